@@ -1,0 +1,70 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# Adds each listed folder that has a CMakeLists.txt of its own.
+function(halvorn_add_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory("${dir}")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every immediate sub-folder (sorted by name) that has a CMakeLists.txt.
+function(halvorn_add_all_subdirs)
+  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}"
+       AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# halvorn_add_gtest(NAME name LABELS l1 [l2...] SOURCES s1 [s2...] LIBS lib1 [lib2...])
+# Builds one GoogleTest executable and registers each of its tests with CTest under the
+# given labels. Tests run with LANG=C.UTF-8 and TZ=UTC, and with the registry stand-in
+# pointed at a folder of the build tree unless a test chooses its own.
+function(halvorn_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_compile_definitions(${T_NAME} PRIVATE
+    HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"
+    HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${T_LABELS}"
+      TIMEOUT 300
+      ENVIRONMENT "LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry")
+endfunction()
+
+# halvorn_add_gtest_folder(PREFIX p LABELS l1 [l2...] LIBS lib1 [lib2...] [EXTRA_SOURCES s...])
+# One test executable per test_*.cpp file of the current folder, named <prefix>_<file>,
+# so that a folder's suites build and fail independently of each other.
+function(halvorn_add_gtest_folder)
+  cmake_parse_arguments(F "" "PREFIX" "LABELS;LIBS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  list(SORT test_sources)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(stem "${src}" NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem "${stem}")
+    halvorn_add_gtest(NAME "${F_PREFIX}_${stem}" LABELS ${F_LABELS}
+                      SOURCES "${src}" ${F_EXTRA_SOURCES} LIBS ${F_LIBS})
+  endforeach()
+endfunction()
+
+# halvorn_add_shared_library(name [LIBS ...]): a shared library of every .cpp in the
+# current folder, with common/src as its public include root.
+function(halvorn_add_shared_library name)
+  cmake_parse_arguments(L "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(SORT sources)
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/common/src")
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
