@@ -1,0 +1,239 @@
+// UTF-8 <-> UTF-16 conversion, the UTF-8 facet, and conversions that leave the process-wide
+// locale alone.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "pal/code_cvt.h"
+#include "pal/number_parse.h"
+#include "pal/str_code_cvt_error.h"
+#include "pal/utf8_codecvt.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<unsigned> values) {
+  std::string out;
+  for (unsigned v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+std::wstring units(std::initializer_list<unsigned> values) {
+  std::wstring out;
+  for (unsigned v : values) out.push_back(static_cast<wchar_t>(v));
+  return out;
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string utf8;
+  std::wstring utf16;
+};
+
+TEST(CodeCvt, ConvertsBothWays) {
+  const Utf8Case cases[] = {
+      {"empty", "", L""},
+      {"ascii", "Scan 42", L"Scan 42"},
+      {"two bytes", bytes({0xC3, 0xA9}), units({0x00E9})},
+      {"three bytes", bytes({0xE2, 0x82, 0xAC}), units({0x20AC})},
+      {"last of the BMP", bytes({0xEF, 0xBF, 0xBF}), units({0xFFFF})},
+      {"four bytes give a pair", bytes({0xF0, 0x9F, 0x98, 0x80}), units({0xD83D, 0xDE00})},
+      {"largest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), units({0xDBFF, 0xDFFF})},
+      {"mixed", "m/z " + bytes({0xCE, 0xBC}) + "g", units({'m', '/', 'z', ' ', 0x03BC, 'g'})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PAL::fromUtf8(c.utf8), c.utf16);
+    EXPECT_EQ(PAL::toUtf8(c.utf16), c.utf8);
+    EXPECT_EQ(PAL::widen(c.utf8, std::locale::classic()), c.utf16);
+    EXPECT_EQ(PAL::narrow(c.utf16, std::locale::classic()), c.utf8);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  std::string utf8;
+  int code;
+  unsigned offset;
+};
+
+TEST(CodeCvt, FromUtf8RefusesBadSequences) {
+  const FailureCase cases[] = {
+      {"encoded high surrogate", bytes({0xED, 0xA0, 0x80}), 2, 0},
+      {"encoded low surrogate", "a" + bytes({0xED, 0xBF, 0xBF}), 2, 1},
+      {"truncated three-byte sequence", "ab" + bytes({0xE2, 0x82}), 1, 2},
+      {"truncated four-byte sequence", bytes({0xF0, 0x9F, 0x98}), 1, 0},
+      {"overlong two-byte slash", bytes({0xC0, 0xAF}), 2, 0},
+      {"overlong three-byte", bytes({0xE0, 0x80, 0xAF}), 2, 0},
+      {"overlong four-byte", bytes({0xF0, 0x80, 0x80, 0xAF}), 2, 0},
+      {"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), 2, 0},
+      {"five-byte form", bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), 2, 0},
+      {"stray continuation byte", "x" + bytes({0x80}) + "y", 2, 1},
+      {"lead byte before ASCII", bytes({0xC3}) + "AB", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      PAL::fromUtf8(c.utf8);
+      ADD_FAILURE() << "no error";
+    } catch (const PAL::StrCodeCvtError& e) {
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(e.offset(), c.offset);
+    }
+  }
+}
+
+struct WideFailureCase {
+  const char* name;
+  std::wstring utf16;
+  unsigned offset;
+};
+
+TEST(CodeCvt, ToUtf8RefusesBrokenPairs) {
+  const WideFailureCase cases[] = {
+      {"lone low surrogate", units({'a', 0xDC00, 'b'}), 1},
+      {"high surrogate before a letter", units({0xD800, 'A'}), 0},
+      {"two high surrogates", units({'x', 0xD800, 0xD801}), 1},
+      {"not a UTF-16 unit", units({'a', 0x1F600}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      PAL::toUtf8(c.utf16);
+      ADD_FAILURE() << "no error";
+    } catch (const PAL::StrCodeCvtError& e) {
+      EXPECT_EQ(e.code(), 2);
+      EXPECT_EQ(e.offset(), c.offset);
+    }
+  }
+}
+
+TEST(CodeCvt, HighSurrogateAsLastUnitBecomesItsThreeByteForm) {
+  EXPECT_EQ(PAL::toUtf8(units({'a', 0xD800})), "a" + bytes({0xED, 0xA0, 0x80}));
+  EXPECT_EQ(PAL::toUtf8(units({0xDBFF})), bytes({0xED, 0xAF, 0xBF}));
+}
+
+TEST(CodeCvt, ErrorTextNamesCodeAndOffset) {
+  try {
+    PAL::fromUtf8(bytes({0xED, 0xA0, 0x80}));
+    FAIL() << "no error";
+  } catch (const PAL::StrCodeCvtError& e) {
+    EXPECT_EQ(e.text(), L"Code conversion error: Character sequence invalid or has no mapping (offset 0)");
+  }
+}
+
+TEST(CodeCvt, EveryCodePointRoundTrips) {
+  std::wstring all;
+  for (unsigned cp = 1; cp < 0xD800; ++cp) all.push_back(static_cast<wchar_t>(cp));
+  for (unsigned cp = 0xE000; cp <= 0xFFFF; ++cp) all.push_back(static_cast<wchar_t>(cp));
+  for (unsigned cp = 0x10000; cp <= 0x10FFFF; cp += 0x3FF) {
+    all.push_back(static_cast<wchar_t>((cp >> 10) + 0xD7C0));
+    all.push_back(static_cast<wchar_t>((cp & 0x3FF) | 0xDC00));
+  }
+  EXPECT_EQ(PAL::fromUtf8(PAL::toUtf8(all)), all);
+}
+
+TEST(CodeCvt, LongTextsConvertWhole) {
+  // Texts far longer than any conversion chunk, with multi-byte characters and pairs at every
+  // alignment.
+  std::wstring text;
+  for (int i = 0; i < 5000; ++i) {
+    text += units({0x20AC, 'a', 0xD83D, 0xDE00});
+  }
+  const std::string utf8 = PAL::toUtf8(text);
+  EXPECT_EQ(utf8.size(), 5000u * (3 + 1 + 4));
+  EXPECT_EQ(PAL::fromUtf8(utf8), text);
+}
+
+// A locale whose numbers use a decimal comma, as a user's locale may.
+struct DecimalComma : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(CodeCvt, LocaleConversionsLeaveTheGlobalLocaleAlone) {
+  const std::locale comma(std::locale::classic(), new DecimalComma);
+  const std::string globalName = std::locale().name();
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrongNumbers{0};
+  std::thread numbers([&] {
+    while (!stop) {
+      std::ostringstream written;  // takes the global locale when built
+      written << 1.5;
+      if (written.str() != "1.5") ++wrongNumbers;
+      if (PAL::toDouble(L" 2.25 ") != 2.25) ++wrongNumbers;
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    EXPECT_EQ(PAL::widen(bytes({0xC3, 0xA9}), comma), units({0x00E9}));
+    EXPECT_EQ(PAL::narrow(units({0x00E9}), comma), bytes({0xC3, 0xA9}));
+  }
+  stop = true;
+  numbers.join();
+  EXPECT_EQ(wrongNumbers, 0);
+  EXPECT_EQ(std::locale().name(), globalName);
+}
+
+TEST(Utf8Codecvt, ReportsFacetResults) {
+  const std::locale loc(std::locale::classic(), new PAL::Utf8Codecvt);
+  const auto& facet = std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(loc);
+  EXPECT_FALSE(facet.always_noconv());
+  EXPECT_EQ(facet.max_length(), 6);
+  EXPECT_EQ(facet.encoding(), 0);
+
+  std::mbstate_t state{};
+  wchar_t out[8];
+  const char* fromNext = nullptr;
+  wchar_t* toNext = nullptr;
+
+  const std::string pair = bytes({0xF0, 0x9F, 0x98, 0x80});
+  EXPECT_EQ(facet.in(state, pair.data(), pair.data() + pair.size(), fromNext, out, out + 8, toNext),
+            std::codecvt_base::ok);
+  EXPECT_EQ(toNext - out, 2);
+
+  const std::string truncated = "a" + bytes({0xE2, 0x82});
+  EXPECT_EQ(facet.in(state, truncated.data(), truncated.data() + truncated.size(), fromNext, out,
+                     out + 8, toNext),
+            std::codecvt_base::partial);
+  EXPECT_EQ(fromNext - truncated.data(), 1);
+
+  const std::string illegal = bytes({0xC0, 0xAF});
+  EXPECT_EQ(facet.in(state, illegal.data(), illegal.data() + illegal.size(), fromNext, out,
+                     out + 8, toNext),
+            std::codecvt_base::error);
+
+  // The pair needs two units of room; one is not enough.
+  EXPECT_EQ(facet.in(state, pair.data(), pair.data() + pair.size(), fromNext, out, out + 1, toNext),
+            std::codecvt_base::partial);
+  EXPECT_EQ(toNext, out);
+
+  const std::string text = "ab" + bytes({0xC3, 0xA9}) + bytes({0xC0, 0xAF});
+  EXPECT_EQ(facet.length(state, text.data(), text.data() + text.size(), 10), 4);
+  EXPECT_EQ(facet.length(state, text.data(), text.data() + text.size(), 2), 2);
+}
+
+TEST(Utf8Codecvt, WideFileStreamWritesUtf8) {
+  const std::string path = std::string(HALVORN_TEST_TMP) + "/code_cvt_" + std::to_string(getpid()) + ".txt";
+  std::filesystem::create_directories(HALVORN_TEST_TMP);
+  {
+    std::wofstream out;
+    out.imbue(std::locale(std::locale::classic(), new PAL::Utf8Codecvt));
+    out.open(path);
+    ASSERT_TRUE(out.is_open());
+    out << units({'m', 0x03BC, 0xD83D, 0xDE00});
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "m" + bytes({0xCE, 0xBC, 0xF0, 0x9F, 0x98, 0x80}));
+  std::remove(path.c_str());
+}
+
+}  // namespace
