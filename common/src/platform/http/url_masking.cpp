@@ -1,0 +1,73 @@
+#include "platform/http/url_masking.h"
+
+#include <cctype>
+
+namespace plat {
+namespace http {
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isPasswordParameter(const std::string& lowerName) {
+  return lowerName == "password" || lowerName == "pass" || lowerName == "passwd" ||
+         lowerName == "pwd";
+}
+
+// Masks the password of "user:password@" between "://" and the first "/".
+std::string maskUserInfo(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t authorityStart = scheme + 3;
+  const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+  const std::size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
+  if (at == std::string::npos || at < authorityStart) return url;
+  const std::size_t colon = url.find(':', authorityStart);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+std::string maskParameter(const std::string& parameter) {
+  const std::size_t equals = parameter.find('=');
+  if (equals == std::string::npos) return parameter;
+  const std::string name = lowerAscii(parameter.substr(0, equals));
+  const std::string value = parameter.substr(equals + 1);
+  if (name == "sessionid") return parameter.substr(0, equals + 1) + maskSecret(value);
+  if (isPasswordParameter(name)) return parameter.substr(0, equals + 1) + "***";
+  return parameter;
+}
+
+std::string maskQuery(const std::string& url) {
+  const std::size_t question = url.find('?');
+  if (question == std::string::npos) return url;
+  const std::size_t fragment = url.find('#', question);
+  const std::string query = url.substr(question + 1, fragment == std::string::npos
+                                                         ? std::string::npos
+                                                         : fragment - question - 1);
+  std::string masked;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t amp = query.find('&', start);
+    masked += maskParameter(query.substr(start, amp == std::string::npos ? std::string::npos : amp - start));
+    if (amp == std::string::npos) break;
+    masked += '&';
+    start = amp + 1;
+  }
+  std::string result = url.substr(0, question + 1) + masked;
+  if (fragment != std::string::npos) result += url.substr(fragment);
+  return result;
+}
+
+}  // namespace
+
+std::string maskSecret(const std::string& secret) {
+  if (secret.size() > 8) return secret.substr(0, 4) + "...";
+  return "...";
+}
+
+std::string maskUrlSecrets(const std::string& url) { return maskQuery(maskUserInfo(url)); }
+
+}  // namespace http
+}  // namespace plat

@@ -1,0 +1,34 @@
+#include "platform/http/url_masking.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::http::maskSecret;
+using plat::http::maskUrlSecrets;
+
+TEST(UrlMasking, SecretsAreShortenedNeverWhole) {
+  EXPECT_EQ(maskSecret("0123456789abcdef"), "0123...");
+  EXPECT_EQ(maskSecret("short"), "...");
+  EXPECT_EQ(maskSecret(""), "...");
+}
+
+TEST(UrlMasking, UrlsLoseTheirSecrets) {
+  struct Case {
+    const char* url;
+    const char* masked;
+  } cases[] = {
+      {"http://h/cgi/get_params.pl?Show=PV_ENZYMES&sessionID=ABCDEFGHIJKLMNOP",
+       "http://h/cgi/get_params.pl?Show=PV_ENZYMES&sessionID=ABCD..."},
+      {"http://h/x?SESSIONID=abc&a=b", "http://h/x?SESSIONID=...&a=b"},
+      {"http://user:secret@h:8080/cgi/", "http://user:***@h:8080/cgi/"},
+      {"http://user@h/cgi/", "http://user@h/cgi/"},
+      {"https://h/login.pl?action=login&username=u&password=pw", "https://h/login.pl?action=login&username=u&password=***"},
+      {"http://h/a@b", "http://h/a@b"},
+      {"http://h/x?sessionID=0123456789#frag", "http://h/x?sessionID=0123...#frag"},
+      {"not a url", "not a url"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(maskUrlSecrets(c.url), c.masked) << c.url;
+}
+
+}  // namespace
