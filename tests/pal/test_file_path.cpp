@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cwchar>
+#include <functional>
+
+#include <string>
+#include <vector>
+
+#include "pal/assert_failure.h"
+#include "pal/file_path.h"
+
+using PAL::FilePath;
+
+namespace {
+
+constexpr int32_t kWin = FilePath::kNameSpaceWindows;
+constexpr int32_t kPosix = FilePath::kNameSpacePosix;
+
+std::vector<std::wstring> segmentsOf(const FilePath& p) {
+    std::vector<std::wstring> out;
+    for (std::size_t i = 0; i < p.segmentCount(); ++i) out.push_back(p.segment(i));
+    return out;
+}
+
+std::wstring assertText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PAL::AssertFailure& e) {
+        return e.message();
+    }
+    return L"(no failure)";
+}
+
+struct ParseCase {
+    const wchar_t* text;
+    int32_t nameSpace;
+    bool relative;
+    const wchar_t* host;
+    const wchar_t* volume;
+    std::vector<std::wstring> segments;
+    const wchar_t* rendered;
+};
+
+}  // namespace
+
+TEST(FilePath, ParsesTheTableOfPathForms) {
+    const ParseCase cases[] = {
+        {L"C:\\data\\run1.raw", kWin, false, L"", L"C:", {L"data", L"run1.raw"}, L"C:\\data\\run1.raw"},
+        {L"C:/data/run1.raw", kWin, false, L"", L"C:", {L"data", L"run1.raw"}, L"C:\\data\\run1.raw"},
+        {L"\\\\server\\share\\a\\b", kWin, false, L"server", L"share", {L"a", L"b"}, L"\\\\server\\share\\a\\b"},
+        {L"\\\\server", kWin, false, L"server", L"", {}, L"\\\\server\\"},
+        {L"\\\\.\\x", kWin, false, L".", L"x", {}, L"\\\\.\\x\\"},
+        {L"C:", kWin, false, L"", L"C:", {}, L"C:\\"},
+        {L"C:data", kWin, false, L"", L"C:", {L"data"}, L"C:\\data"},
+        {L"a", kWin, true, L"", L"", {L"a"}, L"a"},
+        {L"\\", kWin, false, L"", L"", {}, L""},
+        {L"a\\\\b", kWin, true, L"", L"", {L"a", L"", L"b"}, L"a\\\\b"},
+        {L"  \tdir\\f.txt\r\n", kWin, true, L"", L"", {L"dir", L"f.txt"}, L"dir\\f.txt"},
+        {L"/usr/lib/", kPosix, false, L"", L"", {L"usr", L"lib"}, L"/usr/lib"},
+        {L"a\\b/c", kPosix, true, L"", L"", {L"a\\b", L"c"}, L"a\\b/c"},
+        {L"", kWin, true, L"", L"", {}, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)));
+        const FilePath p(c.text, c.nameSpace);
+        EXPECT_EQ(p.isRelative(), c.relative);
+        EXPECT_EQ(p.host(), c.host);
+        EXPECT_EQ(p.volume(), c.volume);
+        EXPECT_EQ(segmentsOf(p), c.segments);
+        EXPECT_EQ(p.text(), c.rendered);
+    }
+}
+
+TEST(FilePath, RefusesPathExtensionsAndClearsThePath) {
+    FilePath p(L"C:\\keep", kWin);
+    EXPECT_EQ(assertText([&] { p.assign(L"\\\\?\\C:\\x"); }), L"Path extensions not supported");
+    EXPECT_TRUE(p.isEmpty());
+    EXPECT_EQ(assertText([&] { p.assign(L"x", 3); }), L"Unknown FS namespace");
+}
+
+TEST(FilePath, EqualityFoldsCaseOnlyInTheWindowsNamespace) {
+    EXPECT_EQ(FilePath(L"C:\\Data", kWin), FilePath(L"c:\\data", kWin));
+    EXPECT_NE(FilePath(L"/Data", kPosix), FilePath(L"/data", kPosix));
+    EXPECT_NE(FilePath(L"C:\\data", kWin), FilePath(L"\\data", kWin));
+    EXPECT_NE(FilePath(L"data", kWin), FilePath(L"\\data", kWin));
+}
+
+TEST(FilePath, NormalisesWithoutClimbingAboveTheRoot) {
+    const struct {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"C:\\a\\..\\..\\b", L"C:\\b"},
+        {L"..\\a\\..\\b", L"..\\b"},
+        {L"a\\\\.\\b\\", L"a\\b"},
+        {L"\\\\srv\\sh\\..\\x", L"\\\\srv\\sh\\x"},
+    };
+    for (const auto& c : cases) {
+        FilePath p(c.in, kWin);
+        p.normalize();
+        EXPECT_EQ(p.text(), c.out);
+    }
+}
+
+TEST(FilePath, RelativeToFolderAndFileBases) {
+    const FilePath data(L"C:\\proj\\data\\x.raw", kWin);
+    EXPECT_EQ(data.relativeTo(FilePath(L"C:\\proj", kWin), true).text(), L"data\\x.raw");
+    EXPECT_EQ(data.relativeTo(FilePath(L"C:\\proj\\p.zip", kWin), false).text(), L"data\\x.raw");
+    EXPECT_EQ(FilePath(L"C:\\other\\x.raw", kWin).relativeTo(FilePath(L"C:\\proj\\sub", kWin), true).text(),
+              L"..\\..\\other\\x.raw");
+    EXPECT_EQ(FilePath(L"c:\\PROJ\\x", kWin).relativeTo(FilePath(L"C:\\proj\\a\\b", kWin), true).text(),
+              L"..\\..\\x");
+    EXPECT_TRUE(FilePath(L"/p/x", kPosix).relativeTo(FilePath(L"/p/x", kPosix), true).isRelative());
+}
+
+TEST(FilePath, RelativeToReportsBrokenPreconditions) {
+    const FilePath data(L"C:\\proj\\x.raw", kWin);
+    EXPECT_EQ(assertText([&] { data.relativeTo(FilePath(L"D:\\x", kWin), true); }), L"No common root path");
+    EXPECT_EQ(assertText([&] { FilePath(L"D:\\x", kWin).relativeTo(FilePath(L"C:\\proj", kWin), true); }),
+              L"No common root path");
+    EXPECT_EQ(assertText([&] { data.relativeTo(FilePath(L"proj", kWin), true); }), L"Absolute paths required");
+    EXPECT_EQ(assertText([&] { data.relativeTo(FilePath(L"/proj", kPosix), true); }), L"Namespace mismatch");
+    EXPECT_EQ(assertText([&] { data.relativeTo(FilePath(L"C:", kWin), false); }), L"Empty file name");
+}
+
+TEST(FilePath, AppendChecksItsArgument) {
+    FilePath p(L"C:\\a", kWin);
+    p /= FilePath(L"b\\c", kWin);
+    EXPECT_EQ(p.text(), L"C:\\a\\b\\c");
+    EXPECT_EQ(assertText([&] { p.append(FilePath(L"D:\\x", kWin)); }), L"Appending non-relative path");
+    FilePath posix(L"/usr", kPosix);
+    EXPECT_EQ(assertText([&] { posix.append(L"lib"); }), L"Namespace mismatch");
+    posix.append(L"lib", kPosix);
+    EXPECT_EQ(posix.text(), L"/usr/lib");
+    EXPECT_EQ(assertText([&] { p.append(FilePath(L"x", kWin, std::locale::classic())); }),
+              p.locale() == std::locale::classic() ? L"(no failure)" : L"Locale mismatch");
+}
+
+TEST(FilePath, SegmentChangesAndHostRules) {
+    FilePath p(L"a", kWin);
+    p.removeLastSegment();
+    EXPECT_EQ(assertText([&] { p.removeLastSegment(); }), L"No segments left");
+    FilePath rel(L"x", kWin);
+    EXPECT_EQ(assertText([&] { rel.setHost(L"srv"); }), L"Assigning hostname to relative path");
+    EXPECT_EQ(assertText([&] { rel.setVolume(L"C:"); }), L"Assigning volume to relative path");
+    FilePath abs(L"C:\\x", kWin);
+    EXPECT_EQ(assertText([&] { abs.setNameSpace(kPosix); }), L"Path must be relative");
+    FilePath empty(kWin);
+    empty.setHost(L"srv");
+    empty.setVolume(L"share");
+    EXPECT_EQ(empty.text(), L"\\\\srv\\share\\");
+    FilePath posix(kPosix);
+    posix.setHost(L"srv");
+    EXPECT_EQ(assertText([&] { posix.text(); }), L"Hostname not empty");
+}
+
+TEST(FilePath, CommonPathTakesTheSharedLead) {
+    const FilePath a(L"C:\\Proj\\data\\x", kWin);
+    EXPECT_EQ(a.commonPath(FilePath(L"c:\\proj\\other", kWin)).text(), L"C:\\Proj");
+    EXPECT_TRUE(a.commonPath(FilePath(L"D:\\proj", kWin)).segmentCount() == 0);
+    EXPECT_TRUE(a.commonPath(FilePath(L"proj", kWin)).isEmpty());
+}
+
+TEST(FilePath, CurrentDirectoryOfALongFolderNameIsWhole) {
+    std::string folder = std::string(HALVORN_TEST_TMP) + "/fp_" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0755);
+    const std::string name(200, 'n');
+    std::string deep = folder;
+    for (int i = 0; i < 3; ++i) {
+        deep += "/" + name;
+        ::mkdir(deep.c_str(), 0755);
+    }
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    const FilePath cwd = FilePath::currentDirectory();
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(cwd.nameSpace(), kPosix);
+    EXPECT_FALSE(cwd.isRelative());
+    EXPECT_GT(cwd.text().size(), 600u);
+    EXPECT_EQ(cwd.segment(cwd.segmentCount() - 1), std::wstring(200, L'n'));
+    EXPECT_TRUE(cwd.exists());
+}
