@@ -35,8 +35,8 @@ public:
     }
     std::vector<std::wstring> logicalDriveRoots() const override {
         std::vector<std::wstring> roots{L"C:\\", L"D:\\"};
-        for (const auto& m : mapped) roots.push_back(m.first + L"\\");
         for (const auto& f : failingDrives) roots.push_back(f.first + L"\\");
+        for (const auto& m : mapped) roots.push_back(m.first + L"\\");
         return roots;
     }
     bool isRemoteDrive(const std::wstring& root) const override { return root[0] >= L'X'; }
