@@ -1,0 +1,71 @@
+#include "pal/percent_decode.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "pal/str_decode_error.h"
+
+namespace PAL {
+
+namespace {
+
+constexpr char kUnreservedMarks[] = "!$&'()*+,-./:;=?_~@";
+
+bool isAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::uint32_t offsetOf(std::size_t position) {
+  return position > std::numeric_limits<std::uint32_t>::max()
+             ? std::numeric_limits<std::uint32_t>::max()
+             : static_cast<std::uint32_t>(position);
+}
+
+// The byte of the escape whose "%" stands at `position`.
+char decodeEscape(const std::string& text, std::size_t position) {
+  if (text.size() - position < 3) throw StrDecodeError(1, offsetOf(position), PAL_HERE);
+  const int high = hexDigitValue(text[position + 1]);
+  const int low = hexDigitValue(text[position + 2]);
+  if (high < 0 || low < 0) throw StrDecodeError(5, offsetOf(position), PAL_HERE);
+  const int value = high * 16 + low;
+  if (value == 0) throw StrDecodeError(5, offsetOf(position), PAL_HERE);  // no NUL from outside
+  return static_cast<char>(value);
+}
+
+}  // namespace
+
+bool mustBeEscaped(char c, bool plusIsSpace, const char* extraReserved) {
+  if (isAsciiAlnum(c)) return false;
+  if (c == '\0' || std::strchr(kUnreservedMarks, c) == nullptr) return true;
+  if (c == '+' && plusIsSpace) return true;
+  return extraReserved != nullptr && std::strchr(extraReserved, c) != nullptr;
+}
+
+std::string percentDecode(const std::string& text, bool plusIsSpace, const char* extraReserved) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t position = 0; position < text.size(); ++position) {
+    const char c = text[position];
+    if (c == '%') {
+      decoded.push_back(decodeEscape(text, position));
+      position += 2;
+    } else if (c == '+' && plusIsSpace) {
+      decoded.push_back(' ');
+    } else if (mustBeEscaped(c, plusIsSpace, extraReserved)) {
+      throw StrDecodeError(6, offsetOf(position), PAL_HERE);
+    } else {
+      decoded.push_back(c);
+    }
+  }
+  return decoded;
+}
+
+}  // namespace PAL

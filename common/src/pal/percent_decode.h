@@ -1,0 +1,26 @@
+#pragma once
+// Decoding of percent-escaped text (URLs, form data).
+//
+// Failures are PAL::StrDecodeError:
+//   code 1 "Input buffer exhausted": a "%" not followed by two more characters (offset: the "%");
+//   code 5 "Invalid escape sequence": a "%" followed by anything but two hexadecimal digits,
+//          or the escape %00 (offset: the "%");
+//   code 6 "Unescaped special character": a character that must be escaped stands as it is
+//          (offset: that character).
+
+#include <string>
+
+namespace PAL {
+
+// True when `c` may not stand unescaped: ASCII letters and digits never need escaping;
+// ! $ & ' ( ) * + , - . / : ; = ? _ ~ @ need it only when they are "+" with plusIsSpace set
+// or occur in `extraReserved` (null for none); every other character needs it (controls,
+// space, " # % < > [ \ ] ^ ` { | } DEL and bytes from 0x80).
+bool mustBeEscaped(char c, bool plusIsSpace, const char* extraReserved);
+
+// The decoded text: "%" and two hexadecimal digits give that byte, "+" gives a space when
+// plusIsSpace is set, other characters that may stand unescaped are kept.
+std::string percentDecode(const std::string& text, bool plusIsSpace,
+                          const char* extraReserved = nullptr);
+
+}  // namespace PAL
