@@ -13,6 +13,7 @@ namespace PAL {
 
 namespace {
 
+constexpr char kSource[] = "string";
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr wchar_t kPad = L'=';
 constexpr std::size_t kGroupsPerLine = 19;  // 76 characters
@@ -59,17 +60,16 @@ std::size_t readGroup(std::basic_string_view<Char> text, std::size_t start, std:
     const std::uint32_t c = codeOf(text[position]);
     bits <<= 6;
     if (padding > 0) {
-      if (c != static_cast<std::uint32_t>(kPad)) throw StrDecodeError(3, offsetOf(position), PAL_HERE);
-      if (++padding == 3) throw StrDecodeError(4, offsetOf(position), PAL_HERE);
+      if (c != static_cast<std::uint32_t>(kPad)) throw StrDecodeError(3, offsetOf(position), 650, kSource);
+      if (++padding == 3) throw StrDecodeError(4, offsetOf(position), 642, kSource);
       continue;
     }
     if (c == static_cast<std::uint32_t>(kPad)) {
       padding = 1;
       continue;
     }
-    if (c > 127 || kDecodeTable.value[c] == kInvalid) {
-      throw StrDecodeError(3, offsetOf(position), PAL_HERE);
-    }
+    if (c > 127) throw StrDecodeError(3, offsetOf(position), 614, kSource);
+    if (kDecodeTable.value[c] == kInvalid) throw StrDecodeError(3, offsetOf(position), 630, kSource);
     bits |= static_cast<std::uint32_t>(kDecodeTable.value[c]);
   }
   return 3 - padding;
@@ -78,17 +78,17 @@ std::size_t readGroup(std::basic_string_view<Char> text, std::size_t start, std:
 template <class Char>
 std::size_t decode(std::basic_string_view<Char> text, std::basic_string_view<Char> skip,
                    std::size_t capacity, void* bytes) {
-  if (bytes == nullptr) throw AssertFailure(L"bytes is NULL", PAL_HERE);
+  if (bytes == nullptr) throw AssertFailure(L"bytes is NULL", 577, kSource);
   auto* out = static_cast<unsigned char*>(bytes);
   std::size_t written = 0;
   std::size_t position = 0;
   for (;;) {
     while (position < text.size() && skip.find(text[position]) != skip.npos) ++position;
     if (position == text.size()) return written;
-    if (text.size() - position < 4) throw StrDecodeError(1, offsetOf(position), PAL_HERE);
+    if (text.size() - position < 4) throw StrDecodeError(1, offsetOf(position), 594, kSource);
     std::uint32_t bits = 0;
     const std::size_t count = readGroup(text, position, bits);
-    if (capacity - written < count) throw StrDecodeError(2, offsetOf(position), PAL_HERE);
+    if (capacity - written < count) throw StrDecodeError(2, offsetOf(position), 667, kSource);
     for (std::size_t i = 0; i < count; ++i) {
       out[written++] = static_cast<unsigned char>(bits >> (16 - 8 * i));
     }
@@ -99,7 +99,7 @@ std::size_t decode(std::basic_string_view<Char> text, std::basic_string_view<Cha
 }  // namespace
 
 void base64Encode(const void* bytes, std::size_t count, int32_t flags, std::wstring& out) {
-  if ((flags & ~kBase64NoLineBreaks) != 0) throw AssertFailure(L"Unknown flag(s)", PAL_HERE);
+  if ((flags & ~kBase64NoLineBreaks) != 0) throw AssertFailure(L"Unknown flag(s)", 424, kSource);
   const bool lineBreaks = (flags & kBase64NoLineBreaks) == 0;
   const auto* in = static_cast<const unsigned char*>(bytes);
   const std::size_t groups = (count + 2) / 3;
@@ -150,7 +150,7 @@ std::size_t base64DecodeArray(std::wstring_view text, int32_t byteOrder, std::si
     throw AssertFailure(L"element count too large", PAL_HERE);
   }
   const std::size_t byteCount = base64Decode(text, kArrayWhitespace, elementSize * maxCount, elements);
-  if (byteCount % elementSize != 0) throw StrDecodeError(1, offsetOf(text.size()), PAL_HERE);
+  if (byteCount % elementSize != 0) throw StrDecodeError(1, offsetOf(text.size()), 706, kSource);
   const std::size_t count = byteCount / elementSize;
   convertByteOrder(elements, elementSize, count, byteOrder, kByteOrderNative);
   return count;
@@ -159,7 +159,7 @@ std::size_t base64DecodeArray(std::wstring_view text, int32_t byteOrder, std::si
 std::size_t base64DecodeDoubles(std::wstring_view text, int32_t byteOrder, std::size_t minCount,
                                 std::size_t maxCount, double* values) {
   const std::size_t count = base64DecodeArray(text, byteOrder, sizeof(double), maxCount, values);
-  if (count < minCount) throw StrDecodeError(1, offsetOf(text.size()), PAL_HERE);
+  if (count < minCount) throw StrDecodeError(1, offsetOf(text.size()), 631, "pal/string");
   return count;
 }
 
@@ -169,7 +169,7 @@ bool base64DecodeDouble(std::wstring_view text, int32_t byteOrder, double& value
     value = decoded;
     return true;
   }
-  if (required) throw StrDecodeError(1, offsetOf(text.size()), PAL_HERE);
+  if (required) throw StrDecodeError(1, offsetOf(text.size()), 602, "pal/string");
   return false;
 }
 

@@ -9,6 +9,7 @@ namespace PAL {
 
 namespace {
 
+constexpr char kSource[] = "string";
 constexpr std::uint32_t kHighSurrogateFirst = 0xD800;
 constexpr std::uint32_t kHighSurrogateLast = 0xDBFF;
 constexpr std::uint32_t kLowSurrogateFirst = 0xDC00;
@@ -74,9 +75,9 @@ std::uint32_t offsetOf(std::ptrdiff_t position) {
 
 [[noreturn]] void throwCodeCvtError(CodeCvtResult result, std::ptrdiff_t position) {
   if (result == CodeCvtResult::inputExhausted) {
-    throw StrCodeCvtError(1, offsetOf(position), PAL_HERE);
+    throw StrCodeCvtError(1, offsetOf(position), 832, kSource);
   }
-  throw StrCodeCvtError(2, offsetOf(position), PAL_HERE);
+  throw StrCodeCvtError(2, offsetOf(position), 847, kSource);
 }
 
 }  // namespace

@@ -11,6 +11,17 @@ namespace PAL {
 
 namespace {
 
+constexpr char kSource[] = "string";
+
+// Outcome of reading one value from the start of a text.
+enum class Read {
+  ok,
+  noValue,    // the text does not start with a value of the type read
+  outOfRange  // a value was read but lies outside the target's range
+};
+
+Read readResult(bool read) { return read ? Read::ok : Read::noValue; }
+
 // Whitespace that a stream would skip before a value (the tokens of the list parsers are
 // not trimmed, but their leading whitespace is skipped this way).
 bool isSpace(char c) {
@@ -79,44 +90,50 @@ bool readInteger(const char*& p, const char* end, int base, T& value) {
 // base 16 reads as unsigned 32-bit and keeps the bit pattern of a value up to the target's
 // unsigned maximum; other bases read as signed 32-bit and check the target's range.
 template <class T>
-bool readNarrowSigned(const char*& p, const char* end, int base, T& value) {
+Read readNarrowSigned(const char*& p, const char* end, int base, T& value) {
   using Unsigned = std::make_unsigned_t<T>;
+  const char* s = p;
   if (base == 16) {
     std::uint32_t u = 0;
-    if (!readInteger(p, end, base, u) || u > std::numeric_limits<Unsigned>::max()) return false;
+    if (!readInteger(s, end, base, u)) return Read::noValue;
+    if (u > std::numeric_limits<Unsigned>::max()) return Read::outOfRange;
     value = static_cast<T>(static_cast<Unsigned>(u));
-    return true;
+  } else {
+    std::int32_t v = 0;
+    if (!readInteger(s, end, base, v)) return Read::noValue;
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return Read::outOfRange;
+    value = static_cast<T>(v);
   }
-  std::int32_t v = 0;
-  const char* s = p;
-  if (!readInteger(s, end, base, v)) return false;
-  if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
-  value = static_cast<T>(v);
   p = s;
-  return true;
+  return Read::ok;
 }
 
-bool readInt(const char*& p, const char* end, int base, std::int32_t& value) {
-  if (base != 16) return readInteger(p, end, base, value);
+Read readInt(const char*& p, const char* end, int base, std::int32_t& value) {
+  if (base != 16) return readResult(readInteger(p, end, base, value));
   std::uint32_t u = 0;
-  if (!readInteger(p, end, base, u)) return false;
+  if (!readInteger(p, end, base, u)) return Read::noValue;
   value = static_cast<std::int32_t>(u);
-  return true;
+  return Read::ok;
 }
 
-bool readUShort(const char*& p, const char* end, int base, std::uint16_t& value) {
+Read readUInt(const char*& p, const char* end, int base, std::uint32_t& value) {
+  return readResult(readInteger(p, end, base, value));
+}
+
+Read readUShort(const char*& p, const char* end, int base, std::uint16_t& value) {
   std::uint32_t u = 0;
   const char* s = p;
-  if (!readInteger(s, end, base, u) || u > 0xFFFF) return false;
+  if (!readInteger(s, end, base, u)) return Read::noValue;
+  if (u > 0xFFFF) return Read::outOfRange;
   value = static_cast<std::uint16_t>(u);
   p = s;
-  return true;
+  return Read::ok;
 }
 
 // Decimal floating point as a stream reads it: optional sign, digits with an optional
 // decimal point, optional exponent. No infinity, NaN or hexadecimal forms.
 template <class T>
-bool readReal(const char*& p, const char* end, T& value) {
+Read readReal(const char*& p, const char* end, T& value) {
   const char* s = skipSpace(p, end);
   bool negative = false;
   if (s < end && (*s == '+' || *s == '-')) {
@@ -125,40 +142,40 @@ bool readReal(const char*& p, const char* end, T& value) {
   }
   const bool startsNumber =
       s < end && (isDecimalDigit(*s) || (*s == '.' && end - s >= 2 && isDecimalDigit(s[1])));
-  if (!startsNumber) return false;
+  if (!startsNumber) return Read::noValue;
   T magnitude = 0;
   const auto parsed = std::from_chars(s, end, magnitude, std::chars_format::general);
-  if (parsed.ec != std::errc()) return false;
+  if (parsed.ec != std::errc()) return Read::noValue;
   value = negative ? -magnitude : magnitude;
   p = parsed.ptr;
-  return true;
+  return Read::ok;
 }
 
 bool startsWith(const char* p, const char* end, const char* word, std::size_t length) {
   return static_cast<std::size_t>(end - p) >= length && std::char_traits<char>::compare(p, word, length) == 0;
 }
 
-bool readBool(const char*& p, const char* end, bool acceptWords, bool& value) {
+Read readBool(const char*& p, const char* end, bool acceptWords, bool& value) {
   const char* s = skipSpace(p, end);
   if (acceptWords && s < end && !isDecimalDigit(*s)) {
     if (startsWith(s, end, "true", 4)) {
       value = true;
       p = s + 4;
-      return true;
+      return Read::ok;
     }
     if (startsWith(s, end, "false", 5)) {
       value = false;
       p = s + 5;
-      return true;
+      return Read::ok;
     }
-    return false;
+    return Read::noValue;
   }
   std::int32_t number = 0;
   const char* after = s;
-  if (!readInteger(after, end, 10, number) || (number != 0 && number != 1)) return false;
+  if (!readInteger(after, end, 10, number) || (number != 0 && number != 1)) return Read::noValue;
   value = number == 1;
   p = after;
-  return true;
+  return Read::ok;
 }
 
 // Wide text as the ASCII characters that numbers are made of; any other unit becomes DEL,
@@ -171,6 +188,13 @@ std::string asciiOf(const std::wstring& text) {
   return ascii;
 }
 
+// Throws unless a value was read and nothing is left after it (`p` is where reading stopped).
+void throwUnlessWhole(Read result, const char* p, const char* end, int32_t incompleteLine) {
+  if (result == Read::noValue) throw StrCvtError(1, 90, kSource);
+  if (result == Read::outOfRange) throw StrCvtError(1, 128, kSource);
+  if (p != end) throw StrCvtError(2, incompleteLine, kSource);
+}
+
 // Parses the whole trimmed text with `read`, which reads one value from the start of a range.
 template <class T, class Reader>
 T parseWhole(const std::string& text, Reader read) {
@@ -178,8 +202,7 @@ T parseWhole(const std::string& text, Reader read) {
   const char* p = trimmed.data();
   const char* end = p + trimmed.size();
   T value{};
-  if (!read(p, end, value)) throw StrCvtError(1, PAL_HERE);
-  if (p != end) throw StrCvtError(2, PAL_HERE);
+  throwUnlessWhole(read(p, end, value), p, end, 279);
   return value;
 }
 
@@ -195,8 +218,7 @@ void parseList(const std::wstring& text, std::vector<T>& values, const std::wstr
     const char* p = token.data();
     const char* end = p + token.size();
     T value{};
-    if (!read(p, end, value)) throw StrCvtError(1, PAL_HERE);
-    if (p != end) throw StrCvtError(2, PAL_HERE);
+    throwUnlessWhole(read(p, end, value), p, end, 323);
     values.push_back(value);
     start = stop == std::wstring::npos ? stop : text.find_first_not_of(delimiters, stop);
   }
@@ -238,7 +260,7 @@ std::int32_t toInt(const std::wstring& text, int base, const std::locale& loc) {
 
 std::uint32_t toUInt(const std::string& text, int base, const std::locale&) {
   return parseWhole<std::uint32_t>(text, [base](const char*& p, const char* end, std::uint32_t& v) {
-    return readInteger(p, end, base, v);
+    return readUInt(p, end, base, v);
   });
 }
 
@@ -289,7 +311,7 @@ void toIntList(const std::wstring& text, std::vector<std::int32_t>& values, int 
 void toULongList(const std::wstring& text, std::vector<std::uint32_t>& values, int base,
                  const std::locale&, const std::wstring& delimiters) {
   parseList(text, values, delimiters, [base](const char*& p, const char* end, std::uint32_t& v) {
-    return readInteger(p, end, base, v);
+    return readUInt(p, end, base, v);
   });
 }
 

@@ -10,6 +10,7 @@ namespace PAL {
 
 namespace {
 
+constexpr char kSource[] = "string";
 constexpr char kUnreservedMarks[] = "!$&'()*+,-./:;=?_~@";
 
 bool isAsciiAlnum(char c) {
@@ -31,12 +32,12 @@ std::uint32_t offsetOf(std::size_t position) {
 
 // The byte of the escape whose "%" stands at `position`.
 char decodeEscape(const std::string& text, std::size_t position) {
-  if (text.size() - position < 3) throw StrDecodeError(1, offsetOf(position), PAL_HERE);
+  if (text.size() - position < 3) throw StrDecodeError(1, offsetOf(position), 1774, kSource);
   const int high = hexDigitValue(text[position + 1]);
   const int low = hexDigitValue(text[position + 2]);
-  if (high < 0 || low < 0) throw StrDecodeError(5, offsetOf(position), PAL_HERE);
+  if (high < 0 || low < 0) throw StrDecodeError(5, offsetOf(position), 1785, kSource);
   const int value = high * 16 + low;
-  if (value == 0) throw StrDecodeError(5, offsetOf(position), PAL_HERE);  // no NUL from outside
+  if (value == 0) throw StrDecodeError(5, offsetOf(position), 1793, kSource);  // no NUL from outside
   return static_cast<char>(value);
 }
 
@@ -60,7 +61,7 @@ std::string percentDecode(const std::string& text, bool plusIsSpace, const char*
     } else if (c == '+' && plusIsSpace) {
       decoded.push_back(' ');
     } else if (mustBeEscaped(c, plusIsSpace, extraReserved)) {
-      throw StrDecodeError(6, offsetOf(position), PAL_HERE);
+      throw StrDecodeError(6, offsetOf(position), 1808, kSource);
     } else {
       decoded.push_back(c);
     }
