@@ -1,0 +1,110 @@
+#pragma once
+// Receives every event of one parse and forwards it to the handler on top of its stack.
+//
+// Forwarding: with an empty stack an event is dropped (fatalError then throws a copy of
+// the parser's exception, resolveEntity returns null). Otherwise the top handler is held
+// by a shared reference for the call, so a handler that pops itself stays alive until
+// its call returns; string arguments reach it through a pool of five reused SaxStrings
+// that borrow the parser's characters.
+//
+// Exceptions thrown by a handler are wrapped (XCS_SAXExceptionWrapper<T>) for these T:
+// PAL::WindowsError, PAL::AppError, PAL::AssertFailure, PAL::SystemError,
+// PAL::StrCvtError, PAL::StrDecodeError, PAL::StrCodeCvtError, std::bad_alloc,
+// std::bad_cast, std::bad_typeid, std::bad_exception, std::domain_error,
+// std::invalid_argument, std::length_error, std::out_of_range, std::range_error,
+// std::overflow_error, std::underflow_error. SAX exceptions pass unchanged; anything
+// else becomes PAL::AssertFailure "Unwrapped exception caught", wrapped.
+//
+// Stack failures (PAL::AssertFailure): "Handler ptr is NULL", "No handlers present",
+// "Dispatcher already registered", "No dispatcher registered".
+// One dispatcher per parse, used by the parsing thread only.
+
+#include <vector>
+
+#include <xercesc/sax/DTDHandler.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax2/ContentHandler.hpp>
+#include <xercesc/sax2/DeclHandler.hpp>
+#include <xercesc/sax2/LexicalHandler.hpp>
+
+#include "pal/smart_ptr.h"
+#include "xml_utils/sax_handler.h"
+#include "xml_utils/sax_string.h"
+
+namespace xmlu {
+
+class SaxDispatcher : public xercesc::EntityResolver,
+                      public xercesc::DTDHandler,
+                      public xercesc::ContentHandler,
+                      public xercesc::ErrorHandler,
+                      public xercesc::LexicalHandler,
+                      public xercesc::DeclHandler {
+public:
+  SaxDispatcher();
+  SaxDispatcher(const SaxDispatcher&) = delete;
+  SaxDispatcher& operator=(const SaxDispatcher&) = delete;
+  // Releases the argument pool and every handler still on the stack.
+  ~SaxDispatcher() override;
+
+  void pushHandler(const PAL::SmartPtr<SaxHandler>& handler);
+  void popHandler();
+  std::size_t depth() const { return m_stack.size(); }
+  // The parser's locator during a parse; null before the parser sets it.
+  const xercesc::Locator* locator() const { return m_locator; }
+
+  // EntityResolver
+  xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
+  // DTDHandler
+  void notationDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+  void unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId,
+                          const XMLCh* notationName) override;
+  void resetDocType() override {}
+  // ContentHandler
+  void characters(const XMLCh* chars, XMLSize_t length) override;
+  void endDocument() override;
+  void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName) override;
+  void ignorableWhitespace(const XMLCh* chars, XMLSize_t length) override;
+  void processingInstruction(const XMLCh* target, const XMLCh* data) override;
+  void setDocumentLocator(const xercesc::Locator* locator) override { m_locator = locator; }
+  void startDocument() override;
+  void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
+                    const xercesc::Attributes& attributes) override;
+  void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override;
+  void endPrefixMapping(const XMLCh* prefix) override;
+  void skippedEntity(const XMLCh* name) override;
+  // ErrorHandler
+  void warning(const xercesc::SAXParseException& exception) override;
+  void error(const xercesc::SAXParseException& exception) override;
+  void fatalError(const xercesc::SAXParseException& exception) override;
+  void resetErrors() override {}
+  // LexicalHandler
+  void comment(const XMLCh* chars, XMLSize_t length) override;
+  void endCDATA() override;
+  void endDTD() override;
+  void endEntity(const XMLCh* name) override;
+  void startCDATA() override;
+  void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+  void startEntity(const XMLCh* name) override;
+  // DeclHandler
+  void elementDecl(const XMLCh* name, const XMLCh* model) override;
+  void attributeDecl(const XMLCh* elementName, const XMLCh* attributeName, const XMLCh* type,
+                     const XMLCh* mode, const XMLCh* value) override;
+  void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
+  void externalEntityDecl(const XMLCh* name, const XMLCh* publicId,
+                          const XMLCh* systemId) override;
+
+private:
+  // Points pool entries 0.. at the given parser strings.
+  const SaxString& arg(int index, const XMLCh* text);
+  // Runs `call` on the top handler inside the exception guard; false with an empty stack.
+  template <class Call>
+  bool forward(Call call);
+
+  const xercesc::Locator* m_locator = nullptr;
+  std::vector<SaxString> m_pool;
+  std::vector<PAL::SmartPtr<SaxHandler>> m_stack;
+};
+
+}  // namespace xmlu

@@ -1,0 +1,52 @@
+#include "xml_utils/sax_handler.h"
+
+#include "pal/assert_failure.h"
+#include "xml_utils/sax_dispatcher.h"
+#include "xml_utils/xml_char.h"
+
+namespace xmlu {
+
+void SaxHandler::characters(const SaxString& chars, std::size_t length)
+{
+  if (!m_collecting) return;
+  // The parser's buffer holds exactly `length` units; nothing past them is read.
+  m_buffer += toWide(chars.data(), length);
+}
+
+void SaxHandler::pushHandler(const PAL::SmartPtr<SaxHandler>& child)
+{
+  if (dispatcher() == nullptr) {
+    throw PAL::AssertFailure(L"No dispatcher registered", __LINE__, "sax");
+  }
+  dispatcher()->pushHandler(child);
+}
+
+void SaxHandler::popHandler()
+{
+  if (dispatcher() == nullptr) {
+    throw PAL::AssertFailure(L"No dispatcher registered", __LINE__, "sax");
+  }
+  dispatcher()->popHandler();
+}
+
+PAL::SmartPtr<SaxHandler> SaxHandler::parent() const
+{
+  return parentLink();
+}
+
+void SaxHandler::startChars()
+{
+  if (m_collecting) throw PAL::AssertFailure(L"Already collecting chars", __LINE__, "sax");
+  m_buffer.clear();
+  m_collecting = true;
+}
+
+void SaxHandler::endChars()
+{
+  if (!m_collecting) {
+    throw PAL::AssertFailure(L"Not currently collecting chars", __LINE__, "sax");
+  }
+  m_collecting = false;
+}
+
+}  // namespace xmlu

@@ -1,0 +1,40 @@
+#pragma once
+// The base of every element handler: SaxHandlerBase plus collection of character data.
+//
+// Convention of the readers: a handler that meets, in startElement, an element that
+// another handler reads creates that child, pushes it with pushHandler and forwards the
+// same startElement to it; the child, in endElement of its own element, forwards the
+// endElement to its parent() and then calls popHandler as its last action.
+// Character data is kept only between startChars and endChars; chars() returns it.
+//
+// Failures (PAL::AssertFailure): "No dispatcher registered" (push/pop of a handler on no
+// stack), "Already collecting chars", "Not currently collecting chars".
+
+#include <string>
+
+#include "xml_utils/sax_handler_base.h"
+
+namespace xmlu {
+
+class SaxHandler : public SaxHandlerBase {
+public:
+  SaxHandler() = default;
+
+  void characters(const SaxString& chars, std::size_t length) override;
+
+  void pushHandler(const PAL::SmartPtr<SaxHandler>& child);
+  void popHandler();
+  // The handler that was current when this one was pushed; empty for a bottom handler.
+  PAL::SmartPtr<SaxHandler> parent() const;
+
+  void startChars();
+  void endChars();
+  SaxString chars() const { return SaxString(m_buffer); }
+  bool collecting() const { return m_collecting; }
+
+private:
+  bool m_collecting = false;
+  std::wstring m_buffer;
+};
+
+}  // namespace xmlu

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/message.h"
+#include "xml_utils/istream_input_source.h"
+#include "xml_utils/panic_handler.h"
+#include "xml_utils/sax_dispatcher.h"
+#include "xml_utils/sax_exception_wrapper.h"
+#include "xml_utils/sax_handler.h"
+#include "xml_utils/xml_platform.h"
+
+namespace {
+
+using xmlu::SaxAttributes;
+using xmlu::SaxHandler;
+using xmlu::SaxString;
+
+class SaxFramework : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    xmlu::XmlPlatform::instance()->initialize(new xmlu::XCS_PanicHandler(), nullptr);
+  }
+
+  // Parses `text` without validation with the dispatcher as content and error handler.
+  void parse(const std::string& text, xmlu::SaxDispatcher& dispatcher)
+  {
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setContentHandler(&dispatcher);
+    reader->setErrorHandler(&dispatcher);
+    std::istringstream in(text);
+    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
+    reader->parse(source);
+  }
+};
+
+// Records the elements and the character data of each element.
+class Recorder : public SaxHandler {
+public:
+  void startElement(const SaxString&, const SaxString& localName, const SaxString&,
+                    const SaxAttributes& attributes) override
+  {
+    events.push_back(L"<" + localName.text());
+    const SaxString absent = attributes.value(SaxString(std::wstring(L"nope")));
+    const SaxString empty = attributes.value(SaxString(std::wstring(L"e")));
+    absentIsNull = absent.data() == nullptr && absent.text().empty();
+    if (localName.text() == L"a") emptyIsNotNull = empty.data() != nullptr && empty.text().empty();
+    startChars();
+  }
+  void endElement(const SaxString&, const SaxString& localName, const SaxString&) override
+  {
+    endChars();
+    events.push_back(L">" + localName.text() + L":" + chars().text());
+  }
+  std::vector<std::wstring> events;
+  bool absentIsNull = false;
+  bool emptyIsNotNull = false;
+};
+
+TEST_F(SaxFramework, ForwardsEventsAndCollectsCharacters)
+{
+  auto recorder = PAL::SmartPtr<Recorder>(new Recorder());
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(recorder);
+  // An entity reference splits the text into several character events.
+  parse("<a e=''>x&amp;y<![CDATA[z]]></a>", dispatcher);
+  ASSERT_EQ(recorder->events.size(), 2u);
+  EXPECT_EQ(recorder->events[0], L"<a");
+  EXPECT_EQ(recorder->events[1], L">a:x&yz");
+  EXPECT_TRUE(recorder->absentIsNull);
+  EXPECT_TRUE(recorder->emptyIsNotNull);
+}
+
+class Thrower : public SaxHandler {
+public:
+  explicit Thrower(int kind) : m_kind(kind) {}
+  void startElement(const SaxString&, const SaxString& localName, const SaxString&,
+                    const SaxAttributes&) override
+  {
+    if (localName.text() != L"boom") return;
+    switch (m_kind) {
+    case 0:
+      throw PAL::AppError(int32_t(0x80040836), PAL::Message(0xC8020036).arg(L"one").arg(7), 42,
+                          "handler");
+    case 1: throw std::runtime_error("not carried");
+    default: throw std::out_of_range("carried");
+    }
+  }
+
+private:
+  int m_kind;
+};
+
+TEST_F(SaxFramework, AppErrorLeavesParserWithItsHresultAndArguments)
+{
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(PAL::SmartPtr<SaxHandler>(new Thrower(0)));
+  try {
+    parse("<r>\n  <boom/></r>", dispatcher);
+    FAIL() << "no exception";
+  } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapper) {
+    // Seen as a parse exception, it has no message and gives the failure's position.
+    const xercesc::SAXParseException& asParse = wrapper;
+    EXPECT_EQ(asParse.getMessage(), nullptr);
+    EXPECT_EQ(asParse.getLineNumber(), 2u);
+    EXPECT_GT(asParse.getColumnNumber(), 0u);
+    try {
+      wrapper.rethrow();
+    } catch (const PAL::AppError& e) {
+      EXPECT_EQ(e.hresult(), int32_t(0x80040836));
+      EXPECT_EQ(e.message().id(), 0xC8020036u);
+      ASSERT_EQ(e.message().arguments().size(), 2u);
+      EXPECT_EQ(e.message().arguments()[0], L"one");
+      EXPECT_EQ(e.message().arguments()[1], L"7");
+      EXPECT_EQ(e.line(), 42);
+    }
+  }
+}
+
+TEST_F(SaxFramework, ExceptionsOutsideTheTableBecomeUnwrappedAssertion)
+{
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(PAL::SmartPtr<SaxHandler>(new Thrower(1)));
+  try {
+    parse("<boom/>", dispatcher);
+    FAIL() << "no exception";
+  } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapper) {
+    EXPECT_THROW(
+        {
+          try {
+            wrapper.rethrow();
+          } catch (const PAL::AssertFailure& e) {
+            EXPECT_EQ(e.message(), L"Unwrapped exception caught");
+            throw;
+          }
+        },
+        PAL::AssertFailure);
+  }
+}
+
+TEST_F(SaxFramework, StandardExceptionsOfTheTableAreCarried)
+{
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(PAL::SmartPtr<SaxHandler>(new Thrower(2)));
+  try {
+    parse("<boom/>", dispatcher);
+    FAIL() << "no exception";
+  } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapper) {
+    EXPECT_THROW(wrapper.rethrow(), std::out_of_range);
+  }
+}
+
+TEST_F(SaxFramework, EmptyStackDropsEventsButFatalErrorsThrow)
+{
+  xmlu::SaxDispatcher dispatcher;
+  EXPECT_NO_THROW(parse("<r>text</r>", dispatcher));
+  EXPECT_THROW(parse("<r>text</x>", dispatcher), xercesc::SAXParseException);
+  EXPECT_EQ(dispatcher.resolveEntity(u"p", u"s"), nullptr);
+}
+
+// Pushes a child for <c>; the child pops itself at </c> and counts its own lifetime.
+class Child : public SaxHandler {
+public:
+  explicit Child(int& alive, bool& aliveAtReturn) : m_alive(alive), m_aliveAtReturn(aliveAtReturn)
+  {
+    ++m_alive;
+  }
+  ~Child() override { --m_alive; }
+  void endElement(const SaxString& uri, const SaxString& localName,
+                  const SaxString& qualifiedName) override
+  {
+    parent()->endElement(uri, localName, qualifiedName);
+    popHandler();
+    m_aliveAtReturn = m_alive == 1;
+  }
+
+private:
+  int& m_alive;
+  bool& m_aliveAtReturn;
+};
+
+class Parent : public SaxHandler {
+public:
+  void startElement(const SaxString& uri, const SaxString& localName,
+                    const SaxString& qualifiedName, const SaxAttributes& attributes) override
+  {
+    if (localName.text() != L"c") return;
+    PAL::SmartPtr<SaxHandler> child(new Child(alive, aliveAtReturn));
+    pushHandler(child);
+    child->startElement(uri, localName, qualifiedName, attributes);
+  }
+  void endElement(const SaxString&, const SaxString& localName, const SaxString&) override
+  {
+    ends.push_back(localName.text());
+  }
+  int alive = 0;
+  bool aliveAtReturn = false;
+  std::vector<std::wstring> ends;
+};
+
+TEST_F(SaxFramework, ChildPoppingItselfLivesUntilItsCallReturns)
+{
+  auto parentHandler = PAL::SmartPtr<Parent>(new Parent());
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(parentHandler);
+  parse("<r><c/><c></c></r>", dispatcher);
+  EXPECT_TRUE(parentHandler->aliveAtReturn);
+  EXPECT_EQ(parentHandler->alive, 0);
+  EXPECT_EQ(parentHandler->ends, (std::vector<std::wstring>{L"c", L"c", L"r"}));
+  EXPECT_EQ(dispatcher.depth(), 1u);
+}
+
+std::wstring assertText(const std::function<void()>& call)
+{
+  try {
+    call();
+  } catch (const PAL::AssertFailure& e) {
+    return e.message();
+  }
+  return L"(no failure)";
+}
+
+TEST_F(SaxFramework, StackAndCollectionPreconditions)
+{
+  xmlu::SaxDispatcher dispatcher;
+  PAL::SmartPtr<SaxHandler> handler(new SaxHandler());
+  EXPECT_EQ(assertText([&] { dispatcher.pushHandler(PAL::SmartPtr<SaxHandler>()); }),
+            L"Handler ptr is NULL");
+  EXPECT_EQ(assertText([&] { dispatcher.popHandler(); }), L"No handlers present");
+  EXPECT_EQ(assertText([&] { handler->popHandler(); }), L"No dispatcher registered");
+  EXPECT_EQ(assertText([&] { handler->pushHandler(handler); }), L"No dispatcher registered");
+  dispatcher.pushHandler(handler);
+  EXPECT_EQ(assertText([&] { dispatcher.pushHandler(handler); }), L"Dispatcher already registered");
+  EXPECT_EQ(dispatcher.depth(), 1u);
+  EXPECT_EQ(assertText([&] { handler->endChars(); }), L"Not currently collecting chars");
+  handler->startChars();
+  EXPECT_EQ(assertText([&] { handler->startChars(); }), L"Already collecting chars");
+}
+
+TEST(SaxString, BorrowedOwnedAndCopied)
+{
+  const XMLCh text[] = u"abc";
+  SaxString borrowed(text);
+  EXPECT_EQ(borrowed.text(), L"abc");
+  EXPECT_EQ(borrowed.data(), text);
+  SaxString owned(std::wstring(L"xyz"));
+  EXPECT_EQ(owned.text(), L"xyz");
+  ASSERT_NE(owned.data(), nullptr);
+  EXPECT_EQ(std::u16string(owned.data()), u"xyz");
+  SaxString none;
+  EXPECT_EQ(none.data(), nullptr);
+  EXPECT_TRUE(none.text().empty());
+  SaxString copy(borrowed);
+  EXPECT_EQ(copy.text(), L"abc");
+}
+
+}  // namespace
