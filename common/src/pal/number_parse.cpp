@@ -202,7 +202,8 @@ T parseWhole(const std::string& text, Reader read) {
   const char* p = trimmed.data();
   const char* end = p + trimmed.size();
   T value{};
-  throwUnlessWhole(read(p, end, value), p, end, 279);
+  const Read result = read(p, end, value);
+  throwUnlessWhole(result, p, end, 279);
   return value;
 }
 
@@ -218,7 +219,8 @@ void parseList(const std::wstring& text, std::vector<T>& values, const std::wstr
     const char* p = token.data();
     const char* end = p + token.size();
     T value{};
-    throwUnlessWhole(read(p, end, value), p, end, 323);
+    const Read result = read(p, end, value);
+    throwUnlessWhole(result, p, end, 323);
     values.push_back(value);
     start = stop == std::wstring::npos ? stop : text.find_first_not_of(delimiters, stop);
   }
