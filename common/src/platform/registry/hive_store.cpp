@@ -1,0 +1,207 @@
+#include "platform/registry/hive_store.h"
+
+#include "platform/registry/hive_text_reader.h"
+#include "platform/registry/hive_text_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace registry {
+
+namespace {
+
+using detail::KeyNode;
+
+// A hive text larger than this is not one the system wrote; refuse it rather than read it.
+constexpr off_t kMaxHiveFileBytes = off_t{256} * 1024 * 1024;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, reporting whether the close succeeded.
+  bool reset() {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+LONG errorFromErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+LONG makeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errorFromErrno(errno);
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errorFromErrno(errno);
+  return S_ISDIR(info.st_mode) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+}
+
+// Reads a whole hive file; a missing file gives ERROR_SUCCESS with empty text.
+LONG readHiveFile(const std::string& path, std::string& text, std::string* message) {
+  text.clear();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size > kMaxHiveFileBytes) {
+    if (message) *message = "registry hive " + path + " is corrupt: not a regular file of a sane size";
+    return ERROR_REGISTRY_CORRUPT;
+  }
+  std::vector<char> buffer(64 * 1024);
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errorFromErrno(errno);
+    if (got == 0) return ERROR_SUCCESS;
+    if (text.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(kMaxHiveFileBytes)) {
+      if (message) *message = "registry hive " + path + " is corrupt: file too large";
+      return ERROR_REGISTRY_CORRUPT;
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, std::string* message) {
+  root.clear();
+  std::string error;
+  if (detail::readHiveText(text, root, error)) return ERROR_SUCCESS;
+  root.clear();
+  if (message) *message = "registry hive " + path + " is corrupt: " + error;
+  return ERROR_REGISTRY_CORRUPT;
+}
+
+LONG lockExclusive(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    if (errno != EINTR) return errorFromErrno(errno);
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errorFromErrno(errno);
+    done += static_cast<std::size_t>(wrote);
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG syncDirectory(const std::string& directory) {
+  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errorFromErrno(errno);
+  return ::fsync(fd.get()) == 0 ? ERROR_SUCCESS : errorFromErrno(errno);
+}
+
+// Writes `text` to a temporary file beside `path`, syncs it and renames it over `path`.
+LONG replaceFile(const std::string& directory, const std::string& path, const std::string& text) {
+  std::string temporary = path + ".tmp-XXXXXX";
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return errorFromErrno(errno);
+  LONG result = writeAll(fd.get(), text);
+  if (result == ERROR_SUCCESS && ::fsync(fd.get()) != 0) result = errorFromErrno(errno);
+  if (!fd.reset() && result == ERROR_SUCCESS) result = errorFromErrno(errno);
+  if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) result = errorFromErrno(errno);
+  if (result != ERROR_SUCCESS) {
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  return syncDirectory(directory);
+}
+
+}  // namespace
+
+LONG HiveStore::directory(std::string& out) {
+  const char* configured = std::getenv("HALVORN_REGISTRY_DIR");
+  if (configured != nullptr && configured[0] != '\0') {
+    out = configured;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return ERROR_PATH_NOT_FOUND;
+    out = std::string(home) + "/.config/halvorn/registry";
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return ERROR_SUCCESS;
+}
+
+LONG HiveStore::filePath(Hive hive, std::string& out) {
+  std::string folder;
+  const LONG result = directory(folder);
+  if (result != ERROR_SUCCESS) return result;
+  out = folder + "/" + hiveName(hive) + ".hive";
+  return ERROR_SUCCESS;
+}
+
+LONG HiveStore::load(Hive hive, KeyNode& root, std::string* message) {
+  std::string path;
+  LONG result = filePath(hive, path);
+  if (result != ERROR_SUCCESS) return result;
+  std::string text;
+  result = readHiveFile(path, text, message);
+  if (result != ERROR_SUCCESS) return result;
+  return parseHive(path, text, root, message);
+}
+
+LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
+  std::string folder;
+  LONG result = directory(folder);
+  if (result != ERROR_SUCCESS) return result;
+  result = makeDirectories(folder);
+  if (result != ERROR_SUCCESS) return result;
+  const std::string base = folder + "/" + hiveName(hive);
+  const std::string path = base + ".hive";
+
+  FileDescriptor lockFd(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!lockFd.valid()) return errorFromErrno(errno);
+  result = lockExclusive(lockFd.get());
+  if (result != ERROR_SUCCESS) return result;
+
+  std::string oldText;
+  result = readHiveFile(path, oldText, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  KeyNode root;
+  result = parseHive(path, oldText, root, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  result = change(root);
+  if (result != ERROR_SUCCESS) return result;
+  const std::string newText = detail::writeHiveText(root);
+  if (newText == oldText) return ERROR_SUCCESS;
+  return replaceFile(folder, path, newText);
+}
+
+}  // namespace registry
