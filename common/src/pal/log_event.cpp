@@ -1,0 +1,22 @@
+#include "pal/log_event.h"
+
+namespace PAL {
+
+LogEvent::LogEvent(int32_t level, const Message& message)
+    : Event(kLog), m_level(level), m_message(message) {}
+
+LogEvent::~LogEvent() = default;
+
+uint32_t LogEvent::maskBit(int32_t level) {
+  static const uint32_t kBits[8] = {kMaskError, kMaskError, kMaskWarning, kMaskInfo,
+                                    kMaskInfo,  kMaskDebug1, kMaskDebug2, kMaskDebug3};
+  if (level < 0 || level > 7) return 0;
+  return kBits[level];
+}
+
+void sendLog(const SmartPtr<EventSocket>& socket, int32_t level, const Message& message) {
+  if (!socket) return;
+  socket->send(SmartPtr<Event>(new LogEvent(level, message)));
+}
+
+}  // namespace PAL
