@@ -29,11 +29,12 @@ bool fileExists(const std::string& path)
   return stat(path.c_str(), &st) == 0;
 }
 
-// True when a dlopen of `name` failed because no such file was found: a name with a '/'
-// is tested directly; a bare name by the loader's message, as the search is the loader's.
+// True when a dlopen of `name` failed because a module was not found: the file itself
+// (tested directly for a path) or one of its dependencies (told by the loader's message),
+// as the module-not-found error of the original platform covers both.
 bool notFound(const std::string& name, const char* loaderMessage)
 {
-  if (name.find('/') != std::string::npos) return !fileExists(name);
+  if (name.find('/') != std::string::npos && !fileExists(name)) return true;
   if (loaderMessage == nullptr) return false;
   return std::string(loaderMessage).find("No such file") != std::string::npos;
 }

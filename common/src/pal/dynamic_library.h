@@ -29,10 +29,12 @@ ModuleHandle moduleOfAddress(const void* address);
 //  2. path = directory + "/" (unless it ends with '/') + fileName; with an empty
 //     directory, path = fileName (the system's search order).
 //  3. dlopen(path, RTLD_NOW | extraFlags); on success stores the handle, returns true.
-//  4. When that fails because the file does not exist and retryBareName is set, tries
-//     once more with the bare file name in the system's search order.
+//  4. When that fails because the file (or a library it needs) does not exist and
+//     retryBareName is set, tries once more with the bare file name in the system's
+//     search order.
 //  5. Still nothing: WindowsError (dynlib, line 105) with 126 (module not found) when the
-//     last attempt found no file, else 193 (not a loadable module); `module` stays null.
+//     last attempt found no module, else 193 (not a loadable module); `module` stays
+//     null.
 bool loadLibrary(const std::wstring& fileName, const std::wstring& directory,
                  ModuleHandle& module, bool retryBareName, int extraFlags = 0);
 
