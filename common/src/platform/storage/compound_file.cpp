@@ -152,7 +152,7 @@ void CompoundFile::checkStreamSizes() const {
     const uint64_t units = unitsFor(entry.size, mini ? header_.miniSectorShift : header_.sectorShift);
     if (units > (mini ? miniFat_.limit() : fat_.limit())) {
       corrupt("stream '" + nameForMessage(entry.name) + "' of " + std::to_string(entry.size) +
-              " bytes is larger than the file");
+              " bytes does not fit in the file");
     }
   }
 }
