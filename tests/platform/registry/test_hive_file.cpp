@@ -1,0 +1,171 @@
+#include "platform/registry/key.h"
+
+#include "registry_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using registry::Hive;
+using registry::HiveStore;
+using registry::Key;
+using registry::Value;
+using registry::ValueType;
+using Bytes = std::vector<uint8_t>;
+
+class RegistryHiveFile : public RegistryTest {};
+
+std::wstring units(std::initializer_list<uint32_t> list) {
+  std::wstring text;
+  for (uint32_t u : list) text += static_cast<wchar_t>(u);
+  return text;
+}
+
+TEST_F(RegistryHiveFile, IsReadableText) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"Software\\Maker", key), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"", Value::string(L"C:\\Path \"quoted\" \u00e9")), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Count", Value::dword(42)), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Big", Value::qword(0x1234567890ull)), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"List", Value::multiString({L"a", L"b c"})), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Path", Value::expandString(L"%HOME%\\x")), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Blob", Value::binary({0x00, 0xAB, 0x10})), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Empty", Value::binary({})), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Nothing", Value()), ERROR_SUCCESS);
+  EXPECT_EQ(readHiveFile(Hive::CurrentUser),
+            "halvorn-registry 1\n"
+            "key \"Software\"\n"
+            "key \"Software\\\\Maker\"\n"
+            "  value \"\" sz \"C:\\\\Path \\\"quoted\\\" \xC3\xA9\"\n"
+            "  value \"Big\" qword 0x0000001234567890\n"
+            "  value \"Blob\" binary 00ab10\n"
+            "  value \"Count\" dword 0x0000002a\n"
+            "  value \"Empty\" binary\n"
+            "  value \"List\" multi_sz \"a\" \"b c\"\n"
+            "  value \"Nothing\" none\n"
+            "  value \"Path\" expand_sz \"%HOME%\\\\x\"\n");
+}
+
+TEST_F(RegistryHiveFile, EveryValueRoundTripsThroughTheFile) {
+  struct Case { const char* what; std::wstring name; Value value; };
+  const Case cases[] = {
+      {"controls", L"c", Value::string(units({'a', '\n', '\r', '\t', 1, 0x1F, 0x7F, '"', '\\', 0}))},
+      {"embedded NUL", L"n", Value::string(units({'a', 0, 'b'}))},
+      {"non-BMP pair", L"p", Value::string(units({0xD83D, 0xDE00}))},
+      {"lone high surrogate", L"h", Value::string(units({'x', 0xD800}))},
+      {"lone low surrogate", L"l", Value::string(units({0xDC00, 'y'}))},
+      {"reversed pair", L"r", Value::string(units({0xDC00, 0xD800}))},
+      {"BMP non-ASCII", L"b", Value::expandString(units({0x20AC, 0xFFFF, 0xFEFF, 0x2028}))},
+      {"unterminated string", L"u", Value(ValueType::String, {'a', 0, 'b', 0})},
+      {"odd-sized string", L"o", Value(ValueType::String, {'a', 0, 'b'})},
+      {"empty string data", L"e", Value(ValueType::String, {})},
+      {"irregular multi", L"m", Value(ValueType::MultiString, {'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0})},
+      {"multi without final NUL", L"m2", Value(ValueType::MultiString, {'a', 0, 0, 0})},
+      {"short dword", L"d", Value(ValueType::Dword, {1, 2})},
+      {"long qword", L"q", Value(ValueType::Qword, Bytes(9, 0xFF))},
+      {"none with data", L"z", Value(ValueType::None, {1})},
+      {"unknown type", L"t", Value(static_cast<ValueType>(0xFFFFFFFFu), {0xDE, 0xAD})},
+      {"big-endian dword type", L"t5", Value(static_cast<ValueType>(5), {})},
+      {"all byte values", L"all", Value::binary([] { Bytes b; for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i)); return b; }())},
+      {"name with escapes", units({'"', '\\', '\n', 0xD800, 0}), Value::dword(0xFFFFFFFFu)},
+      {"multi with odd texts", L"mo", Value::multiString({units({'"'}), units({0xDFFF}), L"\\\\"})},
+  };
+  Key key;
+  ASSERT_EQ(Key::create(Hive::LocalMachine, units({'K', 0xD801, '"', ']'}), key), ERROR_SUCCESS);
+  for (const Case& c : cases) ASSERT_EQ(key.setValue(c.name, c.value), ERROR_SUCCESS) << c.what;
+  const std::string text = readHiveFile(Hive::LocalMachine);
+  for (const Case& c : cases) {
+    Value back;
+    ASSERT_EQ(key.queryValue(c.name, back), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(back.type(), c.value.type()) << c.what;
+    EXPECT_EQ(back.bytes(), c.value.bytes()) << c.what;
+  }
+  Key again;
+  ASSERT_EQ(Key::open(Hive::LocalMachine, units({'k', 0xD801, '"', ']'}), again), ERROR_SUCCESS);
+  EXPECT_EQ(again.path(), units({'K', 0xD801, '"', ']'}));
+  // Rewriting what was read gives the same text.
+  ASSERT_EQ(key.setValue(L"c", cases[0].value), ERROR_SUCCESS);
+  EXPECT_EQ(readHiveFile(Hive::LocalMachine), text);
+}
+
+TEST_F(RegistryHiveFile, OtherProcessesWritesAreSeen) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"Shared", key), ERROR_SUCCESS);
+  writeHiveFile(Hive::CurrentUser,
+                "halvorn-registry 1\r\n"
+                "# written by hand\n"
+                "\n"
+                "key \"Shared\"\n"
+                "  value \"v\"   dword   0x2A\n"
+                "key \"Shared\\\\New\"\n");
+  DWORD number = 0;
+  EXPECT_EQ(key.queryDword(L"V", number), ERROR_SUCCESS);
+  EXPECT_EQ(number, 42u);
+  std::vector<std::wstring> names;
+  ASSERT_EQ(key.enumSubKeys(names), ERROR_SUCCESS);
+  EXPECT_EQ(names, std::vector<std::wstring>{L"New"});
+}
+
+TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
+  struct Case { const char* what; std::string text; const char* message; };
+  const Case cases[] = {
+      {"no header", "key \"A\"\n", "line 1: missing header"},
+      {"wrong version", "halvorn-registry 2\n", "line 1: missing header"},
+      {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), "line 1: missing header"},
+      {"value before key", "halvorn-registry 1\n  value \"a\" dword 0x1\n", "line 2: value before any key"},
+      {"unterminated", "halvorn-registry 1\nkey \"A\n", "line 2: unterminated string"},
+      {"bad escape", "halvorn-registry 1\nkey \"A\\q\"\n", "line 2: unknown escape \\q"},
+      {"non-hex \\u", "halvorn-registry 1\nkey \"A\\u12zz\"\n", "line 2: bad \\u escape"},
+      {"truncated \\u", "halvorn-registry 1\nkey \"A\\u1", "line 2: incomplete \\u escape"},
+      {"bad UTF-8", "halvorn-registry 1\nkey \"\xC0\xAF\"\n", "line 2: invalid UTF-8"},
+      {"encoded surrogate", "halvorn-registry 1\nkey \"\xED\xA0\x80\"\n", "line 2: invalid UTF-8"},
+      {"empty key name", "halvorn-registry 1\nkey \"A\\\\\\\\B\"\n", "line 2: empty name"},
+      {"unknown type", "halvorn-registry 1\nkey \"A\"\n  value \"v\" float 1\n", "line 3: unknown value type 'float'"},
+      {"dword too long", "halvorn-registry 1\nkey \"A\"\n  value \"v\" dword 0x123456789\n", "line 3: bad number"},
+      {"dword no 0x", "halvorn-registry 1\nkey \"A\"\n  value \"v\" dword 12\n", "line 3: bad number"},
+      {"dword missing", "halvorn-registry 1\nkey \"A\"\n  value \"v\" dword\n", "line 3: expected one number"},
+      {"odd hex", "halvorn-registry 1\nkey \"A\"\n  value \"v\" binary abc\n", "line 3: odd number of hex digits"},
+      {"bad hex", "halvorn-registry 1\nkey \"A\"\n  value \"v\" binary zz\n", "line 3: bad hex digit"},
+      {"raw type too big", "halvorn-registry 1\nkey \"A\"\n  value \"v\" hex(4294967296) 00\n", "line 3: unknown value type"},
+      {"sz without text", "halvorn-registry 1\nkey \"A\"\n  value \"v\" sz\n", "line 3: expected quoted text"},
+      {"trailing junk", "halvorn-registry 1\nkey \"A\"\n  value \"v\" sz \"x\" y\n", "line 3: unexpected text"},
+      {"empty multi entry", "halvorn-registry 1\nkey \"A\"\n  value \"v\" multi_sz \"\"\n", "line 3: empty or NUL"},
+      {"duplicate value", "halvorn-registry 1\nkey \"A\"\n  value \"v\" none\n  value \"V\" none\n", "line 4: value named twice"},
+      {"unknown word", "halvorn-registry 1\nkeys \"A\"\n", "line 2: expected 'key' or 'value'"},
+      {"glued string", "halvorn-registry 1\nkey \"A\"\"B\"\n", "line 2: missing space after string"},
+      {"too deep", "halvorn-registry 1\nkey \"" + [] { std::string p = "a"; for (int i = 0; i < 512; ++i) p += "\\\\a"; return p; }() + "\"\n",
+       "line 2: key path too deep"},
+  };
+  for (const Case& c : cases) {
+    writeHiveFile(Hive::ClassesRoot, c.text);
+    registry::detail::KeyNode root;
+    std::string message;
+    EXPECT_EQ(HiveStore::load(Hive::ClassesRoot, root, &message), ERROR_REGISTRY_CORRUPT) << c.what;
+    EXPECT_NE(message.find(hivePath(Hive::ClassesRoot) + " is corrupt: " + c.message), std::string::npos)
+        << c.what << ": " << message;
+    Key key;
+    EXPECT_EQ(Key::open(Hive::ClassesRoot, L"A", key), ERROR_REGISTRY_CORRUPT) << c.what;
+    EXPECT_EQ(Key::create(Hive::ClassesRoot, L"B", key), ERROR_REGISTRY_CORRUPT) << c.what;
+    EXPECT_EQ(Key::root(Hive::ClassesRoot).setValue(L"x", Value::dword(1)), ERROR_REGISTRY_CORRUPT) << c.what;
+    EXPECT_EQ(readHiveFile(Hive::ClassesRoot), c.text) << c.what;
+  }
+}
+
+TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {
+  std::filesystem::create_directories(hivePath(Hive::CurrentUser));
+  Key key;
+  EXPECT_EQ(Key::open(Hive::CurrentUser, L"A", key), ERROR_REGISTRY_CORRUPT);
+  EXPECT_NE(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryHiveFile, NoTemporaryFilesAreLeftBehind) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(key.setValue(L"v", Value::dword(i)), ERROR_SUCCESS);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.lock"}));
+}
+
+}  // namespace
