@@ -1,0 +1,17 @@
+#pragma once
+// The engine's rules for recording a data file's path: absolute against the process's
+// working folder, and relative to a project's home folder.
+
+#include "pal/file_path.h"
+
+namespace raxoeng {
+
+// A relative path joined to the current directory (so it must be a POSIX path with the
+// user-default locale), an absolute one copied; either way normalised.
+PAL::FilePath makeAbsolutePath(const PAL::FilePath& path);
+
+// `out` becomes `path` relative to the folder `base`; it is cleared instead when the base
+// is empty or the two have no common root.
+void makeRelativePath(const PAL::FilePath& path, const PAL::FilePath& base, PAL::FilePath& out);
+
+}  // namespace raxoeng
