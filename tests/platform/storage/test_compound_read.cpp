@@ -253,4 +253,32 @@ TEST(CompoundSizeTest, LargeFileUsesTheDifatChain) {
   EXPECT_EQ(readToEnd(*root->openStream(L"Tiny")), "t");
 }
 
+// The reader walks sibling trees without trusting their balance or order: a tree that is one
+// long chain in no particular order still lists and finds every element.
+TEST(DirectoryShapeTest, UnorderedDegenerateTreeStillFindsEveryElement) {
+  const size_t count = 3000;
+  std::vector<Node> children;
+  for (size_t i = 0; i < count; ++i) {
+    children.push_back(Node::stream(L"E" + std::to_wstring(i), std::to_string(i)));
+  }
+  storage_test::WrittenFile file = storage_test::writeCompoundFile(Node::storage(L"", children));
+  // Root -> E0 -> E1 -> ... as left links in creation order (not name order), right links unused.
+  file.setLe32(file.entryOffset(0) + 76, file.entryIndex.at(L"E0"));
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t entry = file.entryOffset(L"E" + std::to_wstring(i));
+    file.setLe32(entry + 68, i + 1 < count ? file.entryIndex.at(L"E" + std::to_wstring(i + 1)) : 0xFFFFFFFF);
+    file.setLe32(entry + 72, 0xFFFFFFFF);
+  }
+  const std::string path = storage_test::makeTestFolder() + "/chain.cfb";
+  file.save(path);
+
+  const auto root = storage::openStorageFile(path);
+  const std::vector<storage::ElementInfo> elements = root->elements();
+  ASSERT_EQ(elements.size(), count);
+  EXPECT_EQ(elements.front().name, L"E" + std::to_wstring(count - 1));  // in-order: deepest left first
+  for (const size_t i : {size_t{0}, size_t{1}, size_t{1234}, count - 1}) {
+    EXPECT_EQ(readToEnd(*root->openStream(L"e" + std::to_wstring(i))), std::to_string(i));
+  }
+}
+
 }  // namespace
