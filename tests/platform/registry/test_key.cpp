@@ -57,6 +57,9 @@ TEST_F(RegistryKey, BadPathsAreRefused) {
   for (int i = 0; i < 513; ++i) deep += L"k\\";
   Key out;
   EXPECT_EQ(Key::create(Hive::CurrentUser, deep, out), ERROR_INVALID_PARAMETER);
+  const std::wstring wholeCodePoint(1, wchar_t(0x1F600));
+  EXPECT_EQ(Key::create(Hive::CurrentUser, wholeCodePoint, out), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(key.setValue(wholeCodePoint, Value::dword(1)), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Key().setValue(L"x", Value::dword(1)), ERROR_INVALID_HANDLE);
   EXPECT_EQ(Key().openSubKey(L"", out), ERROR_INVALID_HANDLE);
 }

@@ -22,6 +22,9 @@ TEST(RegistryValue, EncodesAsWindowsStoresData) {
       {"empty multi", Value::multiString({}), ValueType::MultiString, {0, 0}},
       {"binary", Value::binary({0, 0xFF}), ValueType::Binary, {0, 0xFF}},
       {"none", Value(), ValueType::None, {}},
+      {"whole code point", Value::string(std::wstring(1, wchar_t(0x1F600))), ValueType::String,
+       {0x3D, 0xD8, 0x00, 0xDE, 0, 0}},
+      {"beyond Unicode", Value::string(std::wstring(1, wchar_t(0x110000))), ValueType::String, {0xFD, 0xFF, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.value.type(), c.type) << c.what;

@@ -16,8 +16,17 @@ bool isKnownHive(Hive hive) {
   return hive == Hive::LocalMachine || hive == Hive::CurrentUser || hive == Hive::ClassesRoot;
 }
 
+// Names are UTF-16 code units: a wchar_t above 0xFFFF could not be stored as it is.
+bool holdsOnlyCodeUnits(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (static_cast<uint32_t>(c) > 0xFFFF) return false;
+  }
+  return true;
+}
+
 LONG splitPath(const std::wstring& path, std::vector<std::wstring>& names) {
   names.clear();
+  if (!holdsOnlyCodeUnits(path)) return ERROR_INVALID_PARAMETER;
   std::wstring text = path;
   if (!text.empty() && text.back() == L'\\') text.pop_back();
   if (text.empty()) return path.empty() ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
@@ -173,6 +182,7 @@ LONG Key::queryMultiString(const std::wstring& name, std::vector<std::wstring>& 
 
 LONG Key::setValue(const std::wstring& name, const Value& value) const {
   if (!valid_ || !isKnownHive(hive_)) return ERROR_INVALID_HANDLE;
+  if (!holdsOnlyCodeUnits(name)) return ERROR_INVALID_PARAMETER;
   return HiveStore::update(hive_, [&](KeyNode& root) {
     KeyNode* node = descend(&root, names_, nullptr);
     if (node == nullptr) return ERROR_KEY_DELETED;

@@ -12,6 +12,7 @@
 //   name inside a path (a leading "\" or "\\") gives ERROR_BAD_PATHNAME; keys nest at most 512
 //   deep (ERROR_INVALID_PARAMETER beyond). Key and value names compare case-insensitively and
 //   keep the case they were first created with. The default value is the value named "".
+//   Names are UTF-16 code units; a wchar_t above 0xFFFF in a name gives ERROR_INVALID_PARAMETER.
 // - Missing keys and values give ERROR_FILE_NOT_FOUND. A hive file that cannot be read gives
 //   ERROR_REGISTRY_CORRUPT (HiveStore::load tells what is wrong) and is never overwritten.
 // - Enumerations are sorted by name, case-insensitively.

@@ -6,11 +6,24 @@ namespace registry {
 
 namespace {
 
+void appendUnit(std::vector<uint8_t>& bytes, uint32_t unit) {
+  bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+  bytes.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
+}
+
+// Wide text should hold UTF-16 code units already; a wchar_t holding a whole supplementary
+// code point is split into its surrogate pair, and anything beyond Unicode becomes U+FFFD.
 void appendUnits(std::vector<uint8_t>& bytes, const std::wstring& text) {
   for (wchar_t c : text) {
-    const auto unit = static_cast<uint32_t>(c);
-    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<uint8_t>((unit >> 8) & 0xFF));
+    const auto value = static_cast<uint32_t>(c);
+    if (value <= 0xFFFF) {
+      appendUnit(bytes, value);
+    } else if (value <= 0x10FFFF) {
+      appendUnit(bytes, 0xD800 + ((value - 0x10000) >> 10));
+      appendUnit(bytes, 0xDC00 + ((value - 0x10000) & 0x3FF));
+    } else {
+      appendUnit(bytes, 0xFFFD);
+    }
   }
 }
 

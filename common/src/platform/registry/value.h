@@ -5,6 +5,8 @@
 // is each string followed by a NUL, then one more NUL (an empty list is a single NUL); DWORD is 4
 // little-endian bytes, QWORD 8. The raw constructor takes any type and bytes as they come (as
 // RegSetValueEx does), so a reader sees the stored size and type, never a conversion.
+// Text given to the string factories should be UTF-16 code units; a wchar_t holding a whole
+// supplementary code point is stored as its surrogate pair, one beyond Unicode as U+FFFD.
 
 #include "platform/registry/value_type.h"
 #include "platform/win/win_types.h"
