@@ -16,10 +16,6 @@ constexpr std::uint32_t kLowSurrogateFirst = 0xDC00;
 constexpr std::uint32_t kLowSurrogateLast = 0xDFFF;
 constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
 
-// The worst case of UTF-8 bytes per UTF-16 unit: a BMP character or a lone high surrogate
-// takes 3 bytes for one unit, a surrogate pair 4 bytes for two.
-constexpr std::size_t kMaxUtf8BytesPerUnit = 3;
-
 bool isHighSurrogate(std::uint32_t unit) {
   return unit >= kHighSurrogateFirst && unit <= kHighSurrogateLast;
 }
@@ -71,6 +67,30 @@ std::uint32_t offsetOf(std::ptrdiff_t position) {
     return std::numeric_limits<std::uint32_t>::max();
   }
   return static_cast<std::uint32_t>(position);
+}
+
+// Bytes that the UTF-8 form of `text` takes at most: exact but for surrogates, which count 3
+// each (a pair takes 4 for its two units, a lone high surrogate 3).
+std::size_t utf8SizeBound(const std::wstring& text) {
+  std::size_t size = 0;
+  for (const wchar_t unit : text) {
+    const auto value = static_cast<std::uint32_t>(unit);
+    size += value < 0x80 ? 1 : value < 0x800 ? 2 : 3;
+  }
+  return size;
+}
+
+// Units that the UTF-16 form of `text` takes at most: one per byte that is not a continuation
+// byte, two for each four-byte lead. Every unit written stems from a legal sequence, so the
+// bound holds for texts that fail part-way as well.
+std::size_t utf16SizeBound(const std::string& text) {
+  std::size_t size = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    size += (byte & 0xC0) != 0x80;
+    size += byte >= 0xF0;
+  }
+  return size;
 }
 
 [[noreturn]] void throwCodeCvtError(CodeCvtResult result, std::ptrdiff_t position) {
@@ -159,7 +179,7 @@ CodeCvtResult utf8ToUtf16(const char*& from, const char* fromEnd, wchar_t*& to, 
 }
 
 std::string toUtf8(const std::wstring& text) {
-  std::string out(text.size() * kMaxUtf8BytesPerUnit, '\0');
+  std::string out(utf8SizeBound(text), '\0');
   const wchar_t* from = text.data();
   char* to = &out[0];
   const CodeCvtResult result = utf16ToUtf8(from, text.data() + text.size(), to, to + out.size());
@@ -169,7 +189,7 @@ std::string toUtf8(const std::wstring& text) {
 }
 
 std::wstring fromUtf8(const std::string& text) {
-  std::wstring out(text.size(), L'\0');  // never more units than bytes
+  std::wstring out(utf16SizeBound(text), L'\0');
   const char* from = text.data();
   wchar_t* to = &out[0];
   const CodeCvtResult result = utf8ToUtf16(from, text.data() + text.size(), to, to + out.size());
