@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "pal/file_path.h"
+#include "zip_storage/member_info.h"
+
+namespace zipstor {
+
+class ArchiveFile;
+class ArchiveReader;
+
+// One ZIP archive file opened for writing, member by member. States: closed, open, open
+// with a member open. Not open code 16, a member already open code 20, no member open
+// code 19; every minizip failure becomes a ZipError.
+class ArchiveWriter {
+public:
+  enum OpenFlags { AddInto = 0, Create = 2, CreateExclusive = 6, CreateAfter = 8 };
+
+  ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+  // Closes the archive, swallowing errors.
+  ~ArchiveWriter();
+
+  // flags: Create truncates an existing file, CreateExclusive fails on one, AddInto adds
+  // to an existing archive, CreateAfter (lock mode 1 only) writes a new archive after the
+  // existing data. Other flags code 1; already open code 17.
+  void open(const PAL::FilePath& path, int flags, int lockMode);
+  // Closes an open member, then writes the central directory and closes the file.
+  void close();
+  bool isOpen() const;
+
+  // Opens a member named by `path`, dated now. method 8 deflates, 0 stores; raw takes
+  // already compressed bytes.
+  void openMember(const PAL::FilePath& path, bool raw, int method, int level);
+  // Level 0 stores, any other level deflates at that zlib level (-1 the default).
+  void openMember(const PAL::FilePath& path, int level);
+  void write(const void* data, unsigned size);
+  // Closes the open member: raw with the info's size and CRC after a raw copy, else
+  // normally. Nothing when no member is open.
+  void closeMember(const MemberInfo* info = nullptr);
+
+  // Copies the reader's current entry raw: compressed data, method, level, CRC and sizes
+  // unchanged, dated now.
+  void copyMember(ArchiveReader& reader);
+
+private:
+  void requireOpen(int line);
+
+  std::unique_ptr<ArchiveFile> m_file;
+};
+
+}  // namespace zipstor

@@ -1,0 +1,288 @@
+#include "zip_storage/io_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+#include "pal/assert_failure.h"
+#include "pal/code_cvt.h"
+#include "pal/progress.h"
+
+namespace zipstor {
+
+namespace {
+
+const char kSource[] = "io_handler";
+const unsigned char kLeadByte = 'P';
+const int64_t kMaxChunk = 262144;
+
+struct LockRange {
+  off_t start;
+  off_t length;
+};
+
+LockRange lockRange(int lockMode)
+{
+  switch (lockMode) {
+  case IoHandler::MainLock:
+    return {0, 1};
+  case IoHandler::MemberLock:
+    return {1, 1};
+  default:
+    return {0, 4};
+  }
+}
+
+// Sets an OFD lock (type F_RDLCK, F_WRLCK or F_UNLCK) on the lock mode's range without
+// waiting. Returns false with errno set on failure.
+bool setLock(int fd, int lockMode, short type)
+{
+  const LockRange range = lockRange(lockMode);
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = range.start;
+  lock.l_len = range.length;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+IoHandler::IoHandler() : m_fd(-1), m_lockMode(0) {}
+
+IoHandler::~IoHandler()
+{
+  try {
+    closeFile();
+  } catch (const PAL::Exception&) {
+    // A destructor cannot report; the descriptor is closed in any case.
+  }
+}
+
+template <class F>
+auto IoHandler::recorded(F&& operation) -> decltype(operation())
+{
+  try {
+    return operation();
+  } catch (const ZipError& error) {
+    m_recorder.record(error);
+    throw;
+  } catch (const PAL::AssertFailure& failure) {
+    m_recorder.record(ZipError(ZipError::AssertFailed, failure.line(), failure.sourceFile()));
+    throw;
+  } catch (...) {
+    m_recorder.record(ZipError(ZipError::UnknownException, __LINE__, kSource));
+    throw;
+  }
+}
+
+void IoHandler::open(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission)
+{
+  recorded([&] { openFile(path, lockMode, openFlags, permission); });
+}
+
+void IoHandler::close()
+{
+  recorded([&] { closeFile(); });
+}
+
+int64_t IoHandler::seek(int64_t offset, int origin)
+{
+  return recorded([&] { return seekFile(offset, origin); });
+}
+
+int64_t IoHandler::tell()
+{
+  return recorded([&] { return tellFile(); });
+}
+
+size_t IoHandler::read(void* buffer, size_t size)
+{
+  return recorded([&] { return readFile(buffer, size); });
+}
+
+size_t IoHandler::write(const void* buffer, size_t size)
+{
+  return recorded([&] { return writeFile(buffer, size); });
+}
+
+void IoHandler::copyFrom(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  recorded([&] { copyFile(source, parent); });
+}
+
+void IoHandler::failAndClose(int code, int errnum, int32_t line)
+{
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+    m_lockMode = 0;
+  }
+  throw ZipError(code, ZipError::ErrnoDetail, errnum, line, kSource);
+}
+
+void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
+                         mode_t permission)
+{
+  if (path.isEmpty()) throw PAL::AssertFailure(L"Empty path", __LINE__, kSource);
+  if (m_fd >= 0) throw PAL::AssertFailure(L"Handle in use", __LINE__, kSource);
+  if (lockMode < AppendLock || lockMode > TempLock)
+    throw PAL::AssertFailure(L"Bad open mode", __LINE__, kSource);
+  if ((openFlags & O_TRUNC) && !(openFlags & O_CREAT))
+    throw PAL::AssertFailure(L"O_TRUNC without O_CREAT", __LINE__, kSource);
+
+  const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
+  const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
+  const std::string name = PAL::toUtf8(path.text());
+  const int fd = ::open(name.c_str(), flags, permission);
+  if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+
+  m_fd = fd;
+  const bool writable = (openFlags & O_ACCMODE) != O_RDONLY;
+  if (!setLock(fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
+  if (truncate && ftruncate(fd, 0) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
+  if (truncate && lockMode == MainLock && ::write(fd, &kLeadByte, 1) != 1)
+    failAndClose(ZipError::WriteFailed, errno, __LINE__);
+  m_lockMode = lockMode;
+}
+
+void IoHandler::closeFile()
+{
+  if (m_fd < 0) return;
+  const int fd = m_fd;
+  const int lockMode = m_lockMode;
+  m_fd = -1;
+  m_lockMode = 0;
+  if (!setLock(fd, lockMode, F_UNLCK)) {
+    const int errnum = errno;
+    ::close(fd);
+    throw ZipError(ZipError::UnlockFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+  }
+  if (::close(fd) != 0)
+    throw ZipError(ZipError::CloseFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+}
+
+int64_t IoHandler::seekFile(int64_t offset, int origin)
+{
+  const off_t position = lseek(m_fd, offset, origin);
+  if (position < 0) failAndClose(ZipError::SeekFailed, errno, __LINE__);
+  return position;
+}
+
+int64_t IoHandler::tellFile()
+{
+  const off_t position = lseek(m_fd, 0, SEEK_CUR);
+  if (position < 0) failAndClose(ZipError::TellFailed, errno, __LINE__);
+  return position;
+}
+
+size_t IoHandler::readAll(unsigned char* buffer, size_t size)
+{
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(m_fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failAndClose(ZipError::ReadFailed, errno, __LINE__);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void IoHandler::writeAll(const unsigned char* buffer, size_t size)
+{
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(m_fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
+    done += static_cast<size_t>(n);
+  }
+}
+
+size_t IoHandler::readFile(void* buffer, size_t size)
+{
+  if (size == 0) return 0;
+  if (buffer == nullptr) throw PAL::AssertFailure(L"bufp is NULL", __LINE__, kSource);
+  unsigned char* bytes = static_cast<unsigned char*>(buffer);
+  if (m_lockMode != MemberLock || tellFile() != 0) return readAll(bytes, size);
+
+  bytes[0] = kLeadByte;
+  seekFile(1, SEEK_SET);
+  return 1 + readAll(bytes + 1, size - 1);
+}
+
+size_t IoHandler::writeFile(const void* buffer, size_t size)
+{
+  if (size == 0) return 0;
+  if (buffer == nullptr) throw PAL::AssertFailure(L"bufp is NULL", __LINE__, kSource);
+  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+  if (m_lockMode != MemberLock || tellFile() != 0) {
+    writeAll(bytes, size);
+    return size;
+  }
+  if (bytes[0] != kLeadByte) throw PAL::AssertFailure(L"Unexpected lead byte", __LINE__, kSource);
+  seekFile(1, SEEK_SET);
+  writeAll(bytes + 1, size - 1);
+  return size;
+}
+
+void IoHandler::truncateOrExtend(int64_t size)
+{
+  if (lseek(m_fd, 0, SEEK_CUR) < 0) failAndClose(ZipError::SeekFailed, errno, __LINE__);
+  if (ftruncate(m_fd, size) != 0) failAndClose(ZipError::TruncateFailed, errno, __LINE__);
+}
+
+mode_t IoHandler::permissions()
+{
+  struct stat status;
+  if (fstat(m_fd, &status) != 0) failAndClose(ZipError::ReadFailed, errno, __LINE__);
+  return status.st_mode & 07777;
+}
+
+void IoHandler::setPermissions(mode_t permissions)
+{
+  if (fchmod(m_fd, permissions) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
+}
+
+void IoHandler::syncToDisk()
+{
+  if (fdatasync(m_fd) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
+}
+
+void IoHandler::copyFile(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  if (source.m_lockMode == MainLock) throw PAL::AssertFailure(L"Source is in main mode", __LINE__, kSource);
+  if (m_lockMode == MainLock) throw PAL::AssertFailure(L"Destination is in main mode", __LINE__, kSource);
+
+  const int64_t size = source.seek(0, SEEK_END);
+  unsigned char probe = 0;
+  if (size > 0) {
+    source.seek(size - 1, SEEK_SET);
+    if (source.read(&probe, 1) != 1)
+      throw ZipError(ZipError::ReadFailed, ZipError::ErrnoDetail, EIO, __LINE__, kSource);
+  }
+
+  const int64_t chunk = size < 1 ? 1 : (size > kMaxChunk ? kMaxChunk : size);
+  std::vector<unsigned char> buffer(static_cast<size_t>(chunk));
+  const int64_t steps = size / chunk;
+  const unsigned long maxSteps = std::numeric_limits<uint32_t>::max();
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(
+      parent, steps > static_cast<int64_t>(maxSteps) ? maxSteps : static_cast<unsigned long>(steps), 1));
+
+  truncateOrExtend(size);
+  source.seek(0, SEEK_SET);
+  seek(0, SEEK_SET);
+  for (;;) {
+    const size_t n = source.read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    write(buffer.data(), n);
+    node->step(1);
+  }
+}
+
+}  // namespace zipstor

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pal/file_path.h"
+#include "pal/smart_ptr.h"
+#include "zip_storage/exception_recorder.h"
+#include "zip_storage/zip_error.h"
+
+namespace PAL {
+class Progress;
+}
+
+namespace zipstor {
+
+// A file descriptor that holds a byte-range lock (an OFD lock, so it conflicts inside one
+// process as well as between processes) for as long as the file is open.
+//
+// Lock modes and the range each locks: 1 bytes 0-3 (appending after existing data),
+// 2 byte 0 (the storage's own handle on its archive, "main mode"), 3 byte 1 (every further
+// handle on a storage's archive), 4 bytes 0-3 (temporary files). The lock is exclusive when
+// the file is open for writing and shared when it is open read-only; a conflicting lock
+// fails at once with code 6.
+//
+// Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
+// handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
+// without reading the file; writing at offset 0 requires the first byte to be "P" and skips
+// it.
+//
+// Failures are ZipError (errno as detail, kind 2) or AssertFailure for broken
+// preconditions. The operations that minizip reaches (open, close, seek, tell, read,
+// write) and copyFrom record a copy of the error (code 28 for an AssertFailure, 29 for
+// anything else) in recorder() before it leaves them.
+class IoHandler {
+public:
+  enum LockMode { AppendLock = 1, MainLock = 2, MemberLock = 3, TempLock = 4 };
+
+  IoHandler();
+  IoHandler(const IoHandler&) = delete;
+  IoHandler& operator=(const IoHandler&) = delete;
+  // Closes the file, swallowing errors.
+  ~IoHandler();
+
+  // Opens `path` with POSIX open flags (O_RDONLY/O_WRONLY/O_RDWR, O_CREAT, O_TRUNC,
+  // O_EXCL) and takes the lock of `lockMode`. A truncating open cuts the file only after
+  // the lock is held (never in lock mode 3); in lock mode 2 the emptied file receives the
+  // single byte "P". A missing or unopenable file gives code 2, a lock conflict code 6.
+  void open(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
+  // Unlocks and closes (code 7, code 3); nothing when closed.
+  void close();
+  bool isOpen() const { return m_fd >= 0; }
+  int lockMode() const { return m_lockMode; }
+
+  // origin: SEEK_SET, SEEK_CUR or SEEK_END. Returns the new position; code 8.
+  int64_t seek(int64_t offset, int origin);
+  // code 9.
+  int64_t tell();
+  // Returns the count read, 0 at the end of the file; code 4.
+  size_t read(void* buffer, size_t size);
+  // Returns the count written; code 5.
+  size_t write(const void* buffer, size_t size);
+  // Sets the file length; code 10.
+  void truncateOrExtend(int64_t size);
+  // Makes this file's content equal to `source`'s, chunk by chunk, stepping a child node
+  // of `parent`. Neither handle may be in lock mode 2.
+  void copyFrom(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& parent);
+
+  // The permission bits of the open file (code 4), and setting them (code 5).
+  mode_t permissions();
+  void setPermissions(mode_t permissions);
+  // Writes the file's data through to the disk (code 5).
+  void syncToDisk();
+
+  ExceptionRecorder<ZipError>& recorder() { return m_recorder; }
+
+private:
+  void openFile(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
+  void closeFile();
+  int64_t seekFile(int64_t offset, int origin);
+  int64_t tellFile();
+  size_t readFile(void* buffer, size_t size);
+  size_t writeFile(const void* buffer, size_t size);
+  void copyFile(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& parent);
+  size_t readAll(unsigned char* buffer, size_t size);
+  void writeAll(const unsigned char* buffer, size_t size);
+  [[noreturn]] void failAndClose(int code, int errnum, int32_t line);
+  template <class F>
+  auto recorded(F&& operation) -> decltype(operation());
+
+  ExceptionRecorder<ZipError> m_recorder;
+  int m_fd;
+  int m_lockMode;
+};
+
+}  // namespace zipstor

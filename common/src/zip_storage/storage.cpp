@@ -1,0 +1,506 @@
+#include "zip_storage/storage.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+
+#include "pal/assert_failure.h"
+#include "pal/code_cvt.h"
+#include "pal/mutex.h"
+#include "pal/progress.h"
+#include "pal/windows_error.h"
+#include "zip_storage/archive_reader.h"
+#include "zip_storage/archive_writer.h"
+#include "zip_storage/io_handler.h"
+#include "zip_storage/storage_stream_super.h"
+#include "zip_storage/utils.h"
+#include "zip_storage/zip_error.h"
+
+namespace zipstor {
+
+namespace {
+
+const char kSource[] = "storage";
+const wchar_t kCommitFile[] = L"commit.tmp";
+const mode_t kFilePermission = 0666;  // narrowed by the process's umask
+const int kMaxWorkDirAttempts = 200;
+const int kMaxReplaceAttempts = 100;
+
+std::wstring hex(unsigned long long value)
+{
+  static const wchar_t digits[] = L"0123456789abcdef";
+  std::wstring text;
+  do {
+    text.insert(text.begin(), digits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return text;
+}
+
+uint32_t millisecondTicks()
+{
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_sec * 1000ULL + static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL);
+}
+
+unsigned long clampSteps(uint64_t steps)
+{
+  const uint64_t most = std::numeric_limits<uint32_t>::max();
+  return static_cast<unsigned long>(steps > most ? most : steps);
+}
+
+PAL::FilePath posixPath(const std::string& native)
+{
+  return PAL::FilePath(PAL::fromUtf8(native), PAL::FilePath::kNameSpacePosix);
+}
+
+// The file that a rename must replace: the archive path with symbolic links resolved, so
+// that a link keeps pointing at the archive.
+PAL::FilePath renameTarget(const PAL::FilePath& archive)
+{
+  char resolved[PATH_MAX];
+  if (realpath(nativePath(archive).c_str(), resolved) == nullptr) return archive;
+  return posixPath(resolved);
+}
+
+}  // namespace
+
+const wchar_t* const ZipStorage::kMarkerName = L"___zip_storage_7B5AFEE1-3548-4C93-A185-1F850C07DE4C";
+
+class ZipStorage::Impl : public SupervisorOwner {
+public:
+  Impl()
+      : storageHandle(new IoHandler()), archive(PAL::FilePath::kNameSpacePosix),
+        work(PAL::FilePath::kNameSpacePosix), openFlags(0)
+  {
+  }
+
+  const PAL::FilePath& archivePath() const override { return archive; }
+  const PAL::FilePath& workDir() const override { return work; }
+
+  bool isOpen() const { return storageHandle->isOpen(); }
+  bool isReadOnly() const { return (openFlags & ReadOnly) != 0; }
+
+  void open(const PAL::FilePath& path, int flags);
+  void close();
+  void commit(const PAL::SmartPtr<PAL::Progress>& progress);
+
+  template <class Operation>
+  auto withSupervisor(const std::wstring& name, Operation operation)
+      -> decltype(operation(std::declval<StreamSupervisor&>()));
+
+  void createWorkDir();
+  PAL::FilePath markerPath() const;
+
+  PAL::Mutex mutex;
+  std::unique_ptr<IoHandler> storageHandle;
+  PAL::FilePath archive;
+  PAL::FilePath work;
+  int openFlags;
+  std::map<std::wstring, PAL::SmartPtr<StreamSupervisor>> supervisors;
+
+private:
+  void writeNewArchive(int flags);
+  void buildMarkerArchive(const PAL::FilePath& target);
+  void collectChanges(std::set<std::string>& changed);
+  void copyUnchanged(ArchiveWriter& writer, const std::set<std::string>& changed,
+                     const PAL::SmartPtr<PAL::Progress>& parent);
+  void copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent);
+  void replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent);
+  void removeWorkDir();
+  PAL::FilePath commitPath() const;
+};
+
+PAL::FilePath ZipStorage::Impl::markerPath() const
+{
+  return memberNameToPath(kMarkerName);
+}
+
+PAL::FilePath ZipStorage::Impl::commitPath() const
+{
+  PAL::FilePath path = work;
+  path.append(kCommitFile, PAL::FilePath::kNameSpacePosix);
+  return path;
+}
+
+// ---- open and close ----
+
+void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
+{
+  if (isOpen()) throw ZipError(ZipError::StorageAlreadyOpen, __LINE__, kSource);
+  int fileFlags = 0;
+  switch (flags) {
+  case ReadWrite:
+    fileFlags = O_RDWR;
+    break;
+  case ReadOnly:
+    fileFlags = O_RDONLY;
+    break;
+  case Create:
+    fileFlags = O_RDWR | O_CREAT;  // an existing archive is replaced whole, never cut
+    break;
+  case CreateNew:
+    fileFlags = O_RDWR | O_CREAT | O_TRUNC | O_EXCL;
+    break;
+  default:
+    throw ZipError(ZipError::InvalidArgument, __LINE__, kSource);
+  }
+  storageHandle->open(path, IoHandler::MainLock, fileFlags, kFilePermission);
+  openFlags = flags;
+  archive = path;
+  if (flags != Create && flags != CreateNew) return;
+  try {
+    writeNewArchive(flags);
+  } catch (...) {
+    try {
+      close();
+    } catch (const PAL::Exception&) {
+      // The failure of the new archive is the one to report.
+    }
+    throw;
+  }
+}
+
+// Writes an archive holding only the marker over the file just opened. A file that was
+// empty (new) is written in place; an existing file is replaced whole through a temporary
+// file and a rename, so that a failure never leaves it cut or half-written.
+void ZipStorage::Impl::writeNewArchive(int flags)
+{
+  const bool empty = storageHandle->seek(0, SEEK_END) == 0;
+  if (flags == Create && !empty) {
+    createWorkDir();
+    buildMarkerArchive(commitPath());
+    replaceArchive(commitPath(), PAL::SmartPtr<PAL::Progress>());
+    removeFile(commitPath(), true);
+    return;
+  }
+  if (flags == Create) {
+    static const char lead = 'P';
+    storageHandle->seek(0, SEEK_SET);
+    storageHandle->write(&lead, 1);
+  }
+  ArchiveWriter writer;
+  writer.open(archive, ArchiveWriter::Create, IoHandler::MemberLock);
+  writer.openMember(markerPath(), 0);
+  writer.closeMember();
+  writer.close();
+}
+
+void ZipStorage::Impl::buildMarkerArchive(const PAL::FilePath& target)
+{
+  ArchiveWriter writer;
+  writer.open(target, ArchiveWriter::Create, IoHandler::TempLock);
+  writer.openMember(markerPath(), 0);
+  writer.closeMember();
+  writer.close();
+}
+
+void ZipStorage::Impl::close()
+{
+  if (!isOpen()) return;
+  supervisors.clear();
+  removeWorkDir();
+  archive.clear();
+  openFlags = 0;
+  storageHandle->close();
+}
+
+// ---- working folder ----
+
+void ZipStorage::Impl::createWorkDir()
+{
+  if (!work.isEmpty()) return;
+  PAL::FilePath parent(PAL::FilePath::kNameSpacePosix);
+  try {
+    parent = PAL::FilePath::systemDirectory(true);
+  } catch (const PAL::WindowsError& error) {
+    throw ZipError(ZipError::CreateDirFailed, ZipError::SystemDetail, static_cast<int>(error.code()), __LINE__,
+                   kSource);
+  } catch (const PAL::Exception&) {
+    throw ZipError(ZipError::CreateDirFailed, __LINE__, kSource);
+  }
+  for (int attempt = 1;; ++attempt) {
+    // The readable part of the name tells whose folder it is; mkdtemp adds a random part
+    // and creates the folder exclusively, readable by its owner only.
+    const std::wstring name = L"zipstor_" + hex(static_cast<unsigned long long>(getpid())) + L"_" +
+                              hex(static_cast<unsigned long long>(std::time(nullptr))) + L"_" +
+                              hex(millisecondTicks()) + L"_" + hex(static_cast<unsigned>(attempt)) + L"_XXXXXX";
+    PAL::FilePath candidate = parent;
+    candidate.append(name, PAL::FilePath::kNameSpacePosix);
+    std::string native = nativePath(candidate);
+    if (mkdtemp(&native[0]) != nullptr) {
+      work = posixPath(native);
+      return;
+    }
+    const int errnum = errno;
+    if (errnum != EEXIST || attempt >= kMaxWorkDirAttempts)
+      throw ZipError(ZipError::CreateDirFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+  }
+}
+
+// Removes the working folder with whatever files are left in it; errors are ignored. The
+// folder is private to this storage and holds plain files only.
+void ZipStorage::Impl::removeWorkDir()
+{
+  if (work.isEmpty()) return;
+  removeFile(commitPath(), true);
+  const std::string folder = nativePath(work);
+  if (DIR* dir = opendir(folder.c_str())) {
+    const int dirFd = dirfd(dir);
+    while (const struct dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unlinkat(dirFd, name.c_str(), 0);
+    }
+    closedir(dir);
+  }
+  removeDirectory(work, true);
+  work.clear();
+}
+
+// ---- members ----
+
+template <class Operation>
+auto ZipStorage::Impl::withSupervisor(const std::wstring& name, Operation operation)
+    -> decltype(operation(std::declval<StreamSupervisor&>()))
+{
+  const auto found = supervisors.find(name);
+  if (found != supervisors.end()) return operation(*found->second);
+  if (name == kMarkerName) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
+
+  PAL::SmartPtr<StreamSupervisor> supervisor(new StreamSupervisor(name, *this));
+  auto result = operation(*supervisor);
+  if (!supervisors.emplace(name, supervisor).second)
+    throw PAL::AssertFailure(L"Duplicate supervisor", __LINE__, kSource);
+  return result;
+}
+
+// ---- commit ----
+
+void ZipStorage::Impl::collectChanges(std::set<std::string>& changed)
+{
+  for (auto it = supervisors.begin(); it != supervisors.end();) {
+    StreamSupervisor& supervisor = *it->second;
+    if (supervisor.hasOpenStream()) throw ZipError(ZipError::StreamInUse, __LINE__, kSource);
+    if (!supervisor.isModified() && !supervisor.isDeleted()) {
+      it = supervisors.erase(it);
+      continue;
+    }
+    if (!changed.insert(pathToZipName(supervisor.memberPath())).second)
+      throw PAL::AssertFailure(L"Duplicate stream", __LINE__, kSource);
+    ++it;
+  }
+}
+
+void ZipStorage::Impl::copyUnchanged(ArchiveWriter& writer, const std::set<std::string>& changed,
+                                     const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  const std::string marker = pathToZipName(markerPath());
+  ArchiveReader reader;
+  reader.open(archive, 0, IoHandler::MemberLock);
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(parent, clampSteps(reader.memberCount()), 1));
+  for (bool more = reader.first(); more; more = reader.next()) {
+    const std::string name = pathToZipName(reader.currentPath());
+    if (name != marker && changed.count(name) == 0) writer.copyMember(reader);
+    node->step(1);
+  }
+  reader.close();
+}
+
+void ZipStorage::Impl::copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(parent, clampSteps(supervisors.size()), 1));
+  for (const auto& entry : supervisors) {
+    StreamSupervisor& supervisor = *entry.second;
+    if (!supervisor.isDeleted()) {
+      ArchiveReader reader;
+      reader.open(supervisor.tempPath(), 0, IoHandler::TempLock);
+      reader.locate(supervisor.memberPath(), ArchiveReader::CaseSensitive);
+      writer.copyMember(reader);
+      reader.close();
+    }
+    node->step(1);
+  }
+}
+
+// Puts the complete archive `built` in place of the archive file: its content is copied
+// into a new file beside the archive, which is locked as the storage's own handle before a
+// rename makes it the archive. The lock therefore never lapses, and a failure before the
+// rename leaves the old archive untouched.
+void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  const PAL::FilePath target = renameTarget(archive);
+  PAL::FilePath folder = target;
+  folder.removeLastSegment();
+  const std::wstring base = target.segment(target.segmentCount() - 1);
+
+  std::random_device random;
+  std::unique_ptr<IoHandler> replacement(new IoHandler());
+  PAL::FilePath temporary(PAL::FilePath::kNameSpacePosix);
+  for (int attempt = 1;; ++attempt) {
+    temporary = folder;
+    temporary.append(L"." + base + L"." + hex(random()) + hex(random()) + L".tmp", PAL::FilePath::kNameSpacePosix);
+    try {
+      replacement->open(temporary, IoHandler::MainLock, O_RDWR | O_CREAT | O_EXCL | O_TRUNC, 0600);
+      break;
+    } catch (const ZipError& error) {
+      if (error.errnoValue() != EEXIST || attempt >= kMaxReplaceAttempts) throw;
+    }
+  }
+
+  try {
+    replacement->setPermissions(storageHandle->permissions());
+    IoHandler source;
+    source.open(built, IoHandler::TempLock, O_RDONLY, 0600);
+    IoHandler destination;
+    destination.open(temporary, IoHandler::MemberLock, O_RDWR, 0600);
+    destination.copyFrom(source, parent);
+    destination.syncToDisk();
+    destination.close();
+    source.close();
+    if (rename(nativePath(temporary).c_str(), nativePath(target).c_str()) != 0)
+      throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+  } catch (...) {
+    try {
+      replacement->close();
+    } catch (const PAL::Exception&) {
+      // The copy's failure is the one to report.
+    }
+    removeFile(temporary, true);
+    throw;
+  }
+
+  std::unique_ptr<IoHandler> previous = std::move(storageHandle);
+  storageHandle = std::move(replacement);
+  try {
+    previous->close();
+  } catch (const PAL::Exception&) {
+    // The old file is no longer the archive; its lock ends with its descriptor.
+  }
+}
+
+void ZipStorage::Impl::commit(const PAL::SmartPtr<PAL::Progress>& progress)
+{
+  if (!isOpen()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
+  if (isReadOnly()) throw ZipError(ZipError::OpenedReadOnly, __LINE__, kSource);
+
+  std::set<std::string> changed;
+  collectChanges(changed);
+  if (changed.empty()) return;
+  if (supervisors.size() != changed.size())
+    throw PAL::AssertFailure(L"Supervisor count mismatch", __LINE__, kSource);
+
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(progress, 3, 1));
+  createWorkDir();
+  {
+    ArchiveWriter writer;
+    writer.open(commitPath(), ArchiveWriter::Create, IoHandler::TempLock);
+    writer.openMember(markerPath(), 0);
+    writer.closeMember();
+    copyUnchanged(writer, changed, node);
+    node->step(1);
+    copyChanged(writer, node);
+    writer.close();
+    node->step(1);
+  }
+  replaceArchive(commitPath(), node);
+  node->step(1);
+
+  for (auto it = supervisors.begin(); it != supervisors.end();) {
+    if (it->second->isDeleted()) {
+      it = supervisors.erase(it);
+      continue;
+    }
+    it->second->markCommitted();
+    ++it;
+  }
+  removeFile(commitPath(), true);
+}
+
+// ---- ZipStorage ----
+
+ZipStorage::ZipStorage() : m_impl(new Impl()) {}
+
+ZipStorage::~ZipStorage()
+{
+  try {
+    close();
+  } catch (const PAL::Exception&) {
+    // A destructor cannot report; the descriptor is released in any case.
+  }
+}
+
+void ZipStorage::open(const PAL::FilePath& path, int flags)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  m_impl->open(path, flags);
+}
+
+void ZipStorage::close()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  m_impl->close();
+}
+
+void ZipStorage::commit(const PAL::SmartPtr<PAL::Progress>& progress)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  m_impl->commit(progress);
+}
+
+PAL::SmartPtr<StorageInStream> ZipStorage::openInStream(const std::wstring& name)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  if (!m_impl->isOpen()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
+  return m_impl->withSupervisor(name, [](StreamSupervisor& supervisor) { return supervisor.openInStream(); });
+}
+
+PAL::SmartPtr<StorageOutStream> ZipStorage::openOutStream(const std::wstring& name, int level)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  if (!m_impl->isOpen()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
+  if (m_impl->isReadOnly()) throw ZipError(ZipError::OpenedReadOnly, __LINE__, kSource);
+  m_impl->createWorkDir();
+  return m_impl->withSupervisor(
+      name, [level](StreamSupervisor& supervisor) { return supervisor.openOutStream(level); });
+}
+
+void ZipStorage::deleteStream(const std::wstring& name)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  if (!m_impl->isOpen()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
+  m_impl->withSupervisor(name, [](StreamSupervisor& supervisor) {
+    supervisor.deleteMember();
+    return true;
+  });
+}
+
+bool ZipStorage::isOpen()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  return m_impl->isOpen();
+}
+
+bool ZipStorage::isReadOnly()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  return m_impl->isReadOnly();
+}
+
+PAL::FilePath ZipStorage::archivePath()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  return m_impl->archive;
+}
+
+}  // namespace zipstor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pal/file_path.h"
+#include "pal/smart_ptr.h"
+#include "zip_storage/storage_stream.h"
+
+namespace PAL {
+class Progress;
+}
+
+namespace zipstor {
+
+// One ZIP archive file presented as a set of named member streams. Members are opened for
+// reading or writing and deleted independently; every change waits in a private working
+// folder (created 0700 under the user's temporary folder, removed by close) and reaches
+// the archive file only by commit, which builds the complete new archive and puts it in
+// place of the old one through a temporary file beside it and a rename, so a failed
+// commit leaves the old archive as it was.
+//
+// While open, the storage holds a lock on byte 0 of the archive file (exclusive when
+// writable, shared when read-only), so that no second storage of this or another process
+// writes the same archive meanwhile (code 6).
+//
+// Member names are single path segments (see memberNameToPath); the marker member that
+// every archive written here starts with is never handed out (code 18). Every operation
+// serialises on the storage's mutex; a member stream never calls back into the storage.
+// All failures are ZipError; broken internal invariants are PAL::AssertFailure.
+class ZipStorage {
+public:
+  enum OpenFlags { ReadWrite = 0, ReadOnly = 1, Create = 2, CreateNew = 6 };
+
+  // The name of the marker member.
+  static const wchar_t* const kMarkerName;
+
+  ZipStorage();
+  ZipStorage(const ZipStorage&) = delete;
+  ZipStorage& operator=(const ZipStorage&) = delete;
+  // close with every error swallowed.
+  ~ZipStorage();
+
+  // ReadWrite and ReadOnly open an existing archive (code 2 when missing); Create makes a
+  // new archive holding only the marker, replacing an existing file; CreateNew does the
+  // same but fails with code 2 when the file exists. Other flags code 1; already open
+  // code 15; lock conflict code 6. Nothing else is read at open time.
+  void open(const PAL::FilePath& path, int flags);
+
+  // The member's current content: new uncommitted content if written since the last
+  // commit, else the archive's (its last entry of the name). Codes 14, 27, 18, 22, 26.
+  PAL::SmartPtr<StorageInStream> openInStream(const std::wstring& name);
+  // New content from scratch; level 0 stores, any other zlib level deflates (-1 default).
+  // Codes 14, 24, 12, 27, 18, 22.
+  PAL::SmartPtr<StorageOutStream> openOutStream(const std::wstring& name, int level);
+  // Marks the member for removal by the next commit (allowed read-only, where it only
+  // hides the member). Codes 14, 27, 18, 22.
+  void deleteStream(const std::wstring& name);
+  // Writes all changes to the archive file, stepping a child of `progress`. Nothing is
+  // touched when nothing changed. Codes 14, 24, 22 (any stream open), 12 and archive errors.
+  void commit(const PAL::SmartPtr<PAL::Progress>& progress);
+  // Ends the storage: uncommitted changes are lost, member streams still held are closed,
+  // the working folder is removed. Nothing when closed. Codes 7, 3.
+  void close();
+
+  bool isOpen();
+  bool isReadOnly();
+  PAL::FilePath archivePath();
+
+  class Impl;
+
+private:
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace zipstor

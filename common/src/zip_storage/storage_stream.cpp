@@ -1,0 +1,83 @@
+#include "zip_storage/storage_stream.h"
+
+#include "zip_storage/archive_reader.h"
+#include "zip_storage/archive_writer.h"
+#include "zip_storage/zip_error.h"
+
+namespace zipstor {
+
+namespace {
+
+const char kSource[] = "storage_stream";
+
+}  // namespace
+
+StorageInStream::StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader) : m_reader(reader) {}
+
+StorageInStream::~StorageInStream()
+{
+  try {
+    close();
+  } catch (const PAL::Exception&) {
+    // The last reference went away; nobody is left to report to.
+  }
+}
+
+unsigned StorageInStream::read(void* data, unsigned size)
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (!m_reader) throw ZipError(ZipError::StreamNotOpen, __LINE__, kSource);
+  return m_reader->read(data, size);
+}
+
+void StorageInStream::close()
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (!m_reader) return;
+  const PAL::SmartPtr<ArchiveReader> reader = m_reader;
+  m_reader.reset();
+  reader->closeMember();
+  reader->close();
+}
+
+bool StorageInStream::isOpen()
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  return static_cast<bool>(m_reader);
+}
+
+StorageOutStream::StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer) : m_writer(writer) {}
+
+StorageOutStream::~StorageOutStream()
+{
+  try {
+    close();
+  } catch (const PAL::Exception&) {
+    // Only an explicitly closed stream reports its errors.
+  }
+}
+
+void StorageOutStream::write(const void* data, unsigned size)
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (!m_writer) throw ZipError(ZipError::StreamNotOpen, __LINE__, kSource);
+  m_writer->write(data, size);
+}
+
+void StorageOutStream::close()
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (!m_writer) return;
+  const PAL::SmartPtr<ArchiveWriter> writer = m_writer;
+  m_writer.reset();
+  writer->closeMember();
+  writer->close();
+}
+
+bool StorageOutStream::isOpen()
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  return static_cast<bool>(m_writer);
+}
+
+}  // namespace zipstor

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "pal/mutex.h"
+#include "pal/smart_ptr.h"
+
+namespace zipstor {
+
+class ArchiveReader;
+class ArchiveWriter;
+
+// A member stream handed out by the zip storage, always by PAL::SmartPtr. It is open
+// from creation until close, the end of the storage (which closes it), or the release of
+// its last reference (which closes it, swallowing errors); a closed stream never reopens
+// and answers read/write with code 21. Each stream locks its own mutex around every
+// operation; it never calls into the storage.
+
+// Reads the current content of one member.
+class StorageInStream {
+public:
+  // Takes a reader positioned on the member with the member open.
+  explicit StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader);
+  StorageInStream(const StorageInStream&) = delete;
+  StorageInStream& operator=(const StorageInStream&) = delete;
+  ~StorageInStream();
+
+  // Returns the count read, 0 at the end of the member.
+  unsigned read(void* data, unsigned size);
+  // Closes the member and its archive; a completely read member with a bad CRC fails here
+  // with code 23. The stream is closed afterwards whatever happened.
+  void close();
+  bool isOpen();
+
+private:
+  PAL::Mutex m_mutex;
+  PAL::SmartPtr<ArchiveReader> m_reader;
+};
+
+// Writes the new content of one member into its temporary archive.
+class StorageOutStream {
+public:
+  // Takes a writer with the member open for writing.
+  explicit StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer);
+  StorageOutStream(const StorageOutStream&) = delete;
+  StorageOutStream& operator=(const StorageOutStream&) = delete;
+  ~StorageOutStream();
+
+  void write(const void* data, unsigned size);
+  // Closes the member and then the temporary archive, which completes the new content.
+  void close();
+  bool isOpen();
+
+private:
+  PAL::Mutex m_mutex;
+  PAL::SmartPtr<ArchiveWriter> m_writer;
+};
+
+}  // namespace zipstor
