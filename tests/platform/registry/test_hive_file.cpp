@@ -88,6 +88,31 @@ TEST_F(RegistryHiveFile, EveryValueRoundTripsThroughTheFile) {
   EXPECT_EQ(readHiveFile(Hive::LocalMachine), text);
 }
 
+TEST_F(RegistryHiveFile, RootValuesAreKept) {
+  ASSERT_EQ(Key::root(Hive::CurrentUser).setValue(L"", Value::string(L"root")), ERROR_SUCCESS);
+  EXPECT_EQ(readHiveFile(Hive::CurrentUser), "halvorn-registry 1\nkey \"\"\n  value \"\" sz \"root\"\n");
+  std::wstring text;
+  EXPECT_EQ(Key::root(Hive::CurrentUser).queryString(L"", text), ERROR_SUCCESS);
+  EXPECT_EQ(text, L"root");
+}
+
+TEST_F(RegistryHiveFile, FolderComesFromTheEnvironmentOrHome) {
+  std::string folder;
+  ::setenv("HALVORN_REGISTRY_DIR", "/some/where//", 1);
+  ASSERT_EQ(HiveStore::directory(folder), ERROR_SUCCESS);
+  EXPECT_EQ(folder, "/some/where");
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  ::unsetenv("HALVORN_REGISTRY_DIR");
+  ::setenv("HOME", "/home/tester", 1);
+  ASSERT_EQ(HiveStore::directory(folder), ERROR_SUCCESS);
+  EXPECT_EQ(folder, "/home/tester/.config/halvorn/registry");
+  ::unsetenv("HOME");
+  EXPECT_EQ(HiveStore::directory(folder), ERROR_PATH_NOT_FOUND);
+  if (home) ::setenv("HOME", savedHome.c_str(), 1);
+  ::setenv("HALVORN_REGISTRY_DIR", dir_.c_str(), 1);
+}
+
 TEST_F(RegistryHiveFile, OtherProcessesWritesAreSeen) {
   Key key;
   ASSERT_EQ(Key::create(Hive::CurrentUser, L"Shared", key), ERROR_SUCCESS);
@@ -161,6 +186,7 @@ TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {
 TEST_F(RegistryHiveFile, NoTemporaryFilesAreLeftBehind) {
   Key key;
   ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.hive.tmp-AbC123") << "left by a writer that died";
   for (int i = 0; i < 5; ++i) ASSERT_EQ(key.setValue(L"v", Value::dword(i)), ERROR_SUCCESS);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files.push_back(entry.path().filename());

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -144,6 +146,19 @@ LONG replaceFile(const std::string& directory, const std::string& path, const st
   return syncDirectory(directory);
 }
 
+// Removes temporary files a writer left when it died between creating and renaming them. Only
+// the holder of the hive's lock makes them, so while we hold it every one of them is stale.
+void removeStaleTemporaries(const std::string& directory, const std::string& hiveFileName) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = hiveFileName + ".tmp-";
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) ::unlink((directory + "/" + name).c_str());
+  }
+  ::closedir(listing);
+}
+
 }  // namespace
 
 LONG HiveStore::directory(std::string& out) {
@@ -190,6 +205,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   if (!lockFd.valid()) return errorFromErrno(errno);
   result = lockExclusive(lockFd.get());
   if (result != ERROR_SUCCESS) return result;
+  removeStaleTemporaries(folder, std::string(hiveName(hive)) + ".hive");
 
   std::string oldText;
   result = readHiveFile(path, oldText, nullptr);

@@ -10,7 +10,8 @@
 // holds an exclusive OFD lock on the lock file from reading to renaming (so changes by threads
 // and processes are serialised and none is lost), writes the new text to a temporary file in the
 // same folder, syncs it, renames it over the hive and syncs the folder; a failure at any step
-// leaves the old file whole. Readers need no lock, as the rename replaces the file at once.
+// leaves the old file whole (a temporary file left by a writer that died is removed by the next
+// writer). Readers need no lock, as the rename replaces the file at once.
 //
 // Results are Win32 error codes: ERROR_SUCCESS; ERROR_REGISTRY_CORRUPT for a hive file that
 // cannot be read as a hive (and a change to such a hive is refused, leaving the file as it is);

@@ -27,11 +27,17 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
 inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr IID IID_NULL = GUID_NULL;
+inline constexpr CLSID CLSID_NULL = GUID_NULL;
 
 bool operator==(const GUID& a, const GUID& b);
 bool operator!=(const GUID& a, const GUID& b);
 // Orders by Data1, Data2, Data3, then Data4 bytes: a total order for sorted containers.
 bool operator<(const GUID& a, const GUID& b);
+
+inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
 namespace win {
 
