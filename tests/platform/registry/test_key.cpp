@@ -123,6 +123,29 @@ TEST_F(RegistryKey, ValueNamesCompareWithoutCaseAndKeepTheirFirstCase) {
   EXPECT_EQ(values[1].first, L"\u00e9t\u00e9");
 }
 
+TEST_F(RegistryKey, KeyNamesFoldBeyondAscii) {
+  struct Case { const wchar_t* created; const wchar_t* opened; bool same; };
+  const Case cases[] = {
+      {L"\u041a\u043b\u044e\u0447", L"\u041a\u041b\u042e\u0427", true},   // Cyrillic
+      {L"\u0451", L"\u0401", true},
+      {L"\u03b1\u03b2", L"\u0391\u0392", true},                             // Greek
+      {L"\u00ff", L"\u0178", true},                                           // y with diaeresis
+      {L"\u0101", L"\u0100", true},                                           // Latin Extended-A
+      {L"\u00f7", L"\u00d7", false},                                          // division/multiplication signs
+      {L"\u00df", L"SS", false},                                               // no multi-letter folding
+  };
+  for (const Case& c : cases) {
+    Key root = Key::root(Hive::CurrentUser);
+    ASSERT_EQ(root.deleteTree(L""), ERROR_SUCCESS);
+    Key created = mustCreate(Hive::CurrentUser, c.created);
+    Key opened;
+    EXPECT_EQ(Key::open(Hive::CurrentUser, c.opened, opened), c.same ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    if (c.same) {
+      EXPECT_EQ(opened.path(), c.created);
+    }
+  }
+}
+
 TEST_F(RegistryKey, EnumerationsAreSortedWithoutCase) {
   Key key = mustCreate(Hive::ClassesRoot, L"CLSID");
   for (const wchar_t* name : {L"beta", L"Alpha", L"GAMMA", L"_under", L"delta"}) {
