@@ -6,6 +6,7 @@
 
 #include "pal/exception.h"
 #include "zip_storage/archive_file.h"
+#include "zip_storage/io_handler.h"
 #include "zip_storage/utils.h"
 #include "zip_storage/zip_error.h"
 
@@ -78,6 +79,38 @@ void ArchiveReader::open(const PAL::FilePath& path, int flags, int lockMode)
   m_file->setHandle(handle);
   m_file->memberOpen = false;
   m_file->positioned = false;
+  try {
+    checkEndRecord();
+  } catch (...) {
+    try {
+      close();
+    } catch (const PAL::Exception&) {
+      // The damage found is the one to report.
+    }
+    throw;
+  }
+}
+
+// minizip reads a missing byte at the end of the file as 0, so an archive cut inside its
+// end record would pass for whole. The end record must therefore end exactly with its
+// comment at the end of the file.
+void ArchiveReader::checkEndRecord()
+{
+  const int64_t kRecordSize = 22;
+  IoHandler& io = m_file->io();
+  const int64_t size = io.seek(0, SEEK_END);
+  const int64_t window = size < kRecordSize + 0xFFFF ? size : kRecordSize + 0xFFFF;
+  std::vector<unsigned char> tail(static_cast<size_t>(window));
+  io.seek(size - window, SEEK_SET);
+  if (window < kRecordSize || io.read(tail.data(), tail.size()) != tail.size())
+    throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  for (int64_t at = window - kRecordSize; at >= 0; --at) {
+    const unsigned char* record = tail.data() + at;
+    if (record[0] != 'P' || record[1] != 'K' || record[2] != 5 || record[3] != 6) continue;
+    const int64_t commentLength = record[20] | (record[21] << 8);
+    if (at + kRecordSize + commentLength == window) return;
+  }
+  throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
 }
 
 void ArchiveReader::close()

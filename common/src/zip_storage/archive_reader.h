@@ -66,6 +66,7 @@ private:
   void requirePositioned(int line);
   std::string currentName(unz_file_info64* record);
   void checkCompleteMember();
+  void checkEndRecord();
 
   std::unique_ptr<ArchiveFile> m_file;
   unz_file_info64 m_entry;

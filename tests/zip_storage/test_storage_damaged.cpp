@@ -1,0 +1,233 @@
+// Damaged and hostile archives: truncated files, broken central directories, members
+// whose stated size or checksum lies, and entry names that climb out of a folder. Each
+// gives a ZipError, never a crash, a hang or a huge allocation.
+
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "storage_test_support.h"
+#include "zip_storage/archive_reader.h"
+#include "zip_storage/io_handler.h"
+#include "zip_test_support.h"
+
+using zipstor::ZipError;
+using zipstor::ZipStorage;
+using namespace ziptest;
+
+namespace {
+
+uint32_t get32(const std::string& bytes, size_t at)
+{
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+  return value;
+}
+
+uint16_t get16(const std::string& bytes, size_t at)
+{
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
+                               (static_cast<unsigned char>(bytes.at(at + 1)) << 8));
+}
+
+void put32(std::string& bytes, size_t at, uint32_t value)
+{
+  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void put16(std::string& bytes, size_t at, uint16_t value)
+{
+  bytes.at(at) = static_cast<char>(value & 0xFF);
+  bytes.at(at + 1) = static_cast<char>(value >> 8);
+}
+
+// Offsets of the parts of an archive without a global comment.
+struct Layout {
+  size_t endRecord;      // end of central directory record
+  size_t centralDir;     // first central directory entry
+  size_t memberCentral;  // central entry of the member looked for
+  size_t memberLocal;    // local header of that member
+};
+
+Layout layoutOf(const std::string& bytes, const std::string& member)
+{
+  Layout layout = {};
+  layout.endRecord = bytes.size() - 22;
+  EXPECT_EQ(get32(bytes, layout.endRecord), 0x06054b50u);
+  layout.centralDir = get32(bytes, layout.endRecord + 16);
+  size_t at = layout.centralDir;
+  while (at < layout.endRecord) {
+    const uint16_t nameLength = get16(bytes, at + 28);
+    if (bytes.compare(at + 46, nameLength, member) == 0) {
+      layout.memberCentral = at;
+      layout.memberLocal = get32(bytes, at + 42);
+      return layout;
+    }
+    at += 46 + nameLength + get16(bytes, at + 30) + get16(bytes, at + 32);
+  }
+  ADD_FAILURE() << "member not found: " << member;
+  return layout;
+}
+
+class DamagedTest : public ::testing::Test {
+protected:
+  std::string archive() const { return m_folder.file("d.zip"); }
+
+  // A committed archive with a deflated member "deflated", a stored member "stored" and
+  // a small member "small".
+  std::string goodArchive()
+  {
+    {
+      ZipStorage storage;
+      storage.open(posixPath(archive()), ZipStorage::Create);
+      writeMember(storage, L"deflated", compressibleBytes(100000));
+      writeMember(storage, L"stored", compressibleBytes(3000), 0);
+      writeMember(storage, L"small", "tiny");
+      storage.commit(noProgress());
+    }
+    return readFile(archive());
+  }
+
+  // The ZipError code of reading `member` whole from the archive file, -1 when it reads.
+  int readCode(const std::wstring& member)
+  {
+    return zipCode([&] {
+      ZipStorage storage;
+      storage.open(posixPath(archive()), ZipStorage::ReadOnly);
+      readMember(storage, member);
+    });
+  }
+
+  // The ZipError code of a commit that must copy every old entry, -1 when it works.
+  int commitCode()
+  {
+    return zipCode([&] {
+      ZipStorage storage;
+      storage.open(posixPath(archive()), ZipStorage::ReadWrite);
+      writeMember(storage, L"new", "n");
+      storage.commit(noProgress());
+    });
+  }
+
+  TmpDirScope m_tmp;
+  TempFolder m_folder;
+};
+
+TEST_F(DamagedTest, TruncatedArchives)
+{
+  const std::string good = goodArchive();
+  const size_t lengths[] = {1, 2, 21, 22, 30, 100, good.size() / 2, good.size() - 23, good.size() - 1};
+  for (size_t length : lengths) {
+    writeFile(archive(), good.substr(0, length));
+    EXPECT_NE(readCode(L"small"), -1) << length;
+    EXPECT_NE(commitCode(), -1) << length;
+  }
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+TEST_F(DamagedTest, FileThatIsNoArchive)
+{
+  writeFile(archive(), "P is for plain text, not for an archive");
+  EXPECT_EQ(readCode(L"small"), ZipError::BadZipFile);
+  writeFile(archive(), "");
+  EXPECT_EQ(readCode(L"small"), ZipError::BadZipFile);
+}
+
+TEST_F(DamagedTest, BrokenCentralDirectory)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "small");
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"entry signature", [&](std::string& b) { put32(b, layout.centralDir, 0x12345678); }},
+      {"directory offset past the end", [&](std::string& b) { put32(b, layout.endRecord + 16, 0x7FFFFFF0); }},
+      {"directory size too large", [&](std::string& b) { put32(b, layout.endRecord + 12, 0x7FFFFFF0); }},
+      {"entry count too large", [&](std::string& b) {
+         put16(b, layout.endRecord + 8, 0xFFFE);
+         put16(b, layout.endRecord + 10, 0xFFFE);
+       }},
+      {"name length past the end", [&](std::string& b) { put16(b, layout.memberCentral + 28, 0xFFFF); }},
+      {"extra length past the end", [&](std::string& b) { put16(b, layout.memberCentral + 30, 0xFFFF); }},
+      {"local header offset past the end", [&](std::string& b) { put32(b, layout.memberCentral + 42, 0x7FFFFFF0); }},
+      {"local header signature", [&](std::string& b) { put32(b, layout.memberLocal, 0x01020304); }},
+      {"compressed size past the end", [&](std::string& b) { put32(b, layout.memberCentral + 20, 0x7FFFFFF0); }},
+      {"unknown method", [&](std::string& b) {
+         put16(b, layout.memberCentral + 10, 99);
+         put16(b, layout.memberLocal + 8, 99);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    writeFile(archive(), bytes);
+    EXPECT_NE(readCode(L"small"), -1) << c.what;
+  }
+}
+
+TEST_F(DamagedTest, MemberWhoseStatedSizeOrChecksumLies)
+{
+  const std::string good = goodArchive();
+  for (const char* member : {"deflated", "stored"}) {
+    const Layout layout = layoutOf(good, member);
+    const uint32_t size = get32(good, layout.memberCentral + 24);
+    const uint32_t crc = get32(good, layout.memberCentral + 16);
+    struct Case {
+      const char* what;
+      size_t offset;  // of the field in the central entry; the local header gets the same
+      uint32_t value;
+    };
+    const Case cases[] = {
+        {"size larger", 24, size + 1000},
+        {"size huge", 24, 0xFFFFFFF0},
+        {"size smaller", 24, size / 2},
+        {"checksum", 16, crc ^ 0x1},
+    };
+    for (const Case& c : cases) {
+      std::string bytes = good;
+      put32(bytes, layout.memberCentral + c.offset, c.value);
+      put32(bytes, layout.memberLocal + c.offset - 2, c.value);
+      writeFile(archive(), bytes);
+      const int code = readCode(PAL::fromUtf8(member));
+      EXPECT_NE(code, -1) << member << ": " << c.what;
+      if (std::string(member) == "deflated" || std::string(c.what) != "size smaller") {
+        EXPECT_EQ(code, ZipError::CrcCheckFailed) << member << ": " << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(DamagedTest, EntryNamesThatClimbOutAreRefused)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "small");
+  // Same length as "small", so the archive stays well formed.
+  for (const char* name : {"../sm", "/smal", "a/../", "..\\sm", "C:sma", "a//bc", "./sma"}) {
+    std::string bytes = good;
+    std::memcpy(&bytes[layout.memberCentral + 46], name, 5);
+    std::memcpy(&bytes[layout.memberLocal + 30], name, 5);
+    writeFile(archive(), bytes);
+    EXPECT_EQ(commitCode(), ZipError::IllegalMemberName) << name;
+    EXPECT_EQ(readFile(archive()), bytes) << name;
+  }
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+TEST_F(DamagedTest, DamageUnderAnOpenStorageFailsTheReadNotTheProcess)
+{
+  const std::string good = goodArchive();
+  ZipStorage storage;
+  storage.open(posixPath(archive()), ZipStorage::ReadWrite);
+  std::string bytes = good;
+  const Layout layout = layoutOf(good, "deflated");
+  put32(bytes, layout.memberCentral + 24, 0xFFFFFFF0);
+  put32(bytes, layout.memberLocal + 22, 0xFFFFFFF0);
+  writeFile(archive(), bytes);
+  EXPECT_EQ(zipCode([&] { readMember(storage, L"deflated"); }), ZipError::CrcCheckFailed);
+  EXPECT_EQ(readMember(storage, L"small"), "tiny");
+}
+
+}  // namespace
