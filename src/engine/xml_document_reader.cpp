@@ -1,0 +1,112 @@
+#include "eng/xml_document_reader.h"
+
+#include <memory>
+
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "eng/xml_schema.h"
+#include "pal/app_error.h"
+#include "pal/code_cvt.h"
+#include "pal/message.h"
+#include "xml_utils/doctype_guard.h"
+#include "xml_utils/istream_input_source.h"
+#include "xml_utils/local_schema_resolver.h"
+#include "xml_utils/panic_exception.h"
+#include "xml_utils/panic_handler.h"
+#include "xml_utils/sax_dispatcher.h"
+#include "xml_utils/sax_exception_wrapper.h"
+#include "xml_utils/schema_folder.h"
+#include "xml_utils/xml_char.h"
+#include "xml_utils/xml_platform.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "xml_document_reader";
+
+using xercesc::XMLUni;
+
+void configure(xercesc::SAX2XMLReader& reader, const std::u16string& schemaLocation)
+{
+  reader.setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
+                     const_cast<char16_t*>(schemaLocation.c_str()));
+  reader.setFeature(XMLUni::fgSAX2CoreValidation, true);
+  reader.setFeature(XMLUni::fgXercesDynamic, false);
+  reader.setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+  reader.setFeature(XMLUni::fgXercesSchema, true);
+  // Nothing outside the schema folder is ever loaded.
+  reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+}
+
+}  // namespace
+
+void ensureXmlPlatform()
+{
+  auto* panicHandler = new xmlu::XCS_PanicHandler();
+  xmlu::XmlPlatform::instance()->initialize(panicHandler, nullptr);
+}
+
+std::string schemaFolderPath(const PAL::FilePath& schemaFolder)
+{
+  if (schemaFolder.isEmpty()) return xmlu::defaultSchemaFolder();
+  std::wstring text = schemaFolder.text();
+  for (wchar_t& c : text) {
+    if (c == L'\\') c = L'/';
+  }
+  return PAL::toUtf8(text);
+}
+
+void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bottom,
+                     const std::wstring& externalSchemaLocation,
+                     const PAL::FilePath& schemaFolder, const XmlFormatError& formatError)
+{
+  ensureXmlPlatform();
+  try {
+    // Declared so that they are released in the order input source, bottom handler,
+    // dispatcher, parser.
+    std::unique_ptr<xercesc::SAX2XMLReaderImpl> parser(
+        new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager));
+    xmlu::LocalSchemaResolver resolver(schemaFolderPath(schemaFolder), knownSchemaFiles());
+    xmlu::SaxDispatcher dispatcher;
+    xmlu::DoctypeGuard doctypeGuard(dispatcher);
+    PAL::SmartPtr<xmlu::SaxHandler> handler = bottom;
+    parser->setContentHandler(&dispatcher);
+    parser->setErrorHandler(&dispatcher);
+    parser->setLexicalHandler(&doctypeGuard);
+    parser->setXMLEntityResolver(&resolver);
+    dispatcher.pushHandler(handler);
+    const std::u16string location = xmlu::toXmlCh(externalSchemaLocation);
+    configure(*parser, location);
+    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
+    parser->parse(source);
+  } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapped) {
+    wrapped.rethrow();
+  } catch (const xercesc::SAXParseException&) {
+    throw PAL::AppError(formatError.hresult, PAL::Message(formatError.messageId), __LINE__,
+                        kSource);
+  } catch (const xercesc::SAXException& e) {
+    throw PAL::AppError(int32_t(0x80040C00),
+                        PAL::Message(0xC8030000).arg(xmlu::toWide(e.getMessage())), __LINE__,
+                        kSource);
+  } catch (const xmlu::XCS_PanicException& e) {
+    throw PAL::AppError(int32_t(0x80040C02),
+                        PAL::Message(0xC8030002).arg(xmlu::toWide(e.message())), __LINE__,
+                        kSource);
+  } catch (const xercesc::XMLException& e) {
+    const char* file = e.getSrcFile();
+    throw PAL::AppError(int32_t(0x80040C00),
+                        PAL::Message(0xC8030001)
+                            .arg(xmlu::toWide(e.getMessage()))
+                            .arg(file != nullptr ? PAL::widen(file) : std::wstring())
+                            .arg(static_cast<unsigned long long>(e.getSrcLine())),
+                        __LINE__, kSource);
+  }
+}
+
+}  // namespace raxoeng
