@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace halvorn {
+
+// What the library needs to fetch a file from the search server: the login session id sent
+// with each request, how the server is reached, the HTTP version and the time-out in
+// seconds. A value type; no setter checks its value.
+class pv_connection_settings {
+ public:
+  enum PROXY_TYPE : int32_t {
+    PROXY_TYPE_NO_PROXY = 0,   // connect directly
+    PROXY_TYPE_PRECONFIG = 1,  // the system's settings (default)
+    PROXY_TYPE_SPECIFY = 2,    // the proxy server of these settings, bypassed for local addresses
+  };
+  enum HTTP_PROTOCOL : int32_t {
+    HTTP_1_0 = 0,
+    HTTP_1_1 = 1,
+    HTTP_SYSTEM_DEFAULT = 2,  // sent as HTTP/1.1 (default)
+  };
+
+  pv_connection_settings();
+  // The four texts; proxy type 1, protocol 2 and time-out 60 whatever the proxy server is.
+  pv_connection_settings(std::string sessionId, std::string proxyServer, std::string proxyUsername,
+                         std::string proxyPassword);
+  pv_connection_settings(const pv_connection_settings& other);
+  pv_connection_settings& operator=(const pv_connection_settings& other);
+  virtual ~pv_connection_settings();
+
+  void copyFrom(const pv_connection_settings* other);
+  void defaultValues();
+
+  void setSessionID(std::string sessionId);
+  std::string getSessionID() const;
+  // A non-empty server also sets the proxy type to 2; an empty one leaves the type alone.
+  void setProxyServer(std::string proxyServer);
+  std::string getProxyServer() const;
+  void setProxyUsername(std::string proxyUsername);
+  std::string getProxyUsername() const;
+  void setProxyPassword(std::string proxyPassword);
+  std::string getProxyPassword() const;
+  void setProxyServerType(PROXY_TYPE type);
+  PROXY_TYPE getProxyServerType() const;
+  void setHttpProtocol(HTTP_PROTOCOL protocol);
+  HTTP_PROTOCOL getHttpProtocol() const;
+  void setConnectionTimeout(int seconds);
+  int getConnectionTimeout() const;
+  // "user:password" when both are set, else the user name alone (possibly empty).
+  std::string getProxyUserAndPassword() const;
+
+ private:
+  std::string sessionId_;
+  std::string proxyServer_;
+  std::string proxyUsername_;
+  std::string proxyPassword_;
+  PROXY_TYPE proxyType_ = PROXY_TYPE_PRECONFIG;
+  HTTP_PROTOCOL httpProtocol_ = HTTP_SYSTEM_DEFAULT;
+  int32_t connectionTimeout_ = 60;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+// The lines of one section of a search-server configuration file, in file order: each line
+// is an entry of name, delimiter and value (a comment keeps its whole text from "#" as value,
+// a blank line is all empty), so that writing the entries back as name + delimiter + value
+// keeps comments, spacing and order.
+//
+// Names need not be unique; lookups by name ignore letter case (ASCII) and take the first
+// match. Entries are numbered from 0. By-number operations given an index outside
+// 0 .. count - 1 do nothing and give the empty text; negative start indexes count as 0.
+// Properties created by the setters get the default delimiter (" " at first).
+class pv_customproperty {
+ public:
+  pv_customproperty();
+  pv_customproperty(const pv_customproperty& other);
+  pv_customproperty& operator=(const pv_customproperty& other);
+  virtual ~pv_customproperty();
+
+  // defaultValues, then every entry of `src` in order and its default delimiter.
+  void copyFrom(const pv_customproperty* src);
+  // Removes every entry; the default delimiter becomes " ".
+  void defaultValues();
+  int getNumberOfProperties() const;
+
+  // Splits one raw line into an entry: leading blanks and tabs skipped, trailing CR and LF
+  // cut; "#..." or nothing left gives a comment or blank entry; otherwise the name runs to the
+  // first blank, tab or colon, the delimiter is the run of those characters, the value the
+  // rest. Added at the end, or in front of all entries when `atStart` is true.
+  void appendText(const char* line, bool atStart);
+  void appendProperty(const char* name, const char* value, const char* delimiter, bool atStart);
+
+  int findProperty(const char* name, int startIndex) const;
+  int findPropertyBeginning(const char* prefix, int startIndex) const;
+
+  std::string getPropertyName(int index) const;
+  void setPropertyName(int index, const char* name);
+  std::string getPropValStringByNumber(int index) const;
+  // An empty delimiter of a named entry becomes the default delimiter.
+  void setPropValStringByNumber(int index, const char* value);
+  std::string getDelimiterByNumber(int index) const;
+
+  std::string getPropValStringByName(const char* name) const;
+  // Replaces the value of the first entry of that name, or appends a new property.
+  void setPropValStringByName(const char* name, const char* value, bool atStart);
+  void setPropValCharByName(const char* name, char value, bool atStart);
+  void setPropValIntByName(const char* name, int value, bool atStart);
+  void setPropValInt64ByName(const char* name, int64_t value, bool atStart);
+  void setPropValBoolByName(const char* name, bool value, bool atStart);
+  // Seven decimals with a decimal point, whatever the locale ("1.5000000").
+  void setPropValFloatByName(const char* name, double value, bool atStart);
+
+  std::string getDefaultDelimiter() const;
+  // A null or empty delimiter sets " ".
+  void setDefaultDelimiter(const char* delimiter);
+
+  void delProp(const char* name);
+  void delPropStart(const char* prefix);
+  // Keeps only comment and blank-line entries.
+  void delNonEmpty();
+  void delPropByNumber(int index);
+
+  // Turns a commented-out property back into a property: "#", blanks and tabs at the front
+  // of the value are dropped and the rest is split at the first `delimiter` (the default
+  // delimiter when null). False, with the entry unchanged, when the delimiter is not there.
+  bool uncommentProp(int index, const char* delimiter);
+
+ private:
+  bool isIndex(int index) const;
+  void insertEntry(std::string name, std::string delimiter, std::string value, bool atStart);
+  template <typename Keep>
+  void keepOnly(Keep keep);
+
+  std::vector<std::string> names_;
+  std::vector<std::string> values_;
+  std::vector<std::string> delimiters_;
+  std::string defaultDelimiter_ = " ";
+};
+
+}  // namespace halvorn

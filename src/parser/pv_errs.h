@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+// The error list of the parser library: the library never throws across its interface,
+// it records what went wrong here and the caller asks afterwards.
+//
+// Entries are made by code from the library's error table (pv_error_table.h), which gives
+// each code a severity and a printf format filled with the recorder's arguments (the text
+// is cut to 2047 characters). A code that is not in the table records nothing. An entry
+// whose severity is greater than the logging level is not recorded (setErrorPlusErrno
+// records it all the same). When combining is on, a code equal to the codes of the last two
+// entries counts as a repeat of the last one instead of a new entry. With a logging file
+// set, every recording whose severity is not greater than the level appends one line to
+// that file (opened, appended and closed per line).
+//
+// Entries are named by a 1-based index; -1 names the last one. An index that names no
+// entry (0, below -1, past the end, or -1 on an empty list) gives the neutral value of
+// each getter. The list belongs to one thread at a time.
+class pv_errs {
+ public:
+  enum msg_sev : int32_t {
+    sev_error = 1,    // makes the holder invalid
+    sev_warning = 2,  // the default logging level
+    sev_info = 3,
+    sev_debug1 = 4,
+    sev_debug2 = 5,
+    sev_debug3 = 6,
+  };
+
+  pv_errs();
+  pv_errs(const pv_errs& other);
+  pv_errs& operator=(const pv_errs& other);
+  ~pv_errs();
+
+  // Records `code`, the further arguments filling its format.
+  void setError(int code, ...);
+  // The same, with a session name and user id for the log line.
+  void setError(const std::string& sessionName, int userId, int code, ...);
+  // Records `code` whatever the logging level; the text ends with the operating system's
+  // description of errno as it was at the call: "<text>. OS returned the following error: <os text>".
+  void setErrorPlusErrno(int code, ...);
+
+  // Appends every entry of `other` as it is: nothing is combined, filtered or logged.
+  void appendErrors(const pv_errs& other);
+  // Removes every entry; logging file, level and combining stay.
+  void clearAllErrors();
+
+  int getNumberOfErrors() const;
+  int getErrorNumber(int index) const;           // 0 when no entry
+  int getLastError() const;                      // 0 when empty
+  std::string getErrorString(int index) const;   // with " (Error repeated %d times)" for repeats
+  std::string getLastErrorString() const;
+  msg_sev getErrorSeverity(int index) const;     // 2 when no entry
+  int getErrorRepeats(int index) const;          // 0 when no entry
+  // False when any entry has severity 1.
+  bool isValid() const;
+
+  void setLoggingFile(const std::string& fileName, msg_sev level);
+  void setLoggingLevel(msg_sev level);
+  msg_sev getLoggingLevel() const;
+  void setCombineRepeats(bool combine);
+  bool getCombineRepeats() const;
+
+  // True when the stream's error indicator is set; records nothing.
+  bool anyIoErrors(FILE* stream) const;
+
+ private:
+  void _setError(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
+                 int userId);
+  int _lookUpError(int code) const;
+  void recordFromTable(int code, const std::string& sessionName, int userId, va_list args);
+  int entryPosition(int index) const;
+  void writeLogLine(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
+                    int userId) const;
+
+  std::vector<int32_t> codes_;
+  std::vector<std::string> messages_;
+  std::vector<msg_sev> severities_;
+  std::vector<int32_t> repeats_;
+  std::string loggingFile_;
+  msg_sev loggingLevel_ = sev_warning;
+  bool combineRepeats_ = true;
+};
+
+}  // namespace halvorn

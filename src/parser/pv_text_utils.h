@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace halvorn {
+
+// Text helpers shared by the configuration readers and writers. Letter case is compared in
+// ASCII, whatever the locale.
+
+// 0 when the first `count` characters of `text` equal those of `prefix` ignoring case,
+// -1 otherwise (also when `text` ends first); a `count` of 0 gives 0.
+int compareStartNoCase(const char* text, const char* prefix, unsigned count);
+
+// True when every character before the first NUL, CR or LF is a blank, a tab or Ctrl-Z
+// (0x1A); true for an empty line and for null.
+bool isBlankLine(const char* line);
+
+// Removes trailing blanks, tabs, CRs and LFs in place; returns the position behind the last
+// character kept.
+char* trimRight(char* text);
+
+// The first position of `text` whose character is not in `set` (the terminating NUL when
+// all are); null for null `text`.
+char* skipChars(char* text, const char* set);
+
+// The next token as strtok gives it: `text` null continues the previous text of the same
+// thread. `position` is not used.
+char* nextToken(char* text, const char* delimiters, char** position);
+
+// The first position within the first `length` bytes of `buffer` where `text` starts whole;
+// null when absent or longer than `length`; `buffer` for null `text`.
+char* findStringInBuffer(char* buffer, const char* text, unsigned length);
+
+// The first position from `start` up to, not including, `end` that holds `c`, or null;
+// without `end`, up to the terminating NUL.
+char* findCharInBuffer(char* start, char c, const char* end);
+
+// Every blank replaced by "%20".
+std::string encodeBlanksForUrl(const std::string& text);
+
+// Every "%" followed by two characters replaced by the byte they give in hexadecimal (a
+// character that is no hexadecimal digit adds nothing); a "%" with fewer than two characters
+// after it is dropped.
+std::string decodeUrlEscapes(const std::string& text);
+
+}  // namespace halvorn

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pv_english_locale_scope.h"
+#include "pv_errs.h"
+#include "pv_open_config_file.h"
+#include "pv_text_utils.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace halvorn;
+
+TEST(TextUtils, CompareStartNoCase) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+    unsigned count;
+    int result;
+  } cases[] = {
+      {"Databases", "DATA", 4, 0}, {"Da", "DATA", 4, -1}, {"x", "y", 0, 0}, {"end", "END", 3, 0}, {"enD x", "end", 3, 0},
+      {"ending", "END", 4, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compareStartNoCase(c.text, c.prefix, c.count), c.result) << c.text;
+}
+
+TEST(TextUtils, BlankLinesAndTrimming) {
+  EXPECT_TRUE(isBlankLine(nullptr));
+  EXPECT_TRUE(isBlankLine(""));
+  EXPECT_TRUE(isBlankLine(" \t\x1A\r\nnot blank after the line end"));
+  EXPECT_FALSE(isBlankLine("  x"));
+
+  char text[] = "value \t\r\n";
+  char* end = trimRight(text);
+  EXPECT_STREQ(text, "value");
+  EXPECT_EQ(end, text + 5);
+  char blanks[] = "   ";
+  EXPECT_EQ(trimRight(blanks), blanks);
+
+  char padded[] = ":: \tname";
+  EXPECT_STREQ(skipChars(padded, ": \t"), "name");
+  EXPECT_EQ(skipChars(nullptr, " "), nullptr);
+}
+
+TEST(TextUtils, TokensAndSearches) {
+  char line[] = "a, b,,c";
+  std::vector<std::string> tokens;
+  for (char* t = nextToken(line, ", ", nullptr); t != nullptr; t = nextToken(nullptr, ", ", nullptr)) tokens.push_back(t);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"a", "b", "c"}));
+
+  char buffer[] = "abcdef";
+  EXPECT_EQ(findStringInBuffer(buffer, "cd", 6), buffer + 2);
+  EXPECT_EQ(findStringInBuffer(buffer, "ef", 5), nullptr);
+  EXPECT_EQ(findStringInBuffer(buffer, "abcdefg", 6), nullptr);
+  EXPECT_EQ(findStringInBuffer(buffer, nullptr, 6), buffer);
+  EXPECT_EQ(findCharInBuffer(buffer, 'd', buffer + 3), nullptr);
+  EXPECT_EQ(findCharInBuffer(buffer, 'd', buffer + 4), buffer + 3);
+  EXPECT_EQ(findCharInBuffer(buffer, 'f', nullptr), buffer + 5);
+}
+
+TEST(TextUtils, UrlEscapes) {
+  EXPECT_EQ(encodeBlanksForUrl("a b  c"), "a%20b%20%20c");
+  struct Case {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {"%3A%41", ":A"}, {"%3a", ":"}, {"x%4", "x4"}, {"%", ""}, {"a%zz", std::string("a\0", 2)}, {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeUrlEscapes(c.in), c.out) << c.in;
+}
+
+TEST(TextUtils, EnglishLocaleScopeGivesADecimalPointOnThisThread) {
+  {
+    EnglishLocaleScope scope;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.25);
+    EXPECT_STREQ(text, "1.25");
+    EXPECT_STREQ(localeconv()->decimal_point, ".");
+  }
+  EXPECT_STREQ(localeconv()->decimal_point, ".");
+}
+
+TEST(ConfigFileOpening, BackslashesBecomeSlashesAndFailuresAreRecorded) {
+  halvorn_test::TempFolder folder;
+  folder.write("a.dat", "content\n");
+  std::string windowsStyle = folder.path();
+  for (char& c : windowsStyle) {
+    if (c == '/') c = '\\';
+  }
+  windowsStyle += "\\a.dat";
+  pv_errs errs;
+  FILE* file = openConfigFile(windowsStyle.c_str(), "r", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(errs.getNumberOfErrors(), 0);
+
+  EXPECT_EQ(openConfigFile("/nonexistent-folder\\x.dat", "w", &errs), nullptr);
+  EXPECT_EQ(errs.getLastError(), 256);
+  EXPECT_EQ(errs.getLastErrorString().rfind("Failed to open file /nonexistent-folder\\x.dat for w. OS returned", 0), 0u);
+}
+
+TEST(ConfigFileOpening, SavingReplacesTheFileWholeOrNotAtAll) {
+  halvorn_test::TempFolder folder;
+  const std::string path = folder.write("parvex.dat", "old content\n");
+  ::chmod(path.c_str(), 0640);
+  pv_errs errs;
+
+  FILE* file = openConfigFile(path.c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("new content\n", file);
+  EXPECT_EQ(halvorn_test::TempFolder::read(path), "old content\n");  // nothing visible before closing
+  EXPECT_FALSE(errs.anyIoErrors(file));
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(halvorn_test::TempFolder::read(path), "new content\n");
+  struct stat status;
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+  std::string fresh = folder.file("new.dat");
+  file = openConfigFile(fresh.c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("x", file);
+  std::fclose(file);
+  EXPECT_EQ(halvorn_test::TempFolder::read(fresh), "x");
+
+  std::string listing;
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+    ++entries;
+    listing += e.path().filename().string() + " ";
+  }
+  EXPECT_EQ(entries, 2) << listing;  // no temporary file left behind
+}
+
+TEST(ConfigFileOpening, ASaveThatCannotBeCompletedLeavesNoTemporaryFile) {
+  halvorn_test::TempFolder folder;
+  const std::string path = folder.write("parvex.dat", "old content\n");
+  pv_errs errs;
+  FILE* file = openConfigFile(path.c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("new content\n", file);
+  // The target turns into a folder while the file is written, so it cannot be replaced.
+  ::unlink(path.c_str());
+  ::mkdir(path.c_str(), 0700);
+  EXPECT_NE(std::fclose(file), 0);
+  struct stat status;
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
