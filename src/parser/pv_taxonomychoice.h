@@ -41,6 +41,9 @@ class pv_taxonomychoice : public pv_customproperty {
   void clearExcludeTaxonomies();
 
  private:
+  // The taxonomy file's reader fills the title and ids without touching the lines read.
+  friend class pv_taxonomyfile;
+
   void rewriteIdLine(const char* name, const std::vector<int32_t>& ids);
 
   std::string title_;

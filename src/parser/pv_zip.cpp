@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace halvorn {
 namespace {
@@ -45,18 +46,24 @@ int probeForMoreOutput(z_stream& stream) {
 }  // namespace
 
 pv_zip::pv_zip(bool isZipped, const unsigned char* data, uint32_t length) {
-  if (isZipped)
-    unzip(data, data == nullptr ? 0 : length);
-  else
-    zip(data, data == nullptr ? 0 : length);
+  convert(isZipped, data, data == nullptr ? 0 : length);
 }
 
 pv_zip::pv_zip(bool isZipped, const std::string& data) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (isZipped)
-    unzip(bytes, data.size());
-  else
-    zip(bytes, data.size());
+  convert(isZipped, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+void pv_zip::convert(bool isZipped, const unsigned char* data, std::size_t length) {
+  try {
+    if (isZipped)
+      unzip(data, length);
+    else
+      zip(data, length);
+  } catch (const std::bad_alloc&) {
+    // Buffers of up to the largest plain length are made here: running out of memory is
+    // an error of this object, never an exception for the caller.
+    errs_.setError(5889);
+  }
 }
 
 pv_zip::pv_zip(const pv_zip& other) : pv_errors() { copyFrom(&other); }

@@ -40,6 +40,7 @@ class pv_zip : public pv_errors {
   uint32_t getUnZippedLen() const;
 
  private:
+  void convert(bool isZipped, const unsigned char* data, std::size_t length);
   void zip(const unsigned char* data, std::size_t length);
   void unzip(const unsigned char* data, std::size_t length);
   int inflateInto(const unsigned char* stream, std::size_t streamLength, uint32_t expected);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace halvorn {
+
+class pv_customproperty;
+
+// Writes sections of the main configuration file into an output text.
+class pv_section_writer {
+ public:
+  // The header line, then every property of `lines` as name, delimiter and value followed by
+  // a line feed, then "end" and a line feed.
+  static void writeProperties(std::string& out, const std::string& header, const pv_customproperty& lines);
+};
+
+}  // namespace halvorn
