@@ -78,14 +78,29 @@ std::wstring readBlacklist() {
     return text;
 }
 
+PAL::Mutex& singletonLock() {
+    static PAL::Mutex lock;
+    return lock;
+}
+
+PAL::SmartPtr<DsiFactoryMgr>& singleton() {
+    static PAL::SmartPtr<DsiFactoryMgr> manager;
+    return manager;
+}
+
 }  // namespace
 
 PAL::SmartPtr<DsiFactoryMgr> DsiFactoryMgr::instance() {
-    static PAL::Mutex creation;
-    static PAL::SmartPtr<DsiFactoryMgr> manager;
-    PAL::Mutex::ScopedLock hold(creation);
-    if (!manager) manager.reset(new DsiFactoryMgr());
-    return manager;
+    PAL::Mutex::ScopedLock hold(singletonLock());
+    if (!singleton()) singleton().reset(new DsiFactoryMgr());
+    return singleton();
+}
+
+PAL::SmartPtr<DsiFactoryMgr> DsiFactoryMgr::setInstance(const PAL::SmartPtr<DsiFactoryMgr>& manager) {
+    PAL::Mutex::ScopedLock hold(singletonLock());
+    const PAL::SmartPtr<DsiFactoryMgr> previous = singleton();
+    singleton() = manager;
+    return previous;
 }
 
 DsiFactoryMgr::DsiFactoryMgr(const std::wstring& pluginFolder) : m_pluginFolder(pluginFolder) {}

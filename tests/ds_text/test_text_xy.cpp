@@ -203,6 +203,8 @@ TEST_F(TextXyTest, OpenParametersAreCheckedInOrder) {
     EXPECT_EQ(table->front().precursorMz, 500.25);
     EXPECT_EQ(intf->callGetExperimentType(), 2);
     EXPECT_EQ(failureOf([&] { intf->callOpen(path, 1, params(1, true), {}, {}); }).hresult, 0x80040800u);
+    EXPECT_EQ(failureOf([&] { intf->callOpenForBrowse(path, 1, {}); }).hresult, 0x80040800u);
+    EXPECT_EQ(points().size(), 1u);  // a refused open leaves the object fully open
 }
 
 TEST_F(TextXyTest, BrowseOpenServesHeaderButNoSpectra) {

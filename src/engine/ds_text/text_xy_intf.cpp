@@ -55,8 +55,7 @@ TextXyIntf::TextXyIntf() = default;
 TextXyIntf::~TextXyIntf() = default;
 
 void TextXyIntf::openForBrowse(const std::wstring& path, int32_t sample, const EventSocketPtr& events) {
-    m_browseOnly = true;
-    openFile(path, sample, events, ProgressPtr());
+    openFile(path, sample, true, events, ProgressPtr());
 }
 
 ScanTable TextXyIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
@@ -66,12 +65,13 @@ ScanTable TextXyIntf::open(const std::wstring& path, int32_t sample, const OpenP
         appError(0x8004080C, PAL::Message(0xC802000C), 63);
     if ((params.flags & OpenParams::kCentroidedSet) == 0) appError(0x8004080F, PAL::Message(0xC802000F), 72);
     m_params = params;
-    m_browseOnly = false;
-    openFile(path, sample, events, progress);
+    openFile(path, sample, false, events, progress);
     return buildScanTable();
 }
 
-void TextXyIntf::openFile(const std::wstring& path, int32_t sample, const EventSocketPtr& events,
+// The browse-only state changes only with a successful open, so that a refused second
+// open leaves an open object as it was.
+void TextXyIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr& events,
                           const ProgressPtr& progress) {
     if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 181);
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 186);
@@ -79,7 +79,8 @@ void TextXyIntf::openFile(const std::wstring& path, int32_t sample, const EventS
     const int fd = openRegularFile(name);
     if (fd < 0) appError(0x80040802, PAL::Message(0xC8020002).arg(path), 197);
     FileCloser closer(fd);
-    if (!m_browseOnly) readPoints(fd, events, progress);
+    if (!browseOnly) readPoints(fd, events, progress);
+    m_browseOnly = browseOnly;
     m_path = path;
 }
 

@@ -27,7 +27,8 @@ public:
     DsSpectrumPtr getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) override;
 
 private:
-    void openFile(const std::wstring& path, int32_t sample, const EventSocketPtr& events, const ProgressPtr& progress);
+    void openFile(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr& events,
+                  const ProgressPtr& progress);
     void readPoints(int fd, const EventSocketPtr& events, const ProgressPtr& progress);
     ScanTable buildScanTable();
     void checkOpen() const;

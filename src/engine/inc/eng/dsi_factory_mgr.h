@@ -32,6 +32,11 @@ public:
 
     // The process-wide manager, created on the first call.
     static PAL::SmartPtr<DsiFactoryMgr> instance();
+    // Replaces the process-wide manager (tests: one that loads from a folder of test
+    // plug-ins) and returns the previous one; an empty pointer makes the next instance()
+    // create a new engine-folder manager. Factories handed out before stay valid: plug-in
+    // files are never unloaded.
+    static PAL::SmartPtr<DsiFactoryMgr> setInstance(const PAL::SmartPtr<DsiFactoryMgr>& manager);
 
     // A manager loading plug-in files from `pluginFolder`; an empty folder means the folder
     // of the engine's own library.
