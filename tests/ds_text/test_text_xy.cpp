@@ -13,6 +13,7 @@
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
+#include "pal/progress.h"
 #include "pal/recording_event_handler.h"
 
 using raxoeng::DataSourceIntf;
@@ -225,4 +226,13 @@ TEST_F(TextXyTest, ALineWithoutBreaksIsBoundedAndStillRead) {
     content += "\n200 20\n";
     openText(content, params(1, true));
     EXPECT_EQ(mzOf(points()), (std::vector<double>{100, 200}));
+}
+
+TEST_F(TextXyTest, ReadingShowsAnUnknownPercentageUnderTheCallersProgress) {
+    const std::wstring path = writeFile("100 10\n200 20\n");
+    {
+        const raxoeng::ProgressPtr root(new PAL::Progress(1, PAL::Message(), handler.socket(), 10, 10));
+        intf->callOpen(path, 1, params(1, true), handler.socket(), root);
+    }
+    EXPECT_EQ(handler.progressPercents(), (std::vector<int16_t>{0, -1, 0, 0}));
 }
