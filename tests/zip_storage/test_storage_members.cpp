@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pal/message.h"
+#include "pal/progress.h"
+#include "pal/recording_event_handler.h"
 #include "storage_test_support.h"
 #include "zip_storage/archive_reader.h"
 #include "zip_storage/io_handler.h"
@@ -76,6 +79,27 @@ TEST_F(StorageTest, MembersRoundTripBeforeAndAfterCommitAndReopen)
   ZipStorage again;
   again.open(posixPath(archive()), ZipStorage::ReadOnly);
   for (const Member& member : members) EXPECT_EQ(readMember(again, member.name), member.bytes);
+}
+
+TEST_F(StorageTest, CommitReportsProgressUnderTheCallersNode)
+{
+  PAL::RecordingEventHandler events;
+  ZipStorage storage;
+  create(storage);
+  writeMember(storage, L"noise", randomBytes(700000));
+  storage.commit(noProgress());
+  writeMember(storage, L"a", "alpha");
+  {
+    PAL::SmartPtr<PAL::Progress> root(new PAL::Progress(0, PAL::Message(0x4C021394), events.socket(), 1, 1));
+    storage.commit(root);
+    root->step(1);
+  }
+  const std::vector<int16_t> percents = events.progressPercents();
+  ASSERT_GE(percents.size(), 3u);
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(readMember(storage, L"noise"), randomBytes(700000));
 }
 
 TEST_F(StorageTest, CommitRemovesTemporaryFilesAndCloseRemovesWorkingFolder)

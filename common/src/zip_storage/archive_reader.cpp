@@ -141,6 +141,11 @@ uint64_t ArchiveReader::memberCount()
 bool ArchiveReader::first()
 {
   requireIdle(__LINE__);
+  // minizip takes the end record of an archive without entries for a broken entry.
+  if (memberCount() == 0) {
+    m_file->positioned = false;
+    return false;
+  }
   const int result = unzGoToFirstFile(unz(*m_file));
   if (result == UNZ_END_OF_LIST_OF_FILE) {
     m_file->positioned = false;
@@ -193,7 +198,7 @@ void ArchiveReader::locate(const PAL::FilePath& path, int flags)
 
   unz_file_pos found = {};
   bool matched = false;
-  int result = unzGoToFirstFile(unz(*m_file));
+  int result = memberCount() == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(unz(*m_file));
   while (result == UNZ_OK) {
     if (unzStringFileNameCompare(currentName(nullptr).c_str(), wanted.c_str(), caseMode) == 0) {
       result = unzGetFilePos(unz(*m_file), &found);

@@ -38,7 +38,7 @@ public:
 
   // The number of entries of the central directory.
   uint64_t memberCount();
-  // Positions on the first entry; false for an archive that reports no entry.
+  // Positions on the first entry; false for an archive without entries.
   bool first();
   // Moves to the next entry; false (and no longer positioned) at the end.
   bool next();
