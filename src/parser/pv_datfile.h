@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pv_clusterparams.h"
+#include "pv_connection_settings.h"
+#include "pv_cronoptions.h"
+#include "pv_databases.h"
+#include "pv_errors.h"
+#include "pv_kept_section.h"
+#include "pv_parseoptions.h"
+#include "pv_parvexfiles.h"
+#include "pv_processoroptions.h"
+#include "pv_unigeneoptions.h"
+#include "pv_wwwoptions.h"
+
+namespace halvorn {
+
+class pv_section_source;
+
+// The Options section and the taxonomy sections. Until their own classes join (they follow
+// the contract of pv_section_source.h: pv_customproperty lines, isSectionAvailable,
+// readSection, copyFrom, defaultValues), their lines are kept as read and written back.
+using pv_options_section = pv_kept_section;
+using pv_taxonomy_section = pv_kept_section;
+
+// The search server's main configuration file, parvex.dat: read from a local path or fetched
+// from the server ("get_params.pl?Show=PV_PARVEX_DAT"), one object per section, and written
+// back so that comments, blank lines and untouched lines survive.
+//
+// Reading resets the object, then hands each section header's lines to that section's reader;
+// comment and blank lines between sections are kept as numbered blocks (block k stood before
+// the (k+1)-th top-level line that is neither comment nor blank). Saving writes block 0, then
+// each available section in the fixed order Databases, PARSE, WWW, Taxonomy_0..64, Cluster,
+// UniGene, Processor, Options, Cron, each followed by the next block, then the remaining
+// blocks. The Files section is skipped when read and never written.
+//
+// Failures are recorded in the object's error list (never thrown); callers test isValid().
+// A file that was not read whole (a line longer than 998 characters) is never saved: saving
+// records 265 and leaves the file on disk alone. Saving writes a temporary file beside the
+// target and renames it over the target, so a failed save leaves the old file in place.
+class pv_datfile : public pv_errors {
+ public:
+  static constexpr int maxTaxonomyRules = 64;  // highest taxonomy section number
+
+  pv_datfile();
+  // Stores the name and time-out, copies `settings` when given, then reads the file.
+  pv_datfile(const char* fileName, int findFileTimeout, const pv_connection_settings* settings);
+  // Copies as copyFrom: the other's errors are not copied.
+  pv_datfile(const pv_datfile& other);
+  pv_datfile& operator=(const pv_datfile& other);
+  ~pv_datfile() override;
+
+  // Clears this object's errors, then copies the name, the time-out, every section (the
+  // Databases section keeps its own comment blocks), the kept text and the settings.
+  void copyFrom(const pv_datfile* other);
+  // Clears the errors, resets every section, deletes the taxonomy sections and the kept text.
+  void defaultValues();
+
+  bool read_file();
+  bool save_file();
+
+  std::string getFileName() const;
+  void setFileName(const char* fileName);
+  int getFindFileTimeout() const;
+  void setFindFileTimeout(int seconds);
+  pv_connection_settings getConnectionSettings() const;
+  void setConnectionSettings(const pv_connection_settings* settings);
+
+  const pv_databases* getDatabases() const;
+  void setDatabases(const pv_databases* section);
+  const pv_parseoptions* getParseOptions() const;
+  void setParseOptions(const pv_parseoptions* section);
+  const pv_wwwoptions* getWWWOptions() const;
+  void setWWWOptions(const pv_wwwoptions* section);
+  const pv_processoroptions* getProcessors() const;
+  void setProcessors(const pv_processoroptions* section);
+  const pv_clusterparams* getClusterParams() const;
+  void setClusterParams(const pv_clusterparams* section);
+  const pv_unigeneoptions* getUniGeneOptions() const;
+  void setUniGeneOptions(const pv_unigeneoptions* section);
+  const pv_options_section* getParvexOptions() const;
+  void setParvexOptions(const pv_options_section* section);
+  const pv_cronoptions* getCronOptions() const;
+  void setCronOptions(const pv_cronoptions* section);
+  const pv_parvexfiles* getParvexFiles() const;
+  void setParvexFiles(const pv_parvexfiles* section);
+
+  // The taxonomy section of number 0 to 64, or null (also for a number outside that range).
+  const pv_taxonomy_section* getTaxonomyRules(int number) const;
+  // Copies `rules` into section `number`, creating it when missing; null deletes it.
+  void setTaxonomyRules(int number, const pv_taxonomy_section* rules);
+  int getMaxTaxonomyRules() const;
+
+  // False after a read that stopped at an over-long line.
+  bool isReadWhole() const;
+
+  // In every property value of `lines`: the first "###ROOT###" becomes `root`, the first
+  // "###HOSTNAME###" `hostName`, and the first "###URL###" `url` when `url` is not empty.
+  static void replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
+                            const std::string& url);
+
+ private:
+  void defaultFileName();
+  void defaultTaxonomyRules();
+  void copyTaxonomyRules(const pv_datfile* other);
+  bool readSections(pv_section_source& in);
+  void readSectionOfHeader(pv_section_source& in, const char* header);
+  void get_taxonomy_rules(pv_section_source& in, const char* header);
+  void checkAndCompileParseRules();
+  std::string composeFile() const;
+
+  std::string fileName_;
+  int32_t findFileTimeout_ = 0;
+  pv_databases databases_;
+  pv_parseoptions parseOptions_;
+  pv_wwwoptions wwwOptions_;
+  pv_processoroptions processors_;
+  std::array<std::unique_ptr<pv_taxonomy_section>, maxTaxonomyRules + 1> taxonomy_;
+  pv_clusterparams clusterParams_;
+  pv_unigeneoptions unigeneOptions_;
+  pv_options_section parvexOptions_;
+  pv_cronoptions cronOptions_;
+  pv_parvexfiles parvexFiles_;
+  std::vector<std::string> comments_;
+  pv_connection_settings connectionSettings_;
+  bool readWhole_ = true;
+  int cutLine_ = 0;
+};
+
+}  // namespace halvorn
