@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
