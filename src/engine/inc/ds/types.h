@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/assert_failure.h"
 #include "pal/smart_ptr.h"
 
 namespace raxoeng {
@@ -255,12 +256,6 @@ static_assert(offsetof(RawSpecInfo, pointCount) == 0 && offsetof(RawSpecInfo, ce
               "RawSpecInfo layout");
 
 // ---- Inline assignment shared with the plug-ins --------------------------------------------
-
-}  // namespace raxoeng
-
-#include "pal/assert_failure.h"
-
-namespace raxoeng {
 
 namespace types_detail {
 constexpr const char* kSource = "ds/types.h";
