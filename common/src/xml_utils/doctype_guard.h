@@ -1,7 +1,8 @@
 #pragma once
-// Refuses documents that carry a DOCTYPE declaration. The system's formats have none, and
-// refusing it keeps external entities, entity expansion and DTD loading out of every
-// read. Registered with the parser as its lexical handler: startDTD reports a fatal
+// Refuses documents whose DOCTYPE declaration has an internal or external subset (the
+// parser reports only those; a bare "<!DOCTYPE name>" declares and loads nothing). The
+// system's formats have no DOCTYPE, and refusing it keeps external entities, entity
+// expansion and DTD loading out of every read. Registered with the parser as its lexical handler: startDTD reports a fatal
 // error ("DOCTYPE declarations are not allowed") at the declaration's position through the
 // given error handler and ends the parse with it.
 
