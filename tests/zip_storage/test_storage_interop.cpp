@@ -106,6 +106,24 @@ TEST_F(InteropTest, PythonReadsOurArchive)
   EXPECT_EQ(runPython(kCheckScript, {archive(), folder, kMarker + ",compressible,empty,noise,one,stored"}), 0);
 }
 
+TEST_F(InteropTest, NonAsciiNamesSurviveBothWays)
+{
+  const std::string name = "d\xc3\xa9j\xc3\xa0 vu";  // UTF-8
+  const std::vector<Member> members = {{name, "content"}};
+  const std::string source = writeExpected(members, "source");
+  ASSERT_EQ(runPython(kWriteScript, {archive(), source, "seek"}), 0);
+  {
+    ZipStorage storage;
+    storage.open(posixPath(archive()), ZipStorage::ReadWrite);
+    EXPECT_EQ(readMember(storage, PAL::fromUtf8(name)), "content");
+    writeMember(storage, L"\u00fcber", "ours");
+    storage.commit(noProgress());
+  }
+  const std::vector<Member> expected = {{name, "content"}, {"\xc3\xbc" "ber", "ours"}};
+  const std::string folder = writeExpected(expected, "expected");
+  EXPECT_EQ(runPython(kCheckScript, {archive(), folder, kMarker + "," + name + ",\xc3\xbc" "ber"}), 0);
+}
+
 TEST_F(InteropTest, WeReadExtendAndCommitPythonArchives)
 {
   const std::vector<Member> members = sampleMembers();

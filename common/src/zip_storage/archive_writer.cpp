@@ -27,6 +27,20 @@ zipFile zip(ArchiveFile& file)
   return static_cast<zipFile>(file.handle());
 }
 
+const int kMemoryLevel = 8;
+const uLong kVersionMadeBy = 0;
+const uLong kUtf8NameFlag = 0x800;
+
+// Entry names are UTF-8; one that is not plain ASCII carries the flag that says so, so
+// that other tools do not read it in the old DOS code page.
+uLong nameFlags(const std::string& name)
+{
+  for (unsigned char c : name) {
+    if (c >= 0x80) return kUtf8NameFlag;
+  }
+  return 0;
+}
+
 zip_fileinfo entryDatedNow()
 {
   const std::time_t now = std::time(nullptr);
@@ -115,8 +129,9 @@ void ArchiveWriter::openMember(const PAL::FilePath& path, bool raw, int method, 
   if (m_file->memberOpen) throw ZipError(ZipError::MemberAlreadyOpen, __LINE__, kSource);
   const std::string name = pathToZipName(path);
   const zip_fileinfo info = entryDatedNow();
-  const int result = zipOpenNewFileInZip2(zip(*m_file), name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                          nullptr, method, level, raw ? 1 : 0);
+  const int result = zipOpenNewFileInZip4(zip(*m_file), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                          method, level, raw ? 1 : 0, -MAX_WBITS, kMemoryLevel,
+                                          Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, nameFlags(name));
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
   m_file->memberOpen = true;
 }
