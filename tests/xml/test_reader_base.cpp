@@ -105,6 +105,7 @@ TEST(ValueLists, DateTimeCheck)
 
 TEST(ParserHandler, ReportsWarningsAndErrorsToTheSocket)
 {
+  raxoeng::ensureXmlPlatform();  // parse exceptions use the library's memory manager
   PAL::RecordingEventHandler recorder;
   raxoeng::XmlParserHandler handler(recorder.socket());
   const xercesc::SAXParseException problem(u"something odd", u"", u"istream", 7, 3);
