@@ -40,7 +40,13 @@ bool pv_section_source::skipToEndOfSection() {
 
 bool pv_section_source::atEndOfSource() const { return ended_; }
 
-bool pv_section_source::isReadWhole() const { return source_.isReadWhole(); }
+bool pv_section_source::isReadWhole() const { return source_.isReadWhole() && !includeCut_; }
+
+void pv_section_source::markNotReadWhole() { includeCut_ = true; }
+
+bool pv_section_source::allowsIncludes() const { return allowsIncludes_; }
+
+void pv_section_source::setAllowsIncludes(bool allowed) { allowsIncludes_ = allowed; }
 
 int pv_section_source::lineNumber() const { return lineNumber_; }
 

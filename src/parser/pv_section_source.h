@@ -47,8 +47,15 @@ class pv_section_source {
   bool skipToEndOfSection();
 
   bool atEndOfSource() const;
-  // False when a line was too long and the rest of the source was not read.
+  // False when a line was too long and the rest of the source (or of a file it included) was
+  // not read.
   bool isReadWhole() const;
+  // For readers that read further files on behalf of this source ("@include").
+  void markNotReadWhole();
+  // Whether "@include" lines may name local files: true for a local file, false for a file
+  // fetched from the server, whose paths name nothing on this machine.
+  bool allowsIncludes() const;
+  void setAllowsIncludes(bool allowed);
   // Number of lines handed out so far (the cut line included).
   int lineNumber() const;
 
@@ -75,6 +82,8 @@ class pv_section_source {
   const pv_connection_settings& settings_;
   char buffer_[lineCapacity];
   bool ended_ = false;
+  bool includeCut_ = false;
+  bool allowsIncludes_ = true;
   int lineNumber_ = 0;
 };
 
