@@ -35,6 +35,7 @@ function(halvorn_add_gtest)
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"
     HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_NAME}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
