@@ -197,7 +197,7 @@ TEST_F(ProcOptsModel, RefineFlagAndRetainFitDataFromRegistry)
   EXPECT_TRUE(ProcOpts().refineFlag()) << "a string \"0\" is not a DWORD 0";
   ASSERT_EQ(key.setValue(L"RetainFitData", registry::Value::dword(1)), 0);
   EXPECT_TRUE(raxoeng::readRetainFitDataSetting());
-  EXPECT_TRUE(raxoeng::FeatureFlags(raxoeng::readRetainFitDataSetting()).retainFitData());
+  EXPECT_TRUE(raxoeng::FeatureFlags().retainFitData());
   ASSERT_EQ(key.setValue(L"RetainFitData", registry::Value::dword(0)), 0);
   EXPECT_FALSE(raxoeng::readRetainFitDataSetting());
 }

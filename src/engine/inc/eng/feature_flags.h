@@ -7,6 +7,8 @@ namespace raxoeng {
 
 class FeatureFlags {
 public:
+  // Retain fit data from the registry switch RetainFitData.
+  FeatureFlags();
   explicit FeatureFlags(bool retainFitData) : m_retainFitData(retainFitData) {}
 
   bool retainFitData() const { return m_retainFitData; }
