@@ -151,4 +151,8 @@ void pv_databaseoptions::setTaxonomyParseRuleIndex(int rule) {
 
 std::string pv_databaseoptions::getStringValue() const { return line_; }
 
+std::string pv_databaseoptions::getInactivePrefix() const { return inactivePrefix_; }
+
+void pv_databaseoptions::setInactivePrefix(const std::string& prefix) { inactivePrefix_ = prefix; }
+
 }  // namespace halvorn

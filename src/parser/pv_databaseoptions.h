@@ -9,7 +9,8 @@ namespace halvorn {
 // numbers, memory-map, BLAST-index, threads, lock-memory, local-reference and four parse-rule
 // numbers). The line text is what the section writes for the database: the text as read, or,
 // after any setter but setActive, the fourteen values joined by single tabs (empty when the
-// name is empty). Activity is not part of the line text; it shows on saving as "# ".
+// name is empty). Activity is not part of the line text; it shows on saving as the comment
+// prefix: the "#" and blanks that stood before an inactive line read from the file, else "# ".
 class pv_databaseoptions {
  public:
   pv_databaseoptions();
@@ -55,6 +56,10 @@ class pv_databaseoptions {
   void setTaxonomyParseRuleIndex(int rule);
   // The text written for this database.
   std::string getStringValue() const;
+  // What is written before the line text of an inactive database.
+  std::string getInactivePrefix() const;
+  // For the reader: the "#" and blanks that stood before an inactive line.
+  void setInactivePrefix(const std::string& prefix);
 
  private:
   void rebuildLine();
@@ -75,6 +80,7 @@ class pv_databaseoptions {
   int32_t accessionRefRule_ = 0;
   int32_t taxonomyRule_ = 0;
   std::string line_;
+  std::string inactivePrefix_ = "# ";
 };
 
 }  // namespace halvorn

@@ -109,6 +109,9 @@ void pv_databases::readSection(pv_section_source& in) {
     trimRight(line);
     const bool inactive = line[0] == '#';
     const char* text = inactive ? line + 1 : line;
+    // The blanks after the "#" of an inactive line belong to its prefix, so that the line is
+    // written back as it stood.
+    const char* body = inactive ? text + std::strspn(text, " \t") : text;
     if (text[0] == '#') {
       addComment(line);
       continue;
@@ -118,8 +121,9 @@ void pv_databases::readSection(pv_section_source& in) {
       continue;
     }
     auto database = std::make_unique<pv_databaseoptions>();
-    if (database->readLine(text, firstWord)) {
+    if (database->readLine(body, firstWord)) {
       database->setActive(!inactive);
+      if (inactive) database->setInactivePrefix(std::string(static_cast<const char*>(line), body));
       databases_.push_back(std::move(database));
       comments_.push_back(std::move(pending));
       pending.clear();
@@ -143,7 +147,7 @@ void pv_databases::writeSection(std::string& out) const {
       out += '\n';
     }
     if (i < databases_.size()) {
-      if (!databases_[i]->isActive()) out += "# ";
+      if (!databases_[i]->isActive()) out += databases_[i]->getInactivePrefix();
       out += databases_[i]->getStringValue();
       out += '\n';
     }

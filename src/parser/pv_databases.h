@@ -44,7 +44,8 @@ class pv_databases {
   // Reads the section's lines (pv_section_source.h); 1541 for an active line of fewer than
   // thirteen columns.
   void readSection(pv_section_source& in);
-  // "Databases", the blocks and database lines interleaved ("# " before an inactive one), "end".
+  // "Databases", the blocks and database lines interleaved (an inactive one after its comment
+  // prefix), "end".
   void writeSection(std::string& out) const;
 
  private:

@@ -1,0 +1,212 @@
+// Reading and saving the main configuration file as a whole: comment blocks, section order,
+// the Files section, the status page, over-long lines and safe saving.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../parser/temp_folder.h"
+#include "parvex_dat_fixture.h"
+#include "pv_datfile.h"
+
+namespace {
+
+using halvorn::pv_datfile;
+using halvorn_test::TempFolder;
+
+std::string errorCodes(const pv_datfile& file) {
+  std::string codes;
+  const halvorn::pv_errs* errs = file.getErrorHandler();
+  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) codes += std::to_string(errs->getErrorNumber(i)) + " ";
+  return codes;
+}
+
+// Reads `text` from a file of the folder, saves it to another and gives the saved text.
+std::string readAndSave(const TempFolder& folder, const std::string& text, pv_datfile& file) {
+  file.setFileName(folder.write("in.dat", text).c_str());
+  file.read_file();
+  file.setFileName(folder.file("out.dat").c_str());
+  file.save_file();
+  return TempFolder::read(folder.file("out.dat"));
+}
+
+TEST(ParvexDatFile, RealisticFileIsSavedAsReadWithIncludedLinesInline) {
+  TempFolder folder;
+  const std::string include = folder.write("cluster_nodes.inc", halvorn_test::includedClusterLines());
+  pv_datfile file;
+  const std::string saved = readAndSave(folder, halvorn_test::parvexDatText(include), file);
+  EXPECT_EQ(errorCodes(file), "");
+  EXPECT_EQ(saved, halvorn_test::parvexDatText("", halvorn_test::includedClusterLines()));
+
+  const halvorn::pv_databases* databases = file.getDatabases();
+  ASSERT_EQ(databases->getNumberOfDatabases(), 4);
+  EXPECT_FALSE(databases->getDatabase(2)->isActive());
+  EXPECT_EQ(file.getClusterParams()->getParvexNodeScript(), "/usr/local/parvex/node.sh");
+  EXPECT_EQ(file.getClusterParams()->getNumberOfSubClusters(), 2);
+  EXPECT_EQ(file.getCronOptions()->getNumberOfCronJobs(), 2);
+  EXPECT_EQ(file.getWWWOptions()->getNumberOfEntries(), 4);
+  EXPECT_NE(file.getTaxonomyRules(1), nullptr);
+  EXPECT_TRUE(file.getParseOptions()->getParseRule(6)->isCompiled());
+  EXPECT_FALSE(file.getParseOptions()->getParseRule(4)->isCompiled());  // no active database uses it
+}
+
+TEST(ParvexDatFile, SavingTwiceGivesTheSameText) {
+  TempFolder folder;
+  pv_datfile file;
+  const std::string first = readAndSave(folder, halvorn_test::parvexDatText(""), file);
+  pv_datfile again;
+  EXPECT_EQ(readAndSave(folder, first, again), first);
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+class ParvexDatLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ParvexDatLayout, SavesSectionsInTheFixedOrderWithTheirBlocks) {
+  TempFolder folder;
+  pv_datfile file;
+  EXPECT_EQ(readAndSave(folder, GetParam().in, file), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParvexDatLayout,
+    testing::Values(
+        LayoutCase{"HeaderInCapitalsOpensTheSection", "DATABASES\nend\n", "Databases\nend\n"},
+        LayoutCase{"WordWithoutItsFinalSIsIgnored", "# a\nDatabase\n# b\n", "# a\n# b\n"},
+        LayoutCase{"FilesSectionIsDroppedWithItsLines",
+                   "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n",
+                   "# top\nUniGene\nX 1\nend\n# tail\n"},
+        LayoutCase{"SectionsAreWrittenInTheFixedOrder",
+                   "# 0\nCron\nCronEnable 1\nend\n# 1\nPARSE\nend\n# 2\n",
+                   "# 0\nPARSE\nend\n# 1\nCron\nCronEnable 1\nend\n# 2\n"},
+        LayoutCase{"LeadingBlanksAndEndLineCaseAreNotKept",
+                   "  # indented comment\n\tUniGene\n   A 1\nEND of section\n",
+                   "# indented comment\nUniGene\nA 1\nend\n"},
+        LayoutCase{"FilesSectionWithoutEndSwallowsTheRest",
+                   "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n", "UniGene\nA 1\nend\n"},
+        LayoutCase{"LinesOfAnUnknownDuplicateTaxonomySectionAreIgnored",
+                   "Taxonomy_3\nTitle:a\nend\nTaxonomy_3\nTitle:b\nend\n", "Taxonomy_3\nTitle:a\nend\n"}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(ParvexDatFile, DefaultObjectSavesAnEmptyFile) {
+  TempFolder folder;
+  pv_datfile file;
+  file.setFileName(folder.file("empty.dat").c_str());
+  EXPECT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(folder.file("empty.dat")), "");
+}
+
+TEST(ParvexDatFile, StatusPageRecords2307AndKeepsWhatWasRead) {
+  TempFolder folder;
+  const std::string path = folder.write(
+      "status.dat", "UniGene\nA 1\nend\n# dropped\n<BODY><H1>Parvex search status page</H1>\nCron\nCronEnable 1\nend\n");
+  pv_datfile file(path.c_str(), 0, nullptr);
+  EXPECT_FALSE(file.isValid());
+  EXPECT_EQ(file.getLastError(), 2307);
+  EXPECT_TRUE(file.getUniGeneOptions()->isSectionAvailable());
+  EXPECT_FALSE(file.getCronOptions()->isSectionAvailable());
+}
+
+TEST(ParvexDatFile, MissingFileRecords1537) {
+  TempFolder folder;
+  pv_datfile file(folder.file("absent.dat").c_str(), 0, nullptr);
+  EXPECT_FALSE(file.isValid());
+  EXPECT_EQ(file.getLastError(), 1537);
+}
+
+TEST(ParvexDatFile, OverLongLineStopsReadingAndTheFileIsNotSaved) {
+  TempFolder folder;
+  const std::string text = "UniGene\nA 1\nend\nCron\n# " + std::string(1500, 'x') + "\nCronEnable 1\nend\n";
+  const std::string path = folder.write("long.dat", text);
+  pv_datfile file(path.c_str(), 0, nullptr);
+  EXPECT_FALSE(file.isValid());
+  EXPECT_EQ(file.getLastError(), 265);
+  EXPECT_FALSE(file.isReadWhole());
+  EXPECT_TRUE(file.getUniGeneOptions()->isSectionAvailable());
+  EXPECT_FALSE(file.getCronOptions()->isCronEnabled());
+
+  EXPECT_FALSE(file.save_file());
+  EXPECT_EQ(file.getLastError(), 265);
+  EXPECT_EQ(TempFolder::read(path), text);
+}
+
+TEST(ParvexDatFile, SaveReplacesTheFileThroughARenameAndLeavesNoTemporary) {
+  TempFolder folder;
+  const std::string path = folder.write("parvex.dat", "UniGene\nA 1\nend\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  pv_datfile file(path.c_str(), 0, nullptr);
+  halvorn::pv_unigeneoptions unigene(*file.getUniGeneOptions());
+  unigene.setPropValStringByName("A", "2", false);
+  file.setUniGeneOptions(&unigene);
+  ASSERT_TRUE(file.save_file());
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(TempFolder::read(path), "UniGene\nA 2\nend\n");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(ParvexDatFile, SaveIntoAMissingFolderRecords256) {
+  TempFolder folder;
+  pv_datfile file;
+  file.setFileName(folder.file("no/such/folder/parvex.dat").c_str());
+  EXPECT_FALSE(file.save_file());
+  EXPECT_EQ(file.getLastError(), 256);
+}
+
+TEST(ParvexDatFile, CopyTakesSectionsButNotErrors) {
+  TempFolder folder;
+  const std::string path = folder.write("p.dat", halvorn_test::parvexDatText("") + "Databases\nX y AA\nend\n");
+  pv_datfile file(path.c_str(), 0, nullptr);
+  ASSERT_NE(file.getErrorHandler()->getNumberOfErrors(), 0);
+  pv_datfile copy(file);
+  EXPECT_EQ(copy.getErrorHandler()->getNumberOfErrors(), 0);
+  EXPECT_EQ(copy.getDatabases()->getNumberOfDatabases(), file.getDatabases()->getNumberOfDatabases());
+  EXPECT_NE(copy.getTaxonomyRules(1), nullptr);
+  EXPECT_NE(copy.getTaxonomyRules(1), file.getTaxonomyRules(1));
+}
+
+TEST(ParvexDatFile, TaxonomySlotsAreSetAndDeleted) {
+  pv_datfile file;
+  EXPECT_EQ(file.getMaxTaxonomyRules(), 64);
+  halvorn::pv_taxonomy_section rules;
+  rules.setSectionAvailable(true);
+  file.setTaxonomyRules(64, &rules);
+  ASSERT_NE(file.getTaxonomyRules(64), nullptr);
+  file.setTaxonomyRules(64, nullptr);
+  EXPECT_EQ(file.getTaxonomyRules(64), nullptr);
+  file.setTaxonomyRules(65, &rules);
+  EXPECT_EQ(file.getTaxonomyRules(65), nullptr);
+}
+
+TEST(ParvexDatFile, TaxonomyNumberOutOfRangeRecords1551AndSkipsTheSection) {
+  TempFolder folder;
+  const std::string path = folder.write("t.dat", "Taxonomy_65\nTitle:x\nend\nUniGene\nend\n");
+  pv_datfile file(path.c_str(), 0, nullptr);
+  EXPECT_EQ(errorCodes(file), "1551 ");
+  EXPECT_TRUE(file.getUniGeneOptions()->isSectionAvailable());
+  file.setFileName(folder.file("out.dat").c_str());
+  file.save_file();
+  EXPECT_EQ(TempFolder::read(folder.file("out.dat")), "UniGene\nend\n");
+}
+
+TEST(ParvexDatFile, ReplaceHashesReplacesTheFirstPlaceholderOfEachKind) {
+  halvorn::pv_unigeneoptions lines;
+  lines.appendText("A ###ROOT###/x ###ROOT###/y", false);
+  lines.appendText("B ###HOSTNAME###:###URL###", false);
+  pv_datfile::replaceHashes(lines, "/srv", "node1", "");
+  EXPECT_EQ(lines.getPropValStringByNumber(0), "/srv/x ###ROOT###/y");
+  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:###URL###");
+  pv_datfile::replaceHashes(lines, "/srv", "node1", "http://h/parvex");
+  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:http://h/parvex");
+}
+
+}  // namespace
