@@ -70,9 +70,9 @@ class pv_taxonomyfile : public pv_errors {
   std::string fileName_;
   std::vector<std::string> commentBlocks_;
   pv_connection_settings connectionSettings_;
-  bool readWhole_ = true;      // false after a read that a cut line ended
-  int32_t linesRead_ = 0;      // lines taken by the current read
-  int32_t cutLine_ = 0;        // number of the line that was cut
+  bool readWhole_ = true;  // false after a read that a cut line ended
+  int32_t linesRead_ = 0;  // lines taken by the current read
+  int32_t cutLine_ = 0;    // number of the line that was cut
 };
 
 }  // namespace halvorn
