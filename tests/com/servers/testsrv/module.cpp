@@ -1,0 +1,17 @@
+#include "module.h"
+
+#include "comtest_idl.h"
+#include "counter.h"
+
+com::ServerModule& testModule() {
+  static com::ServerModule* module = [] {
+    auto* m = new com::ServerModule(comtestTypeLib(), L"Halvorn COM Test", L"comtest_server.so",
+                                    reinterpret_cast<const void*>(&testModule));
+    m->addClass(CLSID_Counter, &com::createInstance<Counter>);
+    m->addClass(CLSID_Hidden, nullptr);
+    return m;
+  }();
+  return *module;
+}
+
+COM_SERVER_EXPORTS(testModule())

@@ -1,0 +1,147 @@
+#include "platform/com/message_queue.h"
+#include "platform/com/global_interface_table.h"
+#include "platform/com/runtime.h"
+#include "pal/kernel_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_calls{0};
+std::atomic<DWORD> g_ranOn{0};
+
+LRESULT recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
+  ++g_calls;
+  g_ranOn = GetCurrentThreadId();
+  return static_cast<LRESULT>(message + wParam);
+}
+
+TEST(MessageQueue, PostedMessagesArriveInOrderThenQuit) {
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  ASSERT_TRUE(PostMessage(window, WM_USER + 1, 1, 0));
+  ASSERT_TRUE(PostMessage(window, WM_USER + 2, 2, 0));
+  PostQuitMessage(3);
+  MSG message{};
+  ASSERT_EQ(GetMessage(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.message, WM_USER + 1u);
+  ASSERT_EQ(GetMessage(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.message, WM_USER + 2u);
+  EXPECT_EQ(GetMessage(&message, nullptr, 0, 0), 0);
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_EQ(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
+  DestroyMessageWindow(window);
+  EXPECT_FALSE(PostMessage(window, WM_USER, 0, 0));
+}
+
+TEST(MessageQueue, SentMessageFromAnotherThreadRunsOnlyWhenTheOwnerPumps) {
+  g_calls = 0;
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  std::atomic<LRESULT> result{0};
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    result = SendMessage(window, WM_USER, 5, 0);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_calls.load(), 0);
+  EXPECT_FALSE(returned.load());
+  com::MessageQueue::pumpPending();
+  sender.join();
+  EXPECT_EQ(g_calls.load(), 1);
+  EXPECT_EQ(g_ranOn.load(), GetCurrentThreadId());
+  EXPECT_EQ(result.load(), static_cast<LRESULT>(WM_USER + 5));
+  // On the owner thread a send runs at once.
+  EXPECT_EQ(SendMessage(window, WM_USER, 1, 0), static_cast<LRESULT>(WM_USER + 1));
+  DestroyMessageWindow(window);
+}
+
+TEST(MessageQueue, SendToADestroyedWindowReturns) {
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  std::thread sender([&] { SendMessage(window, WM_USER, 0, 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  DestroyMessageWindow(window);
+  sender.join();
+  SUCCEED();
+}
+
+TEST(MessageQueue, TimersFireRepeatedlyUntilKilled) {
+  g_calls = 0;
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  ASSERT_EQ(SetTimer(window, 7, 5, nullptr), 1u);
+  MSG message{};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(GetMessage(&message, nullptr, 0, 0), 1);
+    EXPECT_EQ(message.message, WM_TIMER);
+    EXPECT_EQ(message.wParam, 7u);
+    DispatchMessage(&message);
+  }
+  EXPECT_EQ(g_calls.load(), 3);
+  EXPECT_TRUE(KillTimer(window, 7));
+  EXPECT_FALSE(KillTimer(window, 7));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
+  DestroyMessageWindow(window);
+}
+
+TEST(MessageQueue, EventWaitKeepsPumping) {
+  g_calls = 0;
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  com::WaitableEvent done;
+  std::thread worker([&] {
+    SendMessage(window, WM_USER, 0, 0);  // needs the waiting owner to pump
+    done.set();
+  });
+  EXPECT_TRUE(com::waitWithMessageLoop(done, std::chrono::milliseconds(5000)));
+  worker.join();
+  EXPECT_EQ(g_calls.load(), 1);
+  com::WaitableEvent never;
+  EXPECT_FALSE(com::waitWithMessageLoop(never, std::chrono::milliseconds(20)));
+  DestroyMessageWindow(window);
+}
+
+TEST(MessageQueue, KernelMutexWaitPumpsInAnApartment) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  g_calls = 0;
+  HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
+  PAL::KernelMutex mutex;
+  std::atomic<bool> held{false};
+  std::thread holder([&] {
+    mutex.lock();
+    held = true;
+    SendMessage(window, WM_USER, 0, 0);  // the main thread pumps while it waits for the mutex
+    mutex.unlock();
+  });
+  while (!held) std::this_thread::yield();
+  mutex.lock();
+  mutex.unlock();
+  holder.join();
+  EXPECT_EQ(g_calls.load(), 1);
+  DestroyMessageWindow(window);
+  CoUninitialize();
+}
+
+TEST(GlobalInterfaceTable, RegisterFetchRevoke) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  IGlobalInterfaceTable* table = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
+                             reinterpret_cast<void**>(&table)),
+            S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(table->RegisterInterfaceInGlobal(table, IID_IGlobalInterfaceTable, &cookie), S_OK);
+  EXPECT_NE(cookie, 0u);
+  HRESULT fetched = E_FAIL;
+  std::thread([&] {
+    void* object = nullptr;
+    fetched = table->GetInterfaceFromGlobal(cookie, IID_IUnknown, &object);
+  }).join();
+  EXPECT_EQ(fetched, S_OK);
+  EXPECT_EQ(table->RevokeInterfaceFromGlobal(cookie), S_OK);
+  EXPECT_EQ(table->RevokeInterfaceFromGlobal(cookie), E_INVALIDARG);
+  table->Release();
+  CoUninitialize();
+}
+
+}  // namespace

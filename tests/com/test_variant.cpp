@@ -1,0 +1,128 @@
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+VARIANT text(const wchar_t* value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(value);
+  return v;
+}
+
+VARIANT i4(int32_t value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+VARIANT r8(double value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R8;
+  v.dblVal = value;
+  return v;
+}
+
+struct Case {
+  VARIANT source;
+  VARTYPE target;
+  HRESULT expected;
+};
+
+TEST(Variant, ChangeTypeResults) {
+  const Case cases[] = {
+      {text(L"7"), VT_I4, S_OK},
+      {text(L" 12 "), VT_I2, S_OK},
+      {text(L"x"), VT_I4, DISP_E_TYPEMISMATCH},
+      {text(L""), VT_R8, DISP_E_TYPEMISMATCH},
+      {i4(70000), VT_I2, DISP_E_OVERFLOW},
+      {i4(-1), VT_UI1, DISP_E_OVERFLOW},
+      {i4(255), VT_UI1, S_OK},
+      {r8(1e300), VT_R4, DISP_E_OVERFLOW},
+      {r8(3e9), VT_I4, DISP_E_OVERFLOW},
+      {text(L"true"), VT_BOOL, S_OK},
+      {i4(5), VT_BSTR, S_OK},
+  };
+  for (const Case& c : cases) {
+    VARIANT source = c.source;
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(VariantChangeType(&out, &source, 0, c.target), c.expected) << "target " << c.target;
+    if (SUCCEEDED(c.expected)) EXPECT_EQ(out.vt, c.target);
+    VariantClear(&out);
+    VariantClear(&source);
+  }
+}
+
+TEST(Variant, ChangeTypeValues) {
+  VARIANT source = text(L"7");
+  VARIANT out;
+  VariantInit(&out);
+  ASSERT_EQ(VariantChangeType(&out, &source, 0, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 7);
+  VariantClear(&source);
+
+  source = r8(2.5);
+  ASSERT_EQ(VariantChangeType(&out, &source, 0, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 2);  // half to even
+  source = r8(3.5);
+  ASSERT_EQ(VariantChangeType(&out, &source, 0, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 4);
+
+  source = r8(0.1);
+  ASSERT_EQ(VariantChangeType(&out, &source, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(com::bstrText(out.bstrVal), L"0.1");
+  VariantClear(&out);
+
+  source = i4(-3);
+  ASSERT_EQ(VariantChangeType(&out, &source, 0, VT_BOOL), S_OK);
+  EXPECT_EQ(out.boolVal, VARIANT_TRUE);
+
+  // In place: the source becomes the result.
+  VARIANT inPlace = text(L"42");
+  ASSERT_EQ(VariantChangeType(&inPlace, &inPlace, 0, VT_R8), S_OK);
+  EXPECT_EQ(inPlace.vt, VT_R8);
+  EXPECT_EQ(inPlace.dblVal, 42.0);
+
+  // A failed conversion leaves the destination as it was.
+  VARIANT keep = i4(9);
+  VARIANT bad = text(L"nine");
+  EXPECT_EQ(VariantChangeType(&keep, &bad, 0, VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(keep.lVal, 9);
+  VariantClear(&bad);
+}
+
+TEST(Variant, ByRefSourceAndCopyInd) {
+  int32_t target = 11;
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_BYREF | VT_I4;
+  ref.plVal = &target;
+  VARIANT out;
+  VariantInit(&out);
+  ASSERT_EQ(VariantChangeType(&out, &ref, 0, VT_R8), S_OK);
+  EXPECT_EQ(out.dblVal, 11.0);
+  ASSERT_EQ(VariantCopyInd(&out, &ref), S_OK);
+  EXPECT_EQ(out.vt, VT_I4);
+  EXPECT_EQ(out.lVal, 11);
+}
+
+TEST(Bstr, NullIsEmptyAndLengthIsKept) {
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  EXPECT_EQ(com::bstrText(nullptr), L"");
+  SysFreeString(nullptr);
+  const wchar_t withNul[] = {L'a', 0, L'b'};
+  BSTR text = SysAllocStringLen(withNul, 3);
+  EXPECT_EQ(SysStringLen(text), 3u);
+  EXPECT_EQ(text[3], 0);
+  EXPECT_EQ(com::bstrText(text), std::wstring(withNul, 3));
+  SysFreeString(text);
+}
+
+}  // namespace
