@@ -4,6 +4,7 @@
 // sections stand in the writing order, so a read and save gives the text back, except for the
 // "@include" line, whose file's lines are written inline in its place.
 
+#include <memory>
 #include <string>
 
 #include "../parser/temp_folder.h"
@@ -106,6 +107,27 @@ inline std::string parvexDatText(const std::string& includePath, const std::stri
       "\n"
       "# Trailing comment after the last section\n";
   return text;
+}
+
+// Writes `text` as a file of `folder` and reads it.
+inline std::unique_ptr<halvorn::pv_datfile> readDatText(const TempFolder& folder, const std::string& text) {
+  const std::string path = folder.write("parvex.dat", text);
+  return std::make_unique<halvorn::pv_datfile>(path.c_str(), 0, nullptr);
+}
+
+// The codes of the file object's errors, each followed by a blank.
+inline std::string errorCodes(const halvorn::pv_datfile& file) {
+  std::string codes;
+  const halvorn::pv_errs* errs = file.getErrorHandler();
+  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) codes += std::to_string(errs->getErrorNumber(i)) + " ";
+  return codes;
+}
+
+// Saves the file object to a new file of `folder` and gives the text written.
+inline std::string savedText(const TempFolder& folder, halvorn::pv_datfile& file) {
+  file.setFileName(folder.file("saved.dat").c_str());
+  file.save_file();
+  return TempFolder::read(folder.file("saved.dat"));
 }
 
 }  // namespace halvorn_test

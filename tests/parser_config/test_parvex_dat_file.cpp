@@ -15,12 +15,7 @@ namespace {
 using halvorn::pv_datfile;
 using halvorn_test::TempFolder;
 
-std::string errorCodes(const pv_datfile& file) {
-  std::string codes;
-  const halvorn::pv_errs* errs = file.getErrorHandler();
-  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) codes += std::to_string(errs->getErrorNumber(i)) + " ";
-  return codes;
-}
+using halvorn_test::errorCodes;
 
 // Reads `text` from a file of the folder, saves it to another and gives the saved text.
 std::string readAndSave(const TempFolder& folder, const std::string& text, pv_datfile& file) {

@@ -1,0 +1,166 @@
+// The Databases section: columns, activity, comment blocks and the line text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parvex_dat_fixture.h"
+#include "pv_databases.h"
+
+namespace {
+
+using halvorn::pv_databaseoptions;
+using halvorn::pv_databases;
+using halvorn_test::TempFolder;
+
+// Rules 3, 6 and 11 defined, so that the databases' rules check without errors.
+const char kRules[] = "PARSE\nRULE_3\t\">\\(.*\\)\"\nRULE_6\t\">\\(.*\\)\"\nRULE_11\t\">\\(.*\\)\"\nend\n";
+
+const char kSwissProt[] = "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 1 6 3 11";
+
+struct ColumnsCase {
+  const char* name;
+  std::string line;
+  bool active;
+  int type;
+  bool blast;
+  bool localRef;
+  int threads;
+  int taxonomy;
+};
+
+class DatabaseColumns : public testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(DatabaseColumns, ReadsTheLine) {
+  TempFolder folder;
+  const ColumnsCase& c = GetParam();
+  auto file = halvorn_test::readDatText(folder, "Databases\n" + c.line + "\nend\n" + kRules);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "");
+  ASSERT_EQ(file->getDatabases()->getNumberOfDatabases(), 1);
+  const pv_databaseoptions* db = file->getDatabases()->getDatabase(0);
+  EXPECT_EQ(db->isActive(), c.active);
+  EXPECT_EQ(db->getName(), "SwissProt");
+  EXPECT_EQ(db->getPath(), "../seq/sp.fasta");
+  EXPECT_EQ(db->getDBType(), c.type);
+  EXPECT_EQ(db->isBlastIndexFiles(), c.blast);
+  EXPECT_EQ(db->isLocalRefFile(), c.localRef);
+  EXPECT_EQ(db->getNumberOfThreads(), c.threads);
+  EXPECT_EQ(db->getTaxonomyParseRuleIndex(), c.taxonomy);
+  EXPECT_EQ(db->getAccessionParseRuleIndex(), 6);
+  EXPECT_EQ(db->getDescriptionParseRuleIndex(), 3);
+  EXPECT_EQ(db->getAccessionRefParseRuleIndex(), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseColumns,
+    testing::Values(
+        ColumnsCase{"FourteenColumns", std::string(kSwissProt) + " 5", true, 0, false, true, 4, 5},
+        ColumnsCase{"ThirteenColumnsHaveNoTaxonomyRule", kSwissProt, true, 0, false, true, 4, -1},
+        ColumnsCase{"BlastIndexForcesNoLocalReferenceAndNoTaxonomy",
+                    "SwissProt\t../seq/sp.fasta\tAA\t1234\t32\t1\t0\t4\t0\t1\t6\t3\t11\t5", true, 0, true, false, 4,
+                    -1},
+        ColumnsCase{"SingleHashIsInactive", "# " + std::string(kSwissProt) + " 5", false, 0, false, true, 4, 5},
+        ColumnsCase{"LowerCaseAminoAcids", "SwissProt ../seq/sp.fasta aa 1234 32 1 1 4 0 1 6 3 11 5", true, 0,
+                    false, true, 4, 5},
+        ColumnsCase{"OtherTypeIsNucleic", "SwissProt ../seq/sp.fasta NA 1234 32 1 1 4 0 1 6 3 11 5", true, 1,
+                    false, true, 4, 5}),
+    [](const testing::TestParamInfo<ColumnsCase>& info) { return std::string(info.param.name); });
+
+TEST(DatabasesSection, ActiveLineOfTwelveColumnsRecords1541AndIsDropped) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "Databases\nShort ../seq/s.fasta AA 1 2 3 4 5 6 7 8 9\nend\n");
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "1541 ");
+  EXPECT_NE(file->getLastErrorString().find("database Short doesn't"), std::string::npos);
+  EXPECT_TRUE(file->isValid());  // a warning
+  EXPECT_EQ(file->getDatabases()->getNumberOfDatabases(), 0);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), "Databases\nend\n");
+}
+
+TEST(DatabasesSection, CommentsAndInactiveLinesComeBackInPlace) {
+  TempFolder folder;
+  const std::string text =
+      "Databases\n"
+      "## first block\n"
+      "\n"
+      "## after a blank line\n"
+      "A a AA 1 1 1 1 1 0 0 1 1 1\n"
+      "#B b AA 1 1 1 1 1 0 0 1 1 1\n"
+      "#\tC c AA 1 1 1 1 1 0 0 1 1 1\n"
+      "# D too few columns\n"
+      "##\n"
+      "E e NA 1 1 1 1 1 0 0 1 1 1 -1\n"
+      "## after the last\n"
+      "end\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "1538 1538 ");  // rules 1 of A and E are not defined
+  ASSERT_EQ(file->getDatabases()->getNumberOfDatabases(), 4);
+  EXPECT_EQ(file->getDatabases()->getDatabase(1)->getStringValue(), "B b AA 1 1 1 1 1 0 0 1 1 1");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
+}
+
+TEST(DatabasesSection, BlankLineWithoutPendingCommentIsDropped) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "Databases\n\nA a AA 1 1 1 1 1 0 0 1 1 1\n\nend\n");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), "Databases\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+}
+
+TEST(DatabasesSection, SettersRebuildTheLineWithTabs) {
+  pv_databaseoptions db;
+  std::string first;
+  ASSERT_TRUE(db.readLine("  X  /p  NA 7 8 0 1 3 1 1 2 3 4 9", first));
+  EXPECT_EQ(db.getStringValue(), "  X  /p  NA 7 8 0 1 3 1 1 2 3 4 9");
+  db.setActive(true);
+  EXPECT_EQ(db.getStringValue(), "  X  /p  NA 7 8 0 1 3 1 1 2 3 4 9");
+  db.setNumberOfThreads(2);
+  EXPECT_EQ(db.getStringValue(), "X\t/p\tNA\t7\t8\t0\t1\t2\t1\t1\t2\t3\t4\t9");
+  db.setBlastIndexFiles(true);
+  EXPECT_EQ(db.getStringValue(), "X\t/p\tNA\t7\t8\t0\t0\t2\t1\t1\t2\t3\t4\t9");
+  db.setName("");
+  EXPECT_EQ(db.getStringValue(), "");
+}
+
+TEST(DatabasesSection, DatabaseMadeInactiveIsWrittenAfterHashAndBlank) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "Databases\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+  pv_databases section(*file->getDatabases());
+  pv_databaseoptions db(*section.getDatabase(0));
+  db.setActive(false);
+  ASSERT_TRUE(section.updateDatabaseByNumber(0, db));
+  file->setDatabases(&section);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), "Databases\n# A a AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+}
+
+TEST(DatabasesSection, ListOperations) {
+  pv_databases section;
+  pv_databaseoptions db;
+  db.setName("Sp");
+  db.setActive(true);
+  section.appendDatabase(&db);
+  db.setActive(false);
+  section.appendDatabase(&db);
+  db.setName("Nr");
+  section.appendDatabase(&db);
+
+  EXPECT_EQ(section.findDatabase("Sp", false), 0);
+  EXPECT_EQ(section.findDatabase("Nr", false), -1);
+  EXPECT_EQ(section.findDatabase("Nr", true), 2);
+  EXPECT_EQ(section.findDatabase("sp", true), -1);
+  EXPECT_EQ(section.findDatabase("", true), -1);
+  EXPECT_FALSE(section.updateDatabaseByNumber(3, db));
+  EXPECT_TRUE(section.updateDatabaseByName("Nr", db));
+  EXPECT_FALSE(section.deleteDatabaseByNumber(-1));
+  EXPECT_TRUE(section.deleteDatabaseByName("Sp"));
+  ASSERT_EQ(section.getNumberOfDatabases(), 1);
+  EXPECT_EQ(section.getDatabase(0)->getName(), "Nr");
+  EXPECT_EQ(section.getDatabase(1), nullptr);
+}
+
+TEST(DatabasesSection, CopyKeepsTheTargetsCommentBlocks) {
+  TempFolder folder;
+  auto withComments = halvorn_test::readDatText(folder, "Databases\n## mine\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+  TempFolder other;
+  auto plain = halvorn_test::readDatText(other, "Databases\nB b AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+  withComments->setDatabases(plain->getDatabases());
+  EXPECT_EQ(halvorn_test::savedText(folder, *withComments), "Databases\n## mine\nB b AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+}
+
+}  // namespace
