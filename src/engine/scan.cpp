@@ -1,0 +1,89 @@
+#include "eng/scan.h"
+
+#include <cstdlib>
+
+#include "pal/app_error.h"
+#include "pal/log_event.h"
+
+// The spectrum object comes with spectrum processing; until its header is part of the
+// engine, loadSpectrum and spectrum are declared but not defined.
+#if __has_include("eng/spectrum.h")
+#include "eng/spectrum.h"
+#define RAXO_HAVE_SPECTRUM 1
+#endif
+
+namespace raxoeng {
+namespace {
+
+const char* const kSource = "scan";
+
+// Seconds times these factors give units 1 (microseconds) to 6 (days); the conversion
+// multiplies by reciprocals and never divides.
+constexpr double kTimeFactors[] = {1e6, 1e3, 1.0, 1.0 / 60.0, 1.0 / 3600.0, 1.0 / 86400.0};
+
+constexpr double kMinPrecursorMz = 10.0;
+
+}  // namespace
+
+Scan::Scan(const ScanHeader& header, const PAL::WeakPtr<DataSourceIntf>& intf, int32_t cycle)
+    : m_header(header), m_intf(intf), m_cycle(cycle) {}
+
+double Scan::time(int32_t units) const {
+    if (units < raxoUnitsMicroseconds || units > raxoUnitsDays)
+        throw PAL::AppError(static_cast<int32_t>(0x8004081E), PAL::Message(0xC802001E), 74, kSource);
+    return m_header.retentionTime * kTimeFactors[units - raxoUnitsMicroseconds];
+}
+
+bool Scan::isValid() const {
+    if (!m_header.scanType.isComplete()) return false;
+    if (m_header.scanType.msLevel < 2) return true;
+    if (!(m_header.precursorMz >= kMinPrecursorMz)) return false;
+    const int16_t charge = m_header.precursorCharge;
+    if (charge == kUnknownCharge) return true;
+    const int magnitude = std::abs(static_cast<int>(charge));
+    return magnitude >= raxoInternalConstChargeAbsMin && magnitude <= raxoInternalConstChargeAbsMax;
+}
+
+PAL::SmartPtr<DataSourceIntf> Scan::lockIntf(int32_t line) const {
+    PAL::SmartPtr<DataSourceIntf> intf = m_intf.lock();
+    if (!intf) throw PAL::AppError(static_cast<int32_t>(0x80040801), PAL::Message(0xC8020001), line, kSource);
+    return intf;
+}
+
+bool Scan::hasSpectrumData() const {
+    PAL::Mutex::ScopedLock hold(m_lock);
+    if (m_cacheFilled) return m_hasSpectrumData;
+    const PAL::SmartPtr<DataSourceIntf> intf = lockIntf(172);
+    RawSpecInfo info;
+    intf->callGetRawSpecInfo(m_header.id, info);
+    const uint32_t points = static_cast<uint32_t>(info.pointCount);
+    m_hasSpectrumData = info.centroided ? points >= 1 : points >= 5;
+    m_cacheFilled = true;
+    return m_hasSpectrumData;
+}
+
+DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket) const {
+    const PAL::SmartPtr<DataSourceIntf> intf = lockIntf(103);
+    if (socket) {
+        PAL::Message message(0x4C030008);
+        message.arg(static_cast<unsigned int>(m_header.id), 0, 10).arg(m_header.retentionTime, 8, 'g');
+        PAL::sendLog(socket, PAL::LogEvent::kDebug1, message);
+    }
+    return intf->callGetRawSpectrum(m_header.id, socket);
+}
+
+#ifdef RAXO_HAVE_SPECTRUM
+PAL::SmartPtr<Spectrum> Scan::loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const {
+    const DsSpectrumPtr raw = rawSpectrum(socket);
+    return PAL::SmartPtr<Spectrum>(new Spectrum(raw, m_header.scanType, m_header.precursorMz,
+                                                m_header.precursorCharge, options, socket));
+}
+
+PAL::SmartPtr<Spectrum> Scan::spectrum(const ProcOpts& options, const EventSocketPtr& socket) const {
+    PAL::SmartPtr<Spectrum> prepared = loadSpectrum(options, socket);
+    prepared->prepare(socket);
+    return prepared;
+}
+#endif
+
+}  // namespace raxoeng
