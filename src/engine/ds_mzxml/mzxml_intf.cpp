@@ -1,0 +1,211 @@
+#include "mzxml_intf.h"
+
+#include <vector>
+
+#include "ds/utils.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/exception.h"
+#include "pal/progress.h"
+#include "pal/utf8_lenient.h"
+
+namespace raxoeng {
+namespace {
+
+const char* const kSource = "mzxml_intf";
+
+[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
+    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
+}
+
+// The file's narrow texts as wide text; bytes that are not UTF-8 become U+FFFD.
+std::wstring wide(const std::string& text) { return PAL::utf8ToWideLenient(text); }
+
+const wchar_t* statusText(int status) {
+    switch (status) {
+        case MzXmlReader::kStatusNoSchema: return L"Document does not conform to version 2.0 of mzXML schema";
+        case MzXmlReader::kStatusNoIndex: return L"File corrupt. Unable to read/create index";
+        case MzXmlReader::kStatusNoScanCount: return L"File corrupt. Can't determine scan count";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+MzXmlIntf::MzXmlIntf() = default;
+
+MzXmlIntf::~MzXmlIntf() = default;
+
+void MzXmlIntf::openForBrowse(const std::wstring& path, int32_t sample, const EventSocketPtr& events) {
+    openFile(path, sample, true, events, ProgressPtr());
+}
+
+ScanTable MzXmlIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
+                          const EventSocketPtr& events, const ProgressPtr& progress) {
+    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 56);
+    openFile(path, sample, false, events, progress);
+    return buildScanTable(events, progress);
+}
+
+// The browse-only state changes only with a successful open, so that a refused second open
+// leaves an open object as it was.
+void MzXmlIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr& events,
+                         const ProgressPtr& progress) {
+    if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 285);
+    if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 290);
+    WideToString(path);  // only as a check: a path without a narrow form fails here
+    if (!m_reader.open(path, browseOnly, events, progress)) {
+        const wchar_t* text = statusText(m_reader.status());
+        if (text == nullptr) appError(0x80040802, PAL::Message(0xC8020002).arg(path), 307);
+        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(text), 313);
+    }
+    m_browseOnly = browseOnly;
+    m_path = path;
+}
+
+void MzXmlIntf::readCentroided(const EventSocketPtr& events) {
+    MzXmlDataProcessing processing;
+    if (!m_reader.readDataProcessing(processing, events)) return;
+    m_centroided = processing.centroided;
+    if (!m_centroided && processing.softwareName.find("mzStar") != std::string::npos)
+        appError(0x80040847, PAL::Message(0xC8020047), 369);
+}
+
+ScanTable MzXmlIntf::buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress) {
+    checkFullyOpen();
+    sendLogEvent(events, PAL::LogEvent::kInfo, PAL::Message(0x4C020006));
+    const uint32_t scanCount = m_reader.scanCount();
+    ScanTable table(new std::vector<ScanHeader>());
+    table->reserve(scanCount);  // the reader's offsets prove that the file holds this many
+    const PAL::SmartPtr<PAL::Progress> stepper(new PAL::Progress(progress, scanCount, 1));
+    readCentroided(events);
+
+    uint32_t lastMs1 = kUnknownScanId;
+    MzXmlScanInfo info;
+    for (uint32_t n = 1; n <= scanCount; ++n) {
+        if (!m_reader.readScanInfo(n, info)) appError(0x8004081A, PAL::Message(0xC802001A).arg(n), 410);
+        const int16_t level = static_cast<int16_t>(info.msLevel);
+        ScanHeader header;
+        header.id = n;
+        header.scanType.assign(raxoScanClassMS, level, info.polarity);
+        if (level == 1) {
+            m_hasMs1 = true;
+            lastMs1 = n;
+        }
+        if (level == 2) m_hasMs2 = true;
+        header.label.kind = -1;
+        header.retentionTime = info.retentionTime;
+        header.intensity = info.totalIonCurrent;
+        if (level == 2) {
+            header.precursorMz = info.precursorMz;
+            header.precursorId = lastMs1;
+            const int charge = info.precursorCharge < 0 ? -info.precursorCharge : info.precursorCharge;
+            if (charge >= raxoInternalConstChargeAbsMin && charge <= raxoInternalConstChargeAbsMax)
+                header.precursorCharge = static_cast<int16_t>(info.precursorCharge);
+        }
+        table->push_back(header);
+        stepper->step(1);
+    }
+    return table;
+}
+
+void MzXmlIntf::checkOpen() const {
+    if (m_path.empty()) appError(0x80040801, PAL::Message(0xC8020001), 326);
+}
+
+void MzXmlIntf::checkFullyOpen() const {
+    checkOpen();
+    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 338);
+}
+
+int32_t MzXmlIntf::getSampleCount() {
+    checkOpen();
+    return 1;
+}
+
+void MzXmlIntf::addExtendedItem(HeaderInfo& info, const wchar_t* name, const std::string& value) {
+    if (value.empty()) return;
+    info.emplace(8, std::wstring(name) + L"|" + wide(value));
+}
+
+HeaderInfo MzXmlIntf::getHeaderInfo() {
+    checkOpen();
+    HeaderInfo info;
+    info.emplace(0, m_path);
+    const std::unique_ptr<MzXmlInstrument> instrument = m_reader.readInstrument();
+    info.emplace(6, wide(instrument->manufacturer + " " + instrument->model));
+    info.emplace(7, wide(instrument->massAnalyzer));
+    info.emplace(4, wide(instrument->operatorName));
+    addExtendedItem(info, L"Ionisation", instrument->ionisation);
+    addExtendedItem(info, L"Detector", instrument->detector);
+    return info;
+}
+
+bool MzXmlIntf::isDataAcquisitionComplete() {
+    checkOpen();
+    return true;
+}
+
+bool MzXmlIntf::isCentroided() {
+    checkFullyOpen();
+    return m_centroided;
+}
+
+int32_t MzXmlIntf::getExperimentType() {
+    checkFullyOpen();
+    const uint32_t scans = m_reader.scanCount();
+    if (scans == 0) return raxoExperimentTypeUnknown;
+    if (scans == 1) {
+        if (m_hasMs1) return raxoExperimentTypeMS;
+        return m_hasMs2 ? raxoExperimentTypeMSMS : raxoExperimentTypeUnknown;
+    }
+    if (m_hasMs1) return m_hasMs2 ? raxoExperimentTypeLCMSMS : raxoExperimentTypeMultipleMS;
+    return m_hasMs2 ? raxoExperimentTypeMultipleMSMS : raxoExperimentTypeUnknown;
+}
+
+int32_t MzXmlIntf::getTICStyle() {
+    checkFullyOpen();
+    return raxoTICStyleStandard;
+}
+
+void MzXmlIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
+    checkFullyOpen();
+    if (m_rawSpecInfo.Find(scanId, info)) return;
+    getRawSpectrum(scanId, EventSocketPtr());
+    if (!m_rawSpecInfo.Find(scanId, info)) throw PAL::AssertFailure(L"Raw spec info missing", 190, kSource);
+}
+
+DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
+    checkFullyOpen();
+    if (scanId < 1 || scanId > m_reader.scanCount())
+        appError(0x80040808, PAL::Message(0xC8020008).arg(scanId), 211);
+    std::vector<float> mz, intensity;
+    bool complete = false;
+    try {
+        complete = m_reader.readPeaks(scanId, mz, intensity, events);
+    } catch (const PAL::Exception& error) {
+        appError(0x8004081C, PAL::Message(0xC802001C).arg(scanId).arg(error.text()), 231);
+    }
+    if (!complete) appError(0x8004081C, PAL::Message(0xC802001C).arg(scanId).arg(L"No <peaks> tag"), 223);
+    if (mz.size() != intensity.size())
+        throw PAL::AssertFailure(L"Peak size not the same as number of intensities", 235, kSource);
+    if (events)
+        sendLogEvent(events, PAL::LogEvent::kDebug3,
+                     PAL::Message(0x4C030004).arg(static_cast<unsigned long long>(mz.size())).arg(scanId));
+
+    DsSpectrumPtr spectrum(new DsSpectrum());
+    DsPointVector& points = *spectrum->points;
+    points.reserve(mz.size());
+    for (std::size_t i = 0; i < mz.size(); ++i)
+        if (mz[i] > 1.0f) points.push_back(DsPoint{mz[i], intensity[i]});
+    if (m_centroided) {
+        spectrum->formatCode = 0;
+    } else {
+        spectrum->formatCode = 3;
+        spectrum->profileState = 1;
+    }
+    m_rawSpecInfo.Insert(scanId, RawSpecInfo{static_cast<int32_t>(points.size()), m_centroided});
+    return spectrum;
+}
+
+}  // namespace raxoeng

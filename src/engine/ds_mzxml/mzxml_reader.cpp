@@ -1,0 +1,420 @@
+#include "mzxml_reader.h"
+
+#include <cstring>
+
+#include "ds/utils.h"
+#include "mzxml_duration.h"
+#include "mzxml_numbers.h"
+#include "mzxml_peak_decoder.h"
+#include "pal/code_cvt.h"
+#include "pal/str_code_cvt_error.h"
+#include "pal/str_decode_error.h"
+#include "pal/utf8_lenient.h"
+
+namespace raxoeng {
+namespace {
+
+constexpr int kHeaderLines = 26;
+constexpr std::size_t kScanBlock = 102400;
+// Longest element text collected from lines (precursor, instrument, data processing).
+constexpr std::size_t kMaxCollected = 1024 * 1024;
+
+const std::string kScanStart = "<scan";
+const std::string kRunEnd = "</msRun>";
+
+void post(const EventSocketPtr& events, int32_t level, const PAL::Message& message) {
+    sendLogEvent(events, level, message);
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// A line of the file as an event argument; bytes that are not UTF-8 become U+FFFD.
+std::wstring lineText(const std::string& line) { return PAL::utf8ToWideLenient(line); }
+
+// Offsets of every "<scan" and the last "</msRun>" in a block of the file, given the
+// block's file offset and the first file offsets not yet looked at for each text.
+struct ScanSearch {
+    std::vector<int64_t> starts;
+    int64_t runEnd = -1;
+};
+
+void searchBlock(const char* block, std::size_t length, int64_t base, int64_t scanFrom, int64_t runFrom,
+                 ScanSearch& result, std::size_t limit) {
+    const auto find = [&](const std::string& what, int64_t from, auto&& onHit) {
+        std::size_t pos = from > base ? static_cast<std::size_t>(from - base) : 0;
+        while (pos + what.size() <= length) {
+            const void* hit = ::memmem(block + pos, length - pos, what.data(), what.size());
+            if (hit == nullptr) return;
+            const std::size_t at = static_cast<const char*>(hit) - block;
+            if (!onHit(base + static_cast<int64_t>(at))) return;
+            pos = at + what.size();
+        }
+    };
+    find(kScanStart, scanFrom, [&](int64_t offset) {
+        result.starts.push_back(offset);
+        return result.starts.size() <= limit;
+    });
+    find(kRunEnd, runFrom, [&](int64_t offset) {
+        result.runEnd = offset;
+        return true;
+    });
+}
+
+}  // namespace
+
+bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSocketPtr& events,
+                       const ProgressPtr& progress) {
+    m_path = path;
+    m_status = kStatusNone;
+    std::string name;
+    try {
+        name = PAL::toUtf8(path);
+    } catch (const PAL::StrCodeCvtError&) {
+        return false;
+    }
+    if (!m_file.open(name)) return false;
+    if (!checkHeader(events)) return false;
+    if (browseOnly) return true;
+    if (!readScanCount(events)) {
+        m_status = kStatusNoScanCount;
+        return false;
+    }
+    if (readIndex(events, progress)) return true;
+    post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B0));
+    if (!buildIndexByScanning(events, progress)) {
+        m_status = kStatusNoIndex;
+        return false;
+    }
+    return true;
+}
+
+bool MzXmlReader::checkHeader(const EventSocketPtr& events) {
+    m_file.seek(0);
+    bool xml = false, mzXml = false, msRun = false, version = false;
+    std::string line;
+    for (int i = 0; i < kHeaderLines && readLine(line); ++i) {
+        xml = xml || contains(line, "<?xml");
+        mzXml = mzXml || contains(line, "<mzXML");
+        msRun = msRun || contains(line, "<msRun ");
+        version = version || contains(line, "mzXML_2.0") || contains(line, "mzXML_idx_2.0.xsd") ||
+                  contains(line, "mzXML_2.1") || contains(line, "mzXML_idx_2.1.xsd");
+    }
+    if (!version) {
+        m_status = kStatusNoSchema;
+        post(events, PAL::LogEvent::kError, PAL::Message(0xCC0236B1));
+        return false;
+    }
+    if (xml) return mzXml && msRun;
+    if (!mzXml && !msRun) {
+        m_status = kStatusHeaderMissing;
+        for (const wchar_t* element : {L"?xml", L"mzXML", L"msRun"})
+            post(events, PAL::LogEvent::kError, PAL::Message(0xCC0236B0).arg(element));
+    }
+    return false;
+}
+
+bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
+    if (m_scanCount != 0) return true;
+    m_file.seek(0);
+    bool found = false;
+    std::string line, value;
+    while (readLine(line)) {
+        if (!getAttribute(line, "scanCount", value)) continue;
+        m_scanCount = static_cast<uint32_t>(leadingInt(value));
+        found = true;
+    }
+    post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
+    return found;
+}
+
+int64_t MzXmlReader::readIndexOffset(const EventSocketPtr& events) {
+    int64_t offset = 0;
+    if (m_file.seek(m_file.size() - static_cast<int64_t>(MzXmlFile::kLineWindow))) {
+        std::string line, text, nil;
+        while (readLine(line)) {
+            if (!getElementText(line, "indexOffset", text)) continue;
+            const bool isNil = getAttribute(line, "xsi:nil", nil) && (nil == "1" || nil == "true");
+            offset = isNil ? 0 : leadingInt64(text);
+        }
+    }
+    post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B4).arg(static_cast<long long>(offset)));
+    return offset;
+}
+
+bool MzXmlReader::readIndex(const EventSocketPtr& events, const ProgressPtr& progress) {
+    const int64_t indexOffset = readIndexOffset(events);
+    if (indexOffset <= 0) return false;
+    std::string line, name;
+    // An offset outside the file names no index: the position is not moved there.
+    const bool inFile = indexOffset < m_file.size() && m_file.seek(indexOffset);
+    if (!inFile || !readLine(line) || !getAttribute(line, "name", name) || name != "scan") {
+        post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B5));
+        return false;
+    }
+    if (readIndexEntries(indexOffset, events, progress)) return true;
+    m_offsets.clear();
+    return false;
+}
+
+// Every entry must name the next scan number and an offset inside the part of the file
+// before the index, after the previous scan's offset, where a scan element starts; an
+// entry that does not is reported like an entry without offset.
+bool MzXmlReader::readIndexEntries(int64_t indexOffset, const EventSocketPtr& events, const ProgressPtr& progress) {
+    const PAL::SmartPtr<PAL::Progress> stepper(new PAL::Progress(progress, m_scanCount, 1));
+    m_offsets.clear();
+    m_offsets.reserve(reservableOffsets());
+    std::string line, id, text;
+    uint32_t expected = 1;
+    while (readLine(line)) {
+        if (contains(line, "</index")) break;
+        if (!getAttribute(line, "id", id) || !getElementText(line, "offset", text)) {
+            post(events, PAL::LogEvent::kDebug2, PAL::Message(0x4C0336B7).arg(lineText(line)));
+            return false;
+        }
+        const int32_t found = leadingInt(id);
+        if (found < 0 || static_cast<uint32_t>(found) != expected) {
+            post(events, PAL::LogEvent::kDebug2, PAL::Message(0x4C0336B6).arg(found).arg(expected));
+            return false;
+        }
+        const int64_t offset = leadingInt64(text);
+        const int64_t previous = m_offsets.empty() ? -1 : m_offsets.back();
+        if (offset <= previous || offset >= indexOffset || !m_file.startsWith(offset, kScanStart)) {
+            post(events, PAL::LogEvent::kDebug2, PAL::Message(0x4C0336B7).arg(lineText(line)));
+            return false;
+        }
+        m_offsets.push_back(offset);
+        if (events) post(events, PAL::LogEvent::kDebug3, PAL::Message(0x4C0336B1).arg(expected).arg(static_cast<long long>(offset)));
+        stepper->step(1);
+        ++expected;
+    }
+    if (m_offsets.size() != m_scanCount) {
+        post(events, PAL::LogEvent::kDebug1,
+             PAL::Message(0x4C0336B2).arg(static_cast<unsigned long long>(m_offsets.size())).arg(m_scanCount));
+        return false;
+    }
+    m_offsets.push_back(indexOffset);
+    return true;
+}
+
+// Counts every "<scan" of the file (also the start of longer names that begin with it);
+// the last scan ends at the last "</msRun>" after it, or at the end of the file.
+bool MzXmlReader::buildIndexByScanning(const EventSocketPtr& events, const ProgressPtr& progress) {
+    const PAL::SmartPtr<PAL::Progress> stepper(new PAL::Progress(progress, m_scanCount, 1));
+    m_offsets.clear();
+    ScanSearch search;
+    search.starts.reserve(reservableOffsets());
+    const std::size_t overlap = kRunEnd.size() - 1;
+    std::vector<char> block(kScanBlock + overlap);
+    int64_t base = 0;  // file offset of block[0]
+    std::size_t length = 0;
+    int64_t scanFrom = 0, runFrom = 0;
+    bool exceeded = false;
+    for (;;) {
+        const std::size_t got = m_file.readAt(base + static_cast<int64_t>(length), kScanBlock, block.data() + length);
+        if (got == 0) break;
+        length += got;
+        const std::size_t before = search.starts.size();
+        searchBlock(block.data(), length, base, scanFrom, runFrom, search, m_scanCount);
+        for (std::size_t i = before; i < search.starts.size() && !exceeded; ++i) {
+            if (i >= m_scanCount) {
+                exceeded = true;
+                break;
+            }
+            if (events)
+                post(events, PAL::LogEvent::kDebug3,
+                     PAL::Message(0x4C0336B1).arg(static_cast<unsigned int>(i + 1)).arg(static_cast<long long>(search.starts[i])));
+            stepper->step(1);
+        }
+        if (exceeded) break;
+        // Keep the last bytes, where a text may begin that the next block completes.
+        const std::size_t kept = std::min(length, overlap);
+        scanFrom = base + static_cast<int64_t>(length) - static_cast<int64_t>(kScanStart.size()) + 1;
+        runFrom = base + static_cast<int64_t>(length) - static_cast<int64_t>(kRunEnd.size()) + 1;
+        std::memmove(block.data(), block.data() + length - kept, kept);
+        base += static_cast<int64_t>(length - kept);
+        length = kept;
+    }
+    const std::size_t found = search.starts.size();
+    if (exceeded || found != m_scanCount) {
+        post(events, PAL::LogEvent::kError,
+             PAL::Message(0xCC0236B2).arg(static_cast<unsigned long long>(found)).arg(m_scanCount));
+        return false;
+    }
+    int64_t end = m_file.size();
+    if (found > 0 && search.runEnd > search.starts.back()) end = search.runEnd;
+    m_offsets.swap(search.starts);
+    m_offsets.push_back(end);
+    return true;
+}
+
+std::size_t MzXmlReader::reservableOffsets() const {
+    const uint64_t room = static_cast<uint64_t>(m_file.size()) / kScanStart.size() + 1;
+    return static_cast<std::size_t>(std::min<uint64_t>(m_scanCount, room));
+}
+
+bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
+    if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
+    info = MzXmlScanInfo();
+    bool polaritySeen = false;
+    m_file.seek(m_offsets[n - 1]);
+    std::string line, value;
+    while (readLine(line)) {
+        if (getAttribute(line, "num", value) && leadingInt64(value) != static_cast<int64_t>(n)) return false;
+        if (getAttribute(line, "msLevel", value)) info.msLevel = leadingInt(value);
+        if (getAttribute(line, "polarity", value)) {
+            if (value == "+") info.polarity = 0;
+            if (value == "-") info.polarity = 1;
+            polaritySeen = true;
+        }
+        if (getAttribute(line, "retentionTime", value)) parseDurationSeconds(value, info.retentionTime);
+        if (getAttribute(line, "totIonCurrent", value)) info.totalIonCurrent = leadingDouble(value);
+        if (contains(line, "<precursorMz")) {
+            std::string text = line;
+            collectUntil("</precursorMz>", text);
+            if (getElementText(text, "precursorMz", value)) info.precursorMz = leadingDouble(value);
+            if (getAttribute(text, "precursorCharge", value)) info.precursorCharge = leadingInt(value);
+        }
+        if (contains(line, "<peaks")) break;
+    }
+    if (!polaritySeen) info.polarity = 0;
+    return true;
+}
+
+bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<float>& intensity,
+                            const EventSocketPtr& events) {
+    mz.clear();
+    intensity.clear();
+    if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
+    const int64_t begin = m_offsets[n - 1];
+    std::string text(static_cast<std::size_t>(m_offsets[n] - begin), '\0');
+    text.resize(m_file.readAt(begin, text.size(), &text[0]));
+
+    std::string value;
+    int64_t peaksCount = getAttribute(text, "peaksCount", value) ? leadingInt(value) : 0;
+    const std::size_t peaks = text.find("<peaks ");
+    if (peaks != std::string::npos && peaksCount > 0) {
+        std::string missing;
+        for (const char* attribute : {"precision=\"32\"", "byteOrder=\"network\"", "pairOrder=\"m/z-int\""}) {
+            if (text.find(attribute, peaks) != std::string::npos) continue;
+            if (!missing.empty()) missing += ",";
+            missing += attribute;
+        }
+        if (missing.empty()) {
+            const std::size_t close = text.find('>', peaks);
+            const std::size_t start = close == std::string::npos ? text.size() : close + 1;
+            const std::size_t stop = std::min(text.find("</peaks>", start), text.size());
+            const std::string_view encoded(text.data() + start, stop - start);
+            std::vector<float> values;
+            const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
+            MzXmlPeakDecoder::decode(encoded, wanted + 1, values);
+            if (values.size() < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
+            if (peaksCount == 1 && values[0] == 0.0f && values[1] == 0.0f) {
+                peaksCount = 0;
+            } else {
+                const std::size_t pairs = values.size() / 2;
+                mz.resize(pairs);
+                intensity.resize(pairs);
+                for (std::size_t i = 0; i < pairs; ++i) {
+                    mz[i] = values[2 * i];
+                    intensity[i] = values[2 * i + 1];
+                }
+            }
+        } else {
+            post(events, PAL::LogEvent::kError, PAL::Message(0xCC0236B3).arg(n).arg(PAL::utf8ToWideLenient(missing)));
+        }
+    }
+    const bool complete = peaksCount >= 0 && mz.size() == static_cast<uint64_t>(peaksCount) && intensity.size() == mz.size();
+    if (!complete)
+        post(events, PAL::LogEvent::kError,
+             PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(mz.size())));
+    return complete;
+}
+
+void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
+    std::string line;
+    while (text.find(end) == std::string::npos && text.size() < kMaxCollected && readLine(line)) text += line;
+}
+
+bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) {
+    m_file.seek(0);
+    const std::string start = "<" + tag;
+    const std::string end = "</" + tag + ">";
+    bool found = false;
+    std::string line;
+    while (readLine(line)) {
+        if (line.find(start) == std::string::npos) continue;
+        text = line;
+        collectUntil(end, text);
+        found = true;
+    }
+    return found;
+}
+
+bool MzXmlReader::readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events) {
+    std::string text;
+    if (!collectLastElement("dataProcessing", text)) {
+        post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B8).arg(L"dataProcessing"));
+        return false;
+    }
+    std::string value;
+    out.centroided = getAttribute(text, "centroided", value) && value == "1";
+    if (getAttribute(getStartTag(text, "software"), "name", value)) out.softwareName = value;
+    return true;
+}
+
+std::unique_ptr<MzXmlInstrument> MzXmlReader::readInstrument() {
+    auto instrument = std::make_unique<MzXmlInstrument>();
+    std::string text;
+    collectLastElement("msInstrument", text);
+    const std::pair<const char*, std::string*> parts[] = {
+        {"msManufacturer", &instrument->manufacturer}, {"msModel", &instrument->model},
+        {"msIonisation", &instrument->ionisation},     {"msMassAnalyzer", &instrument->massAnalyzer},
+        {"msDetector", &instrument->detector},
+    };
+    std::string value;
+    for (const auto& part : parts) {
+        const std::string tag = getStartTag(text, part.first);
+        if (getAttribute(tag, "category", value) && getAttribute(tag, "value", value)) *part.second = value;
+    }
+    const std::string operatorTag = getStartTag(text, "operator");
+    std::string first, last;
+    const bool hasFirst = getAttribute(operatorTag, "first", first);
+    const bool hasLast = getAttribute(operatorTag, "last", last);
+    if (hasFirst || hasLast) instrument->operatorName = first + (first.empty() ? "" : " ") + last;
+    return instrument;
+}
+
+bool MzXmlReader::getAttribute(const std::string& text, const std::string& name, std::string& value) {
+    const std::size_t at = text.find(name + "=");
+    if (at == std::string::npos) return false;
+    const std::size_t start = at + name.size() + 2;
+    if (start > text.size()) return false;
+    const std::size_t quote = text.find('"', start);
+    if (quote == std::string::npos) return false;
+    value.assign(text, start, quote - start);
+    return true;
+}
+
+bool MzXmlReader::getElementText(const std::string& text, const std::string& tag, std::string& value) {
+    const std::size_t at = text.find("<" + tag);
+    if (at == std::string::npos) return false;
+    const std::size_t after = at + 1 + tag.size();
+    if (after >= text.size() || (text[after] != ' ' && text[after] != '>')) return false;
+    const std::size_t close = text.find('>', after);
+    if (close == std::string::npos) return false;
+    const std::size_t start = close + 1;
+    const std::size_t end = std::min(text.find("</" + tag, start), text.size());
+    if (end <= start) return false;
+    value.assign(text, start, end - start);
+    return true;
+}
+
+std::string MzXmlReader::getStartTag(const std::string& text, const std::string& tag) {
+    const std::size_t at = text.find("<" + tag);
+    if (at == std::string::npos) return std::string();
+    const std::size_t close = text.find('>', at);
+    if (close == std::string::npos) return std::string();
+    return text.substr(at + 1, close - at - 1);
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,94 @@
+#pragma once
+// Reader of mzXML files of schema versions 2.0 and 2.1, working on the file's bytes and
+// lines with plain substring searches (no XML parser): it checks that the file looks like
+// mzXML, finds the scan count, takes the byte offset of every scan from the file's scan
+// index or, when the index is missing or unusable, by searching the file for scans, and
+// reads single scans by byte range: their attributes, precursor and base64 peaks.
+//
+// Scan i (1-based) occupies the bytes from offsets[i-1] up to offsets[i]; for nested scans
+// that is the start of the next scan. Every offset taken from the file is checked against
+// the file (inside it, ascending, at the start of a scan element) before it is used.
+//
+// Failures of open are reported by the result and the status; scan reads report failure by
+// their result, except for the base64 decoder's PAL::StrDecodeError, which propagates.
+// Events go to the given socket when it is not empty.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ds/datasource_intf.h"
+#include "mzxml_data_processing.h"
+#include "mzxml_file.h"
+#include "mzxml_instrument.h"
+#include "mzxml_scan_info.h"
+
+namespace raxoeng {
+
+class MzXmlReader {
+public:
+    // Reason of the last failed open.
+    enum Status : int {
+        kStatusNone = 0,
+        kStatusNoSchema = 1,
+        kStatusNoIndex = 2,
+        kStatusNoScanCount = 3,
+        kStatusHeaderMissing = 4,
+    };
+
+    MzXmlReader() = default;
+    MzXmlReader(const MzXmlReader&) = delete;
+    MzXmlReader& operator=(const MzXmlReader&) = delete;
+
+    // Opens the file and checks its header; unless browse only, also reads the scan count
+    // and the scan offsets. Sets the status; false on failure.
+    bool open(const std::wstring& path, bool browseOnly, const EventSocketPtr& events, const ProgressPtr& progress);
+
+    // Attributes of scan n (1..scan count); false when n is out of range or the scan's num
+    // attribute is another number.
+    bool readScanInfo(uint32_t n, MzXmlScanInfo& info);
+    // The peaks of scan n as m/z and intensity values; true when both hold exactly the
+    // scan's peaksCount values. Throws the base64 decoder's PAL::StrDecodeError.
+    bool readPeaks(uint32_t n, std::vector<float>& mz, std::vector<float>& intensity, const EventSocketPtr& events);
+    bool readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events);
+    // The instrument description; empty texts for what the file does not give.
+    std::unique_ptr<MzXmlInstrument> readInstrument();
+
+    int status() const { return m_status; }
+    uint32_t scanCount() const { return m_scanCount; }
+    const std::vector<int64_t>& offsets() const { return m_offsets; }
+
+    // Text functions on the file's narrow text.
+    // The value of the first `name`="..." anywhere in the text (any attribute whose name
+    // ends in `name` matches too); false, value unchanged, without one or its closing quote.
+    static bool getAttribute(const std::string& text, const std::string& name, std::string& value);
+    // The content of the first <tag ...>...</tag> (to the end of the text when not closed);
+    // false without the element or with empty content.
+    static bool getElementText(const std::string& text, const std::string& tag, std::string& value);
+    // The start tag of the first <tag without its '<' and '>'; empty when there is none.
+    static std::string getStartTag(const std::string& text, const std::string& tag);
+
+private:
+    bool readLine(std::string& line) { return m_file.readLine(line); }
+    bool checkHeader(const EventSocketPtr& events);
+    bool readScanCount(const EventSocketPtr& events);
+    int64_t readIndexOffset(const EventSocketPtr& events);
+    bool readIndex(const EventSocketPtr& events, const ProgressPtr& progress);
+    bool readIndexEntries(int64_t indexOffset, const EventSocketPtr& events, const ProgressPtr& progress);
+    bool buildIndexByScanning(const EventSocketPtr& events, const ProgressPtr& progress);
+    // Collects, from the start of the file, the last element from "<tag" to "</tag>".
+    bool collectLastElement(const std::string& tag, std::string& text);
+    // Appends lines to `text` until it contains `end` (or the file or the size limit ends).
+    void collectUntil(const std::string& end, std::string& text);
+    // Offsets worth reserving for the scan count: never more than the file can hold.
+    std::size_t reservableOffsets() const;
+
+    MzXmlFile m_file;
+    int m_status = kStatusNone;
+    std::vector<int64_t> m_offsets;
+    std::wstring m_path;
+    uint32_t m_scanCount = 0;
+};
+
+}  // namespace raxoeng

@@ -1,0 +1,465 @@
+// The mzXML reader on its own: line pieces, text functions, durations, header and index
+// checks, scan attributes, peaks and the guards against bad files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "mzxml_duration.h"
+#include "mzxml_file.h"
+#include "mzxml_reader.h"
+#include "mzxml_test_support.h"
+#include "pal/str_decode_error.h"
+
+using raxoeng::MzXmlReader;
+using namespace mzxmltest;
+
+namespace {
+
+// The line pieces of one 1024-byte read and a seek per line, over the file's bytes.
+std::vector<std::string> referencePieces(const std::string& bytes) {
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t n = std::min<std::size_t>(1024, bytes.size() - pos);
+        if (n < 2) break;
+        const std::size_t feed = bytes.substr(pos, n - 1).find('\n');
+        const std::size_t length = feed == std::string::npos ? n - 1 : feed + 1;
+        pieces.push_back(bytes.substr(pos, length));
+        pos += length;
+    }
+    return pieces;
+}
+
+std::vector<std::string> bufferedPieces(const std::string& path) {
+    raxoeng::MzXmlFile file;
+    EXPECT_TRUE(file.open(path));
+    std::vector<std::string> pieces;
+    std::string line;
+    while (file.readLine(line)) pieces.push_back(line);
+    return pieces;
+}
+
+std::wstring wpath(const std::string& path) { return PAL::fromUtf8(path); }
+
+struct Opened {
+    PAL::RecordingEventHandler handler;
+    MzXmlReader reader;
+    bool ok = false;
+};
+
+void openReader(Opened& opened, const std::string& path, bool browse = false) {
+    opened.ok = opened.reader.open(wpath(path), browse, opened.handler.socket(), raxoeng::ProgressPtr());
+}
+
+std::string writeFixture(const Fixture& fixture, const std::string& name = "f.mzXML") {
+    const std::string path = testFolder() + "/" + name;
+    writeFile(path, fixture.text());
+    return path;
+}
+
+}  // namespace
+
+TEST(MzXmlFileTest, LinePiecesEqualOneWindowedReadPerLine) {
+    const std::string folder = testFolder();
+    std::string longLine(5000, 'x');
+    longLine[1500] = '\n';
+    const std::vector<std::string> contents = {
+        "", "a", "ab", "a\n", "abc\ndef\n", "abc\r\ndef", std::string(1023, 'y') + "\n" + "z\n",
+        std::string(1024, 'y') + "\nq", std::string(1022, 'y') + "\n\n", longLine, std::string(300000, '\n'),
+        readFile(kRealRun)};
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const std::string path = folder + "/c" + std::to_string(i);
+        writeFile(path, contents[i]);
+        EXPECT_EQ(bufferedPieces(path), referencePieces(contents[i])) << "content " << i;
+    }
+}
+
+TEST(MzXmlFileTest, PositionsOutsideTheFileReadNothing) {
+    const std::string path = testFolder() + "/f";
+    writeFile(path, "0123456789\n");
+    raxoeng::MzXmlFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_FALSE(file.seek(12));
+    EXPECT_FALSE(file.seek(-1));
+    char bytes[4];
+    EXPECT_EQ(file.readAt(11, 4, bytes), 0u);
+    EXPECT_EQ(file.readAt(9, 4, bytes), 2u);
+    EXPECT_FALSE(file.startsWith(9, "9\nx"));
+    EXPECT_FALSE(file.open(testFolder()));  // a folder is not a file
+}
+
+TEST(MzXmlTextTest, AttributesElementsAndStartTags) {
+    std::string value = "kept";
+    EXPECT_TRUE(MzXmlReader::getAttribute("<scan num=\"5\" msLevel=\"2\">", "msLevel", value));
+    EXPECT_EQ(value, "2");
+    EXPECT_TRUE(MzXmlReader::getAttribute("<scan scanNum=\"7\">", "Num", value));  // a name ending in it matches
+    EXPECT_EQ(value, "7");
+    value = "kept";
+    EXPECT_FALSE(MzXmlReader::getAttribute("<scan num=\"5>", "num", value));
+    EXPECT_FALSE(MzXmlReader::getAttribute("num=", "num", value));
+    EXPECT_FALSE(MzXmlReader::getAttribute("<scan>", "num", value));
+    EXPECT_EQ(value, "kept");
+
+    EXPECT_TRUE(MzXmlReader::getElementText("<indexOffset>16495</indexOffset>", "indexOffset", value));
+    EXPECT_EQ(value, "16495");
+    EXPECT_TRUE(MzXmlReader::getElementText("<offset id=\"1\">12", "offset", value));
+    EXPECT_EQ(value, "12");
+    EXPECT_FALSE(MzXmlReader::getElementText("<offsets>12</offsets>", "offset", value));
+    EXPECT_FALSE(MzXmlReader::getElementText("<offset></offset>", "offset", value));
+    EXPECT_FALSE(MzXmlReader::getElementText("<offset", "offset", value));
+
+    EXPECT_EQ(MzXmlReader::getStartTag("x <software name=\"a\"/> y", "software"), "software name=\"a\"/");
+    EXPECT_EQ(MzXmlReader::getStartTag("<software name=\"a\"", "software"), "");
+    EXPECT_EQ(MzXmlReader::getStartTag("none", "software"), "");
+}
+
+TEST(MzXmlDurationTest, SecondsOfEveryUnit) {
+    const std::vector<std::pair<std::string, double>> good = {
+        {"PT65.5S", 65.5}, {"PT1M5.5S", 65.5}, {"PT5.89M", 353.4}, {"PT0.5H", 1800.0},
+        {"P1DT1S", 86401.0}, {"PT1H1M1S", 3661.0}, {"P2D", 172800.0}, {"-PT3S", -3.0}, {"PT353.43S", 353.43}};
+    for (const auto& c : good) {
+        double seconds = -1;
+        EXPECT_TRUE(raxoeng::parseDurationSeconds(c.first, seconds)) << c.first;
+        EXPECT_NEAR(seconds, c.second, 1e-9) << c.first;
+    }
+    for (const std::string bad : {"", "P", "PT", "65.5", "PTS", "P1Y", "P1M", "PT1S1M", "PT1.2.3S", "PT1SX", "T1S",
+                                  "PT-1S", "P1H", "PT1D"}) {
+        double seconds = -1;
+        EXPECT_FALSE(raxoeng::parseDurationSeconds(bad, seconds)) << bad;
+        EXPECT_EQ(seconds, -1) << bad;
+    }
+}
+
+TEST(MzXmlReaderTest, RealRunOpensThroughItsIndex) {
+    Opened o;
+    openReader(o, kRealRun);
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.reader.scanCount(), 2u);
+    EXPECT_EQ(o.reader.offsets(), (std::vector<int64_t>{1208, 15566, 16495}));
+    EXPECT_TRUE(logged(o.handler, 0x4C0336B0).empty());  // the index was used
+
+    raxoeng::MzXmlScanInfo info;
+    ASSERT_TRUE(o.reader.readScanInfo(1, info));
+    EXPECT_EQ(info.msLevel, 1);
+    EXPECT_EQ(info.polarity, 0);
+    EXPECT_DOUBLE_EQ(info.retentionTime, 353.43);
+    EXPECT_DOUBLE_EQ(info.totalIonCurrent, 1.66755e7);
+    ASSERT_TRUE(o.reader.readScanInfo(2, info));
+    EXPECT_EQ(info.msLevel, 2);
+    EXPECT_DOUBLE_EQ(info.precursorMz, 445.35);
+    EXPECT_DOUBLE_EQ(info.retentionTime, 356.68);
+    EXPECT_FALSE(o.reader.readScanInfo(0, info));
+    EXPECT_FALSE(o.reader.readScanInfo(3, info));
+
+    std::vector<float> mz, intensity;
+    ASSERT_TRUE(o.reader.readPeaks(1, mz, intensity, o.handler.socket()));
+    EXPECT_EQ(mz.size(), 1313u);
+    EXPECT_FLOAT_EQ(mz[0], 400.389587402f);
+    EXPECT_EQ(intensity[0], 11411.0f);
+    ASSERT_TRUE(o.reader.readPeaks(2, mz, intensity, o.handler.socket()));
+    EXPECT_EQ(mz.size(), 43u);
+    EXPECT_FLOAT_EQ(mz[0], 223.08883667f);
+    EXPECT_EQ(intensity[0], 3071.0f);
+
+    raxoeng::MzXmlDataProcessing processing;
+    ASSERT_TRUE(o.reader.readDataProcessing(processing, o.handler.socket()));
+    EXPECT_TRUE(processing.centroided);
+    EXPECT_EQ(processing.softwareName, "Thermo2mzXML");
+    const auto instrument = o.reader.readInstrument();
+    EXPECT_EQ(instrument->manufacturer, "ThermoFinnigan");
+    EXPECT_EQ(instrument->model, "LCQ Deca");
+    EXPECT_EQ(instrument->ionisation, "ESI");
+    EXPECT_EQ(instrument->massAnalyzer, "Ion Trap");
+    EXPECT_EQ(instrument->detector, "EMT");
+    EXPECT_EQ(instrument->operatorName, "");
+}
+
+// Index variants of the real run: each unusable index falls back to searching the file,
+// which finds the same offsets.
+TEST(MzXmlReaderTest, UnusableIndexFallsBackToTheSameOffsets) {
+    const std::string real = readFile(kRealRun);
+    const std::size_t indexAt = real.find(" <index name");
+    ASSERT_NE(indexAt, std::string::npos);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = real;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"no index", real.substr(0, indexAt) + "</mzXML>\n"},
+        {"id out of order", replaced("<offset id=\"2\">", "<offset id=\"3\">")},
+        {"offset beside a scan", replaced(">15566<", ">15570<")},
+        {"offset past the end", replaced(">15566<", ">99999999<")},
+        {"offsets descending", replaced(">15566<", ">1000<")},
+        {"entry without offset", replaced("<offset id=\"2\">15566</offset>", "<offset id=\"2\"></offset>")},
+        {"index offset past the end", replaced("<indexOffset>16495", "<indexOffset>99916495")},
+        {"index offset negative", replaced("<indexOffset>16495", "<indexOffset>-5")},
+        {"index offset not at the index", replaced("<indexOffset>16495", "<indexOffset>16400")},
+        {"nil index offset", replaced("<indexOffset>16495</indexOffset>", "<indexOffset xsi:nil=\"true\"></indexOffset>")},
+        {"index short of scans", replaced("    <offset id=\"2\">15566</offset>\n", "")},
+    };
+    const std::string folder = testFolder();
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const std::string path = folder + "/v" + std::to_string(i) + ".mzXML";
+        writeFile(path, variants[i].second);
+        Opened o;
+        openReader(o, path);
+        ASSERT_TRUE(o.ok) << variants[i].first;
+        EXPECT_EQ(logged(o.handler, 0x4C0336B0).size(), 1u) << variants[i].first;
+        ASSERT_EQ(o.reader.offsets().size(), 3u) << variants[i].first;
+        EXPECT_EQ(o.reader.offsets()[0], 1208) << variants[i].first;
+        EXPECT_EQ(o.reader.offsets()[1], 15566) << variants[i].first;
+        std::vector<float> mz, intensity;
+        EXPECT_TRUE(o.reader.readPeaks(2, mz, intensity, raxoeng::EventSocketPtr())) << variants[i].first;
+        EXPECT_EQ(mz.size(), 43u) << variants[i].first;
+    }
+}
+
+TEST(MzXmlReaderTest, CutRunWithAWrongScanCountFailsCleanly) {
+    Opened o;
+    openReader(o, kCutRun);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.reader.status(), MzXmlReader::kStatusNoIndex);
+    const auto mismatch = logged(o.handler, 0xCC0236B2);
+    ASSERT_EQ(mismatch.size(), 1u);
+    EXPECT_EQ(mismatch[0].arguments, (std::vector<std::wstring>{L"2", L"3113"}));
+}
+
+TEST(MzXmlReaderTest, HeaderChecks) {
+    struct Case {
+        std::string text;
+        bool ok;
+        int status;
+        std::size_t noSchemaEvents;
+        std::size_t missingEvents;
+    };
+    const std::string xml = "<?xml version=\"1.0\"?>\n";
+    const std::vector<Case> cases = {
+        {xml + "<mzXML xmlns=\"mzXML_2.1\">\n<msRun scanCount=\"3\">\n", true, 0, 0, 0},
+        {xml + "<mzXML xmlns=\"x/mzXML_idx_2.0.xsd\">\n<msRun scanCount=\"3\">\n", true, 0, 0, 0},
+        {xml + "<mzXML>\n<msRun scanCount=\"3\">\n", false, 1, 1, 0},
+        {xml + "<mzXML xmlns=\"mzXML_3.0\">\n<msRun scanCount=\"3\">\n", false, 1, 1, 0},
+        {xml + "<mzXML xmlns=\"mzXML_2.1\">\n<msRun>\n", false, 0, 0, 0},
+        {"<!-- mzXML_2.1 -->\n", false, 4, 0, 3},
+        {"<mzXML xmlns=\"mzXML_2.1\">\n<msRun scanCount=\"3\">\n", false, 0, 0, 0},
+        {std::string(30, '\n') + xml + "<mzXML xmlns=\"mzXML_2.1\">\n<msRun scanCount=\"3\">\n", false, 1, 1, 0},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = testFolder() + "/h" + std::to_string(i);
+        writeFile(path, cases[i].text);
+        Opened o;
+        openReader(o, path, true);
+        EXPECT_EQ(o.ok, cases[i].ok) << i;
+        EXPECT_EQ(o.reader.status(), cases[i].status) << i;
+        EXPECT_EQ(logged(o.handler, 0xCC0236B1).size(), cases[i].noSchemaEvents) << i;
+        EXPECT_EQ(logged(o.handler, 0xCC0236B0).size(), cases[i].missingEvents) << i;
+    }
+}
+
+TEST(MzXmlReaderTest, ScanCountIsRequired) {
+    Fixture fixture;
+    fixture.scans = simpleScans(2);
+    fixture.scanCount = "";
+    Opened o;
+    openReader(o, writeFixture(fixture));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.reader.status(), MzXmlReader::kStatusNoScanCount);
+}
+
+// Counts that the file cannot hold never size anything: the open fails at once.
+TEST(MzXmlReaderTest, AbsurdScanCountsFail) {
+    for (const std::string count : {"4000000000", "-1", "2147483647", "3"}) {
+        for (bool index : {true, false}) {
+            Fixture fixture;
+            fixture.scans = simpleScans(2);
+            fixture.scanCount = count;
+            fixture.withIndex = index;
+            Opened o;
+            openReader(o, writeFixture(fixture));
+            EXPECT_FALSE(o.ok) << count;
+            EXPECT_EQ(o.reader.status(), MzXmlReader::kStatusNoIndex) << count;
+        }
+    }
+}
+
+TEST(MzXmlReaderTest, ScanAttributes) {
+    Fixture fixture;
+    fixture.scans = simpleScans(5);
+    fixture.scans[0].retentionTime = "PT65.5S";
+    fixture.scans[1].retentionTime = "PT1M5.5S";
+    fixture.scans[1].msLevel = 2;
+    fixture.scans[1].precursor = "512.25";
+    fixture.scans[1].charge = "-2";
+    fixture.scans[1].polarity = "-";
+    fixture.scans[2].polarity = "";
+    fixture.scans[3].polarity = "any";
+    fixture.scans[4].retentionTime = "PT1Y";
+    Opened o;
+    openReader(o, writeFixture(fixture));
+    ASSERT_TRUE(o.ok);
+    raxoeng::MzXmlScanInfo info;
+    ASSERT_TRUE(o.reader.readScanInfo(1, info));
+    EXPECT_DOUBLE_EQ(info.retentionTime, 65.5);
+    EXPECT_EQ(info.polarity, 0);
+    ASSERT_TRUE(o.reader.readScanInfo(2, info));
+    EXPECT_DOUBLE_EQ(info.retentionTime, 65.5);  // minutes are not taken for seconds
+    EXPECT_EQ(info.polarity, 1);
+    EXPECT_DOUBLE_EQ(info.precursorMz, 512.25);
+    EXPECT_EQ(info.precursorCharge, -2);
+    ASSERT_TRUE(o.reader.readScanInfo(3, info));
+    EXPECT_EQ(info.polarity, 0);  // no attribute: positive
+    ASSERT_TRUE(o.reader.readScanInfo(4, info));
+    EXPECT_EQ(info.polarity, -1);
+    ASSERT_TRUE(o.reader.readScanInfo(5, info));
+    EXPECT_EQ(info.retentionTime, 0.0);  // a duration of no fixed length is not guessed
+}
+
+TEST(MzXmlReaderTest, ScanNumberMismatchFailsTheScan) {
+    Fixture fixture;
+    fixture.scans = simpleScans(2);
+    fixture.scans[1].num = 7;
+    Opened o;
+    openReader(o, writeFixture(fixture));
+    ASSERT_TRUE(o.ok);
+    raxoeng::MzXmlScanInfo info;
+    EXPECT_TRUE(o.reader.readScanInfo(1, info));
+    EXPECT_FALSE(o.reader.readScanInfo(2, info));
+}
+
+struct PeaksCase {
+    const char* name;
+    std::function<void(Scan&)> change;
+    bool ok;
+    std::size_t points;
+    int decodeErrorCode;  // 0: no StrDecodeError
+    std::size_t missingEvents;
+};
+
+TEST(MzXmlReaderTest, PeaksOfEveryShape) {
+    const std::vector<PeaksCase> cases = {
+        {"plain", [](Scan&) {}, true, 2, 0, 0},
+        {"line breaks between groups", [](Scan& s) {
+             const std::string t = networkFloats(s.values);
+             s.peaksText = t.substr(0, 8) + "\n  " + t.substr(8);
+         }, true, 2, 0, 0},
+        {"one pair of zeros", [](Scan& s) { s.values = {0.0f, 0.0f}; }, true, 0, 0, 0},
+        {"no peaks", [](Scan& s) { s.values.clear(); s.peaksText = " "; }, true, 0, 0, 0},
+        {"precision 64", [](Scan& s) { s.peaksAttributes = "precision=\"64\" byteOrder=\"network\" pairOrder=\"m/z-int\""; },
+         false, 0, 0, 1},
+        {"little-endian", [](Scan& s) { s.peaksAttributes = "precision=\"32\" byteOrder=\"little\" pairOrder=\"m/z-int\""; },
+         false, 0, 0, 1},
+        {"three floats for two pairs", [](Scan& s) { s.peaksText = networkFloats({1, 2, 3}); }, false, 0, 1, 0},
+        {"count beyond the text", [](Scan& s) { s.peaksCount = "2000000000"; }, false, 0, 1, 0},
+        {"negative count", [](Scan& s) { s.peaksCount = "-4"; }, false, 0, 0, 0},
+        {"more values than the count", [](Scan& s) { s.peaksCount = "1"; }, false, 0, 2, 0},
+        {"illegal character", [](Scan& s) { s.peaksText = "QUJD*EFC"; }, false, 0, 3, 0},
+        {"bytes not a whole float", [](Scan& s) { s.peaksText = networkFloats(s.values) + "QUJD"; s.peaksCount = "3"; },
+         false, 0, 1, 0},
+        {"truncated group", [](Scan& s) { s.peaksText = networkFloats(s.values).substr(1); }, false, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(1);
+        c.change(fixture.scans[0]);
+        Opened o;
+        openReader(o, writeFixture(fixture));
+        ASSERT_TRUE(o.ok) << c.name;
+        std::vector<float> mz, intensity;
+        int code = 0;
+        bool ok = false;
+        try {
+            ok = o.reader.readPeaks(1, mz, intensity, o.handler.socket());
+        } catch (const PAL::StrDecodeError& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, c.decodeErrorCode) << c.name;
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (ok) EXPECT_EQ(mz.size(), c.points) << c.name;
+        EXPECT_EQ(logged(o.handler, 0xCC0236B3).size(), c.missingEvents) << c.name;
+        if (code == 0 && !ok) EXPECT_EQ(logged(o.handler, 0xCC0236B4).size(), 1u) << c.name;
+    }
+}
+
+TEST(MzXmlReaderTest, MissingPeakAttributesAreNamed) {
+    Fixture fixture;
+    fixture.scans = simpleScans(1);
+    fixture.scans[0].peaksAttributes = "precision=\"64\" byteOrder=\"network\"";
+    Opened o;
+    openReader(o, writeFixture(fixture));
+    ASSERT_TRUE(o.ok);
+    std::vector<float> mz, intensity;
+    EXPECT_FALSE(o.reader.readPeaks(1, mz, intensity, o.handler.socket()));
+    const auto missing = logged(o.handler, 0xCC0236B3);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].arguments, (std::vector<std::wstring>{L"1", L"precision=\"32\",pairOrder=\"m/z-int\""}));
+    const auto count = logged(o.handler, 0xCC0236B4);
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(count[0].arguments, (std::vector<std::wstring>{L"1", L"2", L"0"}));
+}
+
+TEST(MzXmlReaderTest, OperatorTexts) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<operator first=\"Ann\" last=\"Lee\"/>", "Ann Lee"},
+        {"<operator last=\"Lee\"/>", "Lee"},
+        {"<operator phone=\"1\"/>", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(1);
+        fixture.instrument = " <msInstrument>\n  <msModel category=\"msModel\" value=\"M\"/>\n  " + c.first + "\n </msInstrument>\n";
+        Opened o;
+        openReader(o, writeFixture(fixture), true);
+        ASSERT_TRUE(o.ok);
+        const auto instrument = o.reader.readInstrument();
+        EXPECT_EQ(instrument->operatorName, c.second) << c.first;
+        EXPECT_EQ(instrument->model, "M");
+    }
+}
+
+// Every prefix of a real file and of a generated one opens or fails with a status, and its
+// scans read or fail by result or decoding error, never worse.
+TEST(MzXmlReaderTest, TruncatedFilesFailCleanly) {
+    const std::string folder = testFolder();
+    const std::string generated = folder + "/gen.mzXML";
+    generate(generated, {"--scans", "6", "--peaks", "20", "--msms", "2"});
+    for (const std::string source : {kRealRun, generated}) {
+        const std::string bytes = readFile(source);
+        for (std::size_t length = 0; length < bytes.size(); length += 97) {
+            const std::string path = folder + "/cut.mzXML";
+            writeFile(path, bytes.substr(0, length));
+            Opened o;
+            openReader(o, path);
+            if (!o.ok) continue;
+            for (uint32_t n = 1; n <= o.reader.scanCount(); ++n) {
+                raxoeng::MzXmlScanInfo info;
+                o.reader.readScanInfo(n, info);
+                std::vector<float> mz, intensity;
+                try {
+                    o.reader.readPeaks(n, mz, intensity, raxoeng::EventSocketPtr());
+                } catch (const PAL::StrDecodeError&) {
+                }
+            }
+        }
+    }
+}
+
+// A run without "</msRun>" found by searching ends its last scan at the end of the file.
+TEST(MzXmlReaderTest, SearchedRunWithoutEndIsBoundedByTheFile) {
+    Fixture fixture;
+    fixture.scans = simpleScans(2);
+    fixture.withIndex = false;
+    std::string text = fixture.text();
+    text = text.substr(0, text.find(" </msRun>"));
+    const std::string path = testFolder() + "/open.mzXML";
+    writeFile(path, text);
+    Opened o;
+    openReader(o, path);
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.reader.offsets().back(), static_cast<int64_t>(text.size()));
+    std::vector<float> mz, intensity;
+    EXPECT_TRUE(o.reader.readPeaks(2, mz, intensity, raxoeng::EventSocketPtr()));
+    EXPECT_EQ(mz, (std::vector<float>{102.0f, 202.0f}));
+}
