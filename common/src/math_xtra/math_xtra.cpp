@@ -1,0 +1,102 @@
+#include "math_xtra/math_xtra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "pal/assert_failure.h"
+#include "pal/source_location.h"
+
+namespace math_xtra {
+
+double normalCdf(double x)
+{
+  const double z = std::fabs(x * 0.7071067811865);
+  const double t = 1.0 / (1.0 + 0.5 * z);
+  const double erfc =
+      t * std::exp(-z * z - 1.26551223 +
+                   t * (1.00002368 +
+                        t * (0.37409196 +
+                             t * (0.09678418 +
+                                  t * (-0.18628806 +
+                                       t * (0.27886807 +
+                                            t * (-1.13520398 +
+                                                 t * (1.48851587 +
+                                                      t * (-0.82215223 + t * 0.17087277)))))))));
+  return x < 0.0 ? 0.5 * erfc : 1.0 - 0.5 * erfc;
+}
+
+NormalCdfTable::NormalCdfTable() : m_values(kSize)
+{
+  for (std::size_t i = 0; i < kSize; ++i) {
+    m_values[i] = normalCdf(static_cast<double>(i) * kInterval - kOrigin);
+  }
+}
+
+PAL::SmartPtr<NormalCdfTable> sharedNormalCdfTable()
+{
+  static std::mutex lock;
+  static PAL::SmartPtr<NormalCdfTable>* table = nullptr;  // lives until the process ends
+  std::lock_guard<std::mutex> guard(lock);
+  if (table == nullptr) table = new PAL::SmartPtr<NormalCdfTable>(new NormalCdfTable());
+  return *table;
+}
+
+double euclideanNorm(const double* first, const double* last)
+{
+  double sum = 0.0;
+  for (const double* p = first; p != last; ++p) sum += *p * *p;
+  return std::sqrt(sum);
+}
+
+double euclideanNorm(const std::vector<double>& values)
+{
+  return euclideanNorm(values.data(), values.data() + values.size());
+}
+
+double median(std::vector<double>& values)
+{
+  if (values.empty()) throw PAL::AssertFailure(L"No values present for median.", __LINE__, "math_xtra.h");
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const std::size_t k = (n - 1) / 2;
+  if (n % 2 == 1) return values[k];
+  return (values[k] + values[k + 1]) * 0.5;
+}
+
+void polyFitFromMoments(const std::vector<double>& S, const std::vector<double>& T,
+                        uint32_t numCoeffs, std::vector<double>& coeffs)
+{
+  const std::size_t k = numCoeffs;
+  if (k == 0) throw PAL::AssertFailure(L"num_coeffs is 0", PAL_HERE);
+  if (S.size() < 2 * k - 1) throw PAL::AssertFailure(L"x_vals not big enough", PAL_HERE);
+  if (T.size() < k) throw PAL::AssertFailure(L"y_vals not big enough", PAL_HERE);
+
+  // Cholesky factor G (row-major, lower triangle) of the normal matrix M_ij = S_{i+j}.
+  std::vector<double> G(k * k, 0.0);
+  for (std::size_t i = 0; i < k; ++i) {
+    double diag = S[2 * i];
+    for (std::size_t m = 0; m < i; ++m) diag -= G[i * k + m] * G[i * k + m];
+    G[i * k + i] = std::sqrt(diag);
+    for (std::size_t j = i + 1; j < k; ++j) {
+      double v = S[i + j];
+      for (std::size_t m = 0; m < i; ++m) v -= G[i * k + m] * G[j * k + m];
+      G[j * k + i] = v / G[i * k + i];
+    }
+  }
+  // G u = T, then G^T c = u.
+  std::vector<double> u(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    double v = T[i];
+    for (std::size_t m = 0; m < i; ++m) v -= G[i * k + m] * u[m];
+    u[i] = v / G[i * k + i];
+  }
+  coeffs.assign(k, 0.0);
+  for (std::size_t r = k; r-- > 0;) {
+    double v = u[r];
+    for (std::size_t m = r + 1; m < k; ++m) v -= G[m * k + r] * coeffs[m];
+    coeffs[r] = v / G[r * k + r];
+  }
+}
+
+}  // namespace math_xtra

@@ -1,0 +1,260 @@
+// Numerical routines: normal distribution function and its table, medians, the running
+// median against a brute-force median, polynomial fits from power sums, the packed factor
+// routines and the quasi-Newton minimiser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "math_xtra/math_xtra.h"
+#include "pal/assert_failure.h"
+
+using namespace math_xtra;
+
+namespace {
+
+double bruteMedian(const std::vector<double>& in, std::size_t from, std::size_t to)
+{
+  std::vector<double> w(in.begin() + from, in.begin() + to);
+  std::nth_element(w.begin(), w.begin() + w.size() / 2, w.end());
+  return w[w.size() / 2];
+}
+
+std::vector<double> bruteRunningMedian(const std::vector<double>& in, std::size_t length)
+{
+  const std::size_t m = in.size();
+  length = std::min(length, m);
+  const std::size_t h = (length - 1) / 2;
+  std::vector<double> out(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+    out[i] = bruteMedian(in, i - k, i + k + 1);
+  }
+  return out;
+}
+
+std::wstring assertText(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (const PAL::AssertFailure& e) {
+    return e.message();
+  }
+  return L"(no failure)";
+}
+
+}  // namespace
+
+TEST(NormalCdf, CentreSymmetryAndAccuracy)
+{
+  EXPECT_NEAR(normalCdf(0.0), 0.5, 1e-7);
+  for (double x = -6.0; x <= 6.0; x += 0.01) {
+    EXPECT_NEAR(normalCdf(-x), 1.0 - normalCdf(x), 2e-7) << x;
+    EXPECT_NEAR(normalCdf(x), 0.5 * std::erfc(-x / std::sqrt(2.0)), 1.5e-7) << x;
+  }
+}
+
+TEST(NormalCdfTable, EntriesAtEndsAndMiddle)
+{
+  PAL::SmartPtr<NormalCdfTable> table = sharedNormalCdfTable();
+  ASSERT_EQ(table->size(), 64001u);
+  EXPECT_EQ((*table)[0], normalCdf(-3.9999375));
+  EXPECT_EQ((*table)[32000], normalCdf(0.0000625));
+  EXPECT_EQ((*table)[64000], normalCdf(4.0000625));
+  // One process-wide table.
+  EXPECT_EQ(sharedNormalCdfTable().operator->(), table.operator->());
+}
+
+TEST(NormalCdfTable, LookupRules)
+{
+  PAL::SmartPtr<NormalCdfTable> table = sharedNormalCdfTable();
+  EXPECT_EQ(table->lookup(-4.5), 0.0);
+  EXPECT_EQ(table->lookup(4.5), 1.0);
+  EXPECT_EQ(table->lookup(4.0), (*table)[64000]);
+  EXPECT_EQ(table->lookup(0.0), (*table)[32000]);
+  EXPECT_NEAR(table->lookup(1.0), normalCdf(1.0), 1e-4);
+}
+
+TEST(Median, OddEvenAndEmpty)
+{
+  std::vector<double> odd{3, 1, 2};
+  EXPECT_EQ(median(odd), 2.0);
+  EXPECT_EQ(odd, (std::vector<double>{1, 2, 3}));
+  std::vector<double> even{4, 1, 3, 2};
+  EXPECT_EQ(median(even), 2.5);
+  std::vector<double> none;
+  EXPECT_EQ(assertText([&] { median(none); }), L"No values present for median.");
+}
+
+TEST(EuclideanNorm, Values)
+{
+  EXPECT_EQ(euclideanNorm(std::vector<double>{}), 0.0);
+  EXPECT_EQ(euclideanNorm(std::vector<double>{3, 4}), 5.0);
+}
+
+TEST(RunningMedian, SmallExampleAndPreconditions)
+{
+  std::vector<double> out;
+  runningMedian({1, 9, 1, 9, 1}, 3, out);
+  EXPECT_EQ(out, (std::vector<double>{1, 1, 9, 1, 1}));
+  runningMedian({}, 5, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(assertText([&] { runningMedian({1, 2}, 1, out); }), L"filt_len too small");
+}
+
+TEST(RunningMedian, AgreesWithBruteForce)
+{
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> value(-100.0, 100.0);
+  std::uniform_int_distribution<int> coarse(0, 5);
+  const std::size_t lengths[] = {2, 3, 4, 5, 7, 10, 11, 51, 100, 101, 998, 999};
+  const std::size_t sizes[] = {1, 2, 3, 6, 50, 1000, 2500};
+  for (std::size_t m : sizes) {
+    std::vector<double> in(m);
+    // Half the inputs have many ties.
+    for (std::size_t i = 0; i < m; ++i) in[i] = (i % 2 == 0) ? value(rng) : coarse(rng);
+    for (std::size_t length : lengths) {
+      std::vector<double> out;
+      runningMedian(in, static_cast<uint32_t>(length), out);
+      ASSERT_EQ(out, bruteRunningMedian(in, length)) << "m=" << m << " L=" << length;
+      EXPECT_EQ(out.front(), in.front());
+      EXPECT_EQ(out.back(), in.back());
+    }
+  }
+}
+
+TEST(PolyFitFromMoments, LineThroughThreePoints)
+{
+  // Sums of (t, y) = (0, 1), (1, 3), (2, 5), weight 1.
+  std::vector<double> S{3, 3, 5};
+  std::vector<double> T{9, 13};
+  std::vector<double> c;
+  polyFitFromMoments(S, T, 2, c);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_NEAR(c[0], 1.0, 1e-12);
+  EXPECT_NEAR(c[1], 2.0, 1e-12);
+}
+
+TEST(PolyFitFromMoments, Preconditions)
+{
+  std::vector<double> c;
+  EXPECT_EQ(assertText([&] { polyFitFromMoments({1}, {1}, 0, c); }), L"num_coeffs is 0");
+  EXPECT_EQ(assertText([&] { polyFitFromMoments({1, 2}, {1, 2}, 2, c); }), L"x_vals not big enough");
+  EXPECT_EQ(assertText([&] { polyFitFromMoments({1, 2, 3}, {1}, 2, c); }), L"y_vals not big enough");
+}
+
+TEST(LdlFactors, SolveAndRankOneUpdates)
+{
+  // A = L D L^T with n = 3.
+  const int n = 3;
+  std::vector<double> A{2.0, 0.5, -0.25, 3.0, 0.75, 1.5};
+  auto full = [&](const std::vector<double>& P) {
+    // Reconstructs the full matrix from packed factors.
+    std::vector<double> L(n * n, 0.0), D(n, 0.0), M(n * n, 0.0);
+    for (int j = 0; j < n; ++j) {
+      const int c = j * n - j * (j - 1) / 2;
+      D[j] = P[c];
+      L[j * n + j] = 1.0;
+      for (int k = j + 1; k < n; ++k) L[k * n + j] = P[c + k - j];
+    }
+    for (int r = 0; r < n; ++r)
+      for (int s = 0; s < n; ++s)
+        for (int k = 0; k < n; ++k) M[r * n + s] += L[r * n + k] * D[k] * L[s * n + k];
+    return M;
+  };
+  const std::vector<double> M = full(A);
+  std::vector<double> b{1.0, -2.0, 0.5}, w(n);
+  std::vector<double> x = b;
+  ASSERT_EQ(solveLdl(A.data(), n, x.data(), w.data(), n), 0);
+  for (int r = 0; r < n; ++r) {
+    double s = 0.0;
+    for (int c = 0; c < n; ++c) s += M[r * n + c] * x[c];
+    EXPECT_NEAR(s, b[r], 1e-12);
+  }
+  EXPECT_EQ(solveLdl(A.data(), n, x.data(), w.data(), n - 1), -1);
+
+  // Update by +0.7 z z^T and downdate by -0.3 z z^T (still positive definite).
+  for (double sigma : {0.7, -0.3}) {
+    for (int flag : {0, 1}) {
+      std::vector<double> P = A;
+      std::vector<double> z{0.4, -1.0, 0.6};
+      std::vector<double> expect = M;
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) expect[r * n + c] += sigma * z[r] * z[c];
+      if (flag == 1) {
+        std::vector<double> t = z;
+        solveLdl(P.data(), n, t.data(), w.data(), n);  // leaves L^-1 z in w
+      }
+      int rank = n;
+      modifyLdl(P.data(), n, z.data(), sigma, w.data(), rank, flag, 0.0);
+      EXPECT_EQ(rank, n);
+      const std::vector<double> got = full(P);
+      for (int k = 0; k < n * n; ++k) EXPECT_NEAR(got[k], expect[k], 1e-12) << sigma << " " << flag;
+    }
+  }
+}
+
+namespace {
+
+struct Quadratic : MinimiserObjective {
+  int calls = 0;
+  double value(int, const double* x) override
+  {
+    ++calls;
+    return (x[0] - 1.0) * (x[0] - 1.0) + (x[1] + 2.0) * (x[1] + 2.0);
+  }
+};
+
+struct Rosenbrock : MinimiserObjective {
+  double value(int, const double* x) override
+  {
+    return 100.0 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1.0 - x[0], 2);
+  }
+};
+
+}  // namespace
+
+TEST(QuasiNewtonMinimise, QuadraticFromOrigin)
+{
+  Quadratic F;
+  double x[2] = {0.0, 0.0}, scale[2] = {1.0, 1.0}, g[2], A[3];
+  double f = 0.0;
+  quasiNewtonMinimise(F, 1, 2, x, scale, g, A, f, 10.0, 0.001, 0.001, 1000);
+  EXPECT_NEAR(x[0], 1.0, 1e-2);
+  EXPECT_NEAR(x[1], -2.0, 1e-2);
+  EXPECT_NEAR(f, F.value(2, x), 0.0);
+  EXPECT_LT(f, 1e-4);
+  EXPECT_LE(F.calls, 1001);
+}
+
+TEST(QuasiNewtonMinimise, RosenbrockAndEvaluationLimit)
+{
+  Rosenbrock F;
+  double x[2] = {-1.2, 1.0}, scale[2] = {1.0, 1.0}, g[2], A[3];
+  double f = 0.0;
+  quasiNewtonMinimise(F, 1, 2, x, scale, g, A, f, 10.0, 1e-6, 1e-8, 5000);
+  EXPECT_NEAR(x[0], 1.0, 1e-2);
+  EXPECT_NEAR(x[1], 1.0, 2e-2);
+
+  Quadratic Q;
+  double y[2] = {5.0, 5.0};
+  f = 0.0;
+  const int status = quasiNewtonMinimise(Q, 1, 2, y, scale, g, A, f, 10.0, 0.001, 1e-9, 5);
+  EXPECT_EQ(status, kMinimiserEvalLimit);
+  EXPECT_LE(Q.calls, 6);
+  EXPECT_EQ(f, Q.value(2, y));
+}
+
+TEST(QuasiNewtonMinimise, Preconditions)
+{
+  Quadratic F;
+  double x[2] = {0, 0}, scale[2] = {1, 1}, g[2], A[3];
+  double f = 0.0;
+  EXPECT_EQ(assertText([&] { quasiNewtonMinimise(F, 2, 2, x, scale, g, A, f, 10, 1e-3, 1e-3, 10); }),
+            L"Mode 2 not implemented");
+  EXPECT_EQ(assertText([&] { quasiNewtonMinimise(F, 1, 0, x, scale, g, A, f, 10, 1e-3, 1e-3, 10); }),
+            L"n <= 0");
+}
