@@ -1,0 +1,20 @@
+#include "analyst_error_text.h"
+
+#include "wiff_codes.h"
+
+namespace raxoeng {
+
+std::wstring analystErrorText(int32_t code) {
+    switch (code) {
+    case wiff::kNotAnalystFile: return L"Not an Analyst File";
+    case wiff::kNotWiffFile: return L"Not a wiff file";
+    case wiff::kNoMassSpecData: return L"No massspec data";
+    case wiff::kUnknownScanFile: return L"Can't read .scan file (unknown format)";
+    case wiff::kNoScanFile: return L"No .scan file found";
+    case wiff::kScanReadError: return L"Error reading scan data";
+    case wiff::kUnsupportedScanFormat: return L"Unsupported Scan format";
+    default: return L"Unknown error";
+    }
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,21 @@
+#pragma once
+// A failure inside the WIFF reader, carried with its result code: a code of the reader
+// (wiff_codes.h), of the compound-file reader, or kResultFail / kResultPointer. The
+// interface object turns it into the plug-in's PAL::AppError; it never leaves the plug-in.
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace raxoeng {
+
+class WiffError : public std::runtime_error {
+public:
+    explicit WiffError(int32_t code);
+
+    int32_t code() const noexcept { return m_code; }
+
+private:
+    int32_t m_code;
+};
+
+}  // namespace raxoeng
