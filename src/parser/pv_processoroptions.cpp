@@ -102,7 +102,7 @@ void pv_processoroptions::clearDatabases() {
 void pv_processoroptions::readSection(pv_section_source& in, const pv_databases& databases) {
   available_ = true;
   while (char* line = in.nextSectionLine()) {
-    appendText(line, false);
+    appendLine(line);
     trimRight(line);
     if (line[0] == '#' || isBlankLine(line)) continue;
     if (compareStartNoCase(line, "ProcessorSet", 12) == 0) {
@@ -114,6 +114,18 @@ void pv_processoroptions::readSection(pv_section_source& in, const pv_databases&
     }
     readDatabaseLine(in, databases, line);
   }
+}
+
+void pv_processoroptions::appendLine(const char* line) {
+  if (line[0] == '#' || isBlankLine(line)) {
+    appendText(line, false);
+    return;
+  }
+  const std::size_t nameLength = std::strcspn(line, " \t=");
+  const std::size_t delimiterLength = std::strspn(line + nameLength, " \t=");
+  const std::string name(line, nameLength);
+  const std::string delimiter(line + nameLength, delimiterLength);
+  appendProperty(name.c_str(), line + nameLength + delimiterLength, delimiter.c_str(), false);
 }
 
 void pv_processoroptions::readDatabaseLine(pv_section_source& in, const pv_databases& databases, char* line) {

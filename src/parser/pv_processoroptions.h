@@ -14,7 +14,8 @@ class pv_section_source;
 
 // The Processor section: the processors the search server may use ("ProcessorSet") and, per
 // database, the processor of each search thread ("<database>=<ids>"). Every line is kept in
-// the property list (default delimiter "=") for saving.
+// the property list (default delimiter "=") for saving, split into name, the run of blanks, tabs
+// and "=" after it, and value, so that the setters find the lines of their names.
 class pv_processoroptions : public pv_customproperty {
  public:
   pv_processoroptions();
@@ -50,6 +51,7 @@ class pv_processoroptions : public pv_customproperty {
   void readSection(pv_section_source& in, const pv_databases& databases);
 
  private:
+  void appendLine(const char* line);
   void readDatabaseLine(pv_section_source& in, const pv_databases& databases, char* line);
 
   bool available_ = false;

@@ -1,0 +1,143 @@
+// The WWW, Processor and UniGene sections, and the Files section's defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parvex_dat_fixture.h"
+#include "pv_blastaccession.h"
+#include "pv_parvexfiles.h"
+#include "pv_processoroptions.h"
+#include "pv_wwwoptions.h"
+
+namespace {
+
+using halvorn::pv_wwwentry;
+using halvorn_test::TempFolder;
+
+TEST(WwwSection, ReadsEntriesAndRewritesTheirValuesWithTabs) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(
+      folder,
+      "WWW\n# links\nNCBInr_SEQ  \"2\" \"localhost\"   \"80\" \"/cgi/get.pl?x y\"\n"
+      "EST_human_REP\t\"4\"\t\"www.ncbi\"\t\"8080\"\t\"/q\"\nBad_SEQ \"1\", \"h\", \"80\", \"/p\"\n"
+      "Lower_seq \"1\" \"h\" \"80\" \"/p\"\nNoUnderscore \"1\" \"h\" \"80\" \"/p\"\nend\n");
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "1566 1566 ");  // the third counts as a repeat
+  EXPECT_EQ(file->getErrorHandler()->getErrorRepeats(2), 1);
+  const halvorn::pv_wwwoptions* www = file->getWWWOptions();
+  ASSERT_EQ(www->getNumberOfEntries(), 2);
+  const pv_wwwentry* seq = www->getSeqEntryByName("NCBInr");
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(seq->getParseRule(), 2);
+  EXPECT_EQ(seq->getHostName(), "localhost");
+  EXPECT_EQ(seq->getPortNumber(), 80);
+  EXPECT_EQ(seq->getPath(), "/cgi/get.pl?x y");
+  const pv_wwwentry* rep = www->getRepEntryByName("EST_human");
+  ASSERT_NE(rep, nullptr);
+  EXPECT_EQ(rep->getPortNumber(), 8080);
+  EXPECT_EQ(www->getSeqEntryByName("EST_human"), nullptr);
+  EXPECT_EQ(www->getSeqEntryByName("ncbinr"), nullptr);
+  EXPECT_EQ(www->getSeqEntryByName(""), nullptr);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file),
+            "WWW\n# links\nNCBInr_SEQ  \"2\"\t\"localhost\"\t\"80\"\t\"/cgi/get.pl?x y\"\n"
+            "EST_human_REP\t\"4\"\t\"www.ncbi\"\t\"8080\"\t\"/q\"\nBad_SEQ \"1\", \"h\", \"80\", \"/p\"\n"
+            "Lower_seq \"1\" \"h\" \"80\" \"/p\"\nNoUnderscore \"1\" \"h\" \"80\" \"/p\"\nend\n");
+}
+
+TEST(WwwSection, SameNameTwiceRewritesTheFirstLine) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "WWW\nA_SEQ \"1\" \"h1\" \"80\" \"/1\"\nA_SEQ \"2\" \"h2\" \"81\" \"/2\"\nend\n");
+  ASSERT_EQ(file->getWWWOptions()->getNumberOfEntries(), 2);
+  EXPECT_EQ(file->getWWWOptions()->getSeqEntryByName("A")->getHostName(), "h1");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file),
+            "WWW\nA_SEQ \"2\"\t\"h2\"\t\"81\"\t\"/2\"\nA_SEQ \"2\" \"h2\" \"81\" \"/2\"\nend\n");
+}
+
+TEST(WwwSection, AppendAndClearEntries) {
+  halvorn::pv_wwwoptions www;
+  www.appendText("# kept", false);
+  pv_wwwentry entry;
+  entry.setName("X");
+  www.appendEntry(&entry);
+  EXPECT_EQ(www.getPropertyName(1), "X_SEQ");
+  EXPECT_EQ(www.getDelimiterByNumber(1), "\t");
+  EXPECT_EQ(www.getPropValStringByNumber(1), "\"-1\"\t\"localhost\"\t\"80\"\t\"\"");
+  www.clearEntries();
+  EXPECT_EQ(www.getNumberOfEntries(), 0);
+  EXPECT_EQ(www.getNumberOfProperties(), 1);
+}
+
+TEST(ProcessorSection, ReadsProcessorsAndDatabaseThreads) {
+  TempFolder folder;
+  const std::string text =
+      "Databases\nTwo /p AA 1 1 1 1 2 0 0 1 1 1\n#Off /p AA 1 1 1 1 2 0 0 1 1 1\nend\n"
+      "PARSE\nRULE_1 \"\\(x\\)\"\nend\n"
+      "Processor\nProcessorSet=0,1,2,3\nProcessorSet 4\nTwo=0,1\nTwo=0,1,2\nOff=1\nMissing=1\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "1565 1561 1561 ");
+  const halvorn::pv_processoroptions* processors = file->getProcessors();
+  ASSERT_EQ(processors->getNumberOfProcessors(), 5);
+  EXPECT_EQ(processors->getProcessor(4), 4);
+  ASSERT_EQ(processors->getNumberOfDatabases(), 2);
+  EXPECT_EQ(processors->getDatabase(0)->getStringValue(), "0,1");
+  EXPECT_EQ(processors->getDatabase(1)->getStringValue(), "0,1");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
+
+  // The setters find the lines read from the file by their names.
+  halvorn::pv_processoroptions changed(*processors);
+  changed.clearDatabases();
+  changed.appendProcessor(7);
+  EXPECT_EQ(changed.findProperty("Two", 0), -1);
+  EXPECT_EQ(changed.getPropertyName(0), "ProcessorSet");
+  EXPECT_EQ(changed.getPropValStringByNumber(0), "0,1,2,3,4,7");
+  EXPECT_EQ(changed.getPropValStringByNumber(1), "4");
+  EXPECT_EQ(changed.getNumberOfProperties(), 4);
+}
+
+TEST(ProcessorSection, AppendAndClear) {
+  halvorn::pv_processoroptions processors;
+  processors.appendProcessor(5);
+  EXPECT_EQ(processors.getPropertyName(0), "ProcessorSet");
+  EXPECT_EQ(processors.getDelimiterByNumber(0), "=");
+  EXPECT_EQ(processors.getPropValStringByNumber(0), "5");
+  halvorn::pv_dbprocessors db;
+  db.setName("Sp");
+  db.appendThreadProcessorID(2);
+  db.appendThreadProcessorID(3);
+  processors.appendDatabase(&db);
+  EXPECT_EQ(processors.getPropValStringByName("Sp"), "2,3");
+  processors.clearDatabases();
+  EXPECT_EQ(processors.findProperty("Sp", 0), -1);
+  processors.clearProcessors();
+  EXPECT_EQ(processors.getNumberOfProperties(), 0);
+}
+
+TEST(UniGeneSection, KeepsLinesWithoutTrailingBlanks) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "UniGene\nEST_human ../unigene/Hs.data  \n# c\n\nend\n");
+  EXPECT_EQ(file->getUniGeneOptions()->getPropValStringByName("est_human"), "../unigene/Hs.data");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), "UniGene\nEST_human ../unigene/Hs.data\n# c\n\nend\n");
+}
+
+TEST(FilesSection, KeepsItsDefaultsWhateverTheFileSays) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "Files\nModifications /x\nend\n");
+  const halvorn::pv_parvexfiles* files = file->getParvexFiles();
+  EXPECT_EQ(files->getModifications(), "../config/mod_file");
+  EXPECT_EQ(files->getEnzymes(), "../config/enzymes");
+  EXPECT_EQ(files->getFrequencies(), "../config/freqs.dat");
+  EXPECT_EQ(files->getNodeListFile(), "../config/nodelist.txt");
+}
+
+TEST(BlastAccession, Defaults) {
+  halvorn::pv_blastaccession accession;
+  EXPECT_STREQ(accession.getStart(), " ");
+  EXPECT_STREQ(accession.getStop(), "| ");
+  EXPECT_EQ(accession.getMinLength(), 3);
+  EXPECT_FALSE(accession.isUseRegex());
+  accession.setStartAndStop(std::string(300, 's').c_str(), "]");
+  EXPECT_EQ(std::string(accession.getStart()).size(), 254u);
+  const halvorn::pv_blastaccession copy(accession);
+  EXPECT_STREQ(copy.getStop(), "]");
+}
+
+}  // namespace
