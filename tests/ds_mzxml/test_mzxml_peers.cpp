@@ -1,0 +1,220 @@
+// The plug-in against independent mzXML readers on the real run and on generated runs:
+// msconvert (peak arrays, MS levels, precursors) and OpenMS FileInfo (scan count, peak
+// counts, retention times). A test skips, saying so, when its peer is not installed.
+// Also: every unusable form of a generated file's index gives the same scan table.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "ds/datasource_intf_factory.h"
+#include "eng/dsi_factory_mgr.h"
+#include "mzxml_test_support.h"
+
+using namespace mzxmltest;
+
+namespace {
+
+const std::string kMsconvert = "/usr/bin/msconvert";
+const std::string kFileInfo = "/usr/bin/FileInfo";
+
+struct RunScan {
+    int msLevel = 0;
+    double retentionTime = 0;
+    double precursorMz = 0;
+    std::size_t peakCount = 0;
+    std::vector<double> mz, intensity;
+};
+
+// Our view of a file through the plug-in manager.
+std::vector<RunScan> readOurs(const std::string& path) {
+    auto* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(10, raxoeng::EventSocketPtr());
+    PAL::SmartPtr<raxoeng::DataSourceIntf> intf(factory->createIntf());
+    const auto table = intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(),
+                                      raxoeng::ProgressPtr());
+    std::vector<RunScan> scans;
+    for (const auto& header : *table) {
+        RunScan scan;
+        scan.msLevel = header.scanType.msLevel;
+        scan.retentionTime = header.retentionTime;
+        scan.precursorMz = header.precursorMz;
+        const auto spectrum = intf->callGetRawSpectrum(header.id, raxoeng::EventSocketPtr());
+        for (const auto& point : *spectrum->points) {
+            scan.mz.push_back(point.mz);
+            scan.intensity.push_back(point.intensity);
+        }
+        scan.peakCount = scan.mz.size();
+        scans.push_back(scan);
+    }
+    return scans;
+}
+
+std::vector<double> binaryValues(const std::string& line) {
+    std::vector<double> values;
+    const std::size_t close = line.find(']');
+    std::istringstream in(line.substr(close + 1));
+    in.imbue(std::locale::classic());
+    double v;
+    while (in >> v) values.push_back(v);
+    return values;
+}
+
+// msconvert's text form of the file: per spectrum its MS level, precursor and arrays.
+std::vector<RunScan> readMsconvert(const std::string& path, const std::string& folder) {
+    const int status = runProgram({kMsconvert, path, "--text", "-o", folder, "--outfile", "peer"});
+    EXPECT_EQ(status, 0);
+    std::istringstream text(readFile(folder + "/peer.txt"));
+    std::vector<RunScan> scans;
+    std::string line;
+    int arrays = 0;
+    while (std::getline(text, line)) {
+        if (line.find("spectrum:") != std::string::npos && line.find("spectrumList") == std::string::npos &&
+            line.find("  spectrum:") != std::string::npos) {
+            scans.emplace_back();
+            arrays = 0;
+            continue;
+        }
+        if (scans.empty()) continue;
+        RunScan& scan = scans.back();
+        if (line.find("cvParam: ms level, ") != std::string::npos)
+            scan.msLevel = std::atoi(line.substr(line.find(", ") + 2).c_str());
+        if (line.find("cvParam: selected ion m/z, ") != std::string::npos)
+            scan.precursorMz = std::strtod(line.substr(line.find(", ") + 2).c_str(), nullptr);
+        if (line.find("binary: [") != std::string::npos) {
+            (arrays++ == 0 ? scan.mz : scan.intensity) = binaryValues(line);
+            scan.peakCount = scan.mz.size();
+        }
+    }
+    return scans;
+}
+
+// OpenMS FileInfo's detailed listing: MS level, peak count, retention time, precursor.
+std::vector<RunScan> readFileInfo(const std::string& path, const std::string& folder) {
+    const std::string out = folder + "/fileinfo.txt";
+    EXPECT_EQ(runProgram({kFileInfo, "-in", path, "-d"}, out), 0);
+    std::istringstream text(readFile(out));
+    std::vector<RunScan> scans;
+    std::string line;
+    while (std::getline(text, line)) {
+        if (line.rfind("Spectrum ", 0) == 0) {
+            scans.emplace_back();
+            continue;
+        }
+        if (scans.empty()) continue;
+        const auto value = [&](const char* key) { return line.substr(line.find(key) + std::strlen(key)); };
+        if (line.find("mslevel:") != std::string::npos) scans.back().msLevel = std::atoi(value("mslevel:").c_str());
+        if (line.find("peaks:") != std::string::npos) scans.back().peakCount = std::stoul(value("peaks:"));
+        if (line.find("RT:") != std::string::npos) scans.back().retentionTime = std::strtod(value("RT:").c_str(), nullptr);
+        if (line.find("  mz:") != std::string::npos) scans.back().precursorMz = std::strtod(value("mz:").c_str(), nullptr);
+    }
+    return scans;
+}
+
+void expectSamePeaks(const std::vector<RunScan>& ours, const std::vector<RunScan>& peer, const std::string& what) {
+    ASSERT_EQ(ours.size(), peer.size()) << what;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].msLevel, peer[i].msLevel) << what << " scan " << i + 1;
+        EXPECT_NEAR(ours[i].precursorMz, peer[i].precursorMz, 1e-4) << what << " scan " << i + 1;
+        ASSERT_EQ(ours[i].mz.size(), peer[i].mz.size()) << what << " scan " << i + 1;
+        ASSERT_EQ(ours[i].intensity.size(), peer[i].intensity.size()) << what << " scan " << i + 1;
+        for (std::size_t k = 0; k < ours[i].mz.size(); ++k) {
+            // the peer prints the 32-bit values with enough digits to give them back exactly
+            ASSERT_EQ(static_cast<float>(ours[i].mz[k]), static_cast<float>(peer[i].mz[k])) << what << " scan " << i + 1 << " peak " << k;
+            ASSERT_EQ(static_cast<float>(ours[i].intensity[k]), static_cast<float>(peer[i].intensity[k]))
+                << what << " scan " << i + 1 << " peak " << k;
+        }
+    }
+}
+
+void expectSameListing(const std::vector<RunScan>& ours, const std::vector<RunScan>& peer, const std::string& what) {
+    ASSERT_EQ(ours.size(), peer.size()) << what;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].msLevel, peer[i].msLevel) << what << " scan " << i + 1;
+        EXPECT_EQ(ours[i].peakCount, peer[i].peakCount) << what << " scan " << i + 1;
+        EXPECT_NEAR(ours[i].retentionTime, peer[i].retentionTime, 0.01) << what << " scan " << i + 1;
+        if (ours[i].msLevel == 2) EXPECT_NEAR(ours[i].precursorMz, peer[i].precursorMz, 0.01) << what << " scan " << i + 1;
+    }
+}
+
+// Generated runs; the variants of one run hold the same scans. msconvert trusts a file's
+// index and refuses base64 text broken into lines, so for those variants it reads the
+// variant named by `msconvertReads` (same scans, a form it accepts) instead.
+struct Generated {
+    const char* name;
+    std::vector<std::string> options;
+    std::size_t msconvertReads;  // index into kGenerated
+};
+
+const std::vector<std::string> kRunA = {"--scans", "40", "--peaks", "150", "--msms", "3", "--seed", "3"};
+const std::vector<std::string> kRunB = {"--scans", "23", "--peaks", "400", "--msms", "5", "--seed", "9"};
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+const std::vector<Generated> kGenerated = {
+    {"indexed", kRunA, 0},
+    {"no index", with(kRunA, {"--index", "none"}), 1},
+    {"broken offset", with(kRunA, {"--index", "broken-offset"}), 0},
+    {"broken id", with(kRunA, {"--index", "broken-id"}), 3},
+    {"index offset past the end", with(kRunA, {"--index", "past-end"}), 0},
+    {"minutes", with(kRunB, {"--minutes"}), 5},
+    {"wrapped base64", with(kRunB, {"--wrap"}), 5},
+};
+
+}  // namespace
+
+TEST(MzXmlPeerTest, MsconvertReadsThePeaksWeRead) {
+    if (!isExecutable(kMsconvert)) GTEST_SKIP() << "msconvert (Debian package libpwiz-tools) is not installed";
+    const std::string folder = testFolder();
+    expectSamePeaks(readOurs(kRealRun), readMsconvert(kRealRun, folder), "run-2scans");
+    for (const auto& g : kGenerated) {
+        const std::string path = folder + "/generated.mzXML";
+        const std::string peerPath = folder + "/peer.mzXML";
+        generate(path, g.options);
+        generate(peerPath, kGenerated[g.msconvertReads].options);
+        expectSamePeaks(readOurs(path), readMsconvert(peerPath, folder), g.name);
+    }
+}
+
+TEST(MzXmlPeerTest, FileInfoListsTheScansWeList) {
+    if (!isExecutable(kFileInfo)) GTEST_SKIP() << "FileInfo (Debian package topp) is not installed";
+    const std::string folder = testFolder();
+    expectSameListing(readOurs(kRealRun), readFileInfo(kRealRun, folder), "run-2scans");
+    for (const auto& g : kGenerated) {
+        const std::string path = folder + "/generated.mzXML";
+        generate(path, g.options);
+        expectSameListing(readOurs(path), readFileInfo(path, folder), g.name);
+    }
+}
+
+TEST(MzXmlPeerTest, EveryIndexFormGivesTheSameScanTable) {
+    const std::string folder = testFolder();
+    const std::vector<std::string> base = {"--scans", "30", "--peaks", "50", "--msms", "4", "--seed", "5"};
+    std::vector<raxoeng::ScanHeader> reference;
+    for (const std::string index : {"good", "none", "broken-offset", "broken-id", "past-end"}) {
+        const std::string path = folder + "/" + index + ".mzXML";
+        std::vector<std::string> options = base;
+        options.insert(options.end(), {"--index", index});
+        generate(path, options);
+        auto* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(10, raxoeng::EventSocketPtr());
+        PAL::SmartPtr<raxoeng::DataSourceIntf> intf(factory->createIntf());
+        const auto table = intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(),
+                                          raxoeng::ProgressPtr());
+        ASSERT_EQ(table->size(), 30u) << index;
+        if (reference.empty()) {
+            reference = *table;
+            continue;
+        }
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&reference[i], &(*table)[i], sizeof(raxoeng::ScanHeader)), 0) << index << " scan " << i + 1;
+        }
+        EXPECT_EQ(intf->callGetRawSpectrum(30, raxoeng::EventSocketPtr())->points->size(), 12u) << index;
+    }
+    EXPECT_EQ(reference[4].precursorId, 1u);
+    EXPECT_EQ(reference[5].precursorId, raxoeng::kUnknownScanId);
+    EXPECT_EQ(reference[6].precursorId, 6u);
+}

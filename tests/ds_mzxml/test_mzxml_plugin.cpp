@@ -1,0 +1,277 @@
+// The mzXML plug-in through the plug-in manager: scan tables, spectra, header and errors.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ds/datasource_intf_factory.h"
+#include "eng/dsi_factory_mgr.h"
+#include "mzxml_test_support.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+
+using namespace mzxmltest;
+using raxoeng::DataSourceIntf;
+
+namespace {
+
+struct Failure {
+    uint32_t hresult = 0;
+    uint32_t messageId = 0;
+    std::vector<std::wstring> arguments;
+};
+
+Failure failureOf(const std::function<void()>& action) {
+    Failure failure;
+    try {
+        action();
+    } catch (const PAL::AppError& e) {
+        failure.hresult = static_cast<uint32_t>(e.hresult());
+        failure.messageId = e.message().id();
+        failure.arguments = e.message().arguments();
+    }
+    return failure;
+}
+
+class MzXmlPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        factory = raxoeng::DsiFactoryMgr::instance()->getFactory(raxoeng::raxoDataSourceFormatMzXML, raxoeng::EventSocketPtr());
+        ASSERT_NE(factory, nullptr);
+        intf.reset(factory->createIntf());
+    }
+
+    std::string fixturePath(const Fixture& fixture) {
+        const std::string path = testFolder() + "/f.mzXML";
+        writeFile(path, fixture.text());
+        return path;
+    }
+
+    raxoeng::ScanTable open(const std::string& path) {
+        return intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(), handler.socket(), raxoeng::ProgressPtr());
+    }
+
+    std::vector<raxoeng::DsPoint> points(uint32_t scan) {
+        return *intf->callGetRawSpectrum(scan, raxoeng::EventSocketPtr())->points;
+    }
+
+    raxoeng::DataSourceIntfFactory* factory = nullptr;
+    PAL::SmartPtr<DataSourceIntf> intf;
+    PAL::RecordingEventHandler handler;
+};
+
+}  // namespace
+
+TEST_F(MzXmlPluginTest, ExportRefusesOtherVersions) {
+    EXPECT_EQ(raxoeng::DsiFactoryMgr::displayName(10), L"mzXML");
+    void* module = ::dlopen((std::string(HALVORN_BIN_DIR) + "/libraxo_ds_mzxml.so").c_str(), RTLD_NOW);
+    ASSERT_NE(module, nullptr);
+    const auto exported = reinterpret_cast<raxoeng::DataSourceIntfFactoryExport>(
+        ::dlsym(module, raxoeng::exportSymbolName("ds_mzxml_get_intf_factory").c_str()));
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(exported(14, raxoeng::EventSocketPtr()), factory);
+    for (unsigned version : {13u, 15u}) {
+        PAL::RecordingEventHandler events;
+        EXPECT_EQ(exported(version, events.socket()), nullptr);
+        const auto refused = logged(events, 0xCC020000);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].level, 1);
+        EXPECT_EQ(refused[0].arguments, (std::vector<std::wstring>{L"mzXML"}));
+        EXPECT_EQ(exported(version, raxoeng::EventSocketPtr()), nullptr);
+    }
+}
+
+TEST_F(MzXmlPluginTest, RealRunScanTableAndSpectra) {
+    const auto table = open(kRealRun);
+    ASSERT_EQ(table->size(), 2u);
+    const auto& ms1 = (*table)[0];
+    const auto& ms2 = (*table)[1];
+    EXPECT_EQ(ms1.id, 1u);
+    EXPECT_EQ(ms1.scanType.scanClass, 0);
+    EXPECT_EQ(ms1.scanType.msLevel, 1);
+    EXPECT_EQ(ms1.scanType.ionPolarity, 0);
+    EXPECT_EQ(ms1.label.kind, -1);
+    EXPECT_DOUBLE_EQ(ms1.retentionTime, 353.43);
+    EXPECT_DOUBLE_EQ(ms1.intensity, 1.66755e7);
+    EXPECT_EQ(ms1.precursorMz, 0.0);
+    EXPECT_EQ(ms1.precursorCharge, raxoeng::kUnknownCharge);
+    EXPECT_EQ(ms1.precursorId, raxoeng::kUnknownScanId);
+    EXPECT_EQ(ms2.id, 2u);
+    EXPECT_EQ(ms2.scanType.msLevel, 2);
+    EXPECT_DOUBLE_EQ(ms2.precursorMz, 445.35);
+    EXPECT_EQ(ms2.precursorCharge, raxoeng::kUnknownCharge);
+    EXPECT_EQ(ms2.precursorId, 1u);
+    EXPECT_EQ(logged(handler, 0x4C020006).size(), 1u);
+
+    EXPECT_TRUE(intf->callIsCentroided());
+    EXPECT_EQ(intf->callGetExperimentType(), raxoeng::raxoExperimentTypeLCMSMS);
+    EXPECT_EQ(intf->callGetTICStyle(), raxoeng::raxoTICStyleStandard);
+    EXPECT_EQ(intf->callGetSampleCount(), 1);
+    EXPECT_TRUE(intf->callIsDataAcquisitionComplete());
+
+    raxoeng::RawSpecInfo info;
+    intf->callGetRawSpecInfo(2, info);
+    EXPECT_EQ(info.pointCount, 43);
+    EXPECT_TRUE(info.centroided);
+    PAL::RecordingEventHandler spectrumEvents;
+    const auto spectrum = intf->callGetRawSpectrum(1, spectrumEvents.socket());
+    EXPECT_EQ(spectrum->formatCode, 0);
+    ASSERT_EQ(spectrum->points->size(), 1313u);
+    EXPECT_EQ((*spectrum->points)[0].mz, static_cast<double>(400.389587402f));
+    EXPECT_EQ((*spectrum->points)[0].intensity, 11411.0);
+    const auto read = logged(spectrumEvents, 0x4C030004);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].level, 7);
+    EXPECT_EQ(read[0].arguments, (std::vector<std::wstring>{L"1313", L"1"}));
+}
+
+TEST_F(MzXmlPluginTest, HeaderFromTheInstrument) {
+    intf->callOpenForBrowse(PAL::fromUtf8(kRealRun), 1, handler.socket());
+    const raxoeng::HeaderInfo header = intf->callGetHeaderInfo();
+    const std::vector<std::pair<int32_t, std::wstring>> expected = {
+        {0, PAL::fromUtf8(kRealRun)}, {4, L""}, {6, L"ThermoFinnigan LCQ Deca"}, {7, L"Ion Trap"},
+        {8, L"Ionisation|ESI"}, {8, L"Detector|EMT"}};
+    const std::vector<std::pair<int32_t, std::wstring>> items(header.begin(), header.end());
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(failureOf([&] { intf->callIsCentroided(); }).hresult, 0x80040801u);
+    EXPECT_EQ(failureOf([&] { intf->callGetRawSpectrum(1, raxoeng::EventSocketPtr()); }).hresult, 0x80040801u);
+}
+
+TEST_F(MzXmlPluginTest, PrecursorScansAndCharges) {
+    Fixture fixture;
+    fixture.scans = simpleScans(6);
+    const int levels[] = {1, 2, 2, 1, 2, 2};
+    const char* charges[] = {"", "0", "50", "", "-2", "3"};
+    for (int i = 0; i < 6; ++i) {
+        fixture.scans[i].msLevel = levels[i];
+        if (levels[i] == 2) fixture.scans[i].precursor = "500.5";
+        fixture.scans[i].charge = charges[i];
+    }
+    const auto table = open(fixturePath(fixture));
+    ASSERT_EQ(table->size(), 6u);
+    const uint32_t none = raxoeng::kUnknownScanId;
+    const std::vector<uint32_t> precursors = {none, 1, 1, none, 4, 4};
+    const std::vector<int16_t> expectedCharges = {32767, 32767, 32767, 32767, -2, 3};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ((*table)[i].precursorId, precursors[i]) << i;
+        EXPECT_EQ((*table)[i].precursorCharge, expectedCharges[i]) << i;
+        EXPECT_EQ((*table)[i].precursorMz, levels[i] == 2 ? 500.5 : 0.0) << i;
+    }
+    EXPECT_EQ(intf->callGetExperimentType(), raxoeng::raxoExperimentTypeLCMSMS);
+}
+
+TEST_F(MzXmlPluginTest, ExperimentTypes) {
+    struct Case {
+        std::vector<int> levels;
+        int32_t type;
+    };
+    const std::vector<Case> cases = {{{1}, 0}, {{2}, 2}, {{3}, -1}, {{1, 1}, 1}, {{2, 2}, 3}, {{3, 3}, -1}, {{1, 3}, 1}};
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(static_cast<int>(c.levels.size()));
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            fixture.scans[i].msLevel = c.levels[i];
+            fixture.scans[i].precursor = "400";
+        }
+        intf.reset(factory->createIntf());
+        open(fixturePath(fixture));
+        EXPECT_EQ(intf->callGetExperimentType(), c.type);
+    }
+}
+
+TEST_F(MzXmlPluginTest, ProfileDataAndLowMasses) {
+    Fixture fixture;
+    fixture.scans = simpleScans(1);
+    fixture.scans[0].values = {0.5f, 7.0f, 1.0f, 8.0f, 1.5f, 9.0f, 300.25f, 10.0f};
+    fixture.processing = " <dataProcessing centroided=\"0\">\n  <software type=\"conversion\" name=\"other\"/>\n </dataProcessing>\n";
+    open(fixturePath(fixture));
+    EXPECT_FALSE(intf->callIsCentroided());
+    const auto spectrum = intf->callGetRawSpectrum(1, raxoeng::EventSocketPtr());
+    EXPECT_EQ(spectrum->formatCode, 3);
+    EXPECT_EQ(spectrum->profileState, 1);
+    ASSERT_EQ(spectrum->points->size(), 2u);
+    EXPECT_EQ((*spectrum->points)[0].mz, 1.5);
+    raxoeng::RawSpecInfo info;
+    intf->callGetRawSpecInfo(1, info);
+    EXPECT_EQ(info.pointCount, 2);
+    EXPECT_FALSE(info.centroided);
+}
+
+TEST_F(MzXmlPluginTest, OpenFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        uint32_t hresult;
+        uint32_t messageId;
+        std::wstring text;  // second argument, when any
+    };
+    const std::vector<Case> cases = {
+        {"no scan count", [](Fixture& f) { f.scanCount = ""; }, 0x80040802, 0xC8020003,
+         L"File corrupt. Can't determine scan count"},
+        {"no schema", [](Fixture& f) { f.schema = "mzXML_3.0"; }, 0x80040802, 0xC8020003,
+         L"Document does not conform to version 2.0 of mzXML schema"},
+        {"too many scans claimed", [](Fixture& f) { f.scanCount = "5"; }, 0x80040802, 0xC8020003,
+         L"File corrupt. Unable to read/create index"},
+        {"profile from mzStar", [](Fixture& f) {
+             f.processing = " <dataProcessing centroided=\"0\">\n  <software type=\"conversion\" name=\"mzStar\"/>\n </dataProcessing>\n";
+         }, 0x80040847, 0xC8020047, L""},
+        {"scan number out of order", [](Fixture& f) { f.scans[1].num = 9; }, 0x8004081A, 0xC802001A, L""},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(2);
+        c.change(fixture);
+        intf.reset(factory->createIntf());
+        const std::string path = fixturePath(fixture);
+        const Failure failure = failureOf([&] { open(path); });
+        EXPECT_EQ(failure.hresult, c.hresult) << c.name;
+        EXPECT_EQ(failure.messageId, c.messageId) << c.name;
+        if (!c.text.empty()) {
+            EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(path), c.text})) << c.name;
+        }
+    }
+}
+
+TEST_F(MzXmlPluginTest, CutRunFailsToOpen) {
+    const Failure failure = failureOf([&] { open(kCutRun); });
+    EXPECT_EQ(failure.hresult, 0x80040802u);
+    EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(kCutRun), L"File corrupt. Unable to read/create index"}));
+    EXPECT_EQ(failureOf([&] { intf->callGetSampleCount(); }).hresult, 0x80040801u);
+}
+
+TEST_F(MzXmlPluginTest, ContractErrors) {
+    raxoeng::OpenParams params;
+    params.flags = raxoeng::OpenParams::kCentroidedSet;
+    EXPECT_EQ(failureOf([&] { intf->callOpen(PAL::fromUtf8(kRealRun), 1, params, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr()); })
+                  .hresult,
+              0x8004081Bu);
+    EXPECT_EQ(failureOf([&] { intf->callOpenForBrowse(PAL::fromUtf8(kRealRun), 2, raxoeng::EventSocketPtr()); }).hresult,
+              0x80040804u);
+    EXPECT_EQ(failureOf([&] { intf->callOpenForBrowse(L"/no/such/file.mzXML", 1, raxoeng::EventSocketPtr()); }).hresult,
+              0x80040802u);
+    EXPECT_EQ(failureOf([&] { intf->callGetHeaderInfo(); }).hresult, 0x80040801u);
+    open(kRealRun);
+    EXPECT_EQ(failureOf([&] { open(kRealRun); }).hresult, 0x80040800u);
+    for (uint32_t scan : {0u, 3u}) {
+        const Failure failure = failureOf([&] { intf->callGetRawSpectrum(scan, raxoeng::EventSocketPtr()); });
+        EXPECT_EQ(failure.hresult, 0x80040808u);
+        EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{std::to_wstring(scan)}));
+    }
+}
+
+TEST_F(MzXmlPluginTest, SpectrumFailures) {
+    Fixture fixture;
+    fixture.scans = simpleScans(3);
+    fixture.scans[0].peaksAttributes = "precision=\"64\" byteOrder=\"network\" pairOrder=\"m/z-int\"";
+    fixture.scans[1].peaksText = networkFloats({1, 2, 3});
+    open(fixturePath(fixture));
+    const Failure precision = failureOf([&] { intf->callGetRawSpectrum(1, raxoeng::EventSocketPtr()); });
+    EXPECT_EQ(precision.hresult, 0x8004081Cu);
+    EXPECT_EQ(precision.arguments, (std::vector<std::wstring>{L"1", L"No <peaks> tag"}));
+    const Failure shortData = failureOf([&] { intf->callGetRawSpectrum(2, raxoeng::EventSocketPtr()); });
+    EXPECT_EQ(shortData.hresult, 0x8004081Cu);
+    ASSERT_EQ(shortData.arguments.size(), 2u);
+    EXPECT_NE(shortData.arguments[1].find(L"Decoding error"), std::wstring::npos) << PAL::toUtf8(shortData.arguments[1]);
+    EXPECT_EQ(points(3).size(), 2u);
+}
