@@ -116,7 +116,10 @@ bool pv_datfile::read_file() {
     const bool complete = readSections(in);
     readWhole_ = in.isReadWhole();
     cutLine_ = in.lineNumber();
-    if (complete) checkAndCompileParseRules();
+    if (complete) {
+      checkAndCompileParseRules();
+      applyNodeControlRule();
+    }
   }
   source.close();
   return isValid();
@@ -201,6 +204,26 @@ void pv_datfile::checkAndCompileParseRules() {
     check(database->getDescriptionParseRuleIndex(), "description");
     if (database->isLocalRefFile()) check(database->getAccessionRefParseRuleIndex(), "accessionRef");
   }
+}
+
+void pv_datfile::applyNodeControlRule() {
+  static const char kNodeRoleFile[] = "../config/iam.dat";
+  if (!clusterParams_.isEnabled() || !pv_fileutilities::doesFileExist(kNodeRoleFile)) return;
+  int role = -2;
+  if (FILE* file = std::fopen(kNodeRoleFile, "r")) {
+    char text[32] = {};
+    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = '\0';
+    pv_line_scanner scanner(text);
+    int32_t value = 0;
+    if (scanner.readInt(value)) role = value;
+  }
+  if (role != 0) return;
+  // Only the value in memory changes: the section's lines are put back as they were read.
+  const pv_customproperty lines(parvexOptions_);
+  parvexOptions_.setParvexControlFile(parvexOptions_.getParvexNodeCtrlFile().c_str());
+  static_cast<pv_customproperty&>(parvexOptions_) = lines;
 }
 
 std::string pv_datfile::composeFile() const {

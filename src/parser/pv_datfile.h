@@ -13,6 +13,7 @@
 #include "pv_kept_section.h"
 #include "pv_parseoptions.h"
 #include "pv_parvexfiles.h"
+#include "pv_parvexoptions.h"
 #include "pv_processoroptions.h"
 #include "pv_unigeneoptions.h"
 #include "pv_wwwoptions.h"
@@ -21,10 +22,11 @@ namespace halvorn {
 
 class pv_section_source;
 
-// The Options section and the taxonomy sections. Until their own classes join (they follow
-// the contract of pv_section_source.h: pv_customproperty lines, isSectionAvailable,
-// readSection, copyFrom, defaultValues), their lines are kept as read and written back.
-using pv_options_section = pv_kept_section;
+// The Options section, and the taxonomy sections. Section classes follow the contract of
+// pv_section_source.h (pv_customproperty lines, isSectionAvailable, readSection, copyFrom,
+// defaultValues). Until the taxonomy sections' own class joins, their lines are kept as read
+// and written back.
+using pv_options_section = pv_parvexoptions;
 using pv_taxonomy_section = pv_kept_section;
 
 // The search server's main configuration file, parvex.dat: read from a local path or fetched
@@ -37,6 +39,10 @@ using pv_taxonomy_section = pv_kept_section;
 // each available section in the fixed order Databases, PARSE, WWW, Taxonomy_0..64, Cluster,
 // UniGene, Processor, Options, Cron, each followed by the next block, then the remaining
 // blocks. The Files section is skipped when read and never written.
+//
+// On a cluster node (Cluster "Enabled 1" and "../config/iam.dat" beginning with the number 0)
+// the Options value ParvexControlFile takes the value of ParvexNodeControlFile after reading;
+// the Options line kept for saving stays as read.
 //
 // Failures are recorded in the object's error list (never thrown); callers test isValid().
 // A file that was not read whole (a line longer than 998 characters) is never saved: saving
@@ -111,6 +117,7 @@ class pv_datfile : public pv_errors {
   void readSectionOfHeader(pv_section_source& in, const char* header);
   void get_taxonomy_rules(pv_section_source& in, const char* header);
   void checkAndCompileParseRules();
+  void applyNodeControlRule();
   std::string composeFile() const;
 
   std::string fileName_;

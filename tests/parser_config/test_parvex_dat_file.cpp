@@ -205,3 +205,47 @@ TEST(ParvexDatFile, ReplaceHashesReplacesTheFirstPlaceholderOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs in `folder`/run, beside `folder`/config, and goes back to the previous folder after.
+class NodeRole : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::create_directories(folder_.file("run"));
+    std::filesystem::create_directories(folder_.file("config"));
+    std::filesystem::current_path(folder_.file("run"));
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  std::string read(bool enabled, const char* role) {
+    if (role != nullptr) folder_.write("config/iam.dat", role);
+    const std::string text = std::string("Cluster\nEnabled ") + (enabled ? "1" : "0") +
+                             "\nend\nOptions\nParvexControlFile ../data/own.control\n"
+                             "ParvexNodeControlFile ../data/node.control\nend\n";
+    pv_datfile file(folder_.write("parvex.dat", text).c_str(), 0, nullptr);
+    const std::string value = file.getParvexOptions()->getParvexControlFile();
+    file.setFileName(folder_.file("saved.dat").c_str());
+    file.save_file();
+    EXPECT_EQ(TempFolder::read(folder_.file("saved.dat")), text);
+    return value;
+  }
+
+  TempFolder folder_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(NodeRole, NodeTakesTheNodeControlFileInMemoryOnly) {
+  EXPECT_EQ(read(true, "0\n"), "../data/node.control");
+}
+
+TEST_F(NodeRole, MasterKeepsItsControlFile) { EXPECT_EQ(read(true, "1\n"), "../data/own.control"); }
+
+TEST_F(NodeRole, WithoutRoleFileOrClusterModeTheFileValueStays) {
+  EXPECT_EQ(read(true, nullptr), "../data/own.control");
+  EXPECT_EQ(read(false, "0"), "../data/own.control");
+  EXPECT_EQ(read(true, "x"), "../data/own.control");
+}
+
+}  // namespace
