@@ -10,11 +10,11 @@
 #include "pv_cronoptions.h"
 #include "pv_databases.h"
 #include "pv_errors.h"
-#include "pv_kept_section.h"
 #include "pv_parseoptions.h"
 #include "pv_parvexfiles.h"
 #include "pv_parvexoptions.h"
 #include "pv_processoroptions.h"
+#include "pv_taxonomyrules.h"
 #include "pv_unigeneoptions.h"
 #include "pv_wwwoptions.h"
 
@@ -22,12 +22,10 @@ namespace halvorn {
 
 class pv_section_source;
 
-// The Options section, and the taxonomy sections. Section classes follow the contract of
-// pv_section_source.h (pv_customproperty lines, isSectionAvailable, readSection, copyFrom,
-// defaultValues). Until the taxonomy sections' own class joins, their lines are kept as read
-// and written back.
+// Section classes follow the contract of pv_section_source.h (pv_customproperty lines,
+// isSectionAvailable, readSection, copyFrom, defaultValues).
 using pv_options_section = pv_parvexoptions;
-using pv_taxonomy_section = pv_kept_section;
+using pv_taxonomy_section = pv_taxonomyrules;
 
 // The search server's main configuration file, parvex.dat: read from a local path or fetched
 // from the server ("get_params.pl?Show=PV_PARVEX_DAT"), one object per section, and written
