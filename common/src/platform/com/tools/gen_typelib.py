@@ -180,6 +180,8 @@ class Library:
         body.append("HRESULT %s(void* instance, DISPPARAMS* params, VARIANT* result, UINT* argErr, bool* called) {" % fn)
         body.append("  com::DispArgs args(params, argErr);")
         body.append("  HRESULT hr = S_OK;")
+        body.append("  (void)hr;")
+        body.append("  (void)args;")
         call_args = []
         in_index = 0
         retval = None

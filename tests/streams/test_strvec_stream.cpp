@@ -1,0 +1,212 @@
+#include "streams_test_support.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using com::ComPtr;
+
+constexpr HRESULT kOperationActive = static_cast<HRESULT>(0x80040435u);
+
+class StrVecTest : public streamtest::StreamTest {
+ protected:
+  void SetUp() override {
+    StreamTest::SetUp();
+    m_stream = create<IStringVectorIOStream>(L"Halvorn.StringVectorIOStream");
+    ASSERT_TRUE(m_stream);
+    m_signal = ComPtr<IByteStreamSignal>::queryFrom(m_stream.get());
+    m_seq = ComPtr<ISequentialStream>::queryFrom(m_stream.get());
+    m_bytes = ComPtr<IByteStreamIO>::queryFrom(m_stream.get());
+  }
+
+  void writeBytes(const std::string& bytes, VARIANT_BOOL commit = VARIANT_TRUE) {
+    ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagWrite), S_OK);
+    ASSERT_EQ(m_seq->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+    ASSERT_EQ(m_signal->EndStreamOp(commit), S_OK);
+  }
+
+  std::string readAll() {
+    EXPECT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
+    std::string out;
+    char buffer[4];
+    ULONG read = 0;
+    while (m_seq->Read(buffer, sizeof buffer, &read) == S_OK && read > 0) out.append(buffer, read);
+    EXPECT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+    return out;
+  }
+
+  std::vector<std::wstring> lines() {
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(m_stream->get_Vector(&value), S_OK);
+    EXPECT_EQ(value.vt, VT_ARRAY | VT_VARIANT);
+    std::vector<std::wstring> out;
+    LONG lower = -1;
+    LONG upper = -1;
+    SafeArrayGetLBound(value.parray, 1, &lower);
+    SafeArrayGetUBound(value.parray, 1, &upper);
+    EXPECT_EQ(lower, 0);
+    for (LONG i = lower; i <= upper; ++i) {
+      VARIANT item;
+      VariantInit(&item);
+      SafeArrayGetElement(value.parray, &i, &item);
+      EXPECT_EQ(item.vt, VT_BSTR);
+      out.push_back(com::bstrText(item.bstrVal));
+      VariantClear(&item);
+    }
+    VariantClear(&value);
+    return out;
+  }
+
+  HRESULT putStrings(const std::vector<const wchar_t*>& texts) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 1, static_cast<ULONG>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i)
+      static_cast<BSTR*>(array->pvData)[i] = texts[i] == nullptr ? nullptr : SysAllocString(texts[i]);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | VT_BSTR;
+    value.parray = array;
+    const HRESULT hr = m_stream->put_Vector(value);
+    VariantClear(&value);
+    return hr;
+  }
+
+  ComPtr<IStringVectorIOStream> m_stream;
+  ComPtr<IByteStreamSignal> m_signal;
+  ComPtr<ISequentialStream> m_seq;
+  ComPtr<IByteStreamIO> m_bytes;
+};
+
+TEST_F(StrVecTest, LineSplitting) {
+  EXPECT_TRUE(lines().empty());
+  const struct {
+    std::string bytes;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"a\nb", {L"a", L"b"}},
+      {"a\nb\n", {L"a", L"b"}},
+      {"\n", {L""}},
+      {"a\r\n", {L"a\r"}},
+      {"\xC3\xA9t\xC3\xA9", {L"\u00e9t\u00e9"}},
+  };
+  for (const auto& c : cases) {
+    writeBytes(c.bytes);
+    EXPECT_EQ(lines(), c.lines) << c.bytes;
+  }
+}
+
+TEST_F(StrVecTest, PutVectorBuildsLinesAndRefusesBadOnes) {
+  ASSERT_EQ(putStrings({L"x", L""}), S_OK);
+  EXPECT_EQ(readAll(), "x\n\n");
+  EXPECT_EQ(putStrings({L"new", L"bad\nline"}), E_INVALIDARG);
+  EXPECT_EQ(putStrings({L"cr\r"}), E_INVALIDARG);
+  EXPECT_EQ(readAll(), "x\n\n");
+  ASSERT_EQ(putStrings({L"a", nullptr, L"b"}), S_OK);  // null strings are skipped
+  EXPECT_EQ(readAll(), "a\nb\n");
+
+  SAFEARRAY* variants = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  auto* items = static_cast<VARIANT*>(variants->pvData);
+  items[0].vt = VT_BSTR;
+  items[0].bstrVal = SysAllocString(L"one");
+  items[2].vt = VT_I4;
+  items[2].lVal = 4;
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_ARRAY | VT_VARIANT;
+  value.parray = variants;
+  EXPECT_EQ(m_stream->put_Vector(value), E_INVALIDARG);
+  items[2].vt = VT_EMPTY;
+  ASSERT_EQ(m_stream->put_Vector(value), S_OK);
+  EXPECT_EQ(lines(), std::vector<std::wstring>{L"one"});
+  VARIANT byRef;
+  VariantInit(&byRef);
+  byRef.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+  byRef.pparray = &variants;
+  EXPECT_EQ(m_stream->put_Vector(byRef), S_OK);
+  VariantClear(&value);
+
+  VARIANT wrong;
+  VariantInit(&wrong);
+  wrong.vt = VT_I4;
+  EXPECT_EQ(m_stream->put_Vector(wrong), E_INVALIDARG);
+  wrong.vt = VT_ARRAY | VT_BSTR;
+  wrong.parray = nullptr;
+  EXPECT_EQ(m_stream->put_Vector(wrong), E_INVALIDARG);
+  // A lone surrogate cannot become UTF-8.
+  const wchar_t lone[] = {0xDC00, L'a', 0};
+  EXPECT_EQ(putStrings({lone}), E_INVALIDARG);
+}
+
+TEST_F(StrVecTest, WritesBecomeVisibleOnlyWhenCommitted) {
+  writeBytes("abc", VARIANT_FALSE);
+  EXPECT_TRUE(lines().empty());
+  writeBytes("one\n");
+  ASSERT_EQ(m_stream->put_AutoClearOnWrite(VARIANT_FALSE), S_OK);
+  writeBytes("two\n");
+  EXPECT_EQ(lines(), (std::vector<std::wstring>{L"one", L"two"}));
+  ASSERT_EQ(m_stream->put_AutoClearOnWrite(VARIANT_TRUE), S_OK);
+  VARIANT_BOOL autoClear = 0;
+  ASSERT_EQ(m_stream->get_AutoClearOnWrite(&autoClear), S_OK);
+  EXPECT_EQ(autoClear, VARIANT_TRUE);
+  writeBytes("three\n");
+  EXPECT_EQ(lines(), std::vector<std::wstring>{L"three"});
+
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagWrite), S_OK);
+  ASSERT_EQ(m_seq->Write("x", 1, nullptr), S_OK);
+  VARIANT value;
+  VariantInit(&value);
+  EXPECT_EQ(m_stream->get_Vector(&value), kOperationActive);
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  EXPECT_EQ(m_stream->Clear(), kOperationActive);
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+}
+
+TEST_F(StrVecTest, OperationChecks) {
+  EXPECT_EQ(m_signal->BeginStreamOp(3), E_INVALIDARG);
+  EXPECT_EQ(m_signal->BeginStreamOp(0), E_INVALIDARG);
+  EXPECT_EQ(m_signal->BeginStreamOp(4), E_INVALIDARG);
+  EXPECT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), E_FAIL);
+  ULONG count = 5;
+  EXPECT_EQ(m_seq->Write("x", 1, &count), E_ACCESSDENIED);
+  EXPECT_EQ(count, 0u);
+  writeBytes("line\n");
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
+  EXPECT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), kOperationActive);
+  EXPECT_EQ(m_stream->Clear(), kOperationActive);
+  EXPECT_EQ(lines(), std::vector<std::wstring>{L"line"});  // allowed while reading
+  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, 3);
+  LONG read = 0;
+  ASSERT_EQ(m_bytes->ReadBytes(&bytes, &read), S_OK);
+  EXPECT_EQ(read, 3);
+  ASSERT_EQ(m_bytes->ReadBytes(&bytes, &read), S_OK);
+  EXPECT_EQ(read, 2);
+  SAFEARRAY* wrongType = SafeArrayCreateVector(VT_I4, 0, 3);
+  ASSERT_EQ(m_bytes->ReadBytes(&wrongType, &read), S_OK);  // at the end: no type check
+  EXPECT_EQ(read, 0);
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+  SafeArrayDestroy(bytes);
+  SafeArrayDestroy(wrongType);
+  ASSERT_EQ(m_stream->Clear(), S_OK);
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(StrVecTest, WriteBytesAppendsEveryElement) {
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagWrite), S_OK);
+  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, -1, 3);
+  std::memcpy(bytes->pvData, "p\nq", 3);
+  ASSERT_EQ(m_bytes->WriteBytes(&bytes), S_OK);
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+  SafeArrayDestroy(bytes);
+  EXPECT_EQ(lines(), (std::vector<std::wstring>{L"p", L"q"}));
+}
+
+TEST_F(StrVecTest, RegisteredUnderBothProgIds) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Halvorn.StringVectorIOStream.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_StringVectorIOStream);
+  ASSERT_EQ(CLSIDFromProgID(L"Halvorn.FileIOStream.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_FileIOStream);
+}
+
+}  // namespace
