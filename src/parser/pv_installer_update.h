@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace halvorn {
+
+class pv_datfile;
+class pv_errs;
+
+// The installer's update of the main configuration file: creates it from the template that
+// ships with the server ("not.parvex.dat") or brings an existing parvex.dat up to date with
+// what the template offers, fills the placeholders "###ROOT###", "###HOSTNAME###" and
+// "###URL###", and sets threads, options and cluster settings. The work is done in memory on
+// a file object, which is not saved: the caller saves it with save_file when run gives true.
+//
+// Every step is reported to the error list the caller passes (6144 to 6160; repeat combining is
+// switched off on it; information entries reach it only at logging level 3 or more), with the
+// errors of the files read. False, with the object possibly partly updated, when the host name
+// is unknown, a file could not be read, or flag 8 finds no SubClusterSet line.
+//
+// `processorCount` is the number N of processors the server is to use: the thread count is N
+// times the logical processors per physical processor (N when that is unknown, 1 on a
+// cluster), and the SubClusterSet value is "0 N".
+class pv_installer_update {
+ public:
+  // Update flags: which optional steps run.
+  enum UPDATE_FLAGS : uint32_t {
+    UPD_TAXONOMY_SECTIONS = 1,  // add taxonomy sections the template has and the file lacks
+    UPD_PARSE_RULES = 2,        // add parse rules the template has and the file lacks
+    UPD_SWISSPROT = 4,          // add or update the SwissProt database and its parse rules
+    UPD_CLUSTER = 8,            // configure the Cluster section from clusterEnabled
+    UPD_EST_TAXONOMY = 16,      // point EST_human and EST_mouse at taxonomy sections 10 and 11
+    UPD_OPTIONS_LINES = 32,     // add Options lines the template has and the file lacks
+    UPD_REPORT_AUTO = 64,       // put AUTO first in ReportNumberChoices
+    UPD_FORK_APACHE = 128,      // set ForkForUnixApache from the web server type
+  };
+
+  explicit pv_installer_update(int processorCount = 1);
+  pv_installer_update(const pv_installer_update&) = default;
+  pv_installer_update& operator=(const pv_installer_update&) = default;
+  virtual ~pv_installer_update();
+
+  // Updates `target` as described above. `existingFile` empty or null: a fresh installation.
+  // `webServerType` matters only as 0 (Apache) or not.
+  bool run(pv_datfile& target, pv_errs& errs, const char* templateFile, const char* existingFile, const char* rootDir,
+           const char* url, const char* sequenceDir, bool clusterEnabled, int32_t webServerType, const char* userGroup,
+           const char* monitorGroup, uint32_t updateFlags) const;
+
+ protected:
+  // The computer's name, at most 15 characters; empty when unknown.
+  virtual std::string hostName() const;
+  // Logical processors per physical processor package; 0 when unknown.
+  virtual int logicalProcessorsPerPhysical() const;
+
+ private:
+  int processorCount_;
+};
+
+}  // namespace halvorn

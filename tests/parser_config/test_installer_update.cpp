@@ -1,0 +1,359 @@
+// The installer's update of the main configuration file: a fresh installation from the
+// template, an update of an existing file under each flag, placeholders, threads and cluster.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../parser/temp_folder.h"
+#include "pv_datfile.h"
+#include "pv_errs.h"
+#include "pv_installer_update.h"
+
+using halvorn::pv_datfile;
+using halvorn::pv_errs;
+using halvorn::pv_installer_update;
+using halvorn_test::TempFolder;
+
+namespace {
+
+// A machine with a known name and processor layout.
+class TestInstaller : public pv_installer_update {
+ public:
+  TestInstaller(int processors, int logicalPerPhysical, std::string host = "testhost")
+      : pv_installer_update(processors), logical_(logicalPerPhysical), host_(std::move(host)) {}
+
+ protected:
+  std::string hostName() const override { return host_; }
+  int logicalProcessorsPerPhysical() const override { return logical_; }
+
+ private:
+  int logical_;
+  std::string host_;
+};
+
+const char* const kTemplate =
+    "# Parvex configuration template\n"
+    "Databases\n"
+    "SwissProt\t###ROOT###/sequence/SwissProt/SwissProt_*.fasta\tAA\t1234\t1\t1\t1\t1\t0\t0\t5\t6\t-1\t0\n"
+    "EST_human\t###ROOT###/sequence/EST_human/EST_human_*.fasta\tNA\t1234\t1\t1\t1\t1\t0\t0\t1\t1\t-1\t0\n"
+    "end\n"
+    "PARSE\n"
+    "RULE_1\t\">\\([^ ]*\\)\"\n"
+    "RULE_5\t\">sp|\\([^|]*\\)\"\n"
+    "RULE_6\t\">[^ ]* \\(.*\\)\"\n"
+    "RULE_9\t\"^\\(.*\\)$\"\n"
+    "end\n"
+    "WWW\n"
+    "SwissProt_SEQ\t\"5\"\t\"###HOSTNAME###\"\t\"80\"\t\"/cgi/getseq.pl\"\n"
+    "SwissProt_REP\t\"5\"\t\"www.uniprot.org\"\t\"80\"\t\"/uniprot/#ACCESSION#\"\n"
+    "end\n"
+    "Taxonomy_10\n"
+    "Enabled\t1\n"
+    "Identifier\tEST human\n"
+    "TaxID\t9606\n"
+    "end\n"
+    "Taxonomy_11\n"
+    "Enabled\t1\n"
+    "TaxID\t10090\n"
+    "end\n"
+    "Cluster\n"
+    "Enabled 0\n"
+    "MasterComputerName ###HOSTNAME###\n"
+    "SubClusterSet 0 ###THREADS###\n"
+    "# DefaultNodeHomeDirFromMaster C:/ParvexNode\n"
+    "end\n"
+    "UniGene\n"
+    "Hs ###ROOT###/unigene/Hs.seq.uniq\n"
+    "end\n"
+    "Options\n"
+    "InterFileBasePath ###ROOT###/data\n"
+    "ResultsFullURL ###URL###/cgi/master_results.pl\n"
+    "ErrorLogFile ../logs/errorlog.txt\n"
+    "ReportNumberChoices 5,10,20\n"
+    "NewOption 7\n"
+    "ParvexMessage ###URL### and ###URL###\n"
+    "end\n"
+    "Cron\n"
+    "CronEnable 0\n"
+    "0 4 * * * ###ROOT###/bin/cleanup.pl\n"
+    "end\n";
+
+const char* const kExisting =
+    "# Our server\n"
+    "Databases\n"
+    "SwissProt\t/data/sequence/SwissProt/SwissProt_*.fasta\tAA\t1234\t1\t1\t1\t4\t0\t0\t3\t6\t-1\t0\n"
+    "EST_human\t/data/sequence/EST_human/EST_human_*.fasta\tNA\t1234\t1\t1\t1\t4\t0\t0\t1\t1\t-1\t0\n"
+    "EST_mouse\t###ROOT###/sequence/EST_mouse/EST_mouse_*.fasta\tNA\t1234\t1\t1\t1\t4\t0\t0\t1\t1\t-1\t0\n"
+    "end\n"
+    "PARSE\n"
+    "RULE_1\t\">\\([^ ]*\\)\"\n"
+    "RULE_3\t\">\\([A-Z0-9]*\\)\"\n"
+    "RULE_5\t\">sp|\\([^|]*\\)\"\n"
+    "RULE_6\t\">\\(.*\\)\"\n"
+    "end\n"
+    "WWW\n"
+    "end\n"
+    "Cluster\n"
+    "Enabled 0\n"
+    "end\n"
+    "Options\n"
+    "ErrorLogFile ../logs/ourerrors.txt\n"
+    "ReportNumberChoices AUTO,5\n"
+    "end\n";
+
+std::vector<int> codes(const pv_errs& errs) {
+  std::vector<int> list;
+  for (int i = 1; i <= errs.getNumberOfErrors(); ++i) list.push_back(errs.getErrorNumber(i));
+  return list;
+}
+
+bool contains(const std::vector<int>& list, int code) {
+  for (int value : list) {
+    if (value == code) return true;
+  }
+  return false;
+}
+
+const halvorn::pv_databaseoptions* database(const pv_datfile& file, const char* name) {
+  const int index = file.getDatabases()->findDatabase(name, true);
+  return index < 0 ? nullptr : file.getDatabases()->getDatabase(index);
+}
+
+struct Fixture {
+  TempFolder folder;
+  std::string templ = folder.write("not.parvex.dat", kTemplate);
+  std::string existing = folder.write("parvex.dat", kExisting);
+};
+
+}  // namespace
+
+TEST(InstallerUpdate, FreshInstallationIsTheTemplateFilledIn) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(2, 2).run(target, errs, f.templ.c_str(), "", "C:\\Parvex\\", "http://search.example/",
+                                      "D:\\sequence\\", false, 1, nullptr, nullptr, 0));
+  ASSERT_GT(errs.getNumberOfErrors(), 0);
+  EXPECT_EQ(errs.getErrorNumber(1), 6147);
+  EXPECT_EQ(codes(errs), (std::vector<int>{6147, 6144, 6146}));
+  EXPECT_EQ(errs.getErrorString(3), "Setting number of threads to 4");
+
+  const auto* swissProt = database(target, "SwissProt");
+  ASSERT_NE(swissProt, nullptr);
+  EXPECT_FALSE(swissProt->isActive());
+  EXPECT_EQ(swissProt->getPath(), "D:/sequence/SwissProt/SwissProt_*.fasta");
+  EXPECT_EQ(swissProt->getNumberOfThreads(), 4);
+  EXPECT_TRUE(database(target, "EST_human")->isActive());
+  EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("InterFileBasePath"), "C:/Parvex/data");
+  EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ResultsFullURL"),
+            "http://search.example/cgi/master_results.pl");
+  EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ParvexMessage"),
+            "http://search.example and ###URL###");
+  EXPECT_EQ(target.getClusterParams()->getPropValStringByName("MasterComputerName"), "testhost");
+  EXPECT_EQ(target.getUniGeneOptions()->getPropValStringByName("Hs"), "C:/Parvex/unigene/Hs.seq.uniq");
+  EXPECT_NE(target.getWWWOptions()->getPropValStringByName("SwissProt_SEQ").find("testhost"), std::string::npos);
+  EXPECT_NE(target.getTaxonomyRules(10), nullptr);
+
+  // The template itself is never the file that a save would replace.
+  EXPECT_EQ(target.getFileName(), "");
+  target.setFileName(f.folder.file("new.parvex.dat").c_str());
+  ASSERT_TRUE(target.save_file());
+  pv_datfile reread(f.folder.file("new.parvex.dat").c_str(), 0, nullptr);
+  EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
+  EXPECT_FALSE(database(reread, "SwissProt")->isActive());
+  EXPECT_EQ(TempFolder::read(f.templ), kTemplate);
+}
+
+TEST(InstallerUpdate, UrlPlaceholderStaysWithoutUrl) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", false, 0,
+                                      "", "", 0));
+  EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ResultsFullURL"), "###URL###/cgi/master_results.pl");
+  EXPECT_EQ(codes(errs), (std::vector<int>{6145}));
+  EXPECT_EQ(database(target, "EST_human")->getNumberOfThreads(), 1);
+}
+
+TEST(InstallerUpdate, SwissProtEntryIsPointedAtTheTemplateRules) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/opt/parvex", "", "/seq",
+                                      false, 0, nullptr, nullptr, pv_installer_update::UPD_SWISSPROT));
+  const std::vector<int> list = codes(errs);
+  EXPECT_EQ(list, (std::vector<int>{6147, 6148, 6145, 6146, 6160, 6160, 6153}));
+  EXPECT_EQ(errs.getErrorString(5), "Changed accession parse rule from rule 3 to 5");
+  EXPECT_EQ(errs.getErrorString(6), "Changed description parse rule from rule 6 to 2");
+  EXPECT_EQ(errs.getErrorString(7), "Added parse rule number 2");
+  const auto* swissProt = database(target, "SwissProt");
+  ASSERT_NE(swissProt, nullptr);
+  EXPECT_FALSE(swissProt->isActive());
+  EXPECT_EQ(swissProt->getAccessionParseRuleIndex(), 5);
+  EXPECT_EQ(swissProt->getDescriptionParseRuleIndex(), 2);
+  EXPECT_EQ(target.getParseOptions()->getParseRule(2)->getRuleStr(), ">[^ ]* \\(.*\\)");
+  EXPECT_EQ(target.getParseOptions()->getPropValStringByName("RULE_2"), "\">[^ ]* \\(.*\\)\"");
+  // The existing file's own values stay; only the placeholders of its paths change.
+  EXPECT_EQ(target.getParvexOptions()->getErrorLogFile(), "../logs/ourerrors.txt");
+  EXPECT_EQ(database(target, "EST_mouse")->getPath(), "/seq/EST_mouse/EST_mouse_*.fasta");
+  EXPECT_EQ(database(target, "EST_mouse")->getNumberOfThreads(), 1);
+  EXPECT_TRUE(database(target, "EST_mouse")->isActive());
+}
+
+TEST(InstallerUpdate, MissingSwissProtIsAddedWithItsWebLines) {
+  Fixture f;
+  const std::string existing = f.folder.write("other.dat",
+                                              "Databases\n"
+                                              "EST_human\t/d/e.fasta\tNA\t1234\t1\t1\t1\t4\t0\t0\t1\t1\t-1\t0\n"
+                                              "end\n"
+                                              "PARSE\n"
+                                              "RULE_1\t\">\\([^ ]*\\)\"\n"
+                                              "end\n"
+                                              "WWW\n"
+                                              "SwissProt_REP\t\"1\"\t\"ours\"\t\"80\"\t\"/rep\"\n"
+                                              "end\n");
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), existing.c_str(), "/opt/parvex", "", "/seq",
+                                      false, 0, nullptr, nullptr, pv_installer_update::UPD_SWISSPROT));
+  EXPECT_TRUE(contains(codes(errs), 6150));
+  const auto* swissProt = database(target, "SwissProt");
+  ASSERT_NE(swissProt, nullptr);
+  EXPECT_FALSE(swissProt->isActive());
+  EXPECT_EQ(swissProt->getPath(), "/seq/SwissProt/SwissProt_*.fasta");
+  const auto* www = target.getWWWOptions();
+  EXPECT_NE(www->getPropValStringByName("SwissProt_SEQ").find("testhost"), std::string::npos);
+  EXPECT_EQ(www->getDelimiterByNumber(www->findProperty("SwissProt_SEQ", 0)), " ");
+  EXPECT_NE(www->getPropValStringByName("SwissProt_REP").find("ours"), std::string::npos);
+}
+
+TEST(InstallerUpdate, TaxonomySectionsRulesAndEstDatabases) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  const uint32_t flags = pv_installer_update::UPD_TAXONOMY_SECTIONS | pv_installer_update::UPD_PARSE_RULES |
+                         pv_installer_update::UPD_EST_TAXONOMY;
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/opt/parvex", "", "/seq",
+                                      false, 0, nullptr, nullptr, flags));
+  EXPECT_EQ(codes(errs), (std::vector<int>{6147, 6148, 6145, 6146, 6149, 6149, 6153, 6152, 6152}));
+  EXPECT_EQ(errs.getErrorString(7), "Added parse rule number 9");
+  EXPECT_EQ(errs.getErrorString(8), "Changed taxonomy entry for EST_human");
+  EXPECT_NE(target.getTaxonomyRules(10), nullptr);
+  EXPECT_NE(target.getTaxonomyRules(11), nullptr);
+  EXPECT_EQ(database(target, "EST_human")->getTaxonomyParseRuleIndex(), 10);
+  EXPECT_EQ(database(target, "EST_mouse")->getTaxonomyParseRuleIndex(), 11);
+  EXPECT_EQ(target.getParseOptions()->getParseRule(3)->getRuleStr(), ">\\([A-Z0-9]*\\)");
+  EXPECT_EQ(target.getParseOptions()->getParseRule(6)->getRuleStr(), ">\\(.*\\)");
+}
+
+TEST(InstallerUpdate, OptionsFlagsAndGroups) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  const uint32_t flags = pv_installer_update::UPD_OPTIONS_LINES | pv_installer_update::UPD_REPORT_AUTO |
+                         pv_installer_update::UPD_FORK_APACHE;
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/opt/parvex",
+                                      "http://h", "/seq", false, 0, "Web Users", "Admins", flags));
+  const auto* options = target.getParvexOptions();
+  EXPECT_TRUE(options->isForkForUnixApache());
+  EXPECT_EQ(options->getNTIUserGroup(), "Web Users");
+  EXPECT_EQ(options->getNTMonitorGroup(), "Admins");
+  EXPECT_EQ(options->getResultsFullURL(), "http://h/cgi/master_results.pl");
+  EXPECT_EQ(options->getPropValStringByName("NewOption"), "7");
+  EXPECT_EQ(options->getPropValStringByName("InterFileBasePath"), "###ROOT###/data");
+  EXPECT_EQ(options->getPropValStringByName("ErrorLogFile"), "../logs/ourerrors.txt");
+  EXPECT_EQ(options->getPropValStringByName("ReportNumberChoices"), "AUTO,5");
+  const std::vector<int> list = codes(errs);
+  EXPECT_EQ(list, (std::vector<int>{6147, 6148, 6145, 6146, 6156, 6156, 6156, 6155, 6155, 6155}));
+  EXPECT_EQ(errs.getErrorString(5), "Set the value of ForkForUnixApache to 1 in the options section of parvex.dat");
+}
+
+TEST(InstallerUpdate, ReportNumberChoicesGetAutoFirst) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), "", "/r", "", "/s", false, 2, nullptr, nullptr,
+                                      pv_installer_update::UPD_REPORT_AUTO | pv_installer_update::UPD_FORK_APACHE));
+  EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ReportNumberChoices"), "AUTO,5,10,20");
+  EXPECT_FALSE(target.getParvexOptions()->isForkForUnixApache());
+  EXPECT_EQ(errs.getLastErrorString(),
+            "Set the value of ReportNumberChoices to AUTO,5,10,20 in the options section of parvex.dat");
+}
+
+TEST(InstallerUpdate, ClusterConfiguration) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(4, 2).run(target, errs, f.templ.c_str(), "", "/r", "", "/s", true, 0, nullptr, nullptr,
+                                      pv_installer_update::UPD_CLUSTER));
+  const auto* cluster = target.getClusterParams();
+  EXPECT_TRUE(cluster->isEnabled());
+  EXPECT_EQ(cluster->getPropValStringByName("SubClusterSet"), "0 4");
+  EXPECT_EQ(cluster->getDefaultNodeOS(), halvorn::OS_WINDOWS_NT);
+  EXPECT_EQ(cluster->getDefaultNodeHomeDir(), "C:/ParvexNode");
+  EXPECT_EQ(cluster->getPropValStringByName("DefaultNodeHomeDirFromMaster"), "C:/ParvexNode");
+  for (int i = 0; i < target.getDatabases()->getNumberOfDatabases(); ++i)
+    EXPECT_EQ(target.getDatabases()->getDatabase(i)->getNumberOfThreads(), 1);
+  const std::vector<int> list = codes(errs);
+  EXPECT_EQ(list, (std::vector<int>{6147, 6144, 6146, 6157, 6157, 6157, 6157}));
+  EXPECT_EQ(errs.getErrorString(3), "Setting number of threads to 1");
+}
+
+TEST(InstallerUpdate, ClusterWithoutSubClusterSetFails) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  EXPECT_FALSE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/r", "", "/s", true, 0,
+                                       nullptr, nullptr, pv_installer_update::UPD_CLUSTER));
+  EXPECT_EQ(errs.getLastError(), 6159);
+  EXPECT_FALSE(target.getClusterParams()->isEnabled());
+}
+
+TEST(InstallerUpdate, StopsWhenSomethingCannotBeHad) {
+  Fixture f;
+  {
+    pv_datfile target;
+    pv_errs errs;
+    EXPECT_FALSE(TestInstaller(1, 0, "").run(target, errs, f.templ.c_str(), "", "/r", "", "/s", false, 0, nullptr,
+                                             nullptr, 0));
+    EXPECT_EQ(codes(errs), std::vector<int>{6158});
+  }
+  {
+    pv_datfile target;
+    pv_errs errs;
+    const std::string missing = f.folder.file("missing.dat");
+    EXPECT_FALSE(TestInstaller(1, 0).run(target, errs, missing.c_str(), "", "/r", "", "/s", false, 0, nullptr,
+                                         nullptr, 0));
+    EXPECT_EQ(errs.getLastError(), 1537);
+  }
+  {
+    pv_datfile target;
+    pv_errs errs;
+    const std::string missing = f.folder.file("missing.dat");
+    EXPECT_FALSE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), missing.c_str(), "/r", "", "/s", false, 0,
+                                         nullptr, nullptr, 0));
+    EXPECT_EQ(errs.getLastError(), 1537);
+    EXPECT_FALSE(errs.isValid());
+  }
+}
+
+TEST(InstallerUpdate, RepeatedMessagesStaySeparate) {
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/r", "", "/s", false, 0,
+                                      nullptr, nullptr, pv_installer_update::UPD_OPTIONS_LINES));
+  EXPECT_FALSE(errs.getCombineRepeats());
+  EXPECT_EQ(errs.getErrorRepeats(-1), 0);
+}
