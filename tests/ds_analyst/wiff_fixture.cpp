@@ -321,7 +321,9 @@ void writeWiff(const WiffSpec& spec, const std::string& path) {
     const std::string scanPath = path + ".scan";
     std::remove(scanPath.c_str());
     if (!spec.scanFile) return;
-    std::ofstream(scanPath, std::ios::binary | std::ios::trunc) << companion << spec.scanFileTail;
+    companion += spec.scanFileTail;
+    for (const auto& patch : spec.scanFilePatches) companion.replace(patch.first, patch.second.size(), patch.second);
+    std::ofstream(scanPath, std::ios::binary | std::ios::trunc) << companion;
 }
 
 }  // namespace wiff_fixture

@@ -118,6 +118,8 @@ struct WiffSpec {
     // Scans go to a ".scan" companion file; without it into each sample's "Scan" stream.
     bool scanFile = true;
     std::string scanFileTail;  // bytes appended to the companion file
+    // Bytes written over the companion file at the given offsets.
+    std::vector<std::pair<size_t, std::string>> scanFilePatches;
     // Raw replacement for the file record stream.
     std::string rawFileRecord;
 };
