@@ -293,6 +293,7 @@ void ZipStorage::Impl::collectChanges(std::set<std::string>& changed)
   for (auto it = supervisors.begin(); it != supervisors.end();) {
     StreamSupervisor& supervisor = *it->second;
     if (supervisor.hasOpenStream()) throw ZipError(ZipError::StreamInUse, __LINE__, kSource);
+    supervisor.dropFailedContent();
     if (!supervisor.isModified() && !supervisor.isDeleted()) {
       it = supervisors.erase(it);
       continue;

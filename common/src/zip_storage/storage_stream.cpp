@@ -46,7 +46,15 @@ bool StorageInStream::isOpen()
   return static_cast<bool>(m_reader);
 }
 
-StorageOutStream::StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer) : m_writer(writer) {}
+StorageOutStream::StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer, const FailedFlag& failed)
+    : m_writer(writer), m_failed(failed)
+{
+}
+
+void StorageOutStream::markFailed()
+{
+  if (m_failed) *m_failed = true;
+}
 
 StorageOutStream::~StorageOutStream()
 {
@@ -61,7 +69,12 @@ void StorageOutStream::write(const void* data, unsigned size)
 {
   PAL::Mutex::ScopedLock lock(m_mutex);
   if (!m_writer) throw ZipError(ZipError::StreamNotOpen, __LINE__, kSource);
-  m_writer->write(data, size);
+  try {
+    m_writer->write(data, size);
+  } catch (...) {
+    markFailed();
+    throw;
+  }
 }
 
 void StorageOutStream::close()
@@ -70,8 +83,13 @@ void StorageOutStream::close()
   if (!m_writer) return;
   const PAL::SmartPtr<ArchiveWriter> writer = m_writer;
   m_writer.reset();
-  writer->closeMember();
-  writer->close();
+  try {
+    writer->closeMember();
+    writer->close();
+  } catch (...) {
+    markFailed();
+    throw;
+  }
 }
 
 bool StorageOutStream::isOpen()

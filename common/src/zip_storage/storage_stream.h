@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "pal/mutex.h"
 #include "pal/smart_ptr.h"
 
@@ -35,11 +38,16 @@ private:
   PAL::SmartPtr<ArchiveReader> m_reader;
 };
 
-// Writes the new content of one member into its temporary archive.
+// Writes the new content of one member into its temporary archive. A write or close that
+// fails marks the content as failed (the flag shared with the member's supervisor), so that
+// a half-written member is never taken as the member's new content.
 class StorageOutStream {
 public:
-  // Takes a writer with the member open for writing.
-  explicit StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer);
+  using FailedFlag = std::shared_ptr<std::atomic<bool>>;
+
+  // Takes a writer with the member open for writing; `failed` (may be empty) is set when a
+  // write or the close fails.
+  explicit StorageOutStream(const PAL::SmartPtr<ArchiveWriter>& writer, const FailedFlag& failed = FailedFlag());
   StorageOutStream(const StorageOutStream&) = delete;
   StorageOutStream& operator=(const StorageOutStream&) = delete;
   ~StorageOutStream();
@@ -50,8 +58,11 @@ public:
   bool isOpen();
 
 private:
+  void markFailed();
+
   PAL::Mutex m_mutex;
   PAL::SmartPtr<ArchiveWriter> m_writer;
+  FailedFlag m_failed;
 };
 
 }  // namespace zipstor

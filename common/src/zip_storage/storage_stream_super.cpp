@@ -19,7 +19,7 @@ const int kLocateLast = ArchiveReader::CaseSensitive | ArchiveReader::LocateLast
 
 StreamSupervisor::StreamSupervisor(const std::wstring& name, SupervisorOwner& owner)
     : m_name(name), m_memberPath(memberNameToPath(name)), m_owner(owner), m_modified(false),
-      m_deleted(false)
+      m_deleted(false), m_deletedBeforeWrite(false)
 {
 }
 
@@ -67,8 +67,19 @@ bool StreamSupervisor::hasOpenStream()
   return writerOpen() || readerOpen();
 }
 
+void StreamSupervisor::dropFailedContent()
+{
+  if (!m_writeFailed || !*m_writeFailed || writerOpen()) return;
+  m_writeFailed.reset();
+  if (!m_modified) return;
+  removeTempFile();
+  m_modified = false;
+  m_deleted = m_deletedBeforeWrite;
+}
+
 PAL::SmartPtr<StorageInStream> StreamSupervisor::openInStream()
 {
+  dropFailedContent();
   if (m_deleted) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
   if (writerOpen()) throw ZipError(ZipError::StreamInUse, __LINE__, kSource);
 
@@ -92,13 +103,27 @@ PAL::SmartPtr<StorageOutStream> StreamSupervisor::openOutStream(int level)
 {
   const bool readers = readerOpen();
   if (writerOpen() || readers) throw ZipError(ZipError::StreamInUse, __LINE__, kSource);
+  dropFailedContent();
 
   PAL::SmartPtr<ArchiveWriter> writer(new ArchiveWriter());
-  writer->open(tempPath(), ArchiveWriter::Create, IoHandler::TempLock);
-  writer->openMember(m_memberPath, level);
+  try {
+    writer->open(tempPath(), ArchiveWriter::Create, IoHandler::TempLock);
+    writer->openMember(m_memberPath, level);
+  } catch (...) {
+    // The temporary archive may be cut already: earlier uncommitted content is gone.
+    writer.reset();
+    if (m_modified) {
+      removeTempFile();
+      m_modified = false;
+    }
+    throw;
+  }
 
-  PAL::SmartPtr<StorageOutStream> stream(new StorageOutStream(writer));
+  StorageOutStream::FailedFlag failed(new std::atomic<bool>(false));
+  PAL::SmartPtr<StorageOutStream> stream(new StorageOutStream(writer, failed));
   m_writer = stream;
+  m_writeFailed = failed;
+  m_deletedBeforeWrite = m_deleted;
   m_modified = true;
   m_deleted = false;
   return stream;
@@ -106,6 +131,7 @@ PAL::SmartPtr<StorageOutStream> StreamSupervisor::openOutStream(int level)
 
 void StreamSupervisor::deleteMember()
 {
+  dropFailedContent();
   if (m_deleted) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
   if (hasOpenStream()) throw ZipError(ZipError::StreamInUse, __LINE__, kSource);
   if (m_modified) {

@@ -50,6 +50,10 @@ public:
   void deleteMember();
   // True while a writer or reader of this member is alive and open.
   bool hasOpenStream();
+  // When the last writer failed (a write or its close) and is closed by now, its content is
+  // dropped and the member is as it was before that writer was opened, except that earlier
+  // uncommitted content is gone: the member then reads from the archive file again.
+  void dropFailedContent();
   // After a commit that took the new content: removes the temporary file, clean again.
   void markCommitted();
   // The temporary archive holding the new content (AssertFailure "Empty tmp dir" before
@@ -68,6 +72,8 @@ private:
   bool m_modified;
   bool m_deleted;
   PAL::WeakPtr<StorageOutStream> m_writer;
+  StorageOutStream::FailedFlag m_writeFailed;  // of the last writer
+  bool m_deletedBeforeWrite;
   std::list<PAL::WeakPtr<StorageInStream>> m_readers;
 };
 

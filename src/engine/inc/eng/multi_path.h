@@ -1,29 +1,83 @@
 #pragma once
-// Where a project keeps the location of one data file: the path relative to the project
-// home, the full (absolute, normalised) path, its network form, and the path resolved
-// from them for use now. All four are empty Windows-namespace paths with the user-default
-// locale after construction.
+// Where a project keeps the location of one data file, so that the project still finds it
+// after the project folder was moved together with its data, or on another machine.
 //
-// Recording (assign), resolving, rebasing and the XML element come with the project layer.
+// Three recorded forms: the path relative to the project home, the full (absolute,
+// normalised) path, and its network form; and, derived from them, the resolved path to
+// open now. A data file is looked for, in this order: beside the project in the same
+// relative place; at its recorded full path; through the network form turned back into a
+// path of this machine. Only the relative candidate and (with a network form) the full path
+// are tested on the file system; without a network form the full path is used whether it
+// exists or not.
+//
+// Paths of this machine are POSIX paths; network forms and paths from files written on
+// Windows are namespace-1 paths. A relative path is joined to the home in the home's
+// namespace, so a project written on either system finds data moved along with it.
+//
+// Failures: resolve raises PAL::AssertFailure "Missing primary path" for a network form
+// without a full path and "Primary path not local" for a full path with a host beside a
+// network form (source "multi_path"); everything else comes from PAL::FilePath. Failures
+// of the network lookups are absorbed: no network form is recorded, or the network form
+// itself is used.
 
 #include "pal/file_path.h"
 
+namespace xmlu {
+class XmlWriter;
+}
+
 namespace raxoeng {
+
+class SaxProjectMultiPathHandler;
 
 class MultiPath {
 public:
     MultiPath();
+    MultiPath(const MultiPath&) = default;
+    MultiPath& operator=(const MultiPath&) = default;
 
-    PAL::FilePath fullPath() const { return m_full; }
-    bool isFullEmpty() const { return m_full.isEmpty(); }
+    // Records a new data-file path: full = path made absolute against the current folder;
+    // network = its universal form (empty when there is none); relative = full relative to
+    // home (empty without home or common root); then resolve(home).
+    void assign(const PAL::FilePath& path, const PAL::FilePath& home);
+    // Recomputes the resolved path from the recorded forms.
+    void resolve(const PAL::FilePath& home);
+    // Recomputes the relative path from the full path against home, then resolves.
+    void rebase(const PAL::FilePath& home);
+
     PAL::FilePath resolvedPath() const { return m_resolved; }
     bool isResolvedEmpty() const { return m_resolved.isEmpty(); }
+    PAL::FilePath fullPath() const { return m_full; }
+    bool isFullEmpty() const { return m_full.isEmpty(); }
+    PAL::FilePath relativePath() const { return m_relative; }
+    PAL::FilePath networkPath() const { return m_network; }
+
+    // Writes the "path" element: "relativeWin" with the relative path's text, then
+    // "fullWin" with attribute "alt" = the network form and the full path as text.
+    void writeXml(xmlu::XmlWriter& writer) const;
+
+    // The same operations under the names the data-source model uses.
+    void setHome(const PAL::FilePath& home) { resolve(home); }
+    PAL::FilePath activePath() const { return resolvedPath(); }
+    bool isActivePathEmpty() const { return isResolvedEmpty(); }
+    bool isFullPathEmpty() const { return isFullEmpty(); }
+    void write(xmlu::XmlWriter& writer) const { writeXml(writer); }
 
 private:
+    friend class SaxProjectMultiPathHandler;
+
     PAL::FilePath m_relative;
     PAL::FilePath m_full;
     PAL::FilePath m_network;
     PAL::FilePath m_resolved;
 };
+
+// The texts of the "path" element as this system reads them: a relative path parsed in
+// namespace 1 (either separator) and held as a POSIX path; a full path that is a local
+// absolute path of this machine ("/..." without "\") as a POSIX path, any other (drive,
+// host) in namespace 1; a network form in namespace 1. Empty texts give empty paths.
+PAL::FilePath storedRelativePath(const std::wstring& text);
+PAL::FilePath storedFullPath(const std::wstring& text);
+PAL::FilePath storedNetworkPath(const std::wstring& text);
 
 }  // namespace raxoeng
