@@ -1,0 +1,95 @@
+// The Options and taxonomy sections inside a whole main configuration file: read, checked and
+// saved back with only the documented changes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../parser/temp_folder.h"
+#include "pv_datfile.h"
+
+using halvorn::pv_datfile;
+using halvorn_test::TempFolder;
+
+namespace {
+
+const char* const kFile =
+    "# main configuration\n"
+    "Taxonomy_0\n"
+    "Enabled\t1\n"
+    "TaxID\t9606\n"
+    "DefaultRule\tNCBI, CHOP: \"\\(a\\)\"\n"
+    "end\n"
+    "\n"
+    "Taxonomy_64\n"
+    "# per-database rules\n"
+    "RULE_NCBInr\tNCBI, CHOP:PSW \"\\[\\(.*\\)\\]\"   \n"
+    "SpeciesFiles\tNCBI:names.dmp,EMBL:x\n"
+    "END\n"
+    "Options\n"
+    "MaxQueries   500   \n"
+    "MailTransport 7\n"
+    "# note\n"
+    "UnixDirPerm 755\n"
+    "END\n"
+    "# last words\n";
+
+}  // namespace
+
+TEST(SectionsInMainFile, ReadCheckedAndSavedBack) {
+  TempFolder folder;
+  const std::string path = folder.write("parvex.dat", kFile);
+  pv_datfile file(path.c_str(), 0, nullptr);
+  ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+
+  const auto* options = file.getParvexOptions();
+  EXPECT_TRUE(options->isSectionAvailable());
+  EXPECT_EQ(options->getMaxQueries(), 500);
+  EXPECT_EQ(options->getMailTransport(), 2);
+  EXPECT_EQ(options->getUnixDirPerm(), 0755);
+
+  const auto* first = file.getTaxonomyRules(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isDBLevelTaxId());
+  const auto* last = file.getTaxonomyRules(64);
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last->getNumberOfPerDbSrcRules(), 1);
+  EXPECT_EQ(last->getPerDbSrcRule(0)->getChopSource(), 7u);
+  EXPECT_EQ(last->getNumberOfSpeciesFiles(), 1);
+  EXPECT_EQ(file.getTaxonomyRules(1), nullptr);
+
+  const auto* errs = file.getErrorHandler();
+  ASSERT_EQ(errs->getNumberOfErrors(), 3);
+  EXPECT_EQ(errs->getErrorNumber(1), 1552);
+  EXPECT_EQ(errs->getErrorString(1), "Incompatible TAXID with some other taxonomy rule parameters in taxonomy section of " +
+                                         path + ": DefaultRule\tNCBI, CHOP: \"\\(a\\)\"");
+  EXPECT_EQ(errs->getErrorNumber(2), 1551);
+  EXPECT_EQ(errs->getErrorNumber(3), 1542);
+  EXPECT_EQ(errs->getErrorString(3),
+            "Error in line in Options section of the configuration file " + path + ": MailTransport 7");
+
+  ASSERT_TRUE(file.save_file());
+  std::string expected = kFile;
+  expected.replace(expected.find("END\n"), 4, "end\n");
+  expected.replace(expected.find("END\n"), 4, "end\n");
+  expected.replace(expected.find("MaxQueries   500   \n"), 20, "MaxQueries   500\n");
+  EXPECT_EQ(TempFolder::read(path), expected);
+}
+
+TEST(SectionsInMainFile, SetSectionsThroughTheFileObject) {
+  TempFolder folder;
+  pv_datfile file;
+  file.setFileName(folder.file("parvex.dat").c_str());
+  halvorn::pv_parvexoptions options;
+  options.setSectionAvailable(true);
+  options.setMaxQueries(20);
+  file.setParvexOptions(&options);
+  halvorn::pv_taxonomyrules rules;
+  rules.setSectionAvailable(true);
+  rules.setEnabled(true);
+  rules.setDBLevelTaxId(10090);
+  file.setTaxonomyRules(11, &rules);
+  ASSERT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(folder.file("parvex.dat")),
+            "Taxonomy_11\nEnabled\t1\nTaxID\t10090\nend\nOptions\nMaxQueries 20\nend\n");
+}
