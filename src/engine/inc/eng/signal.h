@@ -1,0 +1,150 @@
+#pragma once
+// raxoeng::Signal: the numerical object on which peak detection works. One signal is built
+// per peak-detection job (and per target m/z cache) and reused for every spectrum: prepare
+// loads a spectrum into it, the fit picks peaks on it and refineFit refines single fits.
+//
+// The m/z axis is a polynomial P in the point index (lowest order first): m/z = P(i)^2 on a
+// square-root axis, P(i) otherwise. A peak of mass M (= z x monoisotopic m/z), charge z and
+// width sigma is a Poisson isotope envelope of Gaussians, each summed over the m/z interval
+// of every point through the shared normal-CDF table.
+//
+// Internal consistency checks throw PAL::AssertFailure (source "signal"). An axis that the
+// Newton inversion cannot follow (zero or non-finite derivative, or no convergence within
+// kMaxNewtonSteps) throws PAL::AppError 0x80040827 / 0xC8020027, as an axis that cannot be
+// modelled. A signal is used by one thread at a time; nothing here locks. addModel and the
+// refinement objective do not allocate once the signal's scratch vectors have grown.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "ds/datasource_intf.h"
+#include "eng/refine_params.h"
+#include "eng/signal_peak.h"
+#include "math_xtra/normal_cdf_table.h"
+#include "pal/smart_ptr.h"
+
+namespace raxoeng {
+
+class ProcOpts;
+class Spectrum;
+
+// One entry of a target table passed to the target fit: a precursor m/z and the fitted
+// peak of the result that matches it (none until the fit sets it). Tables ascend by m/z
+// without repeats. The target m/z cache of the scan grouping keeps such tables.
+struct TargetMzEntry {
+  double mz = 0.0;
+  const Peak* peak = nullptr;
+};
+
+// Number of isotope terms of a Poisson envelope of mean lambda (at least 1).
+uint32_t isotopeCount(double lambda);
+
+class Signal {
+public:
+  struct TargetEntry {
+    double mz;
+    SignalPeak peak;
+  };
+  using Range = std::pair<uint32_t, uint32_t>;
+
+  // Heavy-isotope units per mass unit (one per 1558.45).
+  static constexpr double kLambdaPerMass = 0.0006416626552274464;
+  static constexpr double kIsotopeSpacing = 1.0028927486819;
+  static constexpr double kIsotopeVariance = 3.2255335891130535e-06;
+  static constexpr double kSigmaPerFwhm = 0.42466090014400937;
+  static constexpr int kMaxNewtonSteps = 100;
+
+  // Empty (as after reset); takes the shared normal-CDF table and the refinement
+  // parameters from the registry (RefineParams::fromSettings, whose failures pass).
+  Signal();
+  // The same with the given refinement parameters.
+  explicit Signal(const RefineParams& params);
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+
+  void reset();
+
+  // ---- axis --------------------------------------------------------------------------------
+  double mzAt(double index) const;
+  // Fractional index of mz: 0 below the first m/z; with clip, m_num_pts - 1 above the last.
+  double indexOf(double mz, bool clip) const;
+  // 0 below the first m/z, m_num_pts - 1 above the last, else the floor of the index.
+  uint32_t floorIndexOf(double mz) const;
+
+  // ---- model -------------------------------------------------------------------------------
+  void peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last, bool clip) const;
+  // out = the model of amplitude A over first..last (out is resized, never shrunk in capacity).
+  void addModel(double mass, int16_t charge, double sigma, double amplitude, uint32_t first,
+                uint32_t last, std::vector<double>& out) const;
+  void modelProducts(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
+                     double& dot, double& norm2, std::vector<double>& model) const;
+  double matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const;
+
+  // ---- preparation and refinement ----------------------------------------------------------
+  // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0.
+  void prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
+               std::vector<TargetMzEntry>& targets, const EventSocketPtr& log);
+  // Refines mass and width of one candidate for one charge; returns rho.
+  double refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
+                   double& mass, double& sigma);
+
+  // ---- state -------------------------------------------------------------------------------
+  uint32_t origNumPts() const { return m_orig_num_pts; }
+  uint32_t numPts() const { return m_num_pts; }
+  bool sqrtAxis() const { return m_sqrt_axis; }
+  const std::vector<double>& axisCoeffs() const { return m_axis_coeffs; }
+  double firstMz() const { return m_first_mz; }
+  double lastMz() const { return m_last_mz; }
+  double sd() const { return m_sd; }
+  std::vector<double>& nmean() { return m_nmean; }
+  std::vector<double>& full() { return m_full; }
+  const std::vector<double>& full() const { return m_full; }
+  int16_t minCharge() const { return m_min_charge; }
+  int16_t maxCharge() const { return m_max_charge; }
+  void setChargeRange(int16_t minimum, int16_t maximum)
+  {
+    m_min_charge = minimum;
+    m_max_charge = maximum;
+  }
+  std::vector<std::vector<double>>& scores() { return m_scores; }
+  std::vector<double>& templateMz() { return m_template_mz; }
+  std::vector<TargetEntry>& targets() { return m_targets; }
+  double mzTolerance() const { return m_mz_tol; }
+  const std::vector<Range>& ranges() const { return m_ranges; }
+  const RefineParams& refineParams() const { return m_refine; }
+  // Sets the axis directly (tests and tools): coefficients, kind, point counts and bounds.
+  void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
+
+private:
+  double axisPoly(double index) const;
+  double axisDerivative(double index) const;
+  double newtonIndex(double mz) const;
+  // Fills m_envelope with the normalised isotope terms of mass M; returns their count.
+  std::size_t envelope(double mass) const;
+  double cdf(double t) const { return m_cdf_table->lookup(t); }
+
+  uint32_t m_orig_num_pts = 0;
+  uint32_t m_num_pts = 0;
+  bool m_sqrt_axis = true;
+  std::vector<double> m_axis_coeffs;
+  double m_first_mz = 0.0;
+  double m_last_mz = 0.0;
+  double m_sd = 0.0;
+  std::vector<double> m_nmean;
+  std::vector<double> m_full;
+  int16_t m_min_charge = 32767;
+  int16_t m_max_charge = 32767;
+  std::vector<std::vector<double>> m_scores;
+  std::vector<double> m_template_mz;
+  std::vector<TargetEntry> m_targets;
+  double m_mz_tol = 0.0;
+  std::vector<Range> m_ranges;
+  PAL::SmartPtr<math_xtra::NormalCdfTable> m_cdf_table;
+  RefineParams m_refine;
+  // Scratch of the model evaluation, grown as needed and reused.
+  mutable std::vector<double> m_envelope;
+  mutable std::vector<double> m_model;
+};
+
+}  // namespace raxoeng

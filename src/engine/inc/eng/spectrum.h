@@ -1,0 +1,106 @@
+#pragma once
+// raxoeng::Spectrum: the engine's working copy of one scan's spectrum, with the operations
+// that bring it onto an even (linear) m/z grid before peak detection.
+//
+// Formats: 0 centroided, 1 profile on a linear grid (stepping known or to be found), 2
+// profile in the instrument's own sampling, 3 other profile. Grid state: -1 unknown, 0
+// linear, 1 not linear. Points ascend in m/z.
+//
+// At construction the spectrum shares the point vector of the plug-in record; the removal
+// of leading negative m/z values changes that record too. Every other operation that
+// changes the points gives the spectrum a new vector and ends in format 1, grid state 0,
+// the new stepping and an empty sampling descriptor.
+//
+// Broken preconditions throw PAL::AssertFailure with fixed texts (source "spectrum");
+// data errors throw PAL::AppError: m/z values out of order during grid detection
+// 0x8004082D / 0xC802002D, merging spectra of different scan types 0x8004084C / 0xC802004C.
+// Nothing is caught; an operation that fails part-way keeps the changes of its earlier
+// steps. A spectrum belongs to one thread at a time. Log events are sent only through a
+// socket that is set.
+
+#include <cstdint>
+#include <vector>
+
+#include "ds/datasource_intf.h"
+#include "ds/ds_spectrum.h"
+#include "ds/types.h"
+#include "eng/proc_opts.h"
+#include "pal/smart_ptr.h"
+
+namespace raxoeng {
+
+// One point: m/z, then intensity (the plug-in contract's point, so the vector is shared).
+using SpectrumPoint = DsPoint;
+using SpectrumPoints = DsPointVector;
+
+// Knuth's comparison: -1, 0 or 1 as a is below, within eps x 2^e of, or above b, where
+// 2^e is the binary exponent of the larger magnitude.
+int approxCompare(double a, double b, double eps);
+// (x - left) / step, which must lie in [0, 1] within 1e-9 (snapped to the bound), else
+// AssertFailure "weight out of range".
+double gridWeight(double left, double x, double step);
+// Median of `values`, sorted in place; empty: AssertFailure "No values present for median.".
+double median(std::vector<double>& values);
+
+class Spectrum {
+public:
+  // Two m/z values within this distance are the same point.
+  static constexpr double kSameMz = 1e-5;
+  // Relative tolerance of approxCompare here: 65535 x the double machine epsilon.
+  static constexpr double kRelTolerance = 65535.0 * 2.220446049250313e-16;
+
+  Spectrum(PAL::SmartPtr<DsSpectrum> record, const ScanType& scanType, double precursorMz,
+           int16_t precursorCharge, const ProcOpts& options, const EventSocketPtr& log);
+  Spectrum(const Spectrum&) = delete;
+  Spectrum& operator=(const Spectrum&) = delete;
+
+  // Once per spectrum: uncentroids, reparses or regrids by format.
+  void prepare(const EventSocketPtr& log);
+  // Adds the other spectrum's points to this one (the other may be rebuilt as well).
+  void merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& log);
+  // Centroided data to a Gaussian profile on the uncentroiding grid.
+  void uncentroid(const EventSocketPtr& log);
+  // Profile data onto the linear grid of `stepping` (0: from the options).
+  void regrid(const EventSocketPtr& log, double stepping, bool force);
+  // A non-linear format-1 profile onto a grid of its own stepping.
+  void reparse(const EventSocketPtr& log);
+  // Grid state and stepping of a format-1 spectrum.
+  void detectLinearGrid(const EventSocketPtr& log);
+  // Median distance of sampled m/z values to the nearest multiple of the stepping.
+  double gridOffset() const;
+  // Point-wise merge; false (nothing changed) when the two point sets cannot be merged as
+  // they are.
+  bool mergePoints(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
+  void setPrecursor(double mz, int16_t charge);
+
+  int32_t format() const { return m_format; }
+  int32_t gridState() const { return m_gridState; }
+  double stepping() const { return m_stepping; }
+  const std::vector<double>& samplingDescriptor() const { return m_samplingDescriptor; }
+  const SpectrumPoints& points() const { return *m_points; }
+  PAL::SmartPtr<SpectrumPoints> pointVector() const { return m_points; }
+  ScanType scanType() const { return m_scanType; }
+  const ProcOpts& options() const { return m_options; }
+  bool isPrepared() const { return m_prepared; }
+  double precursorMz() const { return m_precursorMz; }
+  int16_t precursorCharge() const { return m_precursorCharge; }
+
+private:
+  void replacePoints(SpectrumPoints* points, double stepping);
+  void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
+  void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
+  void regridPoints(double step);
+
+  int32_t m_format = -1;
+  int32_t m_gridState = -1;
+  double m_stepping = 0.0;
+  std::vector<double> m_samplingDescriptor;
+  PAL::SmartPtr<SpectrumPoints> m_points;
+  ScanType m_scanType;
+  double m_precursorMz;
+  int16_t m_precursorCharge;
+  ProcOpts m_options;
+  bool m_prepared = false;
+};
+
+}  // namespace raxoeng

@@ -1,0 +1,42 @@
+#include "eng/refine_objective.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eng/signal.h"
+#include "pal/assert_failure.h"
+
+namespace raxoeng {
+
+RefineObjective::RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax)
+    : m_signal(signal), m_charge(charge), m_sigmaMin(sigmaMin), m_sigmaMax(sigmaMax),
+      m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz())
+{
+}
+
+double RefineObjective::value(int, const double* x)
+{
+  const double mass = x[0];
+  const double sigma = std::fabs(x[1]) + m_sigmaMin;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  m_signal.peakRange(mass, m_charge, sigma, first, last, true);
+  const double score = m_signal.matchScore(mass, m_charge, sigma, first, last);
+
+  double violation = 0.0;
+  if (mass < m_massMin) {
+    violation = m_massMin - mass;
+  } else if (mass > m_massMax) {
+    violation = mass - m_massMax;
+  } else if (sigma > m_sigmaMax) {
+    violation = sigma - m_sigmaMax;
+  } else {
+    return -score;
+  }
+  if (violation == 0.0) return -score;
+  if (!(violation > 0.0)) throw PAL::AssertFailure(L"Negative punishment", __LINE__, "signal");
+  const double l = violation + 1.0;
+  return -score + std::max(std::fabs(score) * (1.0 - 1.0 / (l * l)), l * l);
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,218 @@
+#include "eng/signal.h"
+
+#include <cmath>
+
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "signal";
+
+[[noreturn]] void fail(const wchar_t* text, int32_t line)
+{
+  throw PAL::AssertFailure(text, line, kSource);
+}
+
+// The axis polynomial cannot be inverted at mz.
+[[noreturn]] void axisFailure(double mz, int32_t line)
+{
+  throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(mz, 12, 'g'), line, kSource);
+}
+
+}  // namespace
+
+uint32_t isotopeCount(double lambda)
+{
+  uint32_t count = 0;
+  double c = 0.0;
+  double d = std::exp(-lambda);
+  while (c < lambda + 1.0 || d > 0.001) {
+    ++count;
+    c = count;
+    d = d * lambda / c;
+  }
+  return count;
+}
+
+Signal::Signal() : Signal(RefineParams::fromSettings()) {}
+
+Signal::Signal(const RefineParams& params)
+    : m_cdf_table(math_xtra::sharedNormalCdfTable()), m_refine(params)
+{
+  reset();
+}
+
+void Signal::reset()
+{
+  m_orig_num_pts = 0;
+  m_num_pts = 0;
+  m_sqrt_axis = true;
+  m_axis_coeffs.clear();
+  m_first_mz = 0.0;
+  m_last_mz = 0.0;
+  m_sd = 0.0;
+  m_nmean.clear();
+  m_full.clear();
+  m_min_charge = 32767;
+  m_max_charge = 32767;
+  m_scores.clear();
+  m_template_mz.clear();
+  m_targets.clear();
+  m_mz_tol = 0.0;
+  m_ranges.clear();
+}
+
+void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts)
+{
+  m_axis_coeffs = coeffs;
+  m_sqrt_axis = sqrtAxis;
+  m_orig_num_pts = numPts;
+  m_num_pts = numPts;
+  m_first_mz = mzAt(0.0);
+  m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
+}
+
+double Signal::axisPoly(double index) const
+{
+  double value = 0.0;
+  for (std::size_t k = m_axis_coeffs.size(); k-- > 0;) value = value * index + m_axis_coeffs[k];
+  return value;
+}
+
+double Signal::axisDerivative(double index) const
+{
+  double value = 0.0;
+  for (std::size_t k = m_axis_coeffs.size(); k-- > 1;) value = value * index + k * m_axis_coeffs[k];
+  return value;
+}
+
+double Signal::mzAt(double index) const
+{
+  const double p = axisPoly(index);
+  return m_sqrt_axis ? p * p : p;
+}
+
+// Newton steps from the linear estimate until a step moves the index by at most 0.1. The
+// number of steps is bounded and a flat or non-finite derivative stops the search, so a
+// degenerate axis fails instead of looping.
+double Signal::newtonIndex(double mz) const
+{
+  if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
+  const double y = m_sqrt_axis ? (mz > 0.0 ? std::sqrt(mz) : 0.0) : mz;
+  double r = (y - m_axis_coeffs[0]) / m_axis_coeffs[1];
+  if (y == 0.0) return r;
+  for (int step = 0; step < kMaxNewtonSteps; ++step) {
+    const double p = axisPoly(r);
+    const double value = m_sqrt_axis ? std::fabs(p) : p;
+    const double slope = axisDerivative(r);
+    if (slope == 0.0 || !std::isfinite(slope)) axisFailure(mz, __LINE__);
+    const double change = (y - value) / slope;
+    if (!std::isfinite(change)) axisFailure(mz, __LINE__);
+    r += change;
+    if (std::fabs(change) <= 0.1) return r;
+  }
+  axisFailure(mz, __LINE__);
+}
+
+double Signal::indexOf(double mz, bool clip) const
+{
+  if (mz < m_first_mz) return 0.0;
+  if (clip && mz > m_last_mz) return static_cast<double>(m_num_pts) - 1.0;
+  return newtonIndex(mz);
+}
+
+uint32_t Signal::floorIndexOf(double mz) const
+{
+  if (mz < m_first_mz) return 0;
+  if (mz > m_last_mz) return m_num_pts - 1;
+  const double res = std::floor(newtonIndex(mz));
+  if (res < 0.0) fail(L"res < 0", __LINE__);
+  return static_cast<uint32_t>(res);
+}
+
+std::size_t Signal::envelope(double mass) const
+{
+  const double lambda = mass * kLambdaPerMass;
+  const std::size_t n = isotopeCount(lambda);
+  m_envelope.resize(n);
+  double term = 1.0;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) term = term * lambda / static_cast<double>(k);
+    m_envelope[k] = term;
+    sum += term;
+  }
+  for (std::size_t k = 0; k < n; ++k) m_envelope[k] /= sum;
+  return n;
+}
+
+void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last,
+                       bool clip) const
+{
+  const uint32_t n = isotopeCount(mass * kLambdaPerMass);
+  double lower = std::floor(indexOf((mass - 1.0) / charge - 3.0 * sigma, clip)) - 1.0;
+  if (!(lower > 0.0)) lower = 0.0;
+  const double upper = std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
+  if (lower < 0.0) fail(L"r_min < 0", __LINE__);
+  if (upper < 0.0 || std::isnan(upper)) fail(L"r_max < 0", __LINE__);
+  // An extrapolated upper bound beyond the index type cannot address any point.
+  if (upper >= 4294967295.0) fail(L"r_max out of range", __LINE__);
+  first = static_cast<uint32_t>(lower);
+  last = static_cast<uint32_t>(upper);
+  if (clip && last >= m_num_pts) last = m_num_pts - 1;
+  if (last < first) fail(L"range_max < range_min", __LINE__);
+}
+
+void Signal::addModel(double mass, int16_t charge, double sigma, double amplitude, uint32_t first,
+                      uint32_t last, std::vector<double>& out) const
+{
+  if (last >= m_num_pts) fail(L"end >= m_num_pts", __LINE__);
+  if (first > last) fail(L"beg > end", __LINE__);
+  const int64_t width = static_cast<int64_t>(last) - first;
+  out.assign(static_cast<std::size_t>(width + 1), 0.0);
+  const std::size_t n = envelope(mass);
+  const double variance = sigma * sigma;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double mu = mass / charge + static_cast<double>(k) * kIsotopeSpacing / charge;
+    const double sk = std::sqrt(variance + static_cast<double>(k) * kIsotopeVariance);
+    int64_t lower = static_cast<int64_t>(std::floor(indexOf(mu - 3.0 * sk, true))) - first - 1;
+    int64_t upper = static_cast<int64_t>(std::floor(indexOf(mu + 3.0 * sk, true))) - first + 2;
+    lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
+    upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
+    const double weight = amplitude * m_envelope[k];
+    double previous = cdf((mzAt(static_cast<double>(lower - 1 + first) + 0.5) - mu) / sk);
+    for (int64_t j = lower; j <= upper; ++j) {
+      const double current = cdf((mzAt(static_cast<double>(first + j) + 0.5) - mu) / sk);
+      out[static_cast<std::size_t>(j)] += (current - previous) * weight;
+      previous = current;
+    }
+  }
+}
+
+void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
+                           double& dot, double& norm2, std::vector<double>& model) const
+{
+  if (std::isnan(mass)) fail(L"mass is NAN", __LINE__);
+  if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
+  if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
+  addModel(mass, charge, sigma, 1.0, first, last, model);
+  dot = 0.0;
+  norm2 = 0.0;
+  for (std::size_t j = 0; j < model.size(); ++j) {
+    dot += model[j] * m_full[first + j];
+    norm2 += model[j] * model[j];
+  }
+}
+
+double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const
+{
+  double dot = 0.0;
+  double norm2 = 0.0;
+  modelProducts(mass, charge, sigma, first, last, dot, norm2, m_model);
+  return norm2 == 0.0 ? 0.0 : dot / std::sqrt(norm2);
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,302 @@
+// Loading a spectrum into the signal for peak fitting: axis model, extension past the last
+// point, baseline, noise level, filter window, target ranges and normalisation.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "eng/proc_opts.h"
+#include "eng/signal.h"
+#include "eng/spectrum.h"
+#include "math_xtra/math_xtra.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/log_event.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "signal";
+
+[[noreturn]] void fail(const wchar_t* text, int32_t line)
+{
+  throw PAL::AssertFailure(text, line, kSource);
+}
+
+void log(const EventSocketPtr& socket, int32_t level, const PAL::Message& message)
+{
+  PAL::sendLog(socket, level, message);
+}
+
+double evaluate(const std::vector<double>& c, double t)
+{
+  double value = 0.0;
+  for (std::size_t k = c.size(); k-- > 0;) value = value * t + c[k];
+  return value;
+}
+
+// Power sums of one pass over the points: S_k = sum x j^k (k = 0..8), T_k = sum x sqrt(x) j^k
+// and U_k = sum x^2 j^k (k = 0..4), with weight x = m/z.
+struct AxisSums {
+  std::vector<double> S = std::vector<double>(9, 0.0);
+  std::vector<double> T = std::vector<double>(5, 0.0);
+  std::vector<double> U = std::vector<double>(5, 0.0);
+
+  void add(double j, double x)
+  {
+    const double rootX = std::sqrt(x);
+    double power = 1.0;
+    for (int k = 0; k < 9; ++k) {
+      S[k] += x * power;
+      if (k < 5) {
+        T[k] += x * rootX * power;
+        U[k] += x * x * power;
+      }
+      power *= j;
+    }
+  }
+};
+
+std::wstring joinValues(const std::vector<double>& values)
+{
+  std::wostringstream text;
+  text.imbue(std::locale::classic());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text << L", ";
+    text << values[i];
+  }
+  return text.str();
+}
+
+}  // namespace
+
+void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
+                     std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket)
+{
+  reset();
+  if (!spectrum.isPrepared()) fail(L"Spectrum not normalised", __LINE__);
+  const SpectrumPoints& points = spectrum.points();
+  const std::size_t n = points.size();
+  m_orig_num_pts = static_cast<uint32_t>(n);
+  if (n < 5) {
+    log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030038));
+    m_orig_num_pts = 0;
+    return;
+  }
+
+  // One pass: order check, intensity bounds and the power sums of the axis fit.
+  bool duplicates = false;
+  double minIntensity = points[0].intensity;
+  double maxIntensity = points[0].intensity;
+  AxisSums sums;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double x = points[j].mz;
+    if (j > 0) {
+      if (x == points[j - 1].mz) duplicates = true;
+      if (x < points[j - 1].mz) {
+        throw PAL::AppError(int32_t(0x8004082D), PAL::Message(0xC802002D), __LINE__, kSource);
+      }
+    }
+    minIntensity = std::min(minIntensity, points[j].intensity);
+    maxIntensity = std::max(maxIntensity, points[j].intensity);
+    sums.add(static_cast<double>(j), x);
+  }
+  if (duplicates) log(socket, PAL::LogEvent::kWarning, PAL::Message(0xC8020012));
+  if (maxIntensity == minIntensity) {
+    log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
+    reset();
+    return;
+  }
+  if (!(maxIntensity > 0.0)) {
+    log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030035));
+    reset();
+    return;
+  }
+
+  // Axis model: square-root and linear degree-4 fits, and their first two coefficients.
+  std::vector<double> rootModel;
+  std::vector<double> linearModel;
+  math_xtra::polyFitFromMoments(sums.S, sums.T, 5, rootModel);
+  math_xtra::polyFitFromMoments(sums.S, sums.U, 5, linearModel);
+  m_full.reserve(static_cast<std::size_t>(1.1 * n));
+  m_full.resize(n);
+  for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
+
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double x = points[j].mz;
+    const double t = static_cast<double>(j);
+    const double root = evaluate(rootModel, t);
+    const double rootLine = rootModel[0] + rootModel[1] * t;
+    a += std::pow(x - root * root, 2);
+    b += std::pow(x - evaluate(linearModel, t), 2);
+    c += std::pow(x - rootLine * rootLine, 2);
+    d += std::pow(x - (linearModel[0] + linearModel[1] * t), 2);
+  }
+  a = std::sqrt(a / n);
+  b = std::sqrt(b / n);
+  c = std::sqrt(c / n);
+  d = std::sqrt(d / n);
+  log(socket, PAL::LogEvent::kDebug1,
+      PAL::Message(0x4C030022).arg(a, 8, 'g').arg(b, 8, 'g').arg(c, 8, 'g').arg(d, 8, 'g').arg(spectrum.format()));
+  if (c > d) {
+    if (!(b <= 0.1)) {
+      throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(b, 8, 'g'), __LINE__, kSource);
+    }
+    m_axis_coeffs = linearModel;
+    m_sqrt_axis = false;
+  } else {
+    if (!(a <= 0.1)) {
+      throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(a, 8, 'g'), __LINE__, kSource);
+    }
+    m_axis_coeffs = rootModel;
+    m_sqrt_axis = true;
+  }
+  m_first_mz = mzAt(0.0);
+  m_last_mz = mzAt(static_cast<double>(n - 1));
+
+  // Extension by one singly charged isotope envelope of the widest peak.
+  m_num_pts = static_cast<uint32_t>(n);
+  const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
+  uint32_t rangeFirst = 0;
+  uint32_t extendedLast = 0;
+  peakRange(m_last_mz, 1, sigmaMax, rangeFirst, extendedLast, false);
+  if (extendedLast == 4294967295u) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
+  m_num_pts = extendedLast + 1;
+  m_last_mz = mzAt(static_cast<double>(m_num_pts) - 1.0);
+  if (m_num_pts < m_orig_num_pts) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
+  log(socket, PAL::LogEvent::kDebug3,
+      PAL::Message(0x4C030023).arg(m_first_mz, 12, 'g').arg(m_last_mz, 12, 'g').arg(m_num_pts));
+
+  // Baseline.
+  m_nmean.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
+  m_full.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
+  if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
+    std::size_t length = 2 * (n / 20) + 1;
+    if (length < 10) length = n;
+    if (length > 999) length = 999;
+    log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
+    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean);
+  } else {
+    m_nmean.assign(n, 0.0);
+  }
+  m_nmean.resize(m_num_pts, m_nmean.back());
+  m_full.resize(m_num_pts, m_full.back());
+  if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
+  if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
+
+  // Noise: median of the positive segment RMS values of the baseline-corrected signal.
+  const std::size_t segments = std::min<std::size_t>(m_num_pts, 11);
+  std::vector<double> noise;
+  noise.reserve(segments);
+  for (std::size_t k = 1; k <= segments; ++k) {
+    const std::size_t from = (m_num_pts * (k - 1)) / segments;
+    const std::size_t to = (m_num_pts * k) / segments;
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+      m_full[i] -= m_nmean[i];
+      sum += m_full[i] * m_full[i];
+    }
+    const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+    if (rms > 0.0) noise.push_back(rms);
+  }
+  if (noise.empty()) {
+    log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
+    reset();
+    return;
+  }
+  const std::wstring noiseText = joinValues(noise);
+  m_sd = math_xtra::median(noise);
+  log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030033).arg(noiseText).arg(m_sd));
+  if (m_sd == 0.0) fail(L"m_sd is zero", __LINE__);
+
+  // Filter window.
+  uint32_t windowFirst = 0;
+  uint32_t windowLast = m_num_pts - 1;
+  const double minMz = options.minFilteringPeakMZ();
+  const double maxMz = options.maxFilteringPeakMZ();
+  if (minMz >= m_first_mz) {
+    if (minMz > m_last_mz) {
+      log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030036).arg(m_last_mz, 12, 'g'));
+      reset();
+      return;
+    }
+    windowFirst = floorIndexOf(minMz);
+  }
+  if (maxMz <= m_last_mz) {
+    if (maxMz < m_first_mz) {
+      log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030037).arg(m_first_mz, 12, 'g'));
+      reset();
+      return;
+    }
+    windowLast = floorIndexOf(maxMz);
+  }
+
+  // Targets: one range per target around its m/z, merged where they overlap.
+  if (!targets.empty()) {
+    m_mz_tol = tolerance;
+    double previous = targets.front().mz - 1.0;
+    for (TargetMzEntry& target : targets) {
+      if (target.mz == 0.0) fail(L"Unknown target m/z", __LINE__);
+      if (!(target.mz > previous)) fail(L"Target m/z values out of order or dups", __LINE__);
+      previous = target.mz;
+      m_targets.push_back(TargetEntry{target.mz, SignalPeak()});
+      target.peak = nullptr;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+      const double mz = m_targets[i].mz;
+      uint32_t begin = 0, unused = 0, end = 0;
+      peakRange(mz - tolerance - 0.5, 1, sigmaMax, begin, unused, true);
+      peakRange(mz + tolerance + 0.5, 1, sigmaMax, unused, end, true);
+      if (end < begin) fail(L"range_end_idx < range_beg_idx", __LINE__);
+      if (begin > windowLast || end < windowFirst) {
+        log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C03005A).arg(mz, 12, 'g'));
+        continue;
+      }
+      if (begin < windowFirst || end > windowLast) {
+        log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C03005B).arg(mz, 12, 'g'));
+        begin = std::max(begin, windowFirst);
+        end = std::min(end, windowLast);
+      }
+      if (!m_ranges.empty()) {
+        Range& lastRange = m_ranges.back();
+        if (begin < lastRange.first) fail(L"Ranges not ascending", __LINE__);
+        if (lastRange.second >= begin) {
+          lastRange.second = std::max(lastRange.second, end);
+        } else {
+          m_ranges.emplace_back(begin, end);
+        }
+      } else {
+        m_ranges.emplace_back(begin, end);
+      }
+      m_targets[kept++] = m_targets[i];
+    }
+    m_targets.resize(kept);
+    if (m_targets.empty()) {
+      log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C03005C));
+      reset();
+      return;
+    }
+  }
+  if (m_ranges.empty() && (windowFirst > 0 || windowLast < m_num_pts - 1)) {
+    m_ranges.emplace_back(windowFirst, windowLast);
+  }
+
+  // Normalisation to the noise level inside the kept ranges, 0 outside.
+  if (m_ranges.empty()) {
+    for (double& value : m_full) value /= m_sd;
+    return;
+  }
+  std::size_t next = 0;
+  for (const Range& range : m_ranges) {
+    log(socket, PAL::LogEvent::kDebug2,
+        PAL::Message(0x4C03005D).arg(mzAt(range.first), 12, 'g').arg(mzAt(range.second), 12, 'g'));
+    for (; next < range.first; ++next) m_full[next] = 0.0;
+    for (std::size_t i = range.first; i <= range.second; ++i) m_full[i] /= m_sd;
+    next = static_cast<std::size_t>(range.second) + 1;
+  }
+  for (; next < m_num_pts; ++next) m_full[next] = 0.0;
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,579 @@
+#include "eng/spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "math_xtra/math_xtra.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/log_event.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "spectrum";
+
+[[noreturn]] void fail(const wchar_t* text, int32_t line)
+{
+  throw PAL::AssertFailure(text, line, kSource);
+}
+
+void log(const EventSocketPtr& socket, int32_t level, const PAL::Message& message)
+{
+  PAL::sendLog(socket, level, message);
+}
+
+// Linear interpolation of the line through a and b at x.
+double interpolate(const SpectrumPoint& a, const SpectrumPoint& b, double x)
+{
+  return a.intensity + (b.intensity - a.intensity) * (x - a.mz) / (b.mz - a.mz);
+}
+
+double trapezoid(double x0, double y0, double x1, double y1)
+{
+  return (x1 - x0) * (y0 + y1) * 0.5;
+}
+
+}  // namespace
+
+int approxCompare(double a, double b, double eps)
+{
+  int exponent = 0;
+  std::frexp(std::max(std::fabs(a), std::fabs(b)), &exponent);
+  const double delta = std::ldexp(eps, exponent);
+  const double diff = a - b;
+  if (diff > delta) return 1;
+  if (diff < -delta) return -1;
+  return 0;
+}
+
+double gridWeight(double left, double x, double step)
+{
+  const double r = (x - left) / step;
+  if (r >= 0.0 && r <= 1.0) return r;
+  const double d = r < 0.0 ? 0.0 : 1.0;
+  if (std::fabs(r - d) <= 1e-9) return d;
+  fail(L"weight out of range", __LINE__);
+}
+
+double median(std::vector<double>& values)
+{
+  return math_xtra::median(values);
+}
+
+Spectrum::Spectrum(PAL::SmartPtr<DsSpectrum> record, const ScanType& scanType, double precursorMz,
+                   int16_t precursorCharge, const ProcOpts& options, const EventSocketPtr& socket)
+    : m_points(new SpectrumPoints()), m_scanType(scanType), m_precursorMz(precursorMz),
+      m_precursorCharge(precursorCharge), m_options(options)
+{
+  if (!record) fail(L"specp is NULL", __LINE__);
+  if (record->points) m_points = record->points;
+  m_format = record->formatCode;
+  m_gridState = record->profileState;
+  m_stepping = record->stepValue;
+  m_samplingDescriptor = record->parameters;
+  if (m_format == -1) fail(L"Spectrum format is unknown", __LINE__);
+
+  SpectrumPoints& points = *m_points;
+  if (!points.empty() && points.front().mz < 0.0) {
+    const auto firstKept = std::find_if(points.begin(), points.end(),
+                                        [](const SpectrumPoint& p) { return p.mz >= 0.0; });
+    const auto removed = static_cast<uint32_t>(firstKept - points.begin());
+    log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030066).arg(removed));
+    points.erase(points.begin(), firstKept);
+  }
+
+  if (m_format == 1) {
+    if (m_gridState == -1 || (m_gridState == 0 && m_stepping == 0.0)) detectLinearGrid(socket);
+    if (m_stepping != 0.0) {
+      log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001C).arg(m_stepping, 12, 'g'));
+    }
+  }
+  if (m_format != 0 && m_gridState == -1) fail(L"Profile state unknown", __LINE__);
+  log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001B).arg(m_format).arg(m_gridState));
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
+}
+
+void Spectrum::setPrecursor(double mz, int16_t charge)
+{
+  m_precursorMz = mz;
+  m_precursorCharge = charge;
+}
+
+void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
+{
+  m_points = PAL::SmartPtr<SpectrumPoints>(points);
+  m_format = 1;
+  m_gridState = 0;
+  m_stepping = stepping;
+  m_samplingDescriptor.clear();
+}
+
+void Spectrum::detectLinearGrid(const EventSocketPtr& socket)
+{
+  if (m_format != 1) fail(L"Grid is not linear", __LINE__);
+  const SpectrumPoints& points = *m_points;
+  if (points.size() < 2) {
+    m_gridState = 0;
+    return;
+  }
+  double step = 0.0;
+  bool warnedRepeat = false;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double d = points[i].mz - points[i - 1].mz;
+    if (d == 0.0) {
+      if (!warnedRepeat) log(socket, PAL::LogEvent::kWarning, PAL::Message(0xC8020012));
+      warnedRepeat = true;
+      continue;
+    }
+    if (d < 0.0) {
+      throw PAL::AppError(int32_t(0x8004082D), PAL::Message(0xC802002D), __LINE__, kSource);
+    }
+    if (step == 0.0) {
+      step = d;
+      continue;
+    }
+    if (approxCompare(d, step, kRelTolerance) != 0) {
+      log(socket, PAL::LogEvent::kDebug3,
+          PAL::Message(0x4C03001D).arg(d, 12, 'g').arg(step, 12, 'g'));
+      m_gridState = 1;
+      return;
+    }
+    step = (d + step) * 0.5;
+  }
+  m_stepping = step;
+  m_gridState = 0;
+}
+
+double Spectrum::gridOffset() const
+{
+  if (m_format != 1) fail(L"Expected linear profile data", __LINE__);
+  if (m_stepping == 0.0) fail(L"Stepping unknown", __LINE__);
+  const SpectrumPoints& points = *m_points;
+  if (points.empty()) fail(L"Spectrum empty", __LINE__);
+  const std::size_t n = points.size();
+  const std::size_t samples = std::min<std::size_t>(n, 21);
+  std::vector<double> offsets;
+  offsets.reserve(samples);
+  for (std::size_t k = 0; k < samples; ++k) {
+    double h = std::fmod(points[(k * n) / samples].mz, m_stepping);
+    if (h > m_stepping * 0.5) h = m_stepping - h;
+    offsets.push_back(std::fabs(h));
+  }
+  return median(offsets);
+}
+
+void Spectrum::prepare(const EventSocketPtr& socket)
+{
+  if (m_prepared) return;
+  switch (m_format) {
+  case 0:
+    uncentroid(socket);
+    break;
+  case 1:
+    if (m_gridState == 1 && m_stepping != 0.0) {
+      reparse(socket);
+    } else if (m_gridState != 0) {
+      regrid(socket, m_stepping, true);
+    }
+    break;
+  case 2:
+  case 3:
+    if (m_gridState != 0) regrid(socket, 0.0, true);
+    break;
+  default:
+    fail(L"Unknown spectrum format", __LINE__);
+  }
+  m_prepared = true;
+}
+
+void Spectrum::uncentroid(const EventSocketPtr& socket)
+{
+  if (m_format != 0) fail(L"Attempt to uncentroid profile data.", __LINE__);
+  const double halfWidth = m_options.uncentroidingHalfWidth(m_scanType);
+  const uint32_t perDa = m_options.uncentroidingPointsPerDa(m_scanType);
+  const double step = 1.0 / perDa;
+  const SpectrumPoints& input = *m_points;
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030020)
+          .arg(static_cast<uint32_t>(input.size()))
+          .arg(halfWidth, 8, 'g')
+          .arg(step, 12, 'g'));
+
+  if (input.empty()) {
+    m_format = 1;
+    m_stepping = step;
+    m_gridState = 0;
+    m_samplingDescriptor.clear();
+  } else {
+    const double lo = input.front().mz;
+    const double hi = input.back().mz;
+    if (lo < 0.0) fail(L"lo_mz < 0", __LINE__);
+    if (lo > hi) fail(L"lo_mz > hi_mz", __LINE__);
+    const double margin = 5.0 * halfWidth;
+    const int64_t first = static_cast<int64_t>(std::max(lo - margin, 0.0) * perDa);
+    const double origin = static_cast<double>(first) * step;
+    const int64_t last = static_cast<int64_t>((hi + margin) / step) - first;
+    const int64_t reach = static_cast<int64_t>(margin * perDa);
+
+    auto* output = new SpectrumPoints(static_cast<std::size_t>(last + 1));
+    for (int64_t k = 0; k <= last; ++k) (*output)[k] = SpectrumPoint{origin + k * step, 0.0};
+    for (const SpectrumPoint& p : input) {
+      const int64_t centre = static_cast<int64_t>(p.mz * perDa + 0.5) - first;
+      const int64_t from = std::max<int64_t>(centre - reach, 0);
+      const int64_t to = std::min<int64_t>(centre + reach, last);
+      for (int64_t k = from; k < to; ++k) {
+        const double z = (p.mz - static_cast<double>(k + first) * step) / halfWidth;
+        (*output)[k].intensity += p.intensity * std::exp(-0.5 * z * z);
+      }
+    }
+    replacePoints(output, step);
+  }
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+  log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001C).arg(m_stepping, 12, 'g'));
+}
+
+void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
+{
+  if (m_format != 1 && m_format != 2 && m_format != 3) {
+    fail(L"Attempt to regrid non-profile data", __LINE__);
+  }
+  if (step == 0.0) step = 1.0 / m_options.regriddingPointsPerDa(m_scanType);
+
+  if (m_format == 1 && (m_gridState == 0 || !force) && m_stepping != 0.0 && !m_points->empty() &&
+      approxCompare(m_stepping, step, kRelTolerance) == 0) {
+    const double offset = gridOffset();
+    if (approxCompare(offset, 0.0, kRelTolerance) == 0) {
+      log(socket, PAL::LogEvent::kDebug3,
+          PAL::Message(0x4C030049).arg(m_stepping, 12, 'g').arg(step, 12, 'g').arg(offset, 12, 'g'));
+      return;
+    }
+  }
+
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030021)
+          .arg(static_cast<uint32_t>(m_points->size()))
+          .arg(step, 12, 'g')
+          .arg(m_gridState));
+  if (m_points->empty()) {
+    m_stepping = step;
+    m_format = 1;
+    m_gridState = 0;
+    m_samplingDescriptor.clear();
+  } else {
+    regridPoints(step);
+  }
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+  log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001C).arg(m_stepping, 12, 'g'));
+}
+
+// Each output point at g = i x step stands for the cell [g - step/2, g + step/2]: the mean
+// of the piecewise-linear input over the cell, or the input interpolated at g when no
+// input point lies inside the cell.
+void Spectrum::regridPoints(double step)
+{
+  const SpectrumPoints& p = *m_points;
+  const std::size_t n = p.size();
+  const double first = p.front().mz;
+  const double last = p.back().mz;
+  if (first < 0.0) fail(L"first_inp_mz < 0", __LINE__);
+  if (first > last) fail(L"first_inp_mz > last_inp_mz", __LINE__);
+  const int64_t begin = static_cast<int64_t>(first / step);
+  const int64_t end = static_cast<int64_t>(last / step) + 1;
+  if (begin >= end) fail(L"out_start_idx >= out_end_idx", __LINE__);
+  std::unique_ptr<SpectrumPoints> output(new SpectrumPoints());
+  output->reserve(static_cast<std::size_t>(end - begin + 1));
+
+  if (n == 1) {
+    if (end != begin + 1) fail(L"Unexpected output size", __LINE__);
+    const double left = static_cast<double>(begin) * step;
+    const double w = gridWeight(left, p[0].mz, step);
+    output->push_back(SpectrumPoint{left, (1.0 - w) * p[0].intensity});
+    output->push_back(SpectrumPoint{static_cast<double>(end) * step, w * p[0].intensity});
+    replacePoints(output.release(), step);
+    return;
+  }
+
+  const bool fewOutputs = end - begin + 1 <= 2;
+  std::size_t j = 0;
+  bool haveCarry = false;
+  double carry = 0.0;
+  for (int64_t i = begin; i <= end; ++i) {
+    const double g = static_cast<double>(i) * step;
+    const double lo = (static_cast<double>(i) - 0.5) * step;
+    const double hi = (static_cast<double>(i) + 0.5) * step;
+    if (i == begin || i == end) {
+      const bool overlaps = fewOutputs ? (hi > first && lo < last) : (first <= g && g <= last);
+      if (!overlaps) continue;
+    }
+    while (lo > p[j].mz && j < n - 1) ++j;
+    while (lo < p[j].mz && j > 0) --j;
+    std::size_t s = (j == n - 1) ? j : j + 1;
+    while (p[s].mz > hi && s > 0) --s;
+    while (p[s].mz < hi && s < n - 1) ++s;
+    if (j >= s) fail(L"inp_left_idx >= inp_right_idx", __LINE__);
+    if (s > n - 1) fail(L"inp_right_idx > inp_end_idx", __LINE__);
+
+    double intensity = 0.0;
+    if (s == j + 1) {
+      intensity = interpolate(p[j], p[s], g);
+      haveCarry = false;
+    } else {
+      const double a = (j == 0) ? std::max(first, lo) : lo;
+      const double b = (s == n - 1) ? std::min(hi, last) : hi;
+      const double va = haveCarry ? carry : interpolate(p[j], p[j + 1], a);
+      const double vb = interpolate(p[s - 1], p[s], b);
+      double area = trapezoid(a, va, p[j + 1].mz, p[j + 1].intensity);
+      for (std::size_t k = j + 1; k + 1 < s; ++k) {
+        area += trapezoid(p[k].mz, p[k].intensity, p[k + 1].mz, p[k + 1].intensity);
+      }
+      area += trapezoid(p[s - 1].mz, p[s - 1].intensity, b, vb);
+      intensity = area / (b - a);
+      carry = vb;
+      haveCarry = true;
+    }
+    output->push_back(SpectrumPoint{g, intensity});
+    j = s;
+  }
+  replacePoints(output.release(), step);
+}
+
+void Spectrum::reparse(const EventSocketPtr& socket)
+{
+  if (m_format != 1) fail(L"Not linear profile data", __LINE__);
+  if (m_stepping == 0.0) fail(L"Stepping unknown", __LINE__);
+  if (m_stepping <= 1e-5) fail(L"Stepping too small", __LINE__);
+  if (m_gridState == 0) return;
+  const SpectrumPoints& input = *m_points;
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C03002E).arg(static_cast<uint32_t>(input.size())).arg(m_stepping, 12, 'g'));
+
+  if (input.empty()) {
+    replacePoints(new SpectrumPoints(), m_stepping);
+  } else {
+    const double margin = m_options.maxPeakWidth() * 0.5 * 5.0;
+    const double start =
+        std::max(0.0, std::floor((input.front().mz - margin) / m_stepping) * m_stepping);
+    const double end = std::ceil((input.back().mz + margin) / m_stepping) * m_stepping;
+    if (start > end) fail(L"start_mz > end_mz", __LINE__);
+    if (start < 0.0) fail(L"start_mz < 0.0", __LINE__);
+    const std::size_t count =
+        static_cast<std::size_t>(std::ceil((end - start) / m_stepping)) + 1;
+    std::unique_ptr<SpectrumPoints> grid(new SpectrumPoints(count));
+    for (std::size_t k = 0; k < count; ++k) (*grid)[k] = SpectrumPoint{start + k * m_stepping, 0.0};
+
+    std::size_t k = 0;
+    std::size_t q = 0;
+    int between = 0;
+    while (k < count && q < input.size()) {
+      const SpectrumPoint& point = input[q];
+      const double gridMz = (*grid)[k].mz;
+      if (std::fabs(point.mz - gridMz) <= kSameMz) {
+        (*grid)[k].intensity += point.intensity;
+        ++q;
+        ++k;
+        between = 0;
+      } else if (gridMz > point.mz) {
+        if (k == 0) fail(L"Range fault", __LINE__);
+        if (point.mz <= (*grid)[k - 1].mz) fail(L"Orphaned m/z", __LINE__);
+        const double w = gridWeight((*grid)[k - 1].mz, point.mz, m_stepping);
+        (*grid)[k - 1].intensity += (1.0 - w) * point.intensity;
+        (*grid)[k].intensity += w * point.intensity;
+        if (++between > 2) fail(L"Reparse limit exceeded", __LINE__);
+        ++q;
+      } else {
+        ++k;
+        between = 0;
+      }
+    }
+    replacePoints(grid.release(), m_stepping);
+  }
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+}
+
+void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket)
+{
+  if (!other) fail(L"Spectrum to merge is NULL", __LINE__);
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C03001E)
+          .arg(m_format)
+          .arg(m_gridState)
+          .arg(static_cast<uint32_t>(m_points->size()))
+          .arg(m_scanType.keyText())
+          .arg(other->m_format)
+          .arg(other->m_gridState)
+          .arg(static_cast<uint32_t>(other->m_points->size()))
+          .arg(other->m_scanType.keyText()));
+  if (!m_scanType.matches(other->m_scanType)) {
+    throw PAL::AppError(int32_t(0x8004084C), PAL::Message(0xC802004C), __LINE__, kSource);
+  }
+
+  if (!other->m_points->empty()) {
+    if (m_points->empty()) {
+      m_format = other->m_format;
+      m_gridState = other->m_gridState;
+      m_stepping = other->m_stepping;
+      m_samplingDescriptor = other->m_samplingDescriptor;
+      m_points = other->m_points;
+      m_prepared = false;
+    } else {
+      if ((m_format == 0) != (other->m_format == 0)) {
+        if (m_format == 0) {
+          uncentroid(socket);
+        } else {
+          other->uncentroid(socket);
+        }
+      }
+      if ((m_format == 0) != (other->m_format == 0)) fail(L"Unexpected merge state", __LINE__);
+      if (m_format != 0) mergeProfiles(*other, socket);
+      mergeWithFallback(other, socket);
+    }
+  }
+
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+  m_precursorMz = (other->m_precursorMz + m_precursorMz) * 0.5;
+  if (m_precursorCharge != other->m_precursorCharge) m_precursorCharge = kUnknownCharge;
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
+}
+
+// Brings two profiles to one format and, for format 1, to one stepping (the coarser grid
+// follows the finer one).
+void Spectrum::mergeProfiles(Spectrum& other, const EventSocketPtr& socket)
+{
+  if (m_format == 3) regrid(socket, 0.0, false);
+  if (other.m_format == 3) other.regrid(socket, 0.0, false);
+  if (m_format != other.m_format) {
+    if (m_format == 1) {
+      other.regrid(socket, m_stepping, false);
+    } else if (other.m_format == 1) {
+      regrid(socket, other.m_stepping, false);
+    }
+  }
+  if (m_format != other.m_format) fail(L"Format mismatch", __LINE__);
+
+  if (m_format == 1) {
+    if (m_stepping == 0.0) regrid(socket, other.m_stepping, false);
+    if (other.m_stepping == 0.0) other.regrid(socket, m_stepping, false);
+    if (m_stepping == 0.0 || other.m_stepping == 0.0) fail(L"No stepping assigned", __LINE__);
+    const int order = approxCompare(m_stepping, other.m_stepping, kRelTolerance);
+    if (order < 0) other.regrid(socket, m_stepping, false);
+    if (order > 0) regrid(socket, other.m_stepping, false);
+    if (approxCompare(m_stepping, other.m_stepping, kRelTolerance) != 0) {
+      fail(L"Grid stepping not equal", __LINE__);
+    }
+    return;
+  }
+  if (m_format == 2) {
+    const bool sameSampling = !m_samplingDescriptor.empty() &&
+                              m_samplingDescriptor == other.m_samplingDescriptor;
+    if (sameSampling) return;
+    regrid(socket, 0.0, false);
+    other.regrid(socket, 0.0, false);
+  }
+}
+
+void Spectrum::mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& socket)
+{
+  if (mergePoints(other, socket)) return;
+  bool merged = false;
+  if (m_format == 1) {
+    bool retried = false;
+    if (m_gridState == 1) {
+      reparse(socket);
+      retried = true;
+    }
+    if (other->m_gridState == 1) {
+      other->reparse(socket);
+      retried = true;
+    }
+    merged = retried && mergePoints(other, socket);
+  }
+  if (merged) return;
+  if (m_format == 1) {
+    const double step = std::min(m_stepping, other->m_stepping);
+    regrid(socket, step, false);
+    other->regrid(socket, step, false);
+  } else {
+    regrid(socket, 0.0, false);
+    other->regrid(socket, 0.0, false);
+  }
+  if (!mergePoints(other, socket)) fail(L"Not merged", __LINE__);
+}
+
+bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventSocketPtr& socket)
+{
+  const Spectrum& other = *otherPtr;
+  if (m_format != other.m_format) fail(L"Format mismatch", __LINE__);
+  const bool profile = m_format != 0;
+  const bool thisLinear = profile && m_gridState == 0;
+  const bool otherLinear = profile && other.m_gridState == 0;
+  bool windowActive = false;
+  double window = 0.0;
+  if (profile && m_gridState != 0 && other.m_gridState != 0) {
+    if (m_gridState != 1 || other.m_gridState != 1) fail(L"Unexpected profile state", __LINE__);
+    if (m_format == 1) {
+      if (m_stepping == 0.0) fail(L"Stepping unknown", __LINE__);
+      window = m_stepping * 0.5 + kSameMz;
+      if (window + kSameMz >= m_stepping) fail(L"Stepping too small", __LINE__);
+      windowActive = true;
+    }
+  }
+
+  const SpectrumPoints& mine = *m_points;
+  const SpectrumPoints& theirs = *other.m_points;
+  const std::size_t reserved = mine.size() + theirs.size();
+  std::unique_ptr<SpectrumPoints> result(new SpectrumPoints());
+  result->reserve(reserved);
+  std::size_t a = 0;
+  std::size_t b = 0;
+  while (a < mine.size() && b < theirs.size()) {
+    const SpectrumPoint& r = mine[a];
+    const SpectrumPoint& q = theirs[b];
+    const double distance = std::fabs(r.mz - q.mz);
+    if (distance <= kSameMz) {
+      result->push_back(SpectrumPoint{r.mz, r.intensity + q.intensity});
+      ++a;
+      ++b;
+    } else if (windowActive && distance <= window) {
+      log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030047).arg(r.mz, 12, 'g').arg(q.mz, 12, 'g'));
+      return false;
+    } else if (r.mz < q.mz) {
+      if (otherLinear && b != 0) {
+        log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030048).arg(r.mz, 12, 'g').arg(q.mz, 12, 'g'));
+        return false;
+      }
+      result->push_back(r);
+      ++a;
+    } else {
+      if (thisLinear && a != 0) {
+        log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030048).arg(r.mz, 12, 'g').arg(q.mz, 12, 'g'));
+        return false;
+      }
+      result->push_back(q);
+      ++b;
+    }
+  }
+  if (profile && (a == 0 || b == 0)) m_gridState = 1;
+  result->insert(result->end(), mine.begin() + a, mine.end());
+  result->insert(result->end(), theirs.begin() + b, theirs.end());
+
+  if (m_gridState == 0 && other.m_gridState != 0) {
+    const bool reachesOut = mine.empty() || result->front().mz < mine.front().mz ||
+                            result->back().mz > mine.back().mz;
+    if (reachesOut) m_gridState = other.m_gridState;
+  }
+  if (result->size() < reserved) result->shrink_to_fit();
+  m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
+  m_prepared = false;
+  return true;
+}
+
+}  // namespace raxoeng
