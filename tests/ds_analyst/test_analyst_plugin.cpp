@@ -10,6 +10,7 @@
 #include "analyst_test_support.h"
 #include "ds/datasource_intf_factory.h"
 #include "eng/dsi_factory_mgr.h"
+#include "pal/progress.h"
 #include "wiff_fixture.h"
 
 using namespace wiff_fixture;
@@ -234,6 +235,12 @@ TEST_F(AnalystPluginTest, RefusesDamagedFilesWithTheReason) {
              s.samples[0].scanCounts = {-5, 3};
          },
          L"Unknown error"},
+        {"no companion file and no scan stream",
+         [](WiffSpec& s) {
+             s.scanFile = false;
+             s.samples[0].omitScanStream = true;
+         },
+         L"No .scan file found"},
         {"sample block of the wrong number",
          [](WiffSpec& s) {
              s.samples.push_back(s.samples[0]);
@@ -393,4 +400,32 @@ TEST(AnalystExport, OtherVersionsGetNoFactory) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(level, 1);
     EXPECT_EQ(events[0], (std::vector<std::wstring>{L"AB Analyst"}));
+}
+
+TEST_F(AnalystPluginTest, ReportsTheMethodCyclesAndProgressWhileTheTableIsBuilt) {
+    SampleSpec sample = cycleSample(6);
+    sample.periods[0].experiments[1].fixedPrecursor = 0;
+    const PAL::SmartPtr<PAL::Progress> progress(new PAL::Progress(1, PAL::Message(0x4C020006), handler.socket(), 1, 1));
+    intf->callOpen(write(specOf(sample)), 1, raxoeng::OpenParams(), handler.socket(), progress);
+    int32_t level = 0;
+    EXPECT_EQ(analyst_test::logArguments(handler, 0x4C022AF8, &level).size(), 2u);  // companion check and open
+    EXPECT_EQ(level, 4);
+    EXPECT_EQ(analyst_test::logArguments(handler, 0x4C020006, &level).size(), 1u);
+    EXPECT_EQ(level, 4);
+    EXPECT_EQ(analyst_test::logArguments(handler, 0x4C032AFB), (std::vector<std::vector<std::wstring>>{{L"0"}}));
+    const auto experiments = analyst_test::logArguments(handler, 0x4C032AFA, &level);
+    ASSERT_EQ(experiments.size(), 3u);
+    EXPECT_EQ(level, 5);
+    EXPECT_EQ(experiments[0], (std::vector<std::wstring>{L"0", L"{cl=0;ms=1;po=0}", L"0"}));
+    EXPECT_EQ(experiments[1], (std::vector<std::wstring>{L"1", L"{cl=0;ms=2;po=0}", L"0"}));
+    const auto ranges = analyst_test::logArguments(handler, 0x4C032B00, &level);
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(level, 7);
+    EXPECT_EQ(ranges[0], (std::vector<std::wstring>{L"0", L"100", L"1000", L"0.1"}));
+    EXPECT_EQ(analyst_test::logArguments(handler, 0x4C032AFC),
+              (std::vector<std::vector<std::wstring>>{{L"0"}, {L"1"}}));
+    const auto percents = handler.progressPercents();
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_GT(percents.back(), 0);
 }

@@ -305,7 +305,7 @@ void writeWiff(const WiffSpec& spec, const std::string& path) {
         ++kept;
         std::string scanData;
         Node node = sampleNode(c, sample, kept, scanData);
-        if (!spec.scanFile) {
+        if (!spec.scanFile && !sample.omitScanStream) {
             std::string stored;
             for (const ScanSpec& scan : sample.scans) stored += storedScanBytes(scan, spec.bigEndian);
             node.children.push_back(Node::stream(L"Scan", c.stream().raw(stored).bytes()));

@@ -103,6 +103,8 @@ struct SampleSpec {
     std::vector<RealTimeSpec> realTime;
     bool hasRealTimeEx = false;
     std::vector<RealTimeExSpec> realTimeEx;
+    // Without a companion file: leave out the sample's "Scan" stream.
+    bool omitScanStream = false;
     // Raw replacement streams, by name, written into the sample storage instead of the
     // generated ones (for damaged records).
     std::vector<std::pair<std::wstring, std::string>> rawSampleStreams;

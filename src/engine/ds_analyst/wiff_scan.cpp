@@ -93,8 +93,10 @@ void WiffScan::decodeBinPairs() {
 void WiffScan::decodeRunLength(const uint8_t* bytes, size_t size, int32_t binsSummed, std::vector<uint32_t>& bins,
                                std::vector<int32_t>& counts) {
     if (size == 0) return;
-    bins.reserve(size / 4 * 7);
-    counts.reserve(size / 4 * 7);
+    // Every count takes at least one token byte, so the data cannot hold more pairs than bytes.
+    const size_t room = std::min(size / 4 * 7, size);
+    bins.reserve(room);
+    counts.reserve(room);
     uint32_t bin = 1;
     uint32_t step = 1;
     size_t at = 0;
