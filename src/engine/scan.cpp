@@ -6,7 +6,7 @@
 #include "pal/log_event.h"
 
 // The spectrum object comes with spectrum processing; until its header is part of the
-// engine, loadSpectrum and spectrum are declared but not defined.
+// engine, loadSpectrum and spectrum are declared but not defined (callers fail to link).
 #if __has_include("eng/spectrum.h")
 #include "eng/spectrum.h"
 #define RAXO_HAVE_SPECTRUM 1
