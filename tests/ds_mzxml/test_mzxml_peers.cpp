@@ -134,7 +134,9 @@ void expectSameListing(const std::vector<RunScan>& ours, const std::vector<RunSc
         EXPECT_EQ(ours[i].msLevel, peer[i].msLevel) << what << " scan " << i + 1;
         EXPECT_EQ(ours[i].peakCount, peer[i].peakCount) << what << " scan " << i + 1;
         EXPECT_NEAR(ours[i].retentionTime, peer[i].retentionTime, 0.01) << what << " scan " << i + 1;
-        if (ours[i].msLevel == 2) EXPECT_NEAR(ours[i].precursorMz, peer[i].precursorMz, 0.01) << what << " scan " << i + 1;
+        if (ours[i].msLevel == 2) {
+            EXPECT_NEAR(ours[i].precursorMz, peer[i].precursorMz, 0.01) << what << " scan " << i + 1;
+        }
     }
 }
 
@@ -193,7 +195,8 @@ TEST(MzXmlPeerTest, FileInfoListsTheScansWeList) {
 
 TEST(MzXmlPeerTest, EveryIndexFormGivesTheSameScanTable) {
     const std::string folder = testFolder();
-    const std::vector<std::string> base = {"--scans", "30", "--peaks", "50", "--msms", "4", "--seed", "5"};
+    // large enough that searching the file takes several blocks
+    const std::vector<std::string> base = {"--scans", "30", "--peaks", "2000", "--msms", "4", "--seed", "5"};
     std::vector<raxoeng::ScanHeader> reference;
     for (const std::string index : {"good", "none", "broken-offset", "broken-id", "past-end"}) {
         const std::string path = folder + "/" + index + ".mzXML";
@@ -212,7 +215,7 @@ TEST(MzXmlPeerTest, EveryIndexFormGivesTheSameScanTable) {
         for (std::size_t i = 0; i < reference.size(); ++i) {
             EXPECT_EQ(std::memcmp(&reference[i], &(*table)[i], sizeof(raxoeng::ScanHeader)), 0) << index << " scan " << i + 1;
         }
-        EXPECT_EQ(intf->callGetRawSpectrum(30, raxoeng::EventSocketPtr())->points->size(), 12u) << index;
+        EXPECT_EQ(intf->callGetRawSpectrum(30, raxoeng::EventSocketPtr())->points->size(), 500u) << index;
     }
     EXPECT_EQ(reference[4].precursorId, 1u);
     EXPECT_EQ(reference[5].precursorId, raxoeng::kUnknownScanId);

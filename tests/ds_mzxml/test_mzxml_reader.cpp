@@ -463,3 +463,65 @@ TEST(MzXmlReaderTest, SearchedRunWithoutEndIsBoundedByTheFile) {
     EXPECT_TRUE(o.reader.readPeaks(2, mz, intensity, raxoeng::EventSocketPtr()));
     EXPECT_EQ(mz, (std::vector<float>{102.0f, 202.0f}));
 }
+
+// Scan starts and the run's end that straddle the blocks in which the file is searched.
+TEST(MzXmlReaderTest, SearchFindsTextsAcrossBlockEdges) {
+    const std::string folder = testFolder();
+    for (int64_t target = 102390; target <= 102402; ++target) {
+        Fixture fixture;
+        fixture.scans = simpleScans(2);
+        fixture.withIndex = false;
+        fixture.instrument = "<!--  -->\n";
+        const int64_t at = static_cast<int64_t>(fixture.text().find("<scan num=\"2\""));
+        fixture.instrument = "<!-- " + std::string(static_cast<std::size_t>(target - at), 'p') + " -->\n";
+        const std::string text = fixture.text();
+        ASSERT_EQ(static_cast<int64_t>(text.find("<scan num=\"2\"")), target);
+        const std::string path = folder + "/edge.mzXML";
+        writeFile(path, text);
+        Opened o;
+        openReader(o, path);
+        ASSERT_TRUE(o.ok) << target;
+        EXPECT_EQ(o.reader.offsets(),
+                  (std::vector<int64_t>{static_cast<int64_t>(text.find("<scan num=\"1\"")), target,
+                                        static_cast<int64_t>(text.find("</msRun>"))}))
+            << target;
+    }
+    // the run's end straddling the edge
+    for (int64_t target = 102393; target <= 102401; ++target) {
+        Fixture fixture;
+        fixture.scans = simpleScans(1);
+        fixture.withIndex = false;
+        fixture.instrument = "<!--  -->\n";
+        const int64_t at = static_cast<int64_t>(fixture.text().find("</msRun>"));
+        fixture.instrument = "<!-- " + std::string(static_cast<std::size_t>(target - at), 'p') + " -->\n";
+        const std::string text = fixture.text();
+        const std::string path = folder + "/end.mzXML";
+        writeFile(path, text);
+        Opened o;
+        openReader(o, path);
+        ASSERT_TRUE(o.ok) << target;
+        EXPECT_EQ(o.reader.offsets().back(), target) << target;
+    }
+}
+
+// A scan without peaks is read up to the next scan only.
+TEST(MzXmlReaderTest, ScanWithoutPeaksEndsAtTheNextScan) {
+    Fixture fixture;
+    fixture.scans = simpleScans(3);
+    std::string text = fixture.text();
+    const std::size_t peaks = text.find("  <peaks");
+    text.erase(peaks, text.find("</peaks>\n", peaks) + 9 - peaks);
+    // without its index the file is searched for its scans
+    const std::string path = testFolder() + "/nopeaks.mzXML";
+    writeFile(path, text.substr(0, text.find(" <index")) + "</mzXML>\n");
+    Opened o;
+    openReader(o, path);
+    ASSERT_TRUE(o.ok);
+    raxoeng::MzXmlScanInfo info;
+    EXPECT_TRUE(o.reader.readScanInfo(1, info));
+    EXPECT_EQ(info.msLevel, 1);
+    EXPECT_EQ(info.totalIonCurrent, 100.0);
+    std::vector<float> mz, intensity;
+    EXPECT_FALSE(o.reader.readPeaks(1, mz, intensity, raxoeng::EventSocketPtr()));  // two peaks said, none given
+    EXPECT_TRUE(o.reader.readScanInfo(2, info));
+}

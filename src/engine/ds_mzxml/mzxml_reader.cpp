@@ -256,9 +256,15 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     info = MzXmlScanInfo();
     bool polaritySeen = false;
+    // The scan's lines end where the next scan starts: a scan without peaks never makes the
+    // reader walk through the rest of the file.
+    const int64_t end = m_offsets[n];
     m_file.seek(m_offsets[n - 1]);
     std::string line, value;
-    while (readLine(line)) {
+    for (;;) {
+        const int64_t at = m_file.position();
+        if (at >= end || !readLine(line)) break;
+        if (at + static_cast<int64_t>(line.size()) > end) line.resize(static_cast<std::size_t>(end - at));
         if (getAttribute(line, "num", value) && leadingInt64(value) != static_cast<int64_t>(n)) return false;
         if (getAttribute(line, "msLevel", value)) info.msLevel = leadingInt(value);
         if (getAttribute(line, "polarity", value)) {
