@@ -1,0 +1,291 @@
+// Commits that keep the old archive: independent tools accept what the storage writes,
+// unchanged members keep their compressed form, a commit that fails at its last steps (the
+// flush or the rename) leaves the old archive in place, and content whose write failed is
+// never committed.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "storage_test_support.h"
+#include "zip_storage/archive_reader.h"
+#include "zip_storage/io_handler.h"
+#include "zip_storage/utils.h"
+#include "zip_tool_support.h"
+
+using zipstor::ZipError;
+using zipstor::ZipStorage;
+using namespace ziptest;
+
+namespace {
+
+// Failures injected into the system calls that a commit makes last.
+std::atomic<bool> g_failRename(false);
+std::atomic<bool> g_failSync(false);
+
+}  // namespace
+
+// The storage library's calls of rename and fdatasync reach these definitions first.
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+  if (g_failRename) {
+    errno = EIO;
+    return -1;
+  }
+  return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int fdatasync(int fd)
+{
+  if (g_failSync) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+
+namespace {
+
+const char kUnzip[] = "/usr/bin/unzip";
+const std::string kMarker = "___zip_storage_7B5AFEE1-3548-4C93-A185-1F850C07DE4C";
+
+struct EntryRecord {
+  unsigned long crc;
+  unsigned long compressedSize;
+  unsigned long method;
+};
+
+// The central-directory record of an entry, read while no storage holds the file.
+EntryRecord entryRecord(const std::string& path, const std::string& name)
+{
+  zipstor::ArchiveReader reader;
+  reader.open(posixPath(path), 0, zipstor::IoHandler::TempLock);
+  reader.locate(zipstor::zipNameToPath(name), zipstor::ArchiveReader::CaseSensitive);
+  const PAL::SmartPtr<zipstor::MemberInfo> info = reader.currentInfo();
+  reader.close();
+  return {info->record().crc, info->record().compressed_size, info->record().compression_method};
+}
+
+class CommitSafetyTest : public ::testing::Test {
+protected:
+  void TearDown() override
+  {
+    g_failRename = false;
+    g_failSync = false;
+  }
+
+  std::string archive() const { return m_folder.file("project.zip"); }
+  PAL::FilePath path() const { return posixPath(archive()); }
+  std::string output() const { return m_folder.file("tool.out"); }
+
+  void skipWithoutUnzip()
+  {
+    if (!haveTool(kUnzip)) GTEST_SKIP() << "unzip is absent (install the unzip package): archives not checked";
+  }
+
+  TmpDirScope m_tmp;
+  TempFolder m_folder;
+};
+
+TEST_F(CommitSafetyTest, UnzipAcceptsANewStorageHoldingOnlyTheMarker)
+{
+  skipWithoutUnzip();
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::CreateNew);
+  }
+  EXPECT_EQ(runTool({kUnzip, "-t", archive()}, output()), 0);
+  ASSERT_EQ(runTool({kUnzip, "-Z1", archive()}, output()), 0);
+  EXPECT_EQ(readFile(output()), kMarker + "\n");
+}
+
+TEST_F(CommitSafetyTest, MemberBytesAreTheSameBeforeAndAfterCommitAndForUnzip)
+{
+  skipWithoutUnzip();
+  const std::string bytes = compressibleBytes(200000) + randomBytes(50000);
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"member.bin", bytes);
+  EXPECT_EQ(readMember(storage, L"member.bin"), bytes);
+  storage.commit(noProgress());
+  EXPECT_EQ(readMember(storage, L"member.bin"), bytes);
+  storage.close();
+
+  EXPECT_EQ(runTool({kUnzip, "-t", archive()}, output()), 0);
+  ASSERT_EQ(runTool({kUnzip, "-p", archive(), "member.bin"}, output()), 0);
+  EXPECT_EQ(readFile(output()), bytes);
+}
+
+TEST_F(CommitSafetyTest, UnchangedDeflatedMemberKeepsItsCrcAndCompressedSize)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    writeMember(storage, L"kept", compressibleBytes(100000));
+    storage.commit(noProgress());
+  }
+  const EntryRecord before = entryRecord(archive(), "kept");
+  ASSERT_EQ(before.method, 8u);
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::ReadWrite);
+    writeMember(storage, L"other", randomBytes(20000));
+    storage.commit(noProgress());
+    EXPECT_EQ(readMember(storage, L"kept"), compressibleBytes(100000));
+  }
+  const EntryRecord after = entryRecord(archive(), "kept");
+  EXPECT_EQ(after.crc, before.crc);
+  EXPECT_EQ(after.compressedSize, before.compressedSize);
+  EXPECT_EQ(after.method, before.method);
+}
+
+TEST_F(CommitSafetyTest, CommitWithoutChangeOrWithAnOpenStreamLeavesTheFileAsItWas)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"a", "alpha");
+  storage.commit(noProgress());
+  const std::string content = readFile(archive());
+
+  storage.commit(noProgress());
+  EXPECT_EQ(readFile(archive()), content);
+
+  writeMember(storage, L"b", "beta");
+  PAL::SmartPtr<zipstor::StorageInStream> open = storage.openInStream(L"a");
+  EXPECT_EQ(zipCode([&] { storage.commit(noProgress()); }), ZipError::StreamInUse);
+  EXPECT_EQ(readFile(archive()), content);
+}
+
+// Each final step of a commit fails once: the old archive stays in place whole, nothing is
+// left beside it, and the same storage commits the change once the step works again.
+TEST_F(CommitSafetyTest, AFailureAtTheFinalStepsKeepsTheOldArchive)
+{
+  struct Step {
+    const char* what;
+    std::atomic<bool>* flag;
+  };
+  const Step steps[] = {{"flush", &g_failSync}, {"rename", &g_failRename}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    {
+      ZipStorage storage;
+      storage.open(path(), ZipStorage::Create);
+      writeMember(storage, L"a", "old");
+      storage.commit(noProgress());
+    }
+    const std::string old = readFile(archive());
+
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::ReadWrite);
+    writeMember(storage, L"a", "new");
+    writeMember(storage, L"b", "added");
+    *step.flag = true;
+    EXPECT_EQ(zipCode([&] { storage.commit(noProgress()); }), ZipError::WriteFailed);
+    *step.flag = false;
+    EXPECT_EQ(readFile(archive()), old);
+    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+    // The storage still holds the file alone, and still has its changes.
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed);
+    EXPECT_EQ(readMember(storage, L"a"), "new");
+
+    // What another reader sees meanwhile is the old archive.
+    storage.close();
+    ZipStorage reader;
+    reader.open(path(), ZipStorage::ReadOnly);
+    EXPECT_EQ(readMember(reader, L"a"), "old");
+    EXPECT_EQ(zipCode([&] { reader.openInStream(L"b"); }), ZipError::MemberNotFound);
+  }
+}
+
+TEST_F(CommitSafetyTest, ACommitRetriedAfterAFailedRenameSucceeds)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"a", "first");
+  g_failRename = true;
+  EXPECT_NE(zipCode([&] { storage.commit(noProgress()); }), -1);
+  g_failRename = false;
+  storage.commit(noProgress());
+  storage.close();
+  ZipStorage reader;
+  reader.open(path(), ZipStorage::ReadOnly);
+  EXPECT_EQ(readMember(reader, L"a"), "first");
+}
+
+// Writes beyond the process's file size limit fail (EFBIG) for as long as it is lowered.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lowered = m_old;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+
+private:
+  struct rlimit m_old = {};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
+// Writes `bytes` into the member while writes fail; returns the code of the failure.
+int failingWrite(ZipStorage& storage, const std::wstring& name, const std::string& bytes)
+{
+  PAL::SmartPtr<zipstor::StorageOutStream> out = storage.openOutStream(name, 0);
+  int code = -1;
+  {
+    FileSizeLimit limit(64 * 1024);
+    code = zipCode([&] { out->write(bytes.data(), static_cast<unsigned>(bytes.size())); });
+    zipCode([&] { out->close(); });
+  }
+  return code;
+}
+
+TEST_F(CommitSafetyTest, ContentWhoseWriteFailedIsNeverCommitted)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"kept", "committed content");
+  storage.commit(noProgress());
+
+  const std::string big = randomBytes(1 << 20);
+  EXPECT_EQ(failingWrite(storage, L"kept", big), ZipError::WriteFailed);
+  EXPECT_EQ(failingWrite(storage, L"fresh", big), ZipError::WriteFailed);
+
+  // The members are as they were before the failed writes, also to readers before the commit.
+  EXPECT_EQ(readMember(storage, L"kept"), "committed content");
+  EXPECT_EQ(zipCode([&] { storage.openInStream(L"fresh"); }), ZipError::MemberNotFound);
+  storage.commit(noProgress());
+  storage.close();
+
+  ZipStorage reader;
+  reader.open(path(), ZipStorage::ReadOnly);
+  EXPECT_EQ(readMember(reader, L"kept"), "committed content");
+  EXPECT_EQ(zipCode([&] { reader.openInStream(L"fresh"); }), ZipError::MemberNotFound);
+}
+
+TEST_F(CommitSafetyTest, AMemberWrittenAgainAfterAFailedWriteIsCommitted)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  EXPECT_EQ(failingWrite(storage, L"m", randomBytes(1 << 20)), ZipError::WriteFailed);
+  writeMember(storage, L"m", "second try");
+  storage.commit(noProgress());
+  EXPECT_EQ(readMember(storage, L"m"), "second try");
+}
+
+}  // namespace
