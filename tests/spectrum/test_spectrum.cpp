@@ -1,0 +1,295 @@
+// Spectrum construction, grid detection, uncentroiding, regridding, reparsing, preparation
+// and merging.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "pal/log_event.h"
+#include "pal/recording_event_handler.h"
+#include "spectrum_fixtures.h"
+
+using namespace spectrum_test;
+using raxoeng::ProcOpts;
+using raxoeng::Spectrum;
+
+namespace {
+
+SpectrumPoints evenPoints(double start, double step, int count, double intensity = 1.0)
+{
+  SpectrumPoints points;
+  for (int k = 0; k < count; ++k) points.push_back({start + k * step, intensity});
+  return points;
+}
+
+std::size_t countOf(const std::vector<uint32_t>& ids, uint32_t id)
+{
+  return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+}
+
+}  // namespace
+
+TEST(SpectrumHelpers, ApproxCompareAndGridWeight)
+{
+  EXPECT_EQ(raxoeng::approxCompare(1.0, 1.0 + 1e-12, Spectrum::kRelTolerance), 0);
+  EXPECT_EQ(raxoeng::approxCompare(1.0, 1.0 + 1e-9, Spectrum::kRelTolerance), -1);
+  EXPECT_EQ(raxoeng::approxCompare(1.0 + 1e-9, 1.0, Spectrum::kRelTolerance), 1);
+  EXPECT_EQ(raxoeng::approxCompare(1e-300, 0.0, Spectrum::kRelTolerance), 1);
+  EXPECT_EQ(raxoeng::approxCompare(0.0, 0.0, Spectrum::kRelTolerance), 0);
+  EXPECT_DOUBLE_EQ(raxoeng::gridWeight(10.0, 10.25, 1.0), 0.25);
+  EXPECT_EQ(raxoeng::gridWeight(10.0, 10.0 - 1e-10, 1.0), 0.0);
+  EXPECT_EQ(raxoeng::gridWeight(10.0, 11.0 + 1e-10, 1.0), 1.0);
+  EXPECT_EQ(assertText([] { raxoeng::gridWeight(10.0, 11.1, 1.0); }), L"weight out of range");
+}
+
+TEST(SpectrumConstruction, RefusedRecords)
+{
+  EXPECT_EQ(assertText([] { makeSpectrum(-1, -1, 0, {}); }), L"Spectrum format is unknown");
+  EXPECT_EQ(assertText([] { makeSpectrum(2, -1, 0, {{1, 1}}); }), L"Profile state unknown");
+  EXPECT_EQ(assertText([] { makeSpectrum(3, -1, 0, {{1, 1}}); }), L"Profile state unknown");
+  EXPECT_EQ(assertText([] {
+              Spectrum s(PAL::SmartPtr<raxoeng::DsSpectrum>(), ms1(), 0, 32767, ProcOpts(), {});
+            }),
+            L"specp is NULL");
+}
+
+TEST(SpectrumConstruction, LeadingNegativeMzRemovedFromSharedRecord)
+{
+  PAL::RecordingEventHandler recorder;
+  PAL::SmartPtr<raxoeng::DsSpectrum> r = record(0, -1, 0, {{-2, 1}, {-1, 1}, {0, 5}, {3, 6}});
+  Spectrum s(r, ms1(), 0, 32767, ProcOpts(), recorder.socket());
+  EXPECT_EQ(s.points().size(), 2u);
+  EXPECT_EQ(r->points->size(), 2u);  // the plug-in record shares the vector
+  EXPECT_EQ(countOf(recorder.logMessageIds(), 0x4C030066), 1u);
+  EXPECT_EQ(makeSpectrum(0, -1, 0, {{-2, 1}, {-1, 1}})->points().size(), 0u);
+}
+
+TEST(GridDetection, LinearNonLinearDescendingAndRepeats)
+{
+  struct Case {
+    double relativeShift;
+    int32_t gridState;
+  };
+  for (const Case& c : {Case{0.0, 0}, Case{1e-13, 0}, Case{1e-9, 1}}) {
+    SpectrumPoints points;
+    for (int k = 0; k < 10; ++k) points.push_back({0.5 + k * 0.1, 1.0});
+    points[3].mz += 0.1 * c.relativeShift;
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(1, -1, 0.0, points);
+    EXPECT_EQ(s->gridState(), c.gridState) << c.relativeShift;
+    if (c.gridState == 0) {
+      EXPECT_NEAR(s->stepping(), 0.1, 1e-12);
+    } else {
+      EXPECT_EQ(s->stepping(), 0.0);  // unchanged
+    }
+  }
+  EXPECT_EQ(appErrorCode([] { makeSpectrum(1, -1, 0.0, {{1.0, 1}, {1.1, 1}, {1.05, 1}}); }),
+            int32_t(0x8004082D));
+
+  PAL::RecordingEventHandler recorder;
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(1, -1, 0.0, {{1.0, 1}, {1.0, 1}, {1.1, 1}, {1.1, 1}, {1.2, 1}},
+                                           ProcOpts(), ms1(), 0, 32767, recorder.socket());
+  EXPECT_EQ(s->gridState(), 0);
+  EXPECT_NEAR(s->stepping(), 0.1, 1e-12);
+  EXPECT_EQ(countOf(recorder.logMessageIds(), 0xC8020012), 1u);
+}
+
+TEST(Uncentroid, OneCentroidGivesGaussianSamples)
+{
+  // Defaults: half width 0.2, 10 points per Da.
+  const double mz = 500.03;
+  const double height = 100.0;
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(0, -1, 0, {{mz, height}});
+  s->prepare({});
+  ASSERT_EQ(s->format(), 1);
+  EXPECT_EQ(s->gridState(), 0);
+  EXPECT_DOUBLE_EQ(s->stepping(), 0.1);
+  const SpectrumPoints& p = s->points();
+  ASSERT_GT(p.size(), 20u);
+  // Grid from (500.03 - 1) truncated to the 0.1 grid, up to 501.03.
+  EXPECT_NEAR(p.front().mz, 499.0, 1e-9);
+  int nonZero = 0;
+  for (const SpectrumPoint& q : p) {
+    const double offset = (mz - q.mz) / 0.2;
+    if (q.intensity != 0.0) {
+      ++nonZero;
+      EXPECT_NEAR(q.intensity, height * std::exp(-0.5 * offset * offset), 1e-9) << q.mz;
+    }
+  }
+  // Grid points M = 10 below to M - 1 above the nearest grid point (500.0).
+  EXPECT_EQ(nonZero, 20);
+  EXPECT_EQ(p.back().intensity, 0.0);
+  const auto peak = std::max_element(p.begin(), p.end(),
+                                     [](const SpectrumPoint& a, const SpectrumPoint& b) { return a.intensity < b.intensity; });
+  EXPECT_NEAR(peak->mz, 500.0, 1e-9);
+  EXPECT_TRUE(s->isPrepared());
+  EXPECT_EQ(assertText([&] { s->uncentroid({}); }), L"Attempt to uncentroid profile data.");
+}
+
+TEST(Regrid, OnePointSplitsIntoTwo)
+{
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0, {{500.03, 10.0}});
+  s->regrid({}, 0.1, true);
+  const SpectrumPoints& p = s->points();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_NEAR(p[0].mz, 500.0, 1e-9);
+  EXPECT_NEAR(p[1].mz, 500.1, 1e-9);
+  EXPECT_NEAR(p[0].intensity + p[1].intensity, 10.0, 1e-12);
+  EXPECT_NEAR(p[1].intensity, 3.0, 1e-6);
+  EXPECT_EQ(s->format(), 1);
+  EXPECT_EQ(s->gridState(), 0);
+}
+
+TEST(Regrid, ConstantProfileStaysConstant)
+{
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> gap(0.005, 0.04);
+  SpectrumPoints points;
+  for (double mz = 100.0; mz < 110.0; mz += gap(rng)) points.push_back({mz, 5.0});
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0, points);
+  s->prepare({});  // regrid with the default 10 points per Da
+  ASSERT_GT(s->points().size(), 90u);
+  for (const SpectrumPoint& q : s->points()) EXPECT_NEAR(q.intensity, 5.0, 1e-9) << q.mz;
+  for (std::size_t k = 1; k < s->points().size(); ++k) {
+    EXPECT_NEAR(s->points()[k].mz - s->points()[k - 1].mz, 0.1, 1e-9);
+  }
+}
+
+TEST(Regrid, LinearRampKeepsItsValuesAndAlignedGridIsKept)
+{
+  // A ramp sampled finely: the cell means equal the ramp at the cell centres.
+  SpectrumPoints points;
+  for (int k = 0; k <= 1000; ++k) points.push_back({200.0 + k * 0.01, 3.0 * k * 0.01});
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0, points);
+  s->regrid({}, 0.5, true);
+  const SpectrumPoints& out = s->points();
+  ASSERT_EQ(out.size(), 21u);
+  // Inner cells lie inside the data; the edge cells average only their half inside it.
+  for (std::size_t k = 1; k + 1 < out.size(); ++k) EXPECT_NEAR(out[k].intensity, 3.0 * (out[k].mz - 200.0), 1e-9);
+  EXPECT_NEAR(out.front().intensity, 0.375, 1e-9);
+  EXPECT_NEAR(out.back().intensity, 29.625, 1e-9);
+
+  // Already on the requested grid: unchanged (same vector).
+  PAL::SmartPtr<Spectrum> aligned = makeSpectrum(1, 0, 0.5, evenPoints(100.0, 0.5, 5));
+  PAL::SmartPtr<SpectrumPoints> before = aligned->pointVector();
+  aligned->regrid({}, 0.5, false);
+  EXPECT_EQ(aligned->pointVector().get(), before.get());
+  EXPECT_EQ(assertText([] { makeSpectrum(0, -1, 0, {{1, 1}})->regrid({}, 0.1, true); }),
+            L"Attempt to regrid non-profile data");
+}
+
+TEST(Reparse, ConservesIntensityAndLimitsPointsPerCell)
+{
+  SpectrumPoints points{{100.0, 1}, {100.1, 2}, {100.25, 4}, {100.33, 8}, {100.4, 16}};
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(1, 1, 0.1, points);
+  s->prepare({});
+  EXPECT_EQ(s->gridState(), 0);
+  EXPECT_NEAR(intensitySum(s->points()), 31.0, 1e-12);
+  for (std::size_t k = 1; k < s->points().size(); ++k) {
+    EXPECT_NEAR(s->points()[k].mz - s->points()[k - 1].mz, 0.1, 1e-9);
+  }
+
+  PAL::SmartPtr<Spectrum> crowded =
+      makeSpectrum(1, 1, 0.1, {{100.0, 1}, {100.1, 1}, {100.22, 1}, {100.25, 1}, {100.28, 1}, {100.3, 1}});
+  EXPECT_EQ(assertText([&] { crowded->reparse({}); }), L"Reparse limit exceeded");
+  EXPECT_EQ(assertText([] { makeSpectrum(1, 1, 1e-6, {{1, 1}})->reparse({}); }), L"Stepping too small");
+}
+
+TEST(Prepare, RunsOnceAndKeepsLinearProfiles)
+{
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(2, 0, 0, evenPoints(100.0, 0.013, 50));
+  PAL::SmartPtr<SpectrumPoints> before = s->pointVector();
+  s->prepare({});
+  EXPECT_EQ(s->format(), 2);
+  EXPECT_EQ(s->pointVector().get(), before.get());
+  PAL::SmartPtr<Spectrum> c = makeSpectrum(0, -1, 0, {{500.0, 1}});
+  c->prepare({});
+  PAL::SmartPtr<SpectrumPoints> prepared = c->pointVector();
+  c->prepare({});
+  EXPECT_EQ(c->pointVector().get(), prepared.get());
+  EXPECT_EQ(assertText([] { makeSpectrum(7, 0, 0, {{1, 1}})->prepare({}); }), L"Unknown spectrum format");
+}
+
+TEST(GridOffset, MedianDistanceToGrid)
+{
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(1, 0, 0.25, evenPoints(100.05, 0.25, 30));
+  EXPECT_NEAR(s->gridOffset(), 0.05, 1e-9);
+  EXPECT_EQ(assertText([] { makeSpectrum(0, -1, 0, {{1, 1}})->gridOffset(); }), L"Expected linear profile data");
+}
+
+TEST(Merge, CentroidsSumAtCommonMz)
+{
+  PAL::SmartPtr<Spectrum> a = makeSpectrum(0, -1, 0, {{100.0, 1}, {200.0, 2}}, ProcOpts(), ms1(), 500.0, 2);
+  PAL::SmartPtr<Spectrum> b = makeSpectrum(0, -1, 0, {{100.000005, 3}, {150.0, 4}}, ProcOpts(), ms1(), 501.0, 3);
+  a->merge(b, {});
+  const SpectrumPoints& p = a->points();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].mz, 100.0);
+  EXPECT_EQ(p[0].intensity, 4.0);
+  EXPECT_EQ(p[1].mz, 150.0);
+  EXPECT_EQ(p[2].mz, 200.0);
+  EXPECT_EQ(a->format(), 0);
+  EXPECT_FALSE(a->isPrepared());
+  EXPECT_EQ(a->precursorMz(), 500.5);
+  EXPECT_EQ(a->precursorCharge(), 32767);
+}
+
+TEST(Merge, DifferentScanTypesFail)
+{
+  PAL::SmartPtr<Spectrum> a = makeSpectrum(0, -1, 0, {{100.0, 1}});
+  PAL::SmartPtr<Spectrum> b = makeSpectrum(0, -1, 0, {{100.0, 1}}, ProcOpts(), ms2(), 400.0, 2);
+  EXPECT_EQ(appErrorCode([&] { a->merge(b, {}); }), int32_t(0x8004084C));
+  EXPECT_EQ(a->points().size(), 1u);
+}
+
+TEST(Merge, CentroidIntoProfileAndProfilesOfDifferentSteppings)
+{
+  // A centroided spectrum merged with a linear profile is uncentroided first.
+  PAL::SmartPtr<Spectrum> profile = makeSpectrum(1, 0, 0.1, evenPoints(495.0, 0.1, 101, 1.0));
+  PAL::SmartPtr<Spectrum> centroid = makeSpectrum(0, -1, 0, {{500.0, 10.0}});
+  profile->merge(centroid, {});
+  EXPECT_EQ(profile->format(), 1);
+  double atPeak = 0.0;
+  for (const SpectrumPoint& q : profile->points()) {
+    if (std::fabs(q.mz - 500.0) < 1e-6) atPeak = q.intensity;
+  }
+  EXPECT_NEAR(atPeak, 11.0, 1e-9);
+
+  // Steppings 0.1 and 0.05: the coarser follows the finer.
+  PAL::SmartPtr<Spectrum> coarse = makeSpectrum(1, 0, 0.1, evenPoints(300.0, 0.1, 50, 2.0));
+  PAL::SmartPtr<Spectrum> fine = makeSpectrum(1, 0, 0.05, evenPoints(300.0, 0.05, 100, 1.0));
+  coarse->merge(fine, {});
+  EXPECT_NEAR(coarse->stepping(), 0.05, 1e-12);
+  for (std::size_t k = 1; k < coarse->points().size(); ++k) {
+    EXPECT_NEAR(coarse->points()[k].mz - coarse->points()[k - 1].mz, 0.05, 1e-9);
+  }
+  EXPECT_NEAR(coarse->points()[10].intensity, 3.0, 1e-9);
+}
+
+TEST(Merge, EmptySpectrumTakesTheOther)
+{
+  PAL::SmartPtr<Spectrum> empty = makeSpectrum(0, -1, 0, {}, ProcOpts(), ms1(), 400.0, 2);
+  empty->prepare({});
+  PAL::SmartPtr<Spectrum> other = makeSpectrum(0, -1, 0, {{100.0, 1}}, ProcOpts(), ms1(), 402.0, 2);
+  empty->merge(other, {});
+  EXPECT_EQ(empty->points().size(), 1u);
+  EXPECT_EQ(empty->format(), 0);
+  EXPECT_FALSE(empty->isPrepared());
+  EXPECT_EQ(empty->precursorMz(), 401.0);
+  EXPECT_EQ(empty->precursorCharge(), 2);
+}
+
+TEST(MergePoints, LinearGridsThatDoNotInterleaveAreRefused)
+{
+  // Two linear grids offset by half a step cannot be merged point by point.
+  PAL::SmartPtr<Spectrum> a = makeSpectrum(1, 0, 0.1, evenPoints(100.0, 0.1, 10));
+  PAL::SmartPtr<Spectrum> b = makeSpectrum(1, 0, 0.1, evenPoints(100.05, 0.1, 10));
+  PAL::SmartPtr<SpectrumPoints> before = a->pointVector();
+  EXPECT_FALSE(a->mergePoints(b, {}));
+  EXPECT_EQ(a->pointVector().get(), before.get());
+  // merge falls back to regridding both and succeeds.
+  a->merge(b, {});
+  const SpectrumPoints& merged = a->points();
+  for (std::size_t k = 1; k < merged.size(); ++k) EXPECT_NEAR(merged[k].mz - merged[k - 1].mz, 0.1, 1e-9);
+  EXPECT_NEAR(merged[merged.size() / 2].intensity, 2.0, 1e-9);
+}
