@@ -96,7 +96,7 @@ void pv_datfile::defaultTaxonomyRules() {
 void pv_datfile::copyTaxonomyRules(const pv_datfile* other) {
   defaultTaxonomyRules();
   for (std::size_t i = 0; i < taxonomy_.size(); ++i) {
-    if (other->taxonomy_[i]) taxonomy_[i] = std::make_unique<pv_taxonomy_section>(*other->taxonomy_[i]);
+    if (other->taxonomy_[i]) taxonomy_[i] = std::make_unique<pv_taxonomyrules>(*other->taxonomy_[i]);
   }
 }
 
@@ -182,7 +182,7 @@ void pv_datfile::get_taxonomy_rules(pv_section_source& in, const char* header) {
     errs_.setError(1567, number);
     return;
   }
-  slot = std::make_unique<pv_taxonomy_section>();
+  slot = std::make_unique<pv_taxonomyrules>();
   slot->setSectionAvailable(true);
   slot->readSection(in);
 }
@@ -302,26 +302,26 @@ const pv_clusterparams* pv_datfile::getClusterParams() const { return &clusterPa
 void pv_datfile::setClusterParams(const pv_clusterparams* section) { clusterParams_.copyFrom(section); }
 const pv_unigeneoptions* pv_datfile::getUniGeneOptions() const { return &unigeneOptions_; }
 void pv_datfile::setUniGeneOptions(const pv_unigeneoptions* section) { unigeneOptions_.copyFrom(section); }
-const pv_options_section* pv_datfile::getParvexOptions() const { return &parvexOptions_; }
-void pv_datfile::setParvexOptions(const pv_options_section* section) { parvexOptions_.copyFrom(section); }
+const pv_parvexoptions* pv_datfile::getParvexOptions() const { return &parvexOptions_; }
+void pv_datfile::setParvexOptions(const pv_parvexoptions* section) { parvexOptions_.copyFrom(section); }
 const pv_cronoptions* pv_datfile::getCronOptions() const { return &cronOptions_; }
 void pv_datfile::setCronOptions(const pv_cronoptions* section) { cronOptions_.copyFrom(section); }
 const pv_parvexfiles* pv_datfile::getParvexFiles() const { return &parvexFiles_; }
 void pv_datfile::setParvexFiles(const pv_parvexfiles* section) { parvexFiles_.copyFrom(section); }
 
-const pv_taxonomy_section* pv_datfile::getTaxonomyRules(int number) const {
+const pv_taxonomyrules* pv_datfile::getTaxonomyRules(int number) const {
   if (number < 0 || number > maxTaxonomyRules) return nullptr;
   return taxonomy_[static_cast<std::size_t>(number)].get();
 }
 
-void pv_datfile::setTaxonomyRules(int number, const pv_taxonomy_section* rules) {
+void pv_datfile::setTaxonomyRules(int number, const pv_taxonomyrules* rules) {
   if (number < 0 || number > maxTaxonomyRules) return;
   auto& slot = taxonomy_[static_cast<std::size_t>(number)];
   if (rules == nullptr) {
     slot.reset();
     return;
   }
-  if (!slot) slot = std::make_unique<pv_taxonomy_section>();
+  if (!slot) slot = std::make_unique<pv_taxonomyrules>();
   slot->copyFrom(rules);
 }
 

@@ -22,14 +22,14 @@ namespace halvorn {
 
 class pv_section_source;
 
-// Section classes follow the contract of pv_section_source.h (pv_customproperty lines,
-// isSectionAvailable, readSection, copyFrom, defaultValues).
+// Names under which callers reach the Options and taxonomy section classes.
 using pv_options_section = pv_parvexoptions;
 using pv_taxonomy_section = pv_taxonomyrules;
 
 // The search server's main configuration file, parvex.dat: read from a local path or fetched
 // from the server ("get_params.pl?Show=PV_PARVEX_DAT"), one object per section, and written
-// back so that comments, blank lines and untouched lines survive.
+// back so that comments, blank lines and untouched lines survive. Each section class follows
+// the contract of pv_section_source.h.
 //
 // Reading resets the object, then hands each section header's lines to that section's reader;
 // comment and blank lines between sections are kept as numbered blocks (block k stood before
@@ -86,17 +86,17 @@ class pv_datfile : public pv_errors {
   void setClusterParams(const pv_clusterparams* section);
   const pv_unigeneoptions* getUniGeneOptions() const;
   void setUniGeneOptions(const pv_unigeneoptions* section);
-  const pv_options_section* getParvexOptions() const;
-  void setParvexOptions(const pv_options_section* section);
+  const pv_parvexoptions* getParvexOptions() const;
+  void setParvexOptions(const pv_parvexoptions* section);
   const pv_cronoptions* getCronOptions() const;
   void setCronOptions(const pv_cronoptions* section);
   const pv_parvexfiles* getParvexFiles() const;
   void setParvexFiles(const pv_parvexfiles* section);
 
   // The taxonomy section of number 0 to 64, or null (also for a number outside that range).
-  const pv_taxonomy_section* getTaxonomyRules(int number) const;
+  const pv_taxonomyrules* getTaxonomyRules(int number) const;
   // Copies `rules` into section `number`, creating it when missing; null deletes it.
-  void setTaxonomyRules(int number, const pv_taxonomy_section* rules);
+  void setTaxonomyRules(int number, const pv_taxonomyrules* rules);
   int getMaxTaxonomyRules() const;
 
   // False after a read that stopped at an over-long line.
@@ -124,10 +124,10 @@ class pv_datfile : public pv_errors {
   pv_parseoptions parseOptions_;
   pv_wwwoptions wwwOptions_;
   pv_processoroptions processors_;
-  std::array<std::unique_ptr<pv_taxonomy_section>, maxTaxonomyRules + 1> taxonomy_;
+  std::array<std::unique_ptr<pv_taxonomyrules>, maxTaxonomyRules + 1> taxonomy_;
   pv_clusterparams clusterParams_;
   pv_unigeneoptions unigeneOptions_;
-  pv_options_section parvexOptions_;
+  pv_parvexoptions parvexOptions_;
   pv_cronoptions cronOptions_;
   pv_parvexfiles parvexFiles_;
   std::vector<std::string> comments_;

@@ -172,7 +172,7 @@ TEST(ParvexDatFile, CopyTakesSectionsButNotErrors) {
 TEST(ParvexDatFile, TaxonomySlotsAreSetAndDeleted) {
   pv_datfile file;
   EXPECT_EQ(file.getMaxTaxonomyRules(), 64);
-  halvorn::pv_taxonomy_section rules;
+  halvorn::pv_taxonomyrules rules;
   rules.setSectionAvailable(true);
   file.setTaxonomyRules(64, &rules);
   ASSERT_NE(file.getTaxonomyRules(64), nullptr);
