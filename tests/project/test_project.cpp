@@ -1,0 +1,517 @@
+// Projects: created from open data sources, saved and opened again; member streams with
+// their names, flags and guards; control by a controller product; and the files that are
+// no project or are held by another writer.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+
+#include <random>
+
+#include "eng/project.h"
+#include "pal/message.h"
+#include "project_test_support.h"
+
+extern char** environ;
+
+using raxoeng::Project;
+using namespace projecttest;
+
+namespace {
+
+const uint32_t kNotOpen = 0x80040839;
+const uint32_t kAlreadyOpen = 0x8004083A;
+const uint32_t kReadOnly = 0x80040844;
+const uint32_t kControlledByOther = 0x80040843;
+const uint32_t kBadFlags = 0x8004043C;
+const uint32_t kNoDataSources = 0x80040838;
+const uint32_t kNoProject = 0x8004083D;
+const uint32_t kOpenFailed = 0x8004083C;
+const uint32_t kCreateFailed = 0x8004083B;
+const uint32_t kSaveFailed = 0x8004083E;
+const uint32_t kNoStream = 0x80040436;
+const uint32_t kStreamInUse = 0x80040435;
+const uint32_t kNewDrevoBeta = 0x80040848;
+const uint32_t kBadType = 0x8004041C;
+const uint32_t kNotSegmented = 0x80040840;
+const uint32_t kCannotAcquire = 0x80040841;
+const uint32_t kNotHeld = 0x80040842;
+const uint32_t kWrongDirection = 0x80040434;
+const uint32_t kStreamFailed = 0x8004043D;
+
+const int32_t kRead = raxoeng::kProjectStmFlagRead;
+const int32_t kWrite = raxoeng::kProjectStmFlagWrite;
+
+class ProjectTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    mkdir(m_folder.file("data").c_str(), 0700);
+    writeDataFile(dataFile());
+  }
+
+  std::string dataFile() const { return m_folder.file("data/run.txt"); }
+  std::string projectFile() const { return m_folder.file("study.rxp"); }
+  PAL::FilePath projectPath() const { return posixPath(projectFile()); }
+
+  // Creates the project file from the data file and leaves `project` open.
+  void create(Project& project) { project.create(projectPath(), 0, openData(dataFile()), {}, {}); }
+
+  void createClosed()
+  {
+    Project project;
+    create(project);
+  }
+
+  void open(Project& project, int32_t flags = 0) { project.open(projectPath(), flags, PAL::FilePath(), {}, {}); }
+
+  TempFolder m_folder;
+};
+
+TEST_F(ProjectTest, CreateSaveAndOpenAgainKeepSpecsStreamMapAndController)
+{
+  raxoeng::DataSourceParams params;
+  params.setPrecursorMz(445.12);
+  params.setPrecursorCharge(2);
+  params.setCentroided(true);
+  {
+    Project project;
+    project.create(projectPath(), 0, openData(dataFile(), params), {}, {});
+    EXPECT_TRUE(project.isOpen());
+    EXPECT_TRUE(project.streamMap().empty());
+    writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "options");
+    writeStream(*project.openStream(raxoeng::kProjectStmSearchStatus, 5, kWrite), "summary five");
+    writeStream(*project.openStream(raxoeng::kProjectStmDrevo, 0, kWrite), "drevo");
+    project.setClientControllerId(raxoeng::kControllerSentrel);
+    project.acquireControl();
+    project.save({}, {});
+    project.close();
+    EXPECT_FALSE(project.isOpen());
+  }
+
+  Project project;
+  open(project);
+  EXPECT_EQ(project.path(), projectPath());
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerSentrel);
+  std::map<int32_t, std::map<uint32_t, std::wstring>> map;
+  for (const auto& type : project.streamMap()) map[type.first] = *type.second;
+  const std::map<int32_t, std::map<uint32_t, std::wstring>> expected = {
+      {0, {{0, L"raxo_proc_opts"}}}, {2, {{5, L"raxo_search_status+5"}}}, {4, {{0, L"drevo_data"}}}};
+  EXPECT_EQ(map, expected);
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmSearchStatus, 5, kRead)), "summary five");
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead)), "options");
+
+  const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = project.dataSourceSpecs();
+  ASSERT_EQ(specs->count(), 1u);
+  const raxoeng::DataSourceSpec& spec = *specs->item(0);
+  EXPECT_EQ(spec.format(), kTextFormat);
+  EXPECT_EQ(spec.sample(), 1);
+  EXPECT_EQ(fullPathText(spec), PAL::fromUtf8(dataFile()));
+  EXPECT_EQ(activePathText(spec), PAL::fromUtf8(dataFile()));
+  EXPECT_EQ(spec.params().precursorMZ(), 445.12);
+  EXPECT_EQ(spec.params().precursorCharge(), 2);
+  EXPECT_TRUE(spec.params().isCentroided());
+  ASSERT_TRUE(spec.params().isScanTypeSet());
+  EXPECT_EQ(spec.params().scanType(), raxoeng::ScanType(0, 1, 0));
+}
+
+TEST_F(ProjectTest, DocumentOfANewProject)
+{
+  createClosed();
+  const std::string document = projectDocument(projectFile());
+  EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<raxoProject", 0), 0u);
+  EXPECT_NE(document.find("majorVersion=\"1\" minorVersion=\"3\" endian=\"little\""), std::string::npos);
+  EXPECT_NE(document.find("\t<properties>\n\t\t<raxoVersion>2.1.1.0</raxoVersion>\n\t\t<controllerId>0</controllerId>"),
+            std::string::npos);
+  EXPECT_NE(document.find("<projectStreams count=\"0\"/>"), std::string::npos);
+  EXPECT_NE(document.find("<relativeWin>data/run.txt</relativeWin>"), std::string::npos);
+  EXPECT_EQ(document.find('\r'), std::string::npos);
+}
+
+TEST_F(ProjectTest, DocumentIsValidAgainstTheSchema)
+{
+  const char xmllint[] = "/usr/bin/xmllint";
+  if (access(xmllint, X_OK) != 0) GTEST_SKIP() << "xmllint is absent (libxml2-utils): document not validated";
+  {
+    Project project;
+    project.create(projectPath(), 0, openData(dataFile()), {}, {});
+    writeStream(*project.openStream(raxoeng::kProjectStmSearchStatus, 0, kWrite), "list");
+    writeStream(*project.openStream(raxoeng::kProjectStmSearchStatus, 12, kWrite), "summary");
+    project.save({}, {});
+  }
+  const std::string document = m_folder.file("document.xml");
+  writeFile(document, projectDocument(projectFile()));
+  const std::string schema = std::string(HALVORN_BIN_DIR) + "/schemas/raxo_project_1.xsd";
+  std::vector<std::string> args = {xmllint, "--noout", "--nonet", "--schema", schema, document};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, xmllint, nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ProjectTest, OpenAndCreateFlagsAndStates)
+{
+  Project project;
+  EXPECT_EQ(hresultOf([&] { project.create(projectPath(), raxoeng::kProjectFlagReadOnly, openData(dataFile()), {}, {}); }),
+            kBadFlags);
+  EXPECT_EQ(hresultOf([&] {
+              project.create(projectPath(), 0, PAL::SmartPtr<raxoeng::DataSourceCollection>(
+                                                   new raxoeng::DataSourceCollection()), {}, {});
+            }),
+            kNoDataSources);
+  EXPECT_FALSE(project.isOpen());
+  create(project);
+  EXPECT_EQ(hresultOf([&] { create(project); }), kAlreadyOpen);
+  EXPECT_EQ(hresultOf([&] { open(project); }), kAlreadyOpen);
+  project.close();
+
+  EXPECT_EQ(hresultOf([&] { create(project); }), kCreateFailed);  // the file exists
+  EXPECT_FALSE(project.isOpen());
+  project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(dataFile()), {}, {});
+  project.close();
+  EXPECT_EQ(hresultOf([&] { open(project, raxoeng::kProjectFlagOverwrite); }), kBadFlags);
+
+  // A closed project answers its guarded operations with "not open".
+  EXPECT_EQ(hresultOf([&] { project.path(); }), kNotOpen);
+  EXPECT_EQ(hresultOf([&] { project.save({}, {}); }), kNotOpen);
+  EXPECT_EQ(hresultOf([&] { project.openStream(0, 0, kRead); }), kNotOpen);
+  EXPECT_EQ(hresultOf([&] { project.controllerId(); }), kNotOpen);
+  EXPECT_EQ(hresultOf([&] { project.dataSourceSpecs(); }), kNotOpen);
+}
+
+TEST_F(ProjectTest, StreamNamesAndTheirRules)
+{
+  Project project;
+  create(project);
+  struct Case {
+    int32_t type;
+    uint32_t segment;
+    uint32_t failure;
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {raxoeng::kProjectStmProcOpts, 0, 0, L"raxo_proc_opts"},
+      {raxoeng::kProjectStmPeakLists, 0, 0, L"raxo_pkl"},
+      {raxoeng::kProjectStmSearchStatus, 5, 0, L"raxo_search_status+5"},
+      {raxoeng::kProjectStmSearchStatus, 5, 0, L"raxo_search_status+5"},  // reused
+      {raxoeng::kProjectStmDrevo, 3, 0, L"drevo_data+3"},
+      {raxoeng::kProjectStmProcOpts, 1, kNotSegmented, nullptr},
+      {raxoeng::kProjectStmPeakLists, 2, kNotSegmented, nullptr},
+      {raxoeng::kProjectStmDrevoBeta, 0, kNewDrevoBeta, nullptr},
+      {5, 0, kBadType, nullptr},
+      {-1, 0, kBadType, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type * 100 + static_cast<int>(c.segment));
+    if (c.failure != 0) {
+      EXPECT_EQ(hresultOf([&] { project.openStream(c.type, c.segment, kWrite); }), c.failure);
+      continue;
+    }
+    writeStream(*project.openStream(c.type, c.segment, kWrite), "bytes");
+    EXPECT_EQ(project.memberName(c.type, c.segment), c.name);
+  }
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmSearchStatus, 6, kRead); }), kNoStream);
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmDrevoBeta, 0, kRead); }), kNoStream);
+}
+
+TEST_F(ProjectTest, StreamFlagsOtherThanReadOrWriteAreRefused)
+{
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "options");
+  for (int32_t flags : {0, kRead | kWrite, 4, kRead | 8, kWrite | 16}) {
+    EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, flags); }), kBadFlags) << flags;
+  }
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmPeakLists, 0, 0); }), kBadFlags);
+  EXPECT_EQ(hresultOf([&] { project.memberName(raxoeng::kProjectStmPeakLists, 0); }), kNoStream);
+}
+
+TEST_F(ProjectTest, WrittenDataIsFoundBeforeAndAfterSave)
+{
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), "peaks");
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)), "peaks");
+  project.save({}, {});
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)), "peaks");
+}
+
+TEST_F(ProjectTest, ProjectStreamDirectionsAndClosing)
+{
+  Project project;
+  create(project);
+  PAL::SmartPtr<raxoeng::ProjectStream> out = project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite);
+  unsigned char buffer[8];
+  EXPECT_TRUE(out->isWritable());
+  EXPECT_FALSE(out->isReadable());
+  EXPECT_EQ(hresultOf([&] { out->read(buffer, sizeof(buffer)); }), kWrongDirection);
+  writeStream(*out, "abc");
+  EXPECT_EQ(hresultOf([&] { out->write(buffer, 1); }), kWrongDirection);
+  out->close();  // closing a closed stream does nothing
+
+  PAL::SmartPtr<raxoeng::ProjectStream> in = project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead);
+  EXPECT_EQ(hresultOf([&] { in->write(buffer, 1); }), kWrongDirection);
+  EXPECT_TRUE(in->isReadable());
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite); }), kStreamInUse);
+  project.close();
+  EXPECT_EQ(hresultOf([&] { in->read(buffer, sizeof(buffer)); }), kStreamFailed);
+}
+
+TEST_F(ProjectTest, ReadOnlyProjectReadsButChangesNothing)
+{
+  {
+    Project project;
+    create(project);
+    writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "options");
+    project.save({}, {});
+  }
+  const std::string before = readFile(projectFile());
+  Project project;
+  open(project, raxoeng::kProjectFlagReadOnly);
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead)), "options");
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite); }), kReadOnly);
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite); }), kReadOnly);
+  EXPECT_EQ(hresultOf([&] { project.deleteStream(raxoeng::kProjectStmProcOpts, 0); }), kReadOnly);
+  EXPECT_EQ(hresultOf([&] { project.save({}, {}); }), kReadOnly);
+  EXPECT_EQ(hresultOf([&] { project.updateDataSourceSpecs(openData(dataFile()), {}); }), kReadOnly);
+  project.setClientControllerId(raxoeng::kControllerDrevo);
+  EXPECT_EQ(hresultOf([&] { project.acquireControl(); }), kReadOnly);
+  EXPECT_EQ(hresultOf([&] { project.releaseControl(); }), kReadOnly);
+  project.close();
+  EXPECT_EQ(readFile(projectFile()), before);
+}
+
+TEST_F(ProjectTest, ClosingWithoutSaveLeavesTheFileByteIdentical)
+{
+  createClosed();
+  const std::string before = readFile(projectFile());
+  Project project;
+  open(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "unsaved");
+  project.setClientControllerId(raxoeng::kControllerSentrel);
+  project.acquireControl();
+  project.updateDataSourceSpecs(openData(dataFile()), {});
+  project.close();
+  EXPECT_EQ(readFile(projectFile()), before);
+
+  open(project);
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerNone);
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead); }), kNoStream);
+}
+
+TEST_F(ProjectTest, SaveWithAnOpenStreamFailsAndLeavesTheFile)
+{
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "options");
+  project.save({}, {});
+  const std::string before = readFile(projectFile());
+  for (int32_t flags : {kRead, kWrite}) {
+    PAL::SmartPtr<raxoeng::ProjectStream> stream = project.openStream(raxoeng::kProjectStmProcOpts, 0, flags);
+    PAL::Message message;
+    EXPECT_EQ(hresultOf([&] { project.save({}, {}); }, &message), kSaveFailed) << flags;
+    ASSERT_EQ(message.arguments().size(), 1u);
+    EXPECT_EQ(message.arguments()[0], L"Stream in use");
+    EXPECT_EQ(readFile(projectFile()), before);
+    stream->close();
+  }
+  project.save({}, {});
+}
+
+TEST_F(ProjectTest, DeletedStreamsAreGoneAfterSave)
+{
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmSearchStatus, 3, kWrite), "three");
+  project.save({}, {});
+  project.deleteStream(raxoeng::kProjectStmSearchStatus, 3);
+  EXPECT_EQ(hresultOf([&] { project.deleteStream(raxoeng::kProjectStmSearchStatus, 3); }), kNoStream);
+  project.save({}, {});
+  project.close();
+  open(project);
+  EXPECT_TRUE(project.streamMap().empty() || project.streamMap().begin()->second->empty());
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmSearchStatus, 3, kRead); }), kNoStream);
+}
+
+TEST_F(ProjectTest, ControlRules)
+{
+  createClosed();
+  Project project;
+  open(project);
+  // A client without a controller writes a project nobody controls, but cannot take control.
+  writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "none");
+  EXPECT_EQ(hresultOf([&] { project.acquireControl(); }), kCannotAcquire);
+
+  project.setClientControllerId(raxoeng::kControllerSentrel);
+  project.acquireControl();
+  project.acquireControl();  // held by the same controller: nothing changes
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerSentrel);
+
+  project.setClientControllerId(raxoeng::kControllerDrevo);
+  project.acquireControl();  // Drevo takes over from Sentrel
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerDrevo);
+
+  project.setClientControllerId(raxoeng::kControllerSentrel);
+  EXPECT_EQ(hresultOf([&] { project.acquireControl(); }), kCannotAcquire);
+  EXPECT_EQ(hresultOf([&] { project.releaseControl(); }), kNotHeld);
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite); }), kControlledByOther);
+  EXPECT_EQ(hresultOf([&] { project.save({}, {}); }), kControlledByOther);
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead)), "none");
+
+  project.setClientControllerId(7);
+  EXPECT_EQ(assertOf([&] { project.acquireControl(); }), L"Unknown controller id");
+
+  project.setClientControllerId(raxoeng::kControllerDrevo);
+  project.save({}, {});
+  project.releaseControl();
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerNone);
+  EXPECT_EQ(hresultOf([&] { project.releaseControl(); }), kNotHeld);
+  project.close();
+
+  open(project);
+  EXPECT_EQ(project.controllerId(), raxoeng::kControllerDrevo);  // control is saved only by save
+}
+
+TEST_F(ProjectTest, FilesThatAreNoProjectOrAreHeldElsewhere)
+{
+  Project project;
+  writeFile(projectFile(), "plain text, no archive");
+  EXPECT_EQ(hresultOf([&] { open(project); }), kNoProject);
+  EXPECT_FALSE(project.isOpen());
+
+  writeProjectFile(projectFile(), std::string());
+  EXPECT_EQ(hresultOf([&] { open(project); }), kNoProject);
+
+  PAL::Message message;
+  EXPECT_EQ(hresultOf([&] { project.open(posixPath(m_folder.file("missing.rxp")), 0, PAL::FilePath(), {}, {}); },
+                      &message),
+            kOpenFailed);
+
+  unlink(projectFile().c_str());
+  createClosed();
+  zipstor::ZipStorage writer;
+  writer.open(projectPath(), zipstor::ZipStorage::ReadWrite);
+  for (int32_t flags : {0, int32_t(raxoeng::kProjectFlagReadOnly)}) {
+    EXPECT_EQ(hresultOf([&] { open(project, flags); }, &message), kOpenFailed) << flags;
+    ASSERT_EQ(message.arguments().size(), 1u);
+    EXPECT_EQ(message.arguments()[0].rfind(L"Lock failed", 0), 0u);
+    EXPECT_FALSE(project.isOpen());
+  }
+  writer.close();
+  open(project);
+  EXPECT_TRUE(project.isOpen());
+}
+
+TEST_F(ProjectTest, AProjectHeldByAWriterLocksOutOtherOpens)
+{
+  createClosed();
+  Project writer;
+  open(writer);
+  Project reader;
+  EXPECT_EQ(hresultOf([&] { open(reader, raxoeng::kProjectFlagReadOnly); }), kOpenFailed);
+  writer.save({}, {});
+  EXPECT_EQ(hresultOf([&] { open(reader, raxoeng::kProjectFlagReadOnly); }), kOpenFailed);
+  writer.close();
+
+  Project first;
+  Project second;
+  open(first, raxoeng::kProjectFlagReadOnly);
+  open(second, raxoeng::kProjectFlagReadOnly);
+  EXPECT_EQ(hresultOf([&] { open(writer); }), kOpenFailed);
+}
+
+TEST_F(ProjectTest, UpdatedDataSourcesAreSaved)
+{
+  const std::string other = m_folder.file("data/other.txt");
+  writeDataFile(other);
+  Project project;
+  create(project);
+  project.updateDataSourceSpecs(openData(other), {});
+  EXPECT_EQ(hresultOf([&] {
+              project.updateDataSourceSpecs(PAL::SmartPtr<raxoeng::DataSourceCollection>(
+                                                new raxoeng::DataSourceCollection()),
+                                            {});
+            }),
+            kNoDataSources);
+  project.save({}, {});
+  project.close();
+  open(project);
+  const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = project.dataSourceSpecs();
+  ASSERT_EQ(specs->count(), 1u);
+  EXPECT_EQ(activePathText(*specs->item(0)), PAL::fromUtf8(other));
+}
+
+TEST_F(ProjectTest, AProjectMovedWithItsDataFindsThemThroughTheRelativePath)
+{
+  createClosed();
+  const std::string moved = m_folder.file("moved");
+  mkdir(moved.c_str(), 0700);
+  ASSERT_EQ(std::rename(m_folder.file("data").c_str(), (moved + "/data").c_str()), 0);
+  ASSERT_EQ(std::rename(projectFile().c_str(), (moved + "/study.rxp").c_str()), 0);
+
+  Project project;
+  project.open(posixPath(moved + "/study.rxp"), 0, PAL::FilePath(), {}, {});
+  const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = project.dataSourceSpecs();
+  ASSERT_EQ(specs->count(), 1u);
+  EXPECT_EQ(activePathText(*specs->item(0)), PAL::fromUtf8(moved + "/data/run.txt"));
+  EXPECT_EQ(fullPathText(*specs->item(0)), PAL::fromUtf8(dataFile()));  // as recorded
+}
+
+// Writes beyond the process's file size limit fail while it is lowered.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lowered = m_old;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+
+private:
+  struct rlimit m_old = {};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(ProjectTest, AFailedWriteIsNotCommittedByTheNextSave)
+{
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), "saved peaks");
+  project.save({}, {});
+
+  std::mt19937 generator(11);
+  std::string big(2 << 20, '\0');
+  for (char& byte : big) byte = static_cast<char>(generator() & 0xFF);
+  for (int32_t type : {raxoeng::kProjectStmPeakLists, raxoeng::kProjectStmProcOpts}) {
+    PAL::SmartPtr<raxoeng::ProjectStream> stream = project.openStream(type, 0, kWrite);
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(hresultOf([&] {
+                stream->write(reinterpret_cast<const unsigned char*>(big.data()), static_cast<uint32_t>(big.size()));
+              }),
+              kStreamFailed)
+        << type;
+    hresultOf([&] { stream->close(); });
+  }
+  project.save({}, {});
+  project.close();
+
+  open(project);
+  const std::string peaks = readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead));
+  EXPECT_TRUE(peaks == "saved peaks") << peaks.size() << " bytes";
+  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead); }), kNoStream);
+}
+
+}  // namespace
