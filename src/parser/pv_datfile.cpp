@@ -1,4 +1,5 @@
 #include "pv_datfile.h"
+#include "pv_installer_update.h"
 
 #include <cstdio>
 #include <cstring>
@@ -340,6 +341,15 @@ void pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root
     if (!url.empty()) replaceFirst(value, "###URL###", url);
     if (value != before) lines.setPropValStringByNumber(i, value.c_str());
   }
+}
+
+bool pv_datfile::updateForInstaller(pv_errs* errs, const char* templateFile, const char* existingFile,
+                                    const char* rootDir, const char* url, const char* sequenceDir,
+                                    bool clusterEnabled, WST webServerType, const char* userGroup,
+                                    const char* monitorGroup, uint32_t updateFlags) {
+  if (errs == nullptr) return false;
+  return pv_installer_update().run(*this, *errs, templateFile, existingFile, rootDir, url, sequenceDir,
+                                   clusterEnabled, webServerType, userGroup, monitorGroup, updateFlags);
 }
 
 }  // namespace halvorn

@@ -67,6 +67,16 @@ class pv_datfile : public pv_errors {
   bool read_file();
   bool save_file();
 
+  // The web server the installation serves; only Apache (0) changes what the update does.
+  enum WST : int32_t { WST_APACHE = 0, WST_OTHER = 1 };
+
+  // The installer's update of this file object from the shipped template (see
+  // pv_installer_update, which does the work): merges, fills the placeholders and adjusts
+  // threads and settings in memory, reporting each step to `errs`; does not save.
+  bool updateForInstaller(pv_errs* errs, const char* templateFile, const char* existingFile, const char* rootDir,
+                          const char* url, const char* sequenceDir, bool clusterEnabled, WST webServerType,
+                          const char* userGroup, const char* monitorGroup, uint32_t updateFlags);
+
   std::string getFileName() const;
   void setFileName(const char* fileName);
   int getFindFileTimeout() const;

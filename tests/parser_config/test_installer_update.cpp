@@ -357,3 +357,20 @@ TEST(InstallerUpdate, RepeatedMessagesStaySeparate) {
   EXPECT_FALSE(errs.getCombineRepeats());
   EXPECT_EQ(errs.getErrorRepeats(-1), 0);
 }
+
+TEST(InstallerUpdate, FileObjectMemberRunsTheSameUpdate) {
+  Fixture f;
+  pv_datfile viaClass;
+  pv_errs classErrs;
+  ASSERT_TRUE(pv_installer_update().run(viaClass, classErrs, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq",
+                                        false, 0, "", "", 0));
+  pv_datfile viaMember;
+  pv_errs memberErrs;
+  ASSERT_TRUE(viaMember.updateForInstaller(&memberErrs, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", false,
+                                           pv_datfile::WST_APACHE, "", "", 0));
+  EXPECT_EQ(codes(memberErrs), codes(classErrs));
+  EXPECT_EQ(database(viaMember, "EST_human")->getNumberOfThreads(),
+            database(viaClass, "EST_human")->getNumberOfThreads());
+  EXPECT_FALSE(viaMember.updateForInstaller(nullptr, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", false,
+                                            pv_datfile::WST_APACHE, "", "", 0));
+}
