@@ -280,7 +280,9 @@ TEST_F(AnalystPluginTest, SpectraThatCannotBeReadGiveTheReason) {
     WiffSpec spec;
     SampleSpec noCalibration = cycleSample(3);
     noCalibration.hasCalibration = false;  // A = 0: no grid can be made
-    spec.samples = {sample, noCalibration};
+    SampleSpec negativeBins = cycleSample(3);
+    negativeBins.periods[0].experiments[0].binsSummed = -2;
+    spec.samples = {sample, noCalibration, negativeBins};
     open(spec);
     struct Case {
         uint32_t scanId;
@@ -294,8 +296,13 @@ TEST_F(AnalystPluginTest, SpectraThatCannotBeReadGiveTheReason) {
     }
     std::unique_ptr<DataSourceIntf> second(factory->createIntf());
     second->callOpen(PAL::fromUtf8(path), 2, raxoeng::OpenParams(), EventSocketPtr(), raxoeng::ProgressPtr());
-    const auto failure = appErrorOf([&] { second->callGetRawSpectrum(1, EventSocketPtr()); });
+    auto failure = appErrorOf([&] { second->callGetRawSpectrum(1, EventSocketPtr()); });
     EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"1", L"Unsupported Scan format"}));
+    std::unique_ptr<DataSourceIntf> third(factory->createIntf());
+    third->callOpen(PAL::fromUtf8(path), 3, raxoeng::OpenParams(), EventSocketPtr(), raxoeng::ProgressPtr());
+    failure = appErrorOf([&] { third->callGetRawSpectrum(1, EventSocketPtr()); });
+    EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"1", L"Unsupported Scan format"}));
+    EXPECT_EQ(third->callGetRawSpectrum(2, EventSocketPtr())->points->size(), 5u);
 }
 
 TEST_F(AnalystPluginTest, ScanBytesBeyondTheCompanionFileFail) {

@@ -6,6 +6,7 @@
 #include "analyst_test_support.h"
 #include "wiff_codes.h"
 #include "wiff_error.h"
+#include "instrument_model_name.h"
 #include "wiff_file.h"
 #include "wiff_fixture.h"
 

@@ -6,6 +6,7 @@
 #include "analyst_error_text.h"
 #include "analyst_scan_table_builder.h"
 #include "ds/utils.h"
+#include "instrument_model_name.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "wiff_codes.h"
@@ -48,37 +49,32 @@ ScanTable AnalystIntf::open(const std::wstring& path, int32_t sample, const Open
     return AnalystScanTableBuilder(*m_sample, events).build(progress);
 }
 
-// The state changes only with a successful open, so that a refused open leaves an open
-// object as it was.
+// The file and sample are kept only when the open succeeds, so that a refused open leaves
+// the object as it was.
 void AnalystIntf::openCommon(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events) {
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 348);
     WideToString(path);  // only a check: a path without a narrow form is refused here
+    std::unique_ptr<WiffFile> file(new WiffFile());
+    std::unique_ptr<WiffSample> opened;
     try {
-        openFile(path, sample, browse, events);
+        openFile(path, sample, browse, events, *file, opened);
     } catch (const WiffError& error) {
-        m_sample.reset();
-        m_file.reset();
         appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(analystErrorText(error.code())), 376);
-    } catch (...) {
-        m_sample.reset();
-        m_file.reset();
-        throw;
     }
+    m_file = std::move(file);
+    m_sample = std::move(opened);
     m_browse = browse;
     m_sampleNumber = sample;
     m_path = path;
 }
 
-void AnalystIntf::openFile(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events) {
-    m_file.reset(new WiffFile());
-    const int32_t fileResult = m_file->open(path, events);
+void AnalystIntf::openFile(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events,
+                           WiffFile& file, std::unique_ptr<WiffSample>& opened) {
+    const int32_t fileResult = file.open(path, events);
     if (fileResult != wiff::kOk) throw WiffError(fileResult);
     // Sample 0 would open no sample at all: it is refused like a number above the count.
-    if (sample < 1 || sample > m_file->sampleCount()) {
-        m_file.reset();
-        appError(0x80040804, PAL::Message(0xC8020004), 363);
-    }
-    const int32_t sampleResult = m_file->createSample(sample, browse, events, m_sample);
+    if (sample < 1 || sample > file.sampleCount()) appError(0x80040804, PAL::Message(0xC8020004), 363);
+    const int32_t sampleResult = file.createSample(sample, browse, events, opened);
     if (sampleResult != wiff::kOk) throw WiffError(sampleResult);
 }
 

@@ -32,7 +32,8 @@ public:
 
 private:
     void openCommon(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events);
-    void openFile(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events);
+    static void openFile(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events,
+                         WiffFile& file, std::unique_ptr<WiffSample>& opened);
     void checkOpen() const;
     void checkFullyOpen() const;
 

@@ -1,6 +1,4 @@
-#include <string>
-
-#include "wiff_file.h"
+#include "instrument_model_name.h"
 
 namespace raxoeng {
 

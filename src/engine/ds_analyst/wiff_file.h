@@ -54,8 +54,4 @@ private:
     std::vector<uint64_t> m_scanDataOffsets;
 };
 
-// The instrument name of a model code: "API 100" ... "QSTAR Elite System", the code in
-// decimal for any other code above 0, empty for 0 and below.
-std::wstring instrumentModelName(int64_t code);
-
 }  // namespace raxoeng
