@@ -133,20 +133,25 @@ uint32_t Signal::floorIndexOf(double mz) const
   return static_cast<uint32_t>(res);
 }
 
-std::size_t Signal::envelope(double mass) const
+std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 {
-  const double lambda = mass * kLambdaPerMass;
+  const double lambda = mass * Signal::kLambdaPerMass;
   const std::size_t n = isotopeCount(lambda);
-  m_envelope.resize(n);
+  out.resize(n);
   double term = 1.0;
   double sum = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) term = term * lambda / static_cast<double>(k);
-    m_envelope[k] = term;
+    out[k] = term;
     sum += term;
   }
-  for (std::size_t k = 0; k < n; ++k) m_envelope[k] /= sum;
+  for (std::size_t k = 0; k < n; ++k) out[k] /= sum;
   return n;
+}
+
+std::size_t Signal::envelope(double mass) const
+{
+  return isotopeEnvelope(mass, m_envelope);
 }
 
 void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last,

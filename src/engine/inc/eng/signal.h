@@ -39,6 +39,9 @@ struct TargetMzEntry {
 
 // Number of isotope terms of a Poisson envelope of mean lambda (at least 1).
 uint32_t isotopeCount(double lambda);
+// The normalised isotope terms p_0..p_{n-1} of mass M (lambda = M x Signal::kLambdaPerMass,
+// n = isotopeCount(lambda)) into `out`, which is resized; returns n.
+std::size_t isotopeEnvelope(double mass, std::vector<double>& out);
 
 class Signal {
 public:

@@ -1,0 +1,134 @@
+// Peak refinement: the RefineParams text and registry value, the penalised objective and a
+// refinement that recovers the mass and width of a clean peak.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "eng/refine_objective.h"
+#include "eng/refine_params.h"
+#include "eng/signal.h"
+#include "pal/str_cvt_error.h"
+#include "platform/registry/key.h"
+#include "spectrum_fixtures.h"
+
+using namespace spectrum_test;
+using raxoeng::RefineParams;
+using raxoeng::Signal;
+
+TEST(RefineParamsText, Table)
+{
+  struct Case {
+    const wchar_t* text;
+    double fRedn, step, eps;
+    int32_t maxFn;
+  };
+  const Case cases[] = {
+      {L"", 10, 0.001, 0.001, 1000},
+      {L"step=0.0005; max_fn=200", 10, 0.0005, 0.001, 200},
+      {L"  f_redn = 2.5 ;;  \t; eps=1e-6\r\n", 2.5, 0.001, 1e-6, 1000},
+      {L"step=0.1;step=0.2", 10, 0.2, 0.001, 1000},
+      {L"max_fn=7;", 10, 0.001, 0.001, 7},
+  };
+  for (const Case& c : cases) {
+    const RefineParams p = RefineParams::parse(c.text);
+    EXPECT_EQ(p.fRedn, c.fRedn) << std::wstring(c.text).size();
+    EXPECT_EQ(p.step, c.step);
+    EXPECT_EQ(p.eps, c.eps);
+    EXPECT_EQ(p.maxFn, c.maxFn);
+  }
+}
+
+TEST(RefineParamsText, Failures)
+{
+  EXPECT_EQ(assertText([] { RefineParams::parse(L"STEP=0.1"); }), L"Unknown refine parameter");
+  EXPECT_EQ(assertText([] { RefineParams::parse(L"tolerance=1"); }), L"Unknown refine parameter");
+  for (const wchar_t* bad : {L"eps=", L"eps", L"step=0.1x", L"max_fn=2.5", L"max_fn=abc"}) {
+    EXPECT_THROW(RefineParams::parse(bad), PAL::StrCvtError) << std::wstring(bad).size();
+  }
+}
+
+TEST(RefineParamsSetting, ReadFromTheRegistry)
+{
+  const std::string dir = std::string(HALVORN_TEST_TMP) + "/spectrum_refine_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  setenv("HALVORN_REGISTRY_DIR", dir.c_str(), 1);
+  EXPECT_EQ(RefineParams::settingText(), L"");
+
+  registry::Key key;
+  ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
+  ASSERT_EQ(key.setValue(L"RefineParams", registry::Value::expandString(L"eps=0.01;max_fn=50")), 0);
+  const RefineParams p = RefineParams::fromSettings();
+  EXPECT_EQ(p.eps, 0.01);
+  EXPECT_EQ(p.maxFn, 50);
+  Signal s;
+  EXPECT_EQ(s.refineParams().maxFn, 50);
+
+  // A value of another type leaves the defaults.
+  ASSERT_EQ(key.setValue(L"RefineParams", registry::Value::dword(5)), 0);
+  EXPECT_EQ(RefineParams::fromSettings().maxFn, 1000);
+  // A malformed text makes every signal construction fail.
+  ASSERT_EQ(key.setValue(L"RefineParams", registry::Value::string(L"Eps=1")), 0);
+  EXPECT_EQ(assertText([] { Signal bad; }), L"Unknown refine parameter");
+  key.deleteValue(L"RefineParams");
+}
+
+namespace {
+
+// A clean peak of mass 200.03 and width 0.025 on a linear axis from m/z 100, in noise units.
+void cleanPeak(Signal& s)
+{
+  s.setAxis({100.0, 0.01, 0.0, 0.0, 0.0}, false, 20001);
+  s.full().assign(20001, 0.0);
+  uint32_t first = 0, last = 0;
+  s.peakRange(200.03, 1, 0.025, first, last, true);
+  std::vector<double> model;
+  s.addModel(200.03, 1, 0.025, 100.0, first, last, model);
+  for (std::size_t j = 0; j < model.size(); ++j) s.full()[first + j] = model[j];
+}
+
+}  // namespace
+
+TEST(RefineObjectiveValue, InsideAndPenalised)
+{
+  Signal s(RefineParams{});
+  cleanPeak(s);
+  raxoeng::RefineObjective objective(s, 1, 0.01, 0.05);
+  double x[2] = {200.03, 0.015};
+  uint32_t first = 0, last = 0;
+  s.peakRange(200.03, 1, 0.025, first, last, true);
+  const double score = s.matchScore(200.03, 1, 0.025, first, last);
+  EXPECT_NEAR(objective.value(2, x), -score, 1e-12);
+
+  // One unit below the lowest mass: l = 2, penalty max(0.75 |s|, 4).
+  double below[2] = {s.firstMz() - 1.0, 0.015};
+  s.peakRange(below[0], 1, 0.025, first, last, true);
+  const double sBelow = s.matchScore(below[0], 1, 0.025, first, last);
+  EXPECT_NEAR(objective.value(2, below), -sBelow + std::max(0.75 * std::fabs(sBelow), 4.0), 1e-12);
+
+  // Too wide: sigma 0.06 against the bound 0.05.
+  double wide[2] = {200.03, 0.05};
+  s.peakRange(200.03, 1, 0.06, first, last, true);
+  const double sWide = s.matchScore(200.03, 1, 0.06, first, last);
+  const double l = 1.01;
+  EXPECT_NEAR(objective.value(2, wide), -sWide + std::max(std::fabs(sWide) * (1 - 1 / (l * l)), l * l), 1e-9);
+}
+
+TEST(RefineFit, RecoversMassAndWidth)
+{
+  Signal s(RefineParams{});
+  cleanPeak(s);
+  uint32_t first = 0, last = 0;
+  s.peakRange(200.0, 1, 0.03, first, last, true);
+  double mass = 200.0;
+  double sigma = 0.03;
+  const double rho = s.refineFit(first, last, 0.01, 0.1, 1, mass, sigma);
+  EXPECT_NEAR(mass, 200.03, 2e-3);
+  EXPECT_NEAR(sigma, 0.025, 2e-3);
+  EXPECT_GT(rho, 0.99);
+  EXPECT_LE(rho, 1.0 + 1e-9);
+}
