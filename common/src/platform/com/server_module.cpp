@@ -1,7 +1,7 @@
 #include "platform/com/server_module.h"
 
 #include "platform/com/class_factory.h"
-#include "platform/com/registry_writer.h"
+#include "platform/com/registry_transaction.h"
 #include "pal/code_cvt.h"
 
 #include <dlfcn.h>
@@ -10,13 +10,6 @@
 #include <cstdlib>
 
 namespace com {
-
-namespace {
-const RegistryWriter& classesRoot() {
-  static const RegistryWriter writer(registry::Hive::ClassesRoot);
-  return writer;
-}
-}  // namespace
 
 ServerModule::ServerModule(const TypeLibDesc& typeLib, const wchar_t* appName, const wchar_t* appIdFileName,
                            const void* anchor)
@@ -59,71 +52,68 @@ HRESULT ServerModule::getClassObject(REFCLSID clsid, REFIID iid, void** object) 
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT ServerModule::registerAppId() const {
+void ServerModule::registerAppId(RegistryTransaction& changes) const {
   const std::wstring appId = win::formatGuidWide(*m_typeLib.libid);
-  HRESULT hr = classesRoot().createKey(L"AppID");
-  if (SUCCEEDED(hr)) hr = classesRoot().setString(L"AppID\\" + appId, L"", m_appName);
-  if (SUCCEEDED(hr)) hr = classesRoot().setString(L"AppID\\" + m_appIdFileName, L"AppID", appId);
-  return hr;
+  changes.createKey(L"AppID");
+  changes.setString(L"AppID\\" + appId, L"", m_appName);
+  changes.setString(L"AppID\\" + m_appIdFileName, L"AppID", appId);
 }
 
-HRESULT ServerModule::registerClass(const CoClassDesc& coclass, const std::wstring& path) const {
-  const RegistryWriter& root = classesRoot();
+void ServerModule::registerClass(RegistryTransaction& changes, const CoClassDesc& coclass,
+                                 const std::wstring& path) const {
   const std::wstring clsid = win::formatGuidWide(*coclass.clsid);
   const std::wstring libid = win::formatGuidWide(*m_typeLib.libid);
   const std::wstring progId = coclass.progId;
   const std::wstring viProgId = coclass.versionIndependentProgId;
   const std::wstring clsidKey = L"CLSID\\" + clsid;
-  HRESULT hr = root.setString(progId, L"", coclass.friendlyName);
-  if (SUCCEEDED(hr)) hr = root.setString(progId + L"\\CLSID", L"", clsid);
-  if (SUCCEEDED(hr)) hr = root.setString(viProgId, L"", coclass.friendlyName);
-  if (SUCCEEDED(hr)) hr = root.setString(viProgId + L"\\CLSID", L"", clsid);
-  if (SUCCEEDED(hr)) hr = root.setString(viProgId + L"\\CurVer", L"", progId);
-  if (SUCCEEDED(hr)) hr = root.createKey(L"CLSID");
-  if (SUCCEEDED(hr)) hr = root.deleteTree(clsidKey);
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey, L"", coclass.friendlyName);
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey, L"AppID", libid);
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey + L"\\ProgID", L"", progId);
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey + L"\\VersionIndependentProgID", L"", viProgId);
-  if (SUCCEEDED(hr)) hr = root.createKey(clsidKey + L"\\Programmable");
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey + L"\\InprocServer32", L"", path);
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey + L"\\InprocServer32", L"ThreadingModel", L"apartment");
-  if (SUCCEEDED(hr)) hr = root.setString(clsidKey + L"\\TypeLib", L"", libid);
-  return hr;
+  changes.setString(progId, L"", coclass.friendlyName);
+  changes.setString(progId + L"\\CLSID", L"", clsid);
+  changes.setString(viProgId, L"", coclass.friendlyName);
+  changes.setString(viProgId + L"\\CLSID", L"", clsid);
+  changes.setString(viProgId + L"\\CurVer", L"", progId);
+  changes.createKey(L"CLSID");
+  changes.deleteTree(clsidKey);
+  changes.setString(clsidKey, L"", coclass.friendlyName);
+  changes.setString(clsidKey, L"AppID", libid);
+  changes.setString(clsidKey + L"\\ProgID", L"", progId);
+  changes.setString(clsidKey + L"\\VersionIndependentProgID", L"", viProgId);
+  changes.createKey(clsidKey + L"\\Programmable");
+  changes.setString(clsidKey + L"\\InprocServer32", L"", path);
+  changes.setString(clsidKey + L"\\InprocServer32", L"ThreadingModel", L"apartment");
+  changes.setString(clsidKey + L"\\TypeLib", L"", libid);
 }
 
-HRESULT ServerModule::unregisterClass(const CoClassDesc& coclass) const {
-  const RegistryWriter& root = classesRoot();
-  HRESULT hr = root.deleteTree(coclass.progId);
-  if (SUCCEEDED(hr)) hr = root.deleteTree(coclass.versionIndependentProgId);
-  if (SUCCEEDED(hr)) hr = root.deleteTree(L"CLSID\\" + win::formatGuidWide(*coclass.clsid));
-  return hr;
+void ServerModule::unregisterClass(RegistryTransaction& changes, const CoClassDesc& coclass) const {
+  changes.deleteTree(coclass.progId);
+  changes.deleteTree(coclass.versionIndependentProgId);
+  changes.deleteTree(L"CLSID\\" + win::formatGuidWide(*coclass.clsid));
 }
 
 HRESULT ServerModule::registerServer() {
   const std::wstring path = modulePath();
   if (path.empty()) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-  HRESULT hr = registerAppId();
+  RegistryTransaction changes(registry::Hive::ClassesRoot);
+  registerAppId(changes);
   for (const Entry& entry : m_entries) {
-    if (FAILED(hr)) break;
     const CoClassDesc* coclass = m_typeLib.findCoClass(entry.clsid);
-    if (entry.creator != nullptr && coclass != nullptr && coclass->creatable) hr = registerClass(*coclass, path);
+    if (coclass != nullptr && coclass->creatable) registerClass(changes, *coclass, path);
   }
-  if (SUCCEEDED(hr)) hr = registerTypeLib(m_typeLib, path);
-  return hr;
+  addTypeLibRegistration(changes, m_typeLib, path);
+  return changes.commit();
 }
 
 HRESULT ServerModule::unregisterServer() {
-  HRESULT hr = S_OK;
+  RegistryTransaction changes(registry::Hive::ClassesRoot);
   for (const Entry& entry : m_entries) {
-    if (FAILED(hr)) break;
     const CoClassDesc* coclass = m_typeLib.findCoClass(entry.clsid);
-    if (entry.creator != nullptr && coclass != nullptr && coclass->creatable) hr = unregisterClass(*coclass);
+    if (coclass != nullptr && coclass->creatable) unregisterClass(changes, *coclass);
   }
-  if (SUCCEEDED(hr)) hr = unregisterTypeLib(m_typeLib);
+  addTypeLibRemoval(changes, m_typeLib);
   const std::wstring appId = win::formatGuidWide(*m_typeLib.libid);
-  if (SUCCEEDED(hr)) hr = classesRoot().deleteTree(L"AppID\\" + appId);
-  if (SUCCEEDED(hr)) hr = classesRoot().deleteTree(L"AppID\\" + m_appIdFileName);
+  changes.deleteTree(L"AppID\\" + appId);
+  changes.deleteTree(L"AppID\\" + m_appIdFileName);
+  const HRESULT hr = changes.commit();
+  if (SUCCEEDED(hr)) forgetTypeLib(m_typeLib);
   return hr;
 }
 

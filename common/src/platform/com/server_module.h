@@ -11,8 +11,8 @@
 // afresh: friendly name, value AppID, ProgID, VersionIndependentProgID, Programmable,
 // InprocServer32 = the module path with ThreadingModel "apartment", TypeLib); then the type
 // library. Unregistration removes the classes' keys, the type library and the AppID entries,
-// never the CLSID, AppID or TypeLib roots. The first failure ends either operation and is
-// returned.
+// never the CLSID, AppID or TypeLib roots. Each operation is one atomic change of the hive:
+// it lands whole, or fails with the registry's error as an HRESULT and changes nothing.
 
 #include "platform/com/interfaces.h"
 #include "platform/com/type_library.h"
@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace com {
+
+class RegistryTransaction;
 
 class ServerModule {
  public:
@@ -36,7 +38,9 @@ class ServerModule {
   ServerModule& operator=(const ServerModule&) = delete;
   ~ServerModule();
 
-  // Adds a coclass to the object map; `creator` is null for classes made only by the server.
+  // Adds a coclass to the object map; `creator` is null for classes made only by the server
+  // (and for creatable classes whose implementation is absent: they are registered, but their
+  // class object is not available).
   void addClass(REFCLSID clsid, Creator creator);
 
   void lock() { ++m_lockCount; }
@@ -59,9 +63,9 @@ class ServerModule {
     IClassFactory* factory;
   };
 
-  HRESULT registerAppId() const;
-  HRESULT registerClass(const CoClassDesc& coclass, const std::wstring& path) const;
-  HRESULT unregisterClass(const CoClassDesc& coclass) const;
+  void registerAppId(RegistryTransaction& changes) const;
+  void registerClass(RegistryTransaction& changes, const CoClassDesc& coclass, const std::wstring& path) const;
+  void unregisterClass(RegistryTransaction& changes, const CoClassDesc& coclass) const;
 
   const TypeLibDesc& m_typeLib;
   std::wstring m_appName;

@@ -3,7 +3,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/object_base.h"
-#include "platform/com/registry_writer.h"
+#include "platform/com/registry_transaction.h"
 
 #include <cwctype>
 #include <mutex>
@@ -191,35 +191,33 @@ std::wstring TypeLibDesc::versionText() const {
   return std::to_wstring(majorVersion) + L"." + std::to_wstring(minorVersion);
 }
 
-HRESULT registerTypeLib(const TypeLibDesc& lib, const std::wstring& modulePath) {
-  const RegistryWriter writer(registry::Hive::ClassesRoot);
+void addTypeLibRegistration(RegistryTransaction& changes, const TypeLibDesc& lib, const std::wstring& modulePath) {
   const std::wstring key = libKey(lib);
   const std::wstring libid = win::formatGuidWide(*lib.libid);
-  HRESULT hr = writer.setString(key, L"", lib.help);
-  if (SUCCEEDED(hr)) hr = writer.setString(key + L"\\0\\win32", L"", modulePath);
-  if (SUCCEEDED(hr)) hr = writer.setString(key + L"\\FLAGS", L"", L"0");
-  if (SUCCEEDED(hr)) hr = writer.setString(key + L"\\HELPDIR", L"", folderOf(modulePath));
-  for (size_t i = 0; SUCCEEDED(hr) && i < lib.interfaceCount; ++i) {
+  changes.setString(key, L"", lib.help);
+  changes.setString(key + L"\\0\\win32", L"", modulePath);
+  changes.setString(key + L"\\FLAGS", L"", L"0");
+  changes.setString(key + L"\\HELPDIR", L"", folderOf(modulePath));
+  for (size_t i = 0; i < lib.interfaceCount; ++i) {
     const InterfaceDesc& itf = lib.interfaces[i];
     const std::wstring itfKey = L"Interface\\" + win::formatGuidWide(*itf.iid);
-    hr = writer.setString(itfKey, L"", itf.name);
-    if (SUCCEEDED(hr)) hr = writer.setString(itfKey + L"\\ProxyStubClsid32", L"", kProxyStubDispatch);
-    if (SUCCEEDED(hr)) hr = writer.setString(itfKey + L"\\TypeLib", L"", libid);
-    if (SUCCEEDED(hr)) hr = writer.setString(itfKey + L"\\TypeLib", L"Version", lib.versionText());
+    changes.setString(itfKey, L"", itf.name);
+    changes.setString(itfKey + L"\\ProxyStubClsid32", L"", kProxyStubDispatch);
+    changes.setString(itfKey + L"\\TypeLib", L"", libid);
+    changes.setString(itfKey + L"\\TypeLib", L"Version", lib.versionText());
   }
-  return hr;
 }
 
-HRESULT unregisterTypeLib(const TypeLibDesc& lib) {
-  const RegistryWriter writer(registry::Hive::ClassesRoot);
-  HRESULT hr = S_OK;
-  for (size_t i = 0; SUCCEEDED(hr) && i < lib.interfaceCount; ++i)
-    hr = writer.deleteTree(L"Interface\\" + win::formatGuidWide(*lib.interfaces[i].iid));
-  if (SUCCEEDED(hr)) hr = writer.deleteTree(libKey(lib));
-  if (SUCCEEDED(hr)) hr = writer.deleteIfEmpty(L"TypeLib\\" + win::formatGuidWide(*lib.libid));
+void addTypeLibRemoval(RegistryTransaction& changes, const TypeLibDesc& lib) {
+  for (size_t i = 0; i < lib.interfaceCount; ++i)
+    changes.deleteTree(L"Interface\\" + win::formatGuidWide(*lib.interfaces[i].iid));
+  changes.deleteTree(libKey(lib));
+  changes.deleteIfEmpty(L"TypeLib\\" + win::formatGuidWide(*lib.libid));
+}
+
+void forgetTypeLib(const TypeLibDesc& lib) {
   std::lock_guard<std::mutex> guard(g_loadedLock);
   g_loaded.erase(&lib);
-  return hr;
 }
 
 HRESULT loadRegTypeLib(const TypeLibDesc& lib) {
@@ -228,8 +226,8 @@ HRESULT loadRegTypeLib(const TypeLibDesc& lib) {
     if (g_loaded.count(&lib) != 0) return S_OK;
   }
   std::wstring path;
-  const RegistryWriter reader(registry::Hive::ClassesRoot);
-  if (reader.readString(libKey(lib) + L"\\0\\win32", L"", path) != S_OK || path.empty())
+  if (RegistryTransaction::readString(registry::Hive::ClassesRoot, libKey(lib) + L"\\0\\win32", L"", path) != S_OK ||
+      path.empty())
     return TYPE_E_LIBNOTREGISTERED;
   std::lock_guard<std::mutex> guard(g_loadedLock);
   g_loaded.insert(&lib);

@@ -88,9 +88,13 @@ struct TypeLibDesc {
   std::wstring versionText() const;
 };
 
-// Writes / removes the type-library keys described above; Win32 failures as HRESULTs.
-HRESULT registerTypeLib(const TypeLibDesc& lib, const std::wstring& modulePath);
-HRESULT unregisterTypeLib(const TypeLibDesc& lib);
+class RegistryTransaction;
+
+// Adds the writing / removal of the type-library keys described above to a transaction.
+void addTypeLibRegistration(RegistryTransaction& changes, const TypeLibDesc& lib, const std::wstring& modulePath);
+void addTypeLibRemoval(RegistryTransaction& changes, const TypeLibDesc& lib);
+// Forgets that the library was found registered (after its removal).
+void forgetTypeLib(const TypeLibDesc& lib);
 
 // S_OK while the library is registered, TYPE_E_LIBNOTREGISTERED otherwise.
 HRESULT loadRegTypeLib(const TypeLibDesc& lib);

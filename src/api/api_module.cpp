@@ -1,0 +1,80 @@
+#include "api_module.h"
+
+#include "datasource_params.h"
+#include "raxoapi_idl.h"
+#include "scan_type.h"
+#include "scan_type_colln.h"
+
+#include <memory>
+
+namespace raxoapi {
+
+namespace {
+
+struct MapEntry {
+  const CLSID* clsid;
+  com::ServerModule::Creator creator;
+};
+
+// The object map, in its fixed order. Creatable classes without an implementation in this
+// build are registered, but their class objects are not available.
+const MapEntry kObjectMap[] = {
+    {&CLSID_DataSourceObj, nullptr},
+    {&CLSID_DataSourceHeader, nullptr},
+    {&CLSID_DataSourceCollection, nullptr},
+    {&CLSID_CompositeMonitor, nullptr},
+    {&CLSID_Monitor, nullptr},
+    {&CLSID_ScanCollection, nullptr},
+    {&CLSID_ScanTypeCollection, &com::createInstance<ScanTypeCollection>},
+    {&CLSID_Scan, nullptr},
+    {&CLSID_ScanLabel, nullptr},
+    {&CLSID_DataSourceSpecCollection, nullptr},
+    {&CLSID_DataSourceSpec, nullptr},
+    {&CLSID_DataSourceParams, &com::createInstance<DataSourceParams>},
+    {&CLSID_ScanType, &com::createInstance<ScanType>},
+    {&CLSID_Strovel, nullptr},
+    {&CLSID_StrovelFeatures, nullptr},
+    {&CLSID_TIC, nullptr},
+    {&CLSID_TICOptions, nullptr},
+    {&CLSID_PeakListCollection, nullptr},
+    {&CLSID_ProcessingOptions, nullptr},
+    {&CLSID_PeakSelectionOptions, nullptr},
+    {&CLSID_TimeDomainOptions, nullptr},
+    {&CLSID_MSMSProcessingOptions, nullptr},
+    {&CLSID_MSProcessingOptions, nullptr},
+    {&CLSID_PeakList, nullptr},
+    {&CLSID_PeakListFormatOptions, nullptr},
+    {&CLSID_PeakCollection, nullptr},
+    {&CLSID_Peak, nullptr},
+    {&CLSID_XYTrace, nullptr},
+    {&CLSID_Spectrum, nullptr},
+    {&CLSID_RAXOProject, nullptr},
+    {&CLSID_RAXOProjectIOStream, nullptr},
+    {&CLSID_RAXOProjectManager, nullptr},
+    {&CLSID_ParvexSearchStatus, nullptr},
+    {&CLSID_ParvexSearchStatusCollection, nullptr},
+};
+
+com::ServerModule* makeModule() {
+  auto* m = new com::ServerModule(raxoapiTypeLib(), L"Halvorn RAXO API", L"raxo_api.DLL",
+                                  reinterpret_cast<const void*>(&makeModule));
+  for (const MapEntry& entry : kObjectMap) m->addClass(*entry.clsid, entry.creator);
+  return m;
+}
+
+// Built while the library loads (the record first), destroyed when it unloads.
+struct ModuleObjects {
+  com::ErrorSource errors{L"raxo", L"{5FED64A1-38FF-4829-9DF1-57A8CE59B43A}", L"1.2"};
+  std::unique_ptr<com::ServerModule> server{makeModule()};
+};
+
+ModuleObjects g_module;
+
+}  // namespace
+
+com::ServerModule& module() { return *g_module.server; }
+const com::ErrorSource& errorSource() { return g_module.errors; }
+
+}  // namespace raxoapi
+
+COM_SERVER_EXPORTS(raxoapi::module())

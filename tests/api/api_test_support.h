@@ -1,0 +1,83 @@
+#pragma once
+// Helpers of the engine COM server's tests: a registry folder of the test's own with the
+// server (and the stream objects) registered, an initialised apartment, creation by ProgID
+// and the thread's error information.
+
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/runtime.h"
+#include "raxoapi_idl.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace apitest {
+
+inline std::string serverPath(const char* name) { return std::string(HALVORN_BIN_DIR) + "/" + name; }
+
+inline HRESULT callEntry(const char* library, const char* entry) {
+  void* handle = dlopen(serverPath(library).c_str(), RTLD_NOW);
+  if (handle == nullptr) return E_FAIL;
+  auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(handle, entry));
+  return fn == nullptr ? E_FAIL : fn();
+}
+
+inline HRESULT registerEngine() { return callEntry("libraxo_api_com.so", "DllRegisterServer"); }
+inline HRESULT unregisterEngine() { return callEntry("libraxo_api_com.so", "DllUnregisterServer"); }
+
+struct ErrorRecord {
+  HRESULT found = S_FALSE;
+  GUID guid{};
+  std::wstring source;
+  std::wstring description;
+};
+
+inline ErrorRecord takeError() {
+  ErrorRecord record;
+  IErrorInfo* info = nullptr;
+  record.found = GetErrorInfo(0, &info);
+  if (info == nullptr) return record;
+  BSTR text = nullptr;
+  info->GetGUID(&record.guid);
+  info->GetSource(&text);
+  record.source = com::bstrText(text);
+  SysFreeString(text);
+  text = nullptr;
+  info->GetDescription(&text);
+  record.description = com::bstrText(text);
+  SysFreeString(text);
+  info->Release();
+  return record;
+}
+
+class ApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_folder = std::string(HALVORN_TEST_TMP) + "/api/" + info->test_suite_name() + "." + info->name() + "." +
+               std::to_string(::getpid());
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+    setenv("HALVORN_REGISTRY_DIR", m_folder.c_str(), 1);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_EQ(registerEngine(), S_OK);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  template <class T>
+  com::ComPtr<T> create(REFCLSID clsid) {
+    com::ComPtr<T> object;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, com::InterfaceId<T>::value(), object.putVoid()),
+              S_OK);
+    return object;
+  }
+
+  std::string m_folder;
+};
+
+}  // namespace apitest
