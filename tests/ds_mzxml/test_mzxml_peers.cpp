@@ -213,7 +213,13 @@ TEST(MzXmlPeerTest, EveryIndexFormGivesTheSameScanTable) {
             continue;
         }
         for (std::size_t i = 0; i < reference.size(); ++i) {
-            EXPECT_EQ(std::memcmp(&reference[i], &(*table)[i], sizeof(raxoeng::ScanHeader)), 0) << index << " scan " << i + 1;
+            const raxoeng::ScanHeader& a = reference[i];
+            const raxoeng::ScanHeader& b = (*table)[i];
+            EXPECT_TRUE(a.id == b.id && a.scanType == b.scanType && a.label.kind == b.label.kind &&
+                        a.retentionTime == b.retentionTime && a.intensity == b.intensity &&
+                        a.precursorMz == b.precursorMz && a.precursorCharge == b.precursorCharge &&
+                        a.precursorId == b.precursorId)
+                << index << " scan " << i + 1;
         }
         EXPECT_EQ(intf->callGetRawSpectrum(30, raxoeng::EventSocketPtr())->points->size(), 500u) << index;
     }

@@ -8,8 +8,10 @@
 
 #include "mzxml_duration.h"
 #include "mzxml_file.h"
+#include "mzxml_intf.h"
 #include "mzxml_reader.h"
 #include "mzxml_test_support.h"
+#include "pal/exception.h"
 #include "pal/str_decode_error.h"
 
 using raxoeng::MzXmlReader;
@@ -524,4 +526,47 @@ TEST(MzXmlReaderTest, ScanWithoutPeaksEndsAtTheNextScan) {
     std::vector<float> mz, intensity;
     EXPECT_FALSE(o.reader.readPeaks(1, mz, intensity, raxoeng::EventSocketPtr()));  // two peaks said, none given
     EXPECT_TRUE(o.reader.readScanInfo(2, info));
+}
+
+// Damaged copies of a generated run (bytes changed, removed or repeated at random places,
+// always the same ones) open and read through the interface object with the system's own
+// errors only.
+TEST(MzXmlReaderTest, DamagedFilesGiveOwnErrorsOnly) {
+    const std::string folder = testFolder();
+    const std::string source = folder + "/gen.mzXML";
+    generate(source, {"--scans", "8", "--peaks", "30", "--msms", "3"});
+    const std::string bytes = readFile(source);
+    uint64_t seed = 12345;
+    auto next = [&seed](uint64_t bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % bound;
+    };
+    const char replacements[] = {'<', '>', '"', '=', '\n', '0', '9', '-', 'A', '/', '\0', ' '};
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = bytes;
+        for (int change = 0, changes = 1 + static_cast<int>(next(4)); change < changes; ++change) {
+            const std::size_t at = next(damaged.size());
+            switch (next(3)) {
+                case 0: damaged[at] = replacements[next(sizeof(replacements))]; break;
+                case 1: damaged.erase(at, 1 + next(40)); break;
+                default: damaged.insert(at, damaged.substr(at, 1 + next(40))); break;
+            }
+        }
+        const std::string path = folder + "/damaged.mzXML";
+        writeFile(path, damaged);
+        raxoeng::MzXmlIntf intf;
+        try {
+            const auto table = intf.open(wpath(path), 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+            ++opened;
+            for (const auto& header : *table) {
+                try {
+                    intf.getRawSpectrum(header.id, raxoeng::EventSocketPtr());
+                } catch (const PAL::Exception&) {
+                }
+            }
+        } catch (const PAL::Exception&) {
+        }
+    }
+    EXPECT_GT(opened, 0);
 }
