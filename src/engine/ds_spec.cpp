@@ -1,7 +1,6 @@
 #include "eng/ds_spec.h"
 
 #include "ds/types.h"
-#include "eng/path_functions.h"
 #include "pal/assert_failure.h"
 #include "xml_utils/writer.h"
 
@@ -48,31 +47,29 @@ int32_t DataSourceSpec::format() const {
     return m_format;
 }
 
-void DataSourceSpec::setPath(const PAL::FilePath& path) {
-    PAL::FilePath full = path.isEmpty() ? path : makeAbsolutePath(path);
-    m_fullPath = full;
-    m_activePath = full;
-}
+void DataSourceSpec::setPath(const PAL::FilePath& path) { m_multiPath.assign(path, m_homePath); }
 
-void DataSourceSpec::setMultiPath(const MultiPath& multiPath) {
-    m_multiPath = multiPath;
-    m_fullPath = multiPath.fullPath();
-    m_activePath = multiPath.resolvedPath();
-}
+void DataSourceSpec::setMultiPath(const MultiPath& multiPath) { m_multiPath = multiPath; }
 
 void DataSourceSpec::path(PAL::FilePath& out) const {
-    if (m_fullPath.isEmpty()) notSet(84);
-    out = m_fullPath;
+    if (m_multiPath.isFullEmpty()) notSet(84);
+    out = m_multiPath.fullPath();
 }
 
 void DataSourceSpec::activePath(PAL::FilePath& out) const {
-    if (m_activePath.isEmpty()) notSet(102);
-    out = m_activePath;
+    if (m_multiPath.isResolvedEmpty()) notSet(102);
+    out = m_multiPath.resolvedPath();
 }
 
 void DataSourceSpec::setProjectHomePath(const PAL::FilePath& home, bool rebase) {
     if (home.isEmpty()) throw PAL::AssertFailure(L"Empty project home path", 125, kSource);
-    if (!rebase && home == m_homePath) return;
+    if (rebase) {
+        m_multiPath.rebase(home);
+        m_homePath = home;
+        return;
+    }
+    if (home == m_homePath) return;
+    m_multiPath.resolve(home);
     m_homePath = home;
 }
 
@@ -100,23 +97,12 @@ void DataSourceSpec::requireSchemaVersion(int32_t major, int32_t& minor) const {
     if (major == 1 && dataFormat == raxoDataSourceFormatAgilentQTof && minor < 4) minor = 4;
 }
 
-void DataSourceSpec::writePath(xmlu::XmlWriter& writer) const {
-    PAL::FilePath relative;
-    makeRelativePath(m_fullPath, m_homePath, relative);
-    writer.startElement(L"path");
-    writer.textElement(L"relativeWin", relative.isEmpty() ? std::wstring() : relative.text());
-    writer.startElement(L"fullWin").attribute(L"alt", std::wstring());
-    writer.characters(m_fullPath.isEmpty() ? std::wstring() : m_fullPath.text());
-    writer.endElement();
-    writer.endElement();
-}
-
 void DataSourceSpec::write(xmlu::XmlWriter& writer, uint32_t id) const {
     const int32_t dataFormat = format();
     const int32_t dataSample = sample();
     writer.startElement(L"dataSource").attribute(L"id", xmlu::unsignedToText(id));
     writer.textElement(L"format", xmlu::intToText(dataFormat));
-    writePath(writer);
+    m_multiPath.writeXml(writer);
     writer.textElement(L"sample", xmlu::unsignedToText(static_cast<unsigned int>(dataSample)));
     writer.textElement(L"verifyHash", m_verifyHash);
     if (m_params.isScanTypeSet()) {

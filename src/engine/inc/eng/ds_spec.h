@@ -12,10 +12,9 @@
 // a data-source collection stores the error of a failed open; checkOpenError throws a copy
 // of a stored error.
 //
-// Paths: the multi-path records the data file's location for projects. While the
-// multi-path cannot yet record a path itself, setPath keeps the path made absolute
-// (makeAbsolutePath) as both the full and the active path, and setMultiPath takes the full
-// and active paths from the multi-path it is given.
+// Paths: the multi-path records the data file's location (relative to the project home,
+// full, network form) and resolves the active path from them; setPath records a path under
+// the current project home.
 
 #include <cstdint>
 #include <string>
@@ -48,7 +47,7 @@ public:
     // The full path (COM Path) and the path a data source opens (COM ActivePath).
     void path(PAL::FilePath& out) const;
     void activePath(PAL::FilePath& out) const;
-    bool hasPath() const { return !m_activePath.isEmpty(); }
+    bool hasPath() const { return !m_multiPath.isResolvedEmpty(); }
     // Stores the home. With rebase the paths are re-rooted on it; without, the active path
     // is chosen again, and only when the home changes.
     void setProjectHomePath(const PAL::FilePath& home, bool rebase);
@@ -77,14 +76,10 @@ public:
     void requireSchemaVersion(int32_t major, int32_t& minor) const;
 
 private:
-    void writePath(xmlu::XmlWriter& writer) const;
-
     DataSourceParams m_params;
     int32_t m_format = 0;
     bool m_formatSet = false;
     MultiPath m_multiPath;
-    PAL::FilePath m_fullPath;
-    PAL::FilePath m_activePath;
     PAL::FilePath m_homePath;
     int32_t m_sample = 0;
     bool m_sampleSet = false;
