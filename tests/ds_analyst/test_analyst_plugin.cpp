@@ -235,6 +235,8 @@ TEST_F(AnalystPluginTest, RefusesDamagedFilesWithTheReason) {
              s.samples[0].scanCounts = {-5, 3};
          },
          L"Unknown error"},
+        {"companion file header of another version", [](WiffSpec& s) { s.scanFilePatches = {{0, le32(1411)}}; },
+         L"Can't read .scan file (unknown format)"},
         {"no companion file and no scan stream",
          [](WiffSpec& s) {
              s.scanFile = false;
@@ -435,4 +437,20 @@ TEST_F(AnalystPluginTest, ReportsTheMethodCyclesAndProgressWhileTheTableIsBuilt)
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.front(), 0);
     EXPECT_GT(percents.back(), 0);
+}
+
+TEST_F(AnalystPluginTest, SamplesWithoutScansTakeOnlyTheirBlockHeader) {
+    SampleSpec empty;
+    empty.periods = {periodOf({0})};
+    empty.scanCounts = {0};
+    WiffSpec spec;
+    spec.samples = {empty, cycleSample(3)};
+    const auto none = open(spec, 1);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(intf->callGetExperimentType(), -1);
+    std::unique_ptr<DataSourceIntf> second(factory->createIntf());
+    const auto table =
+        second->callOpen(PAL::fromUtf8(path), 2, raxoeng::OpenParams(), EventSocketPtr(), raxoeng::ProgressPtr());
+    ASSERT_EQ(table->size(), 3u);
+    EXPECT_EQ(second->callGetRawSpectrum(3, EventSocketPtr())->points->size(), 5u);
 }
