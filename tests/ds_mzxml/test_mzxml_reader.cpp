@@ -141,6 +141,18 @@ TEST(MzXmlReaderTest, RealRunOpensThroughItsIndex) {
     EXPECT_EQ(o.reader.scanCount(), 2u);
     EXPECT_EQ(o.reader.offsets(), (std::vector<int64_t>{1208, 15566, 16495}));
     EXPECT_TRUE(logged(o.handler, 0x4C0336B0).empty());  // the index was used
+    const auto count = logged(o.handler, 0x4C0336B3);
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(count[0].level, 5);
+    EXPECT_EQ(count[0].arguments, (std::vector<std::wstring>{L"2"}));
+    const auto indexOffset = logged(o.handler, 0x4C0336B4);
+    ASSERT_EQ(indexOffset.size(), 1u);
+    EXPECT_EQ(indexOffset[0].arguments, (std::vector<std::wstring>{L"16495"}));
+    const auto taken = logged(o.handler, 0x4C0336B1);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].level, 7);
+    EXPECT_EQ(taken[0].arguments, (std::vector<std::wstring>{L"1", L"1208"}));
+    EXPECT_EQ(taken[1].arguments, (std::vector<std::wstring>{L"2", L"15566"}));
 
     raxoeng::MzXmlScanInfo info;
     ASSERT_TRUE(o.reader.readScanInfo(1, info));

@@ -72,8 +72,8 @@ std::size_t MzXmlFile::fill(int64_t offset, std::size_t wanted) {
     return m_bufferLength;
 }
 
-bool MzXmlFile::readLine(std::string& line) {
-    line.clear();
+bool MzXmlFile::readLineView(std::string_view& line) {
+    line = std::string_view();
     const std::size_t available = fill(m_position, kLineWindow);
     const std::size_t windowLength = std::min(available, kLineWindow);
     if (windowLength < 2) return false;
@@ -81,9 +81,16 @@ bool MzXmlFile::readLine(std::string& line) {
     const std::size_t searched = windowLength - 1;
     const void* feed = std::memchr(window, '\n', searched);
     const std::size_t length = feed ? static_cast<const char*>(feed) - window + 1 : searched;
-    line.assign(window, length);
+    line = std::string_view(window, length);
     m_position += static_cast<int64_t>(length);
     return true;
+}
+
+bool MzXmlFile::readLine(std::string& line) {
+    std::string_view view;
+    const bool read = readLineView(view);
+    line.assign(view.data(), view.size());
+    return read;
 }
 
 std::size_t MzXmlFile::readAt(int64_t offset, std::size_t length, char* bytes) const {

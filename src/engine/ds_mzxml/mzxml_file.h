@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace raxoeng {
@@ -41,6 +42,8 @@ public:
 
     // The next line piece as described above; false (and an empty line) when there is none.
     bool readLine(std::string& line);
+    // The same piece as a view into the buffer, valid until the next call on this object.
+    bool readLineView(std::string_view& line);
 
     // Up to `length` bytes from `offset`, bounded by the end of the file; the position is
     // not moved. Returns the byte count read.

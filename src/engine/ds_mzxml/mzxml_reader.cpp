@@ -66,6 +66,8 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
                        const ProgressPtr& progress) {
     m_path = path;
     m_status = kStatusNone;
+    m_scanCount = 0;
+    m_offsets.clear();
     std::string name;
     try {
         name = PAL::toUtf8(path);
@@ -117,8 +119,11 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     if (m_scanCount != 0) return true;
     m_file.seek(0);
     bool found = false;
+    std::string_view view;
     std::string line, value;
-    while (readLine(line)) {
+    while (m_file.readLineView(view)) {
+        if (view.find("scanCount=") == std::string_view::npos) continue;
+        line.assign(view.data(), view.size());
         if (!getAttribute(line, "scanCount", value)) continue;
         m_scanCount = static_cast<uint32_t>(leadingInt(value));
         found = true;
@@ -346,10 +351,10 @@ bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) 
     const std::string start = "<" + tag;
     const std::string end = "</" + tag + ">";
     bool found = false;
-    std::string line;
-    while (readLine(line)) {
-        if (line.find(start) == std::string::npos) continue;
-        text = line;
+    std::string_view line;
+    while (m_file.readLineView(line)) {
+        if (line.find(start) == std::string_view::npos) continue;
+        text.assign(line.data(), line.size());
         collectUntil(end, text);
         found = true;
     }
