@@ -1,0 +1,89 @@
+#include "api_test_support.h"
+
+#include "api_module.h"
+#include "platform/com/hresult_text.h"
+#include "platform/com/object_error_info.h"
+#include "pal/exceptions.h"
+
+#include <new>
+
+namespace {
+
+class ErrorReportingTest : public apitest::ApiTest {
+ protected:
+  // A context of a creatable class (with a ProgID) and of a class made only by the server.
+  com::ObjectErrorInfo creatable{CLSID_ScanType, raxoapi::errorSource()};
+  com::ObjectErrorInfo serverOnly{CLSID_PeakList, raxoapi::errorSource()};
+};
+
+TEST_F(ErrorReportingTest, AppErrorGivesItsResultAndCatalogueText) {
+  const HRESULT hr = creatable.run(IID_IScanType, []() -> HRESULT {
+    throw PAL::AppError(static_cast<int32_t>(0x8004041Cu), PAL::Message(0xC801001Cu), __LINE__, __FILE__);
+  });
+  EXPECT_EQ(hr, static_cast<HRESULT>(0x8004041Cu));
+  const auto error = apitest::takeError();
+  EXPECT_EQ(error.guid, IID_IScanType);
+  EXPECT_EQ(error.source, L"RAXO.ScanType.1");
+  EXPECT_EQ(error.description, PAL::Message(0xC801001Cu).format(raxoapi::errorSource()));
+  EXPECT_EQ(error.description.find(L"not found in the catalog"), std::wstring::npos);
+}
+
+TEST_F(ErrorReportingTest, WindowsErrors) {
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw PAL::WindowsError(5, __LINE__, __FILE__); }),
+            static_cast<HRESULT>(0x80070005u));
+  EXPECT_EQ(apitest::takeError().description, com::hresultText(E_ACCESSDENIED));
+  EXPECT_EQ(creatable.run(IID_IScanType,
+                          []() -> HRESULT { throw PAL::WindowsError(0x8007000Eu, __LINE__, __FILE__); }),
+            static_cast<HRESULT>(0x8007000Eu));
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw PAL::WindowsError(0x12345, __LINE__, __FILE__); }),
+            static_cast<HRESULT>(0x80072345u));
+}
+
+TEST_F(ErrorReportingTest, OtherCommonLibraryFailuresCarryTheirLocation) {
+  const int line = __LINE__ + 2;
+  const HRESULT hr = creatable.run(IID_IScanType, []() -> HRESULT {
+    throw PAL::AssertFailure(L"paramsp is NULL", __LINE__, "datasource_params");
+  });
+  EXPECT_EQ(hr, static_cast<HRESULT>(0x80040400u));
+  const std::wstring argument = L"Assert Failure: paramsp is NULL [datasource_params:" + std::to_wstring(line) + L"]";
+  PAL::Message expected(0xC8010000u);
+  expected.arg(argument);
+  const auto error = apitest::takeError();
+  EXPECT_EQ(error.description, expected.format(raxoapi::errorSource()));
+  if (raxoapi::errorSource().text(0xC8010000u).find(L"%1") != std::wstring::npos)
+    EXPECT_NE(error.description.find(argument), std::wstring::npos);
+}
+
+TEST_F(ErrorReportingTest, ComErrorsMemoryAndTheRest) {
+  com::recordErrorInfo(IID_IDispatch, L"", L"from another object");
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  EXPECT_EQ(creatable.run(IID_IScanType, [info]() -> HRESULT { throw _com_error(E_NOINTERFACE, info, true); }),
+            E_NOINTERFACE);
+  info->Release();
+  auto error = apitest::takeError();
+  EXPECT_EQ(error.description, L"from another object");
+  EXPECT_EQ(error.guid, IID_IScanType);
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw _com_error(E_INVALIDARG); }), E_INVALIDARG);
+  EXPECT_EQ(apitest::takeError().description, com::hresultText(E_INVALIDARG));
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw 42; }), E_UNEXPECTED);
+  EXPECT_EQ(apitest::takeError().description, L"Catastrophic failure");
+  EXPECT_EQ(creatable.run(IID_IScanType, []() -> HRESULT { throw _com_error(0); }), DISP_E_EXCEPTION);
+}
+
+TEST_F(ErrorReportingTest, ServerOnlyClassesHaveNoSource) {
+  serverOnly.setError(IID_IPeakList, E_FAIL);
+  const auto error = apitest::takeError();
+  EXPECT_EQ(error.found, S_OK);
+  EXPECT_EQ(error.source, L"");
+  EXPECT_EQ(error.guid, IID_IPeakList);
+}
+
+TEST_F(ErrorReportingTest, HelpDirectoryIsTheRegisteredModuleFolder) {
+  const std::wstring folder = raxoapi::errorSource().helpDirectory();
+  EXPECT_EQ(folder.back(), L'/');
+  EXPECT_EQ(folder, raxoapi::errorSource().directory());
+}
+
+}  // namespace
