@@ -2,15 +2,9 @@
 
 #include <cstdlib>
 
+#include "eng/spectrum.h"
 #include "pal/app_error.h"
 #include "pal/log_event.h"
-
-// The spectrum object comes with spectrum processing; until its header is part of the
-// engine, loadSpectrum and spectrum are declared but not defined (callers fail to link).
-#if __has_include("eng/spectrum.h")
-#include "eng/spectrum.h"
-#define RAXO_HAVE_SPECTRUM 1
-#endif
 
 namespace raxoeng {
 namespace {
@@ -72,7 +66,6 @@ DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket) const {
     return intf->callGetRawSpectrum(m_header.id, socket);
 }
 
-#ifdef RAXO_HAVE_SPECTRUM
 PAL::SmartPtr<Spectrum> Scan::loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const {
     const DsSpectrumPtr raw = rawSpectrum(socket);
     return PAL::SmartPtr<Spectrum>(new Spectrum(raw, m_header.scanType, m_header.precursorMz,
@@ -84,6 +77,5 @@ PAL::SmartPtr<Spectrum> Scan::spectrum(const ProcOpts& options, const EventSocke
     prepared->prepare(socket);
     return prepared;
 }
-#endif
 
 }  // namespace raxoeng

@@ -16,6 +16,8 @@
 #include "eng/scan_colln.h"
 #include "eng/scan_label.h"
 #include "eng/scan_pool.h"
+#include "eng/proc_opts.h"
+#include "eng/spectrum.h"
 #include "pal/assert_failure.h"
 #include "pal/recording_event_handler.h"
 #include "scripted_fixture.h"
@@ -244,6 +246,29 @@ TEST(Scan, RawSpectrumIsLoggedAndFailsOnceTheDataSourceIsGone) {
     EXPECT_EQ(message.id(), 0xC8020001u);
     EXPECT_EQ(appErrorLine([&] { scan->rawSpectrum(socket); }), 103);
     socket->detach();
+}
+
+TEST(Scan, SpectraCarryTheScanAttributesAndArePreparedOnRequest) {
+    std::vector<ScanHeader> headers = {makeScan(1, 0, 1, 0, 60.0, 100.0), makeScan(500, 0, 2, 1, 61.0, 5.0, 600.0, -2, 1)};
+    Source source(headers);
+    const auto scan = source.pool->scan(500);
+    const raxoeng::ProcOpts options;
+
+    const PAL::SmartPtr<raxoeng::Spectrum> loaded = scan->loadSpectrum(options, raxoeng::EventSocketPtr());
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->isPrepared());
+    EXPECT_EQ(loaded->format(), 0);
+    EXPECT_EQ(loaded->precursorMz(), 600.0);
+    EXPECT_EQ(loaded->precursorCharge(), -2);
+    EXPECT_TRUE(loaded->scanType() == ScanType(0, 2, 1));
+
+    const PAL::SmartPtr<raxoeng::Spectrum> prepared = scan->spectrum(options, raxoeng::EventSocketPtr());
+    EXPECT_TRUE(prepared->isPrepared());
+    EXPECT_EQ(source.intf->spectrumCalls, 2);
+
+    source.closeDataSource();
+    EXPECT_EQ(appErrorOf([&] { scan->loadSpectrum(options, raxoeng::EventSocketPtr()); }), 0x80040801u);
+    EXPECT_EQ(appErrorOf([&] { scan->spectrum(options, raxoeng::EventSocketPtr()); }), 0x80040801u);
 }
 
 TEST(Scan, PluginCallsFromSeveralThreadsAreSerialised) {
