@@ -1,0 +1,228 @@
+#include "kratos_binary_file.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "ds/utils.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+
+extern char** environ;
+
+namespace raxoeng {
+namespace {
+
+const char* const kSource = "kratos_binary_file";
+
+bool exists(const std::string& name) {
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0;
+}
+
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && folder[0] != '\0') return folder;
+    return "/tmp";
+}
+
+// A new temporary file that only this process can reach: created private and unlinked at once.
+int createAnonymousFile() {
+    std::string name = temporaryFolder() + "/axima-XXXXXX";
+    const int fd = ::mkostemp(&name[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::unlink(name.c_str());
+    return fd;
+}
+
+}  // namespace
+
+AximaFile::AximaFile(const std::wstring& path) : m_path(path), m_compressedPath(path + L".gz") {}
+
+AximaFile::~AximaFile() {
+    close();
+    if (m_privateCopy >= 0) ::close(m_privateCopy);
+}
+
+bool AximaFile::onlyCompressedExists() const {
+    return !exists(WideToString(m_path)) && exists(WideToString(m_compressedPath));
+}
+
+void AximaFile::failOpen() const {
+    throw PAL::AppError(static_cast<int32_t>(0x80040802), PAL::Message(0xC8020002).arg(m_path), 74, kSource);
+}
+
+void AximaFile::open(const EventSocketPtr&) {
+    close();
+    if (m_privateCopy < 0 && onlyCompressedExists()) makePrivateCopy();
+    int fd = -1;
+    if (m_privateCopy >= 0) {
+        fd = ::dup(m_privateCopy);
+        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        fd = ::open(WideToString(m_path).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) failOpen();
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        failOpen();
+    }
+    m_stream = ::fdopen(fd, "rb");
+    if (m_stream == nullptr) {
+        ::close(fd);
+        failOpen();
+    }
+    m_size = static_cast<uint64_t>(info.st_size);
+}
+
+// gzip writes the decompressed bytes into the private file; a gzip that fails (a damaged or
+// foreign file) leaves no copy, and the open fails as for a missing file.
+void AximaFile::makePrivateCopy() {
+    const int fd = createAnonymousFile();
+    if (fd < 0) failOpen();
+    int status = -1;
+    try {
+        status = runHidden({"gzip", "-d", "-c", "-q", "--", WideToString(m_compressedPath)}, fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (status != 0) {
+        ::close(fd);
+        failOpen();
+    }
+    m_privateCopy = fd;
+}
+
+int AximaFile::runHidden(const std::vector<std::string>& arguments, int outputFd) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw PAL::AppError(static_cast<int32_t>(0x8004082E), PAL::Message(0xC802002E), 350, kSource);
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void AximaFile::close() {
+    if (m_stream == nullptr) return;
+    std::fclose(m_stream);
+    m_stream = nullptr;
+}
+
+uint64_t AximaFile::position() const {
+    if (m_stream == nullptr) return 0;
+    const off_t at = ::ftello(m_stream);
+    return at < 0 ? 0 : static_cast<uint64_t>(at);
+}
+
+void AximaFile::failEndOfFile(uint64_t offset, bool eof, int32_t line) const {
+    std::wstring text = L"Unexpected end of file in " + m_path + L" at offset " + std::to_wstring(offset) +
+                        L". EOF = " + (eof ? L"16" : L"0");
+    throw PAL::AssertFailure(text, line, kSource);
+}
+
+void AximaFile::requireRemaining(uint64_t n) const {
+    const uint64_t at = position();
+    if (m_stream == nullptr || at > m_size || m_size - at < n) failEndOfFile(at, true, 209);
+}
+
+void AximaFile::readValue(void* value, std::size_t width, int32_t line) {
+    const uint64_t at = position();
+    if (m_stream == nullptr || std::fread(value, 1, width, m_stream) != width)
+        failEndOfFile(at, m_stream != nullptr && std::feof(m_stream) != 0, line);
+    if (m_littleEndian) return;
+    auto* bytes = static_cast<unsigned char*>(value);
+    std::reverse(bytes, bytes + width);
+}
+
+uint8_t AximaFile::readU8() {
+    uint8_t value = 0;
+    readValue(&value, 1, 125);
+    return value;
+}
+
+uint16_t AximaFile::readU16() {
+    uint16_t value = 0;
+    readValue(&value, 2, 139);
+    return value;
+}
+
+uint32_t AximaFile::readU32() {
+    uint32_t value = 0;
+    readValue(&value, 4, 156);
+    return value;
+}
+
+float AximaFile::readF32() {
+    float value = 0;
+    readValue(&value, 4, 174);
+    return value;
+}
+
+double AximaFile::readF64() {
+    double value = 0;
+    readValue(&value, 8, 192);
+    return value;
+}
+
+void AximaFile::readBytes(void* buffer, std::size_t n) {
+    const uint64_t at = position();
+    if (n == 0) return;
+    if (m_stream == nullptr || std::fread(buffer, 1, n, m_stream) != n)
+        failEndOfFile(at, m_stream != nullptr && std::feof(m_stream) != 0, 209);
+}
+
+std::string AximaFile::readByteString(uint64_t n) {
+    requireRemaining(n);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    readBytes(&bytes[0], bytes.size());
+    return bytes;
+}
+
+std::string AximaFile::readLine() {
+    std::string line;
+    if (m_stream == nullptr) return line;
+    for (;;) {
+        const int c = std::fgetc(m_stream);
+        if (c == EOF || c == '\n') return line;
+        if (c == '\r') {
+            std::fgetc(m_stream);  // the line feed of a pair (whatever follows is dropped)
+            return line;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+void AximaFile::skip(uint64_t n) {
+    requireRemaining(n);
+    if (n == 0) return;
+    if (::fseeko(m_stream, static_cast<off_t>(n), SEEK_CUR) != 0) failEndOfFile(position(), false, 209);
+}
+
+bool AximaFile::seekTo(uint64_t offset) {
+    if (m_stream == nullptr || offset > m_size) return false;
+    return ::fseeko(m_stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+}  // namespace raxoeng
