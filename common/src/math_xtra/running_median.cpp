@@ -2,6 +2,7 @@
 // holds the middle element), so each step inserts and erases in logarithmic time instead
 // of re-selecting the window. Elements are (value, index) pairs, so equal values stay
 // distinct and the one leaving the window is found exactly.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -67,6 +68,22 @@ private:
   std::multiset<Item, ItemLess> m_high;
 };
 
+// Windows this small are cheaper to select directly than to keep ordered.
+const std::size_t kDirectWindow = 7;
+
+void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out)
+{
+  const std::size_t m = in.size();
+  Item window[kDirectWindow];
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+    const std::size_t size = 2 * k + 1;
+    for (std::size_t j = 0; j < size; ++j) window[j] = Item(in[i - k + j], i - k + j);
+    std::nth_element(window, window + k, window + size, ItemLess());
+    out[i] = window[k].first;
+  }
+}
+
 }  // namespace
 
 void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out)
@@ -78,6 +95,10 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   const std::size_t length = std::min<std::size_t>(filterLength, m);
   const std::size_t h = (length - 1) / 2;
   out.resize(m);
+  if (2 * h + 1 <= kDirectWindow) {
+    directRunningMedian(in, h, out);
+    return;
+  }
 
   // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
   // of the input currently held.

@@ -1,0 +1,37 @@
+// Running median of one million points for baseline windows from 3 to 999 points.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "math_xtra/math_xtra.h"
+
+namespace {
+
+const std::vector<double>& input()
+{
+  static const std::vector<double> values = [] {
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(100.0, 10.0);
+    std::vector<double> v(1000000);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = noise(rng) + ((i % 5000) < 20 ? 1000.0 : 0.0);
+    return v;
+  }();
+  return values;
+}
+
+void RunningMedian(benchmark::State& state)
+{
+  const std::vector<double>& in = input();
+  std::vector<double> out;
+  for (auto _ : state) {
+    math_xtra::runningMedian(in, static_cast<uint32_t>(state.range(0)), out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+}  // namespace
+
+BENCHMARK(RunningMedian)->Arg(3)->Arg(11)->Arg(101)->Arg(501)->Arg(999)->Unit(benchmark::kMillisecond);
