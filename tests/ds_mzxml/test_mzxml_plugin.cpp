@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ds/datasource_intf_factory.h"
@@ -10,6 +11,7 @@
 #include "mzxml_test_support.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
+#include "pal/progress.h"
 
 using namespace mzxmltest;
 using raxoeng::DataSourceIntf;
@@ -274,4 +276,18 @@ TEST_F(MzXmlPluginTest, SpectrumFailures) {
     ASSERT_EQ(shortData.arguments.size(), 2u);
     EXPECT_NE(shortData.arguments[1].find(L"Decoding error"), std::wstring::npos) << PAL::toUtf8(shortData.arguments[1]);
     EXPECT_EQ(points(3).size(), 2u);
+}
+
+TEST_F(MzXmlPluginTest, ProgressOfTheOpen) {
+    PAL::RecordingEventHandler progressEvents;
+    raxoeng::ProgressPtr root(new PAL::Progress(1, PAL::Message(0x4C020006), progressEvents.socket(), 1, 1));
+    const std::string path = testFolder() + "/generated.mzXML";
+    generate(path, {"--scans", "60", "--peaks", "10", "--index", "none"});
+    const auto table = intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), root);
+    EXPECT_EQ(table->size(), 60u);
+    const auto percents = progressEvents.progressPercents();
+    ASSERT_FALSE(percents.empty());
+    // the search for scans and the scan table each report their share of the open
+    EXPECT_GE(*std::max_element(percents.begin(), percents.end()), 95) << ::testing::PrintToString(percents);
+    EXPECT_GE(*std::min_element(percents.begin(), percents.end()), 0);
 }
