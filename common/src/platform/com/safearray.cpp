@@ -252,12 +252,10 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound) {
   if (array->fFeatures & FADF_FIXEDSIZE) return E_FAIL;
   SAFEARRAYBOUND& last = array->rgsabound[0];
   const size_t oldTotal = totalElements(array);
-  const size_t slice = last.cElements == 0 ? 0 : oldTotal / last.cElements;
   size_t inner = 1;
   for (UINT d = 1; d < array->cDims; ++d) inner *= array->rgsabound[d].cElements;
   if (bound->cElements != 0 && inner * array->cbElements > kMaxBytes / bound->cElements) return E_OUTOFMEMORY;
   const size_t newTotal = inner * bound->cElements;
-  (void)slice;
   void* data = nullptr;
   if (newTotal > 0) {
     data = std::calloc(1, newTotal * array->cbElements);
