@@ -186,14 +186,24 @@ std::wstring AximaRunFile::slotText() const {
     return m_slotTexts[m_selectedSlot];
 }
 
+// The text lists hold one entry per slot with an instrument record; the selected slot's entry
+// is the one after the entries of the slots with a record before it (a slot with a record
+// that is not used keeps its entry, so the sample number alone would pick another sample's).
+std::size_t AximaRunFile::recordIndex() const {
+    std::size_t index = 0;
+    for (int32_t i = 0; i < m_selectedSlot && static_cast<std::size_t>(i) < m_recordFlags.size(); ++i)
+        if (m_recordFlags[i] != 0) ++index;
+    return index;
+}
+
 std::wstring AximaRunFile::sampleText() const {
-    if (m_sampleNumber == 0 || m_firstTexts.size() < m_sampleNumber) return std::wstring();
-    return m_firstTexts[m_sampleNumber - 1];
+    if (m_selectedSlot < 0 || recordIndex() >= m_firstTexts.size()) return std::wstring();
+    return m_firstTexts[recordIndex()];
 }
 
 std::wstring AximaRunFile::spotText() const {
-    if (m_sampleNumber == 0 || m_secondTexts.size() < m_sampleNumber) return std::wstring();
-    return m_secondTexts[m_sampleNumber - 1];
+    if (m_selectedSlot < 0 || recordIndex() >= m_secondTexts.size()) return std::wstring();
+    return m_secondTexts[recordIndex()];
 }
 
 uint32_t AximaRunFile::statsOffset() const {

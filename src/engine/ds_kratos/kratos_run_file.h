@@ -34,7 +34,8 @@ public:
     std::wstring sampleName() const;
     // The selected slot's text; empty when none.
     std::wstring slotText() const;
-    // Entry sample number - 1 of the first-text and second-text lists; empty when shorter.
+    // The selected sample's entries of the first-text and second-text lists; empty when the
+    // sample has none.
     std::wstring sampleText() const;
     std::wstring spotText() const;
     // The statistics offset of the selected slot (0 when no slot is selected).
@@ -74,6 +75,7 @@ private:
     void selectSample();
     std::string readCountedBytes();
     std::string readZeroEndedText(std::size_t width);
+    std::size_t recordIndex() const;
 
     uint32_t m_sampleNumber;
     int32_t m_selectedSlot = -1;
