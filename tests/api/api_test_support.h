@@ -27,8 +27,10 @@ inline HRESULT callEntry(const char* library, const char* entry) {
   return fn == nullptr ? E_FAIL : fn();
 }
 
-inline HRESULT registerEngine() { return callEntry("libraxo_api_com.so", "DllRegisterServer"); }
-inline HRESULT unregisterEngine() { return callEntry("libraxo_api_com.so", "DllUnregisterServer"); }
+// The library that holds the engine's COM server.
+inline const char* engineServer() { return HALVORN_ENGINE_COM_SERVER; }
+inline HRESULT registerEngine() { return callEntry(engineServer(), "DllRegisterServer"); }
+inline HRESULT unregisterEngine() { return callEntry(engineServer(), "DllUnregisterServer"); }
 
 struct ErrorRecord {
   HRESULT found = S_FALSE;

@@ -50,8 +50,7 @@ TEST_F(ErrorReportingTest, OtherCommonLibraryFailuresCarryTheirLocation) {
   expected.arg(argument);
   const auto error = apitest::takeError();
   EXPECT_EQ(error.description, expected.format(raxoapi::errorSource()));
-  if (raxoapi::errorSource().text(0xC8010000u).find(L"%1") != std::wstring::npos)
-    EXPECT_NE(error.description.find(argument), std::wstring::npos);
+  EXPECT_NE(error.description.find(argument), std::wstring::npos);
 }
 
 TEST_F(ErrorReportingTest, ComErrorsMemoryAndTheRest) {

@@ -38,7 +38,8 @@ class RegistrationTest : public apitest::ApiTest {};
 
 TEST_F(RegistrationTest, EveryCreatableClassHasItsEntries) {
   const std::wstring module = readString(L"TypeLib\\" + kLibId + L"\\1.2\\0\\win32");
-  ASSERT_NE(module.find(L"libraxo_api_com.so"), std::wstring::npos);
+  const std::string file = apitest::engineServer();
+  ASSERT_NE(module.find(std::wstring(file.begin(), file.end())), std::wstring::npos);
   EXPECT_EQ(module[0], L'/');
   const std::wstring folder = module.substr(0, module.rfind(L'/') + 1);
   EXPECT_EQ(readString(L"TypeLib\\" + kLibId + L"\\1.2\\HELPDIR"), folder);
@@ -99,7 +100,7 @@ TEST_F(RegistrationTest, UnregisteringRemovesWhatItWrote) {
 }
 
 TEST_F(RegistrationTest, ClassObjects) {
-  void* handle = dlopen(apitest::serverPath("libraxo_api_com.so").c_str(), RTLD_NOW);
+  void* handle = dlopen(apitest::serverPath(apitest::engineServer()).c_str(), RTLD_NOW);
   auto getClassObject = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle, "DllGetClassObject"));
   auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
   ComPtr<IClassFactory> factory;
