@@ -210,3 +210,19 @@ TEST_F(StrVecTest, RegisteredUnderBothProgIds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StrVecTest, InvalidUtf8ContentIsACommonLibraryFailure) {
+  writeBytes("ok\n\xFF\xFE\n");
+  VARIANT value;
+  VariantInit(&value);
+  EXPECT_EQ(m_stream->get_Vector(&value), static_cast<HRESULT>(0x80040400u));
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  const auto error = takeError();
+  EXPECT_EQ(error.second, L"Halvorn.StringVectorIOStream.1");
+  EXPECT_NE(error.first.find(L"]"), std::wstring::npos);
+  EXPECT_NE(error.first.find(L" ["), std::wstring::npos);
+}
+
+}  // namespace
