@@ -219,6 +219,34 @@ TEST_F(ScanTypeTest, DispatchSetByName) {
   EXPECT_EQ(com::bstrText(excep.bstrSource), L"RAXO.ScanType.1");
   SysFreeString(excep.bstrSource);
   SysFreeString(excep.bstrDescription);
+
+  // An interface argument: EqualTo with another scan type, then Copy's result as VT_DISPATCH.
+  auto other = newScanType();
+  other->Set(raxoScanClassMS, 2, raxoIonPolarityNeg);
+  VARIANT object;
+  VariantInit(&object);
+  object.vt = VT_DISPATCH;
+  object.pdispVal = other.get();
+  DISPPARAMS one{&object, nullptr, 1, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(dispatch->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ASSERT_EQ(dispatch->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.vt, VT_DISPATCH);
+  auto copy = ComPtr<IScanType>::queryFrom(result.pdispVal);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy.get(), type.get());
+  VariantClear(&result);
+  VARIANT notAnObject;
+  VariantInit(&notAnObject);
+  notAnObject.vt = VT_I4;
+  DISPPARAMS wrong{&notAnObject, nullptr, 1, 0};
+  UINT argErr = 9;
+  EXPECT_EQ(dispatch->Invoke(5, IID_NULL, 0, DISPATCH_METHOD, &wrong, &result, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argErr, 0u);
 }
 
 }  // namespace
