@@ -1,0 +1,114 @@
+#pragma once
+// raxoeng::PeakPicker: a signal (raxoeng::Signal) that finds and fits the peaks of a
+// prepared spectrum. Candidates are found one at a time, greedily: the matched filter (the
+// correlation of the signal with the isotope-envelope model for every allowed charge) names
+// the most promising position; mass and width are fitted there for each charge, the charge
+// with the best correlation wins, and its model is subtracted before the next candidate is
+// sought. Accepted candidates become raxoeng::Peak records (m/z, charge signed by the ion
+// polarity, area, sigma, rho, S/N ratio, rank, selector 0).
+//
+// Callers: the peak-detection job calls detectPeaks for the spectrum of every scan group;
+// the survey-scan cache (which derives from this class) calls findTargetPeaks to match
+// precursor m/z values in a survey scan. One picker serves one thread and is reused for
+// every spectrum: each call resets and prepares the signal first, so nothing carries from
+// one spectrum to the next but the refinement parameters and the normal-CDF table.
+//
+// Results: a new collection owned by the caller. detectPeaks and findPeaks without targets
+// return the peaks by ascending m/z; with targets they stay in rank order and every target
+// entry that got a peak links to its peak in the returned collection (valid as long as the
+// collection lives). An empty collection (no fit data) comes back when the spectrum cannot
+// be fitted or when 1 <= peaks < MinPeakCount of the spectrum's scan type. With
+// FeatureFlags::retainFitData the collection holds the fit data: the baseline over every
+// point of the extended signal and each peak's model values.
+//
+// Failures: the cancel flag, read once per candidate, throws TaskCancelledException; the
+// preparation's and the axis' AppErrors pass; internal checks are PAL::AssertFailure
+// (source "signal"), among them "Invalid m/z tolerance", "Empty target m/z list" and
+// "Invalid min/max charge state" (also a precursor charge of 0, 32767 or above 40 when
+// UsePrecursorAsMaxCharge applies). The scoring and the fit allocate nothing per position
+// or per trial: all scratch vectors are members that grow once.
+
+#include <cstdint>
+#include <vector>
+
+#include "ds/datasource_intf.h"
+#include "eng/cancel_flag.h"
+#include "eng/feature_flags.h"
+#include "eng/peak_colln.h"
+#include "eng/proc_opts.h"
+#include "eng/signal.h"
+#include "eng/signal_peak.h"
+#include "eng/spectrum.h"
+#include "pal/smart_ptr.h"
+
+namespace raxoeng {
+
+class PeakPicker : public Signal {
+public:
+  using SignalPeakPtr = PAL::SmartPtr<SignalPeak>;
+  using SignalPeaks = std::vector<SignalPeakPtr>;
+
+  // Number of recent candidates of the signal-to-noise stop rule.
+  static constexpr uint32_t kSnRing = 20;
+
+  // Refinement parameters from the registry (RefineParams::fromSettings).
+  PeakPicker();
+  explicit PeakPicker(const RefineParams& params);
+
+  // The peaks of a spectrum under the options it carries (Spectrum::options).
+  PAL::SmartPtr<PeakColln> detectPeaks(const Spectrum& spectrum, const FeatureFlags& features,
+                                       const CancelFlag& cancel, const EventSocketPtr& log,
+                                       const ProgressPtr& progress);
+  // The peaks that best match the target m/z values (strictly ascending, within
+  // `tolerance`); sets each entry's peak link. tolerance < 0: "Invalid m/z tolerance";
+  // no targets: "Empty target m/z list".
+  PAL::SmartPtr<PeakColln> findTargetPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                           const FeatureFlags& features, double tolerance,
+                                           std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
+                                           const EventSocketPtr& log, const ProgressPtr& progress);
+  // Preparation, fit, width-outlier rejection, minimum-count rule, fit data and links.
+  PAL::SmartPtr<PeakColln> findPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                     const FeatureFlags& features, double tolerance,
+                                     std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
+                                     const EventSocketPtr& log, const ProgressPtr& progress);
+
+  // ---- steps of the fit (public for tests and tools) ----------------------------------------
+  // The greedy candidate search on the prepared signal; accepted peaks in rank order.
+  PAL::SmartPtr<SignalPeaks> fitPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                      const FeatureFlags& features, const CancelFlag& cancel,
+                                      const EventSocketPtr& log, const ProgressPtr& progress);
+  // Matched-filter scores of charge z at positions from..to with the template of mass M
+  // and width sigma centred so that its point `midpoint` sits on each position.
+  void updateScores(double mass, int16_t charge, double sigma, uint32_t midpoint, uint32_t from, uint32_t to);
+  // Position of the largest score (ties: lowest charge, then lowest position).
+  uint32_t bestScoreIndex() const;
+  // Pattern search of mass and width on first..last; returns rho.
+  double searchFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
+                   double& mass, double& sigma);
+  // Subtracts the least-squares model from the signal; false (nothing changed) when the
+  // model has no mass over first..last. With `retain`, `fit` gets the model in intensity units.
+  bool subtractPeak(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last, bool retain,
+                    double& height, double& area, std::vector<double>& fit);
+  // Flags (Peak::rejected) the peaks whose width strays from the robust width-vs-m/z line
+  // fitted through the peaks with lo <= sigma <= hi (needs 4 of them).
+  static void rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi);
+
+  // Scores of charge z (index z - minCharge) after the last fit, for tests.
+  const std::vector<double>& scoreVector(int16_t charge) { return scores()[static_cast<std::size_t>(charge - minCharge())]; }
+
+private:
+  void initialScores(double sigmaExpected);
+  void refreshTemplates(uint32_t& position, double& mz, double sigmaExpected);
+  void assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log);
+
+  std::vector<double> m_mass;   // M_z per charge
+  std::vector<double> m_sigma;  // sigma_z per charge
+  std::vector<double> m_rho;    // rho_z per charge
+  double m_snRing[kSnRing] = {};
+  double m_snSum = 0.0;
+  // Scratch reused across candidates and spectra.
+  std::vector<double> m_template;
+  std::vector<double> m_unitModel;
+};
+
+}  // namespace raxoeng

@@ -1,0 +1,564 @@
+// Greedy matched-filter peak picking on a prepared signal: scoring, candidate fits, model
+// subtraction, width-outlier rejection and the assembly of the peak collection.
+#include "eng/peak_picker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eng/task_cancelled_exception.h"
+#include "math_xtra/math_xtra.h"
+#include "pal/assert_failure.h"
+#include "pal/log_event.h"
+#include "pal/progress.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "signal";
+// Consistency factor of the median absolute deviation of a normal distribution.
+const double kMadFactor = 0.6743088334457181;
+
+[[noreturn]] void fail(const wchar_t* text, int32_t line)
+{
+  throw PAL::AssertFailure(text, line, kSource);
+}
+
+// Only build a message when someone listens: the texts cost more than the checks.
+template <typename Build>
+void logIf(const EventSocketPtr& log, int32_t level, Build build)
+{
+  if (log) PAL::sendLog(log, level, build());
+}
+
+double medianOf(std::vector<double>& values)
+{
+  const std::size_t n = values.size();
+  const std::size_t h = n / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(h), values.end());
+  const double upper = values[h];
+  if (n % 2 == 1) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(h));
+  return 0.5 * (lower + upper);
+}
+
+}  // namespace
+
+PeakPicker::PeakPicker() = default;
+
+PeakPicker::PeakPicker(const RefineParams& params) : Signal(params) {}
+
+PAL::SmartPtr<PeakColln> PeakPicker::detectPeaks(const Spectrum& spectrum, const FeatureFlags& features,
+                                                 const CancelFlag& cancel, const EventSocketPtr& log,
+                                                 const ProgressPtr& progress)
+{
+  std::vector<TargetMzEntry> noTargets;
+  return findPeaks(spectrum, spectrum.options(), features, 0.0, noTargets, cancel, log, progress);
+}
+
+PAL::SmartPtr<PeakColln> PeakPicker::findTargetPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                                     const FeatureFlags& features, double tolerance,
+                                                     std::vector<TargetMzEntry>& targets,
+                                                     const CancelFlag& cancel, const EventSocketPtr& log,
+                                                     const ProgressPtr& progress)
+{
+  if (tolerance < 0.0) fail(L"Invalid m/z tolerance", __LINE__);
+  if (targets.empty()) fail(L"Empty target m/z list", __LINE__);
+  return findPeaks(spectrum, options, features, tolerance, targets, cancel, log, progress);
+}
+
+// ---- scoring ---------------------------------------------------------------------------------
+
+void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_t midpoint, uint32_t from,
+                              uint32_t to)
+{
+  const uint32_t n = numPts();
+  uint32_t pb = 0;
+  uint32_t pe = 0;
+  peakRange(mass, charge, sigma, pb, pe, true);
+  const uint64_t len = static_cast<uint64_t>(pe) - pb + 1;
+  if (len > n) fail(L"pk_len > m_num_pts", __LINE__);
+  addModel(mass, charge, sigma, 1.0, pb, pe, m_template);
+  if (midpoint < pb) fail(L"pk_beg > midpt_idx", __LINE__);
+  if (midpoint > pe) fail(L"midpt_idx > pk_end", __LINE__);
+  if (to >= n) to = n - 1;
+  if (from > to) return;
+
+  const int64_t off = static_cast<int64_t>(midpoint) - pb;
+  const int64_t after = static_cast<int64_t>(len) - off - 1;
+  const int64_t lastSignal = static_cast<int64_t>(n) - 1;
+  const int64_t lastTemplate = static_cast<int64_t>(len) - 1;
+  const double* t = m_template.data();
+  const double* full = this->full().data();
+  double* score = scores()[static_cast<std::size_t>(charge - minCharge())].data();
+
+  // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
+  auto scoreAt = [&](int64_t j) {
+    const int64_t iLo = std::max<int64_t>(0, off - j);
+    const int64_t iHi = std::min<int64_t>(lastTemplate, lastSignal - j + off);
+    const double* s = full + (j - off);
+    double sum = 0.0;
+    for (int64_t i = iLo; i <= iHi; ++i) sum += t[i] * s[i];
+    score[j] = sum;
+  };
+
+  const std::vector<Range>& kept = ranges();
+  if (kept.empty()) {
+    for (int64_t j = from; j <= static_cast<int64_t>(to); ++j) scoreAt(j);
+    return;
+  }
+  // With kept ranges, positions whose template cannot reach a range keep their old score.
+  std::size_t r = 0;
+  auto reachStart = [&](std::size_t k) {
+    const int64_t first = kept[k].first;
+    return first - std::min<int64_t>(first, after);
+  };
+  int64_t j = std::max<int64_t>(from, reachStart(0));
+  for (; j <= static_cast<int64_t>(to); ++j) {
+    const int64_t start = std::max<int64_t>(j - off, 0);
+    if (start > static_cast<int64_t>(kept[r].second)) {
+      while (r < kept.size() && static_cast<int64_t>(kept[r].second) < start) ++r;
+      if (r == kept.size()) return;
+      j = std::max(j, reachStart(r));
+      if (j > static_cast<int64_t>(to)) return;
+    }
+    scoreAt(j);
+  }
+}
+
+uint32_t PeakPicker::bestScoreIndex() const
+{
+  const std::vector<std::vector<double>>& all = const_cast<PeakPicker*>(this)->scores();
+  if (all.empty() || all.front().empty()) fail(L"No scores", __LINE__);
+  double best = all.front().front();
+  uint32_t position = 0;
+  for (const std::vector<double>& values : all) {
+    const double* v = values.data();
+    const std::size_t n = values.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (v[j] > best) {
+        best = v[j];
+        position = static_cast<uint32_t>(j);
+      }
+    }
+  }
+  return position;
+}
+
+// ---- single candidate ------------------------------------------------------------------------
+
+double PeakPicker::searchFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
+                             double& mass, double& sigma)
+{
+  const double mass0 = mass;
+  const double sigma0 = sigma;
+  const double lowMass = charge * firstMz();
+  const double highMass = charge * lastMz();
+  double best = matchScore(mass, charge, sigma, first, last);
+  double f = 1.2;
+  double d = 0.03;
+  // One move: keep stepping while the score strictly improves; the first failure shrinks
+  // the step and ends the move.
+  auto widthMove = [&](bool up) {
+    while (up ? sigma < sigmaMax : sigma > sigmaMin) {
+      const double trial = up ? sigma * f : sigma / f;
+      const double score = matchScore(mass, charge, trial, first, last);
+      if (!(score > best)) {
+        f = std::max(std::sqrt(f), 1.005);
+        return;
+      }
+      sigma = trial;
+      best = score;
+    }
+  };
+  auto massMove = [&](bool up) {
+    while (std::fabs(mass - mass0) < 2.0) {
+      const double trial = up ? std::min(mass + d, highMass) : std::max(mass - d, lowMass);
+      const double score = matchScore(trial, charge, sigma, first, last);
+      if (!(score > best)) {
+        d = std::max(d * 0.3333333333333333, 0.0001);
+        return;
+      }
+      mass = trial;
+      best = score;
+    }
+  };
+  for (int round = 0; round < 4; ++round) {
+    widthMove(true);
+    massMove(true);
+    widthMove(false);
+    massMove(false);
+  }
+  if ((sigma < sigmaMin || sigma > sigmaMax) && std::fabs(mass - mass0) > 2.0) {
+    mass = mass0;
+    sigma = sigma0;
+    best = matchScore(mass, charge, sigma, first, last);
+  }
+  if (best == 0.0) return 0.0;
+  return best / math_xtra::euclideanNorm(full().data() + first, full().data() + last + 1);
+}
+
+bool PeakPicker::subtractPeak(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
+                              bool retain, double& height, double& area, std::vector<double>& fit)
+{
+  double dot = 0.0;
+  double norm2 = 0.0;
+  modelProducts(mass, charge, sigma, first, last, dot, norm2, m_unitModel);
+  if (norm2 == 0.0) return false;
+  height = dot / norm2;
+  area = height * sd();
+  fit.clear();
+  if (retain) fit.resize(static_cast<std::size_t>(last) - first + 1);
+  double* signal = full().data() + first;
+  const double* model = m_unitModel.data();
+  const std::size_t count = static_cast<std::size_t>(last) - first + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    signal[i] -= model[i] * height;
+    if (retain) fit[i] = model[i] * area;
+  }
+  return true;
+}
+
+// ---- the candidate search --------------------------------------------------------------------
+
+void PeakPicker::initialScores(double sigmaExpected)
+{
+  const uint64_t n = numPts();
+  std::vector<double>& templateMz = this->templateMz();
+  for (uint64_t b = 0; b < 10; ++b) {
+    const uint64_t from = n * b / 10;
+    const uint64_t end = n * (b + 1) / 10;
+    if (end <= from) continue;  // fewer than ten points: this block holds none
+    const uint64_t to = end - 1;
+    const uint64_t midpoint = n * (2 * b + 1) / 20;
+    const double mz = mzAt(static_cast<double>(midpoint));
+    for (int16_t z = minCharge(); z <= maxCharge(); ++z) {
+      updateScores(z * mz, z, sigmaExpected, static_cast<uint32_t>(midpoint), static_cast<uint32_t>(from),
+                   static_cast<uint32_t>(to));
+    }
+    std::fill(templateMz.begin() + static_cast<std::ptrdiff_t>(from),
+              templateMz.begin() + static_cast<std::ptrdiff_t>(to) + 1, mz);
+  }
+}
+
+// Rebuilds the templates around `position` while the one in use there was made for an m/z
+// too far from the position's own, then looks for the best position again.
+void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaExpected)
+{
+  const std::vector<double>& coeffs = axisCoeffs();
+  const double c1 = coeffs.size() > 1 ? coeffs[1] : 0.0;
+  std::vector<double>& templateMz = this->templateMz();
+  const uint32_t n = numPts();
+  // Each pass settles the templates around a new best position; the bound only guards a
+  // degenerate axis against endless passes.
+  for (uint32_t pass = 0; pass < n; ++pass) {
+    if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
+    uint32_t left = position;
+    while (left > 0 && std::fabs(mz - mzAt(left - 1.0)) <= std::fabs(templateMz[left] - mzAt(left - 1.0))) --left;
+    uint32_t right = position;
+    while (right < n - 1 && std::fabs(mz - mzAt(right + 1.0)) <= std::fabs(templateMz[right] - mzAt(right + 1.0))) {
+      ++right;
+    }
+    for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
+    std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
+    position = bestScoreIndex();
+    mz = mzAt(position);
+  }
+}
+
+void PeakPicker::assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log)
+{
+  std::vector<TargetEntry>& entries = targets();
+  const double mz = candidate.peak.mz;
+  const double tol = mzTolerance();
+  auto it = std::lower_bound(entries.begin(), entries.end(), mz - tol,
+                             [](const TargetEntry& e, double value) { return e.mz < value; });
+  for (; it != entries.end() && it->mz <= mz + tol; ++it) {
+    if (!it->peak.holdsPeak()) {
+      it->peak = SignalPeak(candidate.first_idx, candidate.last_idx);
+      it->peak.peak = candidate.peak;
+      ++assigned;
+      logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C03005F).arg(it->mz, 12, 'g'); });
+    } else if (it->peak.peak.snRatio < candidate.peak.snRatio) {
+      it->peak = SignalPeak(candidate.first_idx, candidate.last_idx);
+      it->peak.peak = candidate.peak;
+      logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C030060).arg(it->mz, 12, 'g'); });
+    }
+  }
+}
+
+PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                                            const FeatureFlags& features, const CancelFlag& cancel,
+                                                            const EventSocketPtr& log, const ProgressPtr& progress)
+{
+  PAL::SmartPtr<SignalPeaks> result(new SignalPeaks());
+  const bool refine = options.refineFlag();
+  const bool retain = features.retainFitData();
+  if (refine) {
+    const RefineParams& p = refineParams();
+    logIf(log, PAL::LogEvent::kDebug1, [&] {
+      return PAL::Message(0x4C030030).arg(p.fRedn).arg(p.step).arg(p.eps).arg(static_cast<int>(p.maxFn));
+    });
+  } else {
+    logIf(log, PAL::LogEvent::kDebug1, [] { return PAL::Message(0x4C03002F); });
+  }
+  const double sigmaExpected = options.expectedPeakWidth() * kSigmaPerFwhm;
+  const double sigmaMin = options.minPeakWidth() * kSigmaPerFwhm;
+  const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
+  logIf(log, PAL::LogEvent::kDebug1, [&] {
+    return PAL::Message(0x4C030027)
+        .arg(options.filteringThreshold())
+        .arg(options.filteringMinSNRatio())
+        .arg(options.minPeakWidth())
+        .arg(options.maxPeakWidth());
+  });
+
+  // Charge range.
+  const ScanType scanType = spectrum.scanType();
+  int32_t maxZ = std::abs(static_cast<int32_t>(options.maxPeakCharge(scanType)));
+  if (scanType.isMsLevelAtLeast(2) && options.usePrecursorAsMaxCharge(scanType)) {
+    maxZ = std::abs(static_cast<int32_t>(spectrum.precursorCharge()));
+  }
+  const int32_t minZ = 1;
+  if (!(1 <= minZ && minZ <= maxZ && maxZ <= 40)) fail(L"Invalid min/max charge state", __LINE__);
+  setChargeRange(static_cast<int16_t>(minZ), static_cast<int16_t>(maxZ));
+  logIf(log, PAL::LogEvent::kDebug1, [&] { return PAL::Message(0x4C030025).arg(maxZ); });
+  const bool negative = scanType.ionPolarity == raxoIonPolarityNeg;
+  const std::size_t chargeCount = static_cast<std::size_t>(maxZ - minZ + 1);
+
+  const uint32_t n = numPts();
+  templateMz().assign(n, 0.0);
+  scores().resize(chargeCount);
+  for (std::vector<double>& values : scores()) values.assign(n, 0.0);
+  m_mass.assign(chargeCount, 0.0);
+  m_sigma.assign(chargeCount, sigmaExpected);
+  m_rho.assign(chargeCount, 0.0);
+  std::fill(std::begin(m_snRing), std::end(m_snRing), 0.0);
+  m_snSum = 0.0;
+
+  initialScores(sigmaExpected);
+  const bool haveTargets = !targets().empty();
+  if (haveTargets) {
+    logIf(log, PAL::LogEvent::kDebug1,
+          [&] { return PAL::Message(0x4C03005E).arg(static_cast<unsigned int>(targets().size())); });
+  }
+
+  const uint32_t maxIterations = options.maxIterations();
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(progress, maxIterations, 5));
+  const double minRho = options.filteringThreshold();
+  const double minSn = options.filteringMinSNRatio();
+  uint32_t assigned = 0;
+  std::vector<double> fit;
+
+  for (uint32_t rank = 1; rank <= maxIterations; ++rank) {
+    std::fill(m_sigma.begin(), m_sigma.end(), sigmaExpected);
+    uint32_t position = bestScoreIndex();
+    double mz = mzAt(position);
+    refreshTemplates(position, mz, sigmaExpected);
+
+    // Fit mass and width for every charge; the lowest charge of the best rho wins.
+    std::size_t winner = 0;
+    for (std::size_t k = 0; k < chargeCount; ++k) {
+      const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
+      uint32_t first = 0;
+      uint32_t last = 0;
+      peakRange(z * mz, z, sigmaExpected, first, last, true);
+      m_mass[k] = z * mz;
+      m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k])
+                        : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
+      if (m_rho[k] > m_rho[winner]) winner = k;
+    }
+    const int16_t w = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));
+    const double massW = m_mass[winner];
+    const double sigmaW = m_sigma[winner];
+
+    uint32_t first = 0;
+    uint32_t last = 0;
+    peakRange(massW, w, sigmaW, first, last, true);
+    double height = 0.0;
+    double area = 0.0;
+    if (!subtractPeak(massW, w, sigmaW, first, last, retain, height, area, fit)) {
+      // No model mass inside the range (an end of the signal): clear up to 2 m/z into it.
+      if (first == 0) {
+        last = std::max(last, floorIndexOf(firstMz() + 2.0));
+      } else {
+        if (last != n - 1) fail(L"Peak has no signal within range", __LINE__);
+        first = std::min(first, floorIndexOf(lastMz() - 2.0));
+      }
+      logIf(log, PAL::LogEvent::kDebug2,
+            [&] { return PAL::Message(0x4C030068).arg(mzAt(first), 12, 'g').arg(mzAt(last), 12, 'g'); });
+      std::fill(full().begin() + first, full().begin() + last + 1, 0.0);
+      fit.clear();
+    }
+    if (std::isnan(height)) fail(L"height is NaN", __LINE__);
+    if (std::isnan(area)) fail(L"intensity is NaN", __LINE__);
+
+    SignalPeak candidate(first, last);
+    Peak& peak = candidate.peak;
+    peak.mz = massW / w;
+    peak.area = area;
+    peak.sigma = sigmaW;
+    peak.rho = m_rho[winner];
+    peak.snRatio = height;
+    peak.rank = rank;
+    peak.selector = 0;
+    peak.setCharge(negative ? static_cast<int16_t>(-w) : w);
+    logIf(log, PAL::LogEvent::kDebug1, [&] {
+      return PAL::Message(0x4C030026)
+          .arg(rank)
+          .arg(peak.mz, 12, 'g')
+          .arg(peak.charge)
+          .arg(peak.rho, 12, 'g')
+          .arg(peak.snRatio, 12, 'g')
+          .arg(peak.sigma * kFwhmPerSigma, 12, 'g');
+    });
+
+    const bool accepted = peak.rho >= minRho && peak.snRatio >= minSn && sigmaMin <= sigmaW && sigmaW <= sigmaMax;
+    if (accepted) {
+      if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);
+      PAL::SmartPtr<SignalPeak> kept(new SignalPeak(first, last));
+      kept->peak = peak;
+      if (retain) {
+        if (fit.size() != static_cast<std::size_t>(last) - first + 1) fail(L"Missing or mismatched fit data", __LINE__);
+        kept->fit.swap(fit);
+      }
+      result->push_back(kept);
+      if (haveTargets) {
+        assignTargets(candidate, assigned, log);
+        if (assigned == targets().size()) {
+          logIf(log, PAL::LogEvent::kDebug1, [] { return PAL::Message(0x4C030061); });
+          break;
+        }
+      }
+    } else {
+      logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C03002A).arg(rank); });
+    }
+
+    // Stop when the last 20 candidates average below the minimum signal-to-noise ratio.
+    double& slot = m_snRing[(rank - 1) % kSnRing];
+    m_snSum += peak.snRatio - slot;
+    slot = peak.snRatio;
+    if (rank >= kSnRing && m_snSum < kSnRing * minSn) break;
+
+    // Rescore the positions under the subtracted peak.
+    const uint32_t q = floorIndexOf(peak.mz);
+    const double mzq = mzAt(q);
+    for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mzq, z, sigmaExpected, q, first, last);
+    std::fill(templateMz().begin() + first, templateMz().begin() + last + 1, mzq);
+
+    if (cancel.isSet()) throw TaskCancelledException();
+    node->step(1);
+  }
+  node->setPosition(maxIterations);
+  return result;
+}
+
+// ---- width outliers and the result collection ------------------------------------------------
+
+void PeakPicker::rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi)
+{
+  std::vector<const Peak*> band;
+  for (const SignalPeakPtr& p : peaks) {
+    if (lo <= p->peak.sigma && p->peak.sigma <= hi) band.push_back(&p->peak);
+  }
+  const std::size_t a = band.size();
+  if (a < 4) return;
+  std::stable_sort(band.begin(), band.end(), [](const Peak* x, const Peak* y) { return x->mz < y->mz; });
+  const std::size_t h = a / 2;
+  const std::size_t hUp = (a + 1) / 2;
+  std::vector<double> values;
+  values.reserve(a);
+  for (std::size_t i = 0; i < h; ++i) {
+    const double dx = band[i + hUp]->mz - band[i]->mz;
+    // Two peaks at one m/z give no slope; leave the pair out.
+    if (dx != 0.0) values.push_back((band[i + hUp]->sigma - band[i]->sigma) / dx);
+  }
+  const double slope = values.empty() ? 0.0 : medianOf(values);
+  values.clear();
+  for (const Peak* p : band) values.push_back(p->sigma - slope * p->mz);
+  const double intercept = medianOf(values);
+  values.clear();
+  for (const Peak* p : band) values.push_back(std::fabs(p->sigma - (slope * p->mz + intercept)));
+  const double spread = medianOf(values);
+  // Half the band or more lies exactly on the line: there is no spread to measure
+  // outliers against, so nothing is rejected.
+  if (!(spread > 0.0)) return;
+  for (const SignalPeakPtr& p : peaks) {
+    const double residual = std::fabs(p->peak.sigma - (slope * p->peak.mz + intercept));
+    if (residual / spread * kMadFactor >= 3.0) p->peak.rejected = true;
+  }
+}
+
+PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                               const FeatureFlags& features, double tolerance,
+                                               std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
+                                               const EventSocketPtr& log, const ProgressPtr& progress)
+{
+  prepare(spectrum, options, tolerance, targets, log);
+  if (numPts() == 0) return PAL::SmartPtr<PeakColln>(new PeakColln());
+  PAL::SmartPtr<SignalPeaks> peaks = fitPeaks(spectrum, options, features, cancel, log, progress);
+
+  if (options.rejectWidthOutliers()) {
+    const double minW = options.minPeakWidth();
+    const double expW = options.expectedPeakWidth();
+    const double maxW = options.maxPeakWidth();
+    const double lo = std::min(1.1 * minW, minW + 0.1 * (expW - minW));
+    const double hi = std::max(0.9 * maxW, maxW - 0.1 * (maxW - expW));
+    logIf(log, PAL::LogEvent::kDebug1, [&] { return PAL::Message(0x4C030028).arg(lo).arg(hi); });
+    rejectWidthOutliers(*peaks, lo * kSigmaPerFwhm, hi * kSigmaPerFwhm);
+    SignalPeaks kept;
+    kept.reserve(peaks->size());
+    for (const SignalPeakPtr& p : *peaks) {
+      if (p->peak.rejected) {
+        logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C03002A).arg(p->peak.rank); });
+      } else {
+        kept.push_back(p);
+      }
+    }
+    peaks->swap(kept);
+  }
+
+  const uint32_t count = static_cast<uint32_t>(peaks->size());
+  const uint32_t minCount = options.minPeakCount(spectrum.scanType());
+  if (count > 0 && count < minCount) {
+    logIf(log, PAL::LogEvent::kDebug1, [&] { return PAL::Message(0x4C030029).arg(count).arg(minCount); });
+    return PAL::SmartPtr<PeakColln>(new PeakColln());
+  }
+
+  PAL::SmartPtr<PeakFitData> fitData;
+  if (features.retainFitData()) {
+    std::vector<SpectrumPoint> baseline(numPts());
+    const std::vector<double>& mean = nmean();
+    for (uint32_t i = 0; i < numPts(); ++i) {
+      baseline[i].mz = mzAt(i);
+      baseline[i].intensity = mean[i];
+    }
+    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(count, baseline));
+    for (const SignalPeakPtr& p : *peaks) fitData->add(*p);
+    fitData->seal();
+  }
+
+  const bool withTargets = !targets.empty();
+  if (!withTargets) {
+    std::stable_sort(peaks->begin(), peaks->end(),
+                     [](const SignalPeakPtr& x, const SignalPeakPtr& y) { return x->peak.mz < y->peak.mz; });
+  }
+  PAL::SmartPtr<PeakColln> colln(new PeakColln(fitData));
+  std::vector<Peak>& out = colln->peaks();
+  out.reserve(peaks->size());
+  for (const SignalPeakPtr& p : *peaks) out.push_back(p->peak);
+
+  for (const TargetEntry& entry : this->targets()) {
+    if (!entry.peak.holdsPeak()) continue;
+    const auto match = std::find_if(out.begin(), out.end(),
+                                    [&](const Peak& p) { return p.rank == entry.peak.peak.rank; });
+    if (match == out.end()) continue;
+    const auto slot = std::lower_bound(targets.begin(), targets.end(), entry.mz,
+                                       [](const TargetMzEntry& t, double value) { return t.mz < value; });
+    if (slot == targets.end() || slot->mz != entry.mz) fail(L"Missing target m/z table entry", __LINE__);
+    slot->peak = &*match;
+  }
+  return colln;
+}
+
+}  // namespace raxoeng
