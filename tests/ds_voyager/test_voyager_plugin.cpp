@@ -10,8 +10,6 @@
 #include <string>
 
 #include "ds/datasource_intf_factory.h"
-#include "eng/datasource_params.h"
-#include "eng/dsi_factory_mgr.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -49,12 +47,26 @@ Failure failureOf(const std::function<void()>& action) {
 }
 
 OpenParams params(int16_t level, double precursor = 0.0, int16_t charge = 0) {
-    raxoeng::DataSourceParams p;
-    p.setScanType(raxoeng::ScanType(0, level, 0));
-    if (precursor > 0) p.setPrecursorMz(precursor);
-    if (charge != 0) p.setPrecursorCharge(charge);
-    return p.openParams();
+    OpenParams p;
+    p.flags = OpenParams::kScanTypeSet;
+    p.scanType.scanClass = 0;
+    p.scanType.msLevel = level;
+    p.scanType.ionPolarity = 0;
+    if (precursor > 0) {
+        p.flags |= OpenParams::kPrecursorMzSet;
+        p.precursorMz = precursor;
+    }
+    if (charge != 0) {
+        p.flags |= OpenParams::kPrecursorChargeSet;
+        p.precursorCharge = charge;
+    }
+    return p;
 }
+
+// Class, MS level and polarity of a scan type.
+std::vector<int> typeOf(const raxoeng::ScanType& type) { return {type.scanClass, type.msLevel, type.ionPolarity}; }
+
+using Export = raxoeng::DataSourceIntfFactoryExport;
 
 class VoyagerPluginTest : public ::testing::Test {
 protected:
@@ -66,7 +78,12 @@ protected:
         ::mkdir((folder + "/registry").c_str(), 0755);
         ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        factory = raxoeng::DsiFactoryMgr::instance()->getFactory(3, EventSocketPtr());
+        void* plugin = ::dlopen(VOYAGER_PLUGIN, RTLD_NOW);
+        ASSERT_NE(plugin, nullptr) << ::dlerror();
+        const auto exported =
+            reinterpret_cast<Export>(::dlsym(plugin, raxoeng::exportSymbolName("ds_voyager_get_intf_factory").c_str()));
+        ASSERT_NE(exported, nullptr);
+        factory = exported(raxoeng::kInterfaceVersion, EventSocketPtr());
         ASSERT_NE(factory, nullptr);
         intf.reset(factory->createIntf());
     }
@@ -120,7 +137,7 @@ TEST_F(VoyagerPluginTest, T2dFilesOfEitherCaseUseTheOwnReader) {
         ASSERT_EQ(table->size(), 1u) << name;
         const raxoeng::ScanHeader& scan = table->front();
         EXPECT_EQ(scan.id, 1u);
-        EXPECT_EQ(scan.scanType, raxoeng::ScanType(0, 1, 0));
+        EXPECT_EQ(typeOf(scan.scanType), (std::vector<int>{0, 1, 0}));
         EXPECT_EQ(scan.intensity, 1234.5);
         EXPECT_EQ(scan.precursorCharge, raxoeng::kUnknownCharge);
         EXPECT_EQ(scan.precursorId, raxoeng::kUnknownScanId);
@@ -156,15 +173,15 @@ TEST_F(VoyagerPluginTest, T2dMsMsReportsTheCalibrationPrecursor) {
     spec.calA = 4;
     spec.calC = 4;
     const auto table = open(writeT2d("msms.t2d", spec));
-    EXPECT_EQ(table->front().scanType, raxoeng::ScanType(0, 2, 0));
+    EXPECT_EQ(typeOf(table->front().scanType), (std::vector<int>{0, 2, 0}));
     EXPECT_EQ(table->front().precursorMz, 4.0);
     EXPECT_EQ(intf->callGetExperimentType(), 2);
 }
 
 TEST_F(VoyagerPluginTest, T2dTakesNoOpenParameters) {
-    raxoeng::DataSourceParams p;
-    p.setCentroided(false);
-    const Failure failure = failureOf([&] { open(writeT2d("run.t2d", t2dtest::T2dSpec()), p.openParams()); });
+    OpenParams p;
+    p.flags = OpenParams::kCentroidedSet;
+    const Failure failure = failureOf([&] { open(writeT2d("run.t2d", t2dtest::T2dSpec()), p); });
     EXPECT_EQ(failure.hresult, 0x8004081Bu);
 }
 
@@ -198,7 +215,7 @@ TEST_F(VoyagerPluginTest, PsdDocumentGivesMsMsWithItsParentMass) {
                                       "header\r\nInstrumentMode=PSD\r\nPSDParentIonMass=1234.5\r\n"
                                       "fake.points=100:1,200:2\nfake.polarity=2\n"));
     ASSERT_EQ(table->size(), 1u);
-    EXPECT_EQ(table->front().scanType, raxoeng::ScanType(0, 2, 1));
+    EXPECT_EQ(typeOf(table->front().scanType), (std::vector<int>{0, 2, 1}));
     EXPECT_EQ(table->front().precursorMz, 1234.5);
     EXPECT_EQ(intf->callGetExperimentType(), 2);
     const auto read = spectrum();
@@ -234,12 +251,12 @@ TEST_F(VoyagerPluginTest, FirstOpenWithoutModeNeedsAScanType) {
     const auto table = open(writeText("plain2.dat", "fake.points=1:1\nfake.spectrumType=4\nfake.precursor=512.5\n"),
                             params(1));
     // The server declares SpectrumType, so the scan type comes from the spectrum.
-    EXPECT_EQ(table->front().scanType, raxoeng::ScanType(0, 2, 0));
+    EXPECT_EQ(typeOf(table->front().scanType), (std::vector<int>{0, 2, 0}));
     EXPECT_EQ(table->front().precursorMz, 512.5);
     // From now on the scan type is not needed in the parameters.
     intf.reset(factory->createIntf());
     const auto next = open(writeText("plain3.dat", "fake.points=1:1\nfake.spectrumType=3\nfake.precursor=600\n"));
-    EXPECT_EQ(next->front().scanType, raxoeng::ScanType(0, 2, 0));
+    EXPECT_EQ(typeOf(next->front().scanType), (std::vector<int>{0, 2, 0}));
     EXPECT_EQ(spectrum()->profileState, 1);
 }
 
