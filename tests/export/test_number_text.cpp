@@ -1,0 +1,53 @@
+// Number texts of the exports: general notation, at most N significant digits, ties of the
+// exact binary value rounded away from zero.
+#include <gtest/gtest.h>
+
+#include "eng/number_text.h"
+
+namespace {
+
+struct Case {
+  double value;
+  int precision;
+  const char* text;
+};
+
+TEST(NumberText, GeneralNotationTable)
+{
+  const Case cases[] = {
+      {999.492724, 8, "999.49272"},
+      {1498.735448, 8, "1498.7354"},
+      {500.25, 8, "500.25"},
+      {0.125, 2, "0.13"},     // an exact tie: away from zero (glibc printf gives 0.12)
+      {-0.125, 2, "-0.13"},
+      {2.5, 1, "3"},
+      {0.375, 2, "0.38"},
+      {1.0000000149011612, 8, "1"},
+      {75.123456, 6, "75.1235"},
+      {1234.5678, 6, "1234.57"},
+      {9.9999996, 6, "10"},
+      {999999.5, 6, "1e+06"},
+      {100000.0, 6, "100000"},
+      {1000000.0, 6, "1e+06"},
+      {0.0001, 6, "0.0001"},
+      {0.00001234, 6, "1.234e-05"},
+      {1.5e20, 8, "1.5e+20"},
+      {0.0, 8, "0"},
+      {-0.0, 8, "-0"},
+      {123.0, 15, "123"},
+      {0.1, 15, "0.1"},
+      {0.30000000000000004, 15, "0.3"},
+      {12.345, 4, "12.35"},   // just above the tie in binary
+      {1.4999999999999998, 1, "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raxoeng::generalText(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
+
+TEST(NumberText, WideFormMatchesNarrow)
+{
+  EXPECT_EQ(raxoeng::generalWText(1234.5678, 6), L"1234.57");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// PGF, comprehensive text and DTA of hand-built peak lists: exact texts, blocks per
+// charge, decharging above the charge limit, the checks of the writer.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "eng/number_text.h"
+#include "eng/peak_list_export.h"
+#include "eng/peak_list_fmt_opts.h"
+#include "eng/peak_list_text_writer.h"
+#include "export_fixtures.h"
+#include "pal/code_cvt.h"
+
+using namespace export_test;
+using raxoeng::PeakListExport;
+using raxoeng::PeakListFmtOpts;
+using raxoeng::PeakListTextWriter;
+
+namespace {
+
+std::string optionsHeader(const Source& s)
+{
+  std::string text = "# \n";
+  for (const std::wstring& line : s.options->formatAsText()) text += "# " + PAL::toUtf8(line) + "\n";
+  return text + "# \n";
+}
+
+std::string exportText(const PeakList& list, const PeakListFmtOpts& options, int16_t charge = raxoeng::kUnknownCharge)
+{
+  std::ostringstream out;
+  PeakListExport::exportPeakList(out, list, options, charge, raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
+  return out.str();
+}
+
+const char* const kPeakLines = "175.119\t1520.5\n262.151\t830.25\n401.73457\t12345.678\n802.4123\t77.125\n";
+
+std::string pgfBlock(const PeakList& list, const PeakListFmtOpts& options, const std::string& pepmass,
+                     const std::string& charge, const std::string& peakLines = kPeakLines)
+{
+  return "BEGIN IONS\nTITLE=" + PAL::toUtf8(list.title(options)) + "\nPEPMASS=" + pepmass + "\n" + charge + "\n" +
+         peakLines + "END IONS\n";
+}
+
+PeakListFmtOpts defaults()
+{
+  PeakListFmtOpts options;
+  options.setSeparateMultiPrecursorCharges(false);
+  return options;
+}
+
+}  // namespace
+
+TEST(PgfExport, GoldenTextOfOneListWithTwoCharges)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  const PeakListFmtOpts options = defaults();
+  const std::string expected = optionsHeader(s) + pgfBlock(*list, options, "500.25 100", "CHARGE=2+,3+");
+  EXPECT_EQ(exportText(*list, options), expected);
+  EXPECT_EQ(lines(expected)[0], "# ");
+}
+
+TEST(PgfExport, SeparateChargesGiveOneBlockPerCharge)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  options.setSeparateMultiPrecursorCharges(true);
+  const std::string expected = optionsHeader(s) + pgfBlock(*list, options, "500.25 100", "CHARGE=2+") + "\n" +
+                               pgfBlock(*list, options, "500.25 100", "CHARGE=3+");
+  EXPECT_EQ(exportText(*list, options), expected);
+  // A selected charge: that block only.
+  EXPECT_EQ(exportText(*list, options, 3), optionsHeader(s) + pgfBlock(*list, options, "500.25 100", "CHARGE=3+"));
+}
+
+TEST(PgfExport, ChargeAboveTheLimitIsWrittenSinglyCharged)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  options.setMaxPrecursorCharge(2);
+  // Peak masses as MH+: the doubly charged peak 401.7345678 becomes 802.46186.
+  const std::string mh = "175.119\t1520.5\n262.151\t830.25\n802.46186\t12345.678\n802.4123\t77.125\n";
+  const std::string expected = optionsHeader(s) + pgfBlock(*list, options, "999.49272 100", "CHARGE=1+", mh) + "\n" +
+                               pgfBlock(*list, options, "1498.7354 100", "CHARGE=1+", mh);
+  EXPECT_EQ(exportText(*list, options), expected);
+
+  options.setMaxPrecursorCharge(0);  // no limit: never decharged
+  EXPECT_EQ(exportText(*list, options), optionsHeader(s) + pgfBlock(*list, options, "500.25 100", "CHARGE=2+,3+"));
+}
+
+TEST(PgfExport, ScansParameterAndNoHeader)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s, 4, {10, 11, 12, 15});
+  PeakListFmtOpts options = defaults();
+  options.setAddPGFScansParameter(true);
+  options.setProcessingOptionsHeader(false);
+  const std::string text = exportText(*list, options);
+  const std::vector<std::string> l = lines(text);
+  ASSERT_GE(l.size(), 7u);
+  EXPECT_EQ(l[0], "BEGIN IONS");
+  EXPECT_EQ(l[2], "PEPMASS=500.25 650.5");
+  EXPECT_EQ(l[3], "CHARGE=2+,3+");
+  EXPECT_EQ(l[4], "SCANS=10-12,15");
+  EXPECT_EQ(l[5], "RTINSECONDS=600.1-602.3,605");
+}
+
+TEST(PgfExport, MsListHasNoBlockLinesAndOnlyComesFirst)
+{
+  Source s;
+  SmartPtr<PeakList> ms = msList(s);
+  const PeakListFmtOpts options = defaults();
+  EXPECT_EQ(exportText(*ms, options), optionsHeader(s) + "400.5\t10\n500.75\t20\n");
+
+  std::ostringstream out;
+  bool written = false;
+  SmartPtr<PeakList> msms = msmsList(s);
+  PeakListTextWriter::writeList(out, *msms, options, raxoeng::kUnknownCharge, written, {}, {});
+  EXPECT_EQ(appErrorCode([&] { PeakListTextWriter::writeList(out, *ms, options, 32767, written, {}, {}); }),
+            0x80040828u);
+}
+
+TEST(PgfExport, CollectionSharesOneHeaderAndSeparatesBlocks)
+{
+  Source s;
+  ListVector lists = {msmsList(s, 3), msmsList(s, 4, {11})};
+  const PeakListFmtOpts options = defaults();
+  std::ostringstream out;
+  PeakListExport::exportPeakLists(out, lists, options, {}, {});
+  EXPECT_EQ(out.str(), optionsHeader(s) + pgfBlock(*lists[0], options, "500.25 100", "CHARGE=2+,3+") + "\n" +
+                           pgfBlock(*lists[1], options, "500.25 200", "CHARGE=2+,3+"));
+}
+
+TEST(DtaExport, PrecursorLineAndPeaks)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  options.setFormat(PeakListFmtOpts::kFormatDTA);
+  EXPECT_EQ(exportText(*list, options, 2), std::string("999.49272 2\n") + kPeakLines);
+  // All charges: DTA always separates them.
+  EXPECT_EQ(exportText(*list, options),
+            std::string("999.49272 2\n") + kPeakLines + "\n1498.7354 3\n" + kPeakLines);
+  EXPECT_EQ(appErrorCode([&] { exportText(*msList(s), options); }), 0x80040823u);
+}
+
+TEST(ComprehensiveExport, HeaderAndColumns)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  options.setFormat(PeakListFmtOpts::kFormatComprehensive);
+  options.setFragmentIonsMassType(PeakListFmtOpts::kMassTypeMr);
+  options.setProcessingOptionsHeader(false);
+  const std::vector<std::string> l = lines(exportText(*list, options));
+  ASSERT_EQ(l.size(), 10u);
+  EXPECT_EQ(l[4], "# mr\t area \t chg \t snf \t mr \t width \t rho \t rank");
+  // Peak 4 (charge 2): Mr in both mass columns, chg 0, width = sigma x 2.35482004503095.
+  const double mr = raxoeng::mzToMr(401.7345678, 2);
+  const std::string m = raxoeng::generalText(mr, 8);
+  EXPECT_EQ(l[7], m + "\t12345.678\t0\t12.5\t" + m + "\t" + raxoeng::generalText(0.0123456789 * 2.35482004503095, 8) +
+                      "\t0.75\t4");
+  EXPECT_EQ(l[9], "END IONS");
+
+  options.setFragmentIonsMassType(PeakListFmtOpts::kMassTypeMZ);
+  EXPECT_EQ(lines(exportText(*list, options))[4], "# m/z\t area \t chg \t snf \t mr \t width \t rho \t rank");
+  options.setFragmentIonsMassType(PeakListFmtOpts::kMassTypeMHPlusNeg);
+  EXPECT_EQ(lines(exportText(*list, options))[4], "# mh+\t area \t chg \t snf \t mr \t width \t rho \t rank");
+}
+
+TEST(TextExport, IgnoredPeaksNeverAppear)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  for (int32_t format : {0, 1, 2}) {
+    PeakListFmtOpts options = defaults();
+    options.setFormat(format);
+    EXPECT_EQ(exportText(*list, options, 2).find("333.2"), std::string::npos) << format;
+  }
+}
+
+TEST(TextExport, WriterChecks)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  EXPECT_EQ(appErrorCode([&] { exportText(*list, options, 4); }), 0x8004080Eu);
+  std::ostringstream out;
+  const int16_t charges[] = {-3, -2};
+  raxoeng::writePgfCharges(charges, charges + 2, out);
+  EXPECT_EQ(out.str(), "CHARGE=3-,2-\n");
+  const int16_t zero[] = {0};
+  EXPECT_EQ(assertText([&] { raxoeng::writePgfCharges(zero, zero + 1, out); }), L"Invalid charge state");
+}
