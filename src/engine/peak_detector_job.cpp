@@ -1,0 +1,259 @@
+#include "eng/peak_detector_job.h"
+
+#include <locale>
+#include <map>
+#include <string>
+
+#include "eng/peak_list.h"
+#include "eng/peak_picker.h"
+#include "eng/scan_group_colln.h"
+#include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
+#include "pal/log_event.h"
+#include "pal/progress.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "peak_detector";
+const int32_t kUnexpectedErrorHresult = static_cast<int32_t>(0x80040400);
+const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
+
+void logTo(const EventSocketPtr& log, int32_t level, const PAL::Message& message)
+{
+  if (log) PAL::sendLog(log, level, message);
+}
+
+void throwIfCancelled(const CancelFlag& cancel)
+{
+  if (cancel.isSet()) throw TaskCancelledException();
+}
+
+std::wstring widenClassic(const char* text)
+{
+  const std::string narrow(text == nullptr ? "" : text);
+  std::wstring wide(narrow.size(), L'\0');
+  const auto& facet = std::use_facet<std::ctype<wchar_t>>(std::locale::classic());
+  facet.widen(narrow.data(), narrow.data() + narrow.size(), &wide[0]);
+  return wide;
+}
+
+// The inputs of one run, copied under the job lock.
+struct RunInputs {
+  PAL::SmartPtr<ScanCollection> scans;
+  ProcOpts options;
+  FeatureFlags features{false};
+  EventSocketPtr log;
+  EventSocketPtr progress;
+};
+
+using ListMap = std::map<int32_t, PAL::SmartPtr<PeakList>>;
+
+// First pass: one fitted peak list per group that yields peaks.
+void fitGroups(const ScanGroupColln& groups, const RunInputs& in, bool shareLists, const PAL::SmartPtr<ScanPool>& pool,
+               const CancelFlag& cancel, const PAL::SmartPtr<PAL::Progress>& root, ListMap& lists)
+{
+  root->setPosition(0, PAL::Message(0x4C02138A));
+  const PAL::SmartPtr<PAL::Progress> child(
+      new PAL::Progress(root, static_cast<uint32_t>(2 * groups.size()), 1));
+  PAL::SmartPtr<PeakPicker> picker(new PeakPicker());
+  for (const ScanGroupColln::GroupPtr& group : groups) {
+    throwIfCancelled(cancel);
+    if (shareLists && group->linkedGroup()) {
+      logTo(in.log, PAL::LogEvent::kDebug1,
+              PAL::Message(0x4C030031).arg(group->id()).arg(group->linkedGroup()->id()));
+      child->step(2);
+      continue;
+    }
+    logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+    const PAL::SmartPtr<Spectrum> spectrum = group->spectrum(in.log, child);
+    if (!spectrum) {
+      child->step(2);
+      continue;
+    }
+    child->step(1);
+    const PAL::SmartPtr<PeakColln> peaks = picker->detectPeaks(*spectrum, in.features, cancel, in.log, child);
+    if (!peaks || peaks->empty()) {
+      child->step(1);
+      continue;
+    }
+    logTo(in.log, PAL::LogEvent::kInfo,
+            PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
+    PAL::SmartPtr<PeakList> list(
+        new PeakList(pool, group, peaks, spectrum->precursorMz(), spectrum->precursorCharge()));
+    lists.emplace(group->id(), list);
+    child->step(1);
+  }
+  logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C02000F));
+}
+
+// Second pass: the lists in group order; a linked group adds its charge to its first
+// group's list.
+void collectLists(const ScanGroupColln& groups, const RunInputs& in, bool shareLists, const CancelFlag& cancel,
+                  const PAL::SmartPtr<PAL::Progress>& root, const ListMap& lists, PeakListColln& result)
+{
+  logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C020014));
+  root->setPosition(0, PAL::Message(0x4C02138C));
+  const PAL::SmartPtr<PAL::Progress> child(new PAL::Progress(root, static_cast<uint32_t>(groups.size()), 1));
+  for (const ScanGroupColln::GroupPtr& group : groups) {
+    throwIfCancelled(cancel);
+    const bool linked = shareLists && static_cast<bool>(group->linkedGroup());
+    const int32_t key = linked ? group->linkedGroup()->id() : group->id();
+    auto found = lists.find(key);
+    if (found != lists.end()) {
+      if (linked) {
+        found->second->addPrecursorCharge(group->precursorCharge());
+      } else {
+        result.add(found->second);
+      }
+    }
+    child->step(1);
+  }
+  logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C020015));
+}
+
+}  // namespace
+
+PeakDetectorJob::PeakDetectorJob(uint32_t detectorId)
+    : PAL::Thread(0, -1, kStackSize), m_id(detectorId), m_lastError(noError())
+{
+}
+
+PAL::AppError PeakDetectorJob::noError()
+{
+  return PAL::AppError(PAL::AppError::kNoErrorHresult, PAL::Message(PAL::AppError::kNoErrorMessageId), __LINE__,
+                       kSource);
+}
+
+void PeakDetectorJob::start(const PAL::SmartPtr<ScanCollection>& scans, const ProcOpts& options,
+                            const FeatureFlags& features, const EventSocketPtr& log, const EventSocketPtr& progress)
+{
+  PAL::Mutex::ScopedLock guard(m_lock);
+  m_scans = scans;
+  m_options = options;
+  m_features = features;
+  m_log = log;
+  m_progress = progress;
+  PAL::Thread::start();
+}
+
+int32_t PeakDetectorJob::statusOf(int32_t state) const
+{
+  switch (state) {
+  case kNotStarted:
+    return kStatusUnknown;
+  case kStarted:
+  case kRunning:
+    return kStatusInProgress;
+  case kFinished:
+    return m_cancel.isSet() ? kStatusCancelled : kStatusCompleted;
+  case kOutOfMemory:
+  case kFailed:
+    return kStatusError;
+  default:
+    return kStatusUnknown;
+  }
+}
+
+int32_t PeakDetectorJob::status() const
+{
+  return statusOf(state());
+}
+
+void PeakDetectorJob::cancel()
+{
+  PAL::Mutex::ScopedLock guard(m_lock);
+  if (status() == kStatusInProgress) m_cancel.set();
+  m_result.reset();
+}
+
+PAL::SmartPtr<PeakListColln> PeakDetectorJob::results() const
+{
+  PAL::Mutex::ScopedLock guard(m_lock);
+  return m_result;
+}
+
+void PeakDetectorJob::rethrowLastError() const
+{
+  PAL::Mutex::ScopedLock guard(m_lock);
+  if (m_lastError.hresult() != PAL::AppError::kNoErrorHresult) throw PAL::AppError(m_lastError);
+}
+
+void PeakDetectorJob::storeLastError(const PAL::AppError& error)
+{
+  PAL::Mutex::ScopedLock guard(m_lock);
+  m_lastError = error;
+}
+
+void PeakDetectorJob::run()
+{
+  try {
+    body();
+  } catch (const PAL::AppError& e) {
+    storeLastError(e);
+    throw;
+  } catch (const PAL::Exception& e) {
+    const std::wstring text = e.text() + L" [" + e.location() + L"]";
+    storeLastError(PAL::AppError(kUnexpectedErrorHresult, PAL::Message(0xC8010000).arg(text), e.line(),
+                                 e.sourceFile()));
+    throw;
+  } catch (const std::exception& e) {
+    storeLastError(PAL::AppError(kUnexpectedErrorHresult, PAL::Message(0xC8010000).arg(widenClassic(e.what())),
+                                 __LINE__, kSource));
+    throw;
+  } catch (...) {
+    // Recorded, then passed on so that the thread ends failed.
+    storeLastError(PAL::AppError(kUnknownErrorHresult, PAL::Message(0xC8010002), __LINE__, kSource));
+    throw;
+  }
+}
+
+void PeakDetectorJob::body()
+{
+  RunInputs in;
+  {
+    PAL::Mutex::ScopedLock guard(m_lock);
+    in.scans = m_scans;
+    in.options = m_options;
+    in.features = m_features;
+    in.log = m_log;
+    in.progress = m_progress;
+    m_log.reset();
+    m_progress.reset();
+    m_result.reset();
+    m_lastError = noError();
+  }
+  // The engine needs no apartment on this platform: plug-in calls are serialised by the
+  // data-source wrappers, not by COM.
+  try {
+    const PAL::SmartPtr<PAL::Progress> root(new PAL::Progress(static_cast<int32_t>(m_id), PAL::Message(0x4C021389),
+                                                              in.progress, 1, 1));
+    ScanGroupColln groups;
+    groups.aggregate(in.scans, in.options, in.features, m_cancel, in.log, root);
+    root->step(1);
+
+    ListMap lists;
+    const bool shareLists = !in.options.usePrecursorAsMaxCharge(optionScanType(2));
+    const PAL::SmartPtr<ScanPool> pool = in.scans ? in.scans->pool() : PAL::SmartPtr<ScanPool>();
+    if (!groups.empty()) {
+      logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C02000E));
+      if (in.features.retainFitData()) logTo(in.log, PAL::LogEvent::kWarning, PAL::Message(0x8C020026));
+      fitGroups(groups, in, shareLists, pool, m_cancel, root, lists);
+    }
+    root->step(1);
+
+    const PAL::SmartPtr<PeakListColln> result(new PeakListColln(in.options));
+    result->reserve(lists.size());
+    if (!lists.empty()) collectLists(groups, in, shareLists, m_cancel, root, lists, *result);
+    root->step(1);
+
+    PAL::Mutex::ScopedLock guard(m_lock);
+    throwIfCancelled(m_cancel);
+    m_result = result;
+  } catch (const TaskCancelledException&) {
+    logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C020013));
+  }
+}
+
+}  // namespace raxoeng

@@ -1,0 +1,157 @@
+#include "eng/target_mz_cache.h"
+
+#include <algorithm>
+
+#include "eng/scan.h"
+#include "eng/scan_pool.h"
+#include "eng/spectrum.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/log_event.h"
+
+namespace raxoeng {
+
+namespace {
+
+const char* const kSource = "scan_group_colln";
+// Iteration caps of the survey fit: Zoom and SIM survey scans are narrow.
+const uint32_t kMaxIterationsZoomOrSim = 5;
+const uint32_t kMaxIterationsOther = 50;
+
+[[noreturn]] void fail(const wchar_t* text, int32_t line)
+{
+  throw PAL::AssertFailure(text, line, kSource);
+}
+
+double seconds(const Scan& scan)
+{
+  return scan.time(raxoUnitsSeconds);
+}
+
+}  // namespace
+
+TargetMzCache::~TargetMzCache()
+{
+  m_entries.clear();
+}
+
+bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanCollection& scans,
+                           const ProcOpts& options, const FeatureFlags& features, double& precursorMz,
+                           bool redetermine, int16_t& charge, bool withCharge, const CancelFlag& cancel,
+                           const EventSocketPtr& log, const ProgressPtr& progress)
+{
+  const Scan& scan = **position;
+  const uint32_t surveyId = scan.precursorId();
+  if (surveyId == kUnknownScanId) return false;
+  if (log) PAL::sendLog(log, PAL::LogEvent::kDebug3, PAL::Message(0x4C030062).arg(surveyId));
+
+  const int16_t level = scan.scanType().msLevel;
+  m_entries.emplace(level, Entry());
+  auto found = m_entries.find(level);
+  if (found == m_entries.end()) fail(L"Cache map entry missing", __LINE__);
+  Entry& entry = found->second;
+
+  if (entry.surveyScanId != surveyId &&
+      !refill(entry, surveyId, position, scans, options, features, cancel, log, progress)) {
+    return false;
+  }
+
+  auto target = std::lower_bound(entry.targets.begin(), entry.targets.end(), precursorMz,
+                                 [](const Target& t, double mz) { return t.mz < mz; });
+  if (target == entry.targets.end() || target->mz != precursorMz) return false;
+  if (target->peak == nullptr || !entry.fit) return false;
+
+  const Peak& peak = *target->peak;
+  if (withCharge) {
+    charge = peak.charge;
+    if (log) {
+      PAL::sendLog(log, PAL::LogEvent::kDebug1,
+                   PAL::Message(0x4C03000F).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
+    }
+  }
+  if (redetermine) {
+    const double old = precursorMz;
+    precursorMz = peak.mz;
+    if (log) {
+      PAL::sendLog(log, PAL::LogEvent::kDebug1,
+                   PAL::Message(0x4C03002B)
+                       .arg(old, 12, 'g')
+                       .arg(precursorMz, 12, 'g')
+                       .arg(scan.id())
+                       .arg(seconds(scan), 8, 'g'));
+    }
+  }
+  return true;
+}
+
+bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection::Iterator& position,
+                           const ScanCollection& scans, const ProcOpts& options, const FeatureFlags& features,
+                           const CancelFlag& cancel, const EventSocketPtr& log, const ProgressPtr& progress)
+{
+  const Scan& scan = **position;
+  entry.surveyScanId = surveyId;
+  entry.fit.reset();
+  entry.targets.clear();
+
+  const PAL::SmartPtr<ScanPool> pool = scans.pool();
+  if (!pool) fail(L"poolp is null", __LINE__);
+
+  PAL::SmartPtr<Scan> survey;
+  try {
+    survey = pool->scan(static_cast<int32_t>(surveyId));
+  } catch (const PAL::AppError& e) {
+    // A survey scan outside the pool is no error: the scan simply gets nothing from it.
+    if (e.hresult() != static_cast<int32_t>(0x80040808)) throw;
+    if (log) {
+      PAL::sendLog(log, PAL::LogEvent::kWarning,
+                   PAL::Message(0x8C02000C).arg(surveyId).arg(scan.id()).arg(seconds(scan), 8, 'g'));
+    }
+    return false;
+  }
+  if (!survey->isValid()) {
+    if (log) {
+      PAL::sendLog(log, PAL::LogEvent::kDebug3,
+                   PAL::Message(0x4C03000C)
+                       .arg(survey->id())
+                       .arg(seconds(*survey), 8, 'g')
+                       .arg(survey->scanType().keyText()));
+    }
+    return false;
+  }
+
+  const PAL::SmartPtr<Spectrum> spectrum = survey->spectrum(options, log);
+  const double tolerance = options.precursorMZTolerance(scan.scanType());
+  collectTargets(entry, position, scans);
+
+  ProcOpts settings(options);
+  const uint32_t cap = survey->scanType().isZoomOrSim() ? kMaxIterationsZoomOrSim : kMaxIterationsOther;
+  if (settings.maxIterations() > cap) settings.setMaxIterations(cap);
+  settings.setMinPeakCount(survey->scanType(), 1);
+  FeatureFlags fitFeatures(features);
+  fitFeatures.setRetainFitData(false);
+
+  entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
+  ++m_fitCount;
+  return true;
+}
+
+void TargetMzCache::collectTargets(Entry& entry, const ScanCollection::Iterator& position,
+                                   const ScanCollection& scans)
+{
+  const Scan& scan = **position;
+  const int16_t level = scan.scanType().msLevel;
+  for (ScanCollection::Iterator it = position; it != scans.end(); scans.advance(it)) {
+    const Scan& other = **it;
+    if (other.scanType().msLevel > level || !other.isValid()) continue;
+    if (other.scanType().msLevel < level || other.precursorId() != scan.precursorId()) break;
+    if (other.precursorMz() == 0.0) fail(L"Unknown target precursor m/z", __LINE__);
+    entry.targets.push_back(Target{other.precursorMz(), nullptr});
+  }
+  std::sort(entry.targets.begin(), entry.targets.end(),
+            [](const Target& a, const Target& b) { return a.mz < b.mz; });
+  entry.targets.erase(std::unique(entry.targets.begin(), entry.targets.end(),
+                                  [](const Target& a, const Target& b) { return a.mz == b.mz; }),
+                      entry.targets.end());
+}
+
+}  // namespace raxoeng
