@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "eng/project.h"
 #include "pal/message.h"
+#include "pal/recording_event_handler.h"
 #include "project_test_support.h"
 
 extern char** environ;
@@ -114,6 +117,56 @@ TEST_F(ProjectTest, CreateSaveAndOpenAgainKeepSpecsStreamMapAndController)
   EXPECT_TRUE(spec.params().isCentroided());
   ASSERT_TRUE(spec.params().isScanTypeSet());
   EXPECT_EQ(spec.params().scanType(), raxoeng::ScanType(0, 1, 0));
+}
+
+bool contains(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& wanted)
+{
+  for (uint32_t id : wanted) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) return false;
+  }
+  return true;
+}
+
+TEST_F(ProjectTest, CreateSaveAndOpenReportLogAndProgress)
+{
+  struct Step {
+    const char* what;
+    std::function<void(Project&, const raxoeng::EventSocketPtr&, const raxoeng::EventSocketPtr&)> run;
+    std::vector<uint32_t> logs;
+  };
+  const Step steps[] = {
+      {"create",
+       [&](Project& p, const raxoeng::EventSocketPtr& log, const raxoeng::EventSocketPtr& progress) {
+         p.create(projectPath(), 0, openData(dataFile()), log, progress);
+       },
+       {0x4C030057, 0x4C03004F, 0x4C030058, 0x4C020022}},
+      {"save",
+       [&](Project& p, const raxoeng::EventSocketPtr& log, const raxoeng::EventSocketPtr& progress) {
+         writeStream(*p.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), "o");
+         p.save(log, progress);
+       },
+       {0x4C030055, 0x4C03004F, 0x4C030051, 0x4C030053, 0x4C030058, 0x4C020020}},
+      {"open",
+       [&](Project& p, const raxoeng::EventSocketPtr& log, const raxoeng::EventSocketPtr& progress) {
+         p.close();
+         p.open(projectPath(), 0, PAL::FilePath(), log, progress);
+       },
+       {0x4C030056, 0x4C030050, 0x4C030052, 0x4C030054, 0x4C030059, 0x4C020021}},
+  };
+  Project project;
+  for (const Step& step : steps) {
+    PAL::RecordingEventHandler log;
+    PAL::RecordingEventHandler progress;
+    step.run(project, log.socket(), progress.socket());
+    EXPECT_TRUE(contains(log.logMessageIds(), step.logs)) << step.what;
+    const std::vector<int16_t> percents = progress.progressPercents();
+    ASSERT_FALSE(percents.empty()) << step.what;
+    EXPECT_EQ(percents.front(), 0) << step.what;
+    EXPECT_EQ(percents.back(), 100) << step.what;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << step.what;
+    log.detachSocket();
+    progress.detachSocket();
+  }
 }
 
 TEST_F(ProjectTest, DocumentOfANewProject)
