@@ -125,9 +125,6 @@ void SaxProjectDsSpecHandler::endElement(const SaxString& uri, const SaxString& 
     m_spec->setFormat(PAL::toInt(endLeaf(L"format", 3, 4), 10, classic));
   } else if (name == L"path") {
     if (m_state != 5) fail(L"Unexpected closing path tag", __LINE__);
-    // The recorded forms are resolved under the project's home before the specification
-    // takes them, so that its active path is the one found now.
-    m_multiPath.resolve(m_project.m_home);
     m_spec->setMultiPath(m_multiPath);
     m_spec->setProjectHomePath(m_project.m_home, false);
     m_state = 6;

@@ -514,6 +514,12 @@ TEST_F(ProjectTest, AProjectMovedWithItsDataFindsThemThroughTheRelativePath)
   ASSERT_EQ(specs->count(), 1u);
   EXPECT_EQ(activePathText(*specs->item(0)), PAL::fromUtf8(moved + "/data/run.txt"));
   EXPECT_EQ(fullPathText(*specs->item(0)), PAL::fromUtf8(dataFile()));  // as recorded
+
+  // Saved where it now is, it keeps finding its data beside it.
+  project.save({}, {});
+  project.close();
+  project.open(posixPath(moved + "/study.rxp"), 0, PAL::FilePath(), {}, {});
+  EXPECT_EQ(activePathText(*project.dataSourceSpecs()->item(0)), PAL::fromUtf8(moved + "/data/run.txt"));
 }
 
 // Writes beyond the process's file size limit fail while it is lowered.
