@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/str_code_cvt_error.h"
 #include "pal/progress.h"
 #include "pal/windows_error.h"
 #include "platform/win/system_messages.h"
@@ -40,7 +42,14 @@ constexpr std::size_t kMaxValueLength = 39;
 class MappedFile {
 public:
     explicit MappedFile(const std::wstring& path) {
-        m_fd = ::open(PAL::toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+        std::string name;
+        try {
+            name = PAL::toUtf8(path);
+        } catch (const PAL::StrCodeCvtError&) {
+            errno = ENOENT;
+            systemError(__LINE__);
+        }
+        m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0) systemError(__LINE__);
         struct stat info;
         if (::fstat(m_fd, &info) != 0) systemError(__LINE__);
@@ -68,6 +77,18 @@ private:
     const char* m_data = nullptr;
     std::size_t m_size = 0;
 };
+
+// The number at the start of a text as the C library's text-to-double conversion reads it
+// (leading blanks skipped, the longest number taken, 0 when there is none), but always with
+// "." as the decimal point whatever the locale.
+double leadingNumber(const std::string& text) {
+    std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos) return 0.0;
+    if (text[start] == '+') ++start;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
+}
 
 std::wstring asciiWide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -236,7 +257,7 @@ void VoyagerIntf::applySetting(const std::string& key, const std::string& value,
             throw PAL::AssertFailure(L"Conflicting InstrumentMode values", 357, kSource);
         return;
     }
-    const double mass = std::strtod(value.c_str(), nullptr);
+    const double mass = leadingNumber(value);
     sendLogEvent(events, PAL::LogEvent::kDebug1, message);
     if (!massSeen) {
         massSeen = true;
