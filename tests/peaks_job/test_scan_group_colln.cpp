@@ -1,0 +1,301 @@
+// Scan grouping: the three aggregation methods, group ids, linking of charge variants, the
+// charge sources of MS/MS scans and the survey-scan cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "eng/cancel_flag.h"
+#include "eng/scan_group_colln.h"
+#include "eng/target_mz_cache.h"
+#include "eng/task_cancelled_exception.h"
+#include "job_fixture.h"
+#include "pal/recording_event_handler.h"
+
+using job_test::TestRun;
+using raxoeng::CancelFlag;
+using raxoeng::FeatureFlags;
+using raxoeng::ProcOpts;
+using raxoeng::ScanGroupColln;
+
+namespace {
+
+const raxoeng::ScanType kMsms = raxoeng::optionScanType(2);
+
+struct Outcome {
+  std::vector<int32_t> ids;
+  std::vector<std::vector<uint32_t>> scans;
+  std::vector<int16_t> charges;
+  std::vector<int32_t> linkedTo;  // -1 when not linked
+  std::vector<uint32_t> logIds;
+};
+
+Outcome aggregate(const PAL::SmartPtr<raxoeng::ScanCollection>& scans, const ProcOpts& options,
+                  ScanGroupColln* keep = nullptr)
+{
+  PAL::RecordingEventHandler recorder;
+  ScanGroupColln local;
+  ScanGroupColln& groups = keep != nullptr ? *keep : local;
+  CancelFlag cancel;
+  groups.aggregate(scans, options, FeatureFlags(false), cancel, recorder.socket(), raxoeng::ProgressPtr());
+  Outcome out;
+  for (const ScanGroupColln::GroupPtr& g : groups) {
+    out.ids.push_back(g->id());
+    std::vector<uint32_t> ids;
+    for (const auto& member : g->scans()) ids.push_back(member.first);
+    out.scans.push_back(ids);
+    out.charges.push_back(g->precursorCharge());
+    out.linkedTo.push_back(g->linkedGroup() ? g->linkedGroup()->id() : -1);
+  }
+  out.logIds = recorder.logMessageIds();
+  return out;
+}
+
+std::size_t countOf(const std::vector<uint32_t>& ids, uint32_t id)
+{
+  return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+}
+
+}  // namespace
+
+TEST(Aggregation, NoRangesOrNoValidScanGiveNoGroupsAndOneWarning)
+{
+  TestRun run;
+  run.ms1(1);
+  run.add(2, raxoeng::ScanType(), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, job_test::profile({}));
+  run.ms2(3, 5.0, 2);  // precursor m/z below 10: invalid
+  const ProcOpts options = job_test::groupingOptions(0, 0);
+  for (const std::set<int32_t>& ids : {std::set<int32_t>{}, std::set<int32_t>{2, 3}}) {
+    const Outcome out = aggregate(run.only(ids), options);
+    EXPECT_TRUE(out.ids.empty());
+    EXPECT_EQ(countOf(out.logIds, 0x8C020008), 1u);
+    EXPECT_EQ(countOf(out.logIds, 0x4C02000D), 0u);
+  }
+}
+
+TEST(Aggregation, NoneGivesOneGroupPerUsableMs1Scan)
+{
+  TestRun run;
+  for (uint32_t id = 1; id <= 4; ++id) run.ms1(id);
+  run.source->spectra[3].clear();  // no spectrum data
+  const Outcome out = aggregate(run.all(), job_test::groupingOptions(0, 0));
+  EXPECT_EQ(out.ids, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(out.scans, (std::vector<std::vector<uint32_t>>{{1}, {2}, {4}}));
+  EXPECT_EQ(countOf(out.logIds, 0x4C03000C), 1u);
+  EXPECT_EQ(countOf(out.logIds, 0x4C020009), 1u);
+  EXPECT_EQ(countOf(out.logIds, 0x4C02000D), 1u);
+}
+
+TEST(Aggregation, NoneLinksChargeVariantsOnlyWithoutThePrecursorChargeLimit)
+{
+  for (bool limit : {false, true}) {
+    TestRun run;
+    run.ms2(1, 500.0, raxoeng::kUnknownCharge);
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setPrecursorDefaultChargeRange(kMsms, 2, 4);
+    options.setUsePrecursorAsMaxCharge(kMsms, limit);
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(out.ids, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(out.charges, (std::vector<int16_t>{2, 3, 4}));
+    EXPECT_EQ(out.linkedTo, limit ? (std::vector<int32_t>{-1, -1, -1}) : (std::vector<int32_t>{-1, 0, 0}));
+  }
+}
+
+TEST(Aggregation, SumMakesOneGroupPerScanTypeWithCalibrationLast)
+{
+  TestRun run;
+  run.add(1, raxoeng::ScanType(6, 1, 0), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, job_test::profile({}));
+  run.ms1(2);
+  run.add(3, raxoeng::ScanType(1, 1, 0), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, job_test::profile({}));
+  run.ms1(4);
+  run.add(5, raxoeng::ScanType(6, 1, 0), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, job_test::profile({}));
+  const Outcome out = aggregate(run.all(), job_test::groupingOptions(1, 0));
+  EXPECT_EQ(out.ids, (std::vector<int32_t>{1, 2, 0}));
+  EXPECT_EQ(out.scans, (std::vector<std::vector<uint32_t>>{{2, 4}, {3}, {1, 5}}));
+  EXPECT_EQ(countOf(out.logIds, 0x4C02000A), 1u);
+}
+
+TEST(Aggregation, TimeDomainJoinsScansWithinTheCycleDistance)
+{
+  // Scan 2 lies in cycle 1; the second MS/MS scan follows `surveys` more survey scans.
+  struct Case {
+    uint32_t surveys;
+    std::size_t groups;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{4, 2}}) {
+    TestRun run;
+    run.ms1(1);
+    run.ms2(2, 500.0, 2);
+    uint32_t id = 3;
+    for (uint32_t i = 0; i < c.surveys; ++i) run.ms1(id++);
+    run.ms2(id, 500.2, 2);
+    ProcOpts options = job_test::groupingOptions(0, 2);
+    options.setMaxIntermediateScans(2);  // cycle distance up to 3 joins
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(out.ids.size(), c.groups) << c.surveys;
+  }
+}
+
+TEST(Aggregation, TimeDomainRemovesSmallGroupsWithoutRenumbering)
+{
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 500.0, 2);
+  run.ms2(3, 600.0, 2);
+  run.ms2(4, 700.0, 2);
+  run.ms2(5, 500.1, 2);
+  run.ms2(6, 700.1, 2);
+  ProcOpts options = job_test::groupingOptions(0, 2);
+  options.setMinScansInGroup(2);
+  const Outcome out = aggregate(run.all(), options);
+  EXPECT_EQ(out.ids, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(out.scans, (std::vector<std::vector<uint32_t>>{{2, 5}, {4, 6}}));
+  EXPECT_EQ(countOf(out.logIds, 0x4C030018), 1u);
+
+  // A threshold above the scan count falls back to the scan count.
+  options.setMinScansInGroup(50);
+  EXPECT_EQ(aggregate(run.only({2, 5}), options).ids, (std::vector<int32_t>{0}));
+}
+
+TEST(Aggregation, TimeDomainLinksChargeVariantsToTheFirstGroup)
+{
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 500.0, raxoeng::kUnknownCharge);
+  run.ms2(3, 500.1, raxoeng::kUnknownCharge);
+  ProcOpts options = job_test::groupingOptions(0, 2);
+  const Outcome out = aggregate(run.all(), options);
+  EXPECT_EQ(out.ids, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(out.charges, (std::vector<int16_t>{2, 3}));
+  EXPECT_EQ(out.linkedTo, (std::vector<int32_t>{-1, 0}));
+  EXPECT_EQ(out.scans[1], (std::vector<uint32_t>{2, 3}));
+
+  options.setUsePrecursorAsMaxCharge(kMsms, true);
+  EXPECT_EQ(aggregate(run.all(), options).linkedTo, (std::vector<int32_t>{-1, -1}));
+}
+
+TEST(Aggregation, LargestGroupIsTheEarliestOfTheMost)
+{
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 500.0, 2);
+  run.ms2(3, 600.0, 2);
+  run.ms2(4, 600.1, 2);
+  run.ms2(5, 500.1, 2);
+  ScanGroupColln groups;
+  aggregate(run.all(), job_test::groupingOptions(0, 2), &groups);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups.largestGroup()->id(), 0);
+  EXPECT_FALSE(ScanGroupColln().largestGroup());
+}
+
+TEST(Aggregation, CancelFlagStopsAtTheNextScan)
+{
+  TestRun run;
+  run.ms1(1);
+  ScanGroupColln groups;
+  CancelFlag cancel;
+  cancel.set();
+  EXPECT_THROW(groups.aggregate(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), cancel,
+                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr()),
+               raxoeng::TaskCancelledException);
+}
+
+// ---- charge sources -------------------------------------------------------------------------
+
+namespace {
+
+struct ChargeCase {
+  const char* name;
+  int16_t fileCharge;
+  std::vector<int32_t> sources;
+  int16_t defaultMin;
+  int16_t defaultMax;
+  bool ignoreSingle;
+  std::set<int16_t> expected;
+  uint32_t expectedLog;  // a log id the case must send
+};
+
+}  // namespace
+
+TEST(PrecursorCharges, SourcesDefaultsAndSingleCharges)
+{
+  const std::vector<ChargeCase> cases = {
+      {"file charge", 3, {raxoeng::kChargeSourceFile}, 2, 3, false, {3}, 0x4C03000E},
+      {"file unknown: defaults", raxoeng::kUnknownCharge, {raxoeng::kChargeSourceFile}, 2, 3, false, {2, 3}, 0x4C030010},
+      {"no sources: defaults", 2, {}, 2, 4, false, {2, 3, 4}, 0x4C030010},
+      {"single file charge ignored", 1, {raxoeng::kChargeSourceFile}, 2, 3, true, {}, 0x4C030012},
+      {"defaults 2..3 kept", raxoeng::kUnknownCharge, {raxoeng::kChargeSourceFile}, 2, 3, true, {2, 3}, 0x4C030010},
+      {"defaults 1..3 lose 1", raxoeng::kUnknownCharge, {raxoeng::kChargeSourceFile}, 1, 3, true, {2, 3}, 0x4C030011},
+      {"survey passed over without MS1", 2, {raxoeng::kChargeSourceSurveyScan, raxoeng::kChargeSourceFile}, 3, 4,
+       false, {2}, 0x4C03000E},
+  };
+  for (const ChargeCase& c : cases) {
+    TestRun run;
+    run.ms2(1, 500.0, c.fileCharge, 7);
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setPrecursorChargeSources(kMsms, c.sources);
+    options.setPrecursorDefaultChargeRange(kMsms, c.defaultMin, c.defaultMax);
+    options.setIgnoreSingleChargedPrecursor(kMsms, c.ignoreSingle);
+    options.setRedeterminePrecursorMZ(kMsms, true);
+
+    const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
+    raxoeng::TargetMzCache cache;
+    CancelFlag cancel;
+    PAL::RecordingEventHandler recorder;
+    double mz = 500.0;
+    const std::set<int16_t> charges =
+        ScanGroupColln::precursorCharges(scans->begin(), *scans, options, FeatureFlags(false), mz, false, cache,
+                                         cancel, recorder.socket(), raxoeng::ProgressPtr());
+    EXPECT_EQ(charges, c.expected) << c.name;
+    EXPECT_EQ(mz, 500.0) << c.name;
+    EXPECT_EQ(cache.fitCount(), 0u) << c.name;
+    EXPECT_EQ(countOf(recorder.logMessageIds(), c.expectedLog), 1u) << c.name;
+
+    // A scan without a candidate charge makes no group.
+    const Outcome out = aggregate(scans, options);
+    EXPECT_EQ(out.ids.size(), c.expected.size()) << c.name;
+  }
+}
+
+TEST(SurveyCache, FiveMsmsScansOfOneSurveyScanFetchItOnce)
+{
+  TestRun run;
+  const std::vector<job_test::Envelope> survey = {
+      {450.25, 2, 20000.0, 0.3}, {520.3, 3, 20000.0, 0.3}, {610.3, 2, 18000.0, 0.3},
+      {705.4, 2, 16000.0, 0.3},  {850.5, 3, 15000.0, 0.3}};
+  run.ms1(1, survey);
+  for (uint32_t i = 0; i < survey.size(); ++i) run.ms2(2 + i, survey[i].mz, raxoeng::kUnknownCharge, 1);
+  run.ms1(7, {{640.3, 2, 20000.0, 0.3}});
+  run.ms2(8, 640.3, raxoeng::kUnknownCharge, 7);
+
+  ProcOpts options = job_test::groupingOptions(0, 0);
+  options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+  options.setMaxPeakCharge(raxoeng::optionScanType(1), 3);
+  const Outcome out = aggregate(run.all(), options);
+
+  EXPECT_EQ(run.source->fetches(1), 1);  // the survey fit; grouping fetches no other spectrum
+  EXPECT_EQ(run.source->fetches(7), 1);
+  EXPECT_EQ(countOf(out.logIds, 0x4C030062), 6u);
+  // Precursors whose envelope the survey fit matched take its charge.
+  EXPECT_GE(countOf(out.logIds, 0x4C03000F), 4u);
+  for (std::size_t i = 0; i < out.ids.size(); ++i) {
+    if (out.scans[i] == std::vector<uint32_t>{3}) {
+      EXPECT_EQ(out.charges[i], 3);
+    }
+  }
+}
+
+TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
+{
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 600.3, raxoeng::kUnknownCharge, 40);
+  run.ms2(3, 600.3, raxoeng::kUnknownCharge, 40);
+  run.ms2(4, 600.3, raxoeng::kUnknownCharge);  // no survey scan at all
+  ProcOpts options = job_test::groupingOptions(0, 0);
+  options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+  const Outcome out = aggregate(run.all(), options);
+  EXPECT_EQ(countOf(out.logIds, 0x8C02000C), 1u);
+  EXPECT_EQ(countOf(out.logIds, 0x4C030010), 3u);  // every scan falls back to the defaults
+  EXPECT_EQ(out.ids.size(), 1u + 3u * 2u);
+}
