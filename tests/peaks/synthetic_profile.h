@@ -1,0 +1,81 @@
+#pragma once
+// Synthetic profile spectra for the peak-picking tests and benchmarks: isotope envelopes of
+// Gaussian peaks on an even m/z grid over a constant baseline, with seeded Gaussian noise.
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "eng/signal.h"
+#include "eng/spectrum.h"
+
+namespace peaks_test {
+
+struct Envelope {
+  double mz;         // monoisotopic m/z
+  int16_t charge;    // positive
+  double total;      // summed intensity of the envelope's points
+  double fwhm;       // full width at half maximum of each isotope peak
+};
+
+// Points from `first` to `last` m/z every 1/pointsPerDa; intensity baseline + noise +
+// envelopes (each isotope's Gaussian integrated over the point's bin).
+inline raxoeng::SpectrumPoints syntheticProfile(double first, double last, double pointsPerDa,
+                                                const std::vector<Envelope>& envelopes, double baseline,
+                                                double noiseSd, uint32_t seed)
+{
+  const double step = 1.0 / pointsPerDa;
+  const std::size_t count = static_cast<std::size_t>(std::floor((last - first) * pointsPerDa)) + 1;
+  raxoeng::SpectrumPoints points(count);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, noiseSd);
+  for (std::size_t i = 0; i < count; ++i) {
+    points[i].mz = first + static_cast<double>(i) * step;
+    points[i].intensity = baseline + (noiseSd > 0.0 ? noise(random) : 0.0);
+  }
+  std::vector<double> terms;
+  for (const Envelope& e : envelopes) {
+    raxoeng::isotopeEnvelope(e.mz * e.charge, terms);
+    const double sigma = e.fwhm * 0.42466090014400937;
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      const double mu = e.mz + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / e.charge;
+      const double lo = mu - 6.0 * sigma;
+      const double hi = mu + 6.0 * sigma;
+      const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>((lo - first) / step));
+      const std::ptrdiff_t to =
+          std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count) - 1, static_cast<std::ptrdiff_t>((hi - first) / step) + 1);
+      for (std::ptrdiff_t i = from; i <= to; ++i) {
+        const double a = (points[i].mz - 0.5 * step - mu) / (sigma * std::sqrt(2.0));
+        const double b = (points[i].mz + 0.5 * step - mu) / (sigma * std::sqrt(2.0));
+        points[i].intensity += e.total * terms[k] * 0.5 * (std::erf(b) - std::erf(a));
+      }
+    }
+  }
+  return points;
+}
+
+// A peptide-like MS spectrum of about `count` points from 400 to 2000 m/z: `peaks` envelopes
+// of charge 1 to 3 with log-uniform heights and widths that grow with m/z.
+inline raxoeng::SpectrumPoints realisticProfile(std::size_t count, std::size_t peaks, uint32_t seed,
+                                                std::vector<Envelope>* truth = nullptr)
+{
+  const double first = 400.0;
+  const double last = 2000.0;
+  const double pointsPerDa = static_cast<double>(count - 1) / (last - first);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> where(first + 5.0, last - 10.0);
+  std::uniform_real_distribution<double> logHeight(std::log(200.0), std::log(200000.0));
+  std::uniform_int_distribution<int> charge(1, 3);
+  std::vector<Envelope> envelopes;
+  for (std::size_t i = 0; i < peaks; ++i) {
+    const double mz = where(random);
+    // Resolution 15000 at the grid's limit: never narrower than three points.
+    const double fwhm = std::max(mz / 15000.0, 3.0 / pointsPerDa);
+    envelopes.push_back({mz, static_cast<int16_t>(charge(random)), std::exp(logHeight(random)), fwhm});
+  }
+  if (truth != nullptr) *truth = envelopes;
+  return syntheticProfile(first, last, pointsPerDa, envelopes, 50.0, 5.0, seed + 1);
+}
+
+}  // namespace peaks_test
