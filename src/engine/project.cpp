@@ -212,7 +212,7 @@ void Project::writeAndCommit(const EventSocketPtr& events, const ProgressPtr& pa
 {
   ProgressPtr node(new PAL::Progress(parent, 2, 1));
   try {
-    writeDocument(events);
+    writeDocument(events, node);
     node->step(1);
     PAL::sendLog(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C030058));
     m_storage->commit(node);
@@ -222,7 +222,7 @@ void Project::writeAndCommit(const EventSocketPtr& events, const ProgressPtr& pa
   }
 }
 
-void Project::writeDocument(const EventSocketPtr& events)
+void Project::writeDocument(const EventSocketPtr& events, const ProgressPtr& parent)
 {
   PAL::SmartPtr<zipstor::StorageOutStream> member = m_storage->openOutStream(kProjectMember, kDefaultLevel);
   zipstor::ZipStgOutStream buffer(member, kStreamBufferSize);
@@ -230,7 +230,7 @@ void Project::writeDocument(const EventSocketPtr& events)
   out.imbue(std::locale::classic());
   out.exceptions(std::ios_base::badbit);
   throughStream(buffer, [&] {
-    writeXml(out, events, ProgressPtr());
+    writeXml(out, events, parent);
     out.flush();
   });
   member->close();

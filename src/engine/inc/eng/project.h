@@ -153,7 +153,7 @@ private:
   void readDocument(zipstor::ZipStorage& storage, const PAL::FilePath& schemaFolder,
                     const EventSocketPtr& events, const ProgressPtr& root);
   void writeAndCommit(const EventSocketPtr& events, const ProgressPtr& parent);
-  void writeDocument(const EventSocketPtr& events);
+  void writeDocument(const EventSocketPtr& events, const ProgressPtr& parent);
   void setDataSources(const PAL::SmartPtr<DataSourceCollection>& dataSources, const EventSocketPtr& events,
                       const ProgressPtr& parent);
   void setLocation(const PAL::FilePath& path);
