@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -416,4 +418,26 @@ TEST_F(AximaSpotPlateTest, SpotTextsThatLeaveTheFolderAreRefused) {
             EXPECT_EQ(e.message().arguments()[0], PAL::fromUtf8(spot));
         }
     }
+}
+
+TEST_F(AximaPluginTest, FilesNamedInCapitalsAreFound) {
+    writeDataSet(folder + "/S1", simpleDataSet());
+    for (const char* ext : {".run", ".stats", ".raw", ".cal"}) {
+        std::string upper = ext;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(::rename((folder + "/S1" + ext).c_str(), (folder + "/S1" + upper).c_str()), 0);
+    }
+    gzipFile(folder + "/S1.RAW");
+    const auto table = open(folder + "/S1.RUN");
+    EXPECT_EQ(labelOf((*table)[0]), "A1");
+    EXPECT_EQ(intensities(*intf->callGetRawSpectrum(1, EventSocketPtr())), (std::vector<double>{10, 11, 12, 0, 0}));
+}
+
+TEST_F(AximaPluginTest, TheScanLabelHoldsNineCharactersOfTheSampleName) {
+    DataSet set = simpleDataSet();
+    set.run.slots[0].name = "ABCDEFGHIJ";
+    writeDataSet(base, set);
+    const auto table = open(base + ".run");
+    EXPECT_EQ(labelOf((*table)[0]), "ABCDEFGHI");
+    EXPECT_EQ(headerItem(intf->callGetHeaderInfo(), 0), L"s1.ABCDEFGHIJ");
 }

@@ -9,6 +9,9 @@
 // reach it and nothing is left behind); the user's files are never changed. The copy is made
 // at the first open and kept until the object goes, so reopening does not decompress again.
 //
+// A file missing under its exact name is looked for in its folder without regard to the case
+// of its letters, as data sets copied from other systems may name their files in capitals.
+//
 // Failures:
 //  - a read that finds fewer bytes than it needs: PAL::AssertFailure "Unexpected end of file
 //    in <path> at offset <offset>. EOF = 16" (0 when the end-of-file indicator is not set);
@@ -38,7 +41,8 @@ public:
     // is accepted and not used.
     void open(const EventSocketPtr& events);
     void close();
-    // True when there is no file at the path and there is one at the path + ".gz".
+    // True when there is no file at the path and there is one at the path + ".gz" (names on
+    // disk matched without regard to case).
     bool onlyCompressedExists() const;
 
     void setLittleEndian(bool littleEndian) { m_littleEndian = littleEndian; }
