@@ -84,12 +84,14 @@ struct Layout {
     }
 };
 
-// A new folder for the running test: the plug-in and the fake SDK without `skip`.
-inline Layout makeLayout(const std::vector<std::string>& skip = {}) {
+// A new folder for the running test (and `suffix`, for a test that needs several): the
+// plug-in and the fake SDK without `skip`. A folder is never refilled, as its libraries may
+// be loaded.
+inline Layout makeLayout(const std::vector<std::string>& skip = {}, const std::string& suffix = std::string()) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     Layout layout;
     layout.root = std::string(HALVORN_TEST_TMP) + "/masslynx_" + std::to_string(::getpid()) + "_" +
-                  info->test_suite_name() + "_" + info->name();
+                  info->test_suite_name() + "_" + info->name() + suffix;
     makeDirs(layout.plugins());
     makeDirs(layout.sdk());
     copyFile(std::string(HALVORN_BIN_DIR) + "/libraxo_ds_masslynx.so", layout.plugins() + "/libraxo_ds_masslynx.so");

@@ -183,10 +183,12 @@ void MassLynxDataSourceIntf::buildScans(ScanTable& table, const EventSocketPtr& 
     if (lockInUse && !lockSpray.disabled) computeLockRatios(events, child);
 }
 
-// A description that names a function the data do not have is not used.
+// A description that names a function the data do not have, or more scans than any
+// function may hold, is not used.
 void MassLynxDataSourceIntf::readLockSprayDescription(uint32_t functionCount, const EventSocketPtr& events) {
     const MlDataCluster::LockSpray lock = dataCluster.lockSpray();
-    const bool usable = lock.present && lock.function >= 0 && static_cast<uint32_t>(lock.function) < functionCount;
+    const bool usable = lock.present && lock.function >= 0 && static_cast<uint32_t>(lock.function) < functionCount &&
+                        lock.scanCount <= kMaxScans;
     rawHasLock = usable;
     rawLockFunction = usable ? lock.function : -1;
     rawLockScanCount = usable ? lock.scanCount : 0;
@@ -239,9 +241,9 @@ std::vector<MassLynxDataSourceIntf::ReferenceRange> MassLynxDataSourceIntf::refe
     SdkObject<MLRawMaldiInterface> maldi(e.maldiCreate(dataCluster.get()), e.maldiDestroy);
     int32_t count = 0;
     e.getReferenceScanRangeCount(maldi.get(), function, &count);
-    if (count <= 0 || static_cast<uint32_t>(count) > kMaxScans) return ranges;
+    if (count < 0 || static_cast<uint32_t>(count) > kMaxScans) count = 0;
     std::vector<MaldiScanRange> records(static_cast<std::size_t>(count), MaldiScanRange{0, 0, 0});
-    e.getReferenceScanRanges(maldi.get(), function, records.data(), count);
+    if (count > 0) e.getReferenceScanRanges(maldi.get(), function, records.data(), count);
     int64_t referenceScans = 0;
     for (const MaldiScanRange& record : records) {
         sendLogEvent(events, PAL::LogEvent::kDebug2,
