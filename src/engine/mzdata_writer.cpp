@@ -81,7 +81,11 @@ void writeSourceFile(xmlu::XmlWriter& writer, const ScanPool& pool)
   }
   writer.startElement(L"sourceFile");
   writer.textElement(L"nameOfFile", name);
-  writer.textElement(L"pathToFile", fileUrl(PAL::FilePath(folder, PAL::FilePath::kNameSpaceDefault)));
+  // A folder recorded on this system ("/data/run") keeps its POSIX form; others (drive
+  // letters, backslashes) are read as Windows paths.
+  const int32_t nameSpace = !folder.empty() && folder[0] == L'/' ? PAL::FilePath::kNameSpacePosix
+                                                                  : PAL::FilePath::kNameSpaceWindows;
+  writer.textElement(L"pathToFile", fileUrl(PAL::FilePath(folder, nameSpace)));
   writer.textElement(L"fileType", formatDisplayName(pool.format()));
   writer.endElement();
 }

@@ -1,0 +1,231 @@
+// The peak-list archive: write and read back (ids, bit-equal doubles, charges, flags, scan
+// groups, linked lists, options), and the reader's refusals of damaged documents.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+#include "eng/pkl_archive_reader.h"
+#include "eng/pkl_archive_writer.h"
+#include "export_fixtures.h"
+#include "eng/ds_colln.h"
+#include "pal/exception.h"
+#include "pal/file_path.h"
+#include "xml_utils/writer.h"
+
+using namespace export_test;
+using raxoeng::PklArchiveReader;
+using raxoeng::PklArchiveWriter;
+
+namespace {
+
+std::string archiveOf(const Source& s, const ListVector& lists)
+{
+  std::ostringstream out;
+  PklArchiveWriter::writeArchive(out, *s.options, lists, {}, {});
+  return out.str();
+}
+
+void load(const std::string& text, ListTarget& target, const Source& s)
+{
+  std::istringstream in(text);
+  SmartPtr<ScanPool> pool = s.pool;
+  PklArchiveReader::load(in, target, [pool]() { return pool; }, PAL::FilePath(), {}, {});
+}
+
+bool sameBits(double a, double b)
+{
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Base list 2 (charge 2, an adjusted precursor m/z on scan 11), a linked list 4 on it
+// under charge 3, MS list 1, and list 3 with client-made peaks.
+ListVector sampleLists(const Source& s)
+{
+  SmartPtr<PeakList> ms = msList(s, 1);
+  SmartPtr<PeakList> base(new PeakList(s.pool, s.group(2, {10, 11}, 2, 500.2512345), peaks(msmsPeaks()), 500.2512345,
+                                       static_cast<int16_t>(2)));
+  base->setId(2);
+  std::vector<Peak> odd = msmsPeaks();
+  odd[0].charge = raxoeng::kUnknownCharge;  // a peak added by a client
+  odd[1].selector = -1;
+  odd[2].sigma = 1.0 / 3.0;
+  odd[3].area = 1e-310;  // subnormal
+  SmartPtr<PeakList> client = msmsList(s, 3, {12, 15});
+  client->peaks()->peaks() = odd;
+  SmartPtr<PeakList> linked(new PeakList(base, SmartPtr<ScanGroup>(new ScanGroup(base->scanGroup(), 9, 3))));
+  linked->setId(4);
+  return {ms, base, client, linked};
+}
+
+std::wstring loadFailure(const std::string& text)
+{
+  Source s;
+  ListTarget target;
+  try {
+    load(text, target, s);
+  } catch (const PAL::AssertFailure& e) {
+    return e.message();
+  } catch (const PAL::AppError& e) {
+    return L"AppError " + std::to_wstring(static_cast<uint32_t>(e.hresult()));
+  } catch (const PAL::Exception& e) {
+    return L"Exception " + e.text() + L" at " + e.location();
+  }
+  return L"(no failure)";
+}
+
+std::string replaced(const std::string& text, const std::string& pattern, const std::string& with)
+{
+  return std::regex_replace(text, std::regex(pattern), with, std::regex_constants::format_first_only);
+}
+
+}  // namespace
+
+TEST(PeakListArchive, RoundTripKeepsEverything)
+{
+  Source s;
+  s.options->setPrecursorGroupingTolerance(0.375);
+  const ListVector lists = sampleLists(s);
+  const std::string text = archiveOf(s, lists);
+  ListTarget target;
+  load(text, target, s);
+
+  ASSERT_TRUE(target.optionsSet);
+  EXPECT_TRUE(target.options == *s.options);
+  ASSERT_EQ(target.lists.size(), lists.size());
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const PeakList& a = *lists[i];
+    const PeakList& b = *target.lists[i];
+    SCOPED_TRACE(a.id());
+    EXPECT_EQ(b.id(), a.id());
+    EXPECT_EQ(b.isLinked(), a.isLinked());
+    EXPECT_TRUE(sameBits(b.precursorMZ(), a.precursorMZ()));
+    EXPECT_EQ(b.chargeVector(), a.chargeVector());
+    const std::vector<Peak>& pa = a.peaks()->peaks();
+    const std::vector<Peak>& pb = b.peaks()->peaks();
+    ASSERT_EQ(pb.size(), pa.size());
+    for (std::size_t k = 0; k < pa.size(); ++k) {
+      EXPECT_TRUE(sameBits(pb[k].mz, pa[k].mz));
+      EXPECT_TRUE(sameBits(pb[k].area, pa[k].area));
+      EXPECT_TRUE(sameBits(pb[k].sigma, pa[k].sigma));
+      EXPECT_TRUE(sameBits(pb[k].rho, pa[k].rho));
+      EXPECT_TRUE(sameBits(pb[k].snRatio, pa[k].snRatio));
+      EXPECT_EQ(pb[k].charge, pa[k].charge);
+      EXPECT_EQ(pb[k].rank, pa[k].rank);
+      EXPECT_EQ(pb[k].selector, pa[k].selector);
+      EXPECT_EQ(pb[k].ignore, pa[k].ignore);
+    }
+    const ScanGroup& ga = *a.scanGroup();
+    const ScanGroup& gb = *b.scanGroup();
+    EXPECT_EQ(gb.id(), ga.id());
+    ASSERT_EQ(gb.scanCount(), ga.scanCount());
+    auto ia = ga.scans().begin();
+    for (auto ib = gb.scans().begin(); ib != gb.scans().end(); ++ib, ++ia) {
+      EXPECT_EQ(ib->first, ia->first);
+      EXPECT_TRUE(sameBits(ib->second.precursorMz, ia->second.precursorMz));
+    }
+  }
+  EXPECT_EQ(target.lists[3]->baseList().get(), target.lists[1].get());
+  EXPECT_EQ(target.lists[3]->peaks().get(), target.lists[1]->peaks().get());
+  // The document read back writes the same document again.
+  EXPECT_EQ(archiveOf(s, target.lists), text);
+}
+
+TEST(PeakListArchive, ListWithoutPrecursorWritesNilElements)
+{
+  Source s;
+  const std::string text = archiveOf(s, {msList(s, 1)});
+  EXPECT_NE(text.find("<preMZ xsi:nil=\"true\"/>"), std::string::npos);
+  EXPECT_NE(text.find("<preCharge xsi:nil=\"true\"/>"), std::string::npos);
+  EXPECT_NE(text.find("majorVersion=\"1\" minorVersion=\"3\" endian=\"little\""), std::string::npos);
+  ListTarget target;
+  load(text, target, s);
+  ASSERT_EQ(target.lists.size(), 1u);
+  EXPECT_EQ(target.lists[0]->precursorMZ(), 0.0);
+  EXPECT_TRUE(target.lists[0]->chargeVector().empty());
+}
+
+TEST(PeakListArchive, ReaderRefusesDamagedDocuments)
+{
+  Source s;
+  const std::string two = archiveOf(s, {msList(s, 1), msmsList(s, 3)});
+  const std::string one = archiveOf(s, {msmsList(s, 3)});
+  struct Case {
+    std::string text;
+    const wchar_t* failure;
+  };
+  const std::string listElement =
+      std::regex_replace(one, std::regex("^[\\s\\S]*(<peakList id=\"3\">[\\s\\S]*</peakList>)[\\s\\S]*$"), "$1");
+  const std::string threeLists =
+      replaced(two, "</peakLists>", replaced(listElement, "id=\"3\"", "id=\"4\"") + "\n" +
+                                        replaced(listElement, "id=\"3\"", "id=\"5\"") + "</peakLists>");
+  const Case cases[] = {
+      {replaced(one, "minorVersion=\"3\"", "minorVersion=\"1\""), L"Deprecated pre-release schema not supported"},
+      {replaced(one, "minorVersion=\"3\"", "minorVersion=\"4\""), L"Unsupported schema version"},
+      {replaced(one, "majorVersion=\"1\" minorVersion", "majorVersion=\"2\" minorVersion"), L"Unsupported schema version"},
+      {replaced(one, " majorVersion=\"1\"", ""), L"majorVersion attribute missing"},
+      {replaced(one, "endian=\"little\"", "endian=\"middle\""), L"Unknown endian type"},
+      {replaced(threeLists, "<peakLists count=\"2\">", "<peakLists count=\"2\">"), L"Too many peak lists"},
+      {replaced(two, "<peakLists count=\"2\">", "<peakLists count=\"3\">"), L"Peak list count mismatch"},
+      {replaced(one, "<selector>0 ", "<selector>5 "), L"Unknown peak selector value"},
+      {replaced(one, "<charge>1 1 2 2 1</charge>", "<charge>1 1 2 2</charge>"), L"Data value count mismatch"},
+      {replaced(one, "<sn>[^<]*</sn>", ""), L"One or more peak data fields missing"},
+      {replaced(one, "<sn>([^<]*)</sn>", "<sn>$1</sn><sn>$1</sn>"), L"Already seen sn field"},
+      {replaced(one, "<scanGroup id=\"3\" count=\"1\">[\\s\\S]*?</scanGroup>", "<scanGroup id=\"3\" count=\"0\"></scanGroup>"),
+       L"Unexpected closing scanGroup tag"},
+      {replaced(one, "<scanGroup id=\"3\" count=\"1\">", "<scanGroup id=\"3\" count=\"2\">"), L"Scan group count mismatch"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loadFailure(c.text), c.failure) << c.text;
+  }
+  // A huge count is refused by the first value list that cannot hold it, never allocated.
+  const std::wstring huge = loadFailure(replaced(one, "<peakData count=\"5\">", "<peakData count=\"4000000000\">"));
+  EXPECT_NE(huge.find(L"Input buffer exhausted"), std::wstring::npos) << huge;
+  EXPECT_EQ(loadFailure(replaced(one, "<mz>[^<]*</mz>", "")), L"One or more peak data fields missing");
+
+  // Minor version 2 is read like 3.
+  Source s2;
+  ListTarget target;
+  load(replaced(one, "minorVersion=\"3\"", "minorVersion=\"2\""), target, s2);
+  EXPECT_EQ(target.lists.size(), 1u);
+}
+
+TEST(PeakListArchive, LinkToALaterListAndOtherErrors)
+{
+  Source s;
+  const ListVector lists = sampleLists(s);
+  // Put the linked list (4, with 2) before its base: ids must ascend, so renumber it 1.
+  std::string text = archiveOf(s, {lists[1], lists[3]});
+  const std::string linked =
+      std::regex_replace(text, std::regex("^[\\s\\S]*(<linkedPeakList[\\s\\S]*</linkedPeakList>)[\\s\\S]*$"), "$1");
+  text = replaced(text, "\\s*<linkedPeakList[\\s\\S]*</linkedPeakList>", "");
+  text = replaced(text, "<peakList id=\"2\">", replaced(linked, "id=\"4\"", "id=\"1\"") + "\n<peakList id=\"2\">");
+  ListTarget target;
+  EXPECT_EQ(appErrorCode([&] { load(text, target, s); }), 0x80040831u);
+
+  ListTarget full;
+  full.lists.push_back(lists[0]);
+  EXPECT_EQ(assertText([&] { load(text, full, s); }), L"PeakListColln not empty");
+
+  ListTarget junk;
+  EXPECT_EQ(appErrorCode([&] { load("<peakListArchive><oops/>", junk, s); }), 0x80040830u);
+
+  // No open data source.
+  ListTarget noSource;
+  std::istringstream in(archiveOf(s, {lists[0]}));
+  EXPECT_EQ(appErrorCode([&] {
+              PklArchiveReader::load(in, noSource, SmartPtr<raxoeng::DataSourceCollection>(), PAL::FilePath(), {}, {});
+            }),
+            0x80040838u);
+}
+
+TEST(PeakListArchive, LinkedListNeedsExactlyOneCharge)
+{
+  Source s;
+  const ListVector lists = sampleLists(s);
+  lists[3]->addPrecursorCharge(4);  // a linked list given a second charge
+  std::ostringstream out;
+  EXPECT_EQ(assertText([&] { PklArchiveWriter::writeArchive(out, *s.options, lists, {}, {}); }),
+            L"Linked pre charge missing or too many");
+}

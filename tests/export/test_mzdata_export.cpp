@@ -1,0 +1,171 @@
+// mzData 1.05 documents of hand-built peak lists: the document layout, written peaks only,
+// the refused cases, and validation against the published schema where xmllint and the
+// OpenMS schema files are installed.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "eng/mzdata_writer.h"
+#include "eng/peak_list_export.h"
+#include "eng/peak_list_fmt_opts.h"
+#include "export_fixtures.h"
+#include "tool_runner.h"
+#include "xml_utils/writer.h"
+
+using namespace export_test;
+using raxoeng::MzDataWriter;
+using raxoeng::PeakListExport;
+using raxoeng::PeakListFmtOpts;
+
+namespace {
+
+const char* const kXmllint = "/usr/bin/xmllint";
+const char* const kMzDataSchema = "/usr/share/openms/SCHEMAS/mzData_1_05.xsd";
+
+PeakListFmtOpts mzDataOptions()
+{
+  PeakListFmtOpts options;
+  options.setFormat(PeakListFmtOpts::kFormatMzData);
+  return options;
+}
+
+std::string exportList(const PeakList& list, const PeakListFmtOpts& options, int16_t charge = raxoeng::kUnknownCharge)
+{
+  std::ostringstream out;
+  PeakListExport::exportPeakList(out, list, options, charge, {}, {});
+  return out.str();
+}
+
+std::string exportLists(const ListVector& lists, const PeakListFmtOpts& options)
+{
+  std::ostringstream out;
+  PeakListExport::exportPeakLists(out, lists, options, {}, {});
+  return out.str();
+}
+
+std::size_t countOf(const std::string& text, const std::string& what)
+{
+  std::size_t n = 0;
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+std::string withoutTime(const std::string& text)
+{
+  return std::regex_replace(text, std::regex("completionTime=\"[^\"]*\""), "completionTime=\"\"");
+}
+
+}  // namespace
+
+TEST(MzDataExport, SpectrumOfAnMsmsList)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  const std::string doc = exportList(*list, mzDataOptions());
+  EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mzData version=\"1.05\" accessionNumber=\"psi-ms:100\"", 0), 0u);
+  EXPECT_NE(doc.find("<spectrumList count=\"1\">"), std::string::npos);
+  EXPECT_NE(doc.find("<spectrum id=\"3\">"), std::string::npos);
+  EXPECT_NE(doc.find("<sampleName>Sample &lt;A&gt;</sampleName>"), std::string::npos);
+  EXPECT_NE(doc.find("<nameOfFile>sample.mzXML</nameOfFile>"), std::string::npos);
+  EXPECT_NE(doc.find("<pathToFile>file:///data/run%20one</pathToFile>"), std::string::npos);
+  EXPECT_NE(doc.find("<name>J. Smith</name>"), std::string::npos);
+  EXPECT_NE(doc.find("<instrumentName>QSTAR</instrumentName>"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(doc, std::regex("completionTime=\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\"")));
+  EXPECT_NE(doc.find("msLevel=\"2\" mzRangeStart=\"175.119\" mzRangeStop=\"802.412\""), std::string::npos);
+  EXPECT_NE(doc.find("name=\"Time In Seconds\" value=\"600.1\""), std::string::npos);
+  EXPECT_NE(doc.find("<precursor msLevel=\"1\" spectrumRef=\"0\">"), std::string::npos);
+  EXPECT_NE(doc.find("name=\"MassToChargeRatio\" value=\"500.25\""), std::string::npos);
+  EXPECT_EQ(countOf(doc, "name=\"ChargeState\""), 2u);
+  EXPECT_NE(doc.find("name=\"Intensity\" value=\"100\""), std::string::npos);
+  // One of the five peaks is ignored: four entries everywhere.
+  EXPECT_EQ(countOf(doc, "<data precision=\"64\" length=\"4\" endian=\"little\">"), 2u);
+  EXPECT_NE(doc.find("<supDataArray id=\"1\" length=\"4\" indexed=\"1\" offset=\"1\">"), std::string::npos);
+  EXPECT_EQ(countOf(doc, "<int>"), 4u);
+  // A selected charge gives the same spectrum.
+  EXPECT_EQ(withoutTime(exportList(*list, mzDataOptions(), 3)), withoutTime(doc));
+}
+
+TEST(MzDataExport, MsListTimesAndEmptyPeaks)
+{
+  Source s;
+  const std::string ms = exportList(*msList(s), mzDataOptions());
+  EXPECT_EQ(ms.find("<precursorList"), std::string::npos);
+  EXPECT_NE(ms.find("<acqSpecification spectrumType=\"discrete\" methodOfCombination=\"sum\" count=\"2\">"),
+            std::string::npos);
+
+  SmartPtr<PeakList> empty(new PeakList(s.pool, s.group(7, {20}, raxoeng::kUnknownCharge), peaks({}), 800.5,
+                                        static_cast<int16_t>(2)));
+  empty->setId(7);
+  const std::string doc = exportList(*empty, mzDataOptions());
+  EXPECT_NE(doc.find("mzRangeStart=\"0\" mzRangeStop=\"0\""), std::string::npos);
+  EXPECT_EQ(countOf(doc, "<data precision=\"64\" length=\"0\" endian=\"little\"/>"), 2u);
+  EXPECT_NE(doc.find("name=\"Time In Seconds\" value=\"1234.57\""), std::string::npos);
+}
+
+TEST(MzDataExport, SourceFileFolderAndName)
+{
+  struct Case {
+    const wchar_t* path;
+    const char* name;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {L"sample.raw", "<nameOfFile>sample.raw</nameOfFile>", "<pathToFile>file:///.</pathToFile>"},
+      {L"", "<nameOfFile>???</nameOfFile>", "<pathToFile>file:///???</pathToFile>"},
+      {L"C:\\My Data\\x.wiff", "<nameOfFile>x.wiff</nameOfFile>", "<pathToFile>file:///C:/My%20Data</pathToFile>"},
+  };
+  for (const Case& c : cases) {
+    Source s(c.path);
+    const std::string doc = exportList(*msList(s), mzDataOptions());
+    EXPECT_NE(doc.find(c.name), std::string::npos) << doc;
+    EXPECT_NE(doc.find(c.folder), std::string::npos) << doc;
+  }
+}
+
+TEST(MzDataExport, RefusedCases)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = mzDataOptions();
+  options.setFragmentIonsMassType(PeakListFmtOpts::kMassTypeMr);
+  std::ostringstream out;
+  EXPECT_EQ(appErrorCode([&] { PeakListExport::exportPeakLists(out, {list}, options, {}, {}); }), 0x8004084Fu);
+  EXPECT_EQ(out.str().find("<spectrum "), std::string::npos);
+
+  // A collection without lists has no first list to describe: refused before writing.
+  std::ostringstream none;
+  EXPECT_EQ(appErrorCode([&] { PeakListExport::exportPeakLists(none, {}, mzDataOptions(), {}, {}); }), 0x80040851u);
+  EXPECT_TRUE(none.str().empty());
+
+  PeakListFmtOpts pgf;
+  xmlu::XmlWriter writer(out);
+  EXPECT_EQ(appErrorCode([&] { MzDataWriter::writeSpectrum(writer, *list, pgf, 32767, {}, {}); }), 0x8004082Fu);
+}
+
+TEST(MzDataExport, DocumentsValidateAgainstThePublishedSchema)
+{
+  if (!fileExists(kXmllint) || !fileExists(kMzDataSchema)) {
+    GTEST_SKIP() << "xmllint or the mzData 1.05 schema (Debian openms-common) is not installed";
+  }
+  Source s;
+  Source negative(L"/data/neg.raw", 1);
+  SmartPtr<PeakList> negList(new PeakList(negative.pool, negative.group(5, {10, 11}, -2), peaks(msmsPeaks()), 500.25,
+                                          static_cast<int16_t>(-2)));
+  negList->setId(5);
+  PeakListFmtOpts mh = mzDataOptions();
+  mh.setFragmentIonsMassType(PeakListFmtOpts::kMassTypeMHPlusNeg);
+  const std::string folder = testFolder("mzdata_schema");
+  const std::vector<std::pair<std::string, std::string>> docs = {
+      {"msms", exportList(*msmsList(s), mzDataOptions())},
+      {"ms", exportList(*msList(s), mzDataOptions())},
+      {"negative_mh", exportList(*negList, mh)},
+      {"collection", exportLists({msList(s, 1), msmsList(s, 2), msmsList(s, 3, {10, 11, 12, 15})}, mzDataOptions())},
+  };
+  for (const auto& doc : docs) {
+    const std::string path = folder + "/" + doc.first + ".mzData";
+    writeFile(path, doc.second);
+    const ToolResult r = runTool({kXmllint, "--noout", "--nonet", "--schema", kMzDataSchema, path}, path + ".log");
+    EXPECT_EQ(r.exitCode, 0) << doc.first << ": " << r.output;
+  }
+}
