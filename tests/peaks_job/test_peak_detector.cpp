@@ -1,0 +1,216 @@
+// The peak-detection job: detector ids, status, results, cancellation, errors of a plug-in
+// call, linked groups, and a detector released while its thread runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "eng/peak_detector.h"
+#include "eng/scan_group.h"
+#include "job_fixture.h"
+#include "pal/assert_failure.h"
+#include "pal/recording_event_handler.h"
+
+using job_test::TestRun;
+using raxoeng::FeatureFlags;
+using raxoeng::PeakDetector;
+using raxoeng::ProcOpts;
+
+namespace {
+
+const raxoeng::ScanType kMsms = raxoeng::optionScanType(2);
+
+// Polls until the job has left "in progress" (at most 30 s).
+int32_t waitDone(const PeakDetector& detector)
+{
+  for (int i = 0; i < 3000 && detector.status() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return detector.status();
+}
+
+std::size_t countOf(const std::vector<uint32_t>& ids, uint32_t id)
+{
+  return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+}
+
+// Four MS1 scans, each with two envelopes.
+void fourScans(TestRun& run)
+{
+  for (uint32_t id = 1; id <= 4; ++id) run.ms1(id, {{500.25 + id, 1, 20000.0, 0.3}, {800.4, 2, 16000.0, 0.3}});
+}
+
+}  // namespace
+
+// First in this file, so that no detector of this process came before it.
+TEST(PeakDetector, IdsStartAtOneAndTheLastFreedIsReusedFirst)
+{
+  auto first = std::make_unique<PeakDetector>();
+  EXPECT_EQ(first->id(), 1u);
+  auto second = std::make_unique<PeakDetector>();
+  auto third = std::make_unique<PeakDetector>();
+  EXPECT_EQ(second->id(), 2u);
+  EXPECT_EQ(third->id(), 3u);
+  second.reset();
+  first.reset();
+  EXPECT_EQ(PeakDetector().id(), 1u);
+  PeakDetector a;
+  PeakDetector b;
+  EXPECT_EQ(a.id(), 1u);
+  EXPECT_EQ(b.id(), 2u);
+  PeakDetector c;
+  EXPECT_EQ(c.id(), 4u);
+}
+
+TEST(PeakDetector, RunsToCompletionWithListsNumberedInGroupOrder)
+{
+  TestRun run;
+  fourScans(run);
+  run.source->blockId = 2;
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler progress;
+  PeakDetector detector;
+  EXPECT_EQ(detector.status(), -1);
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), progress.socket());
+  ASSERT_TRUE(run.source->waitEntered());
+  EXPECT_EQ(detector.status(), 0);
+  EXPECT_FALSE(detector.results());
+  run.source->release();
+  ASSERT_EQ(waitDone(detector), 1);
+
+  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+  ASSERT_TRUE(lists);
+  ASSERT_EQ(lists->count(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((*lists)[i]->id(), i + 1);
+    EXPECT_EQ((*lists)[i]->scanGroup()->id(), static_cast<int32_t>(i));
+    EXPECT_GE((*lists)[i]->peaks()->size(), 2u);
+  }
+  EXPECT_NO_THROW(detector.rethrowLastError());
+  const std::vector<uint32_t> ids = log.logMessageIds();
+  for (uint32_t id : {0x4C02000Eu, 0x4C02000Fu, 0x4C020014u, 0x4C020015u}) EXPECT_EQ(countOf(ids, id), 1u) << std::hex << id;
+  EXPECT_EQ(countOf(ids, 0x4C020010), 4u);
+  const std::vector<int16_t> percents = progress.progressPercents();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+
+  // Cancelling a completed job keeps its status and drops its lists.
+  detector.cancel();
+  EXPECT_EQ(detector.status(), 1);
+  EXPECT_FALSE(detector.results());
+}
+
+TEST(PeakDetector, SecondStartFails)
+{
+  TestRun run;
+  fourScans(run);
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), {}, {});
+  try {
+    detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), {}, {});
+    FAIL() << "second start accepted";
+  } catch (const PAL::AssertFailure& e) {
+    EXPECT_EQ(e.message(), L"Thread already started");
+  }
+  EXPECT_EQ(waitDone(detector), 1);
+}
+
+TEST(PeakDetector, CancelWhileRunningEndsWithoutResult)
+{
+  TestRun run;
+  fourScans(run);
+  run.source->blockId = 2;
+  PAL::RecordingEventHandler log;
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+  ASSERT_TRUE(run.source->waitEntered());
+  detector.cancel();
+  run.source->release();
+  EXPECT_EQ(waitDone(detector), 2);
+  EXPECT_FALSE(detector.results());
+  EXPECT_NO_THROW(detector.rethrowLastError());
+  EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020013), 1u);
+  EXPECT_EQ(run.source->fetches(3), 0);
+}
+
+TEST(PeakDetector, PluginErrorInOneGroupFailsTheRun)
+{
+  TestRun run;
+  fourScans(run);
+  run.source->failId = 3;  // the spectrum of group 3 (id 2)
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), {}, {});
+  EXPECT_EQ(waitDone(detector), 3);
+  EXPECT_FALSE(detector.results());
+  try {
+    detector.rethrowLastError();
+    FAIL() << "no stored error";
+  } catch (const PAL::AppError& e) {
+    EXPECT_EQ(e.hresult(), job_test::kInjectedHresult);
+    EXPECT_EQ(e.message().id(), 0xC8020045u);
+  }
+}
+
+TEST(PeakDetector, EmptyCollectionCompletesWithNoLists)
+{
+  TestRun run;
+  fourScans(run);
+  PAL::RecordingEventHandler log;
+  PeakDetector detector;
+  detector.start(run.only({}), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+  ASSERT_EQ(waitDone(detector), 1);
+  ASSERT_TRUE(detector.results());
+  EXPECT_EQ(detector.results()->count(), 0u);
+  EXPECT_EQ(log.logMessageIds(), (std::vector<uint32_t>{0x8C020008}));
+}
+
+TEST(PeakDetector, LinkedChargesShareOneListUnlessThePrecursorLimitsTheCharge)
+{
+  for (bool limit : {false, true}) {
+    TestRun run;
+    run.add(1, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId,
+            job_test::profile({{450.2, 1, 15000.0, 0.3}, {700.4, 1, 12000.0, 0.3}, {820.4, 2, 12000.0, 0.3}}));
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setPrecursorDefaultChargeRange(kMsms, 2, 4);
+    options.setUsePrecursorAsMaxCharge(kMsms, limit);
+    PAL::RecordingEventHandler log;
+    PeakDetector detector;
+    detector.start(run.all(), options, FeatureFlags(false), log.socket(), {});
+    ASSERT_EQ(waitDone(detector), 1) << limit;
+    const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+    ASSERT_TRUE(lists);
+    if (!limit) {
+      ASSERT_EQ(lists->count(), 1u);
+      EXPECT_EQ((*lists)[0]->chargeVector(), (std::vector<int16_t>{2, 3, 4}));
+      EXPECT_EQ(countOf(log.logMessageIds(), 0x4C030031), 2u);
+      EXPECT_EQ(run.source->fetches(1), 1);
+    } else {
+      ASSERT_EQ(lists->count(), 3u);
+      for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((*lists)[i]->chargeVector(), (std::vector<int16_t>{static_cast<int16_t>(2 + i)}));
+      }
+    }
+  }
+}
+
+TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
+{
+  TestRun run;
+  fourScans(run);
+  run.source->blockId = 2;
+  PAL::RecordingEventHandler log;
+  {
+    PeakDetector detector;
+    detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+    ASSERT_TRUE(run.source->waitEntered());
+  }
+  EXPECT_EQ(PeakDetector::sweepReleasedJobs(), 1u);
+  run.source->release();
+  std::size_t running = 1;
+  for (int i = 0; i < 3000 && running != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running = PeakDetector::sweepReleasedJobs();
+  }
+  EXPECT_EQ(running, 0u);
+  EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020013), 1u);
+  EXPECT_EQ(run.source->fetches(3), 0);
+}
