@@ -161,6 +161,11 @@ TEST_F(AximaCalibTest, DirectoryRecordsAreFoundByExactName) {
                                       L"B2", 2);
     EXPECT_DOUBLE_EQ(found.timeToMass(2, false), 151);  // (2 + 300) / 2
     EXPECT_EQ(found.recordName(), L"B2");
+    for (double divisor : {0.0, -2.0}) {  // a divisor of 0 or below leaves the mass undivided
+        v15.massDivisor = divisor;
+        EXPECT_DOUBLE_EQ(open(calibFileBytes(" 15", {{"B2", calibRecordBytes(v15)}}), L"B2", 1).timeToMass(2, false),
+                         302);
+    }
 
     EXPECT_EQ(failure(calibFileBytes(" 15", {{"A1", record}}), L"B2", 2),
               L"Can't locate calibration record for sample");
