@@ -3,7 +3,7 @@
 // exists only once opened: the constructor opens it, for browsing (sample count, header)
 // or fully (scans and spectra), and a failed open leaves nothing behind.
 //
-// It keeps its own copy of the specification it was opened from, holds the only strong
+// It keeps its own copy of the data-source specification it was opened from, holds the only strong
 // reference to the plug-in's interface object for its whole life, and, after a full open,
 // the scan pool built from the plug-in's scan table. Every call into the plug-in goes
 // through the interface object's call* wrappers, which hold its kernel mutex; the data
@@ -19,7 +19,7 @@
 // Any failure after the interface object was made releases it, then passes the exception
 // on unchanged. A factory that makes no object is AssertFailure "m_intfp is NULL" (line 94).
 //
-// Destruction releases the scan pool, then the interface object, then the specification;
+// Destruction releases the scan pool, then the interface object, then the data-source specification;
 // scans still held elsewhere then fail their plug-in calls.
 
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     bool isCentroided() const;
     int32_t experimentType() const;
 
-    // Compares the data file's digest with the specification's stored hash: an empty stored
+    // Compares the data file's digest with the data-source specification's stored hash: an empty stored
     // hash takes the digest (debug event 0x8C02001F); a different one is AppError 0x80040837 /
     // 0xC8020037 (stored, computed).
     void verifyHash(const EventSocketPtr& socket);

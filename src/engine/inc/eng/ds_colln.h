@@ -43,7 +43,7 @@ public:
     // Releases every data source; a failure is swallowed and the release tried once more.
     ~DataSourceCollection();
 
-    // Opens one data source without keeping it. The spec's open error is reset first and
+    // Opens one data source without keeping it. The data-source specification's open error is reset first and
     // receives the error of a failed open; with keepGoing that error is not thrown and the
     // result is empty.
     DataSourcePtr openSpec(DataSourceSpec& spec, bool browse, bool verifyHash, const EventSocketPtr& logSocket,

@@ -6,7 +6,7 @@
 // Getters of unset values fail with AppError 0x8004041A / 0xC801001A (source
 // "datasource_spec": format line 59, full path 84, active path 102, sample 151); sample 0
 // is AppError 0x80040804 / 0xC8020004 (line 163); an empty project home is AssertFailure
-// "Empty project home path" (line 125). A failure leaves the specification unchanged.
+// "Empty project home path" (line 125). A failure leaves the data-source specification unchanged.
 //
 // The open error holds the no-error value (HRESULT 0x00040401, message 0x08010001) until
 // a data-source collection stores the error of a failed open; checkOpenError throws a copy

@@ -46,7 +46,7 @@ public:
     void requireSchemaVersion(int32_t major, int32_t& minor) const;
 
     // The dataSources element: each specification's dataSource element with its position as
-    // id, a debug event 0x4C030053 per specification and one step of `progress` (either may
+    // id, a debug event 0x4C030053 for each data-source specification and one step of `progress` (either may
     // be empty).
     void write(xmlu::XmlWriter& writer, const EventSocketPtr& socket, const PAL::SmartPtr<PAL::Progress>& progress) const;
 

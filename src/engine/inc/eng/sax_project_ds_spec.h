@@ -2,7 +2,7 @@
 // Reads the "dataSources" element of a project document into the project's data-source
 // specifications. Each "dataSource" holds format, path, sample and verifyHash, then
 // optionally scanType, preMZ (base64 in the document's byte order), preCharge and
-// centroided, in this order. After its path the specification gets the project's home
+// centroided, in this order. After its path the data-source specification gets the project's home
 // without rebasing, which resolves the data file. The count attribute is only compared
 // with what arrives ("Too many dataSource tags", "Data source count mismatch").
 // Structural errors are PAL::AssertFailure (source "sax_project_ds_spec"); refused values
