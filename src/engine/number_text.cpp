@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace raxoeng {
@@ -12,6 +13,8 @@ constexpr int kMaxPrecision = 17;
 // Digits asked for when the first rounding digit is a 5: enough that the digits after
 // the rounding position show whether the exact value lies on the tie, above or below.
 constexpr int kTieDigits = 40;
+// Up to this precision the shortest round-trip digits of a double decide its rounding.
+constexpr int kShortestSafeDigits = 15;
 
 // Scientific digits of |value| (no sign, no point): `count` significant digits rounded
 // half away from zero, and the decimal exponent of the first digit.
@@ -52,11 +55,12 @@ void roundDigits(const char* all, int n, int exponent, int precision, Digits& ou
   ++out.exponent;
 }
 
-void magnitudeDigits(double magnitude, int precision, Digits& out)
+// Exact rounding by asking for one digit more than wanted, and for many digits when that
+// digit is a 5 (the exact value may lie on, above or below the tie).
+void magnitudeDigitsExact(double magnitude, int precision, Digits& out)
 {
   char buffer[kTieDigits + 16];
   char digits[kTieDigits + 2];
-  // One digit more than wanted; unless it is a 5, it decides the rounding alone.
   auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
                          precision);
   int exponent = 0;
@@ -65,6 +69,76 @@ void magnitudeDigits(double magnitude, int precision, Digits& out)
     r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
                       kTieDigits);
     n = splitScientific(buffer, r.ptr, digits, exponent);
+  }
+  roundDigits(digits, n, exponent, precision, out);
+}
+
+// Powers of ten that doubles hold exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The quick path handles up to this many digits of values in [1e-5, 1e15).
+constexpr int kQuickDigits = 9;
+// Distance from a rounding boundary below which the quick path gives up: far above the
+// error of one correctly rounded multiplication or division of a value below 1e10.
+constexpr double kQuickMargin = 1e-5;
+
+// The `precision` digits as an integer: the magnitude scaled by a power of ten so that it
+// has `precision` digits before the point, then rounded. One multiplication or division
+// by an exact power of ten errs by at most half an ulp of the scaled value; when the
+// fraction lies closer than kQuickMargin to one half, the exact path decides instead.
+bool quickDigits(double magnitude, int precision, Digits& out)
+{
+  if (precision > kQuickDigits || !(magnitude >= 1e-5) || !(magnitude < 1e15)) return false;
+  int exponent = 0;
+  while (exponent < 15 && magnitude >= kPow10[exponent + 1]) ++exponent;
+  if (magnitude < 1.0) {
+    exponent = -1;
+    while (exponent > -5 && magnitude * kPow10[-exponent] < 1.0) --exponent;
+  }
+  const int shift = precision - 1 - exponent;  // scaled = magnitude x 10^shift
+  double scaled = shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
+  const double floorValue = std::floor(scaled);
+  const double fraction = scaled - floorValue;
+  if (std::fabs(fraction - 0.5) < kQuickMargin) return false;
+  uint64_t digits = static_cast<uint64_t>(floorValue) + (fraction > 0.5 ? 1 : 0);
+  const uint64_t limit = static_cast<uint64_t>(kPow10[precision]);
+  if (digits < limit / 10 || digits > limit) return false;  // the exponent guess was off
+  if (digits == limit) {
+    digits /= 10;
+    ++exponent;
+  }
+  const auto r = std::to_chars(out.text, out.text + sizeof out.text, digits);
+  out.count = static_cast<int>(r.ptr - out.text);
+  out.exponent = exponent;
+  return out.count == precision;
+}
+
+// Up to 15 digits the shortest round-trip digits S of the double decide the rounding: the
+// exact value lies within half an ulp of S, which is less than half a unit of the 15th
+// digit, and no rounding boundary of `precision` digits can lie between the value and S
+// (it would be a shorter or closer round-trip text than S). Only when S itself ends on
+// such a boundary ("...5" just after the last wanted digit) is the exact value needed.
+void magnitudeDigits(double magnitude, int precision, Digits& out)
+{
+  if (quickDigits(magnitude, precision, out)) return;
+  if (precision > kShortestSafeDigits) {
+    magnitudeDigitsExact(magnitude, precision, out);
+    return;
+  }
+  char buffer[40];
+  char digits[kMaxPrecision + 8];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  int exponent = 0;
+  const int n = splitScientific(buffer, r.ptr, digits, exponent);
+  if (n <= precision) {
+    std::memcpy(out.text, digits, static_cast<std::size_t>(n));
+    out.count = n;
+    out.exponent = exponent;
+    return;
+  }
+  if (n == precision + 1 && digits[precision] == '5') {
+    magnitudeDigitsExact(magnitude, precision, out);
+    return;
   }
   roundDigits(digits, n, exponent, precision, out);
 }

@@ -2,6 +2,10 @@
 // exact binary value rounded away from zero.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
 #include "eng/number_text.h"
 
 namespace {
@@ -42,6 +46,50 @@ TEST(NumberText, GeneralNotationTable)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raxoeng::generalText(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
+
+// Whether the exact binary value lies exactly halfway between two texts of `precision`
+// digits (glibc prints the exact decimal digits of a double).
+bool isTie(double value, int precision)
+{
+  char exact[128];
+  std::snprintf(exact, sizeof exact, "%.80e", std::fabs(value));
+  std::string digits;
+  for (const char* p = exact; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const std::string tail = digits.substr(static_cast<std::size_t>(precision));
+  return tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos;
+}
+
+// Away from exact ties the text is the correctly rounded one, which glibc's printf gives.
+TEST(NumberText, AgreesWithPrintfAwayFromTies)
+{
+  std::mt19937_64 random(20061);
+  std::uniform_real_distribution<double> exponent(-12.0, 12.0);
+  std::uniform_int_distribution<int> digits(1, 17);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = std::pow(10.0, exponent(random)) * (i % 2 == 0 ? 1 : -1);
+    const int precision = digits(random);
+    if (isTie(value, precision)) continue;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.*g", precision, value);
+    ASSERT_EQ(raxoeng::generalText(value, precision), expected) << value << " at " << precision;
+  }
+  // Short decimals stored exactly or nearly so: the ones that end on a 5.
+  for (int k = 1; k < 20000; ++k) {
+    const double value = k / 1000.0 + 0.0005;
+    for (int precision = 1; precision <= 8; ++precision) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.*g", precision, value);
+      const std::string ours = raxoeng::generalText(value, precision);
+      if (isTie(value, precision)) {
+        EXPECT_EQ(ours, raxoeng::generalText(std::nextafter(value, 2 * value), precision)) << value;
+      } else {
+        EXPECT_EQ(ours, expected) << value << " at " << precision;
+      }
+    }
   }
 }
 
