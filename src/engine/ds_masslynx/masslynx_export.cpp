@@ -41,8 +41,9 @@ DataSourceIntfFactory* ds_masslynx_get_intf_factory(unsigned version, const Even
     try {
         MassLynxSdk::load(sdkFolder(), events);
         return &factory;
-    } catch (const PAL::Exception&) {
-        // The failure was logged where it happened; no SDK means no factory.
+    } catch (...) {
+        // Every failure of the export ends in "no factory"; a module that failed to load
+        // was logged where it happened.
         return nullptr;
     }
 }

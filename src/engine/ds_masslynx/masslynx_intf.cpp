@@ -412,7 +412,7 @@ bool MassLynxDataSourceIntf::lockRatioOfScan(uint32_t scanId, float& ratio) cons
     if (location.function - 1 != lockFunctionIndex) return false;
     if (location.index < 1 || static_cast<uint32_t>(location.index) > lockRatios.size()) return false;
     ratio = lockRatio(static_cast<uint32_t>(location.index));
-    return ratio != kNoRatio;
+    return ratio != kNoRatio && ratio > 0.0f;
 }
 
 float MassLynxDataSourceIntf::massCorrection(uint32_t scanId, const EventSocketPtr& events) {
