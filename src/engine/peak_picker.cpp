@@ -31,6 +31,22 @@ void logIf(const EventSocketPtr& log, int32_t level, Build build)
   if (log) PAL::sendLog(log, level, build());
 }
 
+// Sum of a[i] x b[i] over count values, in four independent partial sums so that the
+// products pipeline (and vectorise) instead of waiting on one running sum.
+inline double dotProduct(const double* a, const double* b, int64_t count)
+{
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < count; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
 double medianOf(std::vector<double>& values)
 {
   const std::size_t n = values.size();
@@ -83,6 +99,17 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   if (midpoint > pe) fail(L"midpt_idx > pk_end", __LINE__);
   if (to >= n) to = n - 1;
   if (from > to) return;
+  const std::size_t chargeIndex = static_cast<std::size_t>(charge - minCharge());
+  struct BlockRefresh {
+    PeakPicker* picker;
+    std::size_t charge;
+    uint32_t from;
+    uint32_t to;
+    ~BlockRefresh()
+    {
+      if (picker->m_blocksReady) picker->refreshBlockMaxima(charge, from, to);
+    }
+  } refresh{this, chargeIndex, from, to};
 
   const int64_t off = static_cast<int64_t>(midpoint) - pb;
   const int64_t after = static_cast<int64_t>(len) - off - 1;
@@ -96,10 +123,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   auto scoreAt = [&](int64_t j) {
     const int64_t iLo = std::max<int64_t>(0, off - j);
     const int64_t iHi = std::min<int64_t>(lastTemplate, lastSignal - j + off);
-    const double* s = full + (j - off);
-    double sum = 0.0;
-    for (int64_t i = iLo; i <= iHi; ++i) sum += t[i] * s[i];
-    score[j] = sum;
+    score[j] = dotProduct(t + iLo, full + (j - off) + iLo, iHi - iLo + 1);
   };
 
   const std::vector<Range>& kept = ranges();
@@ -126,12 +150,61 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   }
 }
 
+void PeakPicker::rebuildBlockMaxima()
+{
+  const std::vector<std::vector<double>>& all = scores();
+  m_blockMax.resize(all.size());
+  for (std::size_t c = 0; c < all.size(); ++c) {
+    const std::size_t n = all[c].size();
+    m_blockMax[c].assign((n + kScoreBlock - 1) / kScoreBlock, 0.0);
+    if (n > 0) refreshBlockMaxima(c, 0, static_cast<uint32_t>(n - 1));
+  }
+}
+
+void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to)
+{
+  const std::vector<double>& values = scores()[chargeIndex];
+  std::vector<double>& maxima = m_blockMax[chargeIndex];
+  const std::size_t n = values.size();
+  for (std::size_t b = from / kScoreBlock; b <= to / kScoreBlock && b < maxima.size(); ++b) {
+    const std::size_t end = std::min(n, (b + 1) * kScoreBlock);
+    double best = -HUGE_VAL;
+    for (std::size_t j = b * kScoreBlock; j < end; ++j) {
+      if (values[j] > best) best = values[j];
+    }
+    maxima[b] = best;
+  }
+}
+
 uint32_t PeakPicker::bestScoreIndex() const
 {
   const std::vector<std::vector<double>>& all = const_cast<PeakPicker*>(this)->scores();
   if (all.empty() || all.front().empty()) fail(L"No scores", __LINE__);
   double best = all.front().front();
   uint32_t position = 0;
+  if (m_blocksReady) {
+    // The first block (lowest charge, then lowest position) holding the largest score,
+    // then the first position in it that holds that score: the same answer as the full scan.
+    std::size_t bestCharge = 0;
+    std::size_t bestBlock = m_blockMax.front().size();
+    for (std::size_t c = 0; c < m_blockMax.size(); ++c) {
+      const std::vector<double>& maxima = m_blockMax[c];
+      for (std::size_t b = 0; b < maxima.size(); ++b) {
+        if (maxima[b] > best) {
+          best = maxima[b];
+          bestCharge = c;
+          bestBlock = b;
+        }
+      }
+    }
+    if (bestBlock == m_blockMax.front().size()) return 0;
+    const std::vector<double>& values = all[bestCharge];
+    const std::size_t end = std::min(values.size(), (bestBlock + 1) * kScoreBlock);
+    for (std::size_t j = bestBlock * kScoreBlock; j < end; ++j) {
+      if (values[j] == best) return static_cast<uint32_t>(j);
+    }
+    fail(L"Score block maxima out of date", __LINE__);
+  }
   for (const std::vector<double>& values : all) {
     const double* v = values.data();
     const std::size_t n = values.size();
@@ -337,6 +410,12 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   m_snSum = 0.0;
 
   initialScores(sigmaExpected);
+  rebuildBlockMaxima();
+  struct BlocksInUse {
+    bool& ready;
+    explicit BlocksInUse(bool& flag) : ready(flag) { ready = true; }
+    ~BlocksInUse() { ready = false; }
+  } blocksInUse(m_blocksReady);
   const bool haveTargets = !targets().empty();
   if (haveTargets) {
     logIf(log, PAL::LogEvent::kDebug1,

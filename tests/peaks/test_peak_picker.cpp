@@ -345,7 +345,7 @@ TEST(PeakPicker, ScoresAreTheCorrelationWithTheShiftedTemplate)
         if (s >= 0 && s < n) expected += t[i] * picker.full()[s];
       }
     }
-    EXPECT_NEAR(picker.scoreVector(1)[j], expected, 1e-12) << j;
+    EXPECT_NEAR(picker.scoreVector(1)[j], expected, 1e-9) << j;
   }
   EXPECT_EQ(assertText([&] { picker.updateScores(mass, 1, sigma, pb - 1, 0, 10); }),
             L"pk_beg > midpt_idx");

@@ -101,6 +101,14 @@ private:
   void refreshTemplates(uint32_t& position, double& mz, double sigmaExpected);
   void assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log);
 
+  // Largest score of every block of kScoreBlock positions per charge, kept while a fit
+  // runs, so that finding the best position reads the blocks and one block, not every score.
+  static constexpr uint32_t kScoreBlock = 256;
+  void rebuildBlockMaxima();
+  void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to);
+  std::vector<std::vector<double>> m_blockMax;
+  bool m_blocksReady = false;
+
   std::vector<double> m_mass;   // M_z per charge
   std::vector<double> m_sigma;  // sigma_z per charge
   std::vector<double> m_rho;    // rho_z per charge
