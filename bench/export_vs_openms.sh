@@ -24,11 +24,12 @@ if [ ! -x "$BUILD/bench/bench_export" ]; then
     cmake --build "$BUILD" --target bench_export --parallel 3 > /dev/null
 fi
 
-# Our time per export of all lists as PGF (ms), and the files for OpenMS.
+# Our wall time per export of all lists as PGF (ms, real_time of the CSV), its rate, and the
+# files for OpenMS.
 EXPORT_BENCH_DIR="$OUT" "$BUILD/bench/bench_export" --benchmark_filter=BM_ExportPgf \
     --benchmark_format=csv > "$OUT/ours.csv" 2> /dev/null
-ours_ms=$(awk -F, '/BM_ExportPgf/ { print $4 }' "$OUT/ours.csv")
-ours_rate=$(awk -F, '/BM_ExportPgf/ { printf "%.0f", $7 / 1e6 }' "$OUT/ours.csv")
+ours_ms=$(awk -F, '/BM_ExportPgf/ { print $3 }' "$OUT/ours.csv")
+ours_rate=$(awk -F, '/BM_ExportPgf/ { printf "%.0f", $6 / 1e6 }' "$OUT/ours.csv")
 
 # Wall-clock seconds of one command, its output discarded.
 seconds() {
