@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -84,6 +85,24 @@ struct Layout {
     }
 };
 
+// The folders made for the running test; removed when it ends (the copies of the plug-in
+// and the SDK are large, and a loaded library may lose its file).
+inline std::vector<std::string>& testRoots() {
+    static std::vector<std::string> roots;
+    return roots;
+}
+
+class LayoutCleaner : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::error_code ignored;
+        for (const auto& root : testRoots()) std::filesystem::remove_all(root, ignored);
+        testRoots().clear();
+    }
+};
+
+inline const bool kLayoutCleanerInstalled =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new LayoutCleaner()), true);
+
 // A new folder for the running test (and `suffix`, for a test that needs several): the
 // plug-in and the fake SDK without `skip`. A folder is never refilled, as its libraries may
 // be loaded.
@@ -92,6 +111,7 @@ inline Layout makeLayout(const std::vector<std::string>& skip = {}, const std::s
     Layout layout;
     layout.root = std::string(HALVORN_TEST_TMP) + "/masslynx_" + std::to_string(::getpid()) + "_" +
                   info->test_suite_name() + "_" + info->name() + suffix;
+    testRoots().push_back(layout.root);
     makeDirs(layout.plugins());
     makeDirs(layout.sdk());
     copyFile(std::string(HALVORN_BIN_DIR) + "/libraxo_ds_masslynx.so", layout.plugins() + "/libraxo_ds_masslynx.so");

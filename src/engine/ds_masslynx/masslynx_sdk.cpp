@@ -141,8 +141,6 @@ void MassLynxSdk::resolveEntries(const EventSocketPtr& events) {
     g_resolved = true;
 }
 
-bool MassLynxSdk::isLoaded() { return g_resolved; }
-
 const MassLynxEntries& MassLynxSdk::entries() {
     if (!g_resolved) throw PAL::AssertFailure(L"MassLynx SDK not loaded", 164, kSource);
     return g_entries;

@@ -31,8 +31,6 @@ public:
     // Loads the modules still missing from `folder` (bare names are tried in the system's
     // search order when a module is not in the folder) and resolves the entry table.
     static void load(const std::wstring& folder, const EventSocketPtr& events);
-    // True once every module is loaded and the table resolved.
-    static bool isLoaded();
     // The resolved entry table; AssertFailure "MassLynx SDK not loaded" before load().
     static const MassLynxEntries& entries();
     // File name of module i (0..6), in load order.
