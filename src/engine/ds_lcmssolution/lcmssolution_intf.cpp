@@ -1,0 +1,309 @@
+#include "lcmssolution_intf.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "com_call.h"
+#include "com_global_interface_table.h"
+#include "pal/app_error.h"
+#include "pal/assert_failure.h"
+#include "pal/progress.h"
+#include "platform/com/runtime.h"
+#include "safe_array_holder.h"
+
+namespace raxoeng {
+namespace {
+
+using lcmssolution::LcmsDataSource;
+
+const char* const kSource = "lcmssolution_intf";
+const wchar_t* const kDateFormat = L"%Y-%m-%d %H:%M:%S";
+
+[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
+    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
+}
+
+[[noreturn]] void assertion(const wchar_t* text, int32_t line) { throw PAL::AssertFailure(text, line, kSource); }
+
+// Releases a VARIANT when it goes out of scope.
+class VariantGuard {
+public:
+    VariantGuard() { VariantInit(&value); }
+    ~VariantGuard() { VariantClear(&value); }
+    VariantGuard(const VariantGuard&) = delete;
+    VariantGuard& operator=(const VariantGuard&) = delete;
+    VARIANT value;
+};
+
+// The 32-bit integers of an array variant, which must hold at least `needed` of them; any
+// other content, or fewer elements, is a failed call with E_INVALIDARG.
+std::vector<int32_t> integersOf(VARIANT& value, int64_t needed) {
+    const SafeArrayHolder array(value);
+    std::vector<int32_t> values = array.read<int32_t>(VT_I4);
+    if (static_cast<int64_t>(values.size()) < needed) throwComFailure(E_INVALIDARG);
+    return values;
+}
+
+// Frees the texts of the file properties, also when the call failed half-way.
+struct PropertyTexts {
+    BSTR operatorName = nullptr, modifiedBy = nullptr, sampleName = nullptr, sampleId = nullptr, trayName = nullptr,
+         vialNumber = nullptr, comment = nullptr;
+    ~PropertyTexts() {
+        for (BSTR text : {operatorName, modifiedBy, sampleName, sampleId, trayName, vialNumber, comment})
+            SysFreeString(text);
+    }
+};
+
+std::wstring textOf(BSTR text) { return text == nullptr ? std::wstring() : std::wstring(text, SysStringLen(text)); }
+
+}  // namespace
+
+LcmsSolutionIntf::LcmsSolutionIntf() : m_registration(lcmssolution::kIidLcmsDataSource, &ComGlobalInterfaceTable::obtain) {}
+
+// Closing the file and revoking the registration are both tried; a failure of either
+// changes nothing of the other.
+LcmsSolutionIntf::~LcmsSolutionIntf() {
+    if (m_opened) {
+        com::ComPtr<LcmsDataSource> source;
+        if (SUCCEEDED(m_registration.copyTo(source.putVoid())) && source) source->CloseFile();
+        source.reset();
+        m_registration.revoke();
+    }
+    m_registration.revoke();
+}
+
+int32_t LcmsSolutionIntf::experimentType(int32_t scanCount, bool hasMs, bool hasMsMs) {
+    if (scanCount <= 0) return raxoExperimentTypeUnknown;
+    if (scanCount == 1) {
+        if (hasMs) return raxoExperimentTypeMS;
+        return hasMsMs ? raxoExperimentTypeMSMS : raxoExperimentTypeUnknown;
+    }
+    if (hasMs) return hasMsMs ? raxoExperimentTypeLCMSMS : raxoExperimentTypeMultipleMS;
+    return hasMsMs ? raxoExperimentTypeMultipleMSMS : raxoExperimentTypeUnknown;
+}
+
+void LcmsSolutionIntf::openForBrowse(const std::wstring& path, int32_t sample, const EventSocketPtr&) {
+    openFile(path, sample, true);
+}
+
+ScanTable LcmsSolutionIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
+                                 const EventSocketPtr& events, const ProgressPtr& progress) {
+    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 87);
+    openFile(path, sample, false);
+    return buildScanTable(events, progress);
+}
+
+// The browse state changes only once the object is known not to be open, so a refused
+// second open leaves an open object as it was.
+void LcmsSolutionIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly) {
+    if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 346);
+    if (m_opened) appError(0x80040800, PAL::Message(0xC8020000), 351);
+    m_browseOnly = browseOnly;
+    try {
+        com::ComPtr<IUnknown> unknown;
+        checkCom(CoCreateInstance(lcmssolution::kClsidLcmsData, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.putVoid()));
+        // An in-process object of this COM layer is running once it exists.
+        HRESULT hr = S_OK;
+        auto source = com::ComPtr<LcmsDataSource>::queryFrom(unknown.get(), &hr);
+        unknown.reset();
+        if (FAILED(hr) && hr != E_NOINTERFACE) throwComFailure(hr);
+        if (!source) throwComFailure(E_POINTER);
+        BSTR pathText = com::allocBstr(path);
+        hr = source->OpenFile(pathText);
+        SysFreeString(pathText);
+        checkCom(hr);
+        checkCom(m_registration.attach(static_cast<IUnknown*>(source.get())));
+    } catch (const ComFailure& failure) {
+        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 374);
+    }
+    m_opened = true;
+    m_path = path;
+}
+
+com::ComPtr<LcmsDataSource> LcmsSolutionIntf::dataSource() {
+    com::ComPtr<LcmsDataSource> source;
+    checkCom(m_registration.copyTo(source.putVoid()));
+    if (!source) throwComFailure(E_POINTER);
+    return source;
+}
+
+ScanTable LcmsSolutionIntf::buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress) {
+    checkFullyOpen();
+    sendLogEvent(events, PAL::LogEvent::kInfo, PAL::Message(0x4C020006));
+    ScanTable table(new std::vector<ScanHeader>());
+    try {
+        const auto source = dataSource();
+        readScans(source.get(), table, progress);
+    } catch (const ComFailure& failure) {
+        appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 585);
+    }
+    m_scanCount = static_cast<int32_t>(table->size());
+    return table;
+}
+
+// The scan count sizes nothing until all five arrays prove to hold that many elements.
+void LcmsSolutionIntf::readScans(LcmsDataSource* source, ScanTable& table, const ProgressPtr& progress) {
+    LONG n = 0;
+    checkCom(source->GetScanCount(&n));
+    VariantGuard timeValues, ticValues, eventValues, precursorValues, levelValues;
+    LONG elements = 0;
+    checkCom(source->GetScanArrays(&timeValues.value, &ticValues.value, &eventValues.value, &precursorValues.value,
+                                   &levelValues.value, &elements));
+    if (elements != n) assertion(L"TIC count mismatch", 438);
+    if (n < 0) throwComFailure(E_INVALIDARG);
+    const std::vector<int32_t> times = integersOf(timeValues.value, n);
+    const std::vector<int32_t> tics = integersOf(ticValues.value, n);
+    const std::vector<int32_t> eventWords = integersOf(eventValues.value, n);
+    const std::vector<int32_t> precursors = integersOf(precursorValues.value, n);
+    const std::vector<int32_t> levels = integersOf(levelValues.value, n);
+    table->reserve(static_cast<std::size_t>(n));
+    const ProgressPtr node(new PAL::Progress(progress, static_cast<uint32_t>(n), 1));
+    for (LONG j = 1; j <= n; ++j) {
+        const std::size_t i = static_cast<std::size_t>(j - 1);
+        ScanHeader scan;
+        scan.id = static_cast<uint32_t>(j);
+        if (scan.id > kMaxScanId) appError(0x80040819, PAL::Message(0xC8020019), 494);
+        scan.retentionTime = times[i] * 0.001;
+        scan.intensity = tics[i];
+        const uint32_t word = static_cast<uint32_t>(eventWords[i]);
+        if (((word >> 16) & 0xFF) != 0) {
+            const int16_t level = static_cast<int16_t>(static_cast<uint32_t>(levels[i]) & 0xFF);
+            scan.scanType.assign(raxoScanClassMS, level, raxoIonPolarityPos);
+            if (level == 1) {
+                m_hasMs = true;
+            } else {
+                if (level == 2) m_hasMsMs = true;
+                scan.precursorMz = precursors[i] * 0.0001;
+            }
+        } else {
+            scan.scanType.assign(raxoScanClassMS, 1, raxoIonPolarityPos);
+            m_hasMs = true;
+        }
+        scan.label.kind = 2;
+        scan.label.es = ScanLabelRec::EventSegment{static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>((word >> 8) & 0xFF)};
+        table->push_back(scan);
+        node->step(1);
+    }
+    if (!m_hasMs || !m_hasMsMs) return;
+    PrecursorTracker tracker;
+    for (ScanHeader& scan : *table) scan.precursorId = tracker.precursorScanId(scan.scanType, scan.id);
+}
+
+int32_t LcmsSolutionIntf::getSampleCount() {
+    checkOpen();
+    return 1;
+}
+
+HeaderInfo LcmsSolutionIntf::getHeaderInfo() {
+    checkOpen();
+    HeaderInfo header;
+    try {
+        const auto source = dataSource();
+        readHeader(source.get(), header);
+    } catch (const ComFailure& failure) {
+        appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 197);
+    }
+    return header;
+}
+
+void LcmsSolutionIntf::readHeader(LcmsDataSource* source, HeaderInfo& header) {
+    PropertyTexts texts;
+    DATE created = 0.0;
+    DATE modified = 0.0;
+    checkCom(source->GetFileProperties(nullptr, &created, &texts.operatorName, &modified, &texts.modifiedBy,
+                                       &texts.sampleName, &texts.sampleId, &texts.trayName, &texts.vialNumber));
+    LONG unused = 0;
+    checkCom(source->GetFileComment(nullptr, &unused, &texts.comment));
+    header.emplace(0, textOf(texts.sampleName));
+    header.emplace(1, textOf(texts.sampleId));
+    header.emplace(3, ComDateToText(created, kDateFormat));
+    header.emplace(4, textOf(texts.operatorName));
+    header.emplace(8, L"Last Modified Date|" + ComDateToText(modified, kDateFormat));
+    header.emplace(8, L"Last Modified By|" + textOf(texts.modifiedBy));
+    header.emplace(8, L"Tray Name|" + textOf(texts.trayName));
+    header.emplace(8, L"Vial Number|" + textOf(texts.vialNumber));
+    header.emplace(2, textOf(texts.comment));
+}
+
+bool LcmsSolutionIntf::isDataAcquisitionComplete() {
+    checkOpen();
+    return true;
+}
+
+bool LcmsSolutionIntf::isCentroided() {
+    checkFullyOpen();
+    return m_centroided;
+}
+
+int32_t LcmsSolutionIntf::getExperimentType() {
+    checkFullyOpen();
+    return experimentType(m_scanCount, m_hasMs, m_hasMsMs);
+}
+
+int32_t LcmsSolutionIntf::getTICStyle() {
+    checkFullyOpen();
+    return raxoTICStyleStandard;
+}
+
+void LcmsSolutionIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
+    checkFullyOpen();
+    if (m_pointCounts.Find(scanId, info)) return;
+    try {
+        const auto source = dataSource();
+        LONG count = 0;
+        checkCom(source->GetPointCount(static_cast<LONG>(scanId), &count, 1));
+        if (count < 0) assertion(L"raw_num_pts < 0", 669);
+        RawSpecInfo entry;
+        entry.pointCount = count;
+        entry.centroided = false;
+        m_pointCounts.Insert(scanId, entry);
+    } catch (const ComFailure& failure) {
+        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
+                 299);
+    }
+    if (!m_pointCounts.Find(scanId, info)) assertion(L"Raw spec info missing", 306);
+}
+
+DsSpectrumPtr LcmsSolutionIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
+    checkFullyOpen();
+    DsSpectrumPtr spectrum(new DsSpectrum());
+    try {
+        readSpectrum(scanId, events, *spectrum);
+    } catch (const ComFailure& failure) {
+        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
+                 660);
+    }
+    return spectrum;
+}
+
+// The point count sizes nothing until both arrays prove to hold that many points.
+void LcmsSolutionIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events, DsSpectrum& spectrum) {
+    const auto source = dataSource();
+    VariantGuard mzValues;
+    VariantGuard intensityValues;
+    LONG count = 0;
+    checkCom(source->GetSpectrumArrays(static_cast<LONG>(scanId), &mzValues.value, &intensityValues.value, &count, 0));
+    if (count < 0) assertion(L"raw_num_pts < 0", 613);
+    const std::vector<int32_t> mz = integersOf(mzValues.value, count);
+    const std::vector<int32_t> intensities = integersOf(intensityValues.value, count);
+    DsPointVector& points = *spectrum.points;
+    points.reserve(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+        points.push_back(DsPoint{mz[i] * 0.0001, static_cast<double>(intensities[i])});
+    spectrum.formatCode = 2;
+    spectrum.profileState = 0;
+    sendLogEvent(events, PAL::LogEvent::kDebug3,
+                 PAL::Message(0x4C030004).arg(static_cast<int>(count)).arg(static_cast<unsigned int>(scanId)));
+}
+
+void LcmsSolutionIntf::checkOpen() const {
+    if (!m_opened) appError(0x80040801, PAL::Message(0xC8020001), 384);
+}
+
+void LcmsSolutionIntf::checkFullyOpen() const {
+    checkOpen();
+    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 396);
+}
+
+}  // namespace raxoeng
