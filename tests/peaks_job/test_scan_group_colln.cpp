@@ -299,3 +299,16 @@ TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
   EXPECT_EQ(countOf(out.logIds, 0x4C030010), 3u);  // every scan falls back to the defaults
   EXPECT_EQ(out.ids.size(), 1u + 3u * 2u);
 }
+
+TEST(Aggregation, TimeDomainLeavesHigherLevelsOut)
+{
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 500.0, 2);
+  run.add(3, raxoeng::ScanType(0, 3, 0), 400.0, 2, 2, job_test::profile({}));
+  run.ms2(4, 500.1, 2);
+  const Outcome out = aggregate(run.all(), job_test::groupingOptions(0, 2));
+  EXPECT_EQ(out.scans, (std::vector<std::vector<uint32_t>>{{2, 4}}));
+  EXPECT_EQ(countOf(out.logIds, 0x4C020025), 1u);
+  EXPECT_EQ(countOf(out.logIds, 0x4C03000C), 2u);  // the MS1 and the MS3 scan
+}
