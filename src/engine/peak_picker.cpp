@@ -60,9 +60,18 @@ double medianOf(std::vector<double>& values)
 
 }  // namespace
 
-PeakPicker::PeakPicker() = default;
+// Room for the template runs of envelopes of up to about 130 isotope terms.
+const std::size_t kReservedRuns = 128;
 
-PeakPicker::PeakPicker(const RefineParams& params) : Signal(params) {}
+PeakPicker::PeakPicker()
+{
+  m_templateRuns.reserve(kReservedRuns);
+}
+
+PeakPicker::PeakPicker(const RefineParams& params) : Signal(params)
+{
+  m_templateRuns.reserve(kReservedRuns);
+}
 
 PAL::SmartPtr<PeakColln> PeakPicker::detectPeaks(const Spectrum& spectrum, const FeatureFlags& features,
                                                  const CancelFlag& cancel, const EventSocketPtr& log,
@@ -119,11 +128,34 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   const double* full = this->full().data();
   double* score = scores()[static_cast<std::size_t>(charge - minCharge())].data();
 
+  // The template's non-zero runs; the products of its zeros add nothing.
+  m_templateRuns.clear();
+  // One window per isotope term at most; grows only for an envelope larger than any before.
+  m_templateRuns.reserve(isotopeCount(mass * kLambdaPerMass) + 1);
+  for (int64_t i = 0; i <= lastTemplate;) {
+    if (t[i] == 0.0) {
+      ++i;
+      continue;
+    }
+    const int64_t runFirst = i;
+    while (i <= lastTemplate && t[i] != 0.0) ++i;
+    m_templateRuns.emplace_back(runFirst, i - 1);
+  }
+  const std::pair<int64_t, int64_t>* runs = m_templateRuns.data();
+  const std::size_t runCount = m_templateRuns.size();
+
   // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
   auto scoreAt = [&](int64_t j) {
     const int64_t iLo = std::max<int64_t>(0, off - j);
     const int64_t iHi = std::min<int64_t>(lastTemplate, lastSignal - j + off);
-    score[j] = dotProduct(t + iLo, full + (j - off) + iLo, iHi - iLo + 1);
+    const double* s = full + (j - off);
+    double sum = 0.0;
+    for (std::size_t k = 0; k < runCount; ++k) {
+      const int64_t a = std::max(runs[k].first, iLo);
+      const int64_t b = std::min(runs[k].second, iHi);
+      if (a <= b) sum += dotProduct(t + a, s + a, b - a + 1);
+    }
+    score[j] = sum;
   };
 
   const std::vector<Range>& kept = ranges();

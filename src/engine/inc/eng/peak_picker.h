@@ -29,6 +29,7 @@
 // or per trial: all scratch vectors are members that grow once.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ds/datasource_intf.h"
@@ -116,6 +117,9 @@ private:
   double m_snSum = 0.0;
   // Scratch reused across candidates and spectra.
   std::vector<double> m_template;
+  // Runs [first, last] of the template's non-zero values: the model is zero between the
+  // isotope peaks of narrow envelopes, and the scores skip those stretches.
+  std::vector<std::pair<int64_t, int64_t>> m_templateRuns;
   std::vector<double> m_unitModel;
 };
 
