@@ -175,4 +175,16 @@ TEST(ErrorHolderTest, RethrowsCopyOfLastRecorded)
   }
 }
 
+TEST(ErrorHolderTest, DiscardDropsTheRecord)
+{
+  PAL::ErrorHolder<PAL::StrDecodeError> holder;
+  holder.record(PAL::StrDecodeError(3, 1, 10, "a"));
+  EXPECT_TRUE(holder.hasError());
+  holder.discard();
+  EXPECT_FALSE(holder.hasError());
+  EXPECT_THROW(holder.rethrow(), AssertFailure);
+  holder.discard();  // nothing held: no effect
+  EXPECT_FALSE(holder.hasError());
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(IoHandlerTest, MemberModeWritesSkipTheLeadByte)
   IoHandler handle;
   handle.open(path(), IoHandler::MemberLock, O_RDWR | O_CREAT | O_TRUNC, 0600);  // never truncates
   EXPECT_EQ(assertText([&] { handle.write("QRS", 3); }), L"Unexpected lead byte");
-  ASSERT_TRUE(handle.recorder().hasRecord());
+  ASSERT_TRUE(handle.recorder().hasError());
   EXPECT_EQ(zipCode([&] { handle.recorder().rethrow(); }), ZipError::AssertFailed);
   EXPECT_EQ(handle.write("PQRS", 4), 4u);
   handle.close();
@@ -120,7 +120,7 @@ TEST_F(IoHandlerTest, MissingFileFailsToOpenWithItsErrno)
     EXPECT_EQ(error.errnoValue(), ENOENT);
     EXPECT_EQ(error.kind(), ZipError::ErrnoDetail);
   }
-  EXPECT_TRUE(handle.recorder().hasRecord());
+  EXPECT_TRUE(handle.recorder().hasError());
 }
 
 TEST_F(IoHandlerTest, BrokenPreconditions)

@@ -7,7 +7,8 @@
 namespace PAL {
 
 // Keeps a copy of a caught exception of class E so that it can be thrown again later on
-// another call stack, where a callback interface cannot pass exceptions through.
+// another call stack, where a callback interface cannot pass exceptions through. Not
+// thread-safe: an owner shared between threads uses its holder under its own lock.
 template <class E>
 class ErrorHolder {
 public:
@@ -30,6 +31,9 @@ public:
     if (!m_error) throw AssertFailure(L"No exception recorded", 276, "pal/error");
     throw E(*m_error);
   }
+
+  // Drops the recorded copy, if any.
+  void discard() { m_error.reset(); }
 
   bool hasError() const { return m_error != nullptr; }
 

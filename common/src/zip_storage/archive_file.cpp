@@ -137,7 +137,7 @@ int ZCALLBACK ArchiveFile::closeFile(voidpf opaque, voidpf)
 
 int ZCALLBACK ArchiveFile::testError(voidpf opaque, voidpf)
 {
-  return self(opaque).m_io.recorder().hasRecord() ? 1 : 0;
+  return self(opaque).m_io.recorder().hasError() ? 1 : 0;
 }
 
 }  // namespace zipstor

@@ -116,7 +116,7 @@ void ArchiveWriter::open(const PAL::FilePath& path, int flags, int lockMode)
     } catch (const ZipError&) {
       // The open failure below is the one to report.
     }
-    if (m_file->io().recorder().hasRecord()) m_file->io().recorder().rethrow();
+    if (m_file->io().recorder().hasError()) m_file->io().recorder().rethrow();
     throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
   }
   m_file->setHandle(handle);

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pal/error_holder.h"
 #include "pal/file_path.h"
 #include "pal/smart_ptr.h"
-#include "zip_storage/exception_recorder.h"
 #include "zip_storage/zip_error.h"
 
 namespace PAL {
@@ -74,7 +74,7 @@ public:
   // Writes the file's data through to the disk (code 5).
   void syncToDisk();
 
-  ExceptionRecorder<ZipError>& recorder() { return m_recorder; }
+  PAL::ErrorHolder<ZipError>& recorder() { return m_recorder; }
 
 private:
   void openFile(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
@@ -90,7 +90,7 @@ private:
   template <class F>
   auto recorded(F&& operation) -> decltype(operation());
 
-  ExceptionRecorder<ZipError> m_recorder;
+  PAL::ErrorHolder<ZipError> m_recorder;
   int m_fd;
   int m_lockMode;
 };

@@ -15,7 +15,7 @@ const char kSource[] = "storage_stream_stl";
 
 void ZipStgStreamBase::rethrowRecorded() const
 {
-  if (m_recorded.hasRecord()) m_recorded.rethrow();
+  if (m_recorded.hasError()) m_recorded.rethrow();
 }
 
 ZipStgInStream::ZipStgInStream(const PAL::SmartPtr<StorageInStream>& stream, std::size_t bufferSize,

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "pal/error_holder.h"
 #include "pal/smart_ptr.h"
-#include "zip_storage/exception_recorder.h"
+#include "pal/stream_buf.h"
 #include "zip_storage/storage_stream.h"
-#include "zip_storage/stream_buf.h"
 #include "zip_storage/zip_error.h"
 
 namespace zipstor {
@@ -15,15 +15,15 @@ namespace zipstor {
 // stream reports through its state; a caller's handler of that failure calls
 // rethrowRecorded to raise the storage's own error instead. The adapters release their
 // member stream without closing it.
-class ZipStgStreamBase : public StreamBuf {
+class ZipStgStreamBase : public PAL::StreamBuf {
 public:
   // Throws a copy of the recorded ZipError; returns when none is recorded.
   void rethrowRecorded() const;
 
 protected:
-  ZipStgStreamBase(std::size_t bufferSize, std::size_t putBackSize) : StreamBuf(bufferSize, putBackSize) {}
+  ZipStgStreamBase(std::size_t bufferSize, std::size_t putBackSize) : PAL::StreamBuf(bufferSize, putBackSize) {}
 
-  ExceptionRecorder<ZipError> m_recorded;
+  PAL::ErrorHolder<ZipError> m_recorded;
 };
 
 // A std::streambuf reading one member.

@@ -108,7 +108,7 @@ void raiseMinizipError(int result, ArchiveFile& archive, int line, const char* s
 {
   switch (result) {
   case -1:
-    if (archive.io().recorder().hasRecord()) archive.io().recorder().rethrow();
+    if (archive.io().recorder().hasError()) archive.io().recorder().rethrow();
     throw ZipError(ZipError::ZlibFault, ZipError::ZlibDetail, -1, line, sourceFile);
   case -103:
     throw ZipError(ZipError::BadZipFile, line, sourceFile);
