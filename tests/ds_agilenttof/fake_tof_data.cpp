@@ -324,7 +324,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { re
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     Dl_info info{};
-    ::dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info);
+    // An internal symbol: an exported one may resolve to another server loaded earlier.
+    ::dladdr(reinterpret_cast<void*>(&keyOfClass), &info);
     com::RegistryTransaction changes(registry::Hive::ClassesRoot);
     changes.setString(keyOfClass(), L"", PAL::fromUtf8(info.dli_fname));
     return changes.commit();

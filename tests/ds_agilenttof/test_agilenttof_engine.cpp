@@ -1,0 +1,58 @@
+// The Agilent TOF plug-in as the engine uses it: loaded by the plug-in manager from the
+// engine's folder, opened by a data source whose scan pool checks the scan table.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "eng/data_source.h"
+#include "eng/data_source_header.h"
+#include "eng/datasource_params.h"
+#include "eng/ds_spec.h"
+#include "eng/scan.h"
+#include "eng/scan_pool.h"
+#include "pal/code_cvt.h"
+#include "pal/file_path.h"
+#include "pal/recording_event_handler.h"
+#include "platform/com/runtime.h"
+
+TEST(AgilentTofEngine, OpensThroughTheEngine) {
+    const std::string folder = std::string(HALVORN_TEST_TMP) + "/agilenttof_engine_" + std::to_string(::getpid());
+    ::mkdir(HALVORN_TEST_TMP, 0755);
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/registry").c_str(), 0755);
+    ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+    ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
+    void* component = ::dlopen(FAKE_TOF_DATA, RTLD_NOW);
+    ASSERT_NE(component, nullptr);
+    ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+    const std::string path = folder + "/run.wiff";
+    std::ofstream(path) << "info 0 Sample E|||acq.m|\n"
+                           "period\nexperiment 0 1 8\ncycle 2.0 10 100:1,101:2,102:3,103:4,104:5\ncycle 4.0 20 -\n"
+                           "experiment 0 1 8\ncycle 2.0 30 200:1\n";
+    PAL::RecordingEventHandler handler;
+    const raxoeng::EventSocketPtr log(new PAL::EventSocket(&handler));
+    const raxoeng::DataSourceSpec spec(11, PAL::FilePath(PAL::fromUtf8(path), PAL::FilePath::kNameSpacePosix), 1,
+                                       raxoeng::DataSourceParams());
+    {
+        raxoeng::DataSource source(spec, false, false, log, raxoeng::EventSocketPtr());
+        const auto pool = source.scanPool();
+        ASSERT_TRUE(pool);
+        ASSERT_EQ(pool->count(), 3u);
+        EXPECT_EQ(source.experimentType(), 1);
+        EXPECT_EQ(source.header()->sampleName(), L"Sample E");
+        EXPECT_EQ(source.header()->instrumentMethod(), L"acq.m");
+        EXPECT_EQ(pool->scan(2)->label().experiment(), 1);
+        EXPECT_TRUE(pool->scan(1)->hasSpectrumData());
+        EXPECT_FALSE(pool->scan(3)->hasSpectrumData());
+        EXPECT_EQ(pool->scan(1)->rawSpectrum(raxoeng::EventSocketPtr())->points->size(), 5u);
+    }
+    raxoeng::DataSource browsed(spec, true, false, log, raxoeng::EventSocketPtr());
+    EXPECT_EQ(browsed.sampleCount(), 1);
+    CoUninitialize();
+}
