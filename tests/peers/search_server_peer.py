@@ -19,15 +19,12 @@ Paths (the folder before the script name selects a behaviour):
   /headers/...                     the request's header lines as the body
 """
 import argparse
-import http.server
-import os
-import socketserver
 import ssl
 import struct
-import sys
-import threading
 import time
 import zlib
+
+import peer_common
 
 ENZYMES = b"Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n"
 PARVEX_DAT = b"# main configuration\nOptions\nMassDecimalPlaces 2\nend\n"
@@ -49,28 +46,14 @@ def config_reply(kind):
     return ("file of kind " + kind + "\n").encode("ascii", "replace")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peer_common.PeerHandler):
     server_version = "SearchServerPeer"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def record(self):
-        with self.server.log_lock:
-            self.server.served += 1
-            with open(self.server.log_path, "a", encoding="utf-8", errors="replace") as log:
-                log.write("REQUEST %s %s %s\n" % (self.command, self.path, self.request_version))
-                for name, value in self.headers.items():
-                    log.write("%s: %s\n" % (name, value))
-                log.write("END\n")
-
-    def reply(self, status, body, reason=None, content_type="text/plain"):
-        self.send_response(status, reason)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+    def record_request(self):
+        lines = ["REQUEST %s %s %s" % (self.command, self.path, self.request_version)]
+        lines += ["%s: %s" % (name, value) for name, value in self.headers.items()]
+        lines.append("END")
+        self.record(lines)
 
     def kind(self):
         query = self.path.split("?", 1)[1] if "?" in self.path else ""
@@ -80,7 +63,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return ""
 
     def do_GET(self):
-        self.record()
+        self.record_request()
         path = self.path
         if path.startswith("/notfound/"):
             self.reply(404, b"<html>missing</html>", "Not Found")
@@ -109,7 +92,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b"", "Not Found")
 
     def do_POST(self):
-        self.record()
+        self.record_request()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(min(length, 1 << 20))
         if self.path.startswith("/echo"):
@@ -118,10 +101,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b"", "Not Found")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
+class Server(peer_common.PeerServer):
     def handle_error(self, request, client_address):
         # Failed TLS handshakes and dropped connections are expected in the tests.
         pass
@@ -129,40 +109,18 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--log", required=True)
+    peer_common.add_serving_arguments(parser, lifetime=120.0, max_requests=500)
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--lifetime", type=float, default=120.0)
-    parser.add_argument("--max-requests", type=int, default=500)
     args = parser.parse_args()
 
-    server = Server(("127.0.0.1", 0), Handler)
-    server.log_path = args.log
-    server.log_lock = threading.Lock()
-    server.served = 0
-    server.timeout = 0.2
+    server = peer_common.make_server(Handler, args.log, Server)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
         server.socket = context.wrap_socket(server.socket, server_side=True,
                                             do_handshake_on_connect=False)
-    open(args.log, "a").close()
-
-    stop = threading.Event()
-
-    def watch_stdin():
-        try:
-            sys.stdin.read()
-        finally:
-            stop.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
-
-    deadline = time.monotonic() + args.lifetime
-    while not stop.is_set() and time.monotonic() < deadline and server.served < args.max_requests:
-        server.handle_request()
-    server.server_close()
+    peer_common.serve(server, args)
 
 
 if __name__ == "__main__":

@@ -10,75 +10,31 @@ seconds have passed, whichever comes first. Every request line is appended to --
   anything else                           404 Not Found
 """
 import argparse
-import http.server
-import socketserver
-import sys
-import threading
-import time
+
+import peer_common
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peer_common.PeerHandler):
     server_version = "TaxonomyPeer"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def reply(self, status, body):
-        self.send_response(status)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
     def do_GET(self):
-        with self.server.log_lock:
-            self.server.served += 1
-            with open(self.server.log_path, "a", encoding="utf-8", errors="replace") as log:
-                log.write("REQUEST %s %s %s\n" % (self.command, self.path, self.request_version))
+        self.record(["REQUEST %s %s %s" % (self.command, self.path, self.request_version)])
         if "get_params.pl?Show=PV_TAXONOMY" in self.path:
             self.reply(200, self.server.body)
         else:
             self.reply(404, b"")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--log", required=True)
+    peer_common.add_serving_arguments(parser, lifetime=60.0, max_requests=50)
     parser.add_argument("--file", required=True)
-    parser.add_argument("--lifetime", type=float, default=60.0)
-    parser.add_argument("--max-requests", type=int, default=50)
     args = parser.parse_args()
 
-    server = Server(("127.0.0.1", 0), Handler)
-    server.log_path = args.log
-    server.log_lock = threading.Lock()
-    server.served = 0
-    server.timeout = 0.2
+    server = peer_common.make_server(Handler, args.log)
     with open(args.file, "rb") as source:
         server.body = source.read(1 << 20)
-    open(args.log, "a").close()
-
-    stop = threading.Event()
-
-    def watch_stdin():
-        try:
-            sys.stdin.read()
-        finally:
-            stop.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
-
-    deadline = time.monotonic() + args.lifetime
-    while not stop.is_set() and time.monotonic() < deadline and server.served < args.max_requests:
-        server.handle_request()
-    server.server_close()
+    peer_common.serve(server, args)
 
 
 if __name__ == "__main__":
