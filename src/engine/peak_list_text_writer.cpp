@@ -273,9 +273,11 @@ void PeakListTextWriter::writeList(std::ostream& out, const PeakList& list,
       buffer.text(massLabel(massType, type));
       buffer.text("\t area \t chg \t snf \t mr \t width \t rho \t rank\n");
     }
-    PAL::SmartPtr<PAL::Progress> peakNode(new PAL::Progress(node, static_cast<uint32_t>(peaks.size()), 1));
-    appendPeakLines(buffer, out, peaks, massType, parts.comprehensive);
-    peakNode->step(static_cast<uint32_t>(peaks.size()));
+    {
+      PAL::SmartPtr<PAL::Progress> peakNode(new PAL::Progress(node, static_cast<uint32_t>(peaks.size()), 1));
+      appendPeakLines(buffer, out, peaks, massType, parts.comprehensive);
+      peakNode->step(static_cast<uint32_t>(peaks.size()));
+    }
     if (pgfBlock) buffer.text("END IONS\n");
     buffer.flushTo(out);
     written = true;

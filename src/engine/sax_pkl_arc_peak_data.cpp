@@ -131,6 +131,7 @@ void PklArcPeakDataHandler::endElement(const SaxString& uri, const SaxString& lo
   if (!m_seen.all()) fail(L"One or more peak data fields missing", __LINE__);
   fillPeaks();
   m_node->step(1);
+  m_node.reset();  // a finished child node, so that the parent may advance
   m_state = 3;
   parent()->endElement(uri, localName, qualifiedName);
   popHandler();

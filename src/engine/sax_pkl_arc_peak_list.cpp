@@ -142,6 +142,7 @@ void PklArcPeakListHandler::endElement(const SaxString& uri, const SaxString& lo
     PAL::SmartPtr<PeakList> list(new PeakList(m_pool, m_group, m_peaks, m_precursorMz, m_charges));
     list->setId(m_id);
     m_slot = list;
+    m_node.reset();  // a finished child node, so that the parent may advance
     m_state = 10;
     parent()->endElement(uri, localName, qualifiedName);
     popHandler();

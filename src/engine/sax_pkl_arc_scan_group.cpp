@@ -93,6 +93,7 @@ void PklArcScanGroupHandler::endElement(const SaxString& uri, const SaxString& l
     if (m_state != 5) fail(L"Unexpected closing scanGroup tag", __LINE__);
     if (m_slot->scanCount() != m_declaredCount) fail(L"Scan group count mismatch", __LINE__);
     m_state = 6;
+    m_node.reset();  // a finished child node, so that the parent may advance
     parent()->endElement(uri, localName, qualifiedName);
     popHandler();
   } else {

@@ -12,6 +12,7 @@
 #include "eng/ds_colln.h"
 #include "pal/exception.h"
 #include "pal/file_path.h"
+#include "pal/recording_event_handler.h"
 #include "xml_utils/writer.h"
 
 using namespace export_test;
@@ -20,18 +21,25 @@ using raxoeng::PklArchiveWriter;
 
 namespace {
 
+// Written and read with log and progress sockets, so that their events are made too.
 std::string archiveOf(const Source& s, const ListVector& lists)
 {
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler progress;
   std::ostringstream out;
-  PklArchiveWriter::writeArchive(out, *s.options, lists, {}, {});
+  PklArchiveWriter::writeArchive(out, *s.options, lists, log.socket(), progress.socket());
   return out.str();
 }
 
-void load(const std::string& text, ListTarget& target, const Source& s)
+void load(const std::string& text, ListTarget& target, const Source& s,
+          PAL::RecordingEventHandler* progress = nullptr)
 {
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler ownProgress;
   std::istringstream in(text);
   SmartPtr<ScanPool> pool = s.pool;
-  PklArchiveReader::load(in, target, [pool]() { return pool; }, PAL::FilePath(), {}, {});
+  PklArchiveReader::load(in, target, [pool]() { return pool; }, PAL::FilePath(), log.socket(),
+                         (progress != nullptr ? progress : &ownProgress)->socket());
 }
 
 bool sameBits(double a, double b)
@@ -89,7 +97,10 @@ TEST(PeakListArchive, RoundTripKeepsEverything)
   const ListVector lists = sampleLists(s);
   const std::string text = archiveOf(s, lists);
   ListTarget target;
-  load(text, target, s);
+  PAL::RecordingEventHandler progress;
+  load(text, target, s, &progress);
+  ASSERT_FALSE(progress.progressPercents().empty());
+  EXPECT_EQ(progress.progressPercents().back(), 100);
 
   ASSERT_TRUE(target.optionsSet);
   EXPECT_TRUE(target.options == *s.options);

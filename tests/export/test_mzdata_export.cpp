@@ -10,6 +10,7 @@
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
 #include "export_fixtures.h"
+#include "pal/recording_event_handler.h"
 #include "tool_runner.h"
 #include "xml_utils/writer.h"
 
@@ -32,15 +33,21 @@ PeakListFmtOpts mzDataOptions()
 
 std::string exportList(const PeakList& list, const PeakListFmtOpts& options, int16_t charge = raxoeng::kUnknownCharge)
 {
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler progress;
   std::ostringstream out;
-  PeakListExport::exportPeakList(out, list, options, charge, {}, {});
+  PeakListExport::exportPeakList(out, list, options, charge, log.socket(), progress.socket());
   return out.str();
 }
 
+// With log and progress sockets, so that their events are made too.
 std::string exportLists(const ListVector& lists, const PeakListFmtOpts& options)
 {
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler progress;
   std::ostringstream out;
-  PeakListExport::exportPeakLists(out, lists, options, {}, {});
+  PeakListExport::exportPeakLists(out, lists, options, log.socket(), progress.socket());
+  EXPECT_EQ(progress.progressPercents().back(), 100);
   return out.str();
 }
 

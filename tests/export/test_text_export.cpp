@@ -10,6 +10,8 @@
 #include "eng/peak_list_text_writer.h"
 #include "export_fixtures.h"
 #include "pal/code_cvt.h"
+#include "pal/exception.h"
+#include "pal/recording_event_handler.h"
 
 using namespace export_test;
 using raxoeng::PeakListExport;
@@ -192,4 +194,24 @@ TEST(TextExport, WriterChecks)
   EXPECT_EQ(out.str(), "CHARGE=3-,2-\n");
   const int16_t zero[] = {0};
   EXPECT_EQ(assertText([&] { raxoeng::writePgfCharges(zero, zero + 1, out); }), L"Invalid charge state");
+}
+
+TEST(TextExport, LogEventsOfAnExport)
+{
+  Source s;
+  SmartPtr<PeakList> list = msmsList(s);
+  PeakListFmtOpts options = defaults();
+  options.setMaxPrecursorCharge(2);
+  PAL::RecordingEventHandler log;
+  PAL::RecordingEventHandler progress;
+  std::ostringstream out;
+  try {
+    PeakListExport::exportPeakList(out, *list, options, raxoeng::kUnknownCharge, log.socket(), progress.socket());
+  } catch (const PAL::Exception& e) {
+    FAIL() << PAL::toUtf8(e.text() + L" at " + e.location());
+  }
+  // Over the limit, then one block per charge, then the list's export is done.
+  EXPECT_EQ(log.logMessageIds(), (std::vector<uint32_t>{0x4C030067, 0x4C03003F, 0x4C03003F, 0x4C020019}));
+  ASSERT_FALSE(progress.progressPercents().empty());
+  EXPECT_EQ(progress.progressPercents().back(), 100);
 }
