@@ -1,6 +1,5 @@
 #include "kratos_binary_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "ds/utils.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
+#include "pal/file_name_match.h"
 
 extern char** environ;
 
@@ -26,33 +26,6 @@ const char* const kSource = "kratos_binary_file";
 bool exists(const std::string& name) {
     struct stat info;
     return ::stat(name.c_str(), &info) == 0;
-}
-
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// The name of a data file on disk. The instrument's software names the files of a data set
-// in one case, and data sets copied from other systems may carry them in another: a file
-// that is missing under its exact name is looked for in its folder without regard to the
-// case of its letters (the first match in name order).
-std::string diskName(const std::string& name) {
-    if (exists(name)) return name;
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-    const std::string wanted = asciiLower(slash == std::string::npos ? name : name.substr(slash + 1));
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return name;
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (asciiLower(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
-    }
-    ::closedir(dir);
-    if (found.empty()) return name;
-    return slash == std::string::npos ? found : folder + found;
 }
 
 std::string temporaryFolder() {
@@ -80,7 +53,7 @@ AximaFile::~AximaFile() {
 }
 
 bool AximaFile::onlyCompressedExists() const {
-    return !exists(diskName(WideToString(m_path))) && exists(diskName(WideToString(m_compressedPath)));
+    return !exists(PAL::findFileNoCase(WideToString(m_path))) && exists(PAL::findFileNoCase(WideToString(m_compressedPath)));
 }
 
 void AximaFile::failOpen() const {
@@ -95,7 +68,7 @@ void AximaFile::open(const EventSocketPtr&) {
         fd = ::dup(m_privateCopy);
         if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     } else {
-        fd = ::open(diskName(WideToString(m_path)).c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(PAL::findFileNoCase(WideToString(m_path)).c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) failOpen();
     struct stat info;
@@ -118,7 +91,7 @@ void AximaFile::makePrivateCopy() {
     if (fd < 0) failOpen();
     int status = -1;
     try {
-        status = runHidden({"gzip", "-d", "-c", "-q", "--", diskName(WideToString(m_compressedPath))}, fd);
+        status = runHidden({"gzip", "-d", "-c", "-q", "--", PAL::findFileNoCase(WideToString(m_compressedPath))}, fd);
     } catch (...) {
         ::close(fd);
         throw;

@@ -1,12 +1,12 @@
 #include "kratos_spot_search.h"
 
-#include <dirent.h>
 #include <fnmatch.h>
 
 #include <algorithm>
 #include <set>
 
 #include "axima_error.h"
+#include "pal/file_name_match.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -17,20 +17,6 @@ const char kRunTail[] = "-*-0001.run*";
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The names in a folder, sorted; none when it cannot be listed.
-std::vector<std::string> listFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace
@@ -70,7 +56,7 @@ std::vector<std::wstring> AximaSpotSearch::findRuns(const std::wstring& folder, 
 
     std::set<std::string> seen;
     std::vector<std::wstring> runs;
-    for (const std::string& name : listFolder(listed.empty() ? "." : listed)) {
+    for (const std::string& name : PAL::sortedFolderNames(listed.empty() ? "." : listed)) {
         if (::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
         std::string base;
         if (endsWith(name, ".run.gz"))

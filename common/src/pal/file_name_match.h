@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace PAL {
+
+// File names in vendor folders, whose software writes them in one case while copies from
+// other systems may carry another. Names are UTF-8 paths with '/' separators; only ASCII
+// letters are folded. Listings are sorted by name, so a result never depends on the order
+// in which the file system lists a folder.
+
+// The names in `folder` other than "." and "..", sorted; none when it cannot be listed.
+std::vector<std::string> sortedFolderNames(const std::string& folder);
+
+// `path` when something exists under it; otherwise the path of the first name (in sorted
+// order) in its folder that equals its last component without regard to case; `path`
+// itself when there is none or the folder cannot be listed. A path without '/' is looked
+// up in the current folder and the result has no folder either.
+std::string findFileNoCase(const std::string& path);
+
+}  // namespace PAL
