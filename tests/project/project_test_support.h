@@ -3,14 +3,8 @@
 // Helpers of the project suites: private folders, text XY data files opened through the
 // engine's own text plug-in, project files, and the failures an operation raises.
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,65 +18,20 @@
 #include "pal/code_cvt.h"
 #include "pal/file_path.h"
 #include "zip_storage/storage.h"
+#include "zip_test_support.h"
 
 namespace projecttest {
 
-// A fresh folder under the build's test folder, removed with everything in it at the end.
-class TempFolder {
+// A fresh folder of the project suites, removed with everything in it at the end.
+class TempFolder : public ziptest::TempFolder {
 public:
-  TempFolder()
-  {
-    const std::string base = std::string(HALVORN_TEST_TMP) + "/project";
-    mkdir(HALVORN_TEST_TMP, 0700);
-    mkdir(base.c_str(), 0700);
-    std::string pattern = base + "/t_XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    m_path = pattern;
-  }
-  ~TempFolder() { removeTree(m_path); }
-
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-  static void removeTree(const std::string& path)
-  {
-    if (DIR* dir = opendir(path.c_str())) {
-      while (const struct dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string child = path + "/" + name;
-        struct stat status;
-        if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-          removeTree(child);
-        } else {
-          unlink(child.c_str());
-        }
-      }
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  }
-
-private:
-  std::string m_path;
+  TempFolder() : ziptest::TempFolder("project") {}
 };
 
-inline PAL::FilePath posixPath(const std::string& text)
-{
-  return PAL::FilePath(PAL::fromUtf8(text), PAL::FilePath::kNameSpacePosix);
-}
-
-inline std::string readFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using ziptest::FileSizeLimit;
+using ziptest::posixPath;
+using ziptest::readFile;
+using ziptest::writeFile;
 
 // The HRESULT of the PAL::AppError that `action` throws; 0 when it throws none.
 inline uint32_t hresultOf(const std::function<void()>& action, PAL::Message* message = nullptr)

@@ -522,28 +522,6 @@ TEST_F(ProjectTest, AProjectMovedWithItsDataFindsThemThroughTheRelativePath)
   EXPECT_EQ(activePathText(*project.dataSourceSpecs()->item(0)), PAL::fromUtf8(moved + "/data/run.txt"));
 }
 
-// Writes beyond the process's file size limit fail while it is lowered.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes)
-  {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lowered = m_old;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit()
-  {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
-private:
-  struct rlimit m_old = {};
-  void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(ProjectTest, AFailedWriteIsNotCommittedByTheNextSave)
 {
   Project project;

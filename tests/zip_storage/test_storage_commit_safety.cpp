@@ -220,28 +220,6 @@ TEST_F(CommitSafetyTest, ACommitRetriedAfterAFailedRenameSucceeds)
   EXPECT_EQ(readMember(reader, L"a"), "first");
 }
 
-// Writes beyond the process's file size limit fail (EFBIG) for as long as it is lowered.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes)
-  {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lowered = m_old;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit()
-  {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
-private:
-  struct rlimit m_old = {};
-  void (*m_oldHandler)(int) = nullptr;
-};
-
 // Writes `bytes` into the member while writes fail; returns the code of the failure.
 int failingWrite(ZipStorage& storage, const std::wstring& name, const std::string& bytes)
 {

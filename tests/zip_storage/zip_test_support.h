@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers shared by the zip storage suites: private temporary folders, file contents,
-// paths, and running the system's python3 on a script.
+// Helpers shared by the zip storage suites (and the project suites, whose files are
+// archives of the storage): private temporary folders, file contents, paths, a lowered
+// file size limit, and running the system's python3 on a script.
 
 #include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +29,13 @@ extern char** environ;
 
 namespace ziptest {
 
-// A fresh folder under the build's test folder, removed with its files at the end.
+// A fresh folder in the `area` folder under the build's test folder, removed with its
+// files at the end.
 class TempFolder {
 public:
-  TempFolder()
+  explicit TempFolder(const std::string& area = "zip")
   {
-    std::string base = std::string(HALVORN_TEST_TMP) + "/zip";
+    const std::string base = std::string(HALVORN_TEST_TMP) + "/" + area;
     mkdir(HALVORN_TEST_TMP, 0700);
     mkdir(base.c_str(), 0700);
     std::string pattern = base + "/t_XXXXXX";
@@ -109,6 +113,28 @@ private:
   TempFolder m_folder;
   bool m_hadOld = false;
   std::string m_old;
+};
+
+// Writes beyond the process's file size limit fail (EFBIG) for as long as it is lowered.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lowered = m_old;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+
+private:
+  struct rlimit m_old = {};
+  void (*m_oldHandler)(int) = nullptr;
 };
 
 inline PAL::FilePath posixPath(const std::string& text)
