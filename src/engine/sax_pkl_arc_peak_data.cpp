@@ -71,6 +71,10 @@ void PklArcPeakDataHandler::readValue(const std::wstring& name, const std::wstri
     fail(std::wstring(L"Already seen ") + kFields[index] + L" field", __LINE__);
   }
   m_seen.set(static_cast<std::size_t>(index));
+  const bool doubles = index == 0 || (index >= 2 && index <= 5);
+  // Base64 holds 3 bytes in 4 characters: a text too short for `count` doubles is a count
+  // mismatch, found before any decoding.
+  if (doubles && text.size() / 4 * 3 + 2 < m_count * sizeof(double)) fail(L"Data value count mismatch", __LINE__);
   switch (index) {
     case 0: parseBase64Doubles(text, m_byteOrder, m_count, m_mz); break;
     case 1: parseShortList(text, m_count, m_charge); break;

@@ -191,8 +191,9 @@ TEST(PeakListArchive, ReaderRefusesDamagedDocuments)
     EXPECT_EQ(loadFailure(c.text), c.failure) << c.text;
   }
   // A huge count is refused by the first value list that cannot hold it, never allocated.
-  const std::wstring huge = loadFailure(replaced(one, "<peakData count=\"5\">", "<peakData count=\"4000000000\">"));
-  EXPECT_NE(huge.find(L"Input buffer exhausted"), std::wstring::npos) << huge;
+  EXPECT_EQ(loadFailure(replaced(one, "<peakData count=\"5\">", "<peakData count=\"4000000000\">")),
+            L"Data value count mismatch");
+  EXPECT_EQ(loadFailure(replaced(one, "<peakData count=\"5\">", "<peakData count=\"6\">")), L"Data value count mismatch");
   EXPECT_EQ(loadFailure(replaced(one, "<mz>[^<]*</mz>", "")), L"One or more peak data fields missing");
 
   // Minor version 2 is read like 3.
