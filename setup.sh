@@ -26,3 +26,8 @@ fi
 build_dir="${BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA_ARGS:-}
 cmake --build "$build_dir" --parallel "$(nproc)"
+
+# Register the COM servers (the engine and the stream objects) in the user's registry
+# (HALVORN_REGISTRY_DIR, default ~/.config/halvorn/registry), so that their objects can be
+# created by class id after setup.
+"$build_dir/bin/comreg" -s "$build_dir/bin/libstreamkit.so" "$build_dir/bin/libraxo_api.so"
