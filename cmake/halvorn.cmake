@@ -33,7 +33,8 @@ function(halvorn_add_gtest)
   target_compile_definitions(${T_NAME} PRIVATE
     HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"
-    HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+    HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp"
+    HALVORN_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     DISCOVERY_MODE PRE_TEST

@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace mzxmltest {
 
-const std::string kDataDir = "/work/shared/data/mzxml";
+const std::string kDataDir = HALVORN_SHARED_DATA_DIR "/mzxml";
 const std::string kRealRun = kDataDir + "/run-2scans.mzXML";
 const std::string kCutRun = kDataDir + "/test.mzXML";
 
