@@ -10,7 +10,7 @@
 // read recordedResult(): negative means the client's object failed, 0 that the data itself was
 // wrong. Pending output is not written at destruction: callers flush first.
 
-#include "stream_buf.h"
+#include "pal/stream_buf.h"
 
 #include "platform/com/com_ptr.h"
 #include "streamkitapi_idl.h"
