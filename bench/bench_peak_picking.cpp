@@ -3,8 +3,8 @@
 // with noise) of 10^4 to 2x10^5 points, with the default processing options.
 //
 // With PEAK_PICKING_MZML_DIR set, the spectra of each size are also written there as
-// profile_<points>.mzML, so that other peak pickers can be timed on the same data
-// (bench/peak_picking_vs_openms.sh).
+// profile_<points>.mzML (the spectra repeated up to 8 times), so that other peak pickers
+// can be timed on the same data (bench/peak_picking_vs_openms.sh).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,6 +24,12 @@ namespace {
 // Distinct spectra per size, cycled through by the benchmark.
 const std::size_t kSpectraPerSize = 8;
 const std::size_t kEnvelopes = 200;
+// How often the mzML file repeats the spectra: more for the small spectra, so that a tool's
+// timer of hundredths of a second resolves their time; once for the largest.
+std::size_t mzmlRepeats(std::size_t points)
+{
+  return points <= 10000 ? 8 : points <= 50000 ? 2 : 1;
+}
 
 std::vector<raxoeng::SpectrumPoints> spectraOf(std::size_t points)
 {
@@ -34,9 +40,10 @@ std::vector<raxoeng::SpectrumPoints> spectraOf(std::size_t points)
   const char* folder = std::getenv("PEAK_PICKING_MZML_DIR");
   if (folder != nullptr && *folder != '\0') {
     std::vector<const raxoeng::SpectrumPoints*> all;
-    for (const auto& s : spectra) all.push_back(&s);
+    for (std::size_t r = 0; r < mzmlRepeats(points); ++r) {
+      for (const auto& s : spectra) all.push_back(&s);
+    }
     peaks_test::writeProfileMzML(std::string(folder) + "/profile_" + std::to_string(points) + ".mzML", all);
-    peaks_test::writeProfileMzML(std::string(folder) + "/single_" + std::to_string(points) + ".mzML", {all[0]});
   }
   return spectra;
 }

@@ -2,9 +2,10 @@
 # Peak picking speed: this system's PeakPicker::detectPeaks against OpenMS PeakPickerHiRes and
 # PeakPickerWavelet on the same realistic profile spectra (10^4, 5x10^4 and 2x10^5 points),
 # in the same run. The benchmark program writes its spectra as mzML for the OpenMS tools.
-# An OpenMS tool's time per spectrum is (time for 8 spectra - time for 1 spectrum) / 7, so
-# its start-up and file loading cancel out. Prints milliseconds per spectrum and the peer's
-# time divided by ours (above 1: we are faster).
+# An OpenMS tool's time per spectrum is the wall time it reports for picking the spectra of
+# its file (8 spectra, repeated up to 8 times), so start-up, loading and storing are left out.
+# Prints milliseconds per spectrum and the peer's time divided by ours (above 1: we are
+# faster).
 #
 #   bench/peak_picking_vs_openms.sh      (BUILD names a Release build, default build-bench-release)
 set -euo pipefail
@@ -24,29 +25,32 @@ fi
 PEAK_PICKING_MZML_DIR="$OUT" "$BUILD/bench/bench_peak_picking" --benchmark_format=csv \
     --benchmark_min_time=${MIN_TIME:-1} 2> /dev/null > "$OUT/ours.csv"
 
-# Wall-clock seconds of one command, its output discarded ("failed" when it fails).
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    if ! "$@" > /dev/null 2>&1; then
-        echo failed && return 0
-    fi
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
-}
-
-# Milliseconds per spectrum of an OpenMS tool on the spectra of one size.
+# Milliseconds per spectrum of an OpenMS tool on the spectra of one size: the wall time the
+# tool reports for its picking step (loading and storing excluded) over the spectrum count
+# of the file. OpenMS writes that time as "S s", "MM:SS m" or "HH:MM:SS h".
 peer_ms() {
-    local tool=$1 points=$2 many one
+    local tool=$1 points=$2 log count
     if ! command -v "$tool" > /dev/null; then
         echo absent && return 0
     fi
-    many=$(seconds "$tool" -in "$OUT/profile_$points.mzML" -out "$OUT/$tool.many.mzML" -threads 1)
-    one=$(seconds "$tool" -in "$OUT/single_$points.mzML" -out "$OUT/$tool.one.mzML" -threads 1)
-    if [ "$many" = failed ] || [ "$one" = failed ]; then
+    log="$OUT/$tool.$points.log"
+    count=$(grep -c '<spectrum index=' "$OUT/profile_$points.mzML")
+    if ! "$tool" -in "$OUT/profile_$points.mzML" -out "$OUT/$tool.mzML" -threads 1 > "$log" 2>&1; then
         echo failed && return 0
     fi
-    awk -v m="$many" -v o="$one" 'BEGIN { v = (m - o) / 7 * 1000; if (v < 0.001) v = 0.001; printf "%.2f", v }'
+    awk -v n="$count" '
+        /Progress of .picking peaks./ { picking = 1; next }
+        picking && /took/ {
+            if (!match($0, /[0-9.:]+ [smh] \(Wall\)/)) break
+            split(substr($0, RSTART, RLENGTH), w, " ")
+            k = split(w[1], part, ":"); t = 0
+            for (i = 1; i <= k; ++i) t = t * 60 + part[i]
+            if (w[2] == "m" && k == 1) t *= 60
+            if (w[2] == "h" && k == 1) t *= 3600
+            if (w[2] == "h" && k == 2) t *= 60
+            printf "%.2f", t * 1000 / n; found = 1; exit
+        }
+        END { if (!found) printf "failed" }' "$log"
 }
 
 printf '%-8s %12s %22s %22s\n' points "ours ms" "PeakPickerHiRes ms" "PeakPickerWavelet ms"
