@@ -41,7 +41,7 @@ peer_ms() {
     awk -v n="$count" '
         /Progress of .picking peaks./ { picking = 1; next }
         picking && /took/ {
-            if (!match($0, /[0-9.:]+ [smh] \(Wall\)/)) break
+            if (!match($0, /[0-9.:]+ [smh] \(Wall\)/)) next
             split(substr($0, RSTART, RLENGTH), w, " ")
             k = split(w[1], part, ":"); t = 0
             for (i = 1; i <= k; ++i) t = t * 60 + part[i]
