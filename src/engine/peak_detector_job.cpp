@@ -11,12 +11,28 @@
 #include "eng/task_cancelled_exception.h"
 #include "pal/log_event.h"
 #include "pal/progress.h"
+#include "pal/windows_error.h"
+#include "platform/com/runtime.h"
 
 namespace raxoeng {
 
 namespace {
 
 const char* const kSource = "peak_detector";
+
+// The worker's single-threaded COM apartment: entered when the run starts, left when the run
+// ends, also when it ends by an exception.
+class WorkerApartment {
+ public:
+  WorkerApartment()
+  {
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr)) throw PAL::WindowsError(static_cast<uint32_t>(hr), __LINE__, kSource);
+  }
+  ~WorkerApartment() { CoUninitialize(); }
+  WorkerApartment(const WorkerApartment&) = delete;
+  WorkerApartment& operator=(const WorkerApartment&) = delete;
+};
 const int32_t kUnexpectedErrorHresult = static_cast<int32_t>(0x80040400);
 const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
 
@@ -224,8 +240,7 @@ void PeakDetectorJob::body()
     m_result.reset();
     m_lastError = noError();
   }
-  // The engine needs no apartment on this platform: plug-in calls are serialised by the
-  // data-source wrappers, not by COM.
+  const WorkerApartment apartment;
   try {
     const PAL::SmartPtr<PAL::Progress> root(new PAL::Progress(static_cast<int32_t>(m_id), PAL::Message(0x4C021389),
                                                               in.progress, 1, 1));
