@@ -173,7 +173,9 @@ TEST_F(TextXyTest, FilesThatCannotServeFailWithTheirOwnErrors) {
         const Failure failure = failureOf([&] { openText(c.content, params(1, true)); });
         EXPECT_EQ(failure.hresult, c.hresult);
         EXPECT_EQ(failure.arguments, c.arguments);
-        if (c.hresult == 0) EXPECT_TRUE(points().empty());
+        if (c.hresult == 0) {
+            EXPECT_TRUE(points().empty());
+        }
     }
 }
 
