@@ -1,6 +1,10 @@
 #include "pv_fileutilities.h"
+#include "pv_parvexoptions.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <unistd.h>
+#include <cerrno>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -127,5 +131,49 @@ std::string pv_fileutilities::findParvexDat(const char* path, pv_errs* errs, int
   if (errs != nullptr) errs->setError(1537);
   return std::string();
 }
+
+err_sar pv_fileutilities::setAccessRights(const char* path, bool, bool, bool fileObject,
+                                          const pv_parvexoptions& options) {
+  extendedErrorCode_ = 0;
+  err_sar result = SAR_SUCCESS;
+  const auto fail = [&](err_sar step) {
+    extendedErrorCode_ = static_cast<uint32_t>(errno);
+    result = step;
+  };
+  if (path == nullptr) path = "";
+
+  // 1. Readable and writable by the owner.
+  struct stat info {};
+  if (::stat(path, &info) != 0 || ::chmod(path, (info.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) fail(SAR_CHMOD);
+  if (!fileObject) return result;
+
+  // 2. The object's current owner, group and mode.
+  if (::stat(path, &info) != 0) {
+    fail(SAR_GET_ACCESS_LIST);
+    return result;
+  }
+  const std::string userGroup = options.getNTIUserGroup();
+  if (userGroup.empty()) return result;
+
+  // 3. The group to grant, looked up by name.
+  struct group entry {};
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  const int lookup = ::getgrnam_r(userGroup.c_str(), &entry, buffer.data(), buffer.size(), &found);
+  if (lookup != 0 || found == nullptr) {
+    errno = lookup != 0 ? lookup : ENOENT;
+    fail(SAR_BUILD_ACCESS_LIST);
+    return result;
+  }
+
+  // 4. Group ownership with full rights; folders pass their group on to what is made in them.
+  const bool folder = S_ISDIR(info.st_mode);
+  mode_t mode = (info.st_mode & 07777) | S_IRGRP | S_IWGRP;
+  if (folder) mode |= S_IXGRP | S_ISGID;
+  if (::chown(path, static_cast<uid_t>(-1), found->gr_gid) != 0 || ::chmod(path, mode) != 0) fail(SAR_SET_ACCESS_LIST);
+  return result;
+}
+
+uint32_t pv_fileutilities::getSARExtendedErrorCode() const { return extendedErrorCode_; }
 
 }  // namespace halvorn

@@ -13,6 +13,17 @@ namespace halvorn {
 // times, listing a folder by pattern, cutting the last folder off a path and finding the
 // main configuration file. Failures are reported as false or 0, and recorded only where an
 // error list is handed in.
+class pv_parvexoptions;
+
+// Result of pv_fileutilities::setAccessRights: the last step that failed.
+enum err_sar : int32_t {
+  SAR_SUCCESS = 0,             // every step succeeded
+  SAR_CHMOD = 1,               // making the object readable and writable failed
+  SAR_GET_ACCESS_LIST = 2,     // reading the object's access (owner and mode) failed
+  SAR_BUILD_ACCESS_LIST = 3,   // the server's user group is not known to the system
+  SAR_SET_ACCESS_LIST = 4,     // giving the object to the group with its rights failed
+};
+
 class pv_fileutilities {
  public:
   pv_fileutilities();
@@ -43,6 +54,19 @@ class pv_fileutilities {
   // have passed (at least once); then records 1537 (when `errs` is given) and returns "".
   static std::string findParvexDat(const char* path, pv_errs* errs, int timeout);
 
+  // Grants the server's user group (Options "NTIUserGroup") full access to `path`. On this
+  // platform access lists are the owner, group and mode bits: the object is made readable and
+  // writable by its owner (step 1), its group becomes the user group, which gets read, write
+  // and (for folders) search rights, and a folder gets the set-group-id bit so that what is
+  // created in it inherits the group. Without access-control lists a second group cannot be
+  // granted alongside, so the monitor group ("NTMonitorGroup") is not applied. A
+  // `fileObject` of false (a named kernel object) has nothing to change here: only step 1
+  // runs. An empty user group name leaves the group as it is. The second and third arguments
+  // are not used. Records nothing: the result names the last failing step and
+  // getSARExtendedErrorCode the errno of the last failing call (0 when none failed).
+  err_sar setAccessRights(const char* path, bool, bool, bool fileObject, const pv_parvexoptions& options);
+  uint32_t getSARExtendedErrorCode() const;
+
  private:
   bool startListing();
 
@@ -51,6 +75,7 @@ class pv_fileutilities {
   bool listingOpen_ = false;
   std::string pattern_;
   std::string folder_;
+  uint32_t extendedErrorCode_ = 0;
 };
 
 }  // namespace halvorn

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 
 #include "pv_errs.h"
 #include "pv_fileutilities.h"
+#include "pv_parvexoptions.h"
 #include "temp_folder.h"
 
 namespace {
@@ -99,6 +102,49 @@ TEST(FileUtilities, FindParvexDat) {
   EXPECT_EQ(pv_fileutilities::findParvexDat(folder.file("missing.dat").c_str(), &errs, 1), "");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(errs.getLastError(), 1537);
+}
+
+// Access rights map onto owner, group and mode bits: the user group gets the object with full
+// rights, folders pass the group on; each failing step is named by the result.
+TEST(FileUtilities, SetAccessRightsGrantsTheUserGroup) {
+  halvorn_test::TempFolder folder;
+  const std::string file = folder.write("granted.dat", "x");
+  ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0700), 0);
+  const struct group* own = ::getgrgid(::getegid());
+  ASSERT_NE(own, nullptr);
+  halvorn::pv_parvexoptions options;
+  options.setNTIUserGroup(own->gr_name);
+
+  pv_fileutilities utils;
+  EXPECT_EQ(utils.setAccessRights(file.c_str(), false, false, true, options), halvorn::SAR_SUCCESS);
+  EXPECT_EQ(utils.getSARExtendedErrorCode(), 0u);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+  EXPECT_EQ(info.st_gid, own->gr_gid);
+
+  EXPECT_EQ(utils.setAccessRights(folder.path().c_str(), false, false, true, options), halvorn::SAR_SUCCESS);
+  ASSERT_EQ(::stat(folder.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 02770u);
+}
+
+TEST(FileUtilities, SetAccessRightsNamesTheFailingStep) {
+  halvorn_test::TempFolder folder;
+  const std::string file = folder.write("kept.dat", "x");
+  halvorn::pv_parvexoptions options;
+  options.setNTIUserGroup("no-such-group-for-parvex-tests");
+
+  pv_fileutilities utils;
+  EXPECT_EQ(utils.setAccessRights(file.c_str(), false, false, true, options), halvorn::SAR_BUILD_ACCESS_LIST);
+  EXPECT_NE(utils.getSARExtendedErrorCode(), 0u);
+
+  EXPECT_GE(utils.setAccessRights(folder.file("missing.dat").c_str(), false, false, true, options), halvorn::SAR_CHMOD);
+  EXPECT_EQ(utils.getSARExtendedErrorCode(), static_cast<uint32_t>(ENOENT));
+
+  // A named kernel object has only the first step here.
+  EXPECT_EQ(utils.setAccessRights(file.c_str(), false, false, false, options), halvorn::SAR_SUCCESS);
+  EXPECT_EQ(utils.getSARExtendedErrorCode(), 0u);
 }
 
 }  // namespace
