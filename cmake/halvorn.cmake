@@ -30,6 +30,7 @@ function(halvorn_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   target_compile_definitions(${T_NAME} PRIVATE
     HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"

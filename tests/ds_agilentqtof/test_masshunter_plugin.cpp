@@ -10,6 +10,7 @@
 #include <string>
 
 #include "agilentqtof_intf.h"
+#include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -17,6 +18,7 @@
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
+#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -25,27 +27,6 @@ using raxoeng::OpenParams;
 using raxoeng::ProgressPtr;
 
 namespace {
-
-struct Failure {
-    uint32_t hresult = 0;
-    std::vector<std::wstring> arguments;
-    std::wstring assertion;
-};
-
-Failure failureOf(const std::function<void()>& action) {
-    Failure failure;
-    try {
-        action();
-    } catch (const PAL::AppError& e) {
-        failure.hresult = static_cast<uint32_t>(e.hresult());
-        failure.arguments = e.message().arguments();
-    } catch (const PAL::AssertFailure& e) {
-        failure.assertion = e.text();
-        const std::wstring prefix = L"Assert Failure: ";
-        if (failure.assertion.rfind(prefix, 0) == 0) failure.assertion.erase(0, prefix.size());
-    }
-    return failure;
-}
 
 struct Counters {
     int created = 0, alive = 0, closed = 0;
@@ -56,12 +37,7 @@ using Export = raxoeng::DataSourceIntfFactoryExport;
 class MassHunterPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::string(HALVORN_TEST_TMP) + "/masshunter_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(HALVORN_TEST_TMP, 0755);
-        ::mkdir(folder.c_str(), 0755);
-        ::mkdir((folder + "/registry").c_str(), 0755);
-        ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+        folder = makeTestFolderWithRegistry("masshunter");
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
         plugin = ::dlopen(AGILENTQTOF_PLUGIN, RTLD_NOW);
         ASSERT_NE(plugin, nullptr) << ::dlerror();

@@ -20,13 +20,10 @@
 #include "pal/file_path.h"
 #include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
+#include "test_folder.h"
 
 TEST(LcmsSolutionEngine, OpensThroughTheEngine) {
-    const std::string folder = std::string(HALVORN_TEST_TMP) + "/lcmssolution_engine_" + std::to_string(::getpid());
-    ::mkdir(HALVORN_TEST_TMP, 0755);
-    ::mkdir(folder.c_str(), 0755);
-    ::mkdir((folder + "/registry").c_str(), 0755);
-    ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+    const std::string folder = makeTestFolderWithRegistry("lcmssolution_engine");
     ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
     void* component = ::dlopen(FAKE_LCMS_DATA, RTLD_NOW);
     ASSERT_NE(component, nullptr);
