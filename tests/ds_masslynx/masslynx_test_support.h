@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
 #include "eng/dsi_factory_mgr.h"
 #include "pal/app_error.h"
@@ -138,22 +139,8 @@ inline std::vector<Logged> logged(const PAL::RecordingEventHandler& handler, uin
     return out;
 }
 
-struct Failure {
-    uint32_t hresult = 0;
-    uint32_t messageId = 0;
-    std::vector<std::wstring> arguments;
-};
-
-inline Failure failureOf(const std::function<void()>& action) {
-    Failure failure;
-    try {
-        action();
-    } catch (const PAL::AppError& e) {
-        failure.hresult = static_cast<uint32_t>(e.hresult());
-        failure.messageId = e.message().id();
-        failure.arguments = e.message().arguments();
-    }
-    return failure;
-}
+// The shared capture of what an action threw.
+using ::Failure;
+using ::failureOf;
 
 }  // namespace mltest
