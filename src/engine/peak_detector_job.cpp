@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "eng/grid_ceiling.h"
 #include "eng/peak_list.h"
 #include "eng/peak_picker.h"
 #include "eng/scan_group_colln.h"
@@ -66,6 +67,32 @@ struct RunInputs {
 
 using ListMap = std::map<int32_t, PAL::SmartPtr<PeakList>>;
 
+// The spectrum of one group and its peaks. A spectrum too large for its grid is reported
+// through the log and skipped, so that one hostile scan does not end the run; false when the
+// group has no spectrum or was skipped (its progress steps are then taken).
+bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker,
+              const PAL::SmartPtr<PAL::Progress>& child, PAL::SmartPtr<Spectrum>& spectrum,
+              PAL::SmartPtr<PeakColln>& peaks)
+{
+  uint32_t stepsLeft = 2;
+  try {
+    spectrum = group.spectrum(in.log, child);
+    if (!spectrum) {
+      child->step(2);
+      return false;
+    }
+    child->step(1);
+    stepsLeft = 1;
+    peaks = picker.detectPeaks(*spectrum, in.features, cancel, in.log, child);
+    return true;
+  } catch (const PAL::AppError& e) {
+    if (e.hresult() != GridCeiling::kHresult) throw;
+    logTo(in.log, PAL::LogEvent::kWarning, e.message());
+    child->step(stepsLeft);
+    return false;
+  }
+}
+
 // First pass: one fitted peak list per group that yields peaks.
 void fitGroups(const ScanGroupColln& groups, const RunInputs& in, bool shareLists, const PAL::SmartPtr<ScanPool>& pool,
                const CancelFlag& cancel, const PAL::SmartPtr<PAL::Progress>& root, ListMap& lists)
@@ -83,13 +110,9 @@ void fitGroups(const ScanGroupColln& groups, const RunInputs& in, bool shareList
       continue;
     }
     logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
-    const PAL::SmartPtr<Spectrum> spectrum = group->spectrum(in.log, child);
-    if (!spectrum) {
-      child->step(2);
-      continue;
-    }
-    child->step(1);
-    const PAL::SmartPtr<PeakColln> peaks = picker->detectPeaks(*spectrum, in.features, cancel, in.log, child);
+    PAL::SmartPtr<Spectrum> spectrum;
+    PAL::SmartPtr<PeakColln> peaks;
+    if (!fitGroup(*group, in, cancel, *picker, child, spectrum, peaks)) continue;
     if (!peaks || peaks->empty()) {
       child->step(1);
       continue;

@@ -42,6 +42,7 @@ Signal::Signal() : Signal(RefineParams::fromSettings()) {}
 Signal::Signal(const RefineParams& params)
     : m_cdf_table(math_xtra::sharedNormalCdfTable()), m_refine(params)
 {
+  m_envelope.reserve(kReservedIsotopes);
   reset();
 }
 
@@ -154,13 +155,18 @@ std::size_t Signal::envelope(double mass) const
   return isotopeEnvelope(mass, m_envelope);
 }
 
+double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
+{
+  const uint32_t n = isotopeCount(mass * kLambdaPerMass);
+  return std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
+}
+
 void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last,
                        bool clip) const
 {
-  const uint32_t n = isotopeCount(mass * kLambdaPerMass);
   double lower = std::floor(indexOf((mass - 1.0) / charge - 3.0 * sigma, clip)) - 1.0;
   if (!(lower > 0.0)) lower = 0.0;
-  const double upper = std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
+  const double upper = peakRangeEnd(mass, charge, sigma, clip);
   if (lower < 0.0) fail(L"r_min < 0", __LINE__);
   if (upper < 0.0 || std::isnan(upper)) fail(L"r_max < 0", __LINE__);
   // An extrapolated upper bound beyond the index type cannot address any point.
@@ -177,6 +183,9 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   if (last >= m_num_pts) fail(L"end >= m_num_pts", __LINE__);
   if (first > last) fail(L"beg > end", __LINE__);
   const int64_t width = static_cast<int64_t>(last) - first;
+  // A model never covers more than the signal: room for all of it once, so that the trial
+  // widths of a fit never make the scratch grow again.
+  if (out.capacity() < m_num_pts) out.reserve(m_num_pts);
   out.assign(static_cast<std::size_t>(width + 1), 0.0);
   const std::size_t n = envelope(mass);
   const double variance = sigma * sigma;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "eng/grid_ceiling.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/spectrum.h"
@@ -158,6 +159,12 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // Extension by one singly charged isotope envelope of the widest peak.
   m_num_pts = static_cast<uint32_t>(n);
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
+  // The extension is sized from the m/z axis: check it before anything is sized from it. An
+  // envelope of more isotope terms than the ceiling has points is refused before it is counted.
+  const GridCeiling ceiling;
+  const bool envelopeFits = m_last_mz * kLambdaPerMass <= static_cast<double>(ceiling.points());
+  const double extendedEnd = envelopeFits ? peakRangeEnd(m_last_mz, 1, sigmaMax, false) : HUGE_VAL;
+  ceiling.count(0.0, extendedEnd, m_first_mz, m_last_mz, m_last_mz - mzAt(static_cast<double>(n) - 2.0));
   uint32_t rangeFirst = 0;
   uint32_t extendedLast = 0;
   peakRange(m_last_mz, 1, sigmaMax, rangeFirst, extendedLast, false);

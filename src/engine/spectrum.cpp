@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "eng/grid_ceiling.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -214,15 +215,18 @@ void Spectrum::uncentroid(const EventSocketPtr& socket)
     if (lo < 0.0) fail(L"lo_mz < 0", __LINE__);
     if (lo > hi) fail(L"lo_mz > hi_mz", __LINE__);
     const double margin = 5.0 * halfWidth;
-    const int64_t first = static_cast<int64_t>(std::max(lo - margin, 0.0) * perDa);
+    const double firstIndex = std::trunc(std::max(lo - margin, 0.0) * perDa);
+    const double lastIndex = std::trunc((hi + margin) / step);
+    const uint64_t size = GridCeiling().count(firstIndex, lastIndex, lo, hi, step);
+    const int64_t first = GridCeiling::index(firstIndex);
     const double origin = static_cast<double>(first) * step;
-    const int64_t last = static_cast<int64_t>((hi + margin) / step) - first;
-    const int64_t reach = static_cast<int64_t>(margin * perDa);
+    const int64_t last = static_cast<int64_t>(size) - 1;
+    const int64_t reach = GridCeiling::index(std::trunc(margin * perDa));
 
-    auto* output = new SpectrumPoints(static_cast<std::size_t>(last + 1));
+    std::unique_ptr<SpectrumPoints> output(new SpectrumPoints(static_cast<std::size_t>(size)));
     for (int64_t k = 0; k <= last; ++k) (*output)[k] = SpectrumPoint{origin + k * step, 0.0};
     for (const SpectrumPoint& p : input) {
-      const int64_t centre = static_cast<int64_t>(p.mz * perDa + 0.5) - first;
+      const int64_t centre = GridCeiling::index(std::trunc(p.mz * perDa + 0.5)) - first;
       const int64_t from = std::max<int64_t>(centre - reach, 0);
       const int64_t to = std::min<int64_t>(centre + reach, last);
       for (int64_t k = from; k < to; ++k) {
@@ -230,7 +234,7 @@ void Spectrum::uncentroid(const EventSocketPtr& socket)
         (*output)[k].intensity += p.intensity * std::exp(-0.5 * z * z);
       }
     }
-    replacePoints(output, step);
+    replacePoints(output.release(), step);
   }
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
@@ -283,11 +287,14 @@ void Spectrum::regridPoints(double step)
   const double last = p.back().mz;
   if (first < 0.0) fail(L"first_inp_mz < 0", __LINE__);
   if (first > last) fail(L"first_inp_mz > last_inp_mz", __LINE__);
-  const int64_t begin = static_cast<int64_t>(first / step);
-  const int64_t end = static_cast<int64_t>(last / step) + 1;
+  const double beginIndex = std::trunc(first / step);
+  const double endIndex = std::trunc(last / step) + 1.0;
+  const uint64_t size = GridCeiling().count(beginIndex, endIndex, first, last, step);
+  const int64_t begin = GridCeiling::index(beginIndex);
+  const int64_t end = begin + static_cast<int64_t>(size) - 1;
   if (begin >= end) fail(L"out_start_idx >= out_end_idx", __LINE__);
   std::unique_ptr<SpectrumPoints> output(new SpectrumPoints());
-  output->reserve(static_cast<std::size_t>(end - begin + 1));
+  output->reserve(static_cast<std::size_t>(size));
 
   if (n == 1) {
     if (end != begin + 1) fail(L"Unexpected output size", __LINE__);
@@ -362,8 +369,8 @@ void Spectrum::reparse(const EventSocketPtr& socket)
     const double end = std::ceil((input.back().mz + margin) / m_stepping) * m_stepping;
     if (start > end) fail(L"start_mz > end_mz", __LINE__);
     if (start < 0.0) fail(L"start_mz < 0.0", __LINE__);
-    const std::size_t count =
-        static_cast<std::size_t>(std::ceil((end - start) / m_stepping)) + 1;
+    const std::size_t count = static_cast<std::size_t>(GridCeiling().count(
+        0.0, std::ceil((end - start) / m_stepping), input.front().mz, input.back().mz, m_stepping));
     std::unique_ptr<SpectrumPoints> grid(new SpectrumPoints(count));
     for (std::size_t k = 0; k < count; ++k) (*grid)[k] = SpectrumPoint{start + k * m_stepping, 0.0};
 

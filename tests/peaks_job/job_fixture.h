@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory data source for the grouping and job tests: a scan table and one profile
 // spectrum per scan, served through the same locked calls as a plug-in, with a count of the
-// spectrum fetches per scan, a latch that holds the fetch of one scan until the test opens
+// spectrum fetches per scan, a format per scan, a latch that holds the fetch of one scan until the test opens
 // it, and a scan whose fetch fails with an application error.
 
 #include <chrono>
@@ -59,9 +59,10 @@ public:
       throw PAL::AppError(kInjectedHresult, PAL::Message(0xC8020045), __LINE__, "job_fixture");
     }
     raxoeng::DsSpectrumPtr record(new raxoeng::DsSpectrum());
-    record->formatCode = 1;
-    record->profileState = 0;
-    record->stepValue = 0.1;
+    const auto format = formats.find(id);
+    record->formatCode = format == formats.end() ? 1 : format->second;
+    record->profileState = record->formatCode == 1 ? 0 : 1;
+    record->stepValue = record->formatCode == 1 ? 0.1 : 0.0;
     *record->points = spectra[id];
     return record;
   }
@@ -86,6 +87,8 @@ public:
 
   std::vector<raxoeng::ScanHeader> headers;
   std::map<uint32_t, raxoeng::SpectrumPoints> spectra;
+  // Spectrum formats other than 1 (a linear profile of stepping 0.1), by scan id.
+  std::map<uint32_t, int32_t> formats;
   uint32_t blockId = 0;
   uint32_t failId = 0;
 

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "eng/grid_ceiling.h"
 #include "eng/peak_detector.h"
 #include "eng/scan_group.h"
 #include "job_fixture.h"
 #include "pal/assert_failure.h"
 #include "pal/recording_event_handler.h"
+#include "platform/registry/key.h"
+#include "platform/registry/value.h"
+#include "test_folder.h"
 
 using job_test::TestRun;
 using raxoeng::FeatureFlags;
@@ -148,6 +153,31 @@ TEST(PeakDetector, PluginErrorInOneGroupFailsTheRun)
     EXPECT_EQ(e.hresult(), job_test::kInjectedHresult);
     EXPECT_EQ(e.message().id(), 0xC8020045u);
   }
+}
+
+TEST(PeakDetector, SpectrumPastTheGridCeilingIsLoggedAndTheRunGoesOn)
+{
+  const std::string folder = makeTestFolderWithRegistry("peaks_job");
+  registry::Key key;
+  ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
+  ASSERT_EQ(key.setValue(L"MaxGridPoints", registry::Value::dword(20000)), 0);
+  TestRun run;
+  fourScans(run);
+  // Scan 3 as centroids with one point at m/z 3000: uncentroided at 10 points per Da from
+  // m/z 300 its grid needs about 27000 points; the linear profiles of the others about 9100.
+  run.source->spectra[3].push_back({3000.0, 50.0});
+  run.source->formats[3] = 0;
+  PAL::RecordingEventHandler log;
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+  ASSERT_EQ(waitDone(detector), 1);
+  EXPECT_NO_THROW(detector.rethrowLastError());
+  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+  ASSERT_TRUE(lists);
+  EXPECT_EQ(lists->count(), 3u);
+  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
+  EXPECT_EQ(countOf(log.logMessageIds(), raxoeng::GridCeiling::kMessageId), 1u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PeakDetector, EmptyCollectionCompletesWithNoLists)

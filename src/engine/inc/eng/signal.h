@@ -77,6 +77,8 @@ public:
 
   // ---- model -------------------------------------------------------------------------------
   void peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last, bool clip) const;
+  // The last index of peakRange as a double, before any range check.
+  double peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const;
   // out = the model of amplitude A over first..last (out is resized, never shrunk in capacity).
   void addModel(double mass, int16_t charge, double sigma, double amplitude, uint32_t first,
                 uint32_t last, std::vector<double>& out) const;
@@ -145,6 +147,9 @@ private:
   std::vector<Range> m_ranges;
   PAL::SmartPtr<math_xtra::NormalCdfTable> m_cdf_table;
   RefineParams m_refine;
+  // Isotope terms the envelope scratch holds from the start: an envelope of this many terms
+  // belongs to a mass of about 150000, far above the masses a fit tries.
+  static constexpr std::size_t kReservedIsotopes = 128;
   // Scratch of the model evaluation, grown as needed and reused.
   mutable std::vector<double> m_envelope;
   mutable std::vector<double> m_model;

@@ -13,7 +13,9 @@
 //
 // Broken preconditions throw PAL::AssertFailure with fixed texts (source "spectrum");
 // data errors throw PAL::AppError: m/z values out of order during grid detection
-// 0x8004082D / 0xC802002D, merging spectra of different scan types 0x8004084C / 0xC802004C.
+// 0x8004082D / 0xC802002D, merging spectra of different scan types 0x8004084C / 0xC802004C,
+// a grid (uncentroiding, regridding, reparsing) past the ceiling of GridCeiling, sized and
+// checked before it is allocated.
 // Nothing is caught; an operation that fails part-way keeps the changes of its earlier
 // steps. A spectrum belongs to one thread at a time. Log events are sent only through a
 // socket that is set.
