@@ -1,5 +1,7 @@
 #include "eng/scan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "eng/spectrum.h"
@@ -63,7 +65,27 @@ DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket) const {
         message.arg(static_cast<unsigned int>(m_header.id), 0, 10).arg(m_header.retentionTime, 8, 'g');
         PAL::sendLog(socket, PAL::LogEvent::kDebug1, message);
     }
-    return intf->callGetRawSpectrum(m_header.id, socket);
+    const DsSpectrumPtr raw = intf->callGetRawSpectrum(m_header.id, socket);
+    dropNonFinitePoints(raw, socket);
+    return raw;
+}
+
+// The one place where points of every plug-in enter the engine: a point whose m/z or
+// intensity is not finite would turn every later grid and sum into garbage or undefined
+// conversions, so it is dropped here (with a warning naming the number dropped).
+void Scan::dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const {
+    if (!raw || !raw->points) return;
+    DsPointVector& points = *raw->points;
+    const auto kept = std::remove_if(points.begin(), points.end(), [](const DsPoint& p) {
+        return !std::isfinite(p.mz) || !std::isfinite(p.intensity);
+    });
+    const auto dropped = static_cast<uint32_t>(points.end() - kept);
+    if (dropped == 0) return;
+    points.erase(kept, points.end());
+    if (socket) {
+        PAL::sendLog(socket, PAL::LogEvent::kWarning,
+                     PAL::Message(0x8C020080).arg(static_cast<unsigned int>(m_header.id)).arg(dropped));
+    }
 }
 
 PAL::SmartPtr<Spectrum> Scan::loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const {

@@ -59,7 +59,9 @@ public:
     bool hasSpectrumData() const;
 
     // The plug-in's raw spectrum of the scan: with a socket, a debug event 0x4C030008 (id,
-    // retention time in seconds), then the plug-in's getRawSpectrum under its lock.
+    // retention time in seconds), then the plug-in's getRawSpectrum under its lock. Points
+    // whose m/z or intensity is not finite are dropped from the record (warning 0x8C020080:
+    // scan id, number dropped).
     DsSpectrumPtr rawSpectrum(const EventSocketPtr& socket) const;
 
     // The raw spectrum wrapped in a new spectrum object that is not yet prepared.
@@ -68,6 +70,8 @@ public:
     PAL::SmartPtr<Spectrum> spectrum(const ProcOpts& options, const EventSocketPtr& socket) const;
 
 private:
+    void dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const;
+
     PAL::SmartPtr<DataSourceIntf> lockIntf(int32_t line) const;
 
     const ScanHeader m_header;
