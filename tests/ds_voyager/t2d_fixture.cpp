@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -30,6 +31,32 @@ void sealCrc(std::vector<uint8_t>& record, bool corrupt) {
     put16(record, 0, crc);
 }
 
+// The zlib stream of `count` zero bytes, deflated from one small buffer of zeros.
+std::vector<uint8_t> deflatedZeros(uint64_t count) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> chunk(1 << 16);
+    uint64_t left = count;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const uint64_t piece = std::min<uint64_t>(left, zeros.size());
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(piece);
+        left -= piece;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            result = deflate(&stream, flush);
+            out.insert(out.end(), chunk.begin(), chunk.end() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 std::vector<uint8_t> spectrumBlock(const T2dSpec& spec) {
     std::vector<uint8_t> raw(spec.values.size() * 4);
     for (std::size_t i = 0; i < spec.values.size(); ++i) {
@@ -43,11 +70,16 @@ std::vector<uint8_t> spectrumBlock(const T2dSpec& spec) {
     put16(header, 28, spec.instrumentMode);
     put16(header, 30, spec.dataFormat);
     put16(header, 32, spec.compression);
-    put16(header, 34, static_cast<uint16_t>(crc16(raw.data(), raw.size()) ^ (spec.badDataCrc ? 0x00FF : 0)));
+    // The CRC of zero bytes (initial value 0, no final XOR) is 0.
+    const uint16_t dataCrc = spec.zeroBytes != 0 ? 0 : crc16(raw.data(), raw.size());
+    put16(header, 34, static_cast<uint16_t>(dataCrc ^ (spec.badDataCrc ? 0x00FF : 0)));
+    const uint64_t points = spec.zeroBytes != 0 ? spec.zeroBytes / 4 : spec.values.size();
     put32(header, 36, spec.pointCountOverride >= 0 ? static_cast<uint32_t>(spec.pointCountOverride)
-                                                   : static_cast<uint32_t>(spec.values.size()));
+                                                   : static_cast<uint32_t>(points));
     std::vector<uint8_t> stored = raw;
-    if (spec.compression == 2) {
+    if (spec.zeroBytes != 0) {
+        stored = deflatedZeros(spec.zeroBytes);
+    } else if (spec.compression == 2) {
         uLongf length = compressBound(raw.size());
         stored.resize(length);
         if (compress(stored.data(), &length, raw.data(), raw.size()) != Z_OK) throw std::runtime_error("compress");

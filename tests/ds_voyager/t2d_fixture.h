@@ -34,6 +34,9 @@ struct T2dSpec {
     int64_t storedSizeOverride = -1;   // stored instead of the block's length
     int64_t spectrumCountOverride = -1;
     int64_t indexOffsetOverride = -1;
+    // When not 0, the data block inflates to this many zero bytes in place of `values`; it is
+    // deflated piece by piece, so the test never holds the inflated bytes. Their CRC is 0.
+    uint64_t zeroBytes = 0;
 };
 
 std::vector<uint8_t> buildT2d(const T2dSpec& spec);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crc16_umts.h"
+#include "limited_child.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
@@ -139,6 +140,36 @@ TEST_F(T2dFileTest, DamagedAndUnsupportedFilesGiveTheirErrors) {
         T2dSpec spec;
         c.change(spec);
         EXPECT_EQ(outcome(spec), c.text) << c.name;
+    }
+}
+
+// A stored block inflates no further than the spectrum declares, and the declared count is
+// itself capped: each case runs in a child with 1 GiB of address space, where a reader that
+// sized its buffers from the stream or from any declared count would fail.
+TEST_F(T2dFileTest, InflationIsBoundedByTheDeclaredAndCappedCount) {
+    struct Case {
+        const char* name;
+        uint64_t zeroBytes;
+        int64_t pointCount;  // declared; -1: zeroBytes / 4
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"count above the cap, honestly stored", 320000000, -1, L"Unsupported t2d file"},
+        {"stream longer than declared", 4000000, 1000, L"Unsupported t2d file"},
+        {"one million points", 4000000, -1, L"No error"},
+    };
+    for (const Case& c : cases) {
+        T2dSpec spec;
+        spec.zeroBytes = c.zeroBytes;
+        spec.pointCountOverride = c.pointCount;
+        const std::wstring path = write(spec);
+        const int result = runWithMemoryLimit(rlim_t(1) << 30, [&] {
+            T2dFile file;
+            if (!file.open(path, raxoeng::EventSocketPtr())) return 2;
+            if (file.readSpectrum(0, raxoeng::EventSocketPtr())) return 0;
+            return file.errorText() == c.text ? 1 : 3;
+        });
+        EXPECT_EQ(result, std::wstring(c.text) == L"No error" ? 0 : 1) << c.name;
     }
 }
 

@@ -28,6 +28,12 @@ std::size_t valueBytes(uint16_t dataFormat) {
 // point count that needs more than this from the stored block cannot be true.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 64;
+// The most points a spectrum may declare, far above any digitizer trace: a small stored
+// block can honestly inflate to a thousand times its size, so the ratio alone would still
+// let a file of a few megabytes ask for gigabytes.
+constexpr uint32_t kMaxPoints = 1u << 22;
+// Output of one inflate call: the stream is never given more room than this at once.
+constexpr std::size_t kInflateChunk = 64 * 1024;
 
 }  // namespace
 
@@ -43,12 +49,11 @@ bool T2dSpectrum::readData(int fd, uint64_t fileSize, const Crc16Umts& crc, cons
     switch (m_header.compression()) {
     case t2d::kZlib: {
         if (needed > block.size() * kMaxInflateRatio + kInflateSlack) return fail(T2dFile::kNotT2d);
-        if (needed >= std::numeric_limits<uInt>::max()) return fail(T2dFile::kUnsupported);
+        if (m_header.pointCount() > kMaxPoints) return fail(T2dFile::kUnsupported);
         PAL::Message message(0x4C032EE7);
         message.arg(static_cast<unsigned int>(m_header.storedSize())).arg(static_cast<unsigned int>(m_header.pointCount()));
         sendLogEvent(events, PAL::LogEvent::kDebug2, message);
-        values.resize(static_cast<std::size_t>(needed));
-        if (!inflateBlock(block, crc, values)) return false;
+        if (!inflateBlock(block, crc, static_cast<std::size_t>(needed), values)) return false;
         break;
     }
     case t2d::kNone:
@@ -77,25 +82,34 @@ bool T2dSpectrum::readStoredBlock(int fd, uint64_t fileSize, std::vector<uint8_t
     return true;
 }
 
-// Inflates the whole block in one call into `values` (sized to the expected bytes). The
-// stream must end exactly within that room and its bytes must match the stored CRC; the
-// inflated length must be the expected one. On success `values` holds the inflated bytes.
-bool T2dSpectrum::inflateBlock(const std::vector<uint8_t>& block, const Crc16Umts& crc, std::vector<uint8_t>& values) {
+// Inflates the block chunk by chunk into `values`, which never grows past `expected` bytes:
+// a stream that produces more than that stops at once as an unsupported file. A stream
+// that does not end, or whose bytes do not match the stored CRC, failed to decompress. A
+// shorter stream is left to the caller, which compares the size with the point count.
+bool T2dSpectrum::inflateBlock(const std::vector<uint8_t>& block, const Crc16Umts& crc, std::size_t expected,
+                               std::vector<uint8_t>& values) {
+    values.clear();
+    values.reserve(expected);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return fail(T2dFile::kDecompressionFailed);
-    // One spare byte tells a stream that inflates to more than expected from one that fits.
-    values.resize(values.size() + 1);
     stream.next_in = const_cast<Bytef*>(block.data());
     stream.avail_in = static_cast<uInt>(block.size());
-    stream.next_out = values.data();
-    stream.avail_out = static_cast<uInt>(values.size());
-    const int result = inflate(&stream, Z_FINISH);
-    const uint64_t produced = stream.total_out;
+    std::vector<uint8_t> chunk(kInflateChunk);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = chunk.data();
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = chunk.size() - stream.avail_out;
+        if (produced > expected - values.size()) {
+            inflateEnd(&stream);
+            return fail(T2dFile::kUnsupported);
+        }
+        values.insert(values.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(produced));
+    }
     inflateEnd(&stream);
     if (result != Z_STREAM_END) return fail(T2dFile::kDecompressionFailed);
-    if (crc.compute(values.data(), static_cast<std::size_t>(produced)) != m_header.dataCrc())
-        return fail(T2dFile::kDecompressionFailed);
-    values.resize(static_cast<std::size_t>(produced));
+    if (crc.compute(values.data(), values.size()) != m_header.dataCrc()) return fail(T2dFile::kDecompressionFailed);
     return true;
 }
 

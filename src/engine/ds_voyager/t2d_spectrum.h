@@ -35,7 +35,8 @@ private:
         return false;
     }
     bool readStoredBlock(int fd, uint64_t fileSize, std::vector<uint8_t>& block);
-    bool inflateBlock(const std::vector<uint8_t>& block, const Crc16Umts& crc, std::vector<uint8_t>& values);
+    bool inflateBlock(const std::vector<uint8_t>& block, const Crc16Umts& crc, std::size_t expected,
+                      std::vector<uint8_t>& values);
     void convertValues(const std::vector<uint8_t>& values);
 
     const t2d::SpectrumHeader& m_header;
