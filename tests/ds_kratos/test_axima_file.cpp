@@ -2,11 +2,21 @@
 // and compressed-only files read through a private copy that leaves the user's files as
 // they were.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+
+#include "axima_copies.h"
 #include "axima_fixture.h"
 #include "kratos_binary_file.h"
+#include "platform/registry/key.h"
+#include "platform/registry/value.h"
+#include "test_folder.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -169,6 +179,69 @@ TEST(AximaFileTest, ADamagedCompressedFileFailsAsUnreadable) {
     }
     EXPECT_EQ(readFile(path + ".gz"), "this is not gzip data");
     EXPECT_FALSE(fileExists(path));
+}
+
+namespace {
+
+// Descriptors of this process that refer to a private decompressed copy.
+std::size_t openCopies() {
+    std::size_t count = 0;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) return 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strstr(target, "/axima-") != nullptr) ++count;
+    }
+    ::closedir(listing);
+    return count;
+}
+
+}  // namespace
+
+// A compressed file that decompresses past the limit fails as a damaged file, and its partial
+// copy is gone; under a larger limit the same file opens.
+TEST(AximaFileTest, DecompressionStopsAtTheLimitAndLeavesNothing) {
+    const std::string folder = makeTestFolderWithRegistry("axima_limit");
+    const std::string temporary = folder + "/tmp";
+    ASSERT_EQ(::mkdir(temporary.c_str(), 0755), 0);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp == nullptr ? "" : oldTmp;
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string path = folder + "/s1.raw";
+    writeFile(path, std::string(3 << 20, '\0'));
+    gzipFile(path);
+    registry::Key key;
+    ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
+
+    struct Case {
+        uint32_t limitMiB;
+        bool opens;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{4, true}}) {
+        ASSERT_EQ(key.setValue(L"AximaMaxDecompressedMiB", registry::Value::dword(c.limitMiB)), 0);
+        EXPECT_EQ(raxoeng::AximaCopies().limit(), uint64_t(c.limitMiB) << 20);
+        AximaFile file(wide(path));
+        try {
+            file.open(EventSocketPtr());
+            EXPECT_TRUE(c.opens) << c.limitMiB;
+            EXPECT_EQ(file.size(), uint64_t(3) << 20);
+        } catch (const PAL::AppError& e) {
+            EXPECT_FALSE(c.opens) << c.limitMiB;
+            EXPECT_EQ(static_cast<uint32_t>(e.hresult()), 0x80040870u);
+            EXPECT_EQ(e.message().id(), 0xC8020070u);
+            ASSERT_FALSE(e.message().arguments().empty());
+            EXPECT_EQ(e.message().arguments()[0], wide(path));
+            EXPECT_EQ(openCopies(), 0u) << c.limitMiB;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << c.limitMiB;
+    }
+    if (oldTmp == nullptr) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AximaFileTest, AProgramThatCannotStartIsReported) {

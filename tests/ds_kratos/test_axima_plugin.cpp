@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -386,6 +390,51 @@ TEST_F(AximaSpotPlateTest, SpotsAreOrderedByTimeAndFollowedByTheirMsMsRuns) {
         EXPECT_EQ(e.message(), L"scan number error");
     }
     EXPECT_FALSE(fileExists(folder + "/B07-00-12-34-PSD-0001.run"));  // still compressed only
+}
+
+namespace {
+
+// The gzip program found through PATH; empty when there is none.
+std::string realGzip() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path == nullptr ? "" : path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/gzip";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// A compressed plate and a compressed MS/MS run: opening the data set and reading every scan
+// decompresses each of the eight files once. A gzip placed in front of the real one notes
+// every call.
+TEST_F(AximaSpotPlateTest, EachCompressedFileIsDecompressedOncePerOpen) {
+    const std::string gzip = realGzip();
+    if (gzip.empty()) GTEST_SKIP() << "gzip is not installed";
+    writeDataSet(base, plate({"B07-00:12:34", "C02-00:00:10", "A01-00:00:10"}));
+    for (const char* ext : {".run", ".stats", ".raw", ".cal"}) gzipFile(base + ext);
+    writeMsMsRun("B07-00-12-34-PSD-0001", true);
+
+    const std::string bin = testFolder("_bin");
+    const std::string calls = bin + "/calls";
+    writeFile(bin + "/gzip", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\nexec '" + gzip + "' \"$@\"\n");
+    ASSERT_EQ(::chmod((bin + "/gzip").c_str(), 0755), 0);
+    writeFile(calls, "");
+    const std::string savedPath = std::getenv("PATH") == nullptr ? "" : std::getenv("PATH");
+    ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+
+    const auto table = open(base + ".run");
+    ASSERT_EQ(table->size(), 4u);
+    for (uint32_t id = 1; id <= 4; ++id) intf->callGetRawSpectrum(id, EventSocketPtr());
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(lineCount(readFile(calls)), 8u) << readFile(calls);
 }
 
 TEST_F(AximaSpotPlateTest, TheSearchPatternNamesTheSpotsMsMsRuns) {

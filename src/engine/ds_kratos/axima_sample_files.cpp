@@ -14,14 +14,14 @@ void AximaSampleFiles::checkSample(const AximaRunFile& run) {
 }
 
 AximaSampleFiles AximaSampleFiles::open(const std::wstring& basePath, uint32_t sampleNumber,
-                                        const EventSocketPtr& events) {
+                                        const EventSocketPtr& events, const std::shared_ptr<AximaCopies>& copies) {
     AximaSampleFiles files;
-    files.run.reset(new AximaRunFile(basePath, events, sampleNumber));
+    files.run.reset(new AximaRunFile(basePath, events, sampleNumber, copies));
     checkSample(*files.run);
-    files.statistics.reset(new AximaStatsFile(basePath, events, files.run->statsOffset()));
+    files.statistics.reset(new AximaStatsFile(basePath, events, files.run->statsOffset(), copies));
     files.calibration.reset(
-        new AximaCalibFile(basePath, events, files.run->sampleName(), files.run->sampleCount()));
-    files.raw.reset(new AximaRawFile(basePath, events));
+        new AximaCalibFile(basePath, events, files.run->sampleName(), files.run->sampleCount(), copies));
+    files.raw.reset(new AximaRawFile(basePath, events, copies));
     return files;
 }
 

@@ -22,7 +22,8 @@ struct AximaSampleFiles {
 
     // Opens the files of a sample of the data set at basePath. A sample number that selects
     // no slot is AppError 0x80040804 / 0xC8020004.
-    static AximaSampleFiles open(const std::wstring& basePath, uint32_t sampleNumber, const EventSocketPtr& events);
+    static AximaSampleFiles open(const std::wstring& basePath, uint32_t sampleNumber, const EventSocketPtr& events,
+                                 const std::shared_ptr<AximaCopies>& copies = nullptr);
 
     // The sample-number check of an opened run file (AppError 0x80040804 when it fails).
     static void checkSample(const AximaRunFile& run);

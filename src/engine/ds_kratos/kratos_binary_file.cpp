@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "axima_copies.h"
 #include "ds/utils.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -28,29 +29,12 @@ bool exists(const std::string& name) {
     return ::stat(name.c_str(), &info) == 0;
 }
 
-std::string temporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder != nullptr && folder[0] != '\0') return folder;
-    return "/tmp";
-}
-
-// A new temporary file that only this process can reach: created private and unlinked at once.
-int createAnonymousFile() {
-    std::string name = temporaryFolder() + "/axima-XXXXXX";
-    const int fd = ::mkostemp(&name[0], O_CLOEXEC);
-    if (fd < 0) return -1;
-    ::unlink(name.c_str());
-    return fd;
-}
-
 }  // namespace
 
-AximaFile::AximaFile(const std::wstring& path) : m_path(path), m_compressedPath(path + L".gz") {}
+AximaFile::AximaFile(const std::wstring& path, const std::shared_ptr<AximaCopies>& copies)
+    : m_path(path), m_compressedPath(path + L".gz"), m_copies(copies) {}
 
-AximaFile::~AximaFile() {
-    close();
-    if (m_privateCopy >= 0) ::close(m_privateCopy);
-}
+AximaFile::~AximaFile() { close(); }
 
 bool AximaFile::onlyCompressedExists() const {
     return !exists(PAL::findFileNoCase(WideToString(m_path))) && exists(PAL::findFileNoCase(WideToString(m_compressedPath)));
@@ -65,8 +49,9 @@ void AximaFile::open(const EventSocketPtr&) {
     if (m_privateCopy < 0 && onlyCompressedExists()) makePrivateCopy();
     int fd = -1;
     if (m_privateCopy >= 0) {
-        fd = ::dup(m_privateCopy);
-        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        // A new open file description of the shared copy: its own offset, so that readers of
+        // one data set never move each other's position.
+        fd = ::open(("/proc/self/fd/" + std::to_string(m_privateCopy)).c_str(), O_RDONLY | O_CLOEXEC);
     } else {
         fd = ::open(PAL::findFileNoCase(WideToString(m_path)).c_str(), O_RDONLY | O_CLOEXEC);
     }
@@ -84,26 +69,14 @@ void AximaFile::open(const EventSocketPtr&) {
     m_size = static_cast<uint64_t>(info.st_size);
 }
 
-// gzip writes the decompressed bytes into the private file; a gzip that fails (a damaged or
-// foreign file) leaves no copy, and the open fails as for a missing file.
+// The data set's copies decompress each compressed file once; a file read on its own gets
+// copies of its own.
 void AximaFile::makePrivateCopy() {
-    const int fd = createAnonymousFile();
-    if (fd < 0) failOpen();
-    int status = -1;
-    try {
-        status = runHidden({"gzip", "-d", "-c", "-q", "--", PAL::findFileNoCase(WideToString(m_compressedPath))}, fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (status != 0) {
-        ::close(fd);
-        failOpen();
-    }
-    m_privateCopy = fd;
+    if (!m_copies) m_copies = std::make_shared<AximaCopies>();
+    m_privateCopy = m_copies->copyOf(PAL::findFileNoCase(WideToString(m_compressedPath)), m_path);
 }
 
-int AximaFile::runHidden(const std::vector<std::string>& arguments, int outputFd) {
+pid_t AximaFile::spawnHidden(const std::vector<std::string>& arguments, int outputFd) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -117,7 +90,11 @@ int AximaFile::runHidden(const std::vector<std::string>& arguments, int outputFd
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw PAL::AppError(static_cast<int32_t>(0x8004082E), PAL::Message(0xC802002E), 350, kSource);
+    return child;
+}
 
+int AximaFile::runHidden(const std::vector<std::string>& arguments, int outputFd) {
+    const pid_t child = spawnHidden(arguments, outputFd);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return -1;

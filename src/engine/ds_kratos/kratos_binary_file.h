@@ -5,9 +5,11 @@
 // and little-endian sections.
 //
 // A file that exists only compressed (path + ".gz") is decompressed by the gzip program into
-// a private temporary file of this object (created and unlinked at once, so nobody else can
-// reach it and nothing is left behind); the user's files are never changed. The copy is made
-// at the first open and kept until the object goes, so reopening does not decompress again.
+// a private temporary file (AximaCopies: created and unlinked at once, so nobody else can
+// reach it and nothing is left behind, and bounded in size); the user's files are never
+// changed. The copy is made at the first open and kept by the copies object given at
+// construction (shared by the readers of one data set, so each file is decompressed once per
+// data set) or, without one, by copies of this object's own.
 //
 // A file missing under its exact name is looked for in its folder without regard to the case
 // of its letters, as data sets copied from other systems may name their files in capitals.
@@ -18,11 +20,15 @@
 //    requireRemaining gives the same failure before a count or length sizes anything;
 //  - a file that cannot be opened (also when neither it nor its compressed copy exists, or
 //    when gzip fails on the compressed copy): AppError 0x80040802 / 0xC8020002 (path);
-//  - gzip that cannot be started: AppError 0x8004082E / 0xC802002E.
+//  - gzip that cannot be started: AppError 0x8004082E / 0xC802002E;
+//  - a compressed file that decompresses past the size limit: AppError 0x80040870 (AximaCopies).
 // Objects are used by one thread at a time (the plug-in's calls are serialised).
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +36,11 @@
 
 namespace raxoeng {
 
+class AximaCopies;
+
 class AximaFile {
 public:
-    explicit AximaFile(const std::wstring& path);
+    explicit AximaFile(const std::wstring& path, const std::shared_ptr<AximaCopies>& copies = nullptr);
     AximaFile(const AximaFile&) = delete;
     AximaFile& operator=(const AximaFile&) = delete;
     virtual ~AximaFile();
@@ -73,6 +81,8 @@ public:
     // standard output on outputFd and waits for it; returns its exit status (-1 when it did
     // not exit normally). AppError 0x8004082E when it cannot be started.
     static int runHidden(const std::vector<std::string>& arguments, int outputFd);
+    // Starts the program as runHidden does and returns its process id without waiting.
+    static pid_t spawnHidden(const std::vector<std::string>& arguments, int outputFd);
 
 private:
     [[noreturn]] void failEndOfFile(uint64_t offset, bool eof, int32_t line) const;
@@ -85,7 +95,8 @@ private:
     std::FILE* m_stream = nullptr;
     bool m_littleEndian = false;
     uint64_t m_size = 0;
-    int m_privateCopy = -1;  // descriptor of the decompressed copy, -1 when there is none
+    std::shared_ptr<AximaCopies> m_copies;
+    int m_privateCopy = -1;  // descriptor of the decompressed copy (owned by m_copies), -1 when there is none
 };
 
 }  // namespace raxoeng

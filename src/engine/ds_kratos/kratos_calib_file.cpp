@@ -45,8 +45,9 @@ std::string withoutZeroBytes(const std::string& bytes) {
 }  // namespace
 
 AximaCalibFile::AximaCalibFile(const std::wstring& basePath, const EventSocketPtr& events,
-                               const std::wstring& sampleName, uint32_t sampleCount)
-    : AximaFile(basePath + L".cal") {
+                               const std::wstring& sampleName, uint32_t sampleCount,
+                               const std::shared_ptr<AximaCopies>& copies)
+    : AximaFile(basePath + L".cal", copies) {
     read(events, sampleName, sampleCount);
 }
 

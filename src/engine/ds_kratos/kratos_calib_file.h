@@ -34,7 +34,7 @@ public:
     };
 
     AximaCalibFile(const std::wstring& basePath, const EventSocketPtr& events, const std::wstring& sampleName,
-                   uint32_t sampleCount);
+                   uint32_t sampleCount, const std::shared_ptr<AximaCopies>& copies = nullptr);
 
     double timeToMass(uint32_t bin, bool fragment) const;
     // The descriptive text of a calibration method ("Unknown calibration" above 7).

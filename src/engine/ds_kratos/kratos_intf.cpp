@@ -145,11 +145,13 @@ void AximaIntf::openFiles(const std::wstring& path, uint32_t sample, const Event
     m_sampleNumber = sample;
     m_basePath = basePathOf(path);
     m_lcSpotMode = isLcSpotPath(m_basePath);
-    m_run.reset(new AximaRunFile(m_basePath, events, sample));
+    m_copies = std::make_shared<AximaCopies>();
+    m_run.reset(new AximaRunFile(m_basePath, events, sample, m_copies));
     AximaSampleFiles::checkSample(*m_run);
-    m_statistics.reset(new AximaStatsFile(m_basePath, events, m_run->statsOffset()));
-    m_calibration.reset(new AximaCalibFile(m_basePath, events, m_run->sampleName(), m_run->sampleCount()));
-    m_raw.reset(new AximaRawFile(m_basePath, events));
+    m_statistics.reset(new AximaStatsFile(m_basePath, events, m_run->statsOffset(), m_copies));
+    m_calibration.reset(
+        new AximaCalibFile(m_basePath, events, m_run->sampleName(), m_run->sampleCount(), m_copies));
+    m_raw.reset(new AximaRawFile(m_basePath, events, m_copies));
     headerItems();
     m_sampleScanType = buildScanType(*m_run, *m_calibration, m_statistics->isNegative());
 }
@@ -223,7 +225,7 @@ DsSpectrumPtr AximaIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
                                               m_sampleScanType.scanType.msLevel, events);
     if (scanId < 1 || scanId > m_spots.size()) throw PAL::AssertFailure(L"scan number error", 546, kSource);
     const AximaSpotRef& spot = m_spots[scanId - 1];
-    AximaSampleFiles files = AximaSampleFiles::open(spot.basePath, spot.sampleNumber, events);
+    AximaSampleFiles files = AximaSampleFiles::open(spot.basePath, spot.sampleNumber, events, m_copies);
     const OpenParams type = buildScanType(*files.run, *files.calibration, files.statistics->isNegative());
     return AximaSampleFiles::readSpectrum(*files.run, *files.statistics, *files.calibration, *files.raw,
                                           type.scanType.msLevel, events);
@@ -246,7 +248,7 @@ ScanTable AximaIntf::buildSpotScanTable(const EventSocketPtr& events, const Prog
 
     std::set<AximaSpot> spots;
     for (uint32_t s = 1; s <= sampleCount; ++s) {
-        AximaSampleFiles files = AximaSampleFiles::open(m_basePath, s, events);
+        AximaSampleFiles files = AximaSampleFiles::open(m_basePath, s, events, m_copies);
         AximaSpot spot;
         spot.sampleNumber = s;
         spot.scanType = buildScanType(*files.run, *files.calibration, files.statistics->isNegative());
@@ -271,7 +273,7 @@ ScanTable AximaIntf::buildSpotScanTable(const EventSocketPtr& events, const Prog
         table->push_back(scanHeader(spotId, spot.scanType, spot.sampleName, spot.time, spot.tic, kUnknownScanId));
         for (const std::wstring& runBase : AximaSpotSearch::findRuns(folder, spot.spotText, m_run->path())) {
             m_spots.push_back(AximaSpotRef{runBase, 1});
-            AximaSampleFiles files = AximaSampleFiles::open(runBase, 1, events);
+            AximaSampleFiles files = AximaSampleFiles::open(runBase, 1, events, m_copies);
             const OpenParams type = buildScanType(*files.run, *files.calibration, negative);
             const double intensity = intensitySum(*AximaSampleFiles::readSpectrum(
                 *files.run, *files.statistics, *files.calibration, *files.raw, type.scanType.msLevel, events));

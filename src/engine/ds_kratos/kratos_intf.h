@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "axima_copies.h"
 #include "axima_spot_ref.h"
 #include "ds/datasource_intf.h"
 
@@ -59,6 +60,8 @@ private:
     void checkOpen() const;
     void checkFullyOpen() const;
 
+    // The decompressed copies of the data set, shared by every reader of it.
+    std::shared_ptr<AximaCopies> m_copies;
     std::unique_ptr<AximaCalibFile> m_calibration;
     std::unique_ptr<AximaStatsFile> m_statistics;
     std::unique_ptr<AximaRunFile> m_run;

@@ -11,7 +11,9 @@ const char* const kSource = "kratos_raw_file";
 
 }  // namespace
 
-AximaRawFile::AximaRawFile(const std::wstring& basePath, const EventSocketPtr&) : AximaFile(basePath + L".raw") {}
+AximaRawFile::AximaRawFile(const std::wstring& basePath, const EventSocketPtr&,
+                           const std::shared_ptr<AximaCopies>& copies)
+    : AximaFile(basePath + L".raw", copies) {}
 
 void AximaRawFile::readSpectrum(uint32_t offset, uint32_t pointCount, bool wideData, DsPointVector& points,
                                 const AximaCalibFile& calibration, bool fragment, const EventSocketPtr& events) {

@@ -26,7 +26,8 @@ class AximaRawFile : public AximaFile {
 public:
     static constexpr uint32_t kMaxBins = 1u << 24;
 
-    AximaRawFile(const std::wstring& basePath, const EventSocketPtr& events);
+    AximaRawFile(const std::wstring& basePath, const EventSocketPtr& events,
+                 const std::shared_ptr<AximaCopies>& copies = nullptr);
 
     // Appends the decoded points of one spectrum; the caller reserved room for the point count
     // (at most kMaxBins).

@@ -28,8 +28,9 @@ std::string withoutZeroBytes(const std::string& bytes) {
 
 }  // namespace
 
-AximaRunFile::AximaRunFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t sampleNumber)
-    : AximaFile(basePath + L".run"), m_sampleNumber(sampleNumber) {
+AximaRunFile::AximaRunFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t sampleNumber,
+                           const std::shared_ptr<AximaCopies>& copies)
+    : AximaFile(basePath + L".run", copies), m_sampleNumber(sampleNumber) {
     open(events);
     readHeader();
     readBody();

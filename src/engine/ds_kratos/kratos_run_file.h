@@ -28,7 +28,8 @@ public:
     static constexpr uint32_t kMaxSlots = 2000;
     static constexpr int kParentCount = 10;
 
-    AximaRunFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t sampleNumber);
+    AximaRunFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t sampleNumber,
+                 const std::shared_ptr<AximaCopies>& copies = nullptr);
 
     // The selected slot's name; empty when no slot is selected or there are no slot records.
     std::wstring sampleName() const;

@@ -11,8 +11,9 @@ constexpr std::size_t kRestBytes = kRecordBytes - 28;  // the fields after the f
 
 }  // namespace
 
-AximaStatsFile::AximaStatsFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t offset)
-    : AximaFile(basePath + L".stats") {
+AximaStatsFile::AximaStatsFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t offset,
+                               const std::shared_ptr<AximaCopies>& copies)
+    : AximaFile(basePath + L".stats", copies) {
     open(events);
     if (!seekTo(offset)) throw PAL::AssertFailure(L"Failed to seek to location in stats file", 73, kSource);
     setLittleEndian(false);

@@ -16,7 +16,8 @@ namespace raxoeng {
 
 class AximaStatsFile : public AximaFile {
 public:
-    AximaStatsFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t offset);
+    AximaStatsFile(const std::wstring& basePath, const EventSocketPtr& events, uint32_t offset,
+                   const std::shared_ptr<AximaCopies>& copies = nullptr);
 
     uint32_t rawOffset() const { return m_rawOffset; }
     uint32_t pointCount() const { return m_pointCount; }
