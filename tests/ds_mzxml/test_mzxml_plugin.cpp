@@ -8,6 +8,7 @@
 
 #include "ds/datasource_intf_factory.h"
 #include "eng/dsi_factory_mgr.h"
+#include "mzxml_reader.h"
 #include "mzxml_test_support.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -232,6 +233,118 @@ TEST_F(MzXmlPluginTest, OpenFailures) {
         if (!c.text.empty()) {
             EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(path), c.text})) << c.name;
         }
+    }
+}
+
+namespace {
+
+// The text with the first `from` after `after` replaced by `to`.
+std::string replaced(std::string text, const std::string& after, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from, text.find(after));
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+// Forms the reader cannot read end the open with the format error, never an assertion; a
+// scan whose start tag the file cuts is refused with the scan-table error.
+TEST_F(MzXmlPluginTest, UnreadableFormsFailTheOpen) {
+    const std::wstring formatError = L"Document does not conform to version 2.0 of mzXML schema";
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> change;
+        uint32_t hresult;
+        uint32_t messageId;
+        std::wstring text;  // second argument, when any
+    };
+    const std::string scan2 = "<scan num=\"2\"";
+    const std::vector<Case> cases = {
+        {"single-quoted msLevel", [&](const std::string& t) { return replaced(t, scan2, "msLevel=\"1\"", "msLevel='1'"); },
+         0x80040802, 0xC8020003, formatError},
+        {"single-quoted polarity", [&](const std::string& t) { return replaced(t, scan2, "polarity=\"-\"", "polarity='-'"); },
+         0x80040802, 0xC8020003, formatError},
+        {"blanks around =", [&](const std::string& t) { return replaced(t, scan2, "msLevel=\"1\"", "msLevel = \"1\""); },
+         0x80040802, 0xC8020003, formatError},
+        {"blank before =", [&](const std::string& t) { return replaced(t, scan2, "peaksCount=", "peaksCount ="); },
+         0x80040802, 0xC8020003, formatError},
+        {"single-quoted charge",
+         [&](const std::string& t) { return replaced(t, scan2, "precursorCharge=\"2\"", "precursorCharge='2'"); },
+         0x80040802, 0xC8020003, formatError},
+        {"cut inside the last start tag",
+         [&](const std::string& t) { return t.substr(0, t.find("retentionTime", t.find(scan2))); }, 0x8004081A,
+         0xC802001A, L""},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(2);
+        fixture.scans[1].msLevel = 1;
+        fixture.scans[1].polarity = "-";
+        fixture.scans[1].precursor = "500.5";
+        fixture.scans[1].charge = "2";
+        fixture.withIndex = false;
+        intf.reset(factory->createIntf());
+        const std::string path = testFolder() + "/f.mzXML";
+        writeFile(path, c.change(fixture.text()));
+        const Failure failure = failureOf([&] { open(path); });
+        EXPECT_EQ(failure.hresult, c.hresult) << c.name;
+        EXPECT_EQ(failure.messageId, c.messageId) << c.name;
+        if (!c.text.empty()) {
+            EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(path), c.text})) << c.name;
+        }
+    }
+}
+
+TEST_F(MzXmlPluginTest, NegativeRunChargesFollowThePolarity) {
+    Fixture fixture;
+    fixture.scans = simpleScans(4);
+    const char* polarities[] = {"-", "-", "-", "+"};
+    const char* charges[] = {"", "2", "-3", "2"};
+    for (int i = 0; i < 4; ++i) {
+        fixture.scans[i].polarity = polarities[i];
+        fixture.scans[i].msLevel = i == 0 ? 1 : 2;
+        if (i > 0) fixture.scans[i].precursor = "500.5";
+        fixture.scans[i].charge = charges[i];
+    }
+    const auto table = open(fixturePath(fixture));
+    ASSERT_EQ(table->size(), 4u);
+    const std::vector<int16_t> expected = {32767, -2, -3, 2};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*table)[i].precursorCharge, expected[i]) << i;
+}
+
+TEST_F(MzXmlPluginTest, CompressedPeaksAreRefused) {
+    struct Case {
+        const char* attribute;
+        bool refused;
+    };
+    const Case cases[] = {{"compressionType=\"zlib\"", true},
+                          {"compressionType=\"gzip\"", true},
+                          {"compressionType='none'", true},
+                          {"compressionType=\"none\"", false}};
+    for (const Case& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(1);
+        // Four values whose raw bytes decode as 8 x peaksCount bytes: read as raw data they
+        // would give garbage peaks with no error.
+        fixture.scans[0].peaksAttributes += std::string(" ") + c.attribute;
+        intf.reset(factory->createIntf());
+        handler.clear();
+        open(fixturePath(fixture));
+        const Failure failure = failureOf([&] { points(1); });
+        if (!c.refused) {
+            EXPECT_EQ(failure.hresult, 0u) << c.attribute;
+            continue;
+        }
+        EXPECT_EQ(failure.hresult, 0x8004081Cu) << c.attribute;
+        EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"1", L"No <peaks> tag"})) << c.attribute;
+        PAL::RecordingEventHandler events;
+        std::vector<float> mz, intensity;
+        raxoeng::MzXmlReader reader;
+        ASSERT_TRUE(reader.open(PAL::fromUtf8(testFolder() + "/f.mzXML"), false, events.socket(), raxoeng::ProgressPtr()));
+        EXPECT_FALSE(reader.readPeaks(1, mz, intensity, events.socket()));
+        const auto named = logged(events, 0xCC0236B3);
+        ASSERT_EQ(named.size(), 1u) << c.attribute;
+        EXPECT_EQ(named[0].arguments, (std::vector<std::wstring>{L"1", L"compressionType=\"none\""})) << c.attribute;
     }
 }
 

@@ -84,6 +84,8 @@ ScanTable MzXmlIntf::buildScanTable(const EventSocketPtr& events, const Progress
     MzXmlScanInfo info;
     for (uint32_t n = 1; n <= scanCount; ++n) {
         if (!m_reader.readScanInfo(n, info)) appError(0x8004081A, PAL::Message(0xC802001A).arg(n), 410);
+        if (!info.wellFormed)
+            appError(0x80040802, PAL::Message(0xC8020003).arg(m_path).arg(statusText(MzXmlReader::kStatusNoSchema)), 411);
         const int16_t level = static_cast<int16_t>(info.msLevel);
         ScanHeader header;
         header.id = n;
@@ -100,8 +102,10 @@ ScanTable MzXmlIntf::buildScanTable(const EventSocketPtr& events, const Progress
             header.precursorMz = info.precursorMz;
             header.precursorId = lastMs1;
             const int charge = info.precursorCharge < 0 ? -info.precursorCharge : info.precursorCharge;
+            // mzXML stores the charge's magnitude; a negative-ion scan's charge is negative.
+            const int signedCharge = info.polarity == 1 ? -charge : info.precursorCharge;
             if (charge >= raxoInternalConstChargeAbsMin && charge <= raxoInternalConstChargeAbsMax)
-                header.precursorCharge = static_cast<int16_t>(info.precursorCharge);
+                header.precursorCharge = static_cast<int16_t>(signedCharge);
         }
         table->push_back(header);
         stepper->step(1);

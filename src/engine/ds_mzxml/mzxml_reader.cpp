@@ -261,6 +261,8 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     info = MzXmlScanInfo();
     bool polaritySeen = false;
+    bool msLevelSeen = false;
+    bool startTagOpen = true;  // until the '>' that ends the scan's start tag
     // The scan's lines end where the next scan starts: a scan without peaks never makes the
     // reader walk through the rest of the file.
     const int64_t end = m_offsets[n];
@@ -270,8 +272,15 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
         const int64_t at = m_file.position();
         if (at >= end || !readLine(line)) break;
         if (at + static_cast<int64_t>(line.size()) > end) line.resize(static_cast<std::size_t>(end - at));
+        if (startTagOpen && line.find('>') != std::string::npos) startTagOpen = false;
+        for (const char* name : {"num", "msLevel", "polarity", "retentionTime", "totIonCurrent", "peaksCount"}) {
+            if (attributeUnreadable(line, name)) info.wellFormed = false;
+        }
         if (getAttribute(line, "num", value) && leadingInt64(value) != static_cast<int64_t>(n)) return false;
-        if (getAttribute(line, "msLevel", value)) info.msLevel = leadingInt(value);
+        if (getAttribute(line, "msLevel", value)) {
+            info.msLevel = leadingInt(value);
+            msLevelSeen = true;
+        }
         if (getAttribute(line, "polarity", value)) {
             if (value == "+") info.polarity = 0;
             if (value == "-") info.polarity = 1;
@@ -284,9 +293,12 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
             collectUntil("</precursorMz>", text);
             if (getElementText(text, "precursorMz", value)) info.precursorMz = leadingDouble(value);
             if (getAttribute(text, "precursorCharge", value)) info.precursorCharge = leadingInt(value);
+            if (attributeUnreadable(text, "precursorCharge")) info.wellFormed = false;
         }
         if (contains(line, "<peaks")) break;
     }
+    if (startTagOpen) return false;
+    if (!msLevelSeen) info.wellFormed = false;
     if (!polaritySeen) info.polarity = 0;
     return true;
 }
@@ -309,6 +321,17 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
             if (text.find(attribute, peaks) != std::string::npos) continue;
             if (!missing.empty()) missing += ",";
             missing += attribute;
+        }
+        // Compressed peaks are refused like 64-bit ones: decoded as raw floats they would be
+        // garbage, with no error whenever their length happened to fit the peak count.
+        const std::size_t tagEnd = text.find('>', peaks);
+        const std::string peaksTag = text.substr(peaks, tagEnd == std::string::npos ? std::string::npos : tagEnd - peaks);
+        std::string compression;
+        const bool compressed = (getAttribute(peaksTag, "compressionType", compression) && compression != "none") ||
+                                attributeUnreadable(peaksTag, "compressionType");
+        if (compressed) {
+            if (!missing.empty()) missing += ",";
+            missing += "compressionType=\"none\"";
         }
         if (missing.empty()) {
             const std::size_t close = text.find('>', peaks);
@@ -404,6 +427,19 @@ bool MzXmlReader::getAttribute(const std::string& text, const std::string& name,
     if (quote == std::string::npos) return false;
     value.assign(text, start, quote - start);
     return true;
+}
+
+bool MzXmlReader::attributeUnreadable(const std::string& text, const std::string& name) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at > 0 && !blank(text[at - 1])) continue;  // part of a longer name or of a text
+        std::size_t equals = at + name.size();
+        while (equals < text.size() && blank(text[equals])) ++equals;
+        if (equals >= text.size() || text[equals] != '=') continue;
+        const bool plain = equals == at + name.size() && equals + 1 < text.size() && text[equals + 1] == '"';
+        if (!plain) return true;
+    }
+    return false;
 }
 
 bool MzXmlReader::getElementText(const std::string& text, const std::string& tag, std::string& value) {

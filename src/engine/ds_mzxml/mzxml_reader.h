@@ -45,8 +45,10 @@ public:
     // and the scan offsets. Sets the status; false on failure.
     bool open(const std::wstring& path, bool browseOnly, const EventSocketPtr& events, const ProgressPtr& progress);
 
-    // Attributes of scan n (1..scan count); false when n is out of range or the scan's num
-    // attribute is another number.
+    // Attributes of scan n (1..scan count); false when n is out of range, the scan's num
+    // attribute is another number or the scan's start tag is not finished before the scan's
+    // bytes end (a cut file). An attribute in a form that cannot be read clears
+    // info.wellFormed.
     bool readScanInfo(uint32_t n, MzXmlScanInfo& info);
     // The peaks of scan n as m/z and intensity values; true when both hold exactly the
     // scan's peaksCount values. Throws the base64 decoder's PAL::StrDecodeError.
@@ -63,6 +65,10 @@ public:
     // The value of the first `name`="..." anywhere in the text (any attribute whose name
     // ends in `name` matches too); false, value unchanged, without one or its closing quote.
     static bool getAttribute(const std::string& text, const std::string& name, std::string& value);
+    // True when `name` stands in the text as an attribute (after a blank or at the start,
+    // followed by '=' with or without blanks) in another form than name="...": single quotes
+    // or blanks around '=', which getAttribute cannot read.
+    static bool attributeUnreadable(const std::string& text, const std::string& name);
     // The content of the first <tag ...>...</tag> (to the end of the text when not closed);
     // false without the element or with empty content.
     static bool getElementText(const std::string& text, const std::string& tag, std::string& value);

@@ -10,6 +10,9 @@ struct MzXmlScanInfo {
     double precursorMz = 0.0;
     int precursorCharge = 0;
     double totalIonCurrent = 0.0;
+    // False when the msLevel attribute is missing or an attribute is written in a form the
+    // reader cannot read (single quotes, blanks around '='): the file is not in the format.
+    bool wellFormed = true;
 };
 
 }  // namespace raxoeng

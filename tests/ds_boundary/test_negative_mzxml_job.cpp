@@ -1,0 +1,91 @@
+// A negative-ion mzXML run through the peak-detection job: the file stores the precursor
+// charge's magnitude, the plug-in gives it the sign of the scan's polarity, so the scan pool
+// accepts the run and the MS/MS peak list carries negative charges.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "ds/datasource_intf_factory.h"
+#include "eng/data_source_header.h"
+#include "eng/dsi_factory_mgr.h"
+#include "eng/peak_detector.h"
+#include "eng/scan_group.h"
+#include "eng/scan_pool.h"
+#include "mzxml_test_support.h"
+#include "pal/code_cvt.h"
+#include "test_folder.h"
+
+namespace {
+
+// Waits, without sleeping, until the job has left "in progress" (at most 60 s).
+int32_t waitDone(const raxoeng::PeakDetector& detector) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (detector.status() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return detector.status();
+}
+
+// Centroids of fragments, every 47.3 Da from m/z 150 with rising intensities.
+std::vector<float> fragments() {
+    std::vector<float> values;
+    for (int k = 0; k < 12; ++k) {
+        values.push_back(150.0f + 47.3f * static_cast<float>(k));
+        values.push_back(1000.0f + 250.0f * static_cast<float>(k));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(NegativeMzXmlJob, ChargesFollowThePolarityThroughPeakDetection) {
+    const std::string folder = makeTestFolderWithRegistry("negative_mzxml");
+    mzxmltest::Fixture fixture;
+    fixture.scans = mzxmltest::simpleScans(2);
+    fixture.scans[0].polarity = "-";
+    fixture.scans[0].values = fragments();
+    fixture.scans[1].polarity = "-";
+    fixture.scans[1].msLevel = 2;
+    fixture.scans[1].precursor = "445.35";
+    fixture.scans[1].charge = "2";
+    fixture.scans[1].values = fragments();
+    const std::string path = folder + "/negative.mzXML";
+    mzxmltest::writeFile(path, fixture.text());
+
+    raxoeng::DataSourceIntfFactory* factory =
+        raxoeng::DsiFactoryMgr::instance()->getFactory(raxoeng::raxoDataSourceFormatMzXML, raxoeng::EventSocketPtr());
+    ASSERT_NE(factory, nullptr);
+    PAL::SmartPtr<raxoeng::DataSourceIntf> intf(factory->createIntf());
+    const raxoeng::ScanTable table = intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(),
+                                                    raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(
+        intf, table, raxoeng::raxoDataSourceFormatMzXML, L"",
+        PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())),
+        raxoeng::EventSocketPtr()));
+    ASSERT_EQ(pool->count(), 2u);
+    EXPECT_EQ(pool->scan(2)->precursorCharge(), -2);
+
+    const raxoeng::ScanType msms = raxoeng::optionScanType(2);
+    raxoeng::ProcOpts options;
+    options.setPrecursorChargeSources(msms, {raxoeng::kChargeSourceFile});
+    options.setMinPeakCount(raxoeng::optionScanType(1), 1);
+    options.setMinPeakCount(msms, 1);
+    options.setMaxPeakCharge(msms, 1);
+    options.setPeakWidthRange(0.1, 0.4, 0.6);
+    raxoeng::PeakDetector detector;
+    detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), options,
+                   raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
+    ASSERT_EQ(waitDone(detector), 1);
+    EXPECT_NO_THROW(detector.rethrowLastError());
+    const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+    ASSERT_TRUE(lists);
+    PAL::SmartPtr<raxoeng::PeakList> msmsList;
+    for (const auto& list : lists->lists()) {
+        if (list->scanGroup()->scans().count(2) != 0) msmsList = list;
+    }
+    ASSERT_TRUE(msmsList);
+    EXPECT_EQ(msmsList->chargeVector(), (std::vector<int16_t>{-2}));
+    ASSERT_FALSE(msmsList->peaks()->empty());
+    for (const raxoeng::Peak& peak : msmsList->peaks()->peaks()) EXPECT_EQ(peak.charge, -1) << peak.mz;
+    std::filesystem::remove_all(folder);
+}
