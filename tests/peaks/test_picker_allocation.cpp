@@ -1,6 +1,6 @@
-// The scoring, the pattern-search fit, the subtraction and the best-position search run once
-// per position or per trial of peak picking: once their scratch space has grown they must
-// not allocate. Counted through the global operator new of this test program.
+// The scoring, the pattern-search and refinement fits, the subtraction and the best-position
+// search run once per position or per trial of peak picking: once their scratch space has
+// grown they must not allocate. Counted through the global operator new of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,6 +46,9 @@ TEST(PickerAllocation, ScoringFitAndSubtractionDoNotAllocateWhenWarm)
   double mass = 500.0;
   double sigma = 0.5;
   picker.searchFit(first, last, 0.004, 0.5, 1, mass, sigma);
+  mass = 500.0;
+  sigma = 0.5;
+  picker.refineFit(first, last, 0.004, 0.5, 1, mass, sigma);
   picker.subtractPeak(500.0, 1, 0.5, first, last, true, height, area, fit);
 
   const long before = g_allocations.load();
@@ -57,6 +60,9 @@ TEST(PickerAllocation, ScoringFitAndSubtractionDoNotAllocateWhenWarm)
       mass = z * mz;
       sigma = 0.04;
       picker.searchFit(first, last, 0.004, 0.4, z, mass, sigma);
+      mass = z * mz;
+      sigma = 0.04;
+      picker.refineFit(first, last, 0.004, 0.4, z, mass, sigma);
     }
     picker.bestScoreIndex();
     picker.peakRange(mz, 1, 0.04, first, last, true);

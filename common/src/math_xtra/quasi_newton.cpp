@@ -41,15 +41,20 @@ double dot(int n, const double* a, const double* b)
   return s;
 }
 
+// Problems of up to this many variables (the peak refinement has two) keep their work
+// vectors inside the run object, so that a minimisation allocates nothing.
+constexpr int kInlineVariables = 8;
+
 // One run of the minimiser; the work vectors are sized once per call.
 class QuasiNewtonRun {
 public:
   QuasiNewtonRun(MinimiserObjective& objective, int n, double* x, const double* scale,
                  double* g, double* A, double& f, double step, double eps, int maxFn)
       : m_objective(objective), m_n(n), m_x(x), m_scale(scale), m_g(g), m_A(A), m_f(f),
-        m_step(step), m_eps(eps), m_maxFn(maxFn), m_work(6 * static_cast<std::size_t>(n))
+        m_step(step), m_eps(eps), m_maxFn(maxFn)
   {
-    m_trial = m_work.data();
+    if (n > kInlineVariables) m_work.resize(6 * static_cast<std::size_t>(n));
+    m_trial = n > kInlineVariables ? m_work.data() : m_inlineWork;
     m_p = m_trial + n;
     m_gPrev = m_p + n;
     m_w = m_gPrev + n;
@@ -200,6 +205,7 @@ private:
   int m_maxFn;
   int m_evaluations = 0;
   int m_rank = 0;
+  double m_inlineWork[6 * kInlineVariables] = {};
   std::vector<double> m_work;
   double* m_trial;
   double* m_p;
