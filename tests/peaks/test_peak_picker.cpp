@@ -20,6 +20,7 @@
 #include "eng/spectrum.h"
 #include "eng/task_cancelled_exception.h"
 #include "pal/assert_failure.h"
+#include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "profile_mzml.h"
@@ -152,15 +153,157 @@ TEST(PeakPicker, FindsBothEnvelopesWithTheirChargesInAscendingOrder)
   }
 }
 
-TEST(PeakPicker, ChargeOneOnlyByDefault)
+// The default charge limit of MS scans is 1: the doubly charged envelope at 800.40 (isotopes
+// 0.5 apart) is then fitted as one wider singly charged peak, and only raising the limit
+// gives it charge 2 at its monoisotopic m/z.
+TEST(PeakPicker, DefaultChargeLimitFitsTheDoublyChargedEnvelopeAsSinglyCharged)
 {
-  ProcOpts options;
-  options.setBaselineCorrection(true);
-  SmartPtr<Spectrum> spectrum = preparedSpectrum(twoEnvelopeProfile(), options);
+  EXPECT_EQ(ProcOpts().maxPeakCharge(raxoeng::optionScanType(1)), 1);
+  struct Case {
+    bool defaultLimit;
+    int16_t chargeAt800;
+    double mzTolerance;
+  };
+  for (const Case c : {Case{true, 1, 0.5}, Case{false, 2, 0.02}}) {
+    ProcOpts options = c.defaultLimit ? ProcOpts() : msOptions(2);
+    options.setBaselineCorrection(true);
+    SmartPtr<Spectrum> spectrum = preparedSpectrum(twoEnvelopeProfile(), options);
+    PeakPicker picker;
+    SmartPtr<PeakColln> peaks = detect(picker, *spectrum);
+    const raxoeng::Peak* at800 = nullptr;
+    for (const raxoeng::Peak& p : peaks->peaks()) {
+      if (c.defaultLimit) EXPECT_EQ(p.charge, 1) << p.mz;
+      if (std::fabs(p.mz - 800.40) < c.mzTolerance) at800 = &p;
+    }
+    ASSERT_NE(at800, nullptr) << c.defaultLimit;
+    EXPECT_EQ(at800->charge, c.chargeAt800);
+  }
+}
+
+namespace {
+
+// The arguments of every candidate event (0x4C030026: rank, m/z, charge, rho, S/N, FWHM).
+std::vector<std::vector<std::wstring>> candidateEvents(const PAL::RecordingEventHandler& recorder)
+{
+  std::vector<std::vector<std::wstring>> out;
+  for (const auto& event : recorder.events()) {
+    if (event->kind() != PAL::Event::kLog) continue;
+    const auto* log = static_cast<const PAL::LogEvent*>(event.get());
+    if (log->message().id() == 0x4C030026) out.push_back(log->message().arguments());
+  }
+  return out;
+}
+
+std::vector<std::wstring> logArguments(const PAL::RecordingEventHandler& recorder, uint32_t id)
+{
+  std::vector<std::wstring> out;
+  for (const auto& event : recorder.events()) {
+    if (event->kind() != PAL::Event::kLog) continue;
+    const auto* log = static_cast<const PAL::LogEvent*>(event.get());
+    if (log->message().id() != id) continue;
+    for (const std::wstring& a : log->message().arguments()) out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The search ends once the last 20 candidates' S/N ratios sum below 20 x the minimum S/N.
+// On noise alone the candidates' S/N ratios are a few units each: their sum over the first
+// 20 lies below 20 x 10, so with the minimum of 10 the search ends after exactly 20
+// candidates; with a minimum of 0.1 no 20 of them sum below 2 and the search runs to the
+// iteration limit (30). The test checks these sums on the logged ratios.
+TEST(PeakPicker, SearchEndsAfterTwentyCandidatesBelowTheMinimumSignalToNoise)
+{
+  struct Case {
+    double minSn;
+    std::size_t candidates;
+    bool byTheRule;  // else by the iteration limit
+  };
+  for (const Case c : {Case{10.0, 20, true}, Case{0.1, 30, false}}) {
+    ProcOpts options = msOptions(1);
+    options.setFilteringMinSNRatio(c.minSn);
+    options.setMaxIterations(30);
+    const raxoeng::SpectrumPoints noise = peaks_test::syntheticProfile(300.0, 500.0, 10.0, {}, 20.0, 2.0, 11);
+    SmartPtr<Spectrum> spectrum = preparedSpectrum(noise, options);
+    PAL::RecordingEventHandler recorder;
+    PeakPicker picker;
+    detect(picker, *spectrum, false, recorder.socket());
+    const auto events = candidateEvents(recorder);
+    ASSERT_EQ(events.size(), c.candidates) << c.minSn;
+    std::vector<double> ratios;
+    for (const auto& args : events) {
+      ASSERT_EQ(args.size(), 6u);
+      ratios.push_back(std::stod(args[4]));
+    }
+    for (std::size_t end = 20; end <= ratios.size(); ++end) {
+      double sum = 0.0;
+      for (std::size_t i = end - 20; i < end; ++i) sum += ratios[i];
+      const bool below = sum < 20.0 * c.minSn;
+      EXPECT_EQ(below, c.byTheRule && end == c.candidates) << "candidates " << end - 19 << " to " << end << " sum " << sum;
+    }
+  }
+}
+
+// Two peaks within the tolerance of one target. The narrow one (FWHM 0.3, total 10000) has
+// the larger matched-filter score and is found first; the wide one (FWHM 1.2, total 20000)
+// comes second with the larger S/N and takes the target over. By hand: the score of a
+// Gaussian of total A and width s under a template of width e is about A / sqrt(e^2 + s^2),
+// 10000 / sqrt(0.127^2 + 0.127^2) = 55700 against 20000 / sqrt(0.127^2 + 0.510^2) = 38100
+// (sigmas of FWHM 0.3 and 1.2); the S/N is proportional to the total, 1 : 2.
+TEST(PeakPicker, TargetTakesTheLaterPeakOfHigherSignalToNoise)
+{
+  ProcOpts options = msOptions(1);
+  options.setPeakWidthRange(0.1, 0.3, 1.5);
+  const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(
+      480.0, 530.0, 10.0, {{500.0, 1, 10000.0, 0.3}, {504.0, 1, 20000.0, 1.2}}, 20.0, 2.0, 5);
+  SmartPtr<Spectrum> spectrum = preparedSpectrum(points, options);
+  PAL::RecordingEventHandler recorder;
   PeakPicker picker;
-  SmartPtr<PeakColln> peaks = detect(picker, *spectrum);
-  ASSERT_FALSE(peaks->empty());
-  for (const raxoeng::Peak& p : peaks->peaks()) EXPECT_EQ(p.charge, 1);
+  CancelFlag cancel;
+  std::vector<raxoeng::TargetMzEntry> targets = {{502.0, nullptr}, {520.0, nullptr}};
+  SmartPtr<PeakColln> peaks = picker.findTargetPeaks(*spectrum, options, FeatureFlags(false), 2.5, targets, cancel,
+                                                     recorder.socket(), raxoeng::ProgressPtr());
+  const auto events = candidateEvents(recorder);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_NEAR(std::stod(events[0][1]), 500.0, 0.02);
+  EXPECT_NEAR(std::stod(events[1][1]), 504.0, 0.05);
+  EXPECT_EQ(logArguments(recorder, 0x4C03005F), (std::vector<std::wstring>{L"502"}));
+  EXPECT_EQ(logArguments(recorder, 0x4C030060), (std::vector<std::wstring>{L"502"}));
+  ASSERT_NE(targets[0].peak, nullptr);
+  EXPECT_NEAR(targets[0].peak->mz, 504.0, 0.05);
+  EXPECT_EQ(targets[0].peak->rank, 2u);
+  EXPECT_EQ(targets[1].peak, nullptr);
+}
+
+// Six targets on six envelopes; five have FWHM 0.3 and the one at 900 has FWHM 1.0. By hand:
+// sorted by m/z the three slope pairs (400, 700), (500, 800), (600, 900) give slopes 0, 0 and
+// (0.425 - 0.127) / 300, median 0; the intercept is the median width (sigma 0.127) and the
+// spread the median distance from it, a few thousandths at most; the peak at 900 lies 0.30
+// from the line, far beyond three spreads, and is removed. Its target loses its link, the
+// others keep theirs.
+TEST(PeakPicker, WidthOutlierRemovalDropsOnlyItsTargetsLink)
+{
+  ProcOpts options = msOptions(1);
+  options.setPeakWidthRange(0.1, 0.3, 1.5);
+  options.setRejectWidthOutliers(true);
+  std::vector<Envelope> envelopes;
+  for (double mz : {400.0, 500.0, 600.0, 700.0, 800.0}) envelopes.push_back({mz, 1, 20000.0, 0.3});
+  envelopes.push_back({900.0, 1, 20000.0, 1.0});
+  const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(380.0, 920.0, 10.0, envelopes, 20.0, 2.0, 9);
+  SmartPtr<Spectrum> spectrum = preparedSpectrum(points, options);
+  PeakPicker picker;
+  CancelFlag cancel;
+  std::vector<raxoeng::TargetMzEntry> targets;
+  for (const Envelope& e : envelopes) targets.push_back({e.mz, nullptr});
+  SmartPtr<PeakColln> peaks = picker.findTargetPeaks(*spectrum, options, FeatureFlags(false), 0.2, targets, cancel,
+                                                     raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  EXPECT_EQ(peaks->size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_NE(targets[i].peak, nullptr) << targets[i].mz;
+    EXPECT_NEAR(targets[i].peak->mz, targets[i].mz, 0.02);
+  }
+  EXPECT_EQ(targets[5].peak, nullptr);
 }
 
 TEST(PeakPicker, FewerPeaksThanMinPeakCountGiveAnEmptyCollection)
