@@ -235,8 +235,10 @@ void pv_clusterparams::readLines(pv_section_source& in, bool included) {
   while (char* line = in.nextSectionLine()) {
     if (!isBlankLine(line) && std::strncmp(line, "@include", 8) == 0) {
       if (included) {
-        // One level of inclusion: a nested include is refused, not followed.
+        // One level of inclusion: a nested include is refused, not followed; the line is
+        // not kept, so the file was not read whole.
         in.errs().setError(1543, in.fileName().c_str(), line);
+        in.markNotReadWhole();
       } else {
         followInclude(in, line);
       }
@@ -249,16 +251,21 @@ void pv_clusterparams::readLines(pv_section_source& in, bool included) {
   }
 }
 
+// The "@include" line is not kept: an included file that is not read leaves the main file
+// without those lines, so the main file counts as not read whole and is never saved over.
 void pv_clusterparams::followInclude(pv_section_source& in, const char* line) {
   std::string name = std::strlen(line) > 9 ? std::string(skipBlanks(line + 9, " \t")) : std::string();
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   if (!in.allowsIncludes() || name.empty() || !pv_fileutilities::doesFileExist(name.c_str())) {
     in.errs().setError(260, name.c_str());
+    in.markNotReadWhole();
     return;
   }
   pv_filesource source(&in.errs(), &in.settings());
-  if (pv_filesource::getSourceType(name.c_str()) >= 3 || !source.open(name.c_str(), pv_filesource::KIND_URL, false)) {
+  if (pv_filesource::getSourceType(name.c_str()) >= 3 || pv_fileutilities().isDirectory(name.c_str()) ||
+      !source.open(name.c_str(), pv_filesource::KIND_URL, false)) {
     in.errs().setError(256, name.c_str(), "r");
+    in.markNotReadWhole();
     return;
   }
   pv_section_source included(source, in.errs(), in.fileName(), in.settings());

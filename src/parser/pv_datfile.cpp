@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/http/url_masking.h"
+#include "pv_config_file_errors.h"
 #include "pv_english_locale_scope.h"
 #include "pv_filesource.h"
 #include "pv_fileutilities.h"
@@ -65,7 +67,6 @@ void pv_datfile::copyFrom(const pv_datfile* other) {
   comments_ = other->comments_;
   connectionSettings_.copyFrom(&other->connectionSettings_);
   readWhole_ = other->readWhole_;
-  cutLine_ = other->cutLine_;
 }
 
 void pv_datfile::defaultValues() {
@@ -82,7 +83,6 @@ void pv_datfile::defaultValues() {
   parvexFiles_.defaultValues();
   comments_.clear();
   readWhole_ = true;
-  cutLine_ = 0;
 }
 
 void pv_datfile::defaultFileName() {
@@ -103,6 +103,8 @@ void pv_datfile::copyTaxonomyRules(const pv_datfile* other) {
 
 bool pv_datfile::read_file() {
   defaultValues();
+  // Until the input has been read to its end, what this object holds must not replace it.
+  readWhole_ = false;
   defaultFileName();
   const int type = pv_filesource::getSourceType(fileName_.c_str());
   if (type == 1) fileName_ = pv_fileutilities::findParvexDat(fileName_.c_str(), &errs_, findFileTimeout_);
@@ -115,8 +117,7 @@ bool pv_datfile::read_file() {
     pv_section_source in(source, errs_, fileName_, connectionSettings_);
     in.setAllowsIncludes(type < 3);
     const bool complete = readSections(in);
-    readWhole_ = in.isReadWhole();
-    cutLine_ = in.lineNumber();
+    readWhole_ = complete && in.isReadWhole();
     if (complete) {
       checkAndCompileParseRules();
       applyNodeControlRule();
@@ -262,7 +263,7 @@ bool pv_datfile::save_file() {
   clearAllErrors();
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   if (!readWhole_) {
-    errs_.setError(265, cutLine_, fileName_.c_str(), pv_section_source::lineCapacity - 1);
+    errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
     return false;
   }
   std::string text;

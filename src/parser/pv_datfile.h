@@ -43,8 +43,11 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // the Options line kept for saving stays as read.
 //
 // Failures are recorded in the object's error list (never thrown); callers test isValid().
-// A file that was not read whole (a line longer than 998 characters) is never saved: saving
-// records 265 and leaves the file on disk alone. Saving writes a temporary file beside the
+// A file that was not read whole is never saved over: after a read that stopped before the end
+// of its input (file not found or not opened, the status page, a line longer than 998
+// characters, a NUL byte, an "@include" that was not followed), saving records 266 and leaves
+// the file on disk alone until a new read or defaultValues. An object that was never read may
+// be saved. Saving writes a temporary file beside the
 // target and renames it over the target, so a failed save leaves the old file in place.
 class pv_datfile : public pv_errors {
  public:
@@ -109,7 +112,7 @@ class pv_datfile : public pv_errors {
   void setTaxonomyRules(int number, const pv_taxonomyrules* rules);
   int getMaxTaxonomyRules() const;
 
-  // False after a read that stopped at an over-long line.
+  // False after a read that stopped before the end of its input (see above).
   bool isReadWhole() const;
 
   // In every property value of `lines`: the first "###ROOT###" becomes `root`, the first
@@ -143,7 +146,6 @@ class pv_datfile : public pv_errors {
   std::vector<std::string> comments_;
   pv_connection_settings connectionSettings_;
   bool readWhole_ = true;
-  int cutLine_ = 0;
 };
 
 }  // namespace halvorn

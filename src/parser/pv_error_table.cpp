@@ -52,6 +52,10 @@ const pv_error_row kRows[] = {
     {1, 264, "Failed to wtite to file '%s' (file not open or disk full)"},
     // A line longer than the reader takes: the file was not read whole, so it must not be saved.
     {1, 265, "Line %d of the file %s is longer than %d characters - the file was not read whole and will not be saved"},
+    // A file that was not read whole is never saved over (pv_config_file_errors.h).
+    {1, 266, "The file %s was not read whole - it has not been saved, so that its contents are kept"},
+    // A NUL byte in a text file: the rest of the file is not read, and the file is not saved.
+    {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

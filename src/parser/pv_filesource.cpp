@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/http/url_masking.h"
+#include "pv_config_file_errors.h"
 #include "pv_http_client.h"
 #include "pv_text_utils.h"
 
@@ -70,8 +71,8 @@ bool pv_filesource::fetch(const std::string& name, int kind, bool substitutions)
     case KIND_TAXONOMY: fetched = client.getTaxonomy(address); break;
   }
   if (!fetched) return false;
-  const std::string& result = client.getResult();
-  text_.assign(result.c_str());  // up to the first NUL byte
+  // Kept whole: a NUL byte in the answer is found and reported by getLine.
+  text_ = client.getResult();
   fromText_ = true;
   return true;
 }
@@ -109,6 +110,7 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
   int stored = 0;
   bool consumedAny = false;
   bool cut = false;
+  bool nul = false;
   while (true) {
     if (stored == room) {
       const int next = peekChar();
@@ -124,16 +126,22 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
     if (c == EOF) break;
     consumedAny = true;
     if (c == '\n') break;
+    if (c == '\0') {
+      nul = true;
+      break;
+    }
     buffer[stored++] = static_cast<char>(c);
   }
   buffer[stored] = '\0';
   if (!consumedAny && !cut) return false;
   ++lineNumber_;
-  if (cut) {
+  if (cut || nul) {
+    // The rest of the source is not read: its reader's file must not be saved over.
     failed_ = true;
     readWhole_ = false;
-    if (errs_ != nullptr)
-      errs_->setError(265, lineNumber_, plat::http::maskUrlSecrets(name_).c_str(), room);
+    const std::string shownName = plat::http::maskUrlSecrets(name_);
+    if (errs_ != nullptr && cut) errs_->setError(PV_ERR_LINE_TOO_LONG, lineNumber_, shownName.c_str(), room);
+    if (errs_ != nullptr && nul) errs_->setError(PV_ERR_NUL_BYTE, lineNumber_, shownName.c_str());
   }
 
   char* text = buffer;

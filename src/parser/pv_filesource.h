@@ -10,12 +10,14 @@ namespace halvorn {
 
 // Where a configuration reader takes its lines from: a local file, a file fetched from the
 // search server (a name beginning with "http:" or "https:"), or a text buffer of the caller.
-// Failures are recorded in the error list handed in (256, 265, 2305, 2306, 2308).
+// Failures are recorded in the error list handed in (256, 265, 267, 2305, 2306, 2308).
 //
 // Lines are handed out one at a time with a fixed capacity per reader: a line of up to
 // capacity - 1 characters comes whole; a longer one is delivered cut after capacity - 1
 // characters, error 265 is recorded and the source ends there, so that isReadWhole() is
-// false and the reader's file must not be saved over the original.
+// false and the reader's file must not be saved over the original. A NUL byte in a local or
+// fetched file ends its line and the source the same way, with error 267. (A caller's buffer
+// ends at its first NUL byte by design.)
 class pv_filesource {
  public:
   // Kinds of `open`, used only for a URL name.
@@ -47,7 +49,7 @@ class pv_filesource {
   // a final CR replaced by NUL); `*start` points past its leading blanks and tabs, `*length`
   // counts the characters stored. False at the end of the source.
   bool getLine(char* buffer, int capacity, int* length, char** start);
-  // True unless a line was cut.
+  // True unless a line was cut or held a NUL byte.
   bool isReadWhole() const;
   void close();
 

@@ -54,6 +54,8 @@ bool pv_parserule::compileAccessionRegex(pv_errs* errs) {
     char message[128];
     regerror(result, regex.get(), message, sizeof message);
     delete regex.release();  // regcomp failed: nothing to free inside
+    // An expression compiled earlier no longer belongs to this text: never match with it.
+    compiled_.reset();
     if (errs != nullptr) errs->setError(1539, rule_.c_str(), message);
     return false;
   }

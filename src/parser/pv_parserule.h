@@ -38,8 +38,8 @@ class pv_parserule {
   const regex_t* getCompiledRegex() const;
 
   // Compiles the expression (basic syntax, letter case ignored). A failure records 1539 with
-  // the expression and the compiler's message (at most 127 characters) and keeps what was
-  // held; an expression with other than one sub-expression records 1540 with their number
+  // the expression and the compiler's message (at most 127 characters) and leaves the rule
+  // uncompiled (an expression compiled earlier is dropped); an expression with other than one sub-expression records 1540 with their number
   // and the expression and leaves the rule uncompiled. Nothing is recorded when `errs` is null.
   bool compileAccessionRegex(pv_errs* errs);
 

@@ -24,8 +24,8 @@ class pv_filesource;
 //    its own.
 //
 // A line holds at most lineCapacity - 1 (998) characters. A longer line is handed out cut,
-// the file source records 265 and the source ends there: isReadWhole() then is false, and the
-// file object refuses to save what it did not read whole.
+// the file source records 265 and the source ends there (a NUL byte alike, with 267):
+// isReadWhole() then is false, and the file object refuses to save what it did not read whole.
 class pv_section_source {
  public:
   static constexpr int lineCapacity = 999;
@@ -47,8 +47,8 @@ class pv_section_source {
   bool skipToEndOfSection();
 
   bool atEndOfSource() const;
-  // False when a line was too long and the rest of the source (or of a file it included) was
-  // not read.
+  // False when a line was too long or held a NUL byte and the rest of the source was not
+  // read, or when a reader marked lines of it (an "@include" it did not follow) as dropped.
   bool isReadWhole() const;
   // For readers that read further files on behalf of this source ("@include").
   void markNotReadWhole();

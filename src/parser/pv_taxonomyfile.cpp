@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/http/url_masking.h"
+#include "pv_config_file_errors.h"
 #include "pv_filesource.h"
 #include "pv_open_config_file.h"
 #include "pv_text_utils.h"
@@ -87,8 +89,6 @@ void pv_taxonomyfile::copyFrom(const pv_taxonomyfile* src) {
   for (const pv_taxonomychoice* entry : src->entries_) entries_.push_back(new pv_taxonomychoice(*entry));
   connectionSettings_.copyFrom(&src->connectionSettings_);
   readWhole_ = src->readWhole_;
-  linesRead_ = src->linesRead_;
-  cutLine_ = src->cutLine_;
 }
 
 void pv_taxonomyfile::defaultValues() {
@@ -97,15 +97,14 @@ void pv_taxonomyfile::defaultValues() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   commentBlocks_.clear();
   readWhole_ = true;
-  linesRead_ = 0;
-  cutLine_ = 0;
 }
 
 bool pv_taxonomyfile::read_file() {
   defaultValues();
+  readWhole_ = false;  // until the source has been read to its end
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_TAXONOMY, false)) return false;
-  readFrom(source);
+  readWhole_ = readFrom(source) && source.isReadWhole();
   return isValid();
 }
 
@@ -115,30 +114,25 @@ bool pv_taxonomyfile::read_buffer(const char* text) {
   pv_filesource source(&errs_, nullptr);
   const std::size_t length = std::strlen(text);
   if (length == 0) return true;
+  readWhole_ = false;  // until the text has been read to its end
   if (length > static_cast<std::size_t>(INT32_MAX)) return false;
   if (!source.readBuffer(text, static_cast<int>(length))) return false;
-  readFrom(source);
+  readWhole_ = readFrom(source) && source.isReadWhole();
   return isValid();
 }
 
 bool pv_taxonomyfile::nextLine(pv_filesource& source, char* buffer, int capacity, char** start) {
-  if (!source.getLine(buffer, capacity, nullptr, start)) return false;
-  ++linesRead_;
-  if (readWhole_ && !source.isReadWhole()) {
-    readWhole_ = false;
-    cutLine_ = linesRead_;
-  }
-  return true;
+  return source.getLine(buffer, capacity, nullptr, start);
 }
 
-void pv_taxonomyfile::readFrom(pv_filesource& source) {
+bool pv_taxonomyfile::readFrom(pv_filesource& source) {
   char buffer[kLineCapacity];
   char* line = buffer;
   std::string block;
   while (nextLine(source, buffer, kLineCapacity, &line)) {
     if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
       errs_.setError(2307);
-      return;
+      return false;
     }
     if (isCommentOrBlank(line)) {
       block += line;
@@ -149,11 +143,12 @@ void pv_taxonomyfile::readFrom(pv_filesource& source) {
     block.clear();
     if (compareStartNoCase(line, "Title:", 6) != 0) {
       errs_.setError(2817, fileName_.c_str(), line);
-      return;
+      return false;
     }
-    if (!readRecord(source, buffer, kLineCapacity, std::string(line).c_str())) return;
+    if (!readRecord(source, buffer, kLineCapacity, std::string(line).c_str())) return false;
   }
   if (!block.empty()) commentBlocks_.push_back(block);
+  return true;
 }
 
 bool pv_taxonomyfile::readRecord(pv_filesource& source, char* buffer, int capacity, const char* titleLine) {
@@ -203,13 +198,12 @@ void pv_taxonomyfile::readIdList(pv_taxonomychoice& choice, const char* line, bo
 }
 
 bool pv_taxonomyfile::save_file() {
-  if (!readWhole_) {
-    clearAllErrors();
-    errs_.setError(265, cutLine_, fileName_.c_str(), kLineCapacity - 1);
-    return false;
-  }
   clearAllErrors();
   if (fileName_.empty()) fileName_ = kDefaultFileName;
+  if (!readWhole_) {
+    errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
+    return false;
+  }
   FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
   if (file == nullptr) return false;
   const std::size_t positions = std::max(commentBlocks_.size(), entries_.size());

@@ -24,8 +24,10 @@ class pv_filesource;
 // 265 a line longer than 1022 characters (reading ends there), and the source's 256, 2305,
 // 2306, 2308. 2307, 2817 and 2820 end the reading; entries read before stay.
 //
-// A file that was not read whole (265) is never saved over: save_file records 265 again and
-// writes nothing until a new read or defaultValues. Saving writes a temporary file beside
+// A file that was not read whole is never saved over: after a read that stopped before the
+// end of its input (2307, 2817, 2820, 265, 267, or a source that could not be opened),
+// save_file records 266 and writes nothing until a new read or defaultValues. An object that
+// was never read may be saved. Saving writes a temporary file beside
 // the target and renames it over the target, so a failed save leaves the old file.
 class pv_taxonomyfile : public pv_errors {
  public:
@@ -61,7 +63,8 @@ class pv_taxonomyfile : public pv_errors {
   void clearEntries();
 
  private:
-  void readFrom(pv_filesource& source);
+  // False when the reading stopped before the end of the source.
+  bool readFrom(pv_filesource& source);
   bool readRecord(pv_filesource& source, char* buffer, int capacity, const char* titleLine);
   void readIdList(pv_taxonomychoice& choice, const char* line, bool include);
   bool nextLine(pv_filesource& source, char* buffer, int capacity, char** start);
@@ -70,9 +73,7 @@ class pv_taxonomyfile : public pv_errors {
   std::string fileName_;
   std::vector<std::string> commentBlocks_;
   pv_connection_settings connectionSettings_;
-  bool readWhole_ = true;  // false after a read that a cut line ended
-  int32_t linesRead_ = 0;  // lines taken by the current read
-  int32_t cutLine_ = 0;    // number of the line that was cut
+  bool readWhole_ = true;  // false after a read that stopped before the end of its input
 };
 
 }  // namespace halvorn

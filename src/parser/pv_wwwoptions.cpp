@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pv_line_scanner.h"
+#include "pv_property_name_index.h"
 #include "pv_section_source.h"
 #include "pv_text_utils.h"
 
@@ -109,18 +110,26 @@ void pv_wwwoptions::clearEntries() {
   delNonEmpty();
 }
 
+// Each entry read rewrites the first line of its line name (letter case ignored) in the
+// canonical form, as appendEntry does. When no line of that name has been read (the line's
+// type runs on past "SEQ" or "REP", or its name holds a colon, so its own line carries another
+// name), the line stays as read: appending a canonical line would add one more line on every
+// read and save of the file.
 void pv_wwwoptions::readSection(pv_section_source& in) {
   available_ = true;
+  pv_property_name_index lines(*this);
   while (char* line = in.nextSectionLine()) {
     appendText(line, false);
     trimRight(line);
     if (line[0] == '#' || isBlankLine(line)) continue;
-    pv_wwwentry entry;
-    if (!readEntry(line, entry)) {
+    auto entry = std::make_unique<pv_wwwentry>();
+    if (!readEntry(line, *entry)) {
       in.errs().setError(1566, in.fileName().c_str(), line);
       continue;
     }
-    appendEntry(&entry);
+    const int index = lines.find(entry->getLineName());
+    if (index >= 0) setPropValStringByNumber(index, entry->getLineValue().c_str());
+    entries_.push_back(std::move(entry));
   }
 }
 

@@ -14,22 +14,25 @@ using halvorn::pv_errorTable;
 using halvorn::pv_errs;
 using halvorn::pv_lookUpErrorRow;
 
-// The one code added to the table beside the search server's own: a configuration file
-// whose line was too long to be read whole.
-constexpr int kNotReadWhole = 265;
+// Codes the library adds to the search server's own stand after 264 in family 1 (265: a
+// configuration file whose line was too long to be read whole, and those after it).
+bool isAddedCode(int code) { return code / 256 == 1 && code > 264; }
 
 TEST(ErrorTable, HoldsEveryCodeOnceWithItsSeverity) {
   std::set<int> codes;
   std::set<int> families;
   std::map<int, int> perSeverity;
+  std::set<int> serverCodes;
   for (const pv_error_row* row = pv_errorTable(); row->code != -1; ++row) {
     EXPECT_TRUE(codes.insert(row->code).second) << "duplicate code " << row->code;
     ASSERT_NE(row->format, nullptr) << row->code;
-    if (row->code == kNotReadWhole) continue;
+    if (isAddedCode(row->code)) continue;
+    serverCodes.insert(row->code);
     families.insert(row->code / 256);
     ++perSeverity[row->severity];
   }
-  EXPECT_EQ(codes.size(), 228u + 1u);
+  EXPECT_EQ(serverCodes.size(), 228u);
+  EXPECT_TRUE(codes.count(265) == 1);
   EXPECT_EQ(families.size(), 20u);
   EXPECT_EQ(perSeverity, (std::map<int, int>{{1, 99}, {2, 84}, {3, 19}, {4, 1}, {6, 25}}));
 }

@@ -8,6 +8,7 @@
 
 #include "../parser/temp_folder.h"
 #include "parvex_dat_fixture.h"
+#include "pv_config_file_errors.h"
 #include "pv_datfile.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(ParvexDatFile, OverLongLineStopsReadingAndTheFileIsNotSaved) {
   EXPECT_FALSE(file.getCronOptions()->isCronEnabled());
 
   EXPECT_FALSE(file.save_file());
-  EXPECT_EQ(file.getLastError(), 265);
+  EXPECT_EQ(file.getLastError(), halvorn::PV_ERR_SAVE_NOT_READ_WHOLE);
   EXPECT_EQ(TempFolder::read(path), text);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
+#include "pv_config_file_errors.h"
 #include "pv_taxonomyfile.h"
 
 using halvorn::pv_connection_settings;
@@ -210,7 +211,7 @@ TEST(TaxonomyFile, OverlongLineIsReportedAndTheFileIsNotSavedOver) {
   EXPECT_EQ(file.getLastError(), 265);
   EXPECT_EQ(file.getNumberOfEntries(), 1);
   EXPECT_FALSE(file.save_file());
-  EXPECT_EQ(file.getLastError(), 265);
+  EXPECT_EQ(file.getLastError(), halvorn::PV_ERR_SAVE_NOT_READ_WHOLE);
   EXPECT_EQ(TempFolder::read(path), original);
 
   // A line of exactly 1022 characters still fits.

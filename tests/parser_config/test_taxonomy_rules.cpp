@@ -379,3 +379,27 @@ TEST(TaxonomySpeciesFiles, TextualValues) {
   nodes.setFormat(static_cast<halvorn::TAX_NODE_FORMAT>(1));
   EXPECT_EQ(nodes.getStringValue(), "");
 }
+
+TEST(TaxonomyRules, FailedRecompileLeavesNoEarlierExpression) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool compiled;
+  } cases[] = {
+      {"valid then broken", "SrcDatabaseRule\t\"^\\(gi\\)\"\nSrcDatabaseRule\t\"^\\(sp\"\nend\n", false},
+      {"broken then valid", "SrcDatabaseRule\t\"^\\(sp\"\nSrcDatabaseRule\t\"^\\(gi\\)\"\nend\n", true},
+      {"valid then two groups", "SrcDatabaseRule\t\"^\\(gi\\)\"\nSrcDatabaseRule\t\"\\(a\\)\\(b\\)\"\nend\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pv_errs errs;
+    pv_taxonomyrules rules;
+    readRules(rules, c.body, errs);
+    const pv_parserule* rule = rules.getSrcDatabaseRule();
+    EXPECT_EQ(rule->isCompiled(), c.compiled);
+    EXPECT_EQ(rule->getCompiledRegex() != nullptr, c.compiled);
+    if (!c.compiled) continue;
+    regmatch_t match[2];
+    EXPECT_EQ(regexec(rule->getCompiledRegex(), "gi|123", 2, match, 0), 0);
+  }
+}

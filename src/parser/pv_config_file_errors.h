@@ -1,0 +1,17 @@
+#pragma once
+
+namespace halvorn {
+
+// Codes the readers and writers of the server's configuration files share (texts in the
+// error table).
+//
+// A reader that stops before the end of its input (a line too long for it, a NUL byte, a file
+// that could not be opened or found, an answer that was not the file, a record or "@include"
+// it could not take) marks its file as not read whole. Saving such a file would replace the
+// user's file with what little was read, so the save is refused with
+// PV_ERR_SAVE_NOT_READ_WHOLE and the file on disk is left untouched.
+constexpr int PV_ERR_LINE_TOO_LONG = 265;        // line number, file name, longest line taken
+constexpr int PV_ERR_SAVE_NOT_READ_WHOLE = 266;  // file name
+constexpr int PV_ERR_NUL_BYTE = 267;             // line number, file name
+
+}  // namespace halvorn

@@ -1,0 +1,241 @@
+// Round trips are stable: a configuration file that is read and saved, and the saved file
+// read and saved again, gives the same bytes both times. Checked over hand-made main
+// configuration and taxonomy files and line-by-line mutations of them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../parser/temp_folder.h"
+#include "parvex_dat_fixture.h"
+#include "pv_datfile.h"
+#include "pv_taxonomyfile.h"
+
+namespace {
+
+using halvorn::pv_datfile;
+using halvorn::pv_taxonomyfile;
+using halvorn_test::TempFolder;
+
+// WWW lines whose own name differs from the name of their entry's line, with others.
+const char* const kOddWww =
+    "WWW\n"
+    "NCBInr_SEQUENCE\t\"1\"\t\"localhost\"\t\"80\"\t\"/p\"\n"
+    "db:x_REP\t\"2\"\t\"localhost\"\t\"80\"\t\"/r\"\n"
+    "NCBInr_SEQ   \"3\"  \"host name\" \"8080\"   \"/q\"\n"
+    "ncbinr_SEQ\t\"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
+    "Bad_TYPE\t\"1\"\t\"h\"\t\"1\"\t\"/t\"\n"
+    "  # indented comment\n"
+    "\n"
+    "EST_human_REP\t\"5\"\t\"h\"\t\"80\"\t\"/u\"  \n"
+    "end\n";
+
+const char* const kOddLayout =
+    "  \n"
+    "Options\r\n"
+    "MassDecimalPlaces 2\r\n"
+    "ReportNumberChoices 0,Auto,0\n"
+    "ReportNumberChoices 5\n"
+    "end\n"
+    "ignored top-level line\n"
+    "Files\n"
+    "never written\n"
+    "end\n"
+    "Databases\n"
+    "#SwissProt\t/p\tAA\t1\t1\t1\t1\t1\t0\t0\t1\t1\t1\t-1\n"
+    "short line\n"
+    "end\n"
+    "Taxonomy_3\n"
+    "TaxID 9606\n"
+    "end\n"
+    "Taxonomy_3\n"
+    "TaxID 10090\n"
+    "end\n"
+    "# last words\n";
+
+const char* const kSections =
+    "# head\n"
+    "Databases\n"
+    "## comment\n"
+    "NCBInr /n AA 1234 32 1 1 2 0 0 1 2 11\n"
+    "# EST\t/e\tNA\t1\t1\t1\t0\t1\t0\t0\t4\t5\t11\t10\n"
+    "end\n"
+    "PARSE\n"
+    "RULE_1\t\">\\([^ ]*\\)\"\n"
+    "rule_2 \">[^ ]* \\(.*\\)\"\n"
+    "end\n"
+    "Cluster\n"
+    "Enabled 0\n"
+    "SubClusterSet 0 ###THREADS###\n"
+    "end\n"
+    "UniGene\n"
+    "EST_human ../unigene/Hs.data\n"
+    "end\n"
+    "Processor\n"
+    "ProcessorSet=0,1\n"
+    "NCBInr=0,1\n"
+    "end\n"
+    "Cron\n"
+    "CronEnable 1\n"
+    "15 2 * * 0 ../bin/clean_logs.pl --days 30\n"
+    "end\n";
+
+const char* const kTaxonomy =
+    "# Taxonomy choices\n"
+    "Title:All entries\n"
+    "*\n"
+    "\n"
+    "title: Mammals\n"
+    "Include: 40674, 12abc\n"
+    "Exclude:9606\n"
+    "# inside a record\n"
+    "end\n"
+    "Title:Broken ids\n"
+    "Include: abc\n"
+    "*\n"
+    "# trailing\n";
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, stop - start));
+    start = stop;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+// The file itself, and one mutation for every line, the kinds taking turns: the line left out,
+// doubled, ended by CR LF, or given a colon before its first blank or tab. (Each save is
+// flushed to disk, so the set stays small.)
+std::vector<std::string> withMutations(const std::string& text) {
+  std::vector<std::string> files{text};
+  const std::vector<std::string> lines = linesOf(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> changed = lines;
+    const auto at = changed.begin() + static_cast<std::ptrdiff_t>(i);
+    std::string& line = changed[i];
+    const std::size_t gap = line.find_first_of(" \t");
+    switch (i % 4) {
+      case 0: changed.erase(at); break;
+      case 1: changed.insert(at, lines[i]); break;
+      case 2: line.insert(line.back() == '\n' ? line.size() - 1 : line.size(), "\r"); break;
+      default: line.insert(gap == std::string::npos ? line.size() : gap, ":");
+    }
+    files.push_back(joined(changed));
+  }
+  return files;
+}
+
+const char* const kNotSaved = "(not saved)";
+
+// A folder for the files saved over and over: in memory where the machine offers /dev/shm,
+// since every save is flushed to disk; removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    struct stat status {};
+    const bool inMemory = ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    if (inMemory) {
+      std::string name = "/dev/shm/halvorn-round-trip-XXXXXX";
+      if (::mkdtemp(name.data()) != nullptr) path_ = name;
+    }
+    if (path_.empty()) path_ = fallback_.path();
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (path_ != fallback_.path()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(file(name), std::ios::binary) << content;
+    return file(name);
+  }
+
+ private:
+  TempFolder fallback_;
+  std::string path_;
+};
+
+// Reads `path` into a fresh object, saves it to `out` and gives the text saved, or kNotSaved.
+using SaveOnce = std::function<std::string(const std::string& path, const std::string& out)>;
+
+// Each of `originals` and each of its mutations.
+void expectStableRoundTrips(const std::vector<std::string>& originals, const SaveOnce& saveOnce) {
+  ScratchFolder folder;
+  const std::string first = folder.file("first");
+  const std::string second = folder.file("second");
+  std::vector<std::string> files;
+  for (const std::string& original : originals) {
+    for (const std::string& text : withMutations(original)) files.push_back(text);
+  }
+  for (const std::string& text : files) {
+    const std::string saved = saveOnce(folder.write("input", text), first);
+    if (saved == kNotSaved) continue;  // a file not read whole is refused, not round-tripped
+    const std::string savedAgain = saveOnce(first, second);
+    if (saved == savedAgain) continue;
+    ADD_FAILURE() << "unstable round trip of:\n" << text << "\nfirst save:\n" << saved << "\nsecond save:\n"
+                  << savedAgain;
+    return;
+  }
+}
+
+TEST(ConfigRoundTrip, MainConfigurationFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kOddWww, kOddLayout, kSections, halvorn_test::parvexDatText("")},
+                         [](const std::string& path, const std::string& out) {
+                           pv_datfile file(path.c_str(), 0, nullptr);
+                           file.setFileName(out.c_str());
+                           EXPECT_TRUE(file.save_file()) << file.getLastErrorString();
+                           return file.isReadWhole() ? TempFolder::read(out) : std::string(kNotSaved);
+                         });
+}
+
+TEST(ConfigRoundTrip, TaxonomyFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kTaxonomy}, [](const std::string& path, const std::string& out) {
+    pv_taxonomyfile file(path.c_str(), nullptr);
+    file.setFileName(out.c_str());
+    if (!file.save_file()) return std::string(kNotSaved);
+    return TempFolder::read(out);
+  });
+}
+
+TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {
+  TempFolder folder;
+  pv_datfile file(folder.write("parvex.dat", kOddWww).c_str(), 0, nullptr);
+  const halvorn::pv_wwwoptions* www = file.getWWWOptions();
+  ASSERT_NE(www->getSeqEntryByName("NCBInr"), nullptr);
+  EXPECT_EQ(www->getSeqEntryByName("NCBInr")->getParseRule(), 1);
+  ASSERT_NE(www->getRepEntryByName("db:x"), nullptr);
+  EXPECT_EQ(www->getNumberOfEntries(), 5);
+  // The first NCBInr_SEQ line takes the canonical value of the last entry of that line name.
+  const std::string saved = halvorn_test::savedText(folder, file);
+  EXPECT_EQ(saved,
+            "WWW\n"
+            "NCBInr_SEQUENCE\t\"1\"\t\"localhost\"\t\"80\"\t\"/p\"\n"
+            "db:x_REP\t\"2\"\t\"localhost\"\t\"80\"\t\"/r\"\n"
+            "NCBInr_SEQ   \"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
+            "ncbinr_SEQ\t\"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
+            "Bad_TYPE\t\"1\"\t\"h\"\t\"1\"\t\"/t\"\n"
+            "# indented comment\n"
+            "\n"
+            "EST_human_REP\t\"5\"\t\"h\"\t\"80\"\t\"/u\"\n"
+            "end\n");
+}
+
+}  // namespace
