@@ -17,6 +17,9 @@ pv_xml_dom_parser::pv_xml_dom_parser(pv_xml_error_reporter& reporter, const std:
   setDisableDefaultEntityResolution(true);
   setLoadExternalDTD(false);
   setCreateEntityReferenceNodes(false);
+  // Comments and white space between elements are never read: not building them saves time.
+  setCreateCommentNodes(false);
+  setIncludeIgnorableWhitespace(false);
   setDoNamespaces(namespaces);
   setDoSchema(namespaces);
   setValidationSchemaFullChecking(namespaces);

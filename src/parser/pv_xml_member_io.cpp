@@ -54,6 +54,14 @@ void pv_xml_member_reader::textChild(const char* name, pv_xml_value<std::string>
   ok_ = h_.isValid();
 }
 
+void pv_xml_member_reader::textList(const char* name, std::vector<std::string>& member) {
+  member.clear();
+  if (!ok_) return;
+  const pv_xml_child_cursor children = h_.getChildren(e_, name);
+  for (int i = children.first(); !children.atEnd(i); children.next(i)) member.push_back(h_.getText(children.item(i)));
+  ok_ = h_.isValid();
+}
+
 // ---- writer ----
 
 void pv_xml_member_writer::setAttribute(const char* name, const std::string& text) {
@@ -86,6 +94,14 @@ void pv_xml_member_writer::textChild(const char* name, const pv_xml_value<std::s
   const pv_xml_element child = h_.appendChildElement(e_, name);
   if (!child.isNull()) h_.setText(child, member.get().c_str());
   ok_ = !child.isNull() && h_.isValid();
+}
+
+void pv_xml_member_writer::textList(const char* name, const std::vector<std::string>& member) {
+  for (std::size_t i = 0; ok_ && i < member.size(); ++i) {
+    const pv_xml_element child = h_.appendChildElement(e_, name);
+    if (!child.isNull()) h_.setText(child, member[i].c_str());
+    ok_ = !child.isNull() && h_.isValid();
+  }
 }
 
 // ---- validation ----

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pv_xml_dom_helper.h"
 #include "pv_xml_number_text.h"
@@ -57,15 +58,16 @@ class pv_xml_member_reader {
     ok_ = h_.isValid();
   }
 
-  template <class T>
-  void list(const char* name, pv_xml_owned_list<T>& member) {
+  // `form...`: further arguments of the children's readElement.
+  template <class T, class... Form>
+  void list(const char* name, pv_xml_owned_list<T>& member, Form... form) {
     member.clear();
     if (!ok_) return;
     const pv_xml_child_cursor children = h_.getChildren(e_, name);
     for (int i = children.first(); ok_ && !children.atEnd(i); children.next(i)) {
       const pv_xml_element item = children.item(i);
       std::unique_ptr<T> child(new T);
-      if (item.isNull() || !child->readElement(h_, item)) {
+      if (item.isNull() || !child->readElement(h_, item, form...)) {
         ok_ = false;
         return;
       }
@@ -73,6 +75,8 @@ class pv_xml_member_reader {
     }
     ok_ = ok_ && h_.isValid();
   }
+  // The texts of every child element of that name.
+  void textList(const char* name, std::vector<std::string>& member);
 
  private:
   bool present(const char* name);
@@ -100,16 +104,17 @@ class pv_xml_member_writer {
     writeChild(name, *member.get());
   }
 
-  template <class T>
-  void list(const char* name, const pv_xml_owned_list<T>& member) {
-    for (int i = 0; ok_ && i < member.count(); ++i) writeChild(name, *member.get(i));
+  template <class T, class... Form>
+  void list(const char* name, const pv_xml_owned_list<T>& member, Form... form) {
+    for (int i = 0; ok_ && i < member.count(); ++i) writeChild(name, *member.get(i), form...);
   }
+  void textList(const char* name, const std::vector<std::string>& member);
 
  private:
-  template <class T>
-  void writeChild(const char* name, const T& child) {
+  template <class T, class... Form>
+  void writeChild(const char* name, const T& child, Form... form) {
     const pv_xml_element element = h_.appendChildElement(e_, name);
-    ok_ = !element.isNull() && h_.isValid() && child.writeElement(h_, element) && h_.isValid();
+    ok_ = !element.isNull() && h_.isValid() && child.writeElement(h_, element, form...) && h_.isValid();
   }
   void setAttribute(const char* name, const std::string& text);
 

@@ -20,6 +20,7 @@ class pv_xml_owned_child {
 
   bool have() const { return have_; }
   const T* get() const { return child_.get(); }
+  T* getMutable() { return child_.get(); }
   void set(const T* child) {
     if (child == nullptr) return drop();
     if (child == child_.get()) {

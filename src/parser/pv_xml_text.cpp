@@ -1,5 +1,6 @@
 #include "pv_xml_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,12 @@ bool extractInt(const std::string& text, int32_t& value) {
 
 bool isTrueText(const std::string& text) {
   return equalsNoCase(text, "true") || text == "1" || equalsNoCase(text, "yes");
+}
+
+bool lessNoCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return lower(x) < lower(y); });
 }
 
 bool equalsNoCase(const std::string& a, const char* b) {

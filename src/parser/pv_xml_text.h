@@ -29,6 +29,9 @@ bool extractInt(const std::string& text, int32_t& value);
 // True for "true", "1" or "yes" in any letter case.
 bool isTrueText(const std::string& text);
 
+// ASCII case-insensitive order, character by character.
+bool lessNoCase(const std::string& a, const std::string& b);
+
 // ASCII case-insensitive equality.
 bool equalsNoCase(const std::string& a, const char* b);
 

@@ -15,6 +15,8 @@ class pv_xml_value {
     value_ = value;
     have_ = true;
   }
+  // A new value; the have flag keeps its state.
+  void replace(const T& value) { value_ = value; }
   void drop() {
     value_ = default_;
     have_ = false;
