@@ -22,18 +22,6 @@ class pv_umod_composition : public pv_xml_element_class<pv_umod_composition>, pu
   std::string getSchemaType() const override { return "umod:composition_t"; }
 
   PV_XML_TEXT_ACCESSORS(CompositionString, composition_, "xs:string")
-  PV_XML_DOUBLE_ACCESSORS(AvgeMass, avgeMass_, "xs:double")
-  PV_XML_DOUBLE_ACCESSORS(MonoMass, monoMass_, "xs:double")
-
-  // Masses from element masses (see sumMasses); the have flags keep their state.
-  template <class Lookup>
-  void computeMasses(Lookup massesOf) {
-    double mono = 0.0;
-    double average = 0.0;
-    sumMasses(massesOf, mono, average);
-    monoMass_.replace(mono);
-    avgeMass_.replace(average);
-  }
 
  private:
   friend class pv_xml_members;
@@ -46,8 +34,6 @@ class pv_umod_composition : public pv_xml_element_class<pv_umod_composition>, pu
   }
 
   pv_xml_value<std::string> composition_;
-  pv_xml_value<double> avgeMass_;
-  pv_xml_value<double> monoMass_;
 };
 
 }  // namespace halvorn

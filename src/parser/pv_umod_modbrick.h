@@ -21,18 +21,6 @@ class pv_umod_modbrick : public pv_xml_element_class<pv_umod_modbrick>, public p
 
   PV_XML_TEXT_ACCESSORS(Title, title_, "xs:string")
   PV_XML_TEXT_ACCESSORS(FullName, fullName_, "xs:string")
-  PV_XML_DOUBLE_ACCESSORS(AvgeMass, avgeMass_, "xs:double")
-  PV_XML_DOUBLE_ACCESSORS(MonoMass, monoMass_, "xs:double")
-
-  // Masses from element masses (see sumMasses); the have flags keep their state.
-  template <class Lookup>
-  void computeMasses(Lookup massesOf) {
-    double mono = 0.0;
-    double average = 0.0;
-    sumMasses(massesOf, mono, average);
-    monoMass_.replace(mono);
-    avgeMass_.replace(average);
-  }
 
  private:
   friend class pv_xml_members;
@@ -47,8 +35,6 @@ class pv_umod_modbrick : public pv_xml_element_class<pv_umod_modbrick>, public p
 
   pv_xml_value<std::string> title_;
   pv_xml_value<std::string> fullName_;
-  pv_xml_value<double> avgeMass_;
-  pv_xml_value<double> monoMass_;
 };
 
 }  // namespace halvorn

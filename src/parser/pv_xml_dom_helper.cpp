@@ -126,25 +126,21 @@ bool readWholeFile(const char* fileName, std::string& bytes) {
 
 }  // namespace
 
-bool pv_xml_dom_helper::parseFile(const char* fileName, const char* schemaLocation) {
+bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaLocation, bool always) {
   std::string bytes;
   if (!readWholeFile(fileName, bytes)) {
     parser_.reset();
     reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - cannot open the file");
     return false;
   }
-  return parseMemory(fileName, schemaLocation, bytes.data(), bytes.size(), true, true);
+  return parseMemory(fileName, schemaLocation, bytes.data(), bytes.size(), true, always);
 }
 
-bool pv_xml_dom_helper::parseFileNoLocation(const char* fileName) {
-  std::string bytes;
-  if (!readWholeFile(fileName, bytes)) {
-    parser_.reset();
-    reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - cannot open the file");
-    return false;
-  }
-  return parseMemory(fileName, nullptr, bytes.data(), bytes.size(), true, false);
+bool pv_xml_dom_helper::parseFile(const char* fileName, const char* schemaLocation) {
+  return parseWholeFile(fileName, schemaLocation, true);
 }
+
+bool pv_xml_dom_helper::parseFileNoLocation(const char* fileName) { return parseWholeFile(fileName, nullptr, false); }
 
 bool pv_xml_dom_helper::parseBuffer(const char* bufferId, const char* buffer, int length) {
   return parseMemory(bufferId, nullptr, buffer, length < 0 ? 0 : static_cast<std::size_t>(length), false, false);
@@ -158,71 +154,56 @@ bool pv_xml_dom_helper::parseBufferWithSchema(const char* bufferId, const char* 
 
 // ---- building ----
 
-pv_xml_element pv_xml_dom_helper::createDocument(const char* rootName, const char* namespaceUri,
-                                                 const char* prefix, const char* schemaLocation,
-                                                 const char* majorVersion, const char* minorVersion) {
+pv_xml_element pv_xml_dom_helper::create(const std::function<void(xercesc::DOMImplementation*)>& build) {
   releaseCreated();
   if (!platformReady_) return pv_xml_element();
   bool outOfMemory = false;
-  const std::string failure = attempt(
-      [&] {
-        xercesc::DOMImplementation* core = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
-        const bool prefixed = !emptyText(prefix);
-        const std::string qualified = prefixed ? std::string(prefix) + ":" + rootName : std::string(rootName);
-        const std::u16string uri = toUtf16(namespaceUri);
-        created_ = prefixed ? core->createDocument(uri.c_str(), toUtf16(qualified).c_str(), nullptr)
-                            : core->createDocument(nullptr, toUtf16(qualified).c_str(), nullptr);
-        xercesc::DOMElement* root = created_->getDocumentElement();
-        root->setAttributeNS(kXmlnsNamespace, u"xmlns:xsi", kXsiNamespace);
-        root->setAttributeNS(kXsiNamespace, u"xsi:schemaLocation", toUtf16(schemaLocation).c_str());
-        if (prefixed) {
-          root->setAttributeNS(kXmlnsNamespace, toUtf16(std::string("xmlns:") + prefix).c_str(), uri.c_str());
-        } else {
-          root->setAttribute(u"xmlns", uri.c_str());
-        }
-        root->setAttribute(u"majorVersion", toUtf16(majorVersion).c_str());
-        root->setAttribute(u"minorVersion", toUtf16(minorVersion).c_str());
-      },
-      outOfMemory);
+  const std::string failure =
+      attempt([&] { build(xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core")); }, outOfMemory);
   if (reportFailure(failure, outOfMemory) || created_ == nullptr) return pv_xml_element();
   return pv_xml_element(created_->getDocumentElement());
 }
 
+pv_xml_element pv_xml_dom_helper::createDocument(const char* rootName, const char* namespaceUri,
+                                                 const char* prefix, const char* schemaLocation,
+                                                 const char* majorVersion, const char* minorVersion) {
+  return create([&](xercesc::DOMImplementation* core) {
+    const bool prefixed = !emptyText(prefix);
+    const std::string qualified = prefixed ? std::string(prefix) + ":" + rootName : std::string(rootName);
+    const std::u16string uri = toUtf16(namespaceUri);
+    created_ = core->createDocument(prefixed ? uri.c_str() : nullptr, toUtf16(qualified).c_str(), nullptr);
+    xercesc::DOMElement* root = created_->getDocumentElement();
+    root->setAttributeNS(kXmlnsNamespace, u"xmlns:xsi", kXsiNamespace);
+    root->setAttributeNS(kXsiNamespace, u"xsi:schemaLocation", toUtf16(schemaLocation).c_str());
+    if (prefixed) {
+      root->setAttributeNS(kXmlnsNamespace, toUtf16(std::string("xmlns:") + prefix).c_str(), uri.c_str());
+    } else {
+      root->setAttribute(u"xmlns", uri.c_str());
+    }
+    root->setAttribute(u"majorVersion", toUtf16(majorVersion).c_str());
+    root->setAttribute(u"minorVersion", toUtf16(minorVersion).c_str());
+  });
+}
+
 pv_xml_element pv_xml_dom_helper::createDocumentNoNamespace(const char* rootName, const char* schemaLocation) {
-  releaseCreated();
-  if (!platformReady_) return pv_xml_element();
-  bool outOfMemory = false;
-  const std::string failure = attempt(
-      [&] {
-        xercesc::DOMImplementation* core = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
-        created_ = core->createDocument(nullptr, toUtf16(rootName).c_str(), nullptr);
-        if (emptyText(schemaLocation)) return;
-        xercesc::DOMElement* root = created_->getDocumentElement();
-        root->setAttributeNS(kXmlnsNamespace, u"xmlns:xsi", kXsiNamespace);
-        root->setAttributeNS(kXsiNamespace, u"xsi:noNamespaceSchemaLocation", toUtf16(schemaLocation).c_str());
-      },
-      outOfMemory);
-  if (reportFailure(failure, outOfMemory) || created_ == nullptr) return pv_xml_element();
-  return pv_xml_element(created_->getDocumentElement());
+  return create([&](xercesc::DOMImplementation* core) {
+    created_ = core->createDocument(nullptr, toUtf16(rootName).c_str(), nullptr);
+    if (emptyText(schemaLocation)) return;
+    xercesc::DOMElement* root = created_->getDocumentElement();
+    root->setAttributeNS(kXmlnsNamespace, u"xmlns:xsi", kXsiNamespace);
+    root->setAttributeNS(kXsiNamespace, u"xsi:noNamespaceSchemaLocation", toUtf16(schemaLocation).c_str());
+  });
 }
 
 pv_xml_element pv_xml_dom_helper::createDocumentWithDoctype(const char* rootName, const char* doctypeName,
                                                             const char* systemId) {
-  releaseCreated();
-  if (!platformReady_) return pv_xml_element();
-  bool outOfMemory = false;
-  const std::string failure = attempt(
-      [&] {
-        xercesc::DOMImplementation* core = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
-        xercesc::DOMDocumentType* doctype = nullptr;
-        if (!emptyText(doctypeName)) {
-          doctype = core->createDocumentType(toUtf16(doctypeName).c_str(), nullptr, toUtf16(systemId).c_str());
-        }
-        created_ = core->createDocument(nullptr, toUtf16(rootName).c_str(), doctype);
-      },
-      outOfMemory);
-  if (reportFailure(failure, outOfMemory) || created_ == nullptr) return pv_xml_element();
-  return pv_xml_element(created_->getDocumentElement());
+  return create([&](xercesc::DOMImplementation* core) {
+    xercesc::DOMDocumentType* doctype = nullptr;
+    if (!emptyText(doctypeName)) {
+      doctype = core->createDocumentType(toUtf16(doctypeName).c_str(), nullptr, toUtf16(systemId).c_str());
+    }
+    created_ = core->createDocument(nullptr, toUtf16(rootName).c_str(), doctype);
+  });
 }
 
 // ---- writing ----

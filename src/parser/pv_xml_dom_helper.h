@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
+class DOMImplementation;
 class DOMNode;
 class InputSource;
 XERCES_CPP_NAMESPACE_END
@@ -108,6 +110,9 @@ class pv_xml_dom_helper {
 
  private:
   bool parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces, bool always);
+  bool parseWholeFile(const char* fileName, const char* schemaLocation, bool always);
+  // Replaces the created document by what `build` creates; the root, or null on failure.
+  pv_xml_element create(const std::function<void(xercesc::DOMImplementation*)>& build);
   bool parseMemory(const char* bufferId, const char* schemaLocation, const char* buffer, std::size_t length,
                    bool namespaces, bool always);
   // Serialises the created document into `text`; "" or the text of an exception.
