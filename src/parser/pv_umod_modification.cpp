@@ -44,26 +44,6 @@ bool appendPosition(const pv_umod_specificity& s, std::string& name, std::string
 
 }  // namespace
 
-std::string pv_umod_modification::getAltName(int index) const {
-  return index >= 0 && index < getNumberOfAltNames() ? altNames_[index] : std::string();
-}
-
-bool pv_umod_modification::updateAltName(int index, const char* name) {
-  if (index < 0 || index >= getNumberOfAltNames() || name == nullptr) return false;
-  altNames_[index] = name;
-  return true;
-}
-
-bool pv_umod_modification::deleteAltName(int index) {
-  if (index < 0 || index >= getNumberOfAltNames()) return false;
-  altNames_.erase(altNames_.begin() + index);
-  return true;
-}
-
-void pv_umod_modification::appendAltName(const char* name) {
-  if (name != nullptr) altNames_.push_back(name);
-}
-
 std::vector<pv_umod_modification::ModFileName> pv_umod_modification::modFileNames(unsigned flags, bool selectAll,
                                                                                  bool sortSites) const {
   std::list<const pv_umod_specificity*> work;

@@ -41,14 +41,7 @@ class pv_umod_modification : public pv_xml_element_class<pv_umod_modification> {
   PV_XML_TEXT_ACCESSORS(DateTimePosted, dateTimePosted_, "xs:string")
   PV_XML_TEXT_ACCESSORS(DateTimeModified, dateTimeModified_, "xs:string")
 
-  // Alternative names ("umod:alt_name" texts); get gives "" outside the list.
-  int getNumberOfAltNames() const { return static_cast<int>(altNames_.size()); }
-  std::string getAltName(int index) const;
-  bool updateAltName(int index, const char* name);
-  bool deleteAltName(int index);
-  void appendAltName(const char* name);
-  void clearAltNames() { altNames_.clear(); }
-  std::string getAltNameSchemaType() const { return "xs:string"; }
+  PV_XML_TEXT_LIST_ACCESSORS(AltName, AltNames, altNames_, "xs:string")
 
   // The modifications-file names of the specificities that `flags` selects, sorted ignoring case.
   std::vector<std::string> getModFileList(unsigned flags) const;

@@ -73,3 +73,41 @@
   }                                                                                                  \
   void append##Stem(const Type* value) { member.append(value); }                                     \
   void clear##Plural() { member.clear(); }
+
+// An owned list whose entries have a name (getName): get/update/delete<Stem>ByNumber and
+// ByName (first name equal ignoring case), getNumberOf<Plural>, append<Stem>, clear<Plural>,
+// get<Stem>SchemaType.
+#define PV_XML_NAMED_LIST_ACCESSORS(Stem, Plural, Type, member, schemaType)                          \
+  int getNumberOf##Plural() const { return member.count(); }                                         \
+  const Type* get##Stem##ByNumber(int index) const { return member.get(index); }                     \
+  const Type* get##Stem##ByName(const char* name) const { return member.getByName(name, &Type::getName); } \
+  bool update##Stem##ByNumber(int index, const Type* value) { return member.update(index, value); } \
+  bool update##Stem##ByName(const char* name, const Type* value) {                                   \
+    return member.update(member.indexOfName(name, &Type::getName), value);                           \
+  }                                                                                                  \
+  bool delete##Stem##ByNumber(int index) { return member.remove(index); }                            \
+  bool delete##Stem##ByName(const char* name) { return member.remove(member.indexOfName(name, &Type::getName)); } \
+  void append##Stem(const Type* value) { member.append(value); }                                     \
+  void clear##Plural() { member.clear(); }                                                           \
+  std::string get##Stem##SchemaType() const { return schemaType; }
+
+// A list of texts (a std::vector<std::string> member): getNumberOf<Plural>, get<Stem> (""
+// outside the list), append<Stem>, update<Stem>, delete<Stem>, clear<Plural>, schema type.
+#define PV_XML_TEXT_LIST_ACCESSORS(Stem, Plural, member, schemaType)                              \
+  int getNumberOf##Plural() const { return static_cast<int>(member.size()); }                     \
+  std::string get##Stem(int index) const {                                                        \
+    return index >= 0 && index < getNumberOf##Plural() ? member[index] : std::string();           \
+  }                                                                                               \
+  void append##Stem(const char* value) { member.push_back(value == nullptr ? "" : value); }       \
+  bool update##Stem(int index, const char* value) {                                               \
+    if (index < 0 || index >= getNumberOf##Plural() || value == nullptr) return false;            \
+    member[index] = value;                                                                        \
+    return true;                                                                                  \
+  }                                                                                               \
+  bool delete##Stem(int index) {                                                                  \
+    if (index < 0 || index >= getNumberOf##Plural()) return false;                                \
+    member.erase(member.begin() + index);                                                         \
+    return true;                                                                                  \
+  }                                                                                               \
+  void clear##Plural() { member.clear(); }                                                        \
+  std::string get##Stem##SchemaType() const { return schemaType; }

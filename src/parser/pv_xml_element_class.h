@@ -15,11 +15,13 @@ class pv_xml_schema;
 // in visitMembers (pv_xml_member_io.h) and names its schema type in getSchemaType:
 // copyFrom (a deep copy, as C's copy assignment makes it), defaultValues, the shallow and
 // deep checks against a loaded schema, and the element read and write (internal to the
-// library: the file classes and holders call them).
-template <class C>
-class pv_xml_element_class : public pv_xml_IValidatable {
+// library: the file classes and holders call them). Base is pv_xml_IValidatable, or the
+// element class that gives C its first members (such as a parameter list), in which case
+// C's visitMembers lists Base's members too.
+template <class C, class Base>
+class pv_xml_element_subclass : public Base {
  public:
-  virtual ~pv_xml_element_class() = default;
+  virtual ~pv_xml_element_subclass() = default;
 
   void copyFrom(const C* other) {
     if (other != nullptr && other != this) self() = *other;
@@ -44,5 +46,8 @@ class pv_xml_element_class : public pv_xml_IValidatable {
   C& self() { return static_cast<C&>(*this); }
   const C& self() const { return static_cast<const C&>(*this); }
 };
+
+template <class C>
+using pv_xml_element_class = pv_xml_element_subclass<C, pv_xml_IValidatable>;
 
 }  // namespace halvorn

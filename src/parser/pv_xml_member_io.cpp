@@ -54,6 +54,21 @@ void pv_xml_member_reader::textChild(const char* name, pv_xml_value<std::string>
   ok_ = h_.isValid();
 }
 
+void pv_xml_member_reader::intTextChild(const char* name, pv_xml_value<int32_t>& member) {
+  member.drop();
+  if (!ok_ || h_.countChildElements(e_, name) <= 0) return;
+  const pv_xml_element child = h_.getChildElement(e_, name, 0);
+  ok_ = h_.isValid();
+  if (ok_) member.set(h_.getIntText(child));
+}
+
+void pv_xml_member_reader::content(std::string& member) {
+  member.clear();
+  if (!ok_) return;
+  member = h_.getText(e_);
+  ok_ = h_.isValid();
+}
+
 void pv_xml_member_reader::textList(const char* name, std::vector<std::string>& member) {
   member.clear();
   if (!ok_) return;
@@ -94,6 +109,19 @@ void pv_xml_member_writer::textChild(const char* name, const pv_xml_value<std::s
   const pv_xml_element child = h_.appendChildElement(e_, name);
   if (!child.isNull()) h_.setText(child, member.get().c_str());
   ok_ = !child.isNull() && h_.isValid();
+}
+
+void pv_xml_member_writer::intTextChild(const char* name, const pv_xml_value<int32_t>& member) {
+  if (!ok_ || !member.have()) return;
+  const pv_xml_element child = h_.appendChildElement(e_, name);
+  if (!child.isNull()) h_.setIntText(child, member.get());
+  ok_ = !child.isNull() && h_.isValid();
+}
+
+void pv_xml_member_writer::content(const std::string& member) {
+  if (!ok_) return;
+  h_.setText(e_, member.c_str());
+  ok_ = h_.isValid();
 }
 
 void pv_xml_member_writer::textList(const char* name, const std::vector<std::string>& member) {

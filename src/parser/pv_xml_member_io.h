@@ -28,7 +28,8 @@ class pv_xml_schema;
 //   given; bools read true for "true", "1" or "yes" in any case, written "true"/"false";
 //   number texts (pv_xml_number_text) keep the text read when it starts with a number and
 //   stay absent otherwise, without error.
-// - textChild: an optional child element whose text is the value.
+// - textChild: an optional child element whose text is the value (intTextChild: read as
+//   an int without error); content: the element's own text (always written).
 // - object: an optional child element object (the first child of that name).
 // - list: every child element of that name, in document order.
 // Every member is reset before it is read; only present members are written. The first
@@ -44,6 +45,10 @@ class pv_xml_member_reader {
   void attribute(const char* name, pv_xml_value<bool>& member);
   void attribute(const char* name, pv_xml_number_text& member);
   void textChild(const char* name, pv_xml_value<std::string>& member);
+  // A child whose text is read as getIntText does: no error, 0 for a text that is no number.
+  void intTextChild(const char* name, pv_xml_value<int32_t>& member);
+  // The element's own text, held without a have flag.
+  void content(std::string& member);
 
   template <class T>
   void object(const char* name, pv_xml_owned_child<T>& member) {
@@ -97,6 +102,9 @@ class pv_xml_member_writer {
   void attribute(const char* name, const pv_xml_value<bool>& member);
   void attribute(const char* name, const pv_xml_number_text& member);
   void textChild(const char* name, const pv_xml_value<std::string>& member);
+  void intTextChild(const char* name, const pv_xml_value<int32_t>& member);
+  // Always written, an empty text too.
+  void content(const std::string& member);
 
   template <class T>
   void object(const char* name, const pv_xml_owned_child<T>& member) {
