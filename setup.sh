@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libxerces-c-dev libminizip-dev libcurl4-openssl-dev uuid-dev libboost-dev
   python3 libxml2-utils libgsf-bin python3-olefile python3-numpy python3-scipy openssl ca-certificates unzip
-  topp libpwiz-tools
+  topp openms-common libpwiz-tools
 )
 
 missing=()

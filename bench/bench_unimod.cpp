@@ -1,0 +1,93 @@
+// Reading the public Unimod file with schema validation, against xmllint validating the same
+// file with the same schema. Goal: the read takes under 0.5 s. After the benchmarks the
+// program prints the best time of each and their ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pv_umod_configfile.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kPublicFile = "/usr/share/openms/CHEMISTRY/unimod.xml";
+const char* const kXmllint = "/usr/bin/xmllint";
+
+std::string schemaPath() { return std::string(HALVORN_BIN_DIR) + "/schemas/unimod_2.xsd"; }
+
+bool readUnimod() {
+  halvorn::pv_umod_configfile file(kPublicFile, schemaPath().c_str(), nullptr);
+  return file.isValid() && file.getNumberOfModifications() > 0;
+}
+
+// xmllint --noout --schema, run without a shell, its output discarded.
+bool runXmllint() {
+  const std::string schema = schemaPath();
+  std::vector<std::string> args = {kXmllint, "--noout", "--nonet", "--schema", schema, kPublicFile};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, kXmllint, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool available() { return ::access(kPublicFile, R_OK) == 0 && ::access(schemaPath().c_str(), R_OK) == 0; }
+
+void BM_ReadUnimodFile(benchmark::State& state) {
+  if (!available()) return state.SkipWithError("the public Unimod file or the schema is missing");
+  for (auto _ : state) {
+    if (!readUnimod()) state.SkipWithError("read failed");
+  }
+}
+BENCHMARK(BM_ReadUnimodFile)->Unit(benchmark::kMillisecond);
+
+void BM_XmllintUnimodFile(benchmark::State& state) {
+  if (!available() || ::access(kXmllint, X_OK) != 0) return state.SkipWithError("xmllint or the file is missing");
+  for (auto _ : state) {
+    if (!runXmllint()) state.SkipWithError("xmllint failed");
+  }
+}
+BENCHMARK(BM_XmllintUnimodFile)->Unit(benchmark::kMillisecond);
+
+// The best of five runs, in seconds.
+template <class Run>
+double bestOfFive(Run run) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!available() || ::access(kXmllint, X_OK) != 0) return 0;
+  const double ours = bestOfFive(readUnimod);
+  const double xmllint = bestOfFive(runXmllint);
+  std::printf("read_file %.3f s (goal < 0.5 s), xmllint %.3f s, ratio %.2f\n", ours, xmllint, ours / xmllint);
+  return 0;
+}

@@ -1,0 +1,36 @@
+#include "pv_umod_neutralloss.h"
+
+#include "pv_xml_member_io.h"
+
+namespace halvorn {
+
+void pv_umod_neutralloss::copyFrom(const pv_umod_neutralloss* other) {
+  if (other != nullptr && other != this) *this = *other;
+}
+
+void pv_umod_neutralloss::defaultValues() { *this = pv_umod_neutralloss(); }
+
+std::string pv_umod_neutralloss::validateShallow(const pv_xml_schema* schema) const {
+  return pv_xml_members::validate(*this, schema, false);
+}
+
+std::string pv_umod_neutralloss::validateDeep(const pv_xml_schema* schema) const {
+  return pv_xml_members::validate(*this, schema, true);
+}
+
+bool pv_umod_neutralloss::readElement(pv_xml_dom_helper& helper, pv_xml_element element, const char* form) {
+  flag_.drop();
+  if (!pv_umod_composition::readElement(helper, element)) return false;
+  pv_xml_member_reader reader(helper, element);
+  reader.attribute(form, flag_);
+  return reader.ok();
+}
+
+bool pv_umod_neutralloss::writeElement(pv_xml_dom_helper& helper, pv_xml_element element, const char* form) const {
+  if (!pv_umod_composition::writeElement(helper, element)) return false;
+  pv_xml_member_writer writer(helper, element);
+  writer.attribute(form, flag_);
+  return writer.ok();
+}
+
+}  // namespace halvorn

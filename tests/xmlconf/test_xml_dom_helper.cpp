@@ -1,0 +1,349 @@
+// The XML document helper: children, fields, text forms, documents, errors and safety.
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "pv_errs.h"
+#include "pv_xml_dom_helper.h"
+#include "xmlconf_support.h"
+
+using halvorn::pv_errs;
+using halvorn::pv_xml_dom_helper;
+using halvorn::pv_xml_element;
+using xmlconf_test::TempFolder;
+
+namespace {
+
+const char* const kNamespace = "http://example.org/xmlns/schema/test_1";
+
+bool parse(pv_xml_dom_helper& helper, const std::string& text) {
+  return helper.parseBuffer("test.xml", text.c_str(), static_cast<int>(text.size()));
+}
+
+// A schema of one root "r" holding integer "v" children, in the test namespace.
+std::string integerSchema() {
+  return std::string("<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" ") +
+         "targetNamespace=\"" + kNamespace + "\" elementFormDefault=\"qualified\">\n" +
+         "<xs:element name=\"r\"><xs:complexType><xs:sequence>\n"
+         "<xs:element name=\"v\" type=\"xs:integer\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>\n"
+         "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+}
+
+std::string integerDocument(const std::string& values, const std::string& hint) {
+  return std::string("<?xml version=\"1.0\"?>\n<r xmlns=\"") + kNamespace +
+         "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + kNamespace + " " +
+         hint + "\">" + values + "</r>\n";
+}
+
+}  // namespace
+
+TEST(XmlDomHelper, ChildrenAreMatchedByTagAsWrittenAndCountOnlyElements) {
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ASSERT_TRUE(parse(helper,
+                    "<r><umod:mod/><!-- c --><?pi x?>text<umod:mod/><umod:mod/>"
+                    "<umod:elements/><a x=\"attr\"><x>child</x></a></r>"));
+  const pv_xml_element root = helper.getRootElement();
+  EXPECT_EQ(helper.countChildElements(pv_xml_element(), ""), -1);
+  EXPECT_EQ(helper.countChildElements(root, ""), 5);
+  EXPECT_EQ(helper.countChildElements(root, "umod:mod"), 3);
+  EXPECT_EQ(helper.countChildElements(root, "elements"), 0);
+  EXPECT_EQ(helper.countChildElements(root, "umod:elements"), 1);
+
+  EXPECT_FALSE(helper.hasChildElement(root, "umod:mod", 3));
+  EXPECT_EQ(errs.getNumberOfErrors(), 0);
+  EXPECT_TRUE(helper.getChildElement(root, "umod:mod", 3).isNull());
+  EXPECT_EQ(errs.getLastErrorString(), "Cannot find umod:mod element");
+  EXPECT_TRUE(helper.getChildElement(pv_xml_element(), "umod:mod", 0).isNull());
+  EXPECT_EQ(errs.getNumberOfErrors(), 1);
+
+  pv_errs fieldErrs;
+  pv_xml_dom_helper fields(&fieldErrs);
+  ASSERT_TRUE(parse(fields, "<r><a x=\"attr\"><x>child</x><y>7</y></a></r>"));
+  const pv_xml_element a = fields.getChildElement(fields.getRootElement(), "a", 0);
+  EXPECT_EQ(fields.getFieldString(a, "x", true, "d"), "attr");
+  EXPECT_EQ(fields.getFieldInt(a, "y", true, 0), 7);
+  EXPECT_EQ(fields.getFieldString(a, "z", false, "d"), "d");
+  EXPECT_EQ(fieldErrs.getNumberOfErrors(), 0);
+}
+
+TEST(XmlDomHelper, NumberFieldsReadAsScanfDoes) {
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ASSERT_TRUE(parse(helper, "<r a=\"abc\" b=\"12abc\" c=\"2.5\"/>"));
+  const pv_xml_element root = helper.getRootElement();
+  EXPECT_EQ(helper.getFieldInt(root, "b", false, 7), 12);
+  EXPECT_EQ(helper.getFieldInt(root, "c", false, 7), 2);
+  EXPECT_DOUBLE_EQ(helper.getFieldDouble(root, "c", false, 7.0), 2.5);
+  EXPECT_EQ(helper.getFieldInt(root, "number", false, 7), 7);
+  EXPECT_EQ(errs.getNumberOfErrors(), 0);
+
+  pv_errs bad;
+  pv_xml_dom_helper badHelper(&bad);
+  ASSERT_TRUE(parse(badHelper, "<r number=\"abc\"/>"));
+  EXPECT_EQ(badHelper.getFieldInt(badHelper.getRootElement(), "number", false, 7), 7);
+  EXPECT_EQ(bad.getLastError(), 2053);
+  EXPECT_EQ(bad.getLastErrorString(), "Field 'number' contains data in wrong format: abc");
+  EXPECT_EQ(badHelper.getFieldInt(badHelper.getRootElement(), "missing", true, 7), 7);
+  EXPECT_EQ(bad.getLastError(), 2052);
+}
+
+TEST(XmlDomHelper, TextFormsIgnoreTheProcessLocale) {
+  locale_t comma = static_cast<locale_t>(0);
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+    comma = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (comma != static_cast<locale_t>(0)) break;
+  }
+  const locale_t previous = comma != static_cast<locale_t>(0) ? uselocale(comma) : static_cast<locale_t>(0);
+
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  const pv_xml_element root = helper.createDocumentNoNamespace("r", "");
+  helper.setFieldDouble(root, "d", 1.5, true);
+  helper.setFieldBool(root, "t", true, true);
+  helper.setFieldBool(root, "f", false, true);
+  helper.setFieldInt(root, "i", -3, true);
+  EXPECT_EQ(helper.getFieldString(root, "d", true, ""), "1.5000000");
+  EXPECT_EQ(helper.getFieldString(root, "t", true, ""), "1");
+  EXPECT_EQ(helper.getFieldString(root, "f", true, ""), "0");
+  EXPECT_DOUBLE_EQ(helper.getFieldDouble(root, "d", true, 0.0), 1.5);
+
+  struct Case {
+    const char* tag;
+    void (*set)(pv_xml_dom_helper&, pv_xml_element);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"double", [](pv_xml_dom_helper& h, pv_xml_element e) { h.setDoubleText(e, 1.5); }, "1.500000"},
+      {"yes", [](pv_xml_dom_helper& h, pv_xml_element e) { h.setBoolText(e, true); }, "true"},
+      {"no", [](pv_xml_dom_helper& h, pv_xml_element e) { h.setBoolText(e, false); }, "false"},
+      {"int", [](pv_xml_dom_helper& h, pv_xml_element e) { h.setIntText(e, 42); }, "42"},
+  };
+  for (const Case& c : cases) {
+    const pv_xml_element child = helper.appendChildElement(root, c.tag);
+    c.set(helper, child);
+    EXPECT_EQ(helper.getText(child), c.text) << c.tag;
+  }
+  const pv_xml_element number = helper.appendChildElement(root, "n");
+  helper.setText(number, "2.25");
+  EXPECT_FLOAT_EQ(helper.getFloatText(number), 2.25f);
+  EXPECT_TRUE(helper.isValid());
+
+  if (comma != static_cast<locale_t>(0)) {
+    uselocale(previous);
+    freelocale(comma);
+  }
+}
+
+TEST(XmlDomHelper, BoolTextIsTrueOnlyForTrueOneAndYes) {
+  const struct {
+    const char* text;
+    bool expected;
+  } cases[] = {{"TRUE", true}, {"Yes", true}, {"1", true}, {"true", true},
+               {"on", false},  {"2", false},  {"", false}, {"no", false}};
+  for (const auto& c : cases) {
+    pv_errs errs;
+    pv_xml_dom_helper helper(&errs);
+    const std::string text = std::string("<r>") + c.text + "</r>";
+    ASSERT_TRUE(parse(helper, text));
+    EXPECT_EQ(helper.getBoolText(helper.getRootElement()), c.expected) << c.text;
+  }
+}
+
+TEST(XmlDomHelper, CreatedDocumentsAreSavedWithCrLfAndTheirRootAttributesInOrder) {
+  TempFolder folder;
+  const struct {
+    const char* prefix;
+    const char* rootTag;
+    const char* declaration;
+  } cases[] = {{"umod", "<umod:unimod ", "xmlns:umod=\""}, {"", "<unimod ", "xmlns=\""}};
+  for (const auto& c : cases) {
+    pv_errs errs;
+    pv_xml_dom_helper helper(&errs);
+    const std::string location = std::string(kNamespace) + " unimod_2.xsd";
+    const pv_xml_element root = helper.createDocument("unimod", kNamespace, c.prefix, location.c_str(), "2", "0");
+    ASSERT_FALSE(root.isNull());
+    const std::string child = *c.prefix != '\0' ? std::string(c.prefix) + ":elements" : "elements";
+    helper.appendChildElement(helper.appendChildElement(root, child.c_str()), "x");
+    const std::string file = folder.file(std::string("doc_") + c.prefix + ".xml");
+    ASSERT_TRUE(helper.saveFile(file.c_str()));
+
+    const std::string text = TempFolder::read(file);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(text[i - 1], '\r') << "bare line feed at " << i;
+    }
+    const std::size_t start = text.find(c.rootTag);
+    ASSERT_NE(start, std::string::npos) << text;
+    const std::string tag = text.substr(start, text.find('>', start) - start);
+    const char* const order[] = {"xmlns:xsi=\"", "xsi:schemaLocation=\"", c.declaration, "majorVersion=\"2\"",
+                                 "minorVersion=\"0\""};
+    std::size_t last = 0;
+    for (const char* name : order) {
+      const std::size_t at = tag.find(name);
+      ASSERT_NE(at, std::string::npos) << name << " in " << tag;
+      EXPECT_GT(at, last) << name << " out of order in " << tag;
+      last = at;
+    }
+    if (*c.prefix == '\0') EXPECT_EQ(tag.find("xmlns:umod"), std::string::npos);
+    if (!xmlconf_test::haveXmllint()) continue;
+    EXPECT_EQ(xmlconf_test::xmllintProblems(folder, file), "");
+  }
+  if (!xmlconf_test::haveXmllint()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+}
+
+TEST(XmlDomHelper, NonAsciiTextSurvivesParseGetSetAndSave) {
+  const std::string dashed = "Carbamidomethyl \xE2\x80\x93 iodoacetamide";
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ASSERT_TRUE(parse(helper, "<r>" + dashed + "</r>"));
+  EXPECT_EQ(helper.getText(helper.getRootElement()), dashed);
+
+  TempFolder folder;
+  const pv_xml_element root = helper.createDocumentNoNamespace("r", "");
+  helper.setText(root, dashed.c_str());
+  EXPECT_EQ(helper.getText(root), dashed);
+  const std::string file = folder.file("dash.xml");
+  ASSERT_TRUE(helper.saveFile(file.c_str()));
+  EXPECT_NE(TempFolder::read(file).find(dashed), std::string::npos);
+
+  pv_xml_dom_helper again(&errs);
+  ASSERT_TRUE(again.parseFileNoLocation(file.c_str())) << errs.getLastErrorString();
+  EXPECT_EQ(again.getText(again.getRootElement()), dashed);
+}
+
+TEST(XmlDomHelper, RepeatedValidationErrorsAreCombined) {
+  TempFolder folder;
+  const std::string xsd = folder.write("test_1.xsd", integerSchema());
+  const std::string location = std::string(kNamespace) + " " + xsd;
+  const std::string bad = folder.write(
+      "bad.xml", integerDocument("<v>a</v><v>b</v><v>c</v><v>d</v><v>e</v>", "test_1.xsd"));
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  EXPECT_FALSE(helper.parseFile(bad.c_str(), location.c_str()));
+  ASSERT_EQ(xmlconf_test::codesOf(errs), (std::vector<int>{2049, 2049}));
+  EXPECT_EQ(errs.getErrorRepeats(2), 3);
+  const std::string second = errs.getErrorString(2);
+  const std::string tail = " (Error repeated 4 times)";
+  ASSERT_GE(second.size(), tail.size());
+  EXPECT_EQ(second.substr(second.size() - tail.size()), tail);
+  EXPECT_NE(errs.getErrorString(1).find(bad + ": line "), std::string::npos) << errs.getErrorString(1);
+
+  const std::string good = folder.write("good.xml", integerDocument("<v>1</v><v>22</v>", "test_1.xsd"));
+  pv_errs fine;
+  pv_xml_dom_helper okHelper(&fine);
+  EXPECT_TRUE(okHelper.parseFile(good.c_str(), location.c_str())) << fine.getLastErrorString();
+}
+
+TEST(XmlDomHelper, MissingOrMalformedInputIsReportedAndTheHelperStaysInvalid) {
+  TempFolder folder;
+  const std::string missing = folder.file("missing.xml");
+  const std::string malformed = folder.write("malformed.xml", "<r><a></r>");
+  const struct {
+    const std::string* file;
+  } cases[] = {{&missing}, {&malformed}};
+  for (const auto& c : cases) {
+    pv_errs errs;
+    pv_xml_dom_helper helper(&errs);
+    EXPECT_FALSE(helper.parseFileNoLocation(c.file->c_str()));
+    ASSERT_GE(errs.getNumberOfErrors(), 1);
+    EXPECT_EQ(errs.getErrorNumber(1), 2049);
+    const std::string message = errs.getErrorString(1);
+    EXPECT_EQ(message.find("XML library failure with error: " + *c.file + ": line "), 0u) << message;
+    EXPECT_NE(message.find(", col "), std::string::npos);
+    EXPECT_NE(message.find(" - "), std::string::npos);
+    errs.clearAllErrors();
+    EXPECT_FALSE(helper.isValid());
+  }
+}
+
+TEST(XmlDomHelper, DoctypeAndExternalEntitiesAreRefused) {
+  TempFolder folder;
+  const std::string secret = folder.write("secret.txt", "SECRET");
+  const std::string documents[] = {
+      "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret + "\">]><r>&e;</r>",
+      "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r/>",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;</r>",
+  };
+  for (const std::string& text : documents) {
+    for (const bool withSchema : {false, true}) {
+      pv_errs errs;
+      pv_xml_dom_helper helper(&errs);
+      const bool parsed =
+          withSchema ? helper.parseBufferWithSchema("doc.xml", "urn:x x.xsd", text.c_str(), static_cast<int>(text.size()))
+                     : parse(helper, text);
+      EXPECT_FALSE(parsed) << text;
+      ASSERT_EQ(xmlconf_test::codesOf(errs), std::vector<int>{2049}) << text;
+      EXPECT_NE(errs.getErrorString(1).find("DOCTYPE declarations are not allowed"), std::string::npos);
+      errs.clearAllErrors();
+      const pv_xml_element root = helper.getRootElement();
+      if (!root.isNull()) EXPECT_EQ(helper.getText(root).find("SECRET"), std::string::npos);
+    }
+  }
+}
+
+TEST(XmlDomHelper, AnHttpSchemaHintValidatesOfflineAgainstTheLocalSchema) {
+  TempFolder folder;
+  const std::string xsd = folder.write("test_1.xsd", integerSchema());
+  const std::string location = std::string(kNamespace) + " " + xsd;
+  const std::string hint = "http://127.0.0.1:9/xmlns/schema/test_1.xsd";
+  const struct {
+    const char* values;
+    bool valid;
+  } cases[] = {{"<v>1</v>", true}, {"<v>x</v>", false}};
+  for (const auto& c : cases) {
+    const std::string text = integerDocument(c.values, hint);
+    pv_errs errs;
+    pv_xml_dom_helper helper(&errs);
+    EXPECT_EQ(helper.parseBufferWithSchema("doc.xml", location.c_str(), text.c_str(), static_cast<int>(text.size())),
+              c.valid)
+        << errs.getLastErrorString();
+  }
+}
+
+TEST(XmlDomHelper, ValidatingACreatedDocumentRecordsItsFindings) {
+  TempFolder folder;
+  const std::string xsd = folder.write("test_1.xsd", integerSchema());
+  const std::string location = std::string(kNamespace) + " " + xsd;
+  for (const char* value : {"5", "five"}) {
+    pv_errs errs;
+    pv_xml_dom_helper helper(&errs);
+    const pv_xml_element root = helper.createDocument("r", kNamespace, "", location.c_str(), "1", "0");
+    helper.setText(helper.appendChildElement(root, "v"), value);
+    EXPECT_EQ(helper.validateDocument("doc.xml", location.c_str()), "");
+    // The versions are not declared by the test schema, so both documents fail: the
+    // point is that the findings land in the list, naming the document.
+    ASSERT_GE(errs.getNumberOfErrors(), 1);
+    EXPECT_EQ(errs.getErrorString(1).find("XML library failure with error: doc.xml: line "), 0u);
+  }
+}
+
+TEST(XmlDomHelper, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string target = folder.write("keep.xml", "<old/>\n");
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  const pv_xml_element root = helper.createDocumentNoNamespace("r", "");
+  helper.setText(root, "control \x01 character");
+  EXPECT_FALSE(helper.saveFile(target.c_str()));
+  EXPECT_EQ(errs.getErrorNumber(1), 2049);
+  EXPECT_EQ(TempFolder::read(target), "<old/>\n");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename(), "keep.xml");
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+
+  std::string text = "unchanged";
+  pv_errs other;
+  pv_xml_dom_helper buffer(&other);
+  buffer.setText(buffer.createDocumentNoNamespace("r", ""), "fine");
+  EXPECT_EQ(buffer.saveBuffer(text), "");
+  EXPECT_NE(text.find("<r>fine</r>"), std::string::npos) << text;
+}
