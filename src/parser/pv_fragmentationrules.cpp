@@ -1,6 +1,6 @@
 #include "pv_fragmentationrules.h"
 
-#include <charconv>
+#include "pv_number_text.h"
 
 namespace halvorn {
 namespace {
@@ -46,13 +46,6 @@ const series_text kSeries[] = {
 };
 
 bool isSeriesNumber(int n) { return n >= 1 && n <= kLastSeries; }
-
-// One decimal, as "%.1f" gives it, whatever the locale.
-std::string oneDecimal(double value) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 1);
-  return std::string(text, result.ptr);
-}
 
 }  // namespace
 
@@ -147,7 +140,7 @@ void pv_fragmentationrules::setMaxInternalMass(double mass) {
 }
 
 void pv_fragmentationrules::setMassLine(const char* name, double mass) {
-  setPropValStringByName(name, oneDecimal(mass).c_str(), false);
+  setPropValStringByName(name, fixedText(mass, 1).c_str(), false);
 }
 
 bool pv_fragmentationrules::isValid() const {

@@ -1,10 +1,10 @@
 #include "pv_fragrulesfile.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "pv_filesource.h"
 #include "pv_line_scanner.h"
+#include "pv_number_text.h"
 #include "pv_record_file.h"
 #include "pv_text_utils.h"
 
@@ -33,15 +33,6 @@ std::string titleOf(const char* afterKey) {
   const std::size_t last = title.find_last_not_of(" \t");
   title.erase(last == std::string::npos ? 0 : last + 1);
   return title;
-}
-
-// The leading number of `text` as atof reads it: 0.0 when there is none.
-double leadingNumber(const char* text) {
-  while (pv_line_scanner::isSpace(*text)) ++text;
-  if (*text == '+') ++text;
-  double value = 0.0;
-  const auto result = std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-  return result.ec == std::errc() ? value : 0.0;
 }
 
 }  // namespace
@@ -163,9 +154,9 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
         errs_.setError(512, "Invalid number in section");
       }
     } else if (startsNoCase(line, "minInternalMass")) {
-      instrument.setMinInternalMass(leadingNumber(line + 15));
+      instrument.setMinInternalMass(leadingDouble(line + 15));
     } else if (startsNoCase(line, "maxInternalMass")) {
-      instrument.setMaxInternalMass(leadingNumber(line + 15));
+      instrument.setMaxInternalMass(leadingDouble(line + 15));
     }
   }
   if (open) {
