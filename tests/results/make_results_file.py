@@ -3,11 +3,13 @@
 default) or the bracketed form, with every named section, an embedded enzymes file and
 taxonomy file, and query sections with three ion series.
 
-usage: make_results_file.py OUT [--bracketed] [--queries N] [--query-parts M]
-                                [--no-queries-key] [--long-line BYTES] [--total-size BYTES]
+usage: make_results_file.py OUT [--bracketed] [--queries N] [--query-parts M] [--peaks N]
+                                [--no-queries-key] [--peaks N          peaks in each query's "Ions1" (20 by default)
+--long-line BYTES] [--total-size BYTES]
 
 --queries N        the header's "queries" value and, unless --query-parts says otherwise,
                    the number of query sections written
+--peaks N          peaks in each query's "Ions1" (20 by default)
 --long-line BYTES  query 1's "Ions2" and query 2's "Ions1" values are this long
 --total-size BYTES pads the last line (without a final line feed) so that the file has
                    exactly this size
@@ -68,7 +70,7 @@ def sections(args):
     for q in range(1, query_parts + 1):
         lines = ["title=spectrum%%20%d" % q, "charge=2+", "mass_min=100.0", "mass_max=2000.0",
                  "int_min=1.0", "int_max=10000.0", "num_vals=%d" % 20, "num_used=-1"]
-        ions1 = long_ions(args.long_line) if args.long_line and q == 2 else ions(rng, 20)
+        ions1 = long_ions(args.long_line) if args.long_line and q == 2 else ions(rng, args.peaks)
         ions2 = long_ions(args.long_line) if args.long_line and q == 1 else ions(rng, 5)
         lines += ["Ions1=" + ions1, "Ions2=" + ions2, "Ions3=" + ions(rng, 3)]
         parts.append(("query%d" % q, lines))
@@ -100,6 +102,7 @@ def main():
     parser.add_argument("--queries", type=int, default=3)
     parser.add_argument("--query-parts", type=int)
     parser.add_argument("--no-queries-key", action="store_true")
+    parser.add_argument("--peaks", type=int, default=20)
     parser.add_argument("--long-line", type=int, default=0)
     parser.add_argument("--total-size", type=int, default=0)
     args = parser.parse_args()
