@@ -1,0 +1,97 @@
+// Opening a large search results file: construction (reading and indexing) and a pass that
+// reads every query's "Ions1" from disk, each beside `cat FILE > /dev/null` on the same file.
+// The file (100,000 queries, over 200 MB) is generated once per run by the tests' generator.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pv_parvexresfile.h"
+
+extern char** environ;
+
+namespace {
+
+int run(const std::vector<std::string>& args, const char* output) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The generated file, made on first use and removed when the program ends.
+struct LargeFile {
+  std::string folder;
+  std::string path;
+  int64_t size = 0;
+
+  LargeFile() {
+    char name[] = "/tmp/bench_results_XXXXXX";
+    if (mkdtemp(name) == nullptr) return;
+    folder = name;
+    path = folder + "/F1.dat";
+    const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/results/make_results_file.py";
+    if (run({"/usr/bin/python3", generator, path, "--queries", "100000", "--peaks", "120"}, "/dev/null") != 0) return;
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) size = status.st_size;
+  }
+  ~LargeFile() {
+    if (!path.empty()) unlink(path.c_str());
+    if (!folder.empty()) rmdir(folder.c_str());
+  }
+};
+
+const LargeFile& largeFile() {
+  static LargeFile file;
+  return file;
+}
+
+void BM_Construction(benchmark::State& state) {
+  const LargeFile& file = largeFile();
+  if (file.size == 0) return state.SkipWithError("the file could not be generated");
+  for (auto _ : state) {
+    halvorn::pv_parvexresfile results(file.path.c_str(), 0, nullptr);
+    benchmark::DoNotOptimize(results.getNumQueries());
+  }
+  state.SetBytesProcessed(state.iterations() * file.size);
+}
+BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConstructionAndEveryIons1(benchmark::State& state) {
+  const LargeFile& file = largeFile();
+  if (file.size == 0) return state.SkipWithError("the file could not be generated");
+  for (auto _ : state) {
+    halvorn::pv_parvexresfile results(file.path.c_str(), 0, nullptr);
+    std::size_t total = 0;
+    for (int q = 1; q <= results.getNumQueries(); ++q) total += results.getQuerySectionValueStr(q, "Ions1").size();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(state.iterations() * file.size);
+}
+BENCHMARK(BM_ConstructionAndEveryIons1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CatToDevNull(benchmark::State& state) {
+  const LargeFile& file = largeFile();
+  if (file.size == 0) return state.SkipWithError("the file could not be generated");
+  for (auto _ : state) run({"/bin/cat", file.path}, "/dev/null");
+  state.SetBytesProcessed(state.iterations() * file.size);
+}
+BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

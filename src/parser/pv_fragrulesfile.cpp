@@ -1,0 +1,248 @@
+#include "pv_fragrulesfile.h"
+
+#include <cstring>
+
+#include "pv_filesource.h"
+#include "pv_line_scanner.h"
+#include "pv_number_text.h"
+#include "pv_record_file.h"
+#include "pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+constexpr const char* kDefaultFileName = "../config/fragmentation_rules";
+constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
+constexpr int kLineCapacity = 127;  // 126 characters and the terminating NUL
+
+bool startsNoCase(const char* line, const char* key) {
+  return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
+}
+
+bool equalNoCase(const std::string& a, const char* b) {
+  return b != nullptr && a.size() == std::strlen(b) && startsNoCase(a.c_str(), b);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The title after "title:": leading blanks and tabs skipped, cut at a CR or LF, trailing
+// blanks and tabs removed.
+std::string titleOf(const char* afterKey) {
+  while (*afterKey == ' ' || *afterKey == '\t') ++afterKey;
+  std::string title(afterKey, std::strcspn(afterKey, "\r\n"));
+  const std::size_t last = title.find_last_not_of(" \t");
+  title.erase(last == std::string::npos ? 0 : last + 1);
+  return title;
+}
+
+}  // namespace
+
+pv_fragrulesfile::pv_fragrulesfile() : fileName_(kDefaultFileName) {}
+
+pv_fragrulesfile::pv_fragrulesfile(const char* fileName, const pv_connection_settings* settings)
+    : fileName_(fileName == nullptr ? std::string() : std::string(fileName)) {
+  if (settings != nullptr) connectionSettings_.copyFrom(settings);
+  read_file();
+}
+
+pv_fragrulesfile::pv_fragrulesfile(const pv_fragrulesfile& src) : pv_errors() { copyFrom(&src); }
+
+pv_fragrulesfile& pv_fragrulesfile::operator=(const pv_fragrulesfile& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+pv_fragrulesfile::~pv_fragrulesfile() { clearInstruments(); }
+
+void pv_fragrulesfile::copyFrom(const pv_fragrulesfile* src) {
+  if (src == nullptr || src == this) return;
+  defaultValues();
+  commentBlocks_ = src->commentBlocks_;
+  for (const pv_fragmentationrules* instrument : src->instruments_) appendInstrument(instrument);
+  fileName_ = src->fileName_;
+  connectionSettings_.copyFrom(&src->connectionSettings_);
+  completeness_ = src->completeness_;
+}
+
+void pv_fragrulesfile::defaultValues() {
+  clearAllErrors();
+  clearInstruments();
+  commentBlocks_.clear();
+  fileName_ = kDefaultFileName;
+  completeness_.readStarted();
+}
+
+bool pv_fragrulesfile::read_file() {
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  pv_filesource source(&errs_, &connectionSettings_);
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) return false;
+  readFrom(source);
+  return isValid();
+}
+
+void pv_fragrulesfile::readFrom(pv_filesource& source) {
+  completeness_.readStarted();
+  char buffer[kLineCapacity];
+  char* line = buffer;
+  int linesRead = 0;
+  std::string pending;
+  pv_fragmentationrules instrument;
+  bool open = false;
+  bool missingTitleArmed = true;
+  const auto closeInstrument = [&]() {
+    instrument.verifyRule(&errs_, true);
+    appendInstrument(&instrument);
+    instrument.defaultValues();
+    open = false;
+  };
+  while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
+    ++linesRead;
+    if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
+      errs_.setError(2307);
+      pv_errs why;
+      why.setError(2307);
+      completeness_.readStopped(why);
+      return;
+    }
+    if (line[0] == '#' || isBlankLine(line)) {
+      if (open) {
+        instrument.appendText(line, false);
+      } else {
+        pending += line;
+        pending += '\n';
+      }
+      continue;
+    }
+    if (!open) {
+      commentBlocks_.push_back(pending);
+      pending.clear();
+    }
+    if (startsNoCase(line, "title:")) {
+      if (open) {
+        errs_.setError(512, "Incomplete instrument definition");
+        closeInstrument();
+      }
+      const std::string title = titleOf(line + 6);
+      if (title.size() < 2) {
+        errs_.setError(512, "Invalid title");
+        missingTitleArmed = false;
+        continue;
+      }
+      instrument.defaultValues();
+      instrument.setTitle(title.c_str());
+      open = true;
+      continue;
+    }
+    if (line[0] == '*' && open) {
+      closeInstrument();
+      missingTitleArmed = true;
+      continue;
+    }
+    if (!open) {
+      if ((line[0] == '*' || isDigit(line[0])) && missingTitleArmed) {
+        errs_.setError(512, "Missing instrument title");
+        missingTitleArmed = false;
+      }
+      continue;
+    }
+    instrument.appendText(line, false);
+    if (isDigit(line[0])) {
+      const int n = pv_line_scanner::atoi(line);
+      if (n >= 1 && n <= pv_fragmentationrules::getLastSeries()) {
+        instrument.setSeriesUsed(n, true);
+      } else {
+        errs_.setError(512, "Invalid number in section");
+      }
+    } else if (startsNoCase(line, "minInternalMass")) {
+      instrument.setMinInternalMass(leadingDouble(line + 15));
+    } else if (startsNoCase(line, "maxInternalMass")) {
+      instrument.setMaxInternalMass(leadingDouble(line + 15));
+    }
+  }
+  if (open) {
+    errs_.setError(512, "Incomplete instrument definition");
+    closeInstrument();
+  }
+  if (!pending.empty()) commentBlocks_.push_back(pending);
+  if (!source.isReadWhole()) {
+    pv_errs why;
+    why.setError(265, linesRead, fileName_.c_str(), kLineCapacity - 1);
+    completeness_.readStopped(why);
+  }
+}
+
+bool pv_fragrulesfile::save_file() {
+  if (!completeness_.isWhole()) {
+    completeness_.recordSaveRefused(errs_, fileName_.c_str());
+    return false;
+  }
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  const std::vector<const pv_customproperty*> records(instruments_.begin(), instruments_.end());
+  return saveRecordFile(fileName_, commentBlocks_, records, errs_);
+}
+
+std::string pv_fragrulesfile::getFileName() const { return fileName_; }
+
+void pv_fragrulesfile::setFileName(const char* name) {
+  fileName_ = name == nullptr ? std::string() : std::string(name);
+}
+
+pv_connection_settings pv_fragrulesfile::getConnectionSettings() const { return connectionSettings_; }
+
+void pv_fragrulesfile::setConnectionSettings(const pv_connection_settings& settings) {
+  connectionSettings_.copyFrom(&settings);
+}
+
+int pv_fragrulesfile::getNumberOfInstruments() const { return static_cast<int>(instruments_.size()); }
+
+const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByNumber(int index) const {
+  if (index < 0 || index >= getNumberOfInstruments()) return nullptr;
+  return instruments_[static_cast<std::size_t>(index)];
+}
+
+std::string pv_fragrulesfile::getInstrumentName(int index) const {
+  const pv_fragmentationrules* instrument = getInstrumentByNumber(index);
+  return instrument == nullptr ? std::string() : instrument->getTitle();
+}
+
+int pv_fragrulesfile::findByName(const char* name) const {
+  for (int i = 0; i < getNumberOfInstruments(); ++i) {
+    if (equalNoCase(instruments_[i]->getTitle(), name)) return i;
+  }
+  return -1;
+}
+
+const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByName(const char* name) const {
+  return getInstrumentByNumber(findByName(name));
+}
+
+void pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
+  if (instrument != nullptr) instruments_.push_back(new pv_fragmentationrules(*instrument));
+}
+
+bool pv_fragrulesfile::updateInstrumentByNumber(int index, pv_fragmentationrules instrument) {
+  if (index < 0 || index >= getNumberOfInstruments()) return false;
+  instruments_[static_cast<std::size_t>(index)]->copyFrom(&instrument);
+  return true;
+}
+
+bool pv_fragrulesfile::updateInstrumentByName(const char* name, pv_fragmentationrules instrument) {
+  return updateInstrumentByNumber(findByName(name), std::move(instrument));
+}
+
+bool pv_fragrulesfile::deleteInstrumentByNumber(int index) {
+  if (index < 0 || index >= getNumberOfInstruments()) return false;
+  delete instruments_[static_cast<std::size_t>(index)];
+  instruments_.erase(instruments_.begin() + index);
+  foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
+  return true;
+}
+
+bool pv_fragrulesfile::deleteInstrumentByName(const char* name) { return deleteInstrumentByNumber(findByName(name)); }
+
+void pv_fragrulesfile::clearInstruments() {
+  for (pv_fragmentationrules* instrument : instruments_) delete instrument;
+  instruments_.clear();
+}
+
+}  // namespace halvorn

@@ -1,0 +1,513 @@
+#include "pv_parvexresfile.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "pv_enzymefile.h"
+#include "pv_error_table.h"
+#include "pv_inputquery.h"
+#include "pv_number_text.h"
+#include "pv_searchparams.h"
+#include "pv_taxonomyfile.h"
+
+// The Unimod and quantitation readers join the hand-over as soon as they are part of the library.
+#if __has_include("pv_umod_configfile.h")
+#include "pv_umod_configfile.h"
+#endif
+#if __has_include("pv_quant_configfile.h")
+#include "pv_quant_configfile.h"
+#endif
+
+namespace halvorn {
+namespace {
+
+struct section_names {
+  const char* multiPart;
+  const char* bracketed;
+  bool required;
+};
+
+const section_names kSections[pv_parvexresfile::kNumSections] = {
+    {"name=\"parameters\"", "[PARAMETERS]", true},
+    {"name=\"header\"", "[HEADER]", true},
+    {"name=\"masses\"", "[MASSES]", true},
+    {"name=\"summary\"", "[SUMMARY]", false},
+    {"name=\"mixture\"", "[MIXTURE]", false},
+    {"name=\"peptides\"", "[PEPTIDES]", false},
+    {"name=\"proteins\"", "[PROTEINS]", false},
+    {"name=\"query1\"", "[QUERY1]", false},
+    {"name=\"quantitation\"", "[QUANTITATION]", false},
+    {"name=\"unimod\"", "[UNIMOD]", false},
+    {"name=\"enzyme\"", "[ENZYME]", false},
+    {"name=\"taxonomy\"", "[TAXONOMY]", false},
+    {"name=\"decoy_summary\"", "[DECOY_SUMMARY]", false},
+    {"name=\"decoy_mixture\"", "[DECOY_MIXTURE]", false},
+    {"name=\"decoy_peptides\"", "[DECOY_PEPTIDES]", false},
+    {"name=\"decoy_proteins\"", "[DECOY_PROTEINS]", false},
+    {"name=\"et_summary\"", "[ET_SUMMARY]", false},
+    {"name=\"et_peptides\"", "[ET_PEPTIDES]", false},
+    {"name=\"index\"", "[INDEX]", true},
+};
+
+// Codes that make the file invalid, by code 0 to 30.
+constexpr bool kMakesInvalid[31] = {false, true,  true,  true,  true,  true,  true,  true,  true,  true, true,
+                                    true,  true,  true,  true,  false, true,  false, false, false, true, true,
+                                    true,  true,  false, true,  false, false, false, false, true};
+
+bool isEmbedded(int s) { return s >= pv_parvexresfile::SECTION_QUANTITATION && s <= pv_parvexresfile::SECTION_TAXONOMY; }
+
+std::string numbered(const char* format, int n) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, n);
+  return text;
+}
+
+// The keep-alive text with its one "%d" replaced by `seconds`; "%%" gives "%", and every
+// other character (another conversion included) is written as it stands.
+std::string keepAliveLine(const std::string& text, long seconds) {
+  std::string line;
+  bool numberDone = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      line += '%';
+      ++i;
+    } else if (!numberDone && text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd') {
+      line += std::to_string(seconds);
+      numberDone = true;
+      ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+pv_parvexresfile::pv_parvexresfile(const char* fileName, int keepAliveInterval, const char* keepAliveText)
+    : fileName_(fileName == nullptr ? std::string() : std::string(fileName)),
+      keepAliveInterval_(keepAliveInterval) {
+  if (keepAliveText != nullptr) keepAliveText_ = keepAliveText;
+  created_ = std::time(nullptr);
+  lastKeepAlive_ = created_;
+  if (readAndIndex()) return;
+  numQueries_ = 0;
+  numHits_ = sequences_ = sequencesAfterTax_ = execTime_ = date_ = 0;
+  residues_ = 0.0;
+  version_.clear();
+  release_.clear();
+  for (auto& range : sections_) range = pv_resfile_text::section_range();
+  queries_.clear();
+}
+
+pv_parvexresfile::~pv_parvexresfile() = default;
+
+bool pv_parvexresfile::readAndIndex() {
+  params_.reset(new pv_searchparams(*this));
+  struct stat status {};
+  if (::stat(fileName_.c_str(), &status) != 0) {
+    setError(2);
+    return false;
+  }
+  const pv_resfile_text::read_failure failure = text_.read(fileName_);
+  if (failure.code != 0) {
+    if (failure.code == 1) {
+      setError(1, static_cast<int>(failure.bytes > INT32_MAX ? INT32_MAX : failure.bytes));
+    } else {
+      setError(failure.code);
+    }
+    setError(2);
+    return false;
+  }
+  indexSections();
+  const int headerCount = getSectionValueInt(SECTION_HEADER, "queries");
+  sequences_ = getSectionValueInt(SECTION_HEADER, "sequences");
+  sequencesAfterTax_ = getSectionValueInt(SECTION_HEADER, "sequences_after_tax");
+  residues_ = getSectionValueDouble(SECTION_HEADER, "residues");
+  execTime_ = getSectionValueInt(SECTION_HEADER, "exec_time");
+  date_ = getSectionValueInt(SECTION_HEADER, "date");
+  version_ = getSectionValueStr(SECTION_HEADER, "version");
+  release_ = getSectionValueStr(SECTION_HEADER, "release");
+  numHits_ = getSectionValueInt(SECTION_SUMMARY, "num_hits");
+  numQueries_ = headerCount;
+  indexQueries(headerCount);
+  return true;
+}
+
+void pv_parvexresfile::indexSections() {
+  for (int s = 0; s < kNumSections; ++s) {
+    outputKeepAlive();
+    const char* name = text_.isBracketed() ? kSections[s].bracketed : kSections[s].multiPart;
+    pv_resfile_text::section_range& range = sections_[s];
+    if (!text_.locate(name, 0, range)) {
+      if (kSections[s].required) setError(13, name);
+      continue;
+    }
+    if (isEmbedded(s)) continue;
+    for (std::size_t line : text_.index(range)) {
+      const std::string key = text_.keyAt(line);
+      if (s == SECTION_PROTEINS) {
+        setError(19, key.c_str());
+      } else {
+        setError(24, key.c_str(), text_.headerText(range).c_str());
+      }
+    }
+  }
+}
+
+// Locates and indexes the query sections. The tables grow with the sections really found,
+// whatever count the header states.
+void pv_parvexresfile::indexQueries(int headerCount) {
+  const char* format = text_.isBracketed() ? "[QUERY%d]" : "name=\"query%d\"";
+  std::size_t from = sections_[SECTION_QUERY1].found ? sections_[SECTION_QUERY1].start : 0;
+  for (int n = 1; n <= headerCount; ++n) {
+    if (n % 1000 == 0) outputKeepAlive();
+    pv_resfile_text::section_range range;
+    if (!text_.locate(numbered(format, n), from, range)) {
+      setError(28, headerCount, n - 1);
+      numQueries_ = n - 1;
+      return;
+    }
+    from = range.start;
+    for (std::size_t line : text_.index(range)) {
+      setError(24, text_.keyAt(line).c_str(), text_.headerText(range).c_str());
+    }
+    queries_.push_back(std::move(range));
+  }
+}
+
+std::string pv_parvexresfile::getFileName() const { return fileName_; }
+
+std::string pv_parvexresfile::getPVParserVersion() const { return "2.2.3.0"; }
+
+pv_searchparams& pv_parvexresfile::params() { return *params_; }
+
+int pv_parvexresfile::getNumQueries() const { return numQueries_; }
+
+bool pv_parvexresfile::doesSectionExist(section s) const {
+  return s >= 0 && s < kNumSections && sections_[s].found;
+}
+
+std::string pv_parvexresfile::getSectionValueStr(section s, const char* key) const {
+  std::string value;
+  if (s >= 0 && s < kNumSections) text_.lookUp(sections_[s], key, value);
+  return value;
+}
+
+int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
+  const std::string value = getSectionValueStr(s, key);
+  return value.empty() ? -1 : leadingInt(value.c_str());
+}
+
+double pv_parvexresfile::getSectionValueDouble(section s, const char* key) const {
+  return leadingDouble(getSectionValueStr(s, key).c_str());
+}
+
+namespace {
+int copyValue(const std::string& value, char* buffer, int length) {
+  if (buffer != nullptr && length > 0) {
+    const std::size_t room = static_cast<std::size_t>(length - 1);
+    const std::size_t size = value.size() < room ? value.size() : room;
+    std::memcpy(buffer, value.data(), size);
+    buffer[size] = '\0';
+  }
+  return static_cast<int>(value.size());
+}
+}  // namespace
+
+int pv_parvexresfile::getSectionValue(section s, const char* key, char* buffer, int length) const {
+  return copyValue(getSectionValueStr(s, key), buffer, length);
+}
+
+const pv_resfile_text::section_range* pv_parvexresfile::querySection(int query) const {
+  if (query < 1 || query > numQueries_ || static_cast<std::size_t>(query) > queries_.size()) return nullptr;
+  return &queries_[static_cast<std::size_t>(query - 1)];
+}
+
+std::string pv_parvexresfile::getQuerySectionValueStr(int query, const char* key) const {
+  std::string value;
+  if (const pv_resfile_text::section_range* range = querySection(query)) text_.lookUp(*range, key, value);
+  return value;
+}
+
+int pv_parvexresfile::getQuerySectionValueInt(int query, const char* key) const {
+  return leadingInt(getQuerySectionValueStr(query, key).c_str());
+}
+
+double pv_parvexresfile::getQuerySectionValueDouble(int query, const char* key) const {
+  return leadingDouble(getQuerySectionValueStr(query, key).c_str());
+}
+
+int pv_parvexresfile::getQuerySectionValue(int query, const char* key, char* buffer, int length) const {
+  return copyValue(getQuerySectionValueStr(query, key), buffer, length);
+}
+
+std::string pv_parvexresfile::enumerateSectionKeys(section s, int n) const {
+  if (n < 1 || s < 0 || s >= kNumSections) return std::string();
+  int seen = 0;
+  for (std::size_t line : sections_[s].keys) {
+    const std::string key = text_.keyAt(line);
+    if (key.empty()) continue;
+    if (++seen == n) return key;
+  }
+  return std::string();
+}
+
+bool pv_parvexresfile::getNextSubStr(const std::string& input, std::string::size_type& position, std::string& result,
+                                     const std::string& separator, bool quoted) {
+  const std::string effective = quoted ? "\"" + separator : separator;
+  result.clear();
+  if (position == std::string::npos) return false;
+  std::string::size_type at = position;
+  while (at < input.size() && (input[at] == ' ' || input[at] == '\t')) ++at;
+  if (quoted && at < input.size() && input[at] == '"') ++at;
+  const std::string::size_type found = at <= input.size() ? input.find(effective, at) : std::string::npos;
+  if (at < input.size()) result = input.substr(at, found == std::string::npos ? std::string::npos : found - at);
+  position = found == std::string::npos ? std::string::npos : found + effective.size();
+  return true;
+}
+
+bool pv_parvexresfile::outputKeepAlive() {
+  if (keepAliveInterval_ <= 0) return false;
+  const std::time_t now = std::time(nullptr);
+  if (std::difftime(now, lastKeepAlive_) < keepAliveInterval_) return false;
+  const std::string line = keepAliveLine(keepAliveText_, static_cast<long>(std::difftime(now, created_)));
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  lastKeepAlive_ = now;
+  return true;
+}
+
+int pv_parvexresfile::getJobNumber() const {
+  const std::string::size_type f = fileName_.rfind('F');
+  const std::string::size_type dat = fileName_.find(".dat");
+  if (f == std::string::npos || dat == std::string::npos || dat <= f) return 0;
+  return leadingInt(fileName_.substr(f + 1, dat - f - 1).c_str());
+}
+
+std::string pv_parvexresfile::sectionText(section s) const { return text_.bodyText(sections_[s]); }
+
+template <typename Target>
+bool pv_parvexresfile::handOver(Target* target, section s) const {
+  if (target == nullptr) return false;
+  target->defaultValues();
+  const std::string text = sectionText(s);
+  if (text.empty()) return false;
+  target->read_buffer(text.c_str());
+  return true;
+}
+
+bool pv_parvexresfile::getEnzyme(pv_enzymefile* enzymes) const {
+  handOver(enzymes, SECTION_ENZYME);
+  return true;
+}
+
+bool pv_parvexresfile::getTaxonomy(pv_taxonomyfile* taxonomy) const {
+  handOver(taxonomy, SECTION_TAXONOMY);
+  return true;
+}
+
+#if __has_include("pv_umod_configfile.h")
+bool pv_parvexresfile::getUnimod(pv_umod_configfile* unimod) const {
+  handOver(unimod, SECTION_UNIMOD);
+  return true;
+}
+#endif
+
+#if __has_include("pv_quant_configfile.h")
+bool pv_parvexresfile::getQuantitation(pv_quant_configfile* quantitation) const {
+  return handOver(quantitation, SECTION_QUANTITATION);
+}
+#endif
+
+// --- header values and file-level questions
+
+int pv_parvexresfile::getNumSeqs() const { return sequences_; }
+int pv_parvexresfile::getNumSeqsAfterTax() const { return sequencesAfterTax_; }
+double pv_parvexresfile::getNumResidues() const { return residues_; }
+int pv_parvexresfile::getExecTime() const { return execTime_; }
+int pv_parvexresfile::getDate() const { return date_; }
+std::string pv_parvexresfile::getParvexVer() const { return version_; }
+std::string pv_parvexresfile::getFastaVer() const { return release_; }
+std::string pv_parvexresfile::getUniqueTaskID() const { return getSectionValueStr(SECTION_HEADER, "taskid"); }
+bool pv_parvexresfile::isPMF() const { return getSectionValueStr(SECTION_PARAMETERS, "SEARCH") == "PMF"; }
+bool pv_parvexresfile::isMSMS() const { return getSectionValueStr(SECTION_PARAMETERS, "SEARCH") == "MIS"; }
+bool pv_parvexresfile::isSQ() const { return getSectionValueStr(SECTION_PARAMETERS, "SEARCH") == "SQ"; }
+bool pv_parvexresfile::isErrorTolerant() const { return getSectionValueInt(SECTION_PARAMETERS, "ERRORTOLERANT") == 1; }
+
+bool pv_parvexresfile::queryIsMSMS(int q) const { return getQuerySectionValueInt(q, "num_vals") > 0; }
+
+bool pv_parvexresfile::queryIsPMF(int q) const {
+  if (getQuerySectionValueInt(q, "num_vals") != 0) return false;
+  for (const char* key : {"seq1", "comp1", "Tag1", "Etag1"}) {
+    if (!getQuerySectionValueStr(q, key).empty()) return false;
+  }
+  return true;
+}
+
+bool pv_parvexresfile::queryIsSQ(int q) const {
+  return !getQuerySectionValueStr(q, "Seq1").empty() || !getQuerySectionValueStr(q, "Comp1").empty();
+}
+
+bool pv_parvexresfile::queryHasTag(int q) const {
+  return !getQuerySectionValueStr(q, "Tag1").empty() || !getQuerySectionValueStr(q, "Etag1").empty();
+}
+
+bool pv_parvexresfile::anyQuery(cached_answer& cache, bool (pv_parvexresfile::*test)(int) const) {
+  if (cache.computed) return cache.answer;
+  cache.computed = true;
+  cache.answer = false;
+  for (int q = 1; q <= numQueries_ && !cache.answer; ++q) cache.answer = (this->*test)(q);
+  return cache.answer;
+}
+
+bool pv_parvexresfile::anyPMF() { return anyQuery(anyPMF_, &pv_parvexresfile::queryIsPMF); }
+bool pv_parvexresfile::anyMSMS() { return anyQuery(anyMSMS_, &pv_parvexresfile::queryIsMSMS); }
+bool pv_parvexresfile::anySQ() { return anyQuery(anySQ_, &pv_parvexresfile::queryIsSQ); }
+bool pv_parvexresfile::anyTag() { return anyQuery(anyTag_, &pv_parvexresfile::queryHasTag); }
+
+bool pv_parvexresfile::anyPeptideSummaryMatches(section s) const {
+  if (s != SECTION_PEPTIDES && s != SECTION_DECOY_PEPTIDES && s != SECTION_ET_PEPTIDES) return false;
+  if (!doesSectionExist(s)) return false;
+  for (int q = 1; q <= numQueries_; ++q) {
+    const std::string value = getSectionValueStr(s, numbered("q%d_p1", q).c_str());
+    if (!value.empty() && value != "-1") return true;
+  }
+  return false;
+}
+
+int pv_parvexresfile::getNumHits(section s) const {
+  if (s == SECTION_SUMMARY) return numHits_;
+  if (s == SECTION_DECOY_SUMMARY || s == SECTION_ET_SUMMARY) return getSectionValueInt(s, "num_hits");
+  return -1;
+}
+
+bool pv_parvexresfile::queryInRange(int query, const char* function) {
+  if (query >= 1 && query <= numQueries_) return true;
+  setError(4, function, query, numQueries_);
+  return false;
+}
+
+double pv_parvexresfile::observedNumber(int query, const char* key, const char* function) {
+  if (!queryInRange(query, function)) return 0.0;
+  return getSectionValueDouble(SECTION_SUMMARY, numbered(key, query).c_str());
+}
+
+double pv_parvexresfile::getObservedMass(int query) { return observedNumber(query, "qexp%d", "getObservedMass"); }
+
+double pv_parvexresfile::getObservedMrValue(int query) {
+  return observedNumber(query, "qmass%d", "getObservedMrValue");
+}
+
+double pv_parvexresfile::getObservedIntensity(int query) {
+  return observedNumber(query, "qintensity%d", "getObservedIntensity");
+}
+
+int pv_parvexresfile::getObservedCharge(int query) {
+  if (!queryInRange(query, "getObservedCharge")) return -100;
+  const std::string key = numbered("qexp%d", query);
+  const std::string value = getSectionValueStr(SECTION_SUMMARY, key.c_str());
+  if (value.empty()) {
+    setError(5, "getObservedCharge", key.c_str());
+    return -100;
+  }
+  std::string::size_type position = 0;
+  std::string field;
+  getNextSubStr(value, position, field, ",", false);
+  if (!getNextSubStr(value, position, field, ",", false)) return -100;
+  if (field == "Mr") return 0;
+  for (int charge = 1; charge <= 8; ++charge) {
+    if (field == std::to_string(charge) + "+") return charge;
+    if (field == std::to_string(charge) + "-") return -charge;
+  }
+  return -100;
+}
+
+std::string pv_parvexresfile::getRepeatSearchString(int query) {
+  if (!queryInRange(query, "getRepeatSearchString")) return std::string();
+  const pv_inputquery input(*this, query);
+  const auto summary = [&](const char* format) {
+    return getSectionValueStr(SECTION_SUMMARY, numbered(format, query).c_str());
+  };
+  std::string text = summary("qmass%d") + " from(" + summary("qexp%d") + ") ";
+  const std::string intensity = summary("qintensity%d");
+  if (!intensity.empty()) text += " intensity(" + intensity + ") ";
+  if (!input.getStringTitle(true).empty()) text += " title(" + input.getStringTitle(false) + ") ";
+  if (!input.getPepTolString().empty()) text += " " + input.getPepTolString();
+  if (!input.getIT_MODS(false).empty()) text += " it_mods(" + input.getIT_MODS(false) + ") ";
+  if (!input.getINSTRUMENT(false).empty()) text += " instrument(" + input.getINSTRUMENT(false) + ") ";
+  for (int n = 1; n <= 20; ++n) {
+    if (!input.getSeq(n).empty()) text += " seq(" + input.getSeq(n) + ")";
+    if (!input.getComp(n).empty()) text += " comp(" + input.getComp(n) + ")";
+    const std::string tag = input.getTag(n);
+    if (tag.empty()) continue;
+    const std::string::size_type comma = tag.find(',');
+    text += tag[0] == 'e' ? " etag(" : " tag(";
+    text += (comma == std::string::npos ? tag : tag.substr(comma + 1)) + ")";
+  }
+  if (input.getNumVals() != 0 || !input.getCharge().empty()) text += numbered(" query(%d)", query);
+  return text;
+}
+
+// --- errors
+
+void pv_parvexresfile::setError(int code, ...) {
+  if (code < 1 || code > 30) return;
+  const pv_error_row* row = pv_lookUpErrorRow(code);
+  if (row == nullptr) return;
+  char text[2048];
+  va_list args;
+  va_start(args, code);
+  std::vsnprintf(text, sizeof text, row->format, args);
+  va_end(args);
+  const std::size_t count = errorCodes_.size();
+  if (count >= 2 && errorCodes_[count - 1] == code && errorCodes_[count - 2] == code) {
+    ++errorRepeats_[count - 1];
+    return;
+  }
+  errorCodes_.push_back(code);
+  errorTexts_.push_back(text);
+  errorRepeats_.push_back(0);
+}
+
+int pv_parvexresfile::errorPosition(int n) const {
+  const int count = static_cast<int>(errorCodes_.size());
+  if (n == -1) return count - 1;
+  return n >= 1 && n <= count ? n - 1 : -1;
+}
+
+int pv_parvexresfile::getNumberOfErrors() const { return static_cast<int>(errorCodes_.size()); }
+
+int pv_parvexresfile::getErrorNumber(int n) const {
+  const int at = errorPosition(n);
+  return at < 0 ? 0 : errorCodes_[at];
+}
+
+int pv_parvexresfile::getLastError() const { return getErrorNumber(-1); }
+
+std::string pv_parvexresfile::getErrorString(int n) const {
+  const int at = errorPosition(n);
+  if (at < 0) return std::string();
+  if (errorRepeats_[at] <= 0) return errorTexts_[at];
+  return errorTexts_[at] + " (Error repeated " + std::to_string(errorRepeats_[at] + 1) + " times)";
+}
+
+std::string pv_parvexresfile::getLastErrorString() const { return getErrorString(-1); }
+
+void pv_parvexresfile::clearAllErrors() {
+  errorCodes_.clear();
+  errorTexts_.clear();
+  errorRepeats_.clear();
+}
+
+bool pv_parvexresfile::isValid() const {
+  for (int32_t code : errorCodes_) {
+    if (code >= 0 && code <= 30 && kMakesInvalid[code]) return false;
+  }
+  return true;
+}
+
+}  // namespace halvorn

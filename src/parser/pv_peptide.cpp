@@ -1,0 +1,191 @@
+#include "pv_peptide.h"
+
+#include <cstring>
+
+#include "pv_number_text.h"
+
+namespace halvorn {
+namespace {
+
+std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+std::unique_ptr<std::string> copyOf(const std::unique_ptr<std::string>& text) {
+  return text ? std::make_unique<std::string>(*text) : nullptr;
+}
+
+std::string valueOf(const std::unique_ptr<std::string>& text) { return text ? *text : std::string(); }
+
+bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+}  // namespace
+
+pv_peptide::pv_peptide() = default;
+
+pv_peptide::pv_peptide(int query, int rank, int missedCleavages, double mrCalc, double delta, double observed,
+                       int charge, int numIonsMatched, const char* peptideStr, int peaksUsedFromIons1,
+                       const char* varModsStr, double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2,
+                       int peaksUsedFromIons3)
+    : query_(query),
+      rank_(rank),
+      prettyRank_(rank),
+      missedCleavages_(missedCleavages),
+      mrCalc_(mrCalc),
+      delta_(delta),
+      observed_(observed),
+      mrExperimental_(mrCalc + delta),
+      charge_(charge),
+      numIonsMatched_(numIonsMatched),
+      peptideStr_(textOf(peptideStr)),
+      peaksUsedFromIons1_(peaksUsedFromIons1),
+      varModsStr_(textOf(varModsStr)),
+      ionsScore_(ionsScore),
+      seriesUsedStr_(textOf(seriesUsedStr)),
+      peaksUsedFromIons2_(peaksUsedFromIons2),
+      peaksUsedFromIons3_(peaksUsedFromIons3) {}
+
+pv_peptide::pv_peptide(const pv_peptide& src) { copyFrom(&src); }
+
+pv_peptide& pv_peptide::operator=(const pv_peptide& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+pv_peptide::~pv_peptide() = default;
+
+void pv_peptide::copyFrom(const pv_peptide* src) {
+  if (src == nullptr || src == this) return;
+  query_ = src->query_;
+  rank_ = src->rank_;
+  prettyRank_ = src->prettyRank_;
+  missedCleavages_ = src->missedCleavages_;
+  mrCalc_ = src->mrCalc_;
+  delta_ = src->delta_;
+  observed_ = src->observed_;
+  mrExperimental_ = src->mrExperimental_;
+  charge_ = src->charge_;
+  numIonsMatched_ = src->numIonsMatched_;
+  peptideStr_ = src->peptideStr_;
+  peaksUsedFromIons1_ = src->peaksUsedFromIons1_;
+  varModsStr_ = src->varModsStr_;
+  ionsScore_ = src->ionsScore_;
+  seriesUsedStr_ = src->seriesUsedStr_;
+  peaksUsedFromIons2_ = src->peaksUsedFromIons2_;
+  peaksUsedFromIons3_ = src->peaksUsedFromIons3_;
+  firstProtAppearedIn_ = src->firstProtAppearedIn_;
+  ionsIntensity_ = src->ionsIntensity_;
+  proteins_ = src->proteins_;
+  fromErrorTolerant_ = src->fromErrorTolerant_;
+  primaryNl_ = copyOf(src->primaryNl_);
+  component_ = copyOf(src->component_);
+  ambiguity_ = copyOf(src->ambiguity_);
+  unambiguous_ = copyOf(src->unambiguous_);
+}
+
+int pv_peptide::getQuery() const { return query_; }
+int pv_peptide::getRank() const { return rank_; }
+void pv_peptide::setRank(int rank) { rank_ = rank; }
+int pv_peptide::getPrettyRank() const { return prettyRank_; }
+void pv_peptide::setPrettyRank(int rank) { prettyRank_ = rank; }
+int pv_peptide::getMissedCleavages() const { return missedCleavages_; }
+bool pv_peptide::getAnyMatch() const { return missedCleavages_ != -1; }
+double pv_peptide::getMrCalc() const { return mrCalc_; }
+double pv_peptide::getDelta() const { return delta_; }
+double pv_peptide::getObserved() const { return observed_; }
+double pv_peptide::getMrExperimental() const { return mrExperimental_; }
+int pv_peptide::getCharge() const { return charge_; }
+int pv_peptide::getNumIonsMatched() const { return numIonsMatched_; }
+
+std::string pv_peptide::getPeptideStr(bool substituted) const {
+  return substituted && unambiguous_ ? *unambiguous_ : peptideStr_;
+}
+
+int pv_peptide::getPeaksUsedFromIons1() const { return peaksUsedFromIons1_; }
+std::string pv_peptide::getVarModsStr() const { return varModsStr_; }
+void pv_peptide::setVarModsStr(const char* text) { varModsStr_ = textOf(text); }
+double pv_peptide::getIonsScore() const { return ionsScore_; }
+std::string pv_peptide::getSeriesUsedStr() const { return seriesUsedStr_; }
+int pv_peptide::getPeaksUsedFromIons2() const { return peaksUsedFromIons2_; }
+int pv_peptide::getPeaksUsedFromIons3() const { return peaksUsedFromIons3_; }
+int pv_peptide::getFirstProtAppearedIn() const { return firstProtAppearedIn_; }
+void pv_peptide::setFirstProtAppearedIn(int hit) { firstProtAppearedIn_ = hit; }
+double pv_peptide::getIonsIntensity() const { return ionsIntensity_; }
+void pv_peptide::setIonsIntensity(double intensity) { ionsIntensity_ = intensity; }
+int pv_peptide::getNumProteins() const { return static_cast<int>(proteins_.size()); }
+
+const pv_protein* pv_peptide::getProtein(int i) const {
+  if (i < 1 || i > getNumProteins()) return nullptr;
+  return proteins_[static_cast<std::size_t>(i - 1)];
+}
+
+void pv_peptide::addProtein(const pv_protein* protein) { proteins_.push_back(protein); }
+bool pv_peptide::getIsFromErrorTolerant() const { return fromErrorTolerant_; }
+void pv_peptide::setIsFromErrorTolerant(bool value) { fromErrorTolerant_ = value; }
+std::string pv_peptide::getPrimaryNlStr() const { return valueOf(primaryNl_); }
+
+void pv_peptide::setPrimaryNlStr(const char* text) {
+  primaryNl_ = text == nullptr || *text == '\0' ? nullptr : std::make_unique<std::string>(text);
+}
+
+std::string pv_peptide::getComponentStr() const { return valueOf(component_); }
+
+void pv_peptide::setComponentStr(const char* text) {
+  component_ = text == nullptr || *text == '\0' ? nullptr : std::make_unique<std::string>(text);
+}
+
+std::string pv_peptide::getAmbiguityString() const { return valueOf(ambiguity_); }
+
+bool pv_peptide::setAmbiguityString(const char* text) {
+  ambiguity_ = std::make_unique<std::string>(textOf(text));
+  const std::string unambiguous = getUnambiguousStr(*ambiguity_);
+  if (unambiguous.empty()) return false;
+  unambiguous_ = std::make_unique<std::string>(unambiguous);
+  return true;
+}
+
+// The sequence with the triples of `substitutions` applied; "" when one does not apply.
+std::string pv_peptide::getUnambiguousStr(const std::string& substitutions) const {
+  std::string result = peptideStr_;
+  const char* p = substitutions.c_str();
+  const auto skip = [&p]() {
+    while (*p != '\0' && isDelimiter(*p)) ++p;
+  };
+  const auto itemEnd = [](const char* from) {
+    while (*from != '\0' && !isDelimiter(*from)) ++from;
+    return from;
+  };
+  skip();
+  while (*p != '\0') {
+    const char* end = itemEnd(p);
+    if (*end == '\0') return std::string();
+    const int position = leadingInt(std::string(p, end).c_str());
+    if (position < 1 || position > static_cast<int>(result.size())) return std::string();
+    p = end;
+    skip();
+    end = itemEnd(p);
+    if (*end == '\0' || end == p) return std::string();
+    const char expected = *p;
+    p = end;
+    skip();
+    if (*p == '\0') return std::string();
+    const char replacement = *p;
+    if (result[static_cast<std::size_t>(position - 1)] != expected) return std::string();
+    result[static_cast<std::size_t>(position - 1)] = replacement;
+    p = itemEnd(p);
+    skip();
+  }
+  return result;
+}
+
+bool pv_peptide::isSamePeptideStr(const pv_peptide* other, bool substituted) const {
+  if (other == nullptr) return false;
+  if (substituted && (unambiguous_ || other->unambiguous_)) {
+    return std::strcmp(getPeptideStr(true).c_str(), other->getPeptideStr(true).c_str()) == 0;
+  }
+  return peptideStr_ == other->peptideStr_;
+}
+
+bool pv_peptide::isSameVarModsStr(const pv_peptide* other) const {
+  return other != nullptr && varModsStr_ == other->varModsStr_;
+}
+
+}  // namespace halvorn

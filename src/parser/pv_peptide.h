@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+class pv_protein;
+
+// One peptide match: the sequence matched to one query at one rank, with its masses, matched
+// ions, score, variable modifications and the proteins it was found in (not owned). A
+// default match has missed cleavages -1, which means "no match". The four optional texts
+// (primary neutral loss, component, ambiguity, unambiguous sequence) are absent until set
+// and read as "" then.
+class pv_peptide {
+ public:
+  pv_peptide();
+  pv_peptide(int query, int rank, int missedCleavages, double mrCalc, double delta, double observed, int charge,
+             int numIonsMatched, const char* peptideStr, int peaksUsedFromIons1, const char* varModsStr,
+             double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2, int peaksUsedFromIons3);
+  pv_peptide(const pv_peptide& src);
+  pv_peptide& operator=(const pv_peptide& src);
+  virtual ~pv_peptide();
+
+  void copyFrom(const pv_peptide* src);
+
+  int getQuery() const;
+  int getRank() const;
+  void setRank(int rank);
+  int getPrettyRank() const;
+  void setPrettyRank(int rank);
+  int getMissedCleavages() const;
+  bool getAnyMatch() const;
+  double getMrCalc() const;
+  double getDelta() const;
+  double getObserved() const;
+  double getMrExperimental() const;
+  int getCharge() const;
+  int getNumIonsMatched() const;
+  // The sequence with the ambiguity substitutions applied when `substituted` is true and
+  // they could be applied, else the sequence as matched.
+  std::string getPeptideStr(bool substituted = false) const;
+  int getPeaksUsedFromIons1() const;
+  std::string getVarModsStr() const;
+  void setVarModsStr(const char* text);
+  double getIonsScore() const;
+  std::string getSeriesUsedStr() const;
+  int getPeaksUsedFromIons2() const;
+  int getPeaksUsedFromIons3() const;
+  int getFirstProtAppearedIn() const;
+  void setFirstProtAppearedIn(int hit);
+  double getIonsIntensity() const;
+  void setIonsIntensity(double intensity);
+  int getNumProteins() const;
+  // The i-th protein (from 1), or null.
+  const pv_protein* getProtein(int i) const;
+  void addProtein(const pv_protein* protein);
+  bool getIsFromErrorTolerant() const;
+  void setIsFromErrorTolerant(bool value);
+  std::string getPrimaryNlStr() const;
+  void setPrimaryNlStr(const char* text);  // "" removes it
+  std::string getComponentStr() const;
+  void setComponentStr(const char* text);  // "" removes it
+  std::string getAmbiguityString() const;
+  // Stores the substitutions (triples of position, expected residue, replacement, separated
+  // by blanks, tabs or commas) and applies them to the sequence; false, keeping the earlier
+  // substituted sequence, when they do not apply.
+  bool setAmbiguityString(const char* text);
+
+  bool isSamePeptideStr(const pv_peptide* other, bool substituted) const;
+  bool isSameVarModsStr(const pv_peptide* other) const;
+
+ private:
+  std::string getUnambiguousStr(const std::string& substitutions) const;
+
+  int query_ = 0;
+  int rank_ = 0;
+  int prettyRank_ = 0;
+  int missedCleavages_ = -1;
+  double mrCalc_ = 0.0;
+  double delta_ = 0.0;
+  double observed_ = 0.0;
+  double mrExperimental_ = 0.0;
+  int charge_ = 0;
+  int numIonsMatched_ = 0;
+  std::string peptideStr_;
+  int peaksUsedFromIons1_ = 0;
+  std::string varModsStr_;
+  double ionsScore_ = 0.0;
+  std::string seriesUsedStr_;
+  int peaksUsedFromIons2_ = 0;
+  int peaksUsedFromIons3_ = 0;
+  int firstProtAppearedIn_ = 0;
+  double ionsIntensity_ = 0.0;
+  std::vector<const pv_protein*> proteins_;
+  bool fromErrorTolerant_ = false;
+  std::unique_ptr<std::string> primaryNl_;
+  std::unique_ptr<std::string> component_;
+  std::unique_ptr<std::string> ambiguity_;
+  std::unique_ptr<std::string> unambiguous_;
+};
+
+}  // namespace halvorn

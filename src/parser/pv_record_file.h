@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace halvorn {
+
+class pv_customproperty;
+class pv_errs;
+
+// What the enzymes and fragmentation-rules files share: records that each end with a "*" line,
+// and comment blocks, block i standing before record i (one more block may follow the last
+// record).
+
+// Folds comment block `index` of a record being deleted into a neighbour: into the block
+// after it (placed in front of that block's text) when there is one, else onto the end of the
+// block before it; then removes it. Nothing happens when the block does not exist.
+void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
+
+// Writes `fileName` through openConfigFile (a temporary file renamed over the old one): for
+// each position, comment block i when it exists and is not empty, then record i's properties
+// (name, delimiter, value and a line feed each) and "*" with a line feed. Records 256 when
+// the file cannot be opened and 264 when a write fails; true when the file was written.
+bool saveRecordFile(const std::string& fileName, const std::vector<std::string>& blocks,
+                    const std::vector<const pv_customproperty*>& records, pv_errs& errs);
+
+}  // namespace halvorn

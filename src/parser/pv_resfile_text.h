@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace halvorn {
+
+// The text of a search results file held in memory, with its sections located and their
+// key=value lines indexed; the memory side of pv_parvexresfile.
+//
+// Every line beginning with "Ions1=" is replaced in memory by a reference line,
+// "Ions1=@#$:" and the decimal file offset of the original line, and its value is read from
+// the file (through one descriptor kept open) when it is looked up. Lines of any length are
+// read whole; the file is read once, in chunks of 1,000,000 bytes.
+//
+// Offsets below count bytes of the in-memory text.
+class pv_resfile_text {
+ public:
+  // One section or query: where its name stands, where its body begins and ends (the end is
+  // the first byte after the body) and its key lines ordered by compareKeys.
+  struct section_range {
+    bool found = false;
+    std::size_t start = 0;  // the name text
+    std::size_t body = 0;
+    std::size_t end = 0;
+    std::vector<std::size_t> keys;  // offsets of the lines' first characters
+  };
+
+  // What reading found wrong: 0 nothing, else a code of the results file's error list.
+  struct read_failure {
+    int code = 0;
+    int64_t bytes = 0;  // for code 1: the allocation that failed
+  };
+
+  pv_resfile_text() = default;
+  ~pv_resfile_text();
+  pv_resfile_text(const pv_resfile_text&) = delete;
+  pv_resfile_text& operator=(const pv_resfile_text&) = delete;
+
+  // Reads the file: code 3 when it cannot be opened or read, 30 when neither marker text is
+  // in its first 1,000,000 bytes, 1 when memory runs out.
+  read_failure read(const std::string& fileName);
+  // True for a file that begins with "[MS BioTools]".
+  bool isBracketed() const;
+
+  // The first section named `name` (a multi-part name text such as name="query1", or a
+  // bracketed name such as [QUERY1]) whose name stands at or after `from`; false when there
+  // is none. Its keys are not indexed yet.
+  bool locate(const std::string& name, std::size_t from, section_range& range) const;
+  // Orders the section's key lines; lines whose key equals an earlier line's are left out
+  // and their offsets given back in file order.
+  std::vector<std::size_t> index(section_range& range) const;
+
+  // The value of `key` in the section; false when it is missing or empty.
+  bool lookUp(const section_range& range, const char* key, std::string& value) const;
+  // The key of the line at `line` (its text up to "="); "" for a line without one.
+  std::string keyAt(std::size_t line) const;
+  // From the section's name text to the end of that line.
+  std::string headerText(const section_range& range) const;
+  // The section's body as it stands, lines and line breaks included.
+  std::string bodyText(const section_range& range) const;
+
+  // Orders key texts: letters ignore case, "=" or a zero byte ends a key, a key that is a
+  // prefix of another sorts first, other bytes compare as signed 8-bit values.
+  static int compareKeys(const char* a, const char* b);
+
+ private:
+  struct named_start {
+    std::size_t name;  // offset of the name text
+    std::size_t body;  // first byte of the body
+    std::size_t end;   // first byte after the body
+  };
+
+  void appendChunk(const char* data, std::size_t size, uint64_t fileOffset);
+  void appendLine(const char* line, std::size_t size, uint64_t fileOffset);
+  void appendReference(uint64_t fileOffset);
+  void findNamedStarts();
+  void addNamedStart(const std::string& name, std::size_t nameAt, std::size_t lineEnd, std::size_t end);
+  std::size_t lineEnd(std::size_t at) const;
+  std::string readIons1(uint64_t offset, std::size_t keyLength) const;
+
+  std::string text_;
+  std::string pending_;         // the start of a line that the last chunk did not end
+  uint64_t pendingOffset_ = 0;  // its file offset
+  bool skipping_ = false;       // inside an "Ions1" line that is not kept
+  int fd_ = -1;
+  bool bracketed_ = false;
+  // Name text -> its sections in file order.
+  std::unordered_map<std::string, std::vector<named_start>> starts_;
+};
+
+}  // namespace halvorn
