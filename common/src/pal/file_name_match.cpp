@@ -51,4 +51,43 @@ std::string findFileNoCase(const std::string& path)
   return path;
 }
 
+namespace {
+
+// `name` in `folder` ("" for the current folder), as written or matched without case;
+// empty when nothing matches.
+std::string resolveComponent(const std::string& folder, const std::string& name)
+{
+  const std::string joined = folder + name;
+  if (name == "." || name == ".." || exists(joined)) return name;
+  const std::string wanted = asciiLower(name);
+  for (const std::string& entry : sortedFolderNames(folder.empty() ? "." : folder)) {
+    if (asciiLower(entry) == wanted) return entry;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string resolvePathNoCase(const std::string& path)
+{
+  std::string text = path;
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string resolved = !text.empty() && text.front() == '/' ? "/" : "";
+  bool searching = true;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string component = text.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+    const std::string found = searching ? resolveComponent(resolved, component) : std::string();
+    searching = !found.empty();
+    resolved += searching ? found : component;
+  }
+  if (text.size() > 1 && text.back() == '/' && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
 }  // namespace PAL
