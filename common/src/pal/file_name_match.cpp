@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace PAL {
 
@@ -25,18 +26,33 @@ bool exists(const std::string& path)
 
 }  // namespace
 
-std::vector<std::string> sortedFolderNames(const std::string& folder)
+std::vector<std::string> sortedFolderNames(const std::string& folder, bool& opened, bool& readFailed)
 {
   std::vector<std::string> names;
+  readFailed = false;
   DIR* dir = ::opendir(folder.c_str());
+  opened = dir != nullptr;
   if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      readFailed = errno != 0;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> sortedFolderNames(const std::string& folder)
+{
+  bool opened = false;
+  bool readFailed = false;
+  return sortedFolderNames(folder, opened, readFailed);
 }
 
 std::string findFileNoCase(const std::string& path)

@@ -12,6 +12,9 @@ namespace PAL {
 
 // The names in `folder` other than "." and "..", sorted; none when it cannot be listed.
 std::vector<std::string> sortedFolderNames(const std::string& folder);
+// The same, telling a folder that cannot be opened (`opened` false, no names) from a listing
+// that failed part way (`readFailed` true, the names read so far).
+std::vector<std::string> sortedFolderNames(const std::string& folder, bool& opened, bool& readFailed);
 
 // `path` when something exists under it; otherwise the path of the first name (in sorted
 // order) in its folder that equals its last component without regard to case; `path`

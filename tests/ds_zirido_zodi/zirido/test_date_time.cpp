@@ -104,7 +104,9 @@ void checkIsoCases()
   for (const IsoCase& c : isoCases()) {
     const DateTime parsed = DateTime::ParseIsoString(c.text);
     EXPECT_EQ(describe(parsed), describe(c.utc)) << c.text;
-    if (c.printed != nullptr) EXPECT_EQ(parsed.ToIsoString(true), c.printed) << c.text;
+    if (c.printed != nullptr) {
+      EXPECT_EQ(parsed.ToIsoString(true), c.printed) << c.text;
+    }
   }
 }
 
