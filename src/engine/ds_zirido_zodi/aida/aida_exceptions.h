@@ -67,23 +67,6 @@ private:
   std::string m_path;
 };
 
-// An unsupported version: the two integers say what was found (the throwers' Parts fix them).
-class CAIDAVersionException : public CAIDAContentException {
-public:
-  CAIDAVersionException(int code, std::string sourceFile, int line, std::string message, int32_t first,
-                        int32_t second)
-      : CAIDAContentException(code, std::move(sourceFile), line, std::move(message)), m_first(first), m_second(second)
-  {
-  }
-  [[noreturn]] void Raise() const override { throw *this; }
-  int32_t GetFirst() const { return m_first; }
-  int32_t GetSecond() const { return m_second; }
-
-private:
-  int32_t m_first;
-  int32_t m_second;
-};
-
 // A failure of an external compressor, with a detail text (usually the compressor's GUID).
 class CAIDACompressionException : public CAIDAContentException {
 public:
@@ -98,22 +81,35 @@ private:
   std::string m_detail;
 };
 
-// A calibration failure; the two integers are given by the thrower (calibrator id and
-// calibration status where a calibrator is concerned).
-class CAIDACalibrationException : public CAIDABaseException {
+// A class of the family that adds two integers given by the thrower.
+template <typename Base, typename Derived>
+class AidaExceptionWithIntegers : public Base {
 public:
-  CAIDACalibrationException(int code, std::string sourceFile, int line, std::string message, int32_t first,
+  AidaExceptionWithIntegers(int code, std::string sourceFile, int line, std::string message, int32_t first,
                             int32_t second)
-      : CAIDABaseException(code, std::move(sourceFile), line, std::move(message)), m_first(first), m_second(second)
+      : Base(code, std::move(sourceFile), line, std::move(message)), m_first(first), m_second(second)
   {
   }
-  [[noreturn]] void Raise() const override { throw *this; }
+  [[noreturn]] void Raise() const override { throw static_cast<const Derived&>(*this); }
   int32_t GetFirst() const { return m_first; }
   int32_t GetSecond() const { return m_second; }
 
 private:
   int32_t m_first;
   int32_t m_second;
+};
+
+// An unsupported version: the two integers say what was found (the throwers' Parts fix them).
+class CAIDAVersionException : public AidaExceptionWithIntegers<CAIDAContentException, CAIDAVersionException> {
+public:
+  using AidaExceptionWithIntegers::AidaExceptionWithIntegers;
+};
+
+// A calibration failure; the two integers are given by the thrower (calibrator id and
+// calibration status where a calibrator is concerned).
+class CAIDACalibrationException : public AidaExceptionWithIntegers<CAIDABaseException, CAIDACalibrationException> {
+public:
+  using AidaExceptionWithIntegers::AidaExceptionWithIntegers;
 };
 
 }  // namespace ZDAL::AIDA

@@ -6,7 +6,6 @@
 #include "zfl/binary_operators.h"
 #include "zfl/i_history_binary.h"
 #include "zfl/version_number.h"
-#include "zfl/zfl_guid.h"
 
 namespace ZDAL::AIDA {
 
@@ -24,9 +23,7 @@ const CMagicNumber& dataMagic()
 
 GUID EnhancedMSMSData::GetTypeGuid() const
 {
-  GUID guid{};
-  ZflGuid::FromString(guid, kTypeGuidText);
-  return guid;
+  return TypeGuidFromText(kTypeGuidText);
 }
 
 OBinaryBase& EnhancedMSMSData::Serialize(OBinaryBase& stream) const

@@ -5,7 +5,6 @@
 #include "aida/serialization_flags.h"
 #include "zfl/binary_operators.h"
 #include "zfl/version_number.h"
-#include "zfl/zfl_guid.h"
 
 namespace ZDAL::AIDA {
 
@@ -41,9 +40,7 @@ EnhancedMSMSDataEx::EnhancedMSMSDataEx(const EnhancedMSMSData& data)
 
 GUID EnhancedMSMSDataEx::GetTypeGuid() const
 {
-  GUID guid{};
-  ZflGuid::FromString(guid, kTypeGuidText);
-  return guid;
+  return TypeGuidFromText(kTypeGuidText);
 }
 
 OBinaryBase& EnhancedMSMSDataEx::Serialize(OBinaryBase& stream) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/win/guid.h"
 #include "zfl/i_binary_base.h"
 #include "zfl/o_binary_base.h"
@@ -9,6 +11,9 @@ namespace ZDAL::AIDA {
 // A value that writes itself to and reads itself from the ZFL streams, identified by a type
 // GUID. Deserialize replaces the object's content with what it reads; failures are the
 // stream errors (CZflSuppException) or AIDA exceptions.
+// The GUID of a type GUID text (36 characters, no braces); GuidGenerationException otherwise.
+GUID TypeGuidFromText(const std::string& text);
+
 class ISerializableData {
 public:
   virtual GUID GetTypeGuid() const = 0;

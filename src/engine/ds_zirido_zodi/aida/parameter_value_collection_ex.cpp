@@ -3,7 +3,6 @@
 #include "aida/serialization_flags.h"
 #include "zfl/binary_operators.h"
 #include "zfl/version_number.h"
-#include "zfl/zfl_guid.h"
 
 namespace ZDAL::AIDA {
 
@@ -37,9 +36,7 @@ bool ParameterValueCollectionEx<double>::FindValue(int id, double& out) const
 
 GUID ParameterValueCollectionEx<double>::GetTypeGuid() const
 {
-  GUID guid{};
-  ZflGuid::FromString(guid, GetParameterValueCollectionExGuid());
-  return guid;
+  return TypeGuidFromText(GetParameterValueCollectionExGuid());
 }
 
 OBinaryBase& ParameterValueCollectionEx<double>::Serialize(OBinaryBase& stream) const

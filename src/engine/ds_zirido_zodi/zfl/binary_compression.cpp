@@ -25,11 +25,12 @@ void feedInput(z_stream& stream, const uint8_t*& next, const uint8_t* end)
   next += piece;
 }
 
-// The content of `source` run through inflate; Z_STREAM_END when the stream ended properly.
-int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window)
+// Runs `source` through `step` (inflate or deflate) window by window, appending what each call
+// produces, for as long as the step answers Z_OK; returns the last answer (Z_STREAM_END when
+// the stream ended properly). `step` learns whether all input has been handed over.
+template <typename Step>
+int pump(z_stream& stream, const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, Step step)
 {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return Z_STREAM_ERROR;
   const uint8_t* next = source.data();
   const uint8_t* end = next + source.size();
   int result = Z_OK;
@@ -37,9 +38,17 @@ int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window
     feedInput(stream, next, end);
     stream.next_out = window;
     stream.avail_out = kWindow;
-    result = inflate(&stream, Z_NO_FLUSH);
+    result = step(stream, next == end && stream.avail_in == 0);
     if (result == Z_OK || result == Z_STREAM_END) out.Append(window, kWindow - stream.avail_out);
   } while (result == Z_OK);
+  return result;
+}
+
+int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window)
+{
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return Z_STREAM_ERROR;
+  const int result = pump(stream, source, out, window, [](z_stream& s, bool) { return inflate(&s, Z_NO_FLUSH); });
   inflateEnd(&stream);
   return result;
 }
@@ -48,24 +57,8 @@ int deflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window
 {
   z_stream stream{};
   if (deflateInit(&stream, level) != Z_OK) return Z_STREAM_ERROR;
-  const uint8_t* next = source.data();
-  const uint8_t* end = next + source.size();
-  int result = Z_OK;
-  do {
-    feedInput(stream, next, end);
-    stream.next_out = window;
-    stream.avail_out = kWindow;
-    result = deflate(&stream, Z_NO_FLUSH);
-    if (result == Z_OK) out.Append(window, kWindow - stream.avail_out);
-  } while (result == Z_OK && (stream.avail_in != 0 || next != end));
-  if (result == Z_OK) {
-    do {
-      stream.next_out = window;
-      stream.avail_out = kWindow;
-      result = deflate(&stream, Z_FINISH);
-      if (result == Z_OK || result == Z_STREAM_END) out.Append(window, kWindow - stream.avail_out);
-    } while (result == Z_OK);
-  }
+  const int result = pump(stream, source, out, window,
+                          [](z_stream& s, bool allInput) { return deflate(&s, allInput ? Z_FINISH : Z_NO_FLUSH); });
   deflateEnd(&stream);
   return result;
 }
