@@ -76,32 +76,42 @@ bool CRegistryHelper::OpenKey(const char* path)
   }
 }
 
-bool CRegistryHelper::ReadString(const char* name, std::string& out)
+bool CRegistryHelper::QueryValue(const char* name, registry::Value& out)
 {
-  out.clear();
   if (name == nullptr) return fail(kErrorInvalidParameter);
   try {
-    std::wstring text;
-    const LONG result = m_key.queryString(PAL::utf8ToWideLenient(name), text);
-    if (result != ERROR_SUCCESS) return fail(result);
-    std::string narrow = PAL::wideToUtf8Lenient(text);
-    out = narrow.substr(0, std::min(narrow.find('\0'), kStringLimit));
-    return true;
+    const LONG result = m_key.queryValue(PAL::utf8ToWideLenient(name), out);
+    return result == ERROR_SUCCESS || fail(result);
   } catch (const std::exception&) {
     return fail(kErrorException);
   }
 }
 
-bool CRegistryHelper::WriteString(const char* name, const std::string& text)
+bool CRegistryHelper::SetValue(const char* name, const registry::Value& value)
 {
   if (name == nullptr) return fail(kErrorInvalidParameter);
   try {
-    const LONG result =
-        m_key.setValue(PAL::utf8ToWideLenient(name), registry::Value::string(PAL::utf8ToWideLenient(text)));
+    const LONG result = m_key.setValue(PAL::utf8ToWideLenient(name), value);
     return result == ERROR_SUCCESS || fail(result);
   } catch (const std::exception&) {
     return fail(kErrorException);
   }
+}
+
+bool CRegistryHelper::ReadString(const char* name, std::string& out)
+{
+  out.clear();
+  registry::Value value;
+  if (!QueryValue(name, value)) return false;
+  // The stored type is not checked: the data are taken as text up to the first zero.
+  const std::string text = PAL::wideToUtf8Lenient(value.codeUnits());
+  out = text.substr(0, std::min(text.find('\0'), kStringLimit));
+  return true;
+}
+
+bool CRegistryHelper::WriteString(const char* name, const std::string& text)
+{
+  return SetValue(name, registry::Value::string(PAL::utf8ToWideLenient(text)));
 }
 
 void CRegistryHelper::Close()

@@ -35,6 +35,10 @@ public:
   // Opens the key, creating it and its parents when missing; `created` tells whether it was new.
   bool CreateKey(const char* path, bool* created = nullptr);
   bool OpenKey(const char* path);
+  // The value of the open key, type and data as stored.
+  bool QueryValue(const char* name, registry::Value& out);
+  // Sets a value of the open key; a null name is refused.
+  bool SetValue(const char* name, const registry::Value& value);
   // The string value of the open key (up to its first zero, at most 2048 bytes); emptied on
   // failure.
   bool ReadString(const char* name, std::string& out);
