@@ -10,7 +10,7 @@
 
 #include "zfl/binary.h"
 #include "zfl/binary_operators.h"
-#include "zfl/i_heap_binary.h"
+#include "zfl/binary_reader.h"
 #include "zfl/i_history_binary.h"
 #include "zfl/version_number.h"
 #include "zfl/zfl_supp_exception.h"

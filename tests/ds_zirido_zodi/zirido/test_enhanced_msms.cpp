@@ -10,7 +10,7 @@
 #include "aida/enhanced_msms_data.h"
 #include "aida/enhanced_msms_data_ex.h"
 #include "zfl/binary.h"
-#include "zfl/i_heap_binary.h"
+#include "zfl/binary_reader.h"
 #include "zfl/zfl_supp_exception.h"
 #include "zirido_test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "zfl/binary.h"
 #include "zfl/binary_operators.h"
-#include "zfl/i_heap_binary.h"
+#include "zfl/binary_reader.h"
 #include "zfl/magic_number.h"
 #include "zfl/zfl_base_exception.h"
 #include "zfl/zfl_guid.h"

@@ -12,7 +12,7 @@
 #include "aida/parameter_value_collection_ex.h"
 #include "zfl/binary.h"
 #include "zfl/binary_operators.h"
-#include "zfl/i_heap_binary.h"
+#include "zfl/binary_reader.h"
 #include "zfl/version_number.h"
 #include "zfl/zfl_guid.h"
 

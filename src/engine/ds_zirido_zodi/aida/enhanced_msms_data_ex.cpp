@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "aida/serialization_flags.h"
+#include "zfl/binary_flags_saver.h"
 #include "zfl/binary_operators.h"
 #include "zfl/version_number.h"
 

@@ -1,6 +1,7 @@
 #include "aida/parameter_value_collection_ex.h"
 
 #include "aida/serialization_flags.h"
+#include "zfl/binary_flags_saver.h"
 #include "zfl/binary_operators.h"
 #include "zfl/version_number.h"
 

@@ -29,18 +29,4 @@ private:
   uint32_t m_flags = kBinaryStorage32;
 };
 
-// Saves a stream's flags on construction and puts them back on destruction, whichever way
-// the scope is left.
-class CBinaryFlagsSaver {
-public:
-  explicit CBinaryFlagsSaver(BinaryBase& stream) : m_stream(stream), m_flags(stream.GetFlags()) {}
-  ~CBinaryFlagsSaver() { m_stream.SetFlags(m_flags); }
-  CBinaryFlagsSaver(const CBinaryFlagsSaver&) = delete;
-  CBinaryFlagsSaver& operator=(const CBinaryFlagsSaver&) = delete;
-
-private:
-  BinaryBase& m_stream;
-  uint32_t m_flags;
-};
-
 }  // namespace ZDAL::ZFL::GENERIC

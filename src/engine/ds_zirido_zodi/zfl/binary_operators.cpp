@@ -6,6 +6,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include "zfl/i_ran_access_binary.h"
 #include "zfl/zfl_supp_exception.h"
 
 namespace ZDAL::ZFL::GENERIC {

@@ -49,16 +49,4 @@ void IHeapBinary::Seek(int32_t origin, int64_t offset)
   SeekPosition(m_position, m_size, origin, offset, m_position);
 }
 
-void CBinaryReader::Read(void* destination, uint32_t count)
-{
-  if (destination == nullptr || Data() == nullptr) throw CZflSuppException(2);
-  IHeapBinary::Read(destination, count);
-}
-
-uint32_t CBinaryReader::ReadSome(void* destination, uint32_t count)
-{
-  if (destination == nullptr || Data() == nullptr || count == 0) return 0;
-  return IHeapBinary::ReadSome(destination, count);
-}
-
 }  // namespace ZDAL::ZFL::GENERIC

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "zfl/i_binary_base.h"
+#include "zfl/i_ran_access_binary.h"
 
 namespace ZDAL::ZFL::GENERIC {
 
@@ -32,16 +32,6 @@ private:
   const uint8_t* m_data;
   uint64_t m_size;
   uint64_t m_position = 0;
-};
-
-// The reader over a CBinary. Unlike its base, any Read into a null destination or from an
-// empty range throws code 2, and ReadSome then returns 0.
-class CBinaryReader : public IHeapBinary {
-public:
-  using IHeapBinary::IHeapBinary;
-
-  void Read(void* destination, uint32_t count) override;
-  uint32_t ReadSome(void* destination, uint32_t count) override;
 };
 
 }  // namespace ZDAL::ZFL::GENERIC

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zfl/o_binary_base.h"
+#include "zfl/o_ran_access_binary.h"
 
 namespace ZDAL::ZFL::GENERIC {
 
