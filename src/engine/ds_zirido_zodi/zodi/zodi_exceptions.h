@@ -1,31 +1,14 @@
 #pragma once
 
-// The ZODI exception family: the only errors that leave the ZODI adaptor. An exception
-// carries nothing but a ZODI error code; its user text comes from ZodiErrorText.
+// The ZODI exception family, its user texts and the translation of AIDA exceptions into it.
 
-#include <exception>
 #include <string>
 
+#include "zodi/zodi_base_exception.h"
+#include "zodi/zodi_contents_exception.h"
+#include "zodi/zodi_file_exception.h"
+
 namespace ZODI {
-
-class ZODIBaseException : public std::exception {
-public:
-  explicit ZODIBaseException(int code) : m_code(code) {}
-  int GetCode() const { return m_code; }
-
-private:
-  int m_code;
-};
-
-class ZODIFileException : public ZODIBaseException {
-public:
-  using ZODIBaseException::ZODIBaseException;
-};
-
-class ZODIContentsException : public ZODIBaseException {
-public:
-  using ZODIBaseException::ZODIBaseException;
-};
 
 // The user text of the exception's code ("Unknown error <code>" for codes without one).
 std::wstring ZodiErrorText(const ZODIBaseException& error);
