@@ -1,0 +1,93 @@
+// A fake external compressor for the tests: "decompresses" Int32 data by reading the input
+// as little-endian 32-bit values and "compresses" by writing them back. Variants, chosen at
+// build time, leave out entries or fail on purpose:
+//   FAKE_NO_CREATE      no ZDalCompressor_Create entry
+//   FAKE_NULL_CREATE    ZDalCompressor_Create gives no compressor
+//   FAKE_NO_COMPRESS    no compress entries
+// Every variant's Real64 decompression reports failure, and its UInt32 decompression gives
+// a count without values, so that the caller's checks show.
+
+#include <cstring>
+#include <vector>
+
+#include "aida/compressor_entry_points.h"
+
+namespace {
+
+struct FakeCompressor {
+  std::vector<int32_t> values;
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+extern "C" {
+
+#ifndef FAKE_NO_CREATE
+__attribute__((visibility("default"))) ZDalCompressorHandle ZDalCompressor_Create(void)
+{
+#ifdef FAKE_NULL_CREATE
+  return nullptr;
+#else
+  return new FakeCompressor;
+#endif
+}
+#endif
+
+__attribute__((visibility("default"))) void ZDalCompressor_Delete(ZDalCompressorHandle handle)
+{
+  delete static_cast<FakeCompressor*>(handle);
+}
+
+__attribute__((visibility("default"))) const char* ZDalCompressor_GetGUID(void)
+{
+  return FAKE_COMPRESSOR_GUID;
+}
+
+__attribute__((visibility("default"))) const char* ZDalCompressor_Description(void)
+{
+  return "fake little-endian compressor";
+}
+
+__attribute__((visibility("default"))) int ZDalCompressor_DecompressInt32(ZDalCompressorHandle handle,
+                                                                          const uint8_t* input, size_t inputBytes,
+                                                                          const int32_t** output, size_t* outputCount)
+{
+  auto* compressor = static_cast<FakeCompressor*>(handle);
+  compressor->values.assign(inputBytes / 4, 0);
+  if (!compressor->values.empty()) std::memcpy(compressor->values.data(), input, compressor->values.size() * 4);
+  *output = compressor->values.data();
+  *outputCount = compressor->values.size();
+  return 1;
+}
+
+__attribute__((visibility("default"))) int ZDalCompressor_DecompressUInt32(ZDalCompressorHandle, const uint8_t*,
+                                                                           size_t, const uint32_t** output,
+                                                                           size_t* outputCount)
+{
+  *output = nullptr;
+  *outputCount = 3;
+  return 1;
+}
+
+__attribute__((visibility("default"))) int ZDalCompressor_DecompressReal64(ZDalCompressorHandle, const uint8_t*,
+                                                                           size_t, const double**, size_t*)
+{
+  return 0;
+}
+
+#ifndef FAKE_NO_COMPRESS
+__attribute__((visibility("default"))) int ZDalCompressor_CompressInt32(ZDalCompressorHandle handle,
+                                                                        const int32_t* input, size_t inputCount,
+                                                                        const uint8_t** output, size_t* outputBytes)
+{
+  auto* compressor = static_cast<FakeCompressor*>(handle);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input);
+  compressor->bytes.assign(bytes, bytes + inputCount * 4);
+  *output = compressor->bytes.data();
+  *outputBytes = compressor->bytes.size();
+  return 1;
+}
+#endif
+
+}  // extern "C"

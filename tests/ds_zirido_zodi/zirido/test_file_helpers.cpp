@@ -1,0 +1,116 @@
+// Path status, normal forms, recursive searches and listings by extension.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "aida/std_file_helper.h"
+#include "zirido_test_support.h"
+
+using namespace ZDAL::AIDA;
+
+namespace {
+
+class FileHelpers : public ::testing::Test {
+protected:
+  void makeDirectory(const std::string& name) const { ::mkdir(m_folder.File(name).c_str(), 0700); }
+  void makeFile(const std::string& name, mode_t mode = 0644) const
+  {
+    std::ofstream(m_folder.File(name)) << "x";
+    ::chmod(m_folder.File(name).c_str(), mode);
+  }
+  std::string windows(const std::string& name) const
+  {
+    std::string path = m_folder.File(name);
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+  }
+
+  zirido_test::TempFolder m_folder;
+};
+
+TEST_F(FileHelpers, NormalForms)
+{
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\n  C:\\data\\run\\ \n", "C:\\data\\run"}, {"a/b/c", "a\\b\\c"}, {"a\\\\", "a\\"}, {"", ""}, {" \t", ""}};
+  for (const auto& [text, normal] : cases) EXPECT_EQ(NormalizePath(text), normal) << text;
+}
+
+TEST_F(FileHelpers, PathStatus)
+{
+  makeDirectory("Run");
+  makeFile("plain.dat");
+  makeFile("readonly.dat", 0444);
+  makeFile("unreadable.dat", 0200);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {m_folder.File("Run") + "/", 1},   {windows("Run") + "\\", 1}, {windows("RUN"), 1},
+      {m_folder.File("missing"), 3},     {m_folder.File("plain.dat/x"), 3},
+      {m_folder.File("PLAIN.DAT"), 2},   {m_folder.File("readonly.dat"), 5}, {m_folder.File("unreadable.dat"), 4},
+      {"/dev/null", -1},
+  };
+  for (const auto& [path, status] : cases) EXPECT_EQ(GetPathStatus(path), status) << path;
+}
+
+TEST_F(FileHelpers, LocksOfOtherOpenFiles)
+{
+  makeFile("locked.dat");
+  const struct {
+    short lockType;
+    int openFlags;
+    int status;
+  } cases[] = {{F_WRLCK, O_RDWR, 4}, {F_RDLCK, O_RDONLY, 5}};
+  for (const auto& c : cases) {
+    const int fd = ::open(m_folder.File("locked.dat").c_str(), c.openFlags);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = c.lockType;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(GetPathStatus(m_folder.File("locked.dat")), c.status);
+    ::close(fd);
+  }
+  EXPECT_EQ(GetPathStatus(m_folder.File("locked.dat")), 2);
+}
+
+TEST_F(FileHelpers, SearchesAndOrders)
+{
+  for (const char* dir : {"top", "top/1", "top/2", "top/10", "top/10/deep"}) makeDirectory(dir);
+  for (const char* file : {"top/1/fid", "top/2/FID", "top/10/fid", "top/10/deep/other", "top/A.DLL", "top/A.DLLX",
+                           "top/b.dll", "top/c.txt"}) {
+    makeFile(file);
+  }
+  ::symlink(m_folder.File("top").c_str(), m_folder.File("top/10/deep/loop").c_str());
+
+  EXPECT_TRUE(FindFileRecursive(windows("top"), "FID"));
+  EXPECT_FALSE(FindFileRecursive(windows("top"), "absent"));
+  EXPECT_FALSE(FindFileRecursive(windows("missing"), "fid"));
+
+  std::set<std::string, NumericLastComponentLess> numeric;
+  GetPathOf(numeric, windows("top") + "\\", "fid");
+  EXPECT_EQ(std::vector<std::string>(numeric.begin(), numeric.end()),
+            (std::vector<std::string>{windows("top/1"), windows("top/2"), windows("top/10")}));
+  std::set<std::string> text;
+  GetPathOf(text, windows("top"), "fid");
+  EXPECT_EQ(std::vector<std::string>(text.begin(), text.end()),
+            (std::vector<std::string>{windows("top/1"), windows("top/10"), windows("top/2")}));
+
+  std::vector<std::string> libraries = {"old"};
+  FindFilesWithExtension(libraries, windows("top"), "dll");
+  EXPECT_EQ(libraries, (std::vector<std::string>{windows("top/A.DLL"), windows("top/b.dll")}));
+
+  std::string path = "unchanged";
+  EXPECT_EQ(FormatIdFromDirectoryTree(path, windows("top")), 1);
+  EXPECT_EQ(path, "unchanged");
+  makeFile("top/analysis.baf");
+  EXPECT_EQ(FormatIdFromDirectoryTree(path, windows("top")), 16);
+  EXPECT_EQ(path, windows("top/analysis.baf"));
+}
+
+}  // namespace
