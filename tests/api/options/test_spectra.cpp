@@ -7,6 +7,7 @@
 #include "eng/scan_pool.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant_holder.h"
+#include "pool_only_intf.h"
 #include "spectrum.h"
 #include "tic.h"
 #include "xy_trace.h"
@@ -19,26 +20,6 @@ namespace {
 using com::ComPtr;
 using raxoeng::ScanHeader;
 
-// Answers only what a scan pool asks while it is built (standard TIC style).
-class PoolOnlyIntf : public raxoeng::DataSourceIntf {
- public:
-  void openForBrowse(const std::wstring&, int32_t, const raxoeng::EventSocketPtr&) override {}
-  raxoeng::ScanTable open(const std::wstring&, int32_t, const raxoeng::OpenParams&, const raxoeng::EventSocketPtr&,
-                          const raxoeng::ProgressPtr&) override {
-    return raxoeng::ScanTable(new std::vector<ScanHeader>());
-  }
-  int32_t getSampleCount() override { return 1; }
-  raxoeng::HeaderInfo getHeaderInfo() override { return {}; }
-  bool isDataAcquisitionComplete() override { return true; }
-  bool isCentroided() override { return true; }
-  int32_t getExperimentType() override { return 0; }
-  int32_t getTICStyle() override { return 1; }
-  void getRawSpecInfo(uint32_t, raxoeng::RawSpecInfo&) override {}
-  raxoeng::DsSpectrumPtr getRawSpectrum(uint32_t, const raxoeng::EventSocketPtr&) override {
-    return raxoeng::DsSpectrumPtr(new raxoeng::DsSpectrum());
-  }
-};
-
 // `count` MS scans, scan i at i minutes with intensity 100 i.
 PAL::SmartPtr<raxoeng::ScanCollection> msScans(uint32_t count) {
   auto table = raxoeng::ScanTable(new std::vector<ScanHeader>());
@@ -50,7 +31,7 @@ PAL::SmartPtr<raxoeng::ScanCollection> msScans(uint32_t count) {
     scan.intensity = 100.0 * id;
     table->push_back(scan);
   }
-  PAL::SmartPtr<raxoeng::DataSourceIntf> intf(new PoolOnlyIntf());
+  PAL::SmartPtr<raxoeng::DataSourceIntf> intf(new PoolOnlyIntf(raxoTICStyleStandard));
   PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(intf, table, 0, L"", {}, {}));
   return PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool));
 }
@@ -88,6 +69,15 @@ std::string summary(Itf* values) {
   for (double v : {double(count), double(xUnits), double(yUnits), xMin, xMax, yMin, yMax})
     text += std::to_string(static_cast<long>(v)) + " ";
   return text;
+}
+
+// The number of elements of a one-dimensional VT_ARRAY | VT_I4 array from 0 (-1 for another).
+LONG idCount(const VARIANT& value) {
+  LONG lower = -1, upper = -1;
+  if (value.vt != (VT_ARRAY | VT_I4) || SafeArrayGetDim(value.parray) != 1) return -1;
+  SafeArrayGetLBound(value.parray, 1, &lower);
+  SafeArrayGetUBound(value.parray, 1, &upper);
+  return lower == 0 ? upper + 1 : -1;
 }
 
 // The shape of a VT_ARRAY | VT_R8 array: rows, columns and lower bounds.
@@ -180,12 +170,7 @@ TEST_F(SpectraTest, TicCarriesScanIdsAndReadOnlyOptions) {
 
   com::VariantHolder ids;
   ASSERT_EQ(tic->get__ScanIdValues(ids.get()), S_OK);
-  ASSERT_EQ(ids->vt, VT_ARRAY | VT_I4);
-  LONG lower = -1, upper = -1;
-  SafeArrayGetLBound(ids->parray, 1, &lower);
-  SafeArrayGetUBound(ids->parray, 1, &upper);
-  EXPECT_EQ(lower, 0);
-  EXPECT_EQ(upper, 9);
+  EXPECT_EQ(idCount(*ids), 10);
 
   ComPtr<ITICOptions> options;
   ASSERT_EQ(tic->get_Options(options.put()), S_OK);
@@ -210,11 +195,7 @@ TEST_F(SpectraTest, TicWithoutPointsHasAnEmptyIdArray) {
   EXPECT_EQ(summary(tic.get()), "0 4 9 0 0 0 0 ");
   com::VariantHolder ids;
   ASSERT_EQ(tic->get__ScanIdValues(ids.get()), S_OK);
-  ASSERT_EQ(ids->vt, VT_ARRAY | VT_I4);
-  LONG lower = -1, upper = -1;
-  SafeArrayGetLBound(ids->parray, 1, &lower);
-  SafeArrayGetUBound(ids->parray, 1, &upper);
-  EXPECT_EQ(upper - lower + 1, 0);
+  EXPECT_EQ(idCount(*ids), 0);
 }
 
 }  // namespace
