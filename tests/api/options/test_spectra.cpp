@@ -121,6 +121,24 @@ TEST_F(SpectraTest, SpectrumHandsOutItsPointsAndRefusesBadIndexes) {
   EXPECT_EQ(SafeArrayGetElement(values->parray, corner, &element), S_OK);
   EXPECT_EQ(element, 102.0);
 
+  // The same point by name through IDispatch, the two out values by reference.
+  DISPID getXY = 0;
+  LPOLESTR name = const_cast<LPOLESTR>(L"GetXY");
+  ASSERT_EQ(spectrum->GetIDsOfNames(IID_NULL, &name, 1, 0, &getXY), S_OK);
+  com::VariantHolder byNameX, byNameY;
+  VARIANT args[3];
+  args[0].vt = VT_BYREF | VT_VARIANT;
+  args[0].pvarVal = byNameY.get();
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = byNameX.get();
+  args[2].vt = VT_I4;
+  args[2].lVal = 2;
+  DISPPARAMS params{args, nullptr, 3, 0};
+  ASSERT_EQ(spectrum->Invoke(getXY, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(byNameX->vt, VT_R8);
+  EXPECT_EQ(byNameX->dblVal, 102.0);
+  EXPECT_EQ(byNameY->dblVal, 2.0);
+
   raxoScanType_e type{};
   EXPECT_EQ(spectrum->get_ScanType(&type), S_OK);
   EXPECT_EQ(type, raxoScanTypeMS);
