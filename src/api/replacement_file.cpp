@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace raxoapi {
@@ -15,6 +16,17 @@ namespace raxoapi {
 namespace {
 
 constexpr const char* kSource = "replacement_file";
+
+// The file a save replaces: the target itself, or for a symbolic link the file it points at.
+std::string replacedFile(const std::string& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+  char* resolved = ::realpath(target.c_str(), nullptr);
+  if (resolved == nullptr) return target;
+  const std::string file(resolved);
+  std::free(resolved);
+  return file;
+}
 
 std::wstring randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -27,8 +39,8 @@ std::wstring randomSuffix() {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::wstring& target)
-    : m_target(target), m_narrowTarget(PAL::toUtf8(target)) {
+ReplacementFile::ReplacementFile(const std::wstring& target) : m_narrowTarget(replacedFile(PAL::toUtf8(target))) {
+  m_target = m_narrowTarget == PAL::toUtf8(target) ? target : PAL::fromUtf8(m_narrowTarget);
   nextName();
 }
 

@@ -181,6 +181,17 @@ TEST_F(OptionsFilesTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.xml"});
 }
 
+TEST_F(OptionsFilesTest, SaveThroughALinkReplacesTheFileItPointsAt) {
+  const std::string file = path("real.xml");
+  const std::string link = path("link.xml");
+  writeFile(file, "old");
+  std::filesystem::create_symlink("real.xml", link);
+  ASSERT_EQ(save(m_options.get(), link), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(file).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"link.xml", "real.xml"}));
+}
+
 TEST_F(OptionsFilesTest, FailingClientStreamsGiveTheirTextAndHresult) {
   m_stream->failure = E_FAIL;
   m_stream->failureText = L"the disk refused";
