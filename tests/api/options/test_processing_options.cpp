@@ -160,6 +160,15 @@ TEST_F(ProcessingOptionsTest, ChargeSourcesAreAnOrderedListOfRealSources) {
   plain.vt = VT_I4;
   plain.lVal = 1;
   EXPECT_EQ(msms->put_PrecursorChargeSources(plain), E_INVALIDARG);
+
+  // An array passed by reference is read through the reference.
+  com::VariantHolder held;
+  optapi::putIntegers(*held, {0});
+  VARIANT byReference;
+  byReference.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+  byReference.pparray = &held->parray;
+  EXPECT_EQ(msms->put_PrecursorChargeSources(byReference), S_OK);
+  EXPECT_EQ(sources(), std::vector<std::wstring>{L"0"});
 }
 
 TEST_F(ProcessingOptionsTest, DefaultChargesAreASetOfOneToForty) {
