@@ -4,6 +4,7 @@
 
 #include "platform/com/runtime.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,5 +36,29 @@ class ComTest : public ::testing::Test {
 };
 
 inline std::string testServerPath() { return std::string(HALVORN_BIN_DIR) + "/libcomtest_server.so"; }
+
+// The test server's entry points, loaded once.
+struct Server {
+  void* handle = dlopen(testServerPath().c_str(), RTLD_NOW);
+  HRESULT call(const char* name) const {
+    auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(handle, name));
+    return fn == nullptr ? E_FAIL : fn();
+  }
+};
+
+inline const Server& server() {
+  static Server s;
+  return s;
+}
+
+// A ComTest with the test server registered.
+class ServerTest : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    ASSERT_NE(server().handle, nullptr) << dlerror();
+    ASSERT_EQ(server().call("DllRegisterServer"), S_OK);
+  }
+};
 
 }  // namespace comtest

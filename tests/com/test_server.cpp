@@ -15,28 +15,8 @@ namespace {
 
 using com::ComPtr;
 
-// The test server's entry points, loaded once.
-struct Server {
-  void* handle = dlopen(comtest::testServerPath().c_str(), RTLD_NOW);
-  HRESULT call(const char* name) const {
-    auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(handle, name));
-    return fn == nullptr ? E_FAIL : fn();
-  }
-};
-
-const Server& server() {
-  static Server s;
-  return s;
-}
-
-class ServerTest : public comtest::ComTest {
- protected:
-  void SetUp() override {
-    ComTest::SetUp();
-    ASSERT_NE(server().handle, nullptr) << dlerror();
-    ASSERT_EQ(server().call("DllRegisterServer"), S_OK);
-  }
-};
+using comtest::ServerTest;
+using comtest::server;
 
 // A sink that records the values it was told.
 class Sink final : public com::ObjectBase, public ICounterSink {

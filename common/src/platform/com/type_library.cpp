@@ -62,18 +62,24 @@ class TypeInfo final : public ObjectBase, public ITypeInfo {
     return S_OK;
   }
 
+  // names[0] names a member, the further names its parameters (their indexes are their
+  // DISPIDs). Every name that is not known gets DISPID_UNKNOWN.
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
     if (names == nullptr || ids == nullptr) return E_INVALIDARG;
     if (count == 0) return S_OK;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     if (m_interface == nullptr || names[0] == nullptr) return DISP_E_UNKNOWNNAME;
-    for (size_t m = 0; m < m_interface->memberCount; ++m) {
-      if (equalNoCase(m_interface->members[m].name, names[0])) {
-        ids[0] = m_interface->members[m].dispid;
-        return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-      }
+    const DispatchMember* first = nullptr;
+    for (size_t m = 0; m < m_interface->memberCount && first == nullptr; ++m)
+      if (equalNoCase(m_interface->members[m].name, names[0])) first = &m_interface->members[m];
+    if (first == nullptr) return DISP_E_UNKNOWNNAME;
+    ids[0] = first->dispid;
+    HRESULT hr = S_OK;
+    for (UINT i = 1; i < count; ++i) {
+      ids[i] = names[i] == nullptr ? DISPID_UNKNOWN : parameterId(first->name, names[i]);
+      if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
-    return DISP_E_UNKNOWNNAME;
+    return hr;
   }
 
   HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -104,6 +110,7 @@ class TypeInfo final : public ObjectBase, public ITypeInfo {
 
  private:
   const DispatchMember* findMember(DISPID id, WORD flags) const;
+  DISPID parameterId(const wchar_t* memberName, const wchar_t* parameter) const;
 
   const TypeLibDesc* m_lib = nullptr;
   const InterfaceDesc* m_interface = nullptr;
@@ -123,6 +130,18 @@ const DispatchMember* TypeInfo::findMember(DISPID id, WORD flags) const {
     if ((flags & DISPATCH_PROPERTYPUT) && member.kind == DISPATCH_PROPERTYPUTREF) putref = &member;
   }
   return putref;
+}
+
+// The index of `parameter` among the parameters of the members named `memberName` (a
+// property's get and put share the name and may name their parameters differently).
+DISPID TypeInfo::parameterId(const wchar_t* memberName, const wchar_t* parameter) const {
+  for (size_t m = 0; m < m_interface->memberCount; ++m) {
+    const DispatchMember& member = m_interface->members[m];
+    if (member.paramNames == nullptr || !equalNoCase(member.name, memberName)) continue;
+    for (UINT p = 0; p < member.totalArgs; ++p)
+      if (equalNoCase(member.paramNames[p], parameter)) return static_cast<DISPID>(p);
+  }
+  return DISPID_UNKNOWN;
 }
 
 void fillExcepInfo(EXCEPINFO* excepInfo, HRESULT hr) {
@@ -145,12 +164,11 @@ HRESULT TypeInfo::Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* pa
   const DispatchMember* member = findMember(id, flags);
   if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
   const bool isPut = member->kind == DISPATCH_PROPERTYPUT || member->kind == DISPATCH_PROPERTYPUTREF;
+  if (params->cNamedArgs > params->cArgs || (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr))
+    return E_INVALIDARG;
   if (isPut) {
-    if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
-        params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
-      return params->cNamedArgs == 0 ? DISP_E_PARAMNOTOPTIONAL : DISP_E_NONAMEDARGS;
-  } else if (params->cNamedArgs != 0) {
-    return DISP_E_NONAMEDARGS;
+    if (params->cNamedArgs == 0) return DISP_E_PARAMNOTOPTIONAL;
+    if (params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_NONAMEDARGS;
   }
   if (params->cArgs < member->requiredArgs || params->cArgs > member->totalArgs) return DISP_E_BADPARAMCOUNT;
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;

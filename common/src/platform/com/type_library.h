@@ -24,11 +24,14 @@ struct DispatchMember {
   const wchar_t* name;
   DISPID dispid;
   WORD kind;           // DISPATCH_METHOD, DISPATCH_PROPERTYGET, _PROPERTYPUT or _PROPERTYPUTREF
-  UINT requiredArgs;
-  UINT totalArgs;
+  UINT requiredArgs;   // parameters that are neither optional nor the return value
+  UINT totalArgs;      // parameters other than the return value ([in], [out] and [in, out])
   // `called` tells whether the member was reached (false: an argument was refused).
   HRESULT (*invoke)(void* instance, DISPPARAMS* params, VARIANT* result, UINT* argErr, bool* called);
   const wchar_t* help;
+  // The names of the `totalArgs` parameters in declaration order (their DISPIDs are their
+  // indexes), or null when the names are not described.
+  const wchar_t* const* paramNames = nullptr;
 };
 
 struct InterfaceDesc {

@@ -347,15 +347,24 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
   if (base & VT_ARRAY) {
     value.parray = *src->pparray;
   } else {
-    const size_t size = base == VT_BSTR || base == VT_UNKNOWN || base == VT_DISPATCH ? sizeof(void*)
-                        : base == VT_I1 || base == VT_UI1                           ? 1
-                        : base == VT_I2 || base == VT_UI2 || base == VT_BOOL        ? 2
-                        : base == VT_R8 || base == VT_I8 || base == VT_UI8 || base == VT_DATE || base == VT_CY ? 8
-                                                                                    : 4;
-    std::memcpy(&value.llVal, src->byref, size);
+    std::memcpy(&value.llVal, src->byref, com::variantScalarSize(base));
   }
   return VariantCopy(dest, &value);
 }
+
+namespace com {
+
+size_t variantScalarSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH: return sizeof(void*);
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_R8: case VT_I8: case VT_UI8: case VT_DATE: case VT_CY: return 8;
+    default: return 4;
+  }
+}
+
+}  // namespace com
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;

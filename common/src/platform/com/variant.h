@@ -16,6 +16,8 @@
 
 #include "platform/com/com_base.h"
 
+#include <cstddef>
+
 struct SAFEARRAY;
 struct IDispatch;
 
@@ -115,3 +117,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, uint16_t flags, VARTYPE vt);
+
+namespace com {
+// Bytes of the value of a scalar, text or interface type `vt` (what a VT_BYREF of it points at).
+size_t variantScalarSize(VARTYPE vt);
+}  // namespace com

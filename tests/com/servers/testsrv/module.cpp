@@ -1,5 +1,6 @@
 #include "module.h"
 
+#include "arguments.h"
 #include "comtest_idl.h"
 #include "counter.h"
 
@@ -8,6 +9,7 @@ com::ServerModule& testModule() {
     auto* m = new com::ServerModule(comtestTypeLib(), L"Halvorn COM Test", L"comtest_server.so",
                                     reinterpret_cast<const void*>(&testModule));
     m->addClass(CLSID_Counter, &com::createInstance<Counter>);
+    m->addClass(CLSID_Arguments, &com::createInstance<Arguments>);
     m->addClass(CLSID_Hidden, nullptr);
     return m;
   }();

@@ -174,51 +174,92 @@ class Library:
     def base_type(self, t):
         return t.replace("const ", "").rstrip("*").strip()
 
+    def is_interface(self, bt):
+        return bt in self.interfaces or bt in ("IUnknown", "IDispatch") or bt in self.external
+
+    def interface_vt(self, bt):
+        return "VT_DISPATCH" if (bt == "IDispatch" or self.derives_from_dispatch(bt)) else "VT_UNKNOWN"
+
+    def dispatch_params(self, m):
+        """The parameters that DISPPARAMS carries: all but the return value."""
+        return [p for p in m.get("params", []) if p.get("dir", "in") != "retval"]
+
+    def in_param(self, owner, m, p, index, body):
+        """Unpacks an [in] parameter; returns the expression passed to the member."""
+        t = p["type"]
+        var = "a%d" % index
+        bt = self.base_type(t)
+        if t == "VARIANT":
+            body.append("  VARIANT* %s = nullptr;" % var)
+            body.append("  if (FAILED(hr = args.getVariant(%d, %s))) return hr;" % (index, var))
+            return "*" + var
+        if t.endswith("*") and self.is_interface(bt):
+            body.append("  %s* %s = nullptr;" % (bt, var))
+            body.append("  if (FAILED(hr = args.getInterface(%d, com::InterfaceId<%s>::value(), reinterpret_cast<void**>(&%s)))) return hr;" % (index, bt, var))
+            return var
+        if t in SCALARS or t in self.enums:
+            vt, field = SCALARS.get(t, ("VT_I4", "lVal"))
+            body.append("  VARIANT* %s = nullptr;" % var)
+            body.append("  if (FAILED(hr = args.get(%d, %s, %s))) return hr;" % (index, vt, var))
+            if t in self.enums:
+                return "static_cast<%s>(%s->%s)" % (t, var, field)
+            return "%s->%s" % (var, field)
+        raise SystemExit("%s.%s: type %s cannot be dispatched" % (owner, m["name"], t))
+
+    def out_param(self, owner, m, p, index, body):
+        """Unpacks an [out] or [in, out] parameter (a pointer the member writes through)."""
+        t = p["type"]
+        if not t.endswith("*"):
+            raise SystemExit("%s.%s: [out] parameter %s is not a pointer" % (owner, m["name"], p["name"]))
+        inner = t[:-1].strip()
+        var = "a%d" % index
+        reads = "true" if p["dir"] == "inout" else "false"
+        optional = "true" if p.get("optional") else "false"
+        if inner == "VARIANT":
+            body.append("  VARIANT* %s = nullptr;" % var)
+            body.append("  if (FAILED(hr = args.getVariantRef(%d, %s, %s, %s))) return hr;" % (index, reads, optional, var))
+            return var
+        bt = self.base_type(inner)
+        if inner.endswith("*") and self.is_interface(bt):
+            vt, iid = self.interface_vt(bt), "&com::InterfaceId<%s>::value()" % bt
+        elif inner in SCALARS or inner in self.enums:
+            vt, iid = SCALARS.get(inner, ("VT_I4", "lVal"))[0], "nullptr"
+        else:
+            raise SystemExit("%s.%s: [out] type %s cannot be dispatched" % (owner, m["name"], t))
+        body.append("  void* %s = nullptr;" % var)
+        body.append("  if (FAILED(hr = args.getRef(%d, %s, %s, %s, %s, %s))) return hr;" % (index, vt, reads, optional, iid, var))
+        return "static_cast<%s>(%s)" % (t, var)
+
     def thunk(self, owner, m):
         fn = "invoke_%s_%s" % (owner, self.method_name(m))
         body = []
         body.append("HRESULT %s(void* instance, DISPPARAMS* params, VARIANT* result, UINT* argErr, bool* called) {" % fn)
-        body.append("  com::DispArgs args(params, argErr);")
-        body.append("  HRESULT hr = S_OK;")
-        body.append("  (void)hr;")
-        body.append("  (void)args;")
+        body.append("  com::DispArgs args(params, argErr, %d, %s);" % (
+            len(self.dispatch_params(m)), "true" if m["kind"] in ("put", "putref") else "false"))
+        body.append("  HRESULT hr = args.bind();")
+        body.append("  if (FAILED(hr)) return hr;")
         call_args = []
-        in_index = 0
+        index = 0
         retval = None
         for p in m.get("params", []):
-            t = p["type"]
             d = p.get("dir", "in")
             if d == "retval":
                 retval = p
                 call_args.append("&ret")
                 continue
-            if d != "in":
-                raise SystemExit("%s.%s: only [in] and [retval] parameters can be dispatched" % (owner, m["name"]))
-            var = "a%d" % in_index
-            bt = self.base_type(t)
-            if t == "VARIANT":
-                body.append("  VARIANT* %s = nullptr;" % var)
-                body.append("  if (FAILED(hr = args.getVariant(%d, %s))) return hr;" % (in_index, var))
-                call_args.append("*" + var)
-            elif t.endswith("*") and (bt in self.interfaces or bt in ("IUnknown", "IDispatch") or bt in self.external):
-                body.append("  %s* %s = nullptr;" % (bt, var))
-                body.append("  if (FAILED(hr = args.getInterface(%d, com::InterfaceId<%s>::value(), reinterpret_cast<void**>(&%s)))) return hr;" % (in_index, bt, var))
-                call_args.append(var)
-            elif t in SCALARS or t in self.enums:
-                vt, field = SCALARS.get(t, ("VT_I4", "lVal"))
-                body.append("  VARIANT* %s = nullptr;" % var)
-                body.append("  if (FAILED(hr = args.get(%d, %s, %s))) return hr;" % (in_index, vt, var))
-                if t in self.enums:
-                    call_args.append("static_cast<%s>(%s->%s)" % (t, var, field))
-                else:
-                    call_args.append("%s->%s" % (var, field))
+            if d == "in":
+                call_args.append(self.in_param(owner, m, p, index, body))
+            elif d in ("out", "inout"):
+                call_args.append(self.out_param(owner, m, p, index, body))
             else:
-                raise SystemExit("%s.%s: type %s cannot be dispatched" % (owner, m["name"], t))
-            in_index += 1
+                raise SystemExit("%s.%s: unknown direction %s" % (owner, m["name"], d))
+            index += 1
         target = "static_cast<%s*>(instance)->%s" % (owner, self.method_name(m))
         if retval is None:
             body.append("  *called = true;")
-            body.append("  return %s(%s);" % (target, ", ".join(call_args)))
+            body.append("  hr = %s(%s);" % (target, ", ".join(call_args)))
+            body.append("  if (SUCCEEDED(hr)) args.commit();")
+            body.append("  return hr;")
             body.append("}")
             return fn, "\n".join(body)
         rt = retval["type"][:-1].strip()  # drop one '*'
@@ -234,12 +275,13 @@ class Library:
         body.append("  *called = true;")
         body.append("  hr = %s(%s);" % (target, ", ".join(call_args)))
         body.append("  if (FAILED(hr)) return hr;")
+        body.append("  args.commit();")
         if rt == "VARIANT":
             body.append("  if (result != nullptr) *result = ret; else VariantClear(&ret);")
         elif rt == "BSTR":
             body.append("  if (result != nullptr) { result->vt = VT_BSTR; result->bstrVal = ret; } else SysFreeString(ret);")
         elif rt.endswith("*"):
-            vt = "VT_DISPATCH" if (brt == "IDispatch" or self.derives_from_dispatch(brt)) else "VT_UNKNOWN"
+            vt = self.interface_vt(brt)
             body.append("  if (result != nullptr) { result->vt = %s; result->punkVal = ret; } else if (ret != nullptr) ret->Release();" % vt)
         elif rt in SCALARS or rt in self.enums:
             vt, field = SCALARS.get(rt, ("VT_I4", "lVal"))
@@ -274,17 +316,25 @@ class Library:
                 lines.append("")
         kinds = {"get": "DISPATCH_PROPERTYGET", "put": "DISPATCH_PROPERTYPUT",
                  "putref": "DISPATCH_PROPERTYPUTREF", "method": "DISPATCH_METHOD"}
+        param_arrays = {}
         for name in self.order:
             itf = self.interfaces[name]
             rows = []
             if itf.get("kind") in ("dual", "dispinterface"):
                 for owner, m in self.flat_members_with_owner(name):
-                    ins = [p for p in m.get("params", []) if p.get("dir", "in") == "in"]
-                    required = len([p for p in ins if not p.get("optional")])
+                    args = self.dispatch_params(m)
+                    required = len([p for p in args if not p.get("optional")])
                     fn = thunks.get((owner, m["name"], m["kind"]), "nullptr")
-                    rows.append("    {%s, %d, %s, %d, %d, %s, %s}," % (
-                        wide(m["name"]), m["dispid"], kinds[m["kind"]], required, len(ins), fn,
-                        wide(m.get("help", ""))))
+                    names = "nullptr"
+                    if args:
+                        names = "kParams_%s_%s" % (owner, self.method_name(m))
+                        if names not in param_arrays:
+                            param_arrays[names] = "const wchar_t* const %s[] = {%s};" % (
+                                names, ", ".join(wide(p["name"]) for p in args))
+                            lines.append(param_arrays[names])
+                    rows.append("    {%s, %d, %s, %d, %d, %s, %s, %s}," % (
+                        wide(m["name"]), m["dispid"], kinds[m["kind"]], required, len(args), fn,
+                        wide(m.get("help", "")), names))
             if rows:
                 lines.append("const com::DispatchMember kMembers_%s[] = {" % name)
                 lines.extend(rows)
