@@ -341,6 +341,37 @@ TEST(PeakPicker, TemplatesAroundAFarCandidateAreMadeAgain)
   EXPECT_NEAR(templates[700], 475.05, 1e-9);
 }
 
+// The no-model branch at the end of a signal. On a signal that is -100 everywhere every score
+// is negative and the least negative lies where the template leaves the signal, at its end;
+// the refinement then moves the mass past the last m/z (500.06 > 499.95), where the model has
+// no point inside its range. By hand: nothing is subtracted, the candidate's S/N is 0, and the
+// points from the last m/z - 2 (497.95, point 979) to the end (499.95, point 999) are cleared,
+// point 978 keeps its -100.
+TEST(PeakPicker, ACandidateWithoutModelClearsTheEndOfTheSignal)
+{
+  const uint32_t n = 1000;
+  ProcOpts options = msOptions(1);
+  options.setMaxIterations(1);
+  ASSERT_TRUE(options.refineFlag()) << "the registry turns the refinement off";
+  const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(400.05, 500.0, 10.0, {}, 20.0, 0.0, 1);
+  SmartPtr<Spectrum> spectrum = preparedSpectrum(points, options);
+  PeakPicker picker;
+  picker.setAxis({400.05, 0.1}, false, n);
+  picker.full().assign(n, -100.0);
+  CancelFlag cancel;
+  PAL::RecordingEventHandler recorder;
+  PAL::SmartPtr<PeakPicker::SignalPeaks> peaks =
+      picker.fitPeaks(*spectrum, options, FeatureFlags(false), cancel, recorder.socket(), raxoeng::ProgressPtr());
+  EXPECT_TRUE(peaks->empty());
+  EXPECT_EQ(logArguments(recorder, 0x4C030068), (std::vector<std::wstring>{L"497.95", L"499.95"}));
+  const auto events = candidateEvents(recorder);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_GT(std::stod(events[0][1]), 499.95);
+  EXPECT_EQ(std::stod(events[0][4]), 0.0);
+  for (uint32_t j = 979; j < n; ++j) EXPECT_EQ(picker.full()[j], 0.0) << j;
+  EXPECT_EQ(picker.full()[978], -100.0);
+}
+
 TEST(PeakPicker, FewerPeaksThanMinPeakCountGiveAnEmptyCollection)
 {
   ProcOpts options = msOptions();
