@@ -10,10 +10,9 @@
 #include "eng/scan_group_colln.h"
 #include "eng/target_mz_cache.h"
 #include "eng/task_cancelled_exception.h"
+#include "engine_setting.h"
 #include "job_fixture.h"
 #include "pal/recording_event_handler.h"
-#include "platform/registry/key.h"
-#include "platform/registry/value.h"
 #include "test_folder.h"
 
 using job_test::TestRun;
@@ -310,9 +309,7 @@ TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
 TEST(SurveyCache, SurveySpectrumPastTheGridCeilingIsWarnedOnceAndGivesNothing)
 {
   const std::string folder = makeTestFolderWithRegistry("survey_ceiling");
-  registry::Key key;
-  ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
-  ASSERT_EQ(key.setValue(L"MaxGridPoints", registry::Value::dword(20000)), 0);
+  setEngineSetting(L"MaxGridPoints", 20000);
   TestRun run;
   run.ms1(1);
   // Centroids from m/z 300 to 3000: uncentroided at 10 points per Da, about 27000 points.
