@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eng/grid_ceiling.h"
 #include "eng/scan.h"
 #include "eng/scan_pool.h"
 #include "eng/spectrum.h"
@@ -119,18 +120,28 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection
     return false;
   }
 
-  const PAL::SmartPtr<Spectrum> spectrum = survey->spectrum(options, log);
-  const double tolerance = options.precursorMZTolerance(scan.scanType());
-  collectTargets(entry, position, scans);
+  try {
+    const PAL::SmartPtr<Spectrum> spectrum = survey->spectrum(options, log);
+    const double tolerance = options.precursorMZTolerance(scan.scanType());
+    collectTargets(entry, position, scans);
 
-  ProcOpts settings(options);
-  const uint32_t cap = survey->scanType().isZoomOrSim() ? kMaxIterationsZoomOrSim : kMaxIterationsOther;
-  if (settings.maxIterations() > cap) settings.setMaxIterations(cap);
-  settings.setMinPeakCount(survey->scanType(), 1);
-  FeatureFlags fitFeatures(features);
-  fitFeatures.setRetainFitData(false);
+    ProcOpts settings(options);
+    const uint32_t cap = survey->scanType().isZoomOrSim() ? kMaxIterationsZoomOrSim : kMaxIterationsOther;
+    if (settings.maxIterations() > cap) settings.setMaxIterations(cap);
+    settings.setMinPeakCount(survey->scanType(), 1);
+    FeatureFlags fitFeatures(features);
+    fitFeatures.setRetainFitData(false);
 
-  entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
+    entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
+  } catch (const PAL::AppError& e) {
+    // A survey spectrum too large for its grid is reported and gives nothing, like a missing
+    // survey scan; the entry stays filled for this survey scan, so it is not tried again.
+    if (e.hresult() != GridCeiling::kHresult) throw;
+    if (log) PAL::sendLog(log, PAL::LogEvent::kWarning, e.message());
+    entry.fit.reset();
+    entry.targets.clear();
+    return false;
+  }
   ++m_fitCount;
   return true;
 }

@@ -7,14 +7,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "ds/datasource_intf_factory.h"
-#include "eng/data_source_header.h"
-#include "eng/dsi_factory_mgr.h"
 #include "eng/peak_detector.h"
 #include "eng/scan_group.h"
-#include "eng/scan_pool.h"
 #include "mzxml_test_support.h"
-#include "pal/code_cvt.h"
+#include "open_source.h"
 #include "test_folder.h"
 
 namespace {
@@ -52,16 +48,9 @@ TEST(NegativeMzXmlJob, ChargesFollowThePolarityThroughPeakDetection) {
     const std::string path = folder + "/negative.mzXML";
     mzxmltest::writeFile(path, fixture.text());
 
-    raxoeng::DataSourceIntfFactory* factory =
-        raxoeng::DsiFactoryMgr::instance()->getFactory(raxoeng::raxoDataSourceFormatMzXML, raxoeng::EventSocketPtr());
-    ASSERT_NE(factory, nullptr);
-    PAL::SmartPtr<raxoeng::DataSourceIntf> intf(factory->createIntf());
-    const raxoeng::ScanTable table = intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(),
-                                                    raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(
-        intf, table, raxoeng::raxoDataSourceFormatMzXML, L"",
-        PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())),
-        raxoeng::EventSocketPtr()));
+    const boundary_test::OpenSource source = boundary_test::openSource(raxoeng::raxoDataSourceFormatMzXML, path);
+    const PAL::SmartPtr<raxoeng::ScanPool>& pool = source.pool;
+    ASSERT_TRUE(pool);
     ASSERT_EQ(pool->count(), 2u);
     EXPECT_EQ(pool->scan(2)->precursorCharge(), -2);
 

@@ -10,17 +10,12 @@
 #include <limits>
 #include <string>
 
-#include "ds/datasource_intf_factory.h"
-#include "eng/data_source_header.h"
-#include "eng/datasource_params.h"
-#include "eng/dsi_factory_mgr.h"
 #include "eng/grid_ceiling.h"
-#include "eng/scan_pool.h"
 #include "eng/spectrum.h"
 #include "limited_child.h"
 #include "mzxml_test_support.h"
+#include "open_source.h"
 #include "pal/app_error.h"
-#include "pal/code_cvt.h"
 #include "test_folder.h"
 
 namespace {
@@ -46,33 +41,6 @@ std::string mzxmlFile(const std::vector<float>& values) {
     return fixture.text();
 }
 
-// An open data source and its scan pool (which holds the data source only weakly).
-struct OpenSource {
-    PAL::SmartPtr<raxoeng::DataSourceIntf> intf;
-    PAL::SmartPtr<raxoeng::ScanPool> pool;
-};
-
-OpenSource openPool(int32_t format, const std::string& path) {
-    raxoeng::DataSourceIntfFactory* factory =
-        raxoeng::DsiFactoryMgr::instance()->getFactory(format, raxoeng::EventSocketPtr());
-    if (factory == nullptr) return {};
-    PAL::SmartPtr<raxoeng::DataSourceIntf> intf(factory->createIntf());
-    raxoeng::OpenParams params;
-    if (format == raxoeng::raxoDataSourceFormatText) {
-        raxoeng::DataSourceParams p;
-        p.setScanType(raxoeng::ScanType(0, 1, 0));
-        p.setCentroided(true);
-        params = p.openParams();
-    }
-    const raxoeng::ScanTable table =
-        intf->callOpen(PAL::fromUtf8(path), 1, params, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(
-        intf, table, format, L"",
-        PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())),
-        raxoeng::EventSocketPtr()));
-    return OpenSource{intf, pool};
-}
-
 }  // namespace
 
 TEST(PluginPoints, NonFiniteDroppedAndAbsurdRefusedOnceForEveryPlugin) {
@@ -93,7 +61,7 @@ TEST(PluginPoints, NonFiniteDroppedAndAbsurdRefusedOnceForEveryPlugin) {
     for (const Case& c : cases) {
         const std::string path = folder + (c.format == text ? "/data.txt" : "/data.mzXML");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
-        const OpenSource source = openPool(c.format, path);
+        const boundary_test::OpenSource source = boundary_test::openSource(c.format, path);
         const PAL::SmartPtr<raxoeng::ScanPool>& pool = source.pool;
         ASSERT_TRUE(pool) << c.name;
         PAL::RecordingEventHandler log;

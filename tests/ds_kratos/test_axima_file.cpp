@@ -13,9 +13,8 @@
 
 #include "axima_copies.h"
 #include "axima_fixture.h"
+#include "engine_setting.h"
 #include "kratos_binary_file.h"
-#include "platform/registry/key.h"
-#include "platform/registry/value.h"
 #include "test_folder.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -211,15 +210,13 @@ TEST(AximaFileTest, DecompressionStopsAtTheLimitAndLeavesNothing) {
     const std::string path = folder + "/s1.raw";
     writeFile(path, std::string(3 << 20, '\0'));
     gzipFile(path);
-    registry::Key key;
-    ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
 
     struct Case {
         uint32_t limitMiB;
         bool opens;
     };
     for (const Case& c : {Case{1, false}, Case{2, false}, Case{4, true}}) {
-        ASSERT_EQ(key.setValue(L"AximaMaxDecompressedMiB", registry::Value::dword(c.limitMiB)), 0);
+        setEngineSetting(L"AximaMaxDecompressedMiB", c.limitMiB);
         EXPECT_EQ(raxoeng::AximaCopies().limit(), uint64_t(c.limitMiB) << 20);
         AximaFile file(wide(path));
         try {

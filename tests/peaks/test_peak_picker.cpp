@@ -306,6 +306,72 @@ TEST(PeakPicker, WidthOutlierRemovalDropsOnlyItsTargetsLink)
   EXPECT_EQ(targets[5].peak, nullptr);
 }
 
+// The template refresh. A linear axis 400.05 + 0.1 j over 1000 points gives ten blocks of 100
+// points whose templates are made for the m/z of their midpoints 50 + 100 b: 435.05 for block
+// 3 and 445.05 for block 4. A peak at point 403 (m/z 440.35) is 4.8 from its block's
+// template m/z, more than sqrt(440.35) x 0.1 = 2.1, so the templates around it are made
+// again for 440.35. By hand: going left the refresh takes every point x that lies nearer
+// 440.35 than its own template m/z, that is x >= (440.35 + 435.05) / 2 = 437.70, points 377
+// on (437.75); point 376 (437.65) keeps 435.05. The subtracted peak's range begins only at
+// about m/z 440.35 - 1 - 3 sigma (point 388), so points 377 to 387 show the refresh alone.
+TEST(PeakPicker, TemplatesAroundAFarCandidateAreMadeAgain)
+{
+  const uint32_t n = 1000;
+  ProcOpts options = msOptions(1);
+  options.setPeakWidthRange(0.1, 0.3, 1.5);
+  options.setMaxIterations(1);
+  const raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(400.05, 500.0, 10.0, {{440.35, 1, 1000.0, 0.3}}, 0.0, 0.0, 1);
+  ASSERT_EQ(points.size(), n);
+  SmartPtr<Spectrum> spectrum = preparedSpectrum(points, options);
+  PeakPicker picker;
+  picker.setAxis({400.05, 0.1}, false, n);
+  picker.full().resize(n);
+  for (uint32_t j = 0; j < n; ++j) picker.full()[j] = points[j].intensity;
+  CancelFlag cancel;
+  PAL::SmartPtr<PeakPicker::SignalPeaks> peaks =
+      picker.fitPeaks(*spectrum, options, FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  ASSERT_EQ(peaks->size(), 1u);
+  EXPECT_NEAR((*peaks)[0]->peak.mz, 440.35, 0.01);
+  EXPECT_GE((*peaks)[0]->first_idx, 388u);
+  const std::vector<double>& templates = picker.templateMz();
+  EXPECT_NEAR(templates[376], 435.05, 1e-9);
+  for (uint32_t j = 377; j <= 387; ++j) EXPECT_NEAR(templates[j], 440.35, 1e-9) << j;
+  EXPECT_NEAR(templates[300], 435.05, 1e-9);
+  EXPECT_NEAR(templates[700], 475.05, 1e-9);
+}
+
+// The no-model branch at the end of a signal. On a signal that is -100 everywhere every score
+// is negative and the least negative lies where the template leaves the signal, at its end;
+// the refinement then moves the mass past the last m/z (500.06 > 499.95), where the model has
+// no point inside its range. By hand: nothing is subtracted, the candidate's S/N is 0, and the
+// points from the last m/z - 2 (497.95, point 979) to the end (499.95, point 999) are cleared,
+// point 978 keeps its -100.
+TEST(PeakPicker, ACandidateWithoutModelClearsTheEndOfTheSignal)
+{
+  const uint32_t n = 1000;
+  ProcOpts options = msOptions(1);
+  options.setMaxIterations(1);
+  ASSERT_TRUE(options.refineFlag()) << "the registry turns the refinement off";
+  const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(400.05, 500.0, 10.0, {}, 20.0, 0.0, 1);
+  SmartPtr<Spectrum> spectrum = preparedSpectrum(points, options);
+  PeakPicker picker;
+  picker.setAxis({400.05, 0.1}, false, n);
+  picker.full().assign(n, -100.0);
+  CancelFlag cancel;
+  PAL::RecordingEventHandler recorder;
+  PAL::SmartPtr<PeakPicker::SignalPeaks> peaks =
+      picker.fitPeaks(*spectrum, options, FeatureFlags(false), cancel, recorder.socket(), raxoeng::ProgressPtr());
+  EXPECT_TRUE(peaks->empty());
+  EXPECT_EQ(logArguments(recorder, 0x4C030068), (std::vector<std::wstring>{L"497.95", L"499.95"}));
+  const auto events = candidateEvents(recorder);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_GT(std::stod(events[0][1]), 499.95);
+  EXPECT_EQ(std::stod(events[0][4]), 0.0);
+  for (uint32_t j = 979; j < n; ++j) EXPECT_EQ(picker.full()[j], 0.0) << j;
+  EXPECT_EQ(picker.full()[978], -100.0);
+}
+
 TEST(PeakPicker, FewerPeaksThanMinPeakCountGiveAnEmptyCollection)
 {
   ProcOpts options = msOptions();

@@ -10,11 +10,10 @@
 #include "eng/grid_ceiling.h"
 #include "eng/peak_detector.h"
 #include "eng/scan_group.h"
+#include "engine_setting.h"
 #include "job_fixture.h"
 #include "pal/assert_failure.h"
 #include "pal/recording_event_handler.h"
-#include "platform/registry/key.h"
-#include "platform/registry/value.h"
 #include "test_folder.h"
 
 using job_test::TestRun;
@@ -158,9 +157,7 @@ TEST(PeakDetector, PluginErrorInOneGroupFailsTheRun)
 TEST(PeakDetector, SpectrumPastTheGridCeilingIsLoggedAndTheRunGoesOn)
 {
   const std::string folder = makeTestFolderWithRegistry("peaks_job");
-  registry::Key key;
-  ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
-  ASSERT_EQ(key.setValue(L"MaxGridPoints", registry::Value::dword(20000)), 0);
+  setEngineSetting(L"MaxGridPoints", 20000);
   TestRun run;
   fourScans(run);
   // Scan 3 as centroids with one point at m/z 3000: uncentroided at 10 points per Da from

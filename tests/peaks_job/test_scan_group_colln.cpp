@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "eng/cancel_flag.h"
+#include "eng/grid_ceiling.h"
 #include "eng/scan_group_colln.h"
 #include "eng/target_mz_cache.h"
 #include "eng/task_cancelled_exception.h"
+#include "engine_setting.h"
 #include "job_fixture.h"
 #include "pal/recording_event_handler.h"
+#include "test_folder.h"
 
 using job_test::TestRun;
 using raxoeng::CancelFlag;
@@ -298,6 +302,29 @@ TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
   EXPECT_EQ(countOf(out.logIds, 0x8C02000C), 1u);
   EXPECT_EQ(countOf(out.logIds, 0x4C030010), 3u);  // every scan falls back to the defaults
   EXPECT_EQ(out.ids.size(), 1u + 3u * 2u);
+}
+
+// A survey scan whose spectrum is too large for its grid is reported once and gives nothing,
+// as a missing one does: the aggregation goes on and its MS/MS scans take the default charges.
+TEST(SurveyCache, SurveySpectrumPastTheGridCeilingIsWarnedOnceAndGivesNothing)
+{
+  const std::string folder = makeTestFolderWithRegistry("survey_ceiling");
+  setEngineSetting(L"MaxGridPoints", 20000);
+  TestRun run;
+  run.ms1(1);
+  // Centroids from m/z 300 to 3000: uncentroided at 10 points per Da, about 27000 points.
+  run.source->spectra[1].push_back({3000.0, 50.0});
+  run.source->formats[1] = 0;
+  run.ms2(2, 600.3, raxoeng::kUnknownCharge, 1);
+  run.ms2(3, 600.3, raxoeng::kUnknownCharge, 1);
+  ProcOpts options = job_test::groupingOptions(0, 0);
+  options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+  const Outcome out = aggregate(run.all(), options);
+  EXPECT_EQ(countOf(out.logIds, raxoeng::GridCeiling::kMessageId), 1u);
+  EXPECT_EQ(run.source->fetches(1), 1);
+  EXPECT_EQ(countOf(out.logIds, 0x4C030010), 2u);  // both scans fall back to the defaults
+  EXPECT_EQ(out.ids.size(), 1u + 2u * 2u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Aggregation, TimeDomainLeavesHigherLevelsOut)

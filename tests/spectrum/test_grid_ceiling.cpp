@@ -10,8 +10,7 @@
 #include "eng/grid_ceiling.h"
 #include "eng/signal.h"
 #include "limited_child.h"
-#include "platform/registry/key.h"
-#include "platform/registry/value.h"
+#include "engine_setting.h"
 #include "spectrum_fixtures.h"
 #include "test_folder.h"
 
@@ -39,12 +38,7 @@ int prepareInChild(int32_t format, int32_t gridState, double stepping, const Spe
   });
 }
 
-void setCeiling(uint32_t points)
-{
-  registry::Key key;
-  ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
-  ASSERT_EQ(key.setValue(L"MaxGridPoints", registry::Value::dword(points)), 0);
-}
+void setCeiling(uint32_t points) { setEngineSetting(L"MaxGridPoints", points); }
 
 class GridCeilingTest : public ::testing::Test {
 protected:

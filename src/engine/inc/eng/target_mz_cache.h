@@ -6,8 +6,9 @@
 // later scan of the same survey scan is answered by one binary search in the cached targets.
 //
 // One entry per MS level of the asking scans; an entry changes survey scan only when a scan
-// of another survey scan asks. A survey scan that is missing or invalid leaves its entry
-// empty and is not retried. The cache derives from the peak picker, so it fits with the
+// of another survey scan asks. A survey scan that is missing or invalid, or whose spectrum
+// passes the grid ceiling (GridCeiling, reported as a warning), leaves its entry empty and is
+// not retried. The cache derives from the peak picker, so it fits with the
 // same refinement settings as the job. Private to one aggregation call: no lock.
 //
 // Failures (PAL::AssertFailure, source "scan_group_colln"): "Cache map entry missing",
