@@ -3,9 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "pv_filesource.h"
 #include "pv_http_client.h"
-#include "pv_text_utils.h"
 #include "pv_xml_dom_helper.h"
 
 namespace halvorn {
@@ -19,17 +17,18 @@ const char* const kDefaultSchemaName = "quantitation_1.xsd";
 
 }  // namespace
 
-pv_quant_configfile::pv_quant_configfile() : fileName_(kDefaultFileName), schemaFileName_(kDefaultSchemaName) {}
+pv_quant_configfile::pv_quant_configfile() : pv_xml_config_file(kNamespace, kDefaultFileName, kDefaultSchemaName) {}
 
 pv_quant_configfile::pv_quant_configfile(const char* fileName, const char* schemaFileName,
                                          const pv_connection_settings* settings)
-    : fileName_(fileName == nullptr ? "" : fileName),
-      schemaFileName_(encodeBlanksForUrl(schemaFileName == nullptr ? "" : schemaFileName)) {
-  if (settings != nullptr) settings_ = *settings;
+    : pv_quant_configfile() {
+  storeNames(fileName, schemaFileName, settings);
   read_file();
 }
 
-pv_quant_configfile::pv_quant_configfile(const pv_quant_configfile& other) : pv_errors() { copyFrom(&other); }
+pv_quant_configfile::pv_quant_configfile(const pv_quant_configfile& other) : pv_quant_configfile() {
+  copyFrom(&other);
+}
 
 pv_quant_configfile& pv_quant_configfile::operator=(const pv_quant_configfile& other) {
   copyFrom(&other);
@@ -42,25 +41,12 @@ void pv_quant_configfile::copyFrom(const pv_quant_configfile* other) {
   if (other == nullptr || other == this) return;
   defaultValues();
   methods_ = other->methods_;
-  fileName_ = other->fileName_;
-  schemaFileName_ = other->schemaFileName_;
-  settings_ = other->settings_;
+  copyNames(*other);
 }
 
 void pv_quant_configfile::defaultValues() {
   methods_.clear();
-  settings_.defaultValues();
-  fileName_ = kDefaultFileName;
-  schemaFileName_ = kDefaultSchemaName;
-}
-
-void pv_quant_configfile::defaultNames() {
-  if (fileName_.empty()) fileName_ = kDefaultFileName;
-  if (schemaFileName_.empty()) schemaFileName_ = kDefaultSchemaName;
-}
-
-std::string pv_quant_configfile::schemaLocation(const std::string& schemaFileName) const {
-  return std::string(kNamespace) + " " + schemaFileName;
+  resetNames();
 }
 
 // ---- reading ----
@@ -83,20 +69,9 @@ void pv_quant_configfile::readMethods(pv_xml_dom_helper& helper, const std::stri
 
 void pv_quant_configfile::read_file() {
   methods_.clear();
-  defaultNames();
-  const std::string location = schemaLocation(schemaFileName_);
+  defaultEmptyNames();
   pv_xml_dom_helper helper(&errs_);
-  const int type = pv_filesource::getSourceType(fileName_.c_str());
-  bool parsed = false;
-  if (type == 3 || type == 4) {
-    pv_http_client client(&errs_, &settings_);
-    parsed = client.getQuantitationXml(fileName_.c_str()) &&
-             helper.parseBufferWithSchema(kDefaultFileName, location.c_str(), client.getResult().data(),
-                                          static_cast<int>(client.getResult().size()));
-  } else {
-    parsed = helper.parseFile(fileName_.c_str(), location.c_str());
-  }
-  if (!parsed) return errs_.setError(5120, fileName_.c_str());
+  if (!parseSource(helper, &pv_http_client::getQuantitationXml)) return errs_.setError(5120, fileName_.c_str());
   readMethods(helper, fileName_);
 }
 
@@ -122,14 +97,8 @@ bool pv_quant_configfile::buildDocument(pv_xml_dom_helper& helper, const std::st
 }
 
 void pv_quant_configfile::save_file() {
-  defaultNames();
-  const std::string location = schemaLocation(schemaFileName_);
-  pv_xml_dom_helper helper(&errs_);
-  if (!buildDocument(helper, location)) return errs_.setError(5121, fileName_.c_str());
-  // The findings of the validation go to the list as 2049; an invalid document is not
-  // written, so the file stays readable by the validating read.
-  helper.validateDocument(fileName_.c_str(), location.c_str());
-  if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) errs_.setError(5121, fileName_.c_str());
+  saveValidated([this](pv_xml_dom_helper& h, const std::string& location) { return buildDocument(h, location); },
+                5121);
 }
 
 std::string pv_quant_configfile::save_buffer() {
@@ -146,12 +115,8 @@ std::string pv_quant_configfile::save_buffer() {
 }
 
 std::string pv_quant_configfile::validateDocument() const {
-  pv_errs errs;
-  pv_xml_dom_helper helper(&errs);
-  const std::string location = schemaLocation(schemaFileName_);
-  if (!buildDocument(helper, location)) return errs.getErrorString(1);
-  const std::string failure = helper.validateDocument(fileName_.c_str(), location.c_str());
-  return failure.empty() ? errs.getErrorString(1) : failure;
+  return validateBuilt([this](pv_xml_dom_helper& h, const std::string& location) { return buildDocument(h, location); },
+                       false);
 }
 
 }  // namespace halvorn

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "pv_connection_settings.h"
-#include "pv_errors.h"
 #include "pv_quant_method.h"
 #include "pv_xml_accessors.h"
+#include "pv_xml_config_file.h"
 #include "pv_xml_element.h"
 #include "pv_xml_owned_list.h"
 
@@ -20,7 +20,7 @@ class pv_xml_dom_helper;
 // validated); saved pretty-printed after validation, replacing the old file only when the
 // document is valid. Failures go to the object's error list (5120 reading, 5121 saving,
 // after the errors of the step that failed); nothing is thrown.
-class pv_quant_configfile : public pv_errors {
+class pv_quant_configfile : public pv_xml_config_file {
  public:
   // The quantitation namespace, the target namespace of "quantitation_1.xsd".
   static const char* const kNamespace;
@@ -36,13 +36,6 @@ class pv_quant_configfile : public pv_errors {
 
   void copyFrom(const pv_quant_configfile* other);
   void defaultValues();
-
-  void setFileName(const char* fileName) { fileName_ = fileName == nullptr ? "" : fileName; }
-  std::string getFileName() const { return fileName_; }
-  void setSchemaFileName(const char* name) { schemaFileName_ = name == nullptr ? "" : name; }
-  std::string getSchemaFileName() const { return schemaFileName_; }
-  void setConnectionSettings(const pv_connection_settings& settings) { settings_ = settings; }
-  pv_connection_settings getConnectionSettings() const { return settings_; }
 
   void read_file();
   void read_buffer(const char* text);
@@ -69,15 +62,10 @@ class pv_quant_configfile : public pv_errors {
   void clearMethods() { methods_.clear(); }
 
  private:
-  void defaultNames();
-  std::string schemaLocation(const std::string& schemaFileName) const;
   void readMethods(pv_xml_dom_helper& helper, const std::string& name);
   bool buildDocument(pv_xml_dom_helper& helper, const std::string& location) const;
 
   pv_xml_owned_list<pv_quant_method> methods_;
-  std::string fileName_;
-  std::string schemaFileName_;
-  pv_connection_settings settings_;
 };
 
 }  // namespace halvorn

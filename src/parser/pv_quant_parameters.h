@@ -23,14 +23,14 @@ class pv_quant_parameters : public pv_xml_element_class<pv_quant_parameters> {
 
   PV_XML_NAMED_LIST_ACCESSORS(Parameter, Parameters, pv_quant_parameter, parameters_, "mqm:parameterType")
 
- private:
+ protected:
   friend class pv_xml_members;
+  // Also the member list of the derived classes that add nothing to the parameters.
   template <class Self, class Visitor>
   static void visitMembers(Self& self, Visitor& v) {
     v.list("parameter", self.parameters_);
   }
 
- protected:
   pv_xml_owned_list<pv_quant_parameter> parameters_;
 };
 

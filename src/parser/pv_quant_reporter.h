@@ -13,21 +13,10 @@
 
 namespace halvorn {
 
-class pv_xml_members;
-
 // The "reporter" protocol: a parameter list and nothing else.
 class pv_quant_reporter : public pv_xml_element_subclass<pv_quant_reporter, pv_quant_parameters> {
  public:
   std::string getSchemaType() const override { return "mqm:reporterType"; }
-
-
- private:
-  friend class pv_xml_members;
-  template <class Self, class Visitor>
-  static void visitMembers(Self& self, Visitor& v) {
-    v.list("parameter", self.parameters_);
-  }
-
 };
 
 }  // namespace halvorn

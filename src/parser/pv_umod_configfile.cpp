@@ -4,9 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "pv_filesource.h"
 #include "pv_http_client.h"
-#include "pv_text_utils.h"
 #include "pv_xml_dom_helper.h"
 #include "pv_xml_text.h"
 
@@ -56,17 +54,16 @@ bool writeItems(pv_xml_dom_helper& helper, pv_xml_element root, const Container&
 
 }  // namespace
 
-pv_umod_configfile::pv_umod_configfile() : fileName_(kDefaultFileName), schemaFileName_(kDefaultSchemaName) {}
+pv_umod_configfile::pv_umod_configfile() : pv_xml_config_file(kNamespace, kDefaultFileName, kDefaultSchemaName) {}
 
 pv_umod_configfile::pv_umod_configfile(const char* fileName, const char* schemaFileName,
                                        const pv_connection_settings* settings)
-    : fileName_(fileName == nullptr ? "" : fileName),
-      schemaFileName_(encodeBlanksForUrl(schemaFileName == nullptr ? "" : schemaFileName)) {
-  if (settings != nullptr) settings_ = *settings;
+    : pv_umod_configfile() {
+  storeNames(fileName, schemaFileName, settings);
   read_file();
 }
 
-pv_umod_configfile::pv_umod_configfile(const pv_umod_configfile& other) : pv_errors() { copyFrom(&other); }
+pv_umod_configfile::pv_umod_configfile(const pv_umod_configfile& other) : pv_umod_configfile() { copyFrom(&other); }
 
 pv_umod_configfile& pv_umod_configfile::operator=(const pv_umod_configfile& other) {
   copyFrom(&other);
@@ -82,9 +79,7 @@ void pv_umod_configfile::copyFrom(const pv_umod_configfile* other) {
   modifications_ = other->modifications_;
   aminoAcids_ = other->aminoAcids_;
   modBricks_ = other->modBricks_;
-  fileName_ = other->fileName_;
-  schemaFileName_ = other->schemaFileName_;
-  settings_ = other->settings_;
+  copyNames(*other);
 }
 
 void pv_umod_configfile::defaultValues() {
@@ -92,18 +87,7 @@ void pv_umod_configfile::defaultValues() {
   modifications_.clear();
   aminoAcids_.clear();
   modBricks_.clear();
-  settings_.defaultValues();
-  fileName_ = kDefaultFileName;
-  schemaFileName_ = kDefaultSchemaName;
-}
-
-void pv_umod_configfile::defaultNames() {
-  if (fileName_.empty()) fileName_ = kDefaultFileName;
-  if (schemaFileName_.empty()) schemaFileName_ = kDefaultSchemaName;
-}
-
-std::string pv_umod_configfile::schemaLocation(const std::string& schemaFileName) const {
-  return std::string(kNamespace) + " " + schemaFileName;
+  resetNames();
 }
 
 // ---- reading ----
@@ -126,20 +110,9 @@ void pv_umod_configfile::read_file() {
   clearModifications();
   clearAminoAcids();
   clearModBricks();
-  defaultNames();
-  const std::string location = schemaLocation(schemaFileName_);
+  defaultEmptyNames();
   pv_xml_dom_helper helper(&errs_);
-  const int type = pv_filesource::getSourceType(fileName_.c_str());
-  bool parsed = false;
-  if (type == 3 || type == 4) {
-    pv_http_client client(&errs_, &settings_);
-    parsed = client.getUnimodXml(fileName_.c_str()) &&
-             helper.parseBufferWithSchema(kDefaultFileName, location.c_str(), client.getResult().data(),
-                                          static_cast<int>(client.getResult().size()));
-  } else {
-    parsed = helper.parseFile(fileName_.c_str(), location.c_str());
-  }
-  if (!parsed) return errs_.setError(5376, fileName_.c_str());
+  if (!parseSource(helper, &pv_http_client::getUnimodXml)) return errs_.setError(5376, fileName_.c_str());
   const pv_xml_element root = helper.getRootElement();
   if (root.isNull() || !readContainers(helper, root, true)) errs_.setError(5376, fileName_.c_str());
 }
@@ -169,14 +142,8 @@ bool pv_umod_configfile::buildDocument(pv_xml_dom_helper& helper, const std::str
 }
 
 void pv_umod_configfile::save_file() {
-  defaultNames();
-  const std::string location = schemaLocation(schemaFileName_);
-  pv_xml_dom_helper helper(&errs_);
-  if (!buildDocument(helper, location, true)) return errs_.setError(5377, fileName_.c_str());
-  // The findings of the validation go to the list as 2049; an invalid document is not
-  // written, so the file stays readable by the validating read.
-  helper.validateDocument(fileName_.c_str(), location.c_str());
-  if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) errs_.setError(5377, fileName_.c_str());
+  saveValidated([this](pv_xml_dom_helper& h, const std::string& location) { return buildDocument(h, location, true); },
+                5377);
 }
 
 std::string pv_umod_configfile::save_buffer() {
@@ -192,12 +159,8 @@ std::string pv_umod_configfile::save_buffer() {
 }
 
 std::string pv_umod_configfile::validateDocument() const {
-  pv_errs errs;
-  pv_xml_dom_helper helper(&errs);
-  const std::string location = schemaLocation(schemaFileName_.empty() ? kDefaultSchemaName : schemaFileName_);
-  if (!buildDocument(helper, location, true)) return errs.getErrorString(1);
-  const std::string failure = helper.validateDocument(fileName_.c_str(), location.c_str());
-  return failure.empty() ? errs.getErrorString(1) : failure;
+  return validateBuilt(
+      [this](pv_xml_dom_helper& h, const std::string& location) { return buildDocument(h, location, true); }, true);
 }
 
 // ---- lookups and masses ----

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "pv_connection_settings.h"
-#include "pv_errors.h"
 #include "pv_umod_aminoacid.h"
 #include "pv_umod_element.h"
 #include "pv_umod_modbrick.h"
 #include "pv_umod_modification.h"
 #include "pv_xml_accessors.h"
+#include "pv_xml_config_file.h"
 #include "pv_xml_element.h"
 #include "pv_xml_owned_list.h"
 
@@ -25,7 +25,7 @@ class pv_xml_dom_helper;
 // the document is valid. Failures go to the object's error list (5376 reading, 5377
 // saving, after the errors of the step that failed); nothing is thrown. Once an error of
 // severity 1 is in the list, reads and saves fail at their first check until the list is cleared.
-class pv_umod_configfile : public pv_errors {
+class pv_umod_configfile : public pv_xml_config_file {
  public:
   // The Unimod 2 namespace, the target namespace of "unimod_2.xsd".
   static const char* const kNamespace;
@@ -42,13 +42,6 @@ class pv_umod_configfile : public pv_errors {
 
   void copyFrom(const pv_umod_configfile* other);
   virtual void defaultValues();
-
-  void setFileName(const char* fileName) { fileName_ = fileName == nullptr ? "" : fileName; }
-  std::string getFileName() const { return fileName_; }
-  void setSchemaFileName(const char* name) { schemaFileName_ = name == nullptr ? "" : name; }
-  std::string getSchemaFileName() const { return schemaFileName_; }
-  void setConnectionSettings(const pv_connection_settings& settings) { settings_ = settings; }
-  pv_connection_settings getConnectionSettings() const { return settings_; }
 
   void read_file();
   void read_buffer(const char* text);
@@ -75,14 +68,9 @@ class pv_umod_configfile : public pv_errors {
   void updateMasses();
 
  private:
-  void defaultNames();
-  std::string schemaLocation(const std::string& schemaFileName) const;
   bool readContainers(pv_xml_dom_helper& helper, pv_xml_element root, bool allRequired);
   bool buildDocument(pv_xml_dom_helper& helper, const std::string& location, bool allContainers) const;
 
-  std::string fileName_;
-  std::string schemaFileName_;
-  pv_connection_settings settings_;
   pv_xml_owned_list<pv_umod_element> elements_;
   pv_xml_owned_list<pv_umod_modification> modifications_;
   pv_xml_owned_list<pv_umod_aminoacid> aminoAcids_;

@@ -10,6 +10,7 @@
 
 namespace halvorn {
 
+class pv_quant_element;
 class pv_xml_dom_helper;
 class pv_xml_members;
 
@@ -17,6 +18,12 @@ class pv_xml_members;
 // (an element's title) and how many atoms of it. Both are attributes.
 class pv_umod_elemref : public pv_xml_element_class<pv_umod_elemref> {
  public:
+  pv_umod_elemref() = default;
+  // The symbol and the number of a quantitation element, each where it has one.
+  explicit pv_umod_elemref(const pv_quant_element& source);
+  using pv_xml_element_subclass::copyFrom;
+  void copyFrom(const pv_quant_element* source);
+
   std::string getSchemaType() const override { return "umod:elem_ref_t"; }
 
   PV_XML_TEXT_ACCESSORS(Symbol, symbol_, "xs:string")

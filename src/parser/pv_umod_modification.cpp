@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <list>
 
+#include "pv_quant_component.h"
+#include "pv_quant_localdef.h"
+#include "pv_quant_unmodified.h"
 #include "pv_xml_text.h"
 
 namespace halvorn {
@@ -43,6 +46,51 @@ bool appendPosition(const pv_umod_specificity& s, std::string& name, std::string
 }
 
 }  // namespace
+
+pv_umod_modification::pv_umod_modification(const pv_quant_localdef& source, const pv_umod_configfile& unimod) {
+  copyFrom(&source, unimod);
+}
+
+pv_umod_modification::pv_umod_modification(const pv_quant_unmodified& source) { copyFrom(&source); }
+
+void pv_umod_modification::copyFrom(const pv_quant_localdef* source, const pv_umod_configfile& unimod) {
+  defaultValues();
+  if (source == nullptr) return;
+  for (int i = 0; i < source->getNumberOfSpecificities(); ++i) {
+    const pv_umod_specificity specificity(*source->getSpecificity(i), unimod);
+    appendSpecificity(&specificity);
+  }
+  if (source->haveDelta() && source->getDelta() != nullptr) {
+    const pv_umod_composition delta(*source->getDelta(), unimod);
+    setDelta(&delta);
+  }
+  for (int i = 0; i < source->getNumberOfIgnores(); ++i) {
+    const pv_umod_composition ignore(*source->getIgnore(i), unimod);
+    appendIgnore(&ignore);
+  }
+  setTitle(source->getTitle().c_str());
+  setFullName(source->getTitle().c_str());
+}
+
+void pv_umod_modification::copyFrom(const pv_quant_unmodified* source) {
+  defaultValues();
+  if (source == nullptr) return;
+  pv_umod_specificity specificity;
+  if (source->haveSite()) specificity.setSite(source->getSite().c_str());
+  if (source->havePosition()) specificity.setPosition(source->getPosition().c_str());
+  appendSpecificity(&specificity);
+  pv_umod_composition delta;
+  delta.setAvgeMass(0.0);
+  delta.setMonoMass(0.0);
+  setDelta(&delta);
+  setTitle("unmodified");
+  setFullName("unmodified");
+}
+
+void pv_umod_modification::updateMasses(const pv_umod_configfile& unimod, const pv_quant_component& component) {
+  if (component.getNumberOfIsotopes() <= 0) return;
+  forEachComposition([&](pv_umod_composition& c) { c.updateMasses(unimod, component); });
+}
 
 std::vector<pv_umod_modification::ModFileName> pv_umod_modification::modFileNames(unsigned flags, bool selectAll,
                                                                                  bool sortSites) const {

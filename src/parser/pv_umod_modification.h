@@ -15,6 +15,10 @@
 
 namespace halvorn {
 
+class pv_quant_component;
+class pv_quant_localdef;
+class pv_quant_unmodified;
+class pv_umod_configfile;
 class pv_xml_members;
 
 // One modification of the Unimod file, a "umod:mod" element: descriptive attributes, the
@@ -23,6 +27,22 @@ class pv_xml_members;
 // modifications file (getModFileList) and finds the spec group behind such a name.
 class pv_umod_modification : public pv_xml_element_class<pv_umod_modification> {
  public:
+  pv_umod_modification() = default;
+  // A modification from a local definition of the quantitation file: its specificities,
+  // delta (when it has one) and ignored compositions converted with the Unimod file's
+  // elements; title and full name both the definition's title.
+  pv_umod_modification(const pv_quant_localdef& source, const pv_umod_configfile& unimod);
+  // A modification from an "unmodified" entry: one specificity with its site and position
+  // (where it has them), a delta of masses 0.0, title and full name "unmodified".
+  explicit pv_umod_modification(const pv_quant_unmodified& source);
+  using pv_xml_element_subclass::copyFrom;
+  void copyFrom(const pv_quant_localdef* source, const pv_umod_configfile& unimod);
+  void copyFrom(const pv_quant_unmodified* source);
+  // The masses of the delta, the ignored compositions and every neutral loss for the
+  // isotopes of a component (pv_umod_composition::updateMasses); nothing changes for a
+  // component without isotopes.
+  void updateMasses(const pv_umod_configfile& unimod, const pv_quant_component& component);
+
   // Selection bits of getModFileList.
   enum : unsigned { kOrdinary = 1, kHidden = 2, kSubstitution = 4 };
 

@@ -1,8 +1,30 @@
 #include "pv_umod_neutralloss.h"
 
+#include "pv_quant_neutralloss.h"
+#include "pv_quant_pepneutralloss.h"
 #include "pv_xml_member_io.h"
 
 namespace halvorn {
+
+pv_umod_neutralloss::pv_umod_neutralloss(const pv_quant_neutralloss& source, const pv_umod_configfile& unimod) {
+  copyFrom(&source, unimod);
+}
+
+pv_umod_neutralloss::pv_umod_neutralloss(const pv_quant_pepneutralloss& source, const pv_umod_configfile& unimod) {
+  copyFrom(&source, unimod);
+}
+
+void pv_umod_neutralloss::copyFrom(const pv_quant_neutralloss* source, const pv_umod_configfile& unimod) {
+  flag_.drop();
+  pv_umod_composition::copyFrom(source, unimod);
+  if (source != nullptr && source->haveFlag()) flag_.set(source->isFlag());
+}
+
+void pv_umod_neutralloss::copyFrom(const pv_quant_pepneutralloss* source, const pv_umod_configfile& unimod) {
+  flag_.drop();
+  pv_umod_composition::copyFrom(source, unimod);
+  if (source != nullptr && source->haveRequired()) flag_.set(source->isRequired());
+}
 
 void pv_umod_neutralloss::copyFrom(const pv_umod_neutralloss* other) {
   if (other != nullptr && other != this) *this = *other;

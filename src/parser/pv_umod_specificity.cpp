@@ -1,8 +1,29 @@
 #include "pv_umod_specificity.h"
 
+#include "pv_quant_specificity.h"
 #include "pv_xml_member_io.h"
 
 namespace halvorn {
+
+pv_umod_specificity::pv_umod_specificity(const pv_quant_specificity& source, const pv_umod_configfile& unimod) {
+  copyFrom(&source, unimod);
+}
+
+void pv_umod_specificity::copyFrom(const pv_quant_specificity* source, const pv_umod_configfile& unimod) {
+  defaultValues();
+  if (source == nullptr) return;
+  for (int i = 0; i < source->getNumberOfNeutralLosses(); ++i) {
+    const pv_umod_neutralloss loss(*source->getNeutralLoss(i), unimod);
+    appendNeutralLoss(&loss);
+  }
+  for (int i = 0; i < source->getNumberOfPepNeutralLosses(); ++i) {
+    const pv_umod_neutralloss loss(*source->getPepNeutralLoss(i), unimod);
+    appendPepNeutralLoss(&loss);
+  }
+  if (source->haveSite()) setSite(source->getSite().c_str());
+  if (source->havePosition()) setPosition(source->getPosition().c_str());
+  setSpecGroup(0);
+}
 
 void pv_umod_specificity::copyFrom(const pv_umod_specificity* other) {
   if (other != nullptr && other != this) *this = *other;

@@ -12,6 +12,8 @@
 
 namespace halvorn {
 
+class pv_quant_specificity;
+class pv_umod_configfile;
 class pv_xml_dom_helper;
 class pv_xml_members;
 class pv_xml_schema;
@@ -22,6 +24,12 @@ class pv_xml_schema;
 // validateComplexObject does not take it, its own checks do the same work.
 class pv_umod_specificity {
  public:
+  pv_umod_specificity() = default;
+  // Neutral losses (flag form) and peptide neutral losses (required form) converted with
+  // the Unimod file's elements, the site and position where the source has them, and spec
+  // group 0.
+  pv_umod_specificity(const pv_quant_specificity& source, const pv_umod_configfile& unimod);
+  void copyFrom(const pv_quant_specificity* source, const pv_umod_configfile& unimod);
   virtual ~pv_umod_specificity() = default;
   virtual std::string getSchemaType() const { return "umod:specificity_t"; }
   virtual std::string validateShallow(const pv_xml_schema* schema) const;

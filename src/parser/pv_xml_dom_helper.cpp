@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -116,21 +115,30 @@ bool pv_xml_dom_helper::parseMemory(const char* bufferId, const char* schemaLoca
 
 namespace {
 
-// The whole file, read by the library itself so that its name is taken as UTF-8.
-bool readWholeFile(const char* fileName, std::string& bytes) {
-  std::ifstream in(fileName == nullptr ? "" : fileName, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Largest XML file read; the library's files are a few megabytes.
+const std::streamoff kMaxFileBytes = 256 * 1024 * 1024;
+
+// The whole file, read by the library itself so that its name is taken as UTF-8; "" or
+// why it cannot be read.
+std::string readWholeFile(const char* fileName, std::string& bytes) {
+  std::ifstream in(fileName == nullptr ? "" : fileName, std::ios::binary | std::ios::ate);
+  if (!in) return "cannot open the file";
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileBytes) return "the file is too large";
+  in.seekg(0);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(&bytes[0], size)) return "cannot read the file";
+  return std::string();
 }
 
 }  // namespace
 
 bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaLocation, bool always) {
   std::string bytes;
-  if (!readWholeFile(fileName, bytes)) {
+  const std::string failure = readWholeFile(fileName, bytes);
+  if (!failure.empty()) {
     parser_.reset();
-    reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - cannot open the file");
+    reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - " + failure);
     return false;
   }
   return parseMemory(fileName, schemaLocation, bytes.data(), bytes.size(), true, always);

@@ -275,3 +275,72 @@ TEST(QuantElements, ListsLookUpIgnoringCaseAndRefuseBadIndexes) {
   EXPECT_EQ(component.getFileIndex(), 1);
   EXPECT_EQ(written(component).find("file_index"), std::string::npos);
 }
+
+TEST(QuantElements, ADropRestoresTheDefaultAndTheMemberIsNoLongerWritten) {
+  // Each case sets a member, drops it, and gives the value read back after the drop.
+  const struct {
+    const char* what;
+    std::string (*run)();
+    const char* expected;
+  } cases[] = {
+      {"correction shift",
+       [] {
+         pv_quant_correction c;
+         c.setShift(5);
+         c.dropShift();
+         return std::to_string(c.getShift()) + (c.haveShift() ? "+" : "") + written(c);
+       },
+       "-1<x>0.0</x>\r\n"},
+      {"element number",
+       [] {
+         pv_quant_element e;
+         e.setNumber(5);
+         e.dropNumber();
+         return std::to_string(e.getNumber()) + written(e);
+       },
+       "1<x/>\r\n"},
+      {"numerator coefficient",
+       [] {
+         pv_quant_numerator n;
+         n.setCoefficient("2");
+         n.dropCoefficient();
+         return n.getCoefficient() + written(n);
+       },
+       "1.0<x></x>\r\n"},
+      {"quality threshold",
+       [] {
+         pv_quant_quality q;
+         q.setPepThresholdValue("0.01");
+         q.setMinPrecursorCharge(2);
+         q.dropPepThresholdValue();
+         q.dropMinPrecursorCharge();
+         return q.getPepThresholdValue() + " " + std::to_string(q.getMinPrecursorCharge()) + written(q);
+       },
+       "0.05 1<x/>\r\n"},
+      {"multiplex pairs",
+       [] {
+         pv_quant_multiplex m;
+         m.setMinIonPairs(9);
+         m.dropMinIonPairs();
+         return std::to_string(m.getMinIonPairs()) + written(m);
+       },
+       "4<x/>\r\n"},
+      {"moverz",
+       [] {
+         pv_quant_moverz m;
+         m.setAverage("12.5");
+         m.dropAverage();
+         return m.getAverage() + written(m);
+       },
+       "0.0<x/>\r\n"},
+      {"integration mass delta",
+       [] {
+         pv_quant_integration i;
+         i.setMassDelta("x");
+         i.dropMassDelta();
+         return i.getMassDelta() + written(i);
+       },
+       "0.0<x/>\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+}
