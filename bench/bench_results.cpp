@@ -71,7 +71,7 @@ void BM_Construction(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * file.size);
 }
-BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 void BM_ConstructionAndEveryIons1(benchmark::State& state) {
   const LargeFile& file = largeFile();
@@ -84,7 +84,7 @@ void BM_ConstructionAndEveryIons1(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * file.size);
 }
-BENCHMARK(BM_ConstructionAndEveryIons1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConstructionAndEveryIons1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 void BM_CatToDevNull(benchmark::State& state) {
   const LargeFile& file = largeFile();
@@ -92,6 +92,6 @@ void BM_CatToDevNull(benchmark::State& state) {
   for (auto _ : state) run({"/bin/cat", file.path}, "/dev/null");
   state.SetBytesProcessed(state.iterations() * file.size);
 }
-BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 }  // namespace

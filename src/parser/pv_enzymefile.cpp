@@ -21,11 +21,7 @@ bool startsNoCase(const char* line, const char* key) {
   return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
 }
 
-bool equalNoCase(const std::string& a, const char* b) {
-  return b != nullptr && a.size() == std::strlen(b) && startsNoCase(a.c_str(), b);
-}
-
-bool isNone(const std::string& title) { return equalNoCase(title, "NONE"); }
+bool isNone(const std::string& title) { return title.size() == 4 && startsNoCase(title.c_str(), "NONE"); }
 
 const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -261,12 +257,12 @@ pv_enzymefile& pv_enzymefile::operator=(const pv_enzymefile& src) {
   return *this;
 }
 
-pv_enzymefile::~pv_enzymefile() { clearEnzymes(); }
+pv_enzymefile::~pv_enzymefile() = default;
 
 void pv_enzymefile::copyFrom(const pv_enzymefile* src) {
   if (src == nullptr || src == this) return;
   defaultValues();
-  for (const pv_enzyme* enzyme : src->enzymes_) appendEnzyme(enzyme);
+  enzymes_ = src->enzymes_;
   commentBlocks_ = src->commentBlocks_;
   noneFound_ = src->noneFound_;
   fileName_ = src->fileName_;
@@ -324,8 +320,7 @@ bool pv_enzymefile::save_file() {
     return false;
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
-  const std::vector<const pv_customproperty*> records(enzymes_.begin(), enzymes_.end());
-  return saveRecordFile(fileName_, commentBlocks_, records, errs_);
+  return saveRecordFile(fileName_, commentBlocks_, enzymes_.lines(), errs_);
 }
 
 std::string pv_enzymefile::getFileName() const { return fileName_; }
@@ -338,56 +333,33 @@ void pv_enzymefile::setConnectionSettings(const pv_connection_settings& settings
   connectionSettings_.copyFrom(&settings);
 }
 
-int pv_enzymefile::getNumberOfEnzymes() const { return static_cast<int>(enzymes_.size()); }
+int pv_enzymefile::getNumberOfEnzymes() const { return enzymes_.count(); }
 
-const pv_enzyme* pv_enzymefile::getEnzymeByNumber(int index) const {
-  if (index < 0 || index >= getNumberOfEnzymes()) return nullptr;
-  return enzymes_[static_cast<std::size_t>(index)];
-}
-
-int pv_enzymefile::findByName(const char* name) const {
-  for (int i = 0; i < getNumberOfEnzymes(); ++i) {
-    if (equalNoCase(enzymes_[i]->getTitle(), name)) return i;
-  }
-  return -1;
-}
+const pv_enzyme* pv_enzymefile::getEnzymeByNumber(int index) const { return enzymes_.at(index); }
 
 const pv_enzyme* pv_enzymefile::getEnzymeByName(const char* name) const {
   if (name == nullptr || isNone(name)) return nullptr;
-  return getEnzymeByNumber(findByName(name));
+  return enzymes_.at(enzymes_.find(name));
 }
 
 bool pv_enzymefile::isNoneFound() const { return noneFound_; }
 
 void pv_enzymefile::appendEnzyme(const pv_enzyme* enzyme) {
   if (enzyme == nullptr) return;
-  enzymes_.push_back(new pv_enzyme(*enzyme));
+  enzymes_.append(*enzyme);
   if (isNone(enzyme->getTitle())) noneFound_ = true;
 }
 
-bool pv_enzymefile::updateEnzymeByNumber(int index, pv_enzyme enzyme) {
-  if (index < 0 || index >= getNumberOfEnzymes()) return false;
-  enzymes_[static_cast<std::size_t>(index)]->copyFrom(&enzyme);
-  return true;
-}
+bool pv_enzymefile::updateEnzymeByNumber(int index, pv_enzyme enzyme) { return enzymes_.update(index, enzyme); }
 
 bool pv_enzymefile::updateEnzymeByName(const char* name, pv_enzyme enzyme) {
-  return updateEnzymeByNumber(findByName(name), std::move(enzyme));
+  return enzymes_.update(enzymes_.find(name), enzyme);
 }
 
-bool pv_enzymefile::deleteEnzymeByNumber(int index) {
-  if (index < 0 || index >= getNumberOfEnzymes()) return false;
-  delete enzymes_[static_cast<std::size_t>(index)];
-  enzymes_.erase(enzymes_.begin() + index);
-  foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
-  return true;
-}
+bool pv_enzymefile::deleteEnzymeByNumber(int index) { return enzymes_.erase(index, commentBlocks_); }
 
-bool pv_enzymefile::deleteEnzymeByName(const char* name) { return deleteEnzymeByNumber(findByName(name)); }
+bool pv_enzymefile::deleteEnzymeByName(const char* name) { return enzymes_.erase(enzymes_.find(name), commentBlocks_); }
 
-void pv_enzymefile::clearEnzymes() {
-  for (pv_enzyme* enzyme : enzymes_) delete enzyme;
-  enzymes_.clear();
-}
+void pv_enzymefile::clearEnzymes() { enzymes_.clear(); }
 
 }  // namespace halvorn

@@ -7,6 +7,7 @@
 #include "pv_enzyme.h"
 #include "pv_errors.h"
 #include "pv_read_completeness.h"
+#include "pv_titled_records.h"
 
 namespace halvorn {
 
@@ -70,10 +71,9 @@ class pv_enzymefile : public pv_errors {
   class record_reader;
 
   void readFrom(pv_filesource& source);
-  int findByName(const char* name) const;
 
   std::string fileName_;
-  std::vector<pv_enzyme*> enzymes_;
+  pv_titled_records<pv_enzyme> enzymes_;
   std::vector<std::string> commentBlocks_;
   bool noneFound_ = false;
   pv_connection_settings connectionSettings_;

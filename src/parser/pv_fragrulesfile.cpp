@@ -19,10 +19,6 @@ bool startsNoCase(const char* line, const char* key) {
   return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
 }
 
-bool equalNoCase(const std::string& a, const char* b) {
-  return b != nullptr && a.size() == std::strlen(b) && startsNoCase(a.c_str(), b);
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The title after "title:": leading blanks and tabs skipped, cut at a CR or LF, trailing
@@ -52,13 +48,13 @@ pv_fragrulesfile& pv_fragrulesfile::operator=(const pv_fragrulesfile& src) {
   return *this;
 }
 
-pv_fragrulesfile::~pv_fragrulesfile() { clearInstruments(); }
+pv_fragrulesfile::~pv_fragrulesfile() = default;
 
 void pv_fragrulesfile::copyFrom(const pv_fragrulesfile* src) {
   if (src == nullptr || src == this) return;
   defaultValues();
   commentBlocks_ = src->commentBlocks_;
-  for (const pv_fragmentationrules* instrument : src->instruments_) appendInstrument(instrument);
+  instruments_ = src->instruments_;
   fileName_ = src->fileName_;
   connectionSettings_.copyFrom(&src->connectionSettings_);
   completeness_ = src->completeness_;
@@ -177,8 +173,7 @@ bool pv_fragrulesfile::save_file() {
     return false;
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
-  const std::vector<const pv_customproperty*> records(instruments_.begin(), instruments_.end());
-  return saveRecordFile(fileName_, commentBlocks_, records, errs_);
+  return saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_);
 }
 
 std::string pv_fragrulesfile::getFileName() const { return fileName_; }
@@ -193,56 +188,37 @@ void pv_fragrulesfile::setConnectionSettings(const pv_connection_settings& setti
   connectionSettings_.copyFrom(&settings);
 }
 
-int pv_fragrulesfile::getNumberOfInstruments() const { return static_cast<int>(instruments_.size()); }
+int pv_fragrulesfile::getNumberOfInstruments() const { return instruments_.count(); }
 
-const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByNumber(int index) const {
-  if (index < 0 || index >= getNumberOfInstruments()) return nullptr;
-  return instruments_[static_cast<std::size_t>(index)];
-}
+const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByNumber(int index) const { return instruments_.at(index); }
 
 std::string pv_fragrulesfile::getInstrumentName(int index) const {
-  const pv_fragmentationrules* instrument = getInstrumentByNumber(index);
+  const pv_fragmentationrules* instrument = instruments_.at(index);
   return instrument == nullptr ? std::string() : instrument->getTitle();
 }
 
-int pv_fragrulesfile::findByName(const char* name) const {
-  for (int i = 0; i < getNumberOfInstruments(); ++i) {
-    if (equalNoCase(instruments_[i]->getTitle(), name)) return i;
-  }
-  return -1;
-}
-
 const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByName(const char* name) const {
-  return getInstrumentByNumber(findByName(name));
+  return instruments_.at(instruments_.find(name));
 }
 
 void pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
-  if (instrument != nullptr) instruments_.push_back(new pv_fragmentationrules(*instrument));
+  if (instrument != nullptr) instruments_.append(*instrument);
 }
 
 bool pv_fragrulesfile::updateInstrumentByNumber(int index, pv_fragmentationrules instrument) {
-  if (index < 0 || index >= getNumberOfInstruments()) return false;
-  instruments_[static_cast<std::size_t>(index)]->copyFrom(&instrument);
-  return true;
+  return instruments_.update(index, instrument);
 }
 
 bool pv_fragrulesfile::updateInstrumentByName(const char* name, pv_fragmentationrules instrument) {
-  return updateInstrumentByNumber(findByName(name), std::move(instrument));
+  return instruments_.update(instruments_.find(name), instrument);
 }
 
-bool pv_fragrulesfile::deleteInstrumentByNumber(int index) {
-  if (index < 0 || index >= getNumberOfInstruments()) return false;
-  delete instruments_[static_cast<std::size_t>(index)];
-  instruments_.erase(instruments_.begin() + index);
-  foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
-  return true;
+bool pv_fragrulesfile::deleteInstrumentByNumber(int index) { return instruments_.erase(index, commentBlocks_); }
+
+bool pv_fragrulesfile::deleteInstrumentByName(const char* name) {
+  return instruments_.erase(instruments_.find(name), commentBlocks_);
 }
 
-bool pv_fragrulesfile::deleteInstrumentByName(const char* name) { return deleteInstrumentByNumber(findByName(name)); }
-
-void pv_fragrulesfile::clearInstruments() {
-  for (pv_fragmentationrules* instrument : instruments_) delete instrument;
-  instruments_.clear();
-}
+void pv_fragrulesfile::clearInstruments() { instruments_.clear(); }
 
 }  // namespace halvorn

@@ -7,6 +7,7 @@
 #include "pv_errors.h"
 #include "pv_fragmentationrules.h"
 #include "pv_read_completeness.h"
+#include "pv_titled_records.h"
 
 namespace halvorn {
 
@@ -64,10 +65,9 @@ class pv_fragrulesfile : public pv_errors {
 
  private:
   void readFrom(pv_filesource& source);
-  int findByName(const char* name) const;
 
   std::string fileName_;
-  std::vector<pv_fragmentationrules*> instruments_;
+  pv_titled_records<pv_fragmentationrules> instruments_;
   std::vector<std::string> commentBlocks_;
   pv_connection_settings connectionSettings_;
   pv_read_completeness completeness_;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,7 @@ void pv_parvexresfile::indexSections() {
 void pv_parvexresfile::indexQueries(int headerCount) {
   const char* format = text_.isBracketed() ? "[QUERY%d]" : "name=\"query%d\"";
   std::size_t from = sections_[SECTION_QUERY1].found ? sections_[SECTION_QUERY1].start : 0;
+  if (headerCount > 0) queries_.reserve(std::min<std::size_t>(headerCount, text_.numberOfNamedSections()));
   for (int n = 1; n <= headerCount; ++n) {
     if (n % 1000 == 0) outputKeepAlive();
     pv_resfile_text::section_range range;

@@ -90,7 +90,8 @@ pv_resfile_text::read_failure pv_resfile_text::read(const std::string& fileName)
   }
   if (!pending_.empty()) appendLine(pending_.data(), pending_.size(), pendingOffset_);
   std::string().swap(pending_);
-  bracketed_ = text_.compare(0, std::strlen(kBracketedMarker), kBracketedMarker) == 0;
+  bracketed_ = text_.size() >= std::strlen(kBracketedMarker) &&
+               std::memcmp(text_.data(), kBracketedMarker, std::strlen(kBracketedMarker)) == 0;
   findNamedStarts();
   return failure;
 }
@@ -153,12 +154,13 @@ void pv_resfile_text::appendLine(const char* line, std::size_t size, uint64_t fi
 }
 
 void pv_resfile_text::appendReference(uint64_t fileOffset) {
-  text_ += kReference;
-  text_ += std::to_string(fileOffset);
-  text_ += '\n';
+  text_.append(kReference, std::strlen(kReference));
+  text_.append(std::to_string(fileOffset) + "\n");
 }
 
 bool pv_resfile_text::isBracketed() const { return bracketed_; }
+
+std::size_t pv_resfile_text::numberOfNamedSections() const { return starts_.size(); }
 
 std::size_t pv_resfile_text::lineEnd(std::size_t at) const {
   const void* lf = std::memchr(text_.data() + at, '\n', text_.size() - at);
@@ -188,6 +190,7 @@ void pv_resfile_text::findNamedStarts() {
     }
     at = end + 1;
   }
+  starts_.reserve(headers.size());
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const header& h = headers[i];
     const std::size_t sectionEnd = i + 1 < headers.size() ? headers[i + 1].boundary : text_.size();

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pv_mapped_text.h"
+
 namespace halvorn {
 
 // The text of a search results file held in memory, with its sections located and their
@@ -46,6 +48,8 @@ class pv_resfile_text {
   read_failure read(const std::string& fileName);
   // True for a file that begins with "[MS BioTools]".
   bool isBracketed() const;
+  // How many different section names the file holds.
+  std::size_t numberOfNamedSections() const;
 
   // The first section named `name` (a multi-part name text such as name="query1", or a
   // bracketed name such as [QUERY1]) whose name stands at or after `from`; false when there
@@ -83,7 +87,7 @@ class pv_resfile_text {
   std::size_t lineEnd(std::size_t at) const;
   std::string readIons1(uint64_t offset, std::size_t keyLength) const;
 
-  std::string text_;
+  pv_mapped_text text_;
   std::string pending_;         // the start of a line that the last chunk did not end
   uint64_t pendingOffset_ = 0;  // its file offset
   bool skipping_ = false;       // inside an "Ions1" line that is not kept

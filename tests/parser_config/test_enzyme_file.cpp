@@ -287,7 +287,7 @@ TEST(EnzymeFile, FetchedFileEqualsTheLocalOne) {
   TempFolder folder;
   const std::string text = "# served\n" + std::string(kTrypsin) + "Title:Asp-N\nCleavage:D\nNterm\n*\n";
   const std::string path = folder.write("enzymes", text);
-  PeerProcess peer("config_file_peer.py", folder.path(), {"--file", path});
+  PeerProcess peer("parvex_dat_peer.py", folder.path(), {"--file", path});
   ASSERT_NE(peer.port(), 0);
   pv_connection_settings settings = directSettings();
   settings.setSessionID("s1");

@@ -227,7 +227,7 @@ TEST(FragmentationRules, FileThatStoppedEarlyIsNotSaved) {
 TEST(FragmentationRules, FetchedFileEqualsTheLocalOne) {
   TempFolder folder;
   const std::string path = folder.write("rules", "# served\ntitle:MALDI-TOF-TOF\n1\n5\n8\n13\n*\n");
-  PeerProcess peer("config_file_peer.py", folder.path(), {"--file", path});
+  PeerProcess peer("parvex_dat_peer.py", folder.path(), {"--file", path});
   ASSERT_NE(peer.port(), 0);
   pv_connection_settings settings;
   settings.setProxyServerType(pv_connection_settings::PROXY_TYPE_NO_PROXY);

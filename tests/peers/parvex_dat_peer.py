@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Loopback stand-in for a search server's parameter script that serves a given main
-configuration file, for the tests of the configuration file reader.
+"""Loopback stand-in for a search server's parameter script that serves a given
+configuration file (for any kind asked for), for the tests of the configuration file readers.
 
 Binds 127.0.0.1 on a free port, prints "PORT <n>" on its first line of output and serves
 until its standard input closes, it has served --max-requests requests, or --lifetime
@@ -8,7 +8,7 @@ seconds have passed. Every request is appended to --log as "REQUEST <method> <pa
 
 Paths:
   /status/...                           the search server's status page (service not running)
-  .../get_params.pl?Show=PV_PARVEX_DAT  the bytes of --file
+  .../get_params.pl?Show=KIND           the bytes of --file
   anything else                         404 Not Found
 """
 import argparse
@@ -23,7 +23,7 @@ class Handler(peer_common.PeerHandler):
         self.record(["REQUEST %s %s" % (self.command, self.path)])
         if self.path.startswith("/status/"):
             self.reply(200, STATUS_PAGE)
-        elif "get_params.pl?Show=PV_PARVEX_DAT" in self.path:
+        elif "get_params.pl?Show=" in self.path:
             with open(self.server.file_path, "rb") as served:
                 self.reply(200, served.read())
         else:
