@@ -118,7 +118,9 @@ TEST(DateTime, ParsesAndPrintsUnderUtc)
 
 TEST(DateTime, SameResultsUnderADaylightSavingZone)
 {
-  const TimeZoneScope zone("America/New_York");
+  // New York's rules of 2006, written out so that no time-zone database is needed: clocks
+  // went from 02:00 to 03:00 on 2 April.
+  const TimeZoneScope zone("EST5EDT,M4.1.0,M10.5.0");
   checkIsoCases();
   EXPECT_EQ(DateTime::ParseIsoString("2006-04-02T02:30:00").ToIsoString(false), "2006-04-02T02:30:00");
 }
@@ -158,7 +160,7 @@ TEST(DateTime, FieldsAssignmentAndValidation)
 
 TEST(DateTime, NowIsValidAndCarriesTheLocalOffset)
 {
-  const TimeZoneScope zone("Asia/Kolkata");
+  const TimeZoneScope zone("IST-5:30");
   const DateTime now = DateTime::NowWithLocalOffset();
   EXPECT_TRUE(now.IsValid());
   EXPECT_EQ(now.OffsetMinutes(), 330);
