@@ -66,6 +66,21 @@ TEST(WwwSection, AppendAndClearEntries) {
   EXPECT_EQ(www.getNumberOfProperties(), 1);
 }
 
+TEST(ProcessorSection, LinesNameTheFirstActiveDatabaseOfTheirName) {
+  TempFolder folder;
+  const std::string text =
+      "Databases\n#Dup /p AA 1 1 1 1 1 0 0 1 1 1\nDup /p AA 1 1 1 1 3 0 0 1 1 1\nDup /p AA 1 1 1 1 1 0 0 1 1 1\n"
+      "dup /p AA 1 1 1 1 2 0 0 1 1 1\nend\n"
+      "PARSE\nRULE_1 \"\\(x\\)\"\nend\n"
+      "Processor\nDup=0,1,2\ndup=0,1,2\nDUP=0\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "1565 1561 ");
+  const halvorn::pv_processoroptions* processors = file->getProcessors();
+  ASSERT_EQ(processors->getNumberOfDatabases(), 2);
+  EXPECT_EQ(processors->getDatabase(0)->getNumberOfThreads(), 3);
+  EXPECT_EQ(processors->getDatabase(1)->getNumberOfThreads(), 2);
+}
+
 TEST(ProcessorSection, ReadsProcessorsAndDatabaseThreads) {
   TempFolder folder;
   const std::string text =
