@@ -264,7 +264,8 @@ bool configureCluster(UpdateRun& run, pv_clusterparams& cluster) {
 
 pv_installer_update::pv_installer_update() = default;
 
-pv_installer_update::pv_installer_update(int processorCount) : processorCount_(processorCount < 1 ? 1 : processorCount) {}
+pv_installer_update::pv_installer_update(int processorCount)
+    : processorCount_(processorCount < 1 ? 1 : processorCount) {}
 
 pv_installer_update::ProcessorLayout pv_installer_update::readProcessorLayout(std::istream& cpuinfo) {
   struct Block {

@@ -67,18 +67,27 @@ TEST(WwwSection, AppendAndClearEntries) {
 }
 
 TEST(ProcessorSection, LinesNameTheFirstActiveDatabaseOfTheirName) {
-  TempFolder folder;
-  const std::string text =
+  const std::string databases =
       "Databases\n#Dup /p AA 1 1 1 1 1 0 0 1 1 1\nDup /p AA 1 1 1 1 3 0 0 1 1 1\nDup /p AA 1 1 1 1 1 0 0 1 1 1\n"
-      "dup /p AA 1 1 1 1 2 0 0 1 1 1\nend\n"
-      "PARSE\nRULE_1 \"\\(x\\)\"\nend\n"
-      "Processor\nDup=0,1,2\ndup=0,1,2\nDUP=0\nend\n";
-  auto file = halvorn_test::readDatText(folder, text);
-  EXPECT_EQ(halvorn_test::errorCodes(*file), "1565 1561 ");
-  const halvorn::pv_processoroptions* processors = file->getProcessors();
-  ASSERT_EQ(processors->getNumberOfDatabases(), 2);
-  EXPECT_EQ(processors->getDatabase(0)->getNumberOfThreads(), 3);
-  EXPECT_EQ(processors->getDatabase(1)->getNumberOfThreads(), 2);
+      "dup /p AA 1 1 1 1 2 0 0 1 1 1\nend\nPARSE\nRULE_1 \"\\(x\\)\"\nend\n";
+  struct Case {
+    const char* line;
+    const char* errors;
+    const char* ids;  // of the database's list; "-" for none
+  } cases[] = {
+      {"Dup=0,1,2", "", "0,1,2"},       // the active Dup of three threads, not the inactive one
+      {"Dup=0,1,2,3", "1565 ", "0,1,2"},
+      {"dup=0,1", "", "0,1"},           // names are compared with their letter case
+      {"dup=0,1,2", "1565 ", "0,1"},
+      {"DUP=0", "1561 ", "-"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, databases + "Processor\n" + c.line + "\nend\n");
+    EXPECT_EQ(halvorn_test::errorCodes(*file), c.errors) << c.line;
+    const halvorn::pv_dbprocessors* list = file->getProcessors()->getDatabase(0);
+    EXPECT_EQ(list == nullptr ? std::string("-") : list->getStringValue(), c.ids) << c.line;
+  }
 }
 
 TEST(ProcessorSection, ReadsProcessorsAndDatabaseThreads) {
