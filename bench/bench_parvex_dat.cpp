@@ -1,4 +1,7 @@
-// Reading a main configuration file with 10,000 database lines, and saving it.
+// Reading a main configuration file with 10,000 database lines, and saving it; reading the
+// section shapes whose time once grew with the square of the lines (WWW entries, Options
+// ReportNumberChoices lines, Processor lines against as many databases) at 10^4 and 10^5
+// lines: twice the lines should take about twice the time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -58,5 +61,79 @@ void BM_SaveParvexDat10000Databases(benchmark::State& state) {
   ::rmdir(folder.c_str());
 }
 BENCHMARK(BM_SaveParvexDat10000Databases)->Unit(benchmark::kMillisecond);
+
+std::string databaseLine(int i) {
+  return "DB" + std::to_string(i) + "\t../sequence/DB" + std::to_string(i) +
+         "/current/DB_*.fasta\tAA\t1234\t32\t1\t1\t1\t0\t0\t1\t2\t3\t-1\n";
+}
+
+std::string parseSection() { return "PARSE\nRULE_1\t\">\\([^ ]*\\)\"\nRULE_2\t\">[^ ]* \\(.*\\)\"\nend\n"; }
+
+// `count` WWW entries, each of its own name.
+std::string wwwFile(int count) {
+  std::string text = "WWW\n";
+  for (int i = 0; i < count; ++i)
+    text += "DB" + std::to_string(i) + "_SEQ\t\"1\"\t\"localhost\"\t\"80\"\t\"/p" + std::to_string(i) + "\"\n";
+  return text + "end\n";
+}
+
+// `count` ReportNumberChoices lines of 50 choices each (about 320 characters).
+std::string reportChoicesFile(int count) {
+  std::string line = "ReportNumberChoices Auto";
+  for (int i = 1; i < 50; ++i) line += "," + std::to_string(100 + i);
+  line += "\n";
+  std::string text = "Options\n";
+  for (int i = 0; i < count; ++i) text += line;
+  return text + "end\n";
+}
+
+// `count` databases and one Processor line for each of them.
+std::string processorFile(int count) {
+  std::string text = "Databases\n";
+  for (int i = 0; i < count; ++i) text += databaseLine(i);
+  text += "end\n" + parseSection() + "Processor\nProcessorSet=0,1\n";
+  for (int i = 0; i < count; ++i) text += "DB" + std::to_string(i) + "=0\n";
+  return text + "end\n";
+}
+
+// Reads the file made by `make` for state.range(0) lines; `check` tells a complete read.
+template <typename Make, typename Check>
+void readShape(benchmark::State& state, Make make, Check check) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string folder = benchFolder();
+  const std::string path = folder + "/parvex.dat";
+  const std::string text = make(count);
+  std::ofstream(path, std::ios::binary) << text;
+  for (auto _ : state) {
+    halvorn::pv_datfile file(path.c_str(), 0, nullptr);
+    if (!file.isReadWhole() || !check(file, count)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(file);
+  }
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  std::remove(path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+void BM_ReadWwwEntries(benchmark::State& state) {
+  readShape(state, wwwFile, [](const halvorn::pv_datfile& file, int count) {
+    return file.getWWWOptions()->getNumberOfEntries() == count &&
+           file.getWWWOptions()->getNumberOfProperties() == count;
+  });
+}
+BENCHMARK(BM_ReadWwwEntries)->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadReportNumberChoices(benchmark::State& state) {
+  readShape(state, reportChoicesFile, [](const halvorn::pv_datfile& file, int count) {
+    return file.getParvexOptions()->getNumberOfReportNumberChoices() == count * 50;
+  });
+}
+BENCHMARK(BM_ReadReportNumberChoices)->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadProcessorLines(benchmark::State& state) {
+  readShape(state, processorFile, [](const halvorn::pv_datfile& file, int count) {
+    return file.getProcessors()->getNumberOfDatabases() == count && file.isValid();
+  });
+}
+BENCHMARK(BM_ReadProcessorLines)->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

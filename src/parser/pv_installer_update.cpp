@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include "pv_datfile.h"
 #include "pv_errs.h"
@@ -14,6 +17,24 @@ namespace halvorn {
 namespace {
 
 constexpr std::size_t kHostNameLength = 15;
+constexpr const char* kCpuInfoFile = "/proc/cpuinfo";
+constexpr const char* kCpuInfoVariable = "HALVORN_CPUINFO";
+
+// "name<blanks and tabs>: value": true with the value when the line's name is `name`.
+bool cpuInfoValue(const std::string& line, const char* name, std::string& value) {
+  const std::size_t length = std::strlen(name);
+  if (line.compare(0, length, name) != 0) return false;
+  const std::size_t colon = line.find_first_not_of(" \t", length);
+  if (colon == std::string::npos || line[colon] != ':') return false;
+  value = line.substr(colon + 1);
+  return true;
+}
+
+// A count of 1 to 65536 written at the start of `text` (after blanks); 0 otherwise.
+int32_t countOf(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return value >= 1 && value <= 65536 ? static_cast<int32_t>(value) : 0;
+}
 
 std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
@@ -241,7 +262,54 @@ bool configureCluster(UpdateRun& run, pv_clusterparams& cluster) {
 
 }  // namespace
 
-pv_installer_update::pv_installer_update(int processorCount) : processorCount_(processorCount) {}
+pv_installer_update::pv_installer_update() = default;
+
+pv_installer_update::pv_installer_update(int processorCount)
+    : processorCount_(processorCount < 1 ? 1 : processorCount) {}
+
+pv_installer_update::ProcessorLayout pv_installer_update::readProcessorLayout(std::istream& cpuinfo) {
+  struct Block {
+    std::string package;   // "physical id"; empty when not named
+    int32_t siblings = 0;  // 0 when not given
+  };
+  std::vector<Block> blocks;
+  std::string line, value;
+  while (std::getline(cpuinfo, line)) {
+    if (cpuInfoValue(line, "processor", value)) {
+      blocks.emplace_back();
+    } else if (blocks.empty()) {
+      continue;
+    } else if (cpuInfoValue(line, "physical id", value)) {
+      const std::size_t first = value.find_first_not_of(" \t");
+      blocks.back().package = first == std::string::npos ? std::string() : value.substr(first);
+    } else if (cpuInfoValue(line, "siblings", value)) {
+      blocks.back().siblings = countOf(value);
+    }
+  }
+  ProcessorLayout layout;
+  if (blocks.empty()) return layout;
+  std::set<std::string> packages;
+  for (const Block& block : blocks) {
+    if (!block.package.empty()) packages.insert(block.package);
+  }
+  const Block& first = blocks.front();
+  layout.logicalPerPackage = first.siblings;
+  if (packages.empty()) {
+    layout.packages = static_cast<int32_t>(blocks.size());
+    return layout;
+  }
+  layout.packages = static_cast<int32_t>(packages.size());
+  if (layout.logicalPerPackage == 0 && !first.package.empty()) {
+    for (const Block& block : blocks) layout.logicalPerPackage += block.package == first.package ? 1 : 0;
+  }
+  return layout;
+}
+
+pv_installer_update::ProcessorLayout pv_installer_update::machineLayout() const {
+  const char* configured = std::getenv(kCpuInfoVariable);
+  std::ifstream cpuinfo(configured != nullptr && *configured != '\0' ? configured : kCpuInfoFile);
+  return readProcessorLayout(cpuinfo);
+}
 
 pv_installer_update::~pv_installer_update() = default;
 
@@ -252,17 +320,12 @@ std::string pv_installer_update::hostName() const {
   return text.substr(0, kHostNameLength);
 }
 
-int pv_installer_update::logicalProcessorsPerPhysical() const {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.compare(0, 8, "siblings") != 0) continue;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return 0;
-    const int siblings = std::atoi(line.c_str() + colon + 1);
-    return siblings > 0 ? siblings : 0;
-  }
-  return 0;
+int pv_installer_update::logicalProcessorsPerPhysical() const { return machineLayout().logicalPerPackage; }
+
+int pv_installer_update::processorsToUse() const {
+  if (processorCount_ > 0) return processorCount_;
+  const int32_t packages = machineLayout().packages;
+  return packages > 0 ? packages : 1;
 }
 
 bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* templateFile, const char* existingFile,
@@ -298,6 +361,7 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
     errs.setError(6148, existingFile);
   }
 
+  const int processors = processorsToUse();
   UpdateRun run{target,
                 errs,
                 templ,
@@ -311,14 +375,14 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
                 textOf(monitorGroup),
                 updateFlags,
                 fresh,
-                processorCount_};
+                processors};
 
   const int logical = logicalProcessorsPerPhysical();
   if (logical > 0) {
-    run.threads = processorCount_ * logical;
+    run.threads = processors * logical;
     errs.setError(6144, logical);
   } else {
-    run.threads = processorCount_;
+    run.threads = processors;
     errs.setError(6145);
   }
   const bool onCluster = run.has(UPD_CLUSTER) ? clusterEnabled : target.getClusterParams()->isEnabled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 namespace halvorn {
@@ -19,9 +20,11 @@ class pv_errs;
 // errors of the files read. False, with the object possibly partly updated, when the host name
 // is unknown, a file could not be read, or flag 8 finds no SubClusterSet line.
 //
-// `processorCount` is the number N of processors the server is to use: the thread count is N
-// times the logical processors per physical processor (N when that is unknown, 1 on a
-// cluster), and the SubClusterSet value is "0 N".
+// N, the number of processors the server is to use, is the number of physical processor
+// packages of the machine, unless the caller fixes it: the thread count is N times the logical
+// processors per package (N when that is unknown, 1 on a cluster), and the SubClusterSet value
+// is "0 N". Both counts come from the processor list "/proc/cpuinfo"; the environment variable
+// HALVORN_CPUINFO may name another file in its form (tests describe other machines so).
 class pv_installer_update {
  public:
   // Update flags: which optional steps run.
@@ -36,7 +39,23 @@ class pv_installer_update {
     UPD_FORK_APACHE = 128,      // set ForkForUnixApache from the web server type
   };
 
-  explicit pv_installer_update(int processorCount = 1);
+  // The processor layout a processor list in the form of /proc/cpuinfo describes: one block
+  // of "name : value" lines per logical processor ("processor", "physical id", "siblings").
+  struct ProcessorLayout {
+    // Distinct "physical id" values; each "processor" block counts as one package when no
+    // block names its package.
+    int32_t packages = 0;
+    // "siblings" of the first block; else the blocks of the first block's package when
+    // packages are named; 0 when unknown.
+    int32_t logicalPerPackage = 0;
+  };
+  static ProcessorLayout readProcessorLayout(std::istream& cpuinfo);
+
+  // N and the logical processors per package taken from the machine's processor list.
+  pv_installer_update();
+  // N fixed by the caller (at least 1); the logical processors per package still come from
+  // the machine.
+  explicit pv_installer_update(int processorCount);
   pv_installer_update(const pv_installer_update&) = default;
   pv_installer_update& operator=(const pv_installer_update&) = default;
   virtual ~pv_installer_update();
@@ -52,9 +71,13 @@ class pv_installer_update {
   virtual std::string hostName() const;
   // Logical processors per physical processor package; 0 when unknown.
   virtual int logicalProcessorsPerPhysical() const;
+  // N: the caller's count, else the machine's processor packages (at least 1).
+  virtual int processorsToUse() const;
 
  private:
-  int processorCount_;
+  ProcessorLayout machineLayout() const;
+
+  int processorCount_ = 0;  // 0: taken from the machine
 };
 
 }  // namespace halvorn

@@ -39,8 +39,9 @@ class pv_parserule {
 
   // Compiles the expression (basic syntax, letter case ignored). A failure records 1539 with
   // the expression and the compiler's message (at most 127 characters) and leaves the rule
-  // uncompiled (an expression compiled earlier is dropped); an expression with other than one sub-expression records 1540 with their number
-  // and the expression and leaves the rule uncompiled. Nothing is recorded when `errs` is null.
+  // uncompiled (an expression compiled earlier is dropped); an expression with other than one
+  // sub-expression records 1540 with their number and the expression and leaves the rule
+  // uncompiled. Nothing is recorded when `errs` is null.
   bool compileAccessionRegex(pv_errs* errs);
 
  private:

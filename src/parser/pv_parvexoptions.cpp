@@ -362,6 +362,7 @@ void pv_parvexoptions::defaultValues() {
   sectionAvailable_ = false;
   setDefaultsFromTable();
   reportNumberChoices_.clear();
+  reportNumberChoicesChecked_ = 0;
   ignoreDupeAccessions_.assign(1, "EST_others");
   reviewColWidths_.assign(std::begin(kReviewColDefaults), std::end(kReviewColDefaults));
   getSeqBlastAccession_.defaultValues();
@@ -555,10 +556,14 @@ void pv_parvexoptions::readReportNumberChoices(const char* line, const char* aft
     in.errs().setError(1542, in.fileName().c_str(), line);
     return;
   }
-  for (int32_t& choice : reportNumberChoices_) {
+  // The first invalid choice of the whole list is replaced; the choices before it are valid,
+  // so the next line's check starts after it.
+  for (; reportNumberChoicesChecked_ < reportNumberChoices_.size(); ++reportNumberChoicesChecked_) {
+    int32_t& choice = reportNumberChoices_[reportNumberChoicesChecked_];
     if (choice >= 1 || choice == -1) continue;
     choice = 10;
     in.errs().setError(1542, in.fileName().c_str(), line);
+    ++reportNumberChoicesChecked_;
     break;
   }
 }
@@ -1008,6 +1013,7 @@ int pv_parvexoptions::getReportNumberChoice(int index) const {
 
 void pv_parvexoptions::clearReportNumberChoices() {
   reportNumberChoices_.clear();
+  reportNumberChoicesChecked_ = 0;
   delProp("ReportNumberChoices");
 }
 

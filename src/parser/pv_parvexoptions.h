@@ -380,6 +380,9 @@ class pv_parvexoptions : public pv_customproperty {
   int32_t selectSwitch_;
   double mudpitSwitch_;
   std::vector<int32_t> reportNumberChoices_;
+  // Choices before this position are known to be valid (1 or more, or -1 for Auto), so the
+  // check after each ReportNumberChoices line looks only at the choices after it.
+  std::size_t reportNumberChoicesChecked_ = 0;
   std::vector<std::string> ignoreDupeAccessions_;
   std::vector<int32_t> reviewColWidths_;
   pv_blastaccession getSeqBlastAccession_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "pv_databases.h"
 #include "pv_line_scanner.h"
@@ -21,6 +22,17 @@ std::vector<std::string> tokens(const char* text, const char* delimiters) {
     text += length;
   }
   return result;
+}
+
+// The first active database of each name (exact letter case), as findDatabase finds it,
+// looked up once per section instead of once per line.
+std::unordered_map<std::string, int> activeDatabaseIndex(const pv_databases& databases) {
+  std::unordered_map<std::string, int> index;
+  for (int i = 0; i < databases.getNumberOfDatabases(); ++i) {
+    const pv_databaseoptions* database = databases.getDatabase(i);
+    if (database->isActive() && !database->getName().empty()) index.emplace(database->getName(), i);
+  }
+  return index;
 }
 
 }  // namespace
@@ -101,6 +113,7 @@ void pv_processoroptions::clearDatabases() {
 
 void pv_processoroptions::readSection(pv_section_source& in, const pv_databases& databases) {
   available_ = true;
+  const std::unordered_map<std::string, int> activeDatabases = activeDatabaseIndex(databases);
   while (char* line = in.nextSectionLine()) {
     appendLine(line);
     trimRight(line);
@@ -112,7 +125,7 @@ void pv_processoroptions::readSection(pv_section_source& in, const pv_databases&
       }
       continue;
     }
-    readDatabaseLine(in, databases, line);
+    readDatabaseLine(in, databases, activeDatabases, line);
   }
 }
 
@@ -128,10 +141,12 @@ void pv_processoroptions::appendLine(const char* line) {
   appendProperty(name.c_str(), line + nameLength + delimiterLength, delimiter.c_str(), false);
 }
 
-void pv_processoroptions::readDatabaseLine(pv_section_source& in, const pv_databases& databases, char* line) {
+void pv_processoroptions::readDatabaseLine(pv_section_source& in, const pv_databases& databases,
+                                           const std::unordered_map<std::string, int>& activeDatabases, char* line) {
   const std::size_t nameLength = std::strcspn(line, " =");
   const std::string name(line, nameLength);
-  const int index = databases.findDatabase(name.c_str(), false);
+  const auto found = activeDatabases.find(name);
+  const int index = found == activeDatabases.end() ? -1 : found->second;
   if (index < 0) {
     in.errs().setError(1561, in.fileName().c_str(), line);
     return;

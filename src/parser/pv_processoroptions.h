@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pv_customproperty.h"
@@ -52,7 +54,8 @@ class pv_processoroptions : public pv_customproperty {
 
  private:
   void appendLine(const char* line);
-  void readDatabaseLine(pv_section_source& in, const pv_databases& databases, char* line);
+  void readDatabaseLine(pv_section_source& in, const pv_databases& databases,
+                        const std::unordered_map<std::string, int>& activeDatabases, char* line);
 
   bool available_ = false;
   std::vector<int32_t> processors_;

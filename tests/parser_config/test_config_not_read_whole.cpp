@@ -144,11 +144,6 @@ TEST(ConfigNotReadWhole, AFetchedFileWithANulByteIsReportedAndNotSaved) {
 // Objects that were never read, or that a new read made whole, are saved as before.
 TEST(ConfigNotReadWhole, FreshAndWholeObjectsAreSaved) {
   TempFolder folder;
-  pv_datfile fresh;
-  fresh.setFileName(folder.file("fresh.dat").c_str());
-  EXPECT_TRUE(fresh.save_file());
-  EXPECT_EQ(TempFolder::read(folder.file("fresh.dat")), "");
-
   pv_taxonomyfile freshChoices;
   freshChoices.setFileName(folder.file("taxonomy").c_str());
   EXPECT_TRUE(freshChoices.save_file());

@@ -148,7 +148,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     struct stat status {};
-    const bool inMemory = ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    const bool inMemory =
+        ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) && ::access("/dev/shm", W_OK) == 0;
     if (inMemory) {
       std::string name = "/dev/shm/halvorn-round-trip-XXXXXX";
       if (::mkdtemp(name.data()) != nullptr) path_ = name;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -373,4 +375,86 @@ TEST(InstallerUpdate, FileObjectMemberRunsTheSameUpdate) {
             database(viaClass, "EST_human")->getNumberOfThreads());
   EXPECT_FALSE(viaMember.updateForInstaller(nullptr, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", false,
                                             pv_datfile::WST_APACHE, "", "", 0));
+}
+
+namespace {
+
+// A processor list of `packages` packages of `perPackage` logical processors each, in the
+// form of /proc/cpuinfo; `named` false leaves out "physical id" and "siblings".
+std::string cpuInfo(int packages, int perPackage, bool named, bool siblings = true) {
+  std::string text;
+  for (int package = 0; package < packages; ++package) {
+    for (int i = 0; i < perPackage; ++i) {
+      text += "processor\t: " + std::to_string(package * perPackage + i) + "\nmodel name\t: Test CPU\n";
+      if (named) text += "physical id\t: " + std::to_string(package) + "\n";
+      if (named && siblings) text += "siblings\t: " + std::to_string(perPackage) + "\n";
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// Points the library's processor list at `path` while it lives.
+class CpuInfoOverride {
+ public:
+  explicit CpuInfoOverride(const std::string& path) { ::setenv("HALVORN_CPUINFO", path.c_str(), 1); }
+  ~CpuInfoOverride() { ::unsetenv("HALVORN_CPUINFO"); }
+  CpuInfoOverride(const CpuInfoOverride&) = delete;
+  CpuInfoOverride& operator=(const CpuInfoOverride&) = delete;
+};
+
+}  // namespace
+
+TEST(InstallerUpdate, ProcessorLayoutFromTheProcessorList) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int packages;
+    int logical;
+  } cases[] = {
+      {"two packages of four with siblings", cpuInfo(2, 4, true), 2, 4},
+      {"one package of eight without siblings", cpuInfo(1, 8, true, false), 1, 8},
+      {"three packages without siblings", cpuInfo(3, 2, true, false), 3, 2},
+      {"no packages named", cpuInfo(1, 6, false), 6, 0},
+      {"empty list", "", 0, 0},
+      {"absurd siblings", "processor : 0\nphysical id : 0\nsiblings : 99999999\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    const pv_installer_update::ProcessorLayout layout = pv_installer_update::readProcessorLayout(in);
+    EXPECT_EQ(layout.packages, c.packages) << c.name;
+    EXPECT_EQ(layout.logicalPerPackage, c.logical) << c.name;
+  }
+}
+
+TEST(InstallerUpdate, FileObjectMemberTakesTheProcessorsOfTheMachine) {
+  struct Machine {
+    const char* name;
+    std::string cpuinfo;
+    int threads;                // of each database without the cluster
+    std::vector<int> messages;  // up to the thread count
+    const char* subClusterSet;  // with the cluster flag
+  } machines[] = {
+      {"two packages of eight", cpuInfo(2, 8, true), 16, {6147, 6144, 6146}, "0 2"},
+      {"four processors, packages unnamed", cpuInfo(1, 4, false), 4, {6147, 6145, 6146}, "0 4"},
+  };
+  for (const Machine& m : machines) {
+    SCOPED_TRACE(m.name);
+    Fixture f;
+    CpuInfoOverride machine(f.folder.write("cpuinfo", m.cpuinfo));
+    pv_datfile plain;
+    pv_errs errs;
+    errs.setLoggingLevel(pv_errs::sev_info);
+    ASSERT_TRUE(plain.updateForInstaller(&errs, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", false,
+                                         pv_datfile::WST_APACHE, "", "", 0));
+    EXPECT_EQ(codes(errs), m.messages);
+    EXPECT_EQ(database(plain, "EST_human")->getNumberOfThreads(), m.threads);
+
+    pv_datfile clustered;
+    pv_errs clusterErrs;
+    ASSERT_TRUE(clustered.updateForInstaller(&clusterErrs, f.templ.c_str(), nullptr, "/opt/parvex", "", "/seq", true,
+                                             pv_datfile::WST_APACHE, "", "", pv_installer_update::UPD_CLUSTER));
+    EXPECT_EQ(clustered.getClusterParams()->getPropValStringByName("SubClusterSet"), m.subClusterSet);
+    EXPECT_EQ(database(clustered, "EST_human")->getNumberOfThreads(), 1);
+  }
 }

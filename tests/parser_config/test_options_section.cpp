@@ -572,6 +572,10 @@ TEST(OptionsReportNumberChoices, ItemsAccumulateAndAreChecked) {
       {"ReportNumberChoices 5,x,7", {5}, {1542}},
       {"ReportNumberChoices x", {}, {1542, 1542}},
       {"ReportNumberChoices 5\nReportNumberChoices 7", {5, 7}, {}},
+      // The check after each line replaces the first invalid choice of the whole list.
+      {"ReportNumberChoices 0,0\nReportNumberChoices 5", {10, 10, 5}, {1542, 1542}},
+      {"ReportNumberChoices 5,-3,0\nReportNumberChoices 7,-2", {5, 10, 10, 7, -2}, {1542, 1542}},
+      {"ReportNumberChoices Auto,0\nReportNumberChoices x\nReportNumberChoices 9", {-1, 10, 9}, {1542, 1542}},
   };
   for (const Case& c : cases) {
     pv_parvexoptions options;

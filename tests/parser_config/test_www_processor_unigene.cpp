@@ -66,6 +66,30 @@ TEST(WwwSection, AppendAndClearEntries) {
   EXPECT_EQ(www.getNumberOfProperties(), 1);
 }
 
+TEST(ProcessorSection, LinesNameTheFirstActiveDatabaseOfTheirName) {
+  const std::string databases =
+      "Databases\n#Dup /p AA 1 1 1 1 1 0 0 1 1 1\nDup /p AA 1 1 1 1 3 0 0 1 1 1\nDup /p AA 1 1 1 1 1 0 0 1 1 1\n"
+      "dup /p AA 1 1 1 1 2 0 0 1 1 1\nend\nPARSE\nRULE_1 \"\\(x\\)\"\nend\n";
+  struct Case {
+    const char* line;
+    const char* errors;
+    const char* ids;  // of the database's list; "-" for none
+  } cases[] = {
+      {"Dup=0,1,2", "", "0,1,2"},       // the active Dup of three threads, not the inactive one
+      {"Dup=0,1,2,3", "1565 ", "0,1,2"},
+      {"dup=0,1", "", "0,1"},           // names are compared with their letter case
+      {"dup=0,1,2", "1565 ", "0,1"},
+      {"DUP=0", "1561 ", "-"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, databases + "Processor\n" + c.line + "\nend\n");
+    EXPECT_EQ(halvorn_test::errorCodes(*file), c.errors) << c.line;
+    const halvorn::pv_dbprocessors* list = file->getProcessors()->getDatabase(0);
+    EXPECT_EQ(list == nullptr ? std::string("-") : list->getStringValue(), c.ids) << c.line;
+  }
+}
+
 TEST(ProcessorSection, ReadsProcessorsAndDatabaseThreads) {
   TempFolder folder;
   const std::string text =
