@@ -35,7 +35,7 @@ function(halvorn_add_gtest)
     HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"
     HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp"
-    HALVORN_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    HALVORN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     DISCOVERY_MODE PRE_TEST
@@ -70,4 +70,14 @@ function(halvorn_add_shared_library name)
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/common/src")
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# halvorn_add_fake_component(target source...): a test stand-in for an instrument maker's
+# component, a MODULE library built into the test tree's own folder (build/tests/fakes),
+# never into build/bin beside the real plug-ins. Tests name it by $<TARGET_FILE:target>.
+function(halvorn_add_fake_component target)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fakes")
+  # A build tree made before the stand-ins had their own folder still holds them in bin.
+  file(REMOVE "${HALVORN_BIN_DIR}/${CMAKE_SHARED_MODULE_PREFIX}${target}${CMAKE_SHARED_MODULE_SUFFIX}")
 endfunction()
