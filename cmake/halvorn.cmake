@@ -39,11 +39,20 @@ function(halvorn_add_gtest)
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${T_LABELS}"
-      TIMEOUT 300
-      ENVIRONMENT "LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry")
+    DISCOVERY_TIMEOUT 60)
+  # The discovered tests get their properties from a script run after the discovery: list
+  # values (several labels, the environment) given to gtest_discover_tests would reach them
+  # cut into separate values.
+  set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake")
+  file(WRITE "${properties_file}"
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
+    "    LABELS \"${T_LABELS}\"\n"
+    "    FIXTURES_REQUIRED halvorn_test_tmp\n"
+    "    TIMEOUT 300\n"
+    "    ENVIRONMENT \"LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
 # halvorn_add_gtest_folder(PREFIX p LABELS l1 [l2...] LIBS lib1 [lib2...] [EXTRA_SOURCES s...])

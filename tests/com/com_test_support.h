@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "test_folder.h"
 
 namespace comtest {
 
@@ -18,6 +19,7 @@ inline std::string uniqueFolder(const std::string& name) {
                        info->name() + "." + std::to_string(::getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  TestFolderSweeper::removeWhenDone(folder);
   return folder;
 }
 
