@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/file_name_match.h"
 #include "pal/mutex.h"
 #include "pal/progress.h"
 #include "pal/windows_error.h"
@@ -73,25 +73,10 @@ PAL::FilePath posixPath(const std::string& native)
   return PAL::FilePath(PAL::fromUtf8(native), PAL::FilePath::kNameSpacePosix);
 }
 
-// The names in a folder, sorted; empty when it cannot be read.
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const struct dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Removes a working folder with the plain files in it; errors are ignored.
 void removeFolderAndFiles(const std::string& folder)
 {
-  for (const std::string& name : folderEntries(folder)) unlink((folder + "/" + name).c_str());
+  for (const std::string& name : PAL::sortedFolderNames(folder)) unlink((folder + "/" + name).c_str());
   rmdir(folder.c_str());
 }
 
@@ -123,7 +108,7 @@ bool endsWith(const std::string& text, const std::string& suffix)
 // its owner lock is being made, or was left by an older version; it stays.
 void removeAbandonedWorkDirs(const std::string& parent)
 {
-  for (const std::string& name : folderEntries(parent)) {
+  for (const std::string& name : PAL::sortedFolderNames(parent)) {
     if (!startsWith(name, kWorkDirPrefix)) continue;
     const std::string folder = parent + "/" + name;
     struct stat status;
@@ -374,7 +359,7 @@ void ZipStorage::Impl::removeAbandonedCommitFiles()
   folderPath.removeLastSegment();
   const std::string folder = nativePath(folderPath);
   const std::string prefix = "." + PAL::toUtf8(target.segment(target.segmentCount() - 1)) + ".";
-  for (const std::string& name : folderEntries(folder)) {
+  for (const std::string& name : PAL::sortedFolderNames(folder)) {
     if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) continue;
     const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
     if (middle.empty() || middle.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
