@@ -35,21 +35,24 @@ function(halvorn_add_gtest)
     HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"
     HALVORN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp"
-    HALVORN_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    HALVORN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${T_LABELS}"
-      TIMEOUT 300
-      ENVIRONMENT "LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry")
-  # Discovery flattens the properties into one list, so a test would keep only the first of
-  # several labels: give every discovered test all of them once discovery has run.
-  set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
-  file(WRITE "${label_file}"
-       "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
+    DISCOVERY_TIMEOUT 60)
+  # The discovered tests get their properties from a script run after the discovery: list
+  # values (several labels, the environment) given to gtest_discover_tests would reach them
+  # cut into separate values.
+  set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake")
+  file(WRITE "${properties_file}"
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
+    "    LABELS \"${T_LABELS}\"\n"
+    "    FIXTURES_REQUIRED halvorn_test_tmp\n"
+    "    TIMEOUT 300\n"
+    "    ENVIRONMENT \"LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
 # halvorn_add_gtest_folder(PREFIX p LABELS l1 [l2...] LIBS lib1 [lib2...] [EXTRA_SOURCES s...])
@@ -76,4 +79,14 @@ function(halvorn_add_shared_library name)
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/common/src")
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# halvorn_add_fake_component(target source...): a test stand-in for an instrument maker's
+# component, a MODULE library built into the test tree's own folder (build/tests/fakes),
+# never into build/bin beside the real plug-ins. Tests name it by $<TARGET_FILE:target>.
+function(halvorn_add_fake_component target)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fakes")
+  # A build tree made before the stand-ins had their own folder still holds them in bin.
+  file(REMOVE "${HALVORN_BIN_DIR}/${CMAKE_SHARED_MODULE_PREFIX}${target}${CMAKE_SHARED_MODULE_SUFFIX}")
 endfunction()

@@ -224,7 +224,9 @@ void MzDataWriter::writeSpectrum(xmlu::XmlWriter& writer, const PeakList& list, 
     throw PAL::AssertFailure(L"Unknown mass type", __LINE__, kSource);
   }
 
-  writer.startElement(L"spectrum").attribute(L"id", xmlu::intToText(static_cast<int>(list.id())));
+  // A list without id is written with id 0; only the log event asks for its id.
+  const uint32_t id = list.hasId() ? list.id() : 0;
+  writer.startElement(L"spectrum").attribute(L"id", xmlu::intToText(static_cast<int>(id)));
   writeSpectrumDesc(writer, list, type);
   writeSupDesc(writer);
   if (log) PAL::sendLog(log, PAL::LogEvent::kDebug2, PAL::Message(0x4C03003E).arg(list.id()).arg(options.format()));

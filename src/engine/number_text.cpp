@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace raxoeng {
 
@@ -118,10 +119,12 @@ bool quickDigits(double magnitude, int precision, Digits& out)
 // digit, and no rounding boundary of `precision` digits can lie between the value and S
 // (it would be a shorter or closer round-trip text than S). Only when S itself ends on
 // such a boundary ("...5" just after the last wanted digit) is the exact value needed.
+// A subnormal double holds fewer than 53 significant bits, so its shortest digits may be
+// fewer than 15 and decide nothing: it takes the exact path.
 void magnitudeDigits(double magnitude, int precision, Digits& out)
 {
   if (quickDigits(magnitude, precision, out)) return;
-  if (precision > kShortestSafeDigits) {
+  if (precision > kShortestSafeDigits || magnitude < std::numeric_limits<double>::min()) {
     magnitudeDigitsExact(magnitude, precision, out);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "eng/data_source.h"
 #include "eng/path_functions.h"
+#include "eng/raxo_settings.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/log_event.h"
@@ -22,6 +23,16 @@ const char* const kSource = "project";
 const std::size_t kStreamBufferSize = 4096;
 const std::size_t kPutBackSize = 8;
 const int kDefaultLevel = -1;
+const uint32_t kDefaultMemberSizeLimit = uint32_t(1) << 31;
+const uint32_t kDefaultDocumentSizeLimit = uint32_t(64) << 20;
+
+// A closed storage whose members may inflate no further than the engine's setting.
+PAL::SmartPtr<zipstor::ZipStorage> newStorage()
+{
+  PAL::SmartPtr<zipstor::ZipStorage> storage(new zipstor::ZipStorage());
+  storage->setMemberSizeLimit(RaxoSettings::dwordOr(L"MaxProjectMemberSize", kDefaultMemberSizeLimit));
+  return storage;
+}
 
 PAL::AppError makeError(uint32_t hresult, uint32_t messageId, int line)
 {
@@ -138,7 +149,7 @@ void Project::open(const PAL::FilePath& path, int32_t flags, const PAL::FilePath
 void Project::openStorage(const PAL::FilePath& schemaFolder, const EventSocketPtr& events,
                           const ProgressPtr& root)
 {
-  PAL::SmartPtr<zipstor::ZipStorage> storage(new zipstor::ZipStorage());
+  PAL::SmartPtr<zipstor::ZipStorage> storage = newStorage();
   try {
     storage->open(m_path, m_readOnly ? zipstor::ZipStorage::ReadOnly : zipstor::ZipStorage::ReadWrite);
     readDocument(*storage, schemaFolder, events, root);
@@ -153,7 +164,9 @@ void Project::openStorage(const PAL::FilePath& schemaFolder, const EventSocketPt
 void Project::readDocument(zipstor::ZipStorage& storage, const PAL::FilePath& schemaFolder,
                            const EventSocketPtr& events, const ProgressPtr& root)
 {
-  zipstor::ZipStgInStream buffer(storage.openInStream(kProjectMember), kStreamBufferSize, kPutBackSize);
+  const PAL::SmartPtr<zipstor::StorageInStream> member = storage.openInStream(kProjectMember);
+  member->lowerSizeLimit(RaxoSettings::dwordOr(L"MaxProjectDocumentSize", kDefaultDocumentSizeLimit));
+  zipstor::ZipStgInStream buffer(member, kStreamBufferSize, kPutBackSize);
   std::istream in(&buffer);
   in.imbue(std::locale::classic());
   in.exceptions(std::ios_base::badbit);
@@ -184,7 +197,7 @@ void Project::createStorage(const EventSocketPtr& events, const ProgressPtr& roo
 {
   setDataSources(dataSources, events, root);
   root->step(1);
-  PAL::SmartPtr<zipstor::ZipStorage> storage(new zipstor::ZipStorage());
+  PAL::SmartPtr<zipstor::ZipStorage> storage = newStorage();
   try {
     storage->open(m_path, flags == kProjectFlagOverwrite ? zipstor::ZipStorage::Create
                                                          : zipstor::ZipStorage::CreateNew);

@@ -29,4 +29,10 @@ bool RaxoSettings::queryDword(const wchar_t* name, uint32_t& value)
   return true;
 }
 
+uint32_t RaxoSettings::dwordOr(const wchar_t* name, uint32_t fallback)
+{
+  uint32_t value = fallback;
+  return queryDword(name, value) ? value : fallback;
+}
+
 }  // namespace raxoeng

@@ -8,6 +8,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "eng/raxo_settings.h"
 #include "eng/xml_schema.h"
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
@@ -28,6 +29,7 @@ namespace raxoeng {
 namespace {
 
 const char* const kSource = "xml_document_reader";
+const uint32_t kDefaultTextLimit = uint32_t(1) << 26;
 
 using xercesc::XMLUni;
 
@@ -42,6 +44,19 @@ void configure(xercesc::SAX2XMLReader& reader, const std::u16string& schemaLocat
   // Nothing outside the schema folder is ever loaded.
   reader.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
   reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+}
+
+// Parses the source; a failure of its byte stream, which the parser saw as the end of the
+// input, takes the place of whatever the parser made of the cut document.
+void parseSource(xercesc::SAX2XMLReader& parser, xmlu::IstreamInputSource& source)
+{
+  try {
+    parser.parse(source);
+  } catch (...) {
+    source.rethrowStreamFailure();
+    throw;
+  }
+  source.rethrowStreamFailure();
 }
 
 }  // namespace
@@ -74,6 +89,7 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
         new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager));
     xmlu::LocalSchemaResolver resolver(schemaFolderPath(schemaFolder), knownSchemaFiles());
     xmlu::SaxDispatcher dispatcher;
+    dispatcher.setTextLimit(RaxoSettings::dwordOr(L"MaxXmlTextLength", kDefaultTextLimit));
     xmlu::DoctypeGuard doctypeGuard(dispatcher);
     PAL::SmartPtr<xmlu::SaxHandler> handler = bottom;
     parser->setContentHandler(&dispatcher);
@@ -84,7 +100,7 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
     const std::u16string location = xmlu::toXmlCh(externalSchemaLocation);
     configure(*parser, location);
     xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
-    parser->parse(source);
+    parseSource(*parser, source);
   } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapped) {
     wrapped.rethrow();
   } catch (const xercesc::SAXParseException&) {

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include "test_folder.h"
 
 namespace apitest {
 
@@ -65,6 +66,7 @@ class ApiTest : public ::testing::Test {
                std::to_string(::getpid());
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
+    TestFolderSweeper::removeAtTestEnd(m_folder);
     setenv("HALVORN_REGISTRY_DIR", m_folder.c_str(), 1);
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_EQ(registerEngine(), S_OK);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "test_folder.h"
 
 namespace comtest {
 
@@ -19,6 +20,7 @@ inline std::string uniqueFolder(const std::string& name) {
                        info->name() + "." + std::to_string(::getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  TestFolderSweeper::removeWhenDone(folder);
   return folder;
 }
 

@@ -108,7 +108,7 @@ TEST(MassHunterTexts, SampleNames) {
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"/data/run 7.d", L"run 7"}, {L"C:\\data\\run.d", L"run"}, {L"/data/folder/", L""},
         {L"C:\\data\\", L""},         {L"/data/.d", L".d"},         {L"/data/x.D", L"x.D"},
-        {L"run.d", L"run"},
+        {L"run.d", L""},              {L"sample", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(MassHunterIntf::sampleNameOf(c.first), c.second) << PAL::toUtf8(c.first);
 }

@@ -302,3 +302,43 @@ TEST_F(AgilentTofPluginTest, DestructorClosesAndRevokesEvenWhenCloseFails) {
     EXPECT_EQ(after.closed, before.closed + 2);
     EXPECT_EQ(after.alive, 0);
 }
+
+// The component's file is closed as soon as an open fails after the component opened it,
+// and only once: the object is closed again, so its destructor has nothing left to close.
+TEST_F(AgilentTofPluginTest, AFailedOpenClosesTheComponentsFileOnce) {
+    registerComponent();
+    const std::string experiment = "period\nexperiment 0 1 8\ncycle 1 1 1:1\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        int32_t sample;
+        bool browse;
+        uint32_t hresult;
+        int closedByFailure;
+    };
+    const Case cases[] = {
+        {"sample refused", "samples 1\n", 2, true, 0x80040804, 1},
+        {"sample count refused", "samples -1\n", 1, true, 0x80040802, 1},
+        {"sample count fails", "fail samples 80004005\n", 1, true, 0x80040802, 1},
+        {"scan list fails", experiment + "cyclecount -5\n", 1, false, 0x8004081A, 1},
+        {"file not opened", "fail open 80004005\n", 1, true, 0x80040802, 0},
+        {"opened", experiment, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reopen();
+        const int before = counters().closed;
+        const std::wstring path = writeFile(c.content);
+        const Failure failure = failureOf([&] {
+            if (c.browse) {
+                intf->callOpenForBrowse(path, c.sample, EventSocketPtr());
+            } else {
+                intf->callOpen(path, c.sample, OpenParams(), handler.socket(), ProgressPtr());
+            }
+        });
+        EXPECT_EQ(failure.hresult, c.hresult) << c.what;
+        EXPECT_EQ(counters().closed, before + c.closedByFailure) << c.what;
+        intf.reset();
+        EXPECT_EQ(counters().closed, before + (c.hresult == 0 ? 1 : c.closedByFailure)) << c.what;
+        EXPECT_EQ(counters().alive, 0) << c.what;
+    }
+}

@@ -14,6 +14,7 @@
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "test_folder.h"
 
 namespace analyst_test {
 
@@ -26,6 +27,7 @@ inline std::string testFolder() {
     const std::string folder = std::string(HALVORN_TEST_TMP) + "/analyst_" + std::to_string(::getpid()) + "_" + name;
     ::mkdir(HALVORN_TEST_TMP, 0755);
     ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeWhenDone(folder);
     return folder;
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "kratos_binary_file.h"
+#include "test_folder.h"
 
 namespace axima_fixture {
 
@@ -273,6 +274,7 @@ std::string testFolder(const std::string& suffix) {
         std::string(HALVORN_TEST_TMP) + "/axima_" + std::to_string(::getpid()) + "_" + name + suffix;
     ::mkdir(HALVORN_TEST_TMP, 0755);
     ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeWhenDone(folder);
     return folder;
 }
 

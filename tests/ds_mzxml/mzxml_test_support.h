@@ -21,12 +21,13 @@
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "test_folder.h"
 
 extern char** environ;
 
 namespace mzxmltest {
 
-const std::string kDataDir = HALVORN_SHARED_DATA_DIR "/mzxml";
+const std::string kDataDir = HALVORN_TEST_DATA_DIR "/mzxml";
 const std::string kRealRun = kDataDir + "/run-2scans.mzXML";
 const std::string kCutRun = kDataDir + "/test.mzXML";
 
@@ -39,6 +40,7 @@ inline std::string testFolder() {
     const std::string folder = std::string(HALVORN_TEST_TMP) + "/mzxml_" + std::to_string(::getpid()) + "_" + name;
     ::mkdir(HALVORN_TEST_TMP, 0755);
     ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeWhenDone(folder);
     return folder;
 }
 

@@ -15,6 +15,7 @@
 #include "pal/log_event.h"
 #include "pal/progress.h"
 #include "pal/recording_event_handler.h"
+#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::DsPoint;
@@ -44,6 +45,7 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ::mkdir(HALVORN_TEST_TMP, 0755);
         ::mkdir(folder.c_str(), 0755);
+        TestFolderSweeper::removeAtTestEnd(folder);
         factory = raxoeng::DsiFactoryMgr::instance()->getFactory(0, raxoeng::EventSocketPtr());
         intf.reset(factory->createIntf());
     }

@@ -13,6 +13,7 @@
 #include "pal/recording_event_handler.h"
 #include "t2d_file.h"
 #include "t2d_fixture.h"
+#include "test_folder.h"
 
 using raxoeng::T2dFile;
 using t2dtest::T2dSpec;
@@ -26,6 +27,7 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ::mkdir(HALVORN_TEST_TMP, 0755);
         ::mkdir(folder.c_str(), 0755);
+        TestFolderSweeper::removeAtTestEnd(folder);
     }
     std::wstring write(const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/run.t2d";

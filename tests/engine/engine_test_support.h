@@ -14,6 +14,7 @@
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "platform/registry/key.h"
+#include "test_folder.h"
 
 namespace enginetest {
 
@@ -24,6 +25,7 @@ inline std::string useOwnRegistry(const std::string& name) {
     ::mkdir(HALVORN_TEST_TMP, 0755);
     ::mkdir(folder.c_str(), 0755);
     ::setenv("HALVORN_REGISTRY_DIR", folder.c_str(), 1);
+    TestFolderSweeper::removeWhenDone(folder);
     return folder;
 }
 

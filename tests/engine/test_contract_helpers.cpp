@@ -15,6 +15,7 @@
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "scripted_fixture.h"
+#include "test_folder.h"
 
 using raxoeng::ScanType;
 using enginetest::appErrorOf;
@@ -158,6 +159,7 @@ TEST(ScriptedPlugin, ServesItsFixtureThroughTheManager) {
     enginetest::useOwnRegistry("scripted");
     const std::string folder = std::string(HALVORN_TEST_TMP) + "/scripted_" + std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeAtTestEnd(folder);
     scripted::Source source;
     source.experimentType = 5;
     source.header.emplace(0, "Sample \xc3\xa9");

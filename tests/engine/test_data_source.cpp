@@ -19,6 +19,7 @@
 #include "pal/code_cvt.h"
 #include "pal/recording_event_handler.h"
 #include "scripted_fixture.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ protected:
         m_folder = std::string(HALVORN_TEST_TMP) + "/dsm_" + std::to_string(::getpid()) + "_" + info->name();
         ::mkdir(HALVORN_TEST_TMP, 0755);
         ::mkdir(m_folder.c_str(), 0755);
+        TestFolderSweeper::removeAtTestEnd(m_folder);
         m_previous = raxoeng::DsiFactoryMgr::setInstance(PAL::SmartPtr<raxoeng::DsiFactoryMgr>(
             new raxoeng::DsiFactoryMgr(PAL::fromUtf8(std::string(HALVORN_TEST_PLUGIN_DIR) + "/probe"))));
     }

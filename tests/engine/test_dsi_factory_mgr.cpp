@@ -1,4 +1,8 @@
+#include <dirent.h>
 #include <dlfcn.h>
+
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
@@ -187,4 +191,18 @@ TEST(PluginExport, WrongInterfaceVersionGivesNullAndOneErrorEvent) {
         }
         EXPECT_NE(exported(14, raxoeng::EventSocketPtr()), nullptr);
     }
+}
+
+// The engine loads plug-ins from its own folder: the tests' stand-ins for makers'
+// components are built elsewhere, so none of them lies beside the real plug-ins.
+TEST(PluginFolder, HoldsNoStandInOfAMakersComponent) {
+    DIR* dir = ::opendir(HALVORN_BIN_DIR);
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> standIns;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.find("_fake_") != std::string::npos) standIns.push_back(name);
+    }
+    ::closedir(dir);
+    EXPECT_TRUE(standIns.empty()) << standIns.front();
 }

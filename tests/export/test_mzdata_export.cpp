@@ -176,3 +176,18 @@ TEST(MzDataExport, DocumentsValidateAgainstThePublishedSchema)
     EXPECT_EQ(r.exitCode, 0) << doc.first << ": " << r.output;
   }
 }
+
+// Only the log event asks for a list's id: without a log socket a list that has none is
+// written with id 0; with one the export fails as before.
+TEST(MzDataExport, ListWithoutIdNeedsOneOnlyForTheLog)
+{
+  Source s;
+  SmartPtr<PeakList> list(new PeakList(s.pool, s.group(7, {20}, raxoeng::kUnknownCharge), peaks({}), 800.5,
+                                       static_cast<int16_t>(2)));
+  std::ostringstream quiet;
+  PeakListExport::exportPeakList(quiet, *list, mzDataOptions(), raxoeng::kUnknownCharge, {}, {});
+  EXPECT_NE(quiet.str().find("<spectrum id=\"0\">"), std::string::npos);
+  EXPECT_NE(quiet.str().find("</mzData>"), std::string::npos);
+
+  EXPECT_EQ(assertText([&] { exportList(*list, mzDataOptions()); }), L"Id not assigned");
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "eng/number_text.h"
@@ -90,6 +92,25 @@ TEST(NumberText, AgreesWithPrintfAwayFromTies)
         EXPECT_EQ(ours, expected) << value << " at " << precision;
       }
     }
+  }
+}
+
+// Subnormal doubles hold fewer significant bits than normal ones: their texts too are the
+// correctly rounded ones.
+TEST(NumberText, SubnormalsAgreeWithPrintf)
+{
+  EXPECT_EQ(raxoeng::generalText(7.9205483007699099e-310, 15), "7.92054830076991e-310");
+  std::mt19937_64 random(310);
+  std::uniform_int_distribution<uint64_t> mantissa(1, (uint64_t(1) << 52) - 1);
+  std::uniform_int_distribution<int> digits(1, 17);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = mantissa(random) | (i % 2 == 0 ? 0 : uint64_t(1) << 63);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    const int precision = digits(random);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.*g", precision, value);
+    ASSERT_EQ(raxoeng::generalText(value, precision), expected) << value << " at " << precision;
   }
 }
 

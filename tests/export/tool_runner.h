@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "test_folder.h"
 
 extern char** environ;
 
@@ -59,6 +60,7 @@ inline std::string testFolder(const std::string& name)
   std::string path = std::string(HALVORN_TEST_TMP) + "/export_" + name + "_" + std::to_string(::getpid());
   ::mkdir(std::string(HALVORN_TEST_TMP).c_str(), 0755);
   ::mkdir(path.c_str(), 0755);
+  TestFolderSweeper::removeWhenDone(path);
   return path;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "math_xtra/math_xtra.h"
+#include "test_folder.h"
 
 extern char** environ;
 
@@ -47,6 +48,7 @@ std::vector<std::string> runScript(const std::string& input, const std::string& 
 {
   const std::string dir = std::string(HALVORN_TEST_TMP) + "/math_xtra_" + name + "_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
+  TestFolderSweeper::removeWhenDone(dir);
   const std::string in = dir + "/input.txt";
   const std::string out = dir + "/output.txt";
   std::ofstream(in) << input;

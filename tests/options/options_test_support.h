@@ -13,6 +13,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "platform/registry/key.h"
+#include "test_folder.h"
 
 namespace optest {
 
@@ -23,6 +24,7 @@ inline void useOwnRegistry(const std::string& name)
                              std::to_string(::getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  TestFolderSweeper::removeWhenDone(folder);
   ::setenv("HALVORN_REGISTRY_DIR", folder.c_str(), 1);
 }
 

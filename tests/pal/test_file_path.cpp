@@ -10,6 +10,7 @@
 
 #include "pal/assert_failure.h"
 #include "pal/file_path.h"
+#include "test_folder.h"
 
 using PAL::FilePath;
 
@@ -166,6 +167,7 @@ TEST(FilePath, CommonPathTakesTheSharedLead) {
 TEST(FilePath, CurrentDirectoryOfALongFolderNameIsWhole) {
     std::string folder = std::string(HALVORN_TEST_TMP) + "/fp_" + std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeAtTestEnd(folder);
     const std::string name(200, 'n');
     std::string deep = folder;
     for (int i = 0; i < 3; ++i) {

@@ -15,12 +15,14 @@
 #include "platform/registry/key.h"
 #include "platform/registry/value.h"
 #include "synthetic_profile.h"
+#include "test_folder.h"
 
 TEST(PatternSearch, FindsBothEnvelopesWithTheirCharges)
 {
   const std::string folder = std::string(HALVORN_TEST_TMP) + "/peaks_pattern_" + std::to_string(::getpid());
   ::mkdir(HALVORN_TEST_TMP, 0755);
   ::mkdir(folder.c_str(), 0755);
+  TestFolderSweeper::removeAtTestEnd(folder);
   ::setenv("HALVORN_REGISTRY_DIR", folder.c_str(), 1);
   registry::Key key;
   ASSERT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);

@@ -25,6 +25,7 @@
 #include "pal/recording_event_handler.h"
 #include "profile_mzml.h"
 #include "synthetic_profile.h"
+#include "test_folder.h"
 
 extern char** environ;
 
@@ -630,6 +631,7 @@ TEST(PeakPicker, AgreesWithOpenMSPeakPickerHiRes)
   const std::string folder = std::string(HALVORN_TEST_TMP) + "/peaks_openms_" + std::to_string(::getpid());
   ::mkdir(HALVORN_TEST_TMP, 0755);
   ::mkdir(folder.c_str(), 0755);
+  TestFolderSweeper::removeAtTestEnd(folder);
   const raxoeng::SpectrumPoints points = twoEnvelopeProfile();
   ASSERT_TRUE(peaks_test::writeProfileMzML(folder + "/profile.mzML", {&points}));
   ASSERT_EQ(runProgram({"PeakPickerHiRes", "-in", folder + "/profile.mzML", "-out", folder + "/picked.mzML",

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kRun = HALVORN_SHARED_DATA_DIR "/mzxml/run-2scans.mzXML";
+const char* const kRun = HALVORN_TEST_DATA_DIR "/mzxml/run-2scans.mzXML";
 
 }  // namespace
 

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,7 @@ class PeerProcess {
     std::string folderTemplate = tempRoot + "/peer-XXXXXX";
     ::mkdir(tempRoot.c_str(), 0700);
     if (!::mkdtemp(folderTemplate.data())) return;
+    folder_ = folderTemplate;
     logPath_ = folderTemplate + "/requests.log";
     std::vector<std::string> args = {"/usr/bin/python3", std::string(HALVORN_SOURCE_DIR) + "/tests/peers/" + script,
                                      "--log", logPath_};
@@ -39,7 +42,12 @@ class PeerProcess {
     start(args);
   }
 
-  ~PeerProcess() { stop(); }
+  // Stops the peer and removes its folder.
+  ~PeerProcess() {
+    stop();
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
 
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
@@ -125,6 +133,7 @@ class PeerProcess {
   int toPeer_ = -1;
   int fromPeer_ = -1;
   int port_ = 0;
+  std::string folder_;
   std::string logPath_;
 };
 

@@ -1,11 +1,15 @@
 // Reading project documents: versions, stream and data-source counts, optional data-source
-// elements, stored paths from this system and from Windows, and documents that are refused.
+// elements, stored paths from this system and from Windows, documents that are refused, and
+// the ceilings on what a project's members may inflate to.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "eng/project.h"
 #include "pal/base64.h"
 #include "pal/str_decode_error.h"
+#include "platform/registry/key.h"
+#include "platform/registry/value.h"
 #include "project_test_support.h"
 
 using raxoeng::Project;
@@ -244,6 +248,110 @@ TEST_F(ProjectXmlTest, ProjectFailsToOpenLeavesNothingBehindAndOpensAgain)
   open(project, document(props(1) + streams(0, "") + oneSource()));
   EXPECT_EQ(project.controllerId(), 1);
   EXPECT_EQ(project.dataSourceSpecs()->count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Points the registry stand-in at a folder of the test's own for as long as it lives, with
+// the engine's DWORD `name` set to `value` (nothing when `name` is null).
+class EngineSettingScope {
+public:
+  EngineSettingScope(const std::string& folder, const wchar_t* name, uint32_t value)
+  {
+    const char* old = std::getenv("HALVORN_REGISTRY_DIR");
+    if (old != nullptr) m_old = old;
+    mkdir(folder.c_str(), 0700);
+    setenv("HALVORN_REGISTRY_DIR", folder.c_str(), 1);
+    if (name == nullptr) return;
+    registry::Key key;
+    EXPECT_EQ(registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key), 0);
+    EXPECT_EQ(key.setValue(name, registry::Value::dword(value)), 0);
+  }
+  ~EngineSettingScope()
+  {
+    if (m_old.empty()) {
+      unsetenv("HALVORN_REGISTRY_DIR");
+    } else {
+      setenv("HALVORN_REGISTRY_DIR", m_old.c_str(), 1);
+    }
+  }
+
+private:
+  std::string m_old;
+};
+
+const uint32_t kNoProject = 0x8004083D;
+const uint32_t kOpenFailed = 0x8004083C;
+const uint32_t kStreamOpenFailed = 0x80040425;
+
+// A document of about 21 000 bytes whose stream name alone holds 20 000 characters (a few
+// hundred bytes once deflated): a small stand-in for a member that inflates far beyond
+// its stored size.
+TEST_F(ProjectXmlTest, CeilingsRefuseDocumentsThatInflatePastThem)
+{
+  const std::string longName(20000, 'n');
+  const std::string doc = document(props() + streams(1, stream(0, 2, 1, longName)) + oneSource());
+  struct Case {
+    const char* what;
+    const wchar_t* setting;
+    uint32_t value;
+    uint32_t failure;
+  };
+  const Case cases[] = {
+      {"defaults", nullptr, 0, 0},
+      {"member ceiling", L"MaxProjectMemberSize", 8192, kNoProject},
+      {"document ceiling", L"MaxProjectDocumentSize", 8192, kNoProject},
+      {"document at its size", L"MaxProjectDocumentSize", static_cast<uint32_t>(doc.size()), 0},
+      {"text ceiling", L"MaxXmlTextLength", 4096, kInvalidDocument},
+      {"text at its length", L"MaxXmlTextLength", 20000, 0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    EngineSettingScope setting(m_folder.file("registry" + std::to_string(index++)), c.setting, c.value);
+    Project project;
+    EXPECT_EQ(hresultOf([&] { open(project, doc); }), c.failure) << c.what;
+    EXPECT_EQ(project.isOpen(), c.failure == 0) << c.what;
+    if (c.failure == 0) {
+      EXPECT_EQ(project.memberName(2, 1), PAL::fromUtf8(longName)) << c.what;
+    }
+  }
+}
+
+TEST_F(ProjectXmlTest, MemberCeilingAppliesToProjectStreams)
+{
+  EngineSettingScope setting(m_folder.file("registry"), L"MaxProjectMemberSize", 8192);
+  {
+    Project project;
+    open(project, document(props() + streams(0, "") + oneSource()));
+    for (const size_t size : {size_t(8192), size_t(8193)}) {
+      PAL::SmartPtr<raxoeng::ProjectStream> out = project.openStream(2, static_cast<uint32_t>(size), raxoeng::kProjectStmFlagWrite);
+      writeStream(*out, std::string(size, 's'));
+    }
+    project.save({}, {});
+  }
+  Project project;
+  project.open(posixPath(projectFile()), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+  EXPECT_EQ(readStream(*project.openStream(2, 8192, raxoeng::kProjectStmFlagRead)), std::string(8192, 's'));
+  EXPECT_EQ(hresultOf([&] { project.openStream(2, 8193, raxoeng::kProjectStmFlagRead); }), kStreamOpenFailed);
+}
+
+// The document member's checksum is wrong: every open fails with the storage's error and
+// leaves nothing behind (the sanitizer build checks that no open leaks).
+TEST_F(ProjectXmlTest, DocumentFailingItsChecksumFailsEveryOpenAlike)
+{
+  writeProjectFile(projectFile(), document(props() + streams(0, "") + oneSource()));
+  writeFile(projectFile(), ziptest::withBadCrc(readFile(projectFile()), PAL::toUtf8(Project::kProjectMember)));
+  for (int i = 0; i < 20; ++i) {
+    Project project;
+    PAL::Message message;
+    EXPECT_EQ(hresultOf([&] { project.open(posixPath(projectFile()), 0, PAL::FilePath(), {}, {}); }, &message),
+              kOpenFailed);
+    ASSERT_EQ(message.arguments().size(), 1u);
+    EXPECT_NE(message.arguments()[0].find(L"CRC check failed"), std::wstring::npos) << message.arguments()[0];
+    EXPECT_FALSE(project.isOpen());
+  }
 }
 
 }  // namespace

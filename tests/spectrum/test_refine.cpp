@@ -15,6 +15,7 @@
 #include "pal/str_cvt_error.h"
 #include "platform/registry/key.h"
 #include "spectrum_fixtures.h"
+#include "test_folder.h"
 
 using namespace spectrum_test;
 using raxoeng::RefineParams;
@@ -56,6 +57,7 @@ TEST(RefineParamsSetting, ReadFromTheRegistry)
 {
   const std::string dir = std::string(HALVORN_TEST_TMP) + "/spectrum_refine_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
+  TestFolderSweeper::removeAtTestEnd(dir);
   setenv("HALVORN_REGISTRY_DIR", dir.c_str(), 1);
   EXPECT_EQ(RefineParams::settingText(), L"");
 

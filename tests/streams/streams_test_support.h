@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "test_folder.h"
 
 namespace streamtest {
 
@@ -39,6 +40,7 @@ class StreamTest : public ::testing::Test {
                std::to_string(::getpid());
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder + "/registry");
+    TestFolderSweeper::removeAtTestEnd(m_folder);
     setenv("HALVORN_REGISTRY_DIR", (m_folder + "/registry").c_str(), 1);
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_NE(serverLibrary(), nullptr) << dlerror();

@@ -175,6 +175,72 @@ TEST(DocumentReader, HandlerExceptionsComeOutUnchanged)
   EXPECT_NO_THROW(readWith([] {}));
 }
 
+// A stream buffer that gives the first `good` bytes of a text and then fails.
+class FailingBuffer : public std::streambuf {
+public:
+  FailingBuffer(const std::string& text, size_t good) : m_text(text.substr(0, good)) {}
+
+protected:
+  int_type underflow() override
+  {
+    if (m_given) throw std::ios_base::failure("stream cut");
+    m_given = true;
+    char* begin = &m_text[0];
+    setg(begin, begin, begin + m_text.size());
+    return m_text.empty() ? underflow() : traits_type::to_int_type(*begin);
+  }
+
+private:
+  std::string m_text;
+  bool m_given = false;
+};
+
+// A failing stream reaches the parser as the end of its input, and the caller gets the
+// stream's own failure once the parser has returned; a stream without exceptions gives
+// the parser's read error.
+TEST(DocumentReader, StreamFailuresComeOutAfterTheParse)
+{
+  struct Case {
+    const char* what;
+    size_t good;
+    bool throws;
+  };
+  const Case cases[] = {{"at once", 0, true}, {"inside the document", 100, true}, {"bad bit only", 100, false}};
+  for (const Case& c : cases) {
+    FailingBuffer buffer(kSearchStatusDoc, c.good);
+    std::istream in(&buffer);
+    if (c.throws) in.exceptions(std::ios_base::badbit);
+    PAL::SmartPtr<xmlu::SaxHandler> handler(new ThrowingHandler([] {}));
+    const PAL::FilePath folder;
+    const auto read = [&] {
+      raxoeng::readXmlDocument(
+          in, handler,
+          raxoeng::schemaLocationPair(raxoeng::schemaNamespace(raxoeng::kSchemaSearchStatus),
+                                      raxoeng::schemaFileName(raxoeng::kSchemaSearchStatus), folder),
+          folder, raxoeng::XmlFormatError{int32_t(0x80040836), 0xC8020036});
+    };
+    if (c.throws) {
+      EXPECT_THROW(read(), std::ios_base::failure) << c.what;
+      continue;
+    }
+    try {
+      read();
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const PAL::AppError& e) {
+      EXPECT_EQ(e.hresult(), int32_t(0x80040C00)) << c.what;
+    }
+  }
+
+  FailingBuffer cut(kSearchStatusDoc, 4);
+  std::istream in(&cut);
+  in.exceptions(std::ios_base::badbit);
+  xmlu::IstreamBinInputStream stream(in);
+  XMLByte bytes[16];
+  EXPECT_EQ(stream.readBytes(bytes, sizeof bytes), 0u);
+  EXPECT_TRUE(stream.failed());
+  EXPECT_EQ(stream.readBytes(bytes, sizeof bytes), 0u);
+}
+
 TEST(ParserStartup, PanicsAndStreams)
 {
   raxoeng::ensureXmlPlatform();

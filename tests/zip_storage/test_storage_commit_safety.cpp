@@ -267,3 +267,67 @@ TEST_F(CommitSafetyTest, AMemberWrittenAgainAfterAFailedWriteIsCommitted)
 }
 
 }  // namespace
+
+namespace {
+
+// The folder whose commit file ends the process as soon as it is made; empty: none.
+std::string g_endInFolder;
+const int kEndedStatus = 42;
+
+void endProcessOnCommitFile(const PAL::FilePath& opened)
+{
+  const std::string text = PAL::toUtf8(opened.text());
+  if (g_endInFolder.empty() || text.rfind(g_endInFolder + "/.", 0) != 0) return;
+  if (text.size() < 4 || text.compare(text.size() - 4, 4, ".tmp") != 0) return;
+  _exit(kEndedStatus);
+}
+
+// A process that ends in the middle of a commit leaves its working folder and the new
+// archive's file beside the archive. The next storage that writes the archive removes the
+// file beside it when it opens, and the folder when it makes its own; a working folder of a
+// storage that still lives stays.
+TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    writeMember(storage, L"a", "alpha");
+    storage.commit(noProgress());
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::ReadWrite);
+    writeMember(storage, L"b", "beta");
+    g_endInFolder = m_folder.path();
+    zipstor::IoHandler::setOpenHook(&endProcessOnCommitFile);
+    storage.commit(noProgress());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedStatus) << "the commit did not stop where planned";
+  EXPECT_EQ(m_tmp.entries().size(), 1u);
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), 2u);  // the archive and the commit's file
+
+  ZipStorage other;
+  other.open(posixPath(m_folder.file("other.zip")), ZipStorage::Create);
+  writeMember(other, L"o", "other");
+  const std::vector<std::string> withOther = m_tmp.entries();
+  EXPECT_EQ(withOther.size(), 1u) << "the left folder is gone once another storage makes its own";
+
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::ReadWrite);
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"other.zip", "project.zip"}));
+  writeMember(storage, L"c", "gamma");
+  EXPECT_EQ(m_tmp.entries().size(), 2u) << "the live storage's folder stays";
+  storage.commit(noProgress());
+  EXPECT_EQ(readMember(storage, L"a"), "alpha");
+  EXPECT_EQ(zipCode([&] { readMember(storage, L"b"); }), ZipError::MemberNotFound);
+  storage.close();
+  other.close();
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+}  // namespace

@@ -18,58 +18,6 @@ using namespace ziptest;
 
 namespace {
 
-uint32_t get32(const std::string& bytes, size_t at)
-{
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
-  return value;
-}
-
-uint16_t get16(const std::string& bytes, size_t at)
-{
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
-                               (static_cast<unsigned char>(bytes.at(at + 1)) << 8));
-}
-
-void put32(std::string& bytes, size_t at, uint32_t value)
-{
-  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void put16(std::string& bytes, size_t at, uint16_t value)
-{
-  bytes.at(at) = static_cast<char>(value & 0xFF);
-  bytes.at(at + 1) = static_cast<char>(value >> 8);
-}
-
-// Offsets of the parts of an archive without a global comment.
-struct Layout {
-  size_t endRecord;      // end of central directory record
-  size_t centralDir;     // first central directory entry
-  size_t memberCentral;  // central entry of the member looked for
-  size_t memberLocal;    // local header of that member
-};
-
-Layout layoutOf(const std::string& bytes, const std::string& member)
-{
-  Layout layout = {};
-  layout.endRecord = bytes.size() - 22;
-  EXPECT_EQ(get32(bytes, layout.endRecord), 0x06054b50u);
-  layout.centralDir = get32(bytes, layout.endRecord + 16);
-  size_t at = layout.centralDir;
-  while (at < layout.endRecord) {
-    const uint16_t nameLength = get16(bytes, at + 28);
-    if (bytes.compare(at + 46, nameLength, member) == 0) {
-      layout.memberCentral = at;
-      layout.memberLocal = get32(bytes, at + 42);
-      return layout;
-    }
-    at += 46 + nameLength + get16(bytes, at + 30) + get16(bytes, at + 32);
-  }
-  ADD_FAILURE() << "member not found: " << member;
-  return layout;
-}
-
 class DamagedTest : public ::testing::Test {
 protected:
   std::string archive() const { return m_folder.file("d.zip"); }
@@ -228,6 +176,46 @@ TEST_F(DamagedTest, DamageUnderAnOpenStorageFailsTheReadNotTheProcess)
   writeFile(archive(), bytes);
   EXPECT_EQ(zipCode([&] { readMember(storage, L"deflated"); }), ZipError::CrcCheckFailed);
   EXPECT_EQ(readMember(storage, L"small"), "tiny");
+}
+
+}  // namespace
+
+namespace {
+
+// A member may give no more than the storage's size limit, whether it is read from the
+// archive or from its uncommitted content, and a stream's own lower limit holds too.
+TEST_F(DamagedTest, MembersLargerThanTheSizeLimitAreRefused)
+{
+  goodArchive();
+  struct Case {
+    const char* what;
+    bool committed;
+    uint64_t storageLimit;
+    uint64_t streamLimit;
+    int code;
+  };
+  const Case cases[] = {
+      {"at the limit", true, 100000, 100000, -1},
+      {"one byte over", true, 99999, 100000, ZipError::BadZipFile},
+      {"uncommitted, over", false, 99999, 100000, ZipError::BadZipFile},
+      {"stream limit lowered", true, 100000, 65536, ZipError::BadZipFile},
+      {"stream limit never raised", true, 99999, 200000, ZipError::BadZipFile},
+      {"no limit by default", true, ZipStorage::kDefaultMemberSizeLimit, 100000, -1},
+  };
+  for (const Case& c : cases) {
+    ZipStorage storage;
+    storage.open(posixPath(archive()), ZipStorage::ReadWrite);
+    storage.setMemberSizeLimit(c.storageLimit);
+    if (!c.committed) writeMember(storage, L"deflated", compressibleBytes(100000));
+    const int code = zipCode([&] {
+      PAL::SmartPtr<zipstor::StorageInStream> in = storage.openInStream(L"deflated");
+      in->lowerSizeLimit(c.streamLimit);
+      EXPECT_EQ(readAll(*in), compressibleBytes(100000)) << c.what;
+      in->close();
+    });
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(readMember(storage, L"small"), "tiny") << c.what;
+  }
 }
 
 }  // namespace

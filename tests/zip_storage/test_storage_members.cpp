@@ -113,10 +113,11 @@ TEST_F(StorageTest, CommitRemovesTemporaryFilesAndCloseRemovesWorkingFolder)
   struct stat status;
   ASSERT_EQ(stat(work.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
-  EXPECT_EQ(TmpDirScope::listFolder(work), std::vector<std::string>{"0_a.tmp"});
+  // Beside the member's temporary file, the lock that marks the folder as in use.
+  EXPECT_EQ(TmpDirScope::listFolder(work), (std::vector<std::string>{"0_a.tmp", "owner.lock"}));
 
   storage.commit(noProgress());
-  EXPECT_TRUE(TmpDirScope::listFolder(work).empty());
+  EXPECT_EQ(TmpDirScope::listFolder(work), std::vector<std::string>{"owner.lock"});
   storage.close();
   EXPECT_TRUE(m_tmp.entries().empty());
 }

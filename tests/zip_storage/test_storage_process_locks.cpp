@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "storage_test_support.h"
+#include "zip_storage/io_handler.h"
 #include "zip_tool_support.h"
 
 using zipstor::ZipError;
@@ -80,6 +81,63 @@ TEST_F(ProcessLockTest, InsideOneProcessTheSameRulesHold)
   writer.commit(noProgress());
   ZipStorage late;
   EXPECT_EQ(zipCode([&] { late.open(path(), ZipStorage::ReadOnly); }), ZipError::LockFailed);
+}
+
+// A commit that puts its new file in place of the archive between another storage's open
+// of the path and its lock: the hook runs the commit at exactly that moment. The late
+// storage must find that the path names another file by then, open that one, and meet the
+// committing storage's lock there, instead of holding a lock on the replaced file.
+ZipStorage* g_committer = nullptr;
+std::string g_racedPath;
+
+void commitWhileOpening(const PAL::FilePath& opened)
+{
+  if (g_committer == nullptr || PAL::toUtf8(opened.text()) != g_racedPath) return;
+  ZipStorage* committer = g_committer;
+  g_committer = nullptr;
+  writeMember(*committer, L"raced", "r");
+  committer->commit(noProgress());
+}
+
+TEST_F(ProcessLockTest, AnArchiveReplacedWhileAnotherStorageOpensItStaysWithItsWriter)
+{
+  struct Case {
+    const char* what;
+    int lateFlags;
+    bool committerOpen;  // the committing storage still holds the archive afterwards
+    int code;
+  };
+  const Case cases[] = {
+      {"writer against a writer", ZipStorage::ReadWrite, true, ZipError::LockFailed},
+      {"reader against a writer", ZipStorage::ReadOnly, true, ZipError::LockFailed},
+      {"writer after the committer closed", ZipStorage::ReadWrite, false, -1},
+  };
+  for (const Case& c : cases) {
+    ZipStorage committer;
+    committer.open(path(), ZipStorage::ReadWrite);
+    g_committer = &committer;
+    g_racedPath = archive();
+    zipstor::IoHandler::setOpenHook(&commitWhileOpening);
+    ZipStorage late;
+    if (!c.committerOpen) {
+      // The committer lets go of the archive once its commit is done, still inside the
+      // late storage's open.
+      zipstor::IoHandler::setOpenHook([](const PAL::FilePath& opened) {
+        ZipStorage* committer = g_committer;
+        commitWhileOpening(opened);
+        if (committer != nullptr) committer->close();
+      });
+    }
+    const int code = zipCode([&] { late.open(path(), c.lateFlags); });
+    zipstor::IoHandler::setOpenHook(nullptr);
+    EXPECT_EQ(g_committer, nullptr) << c.what << ": the hook did not run";
+    EXPECT_EQ(code, c.code) << c.what;
+    if (code == -1) {
+      EXPECT_EQ(readMember(late, L"raced"), "r") << c.what;
+    }
+    late.close();
+    committer.close();
+  }
 }
 
 }  // namespace

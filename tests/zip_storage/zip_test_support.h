@@ -162,6 +162,68 @@ inline std::string randomBytes(size_t size, unsigned seed = 7)
   return bytes;
 }
 
+// Little-endian fields of an archive, and where its parts lie.
+inline uint32_t get32(const std::string& bytes, size_t at)
+{
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+  return value;
+}
+
+inline uint16_t get16(const std::string& bytes, size_t at)
+{
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
+                               (static_cast<unsigned char>(bytes.at(at + 1)) << 8));
+}
+
+inline void put32(std::string& bytes, size_t at, uint32_t value)
+{
+  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+inline void put16(std::string& bytes, size_t at, uint16_t value)
+{
+  bytes.at(at) = static_cast<char>(value & 0xFF);
+  bytes.at(at + 1) = static_cast<char>(value >> 8);
+}
+
+// Offsets of the parts of an archive without a global comment.
+struct Layout {
+  size_t endRecord;      // end of central directory record
+  size_t centralDir;     // first central directory entry
+  size_t memberCentral;  // central entry of the member looked for
+  size_t memberLocal;    // local header of that member
+};
+
+inline Layout layoutOf(const std::string& bytes, const std::string& member)
+{
+  Layout layout = {};
+  layout.endRecord = bytes.size() - 22;
+  EXPECT_EQ(get32(bytes, layout.endRecord), 0x06054b50u);
+  layout.centralDir = get32(bytes, layout.endRecord + 16);
+  size_t at = layout.centralDir;
+  while (at < layout.endRecord) {
+    const uint16_t nameLength = get16(bytes, at + 28);
+    if (bytes.compare(at + 46, nameLength, member) == 0) {
+      layout.memberCentral = at;
+      layout.memberLocal = get32(bytes, at + 42);
+      return layout;
+    }
+    at += 46 + nameLength + get16(bytes, at + 30) + get16(bytes, at + 32);
+  }
+  ADD_FAILURE() << "member not found: " << member;
+  return layout;
+}
+
+// Flips a bit of the CRC that `member`'s central entry and local header state.
+inline std::string withBadCrc(std::string bytes, const std::string& member)
+{
+  const Layout layout = layoutOf(bytes, member);
+  put32(bytes, layout.memberCentral + 16, get32(bytes, layout.memberCentral + 16) ^ 0x1);
+  put32(bytes, layout.memberLocal + 14, get32(bytes, layout.memberLocal + 14) ^ 0x1);
+  return bytes;
+}
+
 const char kPython[] = "/usr/bin/python3";
 
 inline bool havePython()

@@ -16,6 +16,8 @@ const std::size_t kPoolSize = 5;
 
 }  // namespace
 
+const std::size_t SaxDispatcher::kDefaultTextLimit = std::size_t(1) << 26;
+
 SaxDispatcher::SaxDispatcher() : m_pool(kPoolSize) {}
 
 SaxDispatcher::~SaxDispatcher() = default;

@@ -54,6 +54,12 @@ public:
   // The parser's locator during a parse; null before the parser sets it.
   const xercesc::Locator* locator() const { return m_locator; }
 
+  // The most characters a handler collects for one value (see SaxHandler::startChars);
+  // longer text fails the parse as a document that is not well formed.
+  static const std::size_t kDefaultTextLimit;
+  void setTextLimit(std::size_t characters) { m_textLimit = characters; }
+  std::size_t textLimit() const { return m_textLimit; }
+
   // EntityResolver
   xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
   // DTDHandler
@@ -103,6 +109,7 @@ private:
   bool forward(Call call);
 
   const xercesc::Locator* m_locator = nullptr;
+  std::size_t m_textLimit = kDefaultTextLimit;
   std::vector<SaxString> m_pool;
   std::vector<PAL::SmartPtr<SaxHandler>> m_stack;
 };

@@ -1,5 +1,8 @@
 #include "xml_utils/sax_handler.h"
 
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+
 #include "pal/assert_failure.h"
 #include "xml_utils/sax_dispatcher.h"
 #include "xml_utils/xml_char.h"
@@ -9,8 +12,20 @@ namespace xmlu {
 void SaxHandler::characters(const SaxString& chars, std::size_t length)
 {
   if (!m_collecting) return;
+  if (dispatcher() != nullptr) {
+    const std::size_t limit = dispatcher()->textLimit();
+    if (m_buffer.size() > limit || length > limit - m_buffer.size()) refuseLongText();
+  }
   // The parser's buffer holds exactly `length` units; nothing past them is read.
   m_buffer += toWide(chars.data(), length);
+}
+
+void SaxHandler::refuseLongText() const
+{
+  static const XMLCh kText[] = u"Text too long";
+  const xercesc::Locator* locator = dispatcher()->locator();
+  if (locator != nullptr) throw xercesc::SAXParseException(kText, *locator);
+  throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);
 }
 
 void SaxHandler::pushHandler(const PAL::SmartPtr<SaxHandler>& child)

@@ -5,7 +5,9 @@
 // another handler reads creates that child, pushes it with pushHandler and forwards the
 // same startElement to it; the child, in endElement of its own element, forwards the
 // endElement to its parent() and then calls popHandler as its last action.
-// Character data is kept only between startChars and endChars; chars() returns it.
+// Character data is kept only between startChars and endChars; chars() returns it. Text
+// longer than the dispatcher's text limit fails with xercesc::SAXParseException "Text too
+// long", before it is stored, so that the reader's format error reports it.
 //
 // Failures (PAL::AssertFailure): "No dispatcher registered" (push/pop of a handler on no
 // stack), "Already collecting chars", "Not currently collecting chars".
@@ -33,6 +35,8 @@ public:
   bool collecting() const { return m_collecting; }
 
 private:
+  [[noreturn]] void refuseLongText() const;
+
   bool m_collecting = false;
   std::wstring m_buffer;
 };

@@ -19,6 +19,9 @@ namespace {
 const char kSource[] = "io_handler";
 const unsigned char kLeadByte = 'P';
 const int64_t kMaxChunk = 262144;
+const int kMaxOpenAttempts = 100;
+
+IoHandler::OpenHook openHook = nullptr;
 
 struct LockRange {
   off_t start;
@@ -50,7 +53,21 @@ bool setLock(int fd, int lockMode, short type)
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// True when the descriptor's file is the one the path names now.
+bool pathNamesFile(int fd, const std::string& name)
+{
+  struct stat opened;
+  struct stat named;
+  if (fstat(fd, &opened) != 0 || stat(name.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 }  // namespace
+
+void IoHandler::setOpenHook(OpenHook hook)
+{
+  openHook = hook;
+}
 
 IoHandler::IoHandler() : m_fd(-1), m_lockMode(0) {}
 
@@ -137,17 +154,31 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
 
   const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
   const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
-  const std::string name = PAL::toUtf8(path.text());
-  const int fd = ::open(name.c_str(), flags, permission);
-  if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
-
-  m_fd = fd;
-  const bool writable = (openFlags & O_ACCMODE) != O_RDONLY;
-  if (!setLock(fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
+  for (int attempt = 1;; ++attempt) {
+    if (openAndLock(path, lockMode, flags, permission)) break;
+    ::close(m_fd);
+    m_fd = -1;
+    if (attempt >= kMaxOpenAttempts) throw ZipError(ZipError::LockFailed, ZipError::ErrnoDetail, EAGAIN, __LINE__, kSource);
+  }
+  const int fd = m_fd;
   if (truncate && ftruncate(fd, 0) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
   if (truncate && lockMode == MainLock && ::write(fd, &kLeadByte, 1) != 1)
     failAndClose(ZipError::WriteFailed, errno, __LINE__);
   m_lockMode = lockMode;
+}
+
+// Opens and locks the file; false (with the descriptor in m_fd still open) when the path
+// names another file once the lock is held.
+bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
+{
+  const std::string name = PAL::toUtf8(path.text());
+  const int fd = ::open(name.c_str(), flags, permission);
+  if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+  m_fd = fd;
+  if (openHook != nullptr) openHook(path);
+  const bool writable = (flags & O_ACCMODE) != O_RDONLY;
+  if (!setLock(fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
+  return pathNamesFile(fd, name);
 }
 
 void IoHandler::closeFile()

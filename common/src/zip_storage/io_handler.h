@@ -48,7 +48,19 @@ public:
   // O_EXCL) and takes the lock of `lockMode`. A truncating open cuts the file only after
   // the lock is held (never in lock mode 3); in lock mode 2 the emptied file receives the
   // single byte "P". A missing or unopenable file gives code 2, a lock conflict code 6.
+  //
+  // A commit puts a new file in place of an archive by a rename and then drops its lock on
+  // the old one, so a file opened just before such a rename may be locked without conflict
+  // although the path names another file by then. The open therefore checks, with the lock
+  // held, that the path still names the file it opened, and starts again when it does not
+  // (code 6 when the path keeps changing).
   void open(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
+
+  // For tests only: a function called by every open between opening the file and locking
+  // it, with the path; null (the default) calls nothing. Not thread-safe to change while
+  // files are being opened.
+  using OpenHook = void (*)(const PAL::FilePath& path);
+  static void setOpenHook(OpenHook hook);
   // Unlocks and closes (code 7, code 3); nothing when closed.
   void close();
   bool isOpen() const { return m_fd >= 0; }
@@ -78,6 +90,7 @@ public:
 
 private:
   void openFile(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
+  bool openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
   void closeFile();
   int64_t seekFile(int64_t offset, int origin);
   int64_t tellFile();

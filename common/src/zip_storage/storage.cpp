@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +14,11 @@
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/file_name_match.h"
 #include "pal/mutex.h"
 #include "pal/progress.h"
 #include "pal/windows_error.h"
@@ -32,6 +35,11 @@ namespace {
 
 const char kSource[] = "storage";
 const wchar_t kCommitFile[] = L"commit.tmp";
+// The file in a working folder that its storage keeps locked for as long as the folder is
+// in use; it gets this name only once it is locked.
+const char kOwnerLock[] = "owner.lock";
+const char kOwnerLockNew[] = "owner.lock.new";
+const char kWorkDirPrefix[] = "zipstor_";
 const mode_t kFilePermission = 0666;  // narrowed by the process's umask
 const int kMaxWorkDirAttempts = 200;
 const int kMaxReplaceAttempts = 100;
@@ -65,6 +73,52 @@ PAL::FilePath posixPath(const std::string& native)
   return PAL::FilePath(PAL::fromUtf8(native), PAL::FilePath::kNameSpacePosix);
 }
 
+// Removes a working folder with the plain files in it; errors are ignored.
+void removeFolderAndFiles(const std::string& folder)
+{
+  for (const std::string& name : PAL::sortedFolderNames(folder)) unlink((folder + "/" + name).c_str());
+  rmdir(folder.c_str());
+}
+
+// True when the file's lock of `lockMode` can be taken: no live storage holds it. The
+// probe lets go of the lock when it returns.
+bool abandoned(const std::string& file, int lockMode)
+{
+  IoHandler probe;
+  try {
+    probe.open(posixPath(file), lockMode, O_RDWR, 0600);
+  } catch (const ZipError&) {
+    return false;
+  }
+  return true;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Removes the working folders under `parent` that a storage of a process that no longer
+// runs left behind: folders of this user whose owner lock nobody holds. A folder without
+// its owner lock is being made, or was left by an older version; it stays.
+void removeAbandonedWorkDirs(const std::string& parent)
+{
+  for (const std::string& name : PAL::sortedFolderNames(parent)) {
+    if (!startsWith(name, kWorkDirPrefix)) continue;
+    const std::string folder = parent + "/" + name;
+    struct stat status;
+    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) continue;
+    const std::string lock = folder + "/" + kOwnerLock;
+    if (access(lock.c_str(), F_OK) != 0 || !abandoned(lock, IoHandler::TempLock)) continue;
+    removeFolderAndFiles(folder);
+  }
+}
+
 // The file that a rename must replace: the archive path with symbolic links resolved, so
 // that a link keeps pointing at the archive.
 PAL::FilePath renameTarget(const PAL::FilePath& archive)
@@ -75,6 +129,8 @@ PAL::FilePath renameTarget(const PAL::FilePath& archive)
 }
 
 }  // namespace
+
+const uint64_t ZipStorage::kDefaultMemberSizeLimit = std::numeric_limits<uint64_t>::max();
 
 const wchar_t* const ZipStorage::kMarkerName = L"___zip_storage_7B5AFEE1-3548-4C93-A185-1F850C07DE4C";
 
@@ -88,6 +144,7 @@ public:
 
   const PAL::FilePath& archivePath() const override { return archive; }
   const PAL::FilePath& workDir() const override { return work; }
+  uint64_t memberSizeLimit() const override { return sizeLimit; }
 
   bool isOpen() const { return storageHandle->isOpen(); }
   bool isReadOnly() const { return (openFlags & ReadOnly) != 0; }
@@ -102,12 +159,15 @@ public:
 
   void createWorkDir();
   PAL::FilePath markerPath() const;
+  void removeAbandonedCommitFiles();
 
   PAL::Mutex mutex;
   std::unique_ptr<IoHandler> storageHandle;
   PAL::FilePath archive;
   PAL::FilePath work;
   int openFlags;
+  std::unique_ptr<IoHandler> workLock;
+  uint64_t sizeLimit = kDefaultMemberSizeLimit;
   std::map<std::wstring, PAL::SmartPtr<StreamSupervisor>> supervisors;
 
 private:
@@ -119,6 +179,7 @@ private:
   void copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent);
   void replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent);
   void removeWorkDir();
+  void lockWorkDir();
   PAL::FilePath commitPath() const;
 };
 
@@ -159,6 +220,7 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
   storageHandle->open(path, IoHandler::MainLock, fileFlags, kFilePermission);
   openFlags = flags;
   archive = path;
+  if (flags != ReadOnly) removeAbandonedCommitFiles();
   if (flags != Create && flags != CreateNew) return;
   try {
     writeNewArchive(flags);
@@ -230,6 +292,7 @@ void ZipStorage::Impl::createWorkDir()
   } catch (const PAL::Exception&) {
     throw ZipError(ZipError::CreateDirFailed, __LINE__, kSource);
   }
+  removeAbandonedWorkDirs(nativePath(parent));
   for (int attempt = 1;; ++attempt) {
     // The readable part of the name tells whose folder it is; mkdtemp adds a random part
     // and creates the folder exclusively, readable by its owner only.
@@ -241,6 +304,7 @@ void ZipStorage::Impl::createWorkDir()
     std::string native = nativePath(candidate);
     if (mkdtemp(&native[0]) != nullptr) {
       work = posixPath(native);
+      lockWorkDir();
       return;
     }
     const int errnum = errno;
@@ -249,24 +313,59 @@ void ZipStorage::Impl::createWorkDir()
   }
 }
 
-// Removes the working folder with whatever files are left in it; errors are ignored. The
-// folder is private to this storage and holds plain files only.
+// Marks the new working folder as this storage's for as long as it lives: its owner lock
+// file is locked first and named afterwards, so that a named owner lock that can be taken
+// tells a later storage that the folder's storage is gone (see removeAbandonedWorkDirs).
+// A folder that cannot be marked is removed again: code 12.
+void ZipStorage::Impl::lockWorkDir()
+{
+  const std::string folder = nativePath(work);
+  std::unique_ptr<IoHandler> lock(new IoHandler());
+  try {
+    lock->open(posixPath(folder + "/" + kOwnerLockNew), IoHandler::TempLock, O_RDWR | O_CREAT | O_EXCL, 0600);
+  } catch (const ZipError& error) {
+    removeFolderAndFiles(folder);
+    work.clear();
+    throw ZipError(ZipError::CreateDirFailed, ZipError::ErrnoDetail, error.errnoValue(), __LINE__, kSource);
+  }
+  if (rename((folder + "/" + kOwnerLockNew).c_str(), (folder + "/" + kOwnerLock).c_str()) != 0) {
+    const int errnum = errno;
+    lock.reset();
+    removeFolderAndFiles(folder);
+    work.clear();
+    throw ZipError(ZipError::CreateDirFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+  }
+  workLock = std::move(lock);
+}
+
+// Removes the working folder with whatever files are left in it, the owner lock last;
+// errors are ignored. The folder is private to this storage and holds plain files only.
 void ZipStorage::Impl::removeWorkDir()
 {
   if (work.isEmpty()) return;
   removeFile(commitPath(), true);
-  const std::string folder = nativePath(work);
-  if (DIR* dir = opendir(folder.c_str())) {
-    const int dirFd = dirfd(dir);
-    while (const struct dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      unlinkat(dirFd, name.c_str(), 0);
-    }
-    closedir(dir);
-  }
-  removeDirectory(work, true);
+  removeFolderAndFiles(nativePath(work));
+  workLock.reset();
   work.clear();
+}
+
+// Removes the files that commits of this archive left beside it when their process ended
+// before the rename (".<name>.<hex>.tmp"). Called with the archive locked for writing, so
+// no commit of this archive runs meanwhile; a file whose lock is held all the same stays.
+void ZipStorage::Impl::removeAbandonedCommitFiles()
+{
+  const PAL::FilePath target = renameTarget(archive);
+  PAL::FilePath folderPath = target;
+  folderPath.removeLastSegment();
+  const std::string folder = nativePath(folderPath);
+  const std::string prefix = "." + PAL::toUtf8(target.segment(target.segmentCount() - 1)) + ".";
+  for (const std::string& name : PAL::sortedFolderNames(folder)) {
+    if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) continue;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (middle.empty() || middle.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+    const std::string file = folder + "/" + name;
+    if (abandoned(file, IoHandler::MainLock)) unlink(file.c_str());
+  }
 }
 
 // ---- members ----
@@ -497,6 +596,18 @@ bool ZipStorage::isReadOnly()
 {
   PAL::Mutex::ScopedLock lock(m_impl->mutex);
   return m_impl->isReadOnly();
+}
+
+void ZipStorage::setMemberSizeLimit(uint64_t bytes)
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  m_impl->sizeLimit = bytes;
+}
+
+uint64_t ZipStorage::memberSizeLimit()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  return m_impl->sizeLimit;
 }
 
 PAL::FilePath ZipStorage::archivePath()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,13 @@ public:
   bool isOpen();
   bool isReadOnly();
   PAL::FilePath archivePath();
+
+  // The most bytes a member may hold when it is read (default kDefaultMemberSizeLimit, no
+  // limit; callers set their own): a member that states more, or gives more, is refused as
+  // damaged (code 26), so that a small archive never inflates without bound.
+  static const uint64_t kDefaultMemberSizeLimit;
+  void setMemberSizeLimit(uint64_t bytes);
+  uint64_t memberSizeLimit();
 
   class Impl;
 

@@ -12,7 +12,10 @@ const char kSource[] = "storage_stream";
 
 }  // namespace
 
-StorageInStream::StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader) : m_reader(reader) {}
+StorageInStream::StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader, uint64_t sizeLimit)
+    : m_reader(reader), m_sizeLimit(sizeLimit)
+{
+}
 
 StorageInStream::~StorageInStream()
 {
@@ -27,7 +30,16 @@ unsigned StorageInStream::read(void* data, unsigned size)
 {
   PAL::Mutex::ScopedLock lock(m_mutex);
   if (!m_reader) throw ZipError(ZipError::StreamNotOpen, __LINE__, kSource);
-  return m_reader->read(data, size);
+  const unsigned count = m_reader->read(data, size);
+  m_delivered += count;
+  if (m_delivered > m_sizeLimit) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  return count;
+}
+
+void StorageInStream::lowerSizeLimit(uint64_t sizeLimit)
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (sizeLimit < m_sizeLimit) m_sizeLimit = sizeLimit;
 }
 
 void StorageInStream::close()

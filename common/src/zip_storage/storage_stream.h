@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "pal/mutex.h"
@@ -17,17 +18,21 @@ class ArchiveWriter;
 // and answers read/write with code 21. Each stream locks its own mutex around every
 // operation; it never calls into the storage.
 
-// Reads the current content of one member.
+// Reads the current content of one member. A member that gives more bytes than the
+// stream's size limit is damaged: the read that passes the limit fails with code 26.
 class StorageInStream {
 public:
-  // Takes a reader positioned on the member with the member open.
-  explicit StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader);
+  // Takes a reader positioned on the member with the member open; `sizeLimit` is the most
+  // bytes the member may give.
+  StorageInStream(const PAL::SmartPtr<ArchiveReader>& reader, uint64_t sizeLimit);
   StorageInStream(const StorageInStream&) = delete;
   StorageInStream& operator=(const StorageInStream&) = delete;
   ~StorageInStream();
 
   // Returns the count read, 0 at the end of the member.
   unsigned read(void* data, unsigned size);
+  // Lowers the size limit (a caller that knows its member is smaller); never raises it.
+  void lowerSizeLimit(uint64_t sizeLimit);
   // Closes the member and its archive; a completely read member with a bad CRC fails here
   // with code 23. The stream is closed afterwards whatever happened.
   void close();
@@ -36,6 +41,8 @@ public:
 private:
   PAL::Mutex m_mutex;
   PAL::SmartPtr<ArchiveReader> m_reader;
+  uint64_t m_sizeLimit;
+  uint64_t m_delivered = 0;
 };
 
 // Writes the new content of one member into its temporary archive. A write or close that

@@ -91,9 +91,12 @@ PAL::SmartPtr<StorageInStream> StreamSupervisor::openInStream()
     reader->open(m_owner.archivePath(), 0, IoHandler::MemberLock);
   }
   reader->locate(m_memberPath, kLocateLast);
+  // A member that states more than the ceiling is refused before anything is inflated.
+  if (reader->currentInfo()->uncompressedSize() > m_owner.memberSizeLimit())
+    throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
   reader->openMember();
 
-  PAL::SmartPtr<StorageInStream> stream(new StorageInStream(reader));
+  PAL::SmartPtr<StorageInStream> stream(new StorageInStream(reader, m_owner.memberSizeLimit()));
   readerOpen();  // prunes the readers that are gone
   m_readers.push_back(PAL::WeakPtr<StorageInStream>(stream));
   return stream;

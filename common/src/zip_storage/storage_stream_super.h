@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
   virtual const PAL::FilePath& archivePath() const = 0;
   // The working folder; empty until it is created.
   virtual const PAL::FilePath& workDir() const = 0;
+  // The most bytes a member may hold when it is read.
+  virtual uint64_t memberSizeLimit() const = 0;
 };
 
 // The state of one member between commits: clean, modified (its new content waits in a

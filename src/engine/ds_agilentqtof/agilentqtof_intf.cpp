@@ -96,10 +96,11 @@ int32_t MassHunterIntf::experimentType(int32_t scanCount, bool survey, bool zoom
 }
 
 // Both separators count: data folders are named with "/" on disk and may keep "\" from
-// where they were recorded.
+// where they were recorded. A path without a separator names no folder: no sample name.
 std::wstring MassHunterIntf::sampleNameOf(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L"/\\");
-    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+    if (separator == std::wstring::npos) return std::wstring();
+    std::wstring name = path.substr(separator + 1);
     if (name.size() >= 3 && name.compare(name.size() - 2, 2, L".d") == 0) name.resize(name.size() - 2);
     return name;
 }

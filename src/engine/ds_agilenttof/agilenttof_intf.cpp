@@ -90,16 +90,22 @@ void addParameters(SAFEARRAY* array, HeaderInfo& header) {
 AgilentTofDataSourceIntf::AgilentTofDataSourceIntf()
     : m_data(agilenttof::kIidTofData, &ComGlobalInterfaceTable::obtain) {}
 
-// Closing the file and revoking the registration are both tried; a failure of either
-// changes nothing of the other.
 AgilentTofDataSourceIntf::~AgilentTofDataSourceIntf() {
+    closeQuietly();
+}
+
+// Closing the file and revoking the registration are both tried; a failure of either
+// changes nothing of the other. The object is closed afterwards.
+void AgilentTofDataSourceIntf::closeQuietly() {
     if (!m_dataPath.empty()) {
         com::ComPtr<ITofData> data;
         if (SUCCEEDED(m_data.copyTo(data.putVoid())) && data) data->CloseFile();
         data.reset();
-        m_data.revoke();
     }
     m_data.revoke();
+    m_dataPath.clear();
+    m_scanLocations.clear();
+    m_sampleCount = 0;
 }
 
 void AgilentTofDataSourceIntf::openForBrowse(const std::wstring& path, int32_t sample, const EventSocketPtr& events) {
@@ -110,7 +116,13 @@ ScanTable AgilentTofDataSourceIntf::open(const std::wstring& path, int32_t sampl
                                          const EventSocketPtr& events, const ProgressPtr& progress) {
     if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 80);
     openRaw(path, sample, false, events);
-    return buildScanTable(events, progress);
+    try {
+        return buildScanTable(events, progress);
+    } catch (...) {
+        // The component's file is not kept open for an object whose open failed.
+        closeQuietly();
+        throw;
+    }
 }
 
 // The browse state changes only once the object is known not to be open, so a refused
@@ -136,12 +148,19 @@ void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample,
         if (type != agilenttof::kFileTypeAgilent)
             appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(L"File type is not Agilent TOF"), 396);
         checkCom(data->OpenFile(pathText.value));
-        LONG samples = 0;
-        checkCom(data->GetSampleCount(&samples));
-        m_sampleCount = checkedCount(samples);
-        if (sample < 1 || sample > m_sampleCount) appError(0x80040804, PAL::Message(0xC8020004), 412);
-        m_sampleIndex = sample - 1;
-        checkCom(m_data.attach(static_cast<IUnknown*>(data.get())));
+        try {
+            LONG samples = 0;
+            checkCom(data->GetSampleCount(&samples));
+            m_sampleCount = checkedCount(samples);
+            if (sample < 1 || sample > m_sampleCount) appError(0x80040804, PAL::Message(0xC8020004), 412);
+            m_sampleIndex = sample - 1;
+            checkCom(m_data.attach(static_cast<IUnknown*>(data.get())));
+        } catch (...) {
+            // The file the component opened is closed again; the refusal is what is reported.
+            data->CloseFile();
+            m_sampleCount = 0;
+            throw;
+        }
     } catch (const ComFailure& failure) {
         appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 433);
     }

@@ -41,6 +41,7 @@ private:
     };
 
     void openRaw(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr& events);
+    void closeQuietly();
     ScanTable buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress);
     int64_t countCycles(agilenttof::ITofData* data, LONG periods, const EventSocketPtr& events);
     void readExperiment(agilenttof::ITofData* data, LONG period, LONG experiment, ScanTable& table,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../peers/peer_process.h"
+#include "test_folder.h"
 
 extern char** environ;
 
@@ -212,6 +213,7 @@ class HttpsTest : public ::testing::Test {
     std::string name = HALVORN_TEST_TMP "/http/tls-XXXXXX";
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     folder = name;
+    TestFolderSweeper::removeAtTestEnd(folder);
   }
 
   // A self-signed certificate for `altName` ("IP:127.0.0.1" or "DNS:...").

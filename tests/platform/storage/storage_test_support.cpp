@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include "test_folder.h"
 
 extern char** environ;
 
@@ -27,6 +28,7 @@ std::string makeTestFolder() {
       std::filesystem::path(HALVORN_TEST_TMP) / "storage" / (name + "." + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  TestFolderSweeper::removeWhenDone(folder.string());
   return folder.string();
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 // The engine's switches, values of the key "SOFTWARE\Halvorn\RAXO" under
-// HKEY_LOCAL_MACHINE (RefineMethod, RetainFitData, RefineParams, SeparateMultiPreChgs).
+// HKEY_LOCAL_MACHINE (RefineMethod, RetainFitData, RefineParams, SeparateMultiPreChgs),
+// and the ceilings on what a file read from outside may make the engine hold:
+//   MaxProjectMemberSize    bytes a member of a project archive may inflate to
+//                           (default 2 GiB);
+//   MaxProjectDocumentSize  bytes of a project's own XML document (default 64 MiB);
+//   MaxXmlTextLength        characters of one text value of an XML document the engine
+//                           reads (default 64 Mi).
 
 #include <cstdint>
 
@@ -13,6 +19,8 @@ public:
   // `value` then holds it. A missing key or value, another type (a string "0" too) or a
   // longer value gives false and leaves `value` unchanged.
   static bool queryDword(const wchar_t* name, uint32_t& value);
+  // The DWORD value `name`, or `fallback` when queryDword finds none.
+  static uint32_t dwordOr(const wchar_t* name, uint32_t fallback);
 };
 
 }  // namespace raxoeng

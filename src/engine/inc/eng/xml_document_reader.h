@@ -9,6 +9,8 @@
 //
 // Failures of readXmlDocument:
 //   an exception thrown by a handler     passes unchanged (carried through the parser);
+//   a failure of the input stream        passes unchanged once the parser, which saw it
+//                                          as the end of the input, has returned;
 //   SAXParseException (not well formed,  PAL::AppError with the format's HRESULT and
 //     not valid, DOCTYPE refused)          message, no argument;
 //   other SAXException                   AppError 0x80040C00, message 0xC8030000 (text);
