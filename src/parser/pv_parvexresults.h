@@ -94,7 +94,21 @@ class pv_parvexresults {
   virtual std::string getErrTolModSlaveString(int query, int rank) = 0;
   virtual std::string getErrTolModPepString(int query, int rank) = 0;
   virtual std::string getErrTolModReqPepString(int query, int rank) = 0;
+
+  // --- annotations parsed from those texts (error 15 or 26 for a malformed text)
+  virtual std::string getErrTolModName(int query, int rank);
+  virtual double getErrTolModDelta(int query, int rank);
+  virtual double getErrTolModNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModMasterNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModSlaveNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModPepNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModReqPepNeutralLoss(int query, int rank);
+  virtual std::string getReadableVarMods(int query, int rank, int decimalPlaces);
+
   virtual std::string getTagString(int query, int rank) = 0;
+  virtual int getTagStart(int query, int rank, int tagNumber);
+  virtual int getTagEnd(int query, int rank, int tagNumber);
+  virtual int getTagSeries(int query, int rank, int tagNumber);
   virtual int getTagDeltaRangeStart(int query, int rank) = 0;
   virtual int getTagDeltaRangeEnd(int query, int rank) = 0;
   virtual std::string getTerminalResiduesString(int query, int rank) = 0;
@@ -129,6 +143,14 @@ class pv_parvexresults {
   double getProteinMass(const std::string& accession) const;
   double getSequenceMass(const char* sequence) const;
   bool isNA() const;
+
+  // --- unassigned list: queries whose top match no hit claimed (error 20 before it is
+  // created, 21 for an index outside 1 to its size)
+  bool createUnassignedList(sortBy order);
+  int getNumberOfUnassigned() const;
+  pv_peptide getUnassigned(int n) const;
+  bool getUnassignedIsBold(int n) const;
+  bool getUnassignedShowCheckbox(int n) const;
 
   // The peptide of the table at (query, rank), or null; records nothing.
   const pv_peptide* tablePeptide(int query, int rank) const;
@@ -192,7 +214,15 @@ class pv_parvexresults {
   std::string descriptionFromFile(const std::string& accession) const;
   std::string summaryLineWith(const std::string& accession, int& hit) const;
 
+  bool unassignedIndexValid(int n) const;
+  bool isUnassigned(int query, const pv_peptide* top) const;
+  int tagField(int query, int rank, int tagNumber, const char* format);
+  std::vector<double> neutralLosses(const std::string& text);
+
   bool hitListCreated_ = false;
+  bool unassignedCreated_ = false;
+  sortBy unassignedOrder_ = SORTBY_QUERY;
+  std::vector<pv_peptide*> unassigned_;  // in list order
   int tieBreakMode_ = 0;
   std::vector<pv_protein*> hitList_;  // in hit order; equal elements in insertion order
   std::vector<pv_protein*> hits_;     // the elements getHit reports, in list order

@@ -41,15 +41,27 @@ inline std::string summaryKeys(int queries) {
   return text;
 }
 
-// `parts` with a query section for every query the header's "queries=" counts.
+// `parts` with a query section, in query order, for every query the header's "queries=" counts.
 inline std::vector<Part> withQuerySections(std::vector<Part> parts) {
   int queries = 0;
   for (const Part& p : parts) {
     const std::string::size_type at = p.name == "header" ? p.body.find("queries=") : std::string::npos;
     if (at != std::string::npos) queries = std::atoi(p.body.c_str() + at + 8);
   }
-  for (int q = 1; q <= queries; ++q) parts.push_back({"query" + std::to_string(q), "title=q\n"});
-  return parts;
+  std::vector<Part> ordered;
+  std::map<std::string, std::string> given;
+  for (const Part& p : parts) {
+    if (p.name.compare(0, 5, "query") == 0) {
+      given[p.name] = p.body;
+    } else {
+      ordered.push_back(p);
+    }
+  }
+  for (int q = 1; q <= queries; ++q) {
+    const std::string name = "query" + std::to_string(q);
+    ordered.push_back({name, given.count(name) ? given[name] : "title=q\n"});
+  }
+  return ordered;
 }
 
 // A results file written into a folder and opened.
