@@ -104,10 +104,13 @@ bool pv_parvexresults::queryScoreThisPeptide(unsigned short code) const {
 
 // --- peptide table
 
-void pv_parvexresults::setPeptideTableSize(std::size_t size) { peptideTable_.assign(size, nullptr); }
+void pv_parvexresults::setPeptideTableSize(std::size_t size, int ranks) {
+  peptideTable_.assign(size, nullptr);
+  tableRanks_ = size == 0 ? 0 : ranks;
+}
 
 pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
-  if (query < 1 || query > numQueries_ || rank < 1 || rank > getMaxRankValue()) return nullptr;
+  if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return nullptr;
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
   return at < peptideTable_.size() ? peptideTable_[at] : nullptr;
 }
@@ -121,10 +124,20 @@ void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide)
 
 // --- significance
 
+double pv_parvexresults::queryNumber(pv_parvexresfile::section s, int kind, int query) const {
+  const char* format = kind == 0 ? "qmatch%d" : "qplughole%d";
+  if (query < 1 || query > numQueries_) return file_.getSectionValueDouble(s, numbered(format, query).c_str());
+  std::vector<double>& values = queryNumbers_[{s, kind}];
+  if (values.empty()) values.assign(static_cast<std::size_t>(numQueries_) + 1, std::nan(""));
+  double& value = values[query];
+  if (std::isnan(value)) value = file_.getSectionValueDouble(s, numbered(format, query).c_str());
+  return value;
+}
+
 int pv_parvexresults::getPepIdentThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
                                                  double* candidates) const {
   oneInX = atLeastTen(oneInX);
-  double matches = file_.getSectionValueDouble(s, numbered("qmatch%d", query).c_str());
+  double matches = queryNumber(s, 0, query);
   if (matches < 20) matches = 20;
   const double f = matches * oneInX * 0.05;
   if (candidates != nullptr) *candidates = f;
@@ -140,7 +153,7 @@ int pv_parvexresults::getAvePeptideIdentityThreshold(double oneInX) const {
   double sum = 0.0;
   int counted = 0;
   for (int q = 1; q <= numQueries_; ++q) {
-    const double matches = file_.getSectionValueDouble(summarySection_, numbered("qmatch%d", q).c_str());
+    const double matches = queryNumber(summarySection_, 0, q);
     if (matches <= 0) continue;
     sum += matches;
     ++counted;
@@ -159,7 +172,7 @@ int pv_parvexresults::getMaxPeptideIdentityThreshold(double oneInX) const {
 int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
                                                  int rank) const {
   oneInX = atLeastTen(oneInX);
-  double h = file_.getSectionValueDouble(s, numbered("qplughole%d", query).c_str()) + 10 * std::log10(0.05 * oneInX);
+  double h = queryNumber(s, 1, query) + 10 * std::log10(0.05 * oneInX);
   double f = 0.0;
   const int identity = getPepIdentThreshProtected(query, oneInX, s, &f);
   bool tagQuery = false;
@@ -180,7 +193,7 @@ int pv_parvexresults::getHomologyThreshold(int query, double oneInX, int rank) c
 }
 
 double pv_parvexresults::getPeptideExpectationValue(double score, int query) const {
-  double matches = file_.getSectionValueDouble(summarySection_, numbered("qmatch%d", query).c_str());
+  double matches = queryNumber(summarySection_, 0, query);
   if (matches < 20) matches = 20;
   if (score <= 0) return matches * 0.05;
   const double p = std::log10(matches) - std::log10(20.0) - 0.1 * score;
@@ -274,7 +287,15 @@ void pv_parvexresults::addProtein(const std::string& accession, int frame, int32
                                   char before, char after, const pv_protein* component, bool fromErrorTolerant) {
   auto found = proteins_.try_emplace(accession, 0.0, accession, true, 0).first;
   found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
-                              after, file_.getObservedMrValue(query), component, fromErrorTolerant);
+                              after, observedMr(query), component, fromErrorTolerant);
+}
+
+double pv_parvexresults::observedMr(int query) {
+  if (query < 1 || query > numQueries_) return file_.getObservedMrValue(query);
+  if (observedMr_.empty()) observedMr_.assign(static_cast<std::size_t>(numQueries_) + 1, std::nan(""));
+  double& value = observedMr_[query];
+  if (std::isnan(value)) value = file_.getObservedMrValue(query);
+  return value;
 }
 
 const pv_protein* pv_parvexresults::addComponentProtein(const std::string& accession, int frame, int32_t start,
@@ -284,7 +305,7 @@ const pv_protein* pv_parvexresults::addComponentProtein(const std::string& acces
                                                         bool fromErrorTolerant) {
   auto found = components_.try_emplace(accession, 0.0, accession, true, 0).first;
   found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
-                              after, file_.getObservedMrValue(query), component, fromErrorTolerant);
+                              after, observedMr(query), component, fromErrorTolerant);
   return &found->second;
 }
 
@@ -361,9 +382,10 @@ bool pv_parvexresults::setBoldAndCheckBoxItems(pv_protein* protein, int claiming
 void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
   file_.outputKeepAlive();
   pv_protein* hit = hitList_[head];
+  const pv_protein::similarity_keys keys = hit->similarityKeys(*this, compareByQuery_);
   for (std::size_t k = head + 1; k < hitList_.size(); ++k) {
     pv_protein* candidate = hitList_[k];
-    if (!candidate->isASimilarProtein(hit, this, compareByQuery_)) continue;
+    if (!candidate->isASimilarProtein(hit, this, compareByQuery_, keys)) continue;
     if (accepted) setBoldAndCheckBoxItems(candidate, visit);
     candidate->setHitNumber(visit);
   }

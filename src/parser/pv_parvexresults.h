@@ -170,7 +170,8 @@ class pv_parvexresults {
   bool setBoldAndCheckBoxItems(pv_protein* protein, int claimingHit);
   // Creates the (empty) hit list, ordered with the given tie-break mode.
   void createHitList(int tieBreakMode);
-  void setPeptideTableSize(std::size_t size);
+  // Sizes the table for queries 1 to the number of queries and ranks 1 to `ranks`.
+  void setPeptideTableSize(std::size_t size, int ranks);
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
 
@@ -191,6 +192,7 @@ class pv_parvexresults {
   int32_t minPepLen_ = 0;
   std::string singleHit_;
   std::vector<pv_peptide*> peptideTable_;
+  int32_t tableRanks_ = 0;
   double histogram_[50];
   std::vector<int16_t> removeList_;
   std::vector<int16_t> scoreList_;
@@ -219,6 +221,12 @@ class pv_parvexresults {
   int tagField(int query, int rank, int tagNumber, const char* format);
   std::vector<double> neutralLosses(const std::string& text);
 
+  double observedMr(int query);
+  // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
+  double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
+
+  std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  mutable std::map<std::pair<int, int>, std::vector<double>> queryNumbers_;  // by section and kind
   bool hitListCreated_ = false;
   bool unassignedCreated_ = false;
   sortBy unassignedOrder_ = SORTBY_QUERY;

@@ -18,9 +18,13 @@ using section = pv_parvexresfile::section;
 constexpr int kStandardRanks = 10;
 constexpr const char* kNoProteinAccession = "you_wont_find_me";
 
+// "q%d_p%d" with the query and rank, followed by the suffix.
 std::string lineKey(int query, int rank, const char* suffix = "") {
-  char key[96];
-  std::snprintf(key, sizeof key, "q%d_p%d%s", query, rank, suffix);
+  std::string key = "q";
+  key += std::to_string(query);
+  key += "_p";
+  key += std::to_string(rank);
+  key += suffix;
   return key;
 }
 
@@ -80,7 +84,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
   minPepLen_ = minPepLenInPepSummary;
   if (errorTolerantMode_ == 8) mergedIdentityThreshold_ = getAvePeptideIdentityThreshold(1 / getProbabilityThreshold());
   const std::size_t queries = static_cast<std::size_t>(numQueries_ < 0 ? 0 : numQueries_);
-  setPeptideTableSize((static_cast<std::size_t>(getMaxRankValue()) + 1) * (queries + 1));
+  setPeptideTableSize((static_cast<std::size_t>(getMaxRankValue()) + 1) * (queries + 1), getMaxRankValue());
   if (errorTolerantMode_ == 8) srcRanks_.assign(21 * (queries + 1), 0);
 
   for (int q = 1; q <= numQueries_; ++q) {
@@ -132,8 +136,13 @@ int pv_peptidesummary::getProteinScoreCutoff(double oneInX) const { return getAv
 
 pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double minScore, bool loadProteins,
                                           section proteinSection) {
-  const double observed = file_.getObservedMass(query);
-  const int charge = file_.getObservedCharge(query);
+  if (query != observedQuery_) {
+    observedQuery_ = query;
+    observedMass_ = file_.getObservedMass(query);
+    observedCharge_ = file_.getObservedCharge(query);
+  }
+  const double observed = observedMass_;
+  const int charge = observedCharge_;
   const bool errorTolerant = errorTolerantMode_ == 1 || errorTolerantMode_ == 4 ||
                              (errorTolerantMode_ == 8 && s == pv_parvexresfile::SECTION_ET_PEPTIDES);
   auto noMatch = [&]() {

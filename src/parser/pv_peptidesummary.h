@@ -71,6 +71,9 @@ class pv_peptidesummary : public pv_parvexresults {
   std::vector<uint8_t> srcRanks_;
   bool loaded_ = false;
   double mergedIdentityThreshold_ = 0.0;
+  int observedQuery_ = 0;  // the query whose observed value and charge are held below
+  double observedMass_ = 0.0;
+  int observedCharge_ = 0;
 };
 
 }  // namespace halvorn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "pv_number_text.h"
 #include "pv_parvexresfile.h"
@@ -131,21 +132,31 @@ void pv_protein::buildOrderedSet(const pv_parvexresults& results) {
 }
 
 void pv_protein::markDuplicates(const pv_parvexresults& results) {
-  std::vector<int> kept;
+  // The matches of the records kept so far, with a hash of their sequences so that most
+  // pairs are told apart without reaching the matches.
+  struct kept_record {
+    int index;
+    const pv_peptide* match;
+    std::size_t sequenceHash;
+  };
+  std::vector<kept_record> kept;
   kept.reserve(ordered_.size());
+  const std::hash<std::string> hasher;
   for (int index : ordered_) {
     record& r = records_[index];
     r.duplicateCode = 0;
     r.scoreCode = 0;
     const pv_peptide* mine = results.tablePeptide(r.query, r.rank);
+    const std::size_t mineHash = mine == nullptr ? 0 : hasher(mine->getPeptideStr(true));
     bool removed = false;
-    for (int earlier : kept) {
-      record& e = records_[earlier];
+    for (const kept_record& earlier : kept) {
+      record& e = records_[earlier.index];
       const bool both = !r.fromErrorTolerant && !e.fromErrorTolerant;
       uint16_t code = 0;
       if (r.query == e.query) code |= 1;
-      const pv_peptide* theirs = results.tablePeptide(e.query, e.rank);
-      if (mine != nullptr && theirs != nullptr && mine->isSamePeptideStr(theirs, true)) {
+      const pv_peptide* theirs = earlier.match;
+      if (mine != nullptr && theirs != nullptr && mineHash == earlier.sequenceHash &&
+          mine->isSamePeptideStr(theirs, true)) {
         code |= 2;
         if (mine->isSameVarModsStr(theirs)) code |= 4;
         if (r.start == e.start && r.end == e.end) code |= 8;
@@ -167,9 +178,10 @@ void pv_protein::markDuplicates(const pv_parvexresults& results) {
         }
       }
     }
-    if (!removed) kept.push_back(index);
+    if (!removed) kept.push_back({index, mine, mineHash});
   }
-  ordered_.swap(kept);
+  ordered_.clear();
+  for (const kept_record& k : kept) ordered_.push_back(k.index);
 }
 
 void pv_protein::scoreFromPeptides(const pv_parvexresults& results) {
@@ -221,6 +233,29 @@ bool pv_protein::matchesPeptide(const pv_parvexresults& results, int query, int 
 }
 
 bool pv_protein::isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery) {
+  return similarTo(hit, results, byQuery, nullptr);
+}
+
+bool pv_protein::isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                                   const similarity_keys& hitKeys) {
+  return similarTo(hit, results, byQuery, &hitKeys);
+}
+
+pv_protein::similarity_keys pv_protein::similarityKeys(const pv_parvexresults& results, bool byQuery) const {
+  similarity_keys keys;
+  for (int index : display_) {
+    const record& r = records_[index];
+    if (byQuery) {
+      keys.queries.insert(r.query);
+    } else if (const pv_peptide* match = results.tablePeptide(r.query, r.rank)) {
+      keys.sequences.insert(match->getPeptideStr(true));
+    }
+  }
+  return keys;
+}
+
+bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                           const similarity_keys* hitKeys) {
   if (hit == nullptr || results == nullptr) return false;
   const int minLength = results->getMinPepLenInPepSummary();
   if (grouping_ != GROUP_NONE && grouping_ != GROUP_HIT) return false;
@@ -240,7 +275,11 @@ bool pv_protein::isASimilarProtein(const pv_protein* hit, const pv_parvexresults
     }
     same = false;
     bool found = false;
-    for (int j = 1; j <= hit->getNumPeptides() && !found; ++j) {
+    if (hitKeys != nullptr) {
+      found = byQuery ? hitKeys->queries.count(mine.query) != 0
+                      : hitKeys->sequences.count(match->getPeptideStr(true)) != 0;
+    }
+    for (int j = 1; hitKeys == nullptr && j <= hit->getNumPeptides() && !found; ++j) {
       found = matchesPeptide(*results, mine.query, mine.rank, *hit->listed(j), byQuery);
     }
     if (!found) return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace halvorn {
@@ -64,6 +65,15 @@ class pv_protein {
                      double observedMr, const pv_protein* component, bool fromErrorTolerant);
   void sortPeptides(const pv_parvexresults& results);
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
+  // What the same-set test looks up in a hit, gathered once when one hit is tested against
+  // many candidates: the sequences (or with byQuery the queries) of its listed matches.
+  struct similarity_keys {
+    std::unordered_set<std::string> sequences;
+    std::unordered_set<int> queries;
+  };
+  similarity_keys similarityKeys(const pv_parvexresults& results, bool byQuery) const;
+  bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                         const similarity_keys& hitKeys);
   bool anyMatchToQuery(int query) const;
   bool anyMatchToQueryAndP(int query, int rank) const;
 
@@ -103,6 +113,7 @@ class pv_protein {
   void markDuplicates(const pv_parvexresults& results);
   void scoreFromPeptides(const pv_parvexresults& results);
   bool matchesPeptide(const pv_parvexresults& results, int query, int rank, const record& other, bool byQuery) const;
+  bool similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery, const similarity_keys* hitKeys);
 
   std::vector<int> display_;     // indices into records_, in display order
   std::vector<record> records_;  // in the order they were added

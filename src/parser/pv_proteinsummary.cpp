@@ -56,7 +56,7 @@ bool pv_proteinsummary::sizeTable() {
   bool fits = rows <= limit / columns;
   if (fits) {
     try {
-      setPeptideTableSize(rows * columns);
+      setPeptideTableSize(rows * columns, numHits_);
     } catch (const std::bad_alloc&) {
       fits = false;
     }
@@ -65,7 +65,7 @@ bool pv_proteinsummary::sizeTable() {
   const double bytes = static_cast<double>(rows) * static_cast<double>(columns) * sizeof(pv_peptide*);
   file_.setError(1, bytes > 2147483647.0 ? 2147483647 : static_cast<int>(bytes));
   numHits_ = 0;
-  setPeptideTableSize(0);
+  setPeptideTableSize(0, 0);
   return false;
 }
 
