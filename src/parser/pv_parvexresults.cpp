@@ -24,13 +24,6 @@ std::string numbered(const char* format, int n) {
   return key;
 }
 
-int truncated(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT_MAX;
-  if (value <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 double atLeastTen(double oneInX) { return oneInX < 10 ? 10 : oneInX; }
 
 // Remove bits and score bits name their duplicate codes in this order.
@@ -122,6 +115,37 @@ void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide)
   if (at < peptideTable_.size()) peptideTable_[at] = peptide;
 }
 
+int pv_parvexresults::truncateToInt(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT_MAX;
+  if (value <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+bool pv_parvexresults::tablePeptideOrError(int query, int rank, pv_peptide*& peptide, const char* function) const {
+  if (!isValidQandP(query, rank)) {
+    file_.setError(6, query, rank, function);
+    return false;
+  }
+  peptide = tableEntry(query, rank);
+  return true;
+}
+
+pv_peptide pv_parvexresults::copyOfPeptide(int query, int rank) const {
+  pv_peptide* peptide = nullptr;
+  return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
+}
+
+int pv_parvexresults::deltaRangeField(const std::string& value, bool end) const {
+  if (value.empty()) return -1;
+  int number = 0;
+  if (std::sscanf(value.c_str(), end ? "%*d,%d" : "%d,%*d", &number) != 1) {
+    file_.setError(27, value.c_str());
+    return -1;
+  }
+  return number;
+}
+
 // --- significance
 
 double pv_parvexresults::queryNumber(pv_parvexresfile::section s, int kind, int query) const {
@@ -141,7 +165,7 @@ int pv_parvexresults::getPepIdentThreshProtected(int query, double oneInX, pv_pa
   if (matches < 20) matches = 20;
   const double f = matches * oneInX * 0.05;
   if (candidates != nullptr) *candidates = f;
-  return truncated(10 * std::log10(f));
+  return truncateToInt(10 * std::log10(f));
 }
 
 int pv_parvexresults::getPeptideIdentityThreshold(int query, double oneInX) const {
@@ -159,7 +183,7 @@ int pv_parvexresults::getAvePeptideIdentityThreshold(double oneInX) const {
     ++counted;
   }
   if (numQueries_ < 1 || counted == 0 || !(sum > 0)) return -1;
-  return truncated(10 * std::log10(sum / counted * oneInX * 0.05));
+  return truncateToInt(10 * std::log10(sum / counted * oneInX * 0.05));
 }
 
 int pv_parvexresults::getMaxPeptideIdentityThreshold(double oneInX) const {
@@ -185,7 +209,7 @@ int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_pa
     const pv_peptide* peptide = tablePeptide(query, rank);
     if (peptide != nullptr && peptide->getIsFromErrorTolerant() && peptide->getAnyMatch()) return 0;
   }
-  return truncated(h);
+  return truncateToInt(h);
 }
 
 int pv_parvexresults::getHomologyThreshold(int query, double oneInX, int rank) const {
@@ -209,7 +233,7 @@ int pv_parvexresults::getProteinThreshold(double oneInX) const {
   oneInX = atLeastTen(oneInX);
   const double sequences = file_.getNumSeqsAfterTax();
   if (sequences <= 0) return 0;
-  return truncated(10 * std::log10(sequences * oneInX));
+  return truncateToInt(10 * std::log10(sequences * oneInX));
 }
 
 double pv_parvexresults::getProteinExpectationValue(double score) const {
@@ -395,7 +419,7 @@ void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
   for (auto& entry : proteins_) entry.second.sortPeptides(*this);
   double cutoff = minProbability_;
-  if (minProbability_ > 0 && minProbability_ < 1) cutoff = getProteinScoreCutoff(truncated(1 / minProbability_));
+  if (minProbability_ > 0 && minProbability_ < 1) cutoff = getProteinScoreCutoff(truncateToInt(1 / minProbability_));
   if (flags_ & FLAG_MAXHITS_OVERRIDES_MINPROB) {
     if (maxHitsToReport_ > 0) {
       cutoff = 0;

@@ -166,6 +166,15 @@ class pv_parvexresults {
   virtual int getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s, int rank) const;
 
   double getIonsScoreCorrected(double score, long multiplicity) const;
+  // A double converted towards zero to 32 bits (clamped at the ends; 0 for not-a-number).
+  static int truncateToInt(double value);
+  // The summaries' peptide access: the table's peptide when isValidQandP holds, else error 6
+  // with query, rank and `function`.
+  bool tablePeptideOrError(int query, int rank, pv_peptide*& peptide, const char* function) const;
+  pv_peptide copyOfPeptide(int query, int rank) const;
+  // The start (or with `end` the end) of a tag delta range "start,end"; -1 when empty, and
+  // -1 with error 27 when it cannot be read.
+  int deltaRangeField(const std::string& value, bool end) const;
   void sortByScore();
   bool setBoldAndCheckBoxItems(pv_protein* protein, int claimingHit);
   // Creates the (empty) hit list, ordered with the given tie-break mode.

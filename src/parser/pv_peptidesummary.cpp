@@ -28,13 +28,6 @@ std::string lineKey(int query, int rank, const char* suffix = "") {
   return key;
 }
 
-int truncated(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT_MAX;
-  if (value <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 // Source codes of the merged source-rank table.
 uint8_t sourceCode(section s) {
   switch (s) {
@@ -90,7 +83,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
   for (int q = 1; q <= numQueries_; ++q) {
     if (q % 100 == 0) file_.outputKeepAlive();
     double minScore = minIonsScore_;
-    if (minScore > 0 && minScore < 1) minScore = getPeptideIdentityThreshold(q, truncated(1 / minScore));
+    if (minScore > 0 && minScore < 1) minScore = getPeptideIdentityThreshold(q, truncateToInt(1 / minScore));
     for (int i = 1; i <= getMaxRankValue(); ++i) {
       const bool standard = i <= kStandardRanks;
       const section s = standard ? peptidesSection_ : pv_parvexresfile::SECTION_ET_PEPTIDES;
@@ -117,18 +110,10 @@ int pv_peptidesummary::getMaxRankValue() const { return errorTolerantMode_ == 8 
 bool pv_peptidesummary::isValidQandP(int query, int rank) const { return tableEntry(query, rank) != nullptr; }
 
 bool pv_peptidesummary::getPeptide(int query, int rank, pv_peptide*& peptide) const {
-  if (!isValidQandP(query, rank)) {
-    file_.setError(6, query, rank, "pv_peptidesummary::getPeptide");
-    return false;
-  }
-  peptide = tableEntry(query, rank);
-  return true;
+  return tablePeptideOrError(query, rank, peptide, "pv_peptidesummary::getPeptide");
 }
 
-pv_peptide pv_peptidesummary::getPeptide(int query, int rank) const {
-  pv_peptide* peptide = nullptr;
-  return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
-}
+pv_peptide pv_peptidesummary::getPeptide(int query, int rank) const { return copyOfPeptide(query, rank); }
 
 int pv_peptidesummary::getProteinScoreCutoff(double oneInX) const { return getAvePeptideIdentityThreshold(oneInX); }
 
@@ -331,7 +316,7 @@ bool pv_peptidesummary::checkErrorTolerantStatus(int query, int, double score, b
     if (threshold <= 0) {
       threshold = getPeptideIdentityThreshold(query, 20);
     } else if (threshold < 1) {
-      threshold = getPeptideIdentityThreshold(query, truncated(1 / threshold));
+      threshold = getPeptideIdentityThreshold(query, truncateToInt(1 / threshold));
     }
     if (parentSummary_) comparison = parentSummary_->tablePeptide(query, 1);
   }
@@ -387,14 +372,7 @@ std::string pv_peptidesummary::getTerminalResiduesString(int q, int r) { return 
 std::string pv_peptidesummary::getComponentString(int q, int r) { return companion("_comp", q, r); }
 
 int pv_peptidesummary::deltaRange(int query, int rank, bool end) {
-  const std::string value = companion("_drange", query, rank);
-  if (value.empty()) return -1;
-  int number = 0;
-  if (std::sscanf(value.c_str(), end ? "%*d,%d" : "%d,%*d", &number) != 1) {
-    file_.setError(27, value.c_str());
-    return -1;
-  }
-  return number;
+  return deltaRangeField(companion("_drange", query, rank), end);
 }
 
 int pv_peptidesummary::getTagDeltaRangeStart(int query, int rank) { return deltaRange(query, rank, false); }

@@ -214,18 +214,10 @@ bool pv_proteinsummary::isValidQandP(int query, int hit) const {
 }
 
 bool pv_proteinsummary::getPeptide(int query, int hit, pv_peptide*& peptide) const {
-  if (!isValidQandP(query, hit)) {
-    file_.setError(6, query, hit, "pv_proteinsummary::getPeptide");
-    return false;
-  }
-  peptide = tableEntry(query, hit);
-  return true;
+  return tablePeptideOrError(query, hit, peptide, "pv_proteinsummary::getPeptide");
 }
 
-pv_peptide pv_proteinsummary::getPeptide(int query, int hit) const {
-  pv_peptide* peptide = nullptr;
-  return getPeptide(query, hit, peptide) ? *peptide : pv_peptide();
-}
+pv_peptide pv_proteinsummary::getPeptide(int query, int hit) const { return copyOfPeptide(query, hit); }
 
 int pv_proteinsummary::getProteinScoreCutoff(double oneInX) const { return getProteinThreshold(oneInX); }
 
@@ -262,14 +254,7 @@ std::string pv_proteinsummary::getTerminalResiduesString(int q, int h) { return 
 std::string pv_proteinsummary::getComponentString(int, int) { return std::string(); }
 
 int pv_proteinsummary::deltaRange(int query, int hit, bool end) {
-  const std::string value = hitValue(hit, query, "_drange");
-  if (value.empty()) return -1;
-  int number = 0;
-  if (std::sscanf(value.c_str(), end ? "%*d,%d" : "%d,%*d", &number) != 1) {
-    file_.setError(27, value.c_str());
-    return -1;
-  }
-  return number;
+  return deltaRangeField(hitValue(hit, query, "_drange"), end);
 }
 
 int pv_proteinsummary::getTagDeltaRangeStart(int query, int hit) { return deltaRange(query, hit, false); }
