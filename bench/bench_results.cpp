@@ -1,6 +1,9 @@
 // Opening a large search results file: construction (reading and indexing) and a pass that
 // reads every query's "Ions1" from disk, each beside `cat FILE > /dev/null` on the same file.
 // The file (100,000 queries, over 200 MB) is generated once per run by the tests' generator.
+// A second file of the same size holds ten ranked matches per query with their proteins: the
+// peptide summary built on it (grouping proteins) is timed beside opening that file, and the
+// ratio of the two is printed.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <cstdio>
+
 #include "pv_parvexresfile.h"
+#include "pv_peptidesummary.h"
 
 extern char** environ;
 
@@ -41,13 +48,15 @@ struct LargeFile {
   std::string path;
   int64_t size = 0;
 
-  LargeFile() {
+  explicit LargeFile(const std::vector<std::string>& options) {
     char name[] = "/tmp/bench_results_XXXXXX";
     if (mkdtemp(name) == nullptr) return;
     folder = name;
     path = folder + "/F1.dat";
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/results/make_results_file.py";
-    if (run({"/usr/bin/python3", generator, path, "--queries", "100000", "--peaks", "120"}, "/dev/null") != 0) return;
+    std::vector<std::string> command = {"/usr/bin/python3", generator, path, "--queries", "100000"};
+    command.insert(command.end(), options.begin(), options.end());
+    if (run(command, "/dev/null") != 0) return;
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) size = status.st_size;
   }
@@ -58,9 +67,40 @@ struct LargeFile {
 };
 
 const LargeFile& largeFile() {
-  static LargeFile file;
+  static LargeFile file({"--peaks", "120"});
   return file;
 }
+
+const LargeFile& rankedFile() {
+  static LargeFile file({"--peaks", "80", "--ranks", "10", "--proteins", "20000"});
+  return file;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opening the ranked file, then building its peptide summary; the summary's time is also
+// reported as a ratio to the opening time.
+void BM_PeptideSummary(benchmark::State& state) {
+  const LargeFile& file = rankedFile();
+  if (file.size == 0) return state.SkipWithError("the file could not be generated");
+  double opening = 0;
+  double summary = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    halvorn::pv_parvexresfile results(file.path.c_str(), 0, nullptr);
+    opening += secondsSince(start);
+    const auto built = std::chrono::steady_clock::now();
+    halvorn::pv_peptidesummary peptides(results, halvorn::pv_parvexresults::FLAG_GROUP_PROTEINS, 0.05, 50, nullptr,
+                                        0, 0, nullptr);
+    summary += secondsSince(built);
+    benchmark::DoNotOptimize(peptides.getNumberOfHits());
+  }
+  state.counters["summary_to_opening"] = summary / opening;
+  state.SetBytesProcessed(state.iterations() * file.size);
+}
+BENCHMARK(BM_PeptideSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Construction(benchmark::State& state) {
   const LargeFile& file = largeFile();

@@ -247,6 +247,12 @@ int pv_parvexresfile::getQuerySectionValue(int query, const char* key, char* buf
   return copyValue(getQuerySectionValueStr(query, key), buffer, length);
 }
 
+int pv_parvexresfile::getNumberOfSectionKeys(section s) const {
+  if (s < 0 || s >= kNumSections) return 0;
+  const std::size_t count = sections_[s].keys.size();
+  return count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+}
+
 std::string pv_parvexresfile::enumerateSectionKeys(section s, int n) const {
   if (n < 1 || s < 0 || s >= kNumSections) return std::string();
   int seen = 0;

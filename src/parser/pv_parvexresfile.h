@@ -83,6 +83,9 @@ class pv_parvexresfile {
   int getQuerySectionValueInt(int query, const char* key) const;
   double getQuerySectionValueDouble(int query, const char* key) const;
   int getQuerySectionValue(int query, const char* key, char* buffer, int length) const;
+  // The number of key lines the section holds (0 for a missing section): an upper bound for
+  // any count a section states about its own keys.
+  int getNumberOfSectionKeys(section s) const;
   // The n-th key (from 1) of the section in key order; "" when there is none.
   std::string enumerateSectionKeys(section s, int n) const;
 

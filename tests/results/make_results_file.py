@@ -4,13 +4,17 @@ default) or the bracketed form, with every named section, an embedded enzymes fi
 taxonomy file, and query sections with three ion series.
 
 usage: make_results_file.py OUT [--bracketed] [--queries N] [--query-parts M] [--peaks N]
-                                [--no-queries-key] [--peaks N          peaks in each query's "Ions1" (20 by default)
---long-line BYTES] [--total-size BYTES]
+                                [--no-queries-key] [--long-line BYTES] [--ranks N]
+                                [--proteins N] [--total-size BYTES]
 
 --queries N        the header's "queries" value and, unless --query-parts says otherwise,
                    the number of query sections written
 --peaks N          peaks in each query's "Ions1" (20 by default)
 --long-line BYTES  query 1's "Ions2" and query 2's "Ions1" values are this long
+--ranks N          each query gets N ranked peptide matches with protein lists (drawn from
+                   --proteins accessions) and a "qmatch" value; without it every query has
+                   no match
+--proteins N       number of protein accessions the matches are drawn from (5000 by default)
 --total-size BYTES pads the last line (without a final line feed) so that the file has
                    exactly this size
 """
@@ -31,6 +35,26 @@ def long_ions(length):
     item = "123.456:789.0,"
     text = item * (length // len(item) + 1)
     return text[:length]
+
+
+RESIDUES = "ACDEFGHIKLMNPQRSTVWY"
+
+
+def peptide_lines(rng, q, r, proteins):
+    """One ranked match of query q: a tryptic-looking sequence in one to three proteins."""
+    length = rng.randint(7, 20)
+    sequence = "".join(rng.choice(RESIDUES) for _ in range(length - 1)) + rng.choice("KR")
+    score = max(0.0, 80.0 - 7.0 * r + rng.random() * 5)
+    entries = []
+    terms = []
+    for _ in range(rng.randint(1, 3)):
+        start = rng.randint(1, 800)
+        entries.append('"P%05d":0:%d:%d:1' % (rng.randint(1, proteins), start, start + length - 1))
+        terms.append("K,A")
+    line = "q%d_p%d=0,%.6f,%.6f,%d,%s,%d,%s,%.2f,0001002000000000000,0,0;%s" % (
+        q, r, 100.0 * length, rng.random() * 0.02 - 0.01, rng.randint(3, 15), sequence, 20,
+        "0" * (length + 2), score, ",".join(entries))
+    return [line, "q%d_p%d_terms=%s" % (q, r, ":".join(terms))]
 
 
 def sections(args):
@@ -63,7 +87,12 @@ def sections(args):
     parts.append(("summary", summary))
     peptides = []
     for q in range(1, args.queries + 1):
-        peptides.append("q%d_p1=-1" % q)
+        if not args.ranks:
+            peptides.append("q%d_p1=-1" % q)
+            continue
+        summary.append("qmatch%d=%d" % (q, 50 + q % 400))
+        for r in range(1, args.ranks + 1):
+            peptides += peptide_lines(rng, q, r, args.proteins)
     parts.append(("peptides", peptides))
     parts.append(("proteins", ['"P12345"=12345.67,"A protein"', '"Q99999"=999.9,"Another"']))
     query_parts = args.queries if args.query_parts is None else args.query_parts
@@ -104,6 +133,8 @@ def main():
     parser.add_argument("--no-queries-key", action="store_true")
     parser.add_argument("--peaks", type=int, default=20)
     parser.add_argument("--long-line", type=int, default=0)
+    parser.add_argument("--ranks", type=int, default=0)
+    parser.add_argument("--proteins", type=int, default=5000)
     parser.add_argument("--total-size", type=int, default=0)
     args = parser.parse_args()
 

@@ -1,0 +1,248 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pv_parvexresfile.h"
+#include "pv_peptide.h"
+#include "pv_protein.h"
+#include "pv_unigene.h"
+
+namespace halvorn {
+
+// The common base of the two views of a search results file (peptide summary and protein
+// summary): the caller's flags and limits, the protein records the summary builds from
+// peptide matches, the ordered hit list with same-set and subset grouping, the table of
+// peptide matches, and the significance arithmetic that turns a score and a query's number of
+// candidates into thresholds, expectation values and probabilities.
+//
+// A summary's constructor fills the peptide table and the protein records, then calls
+// sortByScore. Queries, ranks, hits and items are numbered from 1; numbers out of range give
+// a neutral value. Nothing throws: errors go to the results file's list, which must outlive
+// this object.
+class pv_parvexresults {
+ public:
+  enum FLAGS : uint32_t {
+    FLAG_GROUP_PROTEINS = 0x1,
+    FLAG_SHOW_SUBSETS = 0x2,
+    FLAG_SHOW_ALL_PROTEINS = 0x4,
+    FLAG_REQUIRE_BOLD_RED = 0x8,
+    FLAG_SHOW_ALL_ERROR_TOLERANT = 0x10,
+    FLAG_NO_MIXTURES = 0x20,
+    FLAG_MUDPIT_SCORE = 0x40,
+    FLAG_DECOY = 0x80,
+    FLAG_MERGED_ERROR_TOLERANT = 0x100,
+    FLAG_ERROR_TOLERANT = 0x200,
+    FLAG_MAXHITS_OVERRIDES_MINPROB = 0x400,
+    FLAG_SCORE_CODE_7 = 0x2000,
+    FLAG_SCORE_CODE_11 = 0x4000,
+    FLAG_SCORE_CODE_3 = 0x8000,
+    FLAG_SCORE_CODE_1 = 0x10000,
+    FLAG_SCORE_CODE_14 = 0x20000,
+    FLAG_SCORE_CODE_6 = 0x40000,
+    FLAG_SCORE_CODE_10 = 0x80000,
+    FLAG_SCORE_CODE_2 = 0x100000,
+    FLAG_SCORE_CODE_0 = 0x200000,
+    FLAG_EXPLICIT_REMOVE_LIST = 0x400000,
+    FLAG_REMOVE_CODE_7 = 0x800000,
+    FLAG_REMOVE_CODE_11 = 0x1000000,
+    FLAG_REMOVE_CODE_3 = 0x2000000,
+    FLAG_REMOVE_CODE_1 = 0x4000000,
+    FLAG_REMOVE_CODE_14 = 0x8000000,
+    FLAG_REMOVE_CODE_6 = 0x10000000,
+    FLAG_REMOVE_CODE_10 = 0x20000000,
+    FLAG_REMOVE_CODE_2 = 0x40000000,
+    FLAG_REMOVE_CODE_0 = 0x80000000,
+  };
+  enum sortBy { SORTBY_QUERY = 0, SORTBY_SCORE = 1, SORTBY_INTENSITY = 2 };
+
+  pv_parvexresults(const pv_parvexresults&) = delete;
+  pv_parvexresults& operator=(const pv_parvexresults&) = delete;
+  virtual ~pv_parvexresults();
+
+  // --- hit list
+  virtual pv_protein* getHit(int hit) const;
+  virtual int getNumberOfHits() const;
+  virtual pv_protein* getNextSimilarProtein(int hit, int item) const;
+  virtual pv_protein* getNextSubsetProtein(int hit, int item) const;
+
+  // --- peptide matches (supplied by the summary)
+  virtual bool getPeptide(int query, int rank, pv_peptide*& peptide) const = 0;
+  virtual pv_peptide getPeptide(int query, int rank) const = 0;
+
+  // --- significance
+  virtual int getPeptideIdentityThreshold(int query, double oneInX) const;
+  virtual int getAvePeptideIdentityThreshold(double oneInX) const;
+  virtual int getMaxPeptideIdentityThreshold(double oneInX) const;
+  virtual int getProteinScoreCutoff(double oneInX) const = 0;
+  virtual int getProteinThreshold(double oneInX) const;
+  virtual int getHomologyThreshold(int query, double oneInX, int rank) const;
+  virtual int getHomologyThresholdForHistogram(double oneInX) const;
+  virtual int getProbFromScore(double score) const;
+  virtual double getPeptideExpectationValue(double score, int query) const;
+  virtual double getProbOfPepBeingRandomMatch(double score, int query) const;
+  virtual double getProteinExpectationValue(double score) const;
+  virtual double getProbOfProteinBeingRandomMatch(double score) const;
+
+  // --- texts stored beside a match (supplied by the summary)
+  virtual std::string getProteinsWithThisPepMatch(int query, int rank, bool quoted) = 0;
+  virtual std::string getErrTolModString(int query, int rank) = 0;
+  virtual std::string getErrTolModMasterString(int query, int rank) = 0;
+  virtual std::string getErrTolModSlaveString(int query, int rank) = 0;
+  virtual std::string getErrTolModPepString(int query, int rank) = 0;
+  virtual std::string getErrTolModReqPepString(int query, int rank) = 0;
+
+  // --- annotations parsed from those texts (error 15 or 26 for a malformed text)
+  virtual std::string getErrTolModName(int query, int rank);
+  virtual double getErrTolModDelta(int query, int rank);
+  virtual double getErrTolModNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModMasterNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModSlaveNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModPepNeutralLoss(int query, int rank);
+  virtual std::vector<double> getErrTolModReqPepNeutralLoss(int query, int rank);
+  virtual std::string getReadableVarMods(int query, int rank, int decimalPlaces);
+
+  virtual std::string getTagString(int query, int rank) = 0;
+  virtual int getTagStart(int query, int rank, int tagNumber);
+  virtual int getTagEnd(int query, int rank, int tagNumber);
+  virtual int getTagSeries(int query, int rank, int tagNumber);
+  virtual int getTagDeltaRangeStart(int query, int rank) = 0;
+  virtual int getTagDeltaRangeEnd(int query, int rank) = 0;
+  virtual std::string getTerminalResiduesString(int query, int rank) = 0;
+  virtual std::string getComponentString(int query, int rank) = 0;
+  virtual int getMaxRankValue() const = 0;
+
+  // --- histogram and decoy counts
+  virtual double getProteinScoreForHistogram(int index) const;
+  virtual long getNumHitsAboveIdentity(double oneInX);
+  virtual long getNumDecoyHitsAboveIdentity(double oneInX);
+  virtual long getNumHitsAboveHomology(double oneInX);
+  virtual long getNumDecoyHitsAboveHomology(double oneInX);
+  virtual void setSubsetsThreshold(double threshold);
+  virtual double getProbabilityThreshold() const;
+
+  uint32_t getFlags() const;
+  int getMinPepLenInPepSummary() const;
+  bool queryRemoveThisPeptide(unsigned short code) const;
+  bool queryScoreThisPeptide(unsigned short code) const;
+
+  // --- protein records
+  const pv_protein* getProtein(const std::string& accession) const;
+  const pv_protein* getComponentProtein(const std::string& accession) const;
+  void addProtein(const std::string& accession, int frame, int32_t start, int32_t end, int32_t multiplicity,
+                  int query, int rank, double correctedScore, double ionsScore, char before, char after,
+                  const pv_protein* component, bool fromErrorTolerant);
+  const pv_protein* addComponentProtein(const std::string& accession, int frame, int32_t start, int32_t end,
+                                        int32_t multiplicity, int query, int rank, double correctedScore,
+                                        double ionsScore, char before, char after, const pv_protein* component,
+                                        bool fromErrorTolerant);
+  std::string getProteinDescription(const std::string& accession) const;
+  double getProteinMass(const std::string& accession) const;
+  double getSequenceMass(const char* sequence) const;
+  bool isNA() const;
+
+  // --- unassigned list: queries whose top match no hit claimed (error 20 before it is
+  // created, 21 for an index outside 1 to its size)
+  bool createUnassignedList(sortBy order);
+  int getNumberOfUnassigned() const;
+  pv_peptide getUnassigned(int n) const;
+  bool getUnassignedIsBold(int n) const;
+  bool getUnassignedShowCheckbox(int n) const;
+
+  // The peptide of the table at (query, rank), or null; records nothing.
+  const pv_peptide* tablePeptide(int query, int rank) const;
+
+ protected:
+  pv_parvexresults(pv_parvexresfile& file, uint32_t flags, double minProbability, int maxHitsToReport,
+                   const char* unigeneIndexFile, const char* singleHit);
+
+  virtual void calculateDecoyStats(double oneInX) = 0;
+  virtual bool isValidQandP(int query, int rank) const = 0;
+  virtual int getPepIdentThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
+                                         double* candidates) const;
+  virtual int getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s, int rank) const;
+
+  double getIonsScoreCorrected(double score, long multiplicity) const;
+  // A double converted towards zero to 32 bits (clamped at the ends; 0 for not-a-number).
+  static int truncateToInt(double value);
+  // The summaries' peptide access: the table's peptide when isValidQandP holds, else error 6
+  // with query, rank and `function`.
+  bool tablePeptideOrError(int query, int rank, pv_peptide*& peptide, const char* function) const;
+  pv_peptide copyOfPeptide(int query, int rank) const;
+  // The start (or with `end` the end) of a tag delta range "start,end"; -1 when empty, and
+  // -1 with error 27 when it cannot be read.
+  int deltaRangeField(const std::string& value, bool end) const;
+  void sortByScore();
+  bool setBoldAndCheckBoxItems(pv_protein* protein, int claimingHit);
+  // Creates the (empty) hit list, ordered with the given tie-break mode.
+  void createHitList(int tieBreakMode);
+  // Sizes the table for queries 1 to the number of queries and ranks 1 to `ranks`.
+  void setPeptideTableSize(std::size_t size, int ranks);
+  void setTablePeptide(int query, int rank, pv_peptide* peptide);
+  pv_peptide* tableEntry(int query, int rank) const;
+
+  pv_parvexresfile& file_;
+  int32_t numQueries_ = 0;
+  double ionToleranceFactor_ = 0.0;
+  std::map<std::string, pv_protein> proteins_;
+  std::map<std::string, pv_protein> components_;
+  uint32_t flags_ = 0;
+  double minProbability_ = 0.0;
+  int32_t maxHitsToReport_ = 0;
+  bool showFirstBelowCutoff_ = false;
+  bool compareByQuery_ = false;
+  int32_t numAcceptedHits_ = 0;
+  std::string unigeneIndexFile_;
+  std::unique_ptr<pv_unigene> unigene_;
+  bool unsupportedVersion_ = false;
+  int32_t minPepLen_ = 0;
+  std::string singleHit_;
+  std::vector<pv_peptide*> peptideTable_;
+  int32_t tableRanks_ = 0;
+  double histogram_[50];
+  std::vector<int16_t> removeList_;
+  std::vector<int16_t> scoreList_;
+  bool decoyStatsComputed_ = false;
+  double decoyStatsOneInX_ = 0.0;
+  int32_t hitsAboveIdentity_ = -1;
+  int32_t decoyHitsAboveIdentity_ = -1;
+  int32_t hitsAboveHomology_ = -1;
+  int32_t decoyHitsAboveHomology_ = -1;
+  pv_parvexresfile::section summarySection_;
+  pv_parvexresfile::section mixtureSection_;
+  pv_parvexresfile::section peptidesSection_;
+  pv_parvexresfile::section proteinsSection_;
+  double subsetsThreshold_ = 1.0;
+
+ private:
+  bool precedes(const pv_protein* a, const pv_protein* b) const;
+  bool precedesByAccession(const std::string& a, const std::string& b) const;
+  void groupUnder(std::size_t head, int visit, bool accepted);
+  pv_protein* groupedProtein(int hit, int item, pv_protein::GROUP state) const;
+  std::string descriptionFromFile(const std::string& accession) const;
+  std::string summaryLineWith(const std::string& accession, int& hit) const;
+
+  bool unassignedIndexValid(int n) const;
+  bool isUnassigned(int query, const pv_peptide* top) const;
+  int tagField(int query, int rank, int tagNumber, const char* format);
+  std::vector<double> neutralLosses(const std::string& text);
+
+  double observedMr(int query);
+  // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
+  double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
+
+  std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  mutable std::map<std::pair<int, int>, std::vector<double>> queryNumbers_;  // by section and kind
+  bool hitListCreated_ = false;
+  bool unassignedCreated_ = false;
+  sortBy unassignedOrder_ = SORTBY_QUERY;
+  std::vector<pv_peptide*> unassigned_;  // in list order
+  int tieBreakMode_ = 0;
+  std::vector<pv_protein*> hitList_;  // in hit order; equal elements in insertion order
+  std::vector<pv_protein*> hits_;     // the elements getHit reports, in list order
+};
+
+}  // namespace halvorn

@@ -1,0 +1,377 @@
+#include "pv_protein.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "pv_number_text.h"
+#include "pv_parvexresfile.h"
+#include "pv_parvexresults.h"
+
+namespace halvorn {
+
+pv_protein::pv_protein(double score, std::string accession, bool scoreFromPeptides, int proteinSummaryHit)
+    : accession_(std::move(accession)),
+      score_(score),
+      nonMudpitScore_(score),
+      scoreFromPeptides_(scoreFromPeptides),
+      proteinSummaryHit_(proteinSummaryHit) {}
+
+// The display list holds indices into the records, so a plain copy refers to the copy's own
+// records; the working order is not shared.
+pv_protein::pv_protein(const pv_protein& src) = default;
+pv_protein& pv_protein::operator=(const pv_protein& src) = default;
+pv_protein::~pv_protein() = default;
+
+std::string pv_protein::getAccession() const { return accession_; }
+double pv_protein::getScore() const { return score_; }
+double pv_protein::getNonMudpitScore() const { return nonMudpitScore_; }
+bool pv_protein::isUnigene() const { return unigene_; }
+void pv_protein::setIsUnigeneEntry() { unigene_ = true; }
+bool pv_protein::isPMFMixture() const { return pmfMixture_; }
+void pv_protein::setIsPMFMixture(bool value) { pmfMixture_ = value; }
+int pv_protein::getProteinSummaryHit() const { return proteinSummaryHit_; }
+int pv_protein::getHitNumber() const { return hitNumber_; }
+void pv_protein::setHitNumber(int hit) { hitNumber_ = hit; }
+int pv_protein::getLongestPeptideLen() const { return longestPeptideLen_; }
+pv_protein::GROUP pv_protein::getGrouping() const { return grouping_; }
+void pv_protein::setGrouping(GROUP grouping) { grouping_ = grouping; }
+std::string pv_protein::getSimilarProteinName() const { return similarProteinName_; }
+int pv_protein::getNumPeptides() const { return static_cast<int>(display_.size()); }
+int pv_protein::getNumComponents() const { return static_cast<int>(components_.size()); }
+
+const pv_protein* pv_protein::getComponent(int n) const {
+  return n >= 1 && n <= getNumComponents() ? components_[n - 1] : nullptr;
+}
+
+const pv_protein::record* pv_protein::listed(int n) const {
+  return n >= 1 && n <= getNumPeptides() ? &records_[display_[n - 1]] : nullptr;
+}
+
+pv_protein::record* pv_protein::listed(int n) {
+  return n >= 1 && n <= getNumPeptides() ? &records_[display_[n - 1]] : nullptr;
+}
+
+int pv_protein::getPeptideQuery(int n) const { return listed(n) ? listed(n)->query : -1; }
+int pv_protein::getPeptideP(int n) const { return listed(n) ? listed(n)->rank : -1; }
+int pv_protein::getPeptideFrame(int n) const { return listed(n) ? listed(n)->frame : -1; }
+int pv_protein::getPeptideStart(int n) const { return listed(n) ? listed(n)->start : -1; }
+int pv_protein::getPeptideEnd(int n) const { return listed(n) ? listed(n)->end : -1; }
+int pv_protein::getPeptideMultiplicity(int n) const { return listed(n) ? listed(n)->multiplicity : -1; }
+pv_protein::DUPLICATE pv_protein::getPeptideDuplicate(int n) const {
+  return listed(n) ? listed(n)->duplicate : DUPE_NONE;
+}
+double pv_protein::getPeptideIonsScore(int n) const { return listed(n) ? listed(n)->ionsScore : 0.0; }
+char pv_protein::getPeptideResidueBefore(int n) const { return listed(n) ? listed(n)->before : '?'; }
+char pv_protein::getPeptideResidueAfter(int n) const { return listed(n) ? listed(n)->after : '?'; }
+bool pv_protein::getPeptideIsBold(int n) const { return listed(n) ? listed(n)->bold : false; }
+bool pv_protein::getPeptideShowCheckbox(int n) const { return listed(n) ? listed(n)->showCheckbox : false; }
+int pv_protein::getPeptideComponentID(int n) const { return listed(n) ? listed(n)->component : 0; }
+
+void pv_protein::setPeptideIsBold(int n) {
+  if (record* r = listed(n)) r->bold = true;
+}
+
+void pv_protein::setPeptideShowCheckbox(int n) {
+  if (record* r = listed(n)) r->showCheckbox = true;
+}
+
+void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start, int32_t end,
+                               int32_t multiplicity, int query, int rank, double ionsScore, double orderingScore,
+                               char before, char after, double observedMr, const pv_protein* component,
+                               bool fromErrorTolerant) {
+  record r;
+  if (component != nullptr) {
+    auto found = std::find(components_.begin(), components_.end(), component);
+    if (found == components_.end()) found = components_.insert(components_.end(), component);
+    r.component = static_cast<int>(found - components_.begin()) + 1;
+  }
+  r.ionsScore = ionsScore;
+  r.orderingScore = orderingScore;
+  r.observedMr = observedMr;
+  r.start = start;
+  r.end = end;
+  r.multiplicity = multiplicity;
+  r.query = query;
+  r.rank = rank;
+  r.frame = frame;
+  r.fromErrorTolerant = fromErrorTolerant;
+  r.before = before;
+  r.after = after;
+  records_.push_back(r);
+  sorted_ = false;
+  const int64_t length = static_cast<int64_t>(end) - start + 1;
+  if (length > longestPeptideLen_) longestPeptideLen_ = static_cast<int>(std::min<int64_t>(length, INT32_MAX));
+}
+
+// Ordering score descending, query descending, rank ascending and (unless records equal in
+// the first three keys count as one) start ascending.
+void pv_protein::buildOrderedSet(const pv_parvexresults& results) {
+  const uint32_t flags = results.getFlags();
+  const bool mergeEqual = (flags & pv_parvexresults::FLAG_REMOVE_CODE_7) != 0 || (flags & 0xFFC00000u) == 0;
+  ordered_.resize(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) ordered_[i] = static_cast<int>(i);
+  auto firstThree = [this](int a, int b) {
+    const record& x = records_[a];
+    const record& y = records_[b];
+    if (x.orderingScore != y.orderingScore) return x.orderingScore > y.orderingScore;
+    if (x.query != y.query) return x.query > y.query;
+    return x.rank < y.rank;
+  };
+  auto all = [this, &firstThree](int a, int b) {
+    if (firstThree(a, b) || firstThree(b, a)) return firstThree(a, b);
+    return records_[a].start < records_[b].start;
+  };
+  if (!mergeEqual) {
+    std::stable_sort(ordered_.begin(), ordered_.end(), all);
+    return;
+  }
+  std::stable_sort(ordered_.begin(), ordered_.end(), firstThree);
+  auto same = [&firstThree](int a, int b) { return !firstThree(a, b) && !firstThree(b, a); };
+  ordered_.erase(std::unique(ordered_.begin(), ordered_.end(), same), ordered_.end());
+}
+
+void pv_protein::markDuplicates(const pv_parvexresults& results) {
+  // The matches of the records kept so far, with a hash of their sequences so that most
+  // pairs are told apart without reaching the matches.
+  struct kept_record {
+    int index;
+    const pv_peptide* match;
+    std::size_t sequenceHash;
+  };
+  std::vector<kept_record> kept;
+  kept.reserve(ordered_.size());
+  const std::hash<std::string> hasher;
+  for (int index : ordered_) {
+    record& r = records_[index];
+    r.duplicateCode = 0;
+    r.scoreCode = 0;
+    const pv_peptide* mine = results.tablePeptide(r.query, r.rank);
+    const std::size_t mineHash = mine == nullptr ? 0 : hasher(mine->getPeptideStr(true));
+    bool removed = false;
+    for (const kept_record& earlier : kept) {
+      record& e = records_[earlier.index];
+      const bool both = !r.fromErrorTolerant && !e.fromErrorTolerant;
+      uint16_t code = 0;
+      if (r.query == e.query) code |= 1;
+      const pv_peptide* theirs = earlier.match;
+      if (mine != nullptr && theirs != nullptr && mineHash == earlier.sequenceHash &&
+          mine->isSamePeptideStr(theirs, true)) {
+        code |= 2;
+        if (mine->isSameVarModsStr(theirs)) code |= 4;
+        if (r.start == e.start && r.end == e.end) code |= 8;
+      }
+      r.duplicateCode |= code;
+      if (both) r.scoreCode |= code;
+      if (scoreFromPeptides_ && results.queryRemoveThisPeptide(r.duplicateCode)) {
+        removed = true;
+        break;
+      }
+      if (r.duplicateCode != 0) {
+        if (e.duplicate == DUPE_NONE) e.duplicate = DUPE_HAS_DUPLICATES;
+        if (r.duplicate != DUPE_SAME_QUERY) r.duplicate = (r.duplicateCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
+      }
+      if (both && r.scoreCode != 0) {
+        if (e.scoreDuplicate == DUPE_NONE) e.scoreDuplicate = DUPE_HAS_DUPLICATES;
+        if (r.scoreDuplicate != DUPE_SAME_QUERY) {
+          r.scoreDuplicate = (r.scoreCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
+        }
+      }
+    }
+    if (!removed) kept.push_back({index, mine, mineHash});
+  }
+  ordered_.clear();
+  for (const kept_record& k : kept) ordered_.push_back(k.index);
+}
+
+void pv_protein::scoreFromPeptides(const pv_parvexresults& results) {
+  score_ = 0.0;
+  nonMudpitScore_ = 0.0;
+  const double oneInX = 1.0 / results.getProbabilityThreshold();
+  double thresholdSum = 0.0;
+  int thresholds = 0;
+  for (int index : ordered_) {
+    const record& r = records_[index];
+    if (r.fromErrorTolerant) continue;
+    int threshold = results.getHomologyThreshold(r.query, oneInX, r.rank);
+    if (threshold == 0) threshold = results.getPeptideIdentityThreshold(r.query, oneInX);
+    if (results.queryScoreThisPeptide(r.scoreCode) && r.ionsScore > 0) nonMudpitScore_ += r.ionsScore;
+    if (r.orderingScore > threshold && r.scoreDuplicate != DUPE_SAME_QUERY) {
+      score_ += r.orderingScore - threshold;
+      thresholdSum += threshold;
+      ++thresholds;
+    }
+  }
+  if (thresholds > 0) score_ += thresholdSum / thresholds;
+  if ((results.getFlags() & pv_parvexresults::FLAG_MUDPIT_SCORE) == 0) score_ = nonMudpitScore_;
+}
+
+void pv_protein::sortPeptides(const pv_parvexresults& results) {
+  if (sorted_) return;
+  display_.clear();
+  ordered_.clear();
+  buildOrderedSet(results);
+  markDuplicates(results);
+  if (scoreFromPeptides_) scoreFromPeptides(results);
+  display_ = ordered_;
+  std::stable_sort(display_.begin(), display_.end(), [this](int a, int b) {
+    const record& x = records_[a];
+    const record& y = records_[b];
+    if (x.observedMr != 0 && y.observedMr != 0 && x.observedMr != y.observedMr) return x.observedMr < y.observedMr;
+    if (x.query != y.query) return x.query < y.query;
+    return x.rank < y.rank;
+  });
+  sorted_ = true;
+}
+
+bool pv_protein::matchesPeptide(const pv_parvexresults& results, int query, int rank, const record& other,
+                                bool byQuery) const {
+  if (byQuery) return query == other.query;
+  const pv_peptide* mine = results.tablePeptide(query, rank);
+  const pv_peptide* theirs = results.tablePeptide(other.query, other.rank);
+  return mine != nullptr && theirs != nullptr && mine->isSamePeptideStr(theirs, true);
+}
+
+bool pv_protein::isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery) {
+  return similarTo(hit, results, byQuery, nullptr);
+}
+
+bool pv_protein::isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                                   const similarity_keys& hitKeys) {
+  return similarTo(hit, results, byQuery, &hitKeys);
+}
+
+pv_protein::similarity_keys pv_protein::similarityKeys(const pv_parvexresults& results, bool byQuery) const {
+  similarity_keys keys;
+  for (int index : display_) {
+    const record& r = records_[index];
+    if (byQuery) {
+      keys.queries.insert(r.query);
+    } else if (const pv_peptide* match = results.tablePeptide(r.query, r.rank)) {
+      keys.sequences.insert(match->getPeptideStr(true));
+    }
+  }
+  return keys;
+}
+
+bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                           const similarity_keys* hitKeys) {
+  if (hit == nullptr || results == nullptr) return false;
+  const int minLength = results->getMinPepLenInPepSummary();
+  if (grouping_ != GROUP_NONE && grouping_ != GROUP_HIT) return false;
+  if (longestPeptideLen_ < minLength) return false;
+  if (pmfMixture_ != hit->pmfMixture_) return false;
+  bool same = getNumPeptides() == hit->getNumPeptides();
+  bool counted = false;
+  for (int i = 1; i <= getNumPeptides(); ++i) {
+    const record& mine = *listed(i);
+    const pv_peptide* match = results->tablePeptide(mine.query, mine.rank);
+    if (match == nullptr || static_cast<int>(match->getPeptideStr().size()) < minLength) continue;
+    counted = true;
+    if (same) {
+      const record& theirs = *hit->listed(i);
+      if (results->tablePeptide(theirs.query, theirs.rank) == nullptr) continue;
+      if (matchesPeptide(*results, mine.query, mine.rank, theirs, byQuery)) continue;
+    }
+    same = false;
+    bool found = false;
+    if (hitKeys != nullptr) {
+      found = byQuery ? hitKeys->queries.count(mine.query) != 0
+                      : hitKeys->sequences.count(match->getPeptideStr(true)) != 0;
+    }
+    for (int j = 1; hitKeys == nullptr && j <= hit->getNumPeptides() && !found; ++j) {
+      found = matchesPeptide(*results, mine.query, mine.rank, *hit->listed(j), byQuery);
+    }
+    if (!found) return false;
+  }
+  if (!counted) return false;
+  grouping_ = same ? GROUP_SAMESET : GROUP_SUBSET;
+  similarProteinName_ = hit->accession_;
+  return true;
+}
+
+bool pv_protein::anyMatchToQuery(int query) const {
+  for (int index : display_) {
+    if (records_[index].query == query) return true;
+  }
+  return false;
+}
+
+bool pv_protein::anyMatchToQueryAndP(int query, int rank) const {
+  for (int index : display_) {
+    if (records_[index].query == query && records_[index].rank == rank) return true;
+  }
+  return false;
+}
+
+int pv_protein::getCoverage() const {
+  if (unigene_ || pmfMixture_) return 0;
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (int index : display_) {
+    if (records_[index].end >= records_[index].start) spans.emplace_back(records_[index].start, records_[index].end);
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t covered = 0;
+  int64_t reached = INT64_MIN;
+  for (const auto& span : spans) {
+    const int64_t from = std::max(span.first, reached + 1);
+    if (span.second >= from) covered += span.second - from + 1;
+    reached = std::max(reached, span.second);
+  }
+  return static_cast<int>(std::min<int64_t>(covered, INT32_MAX));
+}
+
+int pv_protein::getFrame() const {
+  if (display_.empty()) return -1;
+  const int frame = records_[display_[0]].frame;
+  for (int index : display_) {
+    if (records_[index].frame != frame) return -1;
+  }
+  return frame;
+}
+
+int pv_protein::getNumDisplayPeptides(const pv_parvexresults& results) const {
+  int count = 0;
+  for (int index : display_) {
+    const record& r = records_[index];
+    if (results.tablePeptide(r.query, r.rank) != nullptr && r.duplicate != DUPE_SAME_QUERY) ++count;
+  }
+  return count;
+}
+
+bool pv_protein::anyBoldRedPeptides(const pv_parvexresults& results) const {
+  for (int index : display_) {
+    const record& r = records_[index];
+    const pv_peptide* match = results.tablePeptide(r.query, r.rank);
+    if (r.bold && match != nullptr && match->getPrettyRank() == 1) return true;
+  }
+  return false;
+}
+
+double pv_protein::getRMSDeltas(const pv_parvexresults& results) const {
+  double sum = 0.0;
+  int count = 0;
+  for (int index : display_) {
+    const record& r = records_[index];
+    if (r.duplicate == DUPE_SAME_QUERY) continue;
+    const pv_peptide* match = results.tablePeptide(r.query, r.rank);
+    if (match == nullptr || match->getMrCalc() <= 0 || match->getDelta() == 0) continue;
+    const double ppm = match->getDelta() / match->getMrCalc() * 1000000.0;
+    sum += ppm * ppm;
+    ++count;
+  }
+  return count == 0 ? 0.0 : std::sqrt(sum / count);
+}
+
+std::string pv_protein::getUnmatchedMasses(pv_parvexresfile& file, int precision) const {
+  std::string text;
+  for (int query = 1; query <= file.getNumQueries(); ++query) {
+    if (anyMatchToQuery(query)) continue;
+    if (!text.empty()) text += ", ";
+    text += fixedText(file.getObservedMass(query), precision);
+    if (precision <= 0) text += '.';
+  }
+  return text;
+}
+
+}  // namespace halvorn

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace halvorn {
+
+class pv_parvexresults;
+class pv_parvexresfile;
+
+// One protein of a results summary: its accession, its score and the peptide matches
+// assigned to it, with where they lie in the protein, which query and rank they come from
+// and how they duplicate one another. Peptide numbers of every getter are 1-based positions
+// in the display list that sortPeptides builds; outside the list getters give -1, 0, "?" or
+// false. A record whose score comes from its peptides is scored by sortPeptides; one read
+// with its score keeps it.
+class pv_protein {
+ public:
+  enum GROUP { GROUP_NONE = 0, GROUP_HIT = 1, GROUP_SUBSET = 2, GROUP_SAMESET = 3 };
+  enum DUPLICATE { DUPE_NONE = 0, DUPE_DUPLICATE = 1, DUPE_SAME_QUERY = 2, DUPE_HAS_DUPLICATES = 3 };
+
+  pv_protein(double score, std::string accession, bool scoreFromPeptides, int proteinSummaryHit);
+  pv_protein(const pv_protein& src);
+  pv_protein& operator=(const pv_protein& src);
+  virtual ~pv_protein();
+
+  std::string getAccession() const;
+  double getScore() const;
+  double getNonMudpitScore() const;
+  bool isUnigene() const;
+  void setIsUnigeneEntry();
+  bool isPMFMixture() const;
+  void setIsPMFMixture(bool value);
+  int getProteinSummaryHit() const;
+  int getHitNumber() const;
+  void setHitNumber(int hit);
+  int getLongestPeptideLen() const;
+  GROUP getGrouping() const;
+  void setGrouping(GROUP grouping);
+  std::string getSimilarProteinName() const;
+  int getNumPeptides() const;
+  int getNumComponents() const;
+  const pv_protein* getComponent(int n) const;
+
+  int getPeptideQuery(int n) const;
+  int getPeptideP(int n) const;
+  int getPeptideFrame(int n) const;
+  int getPeptideStart(int n) const;
+  int getPeptideEnd(int n) const;
+  int getPeptideMultiplicity(int n) const;
+  DUPLICATE getPeptideDuplicate(int n) const;
+  double getPeptideIonsScore(int n) const;
+  char getPeptideResidueBefore(int n) const;
+  char getPeptideResidueAfter(int n) const;
+  bool getPeptideIsBold(int n) const;
+  bool getPeptideShowCheckbox(int n) const;
+  int getPeptideComponentID(int n) const;
+  void setPeptideIsBold(int n);
+  void setPeptideShowCheckbox(int n);
+
+  void addOnePeptide(const pv_parvexresults& results, int frame, int32_t start, int32_t end, int32_t multiplicity,
+                     int query, int rank, double ionsScore, double orderingScore, char before, char after,
+                     double observedMr, const pv_protein* component, bool fromErrorTolerant);
+  void sortPeptides(const pv_parvexresults& results);
+  bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
+  // What the same-set test looks up in a hit, gathered once when one hit is tested against
+  // many candidates: the sequences (or with byQuery the queries) of its listed matches.
+  struct similarity_keys {
+    std::unordered_set<std::string> sequences;
+    std::unordered_set<int> queries;
+  };
+  similarity_keys similarityKeys(const pv_parvexresults& results, bool byQuery) const;
+  bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
+                         const similarity_keys& hitKeys);
+  bool anyMatchToQuery(int query) const;
+  bool anyMatchToQueryAndP(int query, int rank) const;
+
+  int getCoverage() const;
+  int getFrame() const;
+  int getNumDisplayPeptides(const pv_parvexresults& results) const;
+  bool anyBoldRedPeptides(const pv_parvexresults& results) const;
+  double getRMSDeltas(const pv_parvexresults& results) const;
+  std::string getUnmatchedMasses(pv_parvexresfile& file, int precision) const;
+
+ private:
+  struct record {
+    double ionsScore = 0.0;
+    double orderingScore = 0.0;
+    double observedMr = 0.0;
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t multiplicity = 0;
+    int query = 0;
+    int rank = 0;
+    int frame = 0;
+    int component = 0;
+    DUPLICATE duplicate = DUPE_NONE;
+    uint16_t duplicateCode = 0;
+    bool bold = false;
+    bool showCheckbox = false;
+    bool fromErrorTolerant = false;
+    DUPLICATE scoreDuplicate = DUPE_NONE;
+    uint16_t scoreCode = 0;
+    char before = '?';
+    char after = '?';
+  };
+
+  const record* listed(int n) const;
+  record* listed(int n);
+  void buildOrderedSet(const pv_parvexresults& results);
+  void markDuplicates(const pv_parvexresults& results);
+  void scoreFromPeptides(const pv_parvexresults& results);
+  bool matchesPeptide(const pv_parvexresults& results, int query, int rank, const record& other, bool byQuery) const;
+  bool similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery, const similarity_keys* hitKeys);
+
+  std::vector<int> display_;     // indices into records_, in display order
+  std::vector<record> records_;  // in the order they were added
+  std::vector<int> ordered_;     // the working order of the last sort
+  std::string accession_;
+  double score_ = 0.0;
+  double nonMudpitScore_ = 0.0;
+  GROUP grouping_ = GROUP_NONE;
+  std::string similarProteinName_;
+  bool scoreFromPeptides_ = false;
+  bool unigene_ = false;
+  bool pmfMixture_ = false;
+  std::vector<const pv_protein*> components_;
+  int proteinSummaryHit_ = 0;
+  int hitNumber_ = 0;
+  bool sorted_ = false;
+  int longestPeptideLen_ = 0;
+};
+
+}  // namespace halvorn
