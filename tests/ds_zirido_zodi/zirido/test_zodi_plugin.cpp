@@ -1,6 +1,7 @@
 // The Zirido plug-in's exports and data-source objects over the fake READ reader: opening,
 // the scan table with its survey scans and XMASS rules, header texts and spectra.
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -506,6 +507,30 @@ TEST_F(ZodiPluginTest, SpectrumIdsOutsideTheTableAreRefused)
     EXPECT_EQ(failure.hresult, 0x80040808u);
     EXPECT_EQ(failure.messageId, 0xC8020008u);
     EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{std::to_wstring(id)}));
+  }
+}
+
+TEST_F(ZodiPluginTest, ReaderFailureOfASpectrumNamesItsIdAndText)
+{
+  FakeSpectrumRecord broken = scan();
+  broken.massesError = 133;
+  auto intf = create(ds_zirido_baf_get_intf_factory);
+  openBaf(*intf, analysisOf({scan(), broken}));
+  const Failure failure = failureOf([&] { intf->getRawSpectrum(2, EventSocketPtr()); });
+  EXPECT_EQ(failure.hresult, 0x8004081Cu);
+  EXPECT_EQ(failure.messageId, 0xC802001Cu);
+  EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"2", L"Content corrupt analysis"}));
+}
+
+TEST_F(ZodiPluginTest, ModuleCarriesTheThreeExports)
+{
+  void* module = ::dlopen((std::string(HALVORN_BIN_DIR) + "/libraxo_ds_zirido_zodi.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  for (const char* name : {"ds_zirido_xmass_get_intf_factory", "ds_zirido_yep_get_intf_factory",
+                           "ds_zirido_baf_get_intf_factory"}) {
+    const auto exported = reinterpret_cast<DataSourceIntfFactoryExport>(::dlsym(module, exportSymbolName(name).c_str()));
+    ASSERT_NE(exported, nullptr) << name;
+    EXPECT_EQ(exported(13, EventSocketPtr()), nullptr) << name;
   }
 }
 
