@@ -91,21 +91,23 @@ TEST(ZodiSpectrum, FaceIsSharedWhileHeldAndMadeAnewAfterRelease)
 
 TEST(ZodiSpectrum, PolarityAndModeCodesAreFolded)
 {
-  const std::vector<std::pair<int, int>> polarities = {{0, 0}, {1, 1}, {2, 255}, {255, 255}, {-1, 255}};
-  for (const auto& [code, folded] : polarities) {
+  const struct {
+    bool polarity;
+    int code;
+    int folded;
+  } cases[] = {{true, 0, 0},  {true, 1, 1},  {true, 2, 255},  {true, 255, 255}, {true, -1, 255},
+               {false, 0, 0}, {false, 1, 1}, {false, 2, 0},   {false, 3, 1},    {false, 4, 0},
+               {false, 7, 255}, {false, 255, 255}};
+  for (const auto& entry : cases) {
     FakeSpectrumRecord record = spectrumRecord(1, 1.0);
-    record.polarity = code;
+    (entry.polarity ? record.polarity : record.modeCode) = entry.code;
+    boost::shared_ptr<ZODI::ISpectrumParameter> parameter = adaptor(record).GetParameter();
     int value = -7;
-    adaptor(record).GetParameter()->GetPolarity(value);
-    EXPECT_EQ(value, folded) << "polarity " << code;
-  }
-  const std::vector<std::pair<int, int>> modes = {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {7, 255}, {255, 255}};
-  for (const auto& [code, folded] : modes) {
-    FakeSpectrumRecord record = spectrumRecord(1, 1.0);
-    record.modeCode = code;
-    int value = -7;
-    adaptor(record).GetParameter()->GetModeCode(value);
-    EXPECT_EQ(value, folded) << "mode " << code;
+    if (entry.polarity)
+      parameter->GetPolarity(value);
+    else
+      parameter->GetModeCode(value);
+    EXPECT_EQ(value, entry.folded) << (entry.polarity ? "polarity " : "mode ") << entry.code;
   }
 }
 
