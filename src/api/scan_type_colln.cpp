@@ -6,6 +6,8 @@
 #include "scan_type.h"
 #include "pal/exceptions.h"
 
+#include <exception>
+
 namespace raxoapi {
 
 namespace {
@@ -27,15 +29,22 @@ void* ScanTypeCollection::findInterface(REFIID iid) {
   return findFrameInterface(iid, true);
 }
 
-void ScanTypeCollection::finalRelease() { releaseAll(); }
+// The final release never throws: a member flag that cannot be cleared is ignored.
+void ScanTypeCollection::finalRelease() { releaseAll(true); }
 
-void ScanTypeCollection::releaseAll() {
+void ScanTypeCollection::releaseAll(bool ignoreFailures) {
   std::vector<IScanType*> items;
   items.swap(m_items);
+  std::exception_ptr failure;
   for (IScanType* item : items) {
-    implementationOf(item)->unmarkMember();
+    try {
+      implementationOf(item)->unmarkMember();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
     item->Release();
   }
+  if (failure && !ignoreFailures) std::rethrow_exception(failure);
 }
 
 HRESULT ScanTypeCollection::get__NewEnum(IUnknown** pVal) {

@@ -296,4 +296,19 @@ TEST_F(ScanTypeTest, FillFromSetListsInSetOrderReadOnly) {
   collection->Release();
 }
 
+TEST_F(ScanTypeTest, FinalReleaseIgnoresAMemberFlagThatCannotBeCleared) {
+  raxoapi::ScanTypeCollection* collection = nullptr;
+  ASSERT_EQ(com::createObject(&collection), S_OK);
+  raxoeng::ScanTypeSet set;
+  set.insert(raxoeng::ScanType(raxoeng::raxoScanClassMS, 1, raxoeng::raxoIonPolarityPos));
+  collection->fillFromSet(set, false);
+  ComPtr<IScanType> item;
+  ASSERT_EQ(collection->get_Item(1, item.put()), S_OK);
+  auto privateItf = ComPtr<IPrivate>::queryFrom(item.get());
+  void* self = nullptr;
+  ASSERT_EQ(privateItf->get__Self(&self), S_OK);
+  static_cast<raxoapi::ScanType*>(self)->unmarkMember();  // the collection's entry is no member now
+  EXPECT_NO_THROW(collection->Release());
+}
+
 }  // namespace
