@@ -1,6 +1,8 @@
 #include "api_module.h"
 
+#include "composite_monitor.h"
 #include "datasource_params.h"
+#include "monitor.h"
 #include "raxoapi_idl.h"
 #include "scan_type.h"
 #include "scan_type_colln.h"
@@ -22,8 +24,8 @@ const MapEntry kObjectMap[] = {
     {&CLSID_DataSourceObj, nullptr},
     {&CLSID_DataSourceHeader, nullptr},
     {&CLSID_DataSourceCollection, nullptr},
-    {&CLSID_CompositeMonitor, nullptr},
-    {&CLSID_Monitor, nullptr},
+    {&CLSID_CompositeMonitor, &com::createInstance<CompositeMonitor>},
+    {&CLSID_Monitor, &com::createInstance<Monitor>},
     {&CLSID_ScanCollection, nullptr},
     {&CLSID_ScanTypeCollection, &com::createInstance<ScanTypeCollection>},
     {&CLSID_Scan, nullptr},
