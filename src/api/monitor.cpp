@@ -118,11 +118,7 @@ HRESULT Monitor::put_LogMask(LONG newVal) {
   });
 }
 
-HRESULT Monitor::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = this;
-  return S_OK;
-}
+HRESULT Monitor::get__Self(void** pVal) { return selfAddress(pVal); }
 
 HRESULT Monitor::GetGUID(DWORD kind, GUID* guid) {
   if (guid == nullptr) return E_POINTER;
