@@ -13,11 +13,10 @@ namespace raxoapi {
 namespace {
 constexpr const char* kSource = "scan_type_colln";
 
+// An entry's object; the list's reference keeps it alive.
 ScanType* implementationOf(IScanType* item) {
-  void* self = nullptr;
-  com::ComPtr<IPrivate> privateItf = com::ComPtr<IPrivate>::queryFrom(item);
-  privateItf->get__Self(&self);
-  return static_cast<ScanType*>(self);
+  com::ComPtr<IScanType> held;
+  return reachImplementation<ScanType>(item, held);
 }
 }  // namespace
 
@@ -116,11 +115,7 @@ HRESULT ScanTypeCollection::Clear() {
   });
 }
 
-HRESULT ScanTypeCollection::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT ScanTypeCollection::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void ScanTypeCollection::fillFromSet(const raxoeng::ScanTypeSet& set, bool readOnly) {
   m_readOnly = readOnly;

@@ -10,9 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -245,8 +243,7 @@ TEST_F(OptionsFilesTest, StreamsRunWithoutMonitorAndRefuseOtherObjectsAsMonitor)
 
 TEST_F(OptionsFilesTest, MonitorHearsWhyADocumentIsRefused) {
   ComPtr<IUnknown> monitor;
-  if (CoCreateInstance(CLSID_Monitor, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, monitor.putVoid()) != S_OK)
-    GTEST_SKIP() << "this build of the server makes no monitors";
+  ASSERT_EQ(CoCreateInstance(CLSID_Monitor, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, monitor.putVoid()), S_OK);
   auto container = ComPtr<IConnectionPointContainer>::queryFrom(monitor.get());
   ASSERT_TRUE(container);
   ComPtr<IConnectionPoint> point;
@@ -268,14 +265,9 @@ TEST_F(OptionsFilesTest, MonitorHearsWhyADocumentIsRefused) {
   viMon.vt = VT_UNKNOWN;
   viMon.punkVal = monitor.get();
   EXPECT_EQ(m_options->LoadFromStream(m_stream->innerUnknown(), viMon), kInvalidDocument);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   const std::pair<int32_t, uint32_t> wanted{1, 0xCC040001u};
-  auto heard = [&] { return std::find(sink->messages.begin(), sink->messages.end(), wanted) != sink->messages.end(); };
-  while (!heard() && std::chrono::steady_clock::now() < deadline) {
-    com::MessageQueue::pumpPending();
-    std::this_thread::yield();
-  }
-  EXPECT_TRUE(heard());
+  EXPECT_TRUE(apitest::pumpUntil(
+      [&] { return std::find(sink->messages.begin(), sink->messages.end(), wanted) != sink->messages.end(); }));
   point->Unadvise(cookie);
   sink->Release();
 }
