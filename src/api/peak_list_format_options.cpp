@@ -170,10 +170,6 @@ HRESULT PeakListFormatOptions::Copy(IPeakListFormatOptions3** ppiPLFO) {
   });
 }
 
-HRESULT PeakListFormatOptions::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT PeakListFormatOptions::get__Self(void** pVal) { return selfAddress(pVal); }
 
 }  // namespace raxoapi

@@ -2,7 +2,7 @@
 
 #include "api_module.h"
 #include "client_stream.h"
-#include "monitor_sockets.h"
+#include "monitor_argument.h"
 #include "ms_processing_options.h"
 #include "msms_processing_options.h"
 #include "peak_selection_options.h"
@@ -175,11 +175,7 @@ HRESULT ProcessingOptions::Copy(IProcessingOptions2** ppiPO) {
   });
 }
 
-HRESULT ProcessingOptions::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT ProcessingOptions::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void ProcessingOptions::assignOptions(const raxoeng::ProcOpts& source, bool readOnly) {
   *m_options = source;
@@ -189,14 +185,17 @@ void ProcessingOptions::assignOptions(const raxoeng::ProcOpts& source, bool read
 void ProcessingOptions::load(IUnknown* stream, const VARIANT* viMon) {
   if (m_readOnly) _com_issue_error(E_ACCESSDENIED);
   const PAL::FilePath schemas = schemaFolder();
-  const MonitorSockets sockets = viMon != nullptr ? monitorSockets(*viMon) : MonitorSockets{};
-  readClientStream(stream, kSource,
-                   [&](std::istream& in) { m_options->load(in, schemas, sockets.log, sockets.progress); });
+  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
+  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
+  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
+  readClientStream(stream, kSource, [&](std::istream& in) { m_options->load(in, schemas, log, progress); });
 }
 
 void ProcessingOptions::save(IUnknown* stream, const VARIANT* viMon) const {
-  const MonitorSockets sockets = viMon != nullptr ? monitorSockets(*viMon) : MonitorSockets{};
-  writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, sockets.log, sockets.progress); });
+  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
+  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
+  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
+  writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, log, progress); });
 }
 
 PAL::FilePath ProcessingOptions::schemaFolder() {

@@ -68,11 +68,7 @@ HRESULT TICOptions::Copy(ITICOptions** ppiTO) {
   });
 }
 
-HRESULT TICOptions::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT TICOptions::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void TICOptions::attach(const raxoeng::TicOptions& value, bool readOnly) {
   m_value = value;

@@ -5,6 +5,7 @@
 #include "pal/code_cvt.h"
 #include "options_api_support.h"
 #include "recording_stream.h"
+#include "platform/com/message_queue.h"
 #include "run_program.h"
 
 #include <filesystem>
@@ -37,6 +38,27 @@ VARIANT missingArgument() {
   missing.scode = DISP_E_PARAMNOTFOUND;
   return missing;
 }
+
+// A client's sink of the monitor's events: keeps the message id of every OnLogMessage with its
+// severity.
+class LogSink final : public com::ObjectBase, public IDispatch {
+ public:
+  LogSink() : ObjectBase(nullptr) {}
+  COM_OBJECT_UNKNOWN()
+  void* findInterface(REFIID iid) override {
+    if (iid == IID_IDispatch || iid == IID__IMonitorEvents) return static_cast<IDispatch*>(this);
+    return nullptr;
+  }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == 1 && params != nullptr && params->cArgs == 4)  // OnLogMessage, arguments last first
+      messages.emplace_back(params->rgvarg[3].lVal, static_cast<uint32_t>(params->rgvarg[2].lVal));
+    return S_OK;
+  }
+  std::vector<std::pair<int32_t, uint32_t>> messages;  // severity, message id
+};
 
 class OptionsFilesTest : public apitest::ApiTest {
  protected:
@@ -217,6 +239,37 @@ TEST_F(OptionsFilesTest, StreamsRunWithoutMonitorAndRefuseOtherObjectsAsMonitor)
   notAMonitor.punkVal = m_options.get();
   EXPECT_EQ(m_options->SaveToStream(m_stream->innerUnknown(), notAMonitor), E_NOINTERFACE);
   EXPECT_EQ(m_options->SaveToStream(nullptr, missingArgument()), E_POINTER);
+}
+
+TEST_F(OptionsFilesTest, MonitorHearsWhyADocumentIsRefused) {
+  ComPtr<IUnknown> monitor;
+  ASSERT_EQ(CoCreateInstance(CLSID_Monitor, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, monitor.putVoid()), S_OK);
+  auto container = ComPtr<IConnectionPointContainer>::queryFrom(monitor.get());
+  ASSERT_TRUE(container);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(IID__IMonitorEvents, point.put()), S_OK);
+  LogSink* sink = nullptr;
+  ASSERT_EQ(com::createObject(&sink), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink->innerUnknown(), &cookie), S_OK);
+
+  const std::string invalid = "<processingOptions/>";
+  m_stream->data = invalid;
+  EXPECT_EQ(m_options->LoadFromStream(m_stream->innerUnknown(), missingArgument()), kInvalidDocument);
+  com::MessageQueue::pumpPending();
+  EXPECT_TRUE(sink->messages.empty());
+
+  m_stream->data = invalid;
+  m_stream->position = 0;
+  VARIANT viMon;
+  viMon.vt = VT_UNKNOWN;
+  viMon.punkVal = monitor.get();
+  EXPECT_EQ(m_options->LoadFromStream(m_stream->innerUnknown(), viMon), kInvalidDocument);
+  const std::pair<int32_t, uint32_t> wanted{1, 0xCC040001u};
+  EXPECT_TRUE(apitest::pumpUntil(
+      [&] { return std::find(sink->messages.begin(), sink->messages.end(), wanted) != sink->messages.end(); }));
+  point->Unadvise(cookie);
+  sink->Release();
 }
 
 }  // namespace

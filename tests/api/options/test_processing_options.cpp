@@ -4,6 +4,9 @@
 #include "options_api_support.h"
 #include "processing_options.h"
 #include "private_access.h"
+#include "recording_stream.h"
+
+#include "pal/code_cvt.h"
 
 #include <functional>
 #include <future>
@@ -317,6 +320,15 @@ TEST_F(ProcessingOptionsTest, ReadOnlyOptionsRefuseEveryChangeButReadAndCopy) {
   missing.vt = VT_ERROR;
   missing.scode = DISP_E_PARAMNOTFOUND;
   EXPECT_EQ(m_options->LoadFromStream(m_options.get(), missing), E_ACCESSDENIED);
+
+  apitest::RecordingStream* stream = nullptr;
+  ASSERT_EQ(com::createObject(&stream), S_OK);
+  EXPECT_EQ(m_options->SaveToStream(stream->innerUnknown(), missing), S_OK);
+  EXPECT_EQ(stream->written.rfind("<?xml", 0), 0u);
+  stream->Release();
+  ASSERT_EQ(apitest::callEntry("libstreamkit.so", "DllRegisterServer"), S_OK);
+  com::BstrHolder file(PAL::fromUtf8(m_folder + "/read-only.xml"));
+  EXPECT_EQ(m_options->SaveToFile(file.get()), S_OK);
 }
 
 }  // namespace
