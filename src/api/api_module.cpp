@@ -2,6 +2,8 @@
 
 #include "composite_monitor.h"
 #include "datasource_params.h"
+#include "ds_spec.h"
+#include "ds_spec_colln.h"
 #include "monitor.h"
 #include "peak_list_format_options.h"
 #include "processing_options.h"
@@ -33,8 +35,8 @@ const MapEntry kObjectMap[] = {
     {&CLSID_ScanTypeCollection, &com::createInstance<ScanTypeCollection>},
     {&CLSID_Scan, nullptr},
     {&CLSID_ScanLabel, nullptr},
-    {&CLSID_DataSourceSpecCollection, nullptr},
-    {&CLSID_DataSourceSpec, nullptr},
+    {&CLSID_DataSourceSpecCollection, &com::createInstance<DataSourceSpecCollection>},
+    {&CLSID_DataSourceSpec, &com::createInstance<DataSourceSpec>},
     {&CLSID_DataSourceParams, &com::createInstance<DataSourceParams>},
     {&CLSID_ScanType, &com::createInstance<ScanType>},
     {&CLSID_Strovel, nullptr},

@@ -87,14 +87,8 @@ void ScanType::attach(const raxoeng::ScanType& value, bool readOnly) {
   m_readOnly = readOnly;
 }
 
-void ScanType::markMember() {
-  if (m_member) throw PAL::AppError(static_cast<int32_t>(0x80040438u), PAL::Message(0xC8010038u), __LINE__, kSource);
-  m_member = true;
-}
+void ScanType::markMember() { m_member.mark(__LINE__, kSource); }
 
-void ScanType::unmarkMember() {
-  if (!m_member) throw PAL::AssertFailure(L"Not a member of a collection", __LINE__, kSource);
-  m_member = false;
-}
+void ScanType::unmarkMember() { m_member.unmark(__LINE__, kSource); }
 
 }  // namespace raxoapi

@@ -5,6 +5,7 @@
 
 #include "api_object.h"
 #include "ds/types.h"
+#include "member_flag.h"
 
 namespace raxoapi {
 
@@ -37,7 +38,7 @@ class ScanType final : public ApiObject, public IScanType, public IPrivate {
 
  private:
   bool m_readOnly = false;
-  bool m_member = false;
+  MemberFlag m_member;
   raxoeng::ScanType m_value;
 };
 

@@ -1,12 +1,11 @@
 #include "scan_type_colln.h"
 
 #include "platform/com/com_ptr.h"
-#include "platform/com/variant_enumerator.h"
+#include "collection_items.h"
 #include "private_access.h"
 #include "scan_type.h"
 #include "pal/exceptions.h"
 
-#include <exception>
 
 namespace raxoapi {
 
@@ -31,52 +30,20 @@ void* ScanTypeCollection::findInterface(REFIID iid) {
 // The final release never throws: a member flag that cannot be cleared is ignored.
 void ScanTypeCollection::finalRelease() { releaseAll(true); }
 
-void ScanTypeCollection::releaseAll(bool ignoreFailures) {
-  std::vector<IScanType*> items;
-  items.swap(m_items);
-  std::exception_ptr failure;
-  for (IScanType* item : items) {
-    try {
-      implementationOf(item)->unmarkMember();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    item->Release();
-  }
-  if (failure && !ignoreFailures) std::rethrow_exception(failure);
-}
+void ScanTypeCollection::releaseAll(bool ignoreFailures) { releaseMembers<ScanType>(m_items, ignoreFailures); }
 
 HRESULT ScanTypeCollection::get__NewEnum(IUnknown** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return errors().run(IID_IScanTypeCollection, [&] {
-    std::vector<VARIANT> items(m_items.size());
-    for (size_t i = 0; i < m_items.size(); ++i) {
-      VariantInit(&items[i]);
-      items[i].vt = VT_DISPATCH;
-      items[i].pdispVal = m_items[i];  // borrowed: the enumerator copies it
-    }
-    const HRESULT hr = com::VariantEnumerator::create(static_cast<IScanTypeCollection*>(this), items, pVal);
-    if (FAILED(hr)) _com_issue_error(hr);
+    collectionEnumerator(static_cast<IScanTypeCollection*>(this), m_items, pVal);
     return S_OK;
   });
 }
 
-HRESULT ScanTypeCollection::get_Item(LONG lIndex, IScanType** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  if (lIndex < 1) return E_INVALIDARG;
-  if (static_cast<size_t>(lIndex) > m_items.size()) return E_FAIL;
-  *pVal = m_items[static_cast<size_t>(lIndex) - 1];
-  (*pVal)->AddRef();
-  return S_OK;
-}
+HRESULT ScanTypeCollection::get_Item(LONG lIndex, IScanType** pVal) { return collectionItem(m_items, lIndex, pVal); }
 
-HRESULT ScanTypeCollection::get_Count(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<LONG>(m_items.size());
-  return S_OK;
-}
+HRESULT ScanTypeCollection::get_Count(LONG* pVal) { return collectionCount(m_items, pVal); }
 
 HRESULT ScanTypeCollection::Add(IScanType* piST) {
   if (piST == nullptr) return E_POINTER;

@@ -86,10 +86,13 @@ TEST_F(ScanTypeTest, CopyIsWritableAndIndependent) {
   EXPECT_EQ(equal, VARIANT_FALSE);
 }
 
-// A client's own IScanType (no IPrivate) is refused.
+// A client's own IScanType (no IPrivate) is refused. Given `privateTarget`, it forwards
+// IPrivate to that object instead.
 class ForeignScanType final : public IScanType {
  public:
+  explicit ForeignScanType(IUnknown* privateTarget = nullptr) : m_privateTarget(privateTarget) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IPrivate && m_privateTarget != nullptr) return m_privateTarget->QueryInterface(iid, object);
     if (iid == IID_IUnknown || iid == IID_IScanType || iid == IID_IDispatch) {
       *object = this;
       return S_OK;
@@ -109,6 +112,9 @@ class ForeignScanType final : public IScanType {
   HRESULT Set(raxoScanClass_e, SHORT, raxoIonPolarity_e) override { return E_NOTIMPL; }
   HRESULT EqualTo(IScanType*, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT Copy(IScanType**) override { return E_NOTIMPL; }
+
+ private:
+  IUnknown* m_privateTarget;
 };
 
 TEST_F(ScanTypeTest, ForeignObjectsAreRefused) {
@@ -311,39 +317,9 @@ TEST_F(ScanTypeTest, FinalReleaseIgnoresAMemberFlagThatCannotBeCleared) {
   EXPECT_NO_THROW(collection->Release());
 }
 
-// Answers IScanType but forwards IPrivate to an engine object of another class.
-class Impostor final : public IScanType {
- public:
-  explicit Impostor(IUnknown* other) : m_other(other) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IPrivate) return m_other->QueryInterface(iid, object);
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IScanType) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IScanType*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT get_Class(raxoScanClass_e*) override { return E_NOTIMPL; }
-  HRESULT get_MSLevel(SHORT*) override { return E_NOTIMPL; }
-  HRESULT get_IonPolarity(raxoIonPolarity_e*) override { return E_NOTIMPL; }
-  HRESULT Set(raxoScanClass_e, SHORT, raxoIonPolarity_e) override { return E_NOTIMPL; }
-  HRESULT EqualTo(IScanType*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Copy(IScanType**) override { return E_NOTIMPL; }
-
- private:
-  IUnknown* m_other;
-};
-
 TEST_F(ScanTypeTest, AnObjectLeadingToAnotherEngineClassIsRefused) {
   auto monitor = create<IMonitor>(CLSID_Monitor);
-  Impostor impostor(monitor.get());
+  ForeignScanType impostor(monitor.get());  // leads to a Monitor
   auto collection = create<IScanTypeCollection>(CLSID_ScanTypeCollection);
   EXPECT_EQ(collection->Add(&impostor), E_NOINTERFACE);
   EXPECT_EQ(apitest::takeError().guid, IID_IScanTypeCollection);

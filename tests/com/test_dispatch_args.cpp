@@ -6,6 +6,7 @@
 #include "comtest_idl.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "variant_values.h"
 
 #include <functional>
 #include <string>
@@ -16,30 +17,9 @@ namespace {
 
 using com::ComPtr;
 using comtest::ServerTest;
-
-VARIANT i4(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-
-VARIANT r8(double value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = value;
-  return v;
-}
-
-VARIANT text(const wchar_t* value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(value);
-  return v;
-}
+using comtest::i4;
+using comtest::r8;
+using comtest::text;
 
 VARIANT missing() {
   VARIANT v;

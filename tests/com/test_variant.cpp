@@ -1,5 +1,4 @@
-#include "platform/com/bstr.h"
-#include "platform/com/variant.h"
+#include "variant_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +7,11 @@
 
 namespace {
 
-VARIANT text(const wchar_t* value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(value);
-  return v;
-}
-
-VARIANT i4(int32_t value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-
-VARIANT r8(double value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = value;
-  return v;
-}
+using comtest::cy;
+using comtest::i4;
+using comtest::r4;
+using comtest::r8;
+using comtest::text;
 
 struct Case {
   VARIANT source;
@@ -61,22 +42,6 @@ TEST(Variant, ChangeTypeResults) {
     VariantClear(&out);
     VariantClear(&source);
   }
-}
-
-VARIANT r4(float value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R4;
-  v.fltVal = value;
-  return v;
-}
-
-VARIANT cy(int64_t scaled) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_CY;
-  v.cyVal.int64 = scaled;
-  return v;
 }
 
 TEST(Variant, ChangeTypeRefusesWhatDoesNotFitTheIntegerCurrencyOrDateTarget) {

@@ -39,6 +39,14 @@ public:
     m_count->addRef();
   }
 
+  // Points at `part`, a member of the object that `owner` holds, and shares owner's block: the
+  // whole object lives as long as either pointer.
+  template <class U>
+  SmartPtr(const SmartPtr<U>& owner, T* part) : m_ptr(part), m_count(owner.m_count)
+  {
+    m_count->addRef();
+  }
+
   ~SmartPtr() { m_count->release(); }
 
   // Takes the source's reference first, so assigning a pointer to itself is harmless.
