@@ -1,5 +1,6 @@
 // The calibrator's point and vector conversions.
 #include <cmath>
+#include <new>
 
 #include "ntb/calibrator.h"
 
@@ -251,7 +252,12 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
     return IndexToMass(indices, masses);
   } catch (...) {  // an exception becomes error 101
     m_calibError = kException;
+  }
+  try {
     return Fill(masses, count);
+  } catch (const std::bad_alloc&) {  // a range too large to hold leaves no values
+    masses.clear();
+    return m_calibError;
   }
 }
 
