@@ -77,21 +77,13 @@ int CTOFCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& r
 
 double CTOFCalibImp::DIndexToRaw(double index)
 {
-  if (m_calibError == kNotCalibrated) return 0.0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0.0;
-  }
+  if (CheckTimeGrid() != kOk) return 0.0;
   return m_cc.m_timebase * (m_indexOffset + index) + m_cc.delay;
 }
 
 double CTOFCalibImp::RawToDIndex(double raw)
 {
-  if (m_calibError == kNotCalibrated) return 0.0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0.0;
-  }
+  if (CheckTimeGrid() != kOk) return 0.0;
   return (raw - m_cc.delay) / m_cc.m_timebase - m_indexOffset;
 }
 
@@ -102,11 +94,7 @@ double CTOFCalibImp::IndexToRaw(int32_t index)
 
 int32_t CTOFCalibImp::RawToIndex(double raw)
 {
-  if (m_calibError == kNotCalibrated) return 0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0;
-  }
+  if (CheckTimeGrid() != kOk) return 0;
   return truncatedIndex(RawToDIndex(raw) + 0.5);
 }
 
