@@ -1,5 +1,8 @@
 #include "pv_read_completeness.h"
 
+#include "pv_config_file_errors.h"
+#include "platform/http/url_masking.h"
+
 namespace halvorn {
 
 void pv_read_completeness::readStarted() {
@@ -15,11 +18,8 @@ void pv_read_completeness::readStopped(const pv_errs& why) {
 bool pv_read_completeness::isWhole() const { return whole_; }
 
 void pv_read_completeness::recordSaveRefused(pv_errs& errs, const char* fileName) const {
-  (void)fileName;
   errs.appendErrors(why_);
-  // HAND-OVER: the error table is gaining one code for "save refused because the file was not
-  // read whole" (beside 265). Once it is there, record it here with `fileName`; this is the
-  // only place the enzymes and fragmentation-rules files record a refused save.
+  errs.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName ? fileName : "").c_str());
 }
 
 }  // namespace halvorn

@@ -115,7 +115,8 @@ TEST_P(EnzymeFileRead, EnzymesAndErrors) {
   EXPECT_FALSE(file.save_file());
   EXPECT_EQ(TempFolder::read(path), c.text);
   EXPECT_FALSE(file.isValid());
-  EXPECT_EQ(errorCodes(file), std::vector<int>{c.codes.back()});
+  // The read's own error, then the refusal of the save.
+  EXPECT_EQ(errorCodes(file), (std::vector<int>{c.codes.back(), 266}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
