@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "../xmlconf/xmlconf_support.h"
 #include "pv_customproperty.h"
 #include "pv_errors.h"
-#include "pv_errs.h"
 
 namespace mod_test {
 
-inline std::vector<int> codesOf(const halvorn::pv_errs& errs) {
-  std::vector<int> codes;
-  for (int i = 1; i <= errs.getNumberOfErrors(); ++i) codes.push_back(errs.getErrorNumber(i));
-  return codes;
-}
+using xmlconf_test::codesOf;
 
 inline std::vector<int> codesOf(const halvorn::pv_errors& holder) { return codesOf(*holder.getErrorHandler()); }
 
