@@ -225,25 +225,9 @@ void pv_modification::setDelta(double mono, double average) {
     }
     return;
   }
-  if (isNTerminusType(type_)) {
-    nTerminusMass_[0] = massFile_->getNterminalMass(MASS_TYPE_MONO) + mono;
-    nTerminusMass_[1] = massFile_->getNterminalMass(MASS_TYPE_AVE) + average;
-    if (hasResidueLines(type_)) {
-      appendResidueLines(kTypeKeys[type_], nTerminusMass_[0], nTerminusMass_[1]);
-    } else {
-      appendMassLine(kTypeKeys[type_], nTerminusMass_[0], nTerminusMass_[1]);
-    }
-    return;
-  }
-  if (isCTerminusType(type_)) {
-    cTerminusMass_[0] = massFile_->getCterminalMass(MASS_TYPE_MONO) + mono;
-    cTerminusMass_[1] = massFile_->getCterminalMass(MASS_TYPE_AVE) + average;
-    if (hasResidueLines(type_)) {
-      appendResidueLines(kTypeKeys[type_], cTerminusMass_[0], cTerminusMass_[1]);
-    } else {
-      appendMassLine(kTypeKeys[type_], cTerminusMass_[0], cTerminusMass_[1]);
-    }
-  }
+  const bool nTerminus = isNTerminusType(type_);
+  if (!nTerminus && !isCTerminusType(type_)) return;
+  storeTerminus(nTerminus, terminalMass(nTerminus, MASS_TYPE_MONO) + mono, terminalMass(nTerminus, MASS_TYPE_AVE) + average);
 }
 
 void pv_modification::clearModifiedResidues() {
@@ -274,12 +258,14 @@ void pv_modification::appendModifiedResidue(char letter, double mono, double ave
   appendProperty("Residues", residueText(upper, mono, average).c_str(), ":", false);
 }
 
-void pv_modification::setNTerminusMass(double mono, double average) {
-  if (!isNTerminusType(type_)) return;
-  nTerminusMass_[0] = mono;
-  nTerminusMass_[1] = average;
-  delta_[0] = mono - massFile_->getNterminalMass(MASS_TYPE_MONO);
-  delta_[1] = average - massFile_->getNterminalMass(MASS_TYPE_AVE);
+double pv_modification::terminalMass(bool nTerminus, MASS_TYPE type) const {
+  return nTerminus ? massFile_->getNterminalMass(type) : massFile_->getCterminalMass(type);
+}
+
+void pv_modification::storeTerminus(bool nTerminus, double mono, double average) {
+  double* mass = nTerminus ? nTerminusMass_ : cTerminusMass_;
+  mass[0] = mono;
+  mass[1] = average;
   delProp(kTypeKeys[type_]);
   if (hasResidueLines(type_)) {
     appendResidueLines(kTypeKeys[type_], mono, average);
@@ -288,18 +274,18 @@ void pv_modification::setNTerminusMass(double mono, double average) {
   }
 }
 
+void pv_modification::setNTerminusMass(double mono, double average) {
+  if (!isNTerminusType(type_)) return;
+  delta_[0] = mono - terminalMass(true, MASS_TYPE_MONO);
+  delta_[1] = average - terminalMass(true, MASS_TYPE_AVE);
+  storeTerminus(true, mono, average);
+}
+
 void pv_modification::setCTerminusMass(double mono, double average) {
   if (!isCTerminusType(type_)) return;
-  cTerminusMass_[0] = mono;
-  cTerminusMass_[1] = average;
-  delta_[0] = mono - massFile_->getCterminalMass(MASS_TYPE_MONO);
-  delta_[1] = average - massFile_->getCterminalMass(MASS_TYPE_AVE);
-  delProp(kTypeKeys[type_]);
-  if (hasResidueLines(type_)) {
-    appendResidueLines(kTypeKeys[type_], mono, average);
-  } else {
-    appendMassLine(kTypeKeys[type_], mono, average);
-  }
+  delta_[0] = mono - terminalMass(false, MASS_TYPE_MONO);
+  delta_[1] = average - terminalMass(false, MASS_TYPE_AVE);
+  storeTerminus(false, mono, average);
 }
 
 void pv_modification::setNeutralLoss(std::vector<double> mono, std::vector<double> average,
@@ -398,13 +384,8 @@ void pv_modification::fillFromUnimod(const pv_unimod_group& group, const pv_umod
   const pv_umod_composition* delta = source.getDelta();
   const double mono = delta == nullptr ? 0.0 : delta->getMonoMass();
   const double average = delta == nullptr ? 0.0 : delta->getAvgeMass();
-  if (type_ == 0) setDelta(mono, average);
-  if (isNTerminusType(type_)) {
-    setNTerminusMass(massFile_->getNterminalMass(MASS_TYPE_MONO) + mono, massFile_->getNterminalMass(MASS_TYPE_AVE) + average);
-  }
-  if (isCTerminusType(type_)) {
-    setCTerminusMass(massFile_->getCterminalMass(MASS_TYPE_MONO) + mono, massFile_->getCterminalMass(MASS_TYPE_AVE) + average);
-  }
+  // The delta gives the residue masses (type 0) or the terminus mass of the other types.
+  setDelta(mono, average);
 }
 
 }  // namespace halvorn

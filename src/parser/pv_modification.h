@@ -93,6 +93,10 @@ class pv_modification : public pv_customproperty {
 
   void takeMassesFrom(const pv_modification& src);
   void removePositionLines();
+  // The mass file's N- or C-terminal group mass.
+  double terminalMass(bool nTerminus, MASS_TYPE type) const;
+  // Stores a terminus mass and rewrites the type's lines with it.
+  void storeTerminus(bool nTerminus, double mono, double average);
   void appendMassLine(const char* key, double mono, double average);
   void appendResidueLines(const char* key, double mono, double average);
   void writeLossLines(const char* key, const std::vector<double>& mono, const std::vector<double>& average);
