@@ -325,7 +325,7 @@ bool pv_masses::getTwoMasses(const char* text, const char* line, double& first, 
       errs_.setError(768, fileName_.c_str(), line);
       return false;
     }
-    if (value < lower || value > upper) {
+    if (!(value >= lower && value <= upper)) {  // NaN is outside too
       errs_.setError(769, fileName_.c_str(), line, fixedText(lower, 2).c_str(), fixedText(upper, 2).c_str());
       return false;
     }
