@@ -54,25 +54,11 @@ bool isSingleDouble(pv_security_task::paramType type) {
 
 pv_security_task::pv_security_task() = default;
 
-pv_security_task::pv_security_task(const pv_security_task& other) { copyFrom(other); }
+pv_security_task::pv_security_task(const pv_security_task& other) = default;
 
-pv_security_task& pv_security_task::operator=(const pv_security_task& other) {
-  if (this != &other) copyFrom(other);
-  return *this;
-}
+pv_security_task& pv_security_task::operator=(const pv_security_task& other) = default;
 
 pv_security_task::~pv_security_task() = default;
-
-void pv_security_task::copyFrom(const pv_security_task& other) {
-  id_ = other.id_;
-  description_ = other.description_;
-  notes_ = other.notes_;
-  constantName_ = other.constantName_;
-  type_ = other.type_;
-  longParams_ = other.longParams_;
-  doubleParams_ = other.doubleParams_;
-  stringParams_ = other.stringParams_;
-}
 
 bool pv_security_task::isPermitted() const { return type_ == TYPE_BOOL; }
 

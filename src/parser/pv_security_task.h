@@ -73,8 +73,6 @@ class pv_security_task {
   void setParams(std::string text);
 
  private:
-  void copyFrom(const pv_security_task& other);
-
   int id_ = -1;
   std::string description_;
   std::string notes_;

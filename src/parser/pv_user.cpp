@@ -23,25 +23,11 @@ pv_user::pv_user(int id, std::string name, std::string password, int32_t passwor
   setPassword(std::move(password));
 }
 
-pv_user::pv_user(const pv_user& other) { copyFrom(other); }
+pv_user::pv_user(const pv_user& other) = default;
 
-pv_user& pv_user::operator=(const pv_user& other) {
-  if (this != &other) copyFrom(other);
-  return *this;
-}
+pv_user& pv_user::operator=(const pv_user& other) = default;
 
 pv_user::~pv_user() = default;
-
-void pv_user::copyFrom(const pv_user& other) {
-  id_ = other.id_;
-  name_ = other.name_;
-  fullName_ = other.fullName_;
-  encryptedPassword_ = other.encryptedPassword_;
-  passwordExpiry_ = other.passwordExpiry_;
-  emailAddress_ = other.emailAddress_;
-  accountEnabled_ = other.accountEnabled_;
-  userType_ = other.userType_;
-}
 
 void pv_user::setPassword(std::string password) {
   encryptedPassword_ = password.empty() ? std::string() : pv_md5::makePasswordDigest("", password);

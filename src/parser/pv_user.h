@@ -60,8 +60,6 @@ class pv_user {
   bool hasPasswordExpired() const;
 
  private:
-  void copyFrom(const pv_user& other);
-
   int id_ = -1;
   std::string name_;
   std::string fullName_;

@@ -14,17 +14,10 @@ import argparse
 import peer_common
 
 
-def file_bytes(path):
-    if not path:
-        return None
-    with open(path, "rb") as served:
-        return served.read()
-
-
 class Handler(peer_common.PeerHandler):
     def do_GET(self):
         self.record(["REQUEST %s %s" % (self.command, self.path)])
-        userlist = file_bytes(self.server.userlist_path)
+        userlist = peer_common.file_bytes(self.server.userlist_path)
         if "/rc?rc?command=login" in self.path and self.path.endswith("&action=userlist") and userlist is not None:
             self.reply(200, userlist)
         else:
