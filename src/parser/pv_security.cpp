@@ -5,6 +5,7 @@
 
 #include "platform/http/url_masking.h"
 #include "pv_connection_settings.h"
+#include "pv_fennary_client.h"
 #include "pv_fileutilities.h"
 #include "pv_http_client.h"
 #include "pv_invalid_name_chars.h"
@@ -44,20 +45,10 @@ constexpr int kTraceFennaryUsers = 4879;
 // The enterprise account that lists the users; its password is a setting of the server.
 constexpr const char* kFennaryPasswordVariable = "HALVORN_FENNARY_PASSWORD";
 constexpr const char* kFennaryPasswordDefault = "wobnut";
-constexpr std::size_t kShownReplyLength = 1200;
 
 std::string fennaryPassword() {
   const char* value = std::getenv(kFennaryPasswordVariable);
   return value != nullptr ? std::string(value) : std::string(kFennaryPasswordDefault);
-}
-
-// The reply's first characters without CR and LF, for the log and the error text.
-std::string shownReply(const std::string& reply) {
-  std::string shown;
-  for (std::size_t i = 0; i < reply.size() && i < kShownReplyLength; ++i) {
-    if (reply[i] != '\r' && reply[i] != '\n') shown += reply[i];
-  }
-  return shown;
 }
 
 // The names of the "username=" lines; a name must end with CR or LF.
@@ -212,7 +203,7 @@ std::vector<std::string> pv_security::getFennaryUsers() {
   if (!client.getURL(url.c_str())) {
     errs_.setError(kFennaryUnreachable);
   } else {
-    const std::string shown = shownReply(client.getResult());
+    const std::string shown = pv_fennary_client::cleanedReply(client.getResult());
     errs_.setError(kTraceFennaryReply, shown.c_str());
     names = userNames(client.getResult());
     if (names.empty()) errs_.setError(kNoFennaryUsers, shown.c_str());
