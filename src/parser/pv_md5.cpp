@@ -1,11 +1,10 @@
 #include "pv_md5.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
+
+#include "pv_kernel_random.h"
 
 namespace halvorn {
 
@@ -34,16 +33,7 @@ uint32_t rotateLeft(uint32_t x, uint32_t n) { return (x << n) | (x >> (32 - n));
 // Four random bytes from the kernel; the time only when the kernel cannot give them.
 uint32_t randomWord() {
   uint32_t word = 0;
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&word);
-  std::size_t have = 0;
-  while (have < sizeof word) {
-    const ssize_t got = ::getrandom(bytes + have, sizeof word - have, 0);
-    if (got > 0) {
-      have += static_cast<std::size_t>(got);
-    } else if (errno != EINTR) {
-      return static_cast<uint32_t>(std::time(nullptr));
-    }
-  }
+  if (!pv_kernel_random::fill(&word, sizeof word)) return static_cast<uint32_t>(std::time(nullptr));
   return word;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "pv_kernel_random.h"
 #include "pv_md5.h"
 #include "pv_user.h"
 
@@ -121,6 +122,29 @@ TEST(PasswordDigest, ConstructorDigestsThePassword) {
   EXPECT_TRUE(user.validatePassword("pw12345", code));
   EXPECT_NE(user.getEncryptedPassword(), "pw12345");
   EXPECT_EQ(user.getFullName(), "Bob B");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KernelRandom, WritesOneHundredTwentyEightBitsInDecimal) {
+  const struct {
+    uint32_t words[4];
+    const char* text;
+  } cases[] = {
+      {{0, 0, 0, 0}, "0"},
+      {{0, 0, 0, 10}, "10"},
+      {{0, 0, 1, 0}, "4294967296"},
+      {{0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu}, "340282366920938463463374607431768211455"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(halvorn::pv_kernel_random::decimalText128(c.words), c.text);
+
+  const std::string first = halvorn::pv_kernel_random::decimalNumber128();
+  const std::string second = halvorn::pv_kernel_random::decimalNumber128();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_NE(first, second);
 }
 
 }  // namespace
