@@ -38,15 +38,6 @@ std::string checkUrl(const pv_security_options& options, const std::string& conn
          "&action=check";
 }
 
-// Fetches `url` with the enterprise requests' settings; the body in `reply`.
-bool fetch(pv_errs& errs, const std::string& url, std::string& reply) {
-  const pv_connection_settings settings("", "", "", "");
-  pv_http_client client(&errs, &settings);
-  if (!client.getURL(url.c_str())) return false;
-  reply = client.getResult();
-  return true;
-}
-
 // The text between the error markers; false when they are not both there.
 bool errorText(const std::string& reply, std::string& text) {
   const std::size_t open = reply.find(kErrorOpen);
@@ -74,6 +65,14 @@ int sessionFormId(const std::string& reply, std::size_t at, const std::string& u
 }
 
 }  // namespace
+
+bool pv_fennary_client::fetch(pv_errs& errs, const std::string& url, std::string& reply) {
+  const pv_connection_settings settings("", "", "", "");
+  pv_http_client client(&errs, &settings);
+  if (!client.getURL(url.c_str())) return false;
+  reply = client.getResult();
+  return true;
+}
 
 std::string pv_fennary_client::cleanedReply(const std::string& reply) {
   std::string shown;

@@ -40,6 +40,9 @@ class pv_fennary_client {
   static bool verifyConnection(pv_errs& errs, const pv_security_options& options, const std::string& sessionId,
                                int userId);
 
+  // Fetches `url` as every enterprise request does (no session id, the system's proxy);
+  // the body in `reply`. A failure is recorded in `errs` by the HTTP client.
+  static bool fetch(pv_errs& errs, const std::string& url, std::string& reply);
   // The reply's first 1200 characters without CR and LF, as the log and error texts show it.
   static std::string cleanedReply(const std::string& reply);
 };

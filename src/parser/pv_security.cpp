@@ -4,10 +4,8 @@
 #include <set>
 
 #include "platform/http/url_masking.h"
-#include "pv_connection_settings.h"
 #include "pv_fennary_client.h"
 #include "pv_fileutilities.h"
-#include "pv_http_client.h"
 #include "pv_invalid_name_chars.h"
 #include "pv_security_file.h"
 #include "pv_url_encoding.h"
@@ -197,15 +195,14 @@ std::string pv_security::fennaryUserListUrl() const {
 std::vector<std::string> pv_security::getFennaryUsers() {
   const std::string url = fennaryUserListUrl();
   errs_.setError(kTraceFennaryUrl, plat::http::maskUrlSecrets(url).c_str());
-  const pv_connection_settings settings("", "", "", "");
-  pv_http_client client(&errs_, &settings);
+  std::string reply;
   std::vector<std::string> names;
-  if (!client.getURL(url.c_str())) {
+  if (!pv_fennary_client::fetch(errs_, url, reply)) {
     errs_.setError(kFennaryUnreachable);
   } else {
-    const std::string shown = pv_fennary_client::cleanedReply(client.getResult());
+    const std::string shown = pv_fennary_client::cleanedReply(reply);
     errs_.setError(kTraceFennaryReply, shown.c_str());
-    names = userNames(client.getResult());
+    names = userNames(reply);
     if (names.empty()) errs_.setError(kNoFennaryUsers, shown.c_str());
   }
   errs_.setError(kTraceFennaryUsers, static_cast<int>(names.size()));
