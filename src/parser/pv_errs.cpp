@@ -60,10 +60,13 @@ std::string clientAddress() {
   return address != nullptr ? address : "localhost";
 }
 
-// A log entry is one line: line breaks inside a field become blanks.
+// A log entry is one line of quoted fields: line breaks inside a field become blanks and
+// double quotes become single quotes, so that a text from a request cannot add or split
+// lines or fields.
 std::string oneLine(std::string text) {
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
+    if (c == '"') c = '\'';
   }
   return text;
 }

@@ -40,6 +40,14 @@ class PeerServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def file_bytes(path):
+    """The bytes of the file `path`, or None when no path is given."""
+    if not path:
+        return None
+    with open(path, "rb") as served:
+        return served.read()
+
+
 def add_serving_arguments(parser, lifetime, max_requests):
     parser.add_argument("--log", required=True)
     parser.add_argument("--lifetime", type=float, default=lifetime)

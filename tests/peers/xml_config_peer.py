@@ -23,18 +23,11 @@ def packed(data):
     return struct.pack("<I", len(data)) + zlib.compress(data)
 
 
-def file_bytes(path):
-    if not path:
-        return None
-    with open(path, "rb") as served:
-        return served.read()
-
-
 class Handler(peer_common.PeerHandler):
     def do_GET(self):
         self.record(["REQUEST %s %s" % (self.command, self.path)])
-        unimod = file_bytes(self.server.unimod_path)
-        quantitation = file_bytes(self.server.quantitation_path)
+        unimod = peer_common.file_bytes(self.server.unimod_path)
+        quantitation = peer_common.file_bytes(self.server.quantitation_path)
         if self.path.startswith("/badzip/"):
             self.reply(200, struct.pack("<I", 50) + b"this is not a zlib stream")
         elif "get_params.pl?Show=PV_UNIMODXML_COMPRESSED" in self.path and unimod is not None:
