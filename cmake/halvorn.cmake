@@ -44,6 +44,12 @@ function(halvorn_add_gtest)
       LABELS "${T_LABELS}"
       TIMEOUT 300
       ENVIRONMENT "LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry")
+  # Discovery flattens the properties into one list, so a test would keep only the first of
+  # several labels: give every discovered test all of them once discovery has run.
+  set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
+  file(WRITE "${label_file}"
+       "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
 endfunction()
 
 # halvorn_add_gtest_folder(PREFIX p LABELS l1 [l2...] LIBS lib1 [lib2...] [EXTRA_SOURCES s...])

@@ -5,9 +5,12 @@
 #include "ds_spec.h"
 #include "ds_spec_colln.h"
 #include "monitor.h"
+#include "peak_list_format_options.h"
+#include "processing_options.h"
 #include "raxoapi_idl.h"
 #include "scan_type.h"
 #include "scan_type_colln.h"
+#include "tic_options.h"
 
 #include <memory>
 
@@ -39,15 +42,15 @@ const MapEntry kObjectMap[] = {
     {&CLSID_Strovel, nullptr},
     {&CLSID_StrovelFeatures, nullptr},
     {&CLSID_TIC, nullptr},
-    {&CLSID_TICOptions, nullptr},
+    {&CLSID_TICOptions, &com::createInstance<TICOptions>},
     {&CLSID_PeakListCollection, nullptr},
-    {&CLSID_ProcessingOptions, nullptr},
+    {&CLSID_ProcessingOptions, &com::createInstance<ProcessingOptions>},
     {&CLSID_PeakSelectionOptions, nullptr},
     {&CLSID_TimeDomainOptions, nullptr},
     {&CLSID_MSMSProcessingOptions, nullptr},
     {&CLSID_MSProcessingOptions, nullptr},
     {&CLSID_PeakList, nullptr},
-    {&CLSID_PeakListFormatOptions, nullptr},
+    {&CLSID_PeakListFormatOptions, &com::createInstance<PeakListFormatOptions>},
     {&CLSID_PeakCollection, nullptr},
     {&CLSID_Peak, nullptr},
     {&CLSID_XYTrace, nullptr},

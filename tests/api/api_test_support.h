@@ -71,7 +71,10 @@ class ApiTest : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_EQ(registerEngine(), S_OK);
   }
-  void TearDown() override { CoUninitialize(); }
+  void TearDown() override {
+    CoUninitialize();
+    std::filesystem::remove_all(m_folder);
+  }
 
   template <class T>
   com::ComPtr<T> create(REFCLSID clsid) {

@@ -1,4 +1,5 @@
 #include "api_test_support.h"
+#include "recording_stream.h"
 
 #include "com_stream_adapter.h"
 #include "stream_op_guard.h"
@@ -15,80 +16,8 @@
 
 namespace {
 
+using apitest::RecordingStream;
 using com::ComPtr;
-
-// A client's stream that records every call. Which interfaces it answers is chosen per test.
-class RecordingStream final : public com::ObjectBase,
-                              public ISequentialStream,
-                              public IByteStreamIO,
-                              public IByteStreamSignal,
-                              public ISupportErrorInfo {
- public:
-  RecordingStream() : ObjectBase(nullptr) {}
-  COM_OBJECT_UNKNOWN()
-
-  void* findInterface(REFIID iid) override {
-    if (iid == IID_ISequentialStream && sequential) return static_cast<ISequentialStream*>(this);
-    if (iid == IID_IByteStreamIO && byteStream) return static_cast<IByteStreamIO*>(this);
-    if (iid == IID_IByteStreamSignal && signal) return static_cast<IByteStreamSignal*>(this);
-    if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
-    return nullptr;
-  }
-
-  HRESULT Read(void* pv, ULONG cb, ULONG* read) override {
-    requests.push_back(cb);
-    const size_t count = std::min<size_t>(cb, data.size() - position);
-    std::memcpy(pv, data.data() + position, count);
-    position += count;
-    *read = static_cast<ULONG>(count);
-    return S_OK;
-  }
-  HRESULT Write(const void* pv, ULONG cb, ULONG*) override {
-    writes.push_back(cb);
-    if (failWrite) {
-      com::recordErrorInfo(IID_ISequentialStream, L"", L"disk is full");
-      return static_cast<HRESULT>(0x80070070u);
-    }
-    written.append(static_cast<const char*>(pv), cb);
-    return S_OK;
-  }
-  HRESULT ReadBytes(SAFEARRAY** array, LONG* count) override {
-    const ULONG wanted = (*array)->rgsabound[0].cElements;
-    ULONG read = 0;
-    Read((*array)->pvData, wanted, &read);
-    *count = static_cast<LONG>(read);
-    return S_OK;
-  }
-  HRESULT WriteBytes(SAFEARRAY** array) override {
-    byteWrites.push_back((*array)->rgsabound[0].cElements);
-    written.append(static_cast<const char*>((*array)->pvData), (*array)->rgsabound[0].cElements);
-    return S_OK;
-  }
-  HRESULT BeginStreamOp(LONG flags) override {
-    calls.push_back("begin " + std::to_string(flags));
-    return S_OK;
-  }
-  HRESULT EndStreamOp(VARIANT_BOOL commit) override {
-    calls.push_back(commit ? "end commit" : "end abandon");
-    return failEnd && commit ? E_FAIL : S_OK;
-  }
-  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
-    return iid == IID_ISequentialStream ? S_OK : S_FALSE;
-  }
-
-  bool sequential = true;
-  bool byteStream = true;
-  bool signal = true;
-  bool failWrite = false;
-  bool failEnd = false;
-  std::string data;
-  size_t position = 0;
-  std::string written;
-  std::vector<ULONG> requests;
-  std::vector<ULONG> writes;
-  std::vector<ULONG> byteWrites;
-  std::vector<std::string> calls;
-};
 
 class StreamAdapterTest : public apitest::ApiTest {
  protected:

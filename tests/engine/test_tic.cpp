@@ -12,6 +12,7 @@
 #include "eng/tic.h"
 #include "eng/tic_options.h"
 #include "pal/assert_failure.h"
+#include "pool_only_intf.h"
 #include "scripted_fixture.h"
 
 namespace {
@@ -21,30 +22,6 @@ using raxoeng::TIC;
 using raxoeng::TicOptions;
 using enginetest::appErrorOf;
 using scripted::makeScan;
-
-// Answers only what a scan pool asks while it is built.
-class PoolOnlyIntf : public raxoeng::DataSourceIntf {
-public:
-    explicit PoolOnlyIntf(int32_t ticStyle) : m_ticStyle(ticStyle) {}
-    void openForBrowse(const std::wstring&, int32_t, const raxoeng::EventSocketPtr&) override {}
-    raxoeng::ScanTable open(const std::wstring&, int32_t, const raxoeng::OpenParams&, const raxoeng::EventSocketPtr&,
-                            const raxoeng::ProgressPtr&) override {
-        return raxoeng::ScanTable(new std::vector<ScanHeader>());
-    }
-    int32_t getSampleCount() override { return 1; }
-    raxoeng::HeaderInfo getHeaderInfo() override { return {}; }
-    bool isDataAcquisitionComplete() override { return true; }
-    bool isCentroided() override { return true; }
-    int32_t getExperimentType() override { return 0; }
-    int32_t getTICStyle() override { return m_ticStyle; }
-    void getRawSpecInfo(uint32_t, raxoeng::RawSpecInfo&) override {}
-    raxoeng::DsSpectrumPtr getRawSpectrum(uint32_t, const raxoeng::EventSocketPtr&) override {
-        return raxoeng::DsSpectrumPtr(new raxoeng::DsSpectrum());
-    }
-
-private:
-    int32_t m_ticStyle;
-};
 
 // A survey scan (no precursor scan) and a dependent MS/MS scan.
 ScanHeader survey(uint32_t id, double rt, double intensity) { return makeScan(id, 0, 1, 0, rt, intensity); }

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,9 +13,8 @@
 #include "pal/file_path.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "run_program.h"
 #include "xml_utils/writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -114,24 +110,6 @@ protected:
     optest::useOwnRegistry(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 };
-
-// Runs a program with arguments (no shell); its exit status, or -1 when it cannot start.
-int runProgram(const std::vector<std::string>& args)
-{
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 bool haveXmllint()
 {

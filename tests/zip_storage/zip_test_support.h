@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_size_limit.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -115,27 +117,7 @@ private:
   std::string m_old;
 };
 
-// Writes beyond the process's file size limit fail (EFBIG) for as long as it is lowered.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes)
-  {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lowered = m_old;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit()
-  {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
-private:
-  struct rlimit m_old = {};
-  void (*m_oldHandler)(int) = nullptr;
-};
+using ::FileSizeLimit;
 
 inline PAL::FilePath posixPath(const std::string& text)
 {

@@ -1,0 +1,207 @@
+#include "processing_options.h"
+
+#include "api_module.h"
+#include "client_stream.h"
+#include "monitor_argument.h"
+#include "ms_processing_options.h"
+#include "msms_processing_options.h"
+#include "peak_selection_options.h"
+#include "replacement_file.h"
+#include "time_domain_options.h"
+#include "variant_array.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace raxoapi {
+
+namespace {
+
+constexpr const char* kSource = "proc_opts";
+constexpr LONG kLoadMode = streamkitFileModeFlagRead;
+// A temporary file of its own: created, never one that exists already.
+constexpr LONG kSaveMode = streamkitFileModeFlagWrite | streamkitFileModeFlagCreate | streamkitFileModeFlagNewOnly;
+constexpr int kTemporaryNameTries = 16;
+const HRESULT kFileExists = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+
+// A FileIOStream made by class id; a failing step gives its HRESULT.
+HRESULT createFileStream(com::ComPtr<IFileIOStream>& stream) {
+  com::ComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(CLSID_FileIOStream, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.putVoid());
+  if (FAILED(hr)) return hr;
+  stream = com::ComPtr<IFileIOStream>::queryFrom(unknown.get(), &hr);
+  return hr;
+}
+
+// Opens a fresh temporary file of `target` on `stream`, choosing another name while one is taken.
+HRESULT openTemporary(IFileIOStream* stream, ReplacementFile& target) {
+  HRESULT hr = kFileExists;
+  for (int attempt = 0; attempt < kTemporaryNameTries && hr == kFileExists; ++attempt) {
+    if (attempt > 0) target.nextName();
+    com::BstrHolder path(target.temporaryPath());
+    hr = stream->Open(path.get(), kSaveMode);
+  }
+  return hr;
+}
+
+}  // namespace
+
+ProcessingOptions::ProcessingOptions()
+    : ApiObject(CLSID_ProcessingOptions, {IID_IProcessingOptions2, IID_IProcessingOptions}),
+      m_options(new raxoeng::ProcOpts()) {}
+
+void* ProcessingOptions::findInterface(REFIID iid) {
+  if (iid == IID_IProcessingOptions2 || iid == IID_IProcessingOptions || iid == IID_IDispatch)
+    return static_cast<IProcessingOptions2*>(this);
+  if (iid == IID_IPrivate) return static_cast<IPrivate*>(this);
+  return findFrameInterface(iid, true);
+}
+
+template <class View, class Interface>
+HRESULT ProcessingOptions::makeView(Interface** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  return errors().run(IID_IProcessingOptions, [&] {
+    View* view = nullptr;
+    const HRESULT hr = com::createObject(&view);
+    if (FAILED(hr)) _com_issue_error(hr);
+    auto held = com::ComPtr<Interface>::attach(view);
+    view->bind(m_options, m_readOnly);
+    *out = held.detach();
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::get_MS(IMSProcessingOptions** ppiMS) { return makeView<MSProcessingOptions>(ppiMS); }
+
+HRESULT ProcessingOptions::get_MSMS(IMSMSProcessingOptions** ppiMSMS) {
+  return makeView<MSMSProcessingOptions>(ppiMSMS);
+}
+
+HRESULT ProcessingOptions::get_PeakSelection(IPeakSelectionOptions** ppiPS) {
+  return makeView<PeakSelectionOptions>(ppiPS);
+}
+
+HRESULT ProcessingOptions::get_TimeDomain(ITimeDomainOptions** ppiTD) { return makeView<TimeDomainOptions>(ppiTD); }
+
+HRESULT ProcessingOptions::FormatAsText(VARIANT* pRV) {
+  if (pRV == nullptr) return E_POINTER;
+  VariantInit(pRV);
+  return errors().run(IID_IProcessingOptions, [&] {
+    const std::vector<std::wstring> lines = m_options->formatAsText();
+    putVariantVector(pRV, lines.size(), [&](size_t i, VARIANT& element) {
+      element.bstrVal = com::allocBstr(lines[i]);
+      element.vt = VT_BSTR;
+      if (element.bstrVal != nullptr) return;
+      element.vt = VT_ERROR;
+      element.scode = E_OUTOFMEMORY;
+    });
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::LoadFromFile(BSTR sPath) {
+  if (m_readOnly) return errors().setError(IID_IProcessingOptions, E_ACCESSDENIED);
+  com::ComPtr<IFileIOStream> file;
+  HRESULT hr = createFileStream(file);
+  if (FAILED(hr)) return hr;
+  hr = file->Open(sPath, kLoadMode);  // a failure keeps the stream object's error information
+  if (FAILED(hr)) return hr;
+  hr = errors().run(IID_IProcessingOptions, [&] {
+    load(file.get(), nullptr);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;  // releasing the stream object closes the file
+  return file->Close();
+}
+
+HRESULT ProcessingOptions::SaveToFile(BSTR sPath) {
+  if (com::bstrText(sPath).empty()) return errors().setError(IID_IProcessingOptions, E_INVALIDARG);
+  std::unique_ptr<ReplacementFile> target;
+  HRESULT hr = errors().run(IID_IProcessingOptions, [&] {
+    target = std::make_unique<ReplacementFile>(com::bstrText(sPath));
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  com::ComPtr<IFileIOStream> file;
+  hr = createFileStream(file);
+  if (FAILED(hr)) return hr;
+  hr = openTemporary(file.get(), *target);
+  if (FAILED(hr)) return hr;
+  hr = errors().run(IID_IProcessingOptions, [&] {
+    save(file.get(), nullptr);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;  // the temporary file is removed, the old file stays
+  hr = file->Close();
+  if (FAILED(hr)) return hr;
+  return errors().run(IID_IProcessingOptions, [&] {
+    target->commit();
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::LoadFromStream(IUnknown* piStm, VARIANT viMon) {
+  if (piStm == nullptr) return E_POINTER;
+  return errors().run(IID_IProcessingOptions2, [&] {
+    load(piStm, &viMon);
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::SaveToStream(IUnknown* piStm, VARIANT viMon) {
+  if (piStm == nullptr) return E_POINTER;
+  return errors().run(IID_IProcessingOptions2, [&] {
+    save(piStm, &viMon);
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::Copy(IProcessingOptions2** ppiPO) {
+  if (ppiPO == nullptr) return E_POINTER;
+  *ppiPO = nullptr;
+  return errors().run(IID_IProcessingOptions2, [&] {
+    ProcessingOptions* copy = nullptr;
+    const HRESULT hr = com::createObject(&copy);
+    if (FAILED(hr)) _com_issue_error(hr);
+    auto held = com::ComPtr<IProcessingOptions2>::attach(copy);
+    copy->assignOptions(*m_options, false);
+    *ppiPO = held.detach();
+    return S_OK;
+  });
+}
+
+HRESULT ProcessingOptions::get__Self(void** pVal) { return selfAddress(pVal); }
+
+void ProcessingOptions::assignOptions(const raxoeng::ProcOpts& source, bool readOnly) {
+  *m_options = source;
+  m_readOnly = readOnly;
+}
+
+void ProcessingOptions::load(IUnknown* stream, const VARIANT* viMon) {
+  if (m_readOnly) _com_issue_error(E_ACCESSDENIED);
+  const PAL::FilePath schemas = schemaFolder();
+  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
+  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
+  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
+  readClientStream(stream, kSource, [&](std::istream& in) { m_options->load(in, schemas, log, progress); });
+}
+
+void ProcessingOptions::save(IUnknown* stream, const VARIANT* viMon) const {
+  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
+  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
+  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
+  writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, log, progress); });
+}
+
+PAL::FilePath ProcessingOptions::schemaFolder() {
+  std::wstring folder = errorSource().helpDirectory();
+  if (!folder.empty() && folder.back() != L'/') folder.push_back(L'/');
+  return PAL::FilePath(folder + L"schemas", PAL::FilePath::kNameSpacePosix);
+}
+
+}  // namespace raxoapi
