@@ -217,15 +217,9 @@ TEST_F(DataSourceCollectionTest, DataSourceObjectAnswersAfterCloseAll) {
   EXPECT_EQ(sampleName(second.get()), L"Sample");
 
   // The enumerator made before CloseAll still hands out the closed entry.
-  auto items = ComPtr<IEnumVARIANT>::queryFrom(unknown.get());
-  VARIANT got[2];
-  for (VARIANT& v : got) VariantInit(&v);
-  ULONG fetched = 0;
-  EXPECT_EQ(items->Next(2, got, &fetched), S_FALSE);
-  ASSERT_EQ(fetched, 1u);
-  ASSERT_EQ(got[0].vt, VT_DISPATCH);
-  EXPECT_EQ(ComPtr<IDataSourceObj>::queryFrom(got[0].pdispVal).get(), source.get());
-  VariantClear(&got[0]);
+  const auto entries = apitest::enumerated<IDataSourceObj>(unknown.get());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].get(), source.get());
 }
 
 TEST_F(DataSourceCollectionTest, BrowseQuestionsLeaveTheListAlone) {

@@ -6,9 +6,6 @@
 #include "data_test_support.h"
 #include "mzxml_test_support.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
 
 using com::ComPtr;
 using datatest::DataApiTest;
@@ -19,9 +16,9 @@ using datatest::Text;
 
 namespace {
 
+using mzxmltest::RunScan;
+
 const std::string kXmllint = "/usr/bin/xmllint";
-const std::string kFileInfo = "/usr/bin/FileInfo";
-const std::string kMsconvert = "/usr/bin/msconvert";
 
 std::string twoScanRun() {
   mzxmltest::Fixture run;
@@ -63,55 +60,6 @@ std::string instrumentValue(const std::string& path, const std::string& element,
   return text;
 }
 
-struct Listed {
-  int msLevel = 0;
-  double retentionTime = 0;
-  double precursorMz = 0;
-};
-
-std::vector<Listed> fileInfoListing(const std::string& path, const std::string& folder) {
-  const std::string out = folder + "/fileinfo.txt";
-  EXPECT_EQ(mzxmltest::runProgram({kFileInfo, "-in", path, "-d"}, out), 0);
-  std::istringstream text(mzxmltest::readFile(out));
-  std::vector<Listed> scans;
-  std::string line;
-  while (std::getline(text, line)) {
-    if (line.rfind("Spectrum ", 0) == 0) {
-      scans.emplace_back();
-      continue;
-    }
-    if (scans.empty()) continue;
-    const auto value = [&](const char* key) { return line.substr(line.find(key) + std::strlen(key)); };
-    if (line.find("mslevel:") != std::string::npos) scans.back().msLevel = std::atoi(value("mslevel:").c_str());
-    if (line.find("RT:") != std::string::npos) scans.back().retentionTime = std::strtod(value("RT:").c_str(), nullptr);
-    if (line.find("  mz:") != std::string::npos) scans.back().precursorMz = std::strtod(value("mz:").c_str(), nullptr);
-  }
-  return scans;
-}
-
-std::vector<Listed> msconvertListing(const std::string& path, const std::string& folder) {
-  EXPECT_EQ(mzxmltest::runProgram({kMsconvert, path, "--text", "-o", folder, "--outfile", "peer"}), 0);
-  std::istringstream text(mzxmltest::readFile(folder + "/peer.txt"));
-  std::vector<Listed> scans;
-  std::string line;
-  while (std::getline(text, line)) {
-    if (line.find("  spectrum:") != std::string::npos && line.find("spectrumList") == std::string::npos) {
-      scans.emplace_back();
-      continue;
-    }
-    if (scans.empty()) continue;
-    const auto value = [&] { return line.substr(line.find(", ") + 2); };
-    if (line.find("cvParam: ms level, ") != std::string::npos) scans.back().msLevel = std::atoi(value().c_str());
-    if (line.find("cvParam: scan start time, ") != std::string::npos) {
-      const double time = std::strtod(value().c_str(), nullptr);
-      scans.back().retentionTime = line.find(", minute") != std::string::npos ? time * 60 : time;
-    }
-    if (line.find("cvParam: selected ion m/z, ") != std::string::npos)
-      scans.back().precursorMz = std::strtod(value().c_str(), nullptr);
-  }
-  return scans;
-}
-
 class MzXmlFileTest : public DataApiTest {
  protected:
   void SetUp() override {
@@ -129,12 +77,12 @@ class MzXmlFileTest : public DataApiTest {
   }
 
   // Ours: MS level, retention time in seconds and precursor m/z of each scan.
-  std::vector<Listed> ourListing() {
+  std::vector<RunScan> ourListing() {
     ComPtr<IScanCollection> scans;
     EXPECT_EQ(m_collection->get_Scans(scans.put()), S_OK);
     LONG count = 0;
     scans->get_Count(&count);
-    std::vector<Listed> listed;
+    std::vector<RunScan> listed;
     for (LONG i = 1; i <= count; ++i) {
       ComPtr<IScan> scan;
       EXPECT_EQ(scans->get_Item(i, scan.put()), S_OK);
@@ -143,7 +91,7 @@ class MzXmlFileTest : public DataApiTest {
       EXPECT_EQ(type2->get_Type2(type.put()), S_OK);
       SHORT level = 0;
       type->get_MSLevel(&level);
-      Listed item;
+      RunScan item;
       item.msLevel = level;
       scan->get_Time(raxoUnitsSeconds, &item.retentionTime);
       if (level > 1) {
@@ -154,8 +102,8 @@ class MzXmlFileTest : public DataApiTest {
     return listed;
   }
 
-  void expectSameListing(const std::vector<Listed>& peer, const char* what) {
-    const std::vector<Listed> ours = ourListing();
+  void expectSameListing(const std::vector<RunScan>& peer, const char* what) {
+    const std::vector<RunScan> ours = ourListing();
     ASSERT_EQ(peer.size(), ours.size()) << what;
     for (size_t i = 0; i < ours.size(); ++i) {
       EXPECT_EQ(peer[i].msLevel, ours[i].msLevel) << what << " scan " << i + 1;
@@ -260,13 +208,13 @@ TEST_F(MzXmlFileTest, HeaderHoldsTheInstrumentTextsOfTheFile) {
 }
 
 TEST_F(MzXmlFileTest, FileInfoListsTheSameScans) {
-  if (!mzxmltest::isExecutable(kFileInfo)) GTEST_SKIP() << "FileInfo (Debian package topp) is not installed";
-  expectSameListing(fileInfoListing(m_path, m_folder), "FileInfo");
+  if (!mzxmltest::isExecutable(mzxmltest::kFileInfo)) GTEST_SKIP() << "FileInfo (Debian package topp) is not installed";
+  expectSameListing(mzxmltest::readFileInfo(m_path, m_folder), "FileInfo");
 }
 
 TEST_F(MzXmlFileTest, MsconvertListsTheSameScans) {
-  if (!mzxmltest::isExecutable(kMsconvert)) GTEST_SKIP() << "msconvert (Debian package libpwiz-tools) is not installed";
-  expectSameListing(msconvertListing(m_path, m_folder), "msconvert");
+  if (!mzxmltest::isExecutable(mzxmltest::kMsconvert)) GTEST_SKIP() << "msconvert (Debian package libpwiz-tools) is not installed";
+  expectSameListing(mzxmltest::readMsconvert(m_path, m_folder), "msconvert");
 }
 
 }  // namespace

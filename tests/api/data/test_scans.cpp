@@ -180,7 +180,9 @@ TEST_F(ScanTest, TimeInUnits) {
   for (const auto& c : cases) {
     double time = 0;
     ASSERT_EQ(at90->get_Time(std::get<0>(c), &time), std::get<1>(c)) << std::get<0>(c);
-    if (SUCCEEDED(std::get<1>(c))) EXPECT_DOUBLE_EQ(time, std::get<2>(c)) << std::get<0>(c);
+    if (SUCCEEDED(std::get<1>(c))) {
+      EXPECT_DOUBLE_EQ(time, std::get<2>(c)) << std::get<0>(c);
+    }
   }
 }
 
@@ -240,20 +242,13 @@ TEST_F(ScanTest, EnumeratorOutlivesItsCollection) {
   subset.reset();
   m_scans.reset();
   ASSERT_EQ(m_collection->CloseAll(), S_OK);
-  auto items = ComPtr<IEnumVARIANT>::queryFrom(unknown.get());
-  ASSERT_TRUE(items);
-  VARIANT got[3];
-  for (VARIANT& v : got) VariantInit(&v);
-  ULONG fetched = 0;
-  EXPECT_EQ(items->Next(3, got, &fetched), S_FALSE);
-  ASSERT_EQ(fetched, 2u);
-  for (ULONG i = 0; i < fetched; ++i) {
-    ASSERT_EQ(got[i].vt, VT_DISPATCH);
-    auto item = ComPtr<IScan>::queryFrom(got[i].pdispVal);
+  const auto scans = apitest::enumerated<IScan>(unknown.get());
+  ASSERT_EQ(scans.size(), 2u);
+  for (size_t i = 0; i < scans.size(); ++i) {
+    ASSERT_TRUE(scans[i]);
     LONG id = 0;
-    ASSERT_EQ(item->get_Id(&id), S_OK);
+    ASSERT_EQ(scans[i]->get_Id(&id), S_OK);
     EXPECT_EQ(id, static_cast<LONG>(3 + i));
-    VariantClear(&got[i]);
   }
 }
 
