@@ -2,6 +2,7 @@
 // specification collection, browse-only questions, and the data-source objects it hands out.
 
 #include "data_test_support.h"
+#include "monitor_sink.h"
 
 #include <unistd.h>
 
@@ -71,18 +72,41 @@ TEST_F(DataSourceCollectionTest, NewCollectionIsEmpty) {
   EXPECT_FALSE(monitor);
 }
 
-TEST_F(DataSourceCollectionTest, MonitorsAreKeptInAComposite) {
-  auto collection = newCollection();
+// The monitors put on the collection hear an open: the log monitor its log events, the
+// progress monitor its progress events, each only its own kind.
+TEST_F(DataSourceCollectionTest, MonitorsHearAnOpen) {
+  const std::string path = writeScripted("a.fixture", smallSource());
   auto log = create<IMonitor>(CLSID_Monitor);
-  ASSERT_EQ(collection->put_LogMonitor(log.get()), S_OK);
-  ComPtr<IMonitor> read;
-  ASSERT_EQ(collection->get_LogMonitor(read.put()), S_OK);
-  EXPECT_EQ(read.get(), log.get());
-  ASSERT_EQ(collection->get_ProgressMonitor(read.put()), S_OK);
-  EXPECT_FALSE(read);
-  // Opening with the monitor set still works (its events wait for this thread's pump).
-  ComPtr<IDataSourceObj> source;
-  EXPECT_EQ(open(collection.get(), writeScripted("a.fixture", smallSource()), source), S_OK);
+  auto progress = create<IMonitor>(CLSID_Monitor);
+  ASSERT_EQ(log->put_LogMask(63), S_OK);
+  ASSERT_EQ(progress->put_LogMask(63), S_OK);
+  apitest::Sink* logSink = apitest::adviseSink(log.get());
+  apitest::Sink* progressSink = apitest::adviseSink(progress.get());
+  {
+    auto collection = newCollection();
+    ASSERT_EQ(collection->put_LogMonitor(log.get()), S_OK);
+    ComPtr<IMonitor> read;
+    ASSERT_EQ(collection->get_LogMonitor(read.put()), S_OK);
+    EXPECT_EQ(read.get(), log.get());
+    ASSERT_EQ(collection->get_ProgressMonitor(read.put()), S_OK);
+    EXPECT_FALSE(read);
+    ASSERT_EQ(collection->put_ProgressMonitor(progress.get()), S_OK);
+    ComPtr<IDataSourceObj> source;
+    ASSERT_EQ(open(collection.get(), path, source), S_OK);
+  }
+  const auto heard = [](const apitest::Sink* sink, DISPID kind, int32_t messageId) {
+    for (const auto& r : sink->received)
+      if (r.id == kind && (messageId == 0 || r.messageIdOrFinished == messageId)) return true;
+    return false;
+  };
+  EXPECT_TRUE(apitest::pumpUntil([&] { return heard(logSink, 1, 0x4C020005) && heard(progressSink, 2, 0); }));
+  EXPECT_TRUE(heard(logSink, 1, 0x4C020003));
+  EXPECT_FALSE(heard(logSink, 2, 0));
+  EXPECT_FALSE(heard(progressSink, 1, 0));
+  log.reset();
+  progress.reset();
+  logSink->Release();
+  progressSink->Release();
 }
 
 TEST_F(DataSourceCollectionTest, FormatsSupportedByThePluginsPresent) {
