@@ -9,6 +9,7 @@
 #include "scripted_fixture.h"
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace datatest {
@@ -50,6 +51,38 @@ inline VARIANT objectVariant(IUnknown* object) {
   v.vt = VT_UNKNOWN;
   v.punkVal = object;
   return v;
+}
+
+// What a data-source object answers about itself.
+struct SourceAnswers {
+  LONG format = -2;
+  LONG sample = 0;
+  LONG experiment = -2;
+  VARIANT_BOOL centroided = 1;
+  VARIANT_BOOL complete = 1;
+  bool operator==(const SourceAnswers& o) const {
+    return format == o.format && sample == o.sample && experiment == o.experiment && centroided == o.centroided &&
+           complete == o.complete;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const SourceAnswers& a) {
+  return out << "format " << a.format << ", sample " << a.sample << ", experiment " << a.experiment << ", centroided "
+             << a.centroided << ", complete " << a.complete;
+}
+
+inline SourceAnswers answersOf(IDataSourceObj* source) {
+  SourceAnswers a;
+  raxoDataSourceFormat_e format = static_cast<raxoDataSourceFormat_e>(-2);
+  raxoExperimentType_e experiment = static_cast<raxoExperimentType_e>(-2);
+  EXPECT_EQ(source->get_Format(&format), S_OK);
+  EXPECT_EQ(source->get_Sample(&a.sample), S_OK);
+  EXPECT_EQ(source->get_ExperimentType(&experiment), S_OK);
+  EXPECT_EQ(source->get_IsCentroided(&a.centroided), S_OK);
+  EXPECT_EQ(source->get_DataAcquisitionComplete(&a.complete), S_OK);
+  a.format = format;
+  a.experiment = experiment;
+  return a;
 }
 
 class DataApiTest : public apitest::ApiTest {

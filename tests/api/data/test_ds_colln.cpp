@@ -216,23 +216,10 @@ TEST_F(DataSourceCollectionTest, DataSourceObjectAnswersAfterCloseAll) {
   ASSERT_EQ(collection->CloseAll(), S_OK);
   EXPECT_EQ(countOf(collection.get()), 0);
 
-  raxoDataSourceFormat_e format = static_cast<raxoDataSourceFormat_e>(-1);
-  ASSERT_EQ(source->get_Format(&format), S_OK);
-  EXPECT_EQ(format, kScripted);
+  EXPECT_EQ(datatest::answersOf(source.get()), (datatest::SourceAnswers{kScripted, 1, 5, VARIANT_TRUE, VARIANT_TRUE}));
   BSTR text = nullptr;
   ASSERT_EQ(source->get_Path(&text), S_OK);
   EXPECT_EQ(taken(text), PAL::fromUtf8(path));
-  LONG sample = 0;
-  ASSERT_EQ(source->get_Sample(&sample), S_OK);
-  EXPECT_EQ(sample, 1);
-  raxoExperimentType_e experiment = static_cast<raxoExperimentType_e>(-1);
-  ASSERT_EQ(source->get_ExperimentType(&experiment), S_OK);
-  EXPECT_EQ(experiment, 5);
-  VARIANT_BOOL flag = 0;
-  ASSERT_EQ(source->get_IsCentroided(&flag), S_OK);
-  EXPECT_EQ(flag, VARIANT_TRUE);
-  ASSERT_EQ(source->get_DataAcquisitionComplete(&flag), S_OK);
-  EXPECT_EQ(flag, VARIANT_TRUE);
   ComPtr<IDataSourceHeader> first, second;
   ASSERT_EQ(source->get_Header(first.put()), S_OK);
   ASSERT_EQ(source->get_Header(second.put()), S_OK);

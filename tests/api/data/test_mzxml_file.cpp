@@ -118,20 +118,7 @@ class MzXmlFileTest : public DataApiTest {
 };
 
 TEST_F(MzXmlFileTest, DataSourceAnswers) {
-  raxoDataSourceFormat_e format = static_cast<raxoDataSourceFormat_e>(-1);
-  ASSERT_EQ(m_source->get_Format(&format), S_OK);
-  EXPECT_EQ(format, kMzXml);
-  LONG sample = 0;
-  ASSERT_EQ(m_source->get_Sample(&sample), S_OK);
-  EXPECT_EQ(sample, 1);
-  raxoExperimentType_e experiment = static_cast<raxoExperimentType_e>(-1);
-  ASSERT_EQ(m_source->get_ExperimentType(&experiment), S_OK);
-  EXPECT_EQ(experiment, 5);
-  VARIANT_BOOL flag = 0;
-  ASSERT_EQ(m_source->get_IsCentroided(&flag), S_OK);
-  EXPECT_EQ(flag, VARIANT_TRUE);
-  ASSERT_EQ(m_source->get_DataAcquisitionComplete(&flag), S_OK);
-  EXPECT_EQ(flag, VARIANT_TRUE);
+  EXPECT_EQ(datatest::answersOf(m_source.get()), (datatest::SourceAnswers{kMzXml, 1, 5, VARIANT_TRUE, VARIANT_TRUE}));
   LONG samples = 0;
   ASSERT_EQ(m_collection->GetSampleCount(kMzXml, Text(m_path), &samples), S_OK);
   EXPECT_EQ(samples, 1);
