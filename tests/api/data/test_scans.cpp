@@ -138,7 +138,7 @@ TEST_F(ScanTest, HeaderValues) {
   EXPECT_EQ(survey->get_PrecursorCharge(&charge), static_cast<HRESULT>(0x8004041A));
   LONG precursor = 0;
   EXPECT_EQ(survey->get_PrecursorId(&precursor), static_cast<HRESULT>(0x8004081D));
-  EXPECT_NE(apitest::takeError().description.find(L"1"), std::wstring::npos);
+  EXPECT_EQ(apitest::takeError().description, L"Scan 1 has no precursor scan.");
 
   auto msms = scan(51);
   ASSERT_EQ(msms->get_Type(&type), S_OK);
