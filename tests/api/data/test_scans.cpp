@@ -3,6 +3,7 @@
 #include "data_test_support.h"
 #include "scan_label.h"
 
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -140,6 +141,11 @@ TEST_F(ScanTest, HeaderValues) {
   EXPECT_EQ(survey->get_PrecursorId(&precursor), static_cast<HRESULT>(0x8004081D));
   EXPECT_EQ(apitest::takeError().description, L"Scan 1 has no precursor scan.");
 
+  ComPtr<IScanLabel> label;  // the scan table gives no label
+  ASSERT_EQ(survey->get_Label(label.put()), S_OK);
+  LONG labelValue = 0;
+  EXPECT_EQ(label->get_Period(&labelValue), static_cast<HRESULT>(0x80040807));
+
   auto msms = scan(51);
   ASSERT_EQ(msms->get_Type(&type), S_OK);
   EXPECT_EQ(type, raxoScanTypeMSMS);
@@ -274,6 +280,16 @@ TEST(ScanLabelTest, MembersOfTheLabelKindOnly) {
   EXPECT_EQ(label2->get_Well(&well), static_cast<HRESULT>(0x80040807));
   EXPECT_EQ(well, nullptr);
   EXPECT_EQ(apitest::takeError().guid, IID_IScanLabel2);
+
+  raxoeng::ScanLabelRec wellRecord;
+  wellRecord.kind = 3;
+  std::memcpy(wellRecord.well, "B12", 4);
+  ComPtr<IScanLabel> wellLabel;
+  ASSERT_EQ(raxoapi::ScanLabel::create(raxoeng::ScanLabel(wellRecord), wellLabel.put()), S_OK);
+  ASSERT_EQ(ComPtr<IScanLabel2>::queryFrom(wellLabel.get())->get_Well(&well), S_OK);
+  EXPECT_EQ(datatest::taken(well), L"B12");
+  EXPECT_EQ(wellLabel->get_Event(&value), static_cast<HRESULT>(0x80040807));
+  wellLabel.reset();
   label.reset();
   label2.reset();
   CoUninitialize();
