@@ -2,6 +2,7 @@
 
 #include "composite_monitor.h"
 #include "datasource_params.h"
+#include "ds_colln.h"
 #include "ds_spec.h"
 #include "ds_spec_colln.h"
 #include "monitor.h"
@@ -28,7 +29,7 @@ struct MapEntry {
 const MapEntry kObjectMap[] = {
     {&CLSID_DataSourceObj, nullptr},
     {&CLSID_DataSourceHeader, nullptr},
-    {&CLSID_DataSourceCollection, nullptr},
+    {&CLSID_DataSourceCollection, &com::createInstance<DataSourceCollection>},
     {&CLSID_CompositeMonitor, &com::createInstance<CompositeMonitor>},
     {&CLSID_Monitor, &com::createInstance<Monitor>},
     {&CLSID_ScanCollection, nullptr},

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include "test_folder.h"
 
 namespace apitest {
@@ -100,6 +101,24 @@ bool pumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds
     com::waitWithMessageLoop(never, std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The items an enumerator hands out in one Next call asking for `ask` (enough for them all),
+// as T; an item that is no VT_DISPATCH answering T gives an empty pointer.
+template <class T>
+std::vector<com::ComPtr<T>> enumerated(IUnknown* enumerator, ULONG ask = 16) {
+  std::vector<com::ComPtr<T>> items;
+  auto source = com::ComPtr<IEnumVARIANT>::queryFrom(enumerator);
+  if (!source) return items;
+  std::vector<VARIANT> got(ask);
+  for (VARIANT& v : got) VariantInit(&v);
+  ULONG fetched = 0;
+  EXPECT_EQ(source->Next(ask, got.data(), &fetched), S_FALSE);
+  for (ULONG i = 0; i < fetched; ++i) {
+    items.push_back(got[i].vt == VT_DISPATCH ? com::ComPtr<T>::queryFrom(got[i].pdispVal) : com::ComPtr<T>());
+    VariantClear(&got[i]);
+  }
+  return items;
 }
 
 }  // namespace apitest

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,84 @@ inline std::vector<Scan> simpleScans(int n) {
         s.num = i;
         s.values = {100.0f + i, 10.0f * i, 200.0f + i, 20.0f * i};
         scans.push_back(s);
+    }
+    return scans;
+}
+
+// Independent readers of mzXML files, run as outside programs.
+inline const std::string kMsconvert = "/usr/bin/msconvert";
+inline const std::string kFileInfo = "/usr/bin/FileInfo";
+
+struct RunScan {
+    int msLevel = 0;
+    double retentionTime = 0;
+    double precursorMz = 0;
+    std::size_t peakCount = 0;
+    std::vector<double> mz, intensity;
+};
+
+inline std::vector<double> binaryValues(const std::string& line) {
+    std::vector<double> values;
+    const std::size_t close = line.find(']');
+    std::istringstream in(line.substr(close + 1));
+    in.imbue(std::locale::classic());
+    double v;
+    while (in >> v) values.push_back(v);
+    return values;
+}
+
+// msconvert's text form of the file: per spectrum its MS level, retention time, precursor
+// and arrays.
+inline std::vector<RunScan> readMsconvert(const std::string& path, const std::string& folder) {
+    const int status = runProgram({kMsconvert, path, "--text", "-o", folder, "--outfile", "peer"});
+    EXPECT_EQ(status, 0);
+    std::istringstream text(readFile(folder + "/peer.txt"));
+    std::vector<RunScan> scans;
+    std::string line;
+    int arrays = 0;
+    while (std::getline(text, line)) {
+        if (line.find("spectrum:") != std::string::npos && line.find("spectrumList") == std::string::npos &&
+            line.find("  spectrum:") != std::string::npos) {
+            scans.emplace_back();
+            arrays = 0;
+            continue;
+        }
+        if (scans.empty()) continue;
+        RunScan& scan = scans.back();
+        if (line.find("cvParam: ms level, ") != std::string::npos)
+            scan.msLevel = std::atoi(line.substr(line.find(", ") + 2).c_str());
+        if (line.find("cvParam: scan start time, ") != std::string::npos) {
+            const double time = std::strtod(line.substr(line.find(", ") + 2).c_str(), nullptr);
+            scan.retentionTime = line.find(", minute") != std::string::npos ? time * 60 : time;
+        }
+        if (line.find("cvParam: selected ion m/z, ") != std::string::npos)
+            scan.precursorMz = std::strtod(line.substr(line.find(", ") + 2).c_str(), nullptr);
+        if (line.find("binary: [") != std::string::npos) {
+            (arrays++ == 0 ? scan.mz : scan.intensity) = binaryValues(line);
+            scan.peakCount = scan.mz.size();
+        }
+    }
+    return scans;
+}
+
+// OpenMS FileInfo's detailed listing: MS level, peak count, retention time, precursor.
+inline std::vector<RunScan> readFileInfo(const std::string& path, const std::string& folder) {
+    const std::string out = folder + "/fileinfo.txt";
+    EXPECT_EQ(runProgram({kFileInfo, "-in", path, "-d"}, out), 0);
+    std::istringstream text(readFile(out));
+    std::vector<RunScan> scans;
+    std::string line;
+    while (std::getline(text, line)) {
+        if (line.rfind("Spectrum ", 0) == 0) {
+            scans.emplace_back();
+            continue;
+        }
+        if (scans.empty()) continue;
+        const auto value = [&](const char* key) { return line.substr(line.find(key) + std::strlen(key)); };
+        if (line.find("mslevel:") != std::string::npos) scans.back().msLevel = std::atoi(value("mslevel:").c_str());
+        if (line.find("peaks:") != std::string::npos) scans.back().peakCount = std::stoul(value("peaks:"));
+        if (line.find("RT:") != std::string::npos) scans.back().retentionTime = std::strtod(value("RT:").c_str(), nullptr);
+        if (line.find("  mz:") != std::string::npos) scans.back().precursorMz = std::strtod(value("mz:").c_str(), nullptr);
     }
     return scans;
 }

@@ -17,17 +17,6 @@ using namespace mzxmltest;
 
 namespace {
 
-const std::string kMsconvert = "/usr/bin/msconvert";
-const std::string kFileInfo = "/usr/bin/FileInfo";
-
-struct RunScan {
-    int msLevel = 0;
-    double retentionTime = 0;
-    double precursorMz = 0;
-    std::size_t peakCount = 0;
-    std::vector<double> mz, intensity;
-};
-
 // Our view of a file through the plug-in manager.
 std::vector<RunScan> readOurs(const std::string& path) {
     auto* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(10, raxoeng::EventSocketPtr());
@@ -47,67 +36,6 @@ std::vector<RunScan> readOurs(const std::string& path) {
         }
         scan.peakCount = scan.mz.size();
         scans.push_back(scan);
-    }
-    return scans;
-}
-
-std::vector<double> binaryValues(const std::string& line) {
-    std::vector<double> values;
-    const std::size_t close = line.find(']');
-    std::istringstream in(line.substr(close + 1));
-    in.imbue(std::locale::classic());
-    double v;
-    while (in >> v) values.push_back(v);
-    return values;
-}
-
-// msconvert's text form of the file: per spectrum its MS level, precursor and arrays.
-std::vector<RunScan> readMsconvert(const std::string& path, const std::string& folder) {
-    const int status = runProgram({kMsconvert, path, "--text", "-o", folder, "--outfile", "peer"});
-    EXPECT_EQ(status, 0);
-    std::istringstream text(readFile(folder + "/peer.txt"));
-    std::vector<RunScan> scans;
-    std::string line;
-    int arrays = 0;
-    while (std::getline(text, line)) {
-        if (line.find("spectrum:") != std::string::npos && line.find("spectrumList") == std::string::npos &&
-            line.find("  spectrum:") != std::string::npos) {
-            scans.emplace_back();
-            arrays = 0;
-            continue;
-        }
-        if (scans.empty()) continue;
-        RunScan& scan = scans.back();
-        if (line.find("cvParam: ms level, ") != std::string::npos)
-            scan.msLevel = std::atoi(line.substr(line.find(", ") + 2).c_str());
-        if (line.find("cvParam: selected ion m/z, ") != std::string::npos)
-            scan.precursorMz = std::strtod(line.substr(line.find(", ") + 2).c_str(), nullptr);
-        if (line.find("binary: [") != std::string::npos) {
-            (arrays++ == 0 ? scan.mz : scan.intensity) = binaryValues(line);
-            scan.peakCount = scan.mz.size();
-        }
-    }
-    return scans;
-}
-
-// OpenMS FileInfo's detailed listing: MS level, peak count, retention time, precursor.
-std::vector<RunScan> readFileInfo(const std::string& path, const std::string& folder) {
-    const std::string out = folder + "/fileinfo.txt";
-    EXPECT_EQ(runProgram({kFileInfo, "-in", path, "-d"}, out), 0);
-    std::istringstream text(readFile(out));
-    std::vector<RunScan> scans;
-    std::string line;
-    while (std::getline(text, line)) {
-        if (line.rfind("Spectrum ", 0) == 0) {
-            scans.emplace_back();
-            continue;
-        }
-        if (scans.empty()) continue;
-        const auto value = [&](const char* key) { return line.substr(line.find(key) + std::strlen(key)); };
-        if (line.find("mslevel:") != std::string::npos) scans.back().msLevel = std::atoi(value("mslevel:").c_str());
-        if (line.find("peaks:") != std::string::npos) scans.back().peakCount = std::stoul(value("peaks:"));
-        if (line.find("RT:") != std::string::npos) scans.back().retentionTime = std::strtod(value("RT:").c_str(), nullptr);
-        if (line.find("  mz:") != std::string::npos) scans.back().precursorMz = std::strtod(value("mz:").c_str(), nullptr);
     }
     return scans;
 }

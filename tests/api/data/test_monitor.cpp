@@ -1,4 +1,5 @@
 #include "api_test_support.h"
+#include "monitor_sink.h"
 
 #include "monitor.h"
 #include "monitor_argument.h"
@@ -18,37 +19,8 @@ namespace {
 using apitest::pumpUntil;
 using com::ComPtr;
 using EventPtr = PAL::SmartPtr<PAL::Event>;
-
-// One event as a sink received it.
-struct Received {
-  DISPID id;
-  int32_t severityOrPercent;
-  int32_t messageIdOrFinished;
-  int32_t context;
-};
-
-// A sink of _IMonitorEvents that records what it is told; `onLog` may act during a delivery.
-class Sink final : public com::ObjectBase, public _IMonitorEvents {
- public:
-  Sink() : ObjectBase(nullptr) {}
-  COM_OBJECT_UNKNOWN()
-  void* findInterface(REFIID iid) override {
-    return iid == IID__IMonitorEvents || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
-  }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    const VARIANT* a = params->rgvarg;  // in reverse order
-    Received r{id, a[3].vt == VT_I2 ? a[3].iVal : a[3].lVal, a[2].vt == VT_BOOL ? a[2].boolVal : a[2].lVal, a[0].lVal};
-    received.push_back(r);
-    if (id == 1 && onLog) onLog();
-    return id == 1 && failLogs ? E_FAIL : S_OK;
-  }
-  std::vector<Received> received;
-  bool failLogs = false;
-  std::function<void()> onLog;
-};
+using apitest::Received;
+using apitest::Sink;
 
 EventPtr logEvent(int32_t level, uint32_t id = 0xC8010000u) { return EventPtr(new PAL::LogEvent(level, PAL::Message(id))); }
 EventPtr progressEvent(int32_t node, int16_t percent = 50, int16_t done = 0) {
@@ -68,16 +40,7 @@ class MonitorTest : public apitest::ApiTest {
     if (m_sink != nullptr) m_sink->Release();
     ApiTest::TearDown();
   }
-  Sink* advise() {
-    Sink* sink = nullptr;
-    EXPECT_EQ(com::createObject(&sink), S_OK);
-    auto container = ComPtr<IConnectionPointContainer>::queryFrom(m_monitor.get());
-    ComPtr<IConnectionPoint> point;
-    EXPECT_EQ(container->FindConnectionPoint(IID__IMonitorEvents, point.put()), S_OK);
-    DWORD cookie = 0;
-    EXPECT_EQ(point->Advise(sink->innerUnknown(), &cookie), S_OK);
-    return sink;
-  }
+  Sink* advise() { return apitest::adviseSink(m_monitor.get()); }
   raxoapi::Monitor* implementation() {
     void* self = nullptr;
     ComPtr<IPrivate>::queryFrom(m_monitor.get())->get__Self(&self);

@@ -146,22 +146,14 @@ TEST_F(DataSourceSpecTest, AnEnumeratorOutlivesChangesOfItsCollection) {
   ASSERT_EQ(collection->Add(b.get()), S_OK);
   ComPtr<IUnknown> unknown;
   ASSERT_EQ(collection->get__NewEnum(unknown.put()), S_OK);
-  auto items = ComPtr<IEnumVARIANT>::queryFrom(unknown.get());
-  ASSERT_TRUE(items);
   ASSERT_EQ(collection->Clear(), S_OK);
   a.reset();
   b.reset();
-  VARIANT got[3];
-  for (VARIANT& v : got) VariantInit(&v);
-  ULONG fetched = 0;
-  EXPECT_EQ(items->Next(3, got, &fetched), S_FALSE);
-  ASSERT_EQ(fetched, 2u);
-  for (ULONG i = 0; i < fetched; ++i) {
-    EXPECT_EQ(got[i].vt, VT_DISPATCH);
-    auto spec = ComPtr<IDataSourceSpec>::queryFrom(got[i].pdispVal);
-    EXPECT_TRUE(spec);
+  const auto specs = apitest::enumerated<IDataSourceSpec>(unknown.get());
+  ASSERT_EQ(specs.size(), 2u);
+  for (const auto& spec : specs) {
+    ASSERT_TRUE(spec);
     EXPECT_EQ(spec->GetOpenError(), S_OK);  // still alive
-    VariantClear(&got[i]);
   }
 }
 
