@@ -1,6 +1,8 @@
 #include "api_module.h"
 
+#include "composite_monitor.h"
 #include "datasource_params.h"
+#include "monitor.h"
 #include "peak_list_format_options.h"
 #include "processing_options.h"
 #include "raxoapi_idl.h"
@@ -25,8 +27,8 @@ const MapEntry kObjectMap[] = {
     {&CLSID_DataSourceObj, nullptr},
     {&CLSID_DataSourceHeader, nullptr},
     {&CLSID_DataSourceCollection, nullptr},
-    {&CLSID_CompositeMonitor, nullptr},
-    {&CLSID_Monitor, nullptr},
+    {&CLSID_CompositeMonitor, &com::createInstance<CompositeMonitor>},
+    {&CLSID_Monitor, &com::createInstance<Monitor>},
     {&CLSID_ScanCollection, nullptr},
     {&CLSID_ScanTypeCollection, &com::createInstance<ScanTypeCollection>},
     {&CLSID_Scan, nullptr},

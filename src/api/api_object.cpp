@@ -19,6 +19,12 @@ HRESULT ApiObject::GetClassInfo(ITypeInfo** info) {
   return com::getTypeInfoOfGuid(raxoapiTypeLib(), m_errors.clsid(), info);
 }
 
+HRESULT ApiObject::selfAddress(void** pVal) {
+  if (pVal == nullptr) return E_POINTER;
+  *pVal = static_cast<ApiObject*>(this);
+  return S_OK;
+}
+
 void* ApiObject::findFrameInterface(REFIID iid, bool classInfo) {
   if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
   if (classInfo && iid == IID_IProvideClassInfo) return static_cast<IProvideClassInfo*>(this);

@@ -24,6 +24,9 @@ class ApiObject : public com::ObjectBase, public ISupportErrorInfo, public IProv
   // ISupportErrorInfo and, when `classInfo`, IProvideClassInfo; else null.
   void* findFrameInterface(REFIID iid, bool classInfo);
   const com::ObjectErrorInfo& errors() const { return m_errors; }
+  // The body of IPrivate::_Self: the address of this object as an ApiObject, the one form in
+  // which reachImplementation (private_access.h) accepts it.
+  HRESULT selfAddress(void** pVal);
 
  private:
   com::ObjectErrorInfo m_errors;

@@ -121,11 +121,7 @@ HRESULT DataSourceParams::Copy(IDataSourceParams2** ppiDSP) {
   });
 }
 
-HRESULT DataSourceParams::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT DataSourceParams::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void DataSourceParams::attach(const PAL::SmartPtr<raxoeng::DataSourceParams>& params, bool readOnly) {
   if (!params) throw PAL::AssertFailure(L"paramsp is NULL", __LINE__, "datasource_params");
@@ -135,10 +131,8 @@ void DataSourceParams::attach(const PAL::SmartPtr<raxoeng::DataSourceParams>& pa
 
 raxoeng::DataSourceParams DataSourceParams::effectiveParams() {
   if (m_scanType) {
-    void* self = nullptr;
-    auto privateItf = com::ComPtr<IPrivate>::queryFrom(m_scanType.get());
-    if (privateItf && SUCCEEDED(privateItf->get__Self(&self)))
-      m_params->setScanType(static_cast<ScanType*>(self)->value());
+    com::ComPtr<IScanType> held;
+    m_params->setScanType(reachImplementation<ScanType>(m_scanType.get(), held)->value());
   }
   return *m_params;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Reaching the implementation object behind an interface pointer that a client passed in:
-// QueryInterface for the declared interface, then for IPrivate, then _Self. Objects of other
-// servers (no such interface, or no IPrivate) are refused with E_NOINTERFACE, raised as a
-// _com_error so that the calling method reports it with error information. The object stays
-// valid while `held` keeps its reference.
+// QueryInterface for the declared interface, then for IPrivate, then _Self, whose address is an
+// ApiObject (ApiObject::selfAddress) that must be of class Impl. Objects of other servers (no
+// such interface, or no IPrivate) and objects that lead to an engine object of another class
+// are refused with E_NOINTERFACE, raised as a _com_error so that the calling method reports it
+// with error information. This is the only way in. The object stays valid while `held` keeps
+// its reference.
 
+#include "api_object.h"
 #include "platform/com/com_error.h"
 #include "platform/com/com_ptr.h"
 #include "raxoapi_idl.h"
@@ -20,7 +23,9 @@ Impl* reachImplementation(IUnknown* argument, com::ComPtr<Interface>& held) {
   void* self = nullptr;
   const HRESULT hr = privateItf->get__Self(&self);
   if (FAILED(hr)) _com_issue_error(hr);
-  return static_cast<Impl*>(self);
+  auto* impl = dynamic_cast<Impl*>(static_cast<ApiObject*>(self));
+  if (impl == nullptr) _com_issue_error(E_NOINTERFACE);
+  return impl;
 }
 
 }  // namespace raxoapi

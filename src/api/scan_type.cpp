@@ -80,11 +80,7 @@ HRESULT ScanType::Copy(IScanType** ppiST) {
   });
 }
 
-HRESULT ScanType::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT ScanType::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void ScanType::attach(const raxoeng::ScanType& value, bool readOnly) {
   m_value = value;

@@ -6,16 +6,17 @@
 #include "scan_type.h"
 #include "pal/exceptions.h"
 
+#include <exception>
+
 namespace raxoapi {
 
 namespace {
 constexpr const char* kSource = "scan_type_colln";
 
+// An entry's object; the list's reference keeps it alive.
 ScanType* implementationOf(IScanType* item) {
-  void* self = nullptr;
-  com::ComPtr<IPrivate> privateItf = com::ComPtr<IPrivate>::queryFrom(item);
-  privateItf->get__Self(&self);
-  return static_cast<ScanType*>(self);
+  com::ComPtr<IScanType> held;
+  return reachImplementation<ScanType>(item, held);
 }
 }  // namespace
 
@@ -27,15 +28,22 @@ void* ScanTypeCollection::findInterface(REFIID iid) {
   return findFrameInterface(iid, true);
 }
 
-void ScanTypeCollection::finalRelease() { releaseAll(); }
+// The final release never throws: a member flag that cannot be cleared is ignored.
+void ScanTypeCollection::finalRelease() { releaseAll(true); }
 
-void ScanTypeCollection::releaseAll() {
+void ScanTypeCollection::releaseAll(bool ignoreFailures) {
   std::vector<IScanType*> items;
   items.swap(m_items);
+  std::exception_ptr failure;
   for (IScanType* item : items) {
-    implementationOf(item)->unmarkMember();
+    try {
+      implementationOf(item)->unmarkMember();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
     item->Release();
   }
+  if (failure && !ignoreFailures) std::rethrow_exception(failure);
 }
 
 HRESULT ScanTypeCollection::get__NewEnum(IUnknown** pVal) {
@@ -107,11 +115,7 @@ HRESULT ScanTypeCollection::Clear() {
   });
 }
 
-HRESULT ScanTypeCollection::get__Self(void** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = static_cast<void*>(this);
-  return S_OK;
-}
+HRESULT ScanTypeCollection::get__Self(void** pVal) { return selfAddress(pVal); }
 
 void ScanTypeCollection::fillFromSet(const raxoeng::ScanTypeSet& set, bool readOnly) {
   m_readOnly = readOnly;

@@ -36,7 +36,8 @@ class ScanTypeCollection final : public ApiObject, public IScanTypeCollection, p
   void toSet(raxoeng::ScanTypeSet& set) const;
 
  private:
-  void releaseAll();
+  // Clears every entry's member flag and releases it; with `ignoreFailures` nothing is thrown.
+  void releaseAll(bool ignoreFailures = false);
 
   std::vector<IScanType*> m_items;
   bool m_readOnly = false;

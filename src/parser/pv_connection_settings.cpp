@@ -47,6 +47,11 @@ pv_connection_settings::HTTP_PROTOCOL pv_connection_settings::getHttpProtocol() 
 void pv_connection_settings::setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
 int pv_connection_settings::getConnectionTimeout() const { return connectionTimeout_; }
 
+void pv_connection_settings::setRequestTimeLimit(int seconds) { requestTimeLimit_ = seconds; }
+int pv_connection_settings::getRequestTimeLimit() const {
+  return requestTimeLimit_ > 0 ? requestTimeLimit_ : kDefaultRequestTimeLimit;
+}
+
 std::string pv_connection_settings::getProxyUserAndPassword() const {
   if (!proxyUsername_.empty() && !proxyPassword_.empty()) return proxyUsername_ + ":" + proxyPassword_;
   return proxyUsername_;

@@ -45,8 +45,14 @@ class pv_connection_settings {
   PROXY_TYPE getProxyServerType() const;
   void setHttpProtocol(HTTP_PROTOCOL protocol);
   HTTP_PROTOCOL getHttpProtocol() const;
+  // Bounds the connect and every wait for data of a request.
   void setConnectionTimeout(int seconds);
   int getConnectionTimeout() const;
+  // Bounds a whole request, however steadily its data comes; kDefaultRequestTimeLimit
+  // (600 seconds) when not set or not above 0.
+  void setRequestTimeLimit(int seconds);
+  int getRequestTimeLimit() const;
+  static constexpr int32_t kDefaultRequestTimeLimit = 600;
   // "user:password" when both are set, else the user name alone (possibly empty).
   std::string getProxyUserAndPassword() const;
 
@@ -58,6 +64,7 @@ class pv_connection_settings {
   PROXY_TYPE proxyType_ = PROXY_TYPE_PRECONFIG;
   HTTP_PROTOCOL httpProtocol_ = HTTP_SYSTEM_DEFAULT;
   int32_t connectionTimeout_ = 60;
+  int32_t requestTimeLimit_ = kDefaultRequestTimeLimit;
 };
 
 }  // namespace halvorn

@@ -84,6 +84,7 @@ HttpRequest buildRequest(const pv_http_client::url_parts& parts, const pv_connec
   const int timeout = settings.getConnectionTimeout() > 0 ? settings.getConnectionTimeout() : kDefaultTimeoutSeconds;
   request.connectTimeoutSeconds = timeout;
   request.idleTimeoutSeconds = timeout;
+  request.totalTimeoutSeconds = settings.getRequestTimeLimit();
   request.followRedirects = true;
 
   switch (settings.getProxyServerType()) {
@@ -112,21 +113,14 @@ const std::string& pv_http_client::getResult() const { return result_; }
 bool pv_http_client::parseUrl(const std::string& url, url_parts& parts) {
   parts = url_parts();
   parts.secure = startsWithNoCase(url, "https://");
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return false;
-  const std::size_t authorityStart = scheme + 3;
-  const std::size_t slash = url.find('/', authorityStart);
-  if (slash == std::string::npos) return false;
-
-  std::string authority = url.substr(authorityStart, slash - authorityStart);
-  const std::size_t at = authority.rfind('@');
-  if (at != std::string::npos) {
-    const std::string userInfo = authority.substr(0, at);
-    const std::size_t colon = userInfo.find(':');
-    parts.userName = userInfo.substr(0, colon);
-    if (colon != std::string::npos) parts.password = userInfo.substr(colon + 1);
-    authority.erase(0, at + 1);
+  const plat::http::UrlAuthority split = plat::http::splitAuthority(url);
+  if (!split.found || split.end == url.size()) return false;
+  if (split.hasUserInfo) {
+    parts.userName = url.substr(split.begin, split.userEnd - split.begin);
+    parts.password = url.substr(split.passwordBegin, split.passwordEnd - split.passwordBegin);
   }
+  const std::size_t slash = split.end;
+  std::string authority = url.substr(split.hostBegin, slash - split.hostBegin);
   const std::size_t colon = authority.find(':');
   parts.host = authority.substr(0, colon);
   const int port = colon == std::string::npos ? 0 : readPort(authority.substr(colon + 1));

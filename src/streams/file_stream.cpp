@@ -119,6 +119,8 @@ void FileIOStream::requireOperation(LONG flag) const {
 void FileIOStream::openFile(const std::string& path, int flags, bool truncate, bool exclusiveShare) {
   errno = 0;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+  // A new-only open of an existing file reports "The file exists", as creating a new file does.
+  if (fd == -1 && errno == EEXIST && (flags & O_EXCL)) _com_issue_error(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
   if (fd == -1) throwCrtError(__LINE__);
   struct flock lock {};
   lock.l_type = static_cast<short>(exclusiveShare ? F_WRLCK : F_RDLCK);

@@ -51,8 +51,18 @@ void appendLine(std::string& out, BSTR text) {
 void releaseStorage(std::string& text) { std::string().swap(text); }
 
 // The lines of an array of strings or of variants holding strings; see put_Vector.
+// The array's own element type and size must be those the tag of the value claims: a
+// mismatch would read elements as what they are not.
+void checkElementType(SAFEARRAY* array, bool ofVariants) {
+  VARTYPE real = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(array, &real))) _com_issue_error(E_INVALIDARG);
+  if (real != (ofVariants ? VT_VARIANT : VT_BSTR)) _com_issue_error(DISP_E_TYPEMISMATCH);
+  if (SafeArrayGetElemsize(array) != (ofVariants ? sizeof(VARIANT) : sizeof(BSTR))) _com_issue_error(E_INVALIDARG);
+}
+
 std::string linesFromArray(SAFEARRAY* array, bool ofVariants) {
   if (array == nullptr || SafeArrayGetDim(array) < 1) _com_issue_error(E_INVALIDARG);
+  checkElementType(array, ofVariants);
   LONG lower = 0;
   LONG upper = -1;
   SafeArrayGetLBound(array, 1, &lower);

@@ -6,6 +6,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
+#include "platform/com/message_queue.h"
 #include "platform/com/runtime.h"
 #include "raxoapi_idl.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include "test_folder.h"
@@ -86,5 +88,18 @@ class ApiTest : public ::testing::Test {
 
   std::string m_folder;
 };
+
+// Runs the thread's messages until `done` holds or `limit` has passed; true when it holds.
+// Events of a monitor reach sinks only while its thread pumps, so tests wait this way.
+template <class Done>
+bool pumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  com::WaitableEvent never;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    com::waitWithMessageLoop(never, std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace apitest

@@ -296,4 +296,62 @@ TEST_F(ScanTypeTest, FillFromSetListsInSetOrderReadOnly) {
   collection->Release();
 }
 
+TEST_F(ScanTypeTest, FinalReleaseIgnoresAMemberFlagThatCannotBeCleared) {
+  raxoapi::ScanTypeCollection* collection = nullptr;
+  ASSERT_EQ(com::createObject(&collection), S_OK);
+  raxoeng::ScanTypeSet set;
+  set.insert(raxoeng::ScanType(raxoeng::raxoScanClassMS, 1, raxoeng::raxoIonPolarityPos));
+  collection->fillFromSet(set, false);
+  ComPtr<IScanType> item;
+  ASSERT_EQ(collection->get_Item(1, item.put()), S_OK);
+  auto privateItf = ComPtr<IPrivate>::queryFrom(item.get());
+  void* self = nullptr;
+  ASSERT_EQ(privateItf->get__Self(&self), S_OK);
+  static_cast<raxoapi::ScanType*>(self)->unmarkMember();  // the collection's entry is no member now
+  EXPECT_NO_THROW(collection->Release());
+}
+
+// Answers IScanType but forwards IPrivate to an engine object of another class.
+class Impostor final : public IScanType {
+ public:
+  explicit Impostor(IUnknown* other) : m_other(other) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IPrivate) return m_other->QueryInterface(iid, object);
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IScanType) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<IScanType*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT get_Class(raxoScanClass_e*) override { return E_NOTIMPL; }
+  HRESULT get_MSLevel(SHORT*) override { return E_NOTIMPL; }
+  HRESULT get_IonPolarity(raxoIonPolarity_e*) override { return E_NOTIMPL; }
+  HRESULT Set(raxoScanClass_e, SHORT, raxoIonPolarity_e) override { return E_NOTIMPL; }
+  HRESULT EqualTo(IScanType*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Copy(IScanType**) override { return E_NOTIMPL; }
+
+ private:
+  IUnknown* m_other;
+};
+
+TEST_F(ScanTypeTest, AnObjectLeadingToAnotherEngineClassIsRefused) {
+  auto monitor = create<IMonitor>(CLSID_Monitor);
+  Impostor impostor(monitor.get());
+  auto collection = create<IScanTypeCollection>(CLSID_ScanTypeCollection);
+  EXPECT_EQ(collection->Add(&impostor), E_NOINTERFACE);
+  EXPECT_EQ(apitest::takeError().guid, IID_IScanTypeCollection);
+  auto real = newScanType();
+  VARIANT_BOOL equal = VARIANT_TRUE;
+  EXPECT_EQ(real->EqualTo(&impostor, &equal), E_NOINTERFACE);
+  auto params = create<IDataSourceParams2>(CLSID_DataSourceParams);
+  EXPECT_EQ(params->putref_ScanType2(&impostor), E_NOINTERFACE);
+}
+
 }  // namespace

@@ -10,14 +10,21 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 std::atomic<int> g_calls{0};
 std::atomic<DWORD> g_ranOn{0};
+com::WaitableEvent g_called;  // set by every call of the procedure
 
 LRESULT recordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
   ++g_calls;
   g_ranOn = GetCurrentThreadId();
+  g_called.set();
   return static_cast<LRESULT>(message + wParam);
 }
+
+// Long enough for a loaded machine; only a broken queue waits this long.
+constexpr auto kPatience = 30s;
 
 TEST(MessageQueue, PostedMessagesArriveInOrderThenQuit) {
   HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
@@ -38,6 +45,7 @@ TEST(MessageQueue, PostedMessagesArriveInOrderThenQuit) {
 
 TEST(MessageQueue, SentMessageFromAnotherThreadRunsOnlyWhenTheOwnerPumps) {
   g_calls = 0;
+  g_called.reset();
   HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
   std::atomic<LRESULT> result{0};
   std::atomic<bool> returned{false};
@@ -45,11 +53,14 @@ TEST(MessageQueue, SentMessageFromAnotherThreadRunsOnlyWhenTheOwnerPumps) {
     result = SendMessage(window, WM_USER, 5, 0);
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(g_calls.load(), 0);
+  EXPECT_EQ(g_calls.load(), 0);  // nothing runs before the owner pumps
   EXPECT_FALSE(returned.load());
-  com::MessageQueue::pumpPending();
+  // Pump until the sent message has run.
+  const bool arrived = com::waitWithMessageLoop(g_called, kPatience);
+  EXPECT_TRUE(arrived);
+  if (!arrived) DestroyMessageWindow(window);  // releases the sender
   sender.join();
+  ASSERT_TRUE(arrived);
   EXPECT_EQ(g_calls.load(), 1);
   EXPECT_EQ(g_ranOn.load(), GetCurrentThreadId());
   EXPECT_EQ(result.load(), static_cast<LRESULT>(WM_USER + 5));
@@ -58,13 +69,16 @@ TEST(MessageQueue, SentMessageFromAnotherThreadRunsOnlyWhenTheOwnerPumps) {
   DestroyMessageWindow(window);
 }
 
-TEST(MessageQueue, SendToADestroyedWindowReturns) {
+TEST(MessageQueue, SendToADestroyedWindowReturnsZero) {
+  g_calls = 0;
   HWND window = CreateMessageWindow(&recordingProcedure, nullptr);
-  std::thread sender([&] { SendMessage(window, WM_USER, 0, 0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::atomic<LRESULT> result{-1};
+  std::thread sender([&] { result = SendMessage(window, WM_USER, 0, 0); });
+  // Whether the send is already waiting or comes later, the window is gone unanswered.
   DestroyMessageWindow(window);
   sender.join();
-  SUCCEED();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(g_calls.load(), 0);
 }
 
 TEST(MessageQueue, TimersFireRepeatedlyUntilKilled) {
@@ -81,7 +95,10 @@ TEST(MessageQueue, TimersFireRepeatedlyUntilKilled) {
   EXPECT_EQ(g_calls.load(), 3);
   EXPECT_TRUE(KillTimer(window, 7));
   EXPECT_FALSE(KillTimer(window, 7));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Four periods of pumping bring no further call.
+  g_called.reset();
+  EXPECT_FALSE(com::waitWithMessageLoop(g_called, 20ms));
+  EXPECT_EQ(g_calls.load(), 3);
   EXPECT_EQ(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
   DestroyMessageWindow(window);
 }
@@ -94,7 +111,9 @@ TEST(MessageQueue, EventWaitKeepsPumping) {
     SendMessage(window, WM_USER, 0, 0);  // needs the waiting owner to pump
     done.set();
   });
-  EXPECT_TRUE(com::waitWithMessageLoop(done, std::chrono::milliseconds(5000)));
+  const bool finished = com::waitWithMessageLoop(done, kPatience);
+  EXPECT_TRUE(finished);
+  if (!finished) DestroyMessageWindow(window);  // releases the worker
   worker.join();
   EXPECT_EQ(g_calls.load(), 1);
   com::WaitableEvent never;

@@ -271,4 +271,20 @@ TEST_F(ServerTest, RegistrationWritesTheClassKeys) {
   EXPECT_EQ(registry::Key::open(registry::Hive::ClassesRoot, L"AppID", key), ERROR_SUCCESS);
 }
 
+TEST_F(ServerTest, ALibraryFreedDuringItsOwnGetClassObjectIsHeldUntilTheCallReturns) {
+  const std::string path = std::string(HALVORN_BIN_DIR) + "/libcomtest_unload_server.so";
+  const CLSID clsid = win::newGuid();
+  registry::Key key;
+  ASSERT_EQ(registry::Key::create(registry::Hive::ClassesRoot, L"CLSID\\" + win::formatGuidWide(clsid) + L"\\InprocServer32", key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"", registry::Value::string(std::wstring(path.begin(), path.end()))), ERROR_SUCCESS);
+  for (int round = 0; round < 2; ++round) {
+    ComPtr<IUnknown> unknown;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(CoGetClassObject(clsid, CLSCTX_ALL, nullptr, IID_IClassFactory, unknown.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
+  }
+  // The library freed itself: nothing holds it any more.
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 VARIANT text(const wchar_t* value) {
@@ -55,6 +58,55 @@ TEST(Variant, ChangeTypeResults) {
     VariantInit(&out);
     EXPECT_EQ(VariantChangeType(&out, &source, 0, c.target), c.expected) << "target " << c.target;
     if (SUCCEEDED(c.expected)) EXPECT_EQ(out.vt, c.target);
+    VariantClear(&out);
+    VariantClear(&source);
+  }
+}
+
+VARIANT r4(float value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R4;
+  v.fltVal = value;
+  return v;
+}
+
+VARIANT cy(int64_t scaled) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_CY;
+  v.cyVal.int64 = scaled;
+  return v;
+}
+
+TEST(Variant, ChangeTypeRefusesWhatDoesNotFitTheIntegerCurrencyOrDateTarget) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const float nanF = std::numeric_limits<float>::quiet_NaN();
+  const float infF = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {r8(nan), VT_I4, DISP_E_OVERFLOW},        {r8(inf), VT_I2, DISP_E_OVERFLOW},
+      {r8(-inf), VT_I8, DISP_E_OVERFLOW},       {r8(nan), VT_UI8, DISP_E_OVERFLOW},
+      {r4(nanF), VT_UI1, DISP_E_OVERFLOW},      {r4(infF), VT_I4, DISP_E_OVERFLOW},
+      {r8(9.3e18), VT_I8, DISP_E_OVERFLOW},     {r8(-1.0), VT_UI8, DISP_E_OVERFLOW},
+      {r8(2147483647.0), VT_I4, S_OK},          {r8(-9.2e18), VT_I8, S_OK},
+      {r8(nan), VT_CY, DISP_E_OVERFLOW},        {r4(infF), VT_CY, DISP_E_OVERFLOW},
+      {r8(1e15), VT_CY, DISP_E_OVERFLOW},       {r8(-922337203685477.0), VT_CY, S_OK},
+      {r8(nan), VT_DATE, DISP_E_OVERFLOW},      {r8(-inf), VT_DATE, DISP_E_OVERFLOW},
+      {r8(2958466.0), VT_DATE, DISP_E_OVERFLOW}, {r8(-657435.0), VT_DATE, DISP_E_OVERFLOW},
+      {r8(2958465.5), VT_DATE, S_OK},           {r8(-657434.0), VT_DATE, S_OK},
+      {text(L"1e20"), VT_DATE, DISP_E_OVERFLOW}, {cy(INT64_MAX), VT_I4, DISP_E_OVERFLOW},
+  };
+  for (const Case& c : cases) {
+    VARIANT source = c.source;
+    VARIANT out = i4(99);
+    EXPECT_EQ(VariantChangeType(&out, &source, 0, c.target), c.expected)
+        << "from " << source.vt << " to " << c.target;
+    if (FAILED(c.expected)) {
+      EXPECT_EQ(out.vt, VT_I4);  // the destination is unchanged
+    } else {
+      EXPECT_EQ(out.vt, c.target);
+    }
     VariantClear(&out);
     VariantClear(&source);
   }

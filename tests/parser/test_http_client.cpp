@@ -163,6 +163,29 @@ TEST_F(ConfigRequests, AStalledServerTimesOut) {
   EXPECT_EQ(errs.getLastError(), 2305);
 }
 
+TEST_F(ConfigRequests, ATricklingServerMeetsTheRequestTimeLimit) {
+  pv_connection_settings settings = direct();
+  settings.setConnectionTimeout(1);
+  settings.setRequestTimeLimit(2);
+  pv_http_client client(&errs, &settings);
+  EXPECT_FALSE(client.getURL((peer.baseUrl() + "/trickle/x").c_str()));
+  EXPECT_EQ(errs.getLastError(), 2305);
+  EXPECT_NE(errs.getLastErrorString().find("calling:InternetQueryDataAvailable"), std::string::npos)
+      << errs.getLastErrorString();
+  EXPECT_LT(client.getResult().size(), 1000u);
+}
+
+TEST(ConnectionSettings, TheRequestTimeLimitHasASaneDefault) {
+  pv_connection_settings settings;
+  EXPECT_EQ(settings.getRequestTimeLimit(), 600);
+  settings.setRequestTimeLimit(0);
+  EXPECT_EQ(settings.getRequestTimeLimit(), 600);
+  settings.setRequestTimeLimit(5);
+  pv_connection_settings copy;
+  copy.copyFrom(&settings);
+  EXPECT_EQ(copy.getRequestTimeLimit(), 5);
+}
+
 TEST_F(ConfigRequests, SourcesReadFetchedFilesLineByLine) {
   const pv_connection_settings settings = direct("S");
   pv_filesource source(&errs, &settings);
@@ -212,6 +235,48 @@ TEST(HttpClientErrors, ErrorTextsAndLogsHoldNoWholeSessionIdOrPassword) {
   pv_http_client shortClient(&shortErrs, &settings);
   EXPECT_FALSE(shortClient.getEnzymes("u:pw@h/"));
   EXPECT_EQ(shortErrs.getLastErrorString(), "Invalid URL: u:pw@h/");
+}
+
+TEST(HttpClientErrors, PasswordsAreMaskedWhereTheRequestFindsThem) {
+  int port = 0;
+  {
+    halvorn_test::PeerProcess gone("search_server_peer.py", HALVORN_TEST_TMP "/parser");
+    port = gone.port();
+  }
+  ASSERT_NE(port, 0);
+  struct Case {
+    const char* userPart;
+    const char* user;
+    const char* password;
+  } cases[] = {
+      {"user:pa?ss", "user", "pa?ss"},         {"user:pa#ss", "user", "pa#ss"},
+      {"user:p@ss", "user", "p@ss"},           {"user:p%40ss%25", "user", "p%40ss%25"},
+      {"user:pa:ss", "user", "pa:ss"},         {"user:pa%2Fss", "user", "pa%2Fss"},
+      {"us?er:se#cret", "us?er", "se#cret"},
+  };
+  const pv_connection_settings settings = direct();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userPart);
+    const std::string tail = "@127.0.0.1:" + std::to_string(port) + "/cgi/";
+    const std::string base = std::string("http://") + c.userPart + tail;
+    pv_http_client::url_parts parts;
+    ASSERT_TRUE(pv_http_client::parseUrl(base, parts));
+    EXPECT_EQ(parts.userName, c.user);
+    EXPECT_EQ(parts.password, c.password);
+
+    halvorn_test::TempFolder folder;
+    pv_errs errs;
+    errs.setLoggingFile(folder.file("errors.log"), pv_errs::sev_warning);
+    pv_http_client client(&errs, &settings);
+    EXPECT_FALSE(client.getEnzymes(base.c_str()));
+    EXPECT_EQ(errs.getLastError(), 2305);
+    const std::string text = errs.getLastErrorString();
+    EXPECT_NE(text.find(std::string(", with URL:http://") + c.user + ":***" + tail), std::string::npos) << text;
+    const std::string log = halvorn_test::TempFolder::read(folder.file("errors.log"));
+    EXPECT_NE(log.find(":***" + tail), std::string::npos) << log;
+    EXPECT_EQ(text.find(c.password), std::string::npos) << text;
+    EXPECT_EQ(log.find(c.password), std::string::npos) << log;
+  }
 }
 
 TEST(HttpClientUrls, AddressesAreSplitAsTheServerExpects) {

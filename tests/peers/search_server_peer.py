@@ -79,6 +79,18 @@ class Handler(peer_common.PeerHandler):
             self.end_headers()
             self.wfile.flush()
             time.sleep(5)
+        elif path.startswith("/trickle/"):
+            # A reply that never waits long for its next byte and never ends in time.
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                for _ in range(1000):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif path.startswith("/redirect/"):
             self.send_response(302)
             self.send_header("Location", "/cgi/" + path[len("/redirect/"):])

@@ -51,9 +51,7 @@ TEST_F(FileStreamTest, RefusedModeFlags) {
 TEST_F(FileStreamTest, NewOnlyOnAnExistingFileFailsAsTheSystemReportsIt) {
   const std::string file = path("exists.bin");
   writeFile(file, "x");
-  const HRESULT hr = open(file, 50);
-  EXPECT_TRUE(FAILED(hr));
-  EXPECT_NE(hr, E_INVALIDARG);
+  EXPECT_EQ(open(file, 50), static_cast<HRESULT>(0x80070050u));  // the file exists
   EXPECT_EQ(open(path("missing/dir.bin"), 1) & 0xFFFF0000, static_cast<HRESULT>(0x80070000u));
 }
 

@@ -138,6 +138,33 @@ TEST_F(StrVecTest, PutVectorBuildsLinesAndRefusesBadOnes) {
   EXPECT_EQ(putStrings({lone}), E_INVALIDARG);
 }
 
+TEST_F(StrVecTest, PutVectorChecksTheArraysRealElementType) {
+  ASSERT_EQ(putStrings({L"kept"}), S_OK);
+  struct Case {
+    VARTYPE tag;
+    VARTYPE real;
+  } cases[] = {
+      {VT_ARRAY | VT_BSTR, VT_I4},
+      {VT_ARRAY | VT_BSTR, VT_VARIANT},
+      {VT_ARRAY | VT_VARIANT, VT_BSTR},
+      {VT_ARRAY | VT_VARIANT, VT_R8},
+      {VT_BYREF | VT_ARRAY | VT_BSTR, VT_I4},
+  };
+  for (const Case& c : cases) {
+    SAFEARRAY* array = SafeArrayCreateVector(c.real, 0, 2);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = c.tag;
+    if (c.tag & VT_BYREF)
+      value.pparray = &array;
+    else
+      value.parray = array;
+    EXPECT_EQ(m_stream->put_Vector(value), DISP_E_TYPEMISMATCH) << c.tag << " over " << c.real;
+    SafeArrayDestroy(array);
+  }
+  EXPECT_EQ(readAll(), "kept\n");
+}
+
 TEST_F(StrVecTest, WritesBecomeVisibleOnlyWhenCommitted) {
   writeBytes("abc", VARIANT_FALSE);
   EXPECT_TRUE(lines().empty());

@@ -14,6 +14,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/message.h"
+#include "platform/com/com_error.h"
 #include "xml_utils/istream_input_source.h"
 #include "xml_utils/panic_handler.h"
 #include "xml_utils/sax_dispatcher.h"
@@ -95,6 +96,7 @@ public:
       throw PAL::AppError(int32_t(0x80040836), PAL::Message(0xC8020036).arg(L"one").arg(7), 42,
                           "handler");
     case 1: throw std::runtime_error("not carried");
+    case 3: throw _com_error(DISP_E_OVERFLOW);
     default: throw std::out_of_range("carried");
     }
   }
@@ -159,6 +161,23 @@ TEST_F(SaxFramework, StandardExceptionsOfTheTableAreCarried)
     FAIL() << "no exception";
   } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapper) {
     EXPECT_THROW(wrapper.rethrow(), std::out_of_range);
+  }
+}
+
+TEST_F(SaxFramework, ComErrorsAreCarriedWithTheirHresult)
+{
+  xmlu::SaxDispatcher dispatcher;
+  dispatcher.pushHandler(PAL::SmartPtr<SaxHandler>(new Thrower(3)));
+  try {
+    parse("<boom/>", dispatcher);
+    FAIL() << "no exception";
+  } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapper) {
+    try {
+      wrapper.rethrow();
+      FAIL() << "rethrow returned";
+    } catch (const _com_error& e) {
+      EXPECT_EQ(e.Error(), DISP_E_OVERFLOW);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "pal/exceptions.h"
+#include "platform/com/com_error.h"
 #include "xml_utils/sax_exception_wrapper.h"
 
 namespace xmlu {
@@ -55,6 +56,8 @@ bool SaxDispatcher::forward(Call call)
     call(*top);
   } catch (const PAL::WindowsError& e) {
     throw XCS_SAXExceptionWrapper<PAL::WindowsError>(e, m_locator);
+  } catch (const _com_error& e) {
+    throw XCS_SAXExceptionWrapper<_com_error>(e, m_locator);
   } catch (const PAL::AppError& e) {
     throw XCS_SAXExceptionWrapper<PAL::AppError>(e, m_locator);
   } catch (const PAL::AssertFailure& e) {

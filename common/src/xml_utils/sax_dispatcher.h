@@ -8,7 +8,7 @@
 // that borrow the parser's characters.
 //
 // Exceptions thrown by a handler are wrapped (XCS_SAXExceptionWrapper<T>) for these T:
-// PAL::WindowsError, PAL::AppError, PAL::AssertFailure, PAL::SystemError,
+// PAL::WindowsError, _com_error, PAL::AppError, PAL::AssertFailure, PAL::SystemError,
 // PAL::StrCvtError, PAL::StrDecodeError, PAL::StrCodeCvtError, std::bad_alloc,
 // std::bad_cast, std::bad_typeid, std::bad_exception, std::domain_error,
 // std::invalid_argument, std::length_error, std::out_of_range, std::range_error,

@@ -125,7 +125,7 @@ TEST_F(HttpClientTest, AStalledReplyEndsAfterTheIdleTimeout) {
   std::string body;
   const HttpResponse response = HttpClient::fetch(request, body, kLimit);
   EXPECT_EQ(response.stage, HttpStage::Body);
-  EXPECT_FALSE(response.errorText.empty());
+  EXPECT_EQ(response.errorText, "no data for 1 seconds");
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhenAsked) {

@@ -27,6 +27,10 @@ TEST(UrlMasking, UrlsLoseTheirSecrets) {
       {"http://h/a@b", "http://h/a@b"},
       {"http://h/x?sessionID=0123456789#frag", "http://h/x?sessionID=0123...#frag"},
       {"not a url", "not a url"},
+      {"http://u:pa?ss@h/x", "http://u:***@h/x"},
+      {"http://u:pa#ss@h/x", "http://u:***@h/x"},
+      {"http://u?x:pw@h/x?password=1", "http://u?x:***@h/x?password=***"},
+      {"http://u:p@ss@h", "http://u:***@h"},
   };
   for (const Case& c : cases) EXPECT_EQ(maskUrlSecrets(c.url), c.masked) << c.url;
 }

@@ -162,6 +162,18 @@ Clock::time_point nextTimerDue(const ThreadQueue& queue, Clock::time_point fallb
 
 void pumpHook() { com::MessageQueue::pumpPending(); }
 
+// Queues `call` with the sent messages of thread `owner`; null when that thread has no queue.
+std::shared_ptr<SentCall> queueSentCall(DWORD owner, const MSG& call) {
+  auto queue = queueOf(owner);
+  if (!queue) return nullptr;
+  auto sent = std::make_shared<SentCall>();
+  sent->message = call;
+  std::lock_guard<std::mutex> guard(queue->lock);
+  queue->sent.push_back(sent);
+  queue->changed.notify_all();
+  return sent;
+}
+
 }  // namespace
 
 HWND CreateMessageWindow(WNDPROC procedure, void* userData) {
@@ -225,15 +237,8 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!ownerOf(window, owner)) return 0;
   const MSG call{window, message, wParam, lParam};
   if (owner == GetCurrentThreadId()) return callProcedure(call);
-  auto queue = queueOf(owner);
-  if (!queue) return 0;
-  auto sent = std::make_shared<SentCall>();
-  sent->message = call;
-  {
-    std::lock_guard<std::mutex> guard(queue->lock);
-    queue->sent.push_back(sent);
-    queue->changed.notify_all();
-  }
+  const std::shared_ptr<SentCall> sent = queueSentCall(owner, call);
+  if (!sent) return 0;
   for (;;) {
     runSentMessages();
     std::unique_lock<std::mutex> guard(tables().lock);
@@ -241,6 +246,17 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (tables().windows.count(window) == 0) return 0;
     tables().sendDone.wait_for(guard, std::chrono::milliseconds(2));
   }
+}
+
+BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  if (!ownerOf(window, owner)) return 0;
+  const MSG call{window, message, wParam, lParam};
+  if (owner == GetCurrentThreadId()) {
+    callProcedure(call);
+    return 1;
+  }
+  return queueSentCall(owner, call) ? 1 : 0;
 }
 
 void PostQuitMessage(INT exitCode) {

@@ -56,6 +56,9 @@ DWORD GetCurrentThreadId();
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// On the owner thread as SendMessage; from another thread the message is queued with the sent
+// ones and the call returns at once. FALSE when the window does not exist.
+BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(INT exitCode);
 // 0 for WM_QUIT, 1 for any other message.
 BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax);

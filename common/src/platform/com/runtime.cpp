@@ -66,12 +66,31 @@ HRESULT inprocServerPath(REFCLSID clsid, std::wstring& path) {
   return S_OK;
 }
 
-HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
+// A reference of the caller's own on a loaded library (a dlopen count), so that
+// CoFreeUnusedLibraries cannot unmap the library while the caller runs its code.
+class LibraryHold {
+ public:
+  LibraryHold() = default;
+  LibraryHold(const LibraryHold&) = delete;
+  LibraryHold& operator=(const LibraryHold&) = delete;
+  ~LibraryHold() {
+    if (m_handle != nullptr) dlclose(m_handle);
+  }
+  void take(const std::string& path) { m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD); }
+
+ private:
+  void* m_handle = nullptr;
+};
+
+// The library of `path`, loaded when it is not yet; `hold` receives a reference taken under
+// the run time's lock.
+HRESULT loadLibrary(const std::string& path, LoadedLibrary& out, LibraryHold& hold) {
   RunTime& rt = runTime();
   std::lock_guard<std::mutex> guard(rt.lock);
   auto found = rt.libraries.find(path);
   if (found != rt.libraries.end()) {
     out = found->second;
+    hold.take(path);
     return S_OK;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -86,6 +105,7 @@ HRESULT loadLibrary(const std::string& path, LoadedLibrary& out) {
   }
   rt.libraries[path] = library;
   out = library;
+  hold.take(path);
   return S_OK;
 }
 
@@ -127,7 +147,10 @@ namespace com {
 bool isThreadInitialized() { return t_apartment.count > 0; }
 }  // namespace com
 
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object) {
+namespace {
+
+// CoGetClassObject with the server library held in `hold` (for a library server).
+HRESULT getClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** object, LibraryHold& hold) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (!com::isThreadInitialized()) return CO_E_NOTINITIALIZED;
@@ -143,17 +166,26 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
   HRESULT hr = inprocServerPath(clsid, path);
   if (FAILED(hr)) return hr;
   LoadedLibrary library;
-  hr = loadLibrary(PAL::toUtf8(path), library);
+  hr = loadLibrary(PAL::toUtf8(path), library, hold);
   if (FAILED(hr)) return hr;
   return library.getClassObject(clsid, iid, object);
+}
+
+}  // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object) {
+  LibraryHold hold;
+  return getClassObject(clsid, context, iid, object, hold);
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (outer != nullptr && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+  // The library stays held until the new object exists and counts as one of its objects.
+  LibraryHold hold;
   IClassFactory* factory = nullptr;
-  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr = getClassObject(clsid, context, IID_IClassFactory, reinterpret_cast<void**>(&factory), hold);
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(outer, iid, object);
   factory->Release();

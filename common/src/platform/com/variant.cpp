@@ -138,7 +138,8 @@ HRESULT asInteger(const Scalar& s, long double min, long double max, int64_t& ou
   const HRESULT hr = asReal(s, real);
   if (FAILED(hr)) return hr;
   const double rounded = std::nearbyint(real);  // default rounding mode: half to even
-  if (rounded < min || rounded > max) return DISP_E_OVERFLOW;
+  // NaN and the infinities fit no integer; casting them would be undefined.
+  if (!std::isfinite(rounded) || rounded < min || rounded > max) return DISP_E_OVERFLOW;
   out = static_cast<int64_t>(rounded);
   if (unsignedOut) *unsignedOut = static_cast<uint64_t>(rounded);
   return S_OK;
@@ -206,6 +207,10 @@ HRESULT toInteger(const Scalar& s, T& out) {
   return hr;
 }
 
+// Dates run from 1 January 100 to 31 December 9999 (days since 30 December 1899).
+constexpr double kFirstDate = -657434.0;
+constexpr double kDayAfterLastDate = 2958466.0;
+
 // Builds `out` (assumed empty) of type vt from the scalar.
 HRESULT build(const Scalar& s, uint16_t flags, VARTYPE vt, VARIANT& out) {
   if (s.kind == Scalar::Null && vt != VT_NULL) return DISP_E_TYPEMISMATCH;
@@ -237,12 +242,24 @@ HRESULT build(const Scalar& s, uint16_t flags, VARTYPE vt, VARIANT& out) {
       break;
     }
     case VT_R8: hr = asReal(s, out.dblVal); break;
-    case VT_DATE: hr = asReal(s, out.date); break;
+    case VT_DATE: {
+      double real = 0;
+      hr = asReal(s, real);
+      if (SUCCEEDED(hr) && !(real >= kFirstDate && real < kDayAfterLastDate)) hr = DISP_E_OVERFLOW;
+      if (SUCCEEDED(hr)) out.date = real;
+      break;
+    }
     case VT_CY: {
       double real = 0;
       hr = asReal(s, real);
-      if (SUCCEEDED(hr) && std::fabs(real) > 922337203685477.0) hr = DISP_E_OVERFLOW;
-      out.cyVal.int64 = static_cast<int64_t>(std::nearbyint(real * 10000.0));
+      if (FAILED(hr)) break;
+      // Currency holds the value times 10000 in 64 bits; 2^63 itself is out of range.
+      const double scaled = std::nearbyint(real * 10000.0);
+      if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) {
+        hr = DISP_E_OVERFLOW;
+        break;
+      }
+      out.cyVal.int64 = static_cast<int64_t>(scaled);
       break;
     }
     case VT_BOOL: {

@@ -7,8 +7,9 @@
 // VariantCopyInd copies the value a VT_BYREF variant refers to.
 //
 // VariantChangeType converts between the scalar types, BSTR, VT_EMPTY, VT_NULL and the
-// interface types, as Automation does: numbers out of the target's range give
-// DISP_E_OVERFLOW, text that is not a number of the target's kind DISP_E_TYPEMISMATCH, other
+// interface types, as Automation does: numbers out of the target's range (NaN and the
+// infinities for every integer, currency and date target; dates outside the years 100 to
+// 9999) give DISP_E_OVERFLOW, text that is not a number of the target's kind DISP_E_TYPEMISMATCH, other
 // impossible conversions DISP_E_TYPEMISMATCH, an unknown type DISP_E_BADVARTYPE. Numbers are
 // read and written locale-independently; reals convert to integers rounding half to even.
 // Booleans are -1 (true) and 0 (false); text "True"/"False" (any case) or a number converts to

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -34,7 +35,28 @@ struct Transfer {
   bool stoppedByReceiver = false;
   bool statusSeen = false;
   std::string statusText;
+  // The idle watchdog: the transfer ends when no byte moved for `idleLimit`.
+  std::chrono::steady_clock::duration idleLimit{};
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+  bool idleExpired = false;
 };
+
+// Called by libcurl at least once a second while a transfer runs.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
+    transfer->lastDown = downloaded;
+    transfer->lastUp = uploaded;
+    transfer->lastActivity = now;
+    return 0;
+  }
+  if (now - transfer->lastActivity <= transfer->idleLimit) return 0;
+  transfer->idleExpired = true;
+  return 1;  // ends the transfer
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -107,13 +129,15 @@ void setProxy(CURL* curl, const HttpProxy& proxy) {
   }
 }
 
-void setTimeouts(CURL* curl, const HttpRequest& request) {
+void setTimeouts(CURL* curl, const HttpRequest& request, Transfer& transfer) {
   if (request.connectTimeoutSeconds > 0)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeoutSeconds));
   if (request.idleTimeoutSeconds > 0) {
-    // Less than one byte a second for that long counts as a stalled transfer.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.idleTimeoutSeconds));
+    // Every wait for the next byte is bounded, however slowly the bytes before it came.
+    transfer.idleLimit = std::chrono::seconds(request.idleTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   }
   if (request.totalTimeoutSeconds > 0)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.totalTimeoutSeconds));
@@ -177,7 +201,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const BodySink& sin
     curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
   }
   setProxy(curl, request.proxy);
-  setTimeouts(curl, request);
+  setTimeouts(curl, request, transfer);
   setRedirects(curl, request);
   setSecurity(curl, request);
   HeaderList headers = buildHeaders(request);
@@ -200,8 +224,12 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const BodySink& sin
     return response;
   }
   response.stage = transfer.statusSeen ? HttpStage::Body : HttpStage::Send;
-  response.errorText = transfer.stoppedByReceiver ? std::string("transfer stopped by the receiver")
-                                                  : errorTextOf(code, errorBuffer);
+  if (transfer.stoppedByReceiver)
+    response.errorText = "transfer stopped by the receiver";
+  else if (transfer.idleExpired)
+    response.errorText = "no data for " + std::to_string(request.idleTimeoutSeconds) + " seconds";
+  else
+    response.errorText = errorTextOf(code, errorBuffer);
   return response;
 }
 

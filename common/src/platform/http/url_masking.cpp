@@ -1,5 +1,6 @@
 #include "platform/http/url_masking.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace plat {
@@ -16,17 +17,11 @@ bool isPasswordParameter(const std::string& lowerName) {
          lowerName == "pwd";
 }
 
-// Masks the password of "user:password@" between "://" and the first "/".
+// Masks the password of "user:password@" before the host.
 std::string maskUserInfo(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  const std::size_t authorityStart = scheme + 3;
-  const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-  const std::size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
-  if (at == std::string::npos || at < authorityStart) return url;
-  const std::size_t colon = url.find(':', authorityStart);
-  if (colon == std::string::npos || colon > at) return url;
-  return url.substr(0, colon + 1) + "***" + url.substr(at);
+  const UrlAuthority authority = splitAuthority(url);
+  if (!authority.hasPassword) return url;
+  return url.substr(0, authority.passwordBegin) + "***" + url.substr(authority.passwordEnd);
 }
 
 std::string maskParameter(const std::string& parameter) {
@@ -40,7 +35,8 @@ std::string maskParameter(const std::string& parameter) {
 }
 
 std::string maskQuery(const std::string& url) {
-  const std::size_t question = url.find('?');
+  const UrlAuthority authority = splitAuthority(url);
+  const std::size_t question = url.find('?', authority.found ? authority.end : 0);
   if (question == std::string::npos) return url;
   const std::size_t fragment = url.find('#', question);
   const std::string query = url.substr(question + 1, fragment == std::string::npos
@@ -61,6 +57,26 @@ std::string maskQuery(const std::string& url) {
 }
 
 }  // namespace
+
+UrlAuthority splitAuthority(const std::string& url) {
+  UrlAuthority parts;
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return parts;
+  parts.found = true;
+  parts.begin = scheme + 3;
+  parts.end = std::min(url.find('/', parts.begin), url.size());
+  parts.hostBegin = parts.begin;
+  const std::size_t at = url.rfind('@', parts.end == 0 ? 0 : parts.end - 1);
+  if (at == std::string::npos || at < parts.begin) return parts;
+  parts.hasUserInfo = true;
+  parts.hostBegin = at + 1;
+  const std::size_t colon = url.find(':', parts.begin);
+  parts.userEnd = colon < at ? colon : at;
+  parts.hasPassword = colon < at;
+  parts.passwordBegin = parts.hasPassword ? colon + 1 : at;
+  parts.passwordEnd = at;
+  return parts;
+}
 
 std::string maskSecret(const std::string& secret) {
   if (secret.size() > 8) return secret.substr(0, 4) + "...";
