@@ -93,3 +93,33 @@ TEST(SearchBody, SearchObjectEncodesTheSessionId) {
   };
   for (const auto& c : cases) EXPECT_EQ(SearchSubmission::searchObject("/cgi", c.session), c.object);
 }
+
+TEST(SearchBody, CrackUrlTellsTheServiceByScheme) {
+  const struct {
+    const char* url;
+    bool ok;
+    ServiceType service;
+    const char* host;
+    int port;
+    const char* path;
+  } cases[] = {
+      {"http://h.example/parvex/cgi", true, ServiceType::Http, "h.example", 80, "/parvex/cgi"},
+      {"HTTPS://u:p@h:8443/cgi", true, ServiceType::Https, "h", 8443, "/cgi"},
+      {"ftp://127.0.0.1:21/cgi", true, ServiceType::Other, "127.0.0.1", 21, "/cgi"},
+      {"http://h.example", false, ServiceType::Other, "", 0, ""},
+      {"no scheme/cgi", false, ServiceType::Other, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    CrackedUrl parts;
+    ASSERT_EQ(ServerRequest::crackUrl(c.url, parts), c.ok) << c.url;
+    if (!c.ok) continue;
+    EXPECT_EQ(parts.service, c.service) << c.url;
+    EXPECT_EQ(parts.host, c.host);
+    EXPECT_EQ(parts.port, c.port);
+    EXPECT_EQ(parts.objectPath, c.path);
+  }
+  CrackedUrl parts;
+  ASSERT_TRUE(ServerRequest::crackUrl("https://u:p@h/x", parts));
+  EXPECT_EQ(parts.userName, "u");
+  EXPECT_EQ(parts.password, "p");
+}
