@@ -1,5 +1,6 @@
 #include "pv_http_client.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -115,6 +116,8 @@ bool pv_http_client::parseUrl(const std::string& url, url_parts& parts) {
   parts.secure = startsWithNoCase(url, "https://");
   const plat::http::UrlAuthority split = plat::http::splitAuthority(url);
   if (!split.found || split.end == url.size()) return false;
+  for (std::size_t i = 0; i + 3 < split.begin; ++i)
+    parts.scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))));
   if (split.hasUserInfo) {
     parts.userName = url.substr(split.begin, split.userEnd - split.begin);
     parts.password = url.substr(split.passwordBegin, split.passwordEnd - split.passwordBegin);

@@ -21,6 +21,7 @@ class pv_http_client {
  public:
   // The parts of a URL as the client reads it: scheme://[user[:password]@]host[:port]/object
   struct url_parts {
+    std::string scheme;  // the text before "://" in lower case ("http", "https", ...)
     bool secure = false;
     std::string userName;
     std::string password;

@@ -17,8 +17,21 @@ Paths (the folder before the script name selects a behaviour):
   /redirect/...                    302 to the same path under /cgi/
   /echo (POST)                     the request body back
   /headers/...                     the request's header lines as the body
+  /binary/...                      the bytes 00 0A 0D FF
+  .../<scenario>/nph-parvex.exe?1... (POST) a search progress page streamed line by line; the
+                                   scenarios are the keys of SEARCH_PAGES, any other folder
+                                   gives "success". The body is logged as "BODY " lines, and
+                                   the parts that python's email parser finds in it as
+                                   "MIME <count> <names>" and "PAYLOAD " lines.
+  /split/nph-parvex.exe...         the success page with its address line in two TCP writes
+  /stall/nph-parvex.exe...         the title, then silence for 3 seconds
+
+With --proxy the peer also answers an absolute-form request ("GET http://host/path") as the
+origin server would, so tests can point a client's proxy at it.
 """
 import argparse
+import email.parser
+import email.policy
 import ssl
 import struct
 import time
@@ -30,6 +43,24 @@ ENZYMES = b"Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n"
 PARVEX_DAT = b"# main configuration\nOptions\nMassDecimalPlaces 2\nend\n"
 UNIMOD_XML = b'<?xml version="1.0" encoding="UTF-8"?>\n<umod:unimod xmlns:umod="http://www.unimod.org/xmlns/schema/unimod_2"/>\n'
 STATUS_PAGE = b"<BODY><H1>Parvex search status page</H1>\nThe service is not running\n"
+
+
+TITLE = "<HTML><HEAD><TITLE>Parvex searching...</TITLE></HEAD><BODY>"
+ADDRESS = '<SCRIPT>window.location.replace("../cgi/master_results.pl?file=F1.dat")</SCRIPT>'
+SEARCH_PAGES = {
+    "success": [TITLE, "Searching....", "......10% complete<BR>", "Warning: few peaks",
+                "only 2 peaks<BR>", "done, moving on " + ADDRESS],
+    "busy": [TITLE, "[M00051] server busy", ADDRESS],
+    "busywarn": [TITLE, "Warning: the server", "[M00051] is busy", ADDRESS],
+    "notstarted": [TITLE, "[M00327] service down", ADDRESS],
+    "zerotag": [TITLE, "[M00000] odd", ADDRESS],
+    "shorttag": [TITLE, "[M0051] text", ADDRESS],
+    "notitle": ["<HTML><BODY>", ADDRESS],
+    "errorafter": [TITLE, ADDRESS, "Sorry, the search failed"],
+    "noaddress": [TITLE, "Searching....", "finished"],
+    "noprogress": [TITLE, "% complete<BR>", "....% complete<BR>", ADDRESS],
+    "breaks": [TITLE, "Warning: next", "<BR>x<BR>", ADDRESS],
+}
 
 
 def packed(data, extra=0):
@@ -64,7 +95,7 @@ class Handler(peer_common.PeerHandler):
 
     def do_GET(self):
         self.record_request()
-        path = self.path
+        path = self.origin_path()
         if path.startswith("/notfound/"):
             self.reply(404, b"<html>missing</html>", "Not Found")
         elif path.startswith("/overstated/"):
@@ -98,19 +129,73 @@ class Handler(peer_common.PeerHandler):
             self.end_headers()
         elif path.startswith("/headers/"):
             self.reply(200, str(self.headers).encode("utf-8"))
+        elif path.startswith("/binary/"):
+            self.reply(200, b"\x00\x0a\x0d\xff", content_type="application/octet-stream")
         elif "get_params.pl" in path:
             self.reply(200, config_reply(self.kind()))
         else:
             self.reply(404, b"", "Not Found")
 
+    def origin_path(self):
+        """The path of the request; in proxy mode an absolute-form target loses its origin."""
+        path = self.path
+        if self.server.proxy and "://" in path:
+            rest = path.split("://", 1)[1]
+            path = "/" + rest.split("/", 1)[1] if "/" in rest else "/"
+        return path
+
     def do_POST(self):
         self.record_request()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(min(length, 1 << 20))
-        if self.path.startswith("/echo"):
+        path = self.origin_path()
+        if path.startswith("/echo"):
             self.reply(200, body)
+        elif "/nph-parvex.exe" in path:
+            self.record_body(body)
+            self.search_page(path)
         else:
             self.reply(404, b"", "Not Found")
+
+    def record_body(self, body):
+        lines = ["BODY " + line for line in body.decode("cp1252", "replace").split("\n")]
+        content_type = self.headers.get("Content-Type", "").replace(", boundary=", "; boundary=")
+        message = email.parser.BytesParser(policy=email.policy.compat32).parsebytes(
+            b"Content-Type: " + content_type.encode("ascii", "replace") + b"\n\n" + body)
+        parts = message.get_payload() if message.is_multipart() else []
+        names = [part.get_param("name", header="content-disposition") or "" for part in parts]
+        lines.append("MIME %d %s" % (len(parts), ",".join(names)))
+        for part in parts:
+            lines += ["PAYLOAD " + line for line in part.get_payload().split("\n")]
+        self.record(lines)
+
+    def search_page(self, path):
+        folder = path.split("/nph-parvex.exe", 1)[0].rsplit("/", 1)[-1]
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            if folder == "stall":
+                self.write_line(TITLE)
+                time.sleep(3)
+            elif folder == "split":
+                self.write_line(TITLE)
+                half = len(ADDRESS) // 2
+                self.wfile.write(ADDRESS[:half].encode("cp1252"))
+                self.wfile.flush()
+                time.sleep(0.2)
+                self.write_line(ADDRESS[half:])
+            else:
+                for line in SEARCH_PAGES.get(folder, SEARCH_PAGES["success"]):
+                    self.write_line(line)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def write_line(self, line):
+        self.wfile.write(line.encode("cp1252") + b"\n")
+        self.wfile.flush()
 
 
 class Server(peer_common.PeerServer):
@@ -124,9 +209,11 @@ def main():
     peer_common.add_serving_arguments(parser, lifetime=120.0, max_requests=500)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--proxy", action="store_true")
     args = parser.parse_args()
 
     server = peer_common.make_server(Handler, args.log, Server)
+    server.proxy = args.proxy
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

@@ -230,6 +230,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const BodySink& sin
     response.errorText = "no data for " + std::to_string(request.idleTimeoutSeconds) + " seconds";
   else
     response.errorText = errorTextOf(code, errorBuffer);
+  response.timedOut = transfer.idleExpired || code == CURLE_OPERATION_TIMEDOUT;
   return response;
 }
 

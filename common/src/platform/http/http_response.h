@@ -20,6 +20,7 @@ struct HttpResponse {
   int statusCode = 0;
   std::string statusText;
   std::string errorText;  // why the request stopped early; empty when stage is Done
+  bool timedOut = false;  // stopped because a connect, idle or overall time limit ran out
 
   bool completed() const { return stage == HttpStage::Done; }
 };

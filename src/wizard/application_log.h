@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace wizard {
+
+// Log levels: the engine's log-level bits.
+enum LogLevel : int32_t {
+  kLogError = 1,
+  kLogWarning = 2,
+  kLogInfo = 4,
+  kLogDebug1 = 8,
+  kLogDebug2 = 16,
+  kLogDebug3 = 32,
+};
+
+// The wizard's log, kept in memory for the life of the program. Each line is
+// "<date> <time>:<tag>:<message>\r\n" with the date and time in the user's locale; line
+// breaks inside a message become ";". Lines come from several threads and never interleave.
+class ApplicationLog {
+ public:
+  void add(int32_t level, const std::wstring& message);
+
+  // Keeps `errorText` (trimmed) as the last Internet error and adds `format` with its first
+  // "%s" filled with the error text and its second with `extra`. An empty error text becomes
+  // "Error calling FormatMessage (<code>)".
+  void addInternetError(int32_t level, const std::wstring& format, int32_t code, const std::wstring& errorText,
+                        const std::wstring& extra);
+
+  std::wstring text() const;
+  std::wstring lastMessage() const;
+  std::wstring lastInternetError() const;
+  bool overflow() const;
+
+  // "ERR", "WNG", "INF", "DBG" or empty.
+  static std::wstring levelTag(int32_t level);
+  // Every "\r\n", then every remaining "\n", replaced by ";".
+  static std::wstring foldLineBreaks(const std::wstring& message);
+
+ private:
+  mutable std::mutex lock_;
+  std::wstring text_;
+  std::wstring lastMessage_;
+  std::wstring lastInternetError_;
+  bool overflow_ = false;
+};
+
+}  // namespace wizard
