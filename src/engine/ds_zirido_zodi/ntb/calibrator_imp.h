@@ -92,7 +92,8 @@ public:
   bool GetHPCUse() const { return m_hpcData.GetUse(); }
   bool HPC_IsSet() const { return m_hpcFunction != nullptr; }
 
-  void SetIndexOffset(int32_t offset) { m_indexOffset = offset; }
+  // Kinds that embed another calibrator pass the offset on to it.
+  virtual void SetIndexOffset(int32_t offset) { m_indexOffset = offset; }
   int32_t GetIndexOffset() const { return m_indexOffset; }
 
   double PreciseMassToMass(double mass) const;
