@@ -1,6 +1,7 @@
 #include "ntb/calibrator_imp_factory.h"
 
 #include "ntb/esquire_calib_imp.h"
+#include "ntb/icr_calib_imp.h"
 #include "ntb/linear_calib_imp.h"
 #include "ntb/tof_calib_imp.h"
 #include "ntb/tof_temperature_compensated_calib_imp.h"
@@ -22,7 +23,7 @@ const Creator kCreators[12] = {
     nullptr,               // 0: not an ID
     &create<CTOFCalibImp>, // 1: time of flight
     &create<CEsquireCalibImp>, // 2: Esquire
-    nullptr,               // 3: ICR
+    &create<CICRCalibImp>, // 3: ICR
     &create<CLinearCalibImp>, // 4: linear
     nullptr,               // 5: no calibration
     nullptr,               // 6: PSD
