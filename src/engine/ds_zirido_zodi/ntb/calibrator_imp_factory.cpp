@@ -2,6 +2,7 @@
 
 #include "ntb/esquire_calib_imp.h"
 #include "ntb/icr_calib_imp.h"
+#include "ntb/icr_space_charge_correction_calib_imp.h"
 #include "ntb/linear_calib_imp.h"
 #include "ntb/tof_calib_imp.h"
 #include "ntb/tof_temperature_compensated_calib_imp.h"
@@ -31,7 +32,7 @@ const Creator kCreators[12] = {
     &create<CTOFTemperatureCompensatedCalibImp>, // 8: temperature-compensated TOF (older ID)
     &create<CTOFTemperatureCompensatedCalibImp>, // 9: temperature-compensated TOF
     nullptr,               // 10: Lift2
-    nullptr,               // 11: ICR with space-charge correction
+    &create<CICRSpaceChargeCorrectionCalibImp>, // 11: ICR with space-charge correction
 };
 
 }  // namespace

@@ -329,21 +329,26 @@ int CICRCalibImp::GetDistCALConstantRange(double& low, double& high)
 void CICRCalibImp::SetIndexOffset(double first, double second)
 {
   if (m_calibError == kNotCalibrated) return;
-  const double width = m_cc.m_swH;
+  ShortenWindow(m_cc, first, second);
+}
+
+void CICRCalibImp::ShortenWindow(CICRCalibrationConstants& cc, double first, double second)
+{
+  const double width = cc.m_swH;
   // Without points or a width there is no step to keep.
-  if (m_cc.m_si == 0 || width == 0.0) return;
+  if (cc.m_si == 0 || width == 0.0) return;
   const double e = width > 0.0 ? std::fmin(first, second) : std::fmax(first, second);
   const double g = width > 0.0 ? std::fmax(first, second) : std::fmin(first, second);
-  const double step = width / m_cc.m_si;
+  const double step = width / cc.m_si;
   double n = 0.0;
-  if (m_cc.m_acqMode == 1) {
+  if (cc.m_acqMode == 1) {
     n = std::trunc(g / step + 1.0);
   } else {
-    const double k = std::trunc((e - m_cc.m_frLow) / step + 1.0);
-    n = std::trunc((g - (m_cc.m_frLow + k * step)) / step + 1.0);
+    const double k = std::trunc((e - cc.m_frLow) / step + 1.0);
+    n = std::trunc((g - (cc.m_frLow + k * step)) / step + 1.0);
   }
-  m_cc.m_si = TruncatedIndex(n);
-  m_cc.m_swH = m_cc.m_si * step;
+  cc.m_si = TruncatedIndex(n);
+  cc.m_swH = cc.m_si * step;
 }
 
 void CICRCalibImp::SetMainCalibConstants(double a, double b, double c, int mode)

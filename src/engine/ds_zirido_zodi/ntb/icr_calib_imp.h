@@ -40,6 +40,9 @@ public:
   void SetIndexOffset(double first, double second) override;
   using CCalibratorImp::SetIndexOffset;
 
+  // The window rule on any ICR constants: N and W shrink to the frequencies, step W / N kept.
+  static void ShortenWindow(CICRCalibrationConstants& constants, double first, double second);
+
   // Modes 0 to 6; any other sets 104 and changes nothing.
   void SetMainCalibConstants(double a, double b, double c, int mode) override;
   void GetMainCalibConstants(double& a, double& b, double& c, int& mode) const override;
