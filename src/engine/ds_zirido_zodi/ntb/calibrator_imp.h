@@ -116,6 +116,10 @@ public:
   double CalcErrorInDalton(const std::vector<double>& raws, const std::vector<double>& masses);
 
 protected:
+  // The first steps of adapting to a reference of the same ID: `adopted` receives the
+  // reference's working constants and this implementation its HPC data. False, nothing
+  // changed, when the IDs differ.
+  bool AdoptReference(const CCalibrator& self, const CCalibrator& reference, CCalibrationConstants& adopted);
   bool HPCActive() const { return m_hpcData.bUse && m_hpcFunction != nullptr; }
 
   CHPCData m_hpcData;

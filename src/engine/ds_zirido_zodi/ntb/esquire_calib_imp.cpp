@@ -32,13 +32,10 @@ std::unique_ptr<CCalibratorImp> CEsquireCalibImp::Clone() const
 
 int CEsquireCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CEsquireCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   adopted.m_indexShift = m_cc.m_indexShift;
   adopted.m_indexPerRaw = m_cc.m_indexPerRaw;
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
   SetCalibConstants(adopted);
   return kOk;
 }

@@ -41,11 +41,8 @@ std::unique_ptr<CCalibratorImp> CICRCalibImp::Clone() const
 
 int CICRCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CICRCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   adopted.m_si = m_cc.m_si;
   adopted.m_acqMode = m_cc.m_acqMode;
   adopted.m_frLow = m_cc.m_frLow;
@@ -156,8 +153,7 @@ int CICRCalibImp::RawToIndex(const std::vector<double>& raws, std::vector<int32_
   std::vector<double> fractional;
   const int result = RawToDIndex(raws, fractional);
   indices.assign(raws.size(), 0);
-  if (result != kOk) return result;
-  for (size_t j = 0; j < raws.size(); ++j) indices[j] = TruncatedIndex(fractional[j]);
+  if (result == kOk) TruncatedIndices(fractional, indices);
   return result;
 }
 

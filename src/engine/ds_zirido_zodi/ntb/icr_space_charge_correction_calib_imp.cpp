@@ -68,11 +68,8 @@ std::unique_ptr<CCalibratorImp> CICRSpaceChargeCorrectionCalibImp::Clone() const
 
 int CICRSpaceChargeCorrectionCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CICRSpaceChargeCorrectionCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   if (m_cc.m_measuredSet) adopted.SetMeasuredValue(m_cc.m_measuredValue);
   CICRCalibrationConstants& axis = adopted.m_icrConstants;
   const CICRCalibrationConstants& own = m_cc.m_icrConstants;
@@ -321,8 +318,7 @@ int CICRSpaceChargeCorrectionCalibImp::RawToIndex(const std::vector<double>& raw
   std::vector<double> fractional;
   const int result = RawToDIndex(raws, fractional);
   indices.assign(raws.size(), 0);
-  if (result != kOk) return result;
-  for (size_t j = 0; j < raws.size(); ++j) indices[j] = TruncatedIndex(fractional[j]);
+  if (result == kOk) TruncatedIndices(fractional, indices);
   return result;
 }
 

@@ -29,11 +29,8 @@ std::unique_ptr<CCalibratorImp> CLinearCalibImp::Clone() const
 
 int CLinearCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CLinearCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   SetCalibConstants(adopted);
   return kOk;
 }

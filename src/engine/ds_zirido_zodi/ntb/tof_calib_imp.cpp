@@ -56,11 +56,8 @@ std::unique_ptr<CCalibratorImp> CTOFCalibImp::Clone() const
 
 int CTOFCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CTOFCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   adopted.delay = m_cc.delay;
   adopted.m_timebase = m_cc.m_timebase;
   SetCalibConstants(adopted);

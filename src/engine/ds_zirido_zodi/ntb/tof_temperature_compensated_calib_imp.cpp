@@ -36,13 +36,10 @@ int CTOFTemperatureCompensatedCalibImp::GetCalibrationError() const
 int CTOFTemperatureCompensatedCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference,
                                                          int mode)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CTOFTemperatureCompensatedCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   adopted.m_tofConstants.delay = m_cc.m_tofConstants.delay;
   adopted.m_tofConstants.m_timebase = m_cc.m_tofConstants.m_timebase;
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
   if (mode != 1) return kOk;
   m_cc.m_tofConstants = adopted.m_tofConstants;
   m_cc.m_compensationMode = adopted.m_compensationMode;
