@@ -62,7 +62,8 @@ TEST(Calibrator, ConstantsOfAnotherTypeReplaceTheImplementationAndClearTheRange)
   linear.c1 = 1.0;
   c.SetCalibConstants(linear);
   EXPECT_EQ(4, c.GetID());
-  EXPECT_EQ(100, c.GetCalibrationError());  // no linear implementation here
+  EXPECT_EQ(1, c.GetCalibrationError());
+  EXPECT_DOUBLE_EQ(7.0, c.RawToMass(7.0));
 
   c.SetCalibConstants(Tof());
   EXPECT_EQ(1, c.GetID());

@@ -45,6 +45,16 @@ int CCalibratorImp::AdaptToReference(const CCalibrator& self, const CCalibrator&
   return self.GetID() != reference.GetID() ? 111 : 112;
 }
 
+bool CCalibratorImp::AdoptReference(const CCalibrator& self, const CCalibrator& reference,
+                                    CCalibrationConstants& adopted)
+{
+  if (self.GetID() != reference.GetID()) return false;
+  reference.GetCalibConstants(adopted);
+  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
+  if (hpc) SetHPCData(*hpc);
+  return true;
+}
+
 int CCalibratorImp::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
 {
   raws.resize(indices.size());

@@ -92,7 +92,8 @@ public:
   bool GetHPCUse() const { return m_hpcData.GetUse(); }
   bool HPC_IsSet() const { return m_hpcFunction != nullptr; }
 
-  void SetIndexOffset(int32_t offset) { m_indexOffset = offset; }
+  // Kinds that embed another calibrator pass the offset on to it.
+  virtual void SetIndexOffset(int32_t offset) { m_indexOffset = offset; }
   int32_t GetIndexOffset() const { return m_indexOffset; }
 
   double PreciseMassToMass(double mass) const;
@@ -115,6 +116,10 @@ public:
   double CalcErrorInDalton(const std::vector<double>& raws, const std::vector<double>& masses);
 
 protected:
+  // The first steps of adapting to a reference of the same ID: `adopted` receives the
+  // reference's working constants and this implementation its HPC data. False, nothing
+  // changed, when the IDs differ.
+  bool AdoptReference(const CCalibrator& self, const CCalibrator& reference, CCalibrationConstants& adopted);
   bool HPCActive() const { return m_hpcData.bUse && m_hpcFunction != nullptr; }
 
   CHPCData m_hpcData;

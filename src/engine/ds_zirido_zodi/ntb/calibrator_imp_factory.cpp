@@ -1,6 +1,11 @@
 #include "ntb/calibrator_imp_factory.h"
 
+#include "ntb/esquire_calib_imp.h"
+#include "ntb/icr_calib_imp.h"
+#include "ntb/icr_space_charge_correction_calib_imp.h"
+#include "ntb/linear_calib_imp.h"
 #include "ntb/tof_calib_imp.h"
+#include "ntb/tof_temperature_compensated_calib_imp.h"
 
 namespace ZDAL::NTB {
 
@@ -18,16 +23,16 @@ std::unique_ptr<CCalibratorImp> create()
 const Creator kCreators[12] = {
     nullptr,               // 0: not an ID
     &create<CTOFCalibImp>, // 1: time of flight
-    nullptr,               // 2: Esquire
-    nullptr,               // 3: ICR
-    nullptr,               // 4: linear
+    &create<CEsquireCalibImp>, // 2: Esquire
+    &create<CICRCalibImp>, // 3: ICR
+    &create<CLinearCalibImp>, // 4: linear
     nullptr,               // 5: no calibration
     nullptr,               // 6: PSD
     nullptr,               // 7: LIFT
-    nullptr,               // 8: temperature-compensated TOF (older ID)
-    nullptr,               // 9: temperature-compensated TOF
+    &create<CTOFTemperatureCompensatedCalibImp>, // 8: temperature-compensated TOF (older ID)
+    &create<CTOFTemperatureCompensatedCalibImp>, // 9: temperature-compensated TOF
     nullptr,               // 10: Lift2
-    nullptr,               // 11: ICR with space-charge correction
+    &create<CICRSpaceChargeCorrectionCalibImp>, // 11: ICR with space-charge correction
 };
 
 }  // namespace

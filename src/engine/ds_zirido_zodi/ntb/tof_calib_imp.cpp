@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ntb/calibrator.h"
+#include "ntb/index_rounding.h"
 
 namespace ZDAL::NTB {
 
@@ -18,15 +19,6 @@ const int kCheckFailed = 109;
 double sign(double v)
 {
   return v < 0.0 ? -1.0 : 1.0;
-}
-
-// Truncation toward zero, saturated to the 32-bit range (NaN gives 0).
-int32_t truncatedIndex(double value)
-{
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
 }
 
 int32_t saturated(int64_t value)
@@ -64,11 +56,8 @@ std::unique_ptr<CCalibratorImp> CTOFCalibImp::Clone() const
 
 int CTOFCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& reference, int)
 {
-  if (self.GetID() != reference.GetID()) return 111;
   CTOFCalibrationConstants adopted;
-  reference.GetCalibConstants(adopted);
-  const std::unique_ptr<CHPCData> hpc = reference.GetHPCData();
-  if (hpc) SetHPCData(*hpc);
+  if (!AdoptReference(self, reference, adopted)) return 111;
   adopted.delay = m_cc.delay;
   adopted.m_timebase = m_cc.m_timebase;
   SetCalibConstants(adopted);
@@ -95,7 +84,7 @@ double CTOFCalibImp::IndexToRaw(int32_t index)
 int32_t CTOFCalibImp::RawToIndex(double raw)
 {
   if (CheckTimeGrid() != kOk) return 0;
-  return truncatedIndex(RawToDIndex(raw) + 0.5);
+  return TruncatedIndex(RawToDIndex(raw) + 0.5);
 }
 
 int CTOFCalibImp::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
@@ -140,7 +129,7 @@ int CTOFCalibImp::RawToIndex(const std::vector<double>& raws, std::vector<int32_
   const double perRaw = 1.0 / m_cc.m_timebase;
   const double delay = m_cc.delay;
   for (size_t j = 0; j < n; ++j) {
-    indices[j] = saturated(int64_t(truncatedIndex((raws[j] - delay) * perRaw + 0.5)) - m_indexOffset);
+    indices[j] = saturated(int64_t(TruncatedIndex((raws[j] - delay) * perRaw + 0.5)) - m_indexOffset);
   }
   return kOk;
 }
