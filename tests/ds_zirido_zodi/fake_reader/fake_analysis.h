@@ -29,6 +29,8 @@ struct FakeSpectrumRecord {
   bool hasLines = false;
   std::vector<double> lineMasses;
   std::vector<double> lineIntensities;
+  // When not 0, reading the masses of either data face throws the AIDA content error of this code.
+  int massesError = 0;
 };
 
 struct FakeAnalysisRecord {

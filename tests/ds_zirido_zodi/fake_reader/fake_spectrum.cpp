@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <numeric>
 
+#include "aida/aida_exceptions.h"
+
 namespace zirido_fake {
 
 using namespace ZDAL::AIDA::READ;
+
+void FakeSpectrumData::GetMasses(std::vector<double>& out)
+{
+  if (m_massesError != 0) throw ZDAL::AIDA::CAIDAContentException(m_massesError, "FakeReader", __LINE__, "masses");
+  out = m_masses;
+}
 
 void FakeSpectrumData::GetIndices(std::vector<double>& out)
 {
@@ -72,8 +80,8 @@ int FakeSpectrumParameter::GetSpectrumKey(ConditionKey& out)
 
 FakeSpectrum::FakeSpectrum(const FakeSpectrumRecord& record) : m_parameter(new FakeSpectrumParameter(record))
 {
-  if (record.hasProfile) m_profile.reset(new FakeSpectrumData(record.profileMasses, record.profileIntensities));
-  if (record.hasLines) m_lines.reset(new FakeSpectrumData(record.lineMasses, record.lineIntensities));
+  if (record.hasProfile) m_profile.reset(new FakeSpectrumData(record.profileMasses, record.profileIntensities, record.massesError));
+  if (record.hasLines) m_lines.reset(new FakeSpectrumData(record.lineMasses, record.lineIntensities, record.massesError));
 }
 
 int FakeSpectrum::GetOrdinal(int& out)

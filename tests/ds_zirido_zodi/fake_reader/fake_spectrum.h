@@ -9,8 +9,8 @@ namespace zirido_fake {
 // The data faces of one fake spectrum: profile (raw) or line (reduced) points.
 class FakeSpectrumData : public ZDAL::AIDA::READ::IMSSpectrumRawData, public ZDAL::AIDA::READ::IMSSpectrumReducedData {
 public:
-  FakeSpectrumData(std::vector<double> masses, std::vector<double> intensities)
-      : m_masses(std::move(masses)), m_intensities(std::move(intensities))
+  FakeSpectrumData(std::vector<double> masses, std::vector<double> intensities, int massesError = 0)
+      : m_masses(std::move(masses)), m_intensities(std::move(intensities)), m_massesError(massesError)
   {
   }
 
@@ -18,7 +18,7 @@ public:
   void GetIntensities(std::vector<double>& out) override { out = m_intensities; }
   void GetIntensities(std::vector<float>& out) override { out.assign(m_intensities.begin(), m_intensities.end()); }
   void GetIntensities(std::vector<int>& out) override { out.clear(); }
-  void GetMasses(std::vector<double>& out) override { out = m_masses; }
+  void GetMasses(std::vector<double>& out) override;
   void GetIndices(std::vector<double>& out) override;
   void GetTotalIntensity(double& out) override;
   void GetIntensityRange(double& first, double& second) override;
@@ -39,6 +39,7 @@ private:
 
   std::vector<double> m_masses;
   std::vector<double> m_intensities;
+  int m_massesError;
 };
 
 class FakeSpectrumParameter : public ZDAL::AIDA::READ::IMSSpectrumParameter {
