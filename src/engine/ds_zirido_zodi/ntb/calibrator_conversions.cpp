@@ -1,0 +1,346 @@
+// The calibrator's point and vector conversions.
+#include <cmath>
+
+#include "ntb/calibrator.h"
+
+namespace ZDAL::NTB {
+
+namespace {
+
+// The value of ppm errors that cannot be computed: 2 to the power 1023.
+const double kNoPpmError = 8.98846567431158e307;
+
+}  // namespace
+
+// Point conversions.
+
+int32_t CCalibrator::RawToIndex(double raw)
+{
+  return Guarded(int32_t(0), [&] { return Usable() ? ClampIndex(m_implementation->RawToIndex(raw)) : int32_t(0); });
+}
+
+double CCalibrator::RawToDIndex(double raw)
+{
+  return Guarded(0.0, [&] { return Usable() ? ClampIndex(m_implementation->RawToDIndex(raw)) : 0.0; });
+}
+
+double CCalibrator::RawToMass(double raw)
+{
+  return Guarded(0.0, [&] { return Usable() ? m_implementation->RawToMass(raw) : 0.0; });
+}
+
+double CCalibrator::MassToRaw(double mass)
+{
+  return Guarded(0.0, [&] { return Usable() ? m_implementation->MassToRaw(mass) : 0.0; });
+}
+
+double CCalibrator::IndexToRaw(int32_t index)
+{
+  return Guarded(0.0, [&] { return Calibrated() ? m_implementation->IndexToRaw(index) : m_invalidValue; });
+}
+
+double CCalibrator::DIndexToRaw(double index)
+{
+  return Guarded(0.0, [&] { return Calibrated() ? m_implementation->DIndexToRaw(index) : m_invalidValue; });
+}
+
+double CCalibrator::AppMassToMass(double mass)
+{
+  return Guarded(0.0, [&] {
+    if (!Calibrated()) return m_invalidValue;
+    const double result = m_implementation->AppMassToMass(mass);
+    m_calibError = m_implementation->GetCalibrationError();
+    return result;
+  });
+}
+
+double CCalibrator::MassToAppMass(double mass)
+{
+  return Guarded(0.0, [&] {
+    if (!Calibrated()) return m_invalidValue;
+    const double result = m_implementation->MassToAppMass(mass);
+    m_calibError = m_implementation->GetCalibrationError();
+    return result;
+  });
+}
+
+double CCalibrator::PreciseMassToMass(double mass)
+{
+  return Guarded(0.0, [&] {
+    if (!Calibrated()) return m_invalidValue;
+    const double result = m_implementation->PreciseMassToMass(mass);
+    m_calibError = m_implementation->GetCalibrationError();
+    return result;
+  });
+}
+
+double CCalibrator::MassToPreciseMass(double mass)
+{
+  return Guarded(0.0, [&] {
+    if (!Calibrated()) return m_invalidValue;
+    const double result = m_implementation->MassToPreciseMass(mass);
+    m_calibError = m_implementation->GetCalibrationError();
+    return result;
+  });
+}
+
+int CCalibrator::Set_DeCALConstant(double value)
+{
+  return Guarded(kException, [&] { return Usable() ? m_implementation->Set_DeCALConstant(value) : kNoCalibration; });
+}
+
+int CCalibrator::Get_DeCALConstant(double& value)
+{
+  return Guarded(kException, [&] { return Usable() ? m_implementation->Get_DeCALConstant(value) : kNoCalibration; });
+}
+
+int CCalibrator::GetDeCALConstantRange(double& low, double& high)
+{
+  return Guarded(kException,
+                 [&] { return Usable() ? m_implementation->GetDeCALConstantRange(low, high) : kNoCalibration; });
+}
+
+int CCalibrator::Set_DistCALConstant(double value)
+{
+  return Guarded(kException,
+                 [&] { return Usable() ? m_implementation->Set_DistCALConstant(value) : kNoCalibration; });
+}
+
+int CCalibrator::Get_DistCALConstant(double& value)
+{
+  return Guarded(kException,
+                 [&] { return Usable() ? m_implementation->Get_DistCALConstant(value) : kNoCalibration; });
+}
+
+int CCalibrator::GetDistCALConstantRange(double& low, double& high)
+{
+  return Guarded(kException,
+                 [&] { return Usable() ? m_implementation->GetDistCALConstantRange(low, high) : kNoCalibration; });
+}
+
+double CCalibrator::CalcErrorInPPM(double raw, double mass)
+{
+  return Guarded(kNoPpmError,
+                 [&] { return Calibrated() ? m_implementation->CalcErrorInPPM(raw, mass) : kNoPpmError; });
+}
+
+double CCalibrator::CalcErrorInPPM(int32_t index, double mass)
+{
+  return Guarded(kNoPpmError,
+                 [&] { return Calibrated() ? m_implementation->CalcErrorInPPM(index, mass) : kNoPpmError; });
+}
+
+// Vector conversions: each needs error 1; otherwise the output holds fill values. An
+// exception gives error 101 and fill values.
+
+int CCalibrator::RawToIndex(const std::vector<double>& raws, std::vector<int32_t>& indices)
+{
+  try {
+    if (!Calibrated()) return Fill(indices, raws.size());
+    indices.resize(raws.size());
+    for (size_t i = 0; i < raws.size(); ++i) indices[i] = ClampIndex(m_implementation->RawToIndex(raws[i]));
+    return GetCalibrationError();
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(indices, raws.size());
+  }
+}
+
+int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double>& indices)
+{
+  try {
+    if (!Calibrated()) return Fill(indices, raws.size());
+    m_implementation->RawToDIndex(raws, indices);
+    indices.resize(raws.size(), m_invalidValue);
+    if (m_clampToIndexRange) {
+      for (double& index : indices) index = ClampIndex(index);
+    }
+    return GetCalibrationError();
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(indices, raws.size());
+  }
+}
+
+int CCalibrator::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
+{
+  try {
+    if (!Calibrated()) return Fill(masses, raws.size());
+    return m_implementation->RawToMass(raws, masses);
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(masses, raws.size());
+  }
+}
+
+int CCalibrator::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
+{
+  try {
+    if (!Calibrated()) return Fill(raws, masses.size());
+    return m_implementation->MassToRaw(masses, raws);
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(raws, masses.size());
+  }
+}
+
+int CCalibrator::DIndexToRaw(const std::vector<double>& indices, std::vector<double>& raws)
+{
+  try {
+    if (!Calibrated()) return Fill(raws, indices.size());
+    return m_implementation->DIndexToRaw(indices, raws);
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(raws, indices.size());
+  }
+}
+
+int CCalibrator::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
+{
+  try {
+    if (!Calibrated()) return Fill(raws, indices.size());
+    return m_implementation->IndexToRaw(indices, raws);
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(raws, indices.size());
+  }
+}
+
+int CCalibrator::MassToIndex(const std::vector<double>& masses, std::vector<int32_t>& indices)
+{
+  std::vector<double> raws;
+  const int result = MassToRaw(masses, raws);
+  if (result != kCalibrated) {
+    Fill(indices, masses.size());
+    return result;
+  }
+  return RawToIndex(raws, indices);
+}
+
+int CCalibrator::MassToDIndex(const std::vector<double>& masses, std::vector<double>& indices)
+{
+  std::vector<double> raws;
+  const int result = MassToRaw(masses, raws);
+  if (result != kCalibrated) {
+    Fill(indices, masses.size());
+    return result;
+  }
+  return RawToDIndex(raws, indices);
+}
+
+int CCalibrator::IndexToMass(const std::vector<int32_t>& indices, std::vector<double>& masses)
+{
+  std::vector<double> raws;
+  const int result = IndexToRaw(indices, raws);
+  if (result != kCalibrated) {
+    Fill(masses, indices.size());
+    return result;
+  }
+  return RawToMass(raws, masses);
+}
+
+int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
+{
+  const int64_t low = first < last ? first : last;
+  const int64_t high = first < last ? last : first;
+  const size_t count = static_cast<size_t>(high - low + 1);
+  try {
+    if (!Calibrated()) return Fill(masses, count);
+    std::vector<int32_t> indices(count);
+    for (size_t i = 0; i < count; ++i) indices[i] = static_cast<int32_t>(low + int64_t(i));
+    return IndexToMass(indices, masses);
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(masses, count);
+  }
+}
+
+int CCalibrator::DIndexToMass(const std::vector<double>& indices, std::vector<double>& masses)
+{
+  std::vector<double> raws;
+  const int result = DIndexToRaw(indices, raws);
+  if (result != kCalibrated) {
+    Fill(masses, indices.size());
+    return result;
+  }
+  return RawToMass(raws, masses);
+}
+
+#define ZDAL_NTB_MASS_CORRECTION(Name)                                                         \
+  int CCalibrator::Name(const std::vector<double>& in, std::vector<double>& out)               \
+  {                                                                                            \
+    try {                                                                                      \
+      if (!Calibrated()) return Fill(out, in.size());                                          \
+      m_calibError = m_implementation->Name(in, out);                                          \
+      return GetCalibrationError();                                                            \
+    } catch (...) { /* an exception becomes error 101 */                                       \
+      m_calibError = kException;                                                               \
+      return Fill(out, in.size());                                                             \
+    }                                                                                          \
+  }                                                                                            \
+  int CCalibrator::Name(std::vector<double>& masses)                                           \
+  {                                                                                            \
+    try {                                                                                      \
+      if (!Calibrated()) return Fill(masses, masses.size());                                   \
+      m_calibError = m_implementation->Name(masses);                                           \
+      return GetCalibrationError();                                                            \
+    } catch (...) { /* an exception becomes error 101 */                                       \
+      m_calibError = kException;                                                               \
+      return Fill(masses, masses.size());                                                      \
+    }                                                                                          \
+  }
+
+ZDAL_NTB_MASS_CORRECTION(AppMassToMass)
+ZDAL_NTB_MASS_CORRECTION(MassToAppMass)
+ZDAL_NTB_MASS_CORRECTION(PreciseMassToMass)
+ZDAL_NTB_MASS_CORRECTION(MassToPreciseMass)
+
+#undef ZDAL_NTB_MASS_CORRECTION
+
+int CCalibrator::CalcErrorInPPM(const std::vector<double>& raws, const std::vector<double>& masses,
+                                std::vector<double>& errors)
+{
+  try {
+    if (!Calibrated()) return Fill(errors, masses.size());
+    m_implementation->CalcErrorInPPM(raws, masses, errors);
+    return m_calibError;
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(errors, masses.size());
+  }
+}
+
+int CCalibrator::CalcErrorInPPM(const std::vector<int32_t>& indices, const std::vector<double>& masses,
+                                std::vector<double>& errors)
+{
+  try {
+    if (!Calibrated()) return Fill(errors, masses.size());
+    m_implementation->CalcErrorInPPM(indices, masses, errors);
+    return m_calibError;
+  } catch (...) {  // an exception becomes error 101
+    m_calibError = kException;
+    return Fill(errors, masses.size());
+  }
+}
+
+double CCalibrator::CalcErrorInPPM(const std::vector<double>& raws, const std::vector<double>& masses)
+{
+  if (!Usable()) return 0.0;
+  try {
+    return m_implementation->CalcErrorInPPM(raws, masses);
+  } catch (...) {  // the summary is 0 and the error stays
+    return 0.0;
+  }
+}
+
+double CCalibrator::CalcErrorInDalton(const std::vector<double>& raws, const std::vector<double>& masses)
+{
+  if (!Usable()) return 0.0;
+  try {
+    return m_implementation->CalcErrorInDalton(raws, masses);
+  } catch (...) {  // the summary is 0 and the error stays
+    return 0.0;
+  }
+}
+
+}  // namespace ZDAL::NTB

@@ -1,0 +1,213 @@
+#include "ntb/xml_navigator.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <xercesc/dom/DOMDocumentType.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "pal/code_cvt.h"
+#include "xml_utils/panic_handler.h"
+#include "xml_utils/xml_char.h"
+#include "xml_utils/xml_platform.h"
+
+namespace ZDAL::AIDA {
+
+namespace {
+
+const std::streamoff kMaxDocumentBytes = 64 * 1024 * 1024;
+const XMLSize_t kMaxEntityExpansions = 1000;
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+std::string utf8(const XMLCh* text)
+{
+  return PAL::toUtf8(xmlu::toWide(text));
+}
+
+bool named(const DOMElement* element, const std::string& name)
+{
+  return name.empty() || utf8(element->getTagName()) == name;
+}
+
+// Counts every problem the parser reports instead of throwing it.
+class ErrorCounter : public xercesc::HandlerBase {
+public:
+  void warning(const xercesc::SAXParseException&) override {}
+  void error(const xercesc::SAXParseException&) override { ++m_errors; }
+  void fatalError(const xercesc::SAXParseException&) override { ++m_errors; }
+  int Errors() const { return m_errors; }
+
+private:
+  int m_errors = 0;
+};
+
+bool readWhole(const std::string& path, std::string& bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxDocumentBytes) return false;
+  in.seekg(0, std::ios::beg);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A DOCTYPE that names an external subset or declares anything of its own.
+bool declaresSomething(const xercesc::DOMDocument* document)
+{
+  const xercesc::DOMDocumentType* type = document->getDoctype();
+  if (type == nullptr) return false;
+  const XMLCh* system = type->getSystemId();
+  const XMLCh* internal = type->getInternalSubset();
+  return (system != nullptr && *system != 0) || (internal != nullptr && *internal != 0);
+}
+
+}  // namespace
+
+CXmlNavigator::CXmlNavigator()
+{
+  xmlu::XmlPlatform::instance()->initialize(new xmlu::XCS_PanicHandler(), nullptr);
+}
+
+CXmlNavigator::~CXmlNavigator()
+{
+  m_parser.reset();
+}
+
+bool CXmlNavigator::Load(const std::string& path)
+{
+  m_parser.reset();
+  m_document = nullptr;
+  m_saved.clear();
+  ResetPos();
+  std::string bytes;
+  if (!readWhole(path, bytes)) return false;
+  try {
+    m_security = std::make_unique<xercesc::SecurityManager>();
+    m_security->setEntityExpansionLimit(kMaxEntityExpansions);
+    auto parser = std::make_unique<xercesc::XercesDOMParser>();
+    parser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+    parser->setDoNamespaces(false);
+    parser->setDoSchema(false);
+    parser->setLoadExternalDTD(false);
+    parser->setSkipDTDValidation(true);
+    parser->setDisableDefaultEntityResolution(true);
+    parser->setCreateEntityReferenceNodes(false);
+    parser->setSecurityManager(m_security.get());
+    ErrorCounter errors;
+    parser->setErrorHandler(&errors);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document");
+    parser->parse(source);
+    parser->setErrorHandler(nullptr);
+    xercesc::DOMDocument* document = parser->getDocument();
+    if (errors.Errors() > 0 || document == nullptr || document->getDocumentElement() == nullptr ||
+        declaresSomething(document)) {
+      return false;
+    }
+    m_parser = std::move(parser);
+    m_document = document;
+    return true;
+  } catch (...) {  // every parser failure is a failed load
+    return false;
+  }
+}
+
+void CXmlNavigator::ResetPos()
+{
+  m_position = Position();
+}
+
+DOMElement* CXmlNavigator::FirstAtLevel() const
+{
+  if (m_position.parent != nullptr) return m_position.parent->getFirstElementChild();
+  return m_document != nullptr ? m_document->getDocumentElement() : nullptr;
+}
+
+bool CXmlNavigator::FindElem(const std::string& name)
+{
+  DOMElement* element = m_position.main != nullptr ? m_position.main->getNextElementSibling() : FirstAtLevel();
+  for (; element != nullptr; element = element->getNextElementSibling()) {
+    if (!named(element, name)) continue;
+    m_position.main = element;
+    m_position.child = nullptr;
+    return true;
+  }
+  return false;
+}
+
+bool CXmlNavigator::FindChildElem(const std::string& name)
+{
+  if (m_position.main == nullptr) return false;
+  DOMElement* element = m_position.child != nullptr ? m_position.child->getNextElementSibling()
+                                                    : m_position.main->getFirstElementChild();
+  for (; element != nullptr; element = element->getNextElementSibling()) {
+    if (!named(element, name)) continue;
+    m_position.child = element;
+    return true;
+  }
+  return false;
+}
+
+bool CXmlNavigator::IntoElem()
+{
+  if (m_position.main == nullptr) return false;
+  m_position.parent = m_position.main;
+  m_position.main = m_position.child;
+  m_position.child = nullptr;
+  return true;
+}
+
+bool CXmlNavigator::OutOfElem()
+{
+  if (m_position.parent == nullptr) return false;
+  m_position.child = m_position.main;
+  m_position.main = m_position.parent;
+  DOMNode* above = m_position.parent->getParentNode();
+  m_position.parent =
+      above != nullptr && above->getNodeType() == DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(above) : nullptr;
+  return true;
+}
+
+std::string CXmlNavigator::GetChildTagName() const
+{
+  return m_position.child != nullptr ? utf8(m_position.child->getTagName()) : std::string();
+}
+
+std::string CXmlNavigator::GetChildData() const
+{
+  if (m_position.child == nullptr) return std::string();
+  std::string text;
+  for (DOMNode* node = m_position.child->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
+    const auto type = node->getNodeType();
+    if (type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE) text += utf8(node->getNodeValue());
+  }
+  return text;
+}
+
+std::string CXmlNavigator::GetChildAttrib(const std::string& name) const
+{
+  if (m_position.child == nullptr) return std::string();
+  const std::u16string key = xmlu::toXmlCh(PAL::fromUtf8(name));
+  return utf8(m_position.child->getAttribute(key.c_str()));
+}
+
+void CXmlNavigator::SavePos(const std::string& name)
+{
+  m_saved[name] = m_position;
+}
+
+bool CXmlNavigator::RestorePos(const std::string& name)
+{
+  const auto found = m_saved.find(name);
+  if (found == m_saved.end()) return false;
+  m_position = found->second;
+  return true;
+}
+
+}  // namespace ZDAL::AIDA

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../zirido/zirido_test_support.h"
+#include "ntb/crc32.h"
+#include "ntb/icr_calibration_constants.h"
+#include "ntb/ntb_helper.h"
+#include "ntb/psd_calibration_constants.h"
+#include "ntb/xml_fast_calib.h"
+#include "ntb/xml_navigator.h"
+
+using namespace ZDAL::NTB;
+using ZDAL::AIDA::CXMLFASTCalib;
+using ZDAL::AIDA::CXmlNavigator;
+using zirido_test::TempFolder;
+
+namespace {
+
+std::string list(const std::string& prefix, const std::vector<std::string>& values, const std::vector<int>& order)
+{
+  std::string text = "<" + prefix + "s>";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = prefix + std::to_string(order[i]);
+    text += "<" + name + ">" + values[i] + "</" + name + "><Note/>";
+  }
+  return text + "</" + prefix + "s>";
+}
+
+struct FastXml {
+  std::string reference = "20";
+  std::string parent = "1000";
+  std::vector<std::string> spc = {"1", "0.5", "0.25", "0.125", "0.0625"};
+  std::vector<int> spcOrder = {0, 1, 2, 3, 4};
+  std::vector<std::string> ocp = {"0.1", "0.2", "0.3", "0.4", "0.5"};
+
+  std::string Text() const
+  {
+    return "<?xml version=\"1.0\"?>\n<FASTCalib version=\"2\">\n <URefFull>" + reference +
+           "</URefFull>\n <FASTCalibrationParentMass>" + parent +
+           "</FASTCalibrationParentMass>\n <FASTCalibrationConstants>" + list("SPCCalibrationConstant", spc, spcOrder) +
+           list("OCPCalibrationConstant", ocp, {0, 1, 2, 3, 4}) + "</FASTCalibrationConstants>\n</FASTCalib>\n";
+  }
+};
+
+// A text FAST file: a word, the reference voltage, then records (count, coefficients, a number,
+// a whole number, the segment voltage).
+const char* const kTextFile =
+    "FAST 20.0\n"
+    "2 1.0 2.0 0.0 1 12.0\n"
+    "3 4.0 5.0 6.0 0.0 2 10.004\n"
+    "1 9.0 0.0 3 10.001\n";
+
+// True when xmllint finds the file well-formed, or when xmllint is absent.
+bool xmllintAccepts(const std::string& path)
+{
+  const char* tool = "/usr/bin/xmllint";
+  if (::access(tool, X_OK) != 0) return true;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {tool, "--noout", path.c_str(), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, tool, &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+CalibrationConstantsPtr parentTof()
+{
+  return MakeTOFConstants(0.0, 1e-9, 0.5, 1000.0, 0.0);
+}
+
+}  // namespace
+
+TEST(FastCalibration, XmlFileDeliversItsValues)
+{
+  TempFolder folder;
+  folder.Write("fast.xml", FastXml().Text());
+  ASSERT_TRUE(xmllintAccepts(folder.File("fast.xml")));
+  CXMLFASTCalib file;
+  ASSERT_TRUE(file.Read(folder.File("fast.xml")));
+  double value = 0.0;
+  std::vector<double> constants;
+  EXPECT_TRUE(file.GetReferenceVoltage(value));
+  EXPECT_EQ(20.0, value);
+  EXPECT_TRUE(file.GetParentMass(value));
+  EXPECT_EQ(1000.0, value);
+  EXPECT_TRUE(file.GetSPCConstants(constants));
+  EXPECT_EQ((std::vector<double>{1.0, 0.5, 0.25, 0.125, 0.0625}), constants);
+  EXPECT_TRUE(file.GetOCPConstants(constants));
+  EXPECT_EQ(5u, constants.size());
+}
+
+TEST(FastCalibration, XmlFileFaults)
+{
+  FastXml shortOcp;
+  shortOcp.ocp.pop_back();
+  FastXml padded;
+  padded.reference = " 19.5 ";
+  FastXml word;
+  word.reference = "abc";
+  FastXml negative;
+  negative.parent = "-3";
+  FastXml swapped;
+  swapped.spcOrder = {1, 0, 2, 3, 4};
+  const struct {
+    FastXml file;
+    bool read;
+    bool voltage;
+    bool parent;
+    bool spc;
+    bool ocp;
+  } cases[] = {
+      {shortOcp, false, true, true, true, false}, {padded, true, true, true, true, true},
+      {word, false, false, true, true, true},     {negative, true, true, false, true, true},
+      {swapped, false, true, true, false, true},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    folder.Write("case.xml", c.file.Text());
+    EXPECT_TRUE(xmllintAccepts(folder.File("case.xml")));
+    CXMLFASTCalib file;
+    EXPECT_EQ(c.read, file.Read(folder.File("case.xml"))) << c.file.Text();
+    double value = 0.0;
+    std::vector<double> constants;
+    EXPECT_EQ(c.voltage, file.GetReferenceVoltage(value));
+    EXPECT_EQ(c.parent, file.GetParentMass(value));
+    EXPECT_EQ(c.spc, file.GetSPCConstants(constants));
+    EXPECT_EQ(c.ocp, file.GetOCPConstants(constants));
+  }
+  double voltage = 0.0;
+  CXMLFASTCalib readPadded;
+  folder.Write("padded.xml", padded.Text());
+  readPadded.Read(folder.File("padded.xml"));
+  readPadded.GetReferenceVoltage(voltage);
+  EXPECT_EQ(19.5, voltage);
+}
+
+TEST(FastCalibration, NavigatorWalksSavesAndRefusesDeclarations)
+{
+  TempFolder folder;
+  folder.Write("doc.xml", "<xmass><parameter id=\"7\"><name>A</name><group>g</group></parameter>"
+                          "<parameter id=\"9\"><name><![CDATA[B&C]]></name></parameter></xmass>");
+  CXmlNavigator document;
+  ASSERT_TRUE(document.Load(folder.File("doc.xml")));
+  ASSERT_TRUE(document.FindElem("xmass"));
+  ASSERT_TRUE(document.FindChildElem("parameter"));
+  EXPECT_EQ("7", document.GetChildAttrib("id"));
+  EXPECT_EQ("", document.GetChildAttrib("missing"));
+  ASSERT_TRUE(document.IntoElem());
+  document.SavePos("start");
+  ASSERT_TRUE(document.FindChildElem());
+  EXPECT_EQ("name", document.GetChildTagName());
+  EXPECT_EQ("A", document.GetChildData());
+  EXPECT_TRUE(document.FindChildElem("group"));
+  EXPECT_FALSE(document.FindChildElem("name"));
+  EXPECT_TRUE(document.RestorePos("start"));
+  EXPECT_TRUE(document.FindChildElem("name"));
+  EXPECT_TRUE(document.OutOfElem());
+  EXPECT_EQ("parameter", document.GetChildTagName());
+  ASSERT_TRUE(document.FindChildElem("parameter"));
+  EXPECT_EQ("9", document.GetChildAttrib("id"));
+  document.IntoElem();
+  document.FindChildElem("name");
+  EXPECT_EQ("B&C", document.GetChildData());
+  EXPECT_FALSE(document.RestorePos("never"));
+
+  const std::string refused[] = {
+      "<a><b></a>",
+      "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+      "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>",
+      "",
+  };
+  for (const std::string& text : refused) {
+    folder.Write("bad.xml", text);
+    EXPECT_FALSE(document.Load(folder.File("bad.xml"))) << text;
+  }
+  EXPECT_FALSE(document.Load(folder.File("missing.xml")));
+}
+
+TEST(FastCalibration, FileKindFollowsTheExtension)
+{
+  const struct {
+    std::string name;
+    bool textForm;
+  } cases[] = {{"cal.psd", true},  {"cal.PSD", true}, {"cal.PsD", true}, {"cal.xml", false},
+               {"cal", false},     {"cal.psdx", false}, {"cal.fast", false}};
+  TempFolder folder;
+  for (const auto& c : cases) {
+    for (const bool writeText : {true, false}) {
+      folder.Write(c.name, writeText ? std::string(kTextFile) : FastXml().Text());
+      CalibrationConstantsPtr constants = parentTof();
+      const bool read = ReadFASTCalibration(constants, folder.File(c.name), 20.0, 10.0, 1000.0, 0, 100);
+      EXPECT_EQ(writeText == c.textForm, read) << c.name << " " << writeText;
+      EXPECT_EQ(read ? 6 : 1, constants->GetType());
+      std::remove(folder.File(c.name).c_str());
+    }
+  }
+}
+
+TEST(FastCalibration, TextFileRecords)
+{
+  TempFolder folder;
+  folder.Write("cal.psd", kTextFile);
+  CalibrationConstantsPtr constants = parentTof();
+  ASSERT_TRUE(ReadFASTCalibration(constants, folder.File("cal.psd"), 20.0, 10.0, 1000.0, 0, 100));
+  const auto& psd = dynamic_cast<const CPSDCalibrationConstants&>(*constants);
+  EXPECT_EQ((std::vector<double>{4.0, 5.0, 6.0}), psd.m_fastCoefficients);
+  EXPECT_EQ(1, psd.GetPSDMode());
+
+  const struct {
+    std::string text;
+    double refFull;
+    double urefl;
+  } refused[] = {
+      {kTextFile, 20.02, 10.0},                           // reference voltage off by 0.02
+      {kTextFile, 20.0, 11.0},                            // no record for the voltage
+      {"FAST 20.0\n2000000000 1.0 2.0\n", 20.0, 10.0},    // a count beyond the numbers
+      {"FAST 20.0\n2 1.0 x 0.0 1 10.0\n", 20.0, 10.0},    // a word where a number belongs
+      {"FAST\n", 20.0, 10.0},
+  };
+  for (const auto& c : refused) {
+    folder.Write("bad.psd", c.text);
+    CalibrationConstantsPtr tof = parentTof();
+    EXPECT_FALSE(ReadFASTCalibration(tof, folder.File("bad.psd"), c.refFull, c.urefl, 1000.0, 0, 100)) << c.text;
+    EXPECT_EQ(1, tof->GetType());
+  }
+  CalibrationConstantsPtr tof = parentTof();
+  EXPECT_FALSE(ReadFASTCalibration(tof, folder.File("none.psd"), 20.0, 10.0, 1000.0, 0, 100));
+}
+
+TEST(FastCalibration, XmlFileGivesSpcOcpConstants)
+{
+  TempFolder folder;
+  folder.Write("cal.xml", FastXml().Text());
+  CalibrationConstantsPtr constants = parentTof();
+  ASSERT_TRUE(ReadFASTCalibration(constants, folder.File("cal.xml"), 20.0, 20.0, 1000.0, 0, 100));
+  const auto& psd = dynamic_cast<const CPSDCalibrationConstants&>(*constants);
+  EXPECT_EQ(2, psd.GetPSDMode());
+  EXPECT_EQ(1000.0, psd.m_fastParentMass);
+  EXPECT_DOUBLE_EQ(20.0, psd.m_coefficients[0]);
+
+  CalibrationConstantsPtr off = parentTof();
+  EXPECT_FALSE(ReadFASTCalibration(off, folder.File("cal.xml"), 20.02, 20.0, 1000.0, 0, 100));
+}
+
+TEST(FastCalibration, PointerReplacingBuildersNeedTofConstants)
+{
+  CalibrationConstantsPtr icr = MakeICRConstants(1024, 4, 2, true, 1.0, 2.0, 3.0, 4.0, 5.0);
+  EXPECT_FALSE(MakeLIFT(icr, 1000.0, 0.0, {1.0, 2.0}, 1000.0, 0.0, 0.0, 0, 100));
+  EXPECT_FALSE(MakePSDSingleSegment(icr, 20.0, 10.0, 1000.0, 0, 100));
+  ASSERT_EQ(3, icr->GetType());
+  EXPECT_EQ(4, icr->m_calibMode);
+  EXPECT_EQ(1024, dynamic_cast<const CICRCalibrationConstants&>(*icr).m_si);
+
+  CalibrationConstantsPtr lift = parentTof();
+  EXPECT_TRUE(MakeLIFT(lift, 1000.0, 0.0, {1.0, 2.0}, 1000.0, 0.0, 0.0, 0, 100));
+  EXPECT_EQ(7, lift->GetType());
+  EXPECT_EQ(1, lift->Check());
+  CalibrationConstantsPtr psd = parentTof();
+  EXPECT_TRUE(MakePSDSingleSegment(psd, 20.0, 10.0, 1000.0, 0, 5000));
+  EXPECT_EQ(6, psd->GetType());
+  EXPECT_EQ(4, MakeLinearConstants(1.0, 2.0)->GetType());
+}
+
+TEST(FastCalibration, CalibratorCompatibilityTable)
+{
+  const struct {
+    int id;
+    std::vector<int> kinds;
+  } accepted[] = {{1, {1, 2}}, {4, {5, 6}}, {5, {255}}, {6, {4}}, {7, {6}}, {10, {6}}};
+  for (int id = 0; id <= 12; ++id) {
+    for (const int kind : {0, 1, 2, 3, 4, 5, 6, 7, 255}) {
+      bool expected = false;
+      for (const auto& a : accepted) {
+        if (a.id != id) continue;
+        for (const int k : a.kinds) expected = expected || k == kind;
+      }
+      EXPECT_EQ(expected, IsCalibratorCompatible(id, kind)) << id << " " << kind;
+    }
+  }
+}
+
+TEST(FastCalibration, Crc32MatchesTheMpeg2Definition)
+{
+  CCrc32 crc;
+  EXPECT_EQ(0x0376E6E7u, crc.Compute("123456789", 9));
+  EXPECT_EQ(0xFFFFFFFFu, crc.Compute("", 0));
+
+  if (!zirido_test::HasPython()) GTEST_SKIP() << "python3 is absent";
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  TempFolder folder;
+  folder.Write("data.bin", bytes);
+  const std::string code =
+      "import sys\n"
+      "try:\n"
+      "    import crcmod.predefined\n"
+      "except ImportError:\n"
+      "    sys.exit(3)\n"
+      "f = crcmod.predefined.mkCrcFun('crc-32-mpeg')\n"
+      "open(sys.argv[2], 'w').write('%08X' % f(open(sys.argv[1], 'rb').read()))\n";
+  if (!zirido_test::RunPython(code, {folder.File("data.bin"), folder.File("crc.txt")})) {
+    GTEST_SKIP() << "python3 crcmod is absent";
+  }
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%08X", crc.Compute(bytes.data(), bytes.size()));
+  EXPECT_EQ(std::string(expected), folder.Read("crc.txt"));
+}
