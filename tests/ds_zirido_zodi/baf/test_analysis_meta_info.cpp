@@ -4,7 +4,9 @@
 
 #include "aida/aida_calibration_exception.h"
 #include "baf_test_bytes.h"
+#include "aida/aida_content_exception.h"
 #include "baflib/analysis_meta_info_impl.h"
+#include "baflib/instrument_info_impl.h"
 #include "ntb/linear_calibration_constants.h"
 
 using namespace ZDAL::AIDA;
@@ -121,5 +123,40 @@ TEST(BafAnalysisMetaInfo, DescriptionAndReferenceCalibrations)
     ADD_FAILURE();
   } catch (const CAIDACalibrationException& e) {
     EXPECT_EQ(e.GetCode(), 65);
+  }
+}
+
+TEST(BafInstrumentInfo, TextsNumbersAndDataItems)
+{
+  // Texts: 0 at 40 with length 0 (stays empty), 1 "Name" at 40 length 4, 2 at 44 length 0;
+  // two data items at 48.
+  const std::string item1 = U16(26) + U16(24) + std::string(20, '\0') + "ab";
+  const std::string item2 = U16(24) + U16(24) + std::string(20, '\0');
+  const std::string fixed = U32(7) + U32(8) + U32(40) + U32(40) + U32(44) + U32(48) + U16(0) + U16(4) + U16(0) + U16(2);
+  MemorySource source(Block(0x0024, fixed + "Name" + std::string(4, '\0') + item1 + item2));
+  CInstrumentInfoImpl info;
+  info.Read(source);
+  std::string text = "x";
+  info.GetText0(text);
+  EXPECT_EQ(text, "");
+  info.GetInstrumentName(text);
+  EXPECT_EQ(text, "Name");
+  info.GetText2(text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(info.GetFirstInstrumentNumber(), 7u);
+  EXPECT_EQ(info.GetSecondInstrumentNumber(), 8u);
+  ASSERT_EQ(info.DataItems().size(), 2u);
+  EXPECT_EQ(info.DataItems()[0].data, (std::vector<uint8_t>{'a', 'b'}));
+  EXPECT_TRUE(info.DataItems()[1].data.empty());
+
+  std::string tooLong = item1;
+  tooLong[0] = 100;
+  MemorySource bad(Block(0x0024, fixed + "Name" + std::string(4, '\0') + tooLong + item2));
+  CInstrumentInfoImpl failing;
+  try {
+    failing.Read(bad);
+    ADD_FAILURE();
+  } catch (const CAIDAContentException& e) {
+    EXPECT_EQ(e.GetCode(), 100);
   }
 }
