@@ -4,6 +4,9 @@
 #include "baf_test_bytes.h"
 #include "aida/parameter_definition_entry_impl.h"
 #include "baflib/var_tab_definition_helper.h"
+#include "baflib/var_tab_value_block.h"
+
+#include <cstring>
 
 using namespace ZDAL::AIDA;
 using namespace ZDAL::AIDA::BAF;
@@ -127,4 +130,48 @@ TEST(BafParameterTables, EntryOutsideItsBlockIsAShortRead)
   MemorySource source(Block(0x3002, U16(12) + U16(1) + entry));
   VarTabDescBlock block;
   EXPECT_EQ(FailureCode([&] { block.Read(source); }), 100);
+}
+
+TEST(BafParameterTables, ValueTables)
+{
+  // Extended value table: key bytes 1, 2, 3 (MS level), 4 (third code); records 7 -> int 42,
+  // 8 -> double 0.5.
+  double half = 0.5;
+  uint64_t bits;
+  std::memcpy(&bits, &half, 8);
+  MemorySource values(Block(0x000D, U32(20) + U16(2) + U16(0) + std::string("\x01\x02\x03\x04", 4) + U16(7) +
+                                        U32(42) + U32(0) + U16(8) + U64(bits)));
+  VarTabValueBlock valueTable;
+  valueTable.Read(values, 0x000D);
+  EXPECT_EQ(valueTable.Header().key, READ::ConditionKey(1, 2, 4, 3));
+  ASSERT_EQ(valueTable.Values().size(), 2u);
+  EXPECT_EQ(valueTable.Values()[0].AsInt(), 42);
+  EXPECT_EQ(valueTable.Values()[1].AsDouble(), 0.5);
+
+  MemorySource texts(Block(0x0002, U32(16) + U16(2) + U16(0) + U16(13) + U16(3) + U16(5) + U16(0) +
+                                       std::string("abc\0\0", 5) + U16(8) + U16(4) + U16(0) + U16(0)));
+  VarTabStringBlock textTable;
+  textTable.Read(texts, 0x0002);
+  EXPECT_EQ(textTable.Texts(), (std::vector<std::pair<uint16_t, std::string>>{{3, "abc"}, {4, ""}}));
+
+  const std::string threeTexts("a\0b\0c\0", 6);
+  MemorySource typedTexts(Block(0x0013, U32(16) + U16(2) + U16(0) + U16(14) + U16(1) + U16(2) + U16(0) + threeTexts +
+                                            U16(14) + U16(2) + U16(3) + U16(1) + threeTexts));
+  TypedVarTabValueBlock<std::string> typedTable;
+  typedTable.Read(typedTexts, 0x0013);
+  ASSERT_EQ(typedTable.Entries().size(), 2u);
+  EXPECT_TRUE(typedTable.Entries()[0].values.empty());
+  EXPECT_EQ(typedTable.Entries()[1].values, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(typedTable.Entries()[1].arrayFlag, 1);
+
+  MemorySource ints(Block(0x0011, U32(16) + U16(1) + U16(0) + U16(16) + U16(9) + U16(2) + U16(1) + U32(5) + U32(6)));
+  TypedVarTabValueBlock<int32_t> intTable;
+  intTable.Read(ints, 0x0011);
+  EXPECT_EQ(intTable.Entries()[0].values, (std::vector<int32_t>{5, 6}));
+
+  // A count beyond the entry, and an entry size beyond the table, are short reads.
+  MemorySource tooMany(Block(0x0011, U32(16) + U16(1) + U16(0) + U16(16) + U16(9) + U16(3) + U16(1) + U32(5) + U32(6)));
+  EXPECT_EQ(FailureCode([&] { TypedVarTabValueBlock<int32_t>().Read(tooMany, 0x0011); }), 100);
+  MemorySource tooLong(Block(0x0011, U32(16) + U16(1) + U16(0) + U16(80) + U16(9) + U16(2) + U16(1) + U32(5) + U32(6)));
+  EXPECT_EQ(FailureCode([&] { TypedVarTabValueBlock<int32_t>().Read(tooLong, 0x0011); }), 100);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "aida/condition_key.h"
+#include "aidacontainer/i_block_source.h"
+#include "baflib/baf_block.h"
+
+namespace ZDAL::AIDA::BAF {
+
+// The header of a value table: plain (16 bytes) or extended (20 bytes, with the condition
+// key bytes first, second, MS level, third code at +16 to +19).
+struct VarTabHeader {
+  CBafBlock block;
+  READ::ConditionKey key;
+
+  // Reads and checks a table of `type`, leaving the source at its first entry. An entry
+  // offset outside the block fails as a short read.
+  void Read(CONTAINER::IBlockSource& source, uint16_t type);
+  uint16_t Count() const { return block.U16(12); }
+  bool Extended() const { return block.fixed.size() == 20; }
+  // The absolute end of the table, no further than the source's end.
+  uint64_t Limit(CONTAINER::IBlockSource& source) const;
+};
+
+}  // namespace ZDAL::AIDA::BAF
