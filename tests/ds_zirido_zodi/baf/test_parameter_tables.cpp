@@ -4,6 +4,8 @@
 #include "baf_test_bytes.h"
 #include "aida/parameter_definition_entry_impl.h"
 #include "baflib/var_tab_definition_helper.h"
+#include "baflib/typed_var_tab_value_block.h"
+#include "baflib/var_tab_string_block.h"
 #include "baflib/var_tab_value_block.h"
 
 #include <cstring>

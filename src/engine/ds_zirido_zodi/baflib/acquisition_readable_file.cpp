@@ -125,7 +125,7 @@ bool CAcquisitionReadableFile::PeekEndIdentifier()
   uint8_t header[8];
   ReadExact(m_file, header, sizeof header);
   m_file.Seek(position);
-  const uint16_t type = static_cast<uint16_t>(header[4] | (header[5] << 8));
+  const uint16_t type = LoadU16(header + 4);
   if (type != kEndIdentifier) return false;
   CBafBlock end;
   ReadBlock(m_file, end, kEndIdentifier);

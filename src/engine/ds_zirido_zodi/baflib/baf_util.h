@@ -73,6 +73,9 @@ std::vector<T> ReadArray(IBlockSource& source, uint64_t start, uint64_t enclosin
   return values;
 }
 
+// The little-endian u16 at `bytes`.
+inline uint16_t LoadU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
 // CRC-32/MPEG-2 of a framed payload.
 uint32_t Crc32Mpeg2(const void* bytes, size_t count);
 

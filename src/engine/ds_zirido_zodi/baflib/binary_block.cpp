@@ -16,8 +16,8 @@ void BinaryBlock::Read(CONTAINER::IBlockSource& source, uint64_t limit)
   RequireInside(start, kHeadSize, limit);
   head.assign(kHeadSize, 0);
   ReadExact(source, head.data(), kHeadSize);
-  const uint16_t total = static_cast<uint16_t>(head[0] | (head[1] << 8));
-  const uint16_t headLength = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  const uint16_t total = LoadU16(head.data());
+  const uint16_t headLength = LoadU16(head.data() + 2);
   if (total < headLength || total < kHeadSize) FailIncomplete();
   RequireInside(start, total, limit);
   data.assign(total - headLength, 0);

@@ -11,8 +11,6 @@ namespace {
 constexpr uint16_t kDescriptionBlock = 0x3002;
 constexpr uint32_t kEntryHeadSize = 20;
 
-uint16_t U16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
 VarTabDescBlock::Entry ReadEntry(CONTAINER::IBlockSource& source, uint64_t blockEnd)
 {
   const uint64_t start = source.Tell();
@@ -20,15 +18,15 @@ VarTabDescBlock::Entry ReadEntry(CONTAINER::IBlockSource& source, uint64_t block
   uint8_t head[kEntryHeadSize];
   ReadExact(source, head, sizeof head);
   auto entry = std::make_shared<VarTabDescEntryBlock>();
-  entry->size = U16At(head);
-  entry->key = U16At(head + 2);
+  entry->size = LoadU16(head);
+  entry->key = LoadU16(head + 2);
   entry->dataType = head[4];
   entry->classByte = head[5];
   entry->arrayFlag = head[6];
   if (entry->size < kEntryHeadSize) FailIncomplete();
   RequireInside(start, entry->size, blockEnd);
   std::vector<uint32_t> offsets;
-  for (int i = 0; i < 6; ++i) offsets.push_back(U16At(head + 8 + 2 * i));
+  for (int i = 0; i < 6; ++i) offsets.push_back(LoadU16(head + 8 + 2 * i));
   const std::vector<std::string> texts = ReadImpliedStrings(source, start, entry->size, offsets);
   entry->name = texts[0];
   entry->groupName = texts[1];

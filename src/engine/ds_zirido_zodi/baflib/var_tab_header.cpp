@@ -15,6 +15,17 @@ void VarTabHeader::Read(CONTAINER::IBlockSource& source, uint16_t type)
   source.Seek(block.start + block.U32(8));
 }
 
+uint16_t VarTabHeader::ReadEntryHead(CONTAINER::IBlockSource& source, uint64_t limit, uint8_t (&head)[kEntryHeadSize])
+{
+  const uint64_t start = source.Tell();
+  RequireInside(start, kEntryHeadSize, limit);
+  ReadExact(source, head, kEntryHeadSize);
+  const uint16_t size = LoadU16(head);
+  if (size < kEntryHeadSize) FailIncomplete();
+  RequireInside(start, size, limit);
+  return size;
+}
+
 uint64_t VarTabHeader::Limit(CONTAINER::IBlockSource& source) const
 {
   return std::min<uint64_t>(block.End(), source.Length());

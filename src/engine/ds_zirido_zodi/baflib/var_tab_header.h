@@ -19,6 +19,10 @@ struct VarTabHeader {
   void Read(CONTAINER::IBlockSource& source, uint16_t type);
   uint16_t Count() const { return block.U16(12); }
   bool Extended() const { return block.fixed.size() == 20; }
+  // The 8-byte head {u16 size, u16 key, ...} of a table entry at the source's position, the
+  // entry of that size checked to end before `limit`. Returns the size.
+  static constexpr uint64_t kEntryHeadSize = 8;
+  static uint16_t ReadEntryHead(CONTAINER::IBlockSource& source, uint64_t limit, uint8_t (&head)[kEntryHeadSize]);
   // The absolute end of the table, no further than the source's end.
   uint64_t Limit(CONTAINER::IBlockSource& source) const;
 };
