@@ -4,6 +4,8 @@
 #include "aida/aida_log.h"
 #include "aida/parameter_definition_entry_impl.h"
 
+#include <boost/make_shared.hpp>
+
 namespace ZDAL::AIDA::BAF {
 
 namespace {
@@ -37,7 +39,7 @@ void InsertDefinitions(VarTabDescBlock* block, uint8_t dataType, uint8_t arrayFl
 template <typename T>
 void InsertEntry(const VarTabDescBlock::Entry& entry, VarTabDefinitionHelper::EntryMap& out)
 {
-  auto wrapped = std::make_shared<ParameterDefinitionEntryImpl<T, int>>(VarTabDefinitionHelper::Build<T>(entry));
+  auto wrapped = boost::make_shared<ParameterDefinitionEntryImpl<T, int>>(VarTabDefinitionHelper::Build<T>(entry));
   if (!out.emplace(entry->key, wrapped).second) FailDuplicateKey();
 }
 

@@ -7,6 +7,7 @@
 
 #include "aida/i_parameter_definition_entry.h"
 #include "aida/parameter_definition_data.h"
+#include "aida/read_interfaces.h"
 #include "baflib/var_tab_desc_block.h"
 
 namespace ZDAL::AIDA::BAF {
@@ -21,7 +22,7 @@ class VarTabDefinitionHelper {
 public:
   template <typename T>
   using DefinitionMap = std::map<int, ParameterDefinitionData<T>>;
-  using EntryMap = std::map<int, std::shared_ptr<IParameterDefinitionEntry>>;
+  using EntryMap = READ::DefinitionEntries;
 
   static void GetParameterNameMap(VarTabDescBlock* block, std::map<std::string, int>& out);
   static void GetStringArrayParameterDefinitions(VarTabDescBlock* block, DefinitionMap<std::vector<std::string>>& out);
