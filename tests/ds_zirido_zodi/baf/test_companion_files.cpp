@@ -249,6 +249,21 @@ TEST(BafAnonymousData, ReadsGuidNumberAndData)
   EXPECT_EQ(data.GetData().GetSize(), 4u);
   EXPECT_EQ(source.Tell(), block.size());
 
+  // ReadInto hands the data bytes, from their start, to a serialisable object.
+  struct FourBytes : ISerializableData {
+    std::string read;
+    GUID GetTypeGuid() const override { return GUID{}; }
+    ZDAL::ZFL::GENERIC::OBinaryBase& Serialize(ZDAL::ZFL::GENERIC::OBinaryBase& stream) const override { return stream; }
+    ZDAL::ZFL::GENERIC::IBinaryBase& Deserialize(ZDAL::ZFL::GENERIC::IBinaryBase& stream) override
+    {
+      read.resize(4);
+      stream.Read(read.data(), 4);
+      return stream;
+    }
+  } target;
+  EXPECT_TRUE(data.ReadInto(target));
+  EXPECT_EQ(target.read, "DATA");
+
   const std::string outside = Block(0x4002, U32(60) + U32(7) + guid + U32(0) + "DATA");
   MemorySource bad(outside);
   EXPECT_EQ(Failure<CAIDAContentException>([&] { CAnonymousDataImpl().Read(bad); }).GetCode(), 100);
