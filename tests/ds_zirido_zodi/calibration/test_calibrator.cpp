@@ -185,6 +185,23 @@ TEST(Calibrator, IndexWidthSlidesUpInsteadOfReachingBelowIndexZero)
   EXPECT_NEAR(20.0, indexWidth, 0.01);
 }
 
+TEST(Calibrator, MassWindowWiderThanTheIndexRange)
+{
+  CCalibrator c(Tof());
+  c.SetIndexRange(100, 300);
+  const double low = c.RawToMass(c.IndexToRaw(100));
+  const double high = c.RawToMass(c.IndexToRaw(300));
+  double indexWidth = 0.0;
+  EXPECT_EQ(1, c.MassWidthToDIndexWidth(0.5 * (low + high), 2.0 * (high - low), indexWidth));
+  EXPECT_NEAR((300 - 100 - 1) * 2.0, indexWidth, 1e-9);
+
+  // Recalibrating a width without a change of constants keeps it.
+  c.SaveCalibConstants();
+  double width = 0.4;
+  EXPECT_EQ(1, c.RecalibrateMassWidth(100.0, 140.0, width));
+  EXPECT_NEAR(0.4, width, 1e-12);
+}
+
 TEST(Calibrator, AThrowingImplementationLeavesError101)
 {
   CCalibrator c(1);

@@ -155,6 +155,10 @@ private:
   int32_t ClampIndex(int32_t index) const;
   double ClampIndex(double index) const;
   bool HasConstants() const;
+  // Runs `call` on the implementation when the error is 1; otherwise, and after an exception
+  // (error 101), fills `out` with `count` fill values and returns the error.
+  template <typename Out, typename Call>
+  int VectorCall(Out& out, size_t count, Call call);
   // Fills `out` with `count` fill values and returns the error.
   int Fill(std::vector<double>& out, size_t count) const;
   int Fill(std::vector<int32_t>& out, size_t count) const;

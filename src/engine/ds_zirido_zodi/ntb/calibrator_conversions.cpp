@@ -1,5 +1,6 @@
 // The calibrator's point and vector conversions.
 #include <cmath>
+#include <new>
 
 #include "ntb/calibrator.h"
 
@@ -133,77 +134,57 @@ double CCalibrator::CalcErrorInPPM(int32_t index, double mass)
 // Vector conversions: each needs error 1; otherwise the output holds fill values. An
 // exception gives error 101 and fill values.
 
-int CCalibrator::RawToIndex(const std::vector<double>& raws, std::vector<int32_t>& indices)
+template <typename Out, typename Call>
+int CCalibrator::VectorCall(Out& out, size_t count, Call call)
 {
   try {
-    if (!Calibrated()) return Fill(indices, raws.size());
-    indices.resize(raws.size());
-    for (size_t i = 0; i < raws.size(); ++i) indices[i] = ClampIndex(m_implementation->RawToIndex(raws[i]));
-    return GetCalibrationError();
+    if (!Calibrated()) return Fill(out, count);
+    return call(*m_implementation);
   } catch (...) {  // an exception becomes error 101
     m_calibError = kException;
-    return Fill(indices, raws.size());
+    return Fill(out, count);
   }
+}
+
+int CCalibrator::RawToIndex(const std::vector<double>& raws, std::vector<int32_t>& indices)
+{
+  return VectorCall(indices, raws.size(), [&](CCalibratorImp& imp) {
+    indices.resize(raws.size());
+    for (size_t i = 0; i < raws.size(); ++i) indices[i] = ClampIndex(imp.RawToIndex(raws[i]));
+    return GetCalibrationError();
+  });
 }
 
 int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double>& indices)
 {
-  try {
-    if (!Calibrated()) return Fill(indices, raws.size());
-    m_implementation->RawToDIndex(raws, indices);
+  return VectorCall(indices, raws.size(), [&](CCalibratorImp& imp) {
+    imp.RawToDIndex(raws, indices);
     indices.resize(raws.size(), m_invalidValue);
     if (m_clampToIndexRange) {
       for (double& index : indices) index = ClampIndex(index);
     }
     return GetCalibrationError();
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(indices, raws.size());
-  }
+  });
 }
 
 int CCalibrator::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
-  try {
-    if (!Calibrated()) return Fill(masses, raws.size());
-    return m_implementation->RawToMass(raws, masses);
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(masses, raws.size());
-  }
+  return VectorCall(masses, raws.size(), [&](CCalibratorImp& imp) { return imp.RawToMass(raws, masses); });
 }
 
 int CCalibrator::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
 {
-  try {
-    if (!Calibrated()) return Fill(raws, masses.size());
-    return m_implementation->MassToRaw(masses, raws);
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(raws, masses.size());
-  }
+  return VectorCall(raws, masses.size(), [&](CCalibratorImp& imp) { return imp.MassToRaw(masses, raws); });
 }
 
 int CCalibrator::DIndexToRaw(const std::vector<double>& indices, std::vector<double>& raws)
 {
-  try {
-    if (!Calibrated()) return Fill(raws, indices.size());
-    return m_implementation->DIndexToRaw(indices, raws);
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(raws, indices.size());
-  }
+  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) { return imp.DIndexToRaw(indices, raws); });
 }
 
 int CCalibrator::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
 {
-  try {
-    if (!Calibrated()) return Fill(raws, indices.size());
-    return m_implementation->IndexToRaw(indices, raws);
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(raws, indices.size());
-  }
+  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) { return imp.IndexToRaw(indices, raws); });
 }
 
 int CCalibrator::MassToIndex(const std::vector<double>& masses, std::vector<int32_t>& indices)
@@ -251,7 +232,12 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
     return IndexToMass(indices, masses);
   } catch (...) {  // an exception becomes error 101
     m_calibError = kException;
+  }
+  try {
     return Fill(masses, count);
+  } catch (const std::bad_alloc&) {  // a range too large to hold leaves no values
+    masses.clear();
+    return m_calibError;
   }
 }
 
@@ -266,61 +252,87 @@ int CCalibrator::DIndexToMass(const std::vector<double>& indices, std::vector<do
   return RawToMass(raws, masses);
 }
 
-#define ZDAL_NTB_MASS_CORRECTION(Name)                                                         \
-  int CCalibrator::Name(const std::vector<double>& in, std::vector<double>& out)               \
-  {                                                                                            \
-    try {                                                                                      \
-      if (!Calibrated()) return Fill(out, in.size());                                          \
-      m_calibError = m_implementation->Name(in, out);                                          \
-      return GetCalibrationError();                                                            \
-    } catch (...) { /* an exception becomes error 101 */                                       \
-      m_calibError = kException;                                                               \
-      return Fill(out, in.size());                                                             \
-    }                                                                                          \
-  }                                                                                            \
-  int CCalibrator::Name(std::vector<double>& masses)                                           \
-  {                                                                                            \
-    try {                                                                                      \
-      if (!Calibrated()) return Fill(masses, masses.size());                                   \
-      m_calibError = m_implementation->Name(masses);                                           \
-      return GetCalibrationError();                                                            \
-    } catch (...) { /* an exception becomes error 101 */                                       \
-      m_calibError = kException;                                                               \
-      return Fill(masses, masses.size());                                                      \
-    }                                                                                          \
-  }
+int CCalibrator::AppMassToMass(const std::vector<double>& in, std::vector<double>& out)
+{
+  return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.AppMassToMass(in, out);
+    return GetCalibrationError();
+  });
+}
 
-ZDAL_NTB_MASS_CORRECTION(AppMassToMass)
-ZDAL_NTB_MASS_CORRECTION(MassToAppMass)
-ZDAL_NTB_MASS_CORRECTION(PreciseMassToMass)
-ZDAL_NTB_MASS_CORRECTION(MassToPreciseMass)
+int CCalibrator::AppMassToMass(std::vector<double>& masses)
+{
+  return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.AppMassToMass(masses);
+    return GetCalibrationError();
+  });
+}
 
-#undef ZDAL_NTB_MASS_CORRECTION
+int CCalibrator::MassToAppMass(const std::vector<double>& in, std::vector<double>& out)
+{
+  return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.MassToAppMass(in, out);
+    return GetCalibrationError();
+  });
+}
+
+int CCalibrator::MassToAppMass(std::vector<double>& masses)
+{
+  return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.MassToAppMass(masses);
+    return GetCalibrationError();
+  });
+}
+
+int CCalibrator::PreciseMassToMass(const std::vector<double>& in, std::vector<double>& out)
+{
+  return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.PreciseMassToMass(in, out);
+    return GetCalibrationError();
+  });
+}
+
+int CCalibrator::PreciseMassToMass(std::vector<double>& masses)
+{
+  return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.PreciseMassToMass(masses);
+    return GetCalibrationError();
+  });
+}
+
+int CCalibrator::MassToPreciseMass(const std::vector<double>& in, std::vector<double>& out)
+{
+  return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.MassToPreciseMass(in, out);
+    return GetCalibrationError();
+  });
+}
+
+int CCalibrator::MassToPreciseMass(std::vector<double>& masses)
+{
+  return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
+    m_calibError = imp.MassToPreciseMass(masses);
+    return GetCalibrationError();
+  });
+}
+
 
 int CCalibrator::CalcErrorInPPM(const std::vector<double>& raws, const std::vector<double>& masses,
                                 std::vector<double>& errors)
 {
-  try {
-    if (!Calibrated()) return Fill(errors, masses.size());
-    m_implementation->CalcErrorInPPM(raws, masses, errors);
-    return m_calibError;
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(errors, masses.size());
-  }
+  return VectorCall(errors, masses.size(), [&](CCalibratorImp& imp) {
+    imp.CalcErrorInPPM(raws, masses, errors);
+    return static_cast<int>(m_calibError);
+  });
 }
 
 int CCalibrator::CalcErrorInPPM(const std::vector<int32_t>& indices, const std::vector<double>& masses,
                                 std::vector<double>& errors)
 {
-  try {
-    if (!Calibrated()) return Fill(errors, masses.size());
-    m_implementation->CalcErrorInPPM(indices, masses, errors);
-    return m_calibError;
-  } catch (...) {  // an exception becomes error 101
-    m_calibError = kException;
-    return Fill(errors, masses.size());
-  }
+  return VectorCall(errors, masses.size(), [&](CCalibratorImp& imp) {
+    imp.CalcErrorInPPM(indices, masses, errors);
+    return static_cast<int>(m_calibError);
+  });
 }
 
 double CCalibrator::CalcErrorInPPM(const std::vector<double>& raws, const std::vector<double>& masses)

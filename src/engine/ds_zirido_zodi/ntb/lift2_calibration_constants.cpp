@@ -49,7 +49,7 @@ int CLift2CalibrationConstants::Check() const
 {
   const int base = CCalibrationConstants::Check();
   if (base != kValid) return base;
-  const bool usable = m_tofConstants.delay >= 0.0 && m_tofConstants.m_timebase >= kTiny && m_liftDataSet != 0 &&
+  const bool usable = m_tofConstants.HasTimeGrid() && m_liftDataSet != 0 &&
                       m_parentDataSet != 0 && m_derivedPolynomial.m_coefficients.size() >= 2 &&
                       m_derivedPolynomial.m_parentMass >= kTiny;
   return usable ? kValid : kInvalid;

@@ -19,7 +19,7 @@ int CLIFTCalibrationConstants::Check() const
 {
   const int base = CCalibrationConstants::Check();
   if (base != kValid) return base;
-  const bool usable = m_tofConstants.delay >= 0.0 && m_tofConstants.m_timebase >= kTiny && m_liftDataSet != 0 &&
+  const bool usable = m_tofConstants.HasTimeGrid() && m_liftDataSet != 0 &&
                       m_parentDataSet != 0 && m_coefficients.size() >= 2 && m_order != 0 &&
                       m_calibParentMass >= kTiny && m_parentMass >= kTiny;
   return usable ? kValid : kInvalid;

@@ -24,7 +24,7 @@ int CPSDCalibrationConstants::Check() const
 {
   const int base = CCalibrationConstants::Check();
   if (base != kValid) return base;
-  const bool usable = m_tofConstants.delay >= 0.0 && m_tofConstants.m_timebase >= kTiny &&
+  const bool usable = m_tofConstants.HasTimeGrid() &&
                       m_coefficients.size() >= 2 && m_psdMode > 0 && m_parentMass >= kTiny &&
                       (m_psdMode != 2 || m_fastParentMass >= kTiny) && m_highIndex >= m_lowIndex &&
                       m_refFull >= kTiny && m_urefl >= kTiny;

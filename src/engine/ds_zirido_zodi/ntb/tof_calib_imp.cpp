@@ -29,6 +29,25 @@ int32_t truncatedIndex(double value)
   return static_cast<int32_t>(value);
 }
 
+int32_t saturated(int64_t value)
+{
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+// raw[j] = (index[j] + offset) * timebase + delay, without any test.
+template <typename Index>
+void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws, double offset,
+                   const CTOFCalibrationConstants& constants)
+{
+  const size_t n = indices.size();
+  raws.resize(n);
+  const double timebase = constants.m_timebase;
+  const double delay = constants.delay;
+  for (size_t j = 0; j < n; ++j) raws[j] = (indices[j] + offset) * timebase + delay;
+}
+
 // raw of a (corrected) mass with a = 1e12 / c1.
 double rawOfMass(double mass, double c0, double c2, double a)
 {
@@ -58,21 +77,13 @@ int CTOFCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& r
 
 double CTOFCalibImp::DIndexToRaw(double index)
 {
-  if (m_calibError == kNotCalibrated) return 0.0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0.0;
-  }
+  if (CheckTimeGrid() != kOk) return 0.0;
   return m_cc.m_timebase * (m_indexOffset + index) + m_cc.delay;
 }
 
 double CTOFCalibImp::RawToDIndex(double raw)
 {
-  if (m_calibError == kNotCalibrated) return 0.0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0.0;
-  }
+  if (CheckTimeGrid() != kOk) return 0.0;
   return (raw - m_cc.delay) / m_cc.m_timebase - m_indexOffset;
 }
 
@@ -83,43 +94,34 @@ double CTOFCalibImp::IndexToRaw(int32_t index)
 
 int32_t CTOFCalibImp::RawToIndex(double raw)
 {
-  if (m_calibError == kNotCalibrated) return 0;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return 0;
-  }
+  if (CheckTimeGrid() != kOk) return 0;
   return truncatedIndex(RawToDIndex(raw) + 0.5);
 }
 
 int CTOFCalibImp::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
 {
-  const size_t n = indices.size();
-  raws.resize(n);
-  const double offset = m_indexOffset;
-  const double timebase = m_cc.m_timebase;
-  const double delay = m_cc.delay;
-  for (size_t j = 0; j < n; ++j) raws[j] = (indices[j] + offset) * timebase + delay;
+  rawsOfIndices(indices, raws, m_indexOffset, m_cc);
   return kOk;
 }
 
 int CTOFCalibImp::DIndexToRaw(const std::vector<double>& indices, std::vector<double>& raws)
 {
-  const size_t n = indices.size();
-  raws.resize(n);
-  const double offset = m_indexOffset;
-  const double timebase = m_cc.m_timebase;
-  const double delay = m_cc.delay;
-  for (size_t j = 0; j < n; ++j) raws[j] = (indices[j] + offset) * timebase + delay;
+  rawsOfIndices(indices, raws, m_indexOffset, m_cc);
   return kOk;
+}
+
+int CTOFCalibImp::CheckTimeGrid()
+{
+  if (m_calibError == kNotCalibrated) return kNotCalibrated;
+  if (m_cc.m_timebase != 0.0) return kOk;
+  SetCalibrationError(kUndefined);
+  return kUndefined;
 }
 
 int CTOFCalibImp::RawToDIndex(const std::vector<double>& raws, std::vector<double>& indices)
 {
-  if (m_calibError == kNotCalibrated) return kNotCalibrated;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return kUndefined;
-  }
+  const int grid = CheckTimeGrid();
+  if (grid != kOk) return grid;
   const size_t n = raws.size();
   indices.resize(n);
   const double perRaw = 1.0 / m_cc.m_timebase;
@@ -131,16 +133,15 @@ int CTOFCalibImp::RawToDIndex(const std::vector<double>& raws, std::vector<doubl
 
 int CTOFCalibImp::RawToIndex(const std::vector<double>& raws, std::vector<int32_t>& indices)
 {
-  if (m_calibError == kNotCalibrated) return kNotCalibrated;
-  if (m_cc.m_timebase == 0.0) {
-    SetCalibrationError(kUndefined);
-    return kUndefined;
-  }
+  const int grid = CheckTimeGrid();
+  if (grid != kOk) return grid;
   const size_t n = raws.size();
   indices.resize(n);
   const double perRaw = 1.0 / m_cc.m_timebase;
   const double delay = m_cc.delay;
-  for (size_t j = 0; j < n; ++j) indices[j] = truncatedIndex((raws[j] - delay) * perRaw + 0.5) - m_indexOffset;
+  for (size_t j = 0; j < n; ++j) {
+    indices[j] = saturated(int64_t(truncatedIndex((raws[j] - delay) * perRaw + 0.5)) - m_indexOffset);
+  }
   return kOk;
 }
 

@@ -46,6 +46,8 @@ public:
   void SwitchCalibConstants() override;
 
 private:
+  // 100 before constants, 103 (recorded) without a time grid, else 1.
+  int CheckTimeGrid();
   // After installing m_cc: recheck when the code is one of those a check may replace.
   void Reinstall();
 

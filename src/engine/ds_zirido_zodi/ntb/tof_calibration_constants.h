@@ -15,6 +15,9 @@ public:
   bool IsEqual(const CCalibrationConstants& other) const override { return EqualAs(*this, other); }
   bool operator==(const CTOFCalibrationConstants& other) const;
   bool operator!=(const CTOFCalibrationConstants& other) const { return !(*this == other); }
+  // What the composite kinds require of their parent calibration: delay >= 0 and
+  // m_timebase >= 1e-12.
+  bool HasTimeGrid() const { return delay >= 0.0 && m_timebase >= 1e-12; }
 
   double delay = 0.0;
   double m_timebase = 0.0;
