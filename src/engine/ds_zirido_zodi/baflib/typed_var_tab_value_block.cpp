@@ -30,21 +30,14 @@ void TypedVarTabValueBlock<T>::Read(CONTAINER::IBlockSource& source, uint16_t ty
 {
   m_header.Read(source, type);
   m_entries.clear();
-  const uint16_t count = m_header.Count();
-  const uint64_t limit = m_header.Limit(source);
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint64_t start = source.Tell();
-    uint8_t head[VarTabHeader::kEntryHeadSize];
-    VarTabHeader::ReadEntryHead(source, limit, head);
+  m_header.ForEachSizedEntry(source, [&](uint64_t start, const uint8_t* head) {
     Entry entry;
-    const uint16_t size = LoadU16(head);
     entry.key = LoadU16(head + 2);
     entry.count = LoadU16(head + 4);
     entry.arrayFlag = head[6];
-    entry.values = ReadValues<T>(source, start, size, entry.count);
+    entry.values = ReadValues<T>(source, start, LoadU16(head), entry.count);
     m_entries.push_back(std::move(entry));
-    source.Seek(start + size);
-  }
+  });
 }
 
 template class TypedVarTabValueBlock<int32_t>;

@@ -23,6 +23,21 @@ struct VarTabHeader {
   // entry of that size checked to end before `limit`. Returns the size.
   static constexpr uint64_t kEntryHeadSize = 8;
   static uint16_t ReadEntryHead(CONTAINER::IBlockSource& source, uint64_t limit, uint8_t (&head)[kEntryHeadSize]);
+  // Reads the Count() sized entries from the source's position (after Read): calls
+  // `readEntry(start, head)` for each with the source behind the entry's head, then moves to
+  // the next entry at start + size.
+  template <typename ReadEntry>
+  void ForEachSizedEntry(CONTAINER::IBlockSource& source, ReadEntry&& readEntry) const
+  {
+    const uint64_t limit = Limit(source);
+    for (uint16_t i = 0; i < Count(); ++i) {
+      const uint64_t start = source.Tell();
+      uint8_t head[kEntryHeadSize];
+      const uint16_t size = ReadEntryHead(source, limit, head);
+      readEntry(start, head);
+      source.Seek(start + size);
+    }
+  }
   // The absolute end of the table, no further than the source's end.
   uint64_t Limit(CONTAINER::IBlockSource& source) const;
 };

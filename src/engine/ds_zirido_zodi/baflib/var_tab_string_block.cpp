@@ -8,16 +8,10 @@ void VarTabStringBlock::Read(CONTAINER::IBlockSource& source, uint16_t type)
 {
   m_header.Read(source, type);
   m_texts.clear();
-  const uint16_t count = m_header.Count();
-  const uint64_t limit = m_header.Limit(source);
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint64_t start = source.Tell();
-    uint8_t head[VarTabHeader::kEntryHeadSize];
-    VarTabHeader::ReadEntryHead(source, limit, head);
-    const uint16_t size = LoadU16(head);
-    m_texts.emplace_back(LoadU16(head + 2), ReadString(source, start, size, VarTabHeader::kEntryHeadSize, LoadU16(head + 4)));
-    source.Seek(start + size);
-  }
+  m_header.ForEachSizedEntry(source, [&](uint64_t start, const uint8_t* head) {
+    const std::string text = ReadString(source, start, LoadU16(head), VarTabHeader::kEntryHeadSize, LoadU16(head + 4));
+    m_texts.emplace_back(LoadU16(head + 2), text);
+  });
 }
 
 }  // namespace ZDAL::AIDA::BAF
