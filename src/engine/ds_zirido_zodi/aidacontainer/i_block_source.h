@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ZDAL::AIDA::CONTAINER {
+
+// A byte source that BAF blocks are read from: a file or an in-memory buffer. Read copies
+// at most `count` bytes from the current position and returns how many it copied; Seek
+// moves to an absolute position; Length is the number of bytes the source holds. File
+// sources throw CAIDAFileException 116 when tell, seek or length fails.
+class IBlockSource {
+public:
+  virtual uint64_t Read(void* destination, uint64_t count) = 0;
+  virtual uint64_t Tell() = 0;
+  virtual void Seek(uint64_t position) = 0;
+  virtual uint64_t Length() = 0;
+  // Whether a read of 0 bytes counts as incomplete (buffers refuse it, files do not).
+  virtual bool RefusesEmptyRead() const = 0;
+  virtual ~IBlockSource() = default;
+};
+
+}  // namespace ZDAL::AIDA::CONTAINER
