@@ -171,7 +171,11 @@ def main():
 
     corrupt = bytearray(c.data)
     corrupt[blocks["a"]["position"] + 48] ^= 0x01
+    corrupt[blocks["sum1"]["position"] + 48] ^= 0x01
     write(folder, "corrupt.yep", corrupt)
+    badsum = bytearray(c.data)
+    badsum[-1] ^= 0xFF
+    write(folder, "badsum.yep", badsum)
 
     bad = bytearray(empty.data)
     bad[8] = ord("2")
