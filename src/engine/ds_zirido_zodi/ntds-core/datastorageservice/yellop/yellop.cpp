@@ -17,6 +17,7 @@
 #include "ntds-core/datastorageservice/yellop/yellop_clock.h"
 #include "ntds-core/datastorageservice/yellop/yellop_session.h"
 #include "pal/file_name_match.h"
+#include "platform/registry/key.h"
 #include "zfl/md5_checksum.h"
 #include "zfl/no_case_text.h"
 
@@ -53,9 +54,20 @@ Registry& registry()
   return instance;
 }
 
+// The DWORD "YellopMaxInflatedMiB" of the engine key, when set and not 0; else the default.
+uint64_t configuredInflateCeiling()
+{
+  registry::Key key;
+  DWORD mib = 0;
+  if (registry::Key::open(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) == ERROR_SUCCESS &&
+      key.queryDword(L"YellopMaxInflatedMiB", mib) == ERROR_SUCCESS && mib != 0)
+    return uint64_t{mib} << 20;
+  return CYellop::kDefaultInflateCeiling;
+}
+
 std::atomic<uint64_t>& inflateCeiling()
 {
-  static std::atomic<uint64_t> ceiling{CYellop::kDefaultInflateCeiling};
+  static std::atomic<uint64_t> ceiling{configuredInflateCeiling()};
   return ceiling;
 }
 

@@ -46,6 +46,7 @@ public:
   static void ReleaseYellop(CYellop* yellop, bool deleteWhenUnused, bool closeFile);
   static void ClearOldest();
   // The largest size a compressed block may inflate to; a larger one reads as not inflatable.
+  // Read once from the engine key's DWORD "YellopMaxInflatedMiB" (MiB; default 256 MiB).
   static void SetInflateCeiling(uint64_t bytes);
   static uint64_t InflateCeiling();
 
