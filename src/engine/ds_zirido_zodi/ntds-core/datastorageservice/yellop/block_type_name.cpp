@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "ntds-core/datastorageservice/yellop/yellop_format.h"
@@ -50,6 +51,17 @@ std::string BlockTypeName(uint32_t type)
     return *(run.names.begin() + (type - run.first));
   }
   return "UNKNOWN (" + std::to_string(type) + ")";
+}
+
+std::string BytesText(const uint8_t* bytes, size_t count, const char* format)
+{
+  std::string text;
+  char piece[16];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(piece, sizeof piece, format, static_cast<unsigned>(bytes[i]));
+    text += piece;
+  }
+  return text;
 }
 
 BlockHeader BlockHeader::Parse(const uint8_t* bytes)

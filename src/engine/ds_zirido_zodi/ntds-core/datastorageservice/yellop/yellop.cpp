@@ -27,16 +27,6 @@ using namespace ZDAL::ZFL::GENERIC;
 
 namespace {
 
-constexpr uint32_t kFileChanged = 0xC4000032;
-constexpr uint32_t kNotFound = 0xC4000038;
-constexpr uint32_t kNotUnique = 0xC4000039;
-constexpr uint32_t kPayloadError = 0xC400003D;
-constexpr uint32_t kBadHeader = 0xC4000040;
-constexpr uint32_t kBuildError = 0xC400005F;
-constexpr uint32_t kIsDirectory = 0xC4000060;
-constexpr uint32_t kMissing = 0xC4000063;
-constexpr uint32_t kBadQueryType = 0xC4000002;
-constexpr uint32_t kSplitTooShort = 0xC4000064;
 constexpr uint32_t kSummaryRecordMagic = 0xBFA00001;
 constexpr int64_t kIdleCloseSeconds = 20;
 constexpr int64_t kUnusedDestroySeconds = 300;
@@ -78,16 +68,7 @@ void appendU32(CBinary& out, uint32_t value)
   out.Append(bytes, 4);
 }
 
-std::string checksumText(const CBinary& checksum)
-{
-  std::string text;
-  char piece[8];
-  for (const uint8_t byte : checksum.Bytes()) {
-    std::snprintf(piece, sizeof piece, " %02x", static_cast<unsigned>(byte));
-    text += piece;
-  }
-  return text;
-}
+std::string checksumText(const CBinary& checksum) { return BytesText(checksum.Bytes().data(), checksum.GetSize()); }
 
 // Destroys a container whose destruction must not stop the caller.
 void destroyQuietly(CYellop* yellop) noexcept
@@ -200,10 +181,10 @@ void CYellop::Build()
   try {
     state = FileState(m_filePath);
   } catch (const CFileError& error) {
-    if (error.ErrorNumber() == ENOENT || error.ErrorNumber() == ENOTDIR) throw CDSSException(kMissing, m_path + " should exist!");
-    throw CDSSException(kBuildError, error.what(), m_path);
+    if (error.ErrorNumber() == ENOENT || error.ErrorNumber() == ENOTDIR) throw CDSSException(kErrorMissing, m_path + " should exist!");
+    throw CDSSException(kErrorBuild, error.what(), m_path);
   }
-  if (state.IsDirectory()) throw CDSSException(kIsDirectory, m_path);
+  if (state.IsDirectory()) throw CDSSException(kErrorIsDirectory, m_path);
   try {
     OpenFile(false);
     const uint64_t size = FileSize();
@@ -216,11 +197,11 @@ void CYellop::Build()
       m_damaged = true;
     }
   } catch (const CMFCException& error) {
-    throw CDSSException(kBuildError, error.m_message, m_path);
+    throw CDSSException(kErrorBuild, error.m_message, m_path);
   } catch (const CFileError& error) {
-    throw CDSSException(kBuildError, error.what(), m_path);
+    throw CDSSException(kErrorBuild, error.what(), m_path);
   } catch (const std::invalid_argument& error) {
-    throw CDSSException(kBuildError, error.what(), m_path);
+    throw CDSSException(kErrorBuild, error.what(), m_path);
   }
 }
 
@@ -231,7 +212,7 @@ void CYellop::ReadFileHeader()
   uint64_t position = 0;
   if (!ReadData(position, bytes, kFileHeaderSize) || std::memcmp(bytes, kSignature, sizeof kSignature) != 0 ||
       LoadU32(bytes + 14) != 0)
-    throw CDSSException(kBadHeader, m_path);
+    throw CDSSException(kErrorFileHeader, m_path);
   m_nextUniqueId = LoadU32(bytes + 10);
 }
 
@@ -245,7 +226,7 @@ uint64_t CYellop::FileSize()
 void CYellop::OpenFile(bool checkChanges)
 {
   if (m_fd >= 0) return;
-  if (checkChanges && WasChangedWithoutUs()) throw CDSSException(kFileChanged, m_path);
+  if (checkChanges && WasChangedWithoutUs()) throw CDSSException(kErrorFileChanged, m_path);
   Registry& reg = registry();
   const std::lock_guard<std::recursive_mutex> guard(reg.lock);
   if (reg.openFiles > kMaxOpenFiles) {
@@ -436,7 +417,7 @@ CYellop::CSession& CYellop::FindSession(uint32_t id)
     uint32_t length = 0;
     if (session->Directory().FindById(id, position, length)) return *session;
   }
-  throw CDSSException(kNotFound, "id " + std::to_string(id), m_path);
+  throw CDSSException(kErrorNotFound, "id " + std::to_string(id), m_path);
 }
 
 DataBlock CYellop::ReadDataBlock(uint32_t id)
@@ -476,14 +457,14 @@ uint32_t CYellop::FindUnique(const CSearchOptions& query, bool mustExist)
   if (!query.useKeys || query.HasWildcard()) {
     const std::vector<uint32_t> ids = FindAll(query);
     if (ids.size() == 1) return ids.front();
-    if (ids.size() > 1) throw CDSSException(kNotUnique, m_path);
+    if (ids.size() > 1) throw CDSSException(kErrorNotUnique, m_path);
   } else {
     for (const std::unique_ptr<COldSession>& session : m_sessions) {
       const uint32_t id = session->Directory().FindExact(query);
       if (id != 0) return id;
     }
   }
-  if (mustExist) throw CDSSException(kNotFound, m_path);
+  if (mustExist) throw CDSSException(kErrorNotFound, m_path);
   return 0;
 }
 
@@ -512,14 +493,14 @@ uint32_t CYellop::BuildSummary(const CSearchOptions& query)
   } else if (query.type == kTypeSummary) {
     collection = CSearchOptions::Of(kTypeSummaryCollection, query.keys);
   } else {
-    throw CDSSException(kBadQueryType, BlockTypeName(query.type), m_path);
+    throw CDSSException(kErrorBadQueryType, BlockTypeName(query.type), m_path);
   }
   const uint32_t id = FindUnique(collection, false);
   if (id == 0) return CollectSummary(query);
   auto summary = std::make_unique<CSummaryContainer>();
   CBinary rest;
   const DataBlock head = ReadDataBlockSplit(id, 4, rest);
-  if (!head.checksumOk) throw CDSSException(kPayloadError, "checksum mismatch", m_path);
+  if (!head.checksumOk) throw CDSSException(kErrorPayload, "checksum mismatch", m_path);
   summary->count = LoadU32(head.payload.Bytes().data());
   summary->buffer = rest;
   m_summaries[query] = std::move(summary);
@@ -540,7 +521,7 @@ uint32_t CYellop::CollectSummary(const CSearchOptions& query)
     // A block that fails its checksum is never handed on as summary data.
     if (!block.checksumOk) {
       m_summaries.erase(query);
-      throw CDSSException(kPayloadError, "checksum mismatch", m_path);
+      throw CDSSException(kErrorPayload, "checksum mismatch", m_path);
     }
     appendU32(summary->buffer, static_cast<uint32_t>(block.payload.GetSize()));
     summary->buffer.Append(block.payload.Bytes().data(), block.payload.GetSize());

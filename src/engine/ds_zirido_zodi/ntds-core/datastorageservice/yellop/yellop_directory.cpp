@@ -42,13 +42,20 @@ uint32_t readCount(CBinaryReader& reader, uint32_t smallestEntry)
   return count;
 }
 
-DirEntry readEntry21(CBinaryReader& reader)
+// Type, position, id and attributes, which both layouts begin an entry with.
+DirEntry readEntryHead(CBinaryReader& reader)
 {
   DirEntry entry;
   entry.type = readU32(reader);
   entry.position = readU32(reader);
   entry.id = readU32(reader);
   entry.attributes = readU32(reader);
+  return entry;
+}
+
+DirEntry readEntry21(CBinaryReader& reader)
+{
+  DirEntry entry = readEntryHead(reader);
   for (uint32_t k = 0; k < kKeyCount; ++k) {
     uint8_t absent = 0;
     reader >> absent;
@@ -60,11 +67,7 @@ DirEntry readEntry21(CBinaryReader& reader)
 
 DirEntry readEntry30(CBinaryReader& reader)
 {
-  DirEntry entry;
-  entry.type = readU32(reader);
-  entry.position = readU32(reader);
-  entry.id = readU32(reader);
-  entry.attributes = readU32(reader);
+  DirEntry entry = readEntryHead(reader);
   entry.keyFlags = readU32(reader);
   for (uint32_t& key : entry.keys) key = readU32(reader);
   entry.length = readU32(reader);

@@ -4,6 +4,7 @@
 // blocks each closed by a directory block and a session checksum, and a container checksum
 // over the session checksums as the last 16 bytes of the file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,23 @@ constexpr uint32_t kTypeSummaryCollection = 317;
 // A directory indexes types 0 to 317.
 constexpr uint32_t kTypeCount = 318;
 constexpr uint32_t kKeyCount = 5;
+
+// Codes of the storage layer's errors.
+constexpr uint32_t kErrorBadQueryType = 0xC4000002;
+constexpr uint32_t kErrorFileChanged = 0xC4000032;
+constexpr uint32_t kErrorNotFound = 0xC4000038;
+constexpr uint32_t kErrorNotUnique = 0xC4000039;
+constexpr uint32_t kErrorSession = 0xC400003A;
+constexpr uint32_t kErrorBlockHeader = 0xC400003C;
+constexpr uint32_t kErrorPayload = 0xC400003D;
+constexpr uint32_t kErrorFileHeader = 0xC4000040;
+constexpr uint32_t kErrorBuild = 0xC400005F;
+constexpr uint32_t kErrorIsDirectory = 0xC4000060;
+constexpr uint32_t kErrorMissing = 0xC4000063;
+constexpr uint32_t kErrorSplitTooShort = 0xC4000064;
+
+// Bytes as messages print them, each through `format` (" %02x" or " %08x").
+std::string BytesText(const uint8_t* bytes, size_t count, const char* format = " %02x");
 
 // The text by which messages name a block type.
 std::string BlockTypeName(uint32_t type);

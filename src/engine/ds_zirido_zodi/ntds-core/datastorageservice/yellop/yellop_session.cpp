@@ -15,26 +15,10 @@ using namespace ZDAL::ZFL::GENERIC;
 
 namespace {
 
-constexpr uint32_t kHeaderError = 0xC400003C;
-constexpr uint32_t kPayloadError = 0xC400003D;
-constexpr uint32_t kSplitTooShort = 0xC4000064;
-constexpr uint32_t kSessionError = 0xC400003A;
-
-std::string bytesText(const uint8_t* bytes, size_t count, const char* format)
-{
-  std::string text;
-  char piece[16];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(piece, sizeof piece, format, static_cast<unsigned>(bytes[i]));
-    text += piece;
-  }
-  return text;
-}
-
 std::string checksumText(const CBinary& checksum, size_t count, const char* format)
 {
   if (checksum.GetSize() == 0) return std::string();
-  return bytesText(checksum.Bytes().data(), std::min<size_t>(count, checksum.GetSize()), format);
+  return BytesText(checksum.Bytes().data(), std::min<size_t>(count, checksum.GetSize()), format);
 }
 
 }  // namespace
@@ -46,7 +30,7 @@ DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position) { return Re
 DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest)
 {
   DataBlock block = ReadBlock(position, true);
-  if (block.payload.GetSize() < splitSize) throw CDSSException(kSplitTooShort, "CSession:ReadDataBlockDirect");
+  if (block.payload.GetSize() < splitSize) throw CDSSException(kErrorSplitTooShort, "CSession:ReadDataBlockDirect");
   const std::vector<uint8_t>& bytes = block.payload.Bytes();
   rest = CBinary(bytes.data() + splitSize, bytes.size() - splitSize);
   block.payload = CBinary(bytes.data(), splitSize);
@@ -58,9 +42,9 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
   const uint64_t start = position;
   uint8_t headerBytes[kBlockHeaderSize];
   uint64_t cursor = position;
-  if (!m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize)) throw CDSSException(kHeaderError, "read error", m_owner.m_path);
+  if (!m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize)) throw CDSSException(kErrorBlockHeader, "read error", m_owner.m_path);
   const BlockHeader header = BlockHeader::Parse(headerBytes);
-  if (!header.HasBlockMagic()) throw CDSSException(kHeaderError, "magic mismatch", m_owner.m_path);
+  if (!header.HasBlockMagic()) throw CDSSException(kErrorBlockHeader, "magic mismatch", m_owner.m_path);
 
   DataBlock block;
   block.type = header.type;
@@ -71,12 +55,12 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
 
   // The stored length sizes an allocation: it must fit in what the file still holds.
   const uint64_t size = m_owner.FileSize();
-  if (cursor > size || header.payloadLength > size - cursor) throw CDSSException(kPayloadError, "read error", m_owner.m_path);
+  if (cursor > size || header.payloadLength > size - cursor) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
   std::vector<uint8_t> stored(header.payloadLength);
   if (!stored.empty() && !m_owner.ReadData(cursor, stored.data(), header.payloadLength))
-    throw CDSSException(kPayloadError, "read error", m_owner.m_path);
+    throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
   uint8_t checksumBytes[kChecksumSize];
-  if (!m_owner.ReadData(cursor, checksumBytes, kChecksumSize)) throw CDSSException(kPayloadError, "read error", m_owner.m_path);
+  if (!m_owner.ReadData(cursor, checksumBytes, kChecksumSize)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
   block.storedChecksum = CBinary(checksumBytes, kChecksumSize);
 
   CBinary storedPayload;
@@ -137,14 +121,14 @@ void CYellop::COldSession::ReadHeader()
 {
   uint8_t bytes[kSessionHeaderSize];
   uint64_t cursor = m_start;
-  if (!m_owner.ReadData(cursor, bytes, kSessionHeaderSize)) throw CDSSException(kSessionError, "read error", m_owner.m_path);
+  if (!m_owner.ReadData(cursor, bytes, kSessionHeaderSize)) throw CDSSException(kErrorSession, "read error", m_owner.m_path);
   const uint32_t magic = LoadU32(bytes);
   if (magic != kSessionMagic) {
     char found[16];
     std::snprintf(found, sizeof found, "0x%08lx", static_cast<unsigned long>(magic));
     FunctionProxy::ReportError("Session: Magic mismatch @ " + std::to_string(m_start) + " is: " + found +
                                " but should be: 0xee000bfa");
-    throw CDSSException(kSessionError, "magic mismatch", m_owner.m_path);
+    throw CDSSException(kErrorSession, "magic mismatch", m_owner.m_path);
   }
   m_length = LoadU32(bytes + 4);
   const uint32_t directoryOffset = LoadU32(bytes + 8);
