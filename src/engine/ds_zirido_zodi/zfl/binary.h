@@ -21,6 +21,8 @@ public:
   // properly; on any failure, and for an empty buffer, `out` is a copy of this and the result
   // is false.
   bool Uncompress(CBinary& out) const;
+  // As above, but a result longer than `limit` bytes counts as a stream that did not end.
+  bool Uncompress(CBinary& out, uint64_t limit) const;
   // Makes `out` this buffer deflated as a zlib stream at `level`. True when deflate finished
   // properly; otherwise (and for an empty buffer) `out` is a copy of this, result false.
   bool Compress(CBinary& out, int level) const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "zfl/binary.h"
@@ -28,8 +29,10 @@ void feedInput(z_stream& stream, const uint8_t*& next, const uint8_t* end)
 // Runs `source` through `step` (inflate or deflate) window by window, appending what each call
 // produces, for as long as the step answers Z_OK; returns the last answer (Z_STREAM_END when
 // the stream ended properly). `step` learns whether all input has been handed over.
+// A result past `limit` bytes stops the run with Z_MEM_ERROR.
 template <typename Step>
-int pump(z_stream& stream, const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, Step step)
+int pump(z_stream& stream, const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, Step step,
+         uint64_t limit = UINT64_MAX)
 {
   const uint8_t* next = source.data();
   const uint8_t* end = next + source.size();
@@ -39,16 +42,20 @@ int pump(z_stream& stream, const std::vector<uint8_t>& source, CBinary& out, uin
     stream.next_out = window;
     stream.avail_out = kWindow;
     result = step(stream, next == end && stream.avail_in == 0);
-    if (result == Z_OK || result == Z_STREAM_END) out.Append(window, kWindow - stream.avail_out);
+    if (result != Z_OK && result != Z_STREAM_END) break;
+    const size_t produced = kWindow - stream.avail_out;
+    if (out.GetSize() + produced > limit) return Z_MEM_ERROR;
+    out.Append(window, produced);
   } while (result == Z_OK);
   return result;
 }
 
-int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window)
+int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, uint64_t limit)
 {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return Z_STREAM_ERROR;
-  const int result = pump(stream, source, out, window, [](z_stream& s, bool) { return inflate(&s, Z_NO_FLUSH); });
+  const int result =
+      pump(stream, source, out, window, [](z_stream& s, bool) { return inflate(&s, Z_NO_FLUSH); }, limit);
   inflateEnd(&stream);
   return result;
 }
@@ -65,7 +72,9 @@ int deflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window
 
 }  // namespace
 
-bool CBinary::Uncompress(CBinary& out) const
+bool CBinary::Uncompress(CBinary& out) const { return Uncompress(out, UINT64_MAX); }
+
+bool CBinary::Uncompress(CBinary& out, uint64_t limit) const
 {
   out.Clear();
   if (Bytes().empty()) {
@@ -73,7 +82,7 @@ bool CBinary::Uncompress(CBinary& out) const
     return false;
   }
   const std::unique_ptr<uint8_t[]> window(new uint8_t[kWindow]);
-  if (inflateAll(Bytes(), out, window.get()) == Z_STREAM_END) {
+  if (inflateAll(Bytes(), out, window.get(), limit) == Z_STREAM_END) {
     out.Seek(2, 0);
     return true;
   }

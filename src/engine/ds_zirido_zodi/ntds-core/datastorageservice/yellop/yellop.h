@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ntds-core/datastorageservice/structs/file_state.h"
+#include "ntds-core/datastorageservice/yellop/search_options.h"
+#include "ntds-core/datastorageservice/yellop/summary_container.h"
+#include "zfl/binary.h"
+
+namespace Yellop {
+
+using ZDAL::ZFL::GENERIC::CBinary;
+
+// One data block as read: what its header says, its data (inflated when stored compressed)
+// and whether its stored checksum matched.
+struct DataBlock {
+  uint32_t type = 0;
+  uint32_t id = 0;
+  uint32_t attributes = 0;
+  SearchKey keys[kKeyCount];
+  CBinary payload;
+  CBinary storedChecksum;
+  bool checksumOk = false;
+  uint32_t storedLength = 0;
+  uint32_t length = 0;
+};
+
+// One open Yellop container, read-only, shared by every user of the same file through a
+// process-wide registry. Its file handle is given back after 20 idle seconds and reopened by
+// the next read, which first checks that the file did not change meanwhile. Reads and
+// lookups on one container must be serialised by its users; the registry operations lock.
+class CYellop {
+public:
+  class CDirectory;
+  class CSession;
+  class COldSession;
+
+  static constexpr uint64_t kUnknownPosition = 0xFFFFFFFFu;
+  static constexpr uint64_t kDefaultInflateCeiling = uint64_t{256} << 20;
+
+  static CYellop* GetYellop(const std::string& path, bool mustExist);
+  static void ReleaseYellop(CYellop* yellop, bool deleteWhenUnused, bool closeFile);
+  static void ClearOldest();
+  // The largest size a compressed block may inflate to; a larger one reads as not inflatable.
+  // Read once from the engine key's DWORD "YellopMaxInflatedMiB" (MiB; default 256 MiB).
+  static void SetInflateCeiling(uint64_t bytes);
+  static uint64_t InflateCeiling();
+
+  ~CYellop();
+  CYellop(const CYellop&) = delete;
+  CYellop& operator=(const CYellop&) = delete;
+
+  bool ReadData(uint64_t& position, void* buffer, uint32_t count);
+  bool WasChangedWithoutUs();
+  bool ReadSessions();
+  bool CheckChecksum();
+  void Refresh();
+
+  CSession& FindSession(uint32_t id);
+  DataBlock ReadDataBlock(uint32_t id);
+  DataBlock ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest);
+  std::vector<uint32_t> FindAll(const CSearchOptions& query);
+  uint32_t FindUnique(const CSearchOptions& query, bool mustExist);
+  uint32_t GetSummary(const CSearchOptions& query, CBinary& out, bool& built);
+
+  const std::string& Path() const { return m_path; }
+  int32_t ReferenceCount() const { return m_referenceCount; }
+  bool IsDamaged() const { return m_damaged; }
+  bool IsChecksumVerified() const { return m_checksumVerified; }
+  bool IsFileOpen() const { return m_fd >= 0; }
+  uint32_t NextUniqueId() const { return m_nextUniqueId; }
+  size_t SessionCount() const { return m_sessions.size(); }
+  // The size of the file as the last state query saw it.
+  uint64_t FileSize();
+
+private:
+  CYellop(const std::string& path, bool mustExist);
+  void Build();
+  void ReadFileHeader();
+  void OpenFile(bool checkChanges);
+  void CloseFile();
+  void DropSessions();
+  void DropSummaries();
+  uint32_t BuildSummary(const CSearchOptions& query);
+  uint32_t CollectSummary(const CSearchOptions& query);
+  std::unique_ptr<COldSession> ReadOneSession(uint64_t position);
+  void AppendSession(std::unique_ptr<COldSession> session);
+
+  std::string m_path;
+  std::string m_filePath;
+  int32_t m_referenceCount = 0;
+  bool m_damaged = false;
+  bool m_checksumVerified = false;
+  int m_fd = -1;
+  ZDAL::ZFL::GENERIC::FileState m_cachedState;
+  uint64_t m_position = 0;
+  uint64_t m_checksumPosition = kUnknownPosition;
+  int64_t m_lastAccess = 0;
+  uint32_t m_nextUniqueId = 1;
+  std::vector<std::unique_ptr<COldSession>> m_sessions;
+  // The session checksums in list order, over which the container checksum is computed.
+  CBinary m_sessionChecksums;
+  std::unordered_map<CSearchOptions, std::unique_ptr<CSummaryContainer>, CSearchOptionsHash> m_summaries;
+
+  friend class CSession;
+  friend class COldSession;
+};
+
+// Gives a container back as the YEP reader does: destroyed once nobody holds it.
+struct YellopDeleter {
+  void operator()(CYellop* yellop) const { CYellop::ReleaseYellop(yellop, true, false); }
+};
+
+}  // namespace Yellop

@@ -1,0 +1,226 @@
+#include "ntds-core/datastorageservice/yellop/yellop_session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ntds-core/datastorageservice/yellop/yellop_clock.h"
+
+#include "ntds-core/datastorageservice/structs/dss_exception.h"
+#include "ntds-core/datastorageservice/structs/function_proxy.h"
+#include "zfl/md5_checksum.h"
+
+namespace Yellop {
+
+using namespace ZDAL::ZFL::GENERIC;
+
+namespace {
+
+std::string checksumText(const CBinary& checksum, size_t count, const char* format)
+{
+  if (checksum.GetSize() == 0) return std::string();
+  return BytesText(checksum.Bytes().data(), std::min<size_t>(count, checksum.GetSize()), format);
+}
+
+}  // namespace
+
+CYellop::CSession::CSession(CYellop& owner, uint64_t start) : m_owner(owner), m_start(start) {}
+
+DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position) { return ReadBlock(position, false); }
+
+DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest)
+{
+  DataBlock block = ReadBlock(position, true);
+  if (block.payload.GetSize() < splitSize) throw CDSSException(kErrorSplitTooShort, "CSession:ReadDataBlockDirect");
+  const std::vector<uint8_t>& bytes = block.payload.Bytes();
+  rest = CBinary(bytes.data() + splitSize, bytes.size() - splitSize);
+  block.payload = CBinary(bytes.data(), splitSize);
+  return block;
+}
+
+DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
+{
+  const uint64_t start = position;
+  uint8_t headerBytes[kBlockHeaderSize];
+  uint64_t cursor = position;
+  if (!m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize)) throw CDSSException(kErrorBlockHeader, "read error", m_owner.m_path);
+  const BlockHeader header = BlockHeader::Parse(headerBytes);
+  if (!header.HasBlockMagic()) throw CDSSException(kErrorBlockHeader, "magic mismatch", m_owner.m_path);
+
+  DataBlock block;
+  block.type = header.type;
+  block.id = header.id;
+  block.attributes = header.attributes;
+  for (uint32_t k = 0; k < kKeyCount; ++k)
+    block.keys[k] = (header.presence >> k & 1u) != 0 ? SearchKey::Of(header.keys[k]) : SearchKey::Absent();
+
+  // The stored length sizes an allocation: it must fit in what the file still holds.
+  const uint64_t size = m_owner.FileSize();
+  if (cursor > size || header.payloadLength > size - cursor) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  std::vector<uint8_t> stored(header.payloadLength);
+  if (!stored.empty() && !m_owner.ReadData(cursor, stored.data(), header.payloadLength))
+    throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  uint8_t checksumBytes[kChecksumSize];
+  if (!m_owner.ReadData(cursor, checksumBytes, kChecksumSize)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  block.storedChecksum = CBinary(checksumBytes, kChecksumSize);
+
+  CBinary storedPayload;
+  storedPayload.Assign(std::move(stored));
+  if (header.magic != kCompressedBlockMagic || !storedPayload.Uncompress(block.payload, CYellop::InflateCeiling()))
+    block.payload = storedPayload;
+
+  CMd5Checksum md5;
+  md5.Update(headerBytes, kBlockHeaderSize);
+  md5.Update(storedPayload.Bytes().data(), storedPayload.GetSize());
+  const CBinary computed = md5.GetDigest();
+  block.checksumOk = computed == block.storedChecksum;
+  if (!block.checksumOk) {
+    const char* format = split ? " %08x" : " %02x";
+    const size_t shown = split ? 4 : kChecksumSize;
+    FunctionProxy::ReportError(std::string(split ? "CYellop::CSession::ReadDataBlockDirect(2)" : "CYellop::CSession::ReadDataBlockDirect()") +
+                               ": Checksum mismatch for block starting at " + std::to_string(start) + " having type " +
+                               BlockTypeName(header.type));
+    FunctionProxy::ReportError("Read Checksum:    " + checksumText(block.storedChecksum, shown, format));
+    FunctionProxy::ReportError("Calc'ed Checksum: " + checksumText(computed, shown, format));
+  }
+  block.storedLength = header.payloadLength;
+  block.length = header.payloadLength + header.paddingLength;
+  position = cursor + header.paddingLength;
+  return block;
+}
+
+bool CYellop::CSession::RebuildDirectory(uint64_t& endPosition)
+{
+  m_directory.Clear();
+  uint64_t position = m_start + kSessionHeaderSize;
+  const uint64_t end = m_start + m_length;
+  while (true) {
+    const uint64_t blockStart = position;
+    const DataBlock block = ReadDataBlockDirect(position);
+    endPosition = position;
+    if (!block.checksumOk || block.type == kTypeNone || block.type == kTypeContents) return false;
+    DirEntry entry;
+    entry.type = block.type;
+    entry.position = static_cast<uint32_t>(blockStart);
+    entry.id = block.id;
+    entry.attributes = block.attributes;
+    for (uint32_t k = 0; k < kKeyCount; ++k) entry.SetKey(k, block.keys[k]);
+    entry.length = block.length;
+    m_directory.Add_T(entry);
+    if (position == end) return true;
+    if (position > end) return false;
+  }
+}
+
+CYellop::COldSession::COldSession(CYellop& owner, uint64_t start) : CSession(owner, start)
+{
+  ReadHeader();
+  m_owner.m_lastAccess = YellopClock::Now();
+}
+
+void CYellop::COldSession::ReadHeader()
+{
+  uint8_t bytes[kSessionHeaderSize];
+  uint64_t cursor = m_start;
+  if (!m_owner.ReadData(cursor, bytes, kSessionHeaderSize)) throw CDSSException(kErrorSession, "read error", m_owner.m_path);
+  const uint32_t magic = LoadU32(bytes);
+  if (magic != kSessionMagic) {
+    char found[16];
+    std::snprintf(found, sizeof found, "0x%08lx", static_cast<unsigned long>(magic));
+    FunctionProxy::ReportError("Session: Magic mismatch @ " + std::to_string(m_start) + " is: " + found +
+                               " but should be: 0xee000bfa");
+    throw CDSSException(kErrorSession, "magic mismatch", m_owner.m_path);
+  }
+  m_length = LoadU32(bytes + 4);
+  const uint32_t directoryOffset = LoadU32(bytes + 8);
+  m_attributes = LoadU32(bytes + 12);
+  for (uint32_t i = 0; i < 3; ++i) m_reserved[i] = LoadU32(bytes + 16 + 4 * i);
+  if (directoryOffset == 0) {
+    Rebuild(false);
+    return;
+  }
+  if (!m_directory.ReadFrom(*this, m_start + directoryOffset)) {
+    Rebuild(true);
+    return;
+  }
+  ReadFinished(directoryOffset);
+}
+
+void CYellop::COldSession::ReadFinished(uint32_t)
+{
+  m_checksumPosition = m_directory.DirectoryEnd();
+  uint8_t bytes[kChecksumSize];
+  uint64_t cursor = m_checksumPosition;
+  if (!m_owner.ReadData(cursor, bytes, kChecksumSize)) return;
+  m_checksum = CBinary(bytes, kChecksumSize);
+  if (m_start + m_length == cursor) {
+    m_verified = true;
+    return;
+  }
+  FunctionProxy::ReportError("CYellop::COldSession::COldSession(): Len wrong! Should be " + std::to_string(m_length) +
+                             " but is: " + std::to_string(cursor - m_start) + "!");
+  m_checksum = ComputeChecksum();
+  m_checksumPosition = 0;
+}
+
+void CYellop::COldSession::Rebuild(bool badDirectory)
+{
+  const std::string where = "Session @" + std::to_string(m_start) + " in file " + m_owner.m_path;
+  if (badDirectory)
+    FunctionProxy::ReportError(where + " has bad directory data! I'm trying to rebuild the list of contents.");
+  else
+    FunctionProxy::ReportError(where + " has directory_offset==0!");
+  if (m_length == 0) {
+    const uint64_t size = m_owner.FileSize();
+    m_length = size > m_start ? static_cast<uint32_t>(size - m_start) : 0;
+  }
+  uint64_t end = 0;
+  const bool rebuilt = RebuildDirectory(end);
+  if (rebuilt) {
+    m_checksum = ComputeChecksum();
+    m_damaged = m_verified = true;
+  } else {
+    FunctionProxy::ReportError("This thing is corrupted!  Have you killed the DataManager?!? Session length is " +
+                               std::to_string(m_length) + ".");
+    m_owner.m_damaged = true;
+  }
+  FunctionProxy::ReportError("the yellop in " + m_owner.m_path + " is marked read-only. Saving or changing data is not allowed!");
+  if (!rebuilt) FunctionProxy::ReportError("the yellop in " + m_owner.m_path + " is corrupted!");
+}
+
+CBinary CYellop::COldSession::ComputeChecksum()
+{
+  CMd5Checksum md5;
+  for (const DirEntry& entry : m_directory.Entries()) {
+    BlockHeader header;
+    CBinary checksum;
+    if (!DataBlock_LoadHeaderAndChecksum(m_owner, entry.position, header, checksum)) return CBinary();
+    md5.Update(checksum);
+  }
+  return md5.GetDigest();
+}
+
+bool DataBlock_LoadHeaderAndChecksum(CYellop& yellop, uint64_t position, BlockHeader& header, CBinary& checksum)
+{
+  uint8_t bytes[kBlockHeaderSize];
+  uint64_t cursor = position;
+  if (!yellop.ReadData(cursor, bytes, kBlockHeaderSize)) {
+    FunctionProxy::ReportError("DataBlock_LoadHeaderAndChecksum: read error header @" + std::to_string(position));
+    return false;
+  }
+  header = BlockHeader::Parse(bytes);
+  if (!header.HasBlockMagic()) {
+    FunctionProxy::ReportError("DataBlock_LoadHeaderAndChecksum: magic mismatch @" + std::to_string(position));
+    return false;
+  }
+  uint8_t sum[kChecksumSize];
+  cursor = position + kBlockHeaderSize + header.payloadLength;
+  if (!yellop.ReadData(cursor, sum, kChecksumSize)) {
+    FunctionProxy::ReportError("DataBlock_LoadHeaderAndChecksum: read error checksum id: " + std::to_string(header.id) +
+                               " @" + std::to_string(position));
+    return false;
+  }
+  checksum = CBinary(sum, kChecksumSize);
+  return true;
+}
+
+}  // namespace Yellop

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ntds-core/datastorageservice/yellop/yellop.h"
+#include "ntds-core/datastorageservice/yellop/yellop_directory.h"
+
+namespace Yellop {
+
+// One session of a container: where it is, its header words, its directory and checksum.
+class CYellop::CSession {
+public:
+  CSession(CYellop& owner, uint64_t start);
+  virtual ~CSession() = default;
+
+  // Reads the block at `position` and moves `position` past it and its padding.
+  DataBlock ReadDataBlockDirect(uint64_t& position);
+  // As above, with the first `splitSize` bytes of the data in the result and the rest in `rest`.
+  DataBlock ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest);
+  bool RebuildDirectory(uint64_t& endPosition);
+
+  CDirectory& Directory() { return m_directory; }
+  const CBinary& Checksum() const { return m_checksum; }
+  uint64_t Start() const { return m_start; }
+  uint32_t Length() const { return m_length; }
+
+protected:
+  DataBlock ReadBlock(uint64_t& position, bool split);
+
+  CYellop& m_owner;
+  uint64_t m_start;
+  uint64_t m_checksumPosition = 0;
+  uint32_t m_attributes = 0;
+  uint32_t m_reserved[3] = {};
+  uint32_t m_length = 0;
+  CDirectory m_directory;
+  CBinary m_checksum;
+};
+
+// A session as read from a file: it knows whether its directory had to be rebuilt and whether
+// its stored checksum sat where its length says.
+class CYellop::COldSession : public CSession {
+public:
+  // Reads the session header at `start`, its directory, and its checksum.
+  COldSession(CYellop& owner, uint64_t start);
+
+  CBinary ComputeChecksum();
+  bool IsDamaged() const { return m_damaged; }
+  bool IsVerified() const { return m_verified; }
+
+private:
+  void ReadHeader();
+  void ReadFinished(uint32_t directoryOffset);
+  void Rebuild(bool badDirectory);
+
+  bool m_damaged = false;
+  bool m_verified = false;
+};
+
+// Reads a block's header and stored checksum without its payload.
+bool DataBlock_LoadHeaderAndChecksum(CYellop& yellop, uint64_t position, BlockHeader& header, CBinary& checksum);
+
+}  // namespace Yellop
