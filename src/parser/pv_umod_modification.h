@@ -24,7 +24,7 @@ class pv_xml_members;
 // One modification of the Unimod file, a "umod:mod" element: descriptive attributes, the
 // delta composition, ignored compositions, alternative names, cross-references and the
 // specificities. It also names the entries under which it appears in the search server's
-// modifications file (getModFileList) and finds the spec group behind such a name.
+// modifications file (getModFileList) and finds the specificity group behind such a name.
 class pv_umod_modification : public pv_xml_element_class<pv_umod_modification> {
  public:
   pv_umod_modification() = default;
@@ -65,7 +65,7 @@ class pv_umod_modification : public pv_xml_element_class<pv_umod_modification> {
 
   // The modifications-file names of the specificities that `flags` selects, sorted ignoring case.
   std::vector<std::string> getModFileList(unsigned flags) const;
-  // The spec group of the specificities behind a modifications-file name (sites in stored
+  // The specificity group of the specificities behind a modifications-file name (sites in stored
   // order, compared with case); -1 when no name matches.
   int findSpecGroup(const char* name) const;
 

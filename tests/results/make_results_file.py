@@ -64,7 +64,7 @@ def sections(args):
         "LICENSE=Test licence", "COM=generated search", "TOL=1.2", "TOLU=Da", "ITOL=0.6", "ITOLU=Da",
         "SEG=100", "PFA=1", "DB=SwissProt", "MODS=Carbamidomethyl (C)", "MASS=monoisotopic", "CLE=Trypsin",
         "FILE=peaks.mgf", "SEARCH=MIS", "USERNAME=tester", "USEREMAIL=tester@example.org", "CHARGE=2+",
-        "REPORT=50", "FORMAT=Mascot generic", "IT_MODS=Oxidation (M)", "USER03=third field",
+        "REPORT=50", "FORMAT=Parvex generic", "IT_MODS=Oxidation (M)", "USER03=third field",
         "INTERNALS=0.0,700.0", "DECOY=On", "_zz_last=9", "_aa_first=1", "ERRORTOLERANT=0",
         "INSTRUMENT=ESI-TRAP"]))
     parts.append(("masses", [

@@ -94,7 +94,7 @@ TEST_F(DataSourceSpecTest, ParamsAreOneObjectSharingTheSpecification) {
   EXPECT_EQ(again.get(), first.get());
   EXPECT_EQ(implementation(spec.get())->engineSpec()->params().precursorCharge(), 3);
   spec.reset();
-  EXPECT_EQ(first->get_PrecursorCharge(&charge), S_OK);  // the parameters keep the specification alive
+  EXPECT_EQ(first->get_PrecursorCharge(&charge), S_OK);  // the parameters keep the DataSourceSpec alive
   EXPECT_EQ(charge, 3);
 }
 
