@@ -1,5 +1,6 @@
 #include "spectrum.h"
 
+#include "scan_colln.h"
 #include "scan_type.h"
 #include "pal/exceptions.h"
 
@@ -22,8 +23,10 @@ HRESULT Spectrum::GetXY(LONG lIndex, VARIANT* pXVal, VARIANT* pYVal) { return re
 HRESULT Spectrum::get_Scans(IScanCollection2** ppiSC) {
   if (ppiSC == nullptr) return E_POINTER;
   *ppiSC = nullptr;
-  // The scan collection objects of this server are not built yet.
-  return errors().setError(IID_ISpectrum2, E_NOTIMPL);
+  return errors().run(IID_ISpectrum2, [&] {
+    *ppiSC = ScanCollection::create(m_scans).detach();
+    return S_OK;
+  });
 }
 
 HRESULT Spectrum::get_ScanType(raxoScanType_e* pVal) {

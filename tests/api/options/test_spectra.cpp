@@ -145,6 +145,14 @@ TEST_F(SpectraTest, SpectrumHandsOutItsPointsAndRefusesBadIndexes) {
   ComPtr<IScanType> scanType;
   ASSERT_EQ(spectrum->get_ScanType2(scanType.put()), S_OK);
   EXPECT_EQ(scanType->Set(raxoScanClassMS, 2, raxoIonPolarityPos), E_ACCESSDENIED);
+
+  // The scans the spectrum was made from.
+  ComPtr<IScanCollection2> scans;
+  ASSERT_EQ(spectrum->get_Scans(scans.put()), S_OK);
+  LONG scanCount = 0;
+  ASSERT_EQ(scans->get_Count(&scanCount), S_OK);
+  EXPECT_EQ(scanCount, 3);
+  EXPECT_EQ(spectrum->get_Scans(nullptr), E_POINTER);
 }
 
 TEST_F(SpectraTest, EmptySpectrumAndTraceHaveNoPointsAndZeroRanges) {
