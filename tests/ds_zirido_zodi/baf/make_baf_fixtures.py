@@ -109,6 +109,45 @@ def write_strings(w):
         w.note('description.%d' % i, text)
 
 
+def table(rtype, records):
+    """A 16-byte table block whose entries follow the fixed part directly."""
+    return block(rtype, 16, struct.pack('<IH', 16, len(records)), b''.join(records))
+
+
+def string_record(key, text, padding=0):
+    stored = text + b'\0' * padding
+    return struct.pack('<HHHH', 8 + len(stored), key, len(stored), 0) + stored
+
+
+def list_record(key, count, body, array_flag=1):
+    return struct.pack('<HHHBB', 8 + len(body), key, count, array_flag, 0) + body
+
+
+def write_tables(w):
+    w.put('tables/strings.bin', table(0x0002, [string_record(11, b'mass range'), string_record(12, b'ions', 3)]))
+    w.note('strings.count', 2)
+    w.note('strings.0.key', 11)
+    w.note('strings.0.text', 'mass range')
+    w.note('strings.1.key', 12)
+    w.note('strings.1.text', 'ions')
+    doubles = [1.5, -2.25, 1e-3]
+    w.put('tables/doubles.bin', table(0x0012, [list_record(21, 3, struct.pack('<3d', *doubles)),
+                                               list_record(22, 0, b'', 0)]))
+    w.note('doubles.count', 2)
+    w.note('doubles.0.key', 21)
+    for i, value in enumerate(doubles):
+        w.note('doubles.0.value.%d' % i, repr(value))
+    w.note('doubles.1.key', 22)
+    # The second list claims three strings but holds two: it must come out empty.
+    w.put('tables/string_lists.bin', table(0x0013, [list_record(31, 2, b'alpha\0beta\0'),
+                                                    list_record(32, 3, b'one\0two\0')]))
+    w.note('string_lists.0.0', 'alpha')
+    w.note('string_lists.0.1', 'beta')
+    w.note('string_lists.1.count', 0)
+    # A list whose value count runs far past its record and its block.
+    w.put('tables/oversized.bin', table(0x0012, [list_record(41, 60000, struct.pack('<d', 4.0))]))
+
+
 def write_framed(w):
     stored = bytes(range(16))
     data = b'anonymous payload bytes'
@@ -164,6 +203,7 @@ def main():
     w = Writer(sys.argv[1])
     write_blocks(w)
     write_strings(w)
+    write_tables(w)
     write_framed(w)
     write_companions(w)
     with open(os.path.join(sys.argv[1], 'manifest.json'), 'w') as out:

@@ -13,6 +13,8 @@
 #include "baflib/anonymous_data_impl.h"
 #include "baflib/baf_util.h"
 #include "baflib/framed_reader.h"
+#include "baflib/typed_var_tab_value_block.h"
+#include "baflib/var_tab_string_block.h"
 #include "run_program.h"
 #include "zfl/zfl_guid.h"
 #include "zirido_test_support.h"
@@ -133,6 +135,54 @@ TEST_F(GeneratedFixtures, DescriptionStringsFollowTheirOffsets)
   ASSERT_EQ(texts.size(), 10u);
   for (size_t i = 0; i < texts.size(); ++i)
     EXPECT_EQ(texts[i], Text("description." + std::to_string(i))) << "string " << i;
+}
+
+TEST_F(GeneratedFixtures, TablesGiveTheirRecords)
+{
+  CONTAINER::CFileAccessLOWSTDIO stringFile;
+  OpenFile(stringFile, "tables/strings.bin");
+  VarTabStringBlock strings;
+  strings.Read(stringFile, 0x0002);
+  ASSERT_EQ(strings.Texts().size(), Number("strings.count"));
+  for (size_t i = 0; i < strings.Texts().size(); ++i) {
+    const std::string prefix = "strings." + std::to_string(i);
+    EXPECT_EQ(strings.Texts()[i].first, Number(prefix + ".key"));
+    EXPECT_EQ(strings.Texts()[i].second, Text(prefix + ".text"));
+  }
+
+  CONTAINER::CFileAccessLOWSTDIO doubleFile;
+  OpenFile(doubleFile, "tables/doubles.bin");
+  TypedVarTabValueBlock<double> doubles;
+  doubles.Read(doubleFile, 0x0012);
+  ASSERT_EQ(doubles.Entries().size(), Number("doubles.count"));
+  EXPECT_EQ(doubles.Entries()[0].key, Number("doubles.0.key"));
+  ASSERT_EQ(doubles.Entries()[0].values.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(doubles.Entries()[0].values[i], std::stod(Text("doubles.0.value." + std::to_string(i))));
+  EXPECT_EQ(doubles.Entries()[1].key, Number("doubles.1.key"));
+  EXPECT_TRUE(doubles.Entries()[1].values.empty());
+
+  CONTAINER::CFileAccessLOWSTDIO listFile;
+  OpenFile(listFile, "tables/string_lists.bin");
+  TypedVarTabValueBlock<std::string> lists;
+  lists.Read(listFile, 0x0013);
+  ASSERT_EQ(lists.Entries().size(), 2u);
+  EXPECT_EQ(lists.Entries()[0].values, (std::vector<std::string>{Text("string_lists.0.0"), Text("string_lists.0.1")}));
+  EXPECT_EQ(lists.Entries()[1].values.size(), Number("string_lists.1.count"));
+}
+
+TEST_F(GeneratedFixtures, CountPastItsBlockIsAShortRead)
+{
+  CONTAINER::CFileAccessLOWSTDIO file;
+  OpenFile(file, "tables/oversized.bin");
+  TypedVarTabValueBlock<double> doubles;
+  try {
+    doubles.Read(file, 0x0012);
+    FAIL() << "a list running past its block was read";
+  } catch (const CAIDAContentException& e) {
+    EXPECT_EQ(e.GetCode(), 100);
+    EXPECT_EQ(e.GetMessage(), "reading incomplete");
+  }
 }
 
 TEST_F(GeneratedFixtures, FramedRecordsGiveTheirResults)
