@@ -148,8 +148,12 @@ TEST_F(SearchSubmissionTest, ProgressPageTable) {
     const Outcome outcome = scenario(c.folder);
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.text, c.result == 0 ? kAddress : L"");
-    if (c.kind != 0) EXPECT_TRUE(hasText(outcome, c.kind, c.text));
-    if (c.result == 0) EXPECT_TRUE(outcome.window->texts(kTextError).empty());
+    if (c.kind != 0) {
+      EXPECT_TRUE(hasText(outcome, c.kind, c.text));
+    }
+    if (c.result == 0) {
+      EXPECT_TRUE(outcome.window->texts(kTextError).empty());
+    }
     EXPECT_EQ(outcome.window->progress().back(), std::make_pair(100, c.result == 0 ? 2 : 5));
   }
 }
