@@ -64,7 +64,9 @@ TEST(ObjectArgument, TheRuleInOrder) {
   for (const auto& c : cases) {
     IUnknown* out = reinterpret_cast<IUnknown*>(0x1);
     EXPECT_EQ(convert(*c.value, c.missingAllowed, c.nullAllowed, &out), c.expected) << "row " << row;
-    if (c.expected == S_OK) EXPECT_EQ(out, c.result) << "row " << row;
+    if (c.expected == S_OK) {
+      EXPECT_EQ(out, c.result) << "row " << row;
+    }
     ++row;
   }
 }

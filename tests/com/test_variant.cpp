@@ -38,7 +38,9 @@ TEST(Variant, ChangeTypeResults) {
     VARIANT out;
     VariantInit(&out);
     EXPECT_EQ(VariantChangeType(&out, &source, 0, c.target), c.expected) << "target " << c.target;
-    if (SUCCEEDED(c.expected)) EXPECT_EQ(out.vt, c.target);
+    if (SUCCEEDED(c.expected)) {
+      EXPECT_EQ(out.vt, c.target);
+    }
     VariantClear(&out);
     VariantClear(&source);
   }

@@ -391,9 +391,13 @@ TEST(MzXmlReaderTest, PeaksOfEveryShape) {
         }
         EXPECT_EQ(code, c.decodeErrorCode) << c.name;
         EXPECT_EQ(ok, c.ok) << c.name;
-        if (ok) EXPECT_EQ(mz.size(), c.points) << c.name;
+        if (ok) {
+          EXPECT_EQ(mz.size(), c.points) << c.name;
+        }
         EXPECT_EQ(logged(o.handler, 0xCC0236B3).size(), c.missingEvents) << c.name;
-        if (code == 0 && !ok) EXPECT_EQ(logged(o.handler, 0xCC0236B4).size(), 1u) << c.name;
+        if (code == 0 && !ok) {
+          EXPECT_EQ(logged(o.handler, 0xCC0236B4).size(), 1u) << c.name;
+        }
     }
 }
 
@@ -439,7 +443,7 @@ TEST(MzXmlReaderTest, TruncatedFilesFailCleanly) {
     const std::string folder = testFolder();
     const std::string generated = folder + "/gen.mzXML";
     generate(generated, {"--scans", "6", "--peaks", "20", "--msms", "2"});
-    for (const std::string source : {kRealRun, generated}) {
+    for (const std::string& source : {kRealRun, generated}) {
         const std::string bytes = readFile(source);
         for (std::size_t length = 0; length < bytes.size(); length += 97) {
             const std::string path = folder + "/cut.mzXML";

@@ -119,7 +119,7 @@ TEST(MzDataExport, SourceFileFolderAndName)
   };
   const Case cases[] = {
       {L"sample.raw", "<nameOfFile>sample.raw</nameOfFile>", "<pathToFile>file:///.</pathToFile>"},
-      {L"", "<nameOfFile>???</nameOfFile>", "<pathToFile>file:///???</pathToFile>"},
+      {L"", "<nameOfFile>?\?\?</nameOfFile>", "<pathToFile>file:///?\?\?</pathToFile>"},
       {L"C:\\My Data\\x.wiff", "<nameOfFile>x.wiff</nameOfFile>", "<pathToFile>file:///C:/My%20Data</pathToFile>"},
   };
   for (const Case& c : cases) {

@@ -60,7 +60,9 @@ TEST(NumberParse, ToIntReadsTheWholeTextOrFails) {
     SCOPED_TRACE(testing::Message() << "text '" << c.text << "' base " << c.base);
     std::int32_t value = 0;
     EXPECT_EQ(failureCode([&] { value = PAL::toInt(std::wstring(c.text), c.base); }), c.code);
-    if (c.code == 0) EXPECT_EQ(value, c.value);
+    if (c.code == 0) {
+      EXPECT_EQ(value, c.value);
+    }
     // The narrow form reads exactly the same.
     std::string narrow;
     for (const wchar_t* p = c.text; *p; ++p) narrow.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
@@ -105,7 +107,9 @@ TEST(NumberParse, RealsAreReadInTheClassicForm) {
     SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
     double value = 0;
     EXPECT_EQ(failureCode([&] { value = PAL::toDouble(std::wstring(c.text)); }), c.code);
-    if (c.code == 0) EXPECT_DOUBLE_EQ(value, c.value);
+    if (c.code == 0) {
+      EXPECT_DOUBLE_EQ(value, c.value);
+    }
   }
   EXPECT_FLOAT_EQ(PAL::toFloat("3.25"), 3.25f);
   EXPECT_EQ(failureCode([] { PAL::toFloat("1e39"); }), 1);

@@ -46,7 +46,9 @@ TEST(PercentDecode, DecodesOrFailsWithCodeAndOffset) {
     try {
       const std::string decoded = PAL::percentDecode(c.text, c.plusIsSpace, c.extraReserved);
       EXPECT_EQ(c.code, 0);
-      if (c.code == 0) EXPECT_EQ(decoded, c.decoded);
+      if (c.code == 0) {
+        EXPECT_EQ(decoded, c.decoded);
+      }
     } catch (const PAL::StrDecodeError& e) {
       EXPECT_EQ(e.code(), c.code);
       EXPECT_EQ(e.offset(), c.offset);

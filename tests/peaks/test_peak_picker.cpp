@@ -173,7 +173,9 @@ TEST(PeakPicker, DefaultChargeLimitFitsTheDoublyChargedEnvelopeAsSinglyCharged)
     SmartPtr<PeakColln> peaks = detect(picker, *spectrum);
     const raxoeng::Peak* at800 = nullptr;
     for (const raxoeng::Peak& p : peaks->peaks()) {
-      if (c.defaultLimit) EXPECT_EQ(p.charge, 1) << p.mz;
+      if (c.defaultLimit) {
+        EXPECT_EQ(p.charge, 1) << p.mz;
+      }
       if (std::fabs(p.mz - 800.40) < c.mzTolerance) at800 = &p;
     }
     ASSERT_NE(at800, nullptr) << c.defaultLimit;

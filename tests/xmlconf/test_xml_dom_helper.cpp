@@ -190,7 +190,9 @@ TEST(XmlDomHelper, CreatedDocumentsAreSavedWithCrLfAndTheirRootAttributesInOrder
       EXPECT_GT(at, last) << name << " out of order in " << tag;
       last = at;
     }
-    if (*c.prefix == '\0') EXPECT_EQ(tag.find("xmlns:umod"), std::string::npos);
+    if (*c.prefix == '\0') {
+      EXPECT_EQ(tag.find("xmlns:umod"), std::string::npos);
+    }
     if (!xmlconf_test::haveXmllint()) continue;
     EXPECT_EQ(xmlconf_test::xmllintProblems(folder, file), "");
   }
@@ -282,7 +284,9 @@ TEST(XmlDomHelper, DoctypeAndExternalEntitiesAreRefused) {
       EXPECT_NE(errs.getErrorString(1).find("DOCTYPE declarations are not allowed"), std::string::npos);
       errs.clearAllErrors();
       const pv_xml_element root = helper.getRootElement();
-      if (!root.isNull()) EXPECT_EQ(helper.getText(root).find("SECRET"), std::string::npos);
+      if (!root.isNull()) {
+        EXPECT_EQ(helper.getText(root).find("SECRET"), std::string::npos);
+      }
     }
   }
 }
