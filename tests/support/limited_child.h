@@ -16,8 +16,15 @@
 inline int runWithMemoryLimit(rlim_t bytes, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer reserves terabytes of address space for its shadow memory, so
+        // under it the limit would stop the sanitizer itself; there the body runs unlimited and
+        // the release build's run holds the limit.
         const rlimit limit{bytes, bytes};
         ::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)bytes;
+#endif
         int result = 255;
         try {
             result = body();
