@@ -15,12 +15,8 @@
 #include "pv_taxonomyfile.h"
 
 // The Unimod and quantitation readers join the hand-over as soon as they are part of the library.
-#if __has_include("pv_umod_configfile.h")
 #include "pv_umod_configfile.h"
-#endif
-#if __has_include("pv_quant_configfile.h")
 #include "pv_quant_configfile.h"
-#endif
 
 namespace halvorn {
 namespace {
@@ -318,18 +314,14 @@ bool pv_parvexresfile::getTaxonomy(pv_taxonomyfile* taxonomy) const {
   return true;
 }
 
-#if __has_include("pv_umod_configfile.h")
 bool pv_parvexresfile::getUnimod(pv_umod_configfile* unimod) const {
   handOver(unimod, SECTION_UNIMOD);
   return true;
 }
-#endif
 
-#if __has_include("pv_quant_configfile.h")
 bool pv_parvexresfile::getQuantitation(pv_quant_configfile* quantitation) const {
   return handOver(quantitation, SECTION_QUANTITATION);
 }
-#endif
 
 // --- header values and file-level questions
 

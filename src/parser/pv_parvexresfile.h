@@ -103,12 +103,8 @@ class pv_parvexresfile {
   // Hand the embedded configuration sections to their readers (reset first).
   bool getEnzyme(pv_enzymefile* enzymes) const;
   bool getTaxonomy(pv_taxonomyfile* taxonomy) const;
-#if __has_include("pv_umod_configfile.h")
   bool getUnimod(pv_umod_configfile* unimod) const;
-#endif
-#if __has_include("pv_quant_configfile.h")
   bool getQuantitation(pv_quant_configfile* quantitation) const;
-#endif
 
   // --- header values and file-level questions
   int getNumSeqs() const;

@@ -12,9 +12,7 @@
 #include "pv_taxonomyfile.h"
 #include "results_fixture.h"
 
-#if __has_include("pv_quant_configfile.h")
 #include "pv_quant_configfile.h"
-#endif
 
 using halvorn::pv_parvexresfile;
 using halvorn_test::TempFolder;
@@ -75,10 +73,8 @@ TEST(ResultsFile, GeneratedMultiPartFile) {
   EXPECT_TRUE(file.getTaxonomy(&taxonomy));
   ASSERT_EQ(taxonomy.getNumberOfEntries(), 2);
   EXPECT_EQ(taxonomy.getEntryByNumber(1)->getTitle(), "Mammals");
-#if __has_include("pv_quant_configfile.h")
   halvorn::pv_quant_configfile quantitation;
   EXPECT_FALSE(file.getQuantitation(&quantitation));
-#endif
 }
 
 TEST(ResultsFile, BracketedFileFindsItsQueries) {
