@@ -88,6 +88,8 @@ class pv_security : public pv_errors {
   // The characters that user and group names may not contain (also the text of 4100/4105).
   static const std::string invalidChars_;
 
+  // A secret setting of the server: the environment variable `variable`, else `fallback`.
+  static std::string secretSetting(const char* variable, const char* fallback);
   bool doUpdateUser(pv_user user);
   // Opens the session `sessionId` and requires task 30 of it (4096, 4097); the session's
   // user id (-1 without one) in `userId`, its id in `openedId` when given.

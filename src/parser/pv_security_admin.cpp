@@ -1,7 +1,6 @@
 // The administrative operations of pv_security: adding, changing and deleting users and
 // groups on behalf of a login session, password changes, the default accounts and the
 // refresh of the stored sessions.
-#include <cstdlib>
 #include <ctime>
 
 #include "pv_fileutilities.h"
@@ -64,11 +63,6 @@ constexpr const char* kAdministratorPasswordDefault = "qertz";
 constexpr const char* kSentrelPasswordVariable = "HALVORN_SENTREL_PASSWORD";
 constexpr const char* kSentrelPasswordDefault = "plixot";
 
-std::string setting(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  return value != nullptr ? std::string(value) : std::string(fallback);
-}
-
 struct DefaultGroup {
   int id;
   const char* name;
@@ -86,6 +80,14 @@ const DefaultGroup kDefaultGroups[] = {
 
 bool holdsAnyOf(const std::string& name, const std::string& characters) {
   return name.find_first_of(characters) != std::string::npos;
+}
+
+// The first item of `items` (ascending id) named `name`; the end when there is none.
+template <class Items>
+typename Items::iterator firstNamed(Items& items, const std::string& name) {
+  auto found = items.begin();
+  while (found != items.end() && found->second.getName() != name) ++found;
+  return found;
 }
 
 // The ids of `from` that `other` lacks, ascending.
@@ -161,8 +163,7 @@ bool pv_security::deleteUser(std::string sessionId, std::string name) {
   int actingId = -1;
   if (!isAdministratorSession(sessionId, actingId)) return false;
   const std::string shown = pv_session::shownID(sessionId);
-  auto found = users_.begin();
-  while (found != users_.end() && found->second.getName() != name) ++found;
+  const auto found = firstNamed(users_, name);
   if (found == users_.end()) {
     errs_.setError(shown, actingId, kNoUserName, name.c_str());
     return false;
@@ -315,8 +316,7 @@ bool pv_security::deleteGroup(std::string sessionId, std::string name) {
   int actingId = -1;
   if (!isAdministratorSession(sessionId, actingId)) return false;
   const std::string shown = pv_session::shownID(sessionId);
-  auto found = groups_.begin();
-  while (found != groups_.end() && found->second.getName() != name) ++found;
+  const auto found = firstNamed(groups_, name);
   if (found == groups_.end()) {
     errs_.setError(shown, actingId, kNoGroupName, name.c_str());
     return false;
@@ -390,7 +390,7 @@ bool pv_security::createDefaults(std::string sessionId) {
 // The four default users where missing; an existing administrator gets the default password
 // back, expired. Each call records its own outcome.
 void pv_security::createDefaultUsers(const std::string& sessionId) {
-  const std::string administratorPassword = setting(kAdministratorPasswordVariable, kAdministratorPasswordDefault);
+  const std::string administratorPassword = secretSetting(kAdministratorPasswordVariable, kAdministratorPasswordDefault);
   const auto administrator = users_.find(kAdministratorId);
   if (administrator != users_.end()) {
     pv_user user = administrator->second;
@@ -405,7 +405,7 @@ void pv_security::createDefaultUsers(const std::string& sessionId) {
     addNewUser(sessionId, kGuestId, "guest", "", 0, "Guest user", "guest@localhost", pv_user::USER_NORMAL, false);
   }
   if (users_.count(kSentrelId) == 0) {
-    addNewUser(sessionId, kSentrelId, "sentrel", setting(kSentrelPasswordVariable, kSentrelPasswordDefault), 0,
+    addNewUser(sessionId, kSentrelId, "sentrel", secretSetting(kSentrelPasswordVariable, kSentrelPasswordDefault), 0,
                "Parvex Sentrel", "sentrel@localhost", pv_user::USER_NORMAL, false);
   }
   if (users_.count(kSystemAccountId) == 0) {

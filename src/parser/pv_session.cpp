@@ -621,29 +621,30 @@ pv_user::usertype pv_session::getUserType() const {
 // Security off for this session, or the command-line user: every query is granted.
 bool pv_session::answersEveryQuery() const { return !isSecurityEnabled() || getUserID() == kCommandLineUserId; }
 
-bool pv_session::isPermitted(int taskId) const {
+template <class Query>
+bool pv_session::answer(Query query) const {
   if (!isValid()) return false;
-  return answersEveryQuery() || params_.getPermittedTasks().isPermitted(taskId);
+  return answersEveryQuery() || query(params_.getPermittedTasks());
+}
+
+bool pv_session::isPermitted(int taskId) const {
+  return answer([&](const pv_security_tasks& tasks) { return tasks.isPermitted(taskId); });
 }
 
 bool pv_session::isPermitted_long(int taskId, int32_t value) const {
-  if (!isValid()) return false;
-  return answersEveryQuery() || params_.getPermittedTasks().isPermitted_long(taskId, value);
+  return answer([&](const pv_security_tasks& tasks) { return tasks.isPermitted_long(taskId, value); });
 }
 
 bool pv_session::isPermitted_double(int taskId, double value) const {
-  if (!isValid()) return false;
-  return answersEveryQuery() || params_.getPermittedTasks().isPermitted_double(taskId, value);
+  return answer([&](const pv_security_tasks& tasks) { return tasks.isPermitted_double(taskId, value); });
 }
 
 bool pv_session::isPermitted_string(int taskId, std::string value) const {
-  if (!isValid()) return false;
-  return answersEveryQuery() || params_.getPermittedTasks().isPermitted_string(taskId, value);
+  return answer([&](const pv_security_tasks& tasks) { return tasks.isPermitted_string(taskId, value); });
 }
 
 bool pv_session::isFastaPermitted(std::string databaseName) const {
-  if (!isValid()) return false;
-  return answersEveryQuery() || params_.getPermittedTasks().isFastaPermitted(databaseName);
+  return answer([&](const pv_security_tasks& tasks) { return tasks.isFastaPermitted(databaseName); });
 }
 
 bool pv_session::canResultsFileBeViewed(int ownerUserId) {

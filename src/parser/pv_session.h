@@ -141,6 +141,10 @@ class pv_session : public pv_errors {
   template <class... Args>
   void recordForRequest(int code, Args... args);
   bool answersEveryQuery() const;
+  // False while the session is in error; else true when every query is granted, else the
+  // answer of `query` on the permitted tasks.
+  template <class Query>
+  bool answer(Query query) const;
 
   std::string sessionId_;
   pv_session_params params_;

@@ -32,7 +32,6 @@ origin server would, so tests can point a client's proxy at it.
 import argparse
 import email.parser
 import email.policy
-import ssl
 import struct
 import time
 import zlib
@@ -198,27 +197,16 @@ class Handler(peer_common.PeerHandler):
         self.wfile.flush()
 
 
-class Server(peer_common.PeerServer):
-    def handle_error(self, request, client_address):
-        # Failed TLS handshakes and dropped connections are expected in the tests.
-        pass
-
-
 def main():
     parser = argparse.ArgumentParser()
     peer_common.add_serving_arguments(parser, lifetime=120.0, max_requests=500)
-    parser.add_argument("--cert")
-    parser.add_argument("--key")
+    peer_common.add_tls_arguments(parser)
     parser.add_argument("--proxy", action="store_true")
     args = parser.parse_args()
 
-    server = peer_common.make_server(Handler, args.log, Server)
+    server = peer_common.make_server(Handler, args.log)
     server.proxy = args.proxy
-    if args.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.cert, args.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True,
-                                            do_handshake_on_connect=False)
+    peer_common.wrap_tls(server, args)
     peer_common.serve(server, args)
 
 
