@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pv_errs.h"
@@ -19,6 +21,18 @@
 namespace {
 
 constexpr int kStoredSessions = 1000;
+
+// The task catalogue: task 9 alone.
+const char* const kTasksFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<mss:security_tasks xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xsi:schemaLocation=\"http://www.halvorn.org/xmlns/schema/parvex_security_1_0"
+    " ../config/parvex_security_1_0.xsd\""
+    " xmlns:mss=\"http://www.halvorn.org/xmlns/schema/parvex_security_1_0\""
+    " majorVersion=\"1\" minorVersion=\"0\"><mss:tasks><mss:task><mss:task_id>9</mss:task_id>"
+    "<mss:short_desc>d</mss:short_desc><mss:long_desc>n</mss:long_desc><mss:task_name>ALL_DATABASES"
+    "</mss:task_name><mss:type>0</mss:type><mss:values_array><mss:value>true</mss:value></mss:values_array>"
+    "</mss:task></mss:tasks></mss:security_tasks>\n";
 
 // A store whose users and groups the benchmark puts in directly.
 class BenchStore : public halvorn::pv_security {
@@ -41,6 +55,7 @@ class ServerFolders {
     std::filesystem::copy_file(std::string(HALVORN_SOURCE_DIR) + "/src/parser/schemas/parvex_security_1_0.xsd",
                                root_ / "config/parvex_security_1_0.xsd");
     ready_ = ::chdir((root_ / "cgi").c_str()) == 0 && fill();
+    if (!ready_) std::fprintf(stderr, "setting up: %s\n", problem_.c_str());
   }
   ~ServerFolders() {
     std::error_code ignored;
@@ -51,6 +66,7 @@ class ServerFolders {
 
  private:
   bool fill() {
+    std::ofstream(root_ / "config/security_tasks.xml") << kTasksFile;
     halvorn::pv_security_options options;
     options.setSecurityEnabled(true);
     BenchStore store;
@@ -62,10 +78,16 @@ class ServerFolders {
     readers.addPermittedTask(task);
     readers.addUser(1005);
     store.put(readers);
-    if (!store.save()) return false;
+    if (!store.save()) {
+      problem_ = store.getLastErrorString();
+      return false;
+    }
     for (int i = 0; i < kStoredSessions; ++i) {
       halvorn::pv_session login("ann", "secret1");
-      if (!login.isValid()) return false;
+      if (!login.isValid()) {
+        problem_ = login.getLastErrorString();
+        return false;
+      }
       sessionId_ = login.getID();
     }
     return true;
@@ -73,6 +95,7 @@ class ServerFolders {
 
   std::filesystem::path root_;
   std::string sessionId_;
+  std::string problem_;
   bool ready_ = false;
 };
 
