@@ -475,20 +475,28 @@ bool pv_session::getAllParams(const pv_user& user, pv_security& security) {
   return true;
 }
 
+// The reserved parameters of a session without a stored user: never used, never expiring,
+// bound to no address.
+void pv_session::setPseudoUser(int userId, const std::string& name, const std::string& fullName,
+                               const std::string& emailAddress, bool securityEnabled, pv_user::usertype type) {
+  params_.setInt(kUserId, userId);
+  params_.setString(kUserName, name);
+  params_.setString(kFullUserName, fullName);
+  params_.setString(kEmailAddress, emailAddress);
+  params_.setBool(kSecurityEnabled, securityEnabled);
+  params_.setTime(kLastAccessed, 0);
+  params_.setTime(kTimeout, 0);
+  params_.setInt(kUserType, type);
+  params_.setString(kIpAddress, "UNKNOWN");
+  params_.setBool(kVerifyIpAddress, false);
+}
+
 bool pv_session::setDisabledSession(const pv_security_options& options) {
   sessionId_ = kDisabledSession;
   if (options.isSecurityEnabled()) return true;
   saveEnabled_ = false;
-  params_.setInt(kUserId, 0);
-  params_.setString(kUserName, "security_disabled");
-  params_.setString(kFullUserName, "security_disabled");
-  params_.setString(kEmailAddress, "unknown_user@localhost");
-  params_.setBool(kSecurityEnabled, false);
-  params_.setTime(kLastAccessed, 0);
-  params_.setTime(kTimeout, 0);
-  params_.setInt(kUserType, pv_user::USER_SECURITY_DISABLED);
-  params_.setString(kIpAddress, "UNKNOWN");
-  params_.setBool(kVerifyIpAddress, false);
+  setPseudoUser(0, "security_disabled", "security_disabled", "unknown_user@localhost", false,
+                pv_user::USER_SECURITY_DISABLED);
   return true;
 }
 
@@ -498,16 +506,8 @@ bool pv_session::setCommandLineSession(const pv_security_options& options) {
   if (!options.isSecurityEnabled()) return !exists || removeSessionFile();
   if (exists) return true;
   saveEnabled_ = false;
-  params_.setInt(kUserId, kCommandLineUserId);
-  params_.setString(kUserName, "Commandline");
-  params_.setString(kFullUserName, "Commandline application");
-  params_.setString(kEmailAddress, "no_email_address");
-  params_.setBool(kSecurityEnabled, true);
-  params_.setTime(kLastAccessed, 0);
-  params_.setTime(kTimeout, 0);
-  params_.setInt(kUserType, pv_user::USER_NORMAL);
-  params_.setString(kIpAddress, "UNKNOWN");
-  params_.setBool(kVerifyIpAddress, false);
+  setPseudoUser(kCommandLineUserId, "Commandline", "Commandline application", "no_email_address", true,
+                pv_user::USER_NORMAL);
   saveEnabled_ = true;
   return saveSessionToFile();
 }

@@ -122,6 +122,8 @@ class pv_session : public pv_errors {
   bool checkAgentString(std::string& sessionId) const;
   static std::string getSessionIDFromUser(const pv_user& user);
   bool getAllParams(const pv_user& user, pv_security& security);
+  void setPseudoUser(int userId, const std::string& name, const std::string& fullName,
+                     const std::string& emailAddress, bool securityEnabled, pv_user::usertype type);
   bool setGuestSession();
   bool setDisabledSession(const pv_security_options& options);
   bool setCommandLineSession(const pv_security_options& options);
