@@ -100,18 +100,24 @@ inline void writeTaskCatalogue(const Sandbox& sandbox, const std::vector<int>& i
 
 // Stores the session `id` with these reserved values ("_UserID" and the like) and tasks.
 inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
-                         const std::vector<int>& tasks = {}) {
+                         const halvorn::pv_security_tasks& tasks) {
   halvorn::pv_session_params params;
   for (const auto& value : values) params.setString(value.first, value.second);
+  params.setPermittedTasks(tasks);
+  halvorn::pv_errs errs;
+  EXPECT_TRUE(params.saveToFile(errs, id)) << errs.getLastErrorString();
+}
+
+// The same with plain tasks.
+inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
+                         const std::vector<int>& tasks = {}) {
   halvorn::pv_security_tasks list;
   for (int taskId : tasks) {
     halvorn::pv_security_task task;
     task.setID(taskId);
     list.addTask(task);
   }
-  params.setPermittedTasks(list);
-  halvorn::pv_errs errs;
-  EXPECT_TRUE(params.saveToFile(errs, id)) << errs.getLastErrorString();
+  writeSession(id, values, list);
 }
 
 inline std::vector<int> errorCodes(const halvorn::pv_errors& holder) {

@@ -272,6 +272,24 @@ TEST_F(SessionOpening, ResultsFilesFollowOwnerAndTasks) {
   }
 }
 
+TEST_F(SessionOpening, ResultsFilesOfListedUsers) {
+  halvorn::pv_security_tasks tasks;
+  for (int id : {13, 60}) {
+    halvorn::pv_security_task task;
+    task.setID(id);
+    task.setType(halvorn::pv_security_task::TYPE_LONG_LIST);
+    task.addLongParam(id == 13 ? 1006 : 1007);
+    tasks.addTask(task);
+  }
+  writeSession("ann_1", {{"_UserID", "1005"}, {"_UserName", "ann"}, {"_UserType", "1"}}, tasks);
+  pv_session session("ann_1");
+  ASSERT_TRUE(session.isValid()) << session.getLastErrorString();
+  EXPECT_TRUE(session.canResultsFileBeViewed(1006));
+  EXPECT_TRUE(session.canResultsFileBeViewed(1007));
+  EXPECT_FALSE(session.canResultsFileBeViewed(1008));
+  EXPECT_FALSE(session.canResultsFileBeViewed(0));
+}
+
 TEST_F(SessionOpening, SessionFileWithoutCustomParametersIsNotFound) {
   sandbox_.write("sessions/ann_1", security_test::document("security_session",
                                                            "<mss:session_data><mss:userName>ann</mss:userName>"
