@@ -46,7 +46,6 @@ constexpr int kTracePasswordLogin = 4915;
 constexpr int kTraceEnterpriseLogin = 4916;
 constexpr int kTraceResultsFile = 4917;
 
-constexpr int kAdministerTask = 30;
 constexpr int kOwnResultsTask = 15;
 constexpr int kOthersResultsTask = 14;
 constexpr int kUsersResultsTask = 13;

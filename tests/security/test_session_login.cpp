@@ -94,6 +94,17 @@ TEST_F(SessionLogin, GoodLoginWritesANewSessionBoundToTheAddress) {
   EXPECT_EQ(sandbox_.schemaProblems("sessions/" + id), "");
 }
 
+TEST_F(SessionLogin, SessionWithoutAUserExpiresLikeAnyOther) {
+  pv_session created(600, "upload");
+  ASSERT_TRUE(created.isValid()) << created.getLastErrorString();
+  EXPECT_EQ(created.getID().rfind("upload_", 0), 0u);
+  pv_session opened(created.getID());
+  ASSERT_TRUE(opened.isValid()) << opened.getLastErrorString();
+  EXPECT_EQ(opened.getUserID(), -1);
+  EXPECT_FALSE(opened.isPermitted(9));
+  EXPECT_TRUE(opened.saveStringParam("step", "2"));
+}
+
 TEST_F(SessionLogin, NoLoginWhileSecurityIsOff) {
   writeOptions(false);
   pv_session session("ann", "secret1");
