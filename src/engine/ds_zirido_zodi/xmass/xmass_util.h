@@ -9,7 +9,14 @@
 
 #include "ntb/hpc_data.h"
 #include "ntb/ntb_helper.h"
+#include "aida/parameter_types.h"
+#include "xmass/parameter_definition_collection_all_types.h"
+#include "xmass/typed_definition_maps.h"
 #include "xmass/xmass_parameter_map.h"
+
+namespace ZDAL::AIDA {
+class CXmlNavigator;
+}
 
 namespace ZDAL::AIDA::XMASS {
 
@@ -96,6 +103,22 @@ public:
   static int AnalysisTypeFromAcquisitionMode(int mode);
   static int AcquisitionModeFromAnalysisType(int type, int variant);
   static bool MatchesAnalysisType(int type, const std::string& word);
+
+  // The parameter-definition file: every "parameter" of "xmass" with an id above 0, a name
+  // and a "spectrumtype" of `analysisType` enters the id map, its typed map and the
+  // collection. False when the file does not load as XML. A name twice raises content 18,
+  // an unknown type factory 3.
+  static bool ReadXMLParameterFile(TypedDefinitionMaps& maps, ParameterIdMap& ids,
+                                   ParameterDefinitionCollectionAllTypes& collection, const std::string& path,
+                                   int analysisType);
+  // One "parameter" element (the navigator's current child).
+  static void AddXMLParameterToMap(TypedDefinitionMaps& maps, ParameterIdMap& ids,
+                                   ParameterDefinitionCollectionAllTypes& collection, CXmlNavigator& xml, int id,
+                                   int analysisType);
+  // The "type" element (the navigator's current child): basetype, default, dimension (-1
+  // when absent) and the allowed values numbered from 0.
+  static bool ReadXMLParameterType(std::string& basetype, std::string& defaultText, int& dimension,
+                                   std::vector<std::pair<int, std::string>>& values, CXmlNavigator& xml);
 };
 
 }  // namespace ZDAL::AIDA::XMASS
