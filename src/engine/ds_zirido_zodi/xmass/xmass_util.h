@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ntb/hpc_data.h"
 #include "ntb/ntb_helper.h"
 #include "aida/parameter_types.h"
+#include "aida/std_file_helper.h"
 #include "xmass/parameter_definition_collection_all_types.h"
 #include "xmass/typed_definition_maps.h"
 #include "xmass/xmass_parameter_map.h"
@@ -93,6 +95,12 @@ public:
   static bool GetPSDCalib(NTB::CalibrationConstantsPtr& holder, double a, double b, double c, int d, int e,
                           const XmassParameterMap& map);
   static bool GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const XmassParameterMap& map);
+
+  // Empties `directories`, then enters every directory beside `firstDirectory` (found
+  // recursively from its parent, holding a file "FID" in any case) whose last component,
+  // upper-cased and without its first "SREF", is the decimal text of a number.
+  static void SelectFastSegmentDirectories(std::set<std::string, NumericLastComponentLess>& directories,
+                                           const std::string& firstDirectory);
 
   // Analysis types and code maps.
   static int GetAcquisitionForModeSpectrum(const std::string& directory);
