@@ -43,12 +43,7 @@ private:
     T value{};
     bool ok = false;
     if constexpr (std::is_same_v<T, int>) {
-      ok = CXMassUtil::ParseInt(value, text);
-      bool flag = false;
-      if (!ok && CXMassUtil::ParseBool(flag, text)) {
-        value = flag ? 1 : 0;
-        ok = true;
-      }
+      ok = CXMassUtil::ParseIntOrBool(value, text);
     } else if constexpr (std::is_same_v<T, double>) {
       ok = CXMassUtil::ParseDouble(value, text);
     } else if constexpr (std::is_same_v<T, std::string>) {

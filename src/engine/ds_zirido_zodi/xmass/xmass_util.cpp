@@ -145,7 +145,11 @@ std::string CXMassUtil::ReadSingleParameter(const std::string& name, const std::
 
 bool CXMassUtil::ReadSingleInt(int& out, const std::string& name, const std::string& path)
 {
-  const std::string text = ReadSingleParameter(name, path);
+  return ParseIntOrBool(out, ReadSingleParameter(name, path));
+}
+
+bool CXMassUtil::ParseIntOrBool(int& out, const std::string& text)
+{
   if (ParseInt(out, text)) return true;
   bool flag = false;
   if (!ParseBool(flag, text)) return false;
@@ -217,12 +221,7 @@ bool CXMassUtil::ParseStringArray(std::vector<std::string>& out, const std::stri
 bool CXMassUtil::GetInt(int& out, const std::string& name, const XmassParameterMap& map)
 {
   const std::string* text = find(name, map);
-  if (text == nullptr) return false;
-  if (ParseInt(out, *text)) return true;
-  bool flag = false;
-  if (!ParseBool(flag, *text)) return false;
-  out = flag ? 1 : 0;
-  return true;
+  return text != nullptr && ParseIntOrBool(out, *text);
 }
 
 bool CXMassUtil::GetDouble(double& out, const std::string& name, const XmassParameterMap& map)

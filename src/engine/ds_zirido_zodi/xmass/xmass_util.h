@@ -58,6 +58,8 @@ public:
   // Value texts; the output is meaningful only when the result is true.
   static bool ParseInt(int& out, const std::string& text);
   static bool ParseDouble(double& out, const std::string& text);
+  // ParseInt, else a boolean word as 1 or 0.
+  static bool ParseIntOrBool(int& out, const std::string& text);
   // "yes" true, "no" and "xsfalse" false (any case, trimmed); anything else fails.
   static bool ParseBool(bool& out, const std::string& text);
   // Trimmed, without enclosing angle brackets; an empty text fails.
