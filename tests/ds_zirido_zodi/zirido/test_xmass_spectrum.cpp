@@ -138,6 +138,10 @@ TEST(XmassSpectrum, CalibrationStrategy)
   CXmassReadSpectrum psd = open(folder, "p", segment, 17);
   psd.GetCalibrator(calibrator);
   EXPECT_EQ(6, calibrator.GetID());
+  EXPECT_EQ(1, calibrator.GetCalibrationError());
+  std::vector<double> fragments;
+  psd.GetMZ(fragments);
+  EXPECT_EQ(4u, fragments.size());
 
   XmassSpectrumFiles lift = TofSpectrum({1, 2, 3, 4});
   lift.acqus.insert(lift.acqus.end(), {"Parent= 1500", "TLftCor= 10", "LftCal= (0..1)\n1 2", "LftOrd= 3", "CalPrnt= 1400",
