@@ -66,23 +66,7 @@ std::vector<double> openmsMz(const TempFolder& folder, const std::string& direct
     skip = "FileConverter failed";
     return {};
   }
-  const std::string code =
-      "import sys\n"
-      "try:\n"
-      "    import pymzml\n"
-      "except ImportError:\n"
-      "    sys.exit(3)\n"
-      "for s in pymzml.run.Reader(sys.argv[1]):\n"
-      "    open(sys.argv[2], 'w').write('\\n'.join(repr(float(v)) for v in s.mz))\n"
-      "    break\n";
-  if (!zirido_test::RunPython(code, {folder.File("x.mzML"), folder.File("mz.txt")})) {
-    skip = "python3 pymzml is absent";
-    return {};
-  }
-  std::vector<double> values;
-  std::istringstream in(folder.Read("mz.txt"));
-  for (double v = 0.0; in >> v;) values.push_back(v);
-  return values;
+  return zirido_test::PymzmlFirstSpectrumMz(folder.File("x.mzML"), folder, skip);
 }
 
 }  // namespace

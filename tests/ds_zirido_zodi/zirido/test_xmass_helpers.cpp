@@ -19,17 +19,6 @@ using zirido_test::TempFolder;
 
 namespace {
 
-template <typename E, typename Body>
-int raisedCode(Body body)
-{
-  try {
-    body();
-  } catch (const E& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
-
 std::string parameters(const std::vector<std::string>& entries)
 {
   std::string text = "##TITLE= test\n";
@@ -95,14 +84,14 @@ TEST(XmassHelpers, FillsTheParameterMap)
 
   const std::string headerOnly = spectrum(folder, "c", "tof", {});
   folder.Write("c/ACQUS", "##TITLE= x\n##END=\n");
-  EXPECT_EQ(17, raisedCode<CAIDAContentException>([&] {
+  EXPECT_EQ(17, zirido_test::RaisedCode<CAIDAContentException>([&] {
               XmassParameterMap m;
               XmassCompatibilityHelper(headerOnly, false).ReadParameters(m, scale, points, order);
             }));
 
   // ICR reads TILT from PROC, which must be there.
   const std::string icr = spectrum(folder, "icr", "icr", {"SI= 1024"}, {"SI= 512"});
-  EXPECT_EQ(98, raisedCode<CAIDAFileException>([&] {
+  EXPECT_EQ(98, zirido_test::RaisedCode<CAIDAFileException>([&] {
               XmassParameterMap m;
               XmassCompatibilityHelper(icr, true).ReadParameters(m, scale, points, order);
             }));
@@ -138,12 +127,12 @@ TEST(XmassHelpers, AnalysisTypeOfASpectrumDirectory)
   }
   EXPECT_EQ(-1, CXMassUtil::GetAcquisitionForModeSpectrum(""));
   const std::string noAcqus = spectrum(folder, "noacqus", "tof", {});
-  EXPECT_EQ(98, raisedCode<CAIDAFileException>([&] { CXMassUtil::GetAcquisitionForModeSpectrum(noAcqus); }));
+  EXPECT_EQ(98, zirido_test::RaisedCode<CAIDAFileException>([&] { CXMassUtil::GetAcquisitionForModeSpectrum(noAcqus); }));
 }
 
 TEST(XmassHelpers, CodeMaps)
 {
-  EXPECT_EQ(67, raisedCode<CAIDAContentException>([] { CXMassUtil::GetAnalysisType(2, 0); }));
+  EXPECT_EQ(67, zirido_test::RaisedCode<CAIDAContentException>([] { CXMassUtil::GetAnalysisType(2, 0); }));
   EXPECT_EQ(-1, CXMassUtil::GetAnalysisType(4, 3));
   EXPECT_EQ(19, CXMassUtil::GetAnalysisType(10, 0));
   EXPECT_EQ(18, CXMassUtil::GetAnalysisType(4, 1));
@@ -170,7 +159,7 @@ TEST(XmassHelpers, CalibrationInputs)
   map["TD"] = " 1";
   EXPECT_TRUE(CXMassUtil::GetLinearCalib(first, step, map, "TD"));
   EXPECT_EQ(0.0, step);
-  EXPECT_EQ(17, raisedCode<CAIDAContentException>([&] { CXMassUtil::GetLinearCalib(first, step, map, "SI"); }));
+  EXPECT_EQ(17, zirido_test::RaisedCode<CAIDAContentException>([&] { CXMassUtil::GetLinearCalib(first, step, map, "SI"); }));
 
   XmassParameterMap icr = {{"SI", " 1024"}, {"DM", " 1"}, {"Calmet", " 4"}, {"FR_low", " 25"}, {"SW_h", " 100"},
                            {"ML3", " 0"}, {"ML2", " 2"}, {"ML1", " 1e8"}};

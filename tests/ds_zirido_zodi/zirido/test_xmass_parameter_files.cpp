@@ -33,18 +33,6 @@ std::string crlf(const std::string& text)
   return out;
 }
 
-// The code of the AIDA exception of class E that `body` raises; 0 when none.
-template <typename E, typename Body>
-int raisedCode(Body body)
-{
-  try {
-    body();
-  } catch (const E& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
-
 }  // namespace
 
 TEST(XmassParameterFiles, ReadsEntriesUpToTheEndMarker)
@@ -69,7 +57,7 @@ TEST(XmassParameterFiles, ReadsEntriesUpToTheEndMarker)
   EXPECT_FALSE(readText(untouched, "##$TD= 1024\n"));
   EXPECT_FALSE(readText(untouched, "##TITLE= x\n##END=\n"));
   EXPECT_EQ((XmassParameterMap{{"A", "1"}}), untouched);
-  EXPECT_EQ(122, raisedCode<CAIDAContentException>([] {
+  EXPECT_EQ(122, zirido_test::RaisedCode<CAIDAContentException>([] {
               XmassParameterMap map;
               readText(map, "");
             }));
@@ -95,7 +83,7 @@ TEST(XmassParameterFiles, FilesOnDisk)
   int flag = 0;
   EXPECT_TRUE(CXMassUtil::ReadSingleInt(flag, "ON", folder.File("tight")));
   EXPECT_EQ(1, flag);
-  EXPECT_EQ(98, raisedCode<CAIDAFileException>([&] { CXMassUtil::ReadSingleParameter("TD", folder.File("none")); }));
+  EXPECT_EQ(98, zirido_test::RaisedCode<CAIDAFileException>([&] { CXMassUtil::ReadSingleParameter("TD", folder.File("none")); }));
 
   std::string line = "kept";
   folder.Write("sptype", "tof\r\nrest\n");
@@ -160,8 +148,8 @@ TEST(XmassParameterFiles, IntensityFiles)
   EXPECT_TRUE(values.empty());
   // Counts beyond the file are refused before anything is allocated for them.
   for (const int count : {3, 1000000000}) {
-    EXPECT_EQ(100, raisedCode<CAIDAFileException>([&] { CXMassUtil::ReadRawYData(values, folder.File("fid"), count, true); }))
+    EXPECT_EQ(100, zirido_test::RaisedCode<CAIDAFileException>([&] { CXMassUtil::ReadRawYData(values, folder.File("fid"), count, true); }))
         << count;
   }
-  EXPECT_EQ(98, raisedCode<CAIDAFileException>([&] { CXMassUtil::ReadRawYData(values, folder.File("1r"), 2, true); }));
+  EXPECT_EQ(98, zirido_test::RaisedCode<CAIDAFileException>([&] { CXMassUtil::ReadRawYData(values, folder.File("1r"), 2, true); }));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -88,6 +89,24 @@ TEST(XmassSpectrum, IntensitiesStatisticsIndicesAndMasses)
   CXmassReadSpectrum misread = open(folder, "w", swapped);
   misread.GetIntensity(values);
   EXPECT_EQ((std::vector<double>{16777216, 33554432}), values);
+}
+
+TEST(XmassSpectrum, LineEndsAndLetterCaseOfTheFiles)
+{
+  TempFolder folder;
+  XmassSpectrumFiles files = TofSpectrum({5, 6}, 1);
+  files.crlf = true;
+  WriteXmassSpectrum(folder.File("c"), files);
+  ::rename(folder.File("c/acqus").c_str(), folder.File("c/Acqus").c_str());
+  ::rename(folder.File("c/fid").c_str(), folder.File("c/FID").c_str());
+  ::rename(folder.File("c/pdata").c_str(), folder.File("c/PData").c_str());
+  CXmassReadSpectrum spectrum(folder.Path() + "\\c", 16, 0, nullptr);
+  EXPECT_EQ(" 2", spectrum.GetParameters().at("TD"));
+  std::vector<double> values;
+  spectrum.GetIntensity(values);
+  EXPECT_EQ((std::vector<double>{10, 12}), values);
+  spectrum.GetMZ(values);
+  EXPECT_EQ(2u, values.size());
 }
 
 TEST(XmassSpectrum, MissingParameters)
