@@ -4,6 +4,7 @@
 
 #include "aida/aida_exceptions.h"
 #include "aida/format_id.h"
+#include "xmass/xmass_read_acquisition_data.h"
 
 namespace ZDAL::AIDA {
 
@@ -27,7 +28,7 @@ bool ReadCreatorRegistry::Lookup(int formatId, ReadCreator& out) const
 
 ReadCreator& XmassReadCreatorSlot()
 {
-  static ReadCreator creator = nullptr;
+  static ReadCreator creator = &XMASS::CXmassReadAcquisitionData::Create;
   return creator;
 }
 
