@@ -1,5 +1,8 @@
 #include "wizard_text.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "pal/code_cvt.h"
 #include "pal/msg_catalog.h"
 #include "platform/http/url_masking.h"
@@ -41,6 +44,20 @@ std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::
   for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
+}
+
+std::string percentEncoded(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += hex;
+  }
+  return out;
 }
 
 std::wstring wizardString(unsigned id) {
