@@ -98,7 +98,7 @@ bool ServerSession::probeSecurity(std::wstring& sessionId) {
     return result;
   }
   if (result) return sessionId.empty();
-  if (sessionId.empty()) errorText_ = client_->errorText();
+  errorText_ = client_->errorText();
   return false;
 }
 

@@ -144,6 +144,7 @@ bool UpdateChecker::checkNow() {
   errorText_.clear();
   HttpRequest request;
   request.userAgent = PAL::toAnsiCodePage(productName_);
+  request.version = plat::http::HttpVersion::Http11;
   request.connectTimeoutSeconds = kTimeoutSeconds;
   request.idleTimeoutSeconds = kTimeoutSeconds;
   for (wchar_t& c : productName_)

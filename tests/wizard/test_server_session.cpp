@@ -194,3 +194,40 @@ TEST_F(ServerSessionTest, LogNeverHoldsAWholeSessionId) {
   EXPECT_NE(text.find(L"action=logout&sessionID=..."), std::wstring::npos) << PAL::toUtf8(text);
   EXPECT_NE(peer.log().find("PARAM sessionID=S1"), std::string::npos);
 }
+
+TEST_F(ServerSessionTest, ProbeTellsWhetherSecurityIsOff) {
+  const struct {
+    const char* words;
+    bool off;
+    const wchar_t* errorText;
+  } cases[] = {{"sec", true, L""}, {"open", false, L""}, {"nologin", false, L"http 404:Not Found"}};
+  for (const auto& c : cases) {
+    serve(c.words);
+    ServerSession session(context);
+    session.attach(entry);
+    std::wstring id = L"old";
+    EXPECT_EQ(session.probeSecurity(id), c.off) << c.words;
+    EXPECT_EQ(id, L"") << c.words;
+    EXPECT_EQ(session.errorText(), c.errorText) << c.words;
+  }
+}
+
+TEST_F(ServerSessionTest, LoginDialogChangesTheExpiredPassword) {
+  serve("sec_pwexpired");
+  // Yes to the first question; No to the one that the login after the change brings.
+  desktop.messages.answers = {plat::ui::kAnswerYes, plat::ui::kAnswerOk, plat::ui::kAnswerNo};
+  desktop.dialogs.scripts[LoginDialog::kTemplateId] = [](plat::ui::DialogModel& dialog) {
+    EXPECT_EQ(static_cast<LoginDialog&>(dialog).mode(), LoginDialog::kModeChangePassword);
+    dialog.setText(LoginDialog::kNewPassword, L"new pw");
+    dialog.setText(LoginDialog::kConfirmation, L"new pw");
+    dialog.click(plat::ui::kIdOk);
+  };
+  ServerSession session(context);
+  EXPECT_FALSE(session.reconnect(entry));
+  ASSERT_EQ(desktop.messages.shown.size(), 3u);
+  EXPECT_EQ(desktop.messages.shown[1].text,
+            L"Password successfully changed for user 'alice' on server '" + entry.host() + L"'");
+  EXPECT_EQ(entry.password(), L"new pw");
+  EXPECT_NE(peer.log().find("PARAM newpw2=new pw\n"), std::string::npos);
+  EXPECT_EQ(count("login"), 2);
+}
