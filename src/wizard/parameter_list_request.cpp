@@ -16,13 +16,6 @@ namespace {
 constexpr std::size_t kMaxLineLength = 65536;  // a longer line is no parameter list
 constexpr int kCountedHeaders = 4;
 
-bool equalsIgnoringCase(const std::wstring& text, const wchar_t* word) {
-  std::wstring lower = text;
-  for (wchar_t& c : lower)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return lower == word;
-}
-
 // Canonicalising drops the white space at the end of the address.
 std::wstring canonical(const std::wstring& url) {
   const std::size_t end = url.find_last_not_of(L" \t\r\n");
@@ -62,7 +55,7 @@ bool ParameterListRequest::readLine(const std::wstring& line) {
     case Section::Databases: databases_.push_back(line); break;
     case Section::Modifications: modifications_.push_back(line); break;
     case Section::Enzymes:
-      if (!equalsIgnoringCase(line, L"none")) enzymes_.push_back(line);
+      if (asciiLower(line) != L"none") enzymes_.push_back(line);
       break;
     case Section::Taxonomies: taxonomies_.push_back(line); break;
     case Section::DatabaseTypes: databaseTypes_.push_back(line); break;

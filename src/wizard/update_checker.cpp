@@ -69,16 +69,7 @@ std::wstring dateText(int64_t civilSeconds) {
   return text;
 }
 
-bool startsWithHttp(const std::wstring& text) {
-  static const wchar_t kPrefix[] = L"http://";
-  if (text.size() < 7) return false;
-  for (std::size_t i = 0; i < 7; ++i) {
-    wchar_t c = text[i];
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    if (c != kPrefix[i]) return false;
-  }
-  return true;
-}
+bool startsWithHttp(const std::wstring& text) { return asciiLower(text.substr(0, 7)) == L"http://"; }
 
 }  // namespace
 
@@ -147,8 +138,7 @@ bool UpdateChecker::checkNow() {
   request.version = plat::http::HttpVersion::Http11;
   request.connectTimeoutSeconds = kTimeoutSeconds;
   request.idleTimeoutSeconds = kTimeoutSeconds;
-  for (wchar_t& c : productName_)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  productName_ = asciiLower(productName_);
   request.url = PAL::toAnsiCodePage(updateServer_ + L"/cgi/update_avail?prod=" + productName_ + L"&ver=" +
                                     programVersion_);
   std::string reply;

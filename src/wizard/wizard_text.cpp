@@ -40,6 +40,12 @@ std::wstring trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::wstring asciiLower(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return text;
+}
+
 std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
   for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -72,9 +78,7 @@ namespace wizard {
 std::wstring maskSessionIds(const std::wstring& text) {
   static const std::wstring kKey = L"sessionid=";
   static const std::wstring kEnds = L"&;\"'<> \t\r\n";
-  std::wstring lower = text;
-  for (wchar_t& c : lower)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  const std::wstring lower = asciiLower(text);
   std::wstring out;
   std::size_t copied = 0;
   for (std::size_t at = lower.find(kKey); at != std::wstring::npos; at = lower.find(kKey, copied)) {
