@@ -30,7 +30,8 @@ The wizard's server scripts take their behaviour from the folder two levels abov
 (".../<tokens>/cgi/login.pl"): words separated by "_", see the tables below. Their queries are
 decoded with urllib.parse; each request is logged as "ACTION <action> <count>" (the count per
 action and folder) followed by one "PARAM <name>=<value>" line per decoded parameter.
-  .../get_params.pl (no Show=)     plain-text parameter lists, PARAM_REPLIES by word (default "pok")
+  .../get_params.pl (no Show=)     plain-text parameter lists, PARAM_REPLIES by word (default "pok");
+                                   anything after the script's name (an encoded line feed) gives 400
   .../get_params.pl?Show=KIND&sessionID=S1   the session's files of that kind (SESSION_FILES);
                                    with the word "badenz" the enzymes are the status page
   .../client.pl?version            VERSION_REPLIES by word (default "Version 2.1.0" after one word)
@@ -202,6 +203,8 @@ class Handler(peer_common.PeerHandler):
             self.version_script(path)
         elif "/cgi/update_avail" in path:
             self.update_script(path)
+        elif "get_params.pl" in path and not self.kind() and not path.endswith("get_params.pl"):
+            self.reply(400, b"", "Bad Request")  # the script's address is plain
         elif "get_params.pl" in path and not self.kind():
             self.count_action(path, "get_params")
             words = words_of(path)
