@@ -31,14 +31,6 @@ constexpr int32_t kLastTextFormat = 2;
   throw PAL::AppError(static_cast<int32_t>(0x8004041Au), PAL::Message(0xC801001Au), line, kSource);
 }
 
-VARIANT missingMonitor() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
 }  // namespace
 
 PeakList::PeakList() : ApiObject(CLSID_PeakList, {IID_IPeakList, IID_IPeakList2, IID_IPeakList3}) {}
@@ -82,11 +74,9 @@ void PeakList::exportList(IUnknown* stream, IPeakListFormatOptions* options, int
   if (stream == nullptr) _com_issue_error(E_POINTER);
   const raxoeng::PeakListFmtOpts format = formatOptionsArgument(options);
   if (textOnly && format.format() > kLastTextFormat) _com_issue_error(E_INVALIDARG);
-  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
-  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
-  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
+  const MonitorSockets sockets = monitorSockets(viMon);
   writeClientStream(stream, kSource, [&](std::ostream& out) {
-    raxoeng::PeakListExport::exportPeakList(out, *m_list, format, charge, log, progress);
+    raxoeng::PeakListExport::exportPeakList(out, *m_list, format, charge, sockets.log, sockets.progress);
   });
 }
 
@@ -111,10 +101,10 @@ HRESULT PeakList::get_Scans(IScanCollection** pVal) {
 HRESULT PeakList::get_Spectrum(ISpectrum** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
-  ISpectrum2* spectrum = nullptr;
-  const HRESULT hr = CreateSpectrum(missingMonitor(), &spectrum);
-  *pVal = spectrum;
-  return hr;
+  return errors().run(IID_IPeakList, [&] {
+    *pVal = spectrum(nullptr).detach();
+    return S_OK;
+  });
 }
 
 HRESULT PeakList::get_PrecursorMZRatio(double* pVal) {
@@ -192,14 +182,17 @@ HRESULT PeakList::get_ScanType2(IScanType** pVal) {
   });
 }
 
+com::ComPtr<ISpectrum2> PeakList::spectrum(const VARIANT* viMon) const {
+  const MonitorSockets sockets = monitorSockets(viMon);
+  const PAL::SmartPtr<raxoeng::Spectrum> points = m_list->createSpectrum(sockets.log, sockets.progress);
+  return Spectrum::create(points, m_list->scanColln());
+}
+
 HRESULT PeakList::CreateSpectrum(VARIANT viMon, ISpectrum2** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return errors().run(IID_IPeakList2, [&] {
-    const com::ComPtr<ICompositeMonitor> monitors = monitorArgument(viMon);
-    const PAL::SmartPtr<raxoeng::Spectrum> spectrum =
-        m_list->createSpectrum(logSocket(monitors.get()), progressSocket(monitors.get()));
-    *pVal = Spectrum::create(spectrum, m_list->scanColln()).detach();
+    *pVal = spectrum(&viMon).detach();
     return S_OK;
   });
 }

@@ -45,6 +45,8 @@ class PeakList final : public ApiObject, public IPeakList3 {
   // Writes the list to `stream` for `charge` (32767: all its charges); `textOnly` refuses mzData.
   void exportList(IUnknown* stream, IPeakListFormatOptions* options, int16_t charge, const VARIANT* viMon,
                   bool textOnly) const;
+  // The spectrum of the list's scan group with its scans; a null `viMon` is no monitor.
+  com::ComPtr<ISpectrum2> spectrum(const VARIANT* viMon) const;
   // A fitted trace of the list's fit data, read by `trace`.
   template <class Trace>
   HRESULT fitTrace(IXYTrace** pVal, Trace&& trace) const;

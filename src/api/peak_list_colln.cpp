@@ -19,17 +19,6 @@ namespace {
 constexpr const char* kSource = "peak_list_colln";
 constexpr int32_t kLastTextFormat = 2;
 
-struct Sockets {
-  PAL::SmartPtr<PAL::EventSocket> log;
-  PAL::SmartPtr<PAL::EventSocket> progress;
-};
-
-// The event sockets of an optional monitor argument (none when `viMon` is null).
-Sockets socketsOf(const VARIANT* viMon) {
-  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
-  return Sockets{logSocket(monitors.get()), progressSocket(monitors.get())};
-}
-
 }  // namespace
 
 PeakListCollection::PeakListCollection()
@@ -157,7 +146,7 @@ void PeakListCollection::exportFormatted(IUnknown* stream, IPeakListFormatOption
   if (stream == nullptr) _com_issue_error(E_POINTER);
   const raxoeng::PeakListFmtOpts format = formatOptionsArgument(options);
   if (merge && format.format() > kLastTextFormat) _com_issue_error(E_INVALIDARG);
-  const Sockets sockets = socketsOf(viMon);
+  const MonitorSockets sockets = monitorSockets(viMon);
   const raxoeng::PeakListColln& lists = filledCollection();
   writeClientStream(stream, kSource, [&](std::ostream& out) {
     raxoeng::PeakListCollnIo::exportPeakLists(out, lists, format, sockets.log, sockets.progress);
@@ -183,7 +172,7 @@ HRESULT PeakListCollection::ExportPeakLists(IUnknown* piStm, IPeakListFormatOpti
 HRESULT PeakListCollection::SaveToStream(IUnknown* piStm, VARIANT viMon) {
   if (piStm == nullptr) return E_POINTER;
   return run(IID_IPeakListCollection2, [&] {
-    const Sockets sockets = socketsOf(&viMon);
+    const MonitorSockets sockets = monitorSockets(&viMon);
     const raxoeng::PeakListColln& lists = filledCollection();
     writeClientStream(piStm, kSource, [&](std::ostream& out) {
       raxoeng::PeakListCollnIo::writeArchive(out, lists, sockets.log, sockets.progress);
@@ -206,7 +195,7 @@ HRESULT PeakListCollection::LoadFromStream(IUnknown* piStm, IDataSourceCollectio
     com::ComPtr<IDataSourceCollection> heldSources;
     const PAL::SmartPtr<raxoeng::DataSourceCollection> sources =
         reachImplementation<DataSourceCollection>(piDSC, heldSources)->engineCollection();
-    const Sockets sockets = socketsOf(&viMon);
+    const MonitorSockets sockets = monitorSockets(&viMon);
     reset();  // the old lists are gone even when the read fails
     m_engine.reset(new raxoeng::PeakListColln());
     readClientStream(piStm, kSource, [&](std::istream& in) {

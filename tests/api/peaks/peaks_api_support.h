@@ -1,11 +1,11 @@
 #pragma once
-// Helpers of the peak-list tests: COM peak lists over engine lists built by hand, creation of
-// the client-creatable objects, format options, and the elements of array results.
+// Helpers of the peak-list tests: COM peak lists over engine lists built by hand, their peaks
+// and format options made through the server.
 
 #include "api_test_support.h"
 #include "data_test_support.h"
+#include "options_api_support.h"
 #include "peak_list.h"
-#include "platform/com/safearray.h"
 #include "platform/com/variant_holder.h"
 
 #include <string>
@@ -42,41 +42,7 @@ inline ComPtr<IPeakListFormatOptions3> formatOptions(raxoPeakListFormat_e format
   return options;
 }
 
-// Runs `visit` on each element of a VT_ARRAY | VT_VARIANT value from lower bound 0.
-template <class Visit>
-void forEachElement(const VARIANT& value, Visit&& visit) {
-  EXPECT_EQ(value.vt, VT_ARRAY | VT_VARIANT);
-  if (value.vt != (VT_ARRAY | VT_VARIANT)) return;
-  LONG lower = -1;
-  LONG upper = -2;
-  SafeArrayGetLBound(value.parray, 1, &lower);
-  SafeArrayGetUBound(value.parray, 1, &upper);
-  EXPECT_EQ(lower, 0);
-  for (LONG i = lower; i <= upper; ++i) {
-    com::VariantHolder element;
-    SafeArrayGetElement(value.parray, &i, element.get());
-    visit(*element.get());
-  }
-}
-
-inline std::vector<std::wstring> textElements(const VARIANT& value) {
-  std::vector<std::wstring> out;
-  forEachElement(value, [&](const VARIANT& element) {
-    EXPECT_EQ(element.vt, VT_BSTR);
-    out.push_back(element.vt == VT_BSTR ? com::bstrText(element.bstrVal) : L"");
-  });
-  return out;
-}
-
-inline std::vector<int> integerElements(const VARIANT& value, VARTYPE type) {
-  std::vector<int> out;
-  forEachElement(value, [&](const VARIANT& element) {
-    EXPECT_EQ(element.vt, type);
-    out.push_back(element.vt == VT_I2 ? element.iVal : element.lVal);
-  });
-  return out;
-}
-
+using optapi::elementsOf;
 using datatest::missingArgument;
 
 }  // namespace peakapi

@@ -207,7 +207,7 @@ TEST_F(MainRoad, WizardRoadGivesTheDetectorsPeaks) {
   EXPECT_NEAR(precursor, 445.35, 1e-9);
   com::VariantHolder charges;
   EXPECT_EQ(list2->get_PrecursorChargeList(charges.get()), S_OK);
-  EXPECT_EQ(peakapi::integerElements(*charges.get(), VT_I2), (std::vector<int>{2, 3}));
+  EXPECT_EQ(peakapi::elementsOf(*charges.get(), VT_I2), (std::vector<std::wstring>{L"2", L"3"}));
 
   // The same scans and options given to the engine's detector directly.
   com::ComPtr<IScanCollection> heldScans;
@@ -273,7 +273,7 @@ TEST_F(MainRoad, IndependentReadersTakeWhatWeWrite) {
   com::VariantHolder merged;
   ASSERT_EQ(lists->MergeFormattedPeakData(pgf.get(), merged.get()), S_OK);
   std::vector<std::string> mergedLines;
-  for (const std::wstring& line : peakapi::textElements(*merged.get())) mergedLines.push_back(PAL::toUtf8(line));
+  for (const std::wstring& line : peakapi::elementsOf(*merged.get(), VT_BSTR)) mergedLines.push_back(PAL::toUtf8(line));
   EXPECT_EQ(mergedLines, fileLines(ours)) << "the merged lines are the lines of the exported file";
 
   auto mzData = peakapi::formatOptions(raxoPeakListFormatMZData);
@@ -338,7 +338,7 @@ TEST_F(MainRoad, ArchiveRoundTripIntoAClientCollection) {
   ASSERT_EQ(loaded->get_Item(1, loadedList.put()), S_OK);
   com::VariantHolder charges;
   ASSERT_EQ(ComPtr<IPeakList2>::queryFrom(loadedList.get())->get_PrecursorChargeList(charges.get()), S_OK);
-  EXPECT_EQ(peakapi::integerElements(*charges.get(), VT_I2), (std::vector<int>{2, 3}));
+  EXPECT_EQ(peakapi::elementsOf(*charges.get(), VT_I2), (std::vector<std::wstring>{L"2", L"3"}));
   ComPtr<IProcessingOptions> options;
   ASSERT_EQ(loaded->get_ProcessingOptions(options.put()), S_OK);
   EXPECT_TRUE(peakapi::engineOptions(options.get()) == raxoeng::ProcOpts()) << "the engine defaults, not the archive's";

@@ -183,6 +183,8 @@ TEST_F(PeakTest, AddBindsAClientPeakToTheList) {
   EXPECT_EQ(peaks->Add(again.get()), static_cast<HRESULT>(0x80040438u));
   EXPECT_EQ(engineList->peaks()->size(), 6u);
   EXPECT_EQ(peaks->Add(nullptr), E_POINTER);
+  auto notPeak = peakapi::formatOptions(raxoPeakListFormatPGF);
+  EXPECT_EQ(peaks->Add(reinterpret_cast<IPeak*>(notPeak.get())), E_NOINTERFACE);
 
   ComPtr<IPeak> none;
   EXPECT_EQ(peaks->get_Item(0, none.put()), E_INVALIDARG);

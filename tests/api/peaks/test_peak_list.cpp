@@ -50,7 +50,7 @@ TEST_F(PeakListTest, FormattedPgfComesAsLinesWithoutBreaks) {
   ComPtr<IPeakList3> list = comList(listWithCharges({2}));
   com::VariantHolder lines;
   ASSERT_EQ(list->GenerateFormattedPeakData(formatOptions(raxoPeakListFormatPGF).get(), lines.get()), S_OK);
-  const std::vector<std::wstring> text = peakapi::textElements(*lines.get());
+  const std::vector<std::wstring> text = peakapi::elementsOf(*lines.get(), VT_BSTR);
   EXPECT_NE(std::find(text.begin(), text.end(), L"BEGIN IONS"), text.end());
   EXPECT_NE(std::find(text.begin(), text.end(), L"END IONS"), text.end());
   for (const std::wstring& line : text) EXPECT_EQ(line.find_first_of(L"\r\n"), std::wstring::npos) << line;
@@ -89,15 +89,15 @@ TEST_F(PeakListTest, UnassignedPreChargeWritesNothing) {
 TEST_F(PeakListTest, PrecursorChargeIsTheLargestInMagnitude) {
   struct ChargeCase {
     std::set<int16_t> charges;
-    std::vector<int> listed;
+    std::vector<std::wstring> listed;
     SHORT charge;
   };
-  const ChargeCase cases[] = {{{3, 2}, {2, 3}, 3}, {{-3, -2}, {-3, -2}, -3}, {{-2, 2}, {-2, 2}, 2}};
+  const ChargeCase cases[] = {{{3, 2}, {L"2", L"3"}, 3}, {{-3, -2}, {L"-3", L"-2"}, -3}, {{-2, 2}, {L"-2", L"2"}, 2}};
   for (const ChargeCase& c : cases) {
     ComPtr<IPeakList3> list = comList(listWithCharges(c.charges));
     com::VariantHolder listed;
     ASSERT_EQ(list->get_PrecursorChargeList(listed.get()), S_OK);
-    EXPECT_EQ(peakapi::integerElements(*listed.get(), VT_I2), c.listed);
+    EXPECT_EQ(peakapi::elementsOf(*listed.get(), VT_I2), c.listed);
     LONG count = 0;
     SHORT charge = 0;
     double mz = 0.0;
@@ -120,7 +120,7 @@ TEST_F(PeakListTest, MsListHasNoPrecursor) {
   EXPECT_EQ(list->get_PrecursorCharge(&charge), static_cast<HRESULT>(0x8004041Au));
   com::VariantHolder listed;
   ASSERT_EQ(list->get_PrecursorChargeList(listed.get()), S_OK);
-  EXPECT_TRUE(peakapi::integerElements(*listed.get(), VT_I2).empty());
+  EXPECT_TRUE(peakapi::elementsOf(*listed.get(), VT_I2).empty());
   EXPECT_EQ(list->get_PrecursorChargeCount(&count), S_OK);
   EXPECT_EQ(count, 0);
   raxoScanType_e type = raxoScanTypeUnknown;

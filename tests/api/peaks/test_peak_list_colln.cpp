@@ -166,7 +166,7 @@ TEST_F(PeakListCollnTest, MergeRefusesMzDataAndForeignOptions) {
   auto pgf = peakapi::formatOptions(raxoPeakListFormatPGF);
   ASSERT_EQ(pgf->put_TitleIncludeScanLabel(VARIANT_FALSE), S_OK);  // the in-memory scans carry no label
   ASSERT_EQ(lists->MergeFormattedPeakData(pgf.get(), lines.get()), S_OK);
-  const std::vector<std::wstring> text = peakapi::textElements(*lines.get());
+  const std::vector<std::wstring> text = peakapi::elementsOf(*lines.get(), VT_BSTR);
   EXPECT_EQ(std::count(text.begin(), text.end(), L"BEGIN IONS"), 4);
 }
 

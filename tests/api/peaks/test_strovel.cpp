@@ -13,6 +13,7 @@ namespace {
 
 using apitest::ApiTest;
 using com::ComPtr;
+using optapi::listing;
 using peakapi::waitDone;
 
 // A client's own feature object, not one of the engine's.
@@ -39,12 +40,6 @@ registry::Key engineKey() {
   registry::Key key;
   registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key);
   return key;
-}
-
-std::vector<std::wstring> listing(IProcessingOptions* options) {
-  com::VariantHolder text;
-  EXPECT_EQ(options->FormatAsText(text.get()), S_OK);
-  return peakapi::textElements(*text.get());
 }
 
 template <class Values>
@@ -82,7 +77,7 @@ TEST_F(StrovelTest, NewDriverHasNoMonitorsAndItsVersion) {
 
   com::VariantHolder version;
   ASSERT_EQ(driver->get_Version(version.get()), S_OK);
-  EXPECT_EQ(peakapi::integerElements(*version.get(), VT_I4), (std::vector<int>{2, 1, 1, 0}));
+  EXPECT_EQ(peakapi::elementsOf(*version.get(), VT_I4), (std::vector<std::wstring>{L"2", L"1", L"1", L"0"}));
 }
 
 TEST_F(StrovelTest, ProcessingOptionsAreCopies) {
