@@ -102,7 +102,7 @@ const std::string& runFile() {
   static const std::string path = [] {
     const std::string file = workFolder() + "/run.mzXML";
     const std::string script = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_mzxml/make_mzxml.py";
-    if (!run({"/usr/bin/python3", script, file, "--scans", "2800", "--msms", "3", "--peaks", "400"})) std::abort();
+    if (!run({"/usr/bin/python3", script, file, "--scans", "2800", "--msms", "3", "--peaks", "200"})) std::abort();
     return file;
   }();
   return path;
@@ -261,8 +261,8 @@ void BM_MergeFormattedPeakData(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PickWithoutMonitors)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PickWithMonitors)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PickWithoutMonitors)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PickWithMonitors)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportEngineToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakListsThroughFileStream)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MergeFormattedPeakData)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeFormattedPeakData)->Unit(benchmark::kMillisecond)->Iterations(1);
