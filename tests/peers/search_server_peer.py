@@ -355,7 +355,7 @@ def main():
     parser.add_argument("--proxy", action="store_true")
     args = parser.parse_args()
 
-    server = peer_common.make_server(Handler, args.log, Server)
+    server = peer_common.make_server(Handler, args.log)
     server.proxy = args.proxy
     server.actions = {}
     peer_common.wrap_tls(server, args)
