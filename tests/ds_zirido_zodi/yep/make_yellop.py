@@ -11,6 +11,8 @@ import struct
 import sys
 import zlib
 
+import yep_records
+
 PLAIN = 0xDADA0BFA
 COMPRESSED = 0xDBDB0BFA
 SESSION = 0xEE000BFA
@@ -258,6 +260,8 @@ def main():
         c.next_word()
     c.finish()
     write(folder, "twodamaged.yep", c.data)
+
+    yep_records.write_record_analyses(Container, lambda name, data: write(folder, name, data))
 
     with open(os.path.join(folder, "manifest.txt"), "w") as out:
         for key in sorted(manifest):
