@@ -67,13 +67,28 @@ void CYepAnalysisRecords::FillVarTab()
   m_parameters.Table().Read(reader);
 }
 
+void CYepAnalysisRecords::readValuePayload(CBinary& out)
+{
+  ReadModuleBlock(*m_container, word(1), word(2), 0, kModuleValueRecord, GetModuleID(), out);
+}
+
 AnalysisValueRecord CYepAnalysisRecords::ReadAnalysisValueRecord()
 {
   AnalysisValueRecord record;
-  ReadModuleBlock(*m_container, word(1), word(2), 0, kModuleValueRecord, GetModuleID(), record.payload);
+  readValuePayload(record.payload);
   CBinaryReader reader = readerOver(record.payload);
   reader >> record.versionWord;
   return record;
+}
+
+uint32_t CYepAnalysisRecords::AnalysisVersionWord()
+{
+  AnalysisValueRecord record;
+  readValuePayload(record.payload);
+  if (record.payload.GetSize() == 0) return 0;
+  CBinaryReader reader = readerOver(record.payload);
+  reader >> record.versionWord;
+  return record.versionWord;
 }
 
 int CYepAnalysisRecords::GetIonSourceType()

@@ -35,6 +35,8 @@ public:
   int32_t GetModuleID();
   // The analysis value record; an empty payload fails as a read of an empty buffer (code 2).
   AnalysisValueRecord ReadAnalysisValueRecord();
+  // The record version word of the analysis value record; 0 when there is none.
+  uint32_t AnalysisVersionWord();
 
   // The ion source code of the "iSourceType" (or "Ion Source Type") parameter; 0 when unknown.
   int GetIonSourceType();
@@ -52,6 +54,7 @@ public:
 private:
   uint32_t word(int number) const { return static_cast<uint32_t>(m_entry.Word(number)); }
   std::string instrumentEntryName();
+  void readValuePayload(ZFL::GENERIC::CBinary& out);
 
   std::shared_ptr<Yellop::CYellop> m_container;
   CAnalysisDataEntry m_entry;
