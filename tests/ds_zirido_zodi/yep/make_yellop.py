@@ -262,6 +262,7 @@ def main():
     write(folder, "twodamaged.yep", c.data)
 
     yep_records.write_record_analyses(Container, lambda name, data: write(folder, name, data))
+    yep_records.write_spectrum_analyses(Container, folder, lambda name, data: write(folder, name, data))
 
     with open(os.path.join(folder, "manifest.txt"), "w") as out:
         for key in sorted(manifest):

@@ -197,3 +197,172 @@ def write_record_analyses(container_class, write):
     table = next(b for b in blocks if b["type"] == 315 and b["keys"].get(4) == 1010)
     damaged[table["position"] + 48 + 5] ^= 0x20
     write("records_badsum.yep", damaged)
+
+
+# Spectra: stored headers, profile blocks and peak blocks.
+
+V1, V2, V3, V4, V5 = (0xBFA00000 + n for n in range(1, 6))
+
+
+def at_least(word, version):
+    signed = word - (1 << 32) if word >= 1 << 31 else word
+    limit = 0xBFA00000 + version - (1 << 32)
+    return signed >= limit
+
+
+def stored_header(word, time32=0, tic=0.0, number=0, low=0.0, high=0.0, values=(0.0, 0.0, 0.0), ticks=0,
+                  parents=(), descriptors=(), v5word=0):
+    body = struct.pack("<If", time32, tic)
+    if at_least(word, 2):
+        body += struct.pack("<iffff", number, low, high, values[0], values[1])
+    if word == V2:
+        body += struct.pack("<i", -1)
+    if at_least(word, 3):
+        body += struct.pack("<fIIi", values[2], ticks & 0xFFFFFFFF, ticks >> 32, -1)
+        for buffer in (parents, descriptors):
+            raw = buffer if isinstance(buffer, bytes) else b"".join(struct.pack("<f", v) for v in buffer)
+            body += struct.pack("<I", len(raw)) + raw
+    if at_least(word, 5):
+        body += struct.pack("<i", v5word)
+    return body
+
+
+def profile_block(first, last, points_per_unit, items, run_length=False):
+    head = [0] * 24
+    head[1] = 0x80030001 if run_length else 0x10000
+    head[12] = 8
+    head[18] = points_per_unit
+    head[20] = first
+    head[21] = last
+    body = b"\0" * 8 + b"".join(struct.pack("<i", v) for v in items)
+    head[0] = 96 + len(body)
+    return struct.pack("<24I", *[h & 0xFFFFFFFF for h in head]) + body
+
+
+def peak_block(peaks, points_per_unit=10.0, items=()):
+    item_bytes = b"".join(items)
+    head = bytearray(80)
+    struct.pack_into("<i", head, 8, 80)
+    struct.pack_into("<i", head, 32, len(item_bytes))
+    struct.pack_into("<i", head, 56, len(peaks))
+    struct.pack_into("<f", head, 68, points_per_unit)
+    return bytes(head) + item_bytes + b"".join(struct.pack("<ff", m, i) for m, i in peaks)
+
+
+def parent_item_four(values):
+    return item(10, struct.pack("<4f", *(list(values) + [0.0] * (4 - len(values)))), 0xBFA0)
+
+
+def parent_item_counted(values):
+    return item(10, struct.pack("<ii", 0, len(values)) + b"".join(struct.pack("<f", v) for v in values), 0xBFA1)
+
+
+def spectrum_analysis(word, headers, blocks=(), old_summary=False, module_id=7):
+    """The session specs of an analysis with the given stored headers and spectrum blocks
+    {(number, kind): payload}; `word` None stores no value record."""
+    values = None if word is None else value_record([parameter_item([(100, 1)])], version_word=word)
+    specs = analysis_blocks(module_id=module_id, values=values)
+    for n, stored in enumerate(headers):
+        if old_summary:
+            specs.append(dict(btype=32, keys={1: module_id}, payload=stored))
+        else:
+            specs.append(dict(btype=316, keys={1: W1, 2: W2, 3: n + 1, 4: 2000, 5: module_id}, payload=stored))
+    for (number, kind), payload in blocks:
+        specs.append(dict(btype=315, keys={1: W1, 2: W2, 3: number, 4: kind, 5: module_id}, payload=payload,
+                          compress=True))
+    return specs
+
+
+def spectra_analyses():
+    """(file name, session specs) of the spectrum tests."""
+    main_headers = [
+        stored_header(V5, tic=1500.0, number=1, low=50.0, high=500.0, values=(1.0, 4.0, 5.0), ticks=15625,
+                      descriptors=(0.0, 0.0, 1.0, 2.4, 0.0), v5word=51),
+        stored_header(V5, tic=900.0, number=2, low=50.0, high=600.0, values=(1.0, 4.5, 5.5), ticks=31250,
+                      parents=(500.25, 250.5), descriptors=(0.0, 0.0, 0.6, 1.0, 0.7), v5word=52),
+        stored_header(V5, tic=700.0, number=3, ticks=46875, descriptors=(0.0, 0.0, 0.0, 0.0, 0.0)),
+        stored_header(V5, tic=600.0, number=4, ticks=62500, descriptors=(0.0, 0.0)),
+    ]
+    params = parameter_item([(100, 2), (102, 2.5), (999, 5)])
+    main_blocks = [
+        ((1, 2010), profile_block(100, 104, 10, [1, 2, 3, 4, 5])),
+        ((1, 2000), peak_block([(100.5, 10.0), (200.25, 30.0)], items=[params])),
+        ((2, 2010), profile_block(100, 104, 10, [5, -103, 7], run_length=True)),
+        ((2, 2000), peak_block([(250.5, 8.0)], items=[parent_item_four([123.0])])),
+        ((3, 2000), peak_block([(300.0, 1.0)])),
+        ((4, 2000), peak_block([(400.0, 2.0)], points_per_unit=0.0)),
+    ]
+    v2_headers = [stored_header(V2, time32=15625, tic=10.0, number=n) for n in (1, 2, 3)]
+    v2_blocks = [
+        ((1, 2000), peak_block([(1.0, 1.0)], items=[params, parent_item_four([500.2, 0.0, 300.0])])),
+        ((2, 2000), peak_block([(1.0, 1.0)], items=[parent_item_counted([410.5, 205.25, 100.0])])),
+    ]
+    bad_profile = profile_block(100, 104, 10, [5, -103, 7, 1, 1, 1, 1], run_length=True)
+    damaged_blocks = [
+        ((1, 2010), bad_profile),
+        ((2, 2010), profile_block(100, 99, 10, [])),
+        ((3, 2010), profile_block(100, 104, 10, [1, 2])),
+        ((4, 2000), peak_block([(1.0, 1.0)])[:-4]),
+    ]
+    return {
+        "spectra.yep": spectrum_analysis(V5, main_headers, main_blocks),
+        "spectra_v2.yep": spectrum_analysis(V2, v2_headers, v2_blocks),
+        "spectra_damaged.yep": spectrum_analysis(V5, [stored_header(V5, number=n) for n in (1, 2, 3, 4)],
+                                                 damaged_blocks),
+        "headers_v1.yep": spectrum_analysis(V1, [stored_header(V1, time32=15625 * n, tic=n) for n in (1, 2, 3)]),
+        "headers_v0.yep": spectrum_analysis(None, [stored_header(0, ticks=15625, number=9, parents=b"\0" * 7,
+                                                                 descriptors=b"\0" * 3)]),
+        "headers_v3.yep": spectrum_analysis(V3, [stored_header(V3, time32=15625, ticks=31250, number=4,
+                                                               parents=(1.5, 2.5))]),
+        "headers_old.yep": spectrum_analysis(V2, [stored_header(V2, number=n) for n in (5, 6)], old_summary=True),
+        "headers_none.yep": spectrum_analysis(V5, []),
+        "quick_seven.yep": spectrum_analysis(V5, [stored_header(V5, number=n) for n in range(1, 8)]),
+        "quick_extension.yep": spectrum_analysis(V5, [stored_header(V5, number=n) for n in range(1, 6)]),
+    }
+
+
+def extension_file(numbers):
+    """An "extension.baf" holding an enhanced MS/MS record for each spectrum number, or None
+    when the BAF generator cannot run here."""
+    import os
+    import sys
+    import uuid
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "baf"))
+    sys.path.insert(0, os.path.join(here, "..", "zirido"))
+    try:
+        import make_baf_fixtures as baf
+        import make_enhanced_msms as msms
+    except ImportError:
+        return None
+    kind = uuid.UUID("BF94F629-5E79-482A-B9A4-0EE3D67D71AC").bytes_le
+    records = []
+    for n in numbers:
+        data = msms.data([n * 10, 2, 3, 4, 5], [msms.node([1, 2, 3], [[1.0], [2.0], [3.0]])], [(1.0, 2.0)])
+        records.append(baf.anonymous_data(n, kind, data))
+    return baf.companion(0x6001, uuid.UUID("6f9619ff-8b86-d011-b42d-00c04fc964ff").bytes_le, records)
+
+
+def write_spectrum_analyses(container_class, folder, write):
+    import os
+    for name, specs in spectra_analyses().items():
+        c = container_class()
+        c.header()
+        c.session(specs)
+        c.next_word()
+        c.finish()
+        write(name, c.data)
+    extension = extension_file((2, 5))
+    if extension is None:
+        return
+    for sub in ("ext", "badext"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    c = container_class()
+    c.header()
+    c.session(spectra_analyses()["quick_extension.yep"])
+    c.next_word()
+    c.finish()
+    write("ext/analysis.yep", c.data)
+    write("ext/extension.baf", extension)
+    write("badext/analysis.yep", c.data)
+    write("badext/extension.baf", b"not an extension file")

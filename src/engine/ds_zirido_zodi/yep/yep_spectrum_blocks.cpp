@@ -128,7 +128,7 @@ void SetProfilePointCeiling(uint32_t points) { pointCeiling().store(points); }
 
 bool IsCalibratedEsquire(const NTB::CCalibrator& calibrator)
 {
-  return calibrator.GetCalibrationStatus() && calibrator.GetID() == kEsquireId;
+  return calibrator.GetCalibrationError() == NTB::CCalibrator::kCalibrated && calibrator.GetID() == kEsquireId;
 }
 
 void DecodeProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out)
