@@ -4,6 +4,7 @@
 
 #include "aida/aida_exceptions.h"
 #include "aida/format_id.h"
+#include "yep/yep_read_analysis.h"
 
 namespace ZDAL::AIDA {
 
@@ -39,7 +40,7 @@ ReadCreator& BafReadCreatorSlot()
 
 ReadCreator& YepReadCreatorSlot()
 {
-  static ReadCreator creator = nullptr;
+  static ReadCreator creator = YEP::CYepReadAnalysis::Create;
   return creator;
 }
 

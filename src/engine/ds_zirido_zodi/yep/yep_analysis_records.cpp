@@ -45,16 +45,17 @@ CYepAnalysisRecords::CYepAnalysisRecords(std::shared_ptr<Yellop::CYellop> contai
 {
 }
 
-void CYepAnalysisRecords::ReadAnalysisEntry()
+CAnalysisDataEntry ReadStoredAnalysisEntry(Yellop::CYellop& container)
 {
   Yellop::CSearchOptions query;
   query.useType = true;
   query.type = kAnalysisEntryType;
-  const uint32_t id = m_container->FindUnique(query, true);
-  const Yellop::DataBlock block = ReadCheckedBlock(*m_container, id);
-  CBinaryReader reader = readerOver(block.payload);
-  m_entry.Read(reader);
+  CAnalysisDataEntry entry;
+  ReadRecordBlock(container, container.FindUnique(query, true), entry);
+  return entry;
 }
+
+void CYepAnalysisRecords::ReadAnalysisEntry() { m_entry = ReadStoredAnalysisEntry(*m_container); }
 
 int32_t CYepAnalysisRecords::GetModuleID() { return YEP::GetModuleID(*m_container, m_entry); }
 
@@ -112,10 +113,8 @@ std::string CYepAnalysisRecords::instrumentEntryName()
       BlockQuery(kInstrumentEntryType, {SearchKey::Of(word(5)), SearchKey::Of(word(6)), SearchKey::Wildcard(),
                                         SearchKey::Wildcard(), SearchKey::Absent()}),
       true);
-  const Yellop::DataBlock block = ReadCheckedBlock(*m_container, id);
-  CBinaryReader reader = readerOver(block.payload);
   CInstrumentDataEntry entry;
-  entry.Read(reader);
+  ReadRecordBlock(*m_container, id, entry);
   return CutInstrumentText(entry.instrumentText);
 }
 
@@ -129,10 +128,8 @@ float CYepAnalysisRecords::GetInstrumentVersion()
                           ? all.front()
                           : m_container->FindUnique(
                                 BlockQuery(kComponentEntryType, {w5, w6, any, SearchKey::Of(1000), any}), true);
-  const Yellop::DataBlock block = ReadCheckedBlock(*m_container, id);
-  CBinaryReader reader = readerOver(block.payload);
   CComponentDataEntry entry;
-  entry.Read(reader);
+  ReadRecordBlock(*m_container, id, entry);
   return boost::lexical_cast<float>(boost::algorithm::trim_copy(entry.versionText));
 }
 

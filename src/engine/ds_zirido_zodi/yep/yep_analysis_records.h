@@ -61,6 +61,9 @@ private:
   CYepParameterDefinitions m_parameters;
 };
 
+// The single analysis entry (block type 262) of a container, read anew.
+CAnalysisDataEntry ReadStoredAnalysisEntry(Yellop::CYellop& container);
+
 // The instrument name that an instrument entry's text gives: cut at its last '_', or, when
 // it has none, at its last ' '.
 std::string CutInstrumentText(const std::string& text);
