@@ -182,6 +182,8 @@ def main():
     bad = bytearray(empty.data)
     bad[8] = ord("2")
     write(folder, "badsig.yep", bad)
+    os.makedirs(os.path.join(folder, "badhead.d"), exist_ok=True)
+    write(folder, "badhead.d/analysis.yep", bad)
     bad = bytearray(empty.data)
     bad[14] = 1
     write(folder, "badreserved.yep", bad)
@@ -263,6 +265,7 @@ def main():
 
     yep_records.write_record_analyses(Container, lambda name, data: write(folder, name, data))
     yep_records.write_spectrum_analyses(Container, folder, lambda name, data: write(folder, name, data))
+    yep_records.write_reader_analyses(Container, folder)
 
     with open(os.path.join(folder, "manifest.txt"), "w") as out:
         for key in sorted(manifest):

@@ -366,3 +366,113 @@ def write_spectrum_analyses(container_class, folder, write):
     write("ext/extension.baf", extension)
     write("badext/analysis.yep", c.data)
     write("badext/extension.baf", b"not an extension file")
+
+
+# Whole analyses for the analysis reader: meta-information entries and spectra.
+
+def method_entry(version=(3, 1), name="Standard.m"):
+    body = head("CMethodDataEntry", *version) + struct.pack("<3i", 1, 2, 3) + text("method") + text(name)
+    body += date_time(0, 0, 9, 1, 1, 2006) + struct.pack("<4i", 4, 5, 6, 7) + text("third") + struct.pack("<i", 8)
+    body += struct.pack("<3?", True, False, True)
+    if version == (3, 1):
+        body += struct.pack("<?", True)
+    return body + struct.pack("<?", True) + struct.pack("<6i", 9, 10, 11, 12, 13, 14)
+
+
+def user_entry(key, name):
+    body = head("CUserEntry", 1, 0) + struct.pack("<3i", key[0], key[1], 0) + text(name) + text("a") + text("b")
+    return body + struct.pack("<2i", 1, 2)
+
+
+# Word n of the standard analysis entry is n + 10.
+def word(n):
+    return n + 10
+
+
+def meta_blocks(method_version=(3, 1), users=True, sample=True, registration=True):
+    blocks = [dict(btype=281, keys={1: word(3), 2: word(4), 3: 1, 4: 2}, payload=method_entry(method_version))]
+    if users:
+        blocks += [
+            dict(btype=257, keys={1: 1}, payload=user_entry((1, 2), "someone else")),
+            dict(btype=257, keys={1: 2}, payload=user_entry((word(13), word(14)), "first operator")),
+            dict(btype=257, keys={1: 3}, payload=user_entry((word(13), word(14)), "second operator")),
+        ]
+    if registration:
+        blocks.append(dict(btype=310, keys={1: 1, 2: 2, 3: 3, 4: word(21), 5: word(22)},
+                           payload=registration_entry("Control 3.1", "Build 42")))
+    if sample:
+        blocks.append(dict(btype=293, keys={1: word(7), 2: word(8), 3: 1, 4: 2, 5: 3}, payload=sample_entry()))
+    return blocks
+
+
+def run_spectra(count, ms2_every=2, points=200):
+    """Headers and compressed blocks of `count` spectra, every `ms2_every`-th one MS/MS:
+    spectrum n (from 1) at n * 15625 ticks, profile F = 1000 + n, 20 points per unit."""
+    headers, blocks = [], []
+    for n in range(1, count + 1):
+        ms2 = ms2_every and n % ms2_every == 0
+        parents = (400.0 + n / 4,) if ms2 else ()
+        headers.append(stored_header(V5, tic=100.0 * n, number=n, low=50.0, high=2000.0, ticks=15625 * n,
+                                     parents=parents, descriptors=(0.0, 0.0, 1.0, 0.0)))
+        first = 1000 + n
+        intensities = [(j * 37 + n) % 1000 for j in range(points)]
+        blocks.append(((n, 2010), profile_block(first, first + points - 1, 20, intensities)))
+        peaks = [(100.0 + n + k, 10.0 * (k + 1)) for k in range(5)]
+        blocks.append(((n, 2000), peak_block(peaks, points_per_unit=20.0)))
+    return headers, blocks
+
+
+def reader_analysis(headers=(), blocks=(), entry_version=(2, 1), kind=0, meta=None):
+    specs = spectrum_analysis(V5, list(headers), list(blocks))
+    specs[0] = dict(btype=262, payload=analysis_entry(entry_version, kind=kind))
+    return specs + (meta if meta is not None else meta_blocks())
+
+
+def write_reader_analyses(container_class, folder):
+    import os
+
+    def put(name, specs, damage=None):
+        c = container_class()
+        c.header()
+        _, blocks = c.session(specs)
+        c.next_word()
+        c.finish()
+        data = bytearray(c.data)
+        if damage:
+            damage(data, blocks)
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(bytes(data))
+
+    headers, blocks = run_spectra(6)
+    put("run1.d/analysis.yep", reader_analysis(headers, blocks, kind=2))
+
+    def flip_profile(data, placed):
+        block = next(b for b in placed if b["type"] == 315 and b["keys"].get(4) == 2010 and b["keys"].get(3) == 2)
+        data[block["position"] + 48 + 20] ^= 0x01
+
+    put("altered.d/analysis.yep", reader_analysis(headers, blocks), damage=flip_profile)
+    one_header, one_block = run_spectra(1)
+    put("one.d/analysis.yep", reader_analysis(one_header, one_block, kind=0))
+    put("none.d/analysis.yep", reader_analysis(entry_version=(2, 0), kind=2))
+    same = [stored_header(V5, number=n, ticks=15625 * (1 if n < 3 else 2)) for n in (1, 2, 3)]
+    put("sametime.d/analysis.yep", reader_analysis(same))
+    put("sparse.d/analysis.yep", reader_analysis(meta=meta_blocks(users=False, sample=False, registration=False)))
+    put("badmethod.d/analysis.yep", reader_analysis(meta=meta_blocks(method_version=(3, 2))))
+    for sub in ("m1.d", "m2.d", "m3.d"):
+        put(sub + "/analysis.yep", reader_analysis())
+    os.makedirs(os.path.join(folder, "m1.d", "x.ms"), exist_ok=True)
+    os.makedirs(os.path.join(folder, "m2.d", "z.m"), exist_ok=True)
+    for name in ("m1.d/y.m", "m3.d/a.ms", "m3.d/b.m"):
+        with open(os.path.join(folder, name), "w") as out:
+            out.write("file")
+
+    def flip_entry(data, placed):
+        data[placed[0]["position"] + 48 + 30] ^= 0x01
+
+    put("badentry.d/analysis.yep", reader_analysis(), damage=flip_entry)
+    wrong_magic = reader_analysis()
+    wrong_magic[0] = dict(btype=262, payload=b"\x01\x02\x03\x04" + analysis_entry()[4:])
+    put("badmagic.d/analysis.yep", wrong_magic)
+    os.makedirs(os.path.join(folder, "nofile.d"), exist_ok=True)
