@@ -10,7 +10,6 @@
 #include "aida/read_creator_registry.h"
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
-#include "zodi/zodi_base_exception.h"
 #include "pal/code_cvt.h"
 #include "pal/recording_event_handler.h"
 #include "yellop_test_support.h"
@@ -67,5 +66,7 @@ TEST_F(YepPlugin, AlteredBlockGivesAnErrorNeverAlteredIntensities)
   // The data source reads every profile while it builds the scan table, so the spectrum
   // whose stored block was altered fails the open itself.
   auto source = Create();
-  EXPECT_THROW(Open(*source, "altered.d"), ZODI::ZODIBaseException);
+  const Failure failure = failureOf([&] { Open(*source, "altered.d"); });
+  EXPECT_EQ(failure.hresult, 0x8004081Au);
+  EXPECT_EQ(failure.messageId, 0xC802001Au);
 }
