@@ -2,7 +2,8 @@
 """Writes small Yellop containers for the container tests, from the published layout:
 a file header, sessions of checksummed blocks closed by a directory, a container checksum.
 
-Usage: make_yellop.py OUTPUT_FOLDER. Besides the containers it writes "manifest.txt", lines of
+Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA for the
+large analysis of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
 "name value" that tell the tests what the containers hold (ids, payloads as hex, checksums)."""
 
 import hashlib
@@ -87,7 +88,7 @@ class Container:
 
     @staticmethod
     def directory(entries, version):
-        body = struct.pack("<IHH", DIRECTORY_MAGIC, *version)
+        body = bytearray(struct.pack("<IHH", DIRECTORY_MAGIC, *version))
         if version == (2, 1):
             body += struct.pack("<II", ARRAY_MAGIC, len(entries))
             for e in entries:
@@ -107,7 +108,7 @@ class Container:
                 body += struct.pack("<I5II", flags, *values, e["length"])
         n = len(body)
         room = n + n // 2 if n > 9999 else n + 5000
-        return body + b" " * (room - n)
+        return bytes(body) + b" " * (room - n)
 
     def next_word(self, value=0):
         self.data += struct.pack("<I", value)
@@ -154,6 +155,9 @@ def two_sessions():
 
 
 def main():
+    if sys.argv[1] == "--bench":
+        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]))
+        return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     manifest = {}

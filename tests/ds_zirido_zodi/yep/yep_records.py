@@ -476,3 +476,24 @@ def write_reader_analyses(container_class, folder):
     wrong_magic[0] = dict(btype=262, payload=b"\x01\x02\x03\x04" + analysis_entry()[4:])
     put("badmagic.d/analysis.yep", wrong_magic)
     os.makedirs(os.path.join(folder, "nofile.d"), exist_ok=True)
+
+
+def write_bench_analysis(container_class, folder, count, points=500):
+    """A large analysis for the benchmark: `count` spectra with compressed blocks in
+    folder/bench.d/analysis.yep, and folder/bench.blocks listing (position, stored length)
+    of every spectrum block as u32 pairs."""
+    import os
+    headers, blocks = run_spectra(count, ms2_every=2, points=points)
+    c = container_class()
+    c.header()
+    _, placed = c.session(reader_analysis(headers, blocks))
+    c.next_word()
+    c.finish()
+    os.makedirs(os.path.join(folder, "bench.d"), exist_ok=True)
+    with open(os.path.join(folder, "bench.d", "analysis.yep"), "wb") as out:
+        out.write(bytes(c.data))
+    with open(os.path.join(folder, "bench.blocks"), "wb") as out:
+        for b in placed:
+            if b["type"] == 315 and b["keys"].get(4) in (2000, 2010):
+                stored = struct.unpack_from("<I", c.data, b["position"] + 4)[0]
+                out.write(struct.pack("<II", b["position"], stored))
