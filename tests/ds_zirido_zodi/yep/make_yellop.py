@@ -21,12 +21,7 @@ HIDDEN = 0x08000000
 CONTENTS = 1
 
 
-def name_hash(name):
-    a = 0
-    for c in name.encode():
-        a ^= c
-        a = (a * 2) if a < 0x8000 else ((a & 0x7FFF) * 2 + 1)
-    return (len(name) ^ ((a | 0xFBFA0000) << 4)) & 0xFFFFFFFF
+name_hash = yep_records.name_hash
 
 
 DIRECTORY_MAGIC = name_hash("CYellop::CDirectory")

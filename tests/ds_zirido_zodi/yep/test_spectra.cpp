@@ -12,6 +12,7 @@
 #include "yep/yep_read_spectrum_impl.h"
 #include "yep/yep_spectrum_blocks.h"
 #include "yep_analysis_files.h"
+#include "yep_record_bytes.h"
 #include "zfl/binary_operators.h"
 #include "zfl/zfl_supp_exception.h"
 
@@ -81,15 +82,6 @@ ZDAL::ZFL::GENERIC::CBinary profileBlock(int32_t first, int32_t last, const std:
   return block;
 }
 
-uint32_t zflCode(const std::function<void()>& action)
-{
-  try {
-    action();
-  } catch (const ZDAL::ZFL::GENERIC::CZflSuppException& error) {
-    return error.m_zflErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -129,12 +121,12 @@ TEST(YepProfileBlocks, DamagedBlocksAreShortReads)
   };
   for (const Case& c : cases) {
     DecodedProfile profile;
-    EXPECT_EQ(zflCode([&] { DecodeProfile(c.block, profile); }), 21u) << c.name;
+    EXPECT_EQ(yep_test::ZflCodeOf([&] { DecodeProfile(c.block, profile); }), 21u) << c.name;
   }
   const uint32_t ceiling = ProfilePointCeiling();
   SetProfilePointCeiling(4);
   DecodedProfile profile;
-  EXPECT_EQ(zflCode([&] { DecodeProfile(profileBlock(100, 104, {1, 2, 3, 4, 5}, false), profile); }), 21u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { DecodeProfile(profileBlock(100, 104, {1, 2, 3, 4, 5}, false), profile); }), 21u);
   SetProfilePointCeiling(ceiling);
 }
 

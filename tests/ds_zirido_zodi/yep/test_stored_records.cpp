@@ -20,20 +20,6 @@ using namespace yep_test;
 using ZDAL::AIDA::YEP::CAnalysisDataEntry;
 using namespace ZDAL::ZFL::GENERIC;
 
-namespace {
-
-uint32_t zflCodeOf(const std::function<void()>& action)
-{
-  try {
-    action();
-  } catch (const CZflSuppException& error) {
-    return error.m_zflErrorCode;
-  }
-  return 0;
-}
-
-}  // namespace
-
 TEST(YepVersionNumber, ReadsIntoUnsetAndChecksExpected)
 {
   const uint8_t bytes[] = {2, 0, 1, 0};
@@ -58,10 +44,10 @@ TEST(YepVersionNumber, ComparingAnUnsetVersionThrows)
 {
   const CVersionNumber unset;
   const CVersionNumber set(1, 0);
-  EXPECT_EQ(zflCodeOf([&] { (void)(unset == set); }), 30u);
-  EXPECT_EQ(zflCodeOf([&] { (void)(set == unset); }), 30u);
-  EXPECT_EQ(zflCodeOf([&] { (void)(unset > set); }), 27u);
-  EXPECT_EQ(zflCodeOf([&] { (void)(set > unset); }), 27u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { (void)(unset == set); }), 30u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { (void)(set == unset); }), 30u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { (void)(unset > set); }), 27u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { (void)(set > unset); }), 27u);
 }
 
 TEST(YepDateTime, StoredFieldsGiveTheTime)
@@ -319,13 +305,13 @@ TEST(YepParameterTable, AnEntryCountBeyondTheBytesIsAShortRead)
   bytes << int32_t{0x7FFFFFFF};
   CBinaryReader reader = ReaderOver(bytes);
   CGenericVarTab table;
-  EXPECT_EQ(zflCodeOf([&] { table.Read(reader); }), 21u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { table.Read(reader); }), 21u);
 
   CBinary names;
   names << uint32_t{0xBFA00003} << uint32_t{0x40000000};
   CBinaryReader namesReader = ReaderOver(names);
   std::vector<std::string> texts;
-  EXPECT_EQ(zflCodeOf([&] { ReadStringArray(namesReader, texts); }), 21u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { ReadStringArray(namesReader, texts); }), 21u);
 }
 
 TEST(YepVariableVal, StreamSizeByType)

@@ -62,15 +62,6 @@ uint32_t floatBits(float value)
   return bits;
 }
 
-uint32_t zflCode(const std::function<void()>& action)
-{
-  try {
-    action();
-  } catch (const ZDAL::ZFL::GENERIC::CZflSuppException& error) {
-    return error.m_zflErrorCode;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -124,9 +115,9 @@ TEST(YepValueItems, SizesOutsideTheRecordAreAShortRead)
   ParameterValues<int> ints;
   const ParameterTypeMap types{{1, kParameterInt}};
   for (const RecordBytes* record : {&totalTooLarge, &itemTooLong, &countTooLarge})
-    EXPECT_EQ(zflCode([&] { record->View().DecodeParameterValues(doubles, ints, types); }), 21u);
+    EXPECT_EQ(yep_test::ZflCodeOf([&] { record->View().DecodeParameterValues(doubles, ints, types); }), 21u);
   InstrumentInformation information;
-  EXPECT_EQ(zflCode([&] { ReadInstrumentInformation(instrumentTooLarge.View(), information); }), 21u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { ReadInstrumentInformation(instrumentTooLarge.View(), information); }), 21u);
 }
 
 TEST(YepValueItems, SpectrumFormLocatesItemsByItsHeadWords)
@@ -144,7 +135,7 @@ TEST(YepValueItems, SpectrumFormLocatesItemsByItsHeadWords)
 
   const uint32_t tooLong = length + 1;
   std::memcpy(record.bytes.data() + 32, &tooLong, 4);
-  EXPECT_EQ(zflCode([&] { record.View().DecodeSpectrumParameterValues(doubles, ints, {}); }), 21u);
+  EXPECT_EQ(yep_test::ZflCodeOf([&] { record.View().DecodeSpectrumParameterValues(doubles, ints, {}); }), 21u);
 }
 
 TEST(YepValueItems, InstrumentInformationRecord)

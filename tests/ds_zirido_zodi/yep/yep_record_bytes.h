@@ -3,6 +3,7 @@
 // Builds the stream forms of YEP records in a test, from the published layout.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zfl/binary_operators.h"
 #include "zfl/binary_reader.h"
 #include "zfl/magic_number.h"
+#include "zfl/zfl_supp_exception.h"
 
 namespace yep_test {
 
@@ -54,5 +56,16 @@ inline CBinary& VariableVal(CBinary& out, int32_t type, int32_t value = 0)
 
 // A reader over the bytes written so far; the buffer must outlive it.
 inline CBinaryReader ReaderOver(const CBinary& bytes) { return CBinaryReader(bytes.Bytes().data(), bytes.GetSize()); }
+
+// The ZFL error code of the CZflSuppException that `action` throws; 0 when it throws none.
+inline uint32_t ZflCodeOf(const std::function<void()>& action)
+{
+  try {
+    action();
+  } catch (const ZDAL::ZFL::GENERIC::CZflSuppException& error) {
+    return error.m_zflErrorCode;
+  }
+  return 0;
+}
 
 }  // namespace yep_test
