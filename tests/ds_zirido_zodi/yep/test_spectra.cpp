@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "aida/aida_invalid_index_exception.h"
 #include "aida/aida_zfl_exception.h"
+#include "yep/descriptor_codes.h"
 #include "yep/yep_read_spectrum.h"
 #include "yep/yep_read_spectrum_impl.h"
 #include "yep/yep_spectrum_blocks.h"
@@ -246,4 +248,24 @@ TEST_F(YepSpectra, SpectrumBeyondAReloadedListFails)
   double time = 0;
   EXPECT_THROW(parameter->GetTime(time), CAIDAInvalidIndexException);
   EXPECT_THROW(spectrum.GetReducedData(), CAIDAInvalidIndexException);
+}
+
+TEST(YepDescriptorCodes, TruncatedWithinTheirRange)
+{
+  const double nan = std::nan("");
+  struct Case {
+    double value;
+    int polarity;       // truncated
+    int polarityHalf;   // 0.5 added
+    int scanMode;       // 0.5 added
+  };
+  const Case cases[] = {
+      {0.6, 0, 1, 1},     {1.0, 1, 1, 1},     {2.4, 255, 255, 2}, {-0.7, 0, 0, 0},
+      {3.6, 255, 255, 255}, {1e30, 255, 255, 255}, {-1e30, 255, 255, 255}, {nan, 255, 255, 255},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PolarityCode(c.value, false), c.polarity) << c.value;
+    EXPECT_EQ(PolarityCode(c.value, true), c.polarityHalf) << c.value;
+    EXPECT_EQ(ScanModeCode(c.value), c.scanMode) << c.value;
+  }
 }

@@ -5,13 +5,14 @@
 #include "aida/aida_invalid_index_exception.h"
 #include "aida/std_file_helper.h"
 #include "baflib/analysis_read_extension_impl.h"
+#include "yep/descriptor_codes.h"
 #include "yep/yep_exception_translation.h"
 
 namespace ZDAL::AIDA::YEP {
 
 namespace {
 
-constexpr int kUnknownCode = 255;
+constexpr int kUnknownCode = kUnknownDescriptorCode;
 
 // The value at `index` of a column, 0 when the column does not reach it.
 template <typename Column, typename Out>
@@ -20,18 +21,6 @@ int valueAt(const Column& column, int index, Out& out)
   if (static_cast<size_t>(index) >= column.size()) return 0;
   out = static_cast<Out>(column[index]);
   return 2;
-}
-
-int polarityCode(double value)
-{
-  const int code = static_cast<int>(value + 0.5);
-  return code == 0 || code == 1 ? code : kUnknownCode;
-}
-
-int scanModeCode(double value)
-{
-  const int code = static_cast<int>(value + 0.5);
-  return code >= 0 && code <= 3 ? code : kUnknownCode;
 }
 
 }  // namespace
@@ -81,8 +70,8 @@ void CYepReadQuickInfo::buildColumns()
 void CYepReadQuickInfo::addDescriptors(const AIDAQuickInfo& header)
 {
   const std::vector<double>& values = header.descriptors;
-  if (values.size() >= 3) m_polarities.push_back(polarityCode(values[2]));
-  if (values.size() >= 4) m_scanModes.push_back(scanModeCode(values[3]));
+  if (values.size() >= 3) m_polarities.push_back(PolarityCode(values[2], true));
+  if (values.size() >= 4) m_scanModes.push_back(ScanModeCode(values[3]));
   if (values.size() >= 5) m_fifthDescriptors.push_back(values[4]);
 }
 

@@ -5,6 +5,7 @@
 
 #include "aida/aida_content_exception.h"
 #include "aida/aida_invalid_index_exception.h"
+#include "yep/descriptor_codes.h"
 #include "yep/module_blocks.h"
 #include "yep/yep_exception_translation.h"
 #include "yep/yep_spectrum_blocks.h"
@@ -13,7 +14,7 @@ namespace ZDAL::AIDA::YEP {
 
 namespace {
 
-constexpr int kUnknownCode = 255;
+constexpr int kUnknownCode = kUnknownDescriptorCode;
 
 void rangeOf(const std::vector<double>& values, double& first, double& second)
 {
@@ -28,16 +29,12 @@ void rangeOf(const std::vector<double>& values, double& first, double& second)
 
 int polarityOf(const std::vector<double>& descriptors)
 {
-  if (descriptors.size() < 3) return kUnknownCode;
-  const int code = static_cast<int>(descriptors[2]);
-  return code == 0 || code == 1 ? code : kUnknownCode;
+  return descriptors.size() < 3 ? kUnknownCode : PolarityCode(descriptors[2], false);
 }
 
 int scanModeOf(const std::vector<double>& descriptors)
 {
-  if (descriptors.size() < 4) return kUnknownCode;
-  const int code = static_cast<int>(descriptors[3] + 0.5);
-  return code >= 0 && code <= 3 ? code : kUnknownCode;
+  return descriptors.size() < 4 ? kUnknownCode : ScanModeCode(descriptors[3]);
 }
 
 int delivered(int code) { return code == kUnknownCode ? 0 : 2; }
