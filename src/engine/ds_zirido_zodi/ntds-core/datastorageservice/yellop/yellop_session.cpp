@@ -54,8 +54,7 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
     block.keys[k] = (header.presence >> k & 1u) != 0 ? SearchKey::Of(header.keys[k]) : SearchKey::Absent();
 
   // The stored length sizes an allocation: it must fit in what the file still holds.
-  const uint64_t size = m_owner.FileSize();
-  if (cursor > size || header.payloadLength > size - cursor) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  if (!m_owner.Holds(cursor, header.payloadLength)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
   // The payload and the checksum behind it in one read.
   std::vector<uint8_t> stored(size_t{header.payloadLength} + kChecksumSize);
   if (!m_owner.ReadData(cursor, stored.data(), static_cast<uint32_t>(stored.size())))
