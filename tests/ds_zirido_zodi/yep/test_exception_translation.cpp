@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <boost/numeric/conversion/cast.hpp>
+
 #include "aida/aida_content_exception.h"
 #include "aida/aida_invalid_index_exception.h"
 #include "aida/aida_zfl_exception.h"
@@ -78,6 +80,7 @@ TEST(YepExceptionTranslation, EachCaughtExceptionGivesItsCounterpart)
       {"AIDA", [] { throw CAIDAInvalidIndexException(32, "src", 9, "index"); }, "aida", 32, 9},
       {"standard", [] { throw std::range_error("range"); }, "other", -1, -1},
       {"invalid argument", [] { throw std::invalid_argument("arg"); }, "other", -1, -1},
+      {"numeric range", [] { throw boost::numeric::positive_overflow(); }, "other", -1, -1},
   };
   for (const Case& c : cases) {
     const Thrown thrown = translate(c.raise, translateYep);
