@@ -5,6 +5,7 @@
 #include "aida/aida_exceptions.h"
 #include "aida/format_id.h"
 #include "xmass/xmass_read_acquisition_data.h"
+#include "yep/yep_read_analysis.h"
 
 namespace ZDAL::AIDA {
 
@@ -40,7 +41,7 @@ ReadCreator& BafReadCreatorSlot()
 
 ReadCreator& YepReadCreatorSlot()
 {
-  static ReadCreator creator = nullptr;
+  static ReadCreator creator = YEP::CYepReadAnalysis::Create;
   return creator;
 }
 
