@@ -132,6 +132,21 @@ bool CAcquisitionReadableFile::PeekEndIdentifier()
   return true;
 }
 
+bool CAcquisitionReadableFile::EndIdentifierFollows()
+{
+  if (BytesLeft() != kEndIdentifierSize) return false;
+  const uint64_t position = m_file.Tell();
+  uint8_t header[8];
+  ReadExact(m_file, header, sizeof header);
+  m_file.Seek(position);
+  return LoadU16(header + 4) == kEndIdentifier;
+}
+
+bool CAcquisitionReadableFile::HeldByWriter() const
+{
+  return GetPathStatus(m_fullPath) == kPathUnreadable;
+}
+
 bool CAcquisitionReadableFile::IsAtFileEnd()
 {
   if (BytesLeft() != kEndIdentifierSize) return false;

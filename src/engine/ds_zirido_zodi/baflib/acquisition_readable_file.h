@@ -45,6 +45,10 @@ public:
   // True when only the end identifier is left behind the position (read past it then);
   // waits up to 20 times while exactly 12 other bytes are left.
   bool IsAtFileEnd();
+  // Whether exactly the end identifier is left behind the position (the position stays).
+  bool EndIdentifierFollows();
+  // Whether a writer holds the file now.
+  bool HeldByWriter() const;
 
 private:
   int ReadHeaderAndIdentification();

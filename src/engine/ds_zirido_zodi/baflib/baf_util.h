@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionE
 std::optional<uint64_t> FindBlock(BlockMap& blocks, uint16_t type);
 // All blocks of a type in file order, removed from the map.
 std::vector<uint64_t> TakeAll(BlockMap& blocks, uint16_t type);
+// The first table of `type` in the map, read into a new T (T::Read(source, type)); null
+// when there is none.
+template <typename T>
+std::shared_ptr<T> ReadFirstTable(IBlockSource& source, BlockMap& blocks, uint16_t type)
+{
+  const auto position = FindBlock(blocks, type);
+  if (!position) return nullptr;
+  source.Seek(*position);
+  auto table = std::make_shared<T>();
+  table->Read(source, type);
+  return table;
+}
 
 // The string of `length` bytes at start + offset inside an enclosing item of `enclosing`
 // bytes, trailing NULs removed; "" without touching the source when offset or length is 0.
