@@ -4,6 +4,7 @@
 //   FAKE_NO_CREATE      no ZDalCompressor_Create entry
 //   FAKE_NULL_CREATE    ZDalCompressor_Create gives no compressor
 //   FAKE_NO_COMPRESS    no compress entries
+//   FAKE_REAL32         also Real32 entries: little-endian single-precision values as they are
 // Every variant's Real64 decompression reports failure, and its UInt32 decompression gives
 // a count without values, so that the caller's checks show.
 
@@ -16,6 +17,7 @@ namespace {
 
 struct FakeCompressor {
   std::vector<int32_t> values;
+  std::vector<float> reals;
   std::vector<uint8_t> bytes;
 };
 
@@ -80,6 +82,32 @@ __attribute__((visibility("default"))) int ZDalCompressor_DecompressReal64(ZDalC
 __attribute__((visibility("default"))) int ZDalCompressor_CompressInt32(ZDalCompressorHandle handle,
                                                                         const int32_t* input, size_t inputCount,
                                                                         const uint8_t** output, size_t* outputBytes)
+{
+  auto* compressor = static_cast<FakeCompressor*>(handle);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input);
+  compressor->bytes.assign(bytes, bytes + inputCount * 4);
+  *output = compressor->bytes.data();
+  *outputBytes = compressor->bytes.size();
+  return 1;
+}
+#endif
+
+#ifdef FAKE_REAL32
+__attribute__((visibility("default"))) int ZDalCompressor_DecompressReal32(ZDalCompressorHandle handle,
+                                                                           const uint8_t* input, size_t inputBytes,
+                                                                           const float** output, size_t* outputCount)
+{
+  auto* compressor = static_cast<FakeCompressor*>(handle);
+  compressor->reals.assign(inputBytes / 4, 0.0f);
+  if (!compressor->reals.empty()) std::memcpy(compressor->reals.data(), input, compressor->reals.size() * 4);
+  *output = compressor->reals.data();
+  *outputCount = compressor->reals.size();
+  return 1;
+}
+
+__attribute__((visibility("default"))) int ZDalCompressor_CompressReal32(ZDalCompressorHandle handle,
+                                                                         const float* input, size_t inputCount,
+                                                                         const uint8_t** output, size_t* outputBytes)
 {
   auto* compressor = static_cast<FakeCompressor*>(handle);
   const auto* bytes = reinterpret_cast<const uint8_t*>(input);
