@@ -164,11 +164,17 @@ private:
   std::string m_bytes;
 };
 
-// A meta information block (0x3001) with no nested blocks; +20 holds `value20`, +32 the tick
-// length.
-inline std::string MetaInfoBlock(uint32_t value20 = 0, uint32_t tickLength = 100)
+// A meta information block (0x3001): +20 `value20`, +32 the tick length, acquired
+// 2005-03-07 15:04:05.250 (UTC) at offset +60 min (month 0 makes the date invalid), name
+// "Run", and `nested` blocks behind the name.
+inline std::string MetaInfoBlock(uint32_t value20 = 0, uint32_t tickLength = 100, const std::string& nested = "",
+                                 uint8_t month = 3)
 {
-  return Block(0x3001, Zeros(12) + U32(value20) + Zeros(8) + U32(tickLength) + Zeros(24));
+  const std::string fixed = U32(0xBFA00005u) + U32(60) + U32(nested.empty() ? 0 : 64) + U32(value20) + U16(4) +
+                            U16(0) + U32(11) + U32(tickLength) + U64(5) + U32(6) + std::string(1, '\7') +
+                            std::string(1, static_cast<char>(month)) + U16(2005) + U16(60) + U16(250) +
+                            std::string(1, '\5') + std::string(1, '\4') + std::string(1, '\17') + std::string(1, '\0');
+  return Block(0x3001, fixed + std::string("Run\0", 4) + nested);
 }
 
 // The quick-information block (0x0008) holding `records`.

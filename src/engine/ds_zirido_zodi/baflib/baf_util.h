@@ -89,6 +89,10 @@ std::vector<T> ReadArray(IBlockSource& source, uint64_t start, uint64_t enclosin
 // The little-endian u16 at `bytes`.
 inline uint16_t LoadU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
+// A real value truncated toward zero into 64 bits (NaN gives 0, values beyond the range
+// saturate), of which the low 32 bits are kept.
+int32_t TruncatedLow32(double value);
+
 // CRC-32/MPEG-2 of a framed payload.
 uint32_t Crc32Mpeg2(const void* bytes, size_t count);
 

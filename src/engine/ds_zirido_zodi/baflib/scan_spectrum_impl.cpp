@@ -1,9 +1,7 @@
 #include "baflib/scan_spectrum_impl.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_content_exception.h"
@@ -33,30 +31,15 @@ size_t ElementSize(uint8_t type)
   }
 }
 
-// Truncation toward zero into 64 bits (NaN 0, saturating), then the low 32 bits.
-int32_t LowBitsOf(double value)
-{
-  if (std::isnan(value)) return 0;
-  int64_t whole;
-  if (value >= 9223372036854775808.0) {
-    whole = std::numeric_limits<int64_t>::max();
-  } else if (value < -9223372036854775808.0) {
-    whole = std::numeric_limits<int64_t>::min();
-  } else {
-    whole = static_cast<int64_t>(value);
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
-}
-
 template <typename Out, typename In>
 Out ConvertValue(In value)
 {
   return static_cast<Out>(value);
 }
 template <>
-int32_t ConvertValue<int32_t, float>(float value) { return LowBitsOf(value); }
+int32_t ConvertValue<int32_t, float>(float value) { return TruncatedLow32(value); }
 template <>
-int32_t ConvertValue<int32_t, double>(double value) { return LowBitsOf(value); }
+int32_t ConvertValue<int32_t, double>(double value) { return TruncatedLow32(value); }
 template <>
 int32_t ConvertValue<int32_t, int64_t>(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 template <>
