@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "aida/read_creator_registry.h"
 #include "baf/baf_read_acq_data.h"
+#include "baf_test_files.h"
 #include "ds/datasource_intf_factory.h"
 #include "pal/code_cvt.h"
 #include "run_program.h"
@@ -16,27 +15,6 @@
 
 using namespace raxoeng;
 
-namespace {
-
-// The generator's manifest: a flat JSON object written one "key": value pair per line.
-std::map<std::string, std::string> LoadManifest(const std::string& path)
-{
-  std::map<std::string, std::string> manifest;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t keyStart = line.find('"');
-    const size_t keyEnd = line.find("\": ", keyStart + 1);
-    if (keyStart == std::string::npos || keyEnd == std::string::npos) continue;
-    std::string value = line.substr(keyEnd + 3);
-    if (!value.empty() && value.back() == ',') value.pop_back();
-    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-    manifest[line.substr(keyStart + 1, keyEnd - keyStart - 1)] = value;
-  }
-  return manifest;
-}
-
-}  // namespace
 
 TEST(BafPluginEndToEnd, GeneratedAnalysisGivesItsScansAndSpectra)
 {
@@ -45,7 +23,7 @@ TEST(BafPluginEndToEnd, GeneratedAnalysisGivesItsScansAndSpectra)
   zirido_test::TempFolder folder;
   const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/baf/make_baf_fixtures.py";
   ASSERT_EQ(runProgram({zirido_test::PythonPath(), generator, folder.Path()}), 0) << "generator failed";
-  const auto manifest = LoadManifest(folder.File("manifest.json"));
+  const auto manifest = baf_test::LoadManifest(folder.File("manifest.json"));
   const auto number = [&](const std::string& key) { return std::stod(manifest.at(key)); };
 
   // The built-in BAF reader stands in the registration slot of its format.
