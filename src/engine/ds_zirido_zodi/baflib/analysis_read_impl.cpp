@@ -217,6 +217,7 @@ bool CAnalysisReadImpl::EnterIndexEntry(const uint8_t* entry)
   if (identifier == 0) return false;
   if (identifier > m_maxSpectrumIdentifier) m_maxSpectrumIdentifier = m_dataFile.Length() / kConditionBlockSize;
   if (identifier > m_maxSpectrumIdentifier) return false;
+  if (identifier > m_spectra.capacity()) m_spectra.reserve(std::max<size_t>(identifier, 2 * m_spectra.capacity()));
   if (identifier > m_spectra.size()) m_spectra.resize(identifier);
   SpectrumPositions& spectrum = m_spectra[identifier - 1];
   if (type == kSpectrumCondition) spectrum.condition = position;
