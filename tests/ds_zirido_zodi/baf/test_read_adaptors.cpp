@@ -71,6 +71,14 @@ protected:
   boost::shared_ptr<READ::IAcquiredData> acquired;
 };
 
+Spectrum At(int64_t ticks, int32_t attribute = 0)
+{
+  Spectrum spectrum;
+  spectrum.ticks = ticks;
+  spectrum.attribute = attribute;
+  return spectrum;
+}
+
 std::string Profile(uint32_t key, uint8_t type, uint32_t auxiliary = 0)
 {
   const size_t size = type == 7 || type == 10 ? 8 : 4;
@@ -113,8 +121,12 @@ TEST_F(ReadAdaptors, SpectrumListKinds)
     EXPECT_EQ(list.size(), c.ticks.size());
     READ::SpectrumTimes times = {{9.0, 9}};
     EXPECT_EQ(acquired->GetSpectrumTimes(times), 2);
-    if (c.kind == 16) EXPECT_TRUE(times.empty());
-    if (c.kind == 256) EXPECT_EQ(times, (READ::SpectrumTimes{{0.0, 1}, {1.0, 2}, {1.2345, 3}}));
+    if (c.kind == 16) {
+      EXPECT_TRUE(times.empty());
+    }
+    if (c.kind == 256) {
+      EXPECT_EQ(times, (READ::SpectrumTimes{{0.0, 1}, {1.0, 2}, {1.2345, 3}}));
+    }
     EXPECT_EQ(acquired->GetNewSpectra(list), 2);
     EXPECT_EQ(list.size(), c.ticks.size());
   }
@@ -122,7 +134,7 @@ TEST_F(ReadAdaptors, SpectrumListKinds)
 
 TEST_F(ReadAdaptors, SharedRetentionTimesAreAllKept)
 {
-  Write({Spectrum{10000}, Spectrum{20000}, Spectrum{20000}});
+  Write({At(10000), At(20000), At(20000)});
   READ::SpectrumTimes times;
   EXPECT_EQ(acquired->GetSpectrumTimes(times), 2);
   EXPECT_EQ(times.size(), 3u);
@@ -143,7 +155,7 @@ TEST_F(ReadAdaptors, NoSpectra)
 
 TEST_F(ReadAdaptors, RowsShorterThanTheIndexDeliverWhatTheyCover)
 {
-  Write({Spectrum{100, 7}, Spectrum{200, 0}, Spectrum{300, 0}}, 2);
+  Write({At(100, 7), At(200, 0), At(300, 0)}, 2);
   READ::SpectrumList list;
   EXPECT_EQ(acquired->GetSpectra(list), 256);
   ASSERT_EQ(list.size(), 2u);
@@ -152,7 +164,7 @@ TEST_F(ReadAdaptors, RowsShorterThanTheIndexDeliverWhatTheyCover)
   EXPECT_EQ(ordinal, 7);
 
   // Rows that never set the attribute: spectra with ordinal -1.
-  Write({Spectrum{100}, Spectrum{200}});
+  Write({At(100), At(200)});
   EXPECT_EQ(acquired->GetSpectra(list), 256);
   ASSERT_EQ(list.size(), 2u);
   ordinal = 5;
@@ -160,7 +172,7 @@ TEST_F(ReadAdaptors, RowsShorterThanTheIndexDeliverWhatTheyCover)
   EXPECT_EQ(ordinal, 5);
 
   // No rows at all: nothing can be delivered.
-  Write({Spectrum{100}, Spectrum{200}}, 0);
+  Write({At(100), At(200)}, 0);
   EXPECT_EQ(acquired->GetSpectra(list), -1);
   EXPECT_TRUE(list.empty());
 }

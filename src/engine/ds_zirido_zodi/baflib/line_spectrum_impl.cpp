@@ -66,24 +66,16 @@ void CLineSpectrumImpl::CopyArray(size_t array, std::vector<double>& out) const
   out = m_arrays[array];
 }
 
-float CLineSpectrumImpl::StoredFloat(size_t offset) const
-{
-  const uint32_t bits = m_block.U32(offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void CLineSpectrumImpl::GetIntensityRange(float& minimum, float& maximum) const
 {
-  minimum = StoredFloat(40);
-  maximum = StoredFloat(44);
+  minimum = m_block.F32(40);
+  maximum = m_block.F32(44);
 }
 
 void CLineSpectrumImpl::GetPositionRange(float& first, float& last) const
 {
-  first = StoredFloat(32);
-  last = StoredFloat(36);
+  first = m_block.F32(32);
+  last = m_block.F32(36);
 }
 
 template <typename Conversion>

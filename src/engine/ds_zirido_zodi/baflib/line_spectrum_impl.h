@@ -44,7 +44,7 @@ public:
   // calibrator status other than 1 gives CAIDACalibrationException 64 "invalid calibrator".
   void GetMasses(std::vector<double>& out) const;
   void GetRawValues(std::vector<double>& out) const;
-  void GetTotalIntensity(float& out) const { out = StoredFloat(48); }
+  void GetTotalIntensity(float& out) const { out = m_block.F32(48); }
   void GetCodeWord(uint32_t& out) const { out = m_block.U32(28); }
   void GetPositionRange(float& first, float& last) const;
 
@@ -52,7 +52,6 @@ private:
   template <typename T>
   void ReadRecord(CONTAINER::IBlockSource& source, uint64_t headSize);
   void CopyArray(size_t array, std::vector<double>& out) const;
-  float StoredFloat(size_t offset) const;
   // Index-axis conversion of the peak positions through `convert`.
   template <typename Conversion>
   void ConvertPositions(std::vector<double>& out, Conversion&& convert) const;

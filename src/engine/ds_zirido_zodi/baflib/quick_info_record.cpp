@@ -1,7 +1,6 @@
 #include "baflib/quick_info_record.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "aida/condition_key.h"
 #include "baflib/baf_block.h"
@@ -9,18 +8,6 @@
 #include "baflib/calibrator_serializer.h"
 
 namespace ZDAL::AIDA::BAF {
-
-namespace {
-
-float F32(const CBafBlock& fixed, size_t offset)
-{
-  const uint32_t bits = fixed.U32(offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-}  // namespace
 
 QuickInfoRecord QuickInfoRecord::Read(CONTAINER::IBlockSource& source, uint64_t limit)
 {
@@ -34,19 +21,19 @@ QuickInfoRecord QuickInfoRecord::Read(CONTAINER::IBlockSource& source, uint64_t 
   record.size = fixed.U16(0);
   if (record.size < kFixedSize) FailIncomplete();
   RequireInside(fixed.start, record.size, limit);
-  std::memcpy(&record.retentionTime, fixed.fixed.data() + 8, sizeof record.retentionTime);
+  record.retentionTime = static_cast<int64_t>(fixed.U64(8));
   record.version5Word = static_cast<int32_t>(fixed.U32(16));
   record.spectrumNumber = static_cast<int32_t>(fixed.U32(20));
   record.flags = fixed.U32(24);
-  record.range = {F32(fixed, 28), F32(fixed, 32)};
-  record.value5 = F32(fixed, 36);
-  record.value4 = F32(fixed, 40);
-  record.totalIntensity = F32(fixed, 44);
+  record.range = {fixed.F32(28), fixed.F32(32)};
+  record.value5 = fixed.F32(36);
+  record.value4 = fixed.F32(40);
+  record.totalIntensity = fixed.F32(44);
   record.polarity = fixed.U8(48);
   record.column6 = fixed.U8(49);
   record.msLevel = fixed.U8(50);
   record.scanMode = fixed.U8(51);
-  record.fifthValue = F32(fixed, 52);
+  record.fifthValue = fixed.F32(52);
   record.calibratorId = fixed.U16(56);
   record.extensionId = fixed.U16(58);
   record.parentMasses = ReadArray<float>(source, fixed.start, record.size, fixed.U16(2), record.msLevel);

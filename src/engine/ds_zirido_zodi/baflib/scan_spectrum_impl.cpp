@@ -198,17 +198,9 @@ void CScanSpectrumImpl::GetRawValues(std::vector<double>& out) const
   CheckCalibrator(m_calibrator->DIndexToRaw(indices, out));
 }
 
-float CScanSpectrumImpl::StoredFloat(size_t offset) const
-{
-  const uint32_t bits = m_block.U32(offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void CScanSpectrumImpl::GetTotalIntensity(float& out) const
 {
-  out = StoredFloat(40);
+  out = m_block.F32(40);
   if (out != -1.0f) return;
   std::vector<float> values;
   Convert(values);
@@ -220,8 +212,8 @@ void CScanSpectrumImpl::GetTotalIntensity(float& out) const
 
 void CScanSpectrumImpl::GetIntensityRange(float& minimum, float& maximum) const
 {
-  minimum = StoredFloat(32);
-  maximum = StoredFloat(36);
+  minimum = m_block.F32(32);
+  maximum = m_block.F32(36);
   if (minimum != -1.0f && maximum != -1.0f) return;
   std::vector<float> values;
   Convert(values);

@@ -55,7 +55,6 @@ private:
   void LoadPlain(CONTAINER::IBlockSource& source, uint8_t type);
   template <typename Out>
   void Convert(std::vector<Out>& out) const;
-  float StoredFloat(size_t offset) const;
   void CheckCalibrator(int status) const;
 
   CBafBlock m_block;

@@ -86,14 +86,6 @@ void CSpectrumConditionImpl::GetCalibrationConstants(ConstantsPtr& constants) co
   GetCalibration(constants, ignored);
 }
 
-float CSpectrumConditionImpl::GetFloatValue() const
-{
-  const uint32_t bits = m_block.U32(36);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void CSpectrumConditionImpl::GetStringLists(ParameterValues<std::vector<std::string>>& out) const
 {
   ParameterTableConverter::ToLists(m_typedTexts.get(), out);

@@ -44,7 +44,7 @@ public:
   int GetFirstCode() const { return m_block.U8(32); }
   int GetSecondCode() const { return m_block.U8(33); }
   int GetThirdCode() const { return m_block.U8(34); }
-  float GetFloatValue() const;
+  float GetFloatValue() const { return m_block.F32(36); }
 
   void GetStringLists(ParameterValues<std::vector<std::string>>& out) const;
   void GetDoubleLists(ParameterValues<std::vector<double>>& out) const;
