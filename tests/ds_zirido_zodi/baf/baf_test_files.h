@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +63,24 @@ E Failure(F&& action)
   }
   ADD_FAILURE() << "no failure";
   throw std::runtime_error("no failure");
+}
+
+// The generator's manifest: a flat JSON object written one "key": value pair per line.
+inline std::map<std::string, std::string> LoadManifest(const std::string& path)
+{
+  std::map<std::string, std::string> manifest;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t keyStart = line.find('"');
+    const size_t keyEnd = line.find("\": ", keyStart + 1);
+    if (keyStart == std::string::npos || keyEnd == std::string::npos) continue;
+    std::string value = line.substr(keyEnd + 3);
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    manifest[line.substr(keyStart + 1, keyEnd - keyStart - 1)] = value;
+  }
+  return manifest;
 }
 
 }  // namespace baf_test
