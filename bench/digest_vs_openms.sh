@@ -25,7 +25,7 @@ fi
 DIGEST_BENCH_DIR="$OUT" "$BUILD/bench/bench_digest" --benchmark_filter=BM_DigestFasta \
     --benchmark_format=csv > "$OUT/ours.csv" 2> /dev/null
 ours_ms=$(awk -F, '/BM_DigestFasta/ { print $3 }' "$OUT/ours.csv")
-ours_peptides=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "peptides") c = i }
+ours_peptides=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "peptides" || $i == "\"peptides\"") c = i }
                          /BM_DigestFasta/ { printf "%.0f", $c }' "$OUT/ours.csv")
 
 start=$(date +%s.%N)

@@ -309,9 +309,16 @@ const pv_protein* pv_parvexresults::getComponentProtein(const std::string& acces
 void pv_parvexresults::addProtein(const std::string& accession, int frame, int32_t start, int32_t end,
                                   int32_t multiplicity, int query, int rank, double correctedScore, double ionsScore,
                                   char before, char after, const pv_protein* component, bool fromErrorTolerant) {
+  proteinRecord(accession).addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore,
+                                         ionsScore, before, after, observedMr(query), component, fromErrorTolerant);
+}
+
+pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
+  const auto known = proteinIndex_.find(std::string_view(accession));
+  if (known != proteinIndex_.end()) return *known->second;
   auto found = proteins_.try_emplace(accession, 0.0, accession, true, 0).first;
-  found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
-                              after, observedMr(query), component, fromErrorTolerant);
+  proteinIndex_.emplace(std::string_view(found->first), &found->second);
+  return found->second;
 }
 
 double pv_parvexresults::observedMr(int query) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pv_parvexresfile.h"
@@ -231,10 +233,15 @@ class pv_parvexresults {
   std::vector<double> neutralLosses(const std::string& text);
 
   double observedMr(int query);
+  // The protein record of an accession, made when there is none yet.
+  pv_protein& proteinRecord(const std::string& accession);
   // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
   double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
 
   std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  // proteins_ by accession (viewing the map's keys), so that adding a match finds its
+  // protein without walking the ordered map.
+  std::unordered_map<std::string_view, pv_protein*> proteinIndex_;
   mutable std::map<std::pair<int, int>, std::vector<double>> queryNumbers_;  // by section and kind
   bool hitListCreated_ = false;
   bool unassignedCreated_ = false;
