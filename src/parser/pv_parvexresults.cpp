@@ -314,11 +314,10 @@ void pv_parvexresults::addProtein(const std::string& accession, int frame, int32
 }
 
 pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
-  const auto known = proteinIndex_.find(std::string_view(accession));
-  if (known != proteinIndex_.end()) return *known->second;
-  auto found = proteins_.try_emplace(accession, 0.0, accession, true, 0).first;
-  proteinIndex_.emplace(std::string_view(found->first), &found->second);
-  return found->second;
+  if (pv_protein* known = proteinIndex_.find(accession)) return *known;
+  pv_protein& made = proteins_.try_emplace(accession, 0.0, accession, true, 0).first->second;
+  proteinIndex_.insert(accession, &made);
+  return made;
 }
 
 double pv_parvexresults::observedMr(int query) {

@@ -4,13 +4,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "pv_parvexresfile.h"
 #include "pv_peptide.h"
 #include "pv_protein.h"
+#include "pv_protein_index.h"
 #include "pv_unigene.h"
 
 namespace halvorn {
@@ -239,9 +238,9 @@ class pv_parvexresults {
   double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
 
   std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
-  // proteins_ by accession (viewing the map's keys), so that adding a match finds its
-  // protein without walking the ordered map.
-  std::unordered_map<std::string_view, pv_protein*> proteinIndex_;
+  // proteins_ by accession, so that adding a match finds its protein without walking the
+  // ordered map.
+  pv_protein_index proteinIndex_;
   mutable std::map<std::pair<int, int>, std::vector<double>> queryNumbers_;  // by section and kind
   bool hitListCreated_ = false;
   bool unassignedCreated_ = false;

@@ -1,6 +1,7 @@
 #include "pv_peptidesummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,15 @@ constexpr const char* kNoProteinAccession = "you_wont_find_me";
 struct line_key {
   char text[64];
   line_key(int query, int rank, const char* suffix = "") {
-    std::snprintf(text, sizeof text, "q%d_p%d%s", query, rank, suffix);
+    char* at = text;
+    *at++ = 'q';
+    at = std::to_chars(at, text + 16, query).ptr;
+    *at++ = '_';
+    *at++ = 'p';
+    at = std::to_chars(at, text + 32, rank).ptr;
+    const std::size_t length = ::strnlen(suffix, static_cast<std::size_t>(text + sizeof text - 1 - at));
+    std::memcpy(at, suffix, length);
+    at[length] = '\0';
   }
 };
 
