@@ -1,13 +1,16 @@
 // The whole road from a raw run to peak lists in one process: the plug-in manager opens the
 // mzXML file named by RUN_TO_PEAK_LISTS_FILE, the scans are grouped and fitted by a
 // PeakDetector with default options, and the lists are exported as PGF to
-// RUN_TO_PEAK_LISTS_OUT (or discarded). One iteration per run of the program: the times of
+// RUN_TO_PEAK_LISTS_OUT (or discarded), fragment masses as m/z. With RUN_TO_PEAK_LISTS_PEAKS
+// set, every peak is also written (untimed) there as "scan mz charge", the scan being the
+// first of its list's group, since PGF carries no charge per peak. One iteration per run of the program: the times of
 // bench/run_to_peak_lists_vs_peers.sh are the wall times of whole processes, as for the peers.
 // RUN_TO_PEAK_LISTS_THREADS, when set, is written first as the "MaxFitThreads" setting of the
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -19,6 +22,7 @@
 #include "eng/peak_detector.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
+#include "eng/scan_group.h"
 #include "eng/scan_pool.h"
 #include "pal/code_cvt.h"
 #include "platform/registry/key.h"
@@ -38,6 +42,20 @@ bool setThreads(const std::string& text)
   registry::Key key;
   if (registry::Key::create(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) != 0) return false;
   return key.setValue(L"MaxFitThreads", registry::Value::dword(static_cast<uint32_t>(std::stoul(text)))) == 0;
+}
+
+void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
+{
+  if (path.empty()) return;
+  std::ofstream out(path);
+  out.precision(10);
+  for (const auto& list : lists.lists()) {
+    const auto& scans = list->scanGroup()->scans();
+    if (scans.empty()) continue;
+    for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
+      out << scans.begin()->first << '\t' << peak.mz << '\t' << std::abs(peak.charge) << '\n';
+    }
+  }
 }
 
 void BM_RunToPeakLists(benchmark::State& state)
@@ -79,9 +97,13 @@ void BM_RunToPeakLists(benchmark::State& state)
     }
     raxoeng::PeakListFmtOpts options;
     options.setFormat(raxoeng::PeakListFmtOpts::kFormatPGF);
+    options.setFragmentIonsMassType(raxoeng::PeakListFmtOpts::kMassTypeMZ);
     std::ofstream out(outPath.empty() ? std::string("/dev/null") : outPath, std::ios::binary);
     raxoeng::PeakListExport::exportPeakLists(out, lists->lists(), options, {}, {});
     listCount = lists->count();
+    state.PauseTiming();
+    writePeaks(*lists, env("RUN_TO_PEAK_LISTS_PEAKS"));
+    state.ResumeTiming();
   }
   state.counters["lists"] = static_cast<double>(listCount);
 }

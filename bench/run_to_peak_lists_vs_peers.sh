@@ -51,13 +51,13 @@ timed() {
 ours() {
     local run=$1 threads=$2
     RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.mgf" \
-        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
+        RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.ours$threads.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
         "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
 
 msconvert_run() {
     local run=$1
-    timed "$OUT/$run.msconvert.log" msconvert "$OUT/$run.mzXML" --mgf -o "$OUT/msconvert_$run" \
+    timed "$OUT/msconvert.$run.log" msconvert "$OUT/$run.mzXML" --mgf -o "$OUT/msconvert_$run" \
         --outfile "$run.msconvert.mgf" --filter "peakPicking cwt msLevel=1-"
 }
 
@@ -68,7 +68,7 @@ openms_pipeline() {
         FileConverter -in "$OUT/$run.$picker.mzML" -out "$OUT/$run.$picker.mgf" -threads 1
 }
 
-# Recovery of the truth by one MGF file: "m/z share" and "charge share" (or "-" when the tool
+# Recovery of the truth by one MGF file (or our "scan mz charge" peak file, *.tsv): "m/z share" and "charge share" (or "-" when the tool
 # assigns no charges).
 recovery() {
     local run=$1 mgf=$2
@@ -83,7 +83,11 @@ order = sorted(truth)
 spectra = {}
 blocks = []
 block = None
-for line in open(sys.argv[2], errors='replace'):
+if sys.argv[2].endswith('.tsv'):
+    for line in open(sys.argv[2]):
+        scan, mz, z = line.split()
+        spectra.setdefault(int(scan), []).append((float(mz), int(z)))
+for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='replace'):
     line = line.strip()
     if line == 'BEGIN IONS':
         block = {'scan': None, 'peaks': []}
@@ -144,7 +148,7 @@ for run in profile centroided; do
     printf '%-24s %10s %12s %12s %12s\n' tool "wall s" "peer/ours" "m/z found" "with charge"
     one=$(ours "$run" 1)
     all=$(ours "$run" 0)
-    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours0.mgf")"
+    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours0.peaks.tsv")"
     printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
     printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
     echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"
