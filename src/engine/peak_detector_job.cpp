@@ -1,9 +1,14 @@
 #include "eng/peak_detector_job.h"
 
+#include <deque>
+#include <exception>
 #include <locale>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "eng/fit_worker_pool.h"
 #include "eng/grid_ceiling.h"
 #include "eng/peak_list.h"
 #include "eng/peak_picker.h"
@@ -12,6 +17,7 @@
 #include "eng/task_cancelled_exception.h"
 #include "pal/log_event.h"
 #include "pal/progress.h"
+#include "pal/recording_event_handler.h"
 #include "pal/windows_error.h"
 #include "platform/com/runtime.h"
 
@@ -36,6 +42,8 @@ class WorkerApartment {
 };
 const int32_t kUnexpectedErrorHresult = static_cast<int32_t>(0x80040400);
 const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
+// A progress node of more steps than this gives its children no share of its percentage.
+const uint32_t kMaxReportingSteps = 100;
 
 void logTo(const EventSocketPtr& log, int32_t level, const PAL::Message& message)
 {
@@ -93,36 +101,174 @@ bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& can
   }
 }
 
-// First pass: one fitted peak list per group that yields peaks.
-void fitGroups(const ScanGroupColln& groups, const RunInputs& in, bool shareLists, const PAL::SmartPtr<ScanPool>& pool,
-               const CancelFlag& cancel, const PAL::SmartPtr<PAL::Progress>& root, ListMap& lists)
+// A group linked to its first group by charge alone is not fitted: logged, its steps taken.
+void skipLinked(const ScanGroup& group, const RunInputs& in, const PAL::SmartPtr<PAL::Progress>& child)
 {
-  root->setPosition(0, PAL::Message(0x4C02138A));
-  const PAL::SmartPtr<PAL::Progress> child(
-      new PAL::Progress(root, static_cast<uint32_t>(2 * groups.size()), 1));
+  logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C030031).arg(group.id()).arg(group.linkedGroup()->id()));
+  child->step(2);
+}
+
+// The end of a fitted group: its peak list, when the fit found peaks, and its last step.
+void keepList(const ScanGroupColln::GroupPtr& group, const RunInputs& in, const PAL::SmartPtr<ScanPool>& pool,
+              const PAL::SmartPtr<PAL::Progress>& child, const Spectrum& spectrum,
+              const PAL::SmartPtr<PeakColln>& peaks, ListMap& lists)
+{
+  if (peaks && !peaks->empty()) {
+    logTo(in.log, PAL::LogEvent::kInfo,
+          PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
+    PAL::SmartPtr<PeakList> list(
+        new PeakList(pool, group, peaks, spectrum.precursorMz(), spectrum.precursorCharge()));
+    lists.emplace(group->id(), list);
+  }
+  child->step(1);
+}
+
+// First pass, one group after another: one fitted peak list per group that yields peaks.
+void fitGroupsSerially(const ScanGroupColln& groups, const RunInputs& in, bool shareLists,
+                       const PAL::SmartPtr<ScanPool>& pool, const CancelFlag& cancel,
+                       const PAL::SmartPtr<PAL::Progress>& child, ListMap& lists)
+{
   PAL::SmartPtr<PeakPicker> picker(new PeakPicker());
   for (const ScanGroupColln::GroupPtr& group : groups) {
     throwIfCancelled(cancel);
     if (shareLists && group->linkedGroup()) {
-      logTo(in.log, PAL::LogEvent::kDebug1,
-              PAL::Message(0x4C030031).arg(group->id()).arg(group->linkedGroup()->id()));
-      child->step(2);
+      skipLinked(*group, in, child);
       continue;
     }
     logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
     PAL::SmartPtr<Spectrum> spectrum;
     PAL::SmartPtr<PeakColln> peaks;
     if (!fitGroup(*group, in, cancel, *picker, child, spectrum, peaks)) continue;
-    if (!peaks || peaks->empty()) {
-      child->step(1);
-      continue;
+    keepList(group, in, pool, child, *spectrum, peaks, lists);
+  }
+}
+
+// One group of a parallel first pass, read ahead of its turn. The job thread reads the
+// spectrum (every plug-in call stays on this thread, in group order) and records what it
+// logs; a worker fits it and records what the fit logs. At the group's turn the job thread
+// sends the recorded events and takes the progress steps exactly as a serial pass does.
+struct GroupSlot {
+  ScanGroupColln::GroupPtr group;
+  bool linked = false;
+  PAL::RecordingEventHandler recorder;
+  std::size_t readEvents = 0;       // the events of the read, before the fit's
+  std::exception_ptr readError;     // a failure of the read that ends the run
+  FitWorkerPool::TaskPtr fit;       // empty when the group is not fitted
+};
+using SlotPtr = std::unique_ptr<GroupSlot>;
+
+SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, bool shareLists,
+                  FitWorkerPool& workers)
+{
+  SlotPtr slot(new GroupSlot());
+  slot->group = group;
+  slot->linked = shareLists && static_cast<bool>(group->linkedGroup());
+  if (slot->linked) return slot;
+  const EventSocketPtr log = in.log ? slot->recorder.socket() : EventSocketPtr();
+  logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+  PAL::SmartPtr<Spectrum> spectrum;
+  try {
+    // With more than 100 steps in the pass, the read's own progress node reports nothing.
+    spectrum = group->spectrum(log, PAL::SmartPtr<PAL::Progress>());
+  } catch (const PAL::AppError& e) {
+    if (e.hresult() != GridCeiling::kHresult) {
+      slot->readError = std::current_exception();
+      return slot;
     }
-    logTo(in.log, PAL::LogEvent::kInfo,
-            PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
-    PAL::SmartPtr<PeakList> list(
-        new PeakList(pool, group, peaks, spectrum->precursorMz(), spectrum->precursorCharge()));
-    lists.emplace(group->id(), list);
-    child->step(1);
+    logTo(log, PAL::LogEvent::kWarning, e.message());
+    return slot;
+  } catch (...) {
+    slot->readError = std::current_exception();
+    return slot;
+  }
+  if (!spectrum) return slot;
+  slot->readEvents = slot->recorder.events().size();
+  slot->fit = std::make_shared<FitWorkerPool::Task>();
+  slot->fit->spectrum = spectrum;
+  slot->fit->log = log;
+  workers.submit(slot->fit);
+  return slot;
+}
+
+void replay(const RunInputs& in, const std::vector<PAL::SmartPtr<PAL::Event>>& events, std::size_t from,
+            std::size_t to)
+{
+  if (!in.log) return;
+  for (std::size_t i = from; i < to && i < events.size(); ++i) in.log->send(events[i]);
+}
+
+// The group's turn: its recorded events, its progress steps and its list, in the order of a
+// serial pass.
+void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPool>& pool,
+                const CancelFlag& cancel, FitWorkerPool& workers, const PAL::SmartPtr<PAL::Progress>& child,
+                ListMap& lists)
+{
+  throwIfCancelled(cancel);
+  if (slot.linked) {
+    skipLinked(*slot.group, in, child);
+    return;
+  }
+  if (slot.fit) workers.wait(*slot.fit);
+  const std::vector<PAL::SmartPtr<PAL::Event>> events = slot.recorder.events();
+  if (!slot.fit) {
+    replay(in, events, 0, events.size());
+    if (slot.readError) std::rethrow_exception(slot.readError);
+    child->step(2);
+    return;
+  }
+  replay(in, events, 0, slot.readEvents);
+  child->step(1);
+  replay(in, events, slot.readEvents, events.size());
+  if (slot.fit->error) {
+    try {
+      std::rethrow_exception(slot.fit->error);
+    } catch (const PAL::AppError& e) {
+      if (e.hresult() != GridCeiling::kHresult) throw;
+      logTo(in.log, PAL::LogEvent::kWarning, e.message());
+      child->step(1);
+      return;
+    }
+  }
+  keepList(slot.group, in, pool, child, *slot.fit->spectrum, slot.fit->peaks, lists);
+}
+
+// First pass on `threads` workers. The job thread reads a bounded window of groups ahead;
+// the workers are joined before the window goes, also when the pass ends by an exception.
+void fitGroupsInParallel(const ScanGroupColln& groups, const RunInputs& in, bool shareLists,
+                         const PAL::SmartPtr<ScanPool>& pool, const CancelFlag& cancel, uint32_t threads,
+                         const PAL::SmartPtr<PAL::Progress>& child, ListMap& lists)
+{
+  const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+  std::deque<SlotPtr> window;
+  FitWorkerPool workers(threads, in.features, cancel);
+  auto next = groups.begin();
+  for (;;) {
+    while (window.size() < ahead && next != groups.end() && !(!window.empty() && window.back()->readError)) {
+      throwIfCancelled(cancel);
+      window.push_back(readAhead(*next, in, shareLists, workers));
+      ++next;
+    }
+    if (window.empty()) break;
+    finishSlot(*window.front(), in, pool, cancel, workers, child, lists);
+    window.pop_front();
+  }
+}
+
+// First pass: one fitted peak list per group that yields peaks. Groups are fitted on worker
+// threads when the settings allow more than one and the pass has more than 100 steps: then
+// the fit's own progress node reports nothing, so the progress events are those of a serial
+// pass; a smaller run is fitted serially.
+void fitGroups(const ScanGroupColln& groups, const RunInputs& in, bool shareLists, const PAL::SmartPtr<ScanPool>& pool,
+               const CancelFlag& cancel, const PAL::SmartPtr<PAL::Progress>& root, ListMap& lists)
+{
+  root->setPosition(0, PAL::Message(0x4C02138A));
+  const uint32_t steps = static_cast<uint32_t>(2 * groups.size());
+  const PAL::SmartPtr<PAL::Progress> child(new PAL::Progress(root, steps, 1));
+  const uint32_t threads = FitWorkerPool::threadCount();
+  if (threads > 1 && steps > kMaxReportingSteps) {
+    fitGroupsInParallel(groups, in, shareLists, pool, cancel, threads, child, lists);
+  } else {
+    fitGroupsSerially(groups, in, shareLists, pool, cancel, child, lists);
   }
   logTo(in.log, PAL::LogEvent::kInfo, PAL::Message(0x4C02000F));
 }

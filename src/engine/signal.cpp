@@ -52,6 +52,7 @@ void Signal::reset()
   m_num_pts = 0;
   m_sqrt_axis = true;
   m_axis_coeffs.clear();
+  invalidateEdges();
   m_first_mz = 0.0;
   m_last_mz = 0.0;
   m_sd = 0.0;
@@ -72,6 +73,7 @@ void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t 
   m_sqrt_axis = sqrtAxis;
   m_orig_num_pts = numPts;
   m_num_pts = numPts;
+  invalidateEdges();
   m_first_mz = mzAt(0.0);
   m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
 }
@@ -123,6 +125,18 @@ double Signal::indexOf(double mz, bool clip) const
   if (mz < m_first_mz) return 0.0;
   if (clip && mz > m_last_mz) return static_cast<double>(m_num_pts) - 1.0;
   return newtonIndex(mz);
+}
+
+const double* Signal::edgeMz() const
+{
+  if (!m_edges_ready) {
+    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1);
+    for (uint32_t i = 0; i <= m_num_pts; ++i) {
+      m_edge_mz[i] = mzAt(static_cast<double>(static_cast<int64_t>(i) - 1) + 0.5);
+    }
+    m_edges_ready = true;
+  }
+  return m_edge_mz.data();
 }
 
 uint32_t Signal::floorIndexOf(double mz) const
@@ -189,6 +203,8 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   out.assign(static_cast<std::size_t>(width + 1), 0.0);
   const std::size_t n = envelope(mass);
   const double variance = sigma * sigma;
+  // edge[k] is mzAt(k + 0.5), the upper edge of point k; edge[-1] the lower edge of point 0.
+  const double* edge = edgeMz() + 1;
   for (std::size_t k = 0; k < n; ++k) {
     const double mu = mass / charge + static_cast<double>(k) * kIsotopeSpacing / charge;
     const double sk = std::sqrt(variance + static_cast<double>(k) * kIsotopeVariance);
@@ -197,9 +213,9 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
     const double weight = amplitude * m_envelope[k];
-    double previous = cdf((mzAt(static_cast<double>(lower - 1 + first) + 0.5) - mu) / sk);
+    double previous = cdf((edge[lower - 1 + first] - mu) / sk);
     for (int64_t j = lower; j <= upper; ++j) {
-      const double current = cdf((mzAt(static_cast<double>(first + j) + 0.5) - mu) / sk);
+      const double current = cdf((edge[first + j] - mu) / sk);
       out[static_cast<std::size_t>(j)] += (current - previous) * weight;
       previous = current;
     }

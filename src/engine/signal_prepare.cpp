@@ -158,6 +158,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Extension by one singly charged isotope envelope of the widest peak.
   m_num_pts = static_cast<uint32_t>(n);
+  invalidateEdges();
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
   // The extension is sized from the m/z axis: check it before anything is sized from it. An
   // envelope of more isotope terms than the ceiling has points is refused before it is counted.
@@ -170,6 +171,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   peakRange(m_last_mz, 1, sigmaMax, rangeFirst, extendedLast, false);
   if (extendedLast == 4294967295u) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
   m_num_pts = extendedLast + 1;
+  invalidateEdges();
   m_last_mz = mzAt(static_cast<double>(m_num_pts) - 1.0);
   if (m_num_pts < m_orig_num_pts) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
   log(socket, PAL::LogEvent::kDebug3,

@@ -125,6 +125,11 @@ private:
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
   double newtonIndex(double mz) const;
+  // The m/z of the bin edges: entry i is mzAt(i - 0.5) for i = 0..m_num_pts, so that the model
+  // reads the edges it integrates between instead of evaluating the axis at every point. Built
+  // on first use after the axis or the point count changed (invalidateEdges).
+  const double* edgeMz() const;
+  void invalidateEdges() { m_edges_ready = false; }
   // Fills m_envelope with the normalised isotope terms of mass M; returns their count.
   std::size_t envelope(double mass) const;
   double cdf(double t) const { return m_cdf_table->lookup(t); }
@@ -135,6 +140,8 @@ private:
   std::vector<double> m_axis_coeffs;
   double m_first_mz = 0.0;
   double m_last_mz = 0.0;
+  mutable std::vector<double> m_edge_mz;
+  mutable bool m_edges_ready = false;
   double m_sd = 0.0;
   std::vector<double> m_nmean;
   std::vector<double> m_full;

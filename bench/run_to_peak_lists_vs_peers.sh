@@ -1,0 +1,171 @@
+#!/bin/bash
+# The whole road from a raw LC-MS/MS run to peak lists, against the peers, on the same files in
+# the same run: a profile run and a centroided run of about 2,000 MS/MS scans each, generated
+# with a known truth (tests/ds_mzxml/make_lcmsms_run.py: the monoisotopic m/z and charge of
+# every envelope of every MS/MS spectrum).
+#
+#   ours           plug-in manager, mzXML data source, scan grouping, PeakDetector with default
+#                  options and the PGF export, in one process (bench_run_to_peak_lists), on one
+#                  core (MaxFitThreads 1) and on every core
+#   msconvert      --mgf with the peakPicking filter (cwt, MS levels 1-)
+#   HiRes          OpenMS FileConverter to mzML, PeakPickerHiRes, FileConverter to MGF
+#   Wavelet        OpenMS FileConverter to mzML, PeakPickerWavelet, FileConverter to MGF
+#
+# Prints each wall time (whole processes), the peer's time over ours on every core (above 1: we
+# are faster), and each tool's recovery of the truth: the share of envelopes whose
+# monoisotopic m/z is found within 0.01 in the spectrum of its scan and, for tools that assign
+# charges, the share found with the right charge. A peer that is not installed is skipped
+# with a message.
+#
+#   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
+#                                          MSMS the MS/MS scans per run, default 2000)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD:-$ROOT/build-bench-release}
+MSMS=${MSMS:-2000}
+OUT=$(mktemp -d /tmp/run_to_peak_lists_vs_peers.XXXXXX)
+trap 'rm -rf "$OUT"' EXIT
+export HALVORN_REGISTRY_DIR=$OUT/registry
+mkdir -p "$HALVORN_REGISTRY_DIR"
+
+if [ ! -x "$BUILD/bench/bench_run_to_peak_lists" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+fi
+cmake --build "$BUILD" --target bench_run_to_peak_lists raxo_ds_mzxml --parallel 3 > /dev/null
+
+now() { date +%s.%N; }
+
+# Runs a command and prints its wall time in seconds, or "failed".
+timed() {
+    local log=$1 start end
+    shift
+    start=$(now)
+    if ! "$@" > "$log" 2>&1; then
+        echo failed && return 0
+    fi
+    end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+
+ours() {
+    local run=$1 threads=$2
+    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.mgf" \
+        RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.ours$threads.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
+        "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+}
+
+msconvert_run() {
+    local run=$1
+    timed "$OUT/msconvert.$run.log" msconvert "$OUT/$run.mzXML" --mgf -o "$OUT/msconvert_$run" \
+        --outfile "$run.msconvert.mgf" --filter "peakPicking cwt msLevel=1-"
+}
+
+openms_pipeline() {
+    local run=$1 picker=$2
+    FileConverter -in "$OUT/$run.mzXML" -out "$OUT/$run.$picker.in.mzML" -threads 1 &&
+        "$picker" -in "$OUT/$run.$picker.in.mzML" -out "$OUT/$run.$picker.mzML" -threads 1 &&
+        FileConverter -in "$OUT/$run.$picker.mzML" -out "$OUT/$run.$picker.mgf" -threads 1
+}
+
+# Recovery of the truth by one MGF file (or our "scan mz charge" peak file, *.tsv): "m/z share" and "charge share" (or "-" when the tool
+# assigns no charges).
+recovery() {
+    local run=$1 mgf=$2
+    [ -s "$mgf" ] || { echo "- -" && return 0; }
+    python3 - "$OUT/$run.tsv" "$mgf" <<'PY'
+import bisect, re, sys
+truth = {}
+for line in open(sys.argv[1]):
+    scan, mz, z = line.split()
+    truth.setdefault(int(scan), []).append((float(mz), int(z)))
+order = sorted(truth)
+spectra = {}
+blocks = []
+block = None
+if sys.argv[2].endswith('.tsv'):
+    for line in open(sys.argv[2]):
+        scan, mz, z = line.split()
+        spectra.setdefault(int(scan), []).append((float(mz), int(z)))
+for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='replace'):
+    line = line.strip()
+    if line == 'BEGIN IONS':
+        block = {'scan': None, 'peaks': []}
+    elif line == 'END IONS':
+        if block is not None:
+            blocks.append(block)
+        block = None
+    elif block is not None:
+        if '=' in line and not line[0].isdigit():
+            key, _, value = line.partition('=')
+            m = (re.search(r'scan=(\d+)', value) or re.search(r'[Ss]can (\d+)', value)
+                 or (re.match(r'(\d+)', value) if key == 'SCANS' else None))
+            if m and block['scan'] is None:
+                block['scan'] = int(m.group(1))
+        elif line and line[0].isdigit():
+            parts = line.split()
+            z = None
+            if len(parts) > 2:
+                digits = parts[2].rstrip('+-')
+                z = int(digits) if digits.isdigit() else None
+            block['peaks'].append((float(parts[0]), z))
+# Without scan numbers, the blocks stand for the MS/MS scans in order.
+for i, block in enumerate(blocks):
+    scan = block['scan'] if block['scan'] is not None else (order[i] if len(blocks) == len(order) else None)
+    if scan in truth:
+        spectra.setdefault(scan, []).extend(block['peaks'])
+found = right = total = 0
+charged = any(z is not None for peaks in spectra.values() for _, z in peaks)
+for scan, envelopes in truth.items():
+    peaks = sorted(spectra.get(scan, []))
+    mzs = [p[0] for p in peaks]
+    for mz, z in envelopes:
+        total += 1
+        i = bisect.bisect_left(mzs, mz - 0.01)
+        hits = [peaks[j] for j in range(i, len(peaks)) if mzs[j] <= mz + 0.01]
+        if hits:
+            found += 1
+            if any(h[1] == z for h in hits):
+                right += 1
+print('%.1f%% %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total)) if charged else '-'))
+PY
+}
+
+ratio() {
+    case "$1$2" in
+    *failed* | *absent* | *-*) echo - ;;
+    *) awk -v p="$1" -v o="$2" 'BEGIN { printf "%.2f", p / o }' ;;
+    esac
+}
+
+echo "MS/MS scans per run: $MSMS; cores: $(nproc)"
+for run in profile centroided; do
+    flag=""
+    [ "$run" = profile ] && flag=--profile
+    python3 "$ROOT/tests/ds_mzxml/make_lcmsms_run.py" "$OUT/$run.mzXML" "$OUT/$run.tsv" --msms "$MSMS" $flag
+    echo
+    echo "== $run run: $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML, $(wc -l < "$OUT/$run.tsv") envelopes in the truth"
+    printf '%-24s %10s %12s %12s %12s\n' tool "wall s" "peer/ours" "m/z found" "with charge"
+    one=$(ours "$run" 1)
+    all=$(ours "$run" 0)
+    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours0.peaks.tsv")"
+    printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
+    printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
+    echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"
+    if command -v msconvert > /dev/null; then
+        t=$(msconvert_run "$run")
+        read -r m c <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
+        printf '%-24s %10s %12s %12s %12s\n' "msconvert cwt" "$t" "$(ratio "$t" "$all")" "$m" "$c"
+    else
+        echo "msconvert: not installed, skipped"
+    fi
+    for picker in PeakPickerHiRes PeakPickerWavelet; do
+        if ! command -v "$picker" > /dev/null || ! command -v FileConverter > /dev/null; then
+            echo "OpenMS $picker: not installed, skipped"
+            continue
+        fi
+        t=$(timed "$OUT/$run.$picker.log" openms_pipeline "$run" "$picker")
+        read -r m c <<< "$(recovery "$run" "$OUT/$run.$picker.mgf")"
+        printf '%-24s %10s %12s %12s %12s\n' "OpenMS $picker" "$t" "$(ratio "$t" "$all")" "$m" "$c"
+    done
+done
