@@ -18,6 +18,9 @@ struct ClusterCase {
   std::string values;  // what describe() gives
 };
 
+// Test names show the case's name rather than the bytes of the structure.
+void PrintTo(const ClusterCase& c, std::ostream* out) { *out << c.name; }
+
 // The typed values that the cases look at, in one line.
 std::string describe(const pv_clusterparams& c) {
   std::string text = "enabled=" + std::to_string(c.isEnabled()) + " os=" + std::to_string(c.getDefaultNodeOS()) +
