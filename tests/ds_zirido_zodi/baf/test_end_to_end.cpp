@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "../../export/openms_pgf_check.h"
 #include "aida/read_creator_registry.h"
 #include "baf/baf_read_acq_data.h"
 #include "baf_test_files.h"
@@ -18,7 +20,8 @@
 // read through the Zirido plug-in's BAF data source: linked in, and as the plug-in file that
 // the engine's plug-in manager loads from the engine's folder for format 12. Each gives one
 // scan per spectrum with the generator's time, MS level and precursor, and raw spectra with
-// its masses and intensities.
+// its masses and intensities. Where OpenMS (Debian package topp) is installed, its
+// FileConverter reads the PGF export of the MS/MS scans with the generator's precursor m/z.
 
 using namespace raxoeng;
 
@@ -78,4 +81,27 @@ TEST_F(BafEndToEnd, EnginePluginManagerLoadsThePluginFile)
 {
   DsiFactoryMgr manager(PAL::fromUtf8(HALVORN_BIN_DIR));
   ExpectTheGeneratedScans(manager.getFactory(12, EventSocketPtr()));
+}
+
+TEST_F(BafEndToEnd, OpenMsReadsThePgfExportOfTheScans)
+{
+  if (!export_test::fileExists(export_test::kFileConverter)) GTEST_SKIP() << "OpenMS FileConverter (Debian package topp) is not installed";
+  DataSourceIntfFactory* factory = ds_zirido_baf_get_intf_factory(kInterfaceVersion, EventSocketPtr());
+  ASSERT_NE(factory, nullptr);
+  PAL::SmartPtr<DataSourceIntf> source(factory->createIntf());
+  const std::wstring path = PAL::fromUtf8(folder.File("analysis"));
+  const ScanTable scans = source->open(path, 1, OpenParams(), EventSocketPtr(), ProgressPtr());
+  ASSERT_TRUE(scans);
+
+  const export_test::PgfRoundTrip trip = export_test::exportMsmsScansThroughOpenMs(source, path, scans, folder.Path(), 1);
+  std::vector<double> expected;
+  for (size_t i = 1; i <= static_cast<size_t>(Number("analysis.spectra")); ++i) {
+    const std::string prefix = "analysis." + std::to_string(i) + ".";
+    if (Number(prefix + "ms_level") == 2) expected.push_back(Number(prefix + "precursor"));
+  }
+  ASSERT_EQ(expected.size(), 1u);
+  ASSERT_EQ(trip.conversion.exitCode, 0) << trip.conversion.output;
+  ASSERT_EQ(trip.written.size(), expected.size());
+  ASSERT_EQ(trip.read.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(trip.read[i], expected[i], 1e-6) << i;
 }

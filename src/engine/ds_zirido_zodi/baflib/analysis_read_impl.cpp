@@ -39,6 +39,8 @@ constexpr uint64_t kIndexEntrySize = 24;
 constexpr uint64_t kInFileEntrySize = 12;
 constexpr uint64_t kCompressorEntryHead = 24;
 constexpr uint64_t kConditionBlockSize = 40;
+// A framed index record of one entry: start block (12 bytes), entry, end block (12 bytes).
+constexpr uint64_t kFramedEntrySize = 12 + kIndexEntrySize + 12;
 constexpr int kMaxWaits = 20;
 constexpr int kWaitMilliseconds = 200;
 
@@ -170,8 +172,19 @@ void CAnalysisReadImpl::ReadContainerIndex()
   if (!ZFL::GENERIC::ZflGuid::Equal(m_indexFile.GetGuid(), m_guid))
     FailContent(131, 652, "container index guid mismatch");
   m_segments.reserve(10);
-  m_spectra.reserve(1000);
+  ReserveSpectra();
   ReadIndexEntries();
+}
+
+// Sizes the spectrum table once for every spectrum the index can name: no more than one per
+// framed entry record, and no more than the data file holds condition blocks. Growing it
+// entry by entry copies it again and again into fresh memory, whose page faults cost more
+// than reading the whole index; pages reserved beyond the last spectrum are never touched.
+void CAnalysisReadImpl::ReserveSpectra()
+{
+  const uint64_t records = m_indexFile.File().Length() / kFramedEntrySize;
+  const uint64_t conditions = m_dataFile.Length() / kConditionBlockSize;
+  m_spectra.reserve(static_cast<size_t>(std::max<uint64_t>(1000, std::min(records, conditions))));
 }
 
 bool CAnalysisReadImpl::ReadIndexHeader()

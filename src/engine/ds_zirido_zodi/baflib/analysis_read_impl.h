@@ -117,6 +117,7 @@ private:
   void ReadDataFileStart();
   void ChooseCompressor(const CBafBlock& table);
   void ReadContainerIndex();
+  void ReserveSpectra();
   bool ReadIndexHeader();
   void ReadIndexEntries();
   bool EnterIndexEntry(const uint8_t* entry);

@@ -11,6 +11,24 @@ namespace {
 // The value of ppm errors that cannot be computed: 2 to the power 1023.
 const double kNoPpmError = 8.98846567431158e307;
 
+// The intermediate indices and raw values of an index-to-mass conversion, kept per thread and
+// reused: a profile's conversion would otherwise allocate and free megabytes for every
+// spectrum, which the allocator returns to the system and takes back as fresh pages that
+// fault and are zeroed again. Each is handed out empty, as a new vector would be.
+std::vector<int32_t>& IndexScratch()
+{
+  thread_local std::vector<int32_t> indices;
+  indices.clear();
+  return indices;
+}
+
+std::vector<double>& RawScratch()
+{
+  thread_local std::vector<double> raws;
+  raws.clear();
+  return raws;
+}
+
 }  // namespace
 
 // Point conversions.
@@ -211,7 +229,7 @@ int CCalibrator::MassToDIndex(const std::vector<double>& masses, std::vector<dou
 
 int CCalibrator::IndexToMass(const std::vector<int32_t>& indices, std::vector<double>& masses)
 {
-  std::vector<double> raws;
+  std::vector<double>& raws = RawScratch();
   const int result = IndexToRaw(indices, raws);
   if (result != kCalibrated) {
     Fill(masses, indices.size());
@@ -227,7 +245,8 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
   const size_t count = static_cast<size_t>(high - low + 1);
   try {
     if (!Calibrated()) return Fill(masses, count);
-    std::vector<int32_t> indices(count);
+    std::vector<int32_t>& indices = IndexScratch();
+    indices.resize(count);
     for (size_t i = 0; i < count; ++i) indices[i] = static_cast<int32_t>(low + int64_t(i));
     return IndexToMass(indices, masses);
   } catch (...) {  // an exception becomes error 101
@@ -243,7 +262,7 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
 
 int CCalibrator::DIndexToMass(const std::vector<double>& indices, std::vector<double>& masses)
 {
-  std::vector<double> raws;
+  std::vector<double>& raws = RawScratch();
   const int result = DIndexToRaw(indices, raws);
   if (result != kCalibrated) {
     Fill(masses, indices.size());
