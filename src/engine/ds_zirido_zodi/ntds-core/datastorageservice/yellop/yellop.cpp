@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -323,6 +324,29 @@ bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
   return done == count;
 }
 
+bool CYellop::ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount)
+{
+  OpenFile(true);
+  iovec parts[2] = {{first, firstCount}, {second, secondCount}};
+  ssize_t got = 0;
+  do {
+    got = ::preadv(m_fd, parts, 2, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const CFileError error(m_filePath, errno);
+    throw CMFCException(&error);
+  }
+  // A short read goes on part by part.
+  const uint64_t done = static_cast<uint64_t>(got);
+  if (done < firstCount) {
+    position += done;
+    return ReadData(position, first + done, firstCount - static_cast<uint32_t>(done)) && ReadData(position, second, secondCount);
+  }
+  const uint64_t inSecond = done - firstCount;
+  position += done;
+  return ReadData(position, second + inSecond, secondCount - static_cast<uint32_t>(inSecond));
+}
+
 std::unique_ptr<CYellop::COldSession> CYellop::ReadOneSession(uint64_t position)
 {
   return std::make_unique<COldSession>(*this, position);
@@ -433,7 +457,7 @@ DataBlock CYellop::ReadDataBlock(uint32_t id)
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockDirect(position);
+  return session.ReadDataBlockDirect(position, length);
 }
 
 DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest)
@@ -442,7 +466,7 @@ DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& 
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockSplit(position, splitSize, rest);
+  return session.ReadDataBlockSplit(position, splitSize, rest, length);
 }
 
 std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)

@@ -55,6 +55,8 @@ public:
   CYellop& operator=(const CYellop&) = delete;
 
   bool ReadData(uint64_t& position, void* buffer, uint32_t count);
+  // Two adjacent ranges of the file into two buffers with one system call where it can.
+  bool ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount);
   bool WasChangedWithoutUs();
   bool ReadSessions();
   bool CheckChecksum();
