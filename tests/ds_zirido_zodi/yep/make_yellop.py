@@ -187,6 +187,27 @@ def main():
     bad[14] = 1
     write(folder, "badreserved.yep", bad)
 
+    # Directory lengths that understate and overstate their blocks, beside blocks larger than
+    # a read window and small ones: every block reads back as written.
+    c = Container()
+    c.header()
+    large = bytes((i * 7919) % 251 for i in range(40000))
+    _, l1 = c.session([
+        dict(btype=314, keys={1: 1}, payload=b"understated" * 30, padding=6),
+        dict(btype=314, keys={1: 2}, payload=large),
+        dict(btype=314, keys={1: 3}, payload=b"small", padding=3),
+        dict(btype=314, keys={1: 4}, payload=large, compress=True),
+    ], entry_override={"length": 1})
+    c.next_word()
+    _, l2 = c.session([
+        dict(btype=314, keys={1: 5}, payload=b"overstated"),
+        dict(btype=314, keys={1: 6}, payload=b"last"),
+    ], entry_override={"length": 100000000})
+    c.next_word()
+    c.finish()
+    write(folder, "lengths.yep", c.data)
+    record_blocks(manifest, "lengths", dict(zip(["under", "large", "small", "packed", "over", "last"], l1 + l2)))
+
     # A directory listing a type that no directory can index.
     c = Container()
     c.header()

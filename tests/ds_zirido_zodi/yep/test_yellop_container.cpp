@@ -104,6 +104,20 @@ TEST_F(YellopFiles, BlocksComeBackAsWrittenWithTheirChecksums)
   EXPECT_EQ(failureOf([&] { yellop->ReadDataBlock(9999); }), 0xC4000038u);
 }
 
+TEST_F(YellopFiles, BlocksReadBackWhateverLengthTheDirectoryGivesAndInAnyOrder)
+{
+  const Held yellop = open(Path("lengths.yep"));
+  EXPECT_FALSE(yellop->IsDamaged());
+  for (const char* label : {"small", "large", "under", "last", "packed", "over", "small", "under", "large"}) {
+    SCOPED_TRACE(label);
+    const DataBlock block = yellop->ReadDataBlock(Id(std::string("lengths.") + label));
+    EXPECT_TRUE(block.checksumOk);
+    EXPECT_EQ(Hex(block.payload.Bytes()), manifest.at(std::string("lengths.") + label + ".payload"));
+    EXPECT_EQ(Hex(block.storedChecksum.Bytes()), manifest.at(std::string("lengths.") + label + ".checksum"));
+  }
+  EXPECT_TRUE(proxy.errors.empty());
+}
+
 TEST_F(YellopFiles, AlteredPayloadIsReportedButReturned)
 {
   const Held yellop = open(Path("corrupt.yep"));

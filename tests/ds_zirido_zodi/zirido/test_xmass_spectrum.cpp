@@ -91,6 +91,36 @@ TEST(XmassSpectrum, IntensitiesStatisticsIndicesAndMasses)
   EXPECT_EQ((std::vector<double>{16777216, 33554432}), values);
 }
 
+TEST(XmassSpectrum, StatisticsReadAloneMatchThoseOfTheValues)
+{
+  // Values over several read chunks, extremes inside, stored big-endian and scaled by 2^-2.
+  TempFolder folder;
+  std::vector<int32_t> raw(20000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = int32_t((i * 7919) % 50000) - 20000;
+  raw[12345] = -70000;
+  raw[17000] = 90000;
+  CXmassReadSpectrum alone = open(folder, "a", TofSpectrum(raw, -2, 1));
+  double total = 0.0, minimum = 0.0, maximum = 0.0;
+  alone.GetIntensityRange(minimum, maximum);
+  alone.GetTotalIntensity(total);
+
+  CXmassReadSpectrum whole = open(folder, "b", TofSpectrum(raw, -2, 1));
+  std::vector<double> values;
+  whole.GetIntensity(values);
+  ASSERT_EQ(raw.size(), values.size());
+  double sum = 0.0;
+  for (const double value : values) sum += value;
+  EXPECT_EQ(sum, total);
+  EXPECT_EQ(-17500.0, minimum);
+  EXPECT_EQ(22500.0, maximum);
+  double wholeTotal = 0.0, wholeMinimum = 0.0, wholeMaximum = 0.0;
+  whole.GetTotalIntensity(wholeTotal);
+  whole.GetIntensityRange(wholeMinimum, wholeMaximum);
+  EXPECT_EQ(wholeTotal, total);
+  EXPECT_EQ(wholeMinimum, minimum);
+  EXPECT_EQ(wholeMaximum, maximum);
+}
+
 TEST(XmassSpectrum, LineEndsAndLetterCaseOfTheFiles)
 {
   TempFolder folder;

@@ -88,16 +88,24 @@ int CXmassReadSpectrum::GetICRLastIndex()
   return static_cast<int>((icr->m_swH - icr->m_frLow) / icr->m_swH * double(icr->m_si - 1));
 }
 
+std::string CXmassReadSpectrum::IntensityFile() const
+{
+  return IsIcr() ? m_directory + "\\PDATA\\1\\1R" : m_dataFile;
+}
+
 void CXmassReadSpectrum::ReadIntensities(std::vector<double>& out)
 {
-  const std::string file = IsIcr() ? m_directory + "\\PDATA\\1\\1R" : m_dataFile;
+  const std::string file = IntensityFile();
   const bool nativeOrder = IsNativeByteOrder();
   const int count = GetNumberOfSpecDataPoints();
-  std::vector<int32_t> raw;
-  CXMassUtil::ReadRawYData(raw, file, count, nativeOrder);
+  // Read straight into the result: the integers first, scaled once the file has been read.
+  out.clear();
+  CXMassUtil::ReadRawYDataChunks(file, count, nativeOrder, [&](const int32_t* chunk, size_t size) {
+    if (out.empty()) out.reserve(size_t(count));
+    out.insert(out.end(), chunk, chunk + size);
+  });
   const double scale = GetIntensityScale();
-  out.resize(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) out[i] = double(raw[i]) * scale;
+  for (double& value : out) value *= scale;
   if (out.empty()) throw CAIDAContentException(288, kSource, 436, "CXmassReadSpectrum::GetIntensity");
   if (IsIcr()) out.resize(size_t(GetICRLastIndex()) + 1, 0.0);
   double total = 0.0;
@@ -105,6 +113,41 @@ void CXmassReadSpectrum::ReadIntensities(std::vector<double>& out)
   m_total = total;
   m_minimum = out.empty() ? 0.0 : *std::min_element(out.begin(), out.end());
   m_maximum = out.empty() ? 0.0 : *std::max_element(out.begin(), out.end());
+  m_statisticsValid = true;
+}
+
+void CXmassReadSpectrum::ReadStatistics()
+{
+  if (IsIcr()) {  // the ICR window pads or cuts the values: the statistics need them whole
+    std::vector<double> values;
+    ReadIntensities(values);
+    return;
+  }
+  // The same sums and comparisons as over the whole array, value by value in file order,
+  // without holding the values.
+  const std::string file = IntensityFile();
+  const bool nativeOrder = IsNativeByteOrder();
+  const int count = GetNumberOfSpecDataPoints();
+  double scale = 0.0;
+  bool scaled = false;
+  bool first = true;
+  double total = 0.0, minimum = 0.0, maximum = 0.0;
+  CXMassUtil::ReadRawYDataChunks(file, count, nativeOrder, [&](const int32_t* chunk, size_t size) {
+    if (!scaled) scale = GetIntensityScale();
+    scaled = true;
+    for (size_t i = 0; i < size; ++i) {
+      const double value = double(chunk[i]) * scale;
+      total += value;
+      if (first || value < minimum) minimum = value;
+      if (first || maximum < value) maximum = value;
+      first = false;
+    }
+  });
+  if (!scaled) GetIntensityScale();
+  if (first) throw CAIDAContentException(288, kSource, 436, "CXmassReadSpectrum::GetIntensity");
+  m_total = total;
+  m_minimum = minimum;
+  m_maximum = maximum;
   m_statisticsValid = true;
 }
 
@@ -124,21 +167,25 @@ void CXmassReadSpectrum::GetIntensitiesAsFloat(std::vector<float>& out)
   out.assign(values.begin(), values.end());
 }
 
+void CXmassReadSpectrum::EnsureStatistics()
+{
+  if (m_statisticsValid) return;
+  try {
+    ReadStatistics();
+  } catch (...) {
+    HandleCurrentException();
+  }
+}
+
 void CXmassReadSpectrum::GetTotalIntensity(double& out)
 {
-  if (!m_statisticsValid) {
-    std::vector<double> discarded;
-    GetIntensity(discarded);
-  }
+  EnsureStatistics();
   out = m_total;
 }
 
 void CXmassReadSpectrum::GetIntensityRange(double& minimum, double& maximum)
 {
-  if (!m_statisticsValid) {
-    std::vector<double> discarded;
-    GetIntensity(discarded);
-  }
+  EnsureStatistics();
   minimum = m_minimum;
   maximum = m_maximum;
 }

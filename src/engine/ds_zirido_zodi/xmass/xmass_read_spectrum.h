@@ -61,7 +61,11 @@ private:
   bool IsPasted() const;
   bool IsIcr() const { return m_analysisType == 256; }
   int RequiredInt(const std::string& name, int line, const std::string& message) const;
+  std::string IntensityFile() const;
   void ReadIntensities(std::vector<double>& out);
+  // Total, minimum and maximum of the scaled intensities, read without keeping them.
+  void ReadStatistics();
+  void EnsureStatistics();
   void CheckStrategy(const NTB::CCalibrator& calibrator) const;
   bool TOFConstants(NTB::CalibrationConstantsPtr& out) const;
   int FastStep(NTB::CalibrationConstantsPtr& constants);

@@ -1,5 +1,6 @@
 #include "xmass/xmass_util.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -248,14 +249,22 @@ bool CXMassUtil::ReadFirstLine(std::string& out, const std::string& path)
 
 void CXMassUtil::ReadRawYData(std::vector<int32_t>& out, const std::string& path, int count, bool nativeOrder)
 {
+  std::vector<int32_t> values;
+  ReadRawYDataChunks(path, count, nativeOrder, [&](const int32_t* chunk, size_t size) {
+    if (values.empty()) values.reserve(size_t(count));
+    values.insert(values.end(), chunk, chunk + size);
+  });
+  out.swap(values);
+}
+
+void CXMassUtil::ReadRawYDataChunks(const std::string& path, int count, bool nativeOrder,
+                                    const std::function<void(const int32_t*, size_t)>& visit)
+{
   std::ifstream file(osPath(path), std::ios::binary);
   if (!file) throw CAIDAFileException(98, kSource, __LINE__, path, "CXMassUtil::ReadRawYData");
-  if (count < 1) {
-    std::vector<int32_t>().swap(out);
-    return;
-  }
+  if (count < 1) return;
   // The count comes from a parameter: the file must hold that many values before anything is
-  // allocated for them.
+  // read for them.
   const uint64_t bytes = uint64_t(count) * 4u;
   file.seekg(0, std::ios::end);
   const std::streamoff length = file.tellg();
@@ -263,10 +272,16 @@ void CXMassUtil::ReadRawYData(std::vector<int32_t>& out, const std::string& path
   if (length < 0 || uint64_t(length) < bytes) {
     throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadRawYData");
   }
-  out.assign(size_t(count), 0);
-  file.read(reinterpret_cast<char*>(out.data()), std::streamsize(bytes));
-  if (uint64_t(file.gcount()) != bytes) throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadRawYData");
-  if (!nativeOrder) PAL::convertByteOrder(out.data(), 4, out.size(), PAL::kByteOrderBig, PAL::kByteOrderNative);
+  constexpr size_t kChunk = 8192;
+  int32_t buffer[kChunk];
+  for (size_t left = size_t(count); left > 0;) {
+    const size_t size = std::min(left, kChunk);
+    file.read(reinterpret_cast<char*>(buffer), std::streamsize(size * 4));
+    if (uint64_t(file.gcount()) != size * 4) throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadRawYData");
+    if (!nativeOrder) PAL::convertByteOrder(buffer, 4, size, PAL::kByteOrderBig, PAL::kByteOrderNative);
+    visit(buffer, size);
+    left -= size;
+  }
 }
 
 }  // namespace ZDAL::AIDA::XMASS

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <set>
 #include <string>
@@ -81,6 +82,11 @@ public:
   // else big-endian. Cannot open: file 98; fewer than count * 4 bytes: file 100, raised
   // before anything is allocated.
   static void ReadRawYData(std::vector<int32_t>& out, const std::string& path, int count, bool nativeOrder);
+  // The same values, checked the same way, handed to `visit` a few thousand at a time in file
+  // order (already in native order) through one small buffer, so that nothing as large as the
+  // file is allocated for them. Nothing is visited when count < 1.
+  static void ReadRawYDataChunks(const std::string& path, int count, bool nativeOrder,
+                                 const std::function<void(const int32_t*, size_t)>& visit);
 
   // Calibration inputs (outputs meaningful only when the result is true).
   static bool GetTOFCalib(double& delay, double& dw, double& ml2, double& ml1, double& ml3,

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -251,6 +253,7 @@ void CYellop::OpenFile(bool checkChanges)
     throw CMFCException(&error);
   }
   m_fd = fd;
+  m_window.clear();  // what was read before the file was given back may have changed since
   m_lastAccess = YellopClock::Now();
   ++reg.openFiles;
 }
@@ -302,10 +305,8 @@ bool CYellop::WasChangedWithoutUs()
   }
 }
 
-bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
+uint32_t CYellop::ReadAt(uint64_t position, uint8_t* target, uint32_t count)
 {
-  OpenFile(true);
-  auto* target = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(m_fd, target + done, count - done, static_cast<off_t>(position + done));
@@ -317,10 +318,58 @@ bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
     if (got == 0) break;
     done += static_cast<uint32_t>(got);
   }
+  return done;
+}
+
+uint32_t CYellop::ReadThroughWindow(uint64_t position, uint8_t* target, uint32_t count)
+{
+  const bool inside = position >= m_windowStart && position - m_windowStart <= m_window.size() &&
+                      count <= m_window.size() - (position - m_windowStart);
+  if (!inside) {
+    m_window.resize(kReadWindowSize);
+    m_window.resize(ReadAt(position, m_window.data(), kReadWindowSize));
+    m_windowStart = position;
+  }
+  const uint64_t offset = position - m_windowStart;
+  const auto available = static_cast<uint32_t>(std::min<uint64_t>(count, m_window.size() - offset));
+  if (available > 0) std::memcpy(target, m_window.data() + offset, available);
+  return available;
+}
+
+bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
+{
+  OpenFile(true);
+  auto* target = static_cast<uint8_t*>(buffer);
+  const uint32_t done = count <= kReadWindowSize / 4 ? ReadThroughWindow(position, target, count) : ReadAt(position, target, count);
   position += done;
   m_position = position;
   m_lastAccess = YellopClock::Now();
   return done == count;
+}
+
+bool CYellop::ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount)
+{
+  if (uint64_t{firstCount} + secondCount <= kReadWindowSize / 4)
+    return ReadData(position, first, firstCount) && ReadData(position, second, secondCount);
+  OpenFile(true);
+  iovec parts[2] = {{first, firstCount}, {second, secondCount}};
+  ssize_t got = 0;
+  do {
+    got = ::preadv(m_fd, parts, 2, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const CFileError error(m_filePath, errno);
+    throw CMFCException(&error);
+  }
+  // A short read goes on part by part.
+  const uint64_t done = static_cast<uint64_t>(got);
+  if (done < firstCount) {
+    position += done;
+    return ReadData(position, first + done, firstCount - static_cast<uint32_t>(done)) && ReadData(position, second, secondCount);
+  }
+  const uint64_t inSecond = done - firstCount;
+  position += done;
+  return ReadData(position, second + inSecond, secondCount - static_cast<uint32_t>(inSecond));
 }
 
 std::unique_ptr<CYellop::COldSession> CYellop::ReadOneSession(uint64_t position)
@@ -403,6 +452,7 @@ void CYellop::DropSummaries() { m_summaries.clear(); }
 void CYellop::Refresh()
 {
   DropSessions();
+  m_window.clear();
   // A file that grew while its handle was closed is read afresh: its state now is the one to
   // compare later reads with.
   if (m_fd < 0 && IsExistingFile(m_filePath)) {
@@ -433,7 +483,7 @@ DataBlock CYellop::ReadDataBlock(uint32_t id)
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockDirect(position);
+  return session.ReadDataBlockDirect(position, length);
 }
 
 DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest)
@@ -442,7 +492,7 @@ DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& 
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockSplit(position, splitSize, rest);
+  return session.ReadDataBlockSplit(position, splitSize, rest, length);
 }
 
 std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)

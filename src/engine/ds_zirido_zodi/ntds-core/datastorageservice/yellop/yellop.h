@@ -55,6 +55,8 @@ public:
   CYellop& operator=(const CYellop&) = delete;
 
   bool ReadData(uint64_t& position, void* buffer, uint32_t count);
+  // Two adjacent ranges of the file into two buffers with one system call where it can.
+  bool ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount);
   bool WasChangedWithoutUs();
   bool ReadSessions();
   bool CheckChecksum();
@@ -85,6 +87,11 @@ private:
   void Build();
   void ReadFileHeader();
   void OpenFile(bool checkChanges);
+  // `count` bytes from `position` or up to the end of the file; file errors raise.
+  uint32_t ReadAt(uint64_t position, uint8_t* target, uint32_t count);
+  // As ReadAt, served from the read window, which is first moved to `position` when it does
+  // not hold the range: small reads of nearby blocks cost one system call per window.
+  uint32_t ReadThroughWindow(uint64_t position, uint8_t* target, uint32_t count);
   void CloseFile();
   void DropSessions();
   void DropSummaries();
@@ -102,6 +109,11 @@ private:
   ZDAL::ZFL::GENERIC::FileState m_cachedState;
   uint64_t m_position = 0;
   uint64_t m_sizeSeen = 0;
+  static constexpr uint32_t kReadWindowSize = 64u << 10;
+  // The bytes of the file from m_windowStart as last read; emptied when the file is reopened
+  // or refreshed.
+  std::vector<uint8_t> m_window;
+  uint64_t m_windowStart = 0;
   uint64_t m_checksumPosition = kUnknownPosition;
   int64_t m_lastAccess = 0;
   uint32_t m_nextUniqueId = 1;

@@ -25,11 +25,14 @@ std::string checksumText(const CBinary& checksum, size_t count, const char* form
 
 CYellop::CSession::CSession(CYellop& owner, uint64_t start) : m_owner(owner), m_start(start) {}
 
-DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position) { return ReadBlock(position, false); }
-
-DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest)
+DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position, uint32_t knownLength)
 {
-  DataBlock block = ReadBlock(position, true);
+  return ReadBlock(position, false, knownLength);
+}
+
+DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest, uint32_t knownLength)
+{
+  DataBlock block = ReadBlock(position, true, knownLength);
   if (block.payload.GetSize() < splitSize) throw CDSSException(kErrorSplitTooShort, "CSession:ReadDataBlockDirect");
   const std::vector<uint8_t>& bytes = block.payload.Bytes();
   rest = CBinary(bytes.data() + splitSize, bytes.size() - splitSize);
@@ -37,12 +40,29 @@ DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t spl
   return block;
 }
 
-DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
+bool CYellop::CSession::ReadWholeBlock(uint64_t position, uint32_t knownLength, uint8_t* headerBytes, std::vector<uint8_t>& stored)
+{
+  // Larger blocks gain nothing from saving a read, and a damaged directory must not size a
+  // large allocation.
+  constexpr uint32_t kLargestWholeRead = 4u << 20;
+  const uint64_t size = uint64_t{kBlockHeaderSize} + knownLength + kChecksumSize;
+  if (knownLength == 0 || knownLength > kLargestWholeRead || !m_owner.Holds(position, size)) return false;
+  stored.resize(size_t{knownLength} + kChecksumSize);
+  uint64_t cursor = position;
+  return m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize, stored.data(), static_cast<uint32_t>(stored.size()));
+}
+
+DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t knownLength)
 {
   const uint64_t start = position;
   uint8_t headerBytes[kBlockHeaderSize];
+  // With the length the directory gives, header, data, checksum and padding come in one read;
+  // the header read decides what the block holds, and a block longer than said reads on.
+  std::vector<uint8_t> stored;
+  const bool whole = ReadWholeBlock(position, knownLength, headerBytes, stored);
   uint64_t cursor = position;
-  if (!m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize)) throw CDSSException(kErrorBlockHeader, "read error", m_owner.m_path);
+  if (!whole && !m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize))
+    throw CDSSException(kErrorBlockHeader, "read error", m_owner.m_path);
   const BlockHeader header = BlockHeader::Parse(headerBytes);
   if (!header.HasBlockMagic()) throw CDSSException(kErrorBlockHeader, "magic mismatch", m_owner.m_path);
 
@@ -53,24 +73,33 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
   for (uint32_t k = 0; k < kKeyCount; ++k)
     block.keys[k] = (header.presence >> k & 1u) != 0 ? SearchKey::Of(header.keys[k]) : SearchKey::Absent();
 
-  // The stored length sizes an allocation: it must fit in what the file still holds.
-  if (!m_owner.Holds(cursor, header.payloadLength)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
-  // The payload and the checksum behind it in one read.
-  std::vector<uint8_t> stored(size_t{header.payloadLength} + kChecksumSize);
-  if (!m_owner.ReadData(cursor, stored.data(), static_cast<uint32_t>(stored.size())))
-    throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  cursor = position + kBlockHeaderSize;
+  if (whole && header.payloadLength <= knownLength) {
+    cursor += uint64_t{header.payloadLength} + kChecksumSize;
+  } else {
+    // The stored length sizes an allocation: it must fit in what the file still holds.
+    if (!m_owner.Holds(cursor, header.payloadLength)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+    // The payload and the checksum behind it in one read.
+    stored.assign(size_t{header.payloadLength} + kChecksumSize, 0);
+    if (!m_owner.ReadData(cursor, stored.data(), static_cast<uint32_t>(stored.size())))
+      throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  }
   block.storedChecksum = CBinary(stored.data() + header.payloadLength, kChecksumSize);
   stored.resize(header.payloadLength);
 
-  CBinary storedPayload;
-  storedPayload.Assign(std::move(stored));
-  if (header.magic != kCompressedBlockMagic || !storedPayload.Uncompress(block.payload, CYellop::InflateCeiling()))
-    block.payload = storedPayload;
-
   CMd5Checksum md5;
   md5.Update(headerBytes, kBlockHeaderSize);
-  md5.Update(storedPayload.Bytes().data(), storedPayload.GetSize());
+  md5.Update(stored.data(), stored.size());
   const CBinary computed = md5.GetDigest();
+  // The data itself moves into the block; a compressed one is inflated, or kept as stored
+  // when it does not inflate.
+  if (header.magic == kCompressedBlockMagic) {
+    CBinary storedPayload;
+    storedPayload.Assign(std::move(stored));
+    if (!storedPayload.Uncompress(block.payload, CYellop::InflateCeiling())) block.payload = storedPayload;
+  } else {
+    block.payload.Assign(std::move(stored));
+  }
   block.checksumOk = computed == block.storedChecksum;
   if (!block.checksumOk) {
     const char* format = split ? " %08x" : " %02x";

@@ -13,10 +13,11 @@ public:
   CSession(CYellop& owner, uint64_t start);
   virtual ~CSession() = default;
 
-  // Reads the block at `position` and moves `position` past it and its padding.
-  DataBlock ReadDataBlockDirect(uint64_t& position);
+  // Reads the block at `position` and moves `position` past it and its padding. A
+  // `knownLength` (data and padding, as the directory has it) lets one read fetch it all.
+  DataBlock ReadDataBlockDirect(uint64_t& position, uint32_t knownLength = 0);
   // As above, with the first `splitSize` bytes of the data in the result and the rest in `rest`.
-  DataBlock ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest);
+  DataBlock ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest, uint32_t knownLength = 0);
   bool RebuildDirectory(uint64_t& endPosition);
 
   CDirectory& Directory() { return m_directory; }
@@ -25,7 +26,10 @@ public:
   uint32_t Length() const { return m_length; }
 
 protected:
-  DataBlock ReadBlock(uint64_t& position, bool split);
+  DataBlock ReadBlock(uint64_t& position, bool split, uint32_t knownLength);
+  // Header, data, checksum and padding of a block of `knownLength` in one read; false when
+  // the length is unknown, the file does not hold that much, or the read came short.
+  bool ReadWholeBlock(uint64_t position, uint32_t knownLength, uint8_t* headerBytes, std::vector<uint8_t>& stored);
 
   CYellop& m_owner;
   uint64_t m_start;
