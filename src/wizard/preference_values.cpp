@@ -1,9 +1,9 @@
 #include "preference_values.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "pal/fixed_point_text.h"
+#include "leading_number.h"
 #include "pal/code_cvt.h"
 #include "wizard_text.h"
 
@@ -60,18 +60,6 @@ void PreferenceValues::writeList(const std::wstring& section, const std::wstring
   for (std::size_t index = 0; index < values.size(); ++index) {
     profile_.writeString(section, name + std::to_wstring(index), values[index]);
   }
-}
-
-double PreferenceValues::leadingDouble(const std::wstring& text) {
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == L' ' || (text[start] >= L'\t' && text[start] <= L'\r'))) ++start;
-  std::string narrow;
-  for (std::size_t at = start; at < text.size() && text[at] < 0x80; ++at) narrow.push_back(static_cast<char>(text[at]));
-  const char* first = narrow.c_str();
-  if (!narrow.empty() && narrow[0] == '+') ++first;
-  double value = 0.0;
-  const auto result = std::from_chars(first, narrow.c_str() + narrow.size(), value);
-  return result.ec == std::errc() ? value : 0.0;
 }
 
 }  // namespace wizard

@@ -32,10 +32,6 @@ class PreferenceValues {
   // Writes the count and the entries; entries beyond the new count stay stored.
   void writeList(const std::wstring& section, const std::wstring& name, const std::vector<std::wstring>& values) const;
 
-  // The number a text starts with, read locale-independently after leading blanks, as the
-  // wide-character text-to-double conversion does; 0.0 when it starts with none.
-  static double leadingDouble(const std::wstring& text);
-
  private:
   const ApplicationProfile& profile_;
 };

@@ -57,24 +57,6 @@ bool containsIgnoringCase(const std::vector<std::wstring>& list, const std::wstr
   return std::any_of(list.begin(), list.end(), [&](const std::wstring& entry) { return asciiLower(entry) == wanted; });
 }
 
-// The VT_I4 elements of a one-dimensional array of variants, in order.
-std::vector<int32_t> formatsOfVariant(const VARIANT& value) {
-  std::vector<int32_t> formats;
-  if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr) return formats;
-  SAFEARRAY* array = value.parray;
-  if (SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != sizeof(VARIANT)) return formats;
-  LONG lower = 0, upper = -1;
-  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return formats;
-  void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(array, &data)) || data == nullptr) return formats;
-  const auto* elements = static_cast<const VARIANT*>(data);
-  for (LONG index = 0; index <= upper - lower; ++index) {
-    if (elements[index].vt == VT_I4) formats.push_back(elements[index].lVal);
-  }
-  SafeArrayUnaccessData(array);
-  return formats;
-}
-
 }  // namespace
 
 WizardPreferences::WizardPreferences() : defaultServerUrl(MakerAddresses::load(ApplicationProfile()).defaultServerUrl) {
@@ -128,6 +110,23 @@ void WizardPreferences::readSupportedFormats() {
   if (FAILED(collection->get_FormatsSupported(formats.put()))) return;
   const std::vector<int32_t> found = formatsOfVariant(*formats.get());
   supportedFormats.insert(supportedFormats.end(), found.begin(), found.end());
+}
+
+std::vector<int32_t> WizardPreferences::formatsOfVariant(const VARIANT& value) {
+  std::vector<int32_t> formats;
+  if ((value.vt & VT_ARRAY) == 0 || value.parray == nullptr) return formats;
+  SAFEARRAY* array = value.parray;
+  if (SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != sizeof(VARIANT)) return formats;
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return formats;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data)) || data == nullptr) return formats;
+  const auto* elements = static_cast<const VARIANT*>(data);
+  for (LONG index = 0; index <= upper - lower; ++index) {
+    if (elements[index].vt == VT_I4) formats.push_back(elements[index].lVal);
+  }
+  SafeArrayUnaccessData(array);
+  return formats;
 }
 
 int32_t WizardPreferences::load() {

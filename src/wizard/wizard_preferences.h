@@ -8,6 +8,7 @@
 
 #include "application_log.h"
 #include "application_profile.h"
+#include "platform/com/variant.h"
 #include "data_source_type_names.h"
 #include "processing_preferences.h"
 #include "request_result.h"
@@ -66,6 +67,9 @@ class WizardPreferences {
   // The databases of a "[DB_type]" list: entries ending in "NA" dropped, the others cut
   // before their first blank.
   static std::vector<std::wstring> databasesOfTypes(const std::vector<std::wstring>& types);
+  // The VT_I4 elements of a one-dimensional array of variants (the engine's supported
+  // formats), in order; none for any other value.
+  static std::vector<int32_t> formatsOfVariant(const VARIANT& value);
 
   std::shared_ptr<ApplicationLog> log;
   DataSourceTypeNames typeNames;
