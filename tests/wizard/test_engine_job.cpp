@@ -18,6 +18,7 @@
 #include "format_detector.h"
 #include "job_result_codes.h"
 #include "pal/code_cvt.h"
+#include "raxo_monitor.h"
 #include "test_folder.h"
 #include "text_peak_list_reader.h"
 
@@ -218,7 +219,18 @@ TEST_F(RealEngineJob, MsSampleGivesPeaksInsideTheScanRange) {
   ASSERT_EQ(job.openPath(PAL::fromUtf8(sample("run-ms1.mzXML")), -1), kRequestOk);
   EXPECT_EQ(job.experimentType(), 0);
   EXPECT_TRUE(job.openedByEngine());
-  ASSERT_EQ(job.startPeakPicking(), kRequestOk);
+  // The progress sink, connected as the job starts, gets the engine's progress on this thread.
+  CRAXOMonitor* created = nullptr;
+  ASSERT_EQ(com::createObject(&created), S_OK);
+  const auto progress = com::ComPtr<CRAXOMonitor>::attach(created);
+  progress->createMonitor();
+  ASSERT_EQ(engine->put_ProgressMonitor(progress->monitor()), S_OK);
+  ASSERT_EQ(job.startPeakPicking([&] {
+    if (!progress->advise()) return false;
+    progress->reset();
+    return true;
+  }),
+            kRequestOk);
   const auto lists = job.peakListCollection();
   ASSERT_TRUE(lists);
   ASSERT_TRUE(apitest::pumpUntil([&] {
@@ -228,6 +240,9 @@ TEST_F(RealEngineJob, MsSampleGivesPeaksInsideTheScanRange) {
   raxoProcessingStatus_e status{};
   ASSERT_EQ(lists->get_Status(&status), S_OK);
   ASSERT_EQ(status, raxoProcessingStatusCompleted);
+  EXPECT_TRUE(apitest::pumpUntil([&] { return progress->finished() != 0; }));
+  progress->unadvise();
+  engine->put_ProgressMonitor(nullptr);
   job.collectPeaks();
   const auto& peaks = job.peaks().peaks();
   ASSERT_FALSE(peaks.empty());
