@@ -18,6 +18,7 @@
 #include "format_detector.h"
 #include "job_result_codes.h"
 #include "pal/code_cvt.h"
+#include "platform/com/com_error.h"
 #include "raxo_monitor.h"
 #include "test_folder.h"
 #include "text_peak_list_reader.h"
@@ -161,6 +162,17 @@ TEST_F(EngineJobFiles, TextFileOpensWithoutTheEngineAndStopMassesMarkPeaks) {
   ASSERT_EQ(job.peaks().peaks().size(), 3u);  // excluded peaks stay in the list
   EXPECT_EQ(job.peaks().peaks()[1].excluded, 1);
   EXPECT_EQ(job.peaks().peaks()[0].excluded, 0);
+}
+
+TEST(SearchPeakListFromEngine, MissingPeakListIsAPointerError) {
+  SearchPeakList peaks;
+  try {
+    peaks.fillFromEngine(nullptr);
+    FAIL() << "no error";
+  } catch (const _com_error& error) {
+    EXPECT_EQ(error.Error(), E_POINTER);
+  }
+  EXPECT_TRUE(peaks.peaks().empty());
 }
 
 TEST(EngineJobStopMasses, ToleranceFollowsTheUnit) {
