@@ -100,6 +100,8 @@ void WizardPreferences::setProcessingDefaults() {
 }
 
 void WizardPreferences::readSupportedFormats() {
+  // Filled anew, so defaults set a second time do not list a format twice.
+  supportedFormats.clear();
   com::ComPtr<IDataSourceCollection> collection;
   if (FAILED(CoCreateInstance(CLSID_DataSourceCollection, nullptr, CLSCTX_ALL,
                               com::InterfaceId<IDataSourceCollection>::value(), collection.putVoid())) ||
