@@ -49,7 +49,6 @@ class ProcessingOptions final : public ApiObject, public IProcessingOptions2, pu
   HRESULT makeView(Interface** out);
   void load(IUnknown* stream, const VARIANT* viMon);
   void save(IUnknown* stream, const VARIANT* viMon) const;
-  static PAL::FilePath schemaFolder();
 
   PAL::SmartPtr<raxoeng::ProcOpts> m_options;
   bool m_readOnly = false;
