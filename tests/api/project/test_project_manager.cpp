@@ -4,6 +4,7 @@
 
 #include "project_api_support.h"
 
+#include "monitor_sink.h"
 #include "pal/code_cvt.h"
 
 using namespace projapi;
@@ -184,6 +185,30 @@ TEST_F(ProjectManagerTest, UpdatedSpecificationsReachTheFileWithSave) {
   BSTR text = nullptr;
   ASSERT_EQ(spec->get_Path(&text), S_OK);
   EXPECT_EQ(taken(text), PAL::fromUtf8(second));
+}
+
+TEST_F(ProjectManagerTest, MonitorOfCreateReportsSaveToo) {
+  auto options = create<IProcessingOptions2>(CLSID_ProcessingOptions);
+  ComPtr<IRAXOProject> project;
+  Text path(m_path);
+  EXPECT_EQ(m_manager->Create(path, 0, m_sources.get(), datatest::objectVariant(options.get()), project.put()),
+            E_NOINTERFACE);
+  EXPECT_FALSE(project);
+  EXPECT_FALSE(std::filesystem::exists(m_path));
+
+  auto monitor = create<IMonitor>(CLSID_Monitor);
+  apitest::Sink* sink = apitest::adviseSink(monitor.get());
+  const auto heard = [&](int32_t messageId) {
+    for (const apitest::Received& r : sink->received)
+      if (r.id == 1 && r.messageIdOrFinished == messageId) return true;
+    return false;
+  };
+  ASSERT_EQ(m_manager->Create(path, 0, m_sources.get(), datatest::objectVariant(monitor.get()), project.put()), S_OK);
+  EXPECT_TRUE(apitest::pumpUntil([&] { return heard(0x4C020022); }));
+  ASSERT_EQ(project->Save(), S_OK);
+  EXPECT_TRUE(apitest::pumpUntil([&] { return heard(0x4C020020); }));
+  project.reset();
+  sink->Release();
 }
 
 }  // namespace
