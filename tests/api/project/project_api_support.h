@@ -5,6 +5,7 @@
 
 #include "data_test_support.h"
 #include "mzxml_test_support.h"
+#include "variant_values.h"
 #include "zip_test_support.h"
 
 #include <cstdlib>
@@ -33,13 +34,7 @@ const HRESULT kCannotAcquire = hr(0x80040841u);
 const HRESULT kNotController = hr(0x80040842u);
 const HRESULT kControlledByOther = hr(0x80040843u);
 
-inline VARIANT segmentVariant(LONG segment) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = segment;
-  return v;
-}
+inline VARIANT segmentVariant(LONG segment) { return comtest::i4(segment); }
 
 class ProjectApiTest : public datatest::DataApiTest {
  protected:
@@ -135,6 +130,13 @@ inline std::string readMember(IRAXOProject* project, raxoProjectStm_e type, cons
   if (result != nullptr) *result = opened;
   if (FAILED(opened)) return std::string();
   return readAll(stream.get());
+}
+
+// The HRESULT of opening a member for reading (the member is read and closed when it opens).
+inline HRESULT readOpenResult(IRAXOProject* project, raxoProjectStm_e type, const VARIANT& segment) {
+  HRESULT opened = S_OK;
+  readMember(project, type, segment, &opened);
+  return opened;
 }
 
 // The member names of a ZIP file as python3's zipfile lists them, one a line; empty (and a

@@ -86,9 +86,7 @@ TEST_F(ProjectStreamTest, OnlySaveMakesAStreamPartOfTheFile) {
   ASSERT_EQ(project->Close(), S_OK);
   project.reset();
   project = reopen();
-  HRESULT opened = S_OK;
-  readMember(project.get(), raxoProjectStmDrevo, missingArgument(), &opened);
-  EXPECT_EQ(opened, kNoSuchStream);
+  EXPECT_EQ(readOpenResult(project.get(), raxoProjectStmDrevo, missingArgument()), kNoSuchStream);
 }
 
 TEST_F(ProjectStreamTest, SaveWhileAStreamIsOpenFails) {
@@ -103,20 +101,14 @@ TEST_F(ProjectStreamTest, SaveWhileAStreamIsOpenFails) {
 
 TEST_F(ProjectStreamTest, SegmentArgumentNamesTheMember) {
   ComPtr<IRAXOProject> project = newProject();
-  VARIANT seven;
-  VariantInit(&seven);
-  seven.vt = VT_BSTR;
-  seven.bstrVal = com::allocBstr(L"7");
+  VARIANT seven = comtest::text(L"7");
   writeMember(project.get(), raxoProjectStmDrevo, missingArgument(), "zero");
   writeMember(project.get(), raxoProjectStmDrevo, seven, "seven");
   EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, segmentVariant(0)), "zero");
   EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, segmentVariant(7)), "seven");
   VariantClear(&seven);
 
-  VARIANT word;
-  VariantInit(&word);
-  word.vt = VT_BSTR;
-  word.bstrVal = com::allocBstr(L"seven");
+  VARIANT word = comtest::text(L"seven");
   VARIANT converted;
   VariantInit(&converted);
   const HRESULT conversion = VariantChangeType(&converted, &word, 0, VT_I4);
@@ -173,9 +165,7 @@ TEST_F(ProjectStreamTest, DeletedStreamLeavesTheFileWithSave) {
   ASSERT_EQ(project->Save(), S_OK);
   project.reset();
   project = reopen();
-  HRESULT opened = S_OK;
-  readMember(project.get(), raxoProjectStmDrevo, missingArgument(), &opened);
-  EXPECT_EQ(opened, kNoSuchStream);
+  EXPECT_EQ(readOpenResult(project.get(), raxoProjectStmDrevo, missingArgument()), kNoSuchStream);
 }
 
 TEST_F(ProjectStreamTest, OperationRulesOfAWritingStream) {
@@ -251,9 +241,7 @@ TEST_F(ProjectStreamTest, UncommittedWriteOfANewMemberIsDropped) {
   ASSERT_EQ(project->Save(), S_OK);
   project.reset();
   project = reopen();
-  HRESULT opened = S_OK;
-  readMember(project.get(), raxoProjectStmDrevo, segmentVariant(2), &opened);
-  EXPECT_EQ(opened, kNoSuchStream);
+  EXPECT_EQ(readOpenResult(project.get(), raxoProjectStmDrevo, segmentVariant(2)), kNoSuchStream);
   project.reset();
   if (!ziptest::havePython()) GTEST_SKIP() << "python3 is absent: the archive is not read independently";
   EXPECT_EQ(zipMembers(m_path, m_folder).find("drevo_data"), std::string::npos);

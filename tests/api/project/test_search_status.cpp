@@ -300,9 +300,7 @@ TEST_F(SearchStatusTest, SummaryStreamIsTheSegmentOfTheRecordsNumber) {
   }
   project = reopen();
   ASSERT_EQ(records[2]->DeleteSummaryStream(project.get()), S_OK);
-  HRESULT opened = S_OK;
-  readMember(project.get(), raxoProjectStmSearchStatus, segmentVariant(3), &opened);
-  EXPECT_EQ(opened, kNoSuchStream);
+  EXPECT_EQ(readOpenResult(project.get(), raxoProjectStmSearchStatus, segmentVariant(3)), kNoSuchStream);
 }
 
 TEST_F(SearchStatusTest, ReleasedCollectionKeepsNumbers) {
