@@ -5,6 +5,7 @@
 #include "project_api_support.h"
 
 #include "monitor_sink.h"
+#include "project_test_support.h"
 #include "pal/code_cvt.h"
 
 using namespace projapi;
@@ -56,11 +57,7 @@ TEST_F(ProjectManagerTest, FilesThatAreNoProjectsAreRefused) {
   const std::string text = m_folder + "/notes.txt";
   mzxmltest::writeFile(text, "plain text\n");
   const std::string noIndex = m_folder + "/no-index.raxo";
-  ASSERT_EQ(ziptest::runPython("import sys, zipfile\n"
-                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                               "    z.writestr('other', 'x')\n",
-                               {noIndex}),
-            0);
+  projecttest::writeProjectFile(noIndex, "");  // a ZIP archive holding another member only
   struct Case {
     std::string path;
     HRESULT expected;
