@@ -11,7 +11,7 @@
 #include <streambuf>
 
 #include "../tests/export/export_fixtures.h"
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
 
@@ -120,10 +120,10 @@ void BM_FormatPeakNumbers(benchmark::State& state)
 {
   std::vector<double> values;
   for (int i = 0; i < 100000; ++i) values.push_back(150.0 + i * 0.013071234567);
-  char buffer[raxoeng::kGeneralTextMax];
+  char buffer[PAL::kGeneralTextMax];
   std::size_t bytes = 0;
   for (auto _ : state) {
-    for (double v : values) bytes += raxoeng::formatGeneral(v, 8, buffer);
+    for (double v : values) bytes += PAL::formatGeneral(v, 8, buffer);
     benchmark::DoNotOptimize(buffer);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));

@@ -8,12 +8,16 @@
 #include "monitor.h"
 #include "parvex_search_status.h"
 #include "parvex_search_status_colln.h"
+#include "peak.h"
+#include "peak_list_colln.h"
 #include "peak_list_format_options.h"
 #include "processing_options.h"
 #include "raxo_project_manager.h"
 #include "raxoapi_idl.h"
 #include "scan_type.h"
 #include "scan_type_colln.h"
+#include "strovel.h"
+#include "strovel_features.h"
 #include "tic_options.h"
 
 #include <memory>
@@ -43,11 +47,11 @@ const MapEntry kObjectMap[] = {
     {&CLSID_DataSourceSpec, &com::createInstance<DataSourceSpec>},
     {&CLSID_DataSourceParams, &com::createInstance<DataSourceParams>},
     {&CLSID_ScanType, &com::createInstance<ScanType>},
-    {&CLSID_Strovel, nullptr},
-    {&CLSID_StrovelFeatures, nullptr},
+    {&CLSID_Strovel, &com::createInstance<Strovel>},
+    {&CLSID_StrovelFeatures, &com::createInstance<StrovelFeatures>},
     {&CLSID_TIC, nullptr},
     {&CLSID_TICOptions, &com::createInstance<TICOptions>},
-    {&CLSID_PeakListCollection, nullptr},
+    {&CLSID_PeakListCollection, &com::createInstance<PeakListCollection>},
     {&CLSID_ProcessingOptions, &com::createInstance<ProcessingOptions>},
     {&CLSID_PeakSelectionOptions, nullptr},
     {&CLSID_TimeDomainOptions, nullptr},
@@ -56,7 +60,7 @@ const MapEntry kObjectMap[] = {
     {&CLSID_PeakList, nullptr},
     {&CLSID_PeakListFormatOptions, &com::createInstance<PeakListFormatOptions>},
     {&CLSID_PeakCollection, nullptr},
-    {&CLSID_Peak, nullptr},
+    {&CLSID_Peak, &com::createInstance<Peak>},
     {&CLSID_XYTrace, nullptr},
     {&CLSID_Spectrum, nullptr},
     {&CLSID_RAXOProject, nullptr},

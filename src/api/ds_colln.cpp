@@ -40,11 +40,9 @@ void DataSourceCollection::finalRelease() {
   for (IDataSourceObj* item : items) item->Release();
 }
 
-PAL::SmartPtr<PAL::EventSocket> DataSourceCollection::logEvents() const { return logSocket(m_monitors.get()); }
+PAL::SmartPtr<PAL::EventSocket> DataSourceCollection::logEvents() const { return m_monitors.logSocket(); }
 
-PAL::SmartPtr<PAL::EventSocket> DataSourceCollection::progressEvents() const {
-  return progressSocket(m_monitors.get());
-}
+PAL::SmartPtr<PAL::EventSocket> DataSourceCollection::progressEvents() const { return m_monitors.progressSocket(); }
 
 HRESULT DataSourceCollection::get__NewEnum(IUnknown** pVal) {
   if (pVal == nullptr) return E_POINTER;
@@ -184,30 +182,13 @@ HRESULT DataSourceCollection::get_Scans(IScanCollection** pVal) {
   });
 }
 
-HRESULT DataSourceCollection::get_LogMonitor(IMonitor** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return m_monitors ? m_monitors->get_LogMonitor(pVal) : S_OK;
-}
+HRESULT DataSourceCollection::get_LogMonitor(IMonitor** pVal) { return m_monitors.get(true, pVal); }
 
-HRESULT DataSourceCollection::get_ProgressMonitor(IMonitor** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  return m_monitors ? m_monitors->get_ProgressMonitor(pVal) : S_OK;
-}
+HRESULT DataSourceCollection::get_ProgressMonitor(IMonitor** pVal) { return m_monitors.get(false, pVal); }
 
-HRESULT DataSourceCollection::putMonitor(IMonitor* newVal, bool log) {
-  if (!m_monitors) {
-    const HRESULT hr = CoCreateInstance(CLSID_CompositeMonitor, nullptr, CLSCTX_ALL, IID_ICompositeMonitor,
-                                        m_monitors.putVoid());
-    if (FAILED(hr)) return hr;
-  }
-  return log ? m_monitors->putref_LogMonitor(newVal) : m_monitors->putref_ProgressMonitor(newVal);
-}
+HRESULT DataSourceCollection::put_LogMonitor(IMonitor* newVal) { return m_monitors.put(true, newVal); }
 
-HRESULT DataSourceCollection::put_LogMonitor(IMonitor* newVal) { return putMonitor(newVal, true); }
-
-HRESULT DataSourceCollection::put_ProgressMonitor(IMonitor* newVal) { return putMonitor(newVal, false); }
+HRESULT DataSourceCollection::put_ProgressMonitor(IMonitor* newVal) { return m_monitors.put(false, newVal); }
 
 HRESULT DataSourceCollection::GetFormatLabel(raxoDataSourceFormat_e eFormat, BSTR* pRV) {
   if (pRV == nullptr) return E_POINTER;

@@ -5,6 +5,7 @@
 // first put of either.
 
 #include "api_object.h"
+#include "monitor_slots.h"
 #include "eng/ds_colln.h"
 #include "pal/event_socket.h"
 #include "pal/smart_ptr.h"
@@ -58,11 +59,10 @@ class DataSourceCollection final : public ApiObject, public IDataSourceCollectio
   // Lists a DataSourceObj over `source`; raised failures leave the list unchanged.
   IDataSourceObj* append(const PAL::SmartPtr<raxoeng::DataSource>& source);
   void closeAll();
-  HRESULT putMonitor(IMonitor* newVal, bool log);
 
   std::vector<IDataSourceObj*> m_items;
   PAL::SmartPtr<raxoeng::DataSourceCollection> m_engine;
-  com::ComPtr<ICompositeMonitor> m_monitors;
+  MonitorSlots m_monitors;
 };
 
 }  // namespace raxoapi

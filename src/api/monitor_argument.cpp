@@ -49,4 +49,9 @@ PAL::SmartPtr<PAL::EventSocket> progressSocket(ICompositeMonitor* monitors) {
   return socketOf(monitors, &ICompositeMonitor::get_ProgressMonitor);
 }
 
+MonitorSockets monitorSockets(const VARIANT* viMon) {
+  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
+  return MonitorSockets{logSocket(monitors.get()), progressSocket(monitors.get())};
+}
+
 }  // namespace raxoapi

@@ -21,4 +21,11 @@ com::ComPtr<ICompositeMonitor> monitorArgument(const VARIANT& viMon);
 PAL::SmartPtr<PAL::EventSocket> logSocket(ICompositeMonitor* monitors);
 PAL::SmartPtr<PAL::EventSocket> progressSocket(ICompositeMonitor* monitors);
 
+// Both sockets of an optional monitor argument; a null `viMon` gives none.
+struct MonitorSockets {
+  PAL::SmartPtr<PAL::EventSocket> log;
+  PAL::SmartPtr<PAL::EventSocket> progress;
+};
+MonitorSockets monitorSockets(const VARIANT* viMon);
+
 }  // namespace raxoapi

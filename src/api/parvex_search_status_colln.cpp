@@ -121,10 +121,9 @@ HRESULT ParvexSearchStatusCollection::get_ItemByTaskId(BSTR sTaskId, IParvexSear
 HRESULT ParvexSearchStatusCollection::SaveToStream(IUnknown* piStm, VARIANT viMon) {
   return run([&] {
     if (piStm == nullptr) _com_issue_error(E_POINTER);
-    const com::ComPtr<ICompositeMonitor> monitor = monitorArgument(viMon);
-    const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitor.get());
-    const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitor.get());
-    writeClientStream(piStm, kSource, [&](std::ostream& out) { m_engine->saveToStream(out, log, progress); });
+    const MonitorSockets sockets = monitorSockets(&viMon);
+    writeClientStream(piStm, kSource,
+                      [&](std::ostream& out) { m_engine->saveToStream(out, sockets.log, sockets.progress); });
     return S_OK;
   });
 }
@@ -139,15 +138,13 @@ HRESULT ParvexSearchStatusCollection::LoadFromStream(IUnknown* piStm, VARIANT vi
 
 void ParvexSearchStatusCollection::load(IUnknown* stream, const VARIANT& viMon) {
   const PAL::FilePath schemas = schemaFolder();
-  const com::ComPtr<ICompositeMonitor> monitor = monitorArgument(viMon);
-  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitor.get());
-  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitor.get());
+  const MonitorSockets sockets = monitorSockets(&viMon);
   releaseItems();
   m_engine->clear();
   // The new collection is in place before reading: a failed read leaves it empty.
   m_engine = PAL::SmartPtr<raxoeng::ParvexSearchStatusColln>(new raxoeng::ParvexSearchStatusColln());
   readClientStream(stream, kSource,
-                   [&](std::istream& in) { m_engine->loadFromStream(in, schemas, log, progress); });
+                   [&](std::istream& in) { m_engine->loadFromStream(in, schemas, sockets.log, sockets.progress); });
   try {
     listEngineRecords();
   } catch (...) {

@@ -186,17 +186,14 @@ void ProcessingOptions::assignOptions(const raxoeng::ProcOpts& source, bool read
 void ProcessingOptions::load(IUnknown* stream, const VARIANT* viMon) {
   if (m_readOnly) _com_issue_error(E_ACCESSDENIED);
   const PAL::FilePath schemas = schemaFolder();
-  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
-  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
-  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
-  readClientStream(stream, kSource, [&](std::istream& in) { m_options->load(in, schemas, log, progress); });
+  const MonitorSockets sockets = monitorSockets(viMon);
+  readClientStream(stream, kSource,
+                   [&](std::istream& in) { m_options->load(in, schemas, sockets.log, sockets.progress); });
 }
 
 void ProcessingOptions::save(IUnknown* stream, const VARIANT* viMon) const {
-  const com::ComPtr<ICompositeMonitor> monitors = viMon != nullptr ? monitorArgument(*viMon) : nullptr;
-  const PAL::SmartPtr<PAL::EventSocket> log = logSocket(monitors.get());
-  const PAL::SmartPtr<PAL::EventSocket> progress = progressSocket(monitors.get());
-  writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, log, progress); });
+  const MonitorSockets sockets = monitorSockets(viMon);
+  writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, sockets.log, sockets.progress); });
 }
 
 }  // namespace raxoapi

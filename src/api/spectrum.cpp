@@ -59,4 +59,14 @@ void Spectrum::attach(const PAL::SmartPtr<raxoeng::Spectrum>& spectrum,
   m_scanType = spectrum->scanType();
 }
 
+com::ComPtr<ISpectrum2> Spectrum::create(const PAL::SmartPtr<raxoeng::Spectrum>& spectrum,
+                                         const PAL::SmartPtr<raxoeng::ScanCollection>& scans) {
+  Spectrum* created = nullptr;
+  const HRESULT hr = com::createObject(&created);
+  if (FAILED(hr)) _com_issue_error(hr);
+  auto object = com::ComPtr<ISpectrum2>::attach(created);
+  created->attach(spectrum, scans);
+  return object;
+}
+
 }  // namespace raxoapi

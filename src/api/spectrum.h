@@ -7,6 +7,7 @@
 #include "eng/scan_colln.h"
 #include "eng/spectrum.h"
 #include "pal/smart_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "xy_values_object.h"
 
 namespace raxoapi {
@@ -27,6 +28,9 @@ class Spectrum final : public ApiObject, public XYValuesObject<ISpectrum2, IID_I
   // Keeps a copy of `scans` (null: AssertFailure "scp is NULL"); the points and scan type of
   // `spectrum`, or no points and an unassigned scan type when it is null.
   void attach(const PAL::SmartPtr<raxoeng::Spectrum>& spectrum, const PAL::SmartPtr<raxoeng::ScanCollection>& scans);
+  // A new object bound as attach does, as its ISpectrum2 (one reference). Failures are raised.
+  static com::ComPtr<ISpectrum2> create(const PAL::SmartPtr<raxoeng::Spectrum>& spectrum,
+                                        const PAL::SmartPtr<raxoeng::ScanCollection>& scans);
 
  protected:
   const com::ObjectErrorInfo& xyErrors() const override { return errors(); }

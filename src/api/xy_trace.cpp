@@ -16,4 +16,13 @@ void XYTrace::setPoints(const std::vector<raxoeng::SpectrumPoint>& points, int32
   for (size_t i = 0; i < points.size(); ++i) m_values.set(i, points[i].mz, points[i].intensity);
 }
 
+com::ComPtr<IXYTrace> XYTrace::fitTrace(const std::vector<raxoeng::SpectrumPoint>& points) {
+  XYTrace* created = nullptr;
+  const HRESULT hr = com::createObject(&created);
+  if (FAILED(hr)) _com_issue_error(hr);
+  auto object = com::ComPtr<IXYTrace>::attach(created);
+  created->setPoints(points, raxoUnitsMZRatio, raxoUnitsIntensity);
+  return object;
+}
+
 }  // namespace raxoapi

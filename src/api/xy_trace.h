@@ -4,6 +4,7 @@
 
 #include "api_object.h"
 #include "eng/spectrum.h"
+#include "platform/com/com_ptr.h"
 #include "xy_values_object.h"
 
 #include <vector>
@@ -21,6 +22,9 @@ class XYTrace final : public ApiObject, public XYValuesObject<IXYTrace, IID_IXYT
   HRESULT GetXY(LONG lIndex, VARIANT* pXVal, VARIANT* pYVal) override;
 
   void setPoints(const std::vector<raxoeng::SpectrumPoint>& points, int32_t xUnits, int32_t yUnits);
+  // A new object holding `points` in m/z (x, units 7) and intensity (y, units 9), the form of
+  // every fitted trace. Failures are raised.
+  static com::ComPtr<IXYTrace> fitTrace(const std::vector<raxoeng::SpectrumPoint>& points);
 
  protected:
   const com::ObjectErrorInfo& xyErrors() const override { return errors(); }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "eng/dsi_factory_mgr.h"
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak.h"
 #include "eng/peak_list.h"
 #include "eng/peak_list_fmt_opts.h"
@@ -39,7 +39,7 @@ constexpr int kDigits = 6;
 
 std::wstring num(double value)
 {
-  return generalWText(value, kDigits);
+  return PAL::generalWText(value, kDigits);
 }
 
 void cvParam(xmlu::XmlWriter& writer, const wchar_t* accession, const wchar_t* name, const std::wstring& value)

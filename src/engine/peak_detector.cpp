@@ -43,12 +43,15 @@ PeakDetector::PeakDetector() : m_id(PeakDetectorIdPool::take())
 
 PeakDetector::~PeakDetector()
 {
-  PeakDetectorIdPool::give(m_id);
   m_job->cancel();
   if (threadActive(*m_job)) {
+    // The thread may still send progress events under the id: it stays taken until the
+    // sweep frees the ended job.
     ReleasedJobs& released = releasedJobs();
     PAL::Mutex::ScopedLock guard(released.lock);
     released.jobs.push_back(m_job);
+  } else {
+    PeakDetectorIdPool::give(m_id);
   }
   sweepReleasedJobs();
 }
@@ -73,6 +76,7 @@ std::size_t PeakDetector::sweepReleasedJobs()
     }
   }
   released.jobs.swap(running);
+  for (const PAL::SmartPtr<PeakDetectorJob>& job : ended) PeakDetectorIdPool::give(job->id());
   return released.jobs.size();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak.h"
 #include "eng/peak_list.h"
 #include "eng/peak_list_fmt_opts.h"
@@ -62,8 +62,8 @@ public:
   void ch(char c) { m_text.push_back(c); }
   void number(double value)
   {
-    char buffer[kGeneralTextMax];
-    m_text.append(buffer, formatGeneral(value, m_precision, buffer));
+    char buffer[PAL::kGeneralTextMax];
+    m_text.append(buffer, PAL::formatGeneral(value, m_precision, buffer));
   }
   template <typename Int>
   void integer(Int value)

@@ -44,11 +44,6 @@ constexpr int kTraceFennaryUsers = 4879;
 constexpr const char* kFennaryPasswordVariable = "HALVORN_FENNARY_PASSWORD";
 constexpr const char* kFennaryPasswordDefault = "wobnut";
 
-std::string fennaryPassword() {
-  const char* value = std::getenv(kFennaryPasswordVariable);
-  return value != nullptr ? std::string(value) : std::string(kFennaryPasswordDefault);
-}
-
 // The names of the "username=" lines; a name must end with CR or LF.
 std::vector<std::string> userNames(const std::string& reply) {
   static const std::string kMarker = "username=";
@@ -106,6 +101,11 @@ pv_security& pv_security::operator=(const pv_security& other) {
 }
 
 pv_security::~pv_security() = default;
+
+std::string pv_security::secretSetting(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? std::string(value) : std::string(fallback);
+}
 
 void pv_security::removeAllUsersFromMemory() { users_.clear(); }
 
@@ -188,7 +188,7 @@ pv_security_tasks pv_security::getPermittedTasksForUser(std::string name) {
 
 std::string pv_security::fennaryUserListUrl() const {
   return options_.getFennaryAppServerURL() + "/rc?rc?command=login&page=CheckLoginPV&username=parvex&password=" +
-         encodeUrlValue(fennaryPassword()) + "&database=" + encodeUrlValue(options_.getFennaryDatabaseName()) +
+         encodeUrlValue(secretSetting(kFennaryPasswordVariable, kFennaryPasswordDefault)) + "&database=" + encodeUrlValue(options_.getFennaryDatabaseName()) +
          "&nexturl=rc?command=page&page=CheckLoginPV&action=userlist";
 }
 

@@ -45,6 +45,34 @@ class pv_security : public pv_errors {
   // The user names that the enterprise server lists, in reply order.
   std::vector<std::string> getFennaryUsers();
 
+  // Administration on behalf of the login session `sessionId`: each change must pass the
+  // session's rights (task 30 administers users and groups, task 18 lets a user update his
+  // own profile) and the rules that protect the special users (ids up to 7) and groups (ids
+  // up to 6); it is saved at once and, but for a password change, pushed into the stored
+  // sessions. Refusals and audit lines go to the error list and the security log.
+  //
+  // `id` -1 takes the next free id; the counters move before the other checks, so a refused
+  // add still uses up its id.
+  bool addNewUser(std::string sessionId, int id, std::string name, std::string password, int32_t passwordExpiry,
+                  std::string fullName, std::string emailAddress, pv_user::usertype userType, bool accountEnabled);
+  // Also takes the user's id out of every group, so that a later user with that id inherits
+  // no group.
+  bool deleteUser(std::string sessionId, std::string name);
+  bool updateUser(std::string sessionId, pv_user user);
+  // The old password, or else a valid session that holds task 30 or belongs to the user.
+  bool updatePassword(std::string sessionId, std::string name, std::string oldPassword, std::string newPassword);
+  bool addNewGroup(std::string sessionId, int id, std::string name);
+  bool deleteGroup(std::string sessionId, std::string name);
+  bool updateGroup(std::string sessionId, const pv_group& group);
+  // The default users and groups of a new installation, where missing. The default passwords
+  // of the administrator and the search automation are settings (HALVORN_ADMIN_PASSWORD,
+  // HALVORN_SENTREL_PASSWORD).
+  bool createDefaults(std::string sessionId);
+  // Refreshes every stored session with this store (ending those whose user no longer
+  // qualifies); unless `filesOnly`, also writes the fixed session files of the special
+  // users and the guest session. Always true.
+  bool updateAllSessionFiles(bool filesOnly);
+
  protected:
   bool loadFromFile();
   bool saveToFile();
@@ -59,6 +87,17 @@ class pv_security : public pv_errors {
  private:
   // The characters that user and group names may not contain (also the text of 4100/4105).
   static const std::string invalidChars_;
+
+  // A secret setting of the server: the environment variable `variable`, else `fallback`.
+  static std::string secretSetting(const char* variable, const char* fallback);
+  bool doUpdateUser(pv_user user);
+  // Opens the session `sessionId` and requires task 30 of it (4096, 4097); the session's
+  // user id (-1 without one) in `userId`, its id in `openedId` when given.
+  bool isAdministratorSession(const std::string& sessionId, int& userId, std::string* openedId = nullptr);
+  bool isTooShortPassword(const pv_user& user, std::size_t length) const;
+  std::string userNamesOf(const std::vector<int>& ids);
+  void createDefaultUsers(const std::string& sessionId);
+  void createDefaultGroups(const std::string& sessionId);
 
   void removeAllUsersFromMemory();
   void removeAllGroupsFromMemory();

@@ -19,19 +19,33 @@ constexpr const char* kUnit = "strvec_stream";
 constexpr LONG kRead = streamkitStreamOpFlagRead;
 constexpr LONG kWrite = streamkitStreamOpFlagWrite;
 
-std::vector<std::string> splitLines(const std::string& content) {
-  std::vector<std::string> lines;
+// Calls visit(first byte, length) for each line of `content`, in order (see the line model).
+template <class Visit>
+void forEachLine(const std::string& content, Visit&& visit) {
   size_t offset = 0;
   while (offset < content.size()) {
-    const size_t end = content.find('\n', offset);
-    if (end == std::string::npos) {
-      lines.push_back(content.substr(offset));
-      break;
-    }
-    lines.push_back(content.substr(offset, end - offset));
+    size_t end = content.find('\n', offset);
+    if (end == std::string::npos) end = content.size();
+    visit(content.data() + offset, end - offset);
     offset = end + 1;
   }
-  return lines;
+}
+
+size_t lineCount(const std::string& content) {
+  size_t count = 0;
+  forEachLine(content, [&](const char*, size_t) { ++count; });
+  return count;
+}
+
+// One line as a new BSTR (null when out of memory), converted through `buffer` so that a line
+// costs one allocation; text that is not UTF-8 fails as PAL::fromUtf8 fails.
+BSTR lineText(const char* bytes, size_t length, std::wstring& buffer) {
+  buffer.resize(length);  // a UTF-8 byte gives at most one UTF-16 unit
+  const char* from = bytes;
+  wchar_t* to = buffer.data();
+  if (PAL::utf8ToUtf16(from, bytes + length, to, buffer.data() + length) != PAL::CodeCvtResult::ok)
+    PAL::fromUtf8(std::string(bytes, length));  // raises the conversion error
+  return SysAllocStringLen(buffer.data(), static_cast<UINT>(to - buffer.data()));
 }
 
 // Adds one line of text and its LF; a text with a line break or that is not valid UTF-16
@@ -110,22 +124,19 @@ HRESULT StringVectorIOStream::get_Vector(VARIANT* pVal) {
     if (pVal == nullptr) _com_issue_error(E_POINTER);
     VariantInit(pVal);
     refuseDuringOperation(kWrite);
-    const std::vector<std::string> lines = splitLines(m_content);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(lines.size()));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(lineCount(m_content)));
     if (array == nullptr) _com_issue_error(E_OUTOFMEMORY);
     try {
       auto* items = static_cast<VARIANT*>(array->pvData);
-      for (size_t i = 0; i < lines.size(); ++i) {
-        const std::wstring text = PAL::fromUtf8(lines[i]);
-        BSTR value = com::allocBstr(text);
-        if (value == nullptr) {
-          items[i].vt = VT_ERROR;
-          items[i].scode = E_OUTOFMEMORY;
-          continue;
-        }
-        items[i].vt = VT_BSTR;
-        items[i].bstrVal = value;
-      }
+      std::wstring buffer;
+      forEachLine(m_content, [&](const char* bytes, size_t length) {
+        VARIANT& item = *items++;
+        item.bstrVal = lineText(bytes, length, buffer);
+        item.vt = VT_BSTR;
+        if (item.bstrVal != nullptr) return;
+        item.vt = VT_ERROR;
+        item.scode = E_OUTOFMEMORY;
+      });
     } catch (...) {  // the array is freed, then the failure goes on to the handler chain
       SafeArrayDestroy(array);
       throw;

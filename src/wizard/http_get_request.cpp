@@ -43,17 +43,17 @@ HttpRequest HttpGetRequest::transferFor(const std::string& url) const {
   HttpRequest request;
   request.url = url;
   request.userAgent = "Strovel";
-  request.version = entry_->httpMode == 0 ? HttpVersion::Http10 : HttpVersion::Http11;
+  request.version = entry_->httpMode() == 0 ? HttpVersion::Http10 : HttpVersion::Http11;
   request.proxy.bypass.clear();
-  if (entry_->accessMode == 0) {
+  if (entry_->accessMode() == 0) {
     request.proxy.mode = ProxyMode::Direct;
-  } else if (entry_->accessMode == 2) {
+  } else if (entry_->accessMode() == 2) {
     request.proxy.mode = isLocalName(url) ? ProxyMode::Direct : ProxyMode::Named;
-    request.proxy.server = PAL::toAnsiCodePage(entry_->proxyServer);
+    request.proxy.server = PAL::toAnsiCodePage(entry_->proxyServer());
   } else {
     request.proxy.mode = ProxyMode::System;
   }
-  const int seconds = entry_->timeoutSeconds > 0 ? entry_->timeoutSeconds : kDefaultTimeoutSeconds;
+  const int seconds = entry_->timeoutSeconds() > 0 ? entry_->timeoutSeconds() : kDefaultTimeoutSeconds;
   request.connectTimeoutSeconds = seconds;
   request.idleTimeoutSeconds = seconds;
   return request;

@@ -45,6 +45,8 @@ class HttpGetRequest {
   const std::wstring& statusText() const { return statusText_; }
   const std::wstring& errorText() const { return errorText_; }
   bool failed() const { return failed_; }
+  // The entry's time-out in seconds (0 or less: the default of 60).
+  int32_t timeoutSeconds() const { return entry_->timeoutSeconds(); }
 
   // The transfer of `url` with the entry's settings.
   plat::http::HttpRequest transferFor(const std::string& url) const;

@@ -7,6 +7,7 @@
 #include "pal/fixed_point_text.h"
 #include "platform/http/http_client.h"
 #include "reply_page_reader.h"
+#include "wizard_text.h"
 
 namespace wizard {
 namespace {
@@ -31,21 +32,6 @@ void addKey(std::string& body, const char* key, const std::string& value) {
   body += '=';
   body += value;
   body += '\n';
-}
-
-// Letters, digits and "-._~" as they are, every other byte as "%XX".
-std::string percentEncoded(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%%%02X", c);
-    out += hex;
-  }
-  return out;
 }
 
 std::string baseUrl(const CrackedUrl& server) {

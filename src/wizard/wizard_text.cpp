@@ -1,5 +1,8 @@
 #include "wizard_text.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "pal/code_cvt.h"
 #include "pal/msg_catalog.h"
 #include "platform/http/url_masking.h"
@@ -37,10 +40,30 @@ std::wstring trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::wstring asciiLower(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return text;
+}
+
 std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
   for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
+}
+
+std::string percentEncoded(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += hex;
+  }
+  return out;
 }
 
 std::wstring wizardString(unsigned id) {
@@ -55,9 +78,7 @@ namespace wizard {
 std::wstring maskSessionIds(const std::wstring& text) {
   static const std::wstring kKey = L"sessionid=";
   static const std::wstring kEnds = L"&;\"'<> \t\r\n";
-  std::wstring lower = text;
-  for (wchar_t& c : lower)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  const std::wstring lower = asciiLower(text);
   std::wstring out;
   std::size_t copied = 0;
   for (std::size_t at = lower.find(kKey); at != std::wstring::npos; at = lower.find(kKey, copied)) {

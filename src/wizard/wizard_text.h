@@ -14,8 +14,14 @@ std::wstring fillPlaceholders(const std::wstring& format, const std::vector<std:
 // `text` without leading and trailing blanks, tabs, carriage returns and line feeds.
 std::wstring trimmed(const std::wstring& text);
 
+// `text` with the letters A to Z in lower case (other characters unchanged).
+std::wstring asciiLower(std::wstring text);
+
 // Replaces every occurrence of `from` (not empty) in `text` by `to`.
 std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::wstring& to);
+
+// `bytes` with letters, digits and "-._~" as they are and every other byte as "%XX".
+std::string percentEncoded(const std::string& bytes);
 
 // The catalogue text of one of the wizard's numbered strings (146, 199, ...), from the
 // "wizard" message catalogue installed beside the libraries.

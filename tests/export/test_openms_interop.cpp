@@ -7,7 +7,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
 #include "export_fixtures.h"
@@ -76,7 +76,7 @@ void expectSameAsWritten(const std::vector<Spectrum>& read, const ListVector& li
   ASSERT_EQ(read.size(), lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     EXPECT_EQ(read[i].peakCount, writtenPeaks(*lists[i])) << i;
-    const double written = std::stod(raxoeng::generalText(lists[i]->precursorMZ(), digits));
+    const double written = std::stod(PAL::generalText(lists[i]->precursorMZ(), digits));
     EXPECT_NEAR(read[i].precursorMz, written, std::fabs(written) * 1e-12) << i;
   }
 }

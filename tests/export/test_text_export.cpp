@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
 #include "eng/peak_list_text_writer.h"
@@ -160,8 +160,8 @@ TEST(ComprehensiveExport, HeaderAndColumns)
   EXPECT_EQ(l[4], "# mr\t area \t chg \t snf \t mr \t width \t rho \t rank");
   // Peak 4 (charge 2): Mr in both mass columns, chg 0, width = sigma x 2.35482004503095.
   const double mr = raxoeng::mzToMr(401.7345678, 2);
-  const std::string m = raxoeng::generalText(mr, 8);
-  EXPECT_EQ(l[7], m + "\t12345.678\t0\t12.5\t" + m + "\t" + raxoeng::generalText(0.0123456789 * 2.35482004503095, 8) +
+  const std::string m = PAL::generalText(mr, 8);
+  EXPECT_EQ(l[7], m + "\t12345.678\t0\t12.5\t" + m + "\t" + PAL::generalText(0.0123456789 * 2.35482004503095, 8) +
                       "\t0.75\t4");
   EXPECT_EQ(l[9], "END IONS");
 

@@ -225,12 +225,19 @@ TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
   fourScans(run);
   run.source->blockId = 2;
   PAL::RecordingEventHandler log;
+  uint32_t releasedId = 0;
   {
     PeakDetector detector;
+    releasedId = detector.id();
     detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
     ASSERT_TRUE(run.source->waitEntered());
   }
   EXPECT_EQ(PeakDetector::sweepReleasedJobs(), 1u);
+  {
+    // The thread still sends progress under its id, so a new job gets another.
+    const PeakDetector meanwhile;
+    EXPECT_NE(meanwhile.id(), releasedId);
+  }
   run.source->release();
   std::size_t running = 1;
   for (int i = 0; i < 3000 && running != 0; ++i) {
@@ -240,4 +247,5 @@ TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
   EXPECT_EQ(running, 0u);
   EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020013), 1u);
   EXPECT_EQ(run.source->fetches(3), 0);
+  EXPECT_EQ(PeakDetector().id(), releasedId) << "given back once the thread has ended";
 }

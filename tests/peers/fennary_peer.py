@@ -5,6 +5,8 @@ Binds 127.0.0.1 on a free port, prints "PORT <n>" on its first line of output an
 until its standard input closes, it has served --max-requests requests, or --lifetime
 seconds have passed. Every request is appended to --log as "REQUEST <method> <path>".
 
+With --cert and --key it speaks TLS with that certificate.
+
 Paths (each reply 404 Not Found when its option is not given):
   .../rc?rc?command=login...&action=userlist   the bytes of --userlist
   .../rc?rc?command=login...&action=login      the bytes of --login
@@ -38,12 +40,14 @@ def main():
     parser.add_argument("--userlist")
     parser.add_argument("--login")
     parser.add_argument("--check")
+    peer_common.add_tls_arguments(parser)
     args = parser.parse_args()
 
     server = peer_common.make_server(Handler, args.log)
     server.userlist_path = args.userlist
     server.login_path = args.login
     server.check_path = args.check
+    peer_common.wrap_tls(server, args)
     peer_common.serve(server, args)
 
 

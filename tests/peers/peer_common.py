@@ -8,6 +8,7 @@ comes first. Requests are appended to the file named by --log.
 """
 import http.server
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -39,6 +40,10 @@ class PeerServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # Failed TLS handshakes and dropped connections are expected in the tests.
+        pass
+
 
 def file_bytes(path):
     """The bytes of the file `path`, or None when no path is given."""
@@ -52,6 +57,21 @@ def add_serving_arguments(parser, lifetime, max_requests):
     parser.add_argument("--log", required=True)
     parser.add_argument("--lifetime", type=float, default=lifetime)
     parser.add_argument("--max-requests", type=int, default=max_requests)
+
+
+def add_tls_arguments(parser):
+    """--cert and --key: speak TLS with that certificate and key."""
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+
+
+def wrap_tls(server, args):
+    """Makes `server` speak TLS when --cert was given."""
+    if not args.cert:
+        return
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
 
 def make_server(handler, log_path, server_class=PeerServer):

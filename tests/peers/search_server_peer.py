@@ -26,15 +26,28 @@ Paths (the folder before the script name selects a behaviour):
   /split/nph-parvex.exe...         the success page with its address line in two TCP writes
   /stall/nph-parvex.exe...         the title, then silence for 3 seconds
 
+The wizard's server scripts take their behaviour from the folder two levels above the script
+(".../<tokens>/cgi/login.pl"): words separated by "_", see the tables below. Their queries are
+decoded with urllib.parse; each request is logged as "ACTION <action> <count>" (the count per
+action and folder) followed by one "PARAM <name>=<value>" line per decoded parameter.
+  .../get_params.pl (no Show=)     plain-text parameter lists, PARAM_REPLIES by word (default "pok");
+                                   anything after the script's name (an encoded line feed) gives 400
+  .../get_params.pl?Show=KIND&sessionID=S1   the session's files of that kind (SESSION_FILES);
+                                   with the word "badenz" the enzymes are the status page
+  .../client.pl?version            VERSION_REPLIES by word (default "Version 2.1.0" after one word)
+  .../login.pl?...                 404 unless the words hold "open" (security off) or "sec"
+                                   (security on); LOGIN_WORDS change single answers
+  .../cgi/update_avail?...         UPDATE_REPLIES by word (default "0")
+
 With --proxy the peer also answers an absolute-form request ("GET http://host/path") as the
 origin server would, so tests can point a client's proxy at it.
 """
 import argparse
 import email.parser
 import email.policy
-import ssl
 import struct
 import time
+import urllib.parse
 import zlib
 
 import peer_common
@@ -43,6 +56,58 @@ ENZYMES = b"Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n"
 PARVEX_DAT = b"# main configuration\nOptions\nMassDecimalPlaces 2\nend\n"
 UNIMOD_XML = b'<?xml version="1.0" encoding="UTF-8"?>\n<umod:unimod xmlns:umod="http://www.unimod.org/xmlns/schema/unimod_2"/>\n'
 STATUS_PAGE = b"<BODY><H1>Parvex search status page</H1>\nThe service is not running\n"
+
+PARAM_REPLIES = {
+    "pok": b"[DB]\nSwissProt\nNCBInr\n[MODS]\n[CLE]\nTrypsin\nNONE\nnone \n[TAXONOMY]\nAll entries\n"
+           b"[DB_type]\nSwissProt AA\n",
+    "pdbtwice": b"[DB]\nSwissProt\n[MODS]\nOxidation (M)\n[CLE]\nTrypsin\n[TAXONOMY]\nAll entries\n[DB]\nX\n",
+    "plowerdb": b"[DB]\nSwissProt\n[db]\nhidden\n[MODS]\n[CLE]\nTrypsin\n[TAXONOMY]\nAll entries\n",
+    "pcrlf": b"[DB]\r\nSwissProt\r\nNCBInr\r\n[MODS]\r\n[CLE]\r\nTrypsin\r\nNONE\r\nnone \r\n"
+             b"[TAXONOMY]\r\nAll entries\r\n[DB_type]\r\nSwissProt AA\r\n",
+    "pnolf": b"[DB]\nSwissProt\n[MODS]\n[CLE]\nTrypsin\n[TAXONOMY]\nAll entries",
+    "phtml": b"<HTML><BODY>Not a search server</BODY></HTML>\n",
+}
+
+VERSION_REPLIES = {
+    "vx210": b"x Version 2.1.0\n",
+    "vat0": b"Version 2.1.0",
+    "v215": b"Parvex Version 2.1.5\n",
+    "v300": b"Parvex Version 3.0.0\n",
+    "v209": b"Parvex Version 2.0.9\n",
+    "vproblem": b"<HTML>There is a problem with the server</HTML>\n",
+}
+
+UPDATE_REPLIES = {"upd0": b"0", "updhttp": b"http://x/y", "updhttps": b"https://x/y", "updempty": b""}
+
+SESSION_FILES = {
+    "PV_PARVEX_DAT": b"Databases\n"
+                     b"SwissProt\t../sequence/SwissProt/SwissProt_*.fasta\tAA\t1234\t32\t1\t1\t1\t0\t0\t6\t3\t11\t5\n"
+                     b"# Inactive\t../sequence/Inactive/Inactive_*.fasta\tAA\t1234\t32\t1\t1\t1\t0\t0\t6\t3\t11\t5\n"
+                     b"EST\t../sequence/EST/EST_*.fasta\tNA\t1234\t32\t1\t0\t1\t0\t0\t4\t5\t11\t10\n"
+                     b"NCBInr\t../sequence/NCBInr/NCBInr_*.fasta\tAA\t1234\t32\t1\t1\t2\t0\t0\t1\t2\t11\t5\n"
+                     b"end\n",
+    "PV_ENZYMES": b"Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\nTitle:Asp-N\nCleavage:BD\nNterm\n*\n",
+    "PV_MASSES": b"A: 71.037114, 71.0779\nC: 103.009185, 103.1429\nM: 131.040485, 131.1961\n"
+                 b"HYDROGEN: 1.007825, 1.00794\nCARBON: 12.0, 12.011\nNITROGEN: 14.00307, 14.0067\n"
+                 b"OXYGEN: 15.99491, 15.9994\nELECTRON: 0.000549, 0.000549\n",
+    "PV_MOD_FILE": b"Title:Oxidation (M)\nResidues:M 147.035400 147.1955\n*\n"
+                   b"Title:Hidden one (C)\nHidden\nResidues:C 160.030649 160.1942\n*\n"
+                   b"Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n",
+    "PV_TAXONOMY": b"Title:All entries\nInclude: 1\n*\nTitle:Mammals\nInclude: 40674\n*\n",
+}
+
+# Words of the login script: single answers that differ from the secured server's.
+LOGIN_WORDS = {
+    "emptysid": ("login", "error=0\nsessionID=\n"),
+    "badpw": ("login", "error=4354\nerrorstring=Invalid password\n"),
+    "pwexpired": ("login", "error=4359\nerrorstring=Password expired\n"),
+}
+
+
+def words_of(path):
+    """The behaviour words: the folder two levels above the script."""
+    folders = path.split("?", 1)[0].split("/")
+    return folders[-3].split("_") if len(folders) >= 3 else []
 
 
 TITLE = "<HTML><HEAD><TITLE>Parvex searching...</TITLE></HEAD><BODY>"
@@ -131,8 +196,93 @@ class Handler(peer_common.PeerHandler):
             self.reply(200, str(self.headers).encode("utf-8"))
         elif path.startswith("/binary/"):
             self.reply(200, b"\x00\x0a\x0d\xff", content_type="application/octet-stream")
+        elif "/login.pl" in path:
+            self.login_script(path)
+        elif "/client.pl" in path:
+            self.version_script(path)
+        elif "/cgi/update_avail" in path:
+            self.update_script(path)
+        elif "get_params.pl" in path and not self.kind() and not path.endswith("get_params.pl"):
+            self.reply(400, b"", "Bad Request")  # the script's address is plain
+        elif "get_params.pl" in path and not self.kind():
+            self.count_action(path, "get_params")
+            words = words_of(path)
+            reply = next((PARAM_REPLIES[w] for w in words if w in PARAM_REPLIES), PARAM_REPLIES["pok"])
+            self.reply(200, reply)
+        elif "get_params.pl" in path and self.query().get("sessionID") == "S1":
+            self.session_file(path)
         elif "get_params.pl" in path:
             self.reply(200, config_reply(self.kind()))
+        else:
+            self.reply(404, b"", "Not Found")
+
+    def query(self):
+        """The decoded parameters of the query (the last value of each name)."""
+        query = self.path.split("?", 1)[1] if "?" in self.path else ""
+        return dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+
+    def count_action(self, path, action):
+        """Counts `action` for the folder of `path` and logs it with the decoded parameters."""
+        key = (tuple(words_of(path)), action)
+        with self.server.log_lock:
+            count = self.server.actions.get(key, 0) + 1
+            self.server.actions[key] = count
+        lines = ["ACTION %s %d" % (action, count)]
+        lines += ["PARAM %s=%s" % item for item in self.query().items()]
+        self.record(lines)
+        return count
+
+    def login_script(self, path):
+        words = words_of(path)
+        query = self.query()
+        action = query.get("action", "")
+        count = self.count_action(path, action)
+        if "open" not in words and "sec" not in words:
+            self.reply(404, b"<html>missing</html>", "Not Found")
+            return
+        answer = self.login_answer(words, action, count, query.get("sessionID", ""))
+        self.reply(200, answer.encode("cp1252", "replace"))
+
+    @staticmethod
+    def login_answer(words, action, count, session):
+        if action == "issecuritydisabled":
+            return "error=0\n" if "open" in words else "error=-3\nerrorstring=Security is enabled\n"
+        for word in words:
+            if word in LOGIN_WORDS and LOGIN_WORDS[word][0] == action:
+                return LOGIN_WORDS[word][1]
+        if action == "login":
+            return "error=0\nsessionID=S1\n"
+        if action == "webauthentication":
+            return "error=4361\nerrorstring=No web server user\n"
+        if action == "guestlogin":
+            return "error=0\nsessionID=G1\n"
+        if action == "ispermitted":
+            if "refuse%d" % count in words:
+                return "error=4357\nerrorstring=Session timed out\n"
+            return "error=0\nsessionID=%s\n" % session
+        if action in ("logout", "newpassword"):
+            return "error=0\n"
+        return "error=-1\nerrorstring=Unknown action\n"
+
+    def version_script(self, path):
+        self.count_action(path, "version")
+        words = words_of(path)
+        reply = next((VERSION_REPLIES[w] for w in words if w in VERSION_REPLIES), b"Parvex Version 2.1.0\n")
+        self.reply(200, reply)
+
+    def update_script(self, path):
+        self.count_action(path, "update")
+        words = path.split("/cgi/update_avail", 1)[0].rsplit("/", 1)[-1].split("_")
+        reply = next((UPDATE_REPLIES[w] for w in words if w in UPDATE_REPLIES), b"0")
+        self.reply(200, reply)
+
+    def session_file(self, path):
+        kind = self.kind()
+        self.count_action(path, kind)
+        if kind == "PV_ENZYMES" and "badenz" in words_of(path):
+            self.reply(200, STATUS_PAGE)
+        elif kind in SESSION_FILES:
+            self.reply(200, SESSION_FILES[kind])
         else:
             self.reply(404, b"", "Not Found")
 
@@ -198,27 +348,17 @@ class Handler(peer_common.PeerHandler):
         self.wfile.flush()
 
 
-class Server(peer_common.PeerServer):
-    def handle_error(self, request, client_address):
-        # Failed TLS handshakes and dropped connections are expected in the tests.
-        pass
-
-
 def main():
     parser = argparse.ArgumentParser()
     peer_common.add_serving_arguments(parser, lifetime=120.0, max_requests=500)
-    parser.add_argument("--cert")
-    parser.add_argument("--key")
+    peer_common.add_tls_arguments(parser)
     parser.add_argument("--proxy", action="store_true")
     args = parser.parse_args()
 
-    server = peer_common.make_server(Handler, args.log, Server)
+    server = peer_common.make_server(Handler, args.log)
     server.proxy = args.proxy
-    if args.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.cert, args.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True,
-                                            do_handshake_on_connect=False)
+    server.actions = {}
+    peer_common.wrap_tls(server, args)
     peer_common.serve(server, args)
 
 

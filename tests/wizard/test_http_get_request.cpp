@@ -30,7 +30,7 @@ class HttpGetRequestTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(peer.port(), 0);
-    entry->accessMode = 0;
+    entry->setAccessMode(0);
   }
 
   std::wstring url(const std::string& path) const { return PAL::fromUtf8(peer.baseUrl() + path); }
@@ -61,8 +61,8 @@ TEST_F(HttpGetRequestTest, SettingsOfTheEntryShapeTheTransfer) {
       {2, 5, plat::http::HttpVersion::Http11, 5},
   };
   for (const auto& c : cases) {
-    entry->httpMode = c.httpMode;
-    entry->timeoutSeconds = c.timeout;
+    entry->setHttpMode(c.httpMode);
+    entry->setTimeoutSeconds(c.timeout);
     const plat::http::HttpRequest transfer = HttpGetRequest(entry, log).transferFor("http://a.b/x");
     EXPECT_EQ(transfer.version, c.version);
     EXPECT_EQ(transfer.idleTimeoutSeconds, c.seconds);
@@ -77,7 +77,7 @@ TEST_F(HttpGetRequestTest, HttpModeGivesTheRequestLine) {
     const char* line;
   } cases[] = {{0, "GET /headers/0 HTTP/1.0"}, {1, "GET /headers/1 HTTP/1.1"}, {2, "GET /headers/2 HTTP/1.1"}};
   for (const auto& c : cases) {
-    entry->httpMode = c.httpMode;
+    entry->setHttpMode(c.httpMode);
     HttpGetRequest request(entry, log);
     EXPECT_EQ(request.get(url("/headers/" + std::to_string(c.httpMode)), L"", nullptr, {}), S_OK);
     EXPECT_NE(peer.log().find(std::string("REQUEST ") + c.line + "\n"), std::string::npos) << peer.log();
@@ -87,8 +87,8 @@ TEST_F(HttpGetRequestTest, HttpModeGivesTheRequestLine) {
 TEST_F(HttpGetRequestTest, NamedProxyGetsTheAbsoluteForm) {
   halvorn_test::PeerProcess proxy{"search_server_peer.py", kTemp, {"--proxy"}};
   ASSERT_NE(proxy.port(), 0);
-  entry->accessMode = 2;
-  entry->proxyServer = L"127.0.0.1:" + std::to_wstring(proxy.port());
+  entry->setAccessMode(2);
+  entry->setProxyServer(L"127.0.0.1:" + std::to_wstring(proxy.port()));
   HttpGetRequest request(entry, log);
   const std::string target = "http://search.example.org/cgi/get_params.pl?Show=PV_ENZYMES";
   const std::wstring text = request.getText(PAL::fromUtf8(target), L"");

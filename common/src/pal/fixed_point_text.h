@@ -2,6 +2,7 @@
 // Fixed-point text of a double that rounds exact ties away from zero (0.125 with two decimals
 // gives "0.13", 1000.0625 with three gives "1000.063"), independent of the process locale.
 // glibc's printf rounds such ties to even, so texts whose digits are fixed use this helper.
+// The general notation, with the same rounding, is pal/general_number_text.h.
 
 #include <string>
 

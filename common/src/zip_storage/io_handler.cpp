@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -20,6 +22,9 @@ const char kSource[] = "io_handler";
 const unsigned char kLeadByte = 'P';
 const int64_t kMaxChunk = 262144;
 const int kMaxOpenAttempts = 100;
+// Reads shorter than this are served from the read buffer, writes shorter than it are
+// gathered in the write buffer; longer ones go to the file directly.
+const size_t kBufferSize = 65536;
 
 IoHandler::OpenHook openHook = nullptr;
 
@@ -69,7 +74,10 @@ void IoHandler::setOpenHook(OpenHook hook)
   openHook = hook;
 }
 
-IoHandler::IoHandler() : m_fd(-1), m_lockMode(0) {}
+IoHandler::IoHandler()
+    : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0)
+{
+}
 
 IoHandler::~IoHandler()
 {
@@ -139,6 +147,7 @@ void IoHandler::failAndClose(int code, int errnum, int32_t line)
     m_fd = -1;
     m_lockMode = 0;
   }
+  resetBuffers();
   throw ZipError(code, ZipError::ErrnoDetail, errnum, line, kSource);
 }
 
@@ -161,10 +170,27 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
     if (attempt >= kMaxOpenAttempts) throw ZipError(ZipError::LockFailed, ZipError::ErrnoDetail, EAGAIN, __LINE__, kSource);
   }
   const int fd = m_fd;
+  resetBuffers();
   if (truncate && ftruncate(fd, 0) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
-  if (truncate && lockMode == MainLock && ::write(fd, &kLeadByte, 1) != 1)
-    failAndClose(ZipError::WriteFailed, errno, __LINE__);
+  if (truncate && lockMode == MainLock) {
+    if (::pwrite(fd, &kLeadByte, 1, 0) != 1) failAndClose(ZipError::WriteFailed, errno, __LINE__);
+    m_position = 1;
+  }
   m_lockMode = lockMode;
+}
+
+void IoHandler::resetBuffers()
+{
+  m_position = 0;
+  m_readStart = 0;
+  m_readLength = 0;
+  m_writeBuffer.clear();
+  m_writeStart = 0;
+}
+
+void IoHandler::requireDescriptor(int code, int32_t line)
+{
+  if (m_fd < 0) failAndClose(code, EBADF, line);
 }
 
 // Opens and locks the file; false (with the descriptor in m_fd still open) when the path
@@ -184,6 +210,8 @@ bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, 
 void IoHandler::closeFile()
 {
   if (m_fd < 0) return;
+  flushWrites();
+  resetBuffers();
   const int fd = m_fd;
   const int lockMode = m_lockMode;
   m_fd = -1;
@@ -199,23 +227,33 @@ void IoHandler::closeFile()
 
 int64_t IoHandler::seekFile(int64_t offset, int origin)
 {
-  const off_t position = lseek(m_fd, offset, origin);
-  if (position < 0) failAndClose(ZipError::SeekFailed, errno, __LINE__);
-  return position;
+  requireDescriptor(ZipError::SeekFailed, __LINE__);
+  int64_t target = -1;
+  if (origin == SEEK_SET) target = offset;
+  if (origin == SEEK_CUR) target = m_position + offset;
+  if (origin == SEEK_END) {
+    flushWrites();
+    target = lseek(m_fd, offset, SEEK_END);
+    if (target < 0) failAndClose(ZipError::SeekFailed, errno, __LINE__);
+  }
+  if (target < 0) failAndClose(ZipError::SeekFailed, EINVAL, __LINE__);
+  m_position = target;
+  return target;
 }
 
 int64_t IoHandler::tellFile()
 {
-  const off_t position = lseek(m_fd, 0, SEEK_CUR);
-  if (position < 0) failAndClose(ZipError::TellFailed, errno, __LINE__);
-  return position;
+  requireDescriptor(ZipError::TellFailed, __LINE__);
+  return m_position;
 }
 
-size_t IoHandler::readAll(unsigned char* buffer, size_t size)
+// Reads until `size` bytes or the end of the file, at `offset`; the file position is not
+// used.
+size_t IoHandler::readAt(unsigned char* buffer, size_t size, int64_t offset)
 {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::read(m_fd, buffer + done, size - done);
+    const ssize_t n = ::pread(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failAndClose(ZipError::ReadFailed, errno, __LINE__);
     if (n == 0) break;
@@ -224,47 +262,108 @@ size_t IoHandler::readAll(unsigned char* buffer, size_t size)
   return done;
 }
 
-void IoHandler::writeAll(const unsigned char* buffer, size_t size)
+void IoHandler::writeAt(const unsigned char* buffer, size_t size, int64_t offset)
 {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(m_fd, buffer + done, size - done);
+    const ssize_t n = ::pwrite(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
     done += static_cast<size_t>(n);
   }
 }
 
+void IoHandler::flushWrites()
+{
+  if (m_writeBuffer.empty()) return;
+  // A failure closes the handle and empties the buffer; clear() keeps its storage, so the
+  // bytes being written stay valid until writeAt returns or throws.
+  writeAt(m_writeBuffer.data(), m_writeBuffer.size(), m_writeStart);
+  m_writeBuffer.clear();
+}
+
+// Reads at the position from the read buffer, refilling it when the position lies outside;
+// a request of a buffer's size or more bypasses it. Returns 0 at the end of the file only.
+size_t IoHandler::readBuffered(unsigned char* buffer, size_t size)
+{
+  const bool inBuffer = m_position >= m_readStart && m_position < m_readStart + static_cast<int64_t>(m_readLength);
+  if (!inBuffer && size >= kBufferSize) {
+    const size_t n = readAt(buffer, size, m_position);
+    m_position += static_cast<int64_t>(n);
+    return n;
+  }
+  if (!inBuffer) {
+    m_readBuffer.resize(kBufferSize);
+    m_readLength = 0;
+    m_readStart = m_position;
+    m_readLength = readAt(m_readBuffer.data(), kBufferSize, m_position);
+    if (m_readLength == 0) return 0;
+  }
+  const size_t offset = static_cast<size_t>(m_position - m_readStart);
+  const size_t n = std::min(size, m_readLength - offset);
+  std::memcpy(buffer, m_readBuffer.data() + offset, n);
+  m_position += static_cast<int64_t>(n);
+  return n;
+}
+
+// Writes at the position, gathering consecutive small writes; the read buffer is dropped,
+// since it may hold what these bytes replace.
+void IoHandler::writeBuffered(const unsigned char* buffer, size_t size)
+{
+  m_readLength = 0;
+  const bool continues = m_writeStart + static_cast<int64_t>(m_writeBuffer.size()) == m_position;
+  if (!m_writeBuffer.empty() && (!continues || m_writeBuffer.size() + size > kBufferSize)) flushWrites();
+  if (size >= kBufferSize) {
+    writeAt(buffer, size, m_position);
+  } else {
+    if (m_writeBuffer.empty()) m_writeStart = m_position;
+    m_writeBuffer.insert(m_writeBuffer.end(), buffer, buffer + size);
+  }
+  m_position += static_cast<int64_t>(size);
+}
+
 size_t IoHandler::readFile(void* buffer, size_t size)
 {
   if (size == 0) return 0;
   if (buffer == nullptr) throw PAL::AssertFailure(L"bufp is NULL", __LINE__, kSource);
+  requireDescriptor(ZipError::ReadFailed, __LINE__);
+  flushWrites();
   unsigned char* bytes = static_cast<unsigned char*>(buffer);
-  if (m_lockMode != MemberLock || tellFile() != 0) return readAll(bytes, size);
-
-  bytes[0] = kLeadByte;
-  seekFile(1, SEEK_SET);
-  return 1 + readAll(bytes + 1, size - 1);
+  size_t done = 0;
+  if (m_lockMode == MemberLock && m_position == 0) {
+    bytes[0] = kLeadByte;  // byte 0 belongs to the main handle's lock
+    m_position = 1;
+    done = 1;
+  }
+  while (done < size) {
+    const size_t n = readBuffered(bytes + done, size - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
 }
 
 size_t IoHandler::writeFile(const void* buffer, size_t size)
 {
   if (size == 0) return 0;
   if (buffer == nullptr) throw PAL::AssertFailure(L"bufp is NULL", __LINE__, kSource);
+  requireDescriptor(ZipError::WriteFailed, __LINE__);
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-  if (m_lockMode != MemberLock || tellFile() != 0) {
-    writeAll(bytes, size);
+  if (m_lockMode != MemberLock || m_position != 0) {
+    writeBuffered(bytes, size);
     return size;
   }
   if (bytes[0] != kLeadByte) throw PAL::AssertFailure(L"Unexpected lead byte", __LINE__, kSource);
-  seekFile(1, SEEK_SET);
-  writeAll(bytes + 1, size - 1);
+  m_position = 1;
+  writeBuffered(bytes + 1, size - 1);
   return size;
 }
 
 void IoHandler::truncateOrExtend(int64_t size)
 {
-  if (lseek(m_fd, 0, SEEK_CUR) < 0) failAndClose(ZipError::SeekFailed, errno, __LINE__);
+  requireDescriptor(ZipError::SeekFailed, __LINE__);
+  flushWrites();
+  m_readLength = 0;
   if (ftruncate(m_fd, size) != 0) failAndClose(ZipError::TruncateFailed, errno, __LINE__);
 }
 
@@ -282,6 +381,7 @@ void IoHandler::setPermissions(mode_t permissions)
 
 void IoHandler::syncToDisk()
 {
+  flushWrites();
   if (fdatasync(m_fd) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
 }
 
@@ -314,6 +414,7 @@ void IoHandler::copyFile(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& 
     write(buffer.data(), n);
     node->step(1);
   }
+  flushWrites();
 }
 
 }  // namespace zipstor

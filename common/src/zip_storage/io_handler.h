@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "pal/error_holder.h"
 #include "pal/file_path.h"
@@ -29,6 +30,12 @@ namespace zipstor {
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
 // without reading the file; writing at offset 0 requires the first byte to be "P" and skips
 // it.
+//
+// Reads and writes go through a buffer of the handle's own (minizip asks for a few bytes at
+// a time, seeking between the fields of every header), so most calls cost no system call;
+// the position is kept here and the file is read and written at explicit offsets. Buffered
+// writes reach the file before any read, size query, truncation, sync, copy or close, and
+// a write failure is reported by whichever of those flushes it.
 //
 // Failures are ZipError (errno as detail, kind 2) or AssertFailure for broken
 // preconditions. The operations that minizip reaches (open, close, seek, tell, read,
@@ -97,8 +104,13 @@ private:
   size_t readFile(void* buffer, size_t size);
   size_t writeFile(const void* buffer, size_t size);
   void copyFile(IoHandler& source, const PAL::SmartPtr<PAL::Progress>& parent);
-  size_t readAll(unsigned char* buffer, size_t size);
-  void writeAll(const unsigned char* buffer, size_t size);
+  size_t readAt(unsigned char* buffer, size_t size, int64_t offset);
+  void writeAt(const unsigned char* buffer, size_t size, int64_t offset);
+  size_t readBuffered(unsigned char* buffer, size_t size);
+  void writeBuffered(const unsigned char* buffer, size_t size);
+  void flushWrites();
+  void resetBuffers();
+  void requireDescriptor(int code, int32_t line);
   [[noreturn]] void failAndClose(int code, int errnum, int32_t line);
   template <class F>
   auto recorded(F&& operation) -> decltype(operation());
@@ -106,6 +118,12 @@ private:
   PAL::ErrorHolder<ZipError> m_recorder;
   int m_fd;
   int m_lockMode;
+  int64_t m_position;  // the file position the next read or write starts at
+  std::vector<unsigned char> m_readBuffer;
+  int64_t m_readStart;  // file offset of m_readBuffer[0]
+  size_t m_readLength;  // bytes of m_readBuffer that hold file content
+  std::vector<unsigned char> m_writeBuffer;
+  int64_t m_writeStart;  // file offset that m_writeBuffer[0] goes to
 };
 
 }  // namespace zipstor

@@ -66,9 +66,9 @@ std::size_t MzXmlFile::fill(int64_t offset, std::size_t wanted) {
     const bool covered = offset >= m_bufferStart && offset <= bufferEnd;
     if (covered && (bufferEnd - offset >= static_cast<int64_t>(wanted) || bufferEnd >= m_size))
         return static_cast<std::size_t>(bufferEnd - offset);
-    if (m_buffer.size() < kBufferSize) m_buffer.resize(kBufferSize);
+    if (!m_buffer) m_buffer.reset(new char[kBufferSize]);
     m_bufferStart = offset;
-    m_bufferLength = readFully(m_fd, offset, m_buffer.size(), m_buffer.data());
+    m_bufferLength = readFully(m_fd, offset, kBufferSize, m_buffer.get());
     return m_bufferLength;
 }
 
@@ -77,7 +77,7 @@ bool MzXmlFile::readLineView(std::string_view& line) {
     const std::size_t available = fill(m_position, kLineWindow);
     const std::size_t windowLength = std::min(available, kLineWindow);
     if (windowLength < 2) return false;
-    const char* window = m_buffer.data() + (m_position - m_bufferStart);
+    const char* window = m_buffer.get() + (m_position - m_bufferStart);
     const std::size_t searched = windowLength - 1;
     const void* feed = std::memchr(window, '\n', searched);
     const std::size_t length = feed ? static_cast<const char*>(feed) - window + 1 : searched;

@@ -12,6 +12,7 @@
 // reads nothing. Failures of the operating system's reads end the data like end of file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,9 @@ private:
     int m_fd = -1;
     int64_t m_size = 0;
     int64_t m_position = 0;
-    std::vector<char> m_buffer;
+    // Allocated on the first read and left uncleared: only bytes read from the file are
+    // ever looked at.
+    std::unique_ptr<char[]> m_buffer;
     int64_t m_bufferStart = 0;   // file offset of m_buffer[0]
     std::size_t m_bufferLength = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A sink of a monitor's _IMonitorEvents that records what it is told, and its connection.
 
+#include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/object_base.h"
 #include "raxoapi_idl.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace apitest {
@@ -18,6 +20,7 @@ struct Received {
   int32_t severityOrPercent;
   int32_t messageIdOrFinished;
   int32_t context;
+  std::wstring text;
 };
 
 // A sink of _IMonitorEvents that records what it is told; `onLog` may act during a delivery.
@@ -33,7 +36,8 @@ class Sink final : public com::ObjectBase, public _IMonitorEvents {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     const VARIANT* a = params->rgvarg;  // in reverse order
-    Received r{id, a[3].vt == VT_I2 ? a[3].iVal : a[3].lVal, a[2].vt == VT_BOOL ? a[2].boolVal : a[2].lVal, a[0].lVal};
+    Received r{id, a[3].vt == VT_I2 ? a[3].iVal : a[3].lVal, a[2].vt == VT_BOOL ? a[2].boolVal : a[2].lVal, a[0].lVal,
+               a[1].vt == VT_BSTR ? com::bstrText(a[1].bstrVal) : std::wstring()};
     received.push_back(r);
     if (id == 1 && onLog) onLog();
     return id == 1 && failLogs ? E_FAIL : S_OK;

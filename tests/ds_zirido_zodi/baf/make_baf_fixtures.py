@@ -196,6 +196,102 @@ def write_companions(w):
     w.note('index.length_expected', 152 + 12)
 
 
+class DataFile:
+    """analysis.baf: header (positions patched last), identification, then blocks."""
+
+    def __init__(self, guid_bytes):
+        self.data = bytearray(block(0x0009, 36, struct.pack('<IQQQ', FORMAT_VERSION, 0, 0, 0)))
+        self.data += identification(guid_bytes)
+
+    def append(self, data):
+        position = len(self.data)
+        self.data += data
+        return position
+
+    def header(self, meta, quick_info, index):
+        struct.pack_into('<QQQ', self.data, 12, meta, quick_info, index)
+
+
+def meta_information(tick_length):
+    """0x3001: name "Run", tick length, acquired 2005-03-07 15:04:05.250 UTC at +60 min."""
+    fields = struct.pack('<IIIIHHIIQIBBHhHBBBB', FORMAT_VERSION, 60, 0, 0, 4, 0, 1, tick_length, 0, 0,
+                         7, 3, 2005, 60, 250, 5, 4, 15, 0)
+    return block(0x3001, 60, fields, b'Run\0')
+
+
+def esquire_calibration(c0, c1, c2, first, per_unit):
+    return block(0x0006, 16, struct.pack('<IHH', 0, 4097, 0), struct.pack('<5d', c0, c1, c2, first, per_unit))
+
+
+def spectrum_condition(number, parent_masses, calibration):
+    nested = calibration
+    if parent_masses:
+        nested += block(0x0005, 16, struct.pack('<IB3x', 16, len(parent_masses)),
+                        struct.pack('<%df' % len(parent_masses), *parent_masses))
+    fields = struct.pack('<IIIIQBBBBf', 40, 1, number, 3, 0, 0, 1, 0, 0, -1.0)
+    return block(0x2002, 40, fields, nested)
+
+
+def profile_spectrum(number, values):
+    fields = struct.pack('<IIIBBBBIIfff', 44, number, number, 9, 4, 255, 0, len(values), 0, -1.0, -1.0, -1.0)
+    return block(0x1001, 44, fields, struct.pack('<%df' % len(values), *values))
+
+
+def line_spectrum(number, positions, intensities):
+    count = len(positions)
+    arrays = struct.pack('<%df' % count, *positions) + struct.pack('<%df' % count, *intensities)
+    record = struct.pack('<7I8xf', count, 40, 40 + 4 * count, 0, 0, 0, 0, -1.0) + arrays
+    fields = struct.pack('<IIIB3xIIfffff', 52, number, number, 1, count, 255, positions[0], positions[-1],
+                         min(intensities), max(intensities), sum(intensities))
+    return block(0x1002, 52, fields, record)
+
+
+def quick_info_record(number, ticks, parent_masses):
+    masses = struct.pack('<%df' % len(parent_masses), *parent_masses)
+    fixed = struct.pack('<HHHHqiiIfffffBBBBfHH', 60 + len(masses), 60 if masses else 0, 0, 0, ticks, 0, number, 3,
+                        -1.0, -1.0, -1.0, -1.0, -1.0, 0, 255, len(parent_masses), 255, -1.0, 0xFFFF, 0xFFFF)
+    return fixed + masses
+
+
+def table_payload(record):
+    return struct.pack('<IHHHH', 12 + len(record), 12, 0, 0, 0) + record
+
+
+def index_entry(rtype, identifier, position):
+    return struct.pack('<HHIIIQ', rtype, 0, 0, identifier, 0, position)
+
+
+def write_analysis(w):
+    """A whole analysis directory: MS, MS/MS with one parent mass, MS; the last two share a
+    retention time. Masses are 100 + index (Esquire c0 100, c1 1)."""
+    guid = uuid.UUID('1c2d3e4f-5a6b-7c8d-9e0f-a1b2c3d4e5f6')
+    tick_length = 100
+    data = DataFile(guid.bytes_le)
+    meta = data.append(meta_information(tick_length))
+    entries = [index_entry(0x3001, 1, meta), index_entry(0x2001, 1, data.append(block(0x2001, 20, struct.pack('<III', 0, 0, 1))))]
+    spectra = [(15000, []), (30000, [500.25]), (30000, [])]
+    payloads = []
+    for number, (ticks, parents) in enumerate(spectra, start=1):
+        values = [10.0 * number, 20.0 * number, 30.0 * number, 40.0 * number]
+        condition = data.append(spectrum_condition(number, parents, esquire_calibration(100.0, 1.0, 0.0, 0.0, 1.0)))
+        profile = data.append(profile_spectrum(number, values))
+        line = data.append(line_spectrum(number, [1.0, 2.0], [values[1], values[2]]))
+        entries += [index_entry(0x2002, number, condition), index_entry(0x1001, number, profile),
+                    index_entry(0x1002, number, line)]
+        payloads.append(table_payload(quick_info_record(number, ticks, parents)))
+        w.note('analysis.%d.time' % number, repr(ticks * tick_length * 1e-6))
+        w.note('analysis.%d.ms_level' % number, len(parents) + 1)
+        w.note('analysis.%d.precursor' % number, repr(parents[0] if parents else 0.0))
+        for j, value in enumerate(values):
+            w.note('analysis.%d.mz.%d' % (number, j), repr(100.0 + j))
+            w.note('analysis.%d.intensity.%d' % (number, j), repr(value))
+    w.note('analysis.spectra', len(spectra))
+    w.note('analysis.guid', str(guid))
+    w.put('analysis/analysis.baf', bytes(data.data))
+    w.put('analysis/analysis.baf_idx', companion(0x7001, guid.bytes_le, [block(0x7002, 18, struct.pack('<I', 42))] + entries))
+    w.put('analysis/analysis.baf_xtr', companion(0x7003, guid.bytes_le, [block(0x7004, 20)] + payloads))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write('usage: make_baf_fixtures.py OUTPUT_FOLDER\n')
@@ -206,6 +302,7 @@ def main():
     write_tables(w)
     write_framed(w)
     write_companions(w)
+    write_analysis(w)
     with open(os.path.join(sys.argv[1], 'manifest.json'), 'w') as out:
         json.dump(w.manifest, out, indent=1, sort_keys=True)
         out.write('\n')

@@ -9,6 +9,7 @@
 #include "aida/aida_version_exception.h"
 #include "aida/std_file_helper.h"
 #include "baf_test_bytes.h"
+#include "baf_test_files.h"
 #include "baflib/acquisition_readable_file.h"
 #include "baflib/anonymous_data_impl.h"
 #include "baflib/baf_file_helper.h"
@@ -24,49 +25,6 @@ namespace {
 const char kIndex[] = "analysis.baf_idx";
 
 std::string SystemPath(const std::string& path) { return NormalizePath(path); }
-
-// Another program writing a file: an open descriptor holding an OFD write lock.
-class Writer {
-public:
-  explicit Writer(const std::string& path)
-  {
-    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    EXPECT_EQ(::fcntl(m_fd, F_OFD_SETLK, &lock), 0);
-  }
-  ~Writer() { ::close(m_fd); }
-  void Append(const std::string& bytes) { EXPECT_EQ(::write(m_fd, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
-
-private:
-  int m_fd = -1;
-};
-
-struct Waits {
-  int count = 0;
-  std::function<void(int)> onWait;
-  CAcquisitionReadableFile::Sleeper Sleeper()
-  {
-    return [this](int milliseconds) {
-      EXPECT_EQ(milliseconds, 200);
-      ++count;
-      if (onWait) onWait(count);
-    };
-  }
-};
-
-template <typename E, typename F>
-E Failure(F&& action)
-{
-  try {
-    action();
-  } catch (const E& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no failure";
-  throw std::runtime_error("no failure");
-}
 
 }  // namespace
 

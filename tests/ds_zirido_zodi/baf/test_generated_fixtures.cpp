@@ -9,6 +9,7 @@
 #include "aida/aida_version_exception.h"
 #include "aida/std_file_helper.h"
 #include "aidacontainer/file_access_low_stdio.h"
+#include "baf_test_files.h"
 #include "baflib/acquisition_readable_file.h"
 #include "baflib/anonymous_data_impl.h"
 #include "baflib/baf_util.h"
@@ -36,24 +37,8 @@ protected:
       GTEST_SKIP() << "python3-crcmod is not installed";
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/baf/make_baf_fixtures.py";
     ASSERT_EQ(runProgram({zirido_test::PythonPath(), generator, folder.Path()}), 0) << "generator failed";
-    LoadManifest(folder.File("manifest.json"));
+    manifest = baf_test::LoadManifest(folder.File("manifest.json"));
     ASSERT_FALSE(manifest.empty()) << "empty manifest";
-  }
-
-  // The manifest is a flat JSON object written one "key": value pair per line.
-  void LoadManifest(const std::string& path)
-  {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t keyStart = line.find('"');
-      const size_t keyEnd = line.find("\": ", keyStart + 1);
-      if (keyStart == std::string::npos || keyEnd == std::string::npos) continue;
-      std::string value = line.substr(keyEnd + 3);
-      if (!value.empty() && value.back() == ',') value.pop_back();
-      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-      manifest[line.substr(keyStart + 1, keyEnd - keyStart - 1)] = value;
-    }
   }
 
   uint64_t Number(const std::string& key) const { return std::stoull(manifest.at(key)); }

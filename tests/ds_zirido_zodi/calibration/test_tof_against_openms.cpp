@@ -73,29 +73,6 @@ bool convert(const TempFolder& folder)
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The m/z values of the first spectrum, or a skip reason in `skip`.
-std::vector<double> readMz(const TempFolder& folder, std::string& skip)
-{
-  const std::string code =
-      "import sys\n"
-      "try:\n"
-      "    import pymzml\n"
-      "except ImportError:\n"
-      "    sys.exit(3)\n"
-      "for s in pymzml.run.Reader(sys.argv[1]):\n"
-      "    open(sys.argv[2], 'w').write('\\n'.join(repr(float(v)) for v in s.mz))\n"
-      "    break\n";
-  if (!zirido_test::RunPython(code, {folder.File("out.mzML"), folder.File("mz.txt")})) {
-    skip = "python3 pymzml is absent";
-    return {};
-  }
-  std::vector<double> values;
-  std::istringstream in(folder.Read("mz.txt"));
-  in.imbue(std::locale::classic());
-  for (double v = 0.0; in >> v;) values.push_back(v);
-  return values;
-}
-
 }  // namespace
 
 TEST(TofAgainstOpenMS, MassesEqualTheIndependentReader)
@@ -112,7 +89,7 @@ TEST(TofAgainstOpenMS, MassesEqualTheIndependentReader)
     writeFidDirectory(folder, a);
     ASSERT_TRUE(convert(folder)) << "FileConverter failed";
     std::string skip;
-    const std::vector<double> expected = readMz(folder, skip);
+    const std::vector<double> expected = zirido_test::PymzmlFirstSpectrumMz(folder.File("out.mzML"), folder, skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_EQ(size_t(a.td), expected.size());
 

@@ -4,6 +4,7 @@
 //   FAKE_NO_CREATE      no ZDalCompressor_Create entry
 //   FAKE_NULL_CREATE    ZDalCompressor_Create gives no compressor
 //   FAKE_NO_COMPRESS    no compress entries
+//   FAKE_REAL32         also Real32 entries: little-endian single-precision values as they are
 // Every variant's Real64 decompression reports failure, and its UInt32 decompression gives
 // a count without values, so that the caller's checks show.
 
@@ -16,8 +17,31 @@ namespace {
 
 struct FakeCompressor {
   std::vector<int32_t> values;
+  std::vector<float> reals;
   std::vector<uint8_t> bytes;
 };
+
+// The values of `input` taken as they are stored, kept in `store` for the caller.
+template <typename T>
+int Decode(std::vector<T>& store, const uint8_t* input, size_t inputBytes, const T** output, size_t* outputCount)
+{
+  store.assign(inputBytes / sizeof(T), T());
+  if (!store.empty()) std::memcpy(store.data(), input, store.size() * sizeof(T));
+  *output = store.data();
+  *outputCount = store.size();
+  return 1;
+}
+
+// The bytes of `input` as they are stored, kept in `store` for the caller.
+template <typename T>
+int Encode(std::vector<uint8_t>& store, const T* input, size_t inputCount, const uint8_t** output, size_t* outputBytes)
+{
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input);
+  store.assign(bytes, bytes + inputCount * sizeof(T));
+  *output = store.data();
+  *outputBytes = store.size();
+  return 1;
+}
 
 }  // namespace
 
@@ -53,12 +77,7 @@ __attribute__((visibility("default"))) int ZDalCompressor_DecompressInt32(ZDalCo
                                                                           const uint8_t* input, size_t inputBytes,
                                                                           const int32_t** output, size_t* outputCount)
 {
-  auto* compressor = static_cast<FakeCompressor*>(handle);
-  compressor->values.assign(inputBytes / 4, 0);
-  if (!compressor->values.empty()) std::memcpy(compressor->values.data(), input, compressor->values.size() * 4);
-  *output = compressor->values.data();
-  *outputCount = compressor->values.size();
-  return 1;
+  return Decode(static_cast<FakeCompressor*>(handle)->values, input, inputBytes, output, outputCount);
 }
 
 __attribute__((visibility("default"))) int ZDalCompressor_DecompressUInt32(ZDalCompressorHandle, const uint8_t*,
@@ -81,12 +100,23 @@ __attribute__((visibility("default"))) int ZDalCompressor_CompressInt32(ZDalComp
                                                                         const int32_t* input, size_t inputCount,
                                                                         const uint8_t** output, size_t* outputBytes)
 {
-  auto* compressor = static_cast<FakeCompressor*>(handle);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(input);
-  compressor->bytes.assign(bytes, bytes + inputCount * 4);
-  *output = compressor->bytes.data();
-  *outputBytes = compressor->bytes.size();
-  return 1;
+  return Encode(static_cast<FakeCompressor*>(handle)->bytes, input, inputCount, output, outputBytes);
+}
+#endif
+
+#ifdef FAKE_REAL32
+__attribute__((visibility("default"))) int ZDalCompressor_DecompressReal32(ZDalCompressorHandle handle,
+                                                                           const uint8_t* input, size_t inputBytes,
+                                                                           const float** output, size_t* outputCount)
+{
+  return Decode(static_cast<FakeCompressor*>(handle)->reals, input, inputBytes, output, outputCount);
+}
+
+__attribute__((visibility("default"))) int ZDalCompressor_CompressReal32(ZDalCompressorHandle handle,
+                                                                         const float* input, size_t inputCount,
+                                                                         const uint8_t** output, size_t* outputBytes)
+{
+  return Encode(static_cast<FakeCompressor*>(handle)->bytes, input, inputCount, output, outputBytes);
 }
 #endif
 

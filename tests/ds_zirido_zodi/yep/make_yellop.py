@@ -2,7 +2,8 @@
 """Writes small Yellop containers for the container tests, from the published layout:
 a file header, sessions of checksummed blocks closed by a directory, a container checksum.
 
-Usage: make_yellop.py OUTPUT_FOLDER. Besides the containers it writes "manifest.txt", lines of
+Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA for the
+large analysis of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
 "name value" that tell the tests what the containers hold (ids, payloads as hex, checksums)."""
 
 import hashlib
@@ -11,6 +12,8 @@ import struct
 import sys
 import zlib
 
+import yep_records
+
 PLAIN = 0xDADA0BFA
 COMPRESSED = 0xDBDB0BFA
 SESSION = 0xEE000BFA
@@ -18,12 +21,7 @@ HIDDEN = 0x08000000
 CONTENTS = 1
 
 
-def name_hash(name):
-    a = 0
-    for c in name.encode():
-        a ^= c
-        a = (a * 2) if a < 0x8000 else ((a & 0x7FFF) * 2 + 1)
-    return (len(name) ^ ((a | 0xFBFA0000) << 4)) & 0xFFFFFFFF
+name_hash = yep_records.name_hash
 
 
 DIRECTORY_MAGIC = name_hash("CYellop::CDirectory")
@@ -85,7 +83,7 @@ class Container:
 
     @staticmethod
     def directory(entries, version):
-        body = struct.pack("<IHH", DIRECTORY_MAGIC, *version)
+        body = bytearray(struct.pack("<IHH", DIRECTORY_MAGIC, *version))
         if version == (2, 1):
             body += struct.pack("<II", ARRAY_MAGIC, len(entries))
             for e in entries:
@@ -105,7 +103,7 @@ class Container:
                 body += struct.pack("<I5II", flags, *values, e["length"])
         n = len(body)
         room = n + n // 2 if n > 9999 else n + 5000
-        return body + b" " * (room - n)
+        return bytes(body) + b" " * (room - n)
 
     def next_word(self, value=0):
         self.data += struct.pack("<I", value)
@@ -152,6 +150,9 @@ def two_sessions():
 
 
 def main():
+    if sys.argv[1] == "--bench":
+        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]))
+        return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     manifest = {}
@@ -180,6 +181,8 @@ def main():
     bad = bytearray(empty.data)
     bad[8] = ord("2")
     write(folder, "badsig.yep", bad)
+    os.makedirs(os.path.join(folder, "badhead.d"), exist_ok=True)
+    write(folder, "badhead.d/analysis.yep", bad)
     bad = bytearray(empty.data)
     bad[14] = 1
     write(folder, "badreserved.yep", bad)
@@ -258,6 +261,10 @@ def main():
         c.next_word()
     c.finish()
     write(folder, "twodamaged.yep", c.data)
+
+    yep_records.write_record_analyses(Container, lambda name, data: write(folder, name, data))
+    yep_records.write_spectrum_analyses(Container, folder, lambda name, data: write(folder, name, data))
+    yep_records.write_reader_analyses(Container, folder)
 
     with open(os.path.join(folder, "manifest.txt"), "w") as out:
         for key in sorted(manifest):

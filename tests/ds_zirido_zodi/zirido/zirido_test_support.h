@@ -13,6 +13,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,42 @@ inline bool RunPython(const std::string& code, const std::vector<std::string>& a
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The m/z values of the first spectrum of the mzML file `mzml`, read by python3 pymzml (the
+// values pass through `folder`); empty with `skip` set when pymzml is absent.
+inline std::vector<double> PymzmlFirstSpectrumMz(const std::string& mzml, const TempFolder& folder, std::string& skip)
+{
+  const std::string code =
+      "import sys\n"
+      "try:\n"
+      "    import pymzml\n"
+      "except ImportError:\n"
+      "    sys.exit(3)\n"
+      "for s in pymzml.run.Reader(sys.argv[1]):\n"
+      "    open(sys.argv[2], 'w').write('\\n'.join(repr(float(v)) for v in s.mz))\n"
+      "    break\n";
+  if (!RunPython(code, {mzml, folder.File("mz.txt")})) {
+    skip = "python3 pymzml is absent";
+    return {};
+  }
+  std::vector<double> values;
+  std::istringstream in(folder.Read("mz.txt"));
+  in.imbue(std::locale::classic());
+  for (double v = 0.0; in >> v;) values.push_back(v);
+  return values;
+}
+
+// The code of the exception of class E (with GetCode) that `body` raises; 0 when none.
+template <typename E, typename Body>
+int RaisedCode(Body body)
+{
+  try {
+    body();
+  } catch (const E& e) {
+    return e.GetCode();
+  }
+  return 0;
 }
 
 }  // namespace zirido_test

@@ -4,6 +4,8 @@
 
 #include "aida/aida_exceptions.h"
 #include "aida/format_id.h"
+#include "xmass/xmass_read_acquisition_data.h"
+#include "yep/yep_read_analysis.h"
 
 namespace ZDAL::AIDA {
 
@@ -27,7 +29,7 @@ bool ReadCreatorRegistry::Lookup(int formatId, ReadCreator& out) const
 
 ReadCreator& XmassReadCreatorSlot()
 {
-  static ReadCreator creator = nullptr;
+  static ReadCreator creator = &XMASS::CXmassReadAcquisitionData::Create;
   return creator;
 }
 
@@ -39,7 +41,7 @@ ReadCreator& BafReadCreatorSlot()
 
 ReadCreator& YepReadCreatorSlot()
 {
-  static ReadCreator creator = nullptr;
+  static ReadCreator creator = YEP::CYepReadAnalysis::Create;
   return creator;
 }
 

@@ -46,25 +46,26 @@ int CAcquisitionReadableFile::Open(const std::string& directory, const std::stri
   const int code = CheckForReading(m_fullPath, m_directory, fileName, m_acquisition);
   if (code != 0) return code;
   if (!m_file.Open(m_fullPath, 0)) return 98;
+  m_reader.Reset();
   WaitForHeaderAndIdentification();
   CheckVersion();
   if (!m_acquisition) CheckEndIdentifier();
-  m_file.Seek(m_firstRecordOffset);
+  m_reader.Seek(m_firstRecordOffset);
   return 0;
 }
 
 int CAcquisitionReadableFile::ReadHeaderAndIdentification()
 {
-  m_file.Seek(0);
+  m_reader.Seek(0);
   CBafBlock header;
-  const int headerResult = m_framed.Read(m_file, [&](CONTAINER::IBlockSource& payload) {
+  const int headerResult = m_framed.Read(m_reader, [&](CONTAINER::IBlockSource& payload) {
     ReadBlock(payload, header, m_headerKind);
   });
   if (headerResult != CFramedReader::kRead) return headerResult;
   m_version = header.U32(8);
   m_firstRecordOffset = header.U64(12);
   CBafBlock identification;
-  const int identificationResult = m_framed.Read(m_file, [&](CONTAINER::IBlockSource& payload) {
+  const int identificationResult = m_framed.Read(m_reader, [&](CONTAINER::IBlockSource& payload) {
     ReadBlock(payload, identification, kIdentification);
   });
   if (identificationResult == CFramedReader::kRead) std::memcpy(&m_guid, identification.fixed.data() + 56, 16);
@@ -93,11 +94,11 @@ void CAcquisitionReadableFile::CheckVersion() const
 void CAcquisitionReadableFile::CheckEndIdentifier()
 {
   try {
-    const uint64_t length = m_file.Length();
+    const uint64_t length = m_reader.Length();
     if (length < kEndIdentifierSize) FailIncomplete();
-    m_file.Seek(length - kEndIdentifierSize);
+    m_reader.Seek(length - kEndIdentifierSize);
     CBafBlock end;
-    ReadBlock(m_file, end, kEndIdentifier);
+    ReadBlock(m_reader, end, kEndIdentifier);
   } catch (const CAIDABaseException&) {
     throw CAIDAContentException(133, kSource, 130, m_fullPath + " : missing file end identifier");
   }
@@ -106,7 +107,7 @@ void CAcquisitionReadableFile::CheckEndIdentifier()
 void CAcquisitionReadableFile::Rewind()
 {
   try {
-    m_file.Seek(m_firstRecordOffset);
+    m_reader.Seek(m_firstRecordOffset);
   } catch (...) {
     HandleCurrentException();
   }
@@ -114,22 +115,37 @@ void CAcquisitionReadableFile::Rewind()
 
 uint64_t CAcquisitionReadableFile::BytesLeft()
 {
-  const uint64_t length = m_file.Length();
-  const uint64_t position = m_file.Tell();
+  const uint64_t length = m_reader.Length();
+  const uint64_t position = m_reader.Tell();
   return length > position ? length - position : 0;
 }
 
 bool CAcquisitionReadableFile::PeekEndIdentifier()
 {
-  const uint64_t position = m_file.Tell();
+  const uint64_t position = m_reader.Tell();
   uint8_t header[8];
-  ReadExact(m_file, header, sizeof header);
-  m_file.Seek(position);
+  ReadExact(m_reader, header, sizeof header);
+  m_reader.Seek(position);
   const uint16_t type = LoadU16(header + 4);
   if (type != kEndIdentifier) return false;
   CBafBlock end;
-  ReadBlock(m_file, end, kEndIdentifier);
+  ReadBlock(m_reader, end, kEndIdentifier);
   return true;
+}
+
+bool CAcquisitionReadableFile::EndIdentifierFollows()
+{
+  if (BytesLeft() != kEndIdentifierSize) return false;
+  const uint64_t position = m_reader.Tell();
+  uint8_t header[8];
+  ReadExact(m_reader, header, sizeof header);
+  m_reader.Seek(position);
+  return LoadU16(header + 4) == kEndIdentifier;
+}
+
+bool CAcquisitionReadableFile::HeldByWriter() const
+{
+  return GetPathStatus(m_fullPath) == kPathUnreadable;
 }
 
 bool CAcquisitionReadableFile::IsAtFileEnd()

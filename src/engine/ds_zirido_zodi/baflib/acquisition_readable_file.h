@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "aidacontainer/buffered_block_source.h"
 #include "aidacontainer/file_access_low_stdio.h"
 #include "baflib/baf_block.h"
 #include "baflib/framed_reader.h"
@@ -33,18 +34,23 @@ public:
   int Open(const std::string& directory, const std::string& fileName);
 
   GUID GetGuid() const { return m_guid; }
-  CONTAINER::CFileAccessLOWSTDIO& File() { return m_file; }
+  // The open file, read through a buffer.
+  CONTAINER::IBlockSource& File() { return m_reader; }
   const std::string& FullPath() const { return m_fullPath; }
   const std::string& Directory() const { return m_directory; }
   uint64_t FirstRecordOffset() const { return m_firstRecordOffset; }
   bool Acquiring() const { return m_acquisition; }
   // Reads the framed record at the file's position with this file's buffers.
-  int ReadFramed(const CFramedReader::PayloadReader& payloadReader) { return m_framed.Read(m_file, payloadReader); }
+  int ReadFramed(const CFramedReader::PayloadReader& payloadReader) { return m_framed.Read(m_reader, payloadReader); }
   // Seeks back to the first record.
   void Rewind();
   // True when only the end identifier is left behind the position (read past it then);
   // waits up to 20 times while exactly 12 other bytes are left.
   bool IsAtFileEnd();
+  // Whether exactly the end identifier is left behind the position (the position stays).
+  bool EndIdentifierFollows();
+  // Whether a writer holds the file now.
+  bool HeldByWriter() const;
 
 private:
   int ReadHeaderAndIdentification();
@@ -61,6 +67,7 @@ private:
   std::string m_fullPath;
   GUID m_guid{};
   CONTAINER::CFileAccessLOWSTDIO m_file;
+  CONTAINER::CBufferedBlockSource m_reader{m_file};
   CFramedReader m_framed;
   uint32_t m_version = 0xBFA00005u;
   uint64_t m_firstRecordOffset = 0;

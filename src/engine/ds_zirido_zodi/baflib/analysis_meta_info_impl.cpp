@@ -1,6 +1,5 @@
 #include "baflib/analysis_meta_info_impl.h"
 
-#include <cstring>
 
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_log.h"
@@ -17,14 +16,6 @@ constexpr uint16_t kDescription = 0x3003;
 constexpr uint16_t kParameterDescription = 0x3002;
 constexpr uint16_t kCalibration = 0x0006;
 constexpr uint16_t kNoCalibrator = 0xFFFF;
-
-float F32(const CBafBlock& block, size_t offset)
-{
-  const uint32_t bits = block.U32(offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -129,8 +120,8 @@ InstrumentFamily CAnalysisMetaInfoImpl::GetInstrumentFamily() const
   InstrumentFamily family;
   family.familyCode = m_description.U16(52);
   family.reserved = m_description.U16(54);
-  family.version = F32(m_description, 56);
-  family.furtherValue = F32(m_description, 60);
+  family.version = m_description.F32(56);
+  family.furtherValue = m_description.F32(60);
   return family;
 }
 

@@ -1,5 +1,7 @@
 #include "baflib/baf_block.h"
 
+#include <cstring>
+
 namespace ZDAL::AIDA::BAF {
 
 namespace {
@@ -18,6 +20,14 @@ uint8_t CBafBlock::U8(size_t offset) const { return static_cast<uint8_t>(LittleE
 uint16_t CBafBlock::U16(size_t offset) const { return static_cast<uint16_t>(LittleEndian(fixed, offset, 2)); }
 uint32_t CBafBlock::U32(size_t offset) const { return static_cast<uint32_t>(LittleEndian(fixed, offset, 4)); }
 uint64_t CBafBlock::U64(size_t offset) const { return LittleEndian(fixed, offset, 8); }
+
+float CBafBlock::F32(size_t offset) const
+{
+  const uint32_t bits = U32(offset);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 uint32_t FixedPartSize(uint16_t type)
 {

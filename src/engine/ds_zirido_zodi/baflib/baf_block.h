@@ -20,6 +20,8 @@ struct CBafBlock {
   uint16_t U16(size_t offset) const;
   uint32_t U32(size_t offset) const;
   uint64_t U64(size_t offset) const;
+  // The IEEE single-precision value stored at the offset.
+  float F32(size_t offset) const;
 
   uint32_t Size() const { return U32(0); }
   uint16_t Type() const { return U16(4); }

@@ -1,5 +1,8 @@
 #include "baflib/baf_util.h"
 
+#include <cmath>
+#include <limits>
+
 #include "aida/aida_content_exception.h"
 #include "ntb/crc32.h"
 
@@ -153,6 +156,20 @@ std::vector<std::string> SplitNulStrings(const std::string& bytes, uint32_t coun
   }
   if (strings.size() != count) strings.clear();
   return strings;
+}
+
+int32_t TruncatedLow32(double value)
+{
+  if (std::isnan(value)) return 0;
+  int64_t whole;
+  if (value >= 9223372036854775808.0) {
+    whole = std::numeric_limits<int64_t>::max();
+  } else if (value < -9223372036854775808.0) {
+    whole = std::numeric_limits<int64_t>::min();
+  } else {
+    whole = static_cast<int64_t>(value);
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
 uint32_t Crc32Mpeg2(const void* bytes, size_t count)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionE
 std::optional<uint64_t> FindBlock(BlockMap& blocks, uint16_t type);
 // All blocks of a type in file order, removed from the map.
 std::vector<uint64_t> TakeAll(BlockMap& blocks, uint16_t type);
+// The first table of `type` in the map, read into a new T (T::Read(source, type)); null
+// when there is none.
+template <typename T>
+std::shared_ptr<T> ReadFirstTable(IBlockSource& source, BlockMap& blocks, uint16_t type)
+{
+  const auto position = FindBlock(blocks, type);
+  if (!position) return nullptr;
+  source.Seek(*position);
+  auto table = std::make_shared<T>();
+  table->Read(source, type);
+  return table;
+}
 
 // The string of `length` bytes at start + offset inside an enclosing item of `enclosing`
 // bytes, trailing NULs removed; "" without touching the source when offset or length is 0.
@@ -75,6 +88,10 @@ std::vector<T> ReadArray(IBlockSource& source, uint64_t start, uint64_t enclosin
 
 // The little-endian u16 at `bytes`.
 inline uint16_t LoadU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+// A real value truncated toward zero into 64 bits (NaN gives 0, values beyond the range
+// saturate), of which the low 32 bits are kept.
+int32_t TruncatedLow32(double value);
 
 // CRC-32/MPEG-2 of a framed payload.
 uint32_t Crc32Mpeg2(const void* bytes, size_t count);

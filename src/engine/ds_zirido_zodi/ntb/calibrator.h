@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -140,6 +141,9 @@ public:
   int MassWidthToDIndexWidth(double mass, double massWidth, double& indexWidth);
 
 private:
+  // The text reader restores the error and the index clamp exactly as stored.
+  friend std::istream& operator>>(std::istream& in, CCalibrator& calibrator);
+
   static const int32_t kUnsetMin = std::numeric_limits<int32_t>::min();
   static const int32_t kUnsetMax = std::numeric_limits<int32_t>::max();
 

@@ -3,7 +3,10 @@
 #include "ntb/esquire_calib_imp.h"
 #include "ntb/icr_calib_imp.h"
 #include "ntb/icr_space_charge_correction_calib_imp.h"
+#include "ntb/lift2_calib_imp.h"
+#include "ntb/lift_calib_imp.h"
 #include "ntb/linear_calib_imp.h"
+#include "ntb/psd_calib_imp.h"
 #include "ntb/tof_calib_imp.h"
 #include "ntb/tof_temperature_compensated_calib_imp.h"
 
@@ -27,11 +30,11 @@ const Creator kCreators[12] = {
     &create<CICRCalibImp>, // 3: ICR
     &create<CLinearCalibImp>, // 4: linear
     nullptr,               // 5: no calibration
-    nullptr,               // 6: PSD
-    nullptr,               // 7: LIFT
+    &create<CPSDCalibImp>, // 6: PSD
+    &create<CLIFTCalibImp>, // 7: LIFT
     &create<CTOFTemperatureCompensatedCalibImp>, // 8: temperature-compensated TOF (older ID)
     &create<CTOFTemperatureCompensatedCalibImp>, // 9: temperature-compensated TOF
-    nullptr,               // 10: Lift2
+    &create<CLift2CalibImp>, // 10: Lift2
     &create<CICRSpaceChargeCorrectionCalibImp>, // 11: ICR with space-charge correction
 };
 

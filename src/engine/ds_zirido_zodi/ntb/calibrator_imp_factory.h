@@ -6,8 +6,7 @@
 
 namespace ZDAL::NTB {
 
-// A new implementation for calibrator `id`, or none for ID 5, IDs outside 1..11 and kinds
-// without an implementation yet.
+// A new implementation for calibrator `id`, or none for ID 5 and IDs outside 1..11.
 std::unique_ptr<CCalibratorImp> CreateCalibratorImp(int id);
 
 }  // namespace ZDAL::NTB

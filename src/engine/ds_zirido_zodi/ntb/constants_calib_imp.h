@@ -8,7 +8,7 @@ namespace ZDAL::NTB {
 
 // Constants management shared by the calibrator kinds that hold one working and one saved set
 // of their own constants class `Constants`: installing (with the re-check), copying out,
-// saving, restoring and swapping.
+// saving, restoring (which marks the calibrator as calibrated) and swapping.
 template <typename Constants>
 class CConstantsCalibImp : public CCalibratorImp {
 public:
@@ -40,6 +40,7 @@ public:
   {
     m_cc = m_savedCC;
     Reinstall();
+    m_calibrated = true;
   }
   void SwitchCalibConstants() override
   {
@@ -54,16 +55,25 @@ protected:
     if (m_calibError == 1 || m_calibError == 103 || m_calibError == 109) m_calibError = m_cc.Check();
   }
 
+  // Restoring and switching install the new working constants again: first this hook, then
+  // SetCalibConstants, then RecheckAfterReinstall.
+  virtual void BeforeReinstall() {}
+  // The working constants' check when the code is 1, 100 or 109.
+  virtual void RecheckAfterReinstall()
+  {
+    if (m_calibError == 1 || m_calibError == 100 || m_calibError == 109) m_calibError = m_cc.Check();
+  }
+
   Constants m_cc;
   Constants m_savedCC;
 
 private:
   void Reinstall()
   {
+    BeforeReinstall();
     const Constants working = m_cc;
     SetCalibConstants(working);
-    if (m_calibError == 1 || m_calibError == 100 || m_calibError == 109) m_calibError = m_cc.Check();
-    m_calibrated = true;
+    RecheckAfterReinstall();
   }
 };
 

@@ -11,14 +11,16 @@ namespace ZDAL::NTB {
 class CCrc32 {
 public:
   CCrc32() { Init(); }
-  // Fills the table and sets the current value to 0xFFFFFFFF.
-  void Init();
+  // Sets the current value to 0xFFFFFFFF.
+  void Init() { m_value = 0xFFFFFFFFu; }
   // The CRC of `length` bytes, the register starting from 0xFFFFFFFF.
   uint32_t Compute(const void* bytes, size_t length);
   uint32_t GetValue() const { return m_value; }
 
 private:
-  std::array<uint32_t, 256> m_table{};
+  // The table of the polynomial, built once for the process.
+  static const std::array<uint32_t, 256>& Table();
+
   uint32_t m_value = 0xFFFFFFFFu;
 };
 

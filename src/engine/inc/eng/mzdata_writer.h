@@ -6,7 +6,7 @@
 // 8-byte doubles and their charges as a supplementary array.
 //
 // Numbers in attributes and texts carry at most 6 significant digits in general notation
-// (eng/number_text.h); ids, charges, counts and lengths are plain decimal.
+// (pal/general_number_text.h); ids, charges, counts and lengths are plain decimal.
 //
 // Failures (a failure leaves a partial document in the stream):
 //   writeSpectrum with a format other than mzData:  PAL::AppError 0x8004082F / 0xC802002F

@@ -9,10 +9,12 @@
 // exhausted" when all 4294967295 are in use).
 //
 // The job state lives in a raxoeng::PeakDetectorJob shared with the worker thread. The
-// destructor returns the id, requests cancellation of a running job and, when its thread
-// has not ended yet, keeps the job in a process-wide list of released jobs that is swept
-// (jobs whose thread has ended are freed) whenever a detector is made or destroyed. So
-// releasing a running detector never leaves the thread on freed memory, and never waits.
+// destructor requests cancellation of a running job and, when its thread has not ended yet,
+// keeps the job in a process-wide list of released jobs that is swept (jobs whose thread has
+// ended are freed) whenever a detector is made or destroyed. So releasing a running detector
+// never leaves the thread on freed memory, and never waits. The id returns to the pool when
+// the job is freed: at once for a job without a running thread, else by the sweep that
+// frees it, so no new job shares the id of a thread that still sends progress events.
 //
 // Every member function is for the owner's thread.
 

@@ -5,7 +5,7 @@
 // the peaks), and the text export of a sequence of lists into one stream.
 //
 // Numbers: doubles with at most MaxPrecision significant digits in general notation,
-// rounded half away from zero (eng/number_text.h); integers plain decimal; titles and
+// rounded half away from zero (pal/general_number_text.h); integers plain decimal; titles and
 // option lines as UTF-8; every line ends with "\n".
 //
 // Contract of writeList (the list must have an id where one is needed: log events, the

@@ -30,6 +30,7 @@ SCALARS = {
     "float": ("VT_R4", "fltVal"),
     "DATE": ("VT_DATE", "date"),
     "VARIANT_BOOL": ("VT_BOOL", "boolVal"),
+    "BOOL": ("VT_I4", "lVal"),
     "BSTR": ("VT_BSTR", "bstrVal"),
     "unsigned char": ("VT_UI1", "bVal"),
 }

@@ -60,14 +60,20 @@ struct CSearchOptions {
   }
 };
 
-// Agrees with CSearchOptions equality: equal queries may differ in their switches and in
-// wildcard values, so only the type and which keys are absent enter the hash.
+// The hash of the lookup tables. Every query that a table is asked with, and every entry it
+// holds, carries the type and no wildcard key (queries with a wildcard scan instead), and for
+// those the equality is plain equality of type and keys; so the hash takes the type and every
+// key's value, and blocks that differ only in a key value (the spectra of one analysis) spread
+// over the buckets instead of sharing one.
 struct CSearchOptionsHash {
   size_t operator()(const CSearchOptions& options) const
   {
-    size_t hash = options.type;
-    for (const SearchKey& key : options.keys) hash = hash * 3 + (key.IsAbsent() ? 1 : 0);
-    return hash;
+    uint64_t hash = options.type;
+    for (const SearchKey& key : options.keys) {
+      const uint64_t part = key.IsAbsent() ? 0x9E3779B9u : key.IsWildcard() ? 0x7F4A7C15u : key.value;
+      hash = (hash ^ part) * 0x100000001B3ull;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 32));
   }
 };
 

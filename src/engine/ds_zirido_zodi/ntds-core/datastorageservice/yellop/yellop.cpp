@@ -223,6 +223,13 @@ uint64_t CYellop::FileSize()
   return static_cast<uint64_t>(info.st_size);
 }
 
+bool CYellop::Holds(uint64_t position, uint64_t count)
+{
+  if (position <= m_sizeSeen && count <= m_sizeSeen - position) return true;
+  m_sizeSeen = FileSize();
+  return position <= m_sizeSeen && count <= m_sizeSeen - position;
+}
+
 void CYellop::OpenFile(bool checkChanges)
 {
   if (m_fd >= 0) return;

@@ -76,6 +76,9 @@ public:
   size_t SessionCount() const { return m_sessions.size(); }
   // The size of the file as the last state query saw it.
   uint64_t FileSize();
+  // Whether the file holds `count` bytes from `position`: asks the file system only when the
+  // size last seen is too small, so reads inside a known file cost no query.
+  bool Holds(uint64_t position, uint64_t count);
 
 private:
   CYellop(const std::string& path, bool mustExist);
@@ -98,6 +101,7 @@ private:
   int m_fd = -1;
   ZDAL::ZFL::GENERIC::FileState m_cachedState;
   uint64_t m_position = 0;
+  uint64_t m_sizeSeen = 0;
   uint64_t m_checksumPosition = kUnknownPosition;
   int64_t m_lastAccess = 0;
   uint32_t m_nextUniqueId = 1;

@@ -54,14 +54,13 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split)
     block.keys[k] = (header.presence >> k & 1u) != 0 ? SearchKey::Of(header.keys[k]) : SearchKey::Absent();
 
   // The stored length sizes an allocation: it must fit in what the file still holds.
-  const uint64_t size = m_owner.FileSize();
-  if (cursor > size || header.payloadLength > size - cursor) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
-  std::vector<uint8_t> stored(header.payloadLength);
-  if (!stored.empty() && !m_owner.ReadData(cursor, stored.data(), header.payloadLength))
+  if (!m_owner.Holds(cursor, header.payloadLength)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
+  // The payload and the checksum behind it in one read.
+  std::vector<uint8_t> stored(size_t{header.payloadLength} + kChecksumSize);
+  if (!m_owner.ReadData(cursor, stored.data(), static_cast<uint32_t>(stored.size())))
     throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
-  uint8_t checksumBytes[kChecksumSize];
-  if (!m_owner.ReadData(cursor, checksumBytes, kChecksumSize)) throw CDSSException(kErrorPayload, "read error", m_owner.m_path);
-  block.storedChecksum = CBinary(checksumBytes, kChecksumSize);
+  block.storedChecksum = CBinary(stored.data() + header.payloadLength, kChecksumSize);
+  stored.resize(header.payloadLength);
 
   CBinary storedPayload;
   storedPayload.Assign(std::move(stored));

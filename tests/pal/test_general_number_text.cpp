@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(NumberText, GeneralNotationTable)
       {1.4999999999999998, 1, "1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raxoeng::generalText(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+    EXPECT_EQ(PAL::generalText(c.value, c.precision), c.text) << c.value << " at " << c.precision;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(NumberText, AgreesWithPrintfAwayFromTies)
     if (isTie(value, precision)) continue;
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.*g", precision, value);
-    ASSERT_EQ(raxoeng::generalText(value, precision), expected) << value << " at " << precision;
+    ASSERT_EQ(PAL::generalText(value, precision), expected) << value << " at " << precision;
   }
   // Short decimals stored exactly or nearly so: the ones that end on a 5.
   for (int k = 1; k < 20000; ++k) {
@@ -85,9 +85,9 @@ TEST(NumberText, AgreesWithPrintfAwayFromTies)
     for (int precision = 1; precision <= 8; ++precision) {
       char expected[64];
       std::snprintf(expected, sizeof expected, "%.*g", precision, value);
-      const std::string ours = raxoeng::generalText(value, precision);
+      const std::string ours = PAL::generalText(value, precision);
       if (isTie(value, precision)) {
-        EXPECT_EQ(ours, raxoeng::generalText(std::nextafter(value, 2 * value), precision)) << value;
+        EXPECT_EQ(ours, PAL::generalText(std::nextafter(value, 2 * value), precision)) << value;
       } else {
         EXPECT_EQ(ours, expected) << value << " at " << precision;
       }
@@ -99,7 +99,7 @@ TEST(NumberText, AgreesWithPrintfAwayFromTies)
 // correctly rounded ones.
 TEST(NumberText, SubnormalsAgreeWithPrintf)
 {
-  EXPECT_EQ(raxoeng::generalText(7.9205483007699099e-310, 15), "7.92054830076991e-310");
+  EXPECT_EQ(PAL::generalText(7.9205483007699099e-310, 15), "7.92054830076991e-310");
   std::mt19937_64 random(310);
   std::uniform_int_distribution<uint64_t> mantissa(1, (uint64_t(1) << 52) - 1);
   std::uniform_int_distribution<int> digits(1, 17);
@@ -110,13 +110,13 @@ TEST(NumberText, SubnormalsAgreeWithPrintf)
     const int precision = digits(random);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.*g", precision, value);
-    ASSERT_EQ(raxoeng::generalText(value, precision), expected) << value << " at " << precision;
+    ASSERT_EQ(PAL::generalText(value, precision), expected) << value << " at " << precision;
   }
 }
 
 TEST(NumberText, WideFormMatchesNarrow)
 {
-  EXPECT_EQ(raxoeng::generalWText(1234.5678, 6), L"1234.57");
+  EXPECT_EQ(PAL::generalWText(1234.5678, 6), L"1234.57");
 }
 
 }  // namespace

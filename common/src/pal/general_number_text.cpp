@@ -1,4 +1,4 @@
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace raxoeng {
+namespace PAL {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::wstring generalWText(double value, int precision)
   return std::wstring(buffer, buffer + n);
 }
 
-}  // namespace raxoeng
+}  // namespace PAL

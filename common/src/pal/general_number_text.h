@@ -1,5 +1,5 @@
 #pragma once
-// Exact number texts of the engine's text outputs: the general notation of a C++ stream
+// Exact number texts of the system's text outputs: the general notation of a C++ stream
 // (at most `precision` significant digits, trailing zeros dropped, the exponent form
 // "1.5e+20" only when the decimal exponent is below -4 or not below the precision), in
 // the classic locale, with the last digit rounded half away from zero on the exact
@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace raxoeng {
+namespace PAL {
 
 // Room that formatGeneral needs at most (sign, 17 digits, point, exponent, no terminator).
 constexpr std::size_t kGeneralTextMax = 32;
@@ -24,4 +24,4 @@ std::size_t formatGeneral(double value, int precision, char* out);
 std::string generalText(double value, int precision);
 std::wstring generalWText(double value, int precision);
 
-}  // namespace raxoeng
+}  // namespace PAL

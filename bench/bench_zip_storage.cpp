@@ -1,0 +1,100 @@
+// ZIP storage speed: opening a project-sized archive and reading every member, and
+// writing and committing one. Both go through the storage's file handle, whose system
+// calls are what these measure beside the inflating and deflating.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pal/file_path.h"
+#include "pal/progress.h"
+#include "zip_storage/storage.h"
+
+namespace {
+
+constexpr int kMembers = 200;
+
+PAL::FilePath posixPath(const std::string& text)
+{
+  return PAL::FilePath(std::wstring(text.begin(), text.end()), PAL::FilePath::kNameSpacePosix);
+}
+
+std::string memberBytes(int index)
+{
+  std::string bytes;
+  bytes.reserve(4096);
+  for (int line = 0; bytes.size() < 1000u + static_cast<unsigned>(index % 7) * 500u; ++line)
+    bytes += "<peak mz=\"" + std::to_string(400.0 + index + line * 0.25) + "\" area=\"" +
+             std::to_string(line * 17 + index) + "\"/>\n";
+  return bytes;
+}
+
+std::wstring memberName(int index)
+{
+  return L"member_" + std::to_wstring(index);
+}
+
+void writeArchive(const std::string& path)
+{
+  zipstor::ZipStorage storage;
+  storage.open(posixPath(path), zipstor::ZipStorage::Create);
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string bytes = memberBytes(i);
+    auto stream = storage.openOutStream(memberName(i), -1);
+    stream->write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    stream->close();
+  }
+  storage.commit(PAL::SmartPtr<PAL::Progress>());
+  storage.close();
+}
+
+std::string archivePath(const char* role)
+{
+  return (std::filesystem::temp_directory_path() /
+          ("bench_zip_storage." + std::to_string(::getpid()) + "." + role + ".zip"))
+      .string();
+}
+
+const std::string& fixturePath()
+{
+  static const std::string path = [] {
+    const std::string file = archivePath("read");
+    writeArchive(file);
+    std::atexit([] { std::filesystem::remove(fixturePath()); });
+    return file;
+  }();
+  return path;
+}
+
+void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
+{
+  const std::string& path = fixturePath();
+  std::vector<char> buffer(64 * 1024);
+  for (auto _ : state) {
+    zipstor::ZipStorage storage;
+    storage.open(posixPath(path), zipstor::ZipStorage::ReadOnly);
+    size_t total = 0;
+    for (int i = 0; i < kMembers; ++i) {
+      auto stream = storage.openInStream(memberName(i));
+      while (unsigned n = stream->read(buffer.data(), static_cast<unsigned>(buffer.size()))) total += n;
+      stream->close();
+    }
+    storage.close();
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_ZipOpenAndReadEveryMember)->Unit(benchmark::kMillisecond);
+
+void BM_ZipWriteAndCommit(benchmark::State& state)
+{
+  const std::string path = archivePath("write");
+  for (auto _ : state) writeArchive(path);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ZipWriteAndCommit)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "peak.h"
+
+#include "xy_trace.h"
+#include "pal/exceptions.h"
+
+#include <vector>
+
+namespace raxoapi {
+
+namespace {
+constexpr const char* kSource = "peak";
+}  // namespace
+
+Peak::Peak() : ApiObject(CLSID_Peak, {IID_IPeak, IID_IPeak2, IID_IPeak3}), m_collection(new raxoeng::PeakColln()) {
+  m_collection->peaks().push_back(raxoeng::Peak());
+}
+
+void* Peak::findInterface(REFIID iid) {
+  if (iid == IID_IPeak3 || iid == IID_IPeak2 || iid == IID_IPeak || iid == IID_IDispatch)
+    return static_cast<IPeak3*>(this);
+  if (iid == IID_IPrivate) return static_cast<IPrivate*>(this);
+  return findFrameInterface(iid, true);
+}
+
+raxoeng::Peak& Peak::record() const {
+  if (m_position >= m_collection->size()) _com_issue_error(E_UNEXPECTED);
+  return m_collection->peaks()[m_position];
+}
+
+template <class T, class Getter>
+HRESULT Peak::read(T* out, Getter&& getter) const {
+  if (out == nullptr) return E_POINTER;
+  return errors().run(IID_IPeak, [&] {
+    *out = getter(record());
+    return S_OK;
+  });
+}
+
+template <class Change>
+HRESULT Peak::write(Change&& change) {
+  return errors().run(IID_IPeak, [&] {
+    if (m_readOnly) _com_issue_error(E_ACCESSDENIED);
+    change(record());
+    return S_OK;
+  });
+}
+
+HRESULT Peak::get_MZRatio(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.mz; });
+}
+
+HRESULT Peak::put_MZRatio(double newVal) {
+  return write([&](raxoeng::Peak& p) { p.mz = newVal; });
+}
+
+HRESULT Peak::get_Charge(SHORT* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.charge; });
+}
+
+HRESULT Peak::put_Charge(SHORT newVal) {
+  return write([&](raxoeng::Peak& p) { p.setCharge(newVal); });
+}
+
+HRESULT Peak::get_Mr(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.mr(); });
+}
+
+HRESULT Peak::get_Area(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.area; });
+}
+
+HRESULT Peak::put_Area(double newVal) {
+  return write([&](raxoeng::Peak& p) { p.area = newVal; });
+}
+
+HRESULT Peak::get_Width(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.width(); });
+}
+
+HRESULT Peak::put_Width(double newVal) {
+  return write([&](raxoeng::Peak& p) { p.setWidth(newVal); });
+}
+
+HRESULT Peak::get_Rho(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.rho; });
+}
+
+HRESULT Peak::put_Rho(double newVal) {
+  return write([&](raxoeng::Peak& p) { p.rho = newVal; });
+}
+
+HRESULT Peak::get_SNRatio(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.snRatio; });
+}
+
+HRESULT Peak::put_SNRatio(double newVal) {
+  return write([&](raxoeng::Peak& p) { p.snRatio = newVal; });
+}
+
+HRESULT Peak::get_Rank(LONG* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return static_cast<LONG>(p.rank); });
+}
+
+HRESULT Peak::put_Rank(LONG newVal) {
+  return write([&](raxoeng::Peak& p) { p.rank = static_cast<uint32_t>(newVal); });
+}
+
+HRESULT Peak::get_Selector(raxoPeakSelector_e* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return static_cast<raxoPeakSelector_e>(p.selector); });
+}
+
+HRESULT Peak::get_Ignore(VARIANT_BOOL* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.ignore ? VARIANT_TRUE : VARIANT_FALSE; });
+}
+
+HRESULT Peak::put_Ignore(VARIANT_BOOL newVal) {
+  return errors().run(IID_IPeak, [&] {
+    record().ignore = newVal != 0;
+    return S_OK;
+  });
+}
+
+HRESULT Peak::get_MHPlus(double* pVal) {
+  return read(pVal, [](const raxoeng::Peak& p) { return p.mh(); });
+}
+
+HRESULT Peak::Copy(IPeak2** ppiPeak) {
+  if (ppiPeak == nullptr) return E_POINTER;
+  *ppiPeak = nullptr;
+  return errors().run(IID_IPeak2, [&] {
+    Peak* copy = nullptr;
+    const HRESULT hr = com::createObject(&copy);
+    if (FAILED(hr)) _com_issue_error(hr);
+    auto held = com::ComPtr<IPeak2>::attach(copy);
+    if (copy->m_collection->size() != 1) throw PAL::AssertFailure(L"Bad peak collection", __LINE__, kSource);
+    raxoeng::Peak& target = copy->m_collection->peaks().front();
+    target = record();
+    target.selector = -1;  // a client's peak: writable, without fit data
+    *ppiPeak = held.detach();
+    return S_OK;
+  });
+}
+
+HRESULT Peak::get_FitTrace(IXYTrace** ppiXY) {
+  if (ppiXY == nullptr) return E_POINTER;
+  *ppiXY = nullptr;
+  return errors().run(IID_IPeak3, [&] {
+    const PAL::SmartPtr<raxoeng::PeakFitData> fit = m_collection->fitData();
+    if (!fit) throw PAL::AssertFailure(L"fitp is NULL", __LINE__, kSource);
+    std::vector<raxoeng::SpectrumPoint> points;
+    fit->peakTrace(record(), points);
+    *ppiXY = XYTrace::fitTrace(points).detach();
+    return S_OK;
+  });
+}
+
+HRESULT Peak::get__Self(void** pVal) { return selfAddress(pVal); }
+
+void Peak::attach(const PAL::SmartPtr<raxoeng::PeakColln>& collection, size_t position) {
+  m_collection = collection;
+  m_position = position;
+  m_inCollection = true;
+  m_readOnly = record().selector != -1;
+}
+
+void Peak::appendTo(const PAL::SmartPtr<raxoeng::PeakColln>& collection) {
+  if (m_inCollection)
+    throw PAL::AppError(static_cast<int32_t>(0x80040438u), PAL::Message(0xC8010038u), __LINE__, kSource);
+  collection->peaks().push_back(record());
+  m_collection = collection;
+  m_position = collection->size() - 1;
+  m_inCollection = true;
+}
+
+}  // namespace raxoapi

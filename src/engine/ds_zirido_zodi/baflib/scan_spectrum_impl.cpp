@@ -1,0 +1,225 @@
+#include "baflib/scan_spectrum_impl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "aida/aida_calibration_exception.h"
+#include "aida/aida_content_exception.h"
+#include "baflib/baf_util.h"
+
+namespace ZDAL::AIDA::BAF {
+
+namespace {
+
+constexpr uint16_t kProfileSpectrum = 0x1001;
+constexpr uint64_t kHeaderSize = 44;
+constexpr const char* kBlockSource = "ScanSpectrumBlock";
+constexpr const char* kSource = "ScanSpectrumImpl";
+enum DataType : uint8_t { kInt32 = 5, kUInt32 = 6, kInt64 = 7, kReal32 = 9, kReal64 = 10 };
+
+[[noreturn]] void FailDataType(int line, const char* message)
+{
+  throw CAIDAContentException(5, kBlockSource, line, message);
+}
+
+size_t ElementSize(uint8_t type)
+{
+  switch (type) {
+  case kInt32: case kUInt32: case kReal32: return 4;
+  case kInt64: case kReal64: return 8;
+  default: return 0;
+  }
+}
+
+template <typename Out, typename In>
+Out ConvertValue(In value)
+{
+  return static_cast<Out>(value);
+}
+template <>
+int32_t ConvertValue<int32_t, float>(float value) { return TruncatedLow32(value); }
+template <>
+int32_t ConvertValue<int32_t, double>(double value) { return TruncatedLow32(value); }
+template <>
+int32_t ConvertValue<int32_t, int64_t>(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+template <>
+int32_t ConvertValue<int32_t, uint32_t>(uint32_t value) { return static_cast<int32_t>(value); }
+
+template <typename Out, typename In>
+void ConvertAll(const std::vector<In>& in, std::vector<Out>& out)
+{
+  out.resize(in.size());
+  std::transform(in.begin(), in.end(), out.begin(), [](In value) { return ConvertValue<Out, In>(value); });
+}
+
+template <typename T>
+void ReadValues(CONTAINER::IBlockSource& source, uint64_t count, std::vector<T>& out)
+{
+  out.resize(count);
+  if (count != 0) ReadExact(source, out.data(), count * sizeof(T));
+}
+
+}  // namespace
+
+CScanSpectrumImpl::CScanSpectrumImpl(std::shared_ptr<NTB::CCalibrator> calibrator) : m_calibrator(std::move(calibrator))
+{
+  m_block.fixed.assign(kHeaderSize, 0);
+  const float unset = -1.0f;
+  for (size_t offset : {32, 36, 40}) std::memcpy(m_block.fixed.data() + offset, &unset, sizeof unset);
+  m_block.fixed[20] = 255;
+  m_block.fixed[22] = 255;
+}
+
+void CScanSpectrumImpl::Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor)
+{
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  ReadBlock(source, m_block, kProfileSpectrum);
+  RequireInside(m_block.start, m_block.Size(), source.Length());
+  const uint8_t compressedType = m_block.U8(22);
+  if (compressor && compressor->Supports(compressedType)) return LoadCompressed(source, *compressor, compressedType);
+  LoadPlain(source, m_block.U8(20));
+}
+
+void CScanSpectrumImpl::LoadCompressed(CONTAINER::IBlockSource& source, ICompressor& compressor, uint8_t type)
+{
+  const uint32_t count = m_block.U32(24);
+  RequireInside(kHeaderSize, count, m_block.Size());
+  std::vector<uint8_t> bytes(count);
+  if (count != 0) ReadExact(source, bytes.data(), count);
+  switch (type) {
+  case kInt32: compressor.Decompress(bytes, m_int32); break;
+  case kUInt32: compressor.Decompress(bytes, m_uint32); break;
+  case kInt64: compressor.Decompress(bytes, m_int64); break;
+  case kReal32: compressor.Decompress(bytes, m_real32); break;
+  case kReal64: compressor.Decompress(bytes, m_real64); break;
+  default: FailDataType(120, "reading scan: unknown data type for intensities");
+  }
+  m_dataType = type;
+  m_block.fixed[20] = type;
+  m_block.fixed[21] = static_cast<uint8_t>(ElementSize(type));
+}
+
+void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type)
+{
+  const size_t elementSize = ElementSize(type);
+  if (elementSize == 0) FailDataType(140, "reading scan: unknown data type for intensities");
+  const uint64_t count = m_block.U32(24);
+  if (count > (m_block.Size() - kHeaderSize) / elementSize) FailIncomplete();
+  switch (type) {
+  case kInt32: ReadValues(source, count, m_int32); break;
+  case kUInt32: ReadValues(source, count, m_uint32); break;
+  case kInt64: ReadValues(source, count, m_int64); break;
+  case kReal32: ReadValues(source, count, m_real32); break;
+  default: ReadValues(source, count, m_real64); break;
+  }
+  m_dataType = type;
+}
+
+size_t CScanSpectrumImpl::GetNumberOfEntries() const
+{
+  switch (m_dataType) {
+  case kInt32: return m_int32.size();
+  case kUInt32: return m_uint32.size();
+  case kInt64: return m_int64.size();
+  case kReal32: return m_real32.size();
+  case kReal64: return m_real64.size();
+  default: FailDataType(170, "ScanSpectrumBlock::GetNumberOfEntries");
+  }
+}
+
+int CScanSpectrumImpl::GetIntensityDataType() const
+{
+  switch (m_dataType) {
+  case kUInt32: return 1;
+  case kReal32: return 16;
+  case kReal64: return 256;
+  default: return -1;
+  }
+}
+
+template <typename Out>
+void CScanSpectrumImpl::Convert(std::vector<Out>& out) const
+{
+  switch (m_dataType) {
+  case kInt32: return ConvertAll(m_int32, out);
+  case kUInt32: return ConvertAll(m_uint32, out);
+  case kInt64: return ConvertAll(m_int64, out);
+  case kReal32: return ConvertAll(m_real32, out);
+  case kReal64: return ConvertAll(m_real64, out);
+  default: FailDataType(200, "unknown scan data type");
+  }
+}
+
+void CScanSpectrumImpl::GetIntensities(std::vector<double>& out) const { Convert(out); }
+void CScanSpectrumImpl::GetIntensities(std::vector<float>& out) const { Convert(out); }
+void CScanSpectrumImpl::GetIntensities(std::vector<int32_t>& out) const { Convert(out); }
+
+void CScanSpectrumImpl::GetIntensities(std::vector<uint32_t>& out) const
+{
+  std::vector<int32_t> values;
+  Convert(values);
+  out.assign(values.begin(), values.end());
+}
+
+void CScanSpectrumImpl::GetIndices(std::vector<double>& out) const
+{
+  out.resize(GetNumberOfEntries());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(i);
+}
+
+void CScanSpectrumImpl::CheckCalibrator(int status) const
+{
+  if (status == NTB::CCalibrator::kCalibrated) return;
+  throw CAIDACalibrationException(64, kSource, 250, "invalid calibrator", m_calibrator->GetID(), status);
+}
+
+void CScanSpectrumImpl::GetMasses(std::vector<double>& out) const
+{
+  if (!m_calibrator) {
+    out.clear();
+    throw CAIDACalibrationException(66, kSource, 240, "no valid calibrator", 5, 0);
+  }
+  const size_t count = GetNumberOfEntries();
+  if (count == 0) {
+    out.clear();
+    return;
+  }
+  CheckCalibrator(m_calibrator->IndexToMass(0, static_cast<int>(count - 1), out));
+}
+
+void CScanSpectrumImpl::GetRawValues(std::vector<double>& out) const
+{
+  if (!m_calibrator) {
+    out.clear();
+    throw CAIDACalibrationException(66, kSource, 260, "no valid calibrator", 5, 0);
+  }
+  std::vector<double> indices;
+  GetIndices(indices);
+  CheckCalibrator(m_calibrator->DIndexToRaw(indices, out));
+}
+
+void CScanSpectrumImpl::GetTotalIntensity(float& out) const
+{
+  out = m_block.F32(40);
+  if (out != -1.0f) return;
+  std::vector<float> values;
+  Convert(values);
+  if (values.empty()) return;
+  double sum = 0.0;
+  for (float value : values) sum += value;
+  out = static_cast<float>(sum);
+}
+
+void CScanSpectrumImpl::GetIntensityRange(float& minimum, float& maximum) const
+{
+  minimum = m_block.F32(32);
+  maximum = m_block.F32(36);
+  if (minimum != -1.0f && maximum != -1.0f) return;
+  std::vector<float> values;
+  Convert(values);
+  if (values.empty()) return;
+  minimum = *std::min_element(values.begin(), values.end());
+  maximum = *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace ZDAL::AIDA::BAF

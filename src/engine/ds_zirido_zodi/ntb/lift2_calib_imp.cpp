@@ -1,0 +1,134 @@
+#include "ntb/lift2_calib_imp.h"
+
+#include <cmath>
+
+namespace ZDAL::NTB {
+
+namespace {
+
+const int kOk = 1;
+const int kNotCalibrated = 100;
+const double kRangeLimit = 1e10;
+const double kStepBase = 10.0;
+const double kToleranceStep = 10.0;
+
+}  // namespace
+
+std::unique_ptr<CCalibratorImp> CLift2CalibImp::Clone() const
+{
+  return std::make_unique<CLift2CalibImp>(*this);
+}
+
+void CLift2CalibImp::SetCalibConstants(const CCalibrationConstants& constants)
+{
+  if (!InstallCommon(constants)) return;
+  const CCalibPolynomial& root = m_cc.m_derivedPolynomial;
+  const CCalibPolynomial& correction = m_cc.m_derivedSecondPolynomial;
+  int32_t status = 0;
+  m_rootFunction.Rebuild(6, {root.m_rangeLow, root.m_rangeHigh}, root.m_coefficients, status);
+  m_massFunction.Rebuild(6, {correction.m_rangeLow, correction.m_rangeHigh}, correction.m_coefficients, status);
+  if (m_cc.m_noIndexWindow) {
+    m_searchLow = root.m_rangeLow;
+    m_searchHigh = root.m_rangeHigh;
+  } else {
+    // The window's shifted raw values, taken through the root function as they stand.
+    const double shift = m_cc.m_currentTLftCor;
+    m_searchLow = m_rootFunction.Evaluate(m_tofCalibrator.IndexToRaw(m_cc.m_lowIndex) - shift - 1.0);
+    m_searchHigh = m_rootFunction.Evaluate(m_tofCalibrator.IndexToRaw(m_cc.m_highIndex) - shift + 1.0);
+  }
+  m_massTolerance = MassTolerance();
+  RecheckWorking();
+  m_calibrated = m_calibError == kOk;
+}
+
+double CLift2CalibImp::MassTolerance() const
+{
+  const double from = m_searchLow * m_searchLow;
+  const double to = m_searchHigh * m_searchHigh + kToleranceStep;
+  if (!(to > from)) return 0.0;
+  double step = kToleranceStep;
+  if ((to - from) / step > kMaxToleranceSamples) step = (to - from) / kMaxToleranceSamples;
+  double largest = 0.0;
+  for (int64_t k = 0;; ++k) {
+    const double m = from + double(k) * step;
+    if (!(m < to) || k > int64_t(kMaxToleranceSamples)) break;
+    const double deviation = std::fabs(m_massFunction.Evaluate(m) - m);
+    if (deviation > largest) largest = deviation;
+  }
+  return 4.0 * largest;
+}
+
+double CLift2CalibImp::MassToRaw(double mass)
+{
+  if (!m_calibrated) {
+    SetCalibrationError(kNotCalibrated);
+    return 0.0;
+  }
+  const double corrected = m_massFunction.Evaluate(PreciseMassToMass(mass));
+  return m_rootFunction.Evaluate(std::sqrt(std::fabs(corrected))) + m_cc.m_currentTLftCor;
+}
+
+int CLift2CalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
+{
+  if (!m_calibrated) {
+    SetCalibrationError(kNotCalibrated);
+    return kNotCalibrated;
+  }
+  raws.resize(masses.size());
+  for (size_t i = 0; i < masses.size(); ++i) raws[i] = MassToRaw(masses[i]);
+  return GetCalibrationError();
+}
+
+double CLift2CalibImp::RawToMass(double raw)
+{
+  if (!m_calibrated) {
+    SetCalibrationError(kNotCalibrated);
+    return 0.0;
+  }
+  const double shifted = raw - m_cc.m_currentTLftCor;
+  if (m_cc.m_noIndexWindow) ExtendSearchRange(m_rootFunction, shifted, kRangeLimit, kStepBase);
+  int32_t converged = 0;
+  double residual = 0.0;
+  const double u = m_rootFunction.InverseAtMidpoint(shifted, m_searchLow, m_searchHigh, converged, residual);
+  double mass = converged != 0 ? u * u : 0.0;
+  if (m_cc.m_lift2Parameter != 0) {
+    const double v = m_massFunction.InverseAt(mass, mass, mass - m_massTolerance, mass + m_massTolerance, converged,
+                                              residual);
+    if (converged != 0) mass = v;
+  }
+  return MassToPreciseMass(mass);
+}
+
+int CLift2CalibImp::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
+{
+  if (!m_calibrated) {
+    SetCalibrationError(kNotCalibrated);
+    masses.assign(raws.size(), 0.0);
+    return GetCalibrationError();
+  }
+  if (raws.empty()) {
+    masses.clear();
+    return GetCalibrationError();
+  }
+  std::vector<double> work(raws.size());
+  const double shift = m_cc.m_currentTLftCor;
+  for (size_t i = 0; i < raws.size(); ++i) work[i] = raws[i] - shift;
+  if (m_cc.m_noIndexWindow) ExtendSearchRange(m_rootFunction, work, kRangeLimit, kStepBase);
+  std::vector<double> roots;
+  std::vector<int32_t> found;
+  std::vector<double> residuals;
+  m_rootFunction.InverseVectorMidpoint(work, roots, m_searchLow, m_searchHigh, found, residuals);
+  for (size_t i = 0; i < work.size(); ++i) work[i] = found[i] != 0 ? roots[i] * roots[i] : 0.0;
+  if (m_cc.m_lift2Parameter != 0) {
+    std::vector<int32_t> corrected;
+    m_massFunction.InverseVectorMidpoint(work, roots, work.front() - m_massTolerance, work.back() + m_massTolerance,
+                                         corrected, residuals);
+    for (size_t i = 0; i < work.size(); ++i) {
+      if (found[i] != 0 && corrected[i] != 0) work[i] = roots[i];
+    }
+  }
+  MassToPreciseMass(work, masses);
+  return GetCalibrationError();
+}
+
+}  // namespace ZDAL::NTB

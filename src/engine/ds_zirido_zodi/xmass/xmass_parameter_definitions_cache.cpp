@@ -1,0 +1,24 @@
+#include "xmass/xmass_parameter_definitions_cache.h"
+
+#include "xmass/xmass_parameter_definitions.h"
+
+namespace ZDAL::AIDA::XMASS {
+
+XmassParameterDefinitionsCache& XmassParameterDefinitionsCache::Instance()
+{
+  static XmassParameterDefinitionsCache cache;
+  return cache;
+}
+
+boost::shared_ptr<IXmassParameterDefinitions> XmassParameterDefinitionsCache::Get(int acquisitionMode)
+{
+  const auto found = m_definitions.find(acquisitionMode);
+  if (found != m_definitions.end()) return found->second;
+  boost::shared_ptr<IXmassParameterDefinitions> definitions(
+      m_definitionFile.empty() ? new XmassParameterDefinitions(acquisitionMode)
+                               : new XmassParameterDefinitions(acquisitionMode, m_definitionFile));
+  if (definitions) m_definitions[acquisitionMode] = definitions;
+  return definitions;
+}
+
+}  // namespace ZDAL::AIDA::XMASS

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wizard {
+
+// The wizard's application profile: "Software\Halvorn\Parvex Wizard" of the current user on
+// the registry stand-in, with the framework's typed values (integers as double words,
+// everything else as strings) by section and name. The section "" is the profile's root.
+// Reads give the default when the value is missing or of another type; writes create the
+// section and report whether they succeeded.
+class ApplicationProfile {
+ public:
+  static constexpr const wchar_t* kRootPath = L"Software\\Halvorn\\Parvex Wizard";
+
+  int32_t getInt(const std::wstring& section, const std::wstring& name, int32_t defaultValue) const;
+  bool writeInt(const std::wstring& section, const std::wstring& name, int32_t value) const;
+  std::wstring getString(const std::wstring& section, const std::wstring& name,
+                         const std::wstring& defaultValue) const;
+  bool writeString(const std::wstring& section, const std::wstring& name, const std::wstring& value) const;
+};
+
+}  // namespace wizard

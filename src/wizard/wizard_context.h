@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "application_log.h"
+#include "platform/ui/ui_ports.h"
+
+namespace wizard {
+
+// What the wizard's models reach outside themselves: the application log and the desktop.
+struct WizardContext {
+  std::shared_ptr<ApplicationLog> log;
+  plat::ui::UiPorts ui;
+};
+
+}  // namespace wizard

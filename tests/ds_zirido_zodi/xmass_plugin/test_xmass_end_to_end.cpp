@@ -1,0 +1,147 @@
+// XMASS data through the engine's plug-in manager and the Zirido plug-in file: a TOF
+// spectrum directory (checked against OpenMS FileConverter where it is installed), a set of
+// FAST segments, and an ICR directory without a scan type.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../zirido/xmass_fixture.h"
+#include "../zirido/zirido_test_support.h"
+#include "ds/datasource_intf_factory.h"
+#include "eng/dsi_factory_mgr.h"
+#include "pal/app_error.h"
+#include "pal/code_cvt.h"
+#include "pal/recording_event_handler.h"
+
+using raxoeng::DataSourceIntf;
+using raxoeng::EventSocketPtr;
+using zirido_test::TempFolder;
+using zirido_test::TofSpectrum;
+using zirido_test::WriteXmassSpectrum;
+using zirido_test::XmassSpectrumFiles;
+
+namespace {
+
+const int32_t kXmassFormat = 5;
+const char* const kFileConverter = "/usr/bin/FileConverter";
+
+std::unique_ptr<DataSourceIntf> createIntf()
+{
+  raxoeng::DataSourceIntfFactory* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(kXmassFormat, EventSocketPtr());
+  return std::unique_ptr<DataSourceIntf>(factory->createIntf());
+}
+
+raxoeng::ScanTable open(DataSourceIntf& intf, const std::string& path,
+                        const raxoeng::OpenParams& params = raxoeng::OpenParams())
+{
+  PAL::RecordingEventHandler handler;
+  return intf.callOpen(PAL::fromUtf8(path), 1, params, handler.socket(), raxoeng::ProgressPtr());
+}
+
+std::vector<int32_t> ramp(int count)
+{
+  std::vector<int32_t> values(count);
+  for (int i = 0; i < count; ++i) values[i] = (i * 37) % 1000 + 1;
+  return values;
+}
+
+// m/z of OpenMS FileConverter read back with pymzml; empty with `skip` set when a tool is absent.
+std::vector<double> openmsMz(const TempFolder& folder, const std::string& directory, std::string& skip)
+{
+  if (::access(kFileConverter, X_OK) != 0 || !zirido_test::HasPython()) {
+    skip = "OpenMS FileConverter or python3 is absent";
+    return {};
+  }
+  const std::string command = std::string(kFileConverter) + " -in " + directory + "/fid -in_type fid -out " +
+                              folder.File("x.mzML") + " > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    skip = "FileConverter failed";
+    return {};
+  }
+  return zirido_test::PymzmlFirstSpectrumMz(folder.File("x.mzML"), folder, skip);
+}
+
+}  // namespace
+
+TEST(XmassEndToEnd, TofSpectrumDirectory)
+{
+  TempFolder folder;
+  const std::string directory = folder.File("run/0_A1/1/1SLin");
+  const std::vector<int32_t> values = ramp(200);
+  WriteXmassSpectrum(directory, TofSpectrum(values));
+  auto intf = createIntf();
+  const raxoeng::ScanTable table = open(*intf, directory);
+  ASSERT_EQ(1u, table->size());
+  const raxoeng::ScanHeader& scan = (*table)[0];
+  EXPECT_EQ(1u, scan.id);
+  EXPECT_EQ(1, scan.scanType.msLevel);
+  EXPECT_EQ(0.0, scan.retentionTime);
+  EXPECT_EQ(double(std::accumulate(values.begin(), values.end(), int64_t(0))), scan.intensity);
+
+  PAL::RecordingEventHandler handler;
+  const raxoeng::DsSpectrumPtr spectrum = intf->callGetRawSpectrum(1, handler.socket());
+  ASSERT_EQ(values.size(), spectrum->points->size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double raw = 20000.0 + 0.5 * double(i);
+    const double mz = (raw - 500.0) * (raw - 500.0) * 1.6e7 / 1e12;
+    EXPECT_NEAR(mz, (*spectrum->points)[i].mz, mz * 1e-12) << i;
+    EXPECT_EQ(double(values[i]), (*spectrum->points)[i].intensity) << i;
+  }
+
+  std::string skip;
+  const std::vector<double> expected = openmsMz(folder, directory, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_EQ(values.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(expected[i], (*spectrum->points)[i].mz, std::fabs(expected[i]) * 1e-9) << i;
+  }
+}
+
+TEST(XmassEndToEnd, FastSegmentsAreFragmentScans)
+{
+  TempFolder folder;
+  for (const char* name : {"1SRef", "2SRef", "10SRef"}) {
+    XmassSpectrumFiles files = TofSpectrum(ramp(50));
+    files.sptype = "psd";
+    files.acqus.erase(files.acqus.begin() + 8);  // the "SPType= 0" of a plain spectrum
+    files.acqus.insert(files.acqus.end(), {"SPType= 3", "RefFull= 20", "Urefl= 18", "Parent= 1500.25"});
+    WriteXmassSpectrum(folder.File(std::string("fast/1/") + name), files);
+  }
+  auto intf = createIntf();
+  const raxoeng::ScanTable table = open(*intf, folder.File("fast/1/2SRef"));
+  ASSERT_EQ(3u, table->size());
+  for (const raxoeng::ScanHeader& scan : *table) {
+    EXPECT_EQ(2, scan.scanType.msLevel);
+    EXPECT_EQ(1, scan.precursorCharge);
+    EXPECT_EQ(1500.25, scan.precursorMz);
+  }
+}
+
+TEST(XmassEndToEnd, IcrNeedsAScanType)
+{
+  TempFolder folder;
+  XmassSpectrumFiles files;
+  files.sptype = "icr";
+  files.acqus = {"MODE= 0", "Calmet= 0", "FR_low= 0", "SW_h= 100", "ML1= 1e8", "ML2= 0", "ML3= 0"};
+  files.procs = {"SI= 8", "BYTORDP= 0", "NC_proc= 0"};
+  files.proc = {"TILT= no"};
+  files.fid = {0};
+  files.processed = std::vector<int32_t>(8, 1);
+  WriteXmassSpectrum(folder.File("icr"), files);
+  auto intf = createIntf();
+  uint32_t hresult = 0;
+  try {
+    open(*intf, folder.File("icr"));
+  } catch (const PAL::AppError& e) {
+    hresult = static_cast<uint32_t>(e.hresult());
+  }
+  EXPECT_EQ(0x8004080Au, hresult);
+}

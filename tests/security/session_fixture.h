@@ -1,0 +1,137 @@
+#pragma once
+// What the session and administration tests share: the CGI environment of one request, a
+// store filled in code and written as the server's security files, and stored sessions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pv_errs.h"
+#include "pv_group.h"
+#include "pv_security.h"
+#include "pv_security_options.h"
+#include "pv_session_params.h"
+#include "pv_user.h"
+#include "security_sandbox.h"
+
+namespace security_test {
+
+// Sets and unsets the CGI variables of one request; the destructor restores what was there.
+class CgiEnvironment {
+ public:
+  CgiEnvironment() {
+    for (const char* name : {"HTTP_COOKIE", "REMOTE_ADDR", "REMOTE_USER", "HTTP_USER_AGENT"}) unset(name);
+  }
+  ~CgiEnvironment() {
+    for (const auto& saved : saved_) {
+      if (saved.second.first) {
+        ::setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
+      } else {
+        ::unsetenv(saved.first.c_str());
+      }
+    }
+  }
+  CgiEnvironment(const CgiEnvironment&) = delete;
+  CgiEnvironment& operator=(const CgiEnvironment&) = delete;
+
+  void set(const std::string& name, const std::string& value) {
+    remember(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset(const std::string& name) {
+    remember(name);
+    ::unsetenv(name.c_str());
+  }
+
+ private:
+  void remember(const std::string& name) {
+    if (saved_.count(name) != 0) return;
+    const char* value = std::getenv(name.c_str());
+    saved_[name] = {value != nullptr, value != nullptr ? value : ""};
+  }
+  std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+// The options file: security on or off, the logging level, and the rest at its defaults.
+inline void writeOptions(bool securityOn, halvorn::pv_errs::msg_sev level = halvorn::pv_errs::sev_debug3) {
+  halvorn::pv_security_options options;
+  options.setSecurityEnabled(securityOn);
+  options.setLoggingLevel(level);
+}
+
+// A store whose users and groups a test puts in directly and then saves.
+class StoreBuilder : public halvorn::pv_security {
+ public:
+  void put(const halvorn::pv_user& user) { users_[user.getID()] = user; }
+  void put(const halvorn::pv_group& group) { groups_[group.getID()] = group; }
+  void removeUser(int id) { users_.erase(id); }
+  void setLastUserId(int id) { nextUserId_ = id + 1; }
+  bool save() { return saveToFile(); }
+};
+
+inline halvorn::pv_user normalUser(int id, const std::string& name, const std::string& password,
+                                   halvorn::pv_user::usertype type = halvorn::pv_user::USER_NORMAL,
+                                   bool enabled = true, int32_t expiry = 0) {
+  return halvorn::pv_user(id, name, password, expiry, name + " full", name + "@example.org", type, enabled);
+}
+
+// A group holding plain tasks `tasks` and the members `users`.
+inline halvorn::pv_group groupOf(int id, const std::string& name, const std::vector<int>& users,
+                                 const std::vector<int>& tasks) {
+  halvorn::pv_group group(id, name);
+  for (int taskId : tasks) {
+    halvorn::pv_security_task task;
+    task.setID(taskId);
+    group.addPermittedTask(task);
+  }
+  for (int user : users) group.addUser(user);
+  return group;
+}
+
+// A task catalogue of plain tasks with the ids given.
+inline void writeTaskCatalogue(const Sandbox& sandbox, const std::vector<int>& ids) {
+  std::string tasks;
+  for (int id : ids) tasks += taskXml(id, "TASK_" + std::to_string(id), 0, "<mss:value>true</mss:value>");
+  sandbox.write("config/security_tasks.xml", document("security_tasks", "<mss:tasks>" + tasks + "</mss:tasks>"));
+}
+
+// Stores the session `id` with these reserved values ("_UserID" and the like) and tasks.
+inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
+                         const halvorn::pv_security_tasks& tasks) {
+  halvorn::pv_session_params params;
+  for (const auto& value : values) params.setString(value.first, value.second);
+  params.setPermittedTasks(tasks);
+  halvorn::pv_errs errs;
+  EXPECT_TRUE(params.saveToFile(errs, id)) << errs.getLastErrorString();
+}
+
+// The same with plain tasks.
+inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
+                         const std::vector<int>& tasks = {}) {
+  halvorn::pv_security_tasks list;
+  for (int taskId : tasks) {
+    halvorn::pv_security_task task;
+    task.setID(taskId);
+    list.addTask(task);
+  }
+  writeSession(id, values, list);
+}
+
+inline std::vector<int> errorCodes(const halvorn::pv_errors& holder) {
+  std::vector<int> codes;
+  const halvorn::pv_errs* errs = holder.getErrorHandler();
+  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) codes.push_back(errs->getErrorNumber(i));
+  return codes;
+}
+
+inline bool holdsError(const halvorn::pv_errors& holder, int code) {
+  for (int c : errorCodes(holder)) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+}  // namespace security_test

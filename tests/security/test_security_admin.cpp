@@ -1,0 +1,287 @@
+// Security administration: users, groups and passwords changed on behalf of a session, the
+// default accounts, and the refresh of the stored sessions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "pv_invalid_name_chars.h"
+#include "pv_reverse_lookup.h"
+#include "pv_session.h"
+#include "session_fixture.h"
+
+using halvorn::pv_errs;
+using halvorn::pv_group;
+using halvorn::pv_security;
+using halvorn::pv_session;
+using halvorn::pv_user;
+using security_test::CgiEnvironment;
+using security_test::groupOf;
+using security_test::holdsError;
+using security_test::normalUser;
+using security_test::Sandbox;
+using security_test::StoreBuilder;
+using security_test::writeOptions;
+
+namespace {
+
+// Sessions come from the command line (every task) unless a test logs a user in.
+class SecurityAdmin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    halvorn::pv_reverse_lookup::setResolver([](const std::string&, std::string&) { return false; });
+    writeOptions(true);
+    security_test::writeTaskCatalogue(sandbox_, {1, 9, 13, 14, 15, 17, 18, 30});
+    StoreBuilder store;
+    store.setLastUserId(1000);
+    store.put(normalUser(1, "guest", "", pv_user::USER_NORMAL, false));
+    store.put(normalUser(2, "admin", "secret1"));
+    store.put(normalUser(1002, "carl", "secret1"));
+    store.put(normalUser(1003, "dora", "secret1"));
+    store.put(normalUser(1004, "emil", "secret1"));
+    store.put(normalUser(1005, "nopass", ""));
+    store.put(groupOf(2, "Administrators", {2}, {30}));
+    store.put(groupOf(6, "Special", {}, {}));
+    store.put(groupOf(7, "Seven", {1002}, {}));
+    store.put(groupOf(8, "Profiles", {1002, 1005}, {18}));
+    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  }
+
+  void TearDown() override { halvorn::pv_reverse_lookup::setResolver(nullptr); }
+  std::string log() const { return sandbox_.read("logs/security.log"); }
+
+  Sandbox sandbox_;
+  CgiEnvironment cgi_;
+};
+
+TEST_F(SecurityAdmin, CounterFromTheFileGivesTheIdsInOrder) {
+  StoreBuilder fresh;
+  fresh.removeUser(1002);
+  fresh.removeUser(1003);
+  fresh.removeUser(1004);
+  fresh.removeUser(1005);
+  fresh.setLastUserId(1000);
+  ASSERT_TRUE(fresh.save());
+  pv_security store;
+  EXPECT_TRUE(store.addNewUser("", -1, "fred", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_TRUE(store.addNewUser("", -1, "gina", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_EQ(store.getUser("fred").getID(), 1002);
+  EXPECT_EQ(store.getUser("gina").getID(), 1003);
+  EXPECT_NE(sandbox_.read("config/user.xml").find("<mss:last_userID>1002</mss:last_userID>"), std::string::npos);
+
+  // A refused name still uses up its id.
+  EXPECT_FALSE(store.addNewUser("", -1, "fred", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_EQ(store.getLastError(), 4099);
+  EXPECT_TRUE(store.addNewUser("", -1, "hugo", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_EQ(store.getUser("hugo").getID(), 1005);
+}
+
+TEST_F(SecurityAdmin, UserRulesRefuseTheirCases) {
+  const struct {
+    const char* name;
+    const char* password;
+    int32_t expiry;
+    bool enabled;
+    int error;  // 0: added
+  } cases[] = {
+      {"a;b", "secret1", 0, true, 4100}, {"", "secret1", 0, true, 4099}, {"short", "abc", 0, true, 4120},
+      {"expired", "abc", 1, true, 0},    {"disabled", "abc", 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    pv_security store;
+    const bool added = store.addNewUser("", -1, c.name, c.password, c.expiry, "", "", pv_user::USER_NORMAL, c.enabled);
+    EXPECT_EQ(added, c.error == 0) << c.name;
+    if (c.error == 0) continue;
+    EXPECT_EQ(store.getLastError(), c.error) << c.name;
+    const std::string message = store.getLastErrorString();
+    if (c.error == 4100) {
+      EXPECT_EQ(message.substr(message.size() - 11), halvorn::pv_invalid_name_chars);
+    }
+    if (c.error == 4120) {
+      EXPECT_EQ(message.back(), '5');
+    }
+  }
+}
+
+TEST_F(SecurityAdmin, SpecialUsersAndGroupsAreProtected) {
+  pv_security store;
+  EXPECT_FALSE(store.deleteUser("", "guest"));
+  EXPECT_EQ(store.getLastError(), 4112);
+  EXPECT_FALSE(store.deleteGroup("", "Special"));
+  EXPECT_EQ(store.getLastError(), 4111);
+  EXPECT_TRUE(store.deleteGroup("", "Seven"));
+  EXPECT_EQ(store.getGroupFromID(7).getID(), -1);
+
+  pv_group withoutAdmin = store.getGroupFromID(2);
+  withoutAdmin.deleteUser(2);
+  EXPECT_FALSE(store.updateGroup("", withoutAdmin));
+  EXPECT_EQ(store.getLastError(), 4115);
+  pv_group withoutTask = store.getGroupFromID(2);
+  withoutTask.removePermittedTask(30);
+  EXPECT_FALSE(store.updateGroup("", withoutTask));
+  EXPECT_EQ(store.getLastError(), 4114);
+
+  pv_user admin = store.getUserFromID(2);
+  admin.setAccountEnabled(false);
+  EXPECT_FALSE(store.updateUser("", admin));
+  EXPECT_EQ(store.getLastError(), 4113);
+  pv_user guest = store.getUserFromID(1);
+  guest.setPassword("secret1");
+  EXPECT_FALSE(store.updateUser("", guest));
+  EXPECT_EQ(store.getLastError(), 4119);
+}
+
+TEST_F(SecurityAdmin, DeletedUserLeavesNoGroupAndNoSession) {
+  const std::string id = pv_session("carl", "secret1").getID();
+  ASSERT_TRUE(sandbox_.exists("sessions/" + id));
+  pv_security store;
+  EXPECT_TRUE(store.deleteUser("", "carl")) << store.getLastErrorString();
+  EXPECT_FALSE(store.getGroupFromID(8).isUserInGroup(1002));
+  EXPECT_FALSE(pv_security().getGroupFromID(8).isUserInGroup(1002));
+  EXPECT_FALSE(sandbox_.exists("sessions/" + id));
+}
+
+TEST_F(SecurityAdmin, SessionsWithoutRightsAreRefused) {
+  const std::string carl = pv_session("carl", "secret1").getID();
+  pv_security store;
+  EXPECT_FALSE(store.addNewGroup(carl, -1, "new"));
+  EXPECT_EQ(store.getLastError(), 4097);
+
+  cgi_.set("REMOTE_ADDR", "10.0.0.1");
+  EXPECT_FALSE(store.addNewGroup("nosuchsession_1", -1, "new"));
+  EXPECT_EQ(store.getLastError(), 4096);
+  EXPECT_EQ(pv_security().getGroup("new").getID(), -1);
+}
+
+TEST_F(SecurityAdmin, OwnProfileOnlyWithTask18) {
+  const std::string carl = pv_session("carl", "secret1").getID();
+  pv_security store;
+  pv_user self = store.getUserFromID(1002);
+  self.setEmailAddress("carl@new.example.org");
+  EXPECT_TRUE(store.updateUser(carl, self)) << store.getLastErrorString();
+  EXPECT_EQ(pv_security().getUserFromID(1002).getEmailAddress(), "carl@new.example.org");
+  self.setAccountEnabled(false);
+  EXPECT_FALSE(store.updateUser(carl, self));
+  EXPECT_EQ(store.getLastError(), 4122);
+  pv_user other = store.getUserFromID(1003);
+  other.setEmailAddress("x@example.org");
+  EXPECT_FALSE(store.updateUser(carl, other));
+  EXPECT_EQ(store.getLastError(), 4122);
+}
+
+TEST_F(SecurityAdmin, PasswordChanges) {
+  pv_security store;
+  const long before = static_cast<long>(std::time(nullptr));
+  EXPECT_TRUE(store.updatePassword("", "dora", "secret1", "secret2")) << store.getLastErrorString();
+  const long expiry = pv_security().getUserFromID(1003).getPasswordExpiry();
+  EXPECT_GE(expiry, before + 365L * 86400);
+  EXPECT_LE(expiry, static_cast<long>(std::time(nullptr)) + 365L * 86400);
+  EXPECT_NE(log().find(",\"'User session'\",1003,\"Update user password for user id 1003"), std::string::npos) << log();
+  EXPECT_TRUE(pv_session("dora", "secret2").isValid());
+
+  EXPECT_FALSE(store.updatePassword("", "dora", "secret2", "secret2"));
+  EXPECT_EQ(store.getLastError(), 4368);
+  store.clearAllErrors();
+
+  // A wrong old password needs an administrator's session.
+  const std::string carl = pv_session("carl", "secret1").getID();
+  EXPECT_FALSE(store.updatePassword(carl, "dora", "wrong", "secret3"));
+  EXPECT_EQ(store.getLastError(), 4118);
+  EXPECT_TRUE(store.updatePassword("", "dora", "wrong", "secret3")) << store.getLastErrorString();
+}
+
+TEST_F(SecurityAdmin, UserWithoutPasswordNeedsASession) {
+  cgi_.set("REMOTE_ADDR", "10.0.0.1");
+  pv_security store;
+  EXPECT_FALSE(store.updatePassword("", "nopass", "", "chosen1"));
+  EXPECT_EQ(store.getLastError(), 4096);
+  const std::string carl = pv_session("carl", "secret1").getID();
+  EXPECT_FALSE(store.updatePassword(carl, "nopass", "", "chosen1"));
+  EXPECT_EQ(store.getLastError(), 4118);
+  EXPECT_TRUE(pv_security().getUserFromID(1005).getEncryptedPassword().empty());
+}
+
+TEST_F(SecurityAdmin, GroupUpdateLogsAddedAndDeletedUsers) {
+  pv_security store;
+  pv_group group = store.getGroupFromID(7);
+  group.deleteUser(1002);
+  group.addUser(1003);
+  group.addUser(1004);
+  EXPECT_TRUE(store.updateGroup("", group)) << store.getLastErrorString();
+  EXPECT_NE(log().find("Added users=dora, emil. Deleted users=carl."), std::string::npos) << log();
+}
+
+TEST_F(SecurityAdmin, RefreshRemovesSessionsOfDeletedUsersAndCountsFiles) {
+  const std::string id = pv_session("emil", "secret1").getID();
+  StoreBuilder store;
+  store.removeUser(1004);
+  ASSERT_TRUE(store.save());
+  EXPECT_TRUE(store.updateAllSessionFiles(true));
+  EXPECT_FALSE(sandbox_.exists("sessions/" + id));
+  EXPECT_NE(log().find("updateAllSessionFiles - 1 files potentially updated"), std::string::npos) << log();
+
+  std::filesystem::remove(sandbox_.path("logs/security.log"));
+  EXPECT_TRUE(store.updateAllSessionFiles(true));
+  EXPECT_NE(log().find(",-1,\"Called pv_security::updateAllSessionFiles - 0 files potentially updated\""),
+            std::string::npos)
+      << log();
+}
+
+class DefaultAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeOptions(true);
+    security_test::writeTaskCatalogue(sandbox_, {1, 2, 3, 4, 9, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 30, 31,
+                                                 32, 33, 34, 36, 37, 38});
+  }
+  Sandbox sandbox_;
+  CgiEnvironment cgi_;
+};
+
+TEST_F(DefaultAccounts, CreatedOnceWithTheirGroupsAndAnExpiredAdministrator) {
+  cgi_.set("HALVORN_ADMIN_PASSWORD", "first-admin");
+  pv_security store;
+  EXPECT_TRUE(store.createDefaults("")) << store.getLastErrorString();
+  const struct {
+    int id;
+    const char* name;
+    bool enabled;
+    pv_user::usertype type;
+  } users[] = {{1, "guest", false, pv_user::USER_NORMAL},
+               {2, "admin", true, pv_user::USER_NORMAL},
+               {4, "sentrel", false, pv_user::USER_NORMAL},
+               {6, "(system)", true, pv_user::USER_FENNARY}};
+  pv_security saved;
+  for (const auto& u : users) {
+    const pv_user user = saved.getUserFromID(u.id);
+    EXPECT_EQ(user.getName(), u.name);
+    EXPECT_EQ(user.isAccountEnabled(), u.enabled) << u.name;
+    EXPECT_EQ(user.getUserType(), u.type) << u.name;
+  }
+  const struct {
+    int id;
+    const char* name;
+    int tasks;
+    int member;
+  } groups[] = {{1, "Guests", 3, 1}, {2, "Administrators", 14, 2}, {3, "PowerUsers", 15, -1},
+                {4, "Sentrels", 13, 4}, {5, "ParvexFennarySystem", 5, 6}};
+  for (const auto& g : groups) {
+    const pv_group group = saved.getGroupFromID(g.id);
+    EXPECT_EQ(group.getName(), g.name);
+    EXPECT_EQ(group.getPermittedTasks().getNumberOfTasks(), g.tasks) << g.name;
+    EXPECT_EQ(group.getAllUserIDs(), g.member < 0 ? std::vector<int>{} : std::vector<int>{g.member}) << g.name;
+  }
+  EXPECT_TRUE(saved.getGroupFromID(2).getPermittedTasks().isPermitted(30));
+
+  pv_session first("admin", "first-admin");
+  EXPECT_EQ(first.getLastError(), 4359);
+
+  std::filesystem::remove(sandbox_.path("logs/security.log"));
+  pv_security again;
+  EXPECT_TRUE(again.createDefaults(""));
+  EXPECT_EQ(sandbox_.read("logs/security.log").find("Add group"), std::string::npos);
+  EXPECT_EQ(pv_security().getGroupFromID(1).getName(), "Guests");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The server's parameter lists: the plain-text script read on the request worker thread, and
+// the parser library's files fetched with a login session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../peers/peer_process.h"
+#include "pal/code_cvt.h"
+#include "parameter_list_request.h"
+#include "scripted_ui.h"
+#include "server_parameter_lists.h"
+#include "server_session.h"
+#include "wizard_test_support.h"
+
+using namespace wizard;
+using Texts = std::vector<std::wstring>;
+
+namespace {
+
+const std::string kTemp = std::string(HALVORN_TEST_TMP) + "/wizard";
+
+class ParameterListTest : public ::testing::Test {
+ protected:
+  halvorn_test::PeerProcess peer{"search_server_peer.py", kTemp};
+  wiztest::RecordingWindow window;
+
+  void SetUp() override { ASSERT_NE(peer.port(), 0); }
+
+  // Runs the plain-text request for the server URL `url` on the worker thread.
+  std::shared_ptr<ParameterListRequest> run(const std::wstring& url, RequestResult& result) {
+    auto settings = std::make_shared<ServerConnectionSettings>();
+    settings->serverUrl = url;
+    settings->accessType = 2;
+    auto request = std::make_shared<ParameterListRequest>(settings, std::make_shared<ServerMessageTarget>(window.window()));
+    auto block = std::make_shared<RequestThreadBlock>(request);
+    EXPECT_TRUE(wiztest::runOnWorker(block));
+    result = block->result;
+    return request;
+  }
+
+  std::wstring serverUrl(const std::string& words) const { return PAL::fromUtf8(peer.baseUrl() + "/" + words + "/cgi"); }
+};
+
+}  // namespace
+
+TEST_F(ParameterListTest, PlainTextReplies) {
+  const struct {
+    const char* words;
+    RequestResult result;
+    Texts databases;
+    Texts enzymes;
+    Texts modifications;
+  } cases[] = {
+      {"pok", kRequestOk, {L"SwissProt", L"NCBInr"}, {L"Trypsin", L"none "}, {}},
+      {"pcrlf", kRequestOk, {L"SwissProt", L"NCBInr"}, {L"Trypsin", L"none "}, {}},
+      {"pdbtwice", WIZ_E_WRONG_PARAMETERS, {L"SwissProt", L"X"}, {L"Trypsin"}, {L"Oxidation (M)"}},
+      {"plowerdb", kRequestOk, {L"SwissProt"}, {L"Trypsin"}, {}},
+      {"pnolf", kRequestOk, {L"SwissProt"}, {L"Trypsin"}, {}},
+      {"phtml", WIZ_E_WRONG_PARAMETERS, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    RequestResult result = kRequestOk;
+    const auto request = run(serverUrl(c.words), result);
+    EXPECT_EQ(result, c.result) << c.words;
+    EXPECT_EQ(request->databases(), c.databases) << c.words;
+    EXPECT_EQ(request->enzymes(), c.enzymes) << c.words;
+    EXPECT_EQ(request->modifications(), c.modifications) << c.words;
+    const std::pair<int, int> last{100, c.result == kRequestOk ? kStateFinished : kStateFailed};
+    ASSERT_FALSE(window.progress().empty());
+    EXPECT_EQ(window.progress().back(), last) << c.words;
+  }
+  EXPECT_EQ(wiztest::requestHeader(peer.log(), "GET /pok/cgi/get_params.pl HTTP/1.1", "User-Agent"), "Wizard");
+}
+
+TEST_F(ParameterListTest, TaxonomiesAndDatabaseTypesAreKept) {
+  RequestResult result = kRequestOk;
+  const auto request = run(serverUrl("pok"), result);
+  EXPECT_EQ(request->taxonomies(), Texts{L"All entries"});
+  EXPECT_EQ(request->databaseTypes(), Texts{L"SwissProt AA"});
+}
+
+TEST_F(ParameterListTest, ServerUrlThatIsNotHttpFailsAtOnce) {
+  RequestResult result = kRequestOk;
+  run(L"ftp://127.0.0.1/cgi", result);
+  EXPECT_EQ(result, WIZ_E_NOT_PARVEX_SERVER);
+  EXPECT_EQ(window.progress(), (std::vector<std::pair<int, int>>{{0, kStateFailed}}));
+}
+
+TEST_F(ParameterListTest, ClosedServerGivesOpenRequestError) {
+  RequestResult result = kRequestOk;
+  run(L"http://127.0.0.1:1/cgi", result);
+  EXPECT_EQ(result, WIZ_E_OPEN_REQUEST);
+  EXPECT_EQ(window.progress().back(), (std::pair<int, int>{100, kStateFailed}));
+}
+
+TEST_F(ParameterListTest, SessionRouteReadsTheLibraryFiles) {
+  wiztest::ScriptedDesktop desktop;
+  const WizardContext context = desktop.context();
+  for (const char* words : {"sec", "sec_badenz"}) {
+    ServerEntry entry(serverUrl(words));
+    entry.setAccessMode(0);
+    entry.setUserName(L"alice");
+    ServerSession session(context);
+    ASSERT_TRUE(session.reconnect(entry));
+    ServerParameterLists lists(context.log);
+    const bool good = std::string(words) == "sec";
+    EXPECT_EQ(lists.retrieve(entry, &session), good) << words;
+    if (good) {
+      EXPECT_EQ(lists.databases(), (Texts{L"SwissProt", L"NCBInr"}));
+      EXPECT_EQ(lists.modifications(), (Texts{L"Carbamidomethyl (C)", L"Oxidation (M)"}));
+      EXPECT_EQ(lists.enzymes(), (Texts{L"Trypsin", L"Asp-N"}));
+      EXPECT_EQ(lists.taxonomies(), (Texts{L"All entries", L"Mammals"}));
+      EXPECT_EQ(lists.errorText(), L"");
+      continue;
+    }
+    EXPECT_TRUE(lists.enzymes().empty());
+    EXPECT_TRUE(lists.databases().empty());
+    EXPECT_FALSE(lists.errorText().empty());
+    const std::wstring line = L"Error returned while getting 'enzymes' from Parvex Server '" + entry.url() + L"' ('";
+    const std::wstring text = context.log->text();
+    const std::size_t at = text.find(line);
+    EXPECT_NE(at, std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_EQ(text.find(L"Error returned while getting", at + 1), std::wstring::npos);
+  }
+  EXPECT_NE(peer.log().find("GET /sec/cgi/get_params.pl?Show=PV_MOD_FILE&sessionID=S1 "), std::string::npos);
+}
