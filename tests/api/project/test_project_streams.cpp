@@ -5,6 +5,7 @@
 
 #include "project_api_support.h"
 
+#include "eng/peak_detector.h"
 #include "platform/com/safearray.h"
 
 #include <memory>
@@ -278,6 +279,75 @@ TEST_F(ProjectStreamTest, StreamsOutlivingTheirProjectFailCleanly) {
     EXPECT_EQ(signalOf(stream)->EndStreamOp(VARIANT_FALSE), S_OK);
     EXPECT_EQ(stream->Close(), S_OK);
   }
+}
+
+// Title, precursor m/z and peak count of every list, in list order.
+std::vector<std::string> listingOf(IPeakListCollection* lists) {
+  std::vector<std::string> out;
+  LONG count = 0;
+  EXPECT_EQ(lists->get_Count(&count), S_OK);
+  for (LONG i = 1; i <= count; ++i) {
+    ComPtr<IPeakList> list;
+    EXPECT_EQ(lists->get_Item(i, list.put()), S_OK);
+    BSTR title = nullptr;
+    EXPECT_EQ(list->get_Title(&title), S_OK);
+    double precursor = 0;
+    EXPECT_EQ(list->get_PrecursorMZRatio(&precursor), S_OK);
+    ComPtr<IPeakCollection> peaks;
+    EXPECT_EQ(list->get_Peaks(peaks.put()), S_OK);
+    LONG peakCount = 0;
+    EXPECT_EQ(peaks->get_Count(&peakCount), S_OK);
+    out.push_back(PAL::toUtf8(taken(title)) + " | " + std::to_string(precursor) + " | " + std::to_string(peakCount));
+  }
+  return out;
+}
+
+TEST_F(ProjectStreamTest, PeakListsLoadBackFromTheProject) {
+  ComPtr<IScanCollection> scans;
+  ASSERT_EQ(m_sources->get_Scans(scans.put()), S_OK);
+  // MS/MS charges from the defaults and at least one peak per list, as the desktop program sets it.
+  auto driver = create<IStrovel>(CLSID_Strovel);
+  ComPtr<IProcessingOptions> options;
+  ASSERT_EQ(driver->get_ProcessingOptions(options.put()), S_OK);
+  ComPtr<IMSMSProcessingOptions> msms;
+  ASSERT_EQ(options->get_MSMS(msms.put()), S_OK);
+  VARIANT none;
+  VariantInit(&none);
+  none.vt = VT_ARRAY | VT_VARIANT;
+  none.parray = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+  EXPECT_EQ(msms->put_PrecursorChargeSources(none), S_OK);
+  VariantClear(&none);
+  EXPECT_EQ(msms->put_MinPeakCount(1), S_OK);
+  ASSERT_EQ(driver->put_ProcessingOptions(options.get()), S_OK);
+  ComPtr<IPeakListCollection> made;
+  ASSERT_EQ(driver->CreatePeakLists(scans.get(), made.put()), S_OK);
+  const auto status = [&] {
+    raxoProcessingStatus_e value = raxoProcessingStatusUnknown;
+    EXPECT_EQ(made->get_Status(&value), S_OK);
+    return value;
+  };
+  ASSERT_TRUE(apitest::pumpUntil([&] { return status() != raxoProcessingStatusInProgress; }));
+  ASSERT_EQ(status(), raxoProcessingStatusCompleted);
+  const std::vector<std::string> saved = listingOf(made.get());
+  ASSERT_FALSE(saved.empty());
+
+  ComPtr<IRAXOProject> project = newProject();
+  ComPtr<IRAXOProjectIOStream> stream = openStream(project.get(), kWrite, raxoProjectStmPeakLists);
+  ASSERT_EQ(ComPtr<IPeakListCollection2>::queryFrom(made.get())->SaveToStream(stream.get(), missingArgument()), S_OK);
+  ASSERT_EQ(stream->Close(), S_OK);
+  ASSERT_EQ(project->Save(), S_OK);
+  project.reset();
+
+  project = reopen();
+  stream = openStream(project.get(), kRead, raxoProjectStmPeakLists);
+  auto loaded = create<IPeakListCollection2>(CLSID_PeakListCollection);
+  ASSERT_EQ(loaded->LoadFromStream(stream.get(), m_sources.get(), missingArgument()), S_OK)
+      << PAL::toUtf8(apitest::takeError().description);
+  ASSERT_EQ(stream->Close(), S_OK);
+  EXPECT_EQ(listingOf(loaded.get()), saved);
+  made.reset();
+  loaded.reset();
+  EXPECT_TRUE(apitest::pumpUntil([] { return raxoeng::PeakDetector::sweepReleasedJobs() == 0; }));
 }
 
 }  // namespace
