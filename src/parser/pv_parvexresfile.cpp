@@ -191,8 +191,13 @@ bool pv_parvexresfile::doesSectionExist(section s) const {
 
 std::string pv_parvexresfile::getSectionValueStr(section s, const char* key) const {
   std::string value;
-  if (s >= 0 && s < kNumSections) text_.lookUp(sections_[s], key, value);
+  getSectionValueInto(s, key, value);
   return value;
+}
+
+bool pv_parvexresfile::getSectionValueInto(section s, const char* key, std::string& value) const {
+  value.clear();
+  return s >= 0 && s < kNumSections && text_.lookUp(sections_[s], key, value);
 }
 
 int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
@@ -269,7 +274,7 @@ bool pv_parvexresfile::getNextSubStr(const std::string& input, std::string::size
   while (at < input.size() && (input[at] == ' ' || input[at] == '\t')) ++at;
   if (quoted && at < input.size() && input[at] == '"') ++at;
   const std::string::size_type found = at <= input.size() ? input.find(effective, at) : std::string::npos;
-  if (at < input.size()) result = input.substr(at, found == std::string::npos ? std::string::npos : found - at);
+  if (at < input.size()) result.assign(input, at, found == std::string::npos ? std::string::npos : found - at);
   position = found == std::string::npos ? std::string::npos : found + effective.size();
   return true;
 }

@@ -73,6 +73,8 @@ class pv_parvexresfile {
   int getNumQueries() const;
   bool doesSectionExist(section s) const;
   std::string getSectionValueStr(section s, const char* key) const;
+  // The same into `value`, whose storage is reused; false when the value is missing or empty.
+  bool getSectionValueInto(section s, const char* key, std::string& value) const;
   // Leading decimal digits of the value; -1 when the value is empty or missing.
   int getSectionValueInt(section s, const char* key) const;
   double getSectionValueDouble(section s, const char* key) const;

@@ -309,9 +309,15 @@ const pv_protein* pv_parvexresults::getComponentProtein(const std::string& acces
 void pv_parvexresults::addProtein(const std::string& accession, int frame, int32_t start, int32_t end,
                                   int32_t multiplicity, int query, int rank, double correctedScore, double ionsScore,
                                   char before, char after, const pv_protein* component, bool fromErrorTolerant) {
-  auto found = proteins_.try_emplace(accession, 0.0, accession, true, 0).first;
-  found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
-                              after, observedMr(query), component, fromErrorTolerant);
+  proteinRecord(accession).addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore,
+                                         ionsScore, before, after, observedMr(query), component, fromErrorTolerant);
+}
+
+pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
+  if (pv_protein* known = proteinIndex_.find(accession)) return *known;
+  pv_protein& made = proteins_.try_emplace(accession, 0.0, accession, true, 0).first->second;
+  proteinIndex_.insert(accession, &made);
+  return made;
 }
 
 double pv_parvexresults::observedMr(int query) {

@@ -9,6 +9,7 @@
 #include "pv_parvexresfile.h"
 #include "pv_peptide.h"
 #include "pv_protein.h"
+#include "pv_protein_index.h"
 #include "pv_unigene.h"
 
 namespace halvorn {
@@ -231,10 +232,15 @@ class pv_parvexresults {
   std::vector<double> neutralLosses(const std::string& text);
 
   double observedMr(int query);
+  // The protein record of an accession, made when there is none yet.
+  pv_protein& proteinRecord(const std::string& accession);
   // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
   double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
 
   std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  // proteins_ by accession, so that adding a match finds its protein without walking the
+  // ordered map.
+  pv_protein_index proteinIndex_;
   mutable std::map<std::pair<int, int>, std::vector<double>> queryNumbers_;  // by section and kind
   bool hitListCreated_ = false;
   bool unassignedCreated_ = false;

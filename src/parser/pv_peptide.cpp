@@ -95,7 +95,9 @@ double pv_peptide::getMrExperimental() const { return mrExperimental_; }
 int pv_peptide::getCharge() const { return charge_; }
 int pv_peptide::getNumIonsMatched() const { return numIonsMatched_; }
 
-std::string pv_peptide::getPeptideStr(bool substituted) const {
+std::string pv_peptide::getPeptideStr(bool substituted) const { return peptideStrRef(substituted); }
+
+const std::string& pv_peptide::peptideStrRef(bool substituted) const {
   return substituted && unambiguous_ ? *unambiguous_ : peptideStr_;
 }
 
@@ -179,7 +181,7 @@ std::string pv_peptide::getUnambiguousStr(const std::string& substitutions) cons
 bool pv_peptide::isSamePeptideStr(const pv_peptide* other, bool substituted) const {
   if (other == nullptr) return false;
   if (substituted && (unambiguous_ || other->unambiguous_)) {
-    return std::strcmp(getPeptideStr(true).c_str(), other->getPeptideStr(true).c_str()) == 0;
+    return std::strcmp(peptideStrRef(true).c_str(), other->peptideStrRef(true).c_str()) == 0;
   }
   return peptideStr_ == other->peptideStr_;
 }

@@ -41,6 +41,8 @@ class pv_peptide {
   // The sequence with the ambiguity substitutions applied when `substituted` is true and
   // they could be applied, else the sequence as matched.
   std::string getPeptideStr(bool substituted = false) const;
+  // The same text without a copy; valid while the match is alive and unchanged.
+  const std::string& peptideStrRef(bool substituted = false) const;
   int getPeaksUsedFromIons1() const;
   std::string getVarModsStr() const;
   void setVarModsStr(const char* text);

@@ -1,6 +1,7 @@
 #include "pv_peptidesummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,21 @@ using section = pv_parvexresfile::section;
 constexpr int kStandardRanks = 10;
 constexpr const char* kNoProteinAccession = "you_wont_find_me";
 
-// "q%d_p%d" with the query and rank, followed by the suffix.
-std::string lineKey(int query, int rank, const char* suffix = "") {
-  std::string key = "q";
-  key += std::to_string(query);
-  key += "_p";
-  key += std::to_string(rank);
-  key += suffix;
-  return key;
-}
+// "q%d_p%d" with the query and rank, followed by the suffix, in a buffer of its own.
+struct line_key {
+  char text[64];
+  line_key(int query, int rank, const char* suffix = "") {
+    char* at = text;
+    *at++ = 'q';
+    at = std::to_chars(at, text + 16, query).ptr;
+    *at++ = '_';
+    *at++ = 'p';
+    at = std::to_chars(at, text + 32, rank).ptr;
+    const std::size_t length = ::strnlen(suffix, static_cast<std::size_t>(text + sizeof text - 1 - at));
+    std::memcpy(at, suffix, length);
+    at[length] = '\0';
+  }
+};
 
 // Source codes of the merged source-rank table.
 uint8_t sourceCode(section s) {
@@ -135,9 +142,10 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
     peptide->setIsFromErrorTolerant(errorTolerant);
     return peptide;
   };
-  const std::string line = file_.getSectionValueStr(s, lineKey(query, rank).c_str());
+  std::string& line = buffers_.line;
+  file_.getSectionValueInto(s, line_key(query, rank).text, line);
   if (line.empty() || line == "-1") return noMatch();
-  std::string fields[11];
+  std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
   for (int f = 0; f < 11; ++f) {
     if (!pv_parvexresfile::getNextSubStr(line, position, fields[f], f < 10 ? "," : ";", false)) {
@@ -152,10 +160,13 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
                                  leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()),
                                  fields[4].c_str(), leadingInt(fields[5].c_str()), fields[6].c_str(), score,
                                  fields[8].c_str(), leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
-  peptide->setPrimaryNlStr(file_.getSectionValueStr(s, lineKey(query, rank, "_primary_nl").c_str()).c_str());
-  const std::string ambiguity = file_.getSectionValueStr(s, lineKey(query, rank, "_subst").c_str());
-  if (!ambiguity.empty()) peptide->setAmbiguityString(ambiguity.c_str());
-  peptide->setComponentStr(file_.getSectionValueStr(s, lineKey(query, rank, "_comp").c_str()).c_str());
+  std::string& companionText = buffers_.companion;
+  file_.getSectionValueInto(s, line_key(query, rank, "_primary_nl").text, companionText);
+  peptide->setPrimaryNlStr(companionText.c_str());
+  file_.getSectionValueInto(s, line_key(query, rank, "_subst").text, companionText);
+  if (!companionText.empty()) peptide->setAmbiguityString(companionText.c_str());
+  file_.getSectionValueInto(s, line_key(query, rank, "_comp").text, companionText);
+  peptide->setComponentStr(companionText.c_str());
   peptide->setIsFromErrorTolerant(errorTolerant);
   if (score > minScore && passed && loadProteins) {
     loadIntoProteins(proteinSection, line, position, query, rank, rank, score);
@@ -165,20 +176,24 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
 
 void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine, std::string::size_type position,
                                          int query, int keyRank, int proteinRank, double ionsScore) {
-  std::string line = givenLine;
-  if (line.empty()) {
-    line = file_.getSectionValueStr(s, lineKey(query, keyRank).c_str());
-    if (line.empty() || line == "-1") return;
-    position = line.find(';');
+  const std::string* given = &givenLine;
+  if (givenLine.empty()) {
+    std::string& reread = buffers_.reread;
+    file_.getSectionValueInto(s, line_key(query, keyRank).text, reread);
+    if (reread.empty() || reread == "-1") return;
+    position = reread.find(';');
     if (position == std::string::npos) return;
     ++position;
+    given = &reread;
   }
-  const std::string terms = file_.getSectionValueStr(s, lineKey(query, keyRank, "_terms").c_str());
+  const std::string& line = *given;
+  std::string& terms = buffers_.terms;
+  file_.getSectionValueInto(s, line_key(query, keyRank, "_terms").text, terms);
   const bool errorTolerant = errorTolerantMode_ == 8 && s == pv_parvexresfile::SECTION_ET_PEPTIDES;
   std::string::size_type termsPosition = 0;
-  std::string accession;
-  std::string item;
-  std::string field;
+  std::string& accession = buffers_.accession;
+  std::string& item = buffers_.item;
+  std::string& field = buffers_.field;
   while (position != std::string::npos && position < line.size() &&
          pv_parvexresfile::getNextSubStr(line, position, accession, ":", true)) {
     pv_parvexresfile::getNextSubStr(terms, termsPosition, item, ":", false);
@@ -359,7 +374,7 @@ pv_parvexresfile::section pv_peptidesummary::getSrcSection(int query, int rank) 
 
 std::string pv_peptidesummary::companion(const char* suffix, int query, int rank) {
   const section s = getSrcSection(query, rank);
-  return file_.getSectionValueStr(s, lineKey(query, getSrcRank(query, rank), suffix).c_str());
+  return file_.getSectionValueStr(s, line_key(query, getSrcRank(query, rank), suffix).text);
 }
 
 std::string pv_peptidesummary::getErrTolModString(int q, int r) { return companion("_et_mods", q, r); }

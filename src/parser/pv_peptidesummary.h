@@ -74,6 +74,18 @@ class pv_peptidesummary : public pv_parvexresults {
   int observedQuery_ = 0;  // the query whose observed value and charge are held below
   double observedMass_ = 0.0;
   int observedCharge_ = 0;
+  // Texts that loading reuses from match to match, so it allocates once and not per line.
+  struct load_buffers {
+    std::string line;
+    std::string reread;
+    std::string companion;
+    std::string terms;
+    std::string accession;
+    std::string item;
+    std::string field;
+    std::string fields[11];
+  };
+  load_buffers buffers_;
 };
 
 }  // namespace halvorn

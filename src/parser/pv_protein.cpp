@@ -147,7 +147,7 @@ void pv_protein::markDuplicates(const pv_parvexresults& results) {
     r.duplicateCode = 0;
     r.scoreCode = 0;
     const pv_peptide* mine = results.tablePeptide(r.query, r.rank);
-    const std::size_t mineHash = mine == nullptr ? 0 : hasher(mine->getPeptideStr(true));
+    const std::size_t mineHash = mine == nullptr ? 0 : hasher(mine->peptideStrRef(true));
     bool removed = false;
     for (const kept_record& earlier : kept) {
       record& e = records_[earlier.index];
@@ -266,7 +266,7 @@ bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* result
   for (int i = 1; i <= getNumPeptides(); ++i) {
     const record& mine = *listed(i);
     const pv_peptide* match = results->tablePeptide(mine.query, mine.rank);
-    if (match == nullptr || static_cast<int>(match->getPeptideStr().size()) < minLength) continue;
+    if (match == nullptr || static_cast<int>(match->peptideStrRef().size()) < minLength) continue;
     counted = true;
     if (same) {
       const record& theirs = *hit->listed(i);
@@ -277,7 +277,7 @@ bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* result
     bool found = false;
     if (hitKeys != nullptr) {
       found = byQuery ? hitKeys->queries.count(mine.query) != 0
-                      : hitKeys->sequences.count(match->getPeptideStr(true)) != 0;
+                      : hitKeys->sequences.count(match->peptideStrRef(true)) != 0;
     }
     for (int j = 1; hitKeys == nullptr && j <= hit->getNumPeptides() && !found; ++j) {
       found = matchesPeptide(*results, mine.query, mine.rank, *hit->listed(j), byQuery);

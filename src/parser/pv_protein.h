@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -116,7 +117,9 @@ class pv_protein {
   bool similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery, const similarity_keys* hitKeys);
 
   std::vector<int> display_;     // indices into records_, in display order
-  std::vector<record> records_;  // in the order they were added
+  // In the order they were added; a deque grows in blocks and never moves what it holds,
+  // so a protein collecting many matches does not reallocate and copy its list.
+  std::deque<record> records_;
   std::vector<int> ordered_;     // the working order of the last sort
   std::string accession_;
   double score_ = 0.0;

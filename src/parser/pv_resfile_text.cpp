@@ -261,23 +261,66 @@ bool pv_resfile_text::lookUp(const section_range& range, const char* key, std::s
   value.clear();
   if (!range.found || key == nullptr) return false;
   const char* text = text_.data();
-  const auto it = std::lower_bound(range.keys.begin(), range.keys.end(), key,
-                                   [text](std::size_t line, const char* k) { return compareKeys(text + line, k) < 0; });
-  if (it == range.keys.end() || compareKeys(text + *it, key) != 0) return false;
+  const std::size_t at = findKey(range, key);
+  if (at == range.keys.size() || compareKeys(text + range.keys[at], key) != 0) return false;
+  const std::size_t lineAt = range.keys[at];
   const std::size_t keyLength = std::strlen(key);
-  const char* line = text + *it;
-  const std::size_t end = lineEnd(*it);
-  if (startsWith(line, end - *it, kReference)) {
+  const char* line = text + lineAt;
+  const std::size_t end = lineEnd(lineAt);
+  if (startsWith(line, end - lineAt, kReference)) {
     const uint64_t offset = std::strtoull(line + std::strlen(kReference), nullptr, 10);
     value = readIons1(offset, keyLength);
     return !value.empty();
   }
-  const std::size_t equals = *it + keyLength;
+  const std::size_t equals = lineAt + keyLength;
   if (equals >= end || text[equals] != '=') return false;
   std::size_t stop = equals + 1;
   while (stop < end && text[stop] != '\r') ++stop;
   value.assign(text + equals + 1, stop - equals - 1);
   return !value.empty();
+}
+
+// A galloping search: steps of 1, 2, 4, ... away from the hint bracket the key, then a binary
+// search inside the bracket; past kGallopSteps the rest of that side is searched whole.
+std::size_t pv_resfile_text::findKey(const section_range& range, const char* key) const {
+  constexpr int kGallopSteps = 6;
+  const std::vector<std::size_t>& keys = range.keys;
+  const std::size_t n = keys.size();
+  if (n == 0) return 0;
+  const char* text = text_.data();
+  const auto before = [text](std::size_t line, const char* k) { return compareKeys(text + line, k) < 0; };
+  const std::size_t h = range.hint < n ? range.hint : n - 1;
+  const int atHint = compareKeys(text + keys[h], key);
+  std::size_t lo = 0;
+  std::size_t hi = n;
+  if (atHint == 0) {
+    lo = hi = h;
+  } else if (atHint < 0) {
+    lo = h + 1;
+    for (int step = 0; step < kGallopSteps && lo < n; ++step) {
+      const std::size_t probe = std::min(n - 1, h + (std::size_t{1} << step));
+      if (!before(keys[probe], key)) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = h;
+    for (int step = 0; step < kGallopSteps && hi > 0; ++step) {
+      const std::size_t distance = std::size_t{1} << step;
+      const std::size_t probe = distance > h ? 0 : h - distance;
+      if (before(keys[probe], key)) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  const std::size_t at =
+      static_cast<std::size_t>(std::lower_bound(keys.begin() + lo, keys.begin() + hi, key, before) - keys.begin());
+  range.hint = at < n ? at : n - 1;
+  return at;
 }
 
 std::string pv_resfile_text::readIons1(uint64_t offset, std::size_t keyLength) const {

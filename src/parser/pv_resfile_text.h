@@ -30,6 +30,10 @@ class pv_resfile_text {
     std::size_t body = 0;
     std::size_t end = 0;
     std::vector<std::size_t> keys;  // offsets of the lines' first characters
+    // Where the last look-up ended in `keys`: the next one searches outward from there
+    // first, so the keys that a caller reads one after another (a match line and its
+    // companion lines) are found in a few steps.
+    mutable std::size_t hint = 0;
   };
 
   // What reading found wrong: 0 nothing, else a code of the results file's error list.
@@ -61,6 +65,9 @@ class pv_resfile_text {
 
   // The value of `key` in the section; false when it is missing or empty.
   bool lookUp(const section_range& range, const char* key, std::string& value) const;
+  // The position in range.keys of the first key not ordered before `key` (keys.size() when
+  // there is none), searched from the range's hint outward; moves the hint there.
+  std::size_t findKey(const section_range& range, const char* key) const;
   // The key of the line at `line` (its text up to "="); "" for a line without one.
   std::string keyAt(std::size_t line) const;
   // From the section's name text to the end of that line.

@@ -13,7 +13,7 @@
 #include "aida/read_creator_registry.h"
 #include "ds/datasource_intf_factory.h"
 #include "eng/data_source_header.h"
-#include "eng/number_text.h"
+#include "pal/general_number_text.h"
 #include "eng/peak_colln.h"
 #include "eng/peak_list.h"
 #include "eng/peak_list_export.h"
@@ -80,7 +80,7 @@ TEST_F(YepPgfExport, OpenMsReadsTheExportedSpectra)
     SmartPtr<PeakList> list(new PeakList(pool, group, peaks, scan.precursorMz, static_cast<int16_t>(2)));
     list->setId(scan.id);
     lists.push_back(list);
-    written.push_back(std::stod(generalText(scan.precursorMz, 8)));
+    written.push_back(std::stod(PAL::generalText(scan.precursorMz, 8)));
   }
   ASSERT_EQ(lists.size(), 3u);
 
