@@ -6,10 +6,13 @@
 #include "ds_spec.h"
 #include "ds_spec_colln.h"
 #include "monitor.h"
+#include "parvex_search_status.h"
+#include "parvex_search_status_colln.h"
 #include "peak.h"
 #include "peak_list_colln.h"
 #include "peak_list_format_options.h"
 #include "processing_options.h"
+#include "raxo_project_manager.h"
 #include "raxoapi_idl.h"
 #include "scan_type.h"
 #include "scan_type_colln.h"
@@ -62,9 +65,9 @@ const MapEntry kObjectMap[] = {
     {&CLSID_Spectrum, nullptr},
     {&CLSID_RAXOProject, nullptr},
     {&CLSID_RAXOProjectIOStream, nullptr},
-    {&CLSID_RAXOProjectManager, nullptr},
-    {&CLSID_ParvexSearchStatus, nullptr},
-    {&CLSID_ParvexSearchStatusCollection, nullptr},
+    {&CLSID_RAXOProjectManager, &com::createInstance<RAXOProjectManager>},
+    {&CLSID_ParvexSearchStatus, &com::createInstance<ParvexSearchStatus>},
+    {&CLSID_ParvexSearchStatusCollection, &com::createInstance<ParvexSearchStatusCollection>},
 };
 
 com::ServerModule* makeModule() {

@@ -7,6 +7,7 @@
 #include "monitor_argument.h"
 #include "peak_list.h"
 #include "private_access.h"
+#include "schema_folder.h"
 #include "processing_options.h"
 #include "eng/feature_flags.h"
 #include "eng/peak_list_colln_io.h"
@@ -191,7 +192,7 @@ void PeakListCollection::reset() {
 HRESULT PeakListCollection::LoadFromStream(IUnknown* piStm, IDataSourceCollection* piDSC, VARIANT viMon) {
   if (piStm == nullptr || piDSC == nullptr) return E_POINTER;
   return run(IID_IPeakListCollection2, [&] {
-    const PAL::FilePath schemas = ProcessingOptions::schemaFolder();
+    const PAL::FilePath schemas = schemaFolder();
     com::ComPtr<IDataSourceCollection> heldSources;
     const PAL::SmartPtr<raxoeng::DataSourceCollection> sources =
         reachImplementation<DataSourceCollection>(piDSC, heldSources)->engineCollection();

@@ -7,6 +7,7 @@
 #include "msms_processing_options.h"
 #include "peak_selection_options.h"
 #include "replacement_file.h"
+#include "schema_folder.h"
 #include "time_domain_options.h"
 #include "variant_array.h"
 #include "platform/com/bstr_holder.h"
@@ -193,12 +194,6 @@ void ProcessingOptions::load(IUnknown* stream, const VARIANT* viMon) {
 void ProcessingOptions::save(IUnknown* stream, const VARIANT* viMon) const {
   const MonitorSockets sockets = monitorSockets(viMon);
   writeClientStream(stream, kSource, [&](std::ostream& out) { m_options->save(out, sockets.log, sockets.progress); });
-}
-
-PAL::FilePath ProcessingOptions::schemaFolder() {
-  std::wstring folder = errorSource().helpDirectory();
-  if (!folder.empty() && folder.back() != L'/') folder.push_back(L'/');
-  return PAL::FilePath(folder + L"schemas", PAL::FilePath::kNameSpacePosix);
 }
 
 }  // namespace raxoapi

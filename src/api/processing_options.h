@@ -43,8 +43,6 @@ class ProcessingOptions final : public ApiObject, public IProcessingOptions2, pu
   // sets the read-only flag.
   void assignOptions(const raxoeng::ProcOpts& source, bool readOnly);
   raxoeng::ProcOpts copyOptions() const { return *m_options; }
-  // The folder of the engine's XML schemas: "schemas" in the type library's help directory.
-  static PAL::FilePath schemaFolder();
 
  private:
   template <class View, class Interface>

@@ -4,7 +4,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_error.h"
 #include "platform/win/system_messages.h"
-#include "byte_array.h"
+#include "platform/com/byte_array.h"
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
 
@@ -291,7 +291,7 @@ HRESULT FileIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount) {
   return errors().run(IID_IByteStreamIO, [&] {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr || plReadCount == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagRead);
-    const ByteArray array(*ppsaBytes);
+    const com::ByteArray array(*ppsaBytes);
     *plReadCount = static_cast<LONG>(readLoop(array.data(), array.size()));
     return S_OK;
   });
@@ -301,7 +301,7 @@ HRESULT FileIOStream::WriteBytes(SAFEARRAY** ppsaBytes) {
   return errors().run(IID_IByteStreamIO, [&] {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagWrite);
-    const ByteArray array(*ppsaBytes);
+    const com::ByteArray array(*ppsaBytes);
     if (array.size() == 0) return S_OK;
     writeMarkIfDue();
     writeAll(array.data(), array.size());

@@ -1,6 +1,6 @@
 #include "strvec_stream.h"
 
-#include "byte_array.h"
+#include "platform/com/byte_array.h"
 #include "streamkit_module.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_error.h"
@@ -248,7 +248,7 @@ HRESULT StringVectorIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount
       *plReadCount = 0;
       return S_OK;
     }
-    const ByteArray array(*ppsaBytes);
+    const com::ByteArray array(*ppsaBytes);
     const size_t count = std::min<size_t>(array.size(), m_content.size() - m_readPos);
     std::memcpy(array.data(), m_content.data() + m_readPos, count);
     m_readPos += count;
@@ -261,7 +261,7 @@ HRESULT StringVectorIOStream::WriteBytes(SAFEARRAY** ppsaBytes) {
   return errors().run(IID_IByteStreamIO, [&] {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr) _com_issue_error(E_POINTER);
     requireOperation(kWrite);
-    const ByteArray array(*ppsaBytes);
+    const com::ByteArray array(*ppsaBytes);
     m_pending.append(reinterpret_cast<const char*>(array.data()), array.size());
     return S_OK;
   });

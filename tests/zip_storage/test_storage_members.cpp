@@ -188,6 +188,29 @@ TEST_F(StorageTest, WritingTwiceBeforeCommitKeepsTheSecondContent)
   EXPECT_EQ(readMember(storage, L"m"), "second");
 }
 
+TEST_F(StorageTest, DiscardedContentIsNeverCommitted)
+{
+  ZipStorage storage;
+  create(storage);
+  writeMember(storage, L"old", "committed");
+  storage.commit(noProgress());
+
+  for (const wchar_t* name : {L"old", L"new"}) {
+    PAL::SmartPtr<zipstor::StorageOutStream> writer = storage.openOutStream(name, -1);
+    writer->write("discarded", 9);
+    writer->discard();
+    EXPECT_FALSE(writer->isOpen());
+    writer->discard();
+    EXPECT_EQ(zipCode([&] { writer->write("x", 1); }), ZipError::StreamNotOpen);
+  }
+  EXPECT_EQ(readMember(storage, L"old"), "committed");
+  EXPECT_EQ(zipCode([&] { storage.openInStream(L"new"); }), ZipError::MemberNotFound);
+  storage.commit(noProgress());
+  storage.close();
+
+  EXPECT_EQ(entryNames(archive()), (std::vector<std::string>{kMarker, "old"}));
+}
+
 TEST_F(StorageTest, DeletingMembers)
 {
   ZipStorage storage;

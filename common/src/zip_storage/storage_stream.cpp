@@ -104,6 +104,21 @@ void StorageOutStream::close()
   }
 }
 
+void StorageOutStream::discard()
+{
+  PAL::Mutex::ScopedLock lock(m_mutex);
+  if (!m_writer) return;
+  const PAL::SmartPtr<ArchiveWriter> writer = m_writer;
+  m_writer.reset();
+  markFailed();
+  try {
+    writer->closeMember();
+    writer->close();
+  } catch (const PAL::Exception&) {
+    // The content is dropped with its temporary archive; a failed close changes nothing.
+  }
+}
+
 bool StorageOutStream::isOpen()
 {
   PAL::Mutex::ScopedLock lock(m_mutex);

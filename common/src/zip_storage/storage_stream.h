@@ -62,6 +62,10 @@ public:
   void write(const void* data, unsigned size);
   // Closes the member and then the temporary archive, which completes the new content.
   void close();
+  // Ends the stream without keeping what it wrote: the content is marked failed (so the
+  // supervisor drops it, as after a failed write) and the stream closed, its errors ignored
+  // because the content is given up anyway. Nothing when closed.
+  void discard();
   bool isOpen();
 
 private:

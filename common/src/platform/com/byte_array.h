@@ -1,6 +1,6 @@
 #pragma once
-// The checks and lock of a byte array passed to ReadBytes or WriteBytes, shared by both stream
-// classes: after the caller's pointer and operation checks, the element type must be VT_UI1
+// The checks and lock of a byte array passed to ReadBytes or WriteBytes, shared by every stream
+// class: after the caller's pointer and operation checks, the element type must be VT_UI1
 // (a failing type query raises its HRESULT, another type E_INVALIDARG) and the array must have
 // one dimension (E_INVALIDARG). The array stays locked while the object lives.
 
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace streamkit {
+namespace com {
 
 class ByteArray {
  public:
@@ -28,4 +28,4 @@ class ByteArray {
   SAFEARRAY* m_array;
 };
 
-}  // namespace streamkit
+}  // namespace com

@@ -1,8 +1,8 @@
-#include "byte_array.h"
+#include "platform/com/byte_array.h"
 
 #include "platform/com/com_error.h"
 
-namespace streamkit {
+namespace com {
 
 void ByteArray::check(SAFEARRAY* array) {
   VARTYPE vt = VT_EMPTY;
@@ -20,4 +20,4 @@ ByteArray::ByteArray(SAFEARRAY* array) : m_array(array) {
 
 ByteArray::~ByteArray() { SafeArrayUnlock(m_array); }
 
-}  // namespace streamkit
+}  // namespace com
