@@ -93,7 +93,7 @@ HRESULT ProcOptsPageBase::GetPageInfo(PROPPAGEINFO* info) {
   if (info == nullptr) return E_POINTER;
   try {
     PROPPAGEINFO filled{};
-    filled.cb = sizeof(PROPPAGEINFO);
+    filled.cb = kPageInfoSize;
     filled.size = SIZE{kPageWidth, kPageHeight};
     filled.pszTitle = optionalTaskString(m_strings.title);
     filled.pszDocString = optionalTaskString(m_strings.docString);

@@ -35,6 +35,8 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   // A page dialog of 408 x 194 dialog units, in pixels of its 8-point font.
   static constexpr LONG kPageWidth = 612;
   static constexpr LONG kPageHeight = 315;
+  // The size the page states in PROPPAGEINFO: that of the structure with 32-bit pointers.
+  static constexpr ULONG kPageInfoSize = 28;
   static constexpr HRESULT kAssertHresult = static_cast<HRESULT>(0x80040400u);
 
   ProcOptsPageBase(REFCLSID clsid, int dialogId, const PageStrings& strings);

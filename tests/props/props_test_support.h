@@ -148,7 +148,7 @@ class PageTest : public apitest::ApiTest {
     EXPECT_EQ(page->SetPageSite(&site), S_OK);
     EXPECT_EQ(page->SetObjects(static_cast<ULONG>(objects.size()), objects.data()), S_OK);
     const RECT rect{0, 0, 612, 315};
-    return page->Activate(&container, &rect, TRUE);
+    return page->Activate(&container, &rect, 1);
   }
 
   plat::ui::PageDialog& dialog() { return *container.page(); }
