@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ms_proc_opts_page.h"
+#include "peak_selection_proc_opts_page.h"
 #include "raxoprops_idl.h"
 #include "time_domain_proc_opts_page.h"
 
@@ -15,7 +16,7 @@ com::ServerModule* makeModule() {
                                   reinterpret_cast<const void*>(&makeModule));
   m->addClass(CLSID_MSMSProcOptsPage, nullptr);
   m->addClass(CLSID_MSProcOptsPage, &com::createInstance<MSProcOptsPage>);
-  m->addClass(CLSID_PeakSelectionProcOptsPage, nullptr);
+  m->addClass(CLSID_PeakSelectionProcOptsPage, &com::createInstance<PeakSelectionProcOptsPage>);
   m->addClass(CLSID_TimeDomainProcOptsPage, &com::createInstance<TimeDomainProcOptsPage>);
   m->addClass(CLSID_ProcOptsSheet, nullptr);
   return m;
