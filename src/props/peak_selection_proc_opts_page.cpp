@@ -5,12 +5,6 @@
 
 namespace raxoprops {
 
-namespace {
-
-VARIANT_BOOL toVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
-
-}  // namespace
-
 PeakSelectionProcOptsPage::PeakSelectionProcOptsPage()
     : ProcOptsPageBase(CLSID_PeakSelectionProcOptsPage, kDialogId, {kStrPeakTitle, kStrPeakHelpFile, kStrPeakDoc}) {
   markDirtyOn({kThreshold, kMinSignalToNoise, kMinMz, kMaxMz, kMinWidth, kExpectedWidth, kMaxWidth, kMaxIterations},

@@ -68,6 +68,9 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   void markDirtyOn(std::initializer_list<int> ids, plat::ui::Notification what);
 
   void markDirty();
+  bool isLoaded() const { return m_loaded; }
+  // The first object handed in by SetObjects (the one a page loads from), or null.
+  IUnknown* firstObject() const { return m_objects.empty() ? nullptr : m_objects.front(); }
   void failAt(int id) { m_failedControl = id; }
   atlu::DialogValues& values() { return *m_values; }
   plat::ui::PageDialog& dialog() { return *m_dialog; }
@@ -78,6 +81,7 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   // Throws _com_error for a failed call into `object`, with its error information when it
   // reports errors for `iid`.
   static void check(HRESULT hr, IUnknown* object, REFIID iid);
+  static VARIANT_BOOL toVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
  private:
   class Dialog;

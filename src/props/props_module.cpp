@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ms_proc_opts_page.h"
+#include "msms_proc_opts_page.h"
 #include "peak_selection_proc_opts_page.h"
 #include "raxoprops_idl.h"
 #include "time_domain_proc_opts_page.h"
@@ -14,7 +15,7 @@ namespace {
 com::ServerModule* makeModule() {
   auto* m = new com::ServerModule(raxopropsTypeLib(), L"Halvorn RAXO Property Pages", L"raxo_props.DLL",
                                   reinterpret_cast<const void*>(&makeModule));
-  m->addClass(CLSID_MSMSProcOptsPage, nullptr);
+  m->addClass(CLSID_MSMSProcOptsPage, &com::createInstance<MSMSProcOptsPage>);
   m->addClass(CLSID_MSProcOptsPage, &com::createInstance<MSProcOptsPage>);
   m->addClass(CLSID_PeakSelectionProcOptsPage, &com::createInstance<PeakSelectionProcOptsPage>);
   m->addClass(CLSID_TimeDomainProcOptsPage, &com::createInstance<TimeDomainProcOptsPage>);
