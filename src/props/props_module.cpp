@@ -5,6 +5,7 @@
 #include "ms_proc_opts_page.h"
 #include "msms_proc_opts_page.h"
 #include "peak_selection_proc_opts_page.h"
+#include "proc_opts_sheet.h"
 #include "raxoprops_idl.h"
 #include "time_domain_proc_opts_page.h"
 
@@ -19,7 +20,7 @@ com::ServerModule* makeModule() {
   m->addClass(CLSID_MSProcOptsPage, &com::createInstance<MSProcOptsPage>);
   m->addClass(CLSID_PeakSelectionProcOptsPage, &com::createInstance<PeakSelectionProcOptsPage>);
   m->addClass(CLSID_TimeDomainProcOptsPage, &com::createInstance<TimeDomainProcOptsPage>);
-  m->addClass(CLSID_ProcOptsSheet, nullptr);
+  m->addClass(CLSID_ProcOptsSheet, &com::createInstance<ProcOptsSheet>);
   return m;
 }
 
@@ -53,6 +54,8 @@ struct ModuleObjects {
        L"Some of the values in the default precursor charge range are currently missing and will be added."},
   };
   std::unique_ptr<com::ServerModule> server{makeModule()};
+  plat::ui::UiPorts ports;
+  atlu::PropertyFrameRunner* runner = nullptr;
 };
 
 ModuleObjects g_module;
@@ -62,6 +65,13 @@ ModuleObjects g_module;
 com::ServerModule& module() { return *g_module.server; }
 const com::ErrorSource& errorSource() { return g_module.errors; }
 const atlu::StringTable& strings() { return g_module.strings; }
+
+void setDesktop(const plat::ui::UiPorts& ports, atlu::PropertyFrameRunner* runner) {
+  g_module.ports = ports;
+  g_module.runner = runner;
+}
+const plat::ui::UiPorts& desktop() { return g_module.ports; }
+atlu::PropertyFrameRunner* frameRunner() { return g_module.runner; }
 
 }  // namespace raxoprops
 

@@ -3,6 +3,7 @@
 // error-source record (message domain "raxo", found through the type library's help folder)
 // and its string table.
 
+#include "atl_utils/property_frame.h"
 #include "atl_utils/string_table.h"
 #include "platform/com/error_source.h"
 #include "platform/com/server_module.h"
@@ -12,6 +13,13 @@ namespace raxoprops {
 com::ServerModule& module();
 const com::ErrorSource& errorSource();
 const atlu::StringTable& strings();
+
+// The desktop the sheet shows its frame on: the ports its pages use (message boxes) and the
+// runner that shows the frame modally. Set by the host's front end, or a test's script; without
+// a runner a frame closes at once as if cancelled.
+void setDesktop(const plat::ui::UiPorts& ports, atlu::PropertyFrameRunner* runner);
+const plat::ui::UiPorts& desktop();
+atlu::PropertyFrameRunner* frameRunner();
 
 // String ids of the module's string table.
 enum StringId : int {
