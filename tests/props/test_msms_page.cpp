@@ -1,3 +1,7 @@
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 #include "platform/com/safearray.h"
 #include "props_test_support.h"
 
@@ -185,6 +189,40 @@ TEST_F(MSMSPageTest, AStoredChargeOfThreeLeftAloneBringsNoPrompt) {
   dialog().type(1011, L"8");
   EXPECT_EQ(page->Apply(), S_OK);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MSMSPageTest, DefaultChargesWithAGapPromptAndOkFillsIt) {
+  // The engine's setter always stores a whole range: a gap comes from a saved file.
+  ASSERT_EQ(apitest::callEntry("libstreamkit.so", "DllRegisterServer"), S_OK);
+  const std::string path = m_folder + "/options.xml";
+  BSTR file = SysAllocString(std::wstring(path.begin(), path.end()).c_str());
+  ASSERT_EQ(first->SaveToFile(file), S_OK);
+  std::string xml;
+  {
+    std::ifstream in(path);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml = std::regex_replace(xml, std::regex("<precursorDefaultCharges>[^<]*</precursorDefaultCharges>"),
+                           "<precursorDefaultCharges>1 3</precursorDefaultCharges>");
+  std::ofstream(path, std::ios::trunc) << xml;
+  ASSERT_EQ(first->LoadFromFile(file), S_OK);
+  SysFreeString(file);
+  VARIANT_BOOL complete = VARIANT_TRUE;
+  ASSERT_EQ(msms()->get_PrecursorDefChgRangeComplete(&complete), S_OK);
+  ASSERT_EQ(complete, VARIANT_FALSE);
+
+  openPage();
+  EXPECT_EQ(dialog().text(1018), L"1");
+  EXPECT_EQ(dialog().text(1020), L"3");
+  dialog().type(1023, L"0.5");
+  boxes.answers = {plat::ui::kAnswerOk};
+  EXPECT_EQ(page->Apply(), S_OK);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            L"Some of the values in the default precursor charge range are currently missing and will be added.");
+  EXPECT_EQ(boxes.shown[0].buttons, plat::ui::MessageButtons::OkCancel);
+  ASSERT_EQ(msms()->get_PrecursorDefChgRangeComplete(&complete), S_OK);
+  EXPECT_NE(complete, VARIANT_FALSE);
 }
 
 }  // namespace
