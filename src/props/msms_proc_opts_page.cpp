@@ -15,6 +15,10 @@ namespace {
 constexpr int kFragmentChargeHigh = 2;
 constexpr int kChargeLow = 1;
 constexpr int kChargeHigh = 40;
+const LevelControls kLevel{MSMSProcOptsPage::kHalfWidth,   MSMSProcOptsPage::kUncentroidingPoints,
+                           MSMSProcOptsPage::kRegriddingPoints, MSMSProcOptsPage::kAggregation,
+                           MSMSProcOptsPage::kMinPeakCount, kStrAggregationTimeDomain,
+                           raxoAggregationMethodTimeDomain};
 
 // Throws _com_error for a failed call of the COM run-time.
 void ensure(HRESULT hr) {
@@ -150,32 +154,11 @@ void MSMSProcOptsPage::load(IProcessingOptions* options) {
   const REFIID iid = IID_IMSMSProcessingOptions;
   plat::ui::PageDialog& d = dialog();
   double number = 0;
-  LONG count = 0;
   SHORT charge = 0;
   VARIANT_BOOL flag = VARIANT_FALSE;
-  check(sub->get_UncentroidingHalfWidth(&number), sub, iid);
-  values().setDouble(kHalfWidth, number);
-  check(sub->get_UncentroidingPointsPerDa(&count), sub, iid);
-  values().setLong(kUncentroidingPoints, count);
-  check(sub->get_RegriddingPointsPerDa(&count), sub, iid);
-  values().setLong(kRegriddingPoints, count);
-
-  d.enable(kAggregation, true);
-  d.setSorted(kAggregation, true);
-  d.clearItems(kAggregation);
-  values().addComboItem(kAggregation, kStrAggregationNone, raxoAggregationMethodNone);
-  values().addComboItem(kAggregation, kStrAggregationTimeDomain, raxoAggregationMethodTimeDomain);
-  raxoAggregationMethod_e method = raxoAggregationMethodNone;
-  check(sub->get_AggregationMethod(&method), sub, iid);
-  values().selectComboItem(kAggregation, values().findComboItem(kAggregation, method));
-
-  check(sub->get_MinPeakCount(&count), sub, iid);
-  values().setLong(kMinPeakCount, count);
+  loadLevel(sub, iid, kLevel);
   check(sub->get_MaxPeakCharge(&charge), sub, iid);
-  values().setLong(kMaxCharge, charge);
-  d.attachBuddy(kMaxChargeSpin, kMaxCharge);
-  d.control(kMaxChargeSpin).position = charge;
-  d.setRange(kMaxChargeSpin, kChargeLow, kFragmentChargeHigh);
+  setSpinValue(kMaxCharge, kMaxChargeSpin, charge, kChargeLow, kFragmentChargeHigh);
   check(sub->get_UsePrecursorAsMaxCharge(&flag), sub, iid);
   d.setChecked(kUsePrecursorCharge, flag != VARIANT_FALSE);
   updateMaxChargeEnabled();
@@ -185,15 +168,9 @@ void MSMSProcOptsPage::load(IProcessingOptions* options) {
   loadChargeSources(sub);
 
   check(sub->get_MinPrecursorDefaultCharge(&charge), sub, IID_IMSMSProcessingOptions2);
-  values().setLong(kLowerCharge, charge);
-  d.attachBuddy(kLowerChargeSpin, kLowerCharge);
-  d.control(kLowerChargeSpin).position = charge;
-  d.setRange(kLowerChargeSpin, kChargeLow, kChargeHigh);
+  setSpinValue(kLowerCharge, kLowerChargeSpin, charge, kChargeLow, kChargeHigh);
   check(sub->get_MaxPrecursorDefaultCharge(&charge), sub, IID_IMSMSProcessingOptions2);
-  values().setLong(kUpperCharge, charge);
-  d.attachBuddy(kUpperChargeSpin, kUpperCharge);
-  d.control(kUpperChargeSpin).position = charge;
-  d.setRange(kUpperChargeSpin, kChargeLow, kChargeHigh);
+  setSpinValue(kUpperCharge, kUpperChargeSpin, charge, kChargeLow, kChargeHigh);
 
   check(sub->get_IgnoreSingleChargedPrecursor(&flag), sub, iid);
   d.setChecked(kIgnoreSingly, flag != VARIANT_FALSE);
@@ -269,17 +246,7 @@ void MSMSProcOptsPage::apply(IProcessingOptions* options) {
   const auto msmsOptions = msms(options);
   IMSMSProcessingOptions2* sub = msmsOptions.get();
   const REFIID iid = IID_IMSMSProcessingOptions;
-  failAt(kHalfWidth);
-  check(sub->put_UncentroidingHalfWidth(values().getDouble(kHalfWidth)), sub, iid);
-  failAt(kUncentroidingPoints);
-  check(sub->put_UncentroidingPointsPerDa(values().getLong(kUncentroidingPoints)), sub, iid);
-  failAt(kRegriddingPoints);
-  check(sub->put_RegriddingPointsPerDa(values().getLong(kRegriddingPoints)), sub, iid);
-  failAt(kAggregation);
-  const auto method = static_cast<raxoAggregationMethod_e>(values().selectedItemData(kAggregation));
-  check(sub->put_AggregationMethod(method), sub, iid);
-  failAt(kMinPeakCount);
-  check(sub->put_MinPeakCount(values().getLong(kMinPeakCount)), sub, iid);
+  applyLevel(sub, iid, kLevel);
   if (dialog().isChecked(kUsePrecursorCharge)) {
     failAt(kUsePrecursorCharge);
     check(sub->put_UsePrecursorAsMaxCharge(VARIANT_TRUE), sub, iid);

@@ -199,6 +199,13 @@ int ProcOptsPageBase::ask(const std::wstring& message, plat::ui::MessageIcon ico
   return ports.message(message, m_caption, icon, buttons);
 }
 
+void ProcOptsPageBase::setSpinValue(int edit, int spin, int value, int low, int high) {
+  values().setLong(edit, value);
+  dialog().attachBuddy(spin, edit);
+  dialog().control(spin).position = value;
+  dialog().setRange(spin, low, high);
+}
+
 void ProcOptsPageBase::check(HRESULT hr, IUnknown* object, REFIID iid) {
   if (FAILED(hr)) _com_issue_errorex(hr, object, iid);
 }

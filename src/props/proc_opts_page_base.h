@@ -24,6 +24,18 @@
 
 namespace raxoprops {
 
+// The controls of the options that MS and MS/MS scans share, and the second aggregation
+// choice of the page (the first is always "None").
+struct LevelControls {
+  int halfWidth;
+  int uncentroidingPoints;
+  int regriddingPoints;
+  int aggregation;
+  int minPeakCount;
+  int secondMethodString;
+  raxoAggregationMethod_e secondMethod;
+};
+
 struct PageStrings {
   int title;
   int helpFile;
@@ -37,6 +49,8 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   static constexpr LONG kPageHeight = 315;
   // The size the page states in PROPPAGEINFO: that of the structure with 32-bit pointers.
   static constexpr ULONG kPageInfoSize = 28;
+  // The string of the aggregation choice "None".
+  static constexpr int kStringAggregationNone = 513;
   static constexpr HRESULT kAssertHresult = static_cast<HRESULT>(0x80040400u);
 
   ProcOptsPageBase(REFCLSID clsid, int dialogId, const PageStrings& strings);
@@ -81,6 +95,14 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   // Throws _com_error for a failed call into `object`, with its error information when it
   // reports errors for `iid`.
   static void check(HRESULT hr, IUnknown* object, REFIID iid);
+  // Shows `value` in the edit `edit` driven by the up-down `spin` with the range low to high.
+  void setSpinValue(int edit, int spin, int value, int low, int high);
+  // Loads and writes the shared options of a level (IMSProcessingOptions or
+  // IMSMSProcessingOptions), from the half width to the minimum peak count.
+  template <class Sub>
+  void loadLevel(Sub* sub, REFIID iid, const LevelControls& c);
+  template <class Sub>
+  void applyLevel(Sub* sub, REFIID iid, const LevelControls& c);
   static VARIANT_BOOL toVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
  private:
@@ -113,6 +135,43 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   int m_failedControl = 0;
   std::wstring m_caption;
 };
+
+template <class Sub>
+void ProcOptsPageBase::loadLevel(Sub* sub, REFIID iid, const LevelControls& c) {
+  double halfWidth = 0;
+  check(sub->get_UncentroidingHalfWidth(&halfWidth), sub, iid);
+  values().setDouble(c.halfWidth, halfWidth);
+  LONG number = 0;
+  check(sub->get_UncentroidingPointsPerDa(&number), sub, iid);
+  values().setLong(c.uncentroidingPoints, number);
+  check(sub->get_RegriddingPointsPerDa(&number), sub, iid);
+  values().setLong(c.regriddingPoints, number);
+  dialog().enable(c.aggregation, true);
+  dialog().setSorted(c.aggregation, true);
+  dialog().clearItems(c.aggregation);
+  values().addComboItem(c.aggregation, kStringAggregationNone, raxoAggregationMethodNone);
+  values().addComboItem(c.aggregation, c.secondMethodString, c.secondMethod);
+  raxoAggregationMethod_e method = raxoAggregationMethodNone;
+  check(sub->get_AggregationMethod(&method), sub, iid);
+  values().selectComboItem(c.aggregation, values().findComboItem(c.aggregation, method));
+  check(sub->get_MinPeakCount(&number), sub, iid);
+  values().setLong(c.minPeakCount, number);
+}
+
+template <class Sub>
+void ProcOptsPageBase::applyLevel(Sub* sub, REFIID iid, const LevelControls& c) {
+  failAt(c.halfWidth);
+  check(sub->put_UncentroidingHalfWidth(values().getDouble(c.halfWidth)), sub, iid);
+  failAt(c.uncentroidingPoints);
+  check(sub->put_UncentroidingPointsPerDa(values().getLong(c.uncentroidingPoints)), sub, iid);
+  failAt(c.regriddingPoints);
+  check(sub->put_RegriddingPointsPerDa(values().getLong(c.regriddingPoints)), sub, iid);
+  failAt(c.aggregation);
+  const auto method = static_cast<raxoAggregationMethod_e>(values().selectedItemData(c.aggregation));
+  check(sub->put_AggregationMethod(method), sub, iid);
+  failAt(c.minPeakCount);
+  check(sub->put_MinPeakCount(values().getLong(c.minPeakCount)), sub, iid);
+}
 
 // The sub-object of `options` that `getter` returns (e.g. &IProcessingOptions::get_MS).
 template <class Sub>
