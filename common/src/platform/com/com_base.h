@@ -67,6 +67,9 @@ extern const IID IID_IEnumConnections;
 extern const IID IID_ISequentialStream;
 extern const IID IID_IStream;
 extern const IID IID_IGlobalInterfaceTable;
+extern const IID IID_IPropertyPageSite;
+extern const IID IID_IPropertyPage;
+extern const IID IID_ISpecifyPropertyPages;
 extern const CLSID CLSID_StdGlobalInterfaceTable;
 
 namespace com {

@@ -4,6 +4,7 @@
 // descriptions needs (see type_library.h).
 
 #include "platform/com/com_base.h"
+#include "platform/com/message_queue.h"
 #include "platform/com/variant.h"
 
 // ---- Class objects -----------------------------------------------------------------------------
@@ -192,6 +193,66 @@ struct IStream : ISequentialStream {
   virtual HRESULT Clone(IStream** copy) = 0;
 };
 
+// ---- Property pages ----------------------------------------------------------------------------
+
+constexpr DWORD PROPPAGESTATUS_DIRTY = 0x1;
+constexpr DWORD PROPPAGESTATUS_VALIDATE = 0x2;
+constexpr DWORD PROPPAGESTATUS_CLEAN = 0x4;
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct PROPPAGEINFO {
+  ULONG cb;
+  LPOLESTR pszTitle;
+  SIZE size;
+  LPOLESTR pszDocString;
+  LPOLESTR pszHelpFile;
+  DWORD dwHelpContext;
+};
+
+// A counted array of CLSIDs in task memory; the receiver frees pElems with CoTaskMemFree.
+struct CAUUID {
+  ULONG cElems;
+  GUID* pElems;
+};
+
+struct IPropertyPageSite : IUnknown {
+  virtual HRESULT OnStatusChange(DWORD flags) = 0;
+  virtual HRESULT GetLocaleID(LCID* locale) = 0;
+  virtual HRESULT GetPageContainer(IUnknown** container) = 0;
+  virtual HRESULT TranslateAccelerator(MSG* message) = 0;
+};
+
+// `parent` of Activate is the frame's page container (plat::ui::PageContainer), in which the
+// page shows its dialog.
+struct IPropertyPage : IUnknown {
+  virtual HRESULT SetPageSite(IPropertyPageSite* site) = 0;
+  virtual HRESULT Activate(void* parent, const RECT* rect, BOOL modal) = 0;
+  virtual HRESULT Deactivate() = 0;
+  virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+  virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;
+  virtual HRESULT Show(UINT command) = 0;
+  virtual HRESULT Move(const RECT* rect) = 0;
+  virtual HRESULT IsPageDirty() = 0;
+  virtual HRESULT Apply() = 0;
+  virtual HRESULT Help(LPCOLESTR directory) = 0;
+  virtual HRESULT TranslateAccelerator(MSG* message) = 0;
+};
+
+struct ISpecifyPropertyPages : IUnknown {
+  virtual HRESULT GetPages(CAUUID* pages) = 0;
+};
+
 // ---- Global interface table --------------------------------------------------------------------
 
 struct IGlobalInterfaceTable : IUnknown {
@@ -216,3 +277,6 @@ COM_DECLARE_INTERFACE_ID(IConnectionPointContainer, IID_IConnectionPointContaine
 COM_DECLARE_INTERFACE_ID(ISequentialStream, IID_ISequentialStream)
 COM_DECLARE_INTERFACE_ID(IStream, IID_IStream)
 COM_DECLARE_INTERFACE_ID(IGlobalInterfaceTable, IID_IGlobalInterfaceTable)
+COM_DECLARE_INTERFACE_ID(IPropertyPageSite, IID_IPropertyPageSite)
+COM_DECLARE_INTERFACE_ID(IPropertyPage, IID_IPropertyPage)
+COM_DECLARE_INTERFACE_ID(ISpecifyPropertyPages, IID_ISpecifyPropertyPages)

@@ -1,0 +1,69 @@
+#include "platform/ui/page_dialog.h"
+
+#include <algorithm>
+
+namespace plat {
+namespace ui {
+
+void PageDialog::type(int id, const std::wstring& text) {
+  setText(id, text);
+  onNotify(id, Notification::EditChange, 0);
+}
+
+void PageDialog::choose(int id, int index) {
+  ControlState& list = control(id);
+  list.selection = index >= 0 && index < static_cast<int>(list.items.size()) ? index : -1;
+  onNotify(id, Notification::SelectionChange, 0);
+}
+
+void PageDialog::press(int id) {
+  setChecked(id, !isChecked(id));
+  onNotify(id, Notification::Clicked, 0);
+}
+
+void PageDialog::spin(int id, int delta) {
+  onNotify(id, Notification::DeltaPos, delta);
+  ControlState& upDown = control(id);
+  const int position = std::clamp(upDown.position + delta, upDown.rangeLow, upDown.rangeHigh);
+  upDown.position = position;
+  const int edit = buddy(id);
+  if (edit == 0) return;
+  type(edit, std::to_wstring(position));
+}
+
+bool PageDialog::isSorted(int id) const {
+  const auto found = sorted_.find(id);
+  return found != sorted_.end() && found->second;
+}
+
+int PageDialog::addItem(int id, const std::wstring& text, std::intptr_t data) {
+  std::vector<ListItem>& items = control(id).items;
+  auto at = items.end();
+  if (isSorted(id)) {
+    at = std::upper_bound(items.begin(), items.end(), text,
+                          [](const std::wstring& t, const ListItem& item) { return t < item.text; });
+  }
+  const auto inserted = items.insert(at, ListItem{text, data});
+  return static_cast<int>(inserted - items.begin());
+}
+
+void PageDialog::clearItems(int id) {
+  ControlState& list = control(id);
+  list.items.clear();
+  list.selection = -1;
+}
+
+int PageDialog::buddy(int upDown) const {
+  const auto found = buddies_.find(upDown);
+  return found == buddies_.end() ? 0 : found->second;
+}
+
+void PageDialog::setRange(int upDown, int low, int high) {
+  ControlState& state = control(upDown);
+  state.rangeLow = low;
+  state.rangeHigh = high;
+  state.position = std::clamp(state.position, low, high);
+}
+
+}  // namespace ui
+}  // namespace plat
