@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libxerces-c-dev libminizip-dev libcurl4-openssl-dev uuid-dev libboost-dev
   python3 libxml2-utils libgsf-bin python3-olefile python3-numpy python3-scipy python3-crcmod python3-pymzml openssl ca-certificates unzip
   topp openms-common libpwiz-tools
+  libwxgtk3.2-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()
