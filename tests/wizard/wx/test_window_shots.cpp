@@ -51,3 +51,32 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
+  const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
+  const std::string program = WIZARD_WINDOW_SHOT;
+  const std::string displayVariable = "DISPLAY=" + display.display();
+  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("processing"),
+                       const_cast<char*>(before.c_str()), const_cast<char*>(after.c_str()), nullptr};
+  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
+                         const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment), 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage collapsed, expanded;
+  ASSERT_TRUE(collapsed.LoadFile(before, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
+  EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
+  EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+}
+
+}  // namespace
