@@ -12,6 +12,7 @@
 #include <string>
 
 #include "drop_area.h"
+#include "com_queue_pump.h"
 #include "job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
@@ -115,6 +116,7 @@ class ShotApp : public wxApp {
  public:
   bool OnInit() override {
     wxInitAllImageHandlers();
+    wizard::ComQueuePump::install();
     if (argc == 4 && argv[1] == "processing") {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
       return true;
