@@ -9,21 +9,24 @@
 #include <wx/init.h>
 
 #include <string>
+#include <vector>
 
 #include "xvfb_display.h"
 
 namespace {
 
-// Runs the shot program for `window` into `file` on `display`; its exit status.
-int shoot(const std::string& display, const std::string& window, const std::string& file) {
+// Runs the shot program with `shotArguments` on `display`; its exit status.
+int shoot(const std::string& display, std::vector<std::string> shotArguments) {
   const std::string program = WIZARD_WINDOW_SHOT;
   const std::string displayVariable = "DISPLAY=" + display;
-  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(window.c_str()),
-                       const_cast<char*>(file.c_str()), nullptr};
+  shotArguments.insert(shotArguments.begin(), program);
+  std::vector<char*> arguments;
+  for (std::string& argument : shotArguments) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
   char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
                          const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
   pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment) != 0) return -1;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -41,7 +44,7 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
   wiztest::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string file = std::string(WIZARD_SHOT_DIR) + "/main_window.png";
-  ASSERT_EQ(shoot(display.display(), "main", file), 0);
+  ASSERT_EQ(shoot(display.display(), {"main", file}), 0);
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   wxImage image;
@@ -59,17 +62,7 @@ TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
   const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
-  const std::string program = WIZARD_WINDOW_SHOT;
-  const std::string displayVariable = "DISPLAY=" + display.display();
-  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("processing"),
-                       const_cast<char*>(before.c_str()), const_cast<char*>(after.c_str()), nullptr};
-  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
-                         const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment), 0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(shoot(display.display(), {"processing", before, after}), 0);
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   wxImage collapsed, expanded;
