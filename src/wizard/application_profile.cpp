@@ -50,4 +50,11 @@ bool ApplicationProfile::writeString(const std::wstring& section, const std::wst
   return key.setValue(name, registry::Value::string(value)) == ERROR_SUCCESS;
 }
 
+int32_t ApplicationProfile::valueCount(const std::wstring& section) const {
+  registry::Key key;
+  std::vector<std::pair<std::wstring, registry::Value>> values;
+  if (!openSection(section, key) || key.enumValues(values) != ERROR_SUCCESS) return 0;
+  return static_cast<int32_t>(values.size());
+}
+
 }  // namespace wizard

@@ -19,6 +19,8 @@ class ApplicationProfile {
   std::wstring getString(const std::wstring& section, const std::wstring& name,
                          const std::wstring& defaultValue) const;
   bool writeString(const std::wstring& section, const std::wstring& name, const std::wstring& value) const;
+  // How many values the section holds (0 when it is missing); bounds reads driven by stored counts.
+  int32_t valueCount(const std::wstring& section) const;
 };
 
 }  // namespace wizard

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+struct IPeakList2;
+
 namespace wizard {
 
 // One peak of a search.
@@ -18,6 +20,10 @@ class SearchPeakList {
  public:
   void appendPeak(double mhPlus, double area) { peaks_.push_back(SearchPeak{mhPlus, area, 0}); }
   void clearPeaks() { peaks_.clear(); }
+  // Takes the ion polarity of the engine peak list's scan type and appends one peak per engine
+  // peak, in order (MHPlus and Area). A failing engine call is raised as a _com_error; a
+  // missing list or returned object as E_POINTER.
+  void fillFromEngine(IPeakList2* list);
 
   int32_t ionPolarity() const { return ionPolarity_; }
   void setIonPolarity(int32_t polarity) { ionPolarity_ = polarity; }
