@@ -11,6 +11,7 @@ packages=(
   python3 libxml2-utils libgsf-bin python3-olefile python3-numpy python3-scipy python3-crcmod python3-pymzml openssl ca-certificates unzip
   topp openms-common libpwiz-tools
   locales
+  libwxgtk3.2-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

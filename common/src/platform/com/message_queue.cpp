@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <deque>
 #include <map>
 #include <memory>
@@ -44,7 +45,15 @@ struct ThreadQueue {
   std::vector<Timer> timers;
   bool quit = false;
   INT quitCode = 0;
+  std::function<void()> wakeHook;  // called under `lock` whenever a message is queued
 };
+
+// Wakes whoever waits for the queue: a thread blocked in GetMessage, and the thread's own
+// event loop through its wake hook. Called with the queue's lock held.
+void signalQueued(ThreadQueue& queue) {
+  queue.changed.notify_all();
+  if (queue.wakeHook) queue.wakeHook();
+}
 
 // Process-wide tables of queues and windows.
 struct Tables {
@@ -170,7 +179,7 @@ std::shared_ptr<SentCall> queueSentCall(DWORD owner, const MSG& call) {
   sent->message = call;
   std::lock_guard<std::mutex> guard(queue->lock);
   queue->sent.push_back(sent);
-  queue->changed.notify_all();
+  signalQueued(*queue);
   return sent;
 }
 
@@ -216,7 +225,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
   if (!queue) return 0;
   std::lock_guard<std::mutex> guard(queue->lock);
   queue->posted.push_back(MSG{nullptr, message, wParam, lParam});
-  queue->changed.notify_all();
+  signalQueued(*queue);
   return 1;
 }
 
@@ -228,7 +237,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!queue) return 0;
   std::lock_guard<std::mutex> guard(queue->lock);
   queue->posted.push_back(MSG{window, message, wParam, lParam});
-  queue->changed.notify_all();
+  signalQueued(*queue);
   return 1;
 }
 
@@ -264,7 +273,7 @@ void PostQuitMessage(INT exitCode) {
   std::lock_guard<std::mutex> guard(queue.lock);
   queue.quit = true;
   queue.quitCode = exitCode;
-  queue.changed.notify_all();
+  signalQueued(queue);
 }
 
 BOOL PeekMessage(MSG* message, HWND window, UINT, UINT, UINT remove) {
@@ -353,6 +362,12 @@ void MessageQueue::pumpPending() {
 }
 
 void MessageQueue::installPumpHook() { PAL::KernelMutex::setPumpHook(&pumpHook); }
+
+void MessageQueue::setWakeHook(std::function<void()> hook) {
+  ThreadQueue& queue = *self().queue;
+  std::lock_guard<std::mutex> guard(queue.lock);
+  queue.wakeHook = std::move(hook);
+}
 
 bool waitWithMessageLoop(WaitableEvent& event, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

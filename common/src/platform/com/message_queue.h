@@ -19,6 +19,7 @@
 #include "platform/win/win_types.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 
 struct MessageWindow;
@@ -79,6 +80,10 @@ class MessageQueue {
   // Makes the common library's kernel-mutex waits pump (installed by CoInitializeEx for a
   // single-threaded apartment).
   static void installPumpHook();
+  // Calls `hook` whenever a message is posted or sent to the calling thread's queue (from any
+  // thread, with the queue locked), so that a desktop event loop can wake and pump instead of
+  // polling. The hook must only wake that loop, never touch the queue. Empty removes it.
+  static void setWakeHook(std::function<void()> hook);
 };
 
 // Waits until `event` is set, running the thread's messages meanwhile; false when `timeout`

@@ -1,0 +1,46 @@
+#pragma once
+// The job dialog's engine side over the wizard's engine job: the application's engine object,
+// the preferences and the progress sink that each job advises.
+
+#include <memory>
+#include <string>
+
+#include "engine_job.h"
+#include "processing_job.h"
+#include "raxo_monitor.h"
+
+namespace wizard {
+
+class EngineProcessingJob : public ProcessingEngineJob {
+ public:
+  EngineProcessingJob(std::shared_ptr<ApplicationLog> log, IStrovel* engine, WizardPreferences* preferences,
+                      CRAXOMonitor* progressSink)
+      : job_(std::move(log)), engine_(engine), preferences_(preferences), progressSink_(progressSink) {}
+
+  int32_t open(const std::wstring& path, int32_t format) override;
+  std::wstring sampleName() const override { return job_.sampleName(); }
+  std::wstring sampleId() const override { return job_.sampleId(); }
+  bool openedByEngine() const override { return job_.openedByEngine(); }
+  int32_t startPeakPicking() override;
+  int32_t peakPickingStatus() const override;
+  bool progressFinished() const override { return progressSink_ != nullptr && progressSink_->finished() != 0; }
+  std::wstring progressMessage() const override { return progressSink_ ? progressSink_->message() : L""; }
+  int32_t progressPercent() const override { return progressSink_ ? progressSink_->percent() : -1; }
+  void stopProgress() override {
+    if (progressSink_ != nullptr) progressSink_->unadvise();
+  }
+  std::wstring lastErrorDescription() override;
+  void cancelProcessing() override;
+  void collectPeaks() override { job_.collectPeaks(); }
+  SearchPeakList& peaks() override { return job_.peaks(); }
+  int32_t removeStopMasses() override { return job_.removeStopMasses(); }
+  void closeDataSource() override { job_.closeDataSource(); }
+
+ private:
+  CEngineJob job_;
+  IStrovel* engine_;
+  WizardPreferences* preferences_;
+  CRAXOMonitor* progressSink_;
+};
+
+}  // namespace wizard

@@ -1,0 +1,33 @@
+#pragma once
+// The main window's client: shows the drop area's line of text in RGB(200, 0, 0), centred, in
+// a bold italic Swiss font of 25 pixels, and takes one dropped file from a file manager.
+
+#include <wx/dnd.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+
+#include "drop_area.h"
+
+namespace wizard {
+
+class DropAreaWindow : public wxWindow {
+ public:
+  using DropCallback = std::function<void(const std::string& path)>;
+
+  DropAreaWindow(wxWindow* parent, DropArea& area, DropCallback onDrop);
+
+  // Repaints after the drop-area state changed.
+  void refreshState() { Refresh(); }
+
+ private:
+  class Target;
+  void onPaint(wxPaintEvent& event);
+
+  DropArea& area_;
+  DropCallback onDrop_;
+  wxFont font_;
+};
+
+}  // namespace wizard

@@ -1,0 +1,44 @@
+#pragma once
+// The job dialog (105) on the screen: shows the ProcessingDialog model's status line, progress
+// bar, Show Details and Cancel buttons and the details, fires the model's timers at their
+// intervals (pumping the thread's COM message queue first, so that the search's progress and
+// texts arrive), forwards the buttons, and follows the model's size and end.
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <map>
+#include <memory>
+
+#include "processing_dialog.h"
+
+namespace wizard {
+
+class ProcessingWindow : public wxDialog {
+ public:
+  ProcessingWindow(wxWindow* parent, ProcessingDialog& model);
+
+  // Opens the model and copies its state to the controls (done after every event too).
+  void start();
+  void sync();
+  // Runs a command of the model as a click would.
+  void click(int id);
+
+ private:
+  void onTimer(int id);
+  void syncTimers();
+
+  ProcessingDialog& model_;
+  wxStaticText* status_;
+  wxGauge* progress_;
+  wxButton* showDetails_;
+  wxButton* cancel_;
+  wxTextCtrl* details_;
+  std::map<int, std::unique_ptr<wxTimer>> timers_;
+};
+
+}  // namespace wizard

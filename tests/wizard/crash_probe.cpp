@@ -1,0 +1,24 @@
+// A program that installs the wizard's crash handler with the folder given as its argument
+// and then crashes by a write through a null pointer.
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "crash_handler.h"
+#include "private_folder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  try {
+    wizard::CrashHandler::install(argv[1], 1);
+  } catch (const wizard::PrivateFolderError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 3;
+  }
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+  return 0;
+}

@@ -1,0 +1,102 @@
+// The road of one file: the e-mail check for the public server, one job at a time, the
+// drop-area states around the job, and the result page opened with the session's suffix.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "file_processor.h"
+#include "scripted_ui.h"
+
+namespace {
+
+using namespace wizard;
+
+class FakeHost : public FileProcessorHost {
+ public:
+  std::wstring url = L"http://parvex.test/cgi";
+  std::wstring mail;
+  std::wstring mailAfterUserPage;
+  bool succeed = true;
+  bool permission = true;
+  int userPages = 0;
+  int reconnects = 0;
+  std::vector<std::wstring> jobs;
+  std::vector<int32_t> states;
+  std::function<void()> duringJob;
+
+  std::wstring currentServerUrl() const override { return url; }
+  std::wstring email() const override { return mail; }
+  void openUserPage() override {
+    ++userPages;
+    mail = mailAfterUserPage;
+  }
+  bool runJob(const std::wstring& path, int32_t, std::wstring& resultUrl) override {
+    jobs.push_back(path);
+    if (duringJob) duringJob();
+    resultUrl = L"cgi/result.pl?file=F1";
+    return succeed;
+  }
+  bool hasSearchPermission() override { return permission; }
+  void reconnect() override { ++reconnects; }
+  std::wstring sessionQuery() const override { return L"&sessionID=abc"; }
+  void setDropAreaState(int32_t state) override { states.push_back(state); }
+};
+
+class FileProcessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context.ui.messageBox = &box;
+    context.ui.browser = &browser;
+  }
+  WizardContext context;
+  wiztest::ScriptedMessageBox box;
+  wiztest::RecordingBrowser browser;
+  FakeHost host;
+  JobLock lock;
+};
+
+TEST_F(FileProcessorTest, SuccessOpensTheResultPageWithTheSessionSuffix) {
+  host.permission = false;
+  FileProcessor processor(context, host, lock, L"www.parvex.example");
+  EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
+  EXPECT_EQ(browser.opened, std::vector<std::wstring>{L"http://parvex.test/cgi/cgi/result.pl?file=F1&sessionID=abc"});
+  EXPECT_EQ(host.reconnects, 1);
+  EXPECT_EQ(host.states, (std::vector<int32_t>{2, 1}));
+  host.succeed = false;
+  EXPECT_TRUE(processor.process(L"/data/b.mzXML", -1));
+  EXPECT_EQ(browser.opened.size(), 1u);
+  EXPECT_TRUE(lock.tryTake(std::chrono::milliseconds(0)));  // released after each job
+}
+
+TEST_F(FileProcessorTest, FileOfferedWhileAJobRunsIsIgnored) {
+  FileProcessor processor(context, host, lock, L"www.parvex.example");
+  bool nested = true;
+  bool offered = false;
+  host.duringJob = [&] {
+    if (offered) return;
+    offered = true;
+    nested = processor.process(L"/data/second.mzXML", -1);
+  };
+  EXPECT_TRUE(processor.process(L"/data/first.mzXML", -1));
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(host.jobs, std::vector<std::wstring>{L"/data/first.mzXML"});
+}
+
+TEST_F(FileProcessorTest, PublicServerNeedsAnEmailFirst) {
+  host.url = L"http://WWW.Parvex.Example/cgi";
+  host.mail = L"  ";
+  FileProcessor processor(context, host, lock, L"www.parvex.example");
+  EXPECT_FALSE(processor.process(L"/data/a.mzXML", -1));
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, L"An e-mail address must be entered when submitting searches to the public Parvex Server.");
+  EXPECT_EQ(host.userPages, 1);
+  EXPECT_TRUE(host.jobs.empty());
+  host.mailAfterUserPage = L"me@lab.test";
+  EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
+  EXPECT_EQ(host.jobs.size(), 1u);
+}
+
+}  // namespace

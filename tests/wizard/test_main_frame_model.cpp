@@ -1,0 +1,166 @@
+// The main window's models: the drop area's texts and drag handling, the status pane's server
+// progress, the window placement, and the File Open filters and remembered folders.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "application_profile.h"
+#include "drop_area.h"
+#include "frame_placement.h"
+#include "pal/code_cvt.h"
+#include "profile_store.h"
+#include "test_folder.h"
+#include "wizard_file_dialog_model.h"
+
+namespace {
+
+using namespace wizard;
+
+TEST(DropAreaTest, TextsByState) {
+  const struct {
+    int32_t state;
+    const wchar_t* text;
+    int lines;
+  } cases[] = {
+      {1, L"Drag and drop file here", 1},
+      {2, L"Processing ...", 1},
+      {3, L"Drop file here to submit\nsearch to Parvex", 2},
+      {5, L"Parvex Wizard Initialize", 1},
+      {4, L"", 1},
+  };
+  DropArea area;
+  EXPECT_EQ(area.state(), DropArea::kInitialising);
+  for (const auto& c : cases) {
+    area.setState(c.state);
+    EXPECT_EQ(area.text(), c.text) << c.state;
+    EXPECT_EQ(area.lineCount(), c.lines) << c.state;
+  }
+}
+
+TEST(DropAreaTest, OnlyOneFileHoversOrDrops) {
+  DropArea area;
+  area.setState(DropArea::kReady);
+  area.dragEnter(2);
+  EXPECT_EQ(area.state(), DropArea::kReady);
+  area.dragEnter(1);
+  EXPECT_EQ(area.state(), DropArea::kHovering);
+  area.dragLeave();
+  EXPECT_EQ(area.state(), DropArea::kReady);
+  EXPECT_EQ(DropArea::droppedFile({"/a.mzXML"}), std::optional<std::string>("/a.mzXML"));
+  EXPECT_EQ(DropArea::droppedFile({"/a.mzXML", "/b.mzXML"}), std::nullopt);
+  EXPECT_EQ(DropArea::droppedFile({}), std::nullopt);
+}
+
+TEST(DropAreaTest, StatusPaneShowsServerProgress) {
+  EXPECT_EQ(serverProgressText(0, 6), L"Try to communicate with server");
+  EXPECT_EQ(serverProgressText(40, 1), L"Progress 40");
+  EXPECT_EQ(serverProgressText(40, 2), L"");
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = makeTestFolderWithRegistry("wizard_frame"); }
+  std::string folder;
+  ApplicationProfile profile;
+  ProfileStore store{profile};
+};
+
+const ScreenGeometry kScreen{1024, 768, 0, 30, 32, 32};
+
+TEST_F(ProfileTest, PlacementDefaultsSavesAndRestores) {
+  const FramePlacement placement(store);
+  const FramePlacementValues fresh = placement.restore(kScreen);
+  EXPECT_FALSE(fresh.positioned);
+  EXPECT_EQ(fresh.width, 300);
+  EXPECT_EQ(fresh.height, 200);
+
+  placement.save({true, 1, 100, 130, 400, 250}, kScreen);
+  EXPECT_EQ(store.readString(L"MainFrame", L"Top", L""), L"100");
+  EXPECT_EQ(store.readString(L"MainFrame", L"Right", L""), L"500");
+  const FramePlacementValues back = placement.restore(kScreen);
+  EXPECT_TRUE(back.positioned);
+  EXPECT_EQ(back.showCommand, 1);
+  EXPECT_EQ(back.x, 100);
+  EXPECT_EQ(back.y, 130);
+  EXPECT_EQ(back.width, 400);
+  EXPECT_EQ(back.height, 250);
+}
+
+TEST_F(ProfileTest, PlacementOffScreenMinimisedOrTooSmallIsMended) {
+  const FramePlacement placement(store);
+  store.writeInt(L"MainFrame", L"Status", 2);
+  store.writeInt(L"MainFrame", L"Left", 3000);
+  store.writeInt(L"MainFrame", L"Top", 2000);
+  store.writeInt(L"MainFrame", L"Right", 3100);
+  store.writeInt(L"MainFrame", L"Bottom", 2050);
+  const FramePlacementValues values = placement.restore(kScreen);
+  EXPECT_EQ(values.showCommand, 1);
+  EXPECT_EQ(values.x, 1024 - 32);
+  EXPECT_EQ(values.y, 768 - 32);
+  EXPECT_EQ(values.width, 250);
+  EXPECT_EQ(values.height, 150);
+  EXPECT_EQ(FramePlacement::clampWidth(100), 250);
+  EXPECT_EQ(FramePlacement::clampHeight(400), 400);
+}
+
+std::vector<int32_t> formatsOf(const WizardFileDialogModel& model) {
+  std::vector<int32_t> formats;
+  for (const FileDialogFilter& filter : model.filters()) formats.push_back(filter.format);
+  return formats;
+}
+
+TEST_F(ProfileTest, FileDialogOffersSupportedFormatsInFixedOrder) {
+  const WizardFileDialogModel all({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, store);
+  EXPECT_EQ(formatsOf(all), (std::vector<int32_t>{1, 11, 9, 12, 5, 6, 3, 2, 7, 8, 4, 10, 0}));
+  const WizardFileDialogModel some({0, 10, 4}, store);
+  EXPECT_EQ(formatsOf(some), (std::vector<int32_t>{4, 10, 0}));
+  EXPECT_EQ(some.filters()[1].description, L"mzXML (*.*)");
+  EXPECT_EQ(some.filters()[0].pattern, L"*.raw");
+  EXPECT_EQ(some.initialFilterIndex(), 1);
+  store.writeInt(L"Settings", L"LastOpen", 3);
+  EXPECT_EQ(some.initialFilterIndex(), 3);
+  store.writeInt(L"Settings", L"LastOpen", 4);
+  EXPECT_EQ(some.initialFilterIndex(), 1);
+}
+
+TEST_F(ProfileTest, FileDialogRemembersFolderPerFormatAndDataFoldersAsParent) {
+  const std::string runs = folder + "/runs";
+  ::mkdir(runs.c_str(), 0700);
+  const std::string baf = runs + "/sample.d";
+  const std::string raw = runs + "/sample.raw";
+  const std::string lynx = runs + "/lynx.raw";
+  ::mkdir(baf.c_str(), 0700);
+  ::mkdir(lynx.c_str(), 0700);
+  std::ofstream(baf + "/analysis.baf") << "x";
+  std::ofstream(lynx + "/_header.txt") << "x";
+  std::ofstream(raw) << "x";
+  const WizardFileDialogModel model({2, 4, 12}, store);  // filters 12, 2, 4
+
+  const FileDialogChoice bafChoice = model.accept(1, baf + "/analysis.baf");
+  EXPECT_EQ(bafChoice.path, baf + "/analysis.baf");
+  EXPECT_EQ(bafChoice.format, 12);
+  EXPECT_EQ(store.readString(L"Settings", L"Apex/MicroTOF (baf)", L""), PAL::fromUtf8(runs));
+
+  const FileDialogChoice lynxChoice = model.accept(2, lynx + "/_header.txt");
+  EXPECT_EQ(lynxChoice.path, lynx);
+  EXPECT_EQ(lynxChoice.format, 2);
+  EXPECT_EQ(store.readString(L"Settings", L"MasslynxFolder", L""), PAL::fromUtf8(runs));
+
+  const FileDialogChoice rawChoice = model.accept(3, raw);
+  EXPECT_EQ(rawChoice.path, raw);
+  EXPECT_EQ(rawChoice.format, 4);
+  EXPECT_EQ(store.readInt(L"Settings", L"LastOpen", 0), 3);
+  EXPECT_EQ(store.readString(L"Settings", L"XCaliburFolder", L""), PAL::fromUtf8(runs));
+
+  // A data folder stored earlier is shown as its parent; a vanished folder is not shown.
+  store.writeString(L"Settings", L"Apex/MicroTOF (baf)", PAL::fromUtf8(baf));
+  EXPECT_EQ(model.folderFor(1), runs);
+  store.writeString(L"Settings", L"XCaliburFolder", PAL::fromUtf8(folder + "/gone"));
+  EXPECT_EQ(model.folderFor(3), "");
+}
+
+}  // namespace

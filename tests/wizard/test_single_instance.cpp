@@ -1,0 +1,215 @@
+// One wizard per user: the lock, the hand-over of a file name from a later start, and the
+// refusal of silent, oversized and foreign clients; the job lock that lets one job run.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "job_lock.h"
+#include "private_folder.h"
+#include "single_instance.h"
+
+namespace {
+
+using wizard::JobLock;
+using wizard::SingleInstance;
+
+constexpr auto kEventLimit = std::chrono::seconds(10);
+
+// The hand-overs the first instance received, in order.
+class Received {
+ public:
+  SingleInstance::HandOverCallback callback() {
+    return [this](const std::wstring& name) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      names_.push_back(name);
+      arrived_.notify_all();
+    };
+  }
+  // The names once `count` have arrived (fewer when the time limit passes).
+  std::vector<std::wstring> waitFor(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait_for(lock, kEventLimit, [&] { return names_.size() >= count; });
+    return names_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::wstring> names_;
+};
+
+// A short private folder of the test under the temporary folder (socket paths are short).
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/wiz-si-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = root_ + "/halvorn-parvexwizard";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  int connectRaw() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder_ + "/handover").c_str());
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+  }
+
+  std::string root_;
+  std::string folder_;
+};
+
+TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirst) {
+  Received received;
+  SingleInstance first(folder_);
+  ASSERT_TRUE(first.isFirst());
+  first.listen(received.callback());
+  SingleInstance second(folder_);
+  ASSERT_FALSE(second.isFirst());
+  EXPECT_TRUE(second.handOver(L"/data/r\u00e9sum\u00e9.mzXML"));
+  EXPECT_TRUE(second.handOver(L""));  // no file: the first only comes to the front
+  EXPECT_EQ(received.waitFor(2), (std::vector<std::wstring>{L"/data/r\u00e9sum\u00e9.mzXML", L""}));
+  struct stat info{};
+  ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SingleInstanceTest, LongNameIsCutAndBadClientsAreRefusedWithoutBlocking) {
+  Received received;
+  SingleInstance first(folder_);
+  first.listen(received.callback());
+  // A client that connects and sends nothing, and one that sends too much.
+  const int silent = connectRaw();
+  const int flood = connectRaw();
+  const std::string tooMuch(SingleInstance::kNameCharactersMax * 4 + 2, 'a');
+  (void)!::send(flood, tooMuch.data(), tooMuch.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(flood);
+  SingleInstance second(folder_);
+  EXPECT_TRUE(second.handOver(std::wstring(5000, L'x')));
+  EXPECT_EQ(received.waitFor(1), (std::vector<std::wstring>{std::wstring(4095, L'x')}));
+  ::close(silent);
+}
+
+TEST_F(SingleInstanceTest, SocketLeftByCrashedInstanceDoesNotStopTheNextStart) {
+  ASSERT_EQ(wizard::PrivateFolder::prepare(folder_), folder_);
+  {
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder_ + "/handover").c_str());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(stale);  // the socket file stays, nobody listens
+  }
+  Received received;
+  SingleInstance first(folder_);
+  ASSERT_TRUE(first.isFirst());
+  first.listen(received.callback());
+  EXPECT_TRUE(SingleInstance(folder_).handOver(L"a.mzXML"));
+  EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"a.mzXML"});
+}
+
+TEST_F(SingleInstanceTest, NoFirstInstanceMeansNoHandOver) {
+  SingleInstance first(folder_);
+  SingleInstance second(folder_);
+  EXPECT_FALSE(second.handOver(L"a"));  // the first does not listen yet
+}
+
+TEST_F(SingleInstanceTest, FolderOfAnotherKindIsRefused) {
+  ASSERT_EQ(::symlink(root_.c_str(), folder_.c_str()), 0);
+  EXPECT_THROW(SingleInstance{folder_}, wizard::PrivateFolderError);
+}
+
+// One byte with room for one descriptor, as SCM_RIGHTS carries it.
+struct DescriptorMessage {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  DescriptorMessage() {
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
+// Sends `fd` over `channel`.
+void sendDescriptor(int channel, int fd) {
+  DescriptorMessage out;
+  cmsghdr* header = CMSG_FIRSTHDR(&out.message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+  (void)!::sendmsg(channel, &out.message, 0);
+}
+
+int receiveDescriptor(int channel) {
+  DescriptorMessage in;
+  if (::recvmsg(channel, &in.message, 0) <= 0) return -1;
+  cmsghdr* header = CMSG_FIRSTHDR(&in.message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+  int fd = -1;
+  std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+  return fd;
+}
+
+TEST(SingleInstancePeerTest, ClientOfAnotherUserIsRefused) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to start a client under another user id";
+  int channel[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The client: another user's connection that sends a file name.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) ::_exit(3);
+    (void)!::write(pair[1], "/victim/file", 12);
+    ::close(pair[1]);
+    sendDescriptor(channel[1], pair[0]);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  const int connection = receiveDescriptor(channel[0]);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GE(connection, 0);
+  bool accepted = true;
+  EXPECT_EQ(SingleInstance::readHandOver(connection, accepted), L"");
+  EXPECT_FALSE(accepted);
+  ::close(connection);
+}
+
+TEST(JobLockTest, SecondTakeIsRefusedUntilReleasedFromAnyThread) {
+  JobLock lock;
+  ASSERT_TRUE(lock.tryTake(std::chrono::milliseconds(100)));
+  // The holder's own thread is refused too: a semaphore, not a recursive mutex.
+  EXPECT_FALSE(lock.tryTake(std::chrono::milliseconds(100)));
+  std::thread releaser([&] { lock.release(); });
+  EXPECT_TRUE(lock.tryTake(kEventLimit));
+  releaser.join();
+  lock.release();
+  EXPECT_TRUE(lock.tryTake(std::chrono::milliseconds(0)));
+}
+
+}  // namespace

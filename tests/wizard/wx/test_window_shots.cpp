@@ -1,0 +1,75 @@
+// The wizard's windows on a real (virtual) display: a screenshot of the main window shows the
+// drop area's text in RGB(200, 0, 0). The PNGs stay in the build folder.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <string>
+#include <vector>
+
+#include "xvfb_display.h"
+
+namespace {
+
+// Runs the shot program with `shotArguments` on `display`; its exit status.
+int shoot(const std::string& display, std::vector<std::string> shotArguments) {
+  const std::string program = WIZARD_WINDOW_SHOT;
+  const std::string displayVariable = "DISPLAY=" + display;
+  shotArguments.insert(shotArguments.begin(), program);
+  std::vector<char*> arguments;
+  for (std::string& argument : shotArguments) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
+  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
+                         const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
+  pid_t child = 0;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
+  std::size_t count = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) == red && image.GetGreen(x, y) == green && image.GetBlue(x, y) == blue) ++count;
+  return count;
+}
+
+TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string file = std::string(WIZARD_SHOT_DIR) + "/main_window.png";
+  ASSERT_EQ(shoot(display.display(), {"main", file}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+  EXPECT_EQ(image.GetWidth(), 480);
+  EXPECT_GT(pixelsOf(image, 200, 0, 0), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
+  const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
+  ASSERT_EQ(shoot(display.display(), {"processing", before, after}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage collapsed, expanded;
+  ASSERT_TRUE(collapsed.LoadFile(before, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
+  EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
+  EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
+// once it has been painted and saves it as PNG: `window_shot main FILE.png`, or the job dialog
+// showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`.
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "drop_area.h"
+#include "com_queue_pump.h"
+#include "job_error_text.h"
+#include "main_frame.h"
+#include "processing_window.h"
+
+namespace {
+
+int gResult = 1;
+
+bool saveScreenshot(wxWindow& window, const wxString& file) {
+  window.Update();
+  const wxRect rect = window.GetScreenRect();
+  wxBitmap shot(rect.width, rect.height, 24);
+  wxMemoryDC memory(shot);
+  wxScreenDC screen;
+  const bool copied = memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  memory.SelectObject(wxNullBitmap);
+  return copied && shot.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
+}
+
+// A job whose opening fails with a search error, so the dialog offers its details.
+class FailingJob : public wizard::ProcessingEngineJob {
+ public:
+  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(0x80001007u); }
+  std::wstring sampleName() const override { return L""; }
+  std::wstring sampleId() const override { return L""; }
+  bool openedByEngine() const override { return true; }
+  int32_t startPeakPicking() override { return 0; }
+  int32_t peakPickingStatus() const override { return -1; }
+  bool progressFinished() const override { return true; }
+  std::wstring progressMessage() const override { return L""; }
+  int32_t progressPercent() const override { return 0; }
+  void stopProgress() override {}
+  std::wstring lastErrorDescription() override { return L""; }
+  void cancelProcessing() override {}
+  void collectPeaks() override {}
+  wizard::SearchPeakList& peaks() override { return peaks_; }
+  int32_t removeStopMasses() override { return 0; }
+  void closeDataSource() override {}
+
+ private:
+  wizard::SearchPeakList peaks_;
+};
+
+class NoServer : public wizard::ProcessingServer {
+ public:
+  bool ensureSearchPermission(std::wstring&) override { return false; }
+  bool acceptsNegativeIons() override { return true; }
+  std::wstring serverUrl() const override { return L""; }
+  std::shared_ptr<wizard::ServerRequest> makeSubmission(const std::wstring&, const wizard::SearchPeakList&,
+                                                        std::shared_ptr<wizard::ServerMessageTarget>) override {
+    return nullptr;
+  }
+};
+
+// Shoots the job dialog once it shows the error, then again after Show Details.
+class ProcessingShots {
+ public:
+  ProcessingShots(const wxString& before, const wxString& after) : before_(before), after_(after) {
+    window_ = new wizard::ProcessingWindow(nullptr, model_);
+    window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      if (!model_.isShown(wizard::ProcessingDialog::kShowDetails) || pending_) return;
+      // The second shot waits for a paint of the grown window.
+      if (shots_ == 1 && window_->GetClientSize().y < model_.rect().height) return;
+      pending_ = true;
+      window_->CallAfter([this] { shoot(); });
+    });
+    window_->Show();
+    window_->start();
+  }
+
+ private:
+  void shoot() {
+    pending_ = false;
+    if (shots_ == 0) {
+      ++shots_;
+      gResult = saveScreenshot(*window_, before_) ? 1 : 2;
+      window_->click(wizard::ProcessingDialog::kShowDetails);
+      window_->Refresh();
+    } else if (shots_ == 1) {
+      ++shots_;
+      // Let GTK lay out and draw the grown window before it is copied.
+      while (wxTheApp->Pending()) wxTheApp->Dispatch();
+      window_->Update();
+      if (gResult == 1) gResult = saveScreenshot(*window_, after_) ? 0 : 2;
+      window_->Destroy();
+    }
+  }
+
+  wizard::WizardContext context_;
+  FailingJob job_;
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* window_ = nullptr;
+  wxString before_, after_;
+  int shots_ = 0;
+  bool pending_ = false;
+};
+
+class ShotApp : public wxApp {
+ public:
+  bool OnInit() override {
+    wxInitAllImageHandlers();
+    wizard::ComQueuePump::install();
+    if (argc == 4 && argv[1] == "processing") {
+      processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
+      return true;
+    }
+    if (argc != 3) return false;
+    file_ = argv[2];
+    area_.setState(wizard::DropArea::kReady);
+    frame_ = new wizard::MainFrame(area_, nullptr, nullptr);
+    frame_->SetSize(wxSize(480, 320));
+    frame_->Show();
+    // Shoot after the drop area's first paint has been handled.
+    frame_->dropArea().Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      if (!painted_) CallAfter([this] { shoot(); });
+      painted_ = true;
+    });
+    return true;
+  }
+
+ private:
+  void shoot() {
+    gResult = saveScreenshot(*frame_, file_) ? 0 : 1;
+    frame_->Destroy();
+  }
+
+  wizard::DropArea area_;
+  wizard::MainFrame* frame_ = nullptr;
+  wxString file_;
+  bool painted_ = false;
+  std::unique_ptr<ProcessingShots> processing_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(ShotApp);
+
+int main(int argc, char** argv) {
+  const int run = wxEntry(argc, argv);
+  return run != 0 ? run : gResult;
+}
