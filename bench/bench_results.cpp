@@ -3,7 +3,8 @@
 // The file (100,000 queries, over 200 MB) is generated once per run by the tests' generator.
 // A second file of the same size holds ten ranked matches per query with their proteins: the
 // peptide summary built on it (grouping proteins) is timed beside opening that file, and the
-// ratio of the two is printed.
+// ratio of the two is printed, both in elapsed and in process CPU time (steadier on a loaded
+// machine). HALVORN_BENCH_RANKED_FILE names an already generated ranked file to use instead.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "pv_parvexresfile.h"
 #include "pv_peptidesummary.h"
@@ -47,7 +49,10 @@ struct LargeFile {
   std::string folder;
   std::string path;
   int64_t size = 0;
+  bool keep = false;  // a file given by the caller, not removed
 
+  LargeFile() = default;
+  LargeFile(LargeFile&&) = default;
   explicit LargeFile(const std::vector<std::string>& options) {
     char name[] = "/tmp/bench_results_XXXXXX";
     if (mkdtemp(name) == nullptr) return;
@@ -61,6 +66,7 @@ struct LargeFile {
     if (stat(path.c_str(), &status) == 0) size = status.st_size;
   }
   ~LargeFile() {
+    if (keep) return;
     if (!path.empty()) unlink(path.c_str());
     if (!folder.empty()) rmdir(folder.c_str());
   }
@@ -72,8 +78,23 @@ const LargeFile& largeFile() {
 }
 
 const LargeFile& rankedFile() {
-  static LargeFile file({"--peaks", "80", "--ranks", "10", "--proteins", "20000"});
+  static const LargeFile file = [] {
+    const char* given = std::getenv("HALVORN_BENCH_RANKED_FILE");
+    if (given == nullptr || *given == '\0') return LargeFile({"--peaks", "80", "--ranks", "10", "--proteins", "20000"});
+    LargeFile existing;
+    existing.path = given;
+    struct stat status {};
+    if (stat(given, &status) == 0) existing.size = status.st_size;
+    existing.keep = true;
+    return existing;
+  }();
   return file;
+}
+
+double cpuSeconds() {
+  timespec now {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -87,17 +108,24 @@ void BM_PeptideSummary(benchmark::State& state) {
   if (file.size == 0) return state.SkipWithError("the file could not be generated");
   double opening = 0;
   double summary = 0;
+  double openingCpu = 0;
+  double summaryCpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double startCpu = cpuSeconds();
     halvorn::pv_parvexresfile results(file.path.c_str(), 0, nullptr);
     opening += secondsSince(start);
+    const double builtCpu = cpuSeconds();
+    openingCpu += builtCpu - startCpu;
     const auto built = std::chrono::steady_clock::now();
     halvorn::pv_peptidesummary peptides(results, halvorn::pv_parvexresults::FLAG_GROUP_PROTEINS, 0.05, 50, nullptr,
                                         0, 0, nullptr);
     summary += secondsSince(built);
+    summaryCpu += cpuSeconds() - builtCpu;
     benchmark::DoNotOptimize(peptides.getNumberOfHits());
   }
   state.counters["summary_to_opening"] = summary / opening;
+  state.counters["summary_to_opening_cpu"] = summaryCpu / openingCpu;
   state.SetBytesProcessed(state.iterations() * file.size);
 }
 BENCHMARK(BM_PeptideSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -9,11 +9,11 @@ namespace {
 
 std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+std::string_view viewOf(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
+
 std::unique_ptr<std::string> copyOf(const std::unique_ptr<std::string>& text) {
   return text ? std::make_unique<std::string>(*text) : nullptr;
 }
-
-std::string valueOf(const std::unique_ptr<std::string>& text) { return text ? *text : std::string(); }
 
 bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -25,23 +25,23 @@ pv_peptide::pv_peptide(int query, int rank, int missedCleavages, double mrCalc, 
                        int charge, int numIonsMatched, const char* peptideStr, int peaksUsedFromIons1,
                        const char* varModsStr, double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2,
                        int peaksUsedFromIons3)
-    : query_(query),
-      rank_(rank),
-      prettyRank_(rank),
-      missedCleavages_(missedCleavages),
-      mrCalc_(mrCalc),
+    : mrCalc_(mrCalc),
       delta_(delta),
       observed_(observed),
       mrExperimental_(mrCalc + delta),
+      ionsScore_(ionsScore),
+      peptideStr_(textOf(peptideStr)),
+      query_(query),
+      rank_(rank),
+      prettyRank_(rank),
+      missedCleavages_(missedCleavages),
       charge_(charge),
       numIonsMatched_(numIonsMatched),
-      peptideStr_(textOf(peptideStr)),
       peaksUsedFromIons1_(peaksUsedFromIons1),
-      varModsStr_(textOf(varModsStr)),
-      ionsScore_(ionsScore),
-      seriesUsedStr_(textOf(seriesUsedStr)),
       peaksUsedFromIons2_(peaksUsedFromIons2),
-      peaksUsedFromIons3_(peaksUsedFromIons3) {}
+      peaksUsedFromIons3_(peaksUsedFromIons3) {
+  setTexts(viewOf(varModsStr), viewOf(seriesUsedStr));
+}
 
 pv_peptide::pv_peptide(const pv_peptide& src) { copyFrom(&src); }
 
@@ -66,19 +66,37 @@ void pv_peptide::copyFrom(const pv_peptide* src) {
   numIonsMatched_ = src->numIonsMatched_;
   peptideStr_ = src->peptideStr_;
   peaksUsedFromIons1_ = src->peaksUsedFromIons1_;
-  varModsStr_ = src->varModsStr_;
+  texts_ = src->texts_;
+  varModsLength_ = src->varModsLength_;
   ionsScore_ = src->ionsScore_;
-  seriesUsedStr_ = src->seriesUsedStr_;
   peaksUsedFromIons2_ = src->peaksUsedFromIons2_;
   peaksUsedFromIons3_ = src->peaksUsedFromIons3_;
   firstProtAppearedIn_ = src->firstProtAppearedIn_;
   ionsIntensity_ = src->ionsIntensity_;
   proteins_ = src->proteins_;
   fromErrorTolerant_ = src->fromErrorTolerant_;
-  primaryNl_ = copyOf(src->primaryNl_);
-  component_ = copyOf(src->component_);
-  ambiguity_ = copyOf(src->ambiguity_);
-  unambiguous_ = copyOf(src->unambiguous_);
+  extras_.reset();
+  if (!src->extras_) return;
+  extras& mine = extrasToSet();
+  mine.primaryNl = src->extras_->primaryNl;
+  mine.component = src->extras_->component;
+  mine.ambiguity = copyOf(src->extras_->ambiguity);
+  mine.unambiguous = copyOf(src->extras_->unambiguous);
+}
+
+pv_peptide::extras& pv_peptide::extrasToSet() {
+  if (!extras_) extras_ = std::make_unique<extras>();
+  return *extras_;
+}
+
+std::string_view pv_peptide::varModsView() const { return std::string_view(texts_.data(), varModsLength_); }
+
+void pv_peptide::setTexts(std::string_view varMods, std::string_view seriesUsed) {
+  std::string joined;
+  joined.reserve(varMods.size() + seriesUsed.size());
+  joined.append(varMods).append(seriesUsed);
+  texts_.swap(joined);
+  varModsLength_ = static_cast<uint32_t>(varMods.size());
 }
 
 int pv_peptide::getQuery() const { return query_; }
@@ -98,14 +116,19 @@ int pv_peptide::getNumIonsMatched() const { return numIonsMatched_; }
 std::string pv_peptide::getPeptideStr(bool substituted) const { return peptideStrRef(substituted); }
 
 const std::string& pv_peptide::peptideStrRef(bool substituted) const {
-  return substituted && unambiguous_ ? *unambiguous_ : peptideStr_;
+  return substituted && extras_ && extras_->unambiguous ? *extras_->unambiguous : peptideStr_;
 }
 
 int pv_peptide::getPeaksUsedFromIons1() const { return peaksUsedFromIons1_; }
-std::string pv_peptide::getVarModsStr() const { return varModsStr_; }
-void pv_peptide::setVarModsStr(const char* text) { varModsStr_ = textOf(text); }
+std::string pv_peptide::getVarModsStr() const { return std::string(varModsView()); }
+
+void pv_peptide::setVarModsStr(const char* text) {
+  const std::string seriesUsed = texts_.substr(varModsLength_);
+  setTexts(viewOf(text), seriesUsed);
+}
+
 double pv_peptide::getIonsScore() const { return ionsScore_; }
-std::string pv_peptide::getSeriesUsedStr() const { return seriesUsedStr_; }
+std::string pv_peptide::getSeriesUsedStr() const { return texts_.substr(varModsLength_); }
 int pv_peptide::getPeaksUsedFromIons2() const { return peaksUsedFromIons2_; }
 int pv_peptide::getPeaksUsedFromIons3() const { return peaksUsedFromIons3_; }
 int pv_peptide::getFirstProtAppearedIn() const { return firstProtAppearedIn_; }
@@ -122,25 +145,36 @@ const pv_protein* pv_peptide::getProtein(int i) const {
 void pv_peptide::addProtein(const pv_protein* protein) { proteins_.push_back(protein); }
 bool pv_peptide::getIsFromErrorTolerant() const { return fromErrorTolerant_; }
 void pv_peptide::setIsFromErrorTolerant(bool value) { fromErrorTolerant_ = value; }
-std::string pv_peptide::getPrimaryNlStr() const { return valueOf(primaryNl_); }
+std::string pv_peptide::getPrimaryNlStr() const { return extras_ ? extras_->primaryNl : std::string(); }
 
 void pv_peptide::setPrimaryNlStr(const char* text) {
-  primaryNl_ = text == nullptr || *text == '\0' ? nullptr : std::make_unique<std::string>(text);
+  if (text == nullptr || *text == '\0') {
+    if (extras_) extras_->primaryNl.clear();
+    return;
+  }
+  extrasToSet().primaryNl = text;
 }
 
-std::string pv_peptide::getComponentStr() const { return valueOf(component_); }
+std::string pv_peptide::getComponentStr() const { return extras_ ? extras_->component : std::string(); }
 
 void pv_peptide::setComponentStr(const char* text) {
-  component_ = text == nullptr || *text == '\0' ? nullptr : std::make_unique<std::string>(text);
+  if (text == nullptr || *text == '\0') {
+    if (extras_) extras_->component.clear();
+    return;
+  }
+  extrasToSet().component = text;
 }
 
-std::string pv_peptide::getAmbiguityString() const { return valueOf(ambiguity_); }
+std::string pv_peptide::getAmbiguityString() const {
+  return extras_ && extras_->ambiguity ? *extras_->ambiguity : std::string();
+}
 
 bool pv_peptide::setAmbiguityString(const char* text) {
-  ambiguity_ = std::make_unique<std::string>(textOf(text));
-  const std::string unambiguous = getUnambiguousStr(*ambiguity_);
+  extras& mine = extrasToSet();
+  mine.ambiguity = std::make_unique<std::string>(textOf(text));
+  const std::string unambiguous = getUnambiguousStr(*mine.ambiguity);
   if (unambiguous.empty()) return false;
-  unambiguous_ = std::make_unique<std::string>(unambiguous);
+  mine.unambiguous = std::make_unique<std::string>(unambiguous);
   return true;
 }
 
@@ -180,14 +214,16 @@ std::string pv_peptide::getUnambiguousStr(const std::string& substitutions) cons
 
 bool pv_peptide::isSamePeptideStr(const pv_peptide* other, bool substituted) const {
   if (other == nullptr) return false;
-  if (substituted && (unambiguous_ || other->unambiguous_)) {
+  const bool mineSubstituted = extras_ && extras_->unambiguous;
+  const bool theirsSubstituted = other->extras_ && other->extras_->unambiguous;
+  if (substituted && (mineSubstituted || theirsSubstituted)) {
     return std::strcmp(peptideStrRef(true).c_str(), other->peptideStrRef(true).c_str()) == 0;
   }
   return peptideStr_ == other->peptideStr_;
 }
 
 bool pv_peptide::isSameVarModsStr(const pv_peptide* other) const {
-  return other != nullptr && varModsStr_ == other->varModsStr_;
+  return other != nullptr && varModsView() == other->varModsView();
 }
 
 }  // namespace halvorn

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvorn {
@@ -21,7 +23,7 @@ class pv_peptide {
              double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2, int peaksUsedFromIons3);
   pv_peptide(const pv_peptide& src);
   pv_peptide& operator=(const pv_peptide& src);
-  virtual ~pv_peptide();
+  ~pv_peptide();
 
   void copyFrom(const pv_peptide* src);
 
@@ -74,33 +76,43 @@ class pv_peptide {
   bool isSameVarModsStr(const pv_peptide* other) const;
 
  private:
-  std::string getUnambiguousStr(const std::string& substitutions) const;
+  // The texts most matches lack, held apart so that a match without them stays small.
+  struct extras {
+    std::string primaryNl;
+    std::string component;
+    std::unique_ptr<std::string> ambiguity;
+    std::unique_ptr<std::string> unambiguous;
+  };
 
-  int query_ = 0;
-  int rank_ = 0;
-  int prettyRank_ = 0;
-  int missedCleavages_ = -1;
+  std::string getUnambiguousStr(const std::string& substitutions) const;
+  extras& extrasToSet();
+  std::string_view varModsView() const;
+  void setTexts(std::string_view varMods, std::string_view seriesUsed);
+
+  // Ordered by size so that the many matches of a large file hold no padding.
   double mrCalc_ = 0.0;
   double delta_ = 0.0;
   double observed_ = 0.0;
   double mrExperimental_ = 0.0;
+  double ionsScore_ = 0.0;
+  double ionsIntensity_ = 0.0;
+  std::string peptideStr_;
+  // The variable modifications string followed by the series used string, in one block.
+  std::string texts_;
+  std::vector<const pv_protein*> proteins_;
+  std::unique_ptr<extras> extras_;
+  int query_ = 0;
+  int rank_ = 0;
+  int prettyRank_ = 0;
+  int missedCleavages_ = -1;
   int charge_ = 0;
   int numIonsMatched_ = 0;
-  std::string peptideStr_;
   int peaksUsedFromIons1_ = 0;
-  std::string varModsStr_;
-  double ionsScore_ = 0.0;
-  std::string seriesUsedStr_;
   int peaksUsedFromIons2_ = 0;
   int peaksUsedFromIons3_ = 0;
   int firstProtAppearedIn_ = 0;
-  double ionsIntensity_ = 0.0;
-  std::vector<const pv_protein*> proteins_;
+  uint32_t varModsLength_ = 0;  // the length of the first text in texts_
   bool fromErrorTolerant_ = false;
-  std::unique_ptr<std::string> primaryNl_;
-  std::unique_ptr<std::string> component_;
-  std::unique_ptr<std::string> ambiguity_;
-  std::unique_ptr<std::string> unambiguous_;
 };
 
 }  // namespace halvorn

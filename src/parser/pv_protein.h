@@ -20,7 +20,7 @@ class pv_parvexresfile;
 class pv_protein {
  public:
   enum GROUP { GROUP_NONE = 0, GROUP_HIT = 1, GROUP_SUBSET = 2, GROUP_SAMESET = 3 };
-  enum DUPLICATE { DUPE_NONE = 0, DUPE_DUPLICATE = 1, DUPE_SAME_QUERY = 2, DUPE_HAS_DUPLICATES = 3 };
+  enum DUPLICATE : uint8_t { DUPE_NONE = 0, DUPE_DUPLICATE = 1, DUPE_SAME_QUERY = 2, DUPE_HAS_DUPLICATES = 3 };
 
   pv_protein(double score, std::string accession, bool scoreFromPeptides, int proteinSummaryHit);
   pv_protein(const pv_protein& src);
@@ -86,6 +86,7 @@ class pv_protein {
   std::string getUnmatchedMasses(pv_parvexresfile& file, int precision) const;
 
  private:
+  // Ordered by size: a large file's proteins hold millions of these.
   struct record {
     double ionsScore = 0.0;
     double orderingScore = 0.0;
@@ -97,13 +98,13 @@ class pv_protein {
     int rank = 0;
     int frame = 0;
     int component = 0;
-    DUPLICATE duplicate = DUPE_NONE;
     uint16_t duplicateCode = 0;
+    uint16_t scoreCode = 0;
+    DUPLICATE duplicate = DUPE_NONE;
+    DUPLICATE scoreDuplicate = DUPE_NONE;
     bool bold = false;
     bool showCheckbox = false;
     bool fromErrorTolerant = false;
-    DUPLICATE scoreDuplicate = DUPE_NONE;
-    uint16_t scoreCode = 0;
     char before = '?';
     char after = '?';
   };

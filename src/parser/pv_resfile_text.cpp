@@ -31,6 +31,20 @@ int keyChar(char c) {
   return static_cast<signed char>(c);
 }
 
+// Sections with fewer keys are searched from the hint alone.
+constexpr std::size_t kSlotsFrom = 4096;
+
+// A hash of a key text that agrees with compareKeys: letters ignore case and "=" or a zero
+// byte ends the key.
+std::size_t keyHash(const char* key) {
+  uint64_t h = 1469598103934665603ull;
+  for (; *key != '\0' && *key != '='; ++key) {
+    h ^= static_cast<uint8_t>(keyChar(*key));
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 // Reads up to `size` bytes at `offset`, going on after short reads; -1 on an error.
 ssize_t readFully(int fd, char* buffer, std::size_t size, uint64_t offset) {
   std::size_t done = 0;
@@ -253,6 +267,7 @@ std::vector<std::size_t> pv_resfile_text::index(section_range& range) const {
     range.keys[kept++] = range.keys[i];
   }
   range.keys.resize(kept);
+  range.slots.clear();
   std::sort(duplicates.begin(), duplicates.end());
   return duplicates;
 }
@@ -281,7 +296,8 @@ bool pv_resfile_text::lookUp(const section_range& range, const char* key, std::s
 }
 
 // A galloping search: steps of 1, 2, 4, ... away from the hint bracket the key, then a binary
-// search inside the bracket; past kGallopSteps the rest of that side is searched whole.
+// search inside the bracket; past kGallopSteps a large section's hash table is asked for the
+// key itself, and failing that the rest of that side is searched whole.
 std::size_t pv_resfile_text::findKey(const section_range& range, const char* key) const {
   constexpr int kGallopSteps = 6;
   const std::vector<std::size_t>& keys = range.keys;
@@ -293,34 +309,70 @@ std::size_t pv_resfile_text::findKey(const section_range& range, const char* key
   const int atHint = compareKeys(text + keys[h], key);
   std::size_t lo = 0;
   std::size_t hi = n;
+  bool bracketed = true;
   if (atHint == 0) {
     lo = hi = h;
   } else if (atHint < 0) {
     lo = h + 1;
+    bracketed = false;
     for (int step = 0; step < kGallopSteps && lo < n; ++step) {
       const std::size_t probe = std::min(n - 1, h + (std::size_t{1} << step));
       if (!before(keys[probe], key)) {
         hi = probe;
+        bracketed = true;
         break;
       }
       lo = probe + 1;
     }
   } else {
     hi = h;
+    bracketed = false;
     for (int step = 0; step < kGallopSteps && hi > 0; ++step) {
       const std::size_t distance = std::size_t{1} << step;
       const std::size_t probe = distance > h ? 0 : h - distance;
       if (before(keys[probe], key)) {
         lo = probe + 1;
+        bracketed = true;
         break;
       }
       hi = probe;
     }
   }
+  std::size_t found = 0;
+  if (!bracketed && n >= kSlotsFrom && n < UINT32_MAX && findInSlots(range, key, found)) {
+    range.hint = found;
+    return found;
+  }
   const std::size_t at =
       static_cast<std::size_t>(std::lower_bound(keys.begin() + lo, keys.begin() + hi, key, before) - keys.begin());
   range.hint = at < n ? at : n - 1;
   return at;
+}
+
+void pv_resfile_text::buildSlots(const section_range& range) const {
+  std::size_t size = 1;
+  while (size < 2 * range.keys.size()) size <<= 1;
+  range.slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < range.keys.size(); ++i) {
+    std::size_t slot = keyHash(text_.data() + range.keys[i]) & mask;
+    while (range.slots[slot] != 0) slot = (slot + 1) & mask;
+    range.slots[slot] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+// The position in range.keys of the line whose key equals `key`; false when there is none.
+bool pv_resfile_text::findInSlots(const section_range& range, const char* key, std::size_t& at) const {
+  if (range.slots.empty()) buildSlots(range);
+  const std::size_t mask = range.slots.size() - 1;
+  for (std::size_t slot = keyHash(key) & mask; range.slots[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t i = range.slots[slot] - 1;
+    if (compareKeys(text_.data() + range.keys[i], key) == 0) {
+      at = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string pv_resfile_text::readIons1(uint64_t offset, std::size_t keyLength) const {

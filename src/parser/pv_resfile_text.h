@@ -34,6 +34,10 @@ class pv_resfile_text {
     // first, so the keys that a caller reads one after another (a match line and its
     // companion lines) are found in a few steps.
     mutable std::size_t hint = 0;
+    // For a large section, a hash table of positions in `keys` (open addressing, 0 marks a
+    // free slot, else position + 1), built on the first look-up: it finds the line that
+    // starts a run of look-ups without a binary search over the whole section.
+    mutable std::vector<uint32_t> slots;
   };
 
   // What reading found wrong: 0 nothing, else a code of the results file's error list.
@@ -93,6 +97,8 @@ class pv_resfile_text {
   void addNamedStart(const std::string& name, std::size_t nameAt, std::size_t lineEnd, std::size_t end);
   std::size_t lineEnd(std::size_t at) const;
   std::string readIons1(uint64_t offset, std::size_t keyLength) const;
+  void buildSlots(const section_range& range) const;
+  bool findInSlots(const section_range& range, const char* key, std::size_t& at) const;
 
   pv_mapped_text text_;
   std::string pending_;         // the start of a line that the last chunk did not end
