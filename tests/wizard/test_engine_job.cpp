@@ -100,9 +100,9 @@ TEST_F(EngineJobFiles, TextPeakListFilesAreBoundedAndMustBeText) {
 
 TEST_F(EngineJobFiles, FormatDetectionOrder) {
   const std::string wiff = write("sample.WIFF", "x");
-  const std::string yepFolder = folder + "/bruker.d";
-  write("bruker.d/analysis.YEP", "x");
-  write("bruker.d/Analysis.baf", "x");
+  const std::string yepFolder = folder + "/sample.d";
+  write("sample.d/analysis.YEP", "x");
+  write("sample.d/Analysis.baf", "x");
   const std::string v2 = folder + "/runs.v2/sample";
   std::filesystem::create_directories(v2);
   write("mass/_HEADER.TXT", "x");
