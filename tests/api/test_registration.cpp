@@ -1,6 +1,6 @@
 #include "api_test_support.h"
 
-#include "platform/registry/key.h"
+#include "classes_root_reading.h"
 
 #include <vector>
 
@@ -15,24 +15,9 @@ const wchar_t* const kCreatable[] = {
     L"RAXOProjectManager", L"ParvexSearchStatus", L"ParvexSearchStatusCollection"};
 const std::wstring kLibId = L"{5FED64A1-38FF-4829-9DF1-57A8CE59B43A}";
 
-std::wstring readString(const std::wstring& path, const std::wstring& name = L"") {
-  registry::Key key;
-  std::wstring value;
-  if (registry::Key::open(registry::Hive::ClassesRoot, path, key) != ERROR_SUCCESS) return L"<no key>";
-  if (key.queryString(name, value) != ERROR_SUCCESS) return L"<no value>";
-  return value;
-}
-
-bool exists(const std::wstring& path) {
-  registry::Key key;
-  return registry::Key::open(registry::Hive::ClassesRoot, path, key) == ERROR_SUCCESS;
-}
-
-std::string dump() {
-  std::string text;
-  registry::Key::root(registry::Hive::ClassesRoot).exportText(text);
-  return text;
-}
+using regtest::dump;
+using regtest::exists;
+using regtest::readString;
 
 class RegistrationTest : public apitest::ApiTest {};
 

@@ -1,4 +1,4 @@
-#include "platform/registry/key.h"
+#include "classes_root_reading.h"
 #include "props_test_support.h"
 
 namespace {
@@ -12,24 +12,9 @@ const wchar_t* const kClasses[][2] = {
     {L"ProcOptsSheet", L"{2579175C-129A-4F3E-A1AC-466B8C71674E}"},
 };
 
-std::wstring readString(const std::wstring& path, const std::wstring& name = L"") {
-  registry::Key key;
-  std::wstring value;
-  if (registry::Key::open(registry::Hive::ClassesRoot, path, key) != ERROR_SUCCESS) return L"<no key>";
-  if (key.queryString(name, value) != ERROR_SUCCESS) return L"<no value>";
-  return value;
-}
-
-bool exists(const std::wstring& path) {
-  registry::Key key;
-  return registry::Key::open(registry::Hive::ClassesRoot, path, key) == ERROR_SUCCESS;
-}
-
-std::string dump() {
-  std::string text;
-  registry::Key::root(registry::Hive::ClassesRoot).exportText(text);
-  return text;
-}
+using regtest::dump;
+using regtest::exists;
+using regtest::readString;
 
 using PropsRegistrationTest = propstest::PageTest;
 
