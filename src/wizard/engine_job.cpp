@@ -32,8 +32,7 @@ bool retryAsProfile(HRESULT code) {
 CEngineJob::~CEngineJob() { closeDataSource(); }
 
 HRESULT CEngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
-  engine_ = engine;
-  if (engine != nullptr) engine->AddRef();
+  engine_ = engine;  // the smart pointer takes its own reference
   collection_.reset();
   preferences_ = preferences;
   const HRESULT created = CoCreateInstance(CLSID_DataSourceCollection, nullptr, CLSCTX_ALL,

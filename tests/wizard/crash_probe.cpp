@@ -8,6 +8,13 @@
 #include "crash_handler.h"
 #include "private_folder.h"
 
+// A real fault in every build: in a sanitizer build the null-pointer check would end the
+// program before the write reached the processor.
+__attribute__((no_sanitize("address", "undefined"))) static void writeThroughNull() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const rlimit noCore{0, 0};
@@ -18,7 +25,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.what());
     return 3;
   }
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
+  writeThroughNull();
   return 0;
 }
