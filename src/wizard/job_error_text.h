@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace wizard {
+#include "job_result_codes.h"
 
-// Codes of the job driver itself, beside the engine job's and the server requests' codes.
-constexpr int32_t WIZ_E_PEAK_PICKING = static_cast<int32_t>(0x80002006u);
-constexpr int32_t WIZ_E_RECONNECT = static_cast<int32_t>(0x8000200Cu);
+namespace wizard {
 
 std::wstring jobErrorText(int32_t code, const std::wstring& details);
 

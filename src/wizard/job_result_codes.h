@@ -15,5 +15,8 @@ constexpr RequestResult WIZ_E_PROCESSING_OPTIONS = static_cast<RequestResult>(0x
 constexpr RequestResult WIZ_E_NO_SAMPLES = static_cast<RequestResult>(0x80002008u);
 constexpr RequestResult WIZ_E_FILE_NOT_FOUND = static_cast<RequestResult>(0x80002009u);
 constexpr RequestResult WIZ_E_MISSING_GZIP = static_cast<RequestResult>(0x8000200Bu);
+// Codes of the job driver itself.
+constexpr RequestResult WIZ_E_PEAK_PICKING = static_cast<RequestResult>(0x80002006u);
+constexpr RequestResult WIZ_E_RECONNECT = static_cast<RequestResult>(0x8000200Cu);
 
 }  // namespace wizard
