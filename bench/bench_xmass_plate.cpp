@@ -64,6 +64,7 @@ const Plate& plate()
 void openPlate(benchmark::State& state)
 {
   raxoeng::DataSourceIntfFactory* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(5, raxoeng::EventSocketPtr());
+  plate();  // written before the clock starts
   for (auto _ : state) {
     for (const std::string& directory : plate().spectra) {
       std::unique_ptr<raxoeng::DataSourceIntf> intf(factory->createIntf());
@@ -79,6 +80,7 @@ void openAndReadPlate(benchmark::State& state)
 {
   raxoeng::DataSourceIntfFactory* factory = raxoeng::DsiFactoryMgr::instance()->getFactory(5, raxoeng::EventSocketPtr());
   size_t points = 0;
+  plate();  // written before the clock starts
   for (auto _ : state) {
     points = 0;
     for (const std::string& directory : plate().spectra) {

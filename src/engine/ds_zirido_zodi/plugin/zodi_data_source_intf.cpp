@@ -43,6 +43,14 @@ bool isKeptMz(double mz)
   return mz > 1.0 && std::isfinite(mz) && mz < kInvalidMz;
 }
 
+// A per-thread buffer keeps the capacity of ordinary spectra; one of a very large spectrum is
+// given back, so that a worker thread does not hold its memory for good.
+void releaseIfLarge(std::vector<double>& buffer)
+{
+  const std::size_t kKeptValues = std::size_t(1) << 21;
+  if (buffer.capacity() > kKeptValues) std::vector<double>().swap(buffer);
+}
+
 // Whether something exists at a local path, its name in any letter case.
 bool existsNoCase(const std::wstring& path)
 {
@@ -433,8 +441,13 @@ DsSpectrumPtr ZodiDataSourceIntf::getRawSpectrum(uint32_t scanId, const EventSoc
 void ZodiDataSourceIntf::fillSpectrum(uint32_t scanId, DsSpectrum& spectrum, const EventSocketPtr& events)
 {
   ZODI::ISpectrum& source = *m_spectra[scanId - 1];
-  std::vector<double> masses;
-  std::vector<double> intensities;
+  // The masses and intensities pass through per-thread buffers that keep their capacity from
+  // spectrum to spectrum: fresh megabytes for every spectrum would come back from the system
+  // as new pages, each faulted in and zeroed again, which costs more than the reading itself.
+  thread_local std::vector<double> masses;
+  thread_local std::vector<double> intensities;
+  masses.clear();
+  intensities.clear();
   bool line = false;
   if (source.HasRawData()) {
     boost::shared_ptr<ZODI::ISpectrumRawData> data = source.GetRawData();
@@ -464,6 +477,8 @@ void ZodiDataSourceIntf::fillSpectrum(uint32_t scanId, DsSpectrum& spectrum, con
     spectrum.formatCode = m_profileFormat;
     spectrum.profileState = m_profileState;
   }
+  releaseIfLarge(masses);
+  releaseIfLarge(intensities);
   RawSpecInfo info;
   info.pointCount = static_cast<int32_t>(points.size());
   info.centroided = line;
