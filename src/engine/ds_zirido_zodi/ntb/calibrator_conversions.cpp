@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ntb/calibrator.h"
+#include "pal/thread_scratch.h"
 
 namespace ZDAL::NTB {
 
@@ -11,23 +12,14 @@ namespace {
 // The value of ppm errors that cannot be computed: 2 to the power 1023.
 const double kNoPpmError = 8.98846567431158e307;
 
-// The intermediate indices and raw values of an index-to-mass conversion, kept per thread and
-// reused: a profile's conversion would otherwise allocate and free megabytes for every
-// spectrum, which the allocator returns to the system and takes back as fresh pages that
-// fault and are zeroed again. Each is handed out empty, as a new vector would be.
-std::vector<int32_t>& IndexScratch()
-{
-  thread_local std::vector<int32_t> indices;
-  indices.clear();
-  return indices;
-}
+// The intermediate indices and raw values of an index-to-mass conversion live in per-thread
+// scratch vectors (see PAL::threadScratch).
+struct IndexScratchTag;
+struct RawScratchTag;
 
-std::vector<double>& RawScratch()
-{
-  thread_local std::vector<double> raws;
-  raws.clear();
-  return raws;
-}
+std::vector<int32_t>& IndexScratch() { return PAL::threadScratch<int32_t, IndexScratchTag>(); }
+
+std::vector<double>& RawScratch() { return PAL::threadScratch<double, RawScratchTag>(); }
 
 }  // namespace
 

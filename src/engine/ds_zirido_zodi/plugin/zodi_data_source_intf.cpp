@@ -12,6 +12,7 @@
 #include "pal/file_name_match.h"
 #include "pal/file_path.h"
 #include "pal/progress.h"
+#include "pal/thread_scratch.h"
 #include "plugin/classic_widen.h"
 #include "plugin/mass_range_mode.h"
 #include "plugin/open_zodi_analysis.h"
@@ -43,13 +44,8 @@ bool isKeptMz(double mz)
   return mz > 1.0 && std::isfinite(mz) && mz < kInvalidMz;
 }
 
-// A per-thread buffer keeps the capacity of ordinary spectra; one of a very large spectrum is
-// given back, so that a worker thread does not hold its memory for good.
-void releaseIfLarge(std::vector<double>& buffer)
-{
-  const std::size_t kKeptValues = std::size_t(1) << 21;
-  if (buffer.capacity() > kKeptValues) std::vector<double>().swap(buffer);
-}
+struct MassScratchTag;
+struct IntensityScratchTag;
 
 // Whether something exists at a local path, its name in any letter case.
 bool existsNoCase(const std::wstring& path)
@@ -441,13 +437,9 @@ DsSpectrumPtr ZodiDataSourceIntf::getRawSpectrum(uint32_t scanId, const EventSoc
 void ZodiDataSourceIntf::fillSpectrum(uint32_t scanId, DsSpectrum& spectrum, const EventSocketPtr& events)
 {
   ZODI::ISpectrum& source = *m_spectra[scanId - 1];
-  // The masses and intensities pass through per-thread buffers that keep their capacity from
-  // spectrum to spectrum: fresh megabytes for every spectrum would come back from the system
-  // as new pages, each faulted in and zeroed again, which costs more than the reading itself.
-  thread_local std::vector<double> masses;
-  thread_local std::vector<double> intensities;
-  masses.clear();
-  intensities.clear();
+  // The masses and intensities pass through per-thread scratch vectors; only the points are new.
+  std::vector<double>& masses = PAL::threadScratch<double, MassScratchTag>();
+  std::vector<double>& intensities = PAL::threadScratch<double, IntensityScratchTag>();
   bool line = false;
   if (source.HasRawData()) {
     boost::shared_ptr<ZODI::ISpectrumRawData> data = source.GetRawData();
@@ -477,8 +469,8 @@ void ZodiDataSourceIntf::fillSpectrum(uint32_t scanId, DsSpectrum& spectrum, con
     spectrum.formatCode = m_profileFormat;
     spectrum.profileState = m_profileState;
   }
-  releaseIfLarge(masses);
-  releaseIfLarge(intensities);
+  PAL::releaseIfLarge(masses);
+  PAL::releaseIfLarge(intensities);
   RawSpecInfo info;
   info.pointCount = static_cast<int32_t>(points.size());
   info.centroided = line;
