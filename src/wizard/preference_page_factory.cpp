@@ -1,15 +1,24 @@
 #include "preference_page_factory.h"
 
 #include "preference_page_ids.h"
+#include "prop_page_about.h"
+#include "prop_page_log.h"
+#include "prop_page_parvex_server.h"
+#include "prop_page_stop_masses.h"
+#include "prop_page_user_id.h"
 #include "wizard_preferences.h"
 
 namespace wizard {
 
 std::unique_ptr<plat::ui::PropertyPageModel> makePreferencePage(int pageId, const WizardContext& context,
-                                                                WizardPreferences& preferences) {
-  (void)context;
-  (void)preferences;
+                                                                WizardPreferences& preferences,
+                                                                const PreferenceServices& services) {
   switch (pageId) {
+    case kPageServer: return std::make_unique<PropPageParvexServer>(context, preferences, services);
+    case kPageUserId: return std::make_unique<PropPageUserID>(preferences);
+    case kPageStopMasses: return std::make_unique<PropPageStopMasses>(context, preferences);
+    case kPageLog: return std::make_unique<PropPageLog>(context.log);
+    case kPageAbout: return std::make_unique<PropPageAbout>(context, services.updateChecker, services.webSite);
     default:
       return nullptr;
   }
