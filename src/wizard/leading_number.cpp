@@ -25,16 +25,16 @@ double leadingDouble(const std::wstring& text) {
   return leadingDouble(narrow);
 }
 
-int32_t leadingInteger(const std::wstring& text) {
+int32_t leadingInt(const std::wstring& text) {
   std::size_t at = 0;
   while (at < text.size() && (text[at] == L' ' || (text[at] >= L'\t' && text[at] <= L'\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) negative = text[at++] == L'-';
-  const int64_t limit = negative ? -int64_t{INT32_MIN} : INT32_MAX;
+  const bool negative = at < text.size() && text[at] == L'-';
+  if (at < text.size() && (text[at] == L'-' || text[at] == L'+')) ++at;
+  // Counted towards the magnitude of the range's end, so that INT32_MIN is read exactly.
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
   int64_t value = 0;
-  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at) {
+  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
     value = std::min<int64_t>(value * 10 + (text[at] - L'0'), limit);
-  }
   return static_cast<int32_t>(negative ? -value : value);
 }
 

@@ -10,9 +10,9 @@ namespace wizard {
 double leadingDouble(const std::wstring& text);
 double leadingDouble(const std::string& text);
 
-// The decimal integer a text starts with after leading white space (an optional sign, then
-// digits), as the C library's text-to-long conversion reads it; 0 when it starts with none.
-// A number beyond the 32-bit range gives the nearest bound.
-int32_t leadingInteger(const std::wstring& text);
+// The integer a text starts with after leading white space and an optional sign, read as the C
+// library's text-to-integer conversion reads it; 0 when it starts with none. Values beyond the
+// 32-bit range give the nearest end of the range.
+int32_t leadingInt(const std::wstring& text);
 
 }  // namespace wizard

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ui/property_page_model.h"
+#include "preference_services.h"
 #include "wizard_context.h"
 
 namespace wizard {
@@ -10,8 +11,9 @@ namespace wizard {
 class WizardPreferences;
 
 // Makes the preference page with the dialog id `pageId` (PreferencePageId) over
-// `preferences`; null for an id that names no page.
+// `preferences`, lending it the application's `services`; null for an id that names no page.
 std::unique_ptr<plat::ui::PropertyPageModel> makePreferencePage(int pageId, const WizardContext& context,
-                                                                WizardPreferences& preferences);
+                                                                WizardPreferences& preferences,
+                                                                const PreferenceServices& services = {});
 
 }  // namespace wizard

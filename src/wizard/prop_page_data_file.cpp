@@ -52,16 +52,16 @@ int PropPageDataFile::validateAndStore() {
 
 void PropPageDataFile::judge(EngineOptionsCheck& engine, int& failed) {
   failed = kUncentroidPoints;
-  engine.checkMs(engine.ms().put_UncentroidingPointsPerDa(leadingInteger(text(kUncentroidPoints))));
+  engine.checkMs(engine.ms().put_UncentroidingPointsPerDa(leadingInt(text(kUncentroidPoints))));
   failed = kHalfWidth;
   engine.checkMs(engine.ms().put_UncentroidingHalfWidth(leadingDouble(text(kHalfWidth))));
   failed = kRegridPoints;
-  engine.checkMs(engine.ms().put_RegriddingPointsPerDa(leadingInteger(text(kRegridPoints))));
+  engine.checkMs(engine.ms().put_RegriddingPointsPerDa(leadingInt(text(kRegridPoints))));
 }
 
 void PropPageDataFile::store() {
-  processing_->regridPointsPerDa = leadingInteger(text(kRegridPoints));
-  processing_->uncentroidPointsPerDa = leadingInteger(text(kUncentroidPoints));
+  processing_->regridPointsPerDa = leadingInt(text(kRegridPoints));
+  processing_->uncentroidPointsPerDa = leadingInt(text(kUncentroidPoints));
   processing_->uncentroidHalfWidth = leadingDouble(text(kHalfWidth));
   processing_->aggregation = static_cast<int32_t>(selectedData(kAggregation, processing_->aggregation));
 }

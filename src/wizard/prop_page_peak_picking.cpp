@@ -55,11 +55,11 @@ int PropPagePeakPicking::validateAndStore() {
 void PropPagePeakPicking::judge(EngineOptionsCheck& engine, int& failed) {
   IPeakSelectionOptions& selection = engine.peakSelection();
   failed = kMaxPeakCount;
-  engine.checkPeakSelection(selection.put_MaxIterations(leadingInteger(text(kMaxPeakCount))));
+  engine.checkPeakSelection(selection.put_MaxIterations(leadingInt(text(kMaxPeakCount))));
   failed = kMinPeakMz;
   engine.checkPeakSelection(selection.SetFilteringPeakMZRange(leadingDouble(text(kMinPeakMz)), kMaxPeakMz));
   failed = kMaxCharge;
-  engine.checkMs(engine.ms().put_MaxPeakCharge(chargeValue(leadingInteger(text(kMaxCharge)))));
+  engine.checkMs(engine.ms().put_MaxPeakCharge(chargeValue(leadingInt(text(kMaxCharge)))));
   failed = kWidthMin;
   engine.checkPeakSelection(selection.SetPeakWidthRange(
       leadingDouble(text(kWidthMin)), leadingDouble(text(kWidthExpected)), leadingDouble(text(kWidthMax))));
@@ -70,8 +70,8 @@ void PropPagePeakPicking::judge(EngineOptionsCheck& engine, int& failed) {
 }
 
 void PropPagePeakPicking::store(ProcessingPreferences& processing) const {
-  processing.maxPeakCount = leadingInteger(text(kMaxPeakCount));
-  processing.maxCharge = leadingInteger(text(kMaxCharge));
+  processing.maxPeakCount = leadingInt(text(kMaxPeakCount));
+  processing.maxCharge = leadingInt(text(kMaxCharge));
   processing.minPeakMz = leadingDouble(text(kMinPeakMz));
   processing.peakWidthMin = leadingDouble(text(kWidthMin));
   processing.peakWidthExpected = leadingDouble(text(kWidthExpected));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/property_sheet_model.h"
+#include "preference_services.h"
 #include "wizard_context.h"
 
 namespace wizard {
@@ -16,7 +17,7 @@ class WizardPreferences;
 // server page alone. The sheet owns its pages for one display.
 class WizardPropSheet : public plat::ui::PropertySheetModel {
  public:
-  explicit WizardPropSheet(const WizardContext& context);
+  explicit WizardPropSheet(const WizardContext& context, const PreferenceServices& services = {});
 
   // Makes the pages over `preferences` and adds them in tab order; with `singlePage` only the
   // page `startPage`. Must be called before the sheet is shown.
@@ -24,6 +25,7 @@ class WizardPropSheet : public plat::ui::PropertySheetModel {
 
  private:
   WizardContext context_;
+  PreferenceServices services_;
   std::vector<std::unique_ptr<plat::ui::PropertyPageModel>> pages_;
 };
 
