@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "preference_page_ids.h"
+#include "preferences_sheet_runner.h"
+#include "prop_page_search.h"
+#include "scripted_ui.h"
 #include "test_folder.h"
 #include "wizard_preferences.h"
 #include "wizard_prop_sheet.h"
@@ -76,6 +79,35 @@ TEST(WizardPropSheet, SinglePageFlagShowsOnlyTheStartPage) {
   EXPECT_EQ(pageIds(sheet), (std::vector<int>{109}));
   EXPECT_EQ(sheet.activeIndex(), 0);
   EXPECT_FALSE(sheet.isShown(plat::ui::PropertySheetModel::kIdApply));
+}
+
+// The sheet's script: the search page gets a new tolerance, and what the server page would set
+// outside the preference groups changes too; then the sheet ends with `button`.
+void editAndEnd(plat::ui::DialogModel& dialog, wizard::WizardPreferences& preferences, int button) {
+  auto& sheet = dynamic_cast<wizard::WizardPropSheet&>(dialog);
+  ASSERT_EQ(sheet.activePage()->templateId(), wizard::kPageSearch);
+  sheet.activePage()->type(wizard::PropPageSearch::kTolerance, L"0.5");
+  preferences.securityUser = L"someone";
+  preferences.serverDatabases = {L"NewDB"};
+  sheet.click(button);
+}
+
+TEST(PreferencesSheetRunner, CancelPutsTheCopyBackExceptWhatLiesOutsideTheGroups) {
+  for (int button : {plat::ui::kIdOk, plat::ui::kIdCancel}) {
+    makeTestFolderWithRegistry("wizsheet");
+    wizard::WizardPreferences preferences;
+    preferences.setDefaults(wizard::kGroupAll);
+    wiztest::ScriptedDesktop desktop;
+    desktop.dialogs.scripts[plat::ui::PropertySheetModel::kTemplateId] = [&](plat::ui::DialogModel& dialog) {
+      editAndEnd(dialog, preferences, button);
+    };
+    wizard::PreferencesSheetRunner runner(desktop.context(), preferences);
+    const int result = runner.showAll(wizard::kPageSearch);
+    EXPECT_EQ(result, button == plat::ui::kIdOk ? plat::ui::kResultOk : plat::ui::kResultCancel);
+    EXPECT_DOUBLE_EQ(preferences.currentProcessing()->peptideTolerance, button == plat::ui::kIdOk ? 0.5 : 0.1);
+    EXPECT_EQ(preferences.securityUser, L"someone");
+    EXPECT_EQ(preferences.serverDatabases, (std::vector<std::wstring>{L"NewDB"}));
+  }
 }
 
 }  // namespace

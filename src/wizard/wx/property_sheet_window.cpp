@@ -82,4 +82,12 @@ int PropertySheetWindow::runModal() {
   return sheet_.result();
 }
 
+bool runSheetDialog(wxWindow* parent, plat::ui::DialogModel& dialog, int& result) {
+  auto* sheet = dynamic_cast<plat::ui::PropertySheetModel*>(&dialog);
+  if (sheet == nullptr) return false;
+  PropertySheetWindow window(parent, *sheet);
+  result = window.runModal();
+  return true;
+}
+
 }  // namespace wizard

@@ -39,4 +39,8 @@ class PropertySheetWindow : public wxDialog {
   std::vector<PageView*> views_;
 };
 
+// For the desktop's dialog runner: shows `dialog` in a PropertySheetWindow over `parent` when
+// it is a property sheet, and gives true with the sheet's result; false for any other dialog.
+bool runSheetDialog(wxWindow* parent, plat::ui::DialogModel& dialog, int& result);
+
 }  // namespace wizard
