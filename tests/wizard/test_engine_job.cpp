@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <clocale>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "api_test_support.h"
 #include "engine_job.h"
+#include "fake_engine_script.h"
 #include "format_detector.h"
 #include "job_result_codes.h"
 #include "pal/code_cvt.h"
@@ -188,6 +190,209 @@ TEST(EngineJobStopMasses, ToleranceFollowsTheUnit) {
   }
   double unused = 0;
   EXPECT_FALSE(CEngineJob::tolerance(1000, 1, L"da", unused));
+}
+
+namespace {
+
+// The job over the scripted fake engine, registered in the test's own registry folder.
+class ScriptedEngineJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = makeTestFolderWithRegistry("wizfake");
+    registry = folder + "/registry";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_EQ(fake_engine::registerInto(registry), S_OK);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // A new job over a fresh engine that follows `script`; the call log starts empty.
+  void start(const std::string& script) {
+    fake_engine::writeScript(registry, script);
+    preferences.setDefaults(kGroupAll);
+    ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
+                               engine.putVoid()),
+              S_OK);
+    job = std::make_unique<CEngineJob>(log);
+    ASSERT_EQ(job->attach(engine.get(), &preferences), S_OK);
+    fake_engine::writeScript(registry, script);
+  }
+  std::string make(const std::string& name, bool isFolder = false) {
+    const std::string path = folder + "/" + name;
+    std::filesystem::create_directories(isFolder ? std::filesystem::path(path) : std::filesystem::path(path).parent_path());
+    if (!isFolder) std::ofstream(path) << "x";
+    return path;
+  }
+  std::vector<std::string> calls(const std::vector<std::string>& names = {}) const {
+    return fake_engine::calls(registry, names);
+  }
+  // The format and parameters of each Open, e.g. "3 -".
+  std::vector<std::string> opens() const {
+    std::vector<std::string> out;
+    for (const std::string& line : calls({"Open"})) {
+      std::istringstream words(line);
+      std::string name, format, sample, parameters;
+      words >> name >> format >> sample >> parameters;
+      out.push_back(format + " " + parameters);
+    }
+    return out;
+  }
+
+  std::string folder;
+  std::string registry;
+  WizardPreferences preferences;
+  com::ComPtr<IStrovel> engine;
+  std::shared_ptr<ApplicationLog> log = std::make_shared<ApplicationLog>();
+  std::unique_ptr<CEngineJob> job;
+};
+
+}  // namespace
+
+TEST_F(ScriptedEngineJob, FormatsAreTriedInOrderAndEngineFailuresMapToJobCodes) {
+  const std::string params = "IsCentroided=0,ScanType=0";
+  struct Case {
+    std::string path;
+    std::string script;
+    int32_t format;
+    int32_t treatAsCentroided;
+    RequestResult result;
+    std::vector<std::string> opens;
+  };
+  const std::string wiff = make("sample.WIFF");
+  const std::string lowerWiff = make("other.wiff");
+  const std::string zirido = make("run.d", true);
+  make("run.d/Analysis.yep");
+  make("run.d/Analysis.baf");
+  const std::string v2 = make("runs.v2/sample", true);
+  const std::string t2d = make("spot.t2d");
+  const std::string mzxml = make("run.mzXML");
+  const std::vector<Case> cases = {
+      {wiff, "formats 1 11\nopen 11 E_FAIL\nopen 1 E_FAIL\n", -1, 1, WIZ_E_UNKNOWN_FORMAT, {"11 -", "1 -"}},
+      {lowerWiff, "formats 0 1 10 11\nopen 10 E_FAIL\nopen 11 E_FAIL\nopen 1 E_FAIL\n", -1, 0, kRequestOk,
+       {"10 -", "11 -", "1 -", "0 " + params}},
+      {zirido, "formats 6 12\n", -1, 1, kRequestOk, {"6 -"}},
+      {v2, "formats 0 3 10\n", -1, 1, WIZ_E_UNKNOWN_FORMAT, {}},
+      {t2d, "formats 3\nopen 3 0x8004080F S_OK\n", 3, 1, kRequestOk, {"3 -", "3 " + params}},
+      {t2d, "formats 3\nopen 3 0x8004080A S_OK\n", 3, 1, kRequestOk, {"3 -", "3 " + params}},
+      {t2d, "formats 3\nopen 3 0x80040802\n", 3, 1, WIZ_E_CANNOT_OPEN, {"3 -"}},
+      {mzxml, "open 10 0x80040802\n", 10, 1, WIZ_E_CANNOT_OPEN, {"10 -"}},
+      {mzxml, "open 10 0x80040805\n", 10, 1, WIZ_E_CANNOT_OPEN, {"10 -"}},
+      {mzxml, "open 10 0x80040806\n", 10, 1, WIZ_E_CANNOT_OPEN, {"10 -"}},
+      {mzxml, "open 10 0x80040804\n", 10, 1, WIZ_E_NO_SAMPLES, {"10 -"}},
+      {mzxml, "open 10 0x8004081A\n", 10, 1, WIZ_E_NO_SCANS, {"10 -"}},
+      {mzxml, "open 10 0x80040821\n", 10, 1, WIZ_E_ACQUISITION_RUNNING, {"10 -"}},
+      {mzxml, "open 10 0x8004082E\n", 10, 1, WIZ_E_MISSING_GZIP, {"10 -"}},
+      // During detection a failed candidate is only an unknown format.
+      {mzxml, "formats 10\nopen 10 0x80040821\n", -1, 1, WIZ_E_UNKNOWN_FORMAT, {"10 -"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " / " + c.script);
+    start(c.script);
+    preferences.treatAsCentroided = c.treatAsCentroided;
+    EXPECT_EQ(job->openPath(PAL::fromUtf8(c.path), c.format), c.result);
+    EXPECT_EQ(opens(), c.opens);
+  }
+}
+
+TEST_F(ScriptedEngineJob, OnlyMsDataIsKeptOpen) {
+  const std::string path = make("run.mzXML");
+  for (int32_t type : {0, 1, 2, 5}) {
+    SCOPED_TRACE(type);
+    start("experiment " + std::to_string(type) + "\nsample_name Liver run 7\nsample_id S-7\n");
+    const bool ms = type == 0 || type == 1;
+    EXPECT_EQ(job->openPath(PAL::fromUtf8(path), 10), ms ? kRequestOk : WIZ_E_MSMS_DATA);
+    EXPECT_EQ(job->experimentType(), type);
+    EXPECT_EQ(job->msData(), ms);
+    EXPECT_EQ(calls({"CloseAll"}).size(), ms ? 0u : 1u);
+    EXPECT_EQ(job->sampleName(), L"Liver run 7");
+    EXPECT_EQ(job->sampleId(), L"S-7");
+  }
+}
+
+TEST_F(ScriptedEngineJob, OptionsArePutInOrderAndPutBack) {
+  start("");
+  ProcessingPreferences& record = *preferences.currentProcessing();
+  record.baselineCorrect = 1;
+  record.minPeakMz = 150.0;
+  record.maxPeakCount = 321;
+  record.peakWidthMin = 0.02;
+  record.peakWidthExpected = 0.2;
+  record.peakWidthMax = 2.0;
+  record.signalNoiseThreshold = 4.0;
+  record.correlationThreshold = 0.6;
+  record.rejectOutliers = 1;
+  record.maxCharge = 3;
+  record.aggregation = 1;
+  record.regridPointsPerDa = 30;
+  record.uncentroidHalfWidth = 0.3;
+  record.uncentroidPointsPerDa = 25;
+  ASSERT_EQ(job->applyOptions(), kRequestOk);
+  const std::vector<std::string> expected = {
+      "get_ProcessingOptions",         "get_MS",
+      "get_PeakSelection",             "put_BaselineCorrection -1",
+      "SetFilteringPeakMZRange 150 100000", "put_MaxIterations 321",
+      "SetPeakWidthRange 0.02 0.2 2",  "put_FilteringMinSNRatio 4",
+      "put_FilteringThreshold 0.6",    "put_RejectWidthOutliers -1",
+      "put_MaxPeakCharge 3",           "put_AggregationMethod 1",
+      "put_RegriddingPointsPerDa 30",  "put_UncentroidingHalfWidth 0.3",
+      "put_UncentroidingPointsPerDa 25", "put_ProcessingOptions same",
+  };
+  EXPECT_EQ(calls(), expected);
+}
+
+TEST_F(ScriptedEngineJob, RejectedOptionValueFailsTheJob) {
+  struct Case {
+    std::string script;
+    int32_t maxCharge;
+    std::string lastPut;
+  };
+  for (const Case& c : {Case{"", 41, "put_MaxPeakCharge 41"},
+                        Case{"range MaxIterations 1 100\n", 1, "put_MaxIterations 500"},
+                        Case{"fail put_UncentroidingHalfWidth 0x80070005 read-only\n", 1,
+                             "put_UncentroidingHalfWidth 0.2"}}) {
+    SCOPED_TRACE(c.script);
+    start(c.script + "option MaxIterations 500\n");
+    preferences.currentProcessing()->maxCharge = c.maxCharge;
+    EXPECT_EQ(job->applyOptions(), WIZ_E_PROCESSING_OPTIONS);
+    const std::vector<std::string> all = calls();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), c.lastPut);  // nothing is put after the rejected value
+  }
+}
+
+TEST_F(ScriptedEngineJob, PeakPickingUsesTheFirstScanUnlessScansAreSummed) {
+  const std::string path = make("run.mzXML");
+  struct Case {
+    int32_t aggregation;
+    std::vector<std::string> calls;
+    bool onlyFirstLogged;
+  };
+  for (const Case& c : {Case{0, {"Subset 1 1", "CreatePeakLists 1"}, true}, Case{1, {"CreatePeakLists 3"}, false}}) {
+    SCOPED_TRACE(c.aggregation);
+    log = std::make_shared<ApplicationLog>();
+    start("scans 3\npolarity 1\npeak 999.4 10\npeak 1000.5 20\npeak 1000.6 30\n");
+    ASSERT_EQ(job->openPath(PAL::fromUtf8(path), 10), kRequestOk);
+    preferences.currentProcessing()->aggregation = c.aggregation;
+    bool advised = false;
+    ASSERT_EQ(job->startPeakPicking([&] { return advised = true; }), kRequestOk);
+    EXPECT_TRUE(advised);
+    EXPECT_EQ(calls({"Subset", "CreatePeakLists"}), c.calls);
+    EXPECT_EQ(log->text().find(L"Only first scan is used") != std::wstring::npos, c.onlyFirstLogged);
+
+    job->collectPeaks();
+    ASSERT_EQ(job->peaks().peaks().size(), 3u);
+    EXPECT_EQ(job->peaks().ionPolarity(), 1);
+    EXPECT_DOUBLE_EQ(job->peaks().peaks()[1].mhPlus, 1000.5);
+    EXPECT_DOUBLE_EQ(job->peaks().peaks()[1].area, 20.0);
+    // A stop mass of 1000.0 with 0.5 Da: the bound is inclusive, and excluded peaks stay.
+    preferences.activeStopMasses = {L"1000.0"};
+    preferences.currentProcessing()->peptideTolerance = 0.5;
+    preferences.currentProcessing()->peptideToleranceUnit = L"Da";
+    EXPECT_EQ(job->removeStopMasses(), 1);
+    ASSERT_EQ(job->peaks().peaks().size(), 3u);
+    EXPECT_EQ(job->peaks().peaks()[0].excluded, 0);
+    EXPECT_EQ(job->peaks().peaks()[1].excluded, 1);
+    EXPECT_EQ(job->peaks().peaks()[2].excluded, 0);
+  }
 }
 
 namespace {

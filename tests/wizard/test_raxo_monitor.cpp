@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_test_support.h"
+#include "fake_engine_script.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr.h"
 #include "raxo_monitor.h"
@@ -85,6 +86,53 @@ TEST(RaxoMonitor, FailedAdviseKeepsThePreviousJobsProgress) {
     EXPECT_FALSE(sink->advise());
     EXPECT_EQ(sink->percent(), 100);
     EXPECT_EQ(sink->message(), L"previous job");
+  }
+  CoUninitialize();
+}
+
+TEST(RaxoMonitorWithFakeEngine, EngineLogEventsWithinTheMaskBecomeLogLines) {
+  const std::string registry = makeTestFolderWithRegistry("wizfakemonitor") + "/registry";
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ASSERT_EQ(fake_engine::registerInto(registry), S_OK);
+  fake_engine::writeScript(registry, "log 2 4660 scan 3 skipped\nlog 1 4661 bad block\nlog 4 4662 picking started\n"
+                                     "log 8 4663 debug detail\n");
+  {
+    com::ComPtr<IStrovel> engine;
+    ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
+                               engine.putVoid()),
+              S_OK);
+    auto log = std::make_shared<ApplicationLog>();
+    auto logSink = makeSink();
+    logSink->setLogTarget(log);
+    logSink->createMonitor(7);
+    ASSERT_TRUE(logSink->advise());
+    auto progressSink = makeSink();
+    progressSink->createMonitor();
+    ASSERT_TRUE(progressSink->advise());
+    EXPECT_EQ(fake_engine::calls(registry, {"put_LogMask"}), std::vector<std::string>{"put_LogMask 7"});
+    ASSERT_EQ(engine->put_LogMonitor(logSink->monitor()), S_OK);
+    ASSERT_EQ(engine->put_ProgressMonitor(progressSink->monitor()), S_OK);
+
+    com::ComPtr<IDataSourceCollection> sources;
+    ASSERT_EQ(CoCreateInstance(CLSID_DataSourceCollection, nullptr, CLSCTX_ALL,
+                               com::InterfaceId<IDataSourceCollection>::value(), sources.putVoid()),
+              S_OK);
+    com::ComPtr<IScanCollection> scans;
+    ASSERT_EQ(sources->get_Scans(scans.put()), S_OK);
+    com::ComPtr<IPeakListCollection> lists;
+    ASSERT_EQ(engine->CreatePeakLists(scans.get(), lists.put()), S_OK);
+
+    const std::wstring text = log->text();
+    EXPECT_NE(text.find(L":WNG:scan 3 skipped"), std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_NE(text.find(L":ERR:bad block"), std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_NE(text.find(L"picking started"), std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_EQ(text.find(L"debug detail"), std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_EQ(progressSink->percent(), 100);
+    EXPECT_NE(progressSink->finished(), 0);
+    logSink->unadvise();
+    progressSink->unadvise();
+    engine->put_LogMonitor(nullptr);
+    engine->put_ProgressMonitor(nullptr);
   }
   CoUninitialize();
 }

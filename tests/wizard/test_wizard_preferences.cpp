@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application_profile.h"
+#include "fake_engine_script.h"
 #include "pal/code_cvt.h"
 #include "password_scrambler.h"
 #include "platform/com/runtime.h"
@@ -101,9 +102,9 @@ TEST_F(WizardPreferencesTest, FreshProfileGivesTheDefaults) {
   EXPECT_EQ(all->reportCount, L"AUTO");
 }
 
-TEST_F(WizardPreferencesTest, WithoutAnEngineTheRecordTakesTheFallbackValues) {
-  const auto preferences = loaded();
-  const ProcessingPreferences& all = *preferences->currentProcessing();
+namespace {
+
+void expectFallbackPeakPicking(const ProcessingPreferences& all) {
   EXPECT_EQ(all.maxPeakCount, 500);
   EXPECT_DOUBLE_EQ(all.minPeakMz, 100.0);
   EXPECT_EQ(all.maxCharge, 1);
@@ -114,6 +115,65 @@ TEST_F(WizardPreferencesTest, WithoutAnEngineTheRecordTakesTheFallbackValues) {
   EXPECT_DOUBLE_EQ(all.correlationThreshold, 0.7);
   EXPECT_DOUBLE_EQ(all.signalNoiseThreshold, 5.0);
   EXPECT_EQ(all.rejectOutliers, 0);
+}
+
+// Values of the fake engine's options that differ from the fallback values.
+const char* const kEngineOptions =
+    "option MaxIterations 777\noption MaxPeakCharge 4\noption MinPeakWidth 0.03\n"
+    "option ExpectedPeakWidth 0.3\noption MaxPeakWidth 3\noption FilteringThreshold 0.8\n";
+
+}  // namespace
+
+TEST_F(WizardPreferencesTest, WithoutAnEngineTheRecordTakesTheFallbackValues) {
+  expectFallbackPeakPicking(*loaded()->currentProcessing());
+}
+
+TEST_F(WizardPreferencesTest, EngineFormatsFillTheSupportedFormatsInOrder) {
+  const std::string registry = folder + "/registry";
+  ASSERT_EQ(fake_engine::registerInto(registry), S_OK);
+  const std::vector<std::pair<std::string, std::vector<int32_t>>> cases = {
+      {"formats 0 3 10\n", {0, 3, 10}},
+      {"formats\n", {}},
+      {"fail create_DataSourceCollection 0x80040154\n", {}},
+      {"fail get_FormatsSupported E_FAIL\n", {}},
+  };
+  for (const auto& [script, formats] : cases) {
+    SCOPED_TRACE(script);
+    fake_engine::writeScript(registry, script);
+    EXPECT_EQ(loaded()->supportedFormats, formats);
+  }
+}
+
+TEST_F(WizardPreferencesTest, PeakPickingDefaultsComeFromTheEngine) {
+  ASSERT_EQ(fake_engine::registerInto(folder + "/registry"), S_OK);
+  // Only the variant true value -1 turns outlier rejection on.
+  for (const auto& [reject, expected] : std::vector<std::pair<int, int32_t>>{{-1, 1}, {0, 0}, {1, 0}}) {
+    SCOPED_TRACE(reject);
+    fake_engine::writeScript(folder + "/registry",
+                             kEngineOptions + std::string("option RejectWidthOutliers ") + std::to_string(reject));
+    const auto preferences = loaded();
+    const ProcessingPreferences& all = *preferences->currentProcessing();
+    EXPECT_EQ(all.maxPeakCount, 777);
+    EXPECT_EQ(all.maxCharge, 4);
+    EXPECT_EQ(all.baselineCorrect, 1);
+    EXPECT_DOUBLE_EQ(all.minPeakMz, 100.0);
+    EXPECT_DOUBLE_EQ(all.peakWidthMin, 0.03);
+    EXPECT_DOUBLE_EQ(all.peakWidthExpected, 0.3);
+    EXPECT_DOUBLE_EQ(all.peakWidthMax, 3.0);
+    EXPECT_DOUBLE_EQ(all.correlationThreshold, 0.8);
+    EXPECT_DOUBLE_EQ(all.signalNoiseThreshold, 5.0);
+    EXPECT_EQ(all.rejectOutliers, expected);
+  }
+}
+
+TEST_F(WizardPreferencesTest, AnEngineThatCannotGiveItsDefaultsLeavesTheFallbackValues) {
+  ASSERT_EQ(fake_engine::registerInto(folder + "/registry"), S_OK);
+  for (const char* failure : {"fail create_Strovel 0x80040154\n", "fail get_ProcessingOptions E_FAIL\n",
+                              "fail get_MaxIterations E_FAIL\n", "fail get_RejectWidthOutliers 0x80004005\n"}) {
+    SCOPED_TRACE(failure);
+    fake_engine::writeScript(folder + "/registry", kEngineOptions + std::string(failure));
+    expectFallbackPeakPicking(*loaded()->currentProcessing());
+  }
 }
 
 TEST_F(WizardPreferencesTest, SaveWritesTheLayoutAndLoadsBackEqual) {
