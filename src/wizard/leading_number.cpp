@@ -1,5 +1,6 @@
 #include "leading_number.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace wizard {
@@ -22,6 +23,19 @@ double leadingDouble(const std::wstring& text) {
     narrow.push_back(static_cast<char>(c));
   }
   return leadingDouble(narrow);
+}
+
+int32_t leadingInt(const std::wstring& text) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == L' ' || (text[at] >= L'\t' && text[at] <= L'\r'))) ++at;
+  const bool negative = at < text.size() && text[at] == L'-';
+  if (at < text.size() && (text[at] == L'-' || text[at] == L'+')) ++at;
+  // Counted towards the magnitude of the range's end, so that INT32_MIN is read exactly.
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+  int64_t value = 0;
+  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
+    value = std::min<int64_t>(value * 10 + (text[at] - L'0'), limit);
+  return static_cast<int32_t>(negative ? -value : value);
 }
 
 }  // namespace wizard

@@ -101,6 +101,9 @@ LOGIN_WORDS = {
     "emptysid": ("login", "error=0\nsessionID=\n"),
     "badpw": ("login", "error=4354\nerrorstring=Invalid password\n"),
     "pwexpired": ("login", "error=4359\nerrorstring=Password expired\n"),
+    "opensid": ("issecuritydisabled", "error=0\nsessionID=OPENSESSION77\n"),
+    "longsid": ("login", "error=0\nsessionID=S1LONGSESSIONID42\n"),
+    "nopmf": ("ispermitted", "error=4362\nerrorstring=Task not permitted\n"),
 }
 
 
@@ -245,11 +248,11 @@ class Handler(peer_common.PeerHandler):
 
     @staticmethod
     def login_answer(words, action, count, session):
-        if action == "issecuritydisabled":
-            return "error=0\n" if "open" in words else "error=-3\nerrorstring=Security is enabled\n"
         for word in words:
             if word in LOGIN_WORDS and LOGIN_WORDS[word][0] == action:
                 return LOGIN_WORDS[word][1]
+        if action == "issecuritydisabled":
+            return "error=0\n" if "open" in words else "error=-3\nerrorstring=Security is enabled\n"
         if action == "login":
             return "error=0\nsessionID=S1\n"
         if action == "webauthentication":

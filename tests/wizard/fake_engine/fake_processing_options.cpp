@@ -33,7 +33,13 @@ void* FakeProcessingOptions::findInterface(REFIID iid) {
   if (iid == IID_IProcessingOptions || iid == IID_IDispatch) return static_cast<IProcessingOptions*>(this);
   if (iid == IID_IMSProcessingOptions) return static_cast<IMSProcessingOptions*>(this);
   if (iid == IID_IPeakSelectionOptions) return static_cast<IPeakSelectionOptions*>(this);
+  if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
   return nullptr;
+}
+
+HRESULT FakeProcessingOptions::InterfaceSupportsErrorInfo(REFIID iid) {
+  const bool reports = iid == IID_IProcessingOptions || iid == IID_IMSProcessingOptions || iid == IID_IPeakSelectionOptions;
+  return reports ? S_OK : S_FALSE;
 }
 
 HRESULT FakeProcessingOptions::get_MS(IMSProcessingOptions** ppiMS) {

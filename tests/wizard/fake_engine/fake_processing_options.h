@@ -3,7 +3,8 @@
 // parts (the same object answers all three interfaces, so changes through the parts change the
 // options). Setters check the script's ranges and fail as the engine does: out of range
 // 0x8004041B, a minimum above its maximum 0x80040419, an expected width outside the range
-// 0x80040811, a negative iteration count E_INVALIDARG, each with an error description.
+// 0x80040811, a negative iteration count E_INVALIDARG, each with an error description that
+// callers find through ISupportErrorInfo.
 
 #include <map>
 #include <string>
@@ -15,7 +16,8 @@ namespace fake_engine {
 class FakeProcessingOptions final : public FakeObject,
                                     public IProcessingOptions,
                                     public IMSProcessingOptions,
-                                    public IPeakSelectionOptions {
+                                    public IPeakSelectionOptions,
+                                    public ISupportErrorInfo {
  public:
   static constexpr const char* kClassName = "ProcessingOptions";
 
@@ -23,6 +25,8 @@ class FakeProcessingOptions final : public FakeObject,
   COM_OBJECT_UNKNOWN()
   COM_DISPATCH_IMPL(IProcessingOptions, raxoapiTypeLib)
   void* findInterface(REFIID iid) override;
+  // The three interfaces report their failures as error information, as the engine's do.
+  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
 
   // IProcessingOptions
   HRESULT get_MS(IMSProcessingOptions** ppiMS) override;
