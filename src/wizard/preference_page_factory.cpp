@@ -3,8 +3,12 @@
 #include "maker_addresses.h"
 #include "preference_page_ids.h"
 #include "prop_page_about.h"
+#include "prop_page_data_file.h"
 #include "prop_page_log.h"
 #include "prop_page_parvex_server.h"
+#include "prop_page_peak_picking.h"
+#include "prop_page_protein_chemistry.h"
+#include "prop_page_search.h"
 #include "prop_page_stop_masses.h"
 #include "prop_page_user_id.h"
 #include "wizard_preferences.h"
@@ -15,6 +19,10 @@ std::unique_ptr<plat::ui::PropertyPageModel> makePreferencePage(int pageId, cons
                                                                 WizardPreferences& preferences,
                                                                 const PreferenceServices& services) {
   switch (pageId) {
+    case kPageDataFile: return std::make_unique<PropPageDataFile>(context, preferences);
+    case kPagePeakPicking: return std::make_unique<PropPagePeakPicking>(context, preferences);
+    case kPageSearch: return std::make_unique<PropPageSearch>(context, preferences);
+    case kPageProteinChemistry: return std::make_unique<PropPageProteinChemistry>(context, preferences);
     case kPageServer: return std::make_unique<PropPageParvexServer>(context, preferences, services);
     case kPageUserId: return std::make_unique<PropPageUserID>(preferences);
     case kPageStopMasses: return std::make_unique<PropPageStopMasses>(context, preferences);

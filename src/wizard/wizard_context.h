@@ -7,6 +7,9 @@
 
 namespace wizard {
 
+// The caption of the wizard's message boxes.
+inline constexpr wchar_t kWizardCaption[] = L"Parvex Wizard";
+
 // What the wizard's models reach outside themselves: the application log and the desktop.
 struct WizardContext {
   std::shared_ptr<ApplicationLog> log;

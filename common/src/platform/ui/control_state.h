@@ -19,15 +19,17 @@ struct Rect {
   }
 };
 
-// One entry of a list or combo box: its text and the number the program keeps with it.
+// One entry of a list or combo box: its text, the number the program keeps with it, and
+// whether it is selected (list boxes of multiple selection only).
 struct ListItem {
   std::wstring text;
   std::intptr_t data = 0;
+  bool selected = false;
 };
 
 // Everything a dialog model knows of one control. Each kind of control uses the fields that
 // fit it: edits and labels their text, buttons their text and check, lists their items and
-// selection (-1 for none), progress bars their range and position.
+// selection (-1 for none; the caret in a list of multiple selection), progress bars their range and position.
 struct ControlState {
   std::wstring text;
   bool enabled = true;

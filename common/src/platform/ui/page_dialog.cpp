@@ -65,5 +65,64 @@ void PageDialog::setRange(int upDown, int low, int high) {
   state.position = std::clamp(state.position, low, high);
 }
 
+void PageDialog::pick(int id, int index, bool selected) {
+  ControlState& list = control(id);
+  if (index < 0 || index >= static_cast<int>(list.items.size())) return;
+  list.items[index].selected = selected;
+  list.selection = index;
+  onNotify(id, Notification::SelectionChange, 0);
+}
+
+void PageDialog::loseFocus(int id) { onNotify(id, Notification::KillFocus, 0); }
+
+void PageDialog::selectByData(int id, std::intptr_t data) {
+  ControlState& list = control(id);
+  list.selection = -1;
+  for (std::size_t index = 0; index < list.items.size(); ++index) {
+    if (list.items[index].data != data) continue;
+    list.selection = static_cast<int>(index);
+    return;
+  }
+}
+
+std::intptr_t PageDialog::selectedData(int id, std::intptr_t fallback) const {
+  const ControlState* list = findControl(id);
+  if (list == nullptr || list->selection < 0 || list->selection >= static_cast<int>(list->items.size())) return fallback;
+  return list->items[list->selection].data;
+}
+
+std::wstring PageDialog::selectedText(int id) const {
+  const ControlState* list = findControl(id);
+  if (list == nullptr || list->selection < 0 || list->selection >= static_cast<int>(list->items.size())) return {};
+  return list->items[list->selection].text;
+}
+
+void PageDialog::setItemSelected(int id, int index, bool selected) {
+  ControlState& list = control(id);
+  if (index < 0 || index >= static_cast<int>(list.items.size())) return;
+  list.items[index].selected = selected;
+}
+
+bool PageDialog::isItemSelected(int id, int index) const {
+  const ControlState* list = findControl(id);
+  return list != nullptr && index >= 0 && index < static_cast<int>(list->items.size()) && list->items[index].selected;
+}
+
+std::vector<int> PageDialog::selectedItems(int id) const {
+  std::vector<int> indices;
+  const ControlState* list = findControl(id);
+  if (list == nullptr) return indices;
+  for (std::size_t index = 0; index < list->items.size(); ++index) {
+    if (list->items[index].selected) indices.push_back(static_cast<int>(index));
+  }
+  return indices;
+}
+
+void PageDialog::checkRadio(int first, int last, int id) {
+  for (int button = first; button <= last; ++button) {
+    if (findControl(button) != nullptr || button == id) setChecked(button, button == id);
+  }
+}
+
 }  // namespace ui
 }  // namespace plat

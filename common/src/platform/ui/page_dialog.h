@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ui/dialog_model.h"
 
@@ -8,12 +11,14 @@ namespace plat {
 namespace ui {
 
 // The notifications a property page hears from its controls.
-enum class Notification { EditChange, SelectionChange, Clicked, DeltaPos };
+enum class Notification { EditChange, SelectionChange, Clicked, DeltaPos, KillFocus };
 
 // The dialog of a property page: a child dialog without OK or Cancel of its own, whose
 // controls tell the page what the user did (EN_CHANGE, CBN_SELCHANGE, BN_CLICKED,
-// UDN_DELTAPOS) through `onNotify`. Drop-down lists keep their items with item data and a
-// sorted flag; up-down controls keep a range, a position and the edit they drive (their buddy).
+// UDN_DELTAPOS, and the loss of focus of a list) through `onNotify`. Drop-down lists and list
+// boxes keep their items with item data and a sorted flag; list boxes of multiple selection
+// keep a selected flag per item and their caret in the control's `selection`; up-down
+// controls keep a range, a position and the edit they drive (their buddy).
 class PageDialog : public DialogModel {
  public:
   using DialogModel::DialogModel;
@@ -25,6 +30,10 @@ class PageDialog : public DialogModel {
   // One click of an up-down arrow: UDN_DELTAPOS with `delta`, then the position moves within
   // the range and the buddy shows it (its EN_CHANGE follows).
   void spin(int id, int delta);
+  // A click on item `index` of a list box of multiple selection: the item becomes the caret
+  // and is selected or deselected (LBN_SELCHANGE).
+  void pick(int id, int index, bool selected);
+  void loseFocus(int id);                       // KillFocus
 
   // Drop-down lists. `addItem` keeps sorted lists in order of their texts and returns the
   // new item's index.
@@ -32,6 +41,19 @@ class PageDialog : public DialogModel {
   bool isSorted(int id) const;
   int addItem(int id, const std::wstring& text, std::intptr_t data);
   void clearItems(int id);
+  // The first item carrying `data` becomes the selection; none when no item carries it.
+  void selectByData(int id, std::intptr_t data);
+  // The data of the selected item, or `fallback` when none is selected.
+  std::intptr_t selectedData(int id, std::intptr_t fallback) const;
+  // The text of the selected item, empty when none is selected.
+  std::wstring selectedText(int id) const;
+  // Items of a list box of multiple selection.
+  void setItemSelected(int id, int index, bool selected);
+  bool isItemSelected(int id, int index) const;
+  std::vector<int> selectedItems(int id) const;
+
+  // Radio buttons: `id` is checked, every other button from `first` to `last` cleared.
+  void checkRadio(int first, int last, int id);
 
   // Up-down controls.
   void attachBuddy(int upDown, int buddy) { buddies_[upDown] = buddy; }
