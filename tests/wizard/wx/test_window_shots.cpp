@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "api_test_support.h"
 #include "xvfb_display.h"
 
 namespace {
 
-// Runs the shot program with `shotArguments` on `display`; its exit status.
-int shoot(const std::string& display, std::vector<std::string> shotArguments) {
+// Runs the shot program with `shotArguments` on `display`, its registry in `registry` (none:
+// the default); its exit status.
+int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
   const std::string program = WIZARD_WINDOW_SHOT;
   const std::string displayVariable = "DISPLAY=" + display;
   shotArguments.insert(shotArguments.begin(), program);
@@ -25,11 +27,13 @@ int shoot(const std::string& display, std::vector<std::string> shotArguments) {
   arguments.push_back(nullptr);
   // The toolkit keeps its process-wide caches until exit; in a sanitizer build the leak
   // checker would report them and fail the shot, so the child runs without it.
-  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
-                         const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
-                         nullptr};
+  const std::string registryVariable = "HALVORN_REGISTRY_DIR=" + registry;
+  std::vector<char*> environment{const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
+                                 const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0")};
+  if (!registry.empty()) environment.push_back(const_cast<char*>(registryVariable.c_str()));
+  environment.push_back(nullptr);
   pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment.data()) != 0) return -1;
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -73,6 +77,35 @@ TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
   ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
   EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
   EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+}
+
+}  // namespace
+
+namespace {
+
+// The preferences sheet over a registry of the test's own, with the engine registered there.
+class PreferencesSheetShot : public apitest::ApiTest {
+ protected:
+  std::string shot(const char* name) { return std::string(WIZARD_SHOT_DIR) + "/" + name; }
+};
+
+TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string file = shot("preferences_server_page.png");
+  ASSERT_EQ(shoot(display.display(), {"preferences", file}, m_folder), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+  EXPECT_GT(image.GetWidth(), 400);
+  EXPECT_GT(image.GetHeight(), 300);
+}
+
+TEST_F(PreferencesSheetShot, RefusingPageKeepsItsTabWithTheFocusOnItsField) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"refusal", shot("preferences_refusal.png")}, m_folder), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, or the job dialog
-// showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`.
+// showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
+// or the preferences sheet (sheet_shots.h): `window_shot preferences FILE.png` and
+// `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -16,21 +18,13 @@
 #include "job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
+#include "screenshot.h"
+#include "sheet_shots.h"
 
 namespace {
 
 int gResult = 1;
 
-bool saveScreenshot(wxWindow& window, const wxString& file) {
-  window.Update();
-  const wxRect rect = window.GetScreenRect();
-  wxBitmap shot(rect.width, rect.height, 24);
-  wxMemoryDC memory(shot);
-  wxScreenDC screen;
-  const bool copied = memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return copied && shot.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
-}
 
 // A job whose opening fails with a search error, so the dialog offers its details.
 class FailingJob : public wizard::ProcessingEngineJob {
@@ -89,7 +83,7 @@ class ProcessingShots {
     pending_ = false;
     if (shots_ == 0) {
       ++shots_;
-      gResult = saveScreenshot(*window_, before_) ? 1 : 2;
+      gResult = wiztest::saveScreenshot(*window_, before_) ? 1 : 2;
       window_->click(wizard::ProcessingDialog::kShowDetails);
       window_->Refresh();
     } else if (shots_ == 1) {
@@ -97,7 +91,7 @@ class ProcessingShots {
       // Let GTK lay out and draw the grown window before it is copied.
       while (wxTheApp->Pending()) wxTheApp->Dispatch();
       window_->Update();
-      if (gResult == 1) gResult = saveScreenshot(*window_, after_) ? 0 : 2;
+      if (gResult == 1) gResult = wiztest::saveScreenshot(*window_, after_) ? 0 : 2;
       window_->Destroy();
     }
   }
@@ -121,6 +115,10 @@ class ShotApp : public wxApp {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
       return true;
     }
+    if (argc == 3 && (argv[1] == "preferences" || argv[1] == "refusal")) {
+      sheet_ = std::make_unique<wiztest::SheetShots>(argv[1] == "refusal", argv[2], gResult);
+      return true;
+    }
     if (argc != 3) return false;
     file_ = argv[2];
     area_.setState(wizard::DropArea::kReady);
@@ -138,7 +136,7 @@ class ShotApp : public wxApp {
 
  private:
   void shoot() {
-    gResult = saveScreenshot(*frame_, file_) ? 0 : 1;
+    gResult = wiztest::saveScreenshot(*frame_, file_) ? 0 : 1;
     frame_->Destroy();
   }
 
@@ -147,6 +145,7 @@ class ShotApp : public wxApp {
   wxString file_;
   bool painted_ = false;
   std::unique_ptr<ProcessingShots> processing_;
+  std::unique_ptr<wiztest::SheetShots> sheet_;
 };
 
 }  // namespace

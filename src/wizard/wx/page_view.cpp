@@ -1,0 +1,276 @@
+#include "page_view.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/hyperlink.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "prop_page_log.h"
+#include "wizard_tool_tip_prop_page.h"
+
+namespace wizard {
+
+namespace {
+
+wxArrayString itemTexts(const plat::ui::ControlState& state) {
+  wxArrayString texts;
+  for (const plat::ui::ListItem& item : state.items) texts.Add(wxString(item.text));
+  return texts;
+}
+
+bool sameItems(const wxItemContainerImmutable& shown, const plat::ui::ControlState& state) {
+  if (shown.GetCount() != state.items.size()) return false;
+  for (unsigned index = 0; index < shown.GetCount(); ++index) {
+    if (shown.GetString(index) != wxString(state.items[index].text)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(kPageWidth, kPageHeight)),
+      page_(page),
+      changed_(std::move(changed)),
+      specs_(pageLayout(page.templateId())) {
+  std::vector<std::vector<int>> groups;
+  for (const ControlSpec& spec : specs_) {
+    create(spec);
+    if (spec.kind == ControlKind::RadioFirst) groups.push_back({spec.id});
+    if (spec.kind == ControlKind::Radio && !groups.empty()) groups.back().push_back(spec.id);
+  }
+  for (const std::vector<int>& members : groups) {
+    for (int id : members) radioGroups_[id] = members;
+  }
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    event.Skip();
+    onMouseMove();
+  });
+}
+
+void PageView::create(const ControlSpec& spec) {
+  const wxPoint at(spec.x, spec.y);
+  const wxSize size(spec.width, spec.height);
+  const wxWindowID id = spec.id < 0 ? wxID_ANY : spec.id;
+  const wxString label(spec.label);
+  wxWindow* window = nullptr;
+  switch (spec.kind) {
+    case ControlKind::Group: window = new wxStaticBox(this, id, label, at, size); break;
+    case ControlKind::Label: window = new wxStaticText(this, id, label, at, size); break;
+    case ControlKind::Edit: window = new wxTextCtrl(this, id, "", at, size); break;
+    case ControlKind::Password: window = new wxTextCtrl(this, id, "", at, size, wxTE_PASSWORD); break;
+    case ControlKind::ReadOnly: window = new wxTextCtrl(this, id, "", at, size, wxTE_READONLY); break;
+    case ControlKind::LogText:
+      window = new wxTextCtrl(this, id, "", at, size, wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
+      break;
+    case ControlKind::Check: window = new wxCheckBox(this, id, label, at, size); break;
+    case ControlKind::RadioFirst: window = new wxRadioButton(this, id, label, at, size, wxRB_GROUP); break;
+    case ControlKind::Radio: window = new wxRadioButton(this, id, label, at, size); break;
+    case ControlKind::Choice: window = new wxChoice(this, id, at, size); break;
+    case ControlKind::List: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_SINGLE); break;
+    case ControlKind::MultiList: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_EXTENDED); break;
+    case ControlKind::Button: window = new wxButton(this, id, label, at, size); break;
+    case ControlKind::Link: window = new wxHyperlinkCtrl(this, id, " ", " ", at, size); break;
+  }
+  if (spec.id >= 0) windows_[spec.id] = window;
+  bindEvents(window, spec);
+}
+
+void PageView::bindEvents(wxWindow* window, const ControlSpec& spec) {
+  const int id = spec.id;
+  window->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    event.Skip();
+    onMouseMove();
+  });
+  if (id < 0) return;
+  switch (spec.kind) {
+    case ControlKind::Edit:
+    case ControlKind::Password:
+      window->Bind(wxEVT_TEXT, [this, id, window](wxCommandEvent&) {
+        if (syncing_) return;
+        page_.type(id, static_cast<wxTextCtrl*>(window)->GetValue().ToStdWstring());
+        changed();
+      });
+      break;
+    case ControlKind::Check:
+      window->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent&) {
+        page_.press(id);
+        changed();
+      });
+      break;
+    case ControlKind::RadioFirst:
+    case ControlKind::Radio:
+      window->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) { onRadio(id); });
+      break;
+    case ControlKind::Choice:
+      window->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent& event) {
+        page_.choose(id, event.GetSelection());
+        changed();
+      });
+      break;
+    case ControlKind::List:
+      window->Bind(wxEVT_LISTBOX, [this, id](wxCommandEvent& event) {
+        page_.choose(id, event.GetSelection());
+        changed();
+      });
+      break;
+    case ControlKind::MultiList:
+      window->Bind(wxEVT_LISTBOX, [this, id](wxCommandEvent&) { onMultiList(id); });
+      window->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& event) {
+        event.Skip();
+        page_.loseFocus(id);
+        changed();
+      });
+      break;
+    case ControlKind::Button:
+      window->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) {
+        page_.click(id);
+        changed();
+      });
+      break;
+    case ControlKind::Link:
+      window->Bind(wxEVT_HYPERLINK, [this, id](wxHyperlinkEvent&) {
+        page_.click(id);
+        changed();
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void PageView::onRadio(int id) {
+  // The model sees a click on a button that was clear; the group's others are cleared first.
+  for (int member : radioGroups_[id]) page_.setChecked(member, false);
+  page_.press(id);
+  changed();
+}
+
+void PageView::onMultiList(int id) {
+  auto* list = static_cast<wxListBox*>(windows_[id]);
+  const plat::ui::ControlState& state = page_.control(id);
+  std::vector<int> flipped;
+  for (unsigned index = 0; index < list->GetCount() && index < state.items.size(); ++index) {
+    if (list->IsSelected(index) != state.items[index].selected) flipped.push_back(static_cast<int>(index));
+  }
+  // The clicked item is told last, so that it becomes the caret.
+  for (int index : flipped) page_.pick(id, index, list->IsSelected(index));
+  changed();
+}
+
+void PageView::onMouseMove() {
+  auto* tips = dynamic_cast<WizardToolTipPropPage*>(&page_);
+  if (tips == nullptr || tips->hasToolTips()) return;
+  tips->mouseMove();
+  sync();
+}
+
+void PageView::changed() {
+  if (changed_) changed_();
+}
+
+wxWindow* PageView::controlWindow(int id) const {
+  const auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+void PageView::sync() {
+  syncing_ = true;
+  for (const ControlSpec& spec : specs_) {
+    if (spec.id >= 0) syncControl(spec, windows_[spec.id]);
+  }
+  syncing_ = false;
+}
+
+void PageView::syncControl(const ControlSpec& spec, wxWindow* window) {
+  const plat::ui::ControlState* state = page_.findControl(spec.id);
+  window->Enable(page_.isEnabled(spec.id));
+  window->Show(page_.isShown(spec.id));
+  const std::wstring tip = page_.tooltip(spec.id);
+  if (tip.empty()) {
+    window->UnsetToolTip();
+  } else if (window->GetToolTipText() != wxString(tip)) {
+    window->SetToolTip(wxString(tip));
+  }
+  if (state == nullptr) return;
+  const wxString text(state->text);
+  switch (spec.kind) {
+    case ControlKind::Label:
+      if (static_cast<wxStaticText*>(window)->GetLabel() != text) {
+        static_cast<wxStaticText*>(window)->SetLabel(text);
+        static_cast<wxStaticText*>(window)->Wrap(spec.width);
+      }
+      break;
+    case ControlKind::Edit:
+    case ControlKind::Password:
+    case ControlKind::ReadOnly:
+      if (static_cast<wxTextCtrl*>(window)->GetValue() != text) static_cast<wxTextCtrl*>(window)->ChangeValue(text);
+      break;
+    case ControlKind::LogText: {
+      auto* edit = static_cast<wxTextCtrl*>(window);
+      if (edit->GetValue() == text) break;
+      edit->ChangeValue(text);
+      if (const auto* log = dynamic_cast<const PropPageLog*>(&page_)) {
+        edit->SetSelection(static_cast<long>(log->selectionStart()), static_cast<long>(log->selectionEnd()));
+      }
+      break;
+    }
+    case ControlKind::Check: static_cast<wxCheckBox*>(window)->SetValue(state->checked); break;
+    case ControlKind::RadioFirst:
+    case ControlKind::Radio:
+      if (state->checked) static_cast<wxRadioButton*>(window)->SetValue(true);
+      break;
+    case ControlKind::Choice:
+    case ControlKind::List:
+    case ControlKind::MultiList: syncItems(spec, window); break;
+    case ControlKind::Link: {
+      auto* link = static_cast<wxHyperlinkCtrl*>(window);
+      if (link->GetLabel() == text) break;
+      link->SetLabel(text);
+      link->SetURL(text);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PageView::syncItems(const ControlSpec& spec, wxWindow* window) {
+  const plat::ui::ControlState& state = *page_.findControl(spec.id);
+  if (spec.kind == ControlKind::Choice) {
+    auto* choice = static_cast<wxChoice*>(window);
+    if (!sameItems(*choice, state)) choice->Set(itemTexts(state));
+    choice->SetSelection(state.selection < 0 ? wxNOT_FOUND : state.selection);
+    return;
+  }
+  auto* list = static_cast<wxListBox*>(window);
+  if (!sameItems(*list, state)) list->Set(itemTexts(state));
+  if (spec.kind == ControlKind::List) {
+    if (state.selection < 0) {
+      list->DeselectAll();
+    } else {
+      list->SetSelection(state.selection);
+    }
+    return;
+  }
+  for (unsigned index = 0; index < state.items.size(); ++index) {
+    if (list->IsSelected(index) == state.items[index].selected) continue;
+    if (state.items[index].selected) {
+      list->SetSelection(index);
+    } else {
+      list->Deselect(index);
+    }
+  }
+}
+
+void PageView::focusPageControl() {
+  wxWindow* window = controlWindow(page_.focus());
+  if (window != nullptr) window->SetFocus();
+}
+
+}  // namespace wizard

@@ -1,0 +1,50 @@
+#pragma once
+// One preference page on the screen: a panel with the page's controls laid out as
+// pageLayout says. It turns the user's actions into the page model's events (typing, clicks,
+// choices, list selections, the loss of focus of a list, mouse movement for the tooltips) and
+// shows the model's state after each one: texts, checks, list items and selections, enabled
+// and shown states, and tooltips as the controls' own tooltips.
+
+#include <wx/panel.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "page_layout.h"
+#include "platform/ui/property_page_model.h"
+
+namespace wizard {
+
+class PageView : public wxPanel {
+ public:
+  // `changed` runs after every event that reached the model.
+  PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed);
+
+  plat::ui::PropertyPageModel& page() { return page_; }
+  // Shows the model's state.
+  void sync();
+  // Gives the keyboard focus to the control the page names as focused.
+  void focusPageControl();
+  wxWindow* controlWindow(int id) const;
+
+ private:
+  void create(const ControlSpec& spec);
+  void bindEvents(wxWindow* window, const ControlSpec& spec);
+  void syncControl(const ControlSpec& spec, wxWindow* window);
+  void syncItems(const ControlSpec& spec, wxWindow* window);
+  void onRadio(int id);
+  void onMultiList(int id);
+  void onMouseMove();
+  void changed();
+
+  plat::ui::PropertyPageModel& page_;
+  std::function<void()> changed_;
+  std::vector<ControlSpec> specs_;
+  std::map<int, wxWindow*> windows_;
+  // The radio buttons of each group, by each member's id.
+  std::map<int, std::vector<int>> radioGroups_;
+  bool syncing_ = false;
+};
+
+}  // namespace wizard

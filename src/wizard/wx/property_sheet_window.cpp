@@ -1,0 +1,85 @@
+#include "property_sheet_window.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+namespace wizard {
+
+PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertySheetModel& sheet)
+    : wxDialog(parent, wxID_ANY, wxString(sheet.caption())), sheet_(sheet) {
+  notebook_ = new wxNotebook(this, wxID_ANY);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(ok, 0, wxRIGHT, 8);
+  buttons->Add(cancel, 0);
+  auto* layout = new wxBoxSizer(wxVERTICAL);
+  layout->Add(notebook_, 1, wxEXPAND | wxALL, 8);
+  layout->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  SetSizer(layout);
+  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(plat::ui::kIdOk); });
+  cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(plat::ui::kIdCancel); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { press(plat::ui::kIdCancel); });
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
+    press(plat::ui::kIdCancel);
+  });
+  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
+    // The model decides; the tab follows it once this event is over.
+    const int index = event.GetSelection();
+    event.Veto();
+    CallAfter([this, index] { chooseTab(index); });
+  });
+}
+
+void PropertySheetWindow::start() {
+  sheet_.open();
+  addPages();
+  sync();
+  GetSizer()->SetSizeHints(this);
+}
+
+void PropertySheetWindow::addPages() {
+  for (int index = 0; index < sheet_.pageCount(); ++index) {
+    plat::ui::PropertyPageModel& page = sheet_.page(index);
+    auto* view = new PageView(notebook_, page, [this] { sync(); });
+    views_.push_back(view);
+    notebook_->AddPage(view, wxString(page.caption()));
+  }
+}
+
+void PropertySheetWindow::chooseTab(int index) {
+  const bool left = sheet_.selectPage(index);
+  sync();
+  if (!left) focusRefusal();
+}
+
+void PropertySheetWindow::press(int id) {
+  sheet_.click(id);
+  sync();
+  if (!sheet_.ended()) focusRefusal();
+}
+
+void PropertySheetWindow::focusRefusal() {
+  const int active = sheet_.activeIndex();
+  if (active >= 0 && active < static_cast<int>(views_.size())) views_[active]->focusPageControl();
+}
+
+void PropertySheetWindow::sync() {
+  SetTitle(wxString(sheet_.caption()));
+  const int active = sheet_.activeIndex();
+  if (active >= 0 && active < static_cast<int>(views_.size())) {
+    if (notebook_->GetSelection() != active) notebook_->ChangeSelection(active);
+    views_[active]->sync();
+  }
+  if (sheet_.ended() && IsModal()) EndModal(sheet_.result() == plat::ui::kResultOk ? wxID_OK : wxID_CANCEL);
+}
+
+int PropertySheetWindow::runModal() {
+  start();
+  if (!sheet_.ended()) ShowModal();
+  return sheet_.result();
+}
+
+}  // namespace wizard

@@ -1,0 +1,22 @@
+#pragma once
+// Copies what a window shows on the screen into a PNG file.
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+namespace wiztest {
+
+inline bool saveScreenshot(wxWindow& window, const wxString& file) {
+  window.Update();
+  const wxRect rect = window.GetScreenRect();
+  wxBitmap shot(rect.width, rect.height, 24);
+  wxMemoryDC memory(shot);
+  wxScreenDC screen;
+  const bool copied = memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  memory.SelectObject(wxNullBitmap);
+  return copied && shot.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace wiztest

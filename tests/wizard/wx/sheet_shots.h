@@ -1,0 +1,107 @@
+#pragma once
+// The preferences sheet on the screen, over the preferences of the registry that
+// HALVORN_REGISTRY_DIR names (the engine registered there or not):
+// - "preferences": the sheet opens on the server page; the shot is saved once that page has
+//   been painted. Exit status 0, or 3 when another tab is shown.
+// - "refusal": the sheet opens on the data transformation page; "0" is typed into its first
+//   field and the user chooses the next tab. The page refuses: status 0 when its tab stays,
+//   the focus is on that field and a message was shown; 3 when the tab changed, 4 when the
+//   focus is elsewhere, 5 when no message was shown. The shot shows the refusing page.
+// Status 2 means the shot could not be saved.
+
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application_log.h"
+#include "platform/com/runtime.h"
+#include "preference_page_ids.h"
+#include "prop_page_data_file.h"
+#include "property_sheet_window.h"
+#include "screenshot.h"
+#include "wizard_preferences.h"
+#include "wizard_prop_sheet.h"
+
+namespace wiztest {
+
+class RecordingMessageBox : public plat::ui::MessageBoxPort {
+ public:
+  std::vector<std::wstring> shown;
+  int show(const std::wstring& text, const std::wstring&, plat::ui::MessageIcon, plat::ui::MessageButtons) override {
+    shown.push_back(text);
+    return plat::ui::kAnswerOk;
+  }
+};
+
+class SheetShots {
+ public:
+  SheetShots(bool refusal, const wxString& file, int& result) : refusal_(refusal), file_(file), result_(result) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    preferences_.setDefaults(wizard::kGroupAll);
+    context_.log = std::make_shared<wizard::ApplicationLog>();
+    context_.ui.messageBox = &box_;
+    sheet_ = std::make_unique<wizard::WizardPropSheet>(context_);
+    sheet_->attachPreferences(preferences_, refusal ? wizard::kPageDataFile : wizard::kPageServer, false);
+    window_ = new wizard::PropertySheetWindow(nullptr, *sheet_);
+    window_->start();
+    window_->Show();
+    wizard::PageView& view = window_->pageView(sheet_->activeIndex());
+    view.Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      if (!painted_) window_->CallAfter([this] { refusal_ ? leaveRefused() : shootServerPage(); });
+      painted_ = true;
+    });
+  }
+  ~SheetShots() { CoUninitialize(); }
+
+ private:
+  void shootServerPage() {
+    result_ = window_->notebook().GetSelection() == sheet_->findPage(wizard::kPageServer) ? 0 : 3;
+    finish();
+  }
+
+  void leaveRefused() {
+    wizard::PageView& view = window_->pageView(sheet_->activeIndex());
+    auto* edit = static_cast<wxTextCtrl*>(view.controlWindow(wizard::PropPageDataFile::kUncentroidPoints));
+    edit->SetValue("0");
+    window_->notebook().SetSelection(1);
+    // The sheet decides on the tab after the notebook's event; the check comes after that.
+    window_->CallAfter([this] { checkRefusal(); });
+  }
+
+  void checkRefusal() {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (window_->notebook().GetSelection() != 0 || sheet_->activeIndex() != 0) {
+      result_ = 3;
+    } else if (focus == nullptr || focus->GetId() != wizard::PropPageDataFile::kUncentroidPoints) {
+      std::fprintf(stderr, "focus on %d\n", focus == nullptr ? -1 : focus->GetId());
+      result_ = 4;
+    } else if (box_.shown.empty()) {
+      result_ = 5;
+    } else {
+      result_ = 0;
+    }
+    finish();
+  }
+
+  void finish() {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    if (!saveScreenshot(*window_, file_) && result_ == 0) result_ = 2;
+    window_->Destroy();
+  }
+
+  bool refusal_;
+  wxString file_;
+  int& result_;
+  wizard::WizardPreferences preferences_;
+  RecordingMessageBox box_;
+  wizard::WizardContext context_;
+  std::unique_ptr<wizard::WizardPropSheet> sheet_;
+  wizard::PropertySheetWindow* window_ = nullptr;
+  bool painted_ = false;
+};
+
+}  // namespace wiztest
