@@ -227,9 +227,10 @@ void ProcOptsPageBase::createDialog(plat::ui::PageContainer* container, const RE
 void ProcOptsPageBase::placeControls() {
   const atlu::DialogTemplate* dialogTemplate = pageTemplate(m_dialogId);
   if (dialogTemplate == nullptr) return;
-  for (const atlu::ControlTemplate& c : dialogTemplate->controls) {
-    if (c.id == atlu::DialogTemplate::kNoId) continue;
-    m_dialog->control(c.id).rect = atlu::DialogTemplate::toPixels(c.x, c.y, c.width, c.height);
+  const std::vector<plat::ui::Rect> places = dialogTemplate->layout();
+  for (size_t i = 0; i < places.size(); ++i) {
+    const int id = dialogTemplate->controls[i].id;
+    if (id != atlu::DialogTemplate::kNoId) m_dialog->control(id).rect = places[i];
   }
 }
 

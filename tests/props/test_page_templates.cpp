@@ -47,11 +47,10 @@ TEST_F(PageTemplateTest, EachPageIsLaidOutFromItsTemplate) {
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszDocString);
     CoTaskMemFree(info.pszHelpFile);
-    for (int id : c.ids) {
-      const atlu::ControlTemplate* control = t->find(id);
-      EXPECT_EQ(dialog().control(id).rect,
-                atlu::DialogTemplate::toPixels(control->x, control->y, control->width, control->height))
-          << id;
+    const std::vector<plat::ui::Rect> places = t->layout();
+    for (size_t i = 0; i < places.size(); ++i) {
+      const int id = t->controls[i].id;
+      if (id != atlu::DialogTemplate::kNoId) EXPECT_EQ(dialog().control(id).rect, places[i]) << id;
     }
     closePage();
   }
@@ -63,6 +62,16 @@ TEST(DialogTemplateTest, DialogUnitsBecomePixelsOfTheEightPointFont) {
   EXPECT_EQ(raxoprops::pageTemplate(101), nullptr);
   EXPECT_EQ(raxoprops::pageTemplate(102)->find(atlu::DialogTemplate::kNoId), nullptr);
   EXPECT_EQ(raxoprops::pageTemplate(103)->find(1014)->text, L"Use precursor charge as maximum");
+}
+
+TEST(DialogTemplateTest, AnUpDownSitsInsideItsBuddysRightEdge) {
+  const atlu::DialogTemplate t{1, 100, 50, L"MS Shell Dlg", 8,
+                               {{10, atlu::ControlKind::Edit, 8, 8, 40, 12, L""},
+                                {11, atlu::ControlKind::UpDown, 90, 30, 10, 14, L""}}};
+  const std::vector<plat::ui::Rect> places = t.layout();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0], (plat::ui::Rect{12, 13, 45, 20}));
+  EXPECT_EQ(places[1], (plat::ui::Rect{57, 13, 15, 20}));
 }
 
 }  // namespace

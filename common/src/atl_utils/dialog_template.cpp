@@ -23,6 +23,19 @@ const ControlTemplate* DialogTemplate::find(int controlId) const {
   return nullptr;
 }
 
+std::vector<plat::ui::Rect> DialogTemplate::layout() const {
+  std::vector<plat::ui::Rect> places;
+  for (const ControlTemplate& c : controls) {
+    places.push_back(toPixels(c.x, c.y, c.width, c.height));
+    if (c.kind != ControlKind::UpDown || places.size() < 2) continue;
+    plat::ui::Rect& buddy = places[places.size() - 2];
+    plat::ui::Rect& upDown = places.back();
+    buddy.width -= upDown.width;
+    upDown = {buddy.x + buddy.width, buddy.y, upDown.width, buddy.height};
+  }
+  return places;
+}
+
 plat::ui::Rect DialogTemplate::toPixels(int x, int y, int width, int height) {
   return {scale(x, kCharWidth, 4), scale(y, kCharHeight, 8), scale(width, kCharWidth, 4),
           scale(height, kCharHeight, 8)};

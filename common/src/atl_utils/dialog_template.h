@@ -47,6 +47,10 @@ struct DialogTemplate {
   const ControlTemplate* find(int controlId) const;
   // The size in pixels.
   plat::ui::Rect pixelSize() const { return toPixels(0, 0, width, height); }
+  // The place in pixels of each control, in the order of `controls`. An up-down control takes
+  // the control before it as its buddy and sits inside the buddy's right edge, the buddy
+  // narrowed by the up-down's width (its own position in the template does not count).
+  std::vector<plat::ui::Rect> layout() const;
 
   // Dialog units in pixels of the 8-point dialog font, whose average character is 6 pixels
   // wide and 13 high: a horizontal unit is a quarter of the width, a vertical one an eighth of
