@@ -2,8 +2,6 @@
 // drop area's text in RGB(200, 0, 0). The PNGs stay in the build folder.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <wx/image.h>
 #include <wx/init.h>
@@ -11,28 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "display_program.h"
 #include "xvfb_display.h"
 
 namespace {
 
 // Runs the shot program with `shotArguments` on `display`; its exit status.
 int shoot(const std::string& display, std::vector<std::string> shotArguments) {
-  const std::string program = WIZARD_WINDOW_SHOT;
-  const std::string displayVariable = "DISPLAY=" + display;
-  shotArguments.insert(shotArguments.begin(), program);
-  std::vector<char*> arguments;
-  for (std::string& argument : shotArguments) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-  // The toolkit keeps its process-wide caches until exit; in a sanitizer build the leak
-  // checker would report them and fail the shot, so the child runs without it.
-  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
-                         const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
-                         nullptr};
-  pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments));
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
@@ -44,7 +28,7 @@ std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char gree
 }
 
 TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string file = std::string(WIZARD_SHOT_DIR) + "/main_window.png";
   ASSERT_EQ(shoot(display.display(), {"main", file}), 0);
@@ -61,7 +45,7 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 namespace {
 
 TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
   const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";

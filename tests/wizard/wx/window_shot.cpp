@@ -3,8 +3,6 @@
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`.
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include <cstdio>
@@ -16,21 +14,13 @@
 #include "job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
+#include "window_screenshot.h"
 
 namespace {
 
 int gResult = 1;
 
-bool saveScreenshot(wxWindow& window, const wxString& file) {
-  window.Update();
-  const wxRect rect = window.GetScreenRect();
-  wxBitmap shot(rect.width, rect.height, 24);
-  wxMemoryDC memory(shot);
-  wxScreenDC screen;
-  const bool copied = memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return copied && shot.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
-}
+using testsupport::saveScreenshot;
 
 // A job whose opening fails with a search error, so the dialog offers its details.
 class FailingJob : public wizard::ProcessingEngineJob {
