@@ -78,7 +78,7 @@ void PageWindow::addControl(const atlu::ControlTemplate& control, const plat::ui
       break;
     }
     case ControlKind::CheckBox: {
-      auto* box = new wxCheckBox(this, wxID_ANY, text, at, size);
+      auto* box = new wxCheckBox(this, wxID_ANY, text, at);  // sized to its text, as a label
       box->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { fromUser([&] { model_.press(id); }); });
       window = box;
       break;

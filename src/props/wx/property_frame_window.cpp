@@ -47,6 +47,7 @@ PropertyFrameWindow::PropertyFrameWindow(wxWindow* parent, atlu::PropertyFrame& 
 
   tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
     if (event.GetEventObject() != tabs_ || event.GetSelection() == frame_.selectedTab()) return;
+    dropPage();  // the model of its page ends with the tab
     frame_.selectTab(event.GetSelection());
     followModel();
   });
@@ -59,8 +60,7 @@ void PropertyFrameWindow::press(int button) {
   if (button == wxID_CANCEL) frame_.cancel();
   if (button == wxID_APPLY) frame_.apply();
   if (frame_.closed()) {
-    if (page_ != nullptr) page_->Destroy();
-    page_ = nullptr;
+    dropPage();
     if (IsModal()) EndModal(button == wxID_OK ? wxID_OK : wxID_CANCEL);
     return;
   }
@@ -76,18 +76,24 @@ void PropertyFrameWindow::followModel() {
 }
 
 void PropertyFrameWindow::showPage() {
-  plat::ui::PageDialog* model = frame_.container().page();
-  if (page_ != nullptr && model == &page_->model()) {
+  // A page's model lives while its tab stays selected: the same tab, the same model.
+  const int selected = frame_.selectedTab();
+  if (page_ != nullptr && selected == pageTab_) {
     page_->sync();
     return;
   }
-  // The page's model changed (another tab, or the page made its dialog again): draw it anew.
-  if (page_ != nullptr) page_->Destroy();
-  page_ = nullptr;
-  const int selected = frame_.selectedTab();
+  dropPage();
+  plat::ui::PageDialog* model = frame_.container().page();
   const atlu::DialogTemplate* layout = model != nullptr ? pageTemplate(model->templateId()) : nullptr;
   if (layout == nullptr || selected < 0 || selected >= static_cast<int>(panels_.size())) return;
   page_ = new PageWindow(panels_[selected], *model, *layout);
+  pageTab_ = selected;
+}
+
+void PropertyFrameWindow::dropPage() {
+  if (page_ != nullptr) page_->Destroy();
+  page_ = nullptr;
+  pageTab_ = -1;
 }
 
 }  // namespace raxoprops

@@ -1,12 +1,14 @@
 // Shows the processing-options sheet over a fake options object on the display named by
 // DISPLAY, the way a host does (ProcOptsSheet::ShowStdModalDialog with the wxWidgets runner
 // and message box as the desktop), takes a screenshot of the frame once it has been painted
-// with the MS page, saves it as PNG and cancels: `props_window_shot FILE.png`. The page server
+// with its first page, saves it as PNG and cancels: `props_window_shot FILE.png ms`; with
+// `msms` in place of `ms` the MS/MS tab is clicked before the frame is shown. The page server
 // must be registered in the registry folder that HALVORN_REGISTRY_DIR names.
 //
 // Exit status: 0 when the shot was saved and the frame showed what it should (four tabs, the
-// MS page's controls at the places of dialog 102, the stored values); 1 when the sheet could
-// not be shown; 2 when the shot could not be saved; 3 when the frame showed something else.
+// MS page's controls at the places of dialog 102 with the stored values, or the MS/MS page
+// with the stored charge sources); 1 when the sheet could not be shown; 2 when the shot could
+// not be saved; 3 when the frame showed something else.
 
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -53,11 +55,22 @@ bool showsTheMsPage(raxoprops::PropertyFrameWindow& window) {
   return halfWidth->GetValue() == "0.25" && method->GetCount() == 2 && method->GetStringSelection() == "Sum";
 }
 
+// After a click on the second tab: the MS/MS page, its first choice the stored first source.
+bool showsTheMsmsPage(raxoprops::PropertyFrameWindow& window) {
+  raxoprops::PageWindow* page = window.pageWindow();
+  if (page == nullptr || page->model().templateId() != 103 || window.tabs()->GetSelection() != 1) return false;
+  auto* first = static_cast<wxChoice*>(page->controlWindow(1015));
+  auto* third = static_cast<wxChoice*>(page->controlWindow(1017));
+  return first->GetCount() == 3 && first->GetStringSelection() == "If available, take charge from file" &&
+         third->GetCount() == 1 && third->IsEnabled();
+}
+
 class ShotApp : public wxApp {
  public:
   bool OnInit() override {
-    if (argc != 2) return false;
+    if (argc != 3 || (argv[2] != "ms" && argv[2] != "msms")) return false;
     file_ = argv[1];
+    tab_ = argv[2] == "ms" ? 0 : 1;
     wxInitAllImageHandlers();
     CallAfter([this] {
       showSheet();
@@ -94,6 +107,7 @@ class ShotApp : public wxApp {
 
   // Shoots the frame after its first paint, then cancels it.
   void watch(raxoprops::PropertyFrameWindow& window) {
+    if (tab_ != 0) window.tabs()->SetSelection(tab_);  // as a click on the tab: the frame shows that page
     window.Bind(wxEVT_PAINT, [this, &window](wxPaintEvent& event) {
       event.Skip();
       if (pending_ || shots_ != 0) return;
@@ -109,12 +123,13 @@ class ShotApp : public wxApp {
     if (!testsupport::saveScreenshot(window, file_)) {
       gResult = 2;
     } else {
-      gResult = showsTheMsPage(window) ? 0 : 3;
+      gResult = (tab_ == 0 ? showsTheMsPage(window) : showsTheMsmsPage(window)) ? 0 : 3;
     }
     window.press(wxID_CANCEL);
   }
 
   wxString file_;
+  int tab_ = 0;
   raxoprops::WxMessageBox box_;
   raxoprops::WxFrameRunner runner_;
   int shots_ = 0;
