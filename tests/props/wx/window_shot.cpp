@@ -1,14 +1,16 @@
 // Shows the processing-options sheet over a fake options object on the display named by
 // DISPLAY, the way a host does (ProcOptsSheet::ShowStdModalDialog with the wxWidgets runner
 // and message box as the desktop), takes a screenshot of the frame once it has been painted
-// with its first page, saves it as PNG and cancels: `props_window_shot FILE.png ms`; with
-// `msms` in place of `ms` the MS/MS tab is clicked before the frame is shown. The page server
-// must be registered in the registry folder that HALVORN_REGISTRY_DIR names.
+// with its first page, saves it as PNG, types a valid number into the page and applies it, and
+// cancels: `props_window_shot FILE.png ms`; with `msms` in place of `ms` the MS/MS tab is
+// clicked before the frame is shown. The page server must be registered in the registry folder
+// that HALVORN_REGISTRY_DIR names.
 //
 // Exit status: 0 when the shot was saved and the frame showed what it should (four tabs, the
 // MS page's controls at the places of dialog 102 with the stored values, or the MS/MS page
 // with the stored charge sources); 1 when the sheet could not be shown; 2 when the shot could
-// not be saved; 3 when the frame showed something else.
+// not be saved; 3 when the frame showed something else; 4 when the number typed into the page
+// and applied did not reach the options object.
 
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -83,10 +85,9 @@ class ShotApp : public wxApp {
   void showSheet() {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
     {
-      auto state = std::make_shared<propstest::FakeOptionsState>();
-      state->ms.halfWidth = 0.25;
-      state->ms.aggregation = raxoAggregationMethodSum;
-      com::ComPtr<IProcessingOptions> options = propstest::FakeProcessingOptions::make(state);
+      state_->ms.halfWidth = 0.25;
+      state_->ms.aggregation = raxoAggregationMethodSum;
+      com::ComPtr<IProcessingOptions> options = propstest::FakeProcessingOptions::make(state_);
       CLSID clsid{};
       com::ComPtr<IProcOptsSheet> sheet;
       if (SUCCEEDED(CLSIDFromProgID(L"RAXOProps.ProcOptsSheet", &clsid))) {
@@ -125,11 +126,22 @@ class ShotApp : public wxApp {
     } else {
       gResult = (tab_ == 0 ? showsTheMsPage(window) : showsTheMsmsPage(window)) ? 0 : 3;
     }
+    if (gResult == 0 && !editsReachTheOptions(window)) gResult = 4;
     window.press(wxID_CANCEL);
+  }
+
+  // A number typed into the page's first edit and Apply pressed: the options object has it.
+  bool editsReachTheOptions(raxoprops::PropertyFrameWindow& window) {
+    const int edit = tab_ == 0 ? 1004 : 1011;  // the minimum peak count
+    static_cast<wxTextCtrl*>(window.pageWindow()->controlWindow(edit))->SetValue("7");
+    window.press(wxID_APPLY);
+    const propstest::FakeLevel& level = tab_ == 0 ? state_->ms : state_->msms;
+    return level.minPeakCount == 7 && state_->writes.size() > 1;
   }
 
   wxString file_;
   int tab_ = 0;
+  std::shared_ptr<propstest::FakeOptionsState> state_ = std::make_shared<propstest::FakeOptionsState>();
   raxoprops::WxMessageBox box_;
   raxoprops::WxFrameRunner runner_;
   int shots_ = 0;
