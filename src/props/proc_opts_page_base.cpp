@@ -8,6 +8,7 @@
 #include "platform/com/hresult_text.h"
 #include "platform/com/runtime.h"
 #include "platform/com/type_library.h"
+#include "page_templates.h"
 #include "props_module.h"
 #include "raxoprops_idl.h"
 
@@ -91,10 +92,13 @@ HRESULT ProcOptsPageBase::Deactivate() {
 
 HRESULT ProcOptsPageBase::GetPageInfo(PROPPAGEINFO* info) {
   if (info == nullptr) return E_POINTER;
+  const atlu::DialogTemplate* dialogTemplate = pageTemplate(m_dialogId);
+  if (dialogTemplate == nullptr) return E_UNEXPECTED;
   try {
+    const plat::ui::Rect pixels = dialogTemplate->pixelSize();
     PROPPAGEINFO filled{};
     filled.cb = kPageInfoSize;
-    filled.size = SIZE{kPageWidth, kPageHeight};
+    filled.size = SIZE{pixels.width, pixels.height};
     filled.pszTitle = optionalTaskString(m_strings.title);
     filled.pszDocString = optionalTaskString(m_strings.docString);
     filled.pszHelpFile = optionalTaskString(m_strings.helpFile);
@@ -213,10 +217,21 @@ void ProcOptsPageBase::check(HRESULT hr, IUnknown* object, REFIID iid) {
 void ProcOptsPageBase::createDialog(plat::ui::PageContainer* container, const RECT& rect) {
   m_dialog = std::make_unique<Dialog>(*this, m_dialogId);
   m_dialog->setRect({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
+  placeControls();
   m_values = std::make_unique<atlu::DialogValues>(*m_dialog, strings(), m_numbers);
   m_size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
   m_container = container;
   if (m_container != nullptr) m_container->attach(m_dialog.get());
+}
+
+void ProcOptsPageBase::placeControls() {
+  const atlu::DialogTemplate* dialogTemplate = pageTemplate(m_dialogId);
+  if (dialogTemplate == nullptr) return;
+  const std::vector<plat::ui::Rect> places = dialogTemplate->layout();
+  for (size_t i = 0; i < places.size(); ++i) {
+    const int id = dialogTemplate->controls[i].id;
+    if (id != atlu::DialogTemplate::kNoId) m_dialog->control(id).rect = places[i];
+  }
 }
 
 void ProcOptsPageBase::destroyDialog() {

@@ -44,9 +44,6 @@ struct PageStrings {
 
 class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IProvideClassInfo {
  public:
-  // A page dialog of 408 x 194 dialog units, in pixels of its 8-point font.
-  static constexpr LONG kPageWidth = 612;
-  static constexpr LONG kPageHeight = 315;
   // The size the page states in PROPPAGEINFO: that of the structure with 32-bit pointers.
   static constexpr ULONG kPageInfoSize = 28;
   // The string of the aggregation choice "None".
@@ -109,6 +106,8 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   class Dialog;
 
   void createDialog(plat::ui::PageContainer* container, const RECT& rect);
+  // Gives every control of the page's template its place in pixels.
+  void placeControls();
   void destroyDialog();
   void tellSite(DWORD status);
   void setDirty(bool dirty);

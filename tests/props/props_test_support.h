@@ -1,13 +1,15 @@
 #pragma once
 // Helpers of the property pages' tests: the engine and the page server registered in the
 // test's own registry folder, a page site that records status changes, a message box that
-// records what it shows and gives a scripted answer, and an options object that counts the
-// calls made into it while it passes them to the engine's own object.
+// records what it shows and gives a scripted answer, an options object that counts the calls
+// made into it while it passes them to the engine's own object, and a fake options object
+// (fake_processing_options.h) that keeps the engine's contract and records every call.
 
 #include <locale>
 #include <optional>
 
 #include "api_test_support.h"
+#include "fake_processing_options.h"
 #include "platform/ui/page_container.h"
 #include "platform/ui/page_dialog.h"
 #include "raxoprops_idl.h"
@@ -112,8 +114,9 @@ class CountingOptions final : public IProcessingOptions {
   com::ComPtr<IProcessingOptions> m_real;
 };
 
-// A test of one page: the engine and the pages registered, two engine options objects, a
-// site, a scripted message box and the container the page shows its dialog in.
+// A test of one page: the engine and the pages registered, two engine options objects, a fake
+// options object over `fakeState`, a site, a scripted message box and the container the page
+// shows its dialog in.
 class PageTest : public apitest::ApiTest {
  protected:
   void SetUp() override {
@@ -121,6 +124,7 @@ class PageTest : public apitest::ApiTest {
     ASSERT_EQ(registerPages(), S_OK);
     first = newOptions();
     second = newOptions();
+    fake = FakeProcessingOptions::make(fakeState);
   }
   void TearDown() override {
     if (page) {
@@ -130,6 +134,7 @@ class PageTest : public apitest::ApiTest {
     }
     first.reset();
     second.reset();
+    fake.reset();
     ApiTest::TearDown();
   }
 
@@ -153,8 +158,17 @@ class PageTest : public apitest::ApiTest {
 
   plat::ui::PageDialog& dialog() { return *container.page(); }
 
+  // Lets go of the page, as a frame does when it closes.
+  void closePage() {
+    page->Deactivate();
+    page->SetPageSite(nullptr);
+    page.reset();
+  }
+
   com::ComPtr<IProcessingOptions> first;
   com::ComPtr<IProcessingOptions> second;
+  std::shared_ptr<FakeOptionsState> fakeState = std::make_shared<FakeOptionsState>();
+  com::ComPtr<IProcessingOptions> fake;
   com::ComPtr<IPropertyPage> page;
   RecordingSite site;
   ScriptedMessageBox boxes;

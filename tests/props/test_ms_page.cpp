@@ -175,3 +175,81 @@ TEST_F(MSPageTest, TheProtocolRefusesCallsOutOfOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MS page over the fake options object, which records every setter called.
+class MSPageOverFakeTest : public PageTest {
+ protected:
+  void openFake() { ASSERT_EQ(open(L"RAXOProps.MSProcOptsPage", {fake.get()}), S_OK); }
+};
+
+TEST_F(MSPageOverFakeTest, ARefusedChargeStopsAfterEveryEarlierValueWasWritten) {
+  openFake();
+  dialog().type(1005, L"41");
+  EXPECT_EQ(page->Apply(), kOutOfRange);
+  EXPECT_EQ(fakeState->writes, (std::vector<std::string>{"UncentroidingHalfWidth", "UncentroidingPointsPerDa",
+                                                         "RegriddingPointsPerDa", "AggregationMethod",
+                                                         "MinPeakCount", "MaxPeakCharge"}));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  // The options object's own description, from its error information.
+  EXPECT_EQ(boxes.shown[0].text, L"The value is outside its valid range (1 to 40).");
+  EXPECT_EQ(dialog().focus(), 1005);
+}
+
+TEST_F(MSPageOverFakeTest, AnEmptyHalfWidthWritesNothing) {
+  openFake();
+  dialog().type(1000, L"");
+  EXPECT_EQ(page->Apply(), kBadDouble);
+  EXPECT_TRUE(fakeState->writes.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            L"\"\" is not a number: type a decimal number in the notation of your regional settings.");
+}
+
+TEST_F(MSPageOverFakeTest, AFailureWithoutErrorInformationShowsTheSystemText) {
+  struct Case {
+    const char* what;
+    bool readOnly;
+    const wchar_t* charge;
+    HRESULT expected;
+    int focus;
+  };
+  const Case cases[] = {
+      {"no error information", false, L"41", kOutOfRange, 1005},
+      {"a read-only object", true, L"4", E_ACCESSDENIED, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakeState->errorInfo = c.readOnly;  // a read-only object does describe its refusal
+    fakeState->readOnly = c.readOnly;
+    openFake();
+    dialog().type(1005, c.charge);
+    boxes.shown.clear();
+    EXPECT_EQ(page->Apply(), c.expected);
+    EXPECT_EQ(dialog().focus(), c.focus);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, _com_error(c.expected).ErrorMessage());
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    closePage();
+  }
+}
+
+TEST_F(MSPageOverFakeTest, TwoObjectsAreEachWrittenInFull) {
+  auto otherState = std::make_shared<propstest::FakeOptionsState>();
+  otherState->ms.minPeakCount = 77;
+  auto other = propstest::FakeProcessingOptions::make(otherState);
+  fakeState->ms.minPeakCount = 5;
+  ASSERT_EQ(open(L"RAXOProps.MSProcOptsPage", {fake.get(), other.get()}), S_OK);
+  EXPECT_EQ(dialog().text(1004), L"5");
+  EXPECT_EQ(otherState->calls, 0);  // only the first object is read
+  dialog().type(1002, L"40");
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(fakeState->writes.size(), 6u);
+  EXPECT_EQ(otherState->writes, fakeState->writes);
+  EXPECT_EQ(otherState->ms.minPeakCount, 5);
+  EXPECT_EQ(otherState->ms.regriddingPoints, 40);
+  closePage();
+}
+
+}  // namespace

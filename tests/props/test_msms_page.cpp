@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "platform/com/safearray.h"
 #include "props_test_support.h"
@@ -223,6 +226,214 @@ TEST_F(MSMSPageTest, DefaultChargesWithAGapPromptAndOkFillsIt) {
   EXPECT_EQ(boxes.shown[0].buttons, plat::ui::MessageButtons::OkCancel);
   ASSERT_EQ(msms()->get_PrecursorDefChgRangeComplete(&complete), S_OK);
   EXPECT_NE(complete, VARIANT_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+using propstest::FakeOptionsState;
+
+// The MS/MS page over the fake options object.
+class MSMSPageOverFakeTest : public MSMSPageTest {
+ protected:
+  HRESULT openFake() { return open(L"RAXOProps.MSMSProcOptsPage", {fake.get()}); }
+};
+
+// A stored value filled in by `fill`, as the options object answers it.
+using Reply = std::function<void(VARIANT*)>;
+
+SAFEARRAY* variantsOf(std::vector<VARIANT> elements, LONG lowerBound = 0) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, lowerBound, static_cast<ULONG>(elements.size()));
+  for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
+    LONG index = lowerBound + i;
+    SafeArrayPutElement(array, &index, &elements[i]);
+    VariantClear(&elements[i]);
+  }
+  return array;
+}
+
+VARIANT i4(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+VARIANT text(const wchar_t* value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(value);
+  return v;
+}
+
+Reply arrayReply(std::function<SAFEARRAY*()> make, VARTYPE type = VT_ARRAY | VT_VARIANT) {
+  return [make, type](VARIANT* out) {
+    out->parray = make();
+    out->vt = type;
+  };
+}
+
+TEST_F(MSMSPageOverFakeTest, BadlyStoredChargeSourcesFailActivate) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"a number, not an array", [](VARIANT* out) { *out = i4(1); }, E_INVALIDARG},
+      {"an array of VT_I4, not of VARIANT",
+       arrayReply([] { return SafeArrayCreateVector(VT_I4, 0, 2); }, VT_ARRAY | VT_I4), E_INVALIDARG},
+      {"a two-dimensional array",
+       arrayReply([] {
+         SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+         return SafeArrayCreate(VT_VARIANT, 2, bounds);
+       }),
+       E_INVALIDARG},
+      {"an array from 1", arrayReply([] { return variantsOf({i4(1)}, 1); }), E_INVALIDARG},
+      {"an element that is no number", arrayReply([] { return variantsOf({text(L"file")}); }), DISP_E_TYPEMISMATCH},
+      {"a source without an item", arrayReply([] { return variantsOf({i4(5)}); }), E_FAIL},
+      {"more sources than choices", arrayReply([] { return variantsOf({i4(0), i4(1), i4(-2), i4(1)}); }),
+       static_cast<HRESULT>(0x80040400u)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakeState->chargeSourcesReply = c.reply;
+    EXPECT_EQ(openFake(), c.expected);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    closePage();
+  }
+}
+
+TEST_F(MSMSPageOverFakeTest, EmptyElementsOfTheStoredSourcesAreSkipped) {
+  fakeState->chargeSourcesReply = arrayReply([] {
+    VARIANT empty;
+    VariantInit(&empty);
+    return variantsOf({empty, i4(1)});
+  });
+  ASSERT_EQ(openFake(), S_OK);
+  EXPECT_EQ(selected(1015), kFromParent);
+  EXPECT_EQ(texts(1016), (std::vector<std::wstring>{kFromFile, kDefault}));
+  EXPECT_EQ(selected(1016), kDefault);
+}
+
+// The array as it was handed to the options object.
+struct SentArray {
+  VARTYPE vt = VT_EMPTY;
+  UINT dims = 0;
+  VARTYPE elementType = VT_EMPTY;
+  LONG lower = -1;
+  std::vector<VARIANT> elements;
+};
+
+SentArray sentArray(const VARIANT& sent) {
+  SentArray result;
+  result.vt = sent.vt;
+  if ((sent.vt & VT_ARRAY) == 0 || sent.parray == nullptr) return result;
+  result.dims = SafeArrayGetDim(sent.parray);
+  SafeArrayGetVartype(sent.parray, &result.elementType);
+  LONG upper = -1;
+  SafeArrayGetLBound(sent.parray, 1, &result.lower);
+  SafeArrayGetUBound(sent.parray, 1, &upper);
+  for (LONG i = result.lower; i <= upper; ++i) {
+    VARIANT element;
+    VariantInit(&element);
+    SafeArrayGetElement(sent.parray, &i, &element);
+    result.elements.push_back(element);
+  }
+  return result;
+}
+
+TEST_F(MSMSPageOverFakeTest, ApplySendsAOneDimensionalArrayOfI4FromZero) {
+  fakeState->chargeSources = {};
+  ASSERT_EQ(openFake(), S_OK);
+  dialog().choose(1015, 1);  // "Try to re-determine charge from parent scan"
+  dialog().choose(1016, 0);  // "If available, take charge from file"
+  ASSERT_EQ(page->Apply(), S_OK);
+  SentArray sent = sentArray(*fakeState->sentChargeSources);
+  EXPECT_EQ(sent.vt, VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(sent.dims, 1u);
+  EXPECT_EQ(sent.elementType, VT_VARIANT);
+  EXPECT_EQ(sent.lower, 0);
+  ASSERT_EQ(sent.elements.size(), 2u);
+  EXPECT_EQ(sent.elements[0].vt, VT_I4);
+  EXPECT_EQ(sent.elements[0].lVal, 1);
+  EXPECT_EQ(sent.elements[1].vt, VT_I4);
+  EXPECT_EQ(sent.elements[1].lVal, 0);
+  EXPECT_EQ(fakeState->chargeSources, (std::vector<LONG>{1, 0}));
+
+  dialog().choose(1015, 2);  // "Use default charge(s)"
+  ASSERT_EQ(page->Apply(), S_OK);
+  sent = sentArray(*fakeState->sentChargeSources);
+  EXPECT_EQ(sent.vt, VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(sent.dims, 1u);
+  EXPECT_TRUE(sent.elements.empty());
+  EXPECT_TRUE(fakeState->chargeSources.empty());
+}
+
+TEST_F(MSMSPageOverFakeTest, TheFragmentChargePromptDecidesWhatIsWritten) {
+  struct Case {
+    int answer;
+    HRESULT expected;
+    bool writesUsePrecursor;
+    bool writesMaxCharge;
+  };
+  const Case cases[] = {
+      {plat::ui::kAnswerYes, S_OK, true, false},
+      {plat::ui::kAnswerNo, S_OK, true, true},
+      {plat::ui::kAnswerCancel, E_FAIL, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    fakeState->writes.clear();
+    fakeState->msms.maxPeakCharge = 2;
+    fakeState->usePrecursorAsMaxCharge = false;
+    ASSERT_EQ(openFake(), S_OK);
+    dialog().type(1012, L"3");
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    EXPECT_EQ(page->Apply(), c.expected);
+    EXPECT_EQ(boxes.shown.size(), 1u);  // the prompt, and no box after a Cancel
+    const auto& w = fakeState->writes;
+    EXPECT_EQ(std::count(w.begin(), w.end(), "UsePrecursorAsMaxCharge") != 0, c.writesUsePrecursor);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "MaxPeakCharge") != 0, c.writesMaxCharge);
+    if (c.answer == plat::ui::kAnswerCancel) {
+      EXPECT_TRUE(w.empty());
+      EXPECT_EQ(dialog().focus(), 1012);
+    }
+    EXPECT_EQ(fakeState->msms.maxPeakCharge, c.answer == plat::ui::kAnswerNo ? 3 : 2);
+    EXPECT_EQ(fakeState->usePrecursorAsMaxCharge, c.answer == plat::ui::kAnswerYes);
+    closePage();
+  }
+}
+
+TEST_F(MSMSPageOverFakeTest, DefaultChargesWithAGapAreFilledOnlyAfterOk) {
+  for (int answer : {plat::ui::kAnswerCancel, plat::ui::kAnswerOk}) {
+    SCOPED_TRACE(answer);
+    fakeState->defaultCharges = {1, 3};
+    fakeState->writes.clear();
+    ASSERT_EQ(openFake(), S_OK);
+    EXPECT_EQ(dialog().text(1018), L"1");
+    EXPECT_EQ(dialog().text(1020), L"3");
+    dialog().type(1011, L"4");
+    boxes.shown.clear();
+    boxes.answers = {answer};
+    const HRESULT hr = page->Apply();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              L"Some of the values in the default precursor charge range are currently missing and will be added.");
+    if (answer == plat::ui::kAnswerOk) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(fakeState->defaultCharges, (std::set<SHORT>{1, 2, 3}));
+    } else {
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(dialog().focus(), 1020);
+      EXPECT_TRUE(fakeState->writes.empty());
+    }
+    closePage();
+  }
 }
 
 }  // namespace

@@ -73,3 +73,35 @@ TEST_F(PeakSelectionPageTest, ATickAloneMakesThePageDirtyAndIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+class PeakSelectionPageOverFakeTest : public propstest::PageTest {};
+
+TEST_F(PeakSelectionPageOverFakeTest, ARefusalStopsTheWritesAtItsControl) {
+  struct Case {
+    int control;
+    std::wstring text;
+    HRESULT expected;
+    int focus;
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {1032, L"6000", kMinAboveMax, 1032, {"FilteringThreshold", "FilteringMinSNRatio", "SetFilteringPeakMZRange"}},
+      {1035, L"2", kExpectedOutside, 1034,
+       {"FilteringThreshold", "FilteringMinSNRatio", "SetFilteringPeakMZRange", "SetPeakWidthRange"}},
+      {1030, L"1", kOutOfRange, 1030, {"FilteringThreshold"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    fakeState->writes.clear();
+    ASSERT_EQ(open(L"RAXOProps.PeakSelectionProcOptsPage", {fake.get()}), S_OK);
+    dialog().type(c.control, c.text);
+    EXPECT_EQ(page->Apply(), c.expected);
+    EXPECT_EQ(dialog().focus(), c.focus);
+    EXPECT_EQ(fakeState->writes, c.writes);
+    closePage();
+  }
+}
+
+}  // namespace

@@ -161,3 +161,18 @@ TEST_F(SheetTest, AFrameThatCannotBeShownIsAFailureWithErrorInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetTest, CancelWritesNothingIntoTheCallersObject) {
+  runner.script = [](atlu::PropertyFrame& frame) {
+    editMsms(frame, L"17");
+    frame.cancel();
+  };
+  EXPECT_EQ(show(fake.get()), S_OK);
+  EXPECT_EQ(runner.objects, std::vector<IUnknown*>{fake.get()});
+  EXPECT_TRUE(fakeState->writes.empty());
+  EXPECT_GT(fakeState->calls, 0);  // the pages did read it
+}
+
+}  // namespace

@@ -114,3 +114,37 @@ TEST_F(TimeDomainPageTest, AToleranceWithTheOtherLocalesSeparatorFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class TimeDomainPageOverFakeTest : public propstest::PageTest {};
+
+TEST_F(TimeDomainPageOverFakeTest, ARefusalStopsTheWritesAtItsControl) {
+  struct Case {
+    int control;
+    std::wstring text;
+    HRESULT expected;
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {1025, L"20000", kMinAboveMax, {"SetPrecursorMassRange"}},
+      {1028, L"101", kOutOfRange, {"SetPrecursorMassRange", "PrecursorGroupingTolerance", "MaxIntermediateScans"}},
+      {1028, L"0", S_OK,
+       {"SetPrecursorMassRange", "PrecursorGroupingTolerance", "MaxIntermediateScans", "MinScansInGroup"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    fakeState->writes.clear();
+    ASSERT_EQ(open(L"RAXOProps.TimeDomainProcOptsPage", {fake.get()}), S_OK);
+    dialog().type(c.control, c.text);
+    EXPECT_EQ(page->Apply(), c.expected);
+    EXPECT_EQ(fakeState->writes, c.writes);
+    if (FAILED(c.expected)) {
+      EXPECT_EQ(dialog().focus(), c.control);
+    }
+    closePage();
+  }
+  EXPECT_EQ(fakeState->maxIntermediateScans, 0);
+}
+
+}  // namespace

@@ -21,7 +21,7 @@
 #include "preference_page_ids.h"
 #include "prop_page_data_file.h"
 #include "property_sheet_window.h"
-#include "screenshot.h"
+#include "window_screenshot.h"
 #include "wizard_preferences.h"
 #include "wizard_prop_sheet.h"
 
@@ -89,7 +89,7 @@ class SheetShots {
 
   void finish() {
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    if (!saveScreenshot(*window_, file_) && result_ == 0) result_ = 2;
+    if (!testsupport::saveScreenshot(*window_, file_) && result_ == 0) result_ = 2;
     window_->Destroy();
   }
 

@@ -2,8 +2,6 @@
 // drop area's text in RGB(200, 0, 0). The PNGs stay in the build folder.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <wx/image.h>
 #include <wx/init.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "api_test_support.h"
+#include "display_program.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -19,24 +18,9 @@ namespace {
 // Runs the shot program with `shotArguments` on `display`, its registry in `registry` (none:
 // the default); its exit status.
 int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
-  const std::string program = WIZARD_WINDOW_SHOT;
-  const std::string displayVariable = "DISPLAY=" + display;
-  shotArguments.insert(shotArguments.begin(), program);
-  std::vector<char*> arguments;
-  for (std::string& argument : shotArguments) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-  // The toolkit keeps its process-wide caches until exit; in a sanitizer build the leak
-  // checker would report them and fail the shot, so the child runs without it.
-  const std::string registryVariable = "HALVORN_REGISTRY_DIR=" + registry;
-  std::vector<char*> environment{const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
-                                 const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0")};
-  if (!registry.empty()) environment.push_back(const_cast<char*>(registryVariable.c_str()));
-  environment.push_back(nullptr);
-  pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment.data()) != 0) return -1;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::vector<std::string> environment;
+  if (!registry.empty()) environment.push_back("HALVORN_REGISTRY_DIR=" + registry);
+  return testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments), std::move(environment));
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
@@ -48,7 +32,7 @@ std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char gree
 }
 
 TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string file = std::string(WIZARD_SHOT_DIR) + "/main_window.png";
   ASSERT_EQ(shoot(display.display(), {"main", file}), 0);
@@ -65,7 +49,7 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 namespace {
 
 TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
   const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
@@ -90,7 +74,7 @@ class PreferencesSheetShot : public apitest::ApiTest {
 };
 
 TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string file = shot("preferences_server_page.png");
   ASSERT_EQ(shoot(display.display(), {"preferences", file}, m_folder), 0);
@@ -103,7 +87,7 @@ TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
 }
 
 TEST_F(PreferencesSheetShot, RefusingPageKeepsItsTabWithTheFocusOnItsField) {
-  wiztest::XvfbDisplay display;
+  testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   EXPECT_EQ(shoot(display.display(), {"refusal", shot("preferences_refusal.png")}, m_folder), 0);
 }

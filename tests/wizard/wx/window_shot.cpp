@@ -5,8 +5,6 @@
 // `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 
 #include <cstdio>
@@ -18,13 +16,14 @@
 #include "job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
-#include "screenshot.h"
 #include "sheet_shots.h"
+#include "window_screenshot.h"
 
 namespace {
 
 int gResult = 1;
 
+using testsupport::saveScreenshot;
 
 // A job whose opening fails with a search error, so the dialog offers its details.
 class FailingJob : public wizard::ProcessingEngineJob {
@@ -83,7 +82,7 @@ class ProcessingShots {
     pending_ = false;
     if (shots_ == 0) {
       ++shots_;
-      gResult = wiztest::saveScreenshot(*window_, before_) ? 1 : 2;
+      gResult = saveScreenshot(*window_, before_) ? 1 : 2;
       window_->click(wizard::ProcessingDialog::kShowDetails);
       window_->Refresh();
     } else if (shots_ == 1) {
@@ -91,7 +90,7 @@ class ProcessingShots {
       // Let GTK lay out and draw the grown window before it is copied.
       while (wxTheApp->Pending()) wxTheApp->Dispatch();
       window_->Update();
-      if (gResult == 1) gResult = wiztest::saveScreenshot(*window_, after_) ? 0 : 2;
+      if (gResult == 1) gResult = saveScreenshot(*window_, after_) ? 0 : 2;
       window_->Destroy();
     }
   }
@@ -136,7 +135,7 @@ class ShotApp : public wxApp {
 
  private:
   void shoot() {
-    gResult = wiztest::saveScreenshot(*frame_, file_) ? 0 : 1;
+    gResult = saveScreenshot(*frame_, file_) ? 0 : 1;
     frame_->Destroy();
   }
 

@@ -1,12 +1,15 @@
 #pragma once
-// Copies what a window shows on the screen into a PNG file.
+// Saves what a shown window looks like on the screen (after its pending paints) as a PNG.
+// For the programs that take screenshots of windows under a virtual display; needs wxWidgets
+// with the PNG handler added (wxInitAllImageHandlers).
 
+#include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
-namespace wiztest {
+namespace testsupport {
 
 inline bool saveScreenshot(wxWindow& window, const wxString& file) {
   window.Update();
@@ -19,4 +22,4 @@ inline bool saveScreenshot(wxWindow& window, const wxString& file) {
   return copied && shot.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
 }
 
-}  // namespace wiztest
+}  // namespace testsupport

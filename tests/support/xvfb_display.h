@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace wiztest {
+namespace testsupport {
 
 class XvfbDisplay {
  public:
@@ -82,4 +82,4 @@ class XvfbDisplay {
   std::string why_;
 };
 
-}  // namespace wiztest
+}  // namespace testsupport

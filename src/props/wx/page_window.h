@@ -1,0 +1,45 @@
+#pragma once
+// PageWindow: one processing-options page on the screen. It builds its controls from the
+// page's dialog template (labels and group boxes as they stand there, the controls with an id
+// at the places the template's layout gives), copies the page model's state into them, and
+// hands every edit, choice, click and arrow of an up-down to the model as the user's event,
+// then shows the model again (its rules may have changed other controls).
+
+#include <wx/panel.h>
+
+#include <map>
+
+#include "atl_utils/dialog_template.h"
+#include "platform/ui/page_dialog.h"
+
+namespace raxoprops {
+
+class PageWindow : public wxPanel {
+ public:
+  PageWindow(wxWindow* parent, plat::ui::PageDialog& model, const atlu::DialogTemplate& layout);
+
+  plat::ui::PageDialog& model() const { return model_; }
+  // Model to screen: texts, ticks, list items and selections, ranges, enabling, focus.
+  void sync();
+  // The window of the control `id`, or null.
+  wxWindow* controlWindow(int id) const;
+
+ private:
+  struct Control {
+    atlu::ControlKind kind;
+    wxWindow* window;
+  };
+
+  void addControl(const atlu::ControlTemplate& control, const plat::ui::Rect& place);
+  void syncControl(int id, const Control& control);
+  // Runs a user's event on the model, unless it is the echo of a sync.
+  template <class Event>
+  void fromUser(Event&& event);
+
+  plat::ui::PageDialog& model_;
+  std::map<int, Control> controls_;
+  int shownFocus_ = 0;
+  bool syncing_ = false;
+};
+
+}  // namespace raxoprops

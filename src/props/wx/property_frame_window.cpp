@@ -1,0 +1,99 @@
+#include "property_frame_window.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include "page_templates.h"
+
+namespace raxoprops {
+
+namespace {
+
+constexpr int kMargin = 7;
+
+// The size of the pages: that of the first page's template (all four pages share it).
+wxSize pageSize(atlu::PropertyFrame& frame) {
+  const plat::ui::PageDialog* page = frame.container().page();
+  const atlu::DialogTemplate* layout = page != nullptr ? pageTemplate(page->templateId()) : nullptr;
+  if (layout == nullptr) return wxSize(0, 0);
+  const plat::ui::Rect size = layout->pixelSize();
+  return wxSize(size.width, size.height);
+}
+
+}  // namespace
+
+PropertyFrameWindow::PropertyFrameWindow(wxWindow* parent, atlu::PropertyFrame& frame)
+    : wxDialog(parent, wxID_ANY, wxString(frame.caption())), frame_(frame) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  tabs_ = new wxNotebook(this, wxID_ANY);
+  const wxSize size = pageSize(frame);
+  for (const std::wstring& title : frame.tabTitles()) {
+    auto* panel = new wxPanel(tabs_, wxID_ANY);
+    panel->SetMinSize(size);
+    panels_.push_back(panel);
+    tabs_->AddPage(panel, wxString(title));
+  }
+  column->Add(tabs_, 1, wxEXPAND | wxALL, kMargin);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  for (const auto& [id, label] : {std::pair<int, const char*>{wxID_OK, "OK"}, {wxID_CANCEL, "Cancel"},
+                                  {wxID_APPLY, "&Apply"}}) {
+    auto* button = new wxButton(this, id, label);
+    button->Bind(wxEVT_BUTTON, [this, id = id](wxCommandEvent&) { press(id); });
+    buttons->Add(button, 0, wxLEFT, kMargin);
+  }
+  column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
+  SetSizerAndFit(column);
+
+  tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    if (event.GetEventObject() != tabs_ || event.GetSelection() == frame_.selectedTab()) return;
+    dropPage();  // the model of its page ends with the tab
+    frame_.selectTab(event.GetSelection());
+    followModel();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { press(wxID_CANCEL); });
+  followModel();
+}
+
+void PropertyFrameWindow::press(int button) {
+  if (button == wxID_OK) frame_.ok();
+  if (button == wxID_CANCEL) frame_.cancel();
+  if (button == wxID_APPLY) frame_.apply();
+  if (frame_.closed()) {
+    dropPage();
+    if (IsModal()) EndModal(button == wxID_OK ? wxID_OK : wxID_CANCEL);
+    return;
+  }
+  followModel();
+}
+
+void PropertyFrameWindow::followModel() {
+  const int selected = frame_.selectedTab();
+  if (selected >= 0 && selected < static_cast<int>(panels_.size()) && tabs_->GetSelection() != selected) {
+    tabs_->ChangeSelection(selected);
+  }
+  showPage();
+}
+
+void PropertyFrameWindow::showPage() {
+  // A page's model lives while its tab stays selected: the same tab, the same model.
+  const int selected = frame_.selectedTab();
+  if (page_ != nullptr && selected == pageTab_) {
+    page_->sync();
+    return;
+  }
+  dropPage();
+  plat::ui::PageDialog* model = frame_.container().page();
+  const atlu::DialogTemplate* layout = model != nullptr ? pageTemplate(model->templateId()) : nullptr;
+  if (layout == nullptr || selected < 0 || selected >= static_cast<int>(panels_.size())) return;
+  page_ = new PageWindow(panels_[selected], *model, *layout);
+  pageTab_ = selected;
+}
+
+void PropertyFrameWindow::dropPage() {
+  if (page_ != nullptr) page_->Destroy();
+  page_ = nullptr;
+  pageTab_ = -1;
+}
+
+}  // namespace raxoprops

@@ -1,0 +1,158 @@
+// Shows the processing-options sheet over a fake options object on the display named by
+// DISPLAY, the way a host does (ProcOptsSheet::ShowStdModalDialog with the wxWidgets runner
+// and message box as the desktop), takes a screenshot of the frame once it has been painted
+// with its first page, saves it as PNG, types a valid number into the page and applies it, and
+// cancels: `props_window_shot FILE.png ms`; with `msms` in place of `ms` the MS/MS tab is
+// clicked before the frame is shown. The page server must be registered in the registry folder
+// that HALVORN_REGISTRY_DIR names.
+//
+// Exit status: 0 when the shot was saved and the frame showed what it should (four tabs, the
+// MS page's controls at the places of dialog 102 with the stored values, or the MS/MS page
+// with the stored charge sources); 1 when the sheet could not be shown; 2 when the shot could
+// not be saved; 3 when the frame showed something else; 4 when the number typed into the page
+// and applied did not reach the options object.
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "fake_processing_options.h"
+#include "page_templates.h"
+#include "platform/com/bstr.h"
+#include "platform/com/runtime.h"
+#include "props_module.h"
+#include "raxoprops_idl.h"
+#include "window_screenshot.h"
+#include "wx_frame_runner.h"
+#include "wx_message_box.h"
+
+namespace {
+
+int gResult = 1;
+
+// What the frame should show: the four tabs and the MS page laid out from dialog 102.
+bool showsTheMsPage(raxoprops::PropertyFrameWindow& window) {
+  const wxString titles[] = {"MS Processing", "MS/MS Processing", "Time Domain", "Peak Picking"};
+  bool ok = window.tabs()->GetPageCount() == 4 && window.GetTitle() == "Options of the run";
+  for (size_t i = 0; ok && i < 4; ++i) ok = window.tabs()->GetPageText(i) == titles[i];
+  raxoprops::PageWindow* page = window.pageWindow();
+  if (!ok || page == nullptr || page->model().templateId() != 102) return false;
+  const atlu::DialogTemplate& layout = *raxoprops::pageTemplate(102);
+  const std::vector<plat::ui::Rect> places = layout.layout();
+  for (size_t i = 0; i < places.size(); ++i) {
+    wxWindow* control = page->controlWindow(layout.controls[i].id);
+    if (control == nullptr) continue;
+    if (control->GetPosition() != wxPoint(places[i].x, places[i].y)) {
+      std::fprintf(stderr, "control %d is at %d,%d, not %d,%d\n", layout.controls[i].id, control->GetPosition().x,
+                   control->GetPosition().y, places[i].x, places[i].y);
+      return false;
+    }
+  }
+  auto* halfWidth = static_cast<wxTextCtrl*>(page->controlWindow(1000));
+  auto* method = static_cast<wxChoice*>(page->controlWindow(1003));
+  return halfWidth->GetValue() == "0.25" && method->GetCount() == 2 && method->GetStringSelection() == "Sum";
+}
+
+// After a click on the second tab: the MS/MS page, its first choice the stored first source.
+bool showsTheMsmsPage(raxoprops::PropertyFrameWindow& window) {
+  raxoprops::PageWindow* page = window.pageWindow();
+  if (page == nullptr || page->model().templateId() != 103 || window.tabs()->GetSelection() != 1) return false;
+  auto* first = static_cast<wxChoice*>(page->controlWindow(1015));
+  auto* third = static_cast<wxChoice*>(page->controlWindow(1017));
+  return first->GetCount() == 3 && first->GetStringSelection() == "If available, take charge from file" &&
+         third->GetCount() == 1 && third->IsEnabled();
+}
+
+class ShotApp : public wxApp {
+ public:
+  bool OnInit() override {
+    if (argc != 3 || (argv[2] != "ms" && argv[2] != "msms")) return false;
+    file_ = argv[1];
+    tab_ = argv[2] == "ms" ? 0 : 1;
+    wxInitAllImageHandlers();
+    CallAfter([this] {
+      showSheet();
+      ExitMainLoop();
+    });
+    return true;
+  }
+
+ private:
+  void showSheet() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
+    {
+      state_->ms.halfWidth = 0.25;
+      state_->ms.aggregation = raxoAggregationMethodSum;
+      com::ComPtr<IProcessingOptions> options = propstest::FakeProcessingOptions::make(state_);
+      CLSID clsid{};
+      com::ComPtr<IProcOptsSheet> sheet;
+      if (SUCCEEDED(CLSIDFromProgID(L"RAXOProps.ProcOptsSheet", &clsid))) {
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IProcOptsSheet, sheet.putVoid());
+      }
+      if (sheet) {
+        runner_.onOpen([this](raxoprops::PropertyFrameWindow& window) { watch(window); });
+        raxoprops::setDesktop(plat::ui::UiPorts{&box_}, &runner_);
+        BSTR caption = SysAllocString(L"Options of the run");
+        const HRESULT hr = sheet->ShowStdModalDialog(caption, options.get());
+        SysFreeString(caption);
+        raxoprops::setDesktop(plat::ui::UiPorts{}, nullptr);
+        if (FAILED(hr) || shots_ == 0) gResult = 1;
+      }
+    }
+    CoUninitialize();
+  }
+
+  // Shoots the frame after its first paint, then cancels it.
+  void watch(raxoprops::PropertyFrameWindow& window) {
+    if (tab_ != 0) window.tabs()->SetSelection(tab_);  // as a click on the tab: the frame shows that page
+    window.Bind(wxEVT_PAINT, [this, &window](wxPaintEvent& event) {
+      event.Skip();
+      if (pending_ || shots_ != 0) return;
+      pending_ = true;
+      window.CallAfter([this, &window] { shoot(window); });
+    });
+  }
+
+  void shoot(raxoprops::PropertyFrameWindow& window) {
+    ++shots_;
+    // Let the toolkit lay out and draw every control before the screen is copied.
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    if (!testsupport::saveScreenshot(window, file_)) {
+      gResult = 2;
+    } else {
+      gResult = (tab_ == 0 ? showsTheMsPage(window) : showsTheMsmsPage(window)) ? 0 : 3;
+    }
+    if (gResult == 0 && !editsReachTheOptions(window)) gResult = 4;
+    window.press(wxID_CANCEL);
+  }
+
+  // A number typed into the page's first edit and Apply pressed: the options object has it.
+  bool editsReachTheOptions(raxoprops::PropertyFrameWindow& window) {
+    const int edit = tab_ == 0 ? 1004 : 1011;  // the minimum peak count
+    static_cast<wxTextCtrl*>(window.pageWindow()->controlWindow(edit))->SetValue("7");
+    window.press(wxID_APPLY);
+    const propstest::FakeLevel& level = tab_ == 0 ? state_->ms : state_->msms;
+    return level.minPeakCount == 7 && state_->writes.size() > 1;
+  }
+
+  wxString file_;
+  int tab_ = 0;
+  std::shared_ptr<propstest::FakeOptionsState> state_ = std::make_shared<propstest::FakeOptionsState>();
+  raxoprops::WxMessageBox box_;
+  raxoprops::WxFrameRunner runner_;
+  int shots_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(ShotApp);
+
+int main(int argc, char** argv) {
+  wxEntry(argc, argv);
+  return gResult;
+}
