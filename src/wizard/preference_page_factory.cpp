@@ -1,5 +1,6 @@
 #include "preference_page_factory.h"
 
+#include "maker_addresses.h"
 #include "preference_page_ids.h"
 #include "prop_page_about.h"
 #include "prop_page_data_file.h"
@@ -26,7 +27,12 @@ std::unique_ptr<plat::ui::PropertyPageModel> makePreferencePage(int pageId, cons
     case kPageUserId: return std::make_unique<PropPageUserID>(preferences);
     case kPageStopMasses: return std::make_unique<PropPageStopMasses>(context, preferences);
     case kPageLog: return std::make_unique<PropPageLog>(context.log);
-    case kPageAbout: return std::make_unique<PropPageAbout>(context, services.updateChecker, services.webSite);
+    case kPageAbout: {
+      // The link goes to the maker's web site as the profile sets it, unless the caller names one.
+      const std::wstring webSite =
+          services.webSite.empty() ? MakerAddresses::load(ApplicationProfile()).webSite : services.webSite;
+      return std::make_unique<PropPageAbout>(context, services.updateChecker, webSite);
+    }
     default:
       return nullptr;
   }

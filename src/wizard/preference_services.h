@@ -13,7 +13,8 @@ class UpdateChecker;
 // login session and the window its server requests report to (server page), the update
 // checker and the maker's web site (About page). Without a session the server page logs in
 // with one of its own; without a target its requests report to no window; without an update
-// checker "Update Wizard" does nothing.
+// checker "Update Wizard" does nothing; without a web site the link goes to the maker's web
+// site of the profile's addresses.
 struct PreferenceServices {
   ServerSession* session = nullptr;
   std::shared_ptr<ServerMessageTarget> serverTarget;

@@ -78,12 +78,8 @@ void PropPageParvexServer::onSetActive() {
   setText(kPassword, preferences_.securityPassword);
   setText(kProxy, preferences_.httpProxy);
   setText(kTimeout, std::to_wstring(preferences_.httpTimeout));
-  setChecked(kHttp10, preferences_.httpProtocol == 0);
-  setChecked(kHttp11, preferences_.httpProtocol != 0);
-  plat::ui::ControlState& access = control(kAccess);
-  access.selection = -1;
-  for (std::size_t i = 0; i < access.items.size(); ++i)
-    if (access.items[i].data == preferences_.httpAccess) access.selection = static_cast<int>(i);
+  checkRadio(kHttp10, kHttp11, preferences_.httpProtocol == 0 ? kHttp10 : kHttp11);
+  selectByData(kAccess, preferences_.httpAccess);
   servers_ = preferences_.serverUrls;
   refillServers(preferences_.currentServerIndex);
   updateUrlButtons();
@@ -147,14 +143,10 @@ void PropPageParvexServer::storeToPreferences() {
   preferences_.securityPassword = text(kPassword);
   preferences_.httpProxy = text(kProxy);
   preferences_.httpTimeout = leadingInt(text(kTimeout));
-  const plat::ui::ControlState& access = control(kAccess);
-  if (access.selection >= 0) preferences_.httpAccess = static_cast<int32_t>(access.items[access.selection].data);
+  preferences_.httpAccess = static_cast<int32_t>(selectedData(kAccess, preferences_.httpAccess));
   preferences_.httpProtocol = isChecked(kHttp10) ? 0 : 1;
   preferences_.serverUrls = servers_;
-  const plat::ui::ControlState& list = control(kServerList);
-  const int32_t index =
-      list.selection >= 0 ? static_cast<int32_t>(list.items[list.selection].data) : preferences_.currentServerIndex;
-  preferences_.selectServer(index);
+  preferences_.selectServer(static_cast<int32_t>(selectedData(kServerList, preferences_.currentServerIndex)));
 }
 
 bool PropPageParvexServer::applyServerChange() {
@@ -190,9 +182,8 @@ void PropPageParvexServer::addUrl() {
 }
 
 void PropPageParvexServer::editUrl() {
-  const int selected = control(kServerList).selection;
-  if (selected <= 0) return;  // the first server is the maker's and stays as it is
-  const std::wstring before = servers_[static_cast<std::size_t>(control(kServerList).items[selected].data)];
+  if (control(kServerList).selection <= 0) return;  // the first server is the maker's and stays as it is
+  const std::wstring before = servers_[static_cast<std::size_t>(selectedData(kServerList, 0))];
   std::wstring url = before;
   if (!askForUrl(L"Change Parvex Server", 132, url) || listed(url)) return;
   for (std::size_t i = 0; i < servers_.size(); ++i) {
@@ -205,9 +196,8 @@ void PropPageParvexServer::editUrl() {
 }
 
 void PropPageParvexServer::removeUrl() {
-  const int selected = control(kServerList).selection;
-  if (selected <= 0) return;
-  const auto element = static_cast<std::size_t>(control(kServerList).items[selected].data);
+  if (control(kServerList).selection <= 0) return;
+  const auto element = static_cast<std::size_t>(selectedData(kServerList, 0));
   const std::wstring question = fillPlaceholders(wizardString(181), {servers_[element]});
   if (message(question, MessageIcon::Question, MessageButtons::YesNo) != plat::ui::kAnswerYes) return;
   servers_.erase(servers_.begin() + static_cast<std::ptrdiff_t>(element));

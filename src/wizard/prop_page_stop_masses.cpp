@@ -95,14 +95,14 @@ void PropPageStopMasses::selectOnly(int listId) {
 }
 
 void PropPageStopMasses::moveSelected(int fromId) {
-  const int element = selectedElement(fromId);
+  const auto element = static_cast<int>(selectedData(fromId, -1));
   if (element < 0) return;
   std::vector<std::wstring>& from = fromId == kActive ? active_ : inactive_;
   std::vector<std::wstring>& to = fromId == kActive ? inactive_ : active_;
   to.push_back(from[static_cast<std::size_t>(element)]);
   from.erase(from.begin() + element);
   refill();
-  selectElement(fromId == kActive ? kInactive : kActive, static_cast<int>(to.size()) - 1);
+  selectByData(fromId == kActive ? kInactive : kActive, static_cast<int>(to.size()) - 1);
   updateButtons();
 }
 
@@ -119,29 +119,16 @@ void PropPageStopMasses::add() {
   if (mass.empty()) return;
   active_.push_back(mass);
   refill();
-  selectElement(kActive, static_cast<int>(active_.size()) - 1);
+  selectByData(kActive, static_cast<int>(active_.size()) - 1);
   updateButtons();
 }
 
 void PropPageStopMasses::removeSelected() {
-  const int active = selectedElement(kActive);
-  const int inactive = selectedElement(kInactive);
+  const auto active = static_cast<int>(selectedData(kActive, -1));
+  const auto inactive = static_cast<int>(selectedData(kInactive, -1));
   if (active >= 0) active_.erase(active_.begin() + active);
   if (inactive >= 0) inactive_.erase(inactive_.begin() + inactive);
   refill();
-}
-
-int PropPageStopMasses::selectedElement(int listId) const {
-  const plat::ui::ControlState* list = findControl(listId);
-  if (list == nullptr || list->selection < 0 || list->selection >= static_cast<int>(list->items.size())) return -1;
-  return static_cast<int>(list->items[static_cast<std::size_t>(list->selection)].data);
-}
-
-void PropPageStopMasses::selectElement(int listId, int element) {
-  plat::ui::ControlState& list = control(listId);
-  list.selection = -1;
-  for (std::size_t i = 0; i < list.items.size(); ++i)
-    if (list.items[i].data == element) list.selection = static_cast<int>(i);
 }
 
 void PropPageStopMasses::store() {

@@ -59,10 +59,6 @@ class PropPageStopMasses : public WizardToolTipPropPage {
   void moveAll(std::vector<std::wstring>& from, std::vector<std::wstring>& to);
   void add();
   void removeSelected();
-  // The element of the page's list that the entry selected in `listId` stands for, or -1.
-  int selectedElement(int listId) const;
-  // Selects the entry of `listId` that stands for `element`.
-  void selectElement(int listId, int element);
   void store();
 
   WizardContext context_;

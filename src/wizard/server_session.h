@@ -33,7 +33,9 @@ class ServerSession {
   bool login(const std::wstring& user, const std::wstring& password);
   bool loginWithStoredCredentials();
   bool logout();
-  // True when the server's security is off, with `sessionId` the id it handed out.
+  // Probes the server's security: true when it is on and handed out no session id (a login is
+  // needed); false when it handed out `sessionId` (security off), or with `errorText` when the
+  // probe was refused or failed.
   bool probeSecurity(std::wstring& sessionId);
   bool isPermitted(int32_t task);
   bool checkSearchPermission() { return isPermitted(kTaskSearch); }

@@ -109,6 +109,13 @@ inline std::string requestHeader(const std::string& peerLog, const std::string& 
   return peerLog.substr(begin, peerLog.find('\n', begin) - begin);
 }
 
+// How often `peerLog` holds the line start `marker` ("ACTION login ", "REQUEST ").
+inline int countInPeerLog(const std::string& peerLog, const std::string& marker) {
+  int n = 0;
+  for (std::size_t at = peerLog.find(marker); at != std::string::npos; at = peerLog.find(marker, at + 1)) ++n;
+  return n;
+}
+
 // The scripted desktop with a main window, and a context that uses it with a fresh log.
 struct ScriptedDesktop {
   ScriptedMessageBox messages;

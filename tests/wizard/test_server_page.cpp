@@ -76,20 +76,8 @@ class ServerPageTest : public ::testing::Test {
   }
 
   // How often the peer saw `action` (login actions, "get_params", "version").
-  int count(const std::string& action) const {
-    const std::string log = peer.log();
-    int n = 0;
-    for (std::size_t at = log.find("ACTION " + action + " "); at != std::string::npos;
-         at = log.find("ACTION " + action + " ", at + 1))
-      ++n;
-    return n;
-  }
-  int requests() const {
-    const std::string log = peer.log();
-    int n = 0;
-    for (std::size_t at = log.find("REQUEST "); at != std::string::npos; at = log.find("REQUEST ", at + 1)) ++n;
-    return n;
-  }
+  int count(const std::string& action) const { return wiztest::countInPeerLog(peer.log(), "ACTION " + action + " "); }
+  int requests() const { return wiztest::countInPeerLog(peer.log(), "REQUEST "); }
 
   // Answers the address entry with `answers` in turn (then cancels), recording what it showed.
   void answerUrls(const std::vector<std::wstring>& answers) {
@@ -99,12 +87,6 @@ class ServerPageTest : public ::testing::Test {
       dialog.changeText(TextEntryDialog::kEdit, answers[answered++]);
       dialog.click(plat::ui::kIdOk);
     };
-  }
-
-  std::vector<std::wstring> shownTexts() const {
-    std::vector<std::wstring> texts;
-    for (const wiztest::ShownMessage& m : desktop.messages.shown) texts.push_back(m.text);
-    return texts;
   }
 
   halvorn_test::PeerProcess peer{"search_server_peer.py", kTemp};

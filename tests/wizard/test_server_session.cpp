@@ -34,14 +34,7 @@ class ServerSessionTest : public ::testing::Test {
   }
 
   // How often the peer's login script saw `action`.
-  int count(const std::string& action) const {
-    const std::string log = peer.log();
-    int n = 0;
-    for (std::size_t at = log.find("ACTION " + action + " "); at != std::string::npos;
-         at = log.find("ACTION " + action + " ", at + 1))
-      ++n;
-    return n;
-  }
+  int count(const std::string& action) const { return wiztest::countInPeerLog(peer.log(), "ACTION " + action + " "); }
 };
 
 }  // namespace
