@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_object.h"
+#include "platform/com/bstr.h"
 
 namespace fake_engine {
 
@@ -20,17 +21,19 @@ class FakeDataSource final : public FakeObject, public IDataSourceObj, public ID
   }
 
   // IDataSourceObj
-  HRESULT get_Format(raxoDataSourceFormat_e* pVal) override;
+  HRESULT get_Format(raxoDataSourceFormat_e* pVal) override { return answer("get_Format", format_, pVal); }
   FAKE_NOT_USED(get_Path(BSTR*))
   FAKE_NOT_USED(get_Sample(LONG*))
   FAKE_NOT_USED(get_DataAcquisitionComplete(VARIANT_BOOL*))
   HRESULT get_Header(IDataSourceHeader** pVal) override;
-  HRESULT get_ExperimentType(raxoExperimentType_e* pVal) override;
+  HRESULT get_ExperimentType(raxoExperimentType_e* pVal) override {
+    return answer("get_ExperimentType", script_.experimentType, pVal);
+  }
   FAKE_NOT_USED(get_IsCentroided(VARIANT_BOOL*))
 
   // IDataSourceHeader
-  HRESULT get_SampleName(BSTR* pVal) override;
-  HRESULT get_SampleId(BSTR* pVal) override;
+  HRESULT get_SampleName(BSTR* pVal) override { return text("get_SampleName", script_.sampleName, pVal); }
+  HRESULT get_SampleId(BSTR* pVal) override { return text("get_SampleId", script_.sampleId, pVal); }
   FAKE_NOT_USED(get_Comment(BSTR*))
   FAKE_NOT_USED(get_CreationDate(BSTR*))
   FAKE_NOT_USED(get_Operator(BSTR*))
@@ -40,7 +43,9 @@ class FakeDataSource final : public FakeObject, public IDataSourceObj, public ID
   FAKE_NOT_USED(get_ExtendedInfo(VARIANT*))
 
  private:
-  HRESULT text(const char* name, const std::wstring& value, BSTR* pVal) const;
+  HRESULT text(const char* name, const std::wstring& value, BSTR* pVal) const {
+    return answerObject(name, {}, pVal, [&] { return com::allocBstr(value); });
+  }
 
   raxoDataSourceFormat_e format_ = raxoDataSourceFormatText;
   std::wstring path_;

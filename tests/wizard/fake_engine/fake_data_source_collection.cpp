@@ -22,13 +22,6 @@ std::string describeParameters(const VARIANT& parameters) {
 
 }  // namespace
 
-HRESULT FakeDataSourceCollection::get_Count(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_Count");
-  if (SUCCEEDED(hr)) *pVal = static_cast<LONG>(sources_.size());
-  return hr;
-}
-
 HRESULT FakeDataSourceCollection::get_FormatsSupported(VARIANT* pVal) {
   if (pVal == nullptr) return E_POINTER;
   const HRESULT hr = call("get_FormatsSupported");
@@ -81,15 +74,11 @@ HRESULT FakeDataSourceCollection::CloseAll() {
 }
 
 HRESULT FakeDataSourceCollection::get_Scans(IScanCollection** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  const HRESULT hr = call("get_Scans");
-  if (FAILED(hr)) return hr;
-  auto* scans = newFake<FakeScanCollection>();
-  if (scans == nullptr) return E_OUTOFMEMORY;
-  scans->setRange(1, sources_.empty() ? 0 : script_.scanCount);
-  *pVal = scans;
-  return S_OK;
+  return answerObject("get_Scans", {}, pVal, [this]() -> IScanCollection* {
+    auto* scans = newFake<FakeScanCollection>();
+    if (scans != nullptr) scans->setRange(1, sources_.empty() ? 0 : script_.scanCount);
+    return scans;
+  });
 }
 
 }  // namespace fake_engine

@@ -24,7 +24,7 @@ class FakeDataSourceCollection final : public FakeObject, public IDataSourceColl
 
   FAKE_NOT_USED(get__NewEnum(IUnknown**))
   FAKE_NOT_USED(get_Item(LONG, IDataSourceObj**))
-  HRESULT get_Count(LONG* pVal) override;
+  HRESULT get_Count(LONG* pVal) override { return answer("get_Count", sources_.size(), pVal); }
   HRESULT get_FormatsSupported(VARIANT* pVal) override;
   FAKE_NOT_USED(GetSampleCount(raxoDataSourceFormat_e, BSTR, LONG*))
   FAKE_NOT_USED(GetSampleInfo(raxoDataSourceFormat_e, BSTR, LONG, IDataSourceHeader**))

@@ -17,14 +17,14 @@ class FakeDataSourceParams final : public FakeObject, public IDataSourceParams {
     return iid == IID_IDataSourceParams || iid == IID_IDispatch ? static_cast<IDataSourceParams*>(this) : nullptr;
   }
 
-  HRESULT get_ScanType(raxoScanType_e* pVal) override;
-  HRESULT put_ScanType(raxoScanType_e newVal) override;
+  HRESULT get_ScanType(raxoScanType_e* pVal) override { return answer("get_ScanType", scanType_, pVal); }
+  HRESULT put_ScanType(raxoScanType_e newVal) override { return keep("put_ScanType", newVal, scanType_); }
   FAKE_NOT_USED(get_PrecursorMZRatio(double*))
   FAKE_NOT_USED(put_PrecursorMZRatio(double))
   FAKE_NOT_USED(get_PrecursorCharge(SHORT*))
   FAKE_NOT_USED(put_PrecursorCharge(SHORT))
-  HRESULT get_IsCentroided(VARIANT_BOOL* pVal) override;
-  HRESULT put_IsCentroided(VARIANT_BOOL newVal) override;
+  HRESULT get_IsCentroided(VARIANT_BOOL* pVal) override { return answer("get_IsCentroided", isCentroided_, pVal); }
+  HRESULT put_IsCentroided(VARIANT_BOOL newVal) override { return keep("put_IsCentroided", newVal, isCentroided_); }
 
   // "IsCentroided=<flag>,ScanType=<type>", for the call log.
   std::string describe() const;

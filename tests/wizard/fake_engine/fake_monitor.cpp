@@ -16,19 +16,6 @@ void* FakeMonitor::findInterface(REFIID iid) {
   return nullptr;
 }
 
-HRESULT FakeMonitor::get_LogMask(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_LogMask");
-  if (SUCCEEDED(hr)) *pVal = mask_;
-  return hr;
-}
-
-HRESULT FakeMonitor::put_LogMask(LONG newVal) {
-  const HRESULT hr = call("put_LogMask", std::to_string(newVal));
-  if (SUCCEEDED(hr)) mask_ = newVal;
-  return hr;
-}
-
 HRESULT FakeMonitor::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
   return com::findConnectionPoint({point_}, iid, point);
 }

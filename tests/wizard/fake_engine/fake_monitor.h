@@ -21,8 +21,8 @@ class FakeMonitor final : public FakeObject, public IMonitor, public IConnection
   HRESULT finalConstruct() override;
   void* findInterface(REFIID iid) override;
 
-  HRESULT get_LogMask(LONG* pVal) override;
-  HRESULT put_LogMask(LONG newVal) override;
+  HRESULT get_LogMask(LONG* pVal) override { return answer("get_LogMask", mask_, pVal); }
+  HRESULT put_LogMask(LONG newVal) override { return keep("put_LogMask", newVal, mask_); }
   FAKE_NOT_USED(EnumConnectionPoints(IEnumConnectionPoints**))
   HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 

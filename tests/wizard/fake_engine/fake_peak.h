@@ -23,7 +23,7 @@ class FakePeak final : public FakeObject, public IPeak {
   FAKE_NOT_USED(get_Charge(SHORT*))
   FAKE_NOT_USED(put_Charge(SHORT))
   FAKE_NOT_USED(get_Mr(double*))
-  HRESULT get_Area(double* pVal) override { return value("get_Area", area_, pVal); }
+  HRESULT get_Area(double* pVal) override { return answer("get_Area", area_, pVal); }
   FAKE_NOT_USED(put_Area(double))
   FAKE_NOT_USED(get_Width(double*))
   FAKE_NOT_USED(put_Width(double))
@@ -36,16 +36,9 @@ class FakePeak final : public FakeObject, public IPeak {
   FAKE_NOT_USED(get_Selector(raxoPeakSelector_e*))
   FAKE_NOT_USED(get_Ignore(VARIANT_BOOL*))
   FAKE_NOT_USED(put_Ignore(VARIANT_BOOL))
-  HRESULT get_MHPlus(double* pVal) override { return value("get_MHPlus", mhPlus_, pVal); }
+  HRESULT get_MHPlus(double* pVal) override { return answer("get_MHPlus", mhPlus_, pVal); }
 
  private:
-  HRESULT value(const char* name, double held, double* pVal) const {
-    if (pVal == nullptr) return E_POINTER;
-    const HRESULT hr = call(name);
-    if (SUCCEEDED(hr)) *pVal = held;
-    return hr;
-  }
-
   double mhPlus_ = 0;
   double area_ = 0;
 };

@@ -18,11 +18,6 @@ HRESULT FakePeakCollection::get_Item(LONG lIndex, IPeak** pVal) {
   return S_OK;
 }
 
-HRESULT FakePeakCollection::get_Count(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_Count");
-  if (SUCCEEDED(hr)) *pVal = static_cast<LONG>(script_.peaks.size());
-  return hr;
-}
+HRESULT FakePeakCollection::get_Count(LONG* pVal) { return answer("get_Count", script_.peaks.size(), pVal); }
 
 }  // namespace fake_engine

@@ -11,31 +11,14 @@ void* FakePeakList::findInterface(REFIID iid) {
 }
 
 HRESULT FakePeakList::get_Peaks(IPeakCollection** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  const HRESULT hr = call("get_Peaks");
-  if (FAILED(hr)) return hr;
-  auto* peaks = newFake<FakePeakCollection>();
-  if (peaks == nullptr) return E_OUTOFMEMORY;
-  *pVal = peaks;
-  return S_OK;
+  return answerObject("get_Peaks", {}, pVal, [] { return static_cast<IPeakCollection*>(newFake<FakePeakCollection>()); });
 }
 
 HRESULT FakePeakList::get_ScanType2(IScanType** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  const HRESULT hr = call("get_ScanType2");
-  if (FAILED(hr)) return hr;
-  *pVal = this;
-  AddRef();
-  return S_OK;
-}
-
-HRESULT FakePeakList::get_IonPolarity(raxoIonPolarity_e* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_IonPolarity");
-  if (SUCCEEDED(hr)) *pVal = static_cast<raxoIonPolarity_e>(script_.polarity);
-  return hr;
+  return answerObject("get_ScanType2", {}, pVal, [this] {
+    AddRef();
+    return static_cast<IScanType*>(this);
+  });
 }
 
 }  // namespace fake_engine

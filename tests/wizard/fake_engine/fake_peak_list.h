@@ -31,7 +31,7 @@ class FakePeakList final : public FakeObject, public IPeakList2, public IScanTyp
   // IScanType
   FAKE_NOT_USED(get_Class(raxoScanClass_e*))
   FAKE_NOT_USED(get_MSLevel(SHORT*))
-  HRESULT get_IonPolarity(raxoIonPolarity_e* pVal) override;
+  HRESULT get_IonPolarity(raxoIonPolarity_e* pVal) override { return answer("get_IonPolarity", script_.polarity, pVal); }
   FAKE_NOT_USED(Set(raxoScanClass_e, SHORT, raxoIonPolarity_e))
   FAKE_NOT_USED(EqualTo(IScanType*, VARIANT_BOOL*))
   FAKE_NOT_USED(Copy(IScanType**))

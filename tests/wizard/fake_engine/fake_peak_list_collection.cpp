@@ -25,12 +25,7 @@ HRESULT FakePeakListCollection::get_Item(LONG lIndex, IPeakList** pVal) {
   return S_OK;
 }
 
-HRESULT FakePeakListCollection::get_Count(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_Count");
-  if (SUCCEEDED(hr)) *pVal = kListCount;
-  return hr;
-}
+HRESULT FakePeakListCollection::get_Count(LONG* pVal) { return answer("get_Count", kListCount, pVal); }
 
 HRESULT FakePeakListCollection::get_Status(raxoProcessingStatus_e* pVal) {
   if (pVal == nullptr) return E_POINTER;
@@ -40,13 +35,6 @@ HRESULT FakePeakListCollection::get_Status(raxoProcessingStatus_e* pVal) {
   const int32_t status = statuses.empty() ? 1 : statuses[std::min(statusReads_++, statuses.size() - 1)];
   *pVal = static_cast<raxoProcessingStatus_e>(status);
   return S_OK;
-}
-
-HRESULT FakePeakListCollection::get_ContextId(LONG* pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  const HRESULT hr = call("get_ContextId");
-  if (SUCCEEDED(hr)) *pVal = 1;
-  return hr;
 }
 
 }  // namespace fake_engine

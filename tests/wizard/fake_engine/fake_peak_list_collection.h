@@ -21,7 +21,7 @@ class FakePeakListCollection final : public FakeObject, public IPeakListCollecti
   HRESULT get_Status(raxoProcessingStatus_e* pVal) override;
   FAKE_NOT_USED(get_ProcessingOptions(IProcessingOptions**))
   HRESULT GetLastError() override { return call("GetLastError"); }
-  HRESULT get_ContextId(LONG* pVal) override;
+  HRESULT get_ContextId(LONG* pVal) override { return answer("get_ContextId", 1, pVal); }
   FAKE_NOT_USED(MergeFormattedPeakData(IPeakListFormatOptions*, VARIANT*))
   HRESULT CancelProcessing() override { return call("CancelProcessing"); }
 

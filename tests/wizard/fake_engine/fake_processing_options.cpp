@@ -43,30 +43,17 @@ HRESULT FakeProcessingOptions::InterfaceSupportsErrorInfo(REFIID iid) {
 }
 
 HRESULT FakeProcessingOptions::get_MS(IMSProcessingOptions** ppiMS) {
-  if (ppiMS == nullptr) return E_POINTER;
-  *ppiMS = nullptr;
-  const HRESULT hr = call("get_MS");
-  if (FAILED(hr)) return hr;
-  *ppiMS = this;
-  AddRef();
-  return S_OK;
+  return answerObject("get_MS", {}, ppiMS, [this] {
+    AddRef();
+    return static_cast<IMSProcessingOptions*>(this);
+  });
 }
 
 HRESULT FakeProcessingOptions::get_PeakSelection(IPeakSelectionOptions** ppiPS) {
-  if (ppiPS == nullptr) return E_POINTER;
-  *ppiPS = nullptr;
-  const HRESULT hr = call("get_PeakSelection");
-  if (FAILED(hr)) return hr;
-  *ppiPS = this;
-  AddRef();
-  return S_OK;
-}
-
-HRESULT FakeProcessingOptions::get_AggregationMethod(raxoAggregationMethod_e* pVal) {
-  LONG method = 0;
-  const HRESULT hr = get("AggregationMethod", &method);
-  if (SUCCEEDED(hr)) *pVal = static_cast<raxoAggregationMethod_e>(method);
-  return hr;
+  return answerObject("get_PeakSelection", {}, ppiPS, [this] {
+    AddRef();
+    return static_cast<IPeakSelectionOptions*>(this);
+  });
 }
 
 HRESULT FakeProcessingOptions::put_MaxIterations(LONG v) {

@@ -44,7 +44,7 @@ class FakeProcessingOptions final : public FakeObject,
   HRESULT put_UncentroidingPointsPerDa(LONG v) override { return put("UncentroidingPointsPerDa", v, msId()); }
   HRESULT get_RegriddingPointsPerDa(LONG* pVal) override { return get("RegriddingPointsPerDa", pVal); }
   HRESULT put_RegriddingPointsPerDa(LONG v) override { return put("RegriddingPointsPerDa", v, msId()); }
-  HRESULT get_AggregationMethod(raxoAggregationMethod_e* pVal) override;
+  HRESULT get_AggregationMethod(raxoAggregationMethod_e* pVal) override { return get("AggregationMethod", pVal); }
   HRESULT put_AggregationMethod(raxoAggregationMethod_e v) override { return put("AggregationMethod", v, msId()); }
   FAKE_NOT_USED(get_MinPeakCount(LONG*))
   FAKE_NOT_USED(put_MinPeakCount(LONG))
@@ -76,10 +76,7 @@ class FakeProcessingOptions final : public FakeObject,
 
   template <class T>
   HRESULT get(const std::string& name, T* value) {
-    if (value == nullptr) return E_POINTER;
-    const HRESULT hr = call("get_" + name);
-    if (SUCCEEDED(hr)) *value = static_cast<T>(values_[name]);
-    return hr;
+    return answer("get_" + name, values_[name], value);
   }
   // Records the put, checks the value against the range of `name` (when it has one), stores it.
   HRESULT put(const std::string& name, double value, REFIID iid);

@@ -21,7 +21,7 @@ class FakeScanCollection final : public FakeObject, public IScanCollection {
 
   FAKE_NOT_USED(get__NewEnum(IUnknown**))
   FAKE_NOT_USED(get_Item(LONG, IScan**))
-  HRESULT get_Count(LONG* pVal) override;
+  HRESULT get_Count(LONG* pVal) override { return answer("get_Count", count(), pVal); }
   FAKE_NOT_USED(get_Scan(LONG, IScan**))
   HRESULT Subset(LONG lMinScanNum, LONG lMaxScanNum, IScanCollection** pRV) override;
   FAKE_NOT_USED(Remove(LONG, LONG, IScanCollection**))

@@ -46,13 +46,10 @@ void FakeStrovel::sendEvents() {
 }
 
 HRESULT FakeStrovel::get_ProcessingOptions(IProcessingOptions** pVal) {
-  if (pVal == nullptr) return E_POINTER;
-  *pVal = nullptr;
-  const HRESULT hr = call("get_ProcessingOptions");
-  if (FAILED(hr)) return hr;
-  *pVal = options_.get();
-  options_->AddRef();
-  return S_OK;
+  return answerObject("get_ProcessingOptions", {}, pVal, [this] {
+    options_->AddRef();
+    return options_.get();
+  });
 }
 
 HRESULT FakeStrovel::put_ProcessingOptions(IProcessingOptions* newVal) {
