@@ -1,0 +1,61 @@
+#include "wx_message_box.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+namespace wizard {
+
+namespace {
+
+using plat::ui::MessageButtons;
+using plat::ui::MessageIcon;
+
+long iconStyle(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return wxICON_INFORMATION;
+    case MessageIcon::Warning:
+      return wxICON_WARNING;
+    case MessageIcon::Error:
+      return wxICON_ERROR;
+    case MessageIcon::Question:
+      return wxICON_QUESTION;
+    case MessageIcon::None:
+      break;
+  }
+  return wxICON_NONE;
+}
+
+long buttonStyle(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::OkCancel:
+      return wxOK | wxCANCEL;
+    case MessageButtons::YesNo:
+      return wxYES_NO;
+    case MessageButtons::YesNoCancel:
+      return wxYES_NO | wxCANCEL;
+    case MessageButtons::Ok:
+      break;
+  }
+  return wxOK;
+}
+
+}  // namespace
+
+int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
+                       MessageButtons buttons) {
+  wxWindow* owner = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  wxMessageDialog box(owner, wxString(text), wxString(caption), buttonStyle(buttons) | iconStyle(icon));
+  switch (box.ShowModal()) {
+    case wxID_OK:
+      return plat::ui::kAnswerOk;
+    case wxID_YES:
+      return plat::ui::kAnswerYes;
+    case wxID_NO:
+      return plat::ui::kAnswerNo;
+    default:
+      return buttons == MessageButtons::YesNo ? plat::ui::kAnswerNo : plat::ui::kAnswerCancel;
+  }
+}
+
+}  // namespace wizard
