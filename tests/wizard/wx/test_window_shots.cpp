@@ -19,6 +19,8 @@ namespace {
 int shoot(const std::string& display, std::vector<std::string> shotArguments) {
   const std::string program = WIZARD_WINDOW_SHOT;
   const std::string displayVariable = "DISPLAY=" + display;
+  // The update dialog's checker keeps its settings in a registry of the build folder.
+  const std::string registryVariable = std::string("HALVORN_REGISTRY_DIR=") + WIZARD_SHOT_DIR + "/registry";
   shotArguments.insert(shotArguments.begin(), program);
   std::vector<char*> arguments;
   for (std::string& argument : shotArguments) arguments.push_back(argument.data());
@@ -27,7 +29,7 @@ int shoot(const std::string& display, std::vector<std::string> shotArguments) {
   // checker would report them and fail the shot, so the child runs without it.
   char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
                          const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
-                         nullptr};
+                         const_cast<char*>(registryVariable.c_str()), nullptr};
   pid_t child = 0;
   if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
   int status = 0;
@@ -73,6 +75,62 @@ TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
   ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
   EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
   EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+}
+
+}  // namespace
+
+namespace {
+
+wxImage loadShot(const std::string& file) {
+  wxImage image;
+  image.LoadFile(file, wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+// The small dialogs open at their designed size (progress at the size it takes once shown).
+struct SmallDialogCase {
+  const char* mode;
+  int width;
+  int height;
+};
+
+class SmallDialogShotTest : public ::testing::TestWithParam<SmallDialogCase> {};
+
+TEST_P(SmallDialogShotTest, OpensAtItsDesignedSizeWithTextDrawn) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const SmallDialogCase& dialog = GetParam();
+  const std::string file = std::string(WIZARD_SHOT_DIR) + "/" + dialog.mode + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  const wxImage image = loadShot(file);
+  ASSERT_TRUE(image.IsOk());
+  EXPECT_EQ(image.GetWidth(), dialog.width);
+  EXPECT_EQ(image.GetHeight(), dialog.height);
+  // Text is drawn in black on the dialog's lighter background.
+  EXPECT_GT(pixelsOf(image, 0, 0, 0) + pixelsOf(image, 46, 52, 54), 20u) << dialog.mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
+                         ::testing::Values(SmallDialogCase{"progress", 320, 90}, SmallDialogCase{"update", 420, 230},
+                                           SmallDialogCase{"entry", 300, 110}),
+                         [](const ::testing::TestParamInfo<SmallDialogCase>& info) { return std::string(info.param.mode); });
+
+TEST(WindowShotTest, LoginDialogGrowsForANewPassword) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string login = std::string(WIZARD_SHOT_DIR) + "/login.png";
+  const std::string change = std::string(WIZARD_SHOT_DIR) + "/login_change.png";
+  ASSERT_EQ(shoot(display.display(), {"login", login, change}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  const wxImage before = loadShot(login);
+  const wxImage after = loadShot(change);
+  ASSERT_TRUE(before.IsOk());
+  ASSERT_TRUE(after.IsOk());
+  EXPECT_EQ(before.GetWidth(), 300);
+  EXPECT_GT(after.GetHeight(), before.GetHeight());
 }
 
 }  // namespace
