@@ -104,6 +104,7 @@ LOGIN_WORDS = {
     "emptysid": ("login", "error=0\nsessionID=\n"),
     "badpw": ("login", "error=4354\nerrorstring=Invalid password\n"),
     "pwexpired": ("login", "error=4359\nerrorstring=Password expired\n"),
+    "disabled": ("login", "error=4360\nerrorstring=Account disabled\n"),
 }
 
 
