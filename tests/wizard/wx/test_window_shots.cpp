@@ -60,24 +60,6 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 
 }  // namespace
 
-namespace {
-
-TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
-  wiztest::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
-  const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
-  ASSERT_EQ(shoot(display.display(), {"processing", before, after}), 0);
-  wxInitializer initializer;
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage collapsed, expanded;
-  ASSERT_TRUE(collapsed.LoadFile(before, wxBITMAP_TYPE_PNG));
-  ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
-  EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
-  EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
-}
-
-}  // namespace
 
 namespace {
 
@@ -117,20 +99,37 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
                                            SmallDialogCase{"entry", 300, 110}),
                          [](const ::testing::TestParamInfo<SmallDialogCase>& info) { return std::string(info.param.mode); });
 
-TEST(WindowShotTest, LoginDialogGrowsForANewPassword) {
+// Dialogs that grow: the job dialog when it shows its details, the login for a new password.
+struct GrowingDialogCase {
+  const char* mode;
+  const char* before;
+  const char* after;
+};
+
+class GrowingDialogShotTest : public ::testing::TestWithParam<GrowingDialogCase> {};
+
+TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
   wiztest::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string login = std::string(WIZARD_SHOT_DIR) + "/login.png";
-  const std::string change = std::string(WIZARD_SHOT_DIR) + "/login_change.png";
-  ASSERT_EQ(shoot(display.display(), {"login", login, change}), 0);
+  const GrowingDialogCase& dialog = GetParam();
+  const std::string before = std::string(WIZARD_SHOT_DIR) + "/" + dialog.before + ".png";
+  const std::string after = std::string(WIZARD_SHOT_DIR) + "/" + dialog.after + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0);
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
-  const wxImage before = loadShot(login);
-  const wxImage after = loadShot(change);
-  ASSERT_TRUE(before.IsOk());
-  ASSERT_TRUE(after.IsOk());
-  EXPECT_EQ(before.GetWidth(), 300);
-  EXPECT_GT(after.GetHeight(), before.GetHeight());
+  const wxImage small = loadShot(before);
+  const wxImage grown = loadShot(after);
+  ASSERT_TRUE(small.IsOk());
+  ASSERT_TRUE(grown.IsOk());
+  EXPECT_GT(grown.GetHeight(), small.GetHeight());
+  EXPECT_EQ(grown.GetWidth(), small.GetWidth());
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
+                         ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
+                                           GrowingDialogCase{"login", "login", "login_change"}),
+                         [](const ::testing::TestParamInfo<GrowingDialogCase>& info) {
+                           return std::string(info.param.mode);
+                         });
 
 }  // namespace
