@@ -6,7 +6,8 @@
 # the peer, and starts build/bin/ParvexWizard on the file. With a display the browser opens
 # the peer's result page; without one the wizard runs under Xvfb, and the script prints the
 # result address and the peak lines the peer received, closes the wizard as File > Exit does
-# and checks the run: one search with at least one peak line, one address, a clean exit.
+# and checks the run: one search with at least one peak line, one result address whose page
+# shows the search, a clean exit.
 # BUILD_DIR names the build folder as in setup.sh. Exit status 77: a needed tool is missing.
 set -eu
 
@@ -106,6 +107,14 @@ echo "try_wizard: result address: $(cat "$work/opened")"
 echo "try_wizard: peak lines received by the peer:"
 grep -E '^PAYLOAD [0-9]+\.[0-9]+ [0-9]+\.[0-9]+' "$work/peer.log" | sed 's/^PAYLOAD /  /' || true
 
+page_ok=0
+python3 - "$(head -n 1 "$work/opened")" <<'FETCH' || page_ok=$?
+import sys
+import urllib.request
+page = urllib.request.urlopen(sys.argv[1], timeout=30).read().decode("utf-8", "replace")
+sys.exit(0 if "Search received by the test peer" in page and "submitted from Parvex Wizard on" in page else 1)
+FETCH
+
 # SIGTERM closes the wizard as File > Exit does.
 kill -TERM "$wizard_pid"
 status=0
@@ -115,8 +124,10 @@ wizard_pid=""
 searches=$(grep -c '^MIME ' "$work/peer.log" || true)
 peaks=$(grep -cE '^PAYLOAD [0-9]+\.[0-9]+ [0-9]+\.[0-9]+' "$work/peer.log" || true)
 addresses=$(wc -l <"$work/opened")
-if [ "$searches" -ne 1 ] || [ "$peaks" -lt 1 ] || [ "$addresses" -ne 1 ] || [ "$status" -ne 0 ]; then
-  echo "try_wizard: FAILED: $searches searches, $peaks peak lines, $addresses addresses, exit status $status" >&2
+if [ "$searches" -ne 1 ] || [ "$peaks" -lt 1 ] || [ "$addresses" -ne 1 ] || [ "$status" -ne 0 ] ||
+  [ "$page_ok" -ne 0 ]; then
+  echo "try_wizard: FAILED: $searches searches, $peaks peak lines, $addresses addresses, exit status $status," \
+    "result page $([ "$page_ok" -eq 0 ] && echo shown || echo missing)" >&2
   exit 1
 fi
-echo "try_wizard: passed: one search with $peaks peak lines, the result page opened, the wizard exited cleanly"
+echo "try_wizard: passed: one search with $peaks peak lines, its result page opened, the wizard exited cleanly"

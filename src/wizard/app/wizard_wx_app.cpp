@@ -89,6 +89,7 @@ bool WizardWxApp::OnInit() {
   application_->adoptInstance(std::move(instance_));
 
   const bool started = application_->start(PAL::fromUtf8(programPath()), file_);
+  running_ = started;
   if (!started || exitPending_) {
     onClose();
     // wx calls OnExit only after a successful start.
@@ -100,6 +101,8 @@ bool WizardWxApp::OnInit() {
     if (application_ && wxEventLoopBase::GetActive() == GetMainLoop()) application_->onIdle();
   });
   idleTimer_.Start(kIdleTimerMs);
+  // A file handed over during start-up waited for the engine.
+  if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
   return true;
 }
 
@@ -197,6 +200,11 @@ void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
 
 void WizardWxApp::bringToFront() {
   if (frame_ == nullptr) return;
+  if (!running_) {
+    // Dialogs of the start-up run their own loops: the file waits until the start is done.
+    bringToFrontDeferred_ = true;
+    return;
+  }
   if (frame_->IsIconized()) frame_->Iconize(false);
   frame_->Show();
   frame_->Raise();

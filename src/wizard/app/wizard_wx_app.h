@@ -74,6 +74,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   int busy_ = 0;              // depth of file roads under way
   bool exitPending_ = false;  // SIGTERM came while a job ran
   bool closing_ = false;
+  bool running_ = false;               // the start-up has finished
+  bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
   bool comInitialised_ = false;
 };
 

@@ -105,12 +105,16 @@ void ModelDialogWindow::bindControl(const ControlLayout& layout, wxWindow* windo
   }
 }
 
-int ModelDialogWindow::run() {
+void ModelDialogWindow::start() {
   // A model that does not size itself gets the layout's size; one that sets an empty size
   // stays hidden until it sets another.
   if (!model_.visible()) model_.setRect(plat::ui::Rect{0, 0, layout_.width, layout_.height});
   model_.open();
   sync();
+}
+
+int ModelDialogWindow::run() {
+  start();
   if (!model_.ended()) {
     wxWindowDisabler others(this);
     wxGUIEventLoop loop;
@@ -153,7 +157,8 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
     case ControlKind::Label:
     case ControlKind::Button:
     case ControlKind::DefaultButton:
-      window->SetLabel(text);
+      // Setting an unchanged label again makes GTK lay the control out anew.
+      if (window->GetLabel() != text) window->SetLabel(text);
       break;
     case ControlKind::Edit:
     case ControlKind::Password: {
@@ -162,7 +167,7 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
       break;
     }
     case ControlKind::Check:
-      window->SetLabel(text);
+      if (window->GetLabel() != text) window->SetLabel(text);
       static_cast<wxCheckBox*>(window)->SetValue(state.checked);
       break;
     case ControlKind::Combo: {
@@ -183,10 +188,11 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
     default:
       break;
   }
-  window->Enable(state.enabled);
-  window->Show(state.shown);
-  window->SetToolTip(state.tooltip.empty() ? wxString() : wxString(state.tooltip));
-  if (placed(state.rect)) window->SetSize(wxRect(pointOf(state.rect), sizeOf(state.rect)));
+  if (window->IsEnabled() != state.enabled) window->Enable(state.enabled);
+  if (window->IsShown() != state.shown) window->Show(state.shown);
+  if (window->GetToolTipText() != wxString(state.tooltip)) window->SetToolTip(wxString(state.tooltip));
+  const wxRect place(pointOf(state.rect), sizeOf(state.rect));
+  if (placed(state.rect) && window->GetRect() != place) window->SetSize(place);
 }
 
 void ModelDialogWindow::sync() {
@@ -196,13 +202,20 @@ void ModelDialogWindow::sync() {
     if (key > 0) syncControl(entry);
   syncing_ = false;
   if (model_.visible()) {
-    SetClientSize(model_.rect().width, model_.rect().height);
+    const wxSize size(model_.rect().width, model_.rect().height);
     if (!IsShown()) {
+      // A window shown for the first time takes its size anew.
+      SetClientSize(size);
       CentreOnParent();
       Show();
+      // GTK may give a window shown late a size of its own choosing.
+      if (GetClientSize() != size) SetClientSize(size);
+    } else if (GetClientSize() != size) {
+      SetClientSize(size);
     }
   } else if (IsShown()) {
     Hide();
+
   }
   timers_.sync(model_);
   if (model_.ended() && loop_ != nullptr) loop_->ScheduleExit(0);

@@ -23,6 +23,8 @@ class ModelDialogWindow : public wxDialog {
 
   // Opens the model and runs the modal loop until it ended; the model's result.
   int run();
+  // Opens the model and shows it without a loop of its own (for pictures of the window).
+  void start();
   // Copies the model's state to the window, and leaves the loop once the model ended.
   void sync();
   // Runs a command of the model as a click would.

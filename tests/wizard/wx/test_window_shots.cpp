@@ -21,19 +21,21 @@ namespace {
 int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
   const std::string program = WIZARD_WINDOW_SHOT;
   const std::string displayVariable = "DISPLAY=" + display;
+  // The update dialog's checker keeps its settings in a registry of the build folder, unless
+  // the caller names one.
+  const std::string registryVariable =
+      "HALVORN_REGISTRY_DIR=" + (registry.empty() ? std::string(WIZARD_SHOT_DIR) + "/registry" : registry);
   shotArguments.insert(shotArguments.begin(), program);
   std::vector<char*> arguments;
   for (std::string& argument : shotArguments) arguments.push_back(argument.data());
   arguments.push_back(nullptr);
   // The toolkit keeps its process-wide caches until exit; in a sanitizer build the leak
   // checker would report them and fail the shot, so the child runs without it.
-  const std::string registryVariable = "HALVORN_REGISTRY_DIR=" + registry;
-  std::vector<char*> environment{const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
-                                 const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0")};
-  if (!registry.empty()) environment.push_back(const_cast<char*>(registryVariable.c_str()));
-  environment.push_back(nullptr);
+  char* environment[] = {const_cast<char*>(displayVariable.c_str()), const_cast<char*>("LANG=C.UTF-8"),
+                         const_cast<char*>("NO_AT_BRIDGE=1"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
+                         const_cast<char*>(registryVariable.c_str()), nullptr};
   pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment.data()) != 0) return -1;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environment) != 0) return -1;
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -62,22 +64,77 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 
 }  // namespace
 
+
 namespace {
 
-TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
+wxImage loadShot(const std::string& file) {
+  wxImage image;
+  image.LoadFile(file, wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+// The small dialogs open at their designed size (progress at the size it takes once shown).
+struct SmallDialogCase {
+  const char* mode;
+  int width;
+  int height;
+};
+
+class SmallDialogShotTest : public ::testing::TestWithParam<SmallDialogCase> {};
+
+TEST_P(SmallDialogShotTest, OpensAtItsDesignedSizeWithTextDrawn) {
   wiztest::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
-  const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
-  ASSERT_EQ(shoot(display.display(), {"processing", before, after}), 0);
+  const SmallDialogCase& dialog = GetParam();
+  const std::string file = std::string(WIZARD_SHOT_DIR) + "/" + dialog.mode + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0);
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
-  wxImage collapsed, expanded;
-  ASSERT_TRUE(collapsed.LoadFile(before, wxBITMAP_TYPE_PNG));
-  ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
-  EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
-  EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+  const wxImage image = loadShot(file);
+  ASSERT_TRUE(image.IsOk());
+  EXPECT_EQ(image.GetWidth(), dialog.width);
+  EXPECT_EQ(image.GetHeight(), dialog.height);
+  // Text is drawn in black on the dialog's lighter background.
+  EXPECT_GT(pixelsOf(image, 0, 0, 0) + pixelsOf(image, 46, 52, 54), 20u) << dialog.mode;
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
+                         ::testing::Values(SmallDialogCase{"progress", 320, 90}, SmallDialogCase{"update", 420, 230},
+                                           SmallDialogCase{"entry", 300, 110}),
+                         [](const ::testing::TestParamInfo<SmallDialogCase>& info) { return std::string(info.param.mode); });
+
+// Dialogs that grow: the job dialog when it shows its details, the login for a new password.
+struct GrowingDialogCase {
+  const char* mode;
+  const char* before;
+  const char* after;
+};
+
+class GrowingDialogShotTest : public ::testing::TestWithParam<GrowingDialogCase> {};
+
+TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
+  wiztest::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const GrowingDialogCase& dialog = GetParam();
+  const std::string before = std::string(WIZARD_SHOT_DIR) + "/" + dialog.before + ".png";
+  const std::string after = std::string(WIZARD_SHOT_DIR) + "/" + dialog.after + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  const wxImage small = loadShot(before);
+  const wxImage grown = loadShot(after);
+  ASSERT_TRUE(small.IsOk());
+  ASSERT_TRUE(grown.IsOk());
+  EXPECT_GT(grown.GetHeight(), small.GetHeight());
+  EXPECT_EQ(grown.GetWidth(), small.GetWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
+                         ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
+                                           GrowingDialogCase{"login", "login", "login_change"}),
+                         [](const ::testing::TestParamInfo<GrowingDialogCase>& info) {
+                           return std::string(info.param.mode);
+                         });
 
 }  // namespace
 
