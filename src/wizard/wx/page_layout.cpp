@@ -36,12 +36,12 @@ const std::vector<ControlLayout> kPeakPicking{
     {1028, K::Edit, {240, 86, 90, 26}, L""},
     {1029, K::Check, {24, 114, 300, 22}, L"Correct baseline offset"},
     {0, K::Group, {10, 146, 420, 62}, L"Peak width limits (Da)"},
-    {0, K::Label, {24, 174, 64, 20}, L"Minimum"},
-    {1030, K::Edit, {88, 170, 64, 26}, L""},
-    {0, K::Label, {160, 174, 64, 20}, L"Expected"},
-    {1031, K::Edit, {224, 170, 64, 26}, L""},
-    {0, K::Label, {296, 174, 64, 20}, L"Maximum"},
-    {1032, K::Edit, {360, 170, 64, 26}, L""},
+    {0, K::Label, {24, 174, 60, 20}, L"Minimum"},
+    {1030, K::Edit, {86, 170, 58, 26}, L""},
+    {0, K::Label, {152, 174, 62, 20}, L"Expected"},
+    {1031, K::Edit, {216, 170, 58, 26}, L""},
+    {0, K::Label, {282, 174, 68, 20}, L"Maximum"},
+    {1032, K::Edit, {352, 170, 64, 26}, L""},
     {0, K::Group, {10, 214, 420, 104}, L"Peak Quality"},
     {0, K::Label, {24, 240, 200, 20}, L"Correlation threshold"},
     {1033, K::Edit, {240, 236, 90, 26}, L""},
@@ -124,7 +124,7 @@ const std::vector<ControlLayout> kStopMasses{
     {1044, K::Button, {186, 148, 68, 30}, L">>"},
     {1045, K::Button, {186, 200, 68, 30}, L"Add..."},
     {1046, K::Button, {186, 236, 68, 30}, L"Delete"},
-    {0, K::Label, {24, 286, 392, 44},
+    {0, K::Label, {24, 286, 392, 62},
      L"Note that mass values must be monoisotopic. Matching tolerance is the same as specified on the Search "
      L"parameters tab"},
 };
@@ -134,11 +134,11 @@ const std::vector<ControlLayout> kLog{
 };
 
 const std::vector<ControlLayout> kAbout{
-    {1025, K::Label, {24, 16, 392, 130}, L""},
-    {1049, K::Link, {24, 154, 392, 24}, L""},
-    {1050, K::ReadOnly, {24, 190, 300, 26}, L""},
-    {1060, K::ReadOnly, {24, 224, 300, 26}, L""},
-    {1057, K::Button, {24, 266, 150, 32}, L"&Update Wizard"},
+    {1025, K::Label, {24, 16, 392, 170}, L""},
+    {1049, K::Link, {24, 194, 392, 24}, L""},
+    {1050, K::ReadOnly, {24, 228, 300, 26}, L""},
+    {1060, K::ReadOnly, {24, 262, 300, 26}, L""},
+    {1057, K::Button, {24, 304, 150, 32}, L"&Update Wizard"},
 };
 
 }  // namespace

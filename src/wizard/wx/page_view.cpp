@@ -75,7 +75,9 @@ void PageView::create(const ControlLayout& spec) {
     case ControlKind::List: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_SINGLE); break;
     case ControlKind::MultiList: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_EXTENDED); break;
     case ControlKind::Button: window = new wxButton(this, id, label, at, size); break;
-    case ControlKind::Link: window = new wxHyperlinkCtrl(this, id, " ", " ", at, size); break;
+    case ControlKind::Link:
+      window = new wxHyperlinkCtrl(this, id, " ", " ", at, size, wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER);
+      break;
     default: window = new wxStaticText(this, id, label, at, size); break;
   }
   if (spec.id != 0) windows_[spec.id] = window;

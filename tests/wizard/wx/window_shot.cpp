@@ -4,7 +4,7 @@
 // one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
-// `window_shot preferences FILE.png` and `window_shot refusal FILE.png`.
+// `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -193,6 +193,12 @@ class ShotApp : public wxApp {
     }
     if (argc == 3 && (argv[1] == "preferences" || argv[1] == "refusal")) {
       sheet_ = std::make_unique<wiztest::SheetShots>(argv[1] == "refusal", argv[2], gResult);
+      return true;
+    }
+    if (argc == 4 && argv[1] == "preferences") {
+      long page = 0;
+      argv[3].ToLong(&page);
+      sheet_ = std::make_unique<wiztest::SheetShots>(false, argv[2], gResult, static_cast<int>(page));
       return true;
     }
     if (startDialog()) return true;
