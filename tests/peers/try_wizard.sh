@@ -80,8 +80,12 @@ server="http://127.0.0.1:$port/open/cgi"
 "$bin/wizardprofile" set Update Interval Never
 echo "try_wizard: the search server is the peer at $server"
 
+# The toolkit keeps its process-wide caches until exit; in a sanitizer build the leak checker
+# would report them and fail the run, so the wizard runs without it (as the window shots do).
+wizard_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 if ! $headless; then
-  "$bin/ParvexWizard" "$file"
+  ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file"
   exit $?
 fi
 
@@ -97,7 +101,7 @@ BROWSER
 chmod +x "$work/browser"
 "$bin/wizardprofile" set Settings OpenCommand "$work/browser"
 
-NO_AT_BRIDGE=1 "$bin/ParvexWizard" "$file" &
+NO_AT_BRIDGE=1 ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file" &
 wizard_pid=$!
 if ! wait_for_file "$work/opened" $((limit * 10)); then
   echo "try_wizard: no result page was opened within $limit s" >&2
