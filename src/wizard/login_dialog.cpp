@@ -20,13 +20,13 @@ struct Placed {
 constexpr Placed kLayout[] = {
     {LoginDialog::kUserName, {100, 10, 180, 20}},
     {LoginDialog::kPassword, {100, 40, 180, 20}},
-    {LoginDialog::kChange, {10, 70, 80, 24}},
+    {LoginDialog::kChange, {200, 70, 80, 24}},
     {LoginDialog::kNewPasswordLabel, {10, 100, 85, 20}},
     {LoginDialog::kNewPassword, {100, 100, 180, 20}},
     {LoginDialog::kConfirmationLabel, {10, 130, 85, 20}},
     {LoginDialog::kConfirmation, {100, 130, 180, 20}},
-    {kIdOk, {30, 165, 80, 24}},
-    {kIdCancel, {120, 165, 80, 24}},
+    {kIdOk, {20, 165, 80, 24}},
+    {kIdCancel, {105, 165, 80, 24}},
 };
 constexpr int kMarginBelowChange = 10;
 

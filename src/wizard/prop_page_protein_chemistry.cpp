@@ -58,14 +58,10 @@ void PropPageProteinChemistry::fill(int id, const std::vector<std::wstring>& ent
 }
 
 bool PropPageProteinChemistry::selectEqual(int id, const std::wstring& value) {
-  const std::wstring wanted = asciiLower(value);
-  plat::ui::ControlState& list = control(id);
-  for (std::size_t index = 0; index < list.items.size(); ++index) {
-    if (asciiLower(list.items[index].text) != wanted) continue;
-    list.selection = static_cast<int>(index);
-    return true;
-  }
-  return false;
+  const int found = findItemText(id, value, true);
+  if (found < 0) return false;
+  control(id).selection = found;
+  return true;
 }
 
 void PropPageProteinChemistry::selectFirst(int id) {
@@ -74,16 +70,8 @@ void PropPageProteinChemistry::selectFirst(int id) {
 }
 
 void PropPageProteinChemistry::selectMembers(int id, const std::vector<std::wstring>& members) {
-  plat::ui::ControlState& list = control(id);
-  for (plat::ui::ListItem& item : list.items) item.selected = false;
-  for (const std::wstring& member : members) {
-    const std::wstring wanted = asciiLower(member);
-    for (plat::ui::ListItem& item : list.items) {
-      if (asciiLower(item.text) != wanted) continue;
-      item.selected = true;
-      break;
-    }
-  }
+  for (plat::ui::ListItem& item : control(id).items) item.selected = false;
+  for (const std::wstring& member : members) setItemSelected(id, findItemText(id, member, true), true);
 }
 
 void PropPageProteinChemistry::exclude(int from, int to) {

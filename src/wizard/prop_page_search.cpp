@@ -3,7 +3,6 @@
 #include "leading_number.h"
 #include "number_text.h"
 #include "wizard_preferences.h"
-#include "wizard_text.h"
 
 namespace wizard {
 
@@ -42,14 +41,9 @@ void PropPageSearch::onNotify(int id, plat::ui::Notification what, int /*delta*/
 }
 
 void PropPageSearch::selectByPrefix(int id, const std::wstring& prefix) {
-  const std::wstring wanted = asciiLower(prefix);
+  const int found = findItemText(id, prefix, false);
   plat::ui::ControlState& list = control(id);
-  list.selection = list.items.empty() ? -1 : 0;
-  for (std::size_t index = 0; index < list.items.size(); ++index) {
-    if (asciiLower(list.items[index].text).compare(0, wanted.size(), wanted) != 0) continue;
-    list.selection = static_cast<int>(index);
-    return;
-  }
+  list.selection = found >= 0 ? found : (list.items.empty() ? -1 : 0);
 }
 
 void PropPageSearch::addToolTips() {

@@ -25,6 +25,8 @@ Paths (the folder before the script name selects a behaviour):
                                    "MIME <count> <names>" and "PAYLOAD " lines.
   /split/nph-parvex.exe...         the success page with its address line in two TCP writes
   /stall/nph-parvex.exe...         the title, then silence for 3 seconds
+  .../master_results.pl?...        a page showing the parts of the last search received (its
+                                   title, parameters and peak lines); no search is done
 
 The wizard's server scripts take their behaviour from the folder two levels above the script
 (".../<tokens>/cgi/login.pl"): words separated by "_", see the tables below. Their queries are
@@ -44,6 +46,7 @@ origin server would, so tests can point a client's proxy at it.
 """
 import argparse
 import email.parser
+import html
 import email.policy
 import struct
 import time
@@ -104,6 +107,7 @@ LOGIN_WORDS = {
     "opensid": ("issecuritydisabled", "error=0\nsessionID=OPENSESSION77\n"),
     "longsid": ("login", "error=0\nsessionID=S1LONGSESSIONID42\n"),
     "nopmf": ("ispermitted", "error=4362\nerrorstring=Task not permitted\n"),
+    "disabled": ("login", "error=4360\nerrorstring=Account disabled\n"),
 }
 
 
@@ -205,6 +209,8 @@ class Handler(peer_common.PeerHandler):
             self.version_script(path)
         elif "/cgi/update_avail" in path:
             self.update_script(path)
+        elif "/master_results.pl" in path:
+            self.result_page()
         elif "get_params.pl" in path and not self.kind() and not path.endswith("get_params.pl"):
             self.reply(400, b"", "Bad Request")  # the script's address is plain
         elif "get_params.pl" in path and not self.kind():
@@ -321,6 +327,20 @@ class Handler(peer_common.PeerHandler):
         for part in parts:
             lines += ["PAYLOAD " + line for line in part.get_payload().split("\n")]
         self.record(lines)
+        with self.server.log_lock:
+            self.server.last_search = list(zip(names, [part.get_payload() for part in parts]))
+
+    def result_page(self):
+        """What the last search carried, as a page: the peer searches nothing."""
+        with self.server.log_lock:
+            parts = list(self.server.last_search)
+        rows = ["<TR><TD>%s</TD><TD><PRE>%s</PRE></TD></TR>" % (html.escape(name), html.escape(value.strip()))
+                for name, value in parts]
+        page = ("<HTML><HEAD><TITLE>Search received by the test peer</TITLE></HEAD><BODY>"
+                "<H1>Search received by the test peer</H1>"
+                "<P>This peer is a test double: it accepted the search form but searched nothing.</P>"
+                "<TABLE BORDER=1>%s</TABLE></BODY></HTML>\n") % "".join(rows)
+        self.reply(200, page.encode("utf-8"), content_type="text/html; charset=utf-8")
 
     def search_page(self, path):
         folder = path.split("/nph-parvex.exe", 1)[0].rsplit("/", 1)[-1]
@@ -361,6 +381,7 @@ def main():
     server = peer_common.make_server(Handler, args.log)
     server.proxy = args.proxy
     server.actions = {}
+    server.last_search = []
     peer_common.wrap_tls(server, args)
     peer_common.serve(server, args)
 

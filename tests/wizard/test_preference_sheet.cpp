@@ -2,6 +2,8 @@
 // the single-page flag, and the tooltip page base that attaches its tooltips lazily.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "preference_page_ids.h"
@@ -9,6 +11,7 @@
 #include "prop_page_search.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
+#include "wizard_application.h"
 #include "wizard_preferences.h"
 #include "wizard_prop_sheet.h"
 #include "wizard_tool_tip_prop_page.h"
@@ -81,33 +84,75 @@ TEST(WizardPropSheet, SinglePageFlagShowsOnlyTheStartPage) {
   EXPECT_FALSE(sheet.isShown(plat::ui::PropertySheetModel::kIdApply));
 }
 
-// The sheet's script: the search page gets a new tolerance, and what the server page would set
-// outside the preference groups changes too; then the sheet ends with `button`.
-void editAndEnd(plat::ui::DialogModel& dialog, wizard::WizardPreferences& preferences, int button) {
-  auto& sheet = dynamic_cast<wizard::WizardPropSheet&>(dialog);
-  ASSERT_EQ(sheet.activePage()->templateId(), wizard::kPageSearch);
-  sheet.activePage()->type(wizard::PropPageSearch::kTolerance, L"0.5");
-  preferences.securityUser = L"someone";
-  preferences.serverDatabases = {L"NewDB"};
-  sheet.click(button);
+// The main window's part, of which the Preferences command needs nothing.
+class NoFrame : public wizard::ApplicationFrame {
+ public:
+  void setAlwaysOnTop(bool) override {}
+  void setDropAreaState(int32_t) override {}
+  void setStatusText(const std::wstring&) override {}
+  void postCommand(int) override {}
+};
+
+// The sheet port of the application, known only once the application exists.
+class LateSheet : public wizard::PreferenceSheetPort {
+ public:
+  wizard::PreferenceSheetPort* target = nullptr;
+  bool open(int page, bool alone) override { return target->open(page, alone); }
+};
+
+// The application over a scripted desktop, its sheet the real one.
+struct CommandFixture {
+  CommandFixture() : application(desktop.context(), frame, late), runner(desktop.context(), application.preferences()) {
+    late.target = &runner;
+    application.preferences().setDefaults(wizard::kGroupAll);
+  }
+  // The template ids of the pages and the first page shown of each sheet run by `command`.
+  void onSheet(std::function<void(wizard::WizardPropSheet&)> script) {
+    desktop.dialogs.scripts[plat::ui::PropertySheetModel::kTemplateId] = [script](plat::ui::DialogModel& dialog) {
+      script(dynamic_cast<wizard::WizardPropSheet&>(dialog));
+    };
+  }
+
+  std::string folder = makeTestFolderWithRegistry("wizsheet");
+  wiztest::ScriptedDesktop desktop;
+  NoFrame frame;
+  LateSheet late;
+  wizard::WizardApplication application;
+  wizard::PreferencesSheetRunner runner;
+};
+
+TEST(PreferencesCommand, OpensEveryPageAtDataTransformationAndCancelPutsTheCopyBack) {
+  CommandFixture f;
+  wizard::WizardPreferences& preferences = f.application.preferences();
+  std::vector<int> shown;
+  f.onSheet([&](wizard::WizardPropSheet& sheet) {
+    shown = pageIds(sheet);
+    shown.push_back(sheet.activePage()->templateId());
+    // What the pages would have stored before the user cancels.
+    preferences.currentProcessing()->peptideTolerance = 0.5;
+    preferences.email = L"changed@example.org";
+    preferences.securityUser = L"someone";
+    preferences.serverDatabases = {L"NewDB"};
+    sheet.click(plat::ui::kIdCancel);
+  });
+  f.application.preferencesCommand();
+  EXPECT_EQ(shown, (std::vector<int>{107, 108, 111, 109, 186, 110, 112, 113, 106, 107}));
+  EXPECT_DOUBLE_EQ(preferences.currentProcessing()->peptideTolerance, 0.1);
+  EXPECT_EQ(preferences.email, L"");
+  EXPECT_EQ(preferences.securityUser, L"someone");
+  EXPECT_EQ(preferences.serverDatabases, (std::vector<std::wstring>{L"NewDB"}));
 }
 
-TEST(PreferencesSheetRunner, CancelPutsTheCopyBackExceptWhatLiesOutsideTheGroups) {
-  for (int button : {plat::ui::kIdOk, plat::ui::kIdCancel}) {
-    makeTestFolderWithRegistry("wizsheet");
-    wizard::WizardPreferences preferences;
-    preferences.setDefaults(wizard::kGroupAll);
-    wiztest::ScriptedDesktop desktop;
-    desktop.dialogs.scripts[plat::ui::PropertySheetModel::kTemplateId] = [&](plat::ui::DialogModel& dialog) {
-      editAndEnd(dialog, preferences, button);
-    };
-    wizard::PreferencesSheetRunner runner(desktop.context(), preferences);
-    const int result = runner.showAll(wizard::kPageSearch);
-    EXPECT_EQ(result, button == plat::ui::kIdOk ? plat::ui::kResultOk : plat::ui::kResultCancel);
-    EXPECT_DOUBLE_EQ(preferences.currentProcessing()->peptideTolerance, button == plat::ui::kIdOk ? 0.5 : 0.1);
-    EXPECT_EQ(preferences.securityUser, L"someone");
-    EXPECT_EQ(preferences.serverDatabases, (std::vector<std::wstring>{L"NewDB"}));
-  }
+TEST(PreferencesCommand, AboutOpensEveryPageAtAbout) {
+  CommandFixture f;
+  int first = 0;
+  f.onSheet([&](wizard::WizardPropSheet& sheet) {
+    first = sheet.activePage()->templateId();
+    sheet.click(plat::ui::kIdOk);
+    EXPECT_TRUE(sheet.ended());
+  });
+  f.application.aboutCommand();
+  EXPECT_EQ(first, wizard::kPageAbout);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::fun
       changed_(std::move(changed)),
       specs_(pageLayout(page.templateId())) {
   std::vector<std::vector<int>> groups;
-  for (const ControlSpec& spec : specs_) {
+  for (const ControlLayout& spec : specs_) {
     create(spec);
     if (spec.kind == ControlKind::RadioFirst) groups.push_back({spec.id});
     if (spec.kind == ControlKind::Radio && !groups.empty()) groups.back().push_back(spec.id);
@@ -53,11 +53,11 @@ PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::fun
   });
 }
 
-void PageView::create(const ControlSpec& spec) {
-  const wxPoint at(spec.x, spec.y);
-  const wxSize size(spec.width, spec.height);
-  const wxWindowID id = spec.id < 0 ? wxID_ANY : spec.id;
-  const wxString label(spec.label);
+void PageView::create(const ControlLayout& spec) {
+  const wxPoint at(spec.rect.x, spec.rect.y);
+  const wxSize size(spec.rect.width, spec.rect.height);
+  const wxWindowID id = spec.id == 0 ? wxID_ANY : spec.id;
+  const wxString label(spec.fixedText);
   wxWindow* window = nullptr;
   switch (spec.kind) {
     case ControlKind::Group: window = new wxStaticBox(this, id, label, at, size); break;
@@ -71,23 +71,26 @@ void PageView::create(const ControlSpec& spec) {
     case ControlKind::Check: window = new wxCheckBox(this, id, label, at, size); break;
     case ControlKind::RadioFirst: window = new wxRadioButton(this, id, label, at, size, wxRB_GROUP); break;
     case ControlKind::Radio: window = new wxRadioButton(this, id, label, at, size); break;
-    case ControlKind::Choice: window = new wxChoice(this, id, at, size); break;
+    case ControlKind::Combo: window = new wxChoice(this, id, at, size); break;
     case ControlKind::List: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_SINGLE); break;
     case ControlKind::MultiList: window = new wxListBox(this, id, at, size, 0, nullptr, wxLB_EXTENDED); break;
     case ControlKind::Button: window = new wxButton(this, id, label, at, size); break;
-    case ControlKind::Link: window = new wxHyperlinkCtrl(this, id, " ", " ", at, size); break;
+    case ControlKind::Link:
+      window = new wxHyperlinkCtrl(this, id, " ", " ", at, size, wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxNO_BORDER);
+      break;
+    default: window = new wxStaticText(this, id, label, at, size); break;
   }
-  if (spec.id >= 0) windows_[spec.id] = window;
+  if (spec.id != 0) windows_[spec.id] = window;
   bindEvents(window, spec);
 }
 
-void PageView::bindEvents(wxWindow* window, const ControlSpec& spec) {
+void PageView::bindEvents(wxWindow* window, const ControlLayout& spec) {
   const int id = spec.id;
   window->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
     event.Skip();
     onMouseMove();
   });
-  if (id < 0) return;
+  if (id == 0) return;
   switch (spec.kind) {
     case ControlKind::Edit:
     case ControlKind::Password:
@@ -107,7 +110,7 @@ void PageView::bindEvents(wxWindow* window, const ControlSpec& spec) {
     case ControlKind::Radio:
       window->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) { onRadio(id); });
       break;
-    case ControlKind::Choice:
+    case ControlKind::Combo:
       window->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent& event) {
         page_.choose(id, event.GetSelection());
         changed();
@@ -181,13 +184,13 @@ wxWindow* PageView::controlWindow(int id) const {
 
 void PageView::sync() {
   syncing_ = true;
-  for (const ControlSpec& spec : specs_) {
-    if (spec.id >= 0) syncControl(spec, windows_[spec.id]);
+  for (const ControlLayout& spec : specs_) {
+    if (spec.id != 0) syncControl(spec, windows_[spec.id]);
   }
   syncing_ = false;
 }
 
-void PageView::syncControl(const ControlSpec& spec, wxWindow* window) {
+void PageView::syncControl(const ControlLayout& spec, wxWindow* window) {
   const plat::ui::ControlState* state = page_.findControl(spec.id);
   window->Enable(page_.isEnabled(spec.id));
   window->Show(page_.isShown(spec.id));
@@ -203,7 +206,7 @@ void PageView::syncControl(const ControlSpec& spec, wxWindow* window) {
     case ControlKind::Label:
       if (static_cast<wxStaticText*>(window)->GetLabel() != text) {
         static_cast<wxStaticText*>(window)->SetLabel(text);
-        static_cast<wxStaticText*>(window)->Wrap(spec.width);
+        static_cast<wxStaticText*>(window)->Wrap(spec.rect.width);
       }
       break;
     case ControlKind::Edit:
@@ -225,7 +228,7 @@ void PageView::syncControl(const ControlSpec& spec, wxWindow* window) {
     case ControlKind::Radio:
       if (state->checked) static_cast<wxRadioButton*>(window)->SetValue(true);
       break;
-    case ControlKind::Choice:
+    case ControlKind::Combo:
     case ControlKind::List:
     case ControlKind::MultiList: syncItems(spec, window); break;
     case ControlKind::Link: {
@@ -240,9 +243,9 @@ void PageView::syncControl(const ControlSpec& spec, wxWindow* window) {
   }
 }
 
-void PageView::syncItems(const ControlSpec& spec, wxWindow* window) {
+void PageView::syncItems(const ControlLayout& spec, wxWindow* window) {
   const plat::ui::ControlState& state = *page_.findControl(spec.id);
-  if (spec.kind == ControlKind::Choice) {
+  if (spec.kind == ControlKind::Combo) {
     auto* choice = static_cast<wxChoice*>(window);
     if (!sameItems(*choice, state)) choice->Set(itemTexts(state));
     choice->SetSelection(state.selection < 0 ? wxNOT_FOUND : state.selection);

@@ -29,10 +29,10 @@ class PageView : public wxPanel {
   wxWindow* controlWindow(int id) const;
 
  private:
-  void create(const ControlSpec& spec);
-  void bindEvents(wxWindow* window, const ControlSpec& spec);
-  void syncControl(const ControlSpec& spec, wxWindow* window);
-  void syncItems(const ControlSpec& spec, wxWindow* window);
+  void create(const ControlLayout& spec);
+  void bindEvents(wxWindow* window, const ControlLayout& spec);
+  void syncControl(const ControlLayout& spec, wxWindow* window);
+  void syncItems(const ControlLayout& spec, wxWindow* window);
   void onRadio(int id);
   void onMultiList(int id);
   void onMouseMove();
@@ -40,7 +40,7 @@ class PageView : public wxPanel {
 
   plat::ui::PropertyPageModel& page_;
   std::function<void()> changed_;
-  std::vector<ControlSpec> specs_;
+  std::vector<ControlLayout> specs_;
   std::map<int, wxWindow*> windows_;
   // The radio buttons of each group, by each member's id.
   std::map<int, std::vector<int>> radioGroups_;

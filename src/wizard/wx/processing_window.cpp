@@ -11,7 +11,7 @@ constexpr int kMargin = 10;
 }  // namespace
 
 ProcessingWindow::ProcessingWindow(wxWindow* parent, ProcessingDialog& model)
-    : wxDialog(parent, wxID_ANY, "Parvex Wizard"), model_(model) {
+    : wxDialog(parent, wxID_ANY, "Parvex Wizard"), model_(model), timers_([this](int id) { onTimer(id); }) {
   status_ = new wxStaticText(this, wxID_ANY, "", wxPoint(kMargin, kMargin), wxSize(430, 16),
                              wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
   progress_ = new wxGauge(this, wxID_ANY, 100, wxPoint(kMargin, 36), wxSize(430, 16));
@@ -48,24 +48,6 @@ void ProcessingWindow::onTimer(int id) {
   sync();
 }
 
-void ProcessingWindow::syncTimers() {
-  for (auto it = timers_.begin(); it != timers_.end();) {
-    if (model_.timerActive(it->first)) {
-      ++it;
-      continue;
-    }
-    it->second->Stop();
-    it = timers_.erase(it);
-  }
-  for (const int id : model_.activeTimers()) {
-    if (timers_.count(id) != 0) continue;
-    auto timer = std::make_unique<wxTimer>();
-    timer->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { onTimer(id); });
-    timer->Start(static_cast<int>(model_.timerInterval(id)));
-    timers_[id] = std::move(timer);
-  }
-}
-
 void ProcessingWindow::sync() {
   SetTitle(wxString(model_.caption()));
   status_->SetLabel(wxString(model_.text(ProcessingDialog::kStatus)));
@@ -79,7 +61,7 @@ void ProcessingWindow::sync() {
   cancel_->Enable(model_.isEnabled(plat::ui::kIdCancel));
   details_->ChangeValue(wxString(model_.text(ProcessingDialog::kDetails)));
   SetClientSize(wxSize(model_.rect().width, model_.rect().height));
-  syncTimers();
+  timers_.sync(model_);
   if (model_.ended() && IsModal()) EndModal(model_.result() == plat::ui::kResultOk ? wxID_OK : wxID_CANCEL);
 }
 

@@ -9,11 +9,8 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
-#include <map>
-#include <memory>
-
+#include "model_timers.h"
 #include "processing_dialog.h"
 
 namespace wizard {
@@ -30,7 +27,6 @@ class ProcessingWindow : public wxDialog {
 
  private:
   void onTimer(int id);
-  void syncTimers();
 
   ProcessingDialog& model_;
   wxStaticText* status_;
@@ -38,7 +34,7 @@ class ProcessingWindow : public wxDialog {
   wxButton* showDetails_;
   wxButton* cancel_;
   wxTextCtrl* details_;
-  std::map<int, std::unique_ptr<wxTimer>> timers_;
+  ModelTimers timers_;
 };
 
 }  // namespace wizard

@@ -124,3 +124,22 @@ TEST(PropertySheetModel, CancelTellsTheCreatedPagesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageDialogLists, FindsItemTextByPrefixOrWholeWithoutRegardToCase) {
+  PropertyPageModel page(1, L"page");
+  for (const wchar_t* text : {L"AUTO", L"10", L"20", L"Trypsin"}) page.addItem(5, text, 0);
+  struct Case {
+    const wchar_t* text;
+    bool whole;
+    int index;
+  };
+  for (const Case& c : {Case{L"2", false, 2}, Case{L"2", true, -1}, Case{L"auto", true, 0}, Case{L"TRYP", false, 3},
+                        Case{L"", false, 0}, Case{L"30", false, -1}}) {
+    EXPECT_EQ(page.findItemText(5, c.text, c.whole), c.index) << std::wstring(c.text).size();
+  }
+  EXPECT_EQ(page.findItemText(6, L"x", false), -1);
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The preferences sheet on the screen, over the preferences of the registry that
 // HALVORN_REGISTRY_DIR names (the engine registered there or not):
-// - "preferences": the sheet opens on the server page; the shot is saved once that page has
-//   been painted. Exit status 0, or 3 when another tab is shown.
+// - "preferences": the sheet opens on the server page (or the page `startPage` names); the
+//   shot is saved once that page has been painted. Exit status 0, or 3 when another tab is
+//   shown.
 // - "refusal": the sheet opens on the data transformation page; "0" is typed into its first
 //   field and the user chooses the next tab. The page refuses: status 0 when its tab stays,
 //   the focus is on that field and a message was shown; 3 when the tab changed, 4 when the
@@ -38,13 +39,14 @@ class RecordingMessageBox : public plat::ui::MessageBoxPort {
 
 class SheetShots {
  public:
-  SheetShots(bool refusal, const wxString& file, int& result) : refusal_(refusal), file_(file), result_(result) {
+  SheetShots(bool refusal, const wxString& file, int& result, int startPage = wizard::kPageServer)
+      : refusal_(refusal), file_(file), result_(result), startPage_(startPage) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     preferences_.setDefaults(wizard::kGroupAll);
     context_.log = std::make_shared<wizard::ApplicationLog>();
     context_.ui.messageBox = &box_;
     sheet_ = std::make_unique<wizard::WizardPropSheet>(context_);
-    sheet_->attachPreferences(preferences_, refusal ? wizard::kPageDataFile : wizard::kPageServer, false);
+    sheet_->attachPreferences(preferences_, refusal ? wizard::kPageDataFile : startPage_, false);
     window_ = new wizard::PropertySheetWindow(nullptr, *sheet_);
     window_->start();
     window_->Show();
@@ -59,7 +61,7 @@ class SheetShots {
 
  private:
   void shootServerPage() {
-    result_ = window_->notebook().GetSelection() == sheet_->findPage(wizard::kPageServer) ? 0 : 3;
+    result_ = window_->notebook().GetSelection() == sheet_->findPage(startPage_) ? 0 : 3;
     finish();
   }
 
@@ -96,6 +98,7 @@ class SheetShots {
   bool refusal_;
   wxString file_;
   int& result_;
+  int startPage_;
   wizard::WizardPreferences preferences_;
   RecordingMessageBox box_;
   wizard::WizardContext context_;

@@ -18,9 +18,11 @@ namespace {
 // Runs the shot program with `shotArguments` on `display`, its registry in `registry` (none:
 // the default); its exit status.
 int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
-  std::vector<std::string> environment;
-  if (!registry.empty()) environment.push_back("HALVORN_REGISTRY_DIR=" + registry);
-  return testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments), std::move(environment));
+  // The update dialog's checker keeps its settings in a registry of the build folder, unless
+  // the caller names one.
+  const std::string registryFolder = registry.empty() ? std::string(WIZARD_SHOT_DIR) + "/registry" : registry;
+  return testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments),
+                                   {"HALVORN_REGISTRY_DIR=" + registryFolder});
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
@@ -46,22 +48,77 @@ TEST(WindowShotTest, MainWindowShowsTheDropAreaTextInRed) {
 
 }  // namespace
 
+
 namespace {
 
-TEST(WindowShotTest, JobDialogGrowsWhenShowingDetails) {
+wxImage loadShot(const std::string& file) {
+  wxImage image;
+  image.LoadFile(file, wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+// The small dialogs open at their designed size (progress at the size it takes once shown).
+struct SmallDialogCase {
+  const char* mode;
+  int width;
+  int height;
+};
+
+class SmallDialogShotTest : public ::testing::TestWithParam<SmallDialogCase> {};
+
+TEST_P(SmallDialogShotTest, OpensAtItsDesignedSizeWithTextDrawn) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string before = std::string(WIZARD_SHOT_DIR) + "/processing_collapsed.png";
-  const std::string after = std::string(WIZARD_SHOT_DIR) + "/processing_expanded.png";
-  ASSERT_EQ(shoot(display.display(), {"processing", before, after}), 0);
+  const SmallDialogCase& dialog = GetParam();
+  const std::string file = std::string(WIZARD_SHOT_DIR) + "/" + dialog.mode + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0);
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
-  wxImage collapsed, expanded;
-  ASSERT_TRUE(collapsed.LoadFile(before, wxBITMAP_TYPE_PNG));
-  ASSERT_TRUE(expanded.LoadFile(after, wxBITMAP_TYPE_PNG));
-  EXPECT_GT(expanded.GetHeight(), collapsed.GetHeight());
-  EXPECT_EQ(expanded.GetWidth(), collapsed.GetWidth());
+  const wxImage image = loadShot(file);
+  ASSERT_TRUE(image.IsOk());
+  EXPECT_EQ(image.GetWidth(), dialog.width);
+  EXPECT_EQ(image.GetHeight(), dialog.height);
+  // Text is drawn in black on the dialog's lighter background.
+  EXPECT_GT(pixelsOf(image, 0, 0, 0) + pixelsOf(image, 46, 52, 54), 20u) << dialog.mode;
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
+                         ::testing::Values(SmallDialogCase{"progress", 320, 90}, SmallDialogCase{"update", 420, 230},
+                                           SmallDialogCase{"entry", 300, 110}),
+                         [](const ::testing::TestParamInfo<SmallDialogCase>& info) { return std::string(info.param.mode); });
+
+// Dialogs that grow: the job dialog when it shows its details, the login for a new password.
+struct GrowingDialogCase {
+  const char* mode;
+  const char* before;
+  const char* after;
+};
+
+class GrowingDialogShotTest : public ::testing::TestWithParam<GrowingDialogCase> {};
+
+TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const GrowingDialogCase& dialog = GetParam();
+  const std::string before = std::string(WIZARD_SHOT_DIR) + "/" + dialog.before + ".png";
+  const std::string after = std::string(WIZARD_SHOT_DIR) + "/" + dialog.after + ".png";
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0);
+  wxInitializer initializer;
+  wxImage::AddHandler(new wxPNGHandler);
+  const wxImage small = loadShot(before);
+  const wxImage grown = loadShot(after);
+  ASSERT_TRUE(small.IsOk());
+  ASSERT_TRUE(grown.IsOk());
+  EXPECT_GT(grown.GetHeight(), small.GetHeight());
+  EXPECT_EQ(grown.GetWidth(), small.GetWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
+                         ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
+                                           GrowingDialogCase{"login", "login", "login_change"}),
+                         [](const ::testing::TestParamInfo<GrowingDialogCase>& info) {
+                           return std::string(info.param.mode);
+                         });
 
 }  // namespace
 

@@ -1,18 +1,30 @@
 // Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
-// once it has been painted and saves it as PNG: `window_shot main FILE.png`, or the job dialog
+// once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
-// or the preferences sheet (sheet_shots.h): `window_shot preferences FILE.png` and
-// `window_shot refusal FILE.png`.
+// one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
+// "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
+// `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
+// `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
 #include <wx/image.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "drop_area.h"
+#include "check_update_dialog.h"
 #include "com_queue_pump.h"
+#include "drop_area.h"
+#include "login_dialog.h"
+#include "model_dialog_window.h"
+#include "request_progress_dialog.h"
+#include "server_session.h"
+#include "system_program_clock.h"
+#include "text_entry_dialog.h"
 #include "job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
@@ -105,6 +117,70 @@ class ProcessingShots {
   bool pending_ = false;
 };
 
+// Shoots a small dialog once it has been painted at its model's size, then again after each
+// further step, each time once the changed dialog has been painted.
+class DialogShots {
+ public:
+  using Step = std::function<void(wizard::ModelDialogWindow&)>;
+
+  // `prepare` runs once the dialog is open; each later step runs before its shot.
+  DialogShots(plat::ui::DialogModel& model, const Step& prepare, std::vector<std::pair<Step, wxString>> shots)
+      : model_(model), shots_(std::move(shots)) {
+    window_ = new wizard::ModelDialogWindow(nullptr, model, *wizard::dialogLayout(model.templateId()));
+    window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      const wxSize size = window_->GetClientSize();
+      if (pending_ || size.x != model_.rect().width || size.y != model_.rect().height) return;
+      pending_ = true;
+      window_->CallAfter([this] { shoot(); });
+    });
+    window_->start();
+    if (prepare) prepare(*window_);
+    window_->sync();
+  }
+
+ private:
+  void shoot() {
+    // Let GTK draw everything that is due before the window is copied.
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    window_->Update();
+    if (!testsupport::saveScreenshot(*window_, shots_[next_].second)) {
+      gResult = 2;
+      window_->Destroy();
+      return;
+    }
+    if (++next_ == shots_.size()) {
+      gResult = 0;
+      window_->Destroy();
+      return;
+    }
+    if (shots_[next_].first) shots_[next_].first(*window_);
+    window_->sync();
+    window_->Refresh();
+    pending_ = false;
+  }
+
+  plat::ui::DialogModel& model_;
+  std::vector<std::pair<Step, wxString>> shots_;
+  wizard::ModelDialogWindow* window_ = nullptr;
+  std::size_t next_ = 0;
+  bool pending_ = false;
+};
+
+// The models of the small dialogs, with what they need.
+struct SmallDialogs {
+  wizard::WizardContext context;
+  wizard::ServerEntry entry{L"http://parvex.test/cgi/"};
+  wizard::ServerSession session{context};
+  wizard::LoginDialog login{session, entry, wizard::LoginDialog::kModeLogin};
+  wizard::RequestProgressDialog progress{context};
+  wizard::ApplicationProfile profile;
+  wizard::SystemProgramClock clock;
+  wizard::UpdateChecker checker{profile, L"Wizard", clock, L"http://update.parvex.test"};
+  wizard::CheckUpdateDialog update{checker, context};
+  wizard::TextEntryDialog entryDialog{L"Parvex Wizard - Preferences", L"Parvex Server:", L"http://parvex.test/cgi"};
+};
+
 class ShotApp : public wxApp {
  public:
   bool OnInit() override {
@@ -118,6 +194,13 @@ class ShotApp : public wxApp {
       sheet_ = std::make_unique<wiztest::SheetShots>(argv[1] == "refusal", argv[2], gResult);
       return true;
     }
+    if (argc == 4 && argv[1] == "preferences") {
+      long page = 0;
+      argv[3].ToLong(&page);
+      sheet_ = std::make_unique<wiztest::SheetShots>(false, argv[2], gResult, static_cast<int>(page));
+      return true;
+    }
+    if (startDialog()) return true;
     if (argc != 3) return false;
     file_ = argv[2];
     area_.setState(wizard::DropArea::kReady);
@@ -134,6 +217,45 @@ class ShotApp : public wxApp {
   }
 
  private:
+  // The small dialogs; false for any other mode.
+  bool startDialog() {
+    const wxString mode = argc > 1 ? argv[1] : wxString();
+    const auto shot = [this](int index) { return std::make_pair(DialogShots::Step(), wxString(argv[index])); };
+    if (mode == "login" && argc == 4) {
+      const DialogShots::Step change = [](wizard::ModelDialogWindow& window) {
+        window.click(wizard::LoginDialog::kChange);
+      };
+      dialogs_ = std::make_unique<SmallDialogs>();
+      shots_ = std::make_unique<DialogShots>(dialogs_->login, nullptr,
+                                             std::vector<std::pair<DialogShots::Step, wxString>>{
+                                                 shot(2), std::make_pair(change, wxString(argv[3]))});
+      return true;
+    }
+    if (argc != 3) return false;
+    if (mode == "progress") {
+      // The request is never started: the dialog is shown as it looks once 1.5 s have passed.
+      dialogs_ = std::make_unique<SmallDialogs>();
+      wizard::RequestProgressDialog& progress = dialogs_->progress;
+      progress.setRequest(nullptr, L"Get parameters from Parvex Server ...", L"http://parvex.test/cgi/get_params.pl",
+                          L"", L"");
+      const DialogShots::Step showNow = [&progress](wizard::ModelDialogWindow&) {
+        for (const int timer : progress.activeTimers()) progress.killTimer(timer);
+        progress.setRect(plat::ui::Rect{0, 0, 320, 90});
+        progress.control(wizard::RequestProgressDialog::kProgressBar).position = progress.progressLimit() / 3;
+      };
+      shots_ = std::make_unique<DialogShots>(progress, showNow, std::vector<std::pair<DialogShots::Step, wxString>>{shot(2)});
+      return true;
+    }
+    if (mode == "update" || mode == "entry") {
+      dialogs_ = std::make_unique<SmallDialogs>();
+      plat::ui::DialogModel& model = mode == "update" ? static_cast<plat::ui::DialogModel&>(dialogs_->update)
+                                                      : static_cast<plat::ui::DialogModel&>(dialogs_->entryDialog);
+      shots_ = std::make_unique<DialogShots>(model, nullptr, std::vector<std::pair<DialogShots::Step, wxString>>{shot(2)});
+      return true;
+    }
+    return false;
+  }
+
   void shoot() {
     gResult = saveScreenshot(*frame_, file_) ? 0 : 1;
     frame_->Destroy();
@@ -145,6 +267,8 @@ class ShotApp : public wxApp {
   bool painted_ = false;
   std::unique_ptr<ProcessingShots> processing_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
+  std::unique_ptr<SmallDialogs> dialogs_;
+  std::unique_ptr<DialogShots> shots_;
 };
 
 }  // namespace

@@ -85,6 +85,29 @@ void PageDialog::selectByData(int id, std::intptr_t data) {
   }
 }
 
+namespace {
+
+wchar_t foldCase(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool beginsWith(const std::wstring& text, const std::wstring& start, bool whole) {
+  if (text.size() < start.size() || (whole && text.size() != start.size())) return false;
+  for (std::size_t at = 0; at < start.size(); ++at) {
+    if (foldCase(text[at]) != foldCase(start[at])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PageDialog::findItemText(int id, const std::wstring& text, bool whole) const {
+  const ControlState* list = findControl(id);
+  if (list == nullptr) return -1;
+  for (std::size_t index = 0; index < list->items.size(); ++index) {
+    if (beginsWith(list->items[index].text, text, whole)) return static_cast<int>(index);
+  }
+  return -1;
+}
+
 std::intptr_t PageDialog::selectedData(int id, std::intptr_t fallback) const {
   const ControlState* list = findControl(id);
   if (list == nullptr || list->selection < 0 || list->selection >= static_cast<int>(list->items.size())) return fallback;

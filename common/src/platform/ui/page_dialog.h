@@ -43,6 +43,9 @@ class PageDialog : public DialogModel {
   void clearItems(int id);
   // The first item carrying `data` becomes the selection; none when no item carries it.
   void selectByData(int id, std::intptr_t data);
+  // The index of the first item whose text begins with `text` (`whole`: is `text`), the
+  // letters A to Z compared without regard to case, as the lists' own searches do; -1 for none.
+  int findItemText(int id, const std::wstring& text, bool whole) const;
   // The data of the selected item, or `fallback` when none is selected.
   std::intptr_t selectedData(int id, std::intptr_t fallback) const;
   // The text of the selected item, empty when none is selected.

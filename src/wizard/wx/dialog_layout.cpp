@@ -1,0 +1,73 @@
+#include "dialog_layout.h"
+
+#include "check_update_dialog.h"
+#include "login_dialog.h"
+#include "request_progress_dialog.h"
+#include "text_entry_dialog.h"
+
+namespace wizard {
+
+namespace {
+
+using plat::ui::kIdCancel;
+using plat::ui::kIdOk;
+
+const DialogLayout kLogin{300, 200,
+                          {
+                              {0, ControlKind::Label, {10, 12, 85, 20}, L"User name:"},
+                              {LoginDialog::kUserName, ControlKind::Edit, {100, 10, 180, 24}},
+                              {0, ControlKind::Label, {10, 42, 85, 20}, L"Password:"},
+                              {LoginDialog::kPassword, ControlKind::Password, {100, 40, 180, 24}},
+                              {LoginDialog::kChange, ControlKind::Button, {200, 70, 80, 24}},
+                              {LoginDialog::kNewPasswordLabel, ControlKind::Label, {10, 100, 85, 20}, L"New password:"},
+                              {LoginDialog::kNewPassword, ControlKind::Password, {100, 100, 180, 24}},
+                              {LoginDialog::kConfirmationLabel, ControlKind::Label, {10, 130, 85, 20}, L"Confirm:"},
+                              {LoginDialog::kConfirmation, ControlKind::Password, {100, 130, 180, 24}},
+                              {kIdOk, ControlKind::DefaultButton, {20, 165, 80, 24}},
+                              {kIdCancel, ControlKind::Button, {105, 165, 80, 24}},
+                          }};
+
+const DialogLayout kRequestProgress{320, 90,
+                                    {
+                                        {RequestProgressDialog::kStatusLine, ControlKind::Label, {10, 12, 300, 18}},
+                                        {RequestProgressDialog::kProgressBar, ControlKind::Progress, {10, 44, 300, 18}},
+                                    }};
+
+const DialogLayout kCheckUpdate{420, 230,
+                                {
+                                    {CheckUpdateDialog::kIntroduction, ControlKind::Label, {10, 10, 400, 36}},
+                                    {0, ControlKind::Label, {10, 58, 170, 20}, L"Check for updates every:"},
+                                    {CheckUpdateDialog::kInterval, ControlKind::Combo, {190, 54, 160, 28}},
+                                    {CheckUpdateDialog::kBackground, ControlKind::Check, {10, 90, 400, 22}},
+                                    {CheckUpdateDialog::kPrivacy, ControlKind::Label, {10, 120, 400, 50}},
+                                    {CheckUpdateDialog::kCheckNow, ControlKind::DefaultButton, {10, 186, 170, 30}},
+                                    {CheckUpdateDialog::kRemindLater, ControlKind::Button, {190, 186, 130, 30}},
+                                    {kIdCancel, ControlKind::Button, {330, 186, 80, 30}, L"Cancel"},
+                                }};
+
+const DialogLayout kTextEntry{300, 110,
+                              {
+                                  {TextEntryDialog::kPrompt, ControlKind::Label, {10, 10, 280, 18}},
+                                  {TextEntryDialog::kEdit, ControlKind::Edit, {10, 34, 280, 26}},
+                                  {kIdOk, ControlKind::DefaultButton, {110, 70, 85, 30}, L"OK"},
+                                  {kIdCancel, ControlKind::Button, {205, 70, 85, 30}, L"Cancel"},
+                              }};
+
+}  // namespace
+
+const DialogLayout* dialogLayout(int templateId) {
+  switch (templateId) {
+    case LoginDialog::kTemplateId:
+      return &kLogin;
+    case RequestProgressDialog::kTemplateId:
+      return &kRequestProgress;
+    case CheckUpdateDialog::kTemplateId:
+      return &kCheckUpdate;
+    case TextEntryDialog::kTemplateId:
+      return &kTextEntry;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace wizard

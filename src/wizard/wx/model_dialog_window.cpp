@@ -1,0 +1,224 @@
+#include "model_dialog_window.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "platform/com/message_queue.h"
+
+namespace wizard {
+
+namespace {
+
+wxPoint pointOf(const plat::ui::Rect& rect) { return wxPoint(rect.x, rect.y); }
+wxSize sizeOf(const plat::ui::Rect& rect) { return wxSize(rect.width, rect.height); }
+bool placed(const plat::ui::Rect& rect) { return rect.width > 0 && rect.height > 0; }
+
+}  // namespace
+
+ModelDialogWindow::ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& model, const DialogLayout& layout)
+    : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxSize(layout.width, layout.height)),
+      model_(model), layout_(layout), timers_([this](int id) { onTimer(id); }) {
+  int fixed = 0;
+  for (const ControlLayout& entry : layout_.controls) {
+    wxWindow* window = makeControl(entry);
+    bindControl(entry, window);
+    // Fixed labels get keys below 0 so that they never meet a model's id.
+    controls_[entry.id != 0 ? entry.id : --fixed] = Placed{entry, window};
+  }
+  SetClientSize(layout_.width, layout_.height);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { escape(); });
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
+    escape();
+  });
+}
+
+wxWindow* ModelDialogWindow::makeControl(const ControlLayout& layout) {
+  const wxPoint at = pointOf(layout.rect);
+  const wxSize size = sizeOf(layout.rect);
+  const wxString text(layout.fixedText);
+  switch (layout.kind) {
+    case ControlKind::Label:
+      return new wxStaticText(this, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
+    case ControlKind::Edit:
+      return new wxTextCtrl(this, wxID_ANY, "", at, size);
+    case ControlKind::Password:
+      return new wxTextCtrl(this, wxID_ANY, "", at, size, wxTE_PASSWORD);
+    case ControlKind::Button:
+    case ControlKind::DefaultButton: {
+      auto* button = new wxButton(this, wxID_ANY, text, at, size);
+      if (layout.kind == ControlKind::DefaultButton) button->SetDefault();
+      return button;
+    }
+    case ControlKind::Check:
+      return new wxCheckBox(this, wxID_ANY, text, at, size);
+    case ControlKind::Combo:
+      return new wxComboBox(this, wxID_ANY, "", at, size, 0, nullptr, wxCB_READONLY);
+    case ControlKind::Progress:
+      return new wxGauge(this, wxID_ANY, 100, at, size);
+    default:
+      break;
+  }
+  // The kinds of the preference pages have no place in these dialogs: a plain label.
+  return new wxStaticText(this, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
+}
+
+void ModelDialogWindow::bindControl(const ControlLayout& layout, wxWindow* window) {
+  const int id = layout.id;
+  if (id == 0) return;
+  switch (layout.kind) {
+    case ControlKind::Edit:
+    case ControlKind::Password:
+      window->Bind(wxEVT_TEXT, [this, id, window](wxCommandEvent&) {
+        if (syncing_) return;
+        model_.changeText(id, static_cast<wxTextCtrl*>(window)->GetValue().ToStdWstring());
+        sync();
+      });
+      break;
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+      window->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { click(id); });
+      break;
+    case ControlKind::Check:
+      window->Bind(wxEVT_CHECKBOX, [this, id, window](wxCommandEvent&) {
+        model_.setChecked(id, static_cast<wxCheckBox*>(window)->GetValue());
+        click(id);
+      });
+      break;
+    case ControlKind::Combo:
+      window->Bind(wxEVT_COMBOBOX, [this, id, window](wxCommandEvent&) {
+        plat::ui::ControlState& state = model_.control(id);
+        const int chosen = static_cast<wxComboBox*>(window)->GetSelection();
+        if (chosen < 0 || chosen >= static_cast<int>(state.items.size())) return;
+        state.selection = chosen;
+        model_.changeText(id, state.items[static_cast<std::size_t>(chosen)].text);
+        sync();
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void ModelDialogWindow::start() {
+  // A model that does not size itself gets the layout's size; one that sets an empty size
+  // stays hidden until it sets another.
+  if (!model_.visible()) model_.setRect(plat::ui::Rect{0, 0, layout_.width, layout_.height});
+  model_.open();
+  sync();
+}
+
+int ModelDialogWindow::run() {
+  start();
+  if (!model_.ended()) {
+    wxWindowDisabler others(this);
+    wxGUIEventLoop loop;
+    loop_ = &loop;
+    loop.Run();
+    loop_ = nullptr;
+  }
+  timers_.stopAll();
+  Hide();
+  return model_.result();
+}
+
+void ModelDialogWindow::click(int id) {
+  model_.click(id);
+  sync();
+}
+
+void ModelDialogWindow::escape() {
+  model_.pressEscape();
+  sync();
+}
+
+void ModelDialogWindow::onTimer(int id) {
+  com::MessageQueue::pumpPending();
+  if (model_.timerActive(id)) model_.tick(id);
+  sync();
+}
+
+wxWindow* ModelDialogWindow::control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second.window;
+}
+
+void ModelDialogWindow::syncControl(const Placed& entry) {
+  const int id = entry.layout.id;
+  wxWindow* window = entry.window;
+  const plat::ui::ControlState& state = model_.control(id);
+  const wxString text(state.text.empty() ? std::wstring(entry.layout.fixedText) : state.text);
+  switch (entry.layout.kind) {
+    case ControlKind::Label:
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+      // Setting an unchanged label again makes GTK lay the control out anew.
+      if (window->GetLabel() != text) window->SetLabel(text);
+      break;
+    case ControlKind::Edit:
+    case ControlKind::Password: {
+      auto* edit = static_cast<wxTextCtrl*>(window);
+      if (edit->GetValue() != wxString(state.text)) edit->ChangeValue(wxString(state.text));
+      break;
+    }
+    case ControlKind::Check:
+      if (window->GetLabel() != text) window->SetLabel(text);
+      static_cast<wxCheckBox*>(window)->SetValue(state.checked);
+      break;
+    case ControlKind::Combo: {
+      auto* combo = static_cast<wxComboBox*>(window);
+      wxArrayString items;
+      for (const plat::ui::ListItem& item : state.items) items.Add(wxString(item.text));
+      if (combo->GetStrings() != items) combo->Set(items);
+      if (combo->GetSelection() != state.selection) combo->SetSelection(state.selection);
+      break;
+    }
+    case ControlKind::Progress: {
+      auto* bar = static_cast<wxGauge*>(window);
+      const int range = state.rangeHigh - state.rangeLow;
+      bar->SetRange(range > 0 ? range : 100);
+      bar->SetValue(std::min(std::max(state.position - state.rangeLow, 0), bar->GetRange()));
+      break;
+    }
+    default:
+      break;
+  }
+  if (window->IsEnabled() != state.enabled) window->Enable(state.enabled);
+  if (window->IsShown() != state.shown) window->Show(state.shown);
+  if (window->GetToolTipText() != wxString(state.tooltip)) window->SetToolTip(wxString(state.tooltip));
+  const wxRect place(pointOf(state.rect), sizeOf(state.rect));
+  if (placed(state.rect) && window->GetRect() != place) window->SetSize(place);
+}
+
+void ModelDialogWindow::sync() {
+  syncing_ = true;
+  SetTitle(wxString(model_.caption()));
+  for (const auto& [key, entry] : controls_)
+    if (key > 0) syncControl(entry);
+  syncing_ = false;
+  if (model_.visible()) {
+    const wxSize size(model_.rect().width, model_.rect().height);
+    if (!IsShown()) {
+      // A window shown for the first time takes its size anew.
+      SetClientSize(size);
+      CentreOnParent();
+      Show();
+      // GTK may give a window shown late a size of its own choosing.
+      if (GetClientSize() != size) SetClientSize(size);
+    } else if (GetClientSize() != size) {
+      SetClientSize(size);
+    }
+  } else if (IsShown()) {
+    Hide();
+
+  }
+  timers_.sync(model_);
+  if (model_.ended() && loop_ != nullptr) loop_->ScheduleExit(0);
+}
+
+}  // namespace wizard

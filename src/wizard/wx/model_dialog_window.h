@@ -1,0 +1,53 @@
+#pragma once
+// A dialog model on the screen, after a DialogLayout: builds the layout's controls, copies the
+// model's state to them after every event (caption, texts, checks, lists, progress, enabled,
+// shown, places, size and visibility), forwards clicks, edits, check boxes, list choices,
+// Escape and closing to the model, fires its timers (pumping the thread's COM message queue
+// first) and runs until the model has ended. The modal loop is its own, so a model may stay
+// invisible while it runs (the request progress dialog shows itself only after 1.5 s).
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+
+#include <map>
+
+#include "dialog_layout.h"
+#include "model_timers.h"
+#include "platform/ui/dialog_model.h"
+
+namespace wizard {
+
+class ModelDialogWindow : public wxDialog {
+ public:
+  ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& model, const DialogLayout& layout);
+
+  // Opens the model and runs the modal loop until it ended; the model's result.
+  int run();
+  // Opens the model and shows it without a loop of its own (for pictures of the window).
+  void start();
+  // Copies the model's state to the window, and leaves the loop once the model ended.
+  void sync();
+  // Runs a command of the model as a click would.
+  void click(int id);
+  wxWindow* control(int id) const;
+
+ private:
+  struct Placed {
+    ControlLayout layout;
+    wxWindow* window;
+  };
+  wxWindow* makeControl(const ControlLayout& layout);
+  void bindControl(const ControlLayout& layout, wxWindow* window);
+  void syncControl(const Placed& placed);
+  void onTimer(int id);
+  void escape();
+
+  plat::ui::DialogModel& model_;
+  const DialogLayout& layout_;
+  std::map<int, Placed> controls_;
+  ModelTimers timers_;
+  wxGUIEventLoop* loop_ = nullptr;
+  bool syncing_ = false;
+};
+
+}  // namespace wizard

@@ -1,0 +1,28 @@
+#include "wx_dialog_runner.h"
+
+#include "model_dialog_window.h"
+#include "processing_window.h"
+#include "property_sheet_window.h"
+
+namespace wizard {
+
+int WxDialogRunner::runModal(plat::ui::DialogModel& dialog) {
+  if (auto* job = dynamic_cast<ProcessingDialog*>(&dialog)) {
+    ProcessingWindow window(parent_, *job);
+    window.start();
+    if (!job->ended()) window.ShowModal();
+    return job->result();
+  }
+  int result = plat::ui::kResultCancel;
+  if (runSheetDialog(parent_, dialog, result)) return result;
+  const DialogLayout* layout = dialogLayout(dialog.templateId());
+  if (layout == nullptr) {
+    dialog.open();
+    if (!dialog.ended()) dialog.endDialog(plat::ui::kResultCancel);
+    return dialog.result();
+  }
+  ModelDialogWindow window(parent_, dialog, *layout);
+  return window.run();
+}
+
+}  // namespace wizard

@@ -1,0 +1,136 @@
+// The ParvexWizard program under Xvfb with the real engine and the search-server peer: a
+// second start without a file only brings the first to the front, a third start hands its
+// file to the first, which searches it and opens the result; SIGTERM then ends the first as
+// File > Exit does.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../peers/peer_process.h"
+#include "xvfb_display.h"
+
+namespace {
+
+const std::string kBin = HALVORN_BIN_DIR;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Waits for `done` at most `limit`, looking every 50 ms.
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    ::usleep(50000);
+  }
+  return true;
+}
+
+// The programs of one run, with a private profile, display and folders.
+class WizardRun {
+ public:
+  WizardRun(const std::string& display, const std::string& serverUrl) {
+    std::string pattern = std::string(HALVORN_TEST_TMP) + "/wizard-program.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    std::filesystem::create_directories(folder_ + "/registry");
+    std::filesystem::create_directories(folder_ + "/cache");
+    ::mkdir((folder_ + "/run").c_str(), 0700);
+    environment_ = {"HALVORN_REGISTRY_DIR=" + folder_ + "/registry", "XDG_RUNTIME_DIR=" + folder_ + "/run",
+                    "XDG_CACHE_HOME=" + folder_ + "/cache", "DISPLAY=" + display, "LANG=C.UTF-8", "NO_AT_BRIDGE=1",
+                    "ASAN_OPTIONS=detect_leaks=0", "HOME=" + folder_};
+    // The browser records the address it is given.
+    const std::string browser = folder_ + "/browser";
+    std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" << opened() << "'\n";
+    ::chmod(browser.c_str(), 0700);
+    ready_ = run({kBin + "/comreg", "-s", kBin + "/libstreamkit.so", kBin + "/libraxo_api.so",
+                  kBin + "/libraxo_props.so"}) == 0 &&
+             run({kBin + "/wizardprofile", "server", serverUrl}) == 0 &&
+             run({kBin + "/wizardprofile", "set", "Update", "Interval", "Never"}) == 0 &&
+             run({kBin + "/wizardprofile", "set", "Settings", "OpenCommand", browser}) == 0;
+  }
+  ~WizardRun() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+  bool ready() const { return ready_; }
+  std::string opened() const { return folder_ + "/opened"; }
+  std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
+
+  pid_t start(std::vector<std::string> arguments) const {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment_;
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return child;
+  }
+
+  // The exit status, or 128 + the signal.
+  static int finish(pid_t child) {
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  int run(const std::vector<std::string>& arguments) const { return finish(start(arguments)); }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> environment_;
+  bool ready_ = false;
+};
+
+TEST(WizardProgramTest, SecondStartsHandOverAndSigtermExitsCleanly) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
+  ASSERT_TRUE(run.ready());
+
+  const pid_t first = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60)));
+  EXPECT_EQ(run.run({kBin + "/ParvexWizard"}), 0);
+  EXPECT_EQ(run.run({kBin + "/ParvexWizard", std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML"}), 0);
+  const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(WizardRun::finish(first), 0);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(countOf(readFile(run.opened()), "\n"), 1u);
+  EXPECT_NE(readFile(run.opened()).find("/master_results.pl?file=F1.dat"), std::string::npos);
+  const std::string log = peer.log();
+  EXPECT_EQ(countOf(log, "\nMIME "), 1u);
+  EXPECT_NE(log.find("run-ms1.mzXML submitted from Parvex Wizard on "), std::string::npos);
+}
+
+}  // namespace
