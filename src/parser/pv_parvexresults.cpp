@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "pv_inputquery.h"
 #include "pv_number_text.h"
@@ -58,6 +60,7 @@ pv_parvexresults::pv_parvexresults(pv_parvexresfile& file, uint32_t flags, doubl
     unigene_ = std::make_unique<pv_unigene>(file_, unigeneIndexFile);
   }
   numQueries_ = file_.getNumQueries();
+  errorTolerantFile_ = file_.isErrorTolerant();
   double itol = file_.getSectionValueDouble(pv_parvexresfile::SECTION_PARAMETERS, "ITOL");
   if (file_.getSectionValueStr(pv_parvexresfile::SECTION_PARAMETERS, "ITOLU") == "mmu") itol *= 0.001;
   ionToleranceFactor_ = std::sqrt(itol * itol + 0.0625);
@@ -109,6 +112,23 @@ pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
 }
 
 const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { return tableEntry(query, rank); }
+
+pv_sequence_key pv_parvexresults::keyOf(const pv_peptide* peptide) {
+  pv_sequence_key key;
+  if (peptide == nullptr) return key;
+  const std::string& sequence = peptide->peptideStrRef(true);
+  key.hash = static_cast<uint32_t>(std::hash<std::string_view>()(sequence));
+  key.length = static_cast<int32_t>(std::min<std::size_t>(sequence.size(), INT32_MAX));
+  return key;
+}
+
+pv_sequence_key pv_parvexresults::sequenceKey(int query, int rank) const {
+  if (sequenceKeys_.empty() || query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) {
+    return keyOf(tableEntry(query, rank));
+  }
+  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  return at < sequenceKeys_.size() ? sequenceKeys_[at] : pv_sequence_key();
+}
 
 void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide) {
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
@@ -193,8 +213,7 @@ int pv_parvexresults::getMaxPeptideIdentityThreshold(double oneInX) const {
   return greatest;
 }
 
-int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
-                                                 int rank) const {
+double pv_parvexresults::homologyBeforeErrorTolerant(int query, double oneInX, pv_parvexresfile::section s) const {
   oneInX = atLeastTen(oneInX);
   double h = queryNumber(s, 1, query) + 10 * std::log10(0.05 * oneInX);
   double f = 0.0;
@@ -205,11 +224,39 @@ int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_pa
                !file_.getQuerySectionValueStr(query, "Etag1").empty();
   }
   if (h > identity || f <= 100 || tagQuery) h = 0;
-  if (file_.isErrorTolerant()) {
-    const pv_peptide* peptide = tablePeptide(query, rank);
-    if (peptide != nullptr && peptide->getIsFromErrorTolerant() && peptide->getAnyMatch()) return 0;
+  return h;
+}
+
+bool pv_parvexresults::isErrorTolerantMatch(int query, int rank) const {
+  if (!errorTolerantFile_) return false;
+  const pv_peptide* peptide = tablePeptide(query, rank);
+  return peptide != nullptr && peptide->getIsFromErrorTolerant() && peptide->getAnyMatch();
+}
+
+int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
+                                                 int rank) const {
+  const double h = homologyBeforeErrorTolerant(query, oneInX, s);
+  return isErrorTolerantMatch(query, rank) ? 0 : truncateToInt(h);
+}
+
+// Every match of a query shares the query's two thresholds, so they are worked out once per
+// query for the oneInX of the last call.
+int pv_parvexresults::scoringThreshold(int query, int rank, double oneInX) const {
+  if (query < 1 || query > numQueries_) {
+    const int homology = getHomologyThreshold(query, oneInX, rank);
+    return homology != 0 ? homology : getPeptideIdentityThreshold(query, oneInX);
   }
-  return truncateToInt(h);
+  if (thresholds_.empty() || !(thresholdsOneInX_ == oneInX)) {
+    thresholds_.assign(static_cast<std::size_t>(numQueries_) + 1, {INT_MIN, INT_MIN});
+    thresholdsOneInX_ = oneInX;
+  }
+  std::pair<int, int>& known = thresholds_[query];
+  if (known.first == INT_MIN) {
+    known.second = truncateToInt(homologyBeforeErrorTolerant(query, oneInX, summarySection_));
+    known.first = getPeptideIdentityThreshold(query, oneInX);
+  }
+  const int homology = isErrorTolerantMatch(query, rank) ? 0 : known.second;
+  return homology != 0 ? homology : known.first;
 }
 
 int pv_parvexresults::getHomologyThreshold(int query, double oneInX, int rank) const {
@@ -423,6 +470,14 @@ void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
 
 void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
+  sequenceKeys_.resize(peptideTable_.size());
+  for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  rankHits();
+  sequenceKeys_.clear();
+  sequenceKeys_.shrink_to_fit();
+}
+
+void pv_parvexresults::rankHits() {
   for (auto& entry : proteins_) entry.second.sortPeptides(*this);
   double cutoff = minProbability_;
   if (minProbability_ > 0 && minProbability_ < 1) cutoff = getProteinScoreCutoff(truncateToInt(1 / minProbability_));
