@@ -19,6 +19,7 @@ namespace {
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr int kHistogramSize = 50;
+constexpr std::size_t kPendingBlock = 65536;
 
 std::string numbered(const char* format, int n) {
   char key[64];
@@ -356,8 +357,44 @@ const pv_protein* pv_parvexresults::getComponentProtein(const std::string& acces
 void pv_parvexresults::addProtein(const std::string& accession, int frame, int32_t start, int32_t end,
                                   int32_t multiplicity, int query, int rank, double correctedScore, double ionsScore,
                                   char before, char after, const pv_protein* component, bool fromErrorTolerant) {
-  proteinRecord(accession).addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore,
-                                         ionsScore, before, after, observedMr(query), component, fromErrorTolerant);
+  pv_protein& protein = proteinRecord(accession);
+  const double mr = observedMr(query);
+  if (!deferMatches_) {
+    protein.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
+                          after, mr, component, fromErrorTolerant);
+    return;
+  }
+  if (pendingMatches_.empty() || pendingMatches_.back().size() == kPendingBlock) {
+    pendingMatches_.emplace_back();
+    pendingMatches_.back().reserve(kPendingBlock);
+  }
+  pendingMatches_.back().push_back({&protein, component, correctedScore, ionsScore, mr, start, end, multiplicity, query,
+                                    rank, frame, before, after, fromErrorTolerant});
+}
+
+void pv_parvexresults::deferProteinMatches(bool defer) {
+  deferMatches_ = defer;
+  if (!defer) placePendingMatches();
+}
+
+// The protein of a match some places ahead is fetched into the cache while this one is
+// placed, so that the loop does not wait on memory match after match.
+void pv_parvexresults::placePendingMatches() {
+  constexpr std::size_t kAhead = 8;
+  for (std::vector<pending_match>& block : pendingMatches_) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (i + kAhead < block.size()) {
+        const char* ahead = reinterpret_cast<const char*>(block[i + kAhead].protein);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      const pending_match& m = block[i];
+      m.protein->addOnePeptide(*this, m.frame, m.start, m.end, m.multiplicity, m.query, m.rank, m.correctedScore,
+                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant);
+    }
+    std::vector<pending_match>().swap(block);
+  }
+  pendingMatches_.clear();
 }
 
 pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {

@@ -191,6 +191,11 @@ class pv_parvexresults {
   void setPeptideTableSize(std::size_t size, int ranks);
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
+  // While true, matches that addProtein gives a protein wait in one list; set false, they
+  // are placed in their proteins, in the order they came. Loading a large file adds millions
+  // of matches to proteins spread over memory, and placing them all in one tight loop reaches
+  // that memory far faster than one match at a time between reading lines.
+  void deferProteinMatches(bool defer);
 
   pv_parvexresfile& file_;
   int32_t numQueries_ = 0;
@@ -250,7 +255,29 @@ class pv_parvexresults {
   // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
   double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
 
+  // A match waiting for its protein (see deferProteinMatches), with addOnePeptide's values.
+  struct pending_match {
+    pv_protein* protein;
+    const pv_protein* component;
+    double correctedScore;
+    double ionsScore;
+    double observedMr;
+    int32_t start;
+    int32_t end;
+    int32_t multiplicity;
+    int query;
+    int rank;
+    int frame;
+    char before;
+    char after;
+    bool fromErrorTolerant;
+  };
+  void placePendingMatches();
+
   std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  bool deferMatches_ = false;
+  // In blocks of a fixed size, so that the list grows without copying.
+  std::vector<std::vector<pending_match>> pendingMatches_;
   bool errorTolerantFile_ = false;  // the file's "ERRORTOLERANT" parameter, read once
   // The table's sequence keys, filled by sortByScore while it sorts and groups (the table
   // does not change then) and empty otherwise, when keys are taken from the peptides.

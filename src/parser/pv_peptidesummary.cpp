@@ -87,6 +87,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
   setPeptideTableSize((static_cast<std::size_t>(getMaxRankValue()) + 1) * (queries + 1), getMaxRankValue());
   if (errorTolerantMode_ == 8) srcRanks_.assign(21 * (queries + 1), 0);
 
+  deferProteinMatches(true);
   for (int q = 1; q <= numQueries_; ++q) {
     if (q % 100 == 0) file_.outputKeepAlive();
     double minScore = minIonsScore_;
@@ -100,6 +101,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
     if (errorTolerantMode_ == 8) mergeQuery(q, minScore);
     setPrettyRanks(q);
   }
+  deferProteinMatches(false);
   loaded_ = true;
   createHitList(numQueries_ == 1 && file_.anyTag() ? 2 : 0);
   sortByScore();

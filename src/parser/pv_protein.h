@@ -143,8 +143,11 @@ class pv_protein {
   bool similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery, const similarity_keys* hitKeys);
 
   std::vector<int> display_;     // indices into records_, in display order
-  // In the order they were added.
+  // In the order they were added; beside it what adding a match also changes, so that
+  // adding reaches few cache lines.
   std::vector<record> records_;
+  bool sorted_ = false;
+  int longestPeptideLen_ = 0;
   std::vector<int> ordered_;     // the working order of the last sort
   std::string accession_;
   double score_ = 0.0;
@@ -157,8 +160,6 @@ class pv_protein {
   std::vector<const pv_protein*> components_;
   int proteinSummaryHit_ = 0;
   int hitNumber_ = 0;
-  bool sorted_ = false;
-  int longestPeptideLen_ = 0;
 };
 
 }  // namespace halvorn
