@@ -493,13 +493,22 @@ bool pv_parvexresults::setBoldAndCheckBoxItems(pv_protein* protein, int claiming
   return true;
 }
 
+bool pv_parvexresults::maySimilar(std::size_t candidate, const pv_protein* hit,
+                                  const pv_protein::similarity_keys& keys) const {
+  if (compareByQuery_ || candidate >= groupingFilter_.size()) return true;
+  const std::pair<pv_sequence_key, int>& first = groupingFilter_[candidate];
+  if (first.first.length < 0) return false;
+  if (first.second == hit->getNumPeptides()) return true;
+  return std::binary_search(keys.hashes.begin(), keys.hashes.end(), first.first.hash);
+}
+
 void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
   file_.outputKeepAlive();
   pv_protein* hit = hitList_[head];
   const pv_protein::similarity_keys keys = hit->similarityKeys(*this, compareByQuery_);
   for (std::size_t k = head + 1; k < hitList_.size(); ++k) {
     pv_protein* candidate = hitList_[k];
-    if (!candidate->isASimilarProtein(hit, this, compareByQuery_, keys)) continue;
+    if (!maySimilar(k, hit, keys) || !candidate->isASimilarProtein(hit, this, compareByQuery_, keys)) continue;
     if (accepted) setBoldAndCheckBoxItems(candidate, visit);
     candidate->setHitNumber(visit);
   }
@@ -534,6 +543,10 @@ void pv_parvexresults::rankHits() {
   if (hitList_.empty()) return;
   std::stable_sort(hitList_.begin(), hitList_.end(),
                    [this](const pv_protein* a, const pv_protein* b) { return precedes(a, b); });
+  groupingFilter_.clear();
+  for (const pv_protein* protein : hitList_) {
+    groupingFilter_.emplace_back(protein->firstCountedKey(*this), protein->getNumPeptides());
+  }
 
   std::vector<bool> removed(hitList_.size(), false);
   numAcceptedHits_ = 0;
@@ -599,6 +612,7 @@ void pv_parvexresults::rankHits() {
     if (!removed[k]) kept.push_back(hitList_[k]);
   }
   hitList_.swap(kept);
+  groupingFilter_.clear();
   hits_.clear();
   for (pv_protein* protein : hitList_) {
     if ((flags_ & FLAG_SHOW_ALL_PROTEINS) || protein->getGrouping() == pv_protein::GROUP_HIT) hits_.push_back(protein);

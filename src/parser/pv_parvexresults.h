@@ -236,6 +236,10 @@ class pv_parvexresults {
   // Sorts every protein's matches, then orders, accepts and groups the hits.
   void rankHits();
   void groupUnder(std::size_t head, int visit, bool accepted);
+  // False when the protein at `candidate` in the hit list cannot be a same-set or subset
+  // protein of the hit whose keys are given, told from the candidate's first counted match
+  // alone: one that the hit does not list, where the two hold different numbers of matches.
+  bool maySimilar(std::size_t candidate, const pv_protein* hit, const pv_protein::similarity_keys& keys) const;
   pv_protein* groupedProtein(int hit, int item, pv_protein::GROUP state) const;
   std::string descriptionFromFile(const std::string& accession) const;
   std::string summaryLineWith(const std::string& accession, int& hit) const;
@@ -279,6 +283,9 @@ class pv_parvexresults {
   // In blocks of a fixed size, so that the list grows without copying.
   std::vector<std::vector<pending_match>> pendingMatches_;
   bool errorTolerantFile_ = false;  // the file's "ERRORTOLERANT" parameter, read once
+  // While the hits are grouped, by position in hitList_: the first counted match's key and
+  // the number of matches of each protein.
+  std::vector<std::pair<pv_sequence_key, int>> groupingFilter_;
   // The table's sequence keys, filled by sortByScore while it sorts and groups (the table
   // does not change then) and empty otherwise, when keys are taken from the peptides.
   std::vector<pv_sequence_key> sequenceKeys_;

@@ -353,6 +353,16 @@ bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* result
   return true;
 }
 
+pv_sequence_key pv_protein::firstCountedKey(const pv_parvexresults& results) const {
+  const int minLength = results.getMinPepLenInPepSummary();
+  for (int index : display_) {
+    const record& r = records_[index];
+    const pv_sequence_key key = results.sequenceKey(r.query, r.rank);
+    if (key.length >= 0 && key.length >= minLength) return key;
+  }
+  return pv_sequence_key();
+}
+
 bool pv_protein::anyMatchToQuery(int query) const {
   for (int index : display_) {
     if (records_[index].query == query) return true;

@@ -77,6 +77,9 @@ class pv_protein {
   similarity_keys similarityKeys(const pv_parvexresults& results, bool byQuery) const;
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
                          const similarity_keys& hitKeys);
+  // The key of the first listed match that the same-set test counts (one at least as long as
+  // the results' shortest peptide), or a key without a match.
+  pv_sequence_key firstCountedKey(const pv_parvexresults& results) const;
   bool anyMatchToQuery(int query) const;
   bool anyMatchToQueryAndP(int query, int rank) const;
 
