@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "pv_inputquery.h"
 #include "pv_number_text.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr int kHistogramSize = 50;
+constexpr std::size_t kPendingBlock = 65536;
 
 std::string numbered(const char* format, int n) {
   char key[64];
@@ -58,6 +61,7 @@ pv_parvexresults::pv_parvexresults(pv_parvexresfile& file, uint32_t flags, doubl
     unigene_ = std::make_unique<pv_unigene>(file_, unigeneIndexFile);
   }
   numQueries_ = file_.getNumQueries();
+  errorTolerantFile_ = file_.isErrorTolerant();
   double itol = file_.getSectionValueDouble(pv_parvexresfile::SECTION_PARAMETERS, "ITOL");
   if (file_.getSectionValueStr(pv_parvexresfile::SECTION_PARAMETERS, "ITOLU") == "mmu") itol *= 0.001;
   ionToleranceFactor_ = std::sqrt(itol * itol + 0.0625);
@@ -109,6 +113,23 @@ pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
 }
 
 const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { return tableEntry(query, rank); }
+
+pv_sequence_key pv_parvexresults::keyOf(const pv_peptide* peptide) {
+  pv_sequence_key key;
+  if (peptide == nullptr) return key;
+  const std::string& sequence = peptide->peptideStrRef(true);
+  key.hash = static_cast<uint32_t>(std::hash<std::string_view>()(sequence));
+  key.length = static_cast<int32_t>(std::min<std::size_t>(sequence.size(), INT32_MAX));
+  return key;
+}
+
+pv_sequence_key pv_parvexresults::sequenceKey(int query, int rank) const {
+  if (sequenceKeys_.empty() || query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) {
+    return keyOf(tableEntry(query, rank));
+  }
+  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  return at < sequenceKeys_.size() ? sequenceKeys_[at] : pv_sequence_key();
+}
 
 void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide) {
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
@@ -193,8 +214,7 @@ int pv_parvexresults::getMaxPeptideIdentityThreshold(double oneInX) const {
   return greatest;
 }
 
-int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
-                                                 int rank) const {
+double pv_parvexresults::homologyBeforeErrorTolerant(int query, double oneInX, pv_parvexresfile::section s) const {
   oneInX = atLeastTen(oneInX);
   double h = queryNumber(s, 1, query) + 10 * std::log10(0.05 * oneInX);
   double f = 0.0;
@@ -205,11 +225,39 @@ int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_pa
                !file_.getQuerySectionValueStr(query, "Etag1").empty();
   }
   if (h > identity || f <= 100 || tagQuery) h = 0;
-  if (file_.isErrorTolerant()) {
-    const pv_peptide* peptide = tablePeptide(query, rank);
-    if (peptide != nullptr && peptide->getIsFromErrorTolerant() && peptide->getAnyMatch()) return 0;
+  return h;
+}
+
+bool pv_parvexresults::isErrorTolerantMatch(int query, int rank) const {
+  if (!errorTolerantFile_) return false;
+  const pv_peptide* peptide = tablePeptide(query, rank);
+  return peptide != nullptr && peptide->getIsFromErrorTolerant() && peptide->getAnyMatch();
+}
+
+int pv_parvexresults::getHomologyThreshProtected(int query, double oneInX, pv_parvexresfile::section s,
+                                                 int rank) const {
+  const double h = homologyBeforeErrorTolerant(query, oneInX, s);
+  return isErrorTolerantMatch(query, rank) ? 0 : truncateToInt(h);
+}
+
+// Every match of a query shares the query's two thresholds, so they are worked out once per
+// query for the oneInX of the last call.
+int pv_parvexresults::scoringThreshold(int query, int rank, double oneInX) const {
+  if (query < 1 || query > numQueries_) {
+    const int homology = getHomologyThreshold(query, oneInX, rank);
+    return homology != 0 ? homology : getPeptideIdentityThreshold(query, oneInX);
   }
-  return truncateToInt(h);
+  if (thresholds_.empty() || !(thresholdsOneInX_ == oneInX)) {
+    thresholds_.assign(static_cast<std::size_t>(numQueries_) + 1, {INT_MIN, INT_MIN});
+    thresholdsOneInX_ = oneInX;
+  }
+  std::pair<int, int>& known = thresholds_[query];
+  if (known.first == INT_MIN) {
+    known.second = truncateToInt(homologyBeforeErrorTolerant(query, oneInX, summarySection_));
+    known.first = getPeptideIdentityThreshold(query, oneInX);
+  }
+  const int homology = isErrorTolerantMatch(query, rank) ? 0 : known.second;
+  return homology != 0 ? homology : known.first;
 }
 
 int pv_parvexresults::getHomologyThreshold(int query, double oneInX, int rank) const {
@@ -309,8 +357,44 @@ const pv_protein* pv_parvexresults::getComponentProtein(const std::string& acces
 void pv_parvexresults::addProtein(const std::string& accession, int frame, int32_t start, int32_t end,
                                   int32_t multiplicity, int query, int rank, double correctedScore, double ionsScore,
                                   char before, char after, const pv_protein* component, bool fromErrorTolerant) {
-  proteinRecord(accession).addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore,
-                                         ionsScore, before, after, observedMr(query), component, fromErrorTolerant);
+  pv_protein& protein = proteinRecord(accession);
+  const double mr = observedMr(query);
+  if (!deferMatches_) {
+    protein.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
+                          after, mr, component, fromErrorTolerant);
+    return;
+  }
+  if (pendingMatches_.empty() || pendingMatches_.back().size() == kPendingBlock) {
+    pendingMatches_.emplace_back();
+    pendingMatches_.back().reserve(kPendingBlock);
+  }
+  pendingMatches_.back().push_back({&protein, component, correctedScore, ionsScore, mr, start, end, multiplicity, query,
+                                    rank, frame, before, after, fromErrorTolerant});
+}
+
+void pv_parvexresults::deferProteinMatches(bool defer) {
+  deferMatches_ = defer;
+  if (!defer) placePendingMatches();
+}
+
+// The protein of a match some places ahead is fetched into the cache while this one is
+// placed, so that the loop does not wait on memory match after match.
+void pv_parvexresults::placePendingMatches() {
+  constexpr std::size_t kAhead = 8;
+  for (std::vector<pending_match>& block : pendingMatches_) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (i + kAhead < block.size()) {
+        const char* ahead = reinterpret_cast<const char*>(block[i + kAhead].protein);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      const pending_match& m = block[i];
+      m.protein->addOnePeptide(*this, m.frame, m.start, m.end, m.multiplicity, m.query, m.rank, m.correctedScore,
+                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant);
+    }
+    std::vector<pending_match>().swap(block);
+  }
+  pendingMatches_.clear();
 }
 
 pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
@@ -409,13 +493,22 @@ bool pv_parvexresults::setBoldAndCheckBoxItems(pv_protein* protein, int claiming
   return true;
 }
 
+bool pv_parvexresults::maySimilar(std::size_t candidate, const pv_protein* hit,
+                                  const pv_protein::similarity_keys& keys) const {
+  if (compareByQuery_ || candidate >= groupingFilter_.size()) return true;
+  const std::pair<pv_sequence_key, int>& first = groupingFilter_[candidate];
+  if (first.first.length < 0) return false;
+  if (first.second == hit->getNumPeptides()) return true;
+  return std::binary_search(keys.hashes.begin(), keys.hashes.end(), first.first.hash);
+}
+
 void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
   file_.outputKeepAlive();
   pv_protein* hit = hitList_[head];
   const pv_protein::similarity_keys keys = hit->similarityKeys(*this, compareByQuery_);
   for (std::size_t k = head + 1; k < hitList_.size(); ++k) {
     pv_protein* candidate = hitList_[k];
-    if (!candidate->isASimilarProtein(hit, this, compareByQuery_, keys)) continue;
+    if (!maySimilar(k, hit, keys) || !candidate->isASimilarProtein(hit, this, compareByQuery_, keys)) continue;
     if (accepted) setBoldAndCheckBoxItems(candidate, visit);
     candidate->setHitNumber(visit);
   }
@@ -423,6 +516,14 @@ void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
 
 void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
+  sequenceKeys_.resize(peptideTable_.size());
+  for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  rankHits();
+  sequenceKeys_.clear();
+  sequenceKeys_.shrink_to_fit();
+}
+
+void pv_parvexresults::rankHits() {
   for (auto& entry : proteins_) entry.second.sortPeptides(*this);
   double cutoff = minProbability_;
   if (minProbability_ > 0 && minProbability_ < 1) cutoff = getProteinScoreCutoff(truncateToInt(1 / minProbability_));
@@ -442,6 +543,10 @@ void pv_parvexresults::sortByScore() {
   if (hitList_.empty()) return;
   std::stable_sort(hitList_.begin(), hitList_.end(),
                    [this](const pv_protein* a, const pv_protein* b) { return precedes(a, b); });
+  groupingFilter_.clear();
+  for (const pv_protein* protein : hitList_) {
+    groupingFilter_.emplace_back(protein->firstCountedKey(*this), protein->getNumPeptides());
+  }
 
   std::vector<bool> removed(hitList_.size(), false);
   numAcceptedHits_ = 0;
@@ -507,6 +612,7 @@ void pv_parvexresults::sortByScore() {
     if (!removed[k]) kept.push_back(hitList_[k]);
   }
   hitList_.swap(kept);
+  groupingFilter_.clear();
   hits_.clear();
   for (pv_protein* protein : hitList_) {
     if ((flags_ & FLAG_SHOW_ALL_PROTEINS) || protein->getGrouping() == pv_protein::GROUP_HIT) hits_.push_back(protein);

@@ -10,6 +10,7 @@
 #include "pv_peptide.h"
 #include "pv_protein.h"
 #include "pv_protein_index.h"
+#include "pv_sequence_key.h"
 #include "pv_unigene.h"
 
 namespace halvorn {
@@ -156,6 +157,12 @@ class pv_parvexresults {
   // The peptide of the table at (query, rank), or null; records nothing.
   const pv_peptide* tablePeptide(int query, int rank) const;
 
+  // The sequence key of the table peptide at (query, rank).
+  pv_sequence_key sequenceKey(int query, int rank) const;
+  // The threshold a match of (query, rank) is scored against in a protein's score: its
+  // homology threshold at oneInX, or where that is 0 its identity threshold.
+  int scoringThreshold(int query, int rank, double oneInX) const;
+
  protected:
   pv_parvexresults(pv_parvexresfile& file, uint32_t flags, double minProbability, int maxHitsToReport,
                    const char* unigeneIndexFile, const char* singleHit);
@@ -184,6 +191,11 @@ class pv_parvexresults {
   void setPeptideTableSize(std::size_t size, int ranks);
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
+  // While true, matches that addProtein gives a protein wait in one list; set false, they
+  // are placed in their proteins, in the order they came. Loading a large file adds millions
+  // of matches to proteins spread over memory, and placing them all in one tight loop reaches
+  // that memory far faster than one match at a time between reading lines.
+  void deferProteinMatches(bool defer);
 
   pv_parvexresfile& file_;
   int32_t numQueries_ = 0;
@@ -221,7 +233,13 @@ class pv_parvexresults {
  private:
   bool precedes(const pv_protein* a, const pv_protein* b) const;
   bool precedesByAccession(const std::string& a, const std::string& b) const;
+  // Sorts every protein's matches, then orders, accepts and groups the hits.
+  void rankHits();
   void groupUnder(std::size_t head, int visit, bool accepted);
+  // False when the protein at `candidate` in the hit list cannot be a same-set or subset
+  // protein of the hit whose keys are given, told from the candidate's first counted match
+  // alone: one that the hit does not list, where the two hold different numbers of matches.
+  bool maySimilar(std::size_t candidate, const pv_protein* hit, const pv_protein::similarity_keys& keys) const;
   pv_protein* groupedProtein(int hit, int item, pv_protein::GROUP state) const;
   std::string descriptionFromFile(const std::string& accession) const;
   std::string summaryLineWith(const std::string& accession, int& hit) const;
@@ -232,12 +250,49 @@ class pv_parvexresults {
   std::vector<double> neutralLosses(const std::string& text);
 
   double observedMr(int query);
+  // The homology threshold of a query before the check of an error-tolerant match.
+  double homologyBeforeErrorTolerant(int query, double oneInX, pv_parvexresfile::section s) const;
+  bool isErrorTolerantMatch(int query, int rank) const;
+  static pv_sequence_key keyOf(const pv_peptide* peptide);
   // The protein record of an accession, made when there is none yet.
   pv_protein& proteinRecord(const std::string& accession);
   // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.
   double queryNumber(pv_parvexresfile::section s, int kind, int query) const;
 
+  // A match waiting for its protein (see deferProteinMatches), with addOnePeptide's values.
+  struct pending_match {
+    pv_protein* protein;
+    const pv_protein* component;
+    double correctedScore;
+    double ionsScore;
+    double observedMr;
+    int32_t start;
+    int32_t end;
+    int32_t multiplicity;
+    int query;
+    int rank;
+    int frame;
+    char before;
+    char after;
+    bool fromErrorTolerant;
+  };
+  void placePendingMatches();
+
   std::vector<double> observedMr_;  // per query, read on first use (NaN until then)
+  bool deferMatches_ = false;
+  // In blocks of a fixed size, so that the list grows without copying.
+  std::vector<std::vector<pending_match>> pendingMatches_;
+  bool errorTolerantFile_ = false;  // the file's "ERRORTOLERANT" parameter, read once
+  // While the hits are grouped, by position in hitList_: the first counted match's key and
+  // the number of matches of each protein.
+  std::vector<std::pair<pv_sequence_key, int>> groupingFilter_;
+  // The table's sequence keys, filled by sortByScore while it sorts and groups (the table
+  // does not change then) and empty otherwise, when keys are taken from the peptides.
+  std::vector<pv_sequence_key> sequenceKeys_;
+  // Per query the identity and homology thresholds (before the error-tolerant check) at
+  // thresholdsOneInX_, filled on first use (INT_MIN until then).
+  mutable std::vector<std::pair<int, int>> thresholds_;
+  mutable double thresholdsOneInX_ = 0.0;
   // proteins_ by accession, so that adding a match finds its protein without walking the
   // ordered map.
   pv_protein_index proteinIndex_;

@@ -87,6 +87,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
   setPeptideTableSize((static_cast<std::size_t>(getMaxRankValue()) + 1) * (queries + 1), getMaxRankValue());
   if (errorTolerantMode_ == 8) srcRanks_.assign(21 * (queries + 1), 0);
 
+  deferProteinMatches(true);
   for (int q = 1; q <= numQueries_; ++q) {
     if (q % 100 == 0) file_.outputKeepAlive();
     double minScore = minIonsScore_;
@@ -94,20 +95,19 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
     for (int i = 1; i <= getMaxRankValue(); ++i) {
       const bool standard = i <= kStandardRanks;
       const section s = standard ? peptidesSection_ : pv_parvexresfile::SECTION_ET_PEPTIDES;
-      setTablePeptide(q, i, loadPepRes(s, q, standard ? i : i - kStandardRanks, minScore, errorTolerantMode_ != 8, s));
+      setTablePeptide(q, i,
+                      loadPepRes(s, q, standard ? i : i - kStandardRanks, minScore, errorTolerantMode_ != 8, s, true));
     }
     if (errorTolerantMode_ == 8) mergeQuery(q, minScore);
     setPrettyRanks(q);
   }
+  deferProteinMatches(false);
   loaded_ = true;
   createHitList(numQueries_ == 1 && file_.anyTag() ? 2 : 0);
   sortByScore();
 }
 
 pv_peptidesummary::~pv_peptidesummary() {
-  for (int q = 1; q <= numQueries_; ++q) {
-    for (int r = 1; r <= getMaxRankValue(); ++r) delete tableEntry(q, r);
-  }
   parentSummary_.reset();
   parentFile_.reset();
 }
@@ -126,8 +126,13 @@ int pv_peptidesummary::getProteinScoreCutoff(double oneInX) const { return getAv
 
 // --- loading
 
+template <typename... Args>
+pv_peptide* pv_peptidesummary::makePeptide(bool pooled, Args&&... args) {
+  return pooled ? peptides_.make(std::forward<Args>(args)...) : new pv_peptide(std::forward<Args>(args)...);
+}
+
 pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double minScore, bool loadProteins,
-                                          section proteinSection) {
+                                          section proteinSection, bool pooled) {
   if (query != observedQuery_) {
     observedQuery_ = query;
     observedMass_ = file_.getObservedMass(query);
@@ -138,7 +143,7 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   const bool errorTolerant = errorTolerantMode_ == 1 || errorTolerantMode_ == 4 ||
                              (errorTolerantMode_ == 8 && s == pv_parvexresfile::SECTION_ET_PEPTIDES);
   auto noMatch = [&]() {
-    auto* peptide = new pv_peptide(query, rank, -1, 0, 0, observed, charge, 0, "", 0, "", 0, "", 0, 0);
+    pv_peptide* peptide = makePeptide(pooled, query, rank, -1, 0, 0, observed, charge, 0, "", 0, "", 0, "", 0, 0);
     peptide->setIsFromErrorTolerant(errorTolerant);
     return peptide;
   };
@@ -156,10 +161,11 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   const double score = leadingDouble(fields[7].c_str());
   const bool passed = checkErrorTolerantStatus(query, rank, score, errorTolerant);
   if (!passed && errorTolerantMode_ == 8) return noMatch();
-  auto* peptide = new pv_peptide(query, rank, leadingInt(fields[0].c_str()), leadingDouble(fields[1].c_str()),
-                                 leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()),
-                                 fields[4].c_str(), leadingInt(fields[5].c_str()), fields[6].c_str(), score,
-                                 fields[8].c_str(), leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
+  pv_peptide* peptide =
+      makePeptide(pooled, query, rank, leadingInt(fields[0].c_str()), leadingDouble(fields[1].c_str()),
+                  leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()), fields[4].c_str(),
+                  leadingInt(fields[5].c_str()), fields[6].c_str(), score, fields[8].c_str(),
+                  leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
   std::string& companionText = buffers_.companion;
   file_.getSectionValueInto(s, line_key(query, rank, "_primary_nl").text, companionText);
   peptide->setPrimaryNlStr(companionText.c_str());
@@ -417,7 +423,7 @@ void pv_peptidesummary::countSide(bool decoy, double oneInX, int32_t& identity, 
     std::unique_ptr<pv_peptide> loaded;
     const pv_peptide* peptide = own ? tablePeptide(q, 1) : nullptr;
     if (!own) {
-      loaded.reset(loadPepRes(peptides, q, 1, 10000, false, peptides));
+      loaded.reset(loadPepRes(peptides, q, 1, 10000, false, peptides, false));
       peptide = loaded.get();
     }
     if (peptide == nullptr) continue;

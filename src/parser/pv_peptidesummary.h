@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pv_parvexresults.h"
+#include "pv_peptide_pool.h"
 
 namespace halvorn {
 
@@ -46,8 +47,12 @@ class pv_peptidesummary : public pv_parvexresults {
   bool isValidQandP(int query, int rank) const override;
 
  private:
+  // A match read from the file: a table match, owned by the pool, or with `pooled` false one
+  // that the caller deletes.
   pv_peptide* loadPepRes(pv_parvexresfile::section s, int query, int rank, double minScore, bool loadProteins,
-                         pv_parvexresfile::section proteinSection);
+                         pv_parvexresfile::section proteinSection, bool pooled);
+  template <typename... Args>
+  pv_peptide* makePeptide(bool pooled, Args&&... args);
   void loadIntoProteins(pv_parvexresfile::section s, const std::string& line, std::string::size_type position,
                         int query, int keyRank, int proteinRank, double ionsScore);
   void addMatchToProteins(const std::string& accession, int frame, int32_t start, int32_t end, int32_t multiplicity,
@@ -86,6 +91,7 @@ class pv_peptidesummary : public pv_parvexresults {
     std::string fields[11];
   };
   load_buffers buffers_;
+  pv_peptide_pool peptides_;  // the table's matches
 };
 
 }  // namespace halvorn

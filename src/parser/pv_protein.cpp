@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "pv_number_text.h"
 #include "pv_parvexresfile.h"
 #include "pv_parvexresults.h"
 
 namespace halvorn {
+namespace {
+
+constexpr std::size_t kFirstRecords = 8;
+
+}  // namespace
 
 pv_protein::pv_protein(double score, std::string accession, bool scoreFromPeptides, int proteinSummaryHit)
     : accession_(std::move(accession)),
@@ -98,6 +102,9 @@ void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start
   r.fromErrorTolerant = fromErrorTolerant;
   r.before = before;
   r.after = after;
+  // Most proteins collect a few matches; starting with room for several saves the first
+  // few reallocations.
+  if (records_.empty()) records_.reserve(kFirstRecords);
   records_.push_back(r);
   sorted_ = false;
   const int64_t length = static_cast<int64_t>(end) - start + 1;
@@ -131,57 +138,102 @@ void pv_protein::buildOrderedSet(const pv_parvexresults& results) {
   ordered_.erase(std::unique(ordered_.begin(), ordered_.end(), same), ordered_.end());
 }
 
+// Compares every ordered record with the records kept before it, with the outcome of doing
+// so one by one but less work: a record's codes change only at kept records of the same query
+// or sequence (found by comparing queries and sequence hashes), so only those are compared in
+// full, and the marks a record leaves on kept records (which only ever turn DUPE_NONE into
+// DUPE_HAS_DUPLICATES) are collected as ranges and set once at the end.
 void pv_protein::markDuplicates(const pv_parvexresults& results) {
-  // The matches of the records kept so far, with a hash of their sequences so that most
-  // pairs are told apart without reaching the matches.
-  struct kept_record {
-    int index;
-    const pv_peptide* match;
-    std::size_t sequenceHash;
-  };
-  std::vector<kept_record> kept;
-  kept.reserve(ordered_.size());
-  const std::hash<std::string> hasher;
+  duplicate_walk walk;
+  walk.kept.reserve(ordered_.size());
+  walk.standardBefore.assign(1, 0);
+  walk.duplicateMarks.assign(ordered_.size() + 1, 0);
+  walk.scoreMarks.assign(ordered_.size() + 1, 0);
   for (int index : ordered_) {
     record& r = records_[index];
-    r.duplicateCode = 0;
-    r.scoreCode = 0;
-    const pv_peptide* mine = results.tablePeptide(r.query, r.rank);
-    const std::size_t mineHash = mine == nullptr ? 0 : hasher(mine->peptideStrRef(true));
-    bool removed = false;
-    for (const kept_record& earlier : kept) {
-      record& e = records_[earlier.index];
-      const bool both = !r.fromErrorTolerant && !e.fromErrorTolerant;
-      uint16_t code = 0;
-      if (r.query == e.query) code |= 1;
-      const pv_peptide* theirs = earlier.match;
-      if (mine != nullptr && theirs != nullptr && mineHash == earlier.sequenceHash &&
-          mine->isSamePeptideStr(theirs, true)) {
-        code |= 2;
-        if (mine->isSameVarModsStr(theirs)) code |= 4;
-        if (r.start == e.start && r.end == e.end) code |= 8;
-      }
-      r.duplicateCode |= code;
-      if (both) r.scoreCode |= code;
-      if (scoreFromPeptides_ && results.queryRemoveThisPeptide(r.duplicateCode)) {
-        removed = true;
-        break;
-      }
-      if (r.duplicateCode != 0) {
-        if (e.duplicate == DUPE_NONE) e.duplicate = DUPE_HAS_DUPLICATES;
-        if (r.duplicate != DUPE_SAME_QUERY) r.duplicate = (r.duplicateCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
-      }
-      if (both && r.scoreCode != 0) {
-        if (e.scoreDuplicate == DUPE_NONE) e.scoreDuplicate = DUPE_HAS_DUPLICATES;
-        if (r.scoreDuplicate != DUPE_SAME_QUERY) {
-          r.scoreDuplicate = (r.scoreCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
-        }
+    const kept_record mine{index, r.query, results.sequenceKey(r.query, r.rank)};
+    walk.related.clear();
+    for (std::size_t k = 0; k < walk.kept.size(); ++k) {
+      const kept_record& e = walk.kept[k];
+      const bool sameHash = mine.key.length >= 0 && e.key.length >= 0 && e.key.hash == mine.key.hash;
+      if (e.query == r.query || sameHash) walk.related.push_back(k);
+    }
+    if (removedAgainstKept(results, mine, walk)) continue;
+    walk.kept.push_back(mine);
+    walk.standardBefore.push_back(walk.standardBefore.back() + (r.fromErrorTolerant ? 0 : 1));
+  }
+  int duplicateDepth = 0;
+  int scoreDepth = 0;
+  ordered_.clear();
+  for (std::size_t k = 0; k < walk.kept.size(); ++k) {
+    record& e = records_[walk.kept[k].index];
+    duplicateDepth += walk.duplicateMarks[k];
+    scoreDepth += walk.scoreMarks[k];
+    if (duplicateDepth > 0 && e.duplicate == DUPE_NONE) e.duplicate = DUPE_HAS_DUPLICATES;
+    if (scoreDepth > 0 && !e.fromErrorTolerant && e.scoreDuplicate == DUPE_NONE) {
+      e.scoreDuplicate = DUPE_HAS_DUPLICATES;
+    }
+    ordered_.push_back(walk.kept[k].index);
+  }
+}
+
+// The duplicate code of a record against an earlier one: 1 for the same query, 2 for the same
+// sequence, 4 for the same sequence and modifications, 8 for the same sequence and place.
+uint16_t pv_protein::duplicateCode(const pv_parvexresults& results, const kept_record& mine,
+                                   const kept_record& earlier) const {
+  const record& r = records_[mine.index];
+  const record& e = records_[earlier.index];
+  uint16_t code = 0;
+  if (r.query == e.query) code |= 1;
+  if (mine.key.hash != earlier.key.hash) return code;
+  const pv_peptide* ours = results.tablePeptide(r.query, r.rank);
+  const pv_peptide* theirs = results.tablePeptide(e.query, e.rank);
+  if (ours != nullptr && theirs != nullptr && ours->isSamePeptideStr(theirs, true)) {
+    code |= 2;
+    if (ours->isSameVarModsStr(theirs)) code |= 4;
+    if (r.start == e.start && r.end == e.end) code |= 8;
+  }
+  return code;
+}
+
+// One record against the kept records in order: its codes accumulate over them (the score
+// code only where neither record is error-tolerant) and, once not zero, mark every kept record
+// passed, until the accumulated code is one the remove list names. The codes change only at
+// the first kept record and at related ones, so the walk goes from segment to segment, each
+// from such a record to the next. True when the record is removed.
+bool pv_protein::removedAgainstKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk) {
+  record& r = records_[mine.index];
+  r.duplicateCode = 0;
+  r.scoreCode = 0;
+  const std::size_t keptCount = walk.kept.size();
+  std::size_t next = 0;
+  for (std::size_t from = 0; from < keptCount;) {
+    uint16_t code = 0;
+    if (next < walk.related.size() && walk.related[next] == from) {
+      code = duplicateCode(results, mine, walk.kept[from]);
+      ++next;
+    }
+    const std::size_t to = next < walk.related.size() ? walk.related[next] : keptCount;
+    const bool standardAtFrom = walk.standardBefore[from + 1] != walk.standardBefore[from];
+    const bool anyStandard = walk.standardBefore[to] != walk.standardBefore[from];
+    r.duplicateCode |= code;
+    if (!r.fromErrorTolerant && standardAtFrom) r.scoreCode |= code;
+    if (scoreFromPeptides_ && results.queryRemoveThisPeptide(r.duplicateCode)) return true;
+    if (r.duplicateCode != 0) {
+      ++walk.duplicateMarks[from];
+      --walk.duplicateMarks[to];
+      if (r.duplicate != DUPE_SAME_QUERY) r.duplicate = (r.duplicateCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
+    }
+    if (!r.fromErrorTolerant && anyStandard && r.scoreCode != 0) {
+      ++walk.scoreMarks[from];
+      --walk.scoreMarks[to];
+      if (r.scoreDuplicate != DUPE_SAME_QUERY) {
+        r.scoreDuplicate = (r.scoreCode & 1) ? DUPE_SAME_QUERY : DUPE_DUPLICATE;
       }
     }
-    if (!removed) kept.push_back({index, mine, mineHash});
+    from = to;
   }
-  ordered_.clear();
-  for (const kept_record& k : kept) ordered_.push_back(k.index);
+  return false;
 }
 
 void pv_protein::scoreFromPeptides(const pv_parvexresults& results) {
@@ -193,8 +245,7 @@ void pv_protein::scoreFromPeptides(const pv_parvexresults& results) {
   for (int index : ordered_) {
     const record& r = records_[index];
     if (r.fromErrorTolerant) continue;
-    int threshold = results.getHomologyThreshold(r.query, oneInX, r.rank);
-    if (threshold == 0) threshold = results.getPeptideIdentityThreshold(r.query, oneInX);
+    const int threshold = results.scoringThreshold(r.query, r.rank, oneInX);
     if (results.queryScoreThisPeptide(r.scoreCode) && r.ionsScore > 0) nonMudpitScore_ += r.ionsScore;
     if (r.orderingScore > threshold && r.scoreDuplicate != DUPE_SAME_QUERY) {
       score_ += r.orderingScore - threshold;
@@ -224,9 +275,13 @@ void pv_protein::sortPeptides(const pv_parvexresults& results) {
   sorted_ = true;
 }
 
-bool pv_protein::matchesPeptide(const pv_parvexresults& results, int query, int rank, const record& other,
-                                bool byQuery) const {
+// Whether the match at (query, rank), whose sequence key is `key`, is the same as the other
+// record's: the same query with `byQuery`, else the same substituted sequence.
+bool pv_protein::matchesPeptide(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key,
+                                const record& other, bool byQuery) const {
   if (byQuery) return query == other.query;
+  const pv_sequence_key otherKey = results.sequenceKey(other.query, other.rank);
+  if (key.length < 0 || otherKey.length < 0 || key.hash != otherKey.hash) return false;
   const pv_peptide* mine = results.tablePeptide(query, rank);
   const pv_peptide* theirs = results.tablePeptide(other.query, other.rank);
   return mine != nullptr && theirs != nullptr && mine->isSamePeptideStr(theirs, true);
@@ -249,9 +304,25 @@ pv_protein::similarity_keys pv_protein::similarityKeys(const pv_parvexresults& r
       keys.queries.insert(r.query);
     } else if (const pv_peptide* match = results.tablePeptide(r.query, r.rank)) {
       keys.sequences.insert(match->getPeptideStr(true));
+      keys.hashes.push_back(results.sequenceKey(r.query, r.rank).hash);
     }
   }
+  std::sort(keys.hashes.begin(), keys.hashes.end());
   return keys;
+}
+
+bool pv_protein::listedIn(const pv_parvexresults& results, const record& mine, const pv_sequence_key& key,
+                          const pv_protein* hit, bool byQuery, const similarity_keys* hitKeys) const {
+  if (hitKeys == nullptr) {
+    for (int j = 1; j <= hit->getNumPeptides(); ++j) {
+      if (matchesPeptide(results, mine.query, mine.rank, key, *hit->listed(j), byQuery)) return true;
+    }
+    return false;
+  }
+  if (byQuery) return hitKeys->queries.count(mine.query) != 0;
+  if (!std::binary_search(hitKeys->hashes.begin(), hitKeys->hashes.end(), key.hash)) return false;
+  const pv_peptide* match = results.tablePeptide(mine.query, mine.rank);
+  return match != nullptr && hitKeys->sequences.count(match->peptideStrRef(true)) != 0;
 }
 
 bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
@@ -265,29 +336,31 @@ bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* result
   bool counted = false;
   for (int i = 1; i <= getNumPeptides(); ++i) {
     const record& mine = *listed(i);
-    const pv_peptide* match = results->tablePeptide(mine.query, mine.rank);
-    if (match == nullptr || static_cast<int>(match->peptideStrRef().size()) < minLength) continue;
+    const pv_sequence_key key = results->sequenceKey(mine.query, mine.rank);
+    if (key.length < 0 || key.length < minLength) continue;
     counted = true;
     if (same) {
       const record& theirs = *hit->listed(i);
-      if (results->tablePeptide(theirs.query, theirs.rank) == nullptr) continue;
-      if (matchesPeptide(*results, mine.query, mine.rank, theirs, byQuery)) continue;
+      if (results->sequenceKey(theirs.query, theirs.rank).length < 0) continue;
+      if (matchesPeptide(*results, mine.query, mine.rank, key, theirs, byQuery)) continue;
     }
     same = false;
-    bool found = false;
-    if (hitKeys != nullptr) {
-      found = byQuery ? hitKeys->queries.count(mine.query) != 0
-                      : hitKeys->sequences.count(match->peptideStrRef(true)) != 0;
-    }
-    for (int j = 1; hitKeys == nullptr && j <= hit->getNumPeptides() && !found; ++j) {
-      found = matchesPeptide(*results, mine.query, mine.rank, *hit->listed(j), byQuery);
-    }
-    if (!found) return false;
+    if (!listedIn(*results, mine, key, hit, byQuery, hitKeys)) return false;
   }
   if (!counted) return false;
   grouping_ = same ? GROUP_SAMESET : GROUP_SUBSET;
   similarProteinName_ = hit->accession_;
   return true;
+}
+
+pv_sequence_key pv_protein::firstCountedKey(const pv_parvexresults& results) const {
+  const int minLength = results.getMinPepLenInPepSummary();
+  for (int index : display_) {
+    const record& r = records_[index];
+    const pv_sequence_key key = results.sequenceKey(r.query, r.rank);
+    if (key.length >= 0 && key.length >= minLength) return key;
+  }
+  return pv_sequence_key();
 }
 
 bool pv_protein::anyMatchToQuery(int query) const {

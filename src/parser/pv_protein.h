@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "pv_sequence_key.h"
 
 namespace halvorn {
 
@@ -71,10 +72,14 @@ class pv_protein {
   struct similarity_keys {
     std::unordered_set<std::string> sequences;
     std::unordered_set<int> queries;
+    std::vector<uint32_t> hashes;  // the sequences' hashes, sorted
   };
   similarity_keys similarityKeys(const pv_parvexresults& results, bool byQuery) const;
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery,
                          const similarity_keys& hitKeys);
+  // The key of the first listed match that the same-set test counts (one at least as long as
+  // the results' shortest peptide), or a key without a match.
+  pv_sequence_key firstCountedKey(const pv_parvexresults& results) const;
   bool anyMatchToQuery(int query) const;
   bool anyMatchToQueryAndP(int query, int rank) const;
 
@@ -109,18 +114,43 @@ class pv_protein {
     char after = '?';
   };
 
+  // A record kept by the duplicate marking, with what tells it apart from others cheaply.
+  struct kept_record {
+    int index;
+    int query;
+    pv_sequence_key key;
+  };
+  // The working lists of the duplicate marking: the kept records, how many standard (not
+  // error-tolerant) ones stand before each position, the marks as range starts (+1) and ends
+  // (-1) by position, and the kept records related to the record at hand.
+  struct duplicate_walk {
+    std::vector<kept_record> kept;
+    std::vector<int> standardBefore;
+    std::vector<int> duplicateMarks;
+    std::vector<int> scoreMarks;
+    std::vector<std::size_t> related;
+  };
+
   const record* listed(int n) const;
   record* listed(int n);
   void buildOrderedSet(const pv_parvexresults& results);
   void markDuplicates(const pv_parvexresults& results);
+  uint16_t duplicateCode(const pv_parvexresults& results, const kept_record& mine, const kept_record& earlier) const;
+  bool removedAgainstKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk);
   void scoreFromPeptides(const pv_parvexresults& results);
-  bool matchesPeptide(const pv_parvexresults& results, int query, int rank, const record& other, bool byQuery) const;
+  bool matchesPeptide(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key,
+                      const record& other, bool byQuery) const;
+  // Whether a hit lists a match the same as `mine` (see matchesPeptide).
+  bool listedIn(const pv_parvexresults& results, const record& mine, const pv_sequence_key& key, const pv_protein* hit,
+                bool byQuery, const similarity_keys* hitKeys) const;
   bool similarTo(const pv_protein* hit, const pv_parvexresults* results, bool byQuery, const similarity_keys* hitKeys);
 
   std::vector<int> display_;     // indices into records_, in display order
-  // In the order they were added; a deque grows in blocks and never moves what it holds,
-  // so a protein collecting many matches does not reallocate and copy its list.
-  std::deque<record> records_;
+  // In the order they were added; beside it what adding a match also changes, so that
+  // adding reaches few cache lines.
+  std::vector<record> records_;
+  bool sorted_ = false;
+  int longestPeptideLen_ = 0;
   std::vector<int> ordered_;     // the working order of the last sort
   std::string accession_;
   double score_ = 0.0;
@@ -133,8 +163,6 @@ class pv_protein {
   std::vector<const pv_protein*> components_;
   int proteinSummaryHit_ = 0;
   int hitNumber_ = 0;
-  bool sorted_ = false;
-  int longestPeptideLen_ = 0;
 };
 
 }  // namespace halvorn

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "pv_peptide.h"
+
+namespace halvorn {
+
+// Peptide matches made in blocks of many at a time and destroyed together with the pool: a
+// summary of a large file holds millions of matches for its whole life, and making each with
+// its own allocation costs more than reading it.
+class pv_peptide_pool {
+ public:
+  pv_peptide_pool() = default;
+  pv_peptide_pool(const pv_peptide_pool&) = delete;
+  pv_peptide_pool& operator=(const pv_peptide_pool&) = delete;
+  ~pv_peptide_pool();
+
+  // A match made from `args` as pv_peptide's constructors take them; the pool owns it.
+  template <typename... Args>
+  pv_peptide* make(Args&&... args) {
+    if (blocks_.empty() || usedInLast_ == kBlockSize) addBlock();
+    pv_peptide* made = new (&blocks_.back()[usedInLast_]) pv_peptide(std::forward<Args>(args)...);
+    ++usedInLast_;
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 4096;
+  struct alignas(pv_peptide) storage {
+    unsigned char bytes[sizeof(pv_peptide)];
+  };
+
+  void addBlock();
+
+  std::vector<std::unique_ptr<storage[]>> blocks_;
+  std::size_t usedInLast_ = 0;
+};
+
+}  // namespace halvorn
