@@ -165,7 +165,8 @@ void BM_RunToPeakLists(benchmark::State& state)
     raxoeng::PeakDetector detector;
     detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), raxoeng::ProcOpts(),
                    raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
-    while (detector.status() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Polled every 5 ms: waking more often costs the run a visible share of a core.
+    while (detector.status() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     detector.rethrowLastError();
     const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
     if (!lists) {
