@@ -7,12 +7,21 @@
 // bench/run_to_peak_lists_vs_peers.sh are the wall times of whole processes, as for the peers.
 // RUN_TO_PEAK_LISTS_THREADS, when set, is written first as the "MaxFitThreads" setting of the
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
+//
+// Counters: the lists made; the wall seconds of opening, of the detection and of the export;
+// the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 10 ms, the
+// seconds the process's threads were ready to run but waited for a core (on a shared machine
+// this shows how much of the cores the run actually got).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -58,6 +67,64 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
   }
 }
 
+double cpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The run-queue wait of every thread of the process, sampled until stopped; a thread that
+// ends loses at most its last 10 ms.
+class RunQueueWait {
+public:
+  RunQueueWait() : m_sampler([this] { sample(); }) {}
+  ~RunQueueWait() { stop(); }
+  double stop()
+  {
+    m_stop = true;
+    if (m_sampler.joinable()) m_sampler.join();
+    double total = 0.0;
+    for (const auto& entry : m_waits) total += entry.second;
+    return 1e-9 * total;
+  }
+
+private:
+  void sample()
+  {
+    while (!m_stop) {
+      readAll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    readAll();
+  }
+  void readAll()
+  {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return;
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+      double run = 0.0;
+      double wait = 0.0;
+      if (in >> run >> wait) {
+        double& kept = m_waits[entry->d_name];
+        kept = std::max(kept, wait);
+      }
+    }
+    closedir(tasks);
+  }
+
+  std::atomic<bool> m_stop{false};
+  std::map<std::string, double> m_waits;
+  std::thread m_sampler;
+};
+
 void BM_RunToPeakLists(benchmark::State& state)
 {
   if (!setThreads(env("RUN_TO_PEAK_LISTS_THREADS"))) {
@@ -71,7 +138,15 @@ void BM_RunToPeakLists(benchmark::State& state)
   }
   const std::string outPath = env("RUN_TO_PEAK_LISTS_OUT");
   std::size_t listCount = 0;
+  double openSeconds = 0.0;
+  double detectSeconds = 0.0;
+  double exportSeconds = 0.0;
+  double cpuUsed = 0.0;
+  double runQueueWait = 0.0;
+  const double cpuStart = cpuSeconds();
+  RunQueueWait waits;
   for (auto _ : state) {
+    const auto opening = std::chrono::steady_clock::now();
     raxoeng::DataSourceIntfFactory* factory =
         raxoeng::DsiFactoryMgr::instance()->getFactory(raxoeng::raxoDataSourceFormatMzXML, raxoeng::EventSocketPtr());
     if (factory == nullptr) {
@@ -85,27 +160,41 @@ void BM_RunToPeakLists(benchmark::State& state)
         intf, table, raxoeng::raxoDataSourceFormatMzXML, PAL::fromUtf8(file),
         PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())),
         raxoeng::EventSocketPtr()));
+    openSeconds = secondsSince(opening);
+    const auto detecting = std::chrono::steady_clock::now();
     raxoeng::PeakDetector detector;
     detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), raxoeng::ProcOpts(),
                    raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
-    while (detector.status() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Polled every 5 ms: waking more often costs the run a visible share of a core.
+    while (detector.status() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     detector.rethrowLastError();
     const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
     if (!lists) {
       state.SkipWithError("the run gave no peak lists");
       return;
     }
+    detectSeconds = secondsSince(detecting);
+    const auto exporting = std::chrono::steady_clock::now();
     raxoeng::PeakListFmtOpts options;
     options.setFormat(raxoeng::PeakListFmtOpts::kFormatPGF);
     options.setFragmentIonsMassType(raxoeng::PeakListFmtOpts::kMassTypeMZ);
     std::ofstream out(outPath.empty() ? std::string("/dev/null") : outPath, std::ios::binary);
     raxoeng::PeakListExport::exportPeakLists(out, lists->lists(), options, {}, {});
+    out.close();
+    exportSeconds = secondsSince(exporting);
+    cpuUsed = cpuSeconds() - cpuStart;
+    runQueueWait = waits.stop();
     listCount = lists->count();
     state.PauseTiming();
     writePeaks(*lists, env("RUN_TO_PEAK_LISTS_PEAKS"));
     state.ResumeTiming();
   }
   state.counters["lists"] = static_cast<double>(listCount);
+  state.counters["open_s"] = openSeconds;
+  state.counters["detect_s"] = detectSeconds;
+  state.counters["export_s"] = exportSeconds;
+  state.counters["cpu_s"] = cpuUsed;
+  state.counters["runq_wait_s"] = runQueueWait;
 }
 
 }  // namespace

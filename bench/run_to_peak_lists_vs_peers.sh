@@ -15,7 +15,14 @@
 # are faster), and each tool's recovery of the truth: the share of envelopes whose
 # monoisotopic m/z is found within 0.01 in the spectrum of its scan and, for tools that assign
 # charges, the share found with the right charge. A peer that is not installed is skipped
-# with a message.
+# with a message; a peer that runs longer than PEER_TIMEOUT seconds (default 1800) is
+# reported as failed (msconvert's cwt picker hangs after refusing a spectrum).
+#
+# For our runs it also prints the wall time of the detection, the CPU time of the process,
+# the average number of cores busy (CPU over wall) and the time the threads waited on the run
+# queue for a core: on a shared machine the speed-up is bounded by the cores the run gets,
+# not by the cores it has. The load average is printed first, and the 1-core and every-core
+# PGF files are compared byte for byte.
 #
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
 #                                          MSMS the MS/MS scans per run, default 2000)
@@ -55,17 +62,28 @@ ours() {
         "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
 
+# Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s".
+counters() {
+    awk -F, '/^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
+             /BM_RunToPeakLists/ && ("cpu_s" in col) {
+                 printf "detect %.2f s, CPU %.2f s, %.1f cores busy, run-queue wait %.1f s",
+                        $col["detect_s"], $col["cpu_s"], $col["cpu_s"] / ($col["open_s"] + $col["detect_s"] + $col["export_s"]),
+                        $col["runq_wait_s"] }' "$1"
+}
+
+PEER_TIMEOUT=${PEER_TIMEOUT:-1800}
+
 msconvert_run() {
     local run=$1
-    timed "$OUT/msconvert.$run.log" msconvert "$OUT/$run.mzXML" --mgf -o "$OUT/msconvert_$run" \
+    timed "$OUT/msconvert.$run.log" timeout "$PEER_TIMEOUT" msconvert "$OUT/$run.mzXML" --mgf -o "$OUT/msconvert_$run" \
         --outfile "$run.msconvert.mgf" --filter "peakPicking cwt msLevel=1-"
 }
 
 openms_pipeline() {
     local run=$1 picker=$2
-    FileConverter -in "$OUT/$run.mzXML" -out "$OUT/$run.$picker.in.mzML" -threads 1 &&
-        "$picker" -in "$OUT/$run.$picker.in.mzML" -out "$OUT/$run.$picker.mzML" -threads 1 &&
-        FileConverter -in "$OUT/$run.$picker.mzML" -out "$OUT/$run.$picker.mgf" -threads 1
+    timeout "$PEER_TIMEOUT" FileConverter -in "$OUT/$run.mzXML" -out "$OUT/$run.$picker.in.mzML" -threads 1 &&
+        timeout "$PEER_TIMEOUT" "$picker" -in "$OUT/$run.$picker.in.mzML" -out "$OUT/$run.$picker.mzML" -threads 1 &&
+        timeout "$PEER_TIMEOUT" FileConverter -in "$OUT/$run.$picker.mzML" -out "$OUT/$run.$picker.mgf" -threads 1
 }
 
 # Recovery of the truth by one MGF file (or our "scan mz charge" peak file, *.tsv): "m/z share" and "charge share" (or "-" when the tool
@@ -138,7 +156,7 @@ ratio() {
     esac
 }
 
-echo "MS/MS scans per run: $MSMS; cores: $(nproc)"
+echo "MS/MS scans per run: $MSMS; cores: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in profile centroided; do
     flag=""
     [ "$run" = profile ] && flag=--profile
@@ -152,6 +170,13 @@ for run in profile centroided; do
     printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
     printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
     echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"
+    echo "  ours, 1 core:   $(counters "$OUT/$run.ours1.log")"
+    echo "  ours, $(nproc) cores: $(counters "$OUT/$run.ours0.log")"
+    if cmp -s "$OUT/$run.ours1.mgf" "$OUT/$run.ours0.mgf"; then
+        echo "  PGF of 1 core and of every core: identical"
+    else
+        echo "  PGF of 1 core and of every core: DIFFERENT"
+    fi
     if command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
         read -r m c <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"

@@ -13,8 +13,7 @@ uint32_t FitWorkerPool::threadCount()
   return cap == 0 ? cores : std::min(cap, cores);
 }
 
-FitWorkerPool::FitWorkerPool(uint32_t threads, const FeatureFlags& features, const CancelFlag& cancel)
-    : m_features(features), m_cancel(cancel)
+FitWorkerPool::FitWorkerPool(uint32_t threads)
 {
   const uint32_t count = std::max(1u, threads);
   for (uint32_t i = 0; i < count; ++i) m_pickers.emplace_back(new PeakPicker());
@@ -63,8 +62,6 @@ void FitWorkerPool::wait(const Task& task)
 
 void FitWorkerPool::work(PeakPicker& picker)
 {
-  // The fit's own progress node has no parent here: the job steps its progress itself.
-  const ProgressPtr noProgress;
   for (;;) {
     TaskPtr task;
     {
@@ -74,16 +71,14 @@ void FitWorkerPool::work(PeakPicker& picker)
       task = m_queue.front();
       m_queue.pop_front();
     }
-    PAL::SmartPtr<PeakColln> peaks;
     std::exception_ptr error;
     try {
-      peaks = picker.detectPeaks(*task->spectrum, m_features, m_cancel, task->log, noProgress);
+      task->work(picker);
     } catch (...) {
       error = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> hold(m_lock);
-      task->peaks = peaks;
       task->error = error;
       task->done = true;
     }

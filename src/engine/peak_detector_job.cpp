@@ -1,5 +1,6 @@
 #include "eng/peak_detector_job.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <locale>
@@ -12,6 +13,8 @@
 #include "eng/grid_ceiling.h"
 #include "eng/peak_list.h"
 #include "eng/peak_picker.h"
+#include "eng/scan.h"
+#include "eng/scan_group.h"
 #include "eng/scan_group_colln.h"
 #include "eng/spectrum.h"
 #include "eng/task_cancelled_exception.h"
@@ -143,58 +146,100 @@ void fitGroupsSerially(const ScanGroupColln& groups, const RunInputs& in, bool s
   }
 }
 
-// One group of a parallel first pass, read ahead of its turn. The job thread reads the
-// spectrum (every plug-in call stays on this thread, in group order) and records what it
-// logs; a worker fits it and records what the fit logs. At the group's turn the job thread
-// sends the recorded events and takes the progress steps exactly as a serial pass does.
+// One group of a parallel first pass, read ahead of its turn. The job thread reads the raw
+// spectra of its scans (every plug-in call stays on this thread, in group order) and records
+// what the reads log; a worker sums, prepares and fits them and records what that logs. At the
+// group's turn the job thread sends the two records interleaved scan by scan, and takes the
+// progress steps, exactly as a serial pass does.
 struct GroupSlot {
   ScanGroupColln::GroupPtr group;
   bool linked = false;
-  PAL::RecordingEventHandler recorder;
-  std::size_t readEvents = 0;       // the events of the read, before the fit's
-  std::exception_ptr readError;     // a failure of the read that ends the run
-  FitWorkerPool::TaskPtr fit;       // empty when the group is not fitted
+  // Job thread: the events up to 0x4C03001A and 0x4C030019, then those of each read.
+  PAL::RecordingEventHandler readLog;
+  std::vector<std::size_t> readEnds;    // the events after each scan's read
+  std::vector<DsSpectrumPtr> raws;      // the raw spectra read, in scan order
+  std::exception_ptr readError;         // the read after the last in raws failed
+  // Worker: the events of each scan's sum, of the preparation, then of the fit.
+  PAL::RecordingEventHandler fitLog;
+  std::vector<std::size_t> sumEnds;     // the events after each scan's sum
+  std::size_t preparedEnd = 0;          // the events after the preparation
+  PAL::SmartPtr<Spectrum> spectrum;     // set once prepared
+  PAL::SmartPtr<PeakColln> peaks;
+  FitWorkerPool::TaskPtr task;          // empty when nothing is summed
 };
 using SlotPtr = std::unique_ptr<GroupSlot>;
 
-SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, bool shareLists,
-                  FitWorkerPool& workers)
+// The worker's part: the sums of the scans read, then, when every scan was read, the
+// preparation and the fit. Ends at the first failure, which the task keeps.
+void sumAndFit(GroupSlot& slot, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker)
+{
+  const EventSocketPtr log = in.log ? slot.fitLog.socket() : EventSocketPtr();
+  ScanGroup::SpectrumSum sum;
+  std::size_t index = 0;
+  for (const auto& entry : slot.group->scans()) {
+    if (index == slot.raws.size()) return;
+    slot.group->addToSum(sum, entry.second, slot.raws[index++], log);
+    slot.sumEnds.push_back(slot.fitLog.count());
+  }
+  slot.spectrum = slot.group->finishSum(sum, log);
+  slot.preparedEnd = slot.fitLog.count();
+  slot.peaks = picker.detectPeaks(*slot.spectrum, in.features, cancel, log, ProgressPtr());
+}
+
+SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, const CancelFlag& cancel,
+                  bool shareLists, FitWorkerPool& workers)
 {
   SlotPtr slot(new GroupSlot());
   slot->group = group;
   slot->linked = shareLists && static_cast<bool>(group->linkedGroup());
   if (slot->linked) return slot;
-  const EventSocketPtr log = in.log ? slot->recorder.socket() : EventSocketPtr();
+  const EventSocketPtr log = in.log ? slot->readLog.socket() : EventSocketPtr();
   logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
-  PAL::SmartPtr<Spectrum> spectrum;
+  if (group->scans().empty()) return slot;
+  group->beginSpectrum(log);
   try {
-    // With more than 100 steps in the pass, the read's own progress node reports nothing.
-    spectrum = group->spectrum(log, PAL::SmartPtr<PAL::Progress>());
-  } catch (const PAL::AppError& e) {
-    if (e.hresult() != GridCeiling::kHresult) {
-      slot->readError = std::current_exception();
-      return slot;
+    for (const auto& entry : group->scans()) {
+      slot->raws.push_back(entry.second.scan->rawSpectrum(log));
+      slot->readEnds.push_back(slot->readLog.count());
     }
-    logTo(log, PAL::LogEvent::kWarning, e.message());
-    return slot;
   } catch (...) {
     slot->readError = std::current_exception();
-    return slot;
   }
-  if (!spectrum) return slot;
-  slot->readEvents = slot->recorder.events().size();
-  slot->fit = std::make_shared<FitWorkerPool::Task>();
-  slot->fit->spectrum = spectrum;
-  slot->fit->log = log;
-  workers.submit(slot->fit);
+  if (slot->raws.empty()) return slot;
+  GroupSlot* own = slot.get();
+  slot->task = std::make_shared<FitWorkerPool::Task>();
+  slot->task->work = [own, &in, &cancel](PeakPicker& picker) { sumAndFit(*own, in, cancel, picker); };
+  workers.submit(slot->task);
   return slot;
 }
 
-void replay(const RunInputs& in, const std::vector<PAL::SmartPtr<PAL::Event>>& events, std::size_t from,
+// Sends the recorded events [from, to) and moves `from` on to `to`.
+void replay(const RunInputs& in, const std::vector<PAL::SmartPtr<PAL::Event>>& events, std::size_t& from,
             std::size_t to)
 {
-  if (!in.log) return;
-  for (std::size_t i = from; i < to && i < events.size(); ++i) in.log->send(events[i]);
+  to = std::min(to, events.size());
+  if (in.log) {
+    for (std::size_t i = from; i < to; ++i) in.log->send(events[i]);
+  }
+  from = std::max(from, to);
+}
+
+// A group's spectrum that could not be made: a grid-ceiling refusal is logged and skipped
+// with both steps of the group, anything else ends the run.
+// A group without spectrum (no scans) takes both steps too.
+void refuseSpectrum(const std::exception_ptr& error, const RunInputs& in, const PAL::SmartPtr<PAL::Progress>& child)
+{
+  if (!error) {
+    child->step(2);
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const PAL::AppError& e) {
+    if (e.hresult() != GridCeiling::kHresult) throw;
+    logTo(in.log, PAL::LogEvent::kWarning, e.message());
+    child->step(2);
+  }
 }
 
 // The group's turn: its recorded events, its progress steps and its list, in the order of a
@@ -208,20 +253,34 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
     skipLinked(*slot.group, in, child);
     return;
   }
-  if (slot.fit) workers.wait(*slot.fit);
-  const std::vector<PAL::SmartPtr<PAL::Event>> events = slot.recorder.events();
-  if (!slot.fit) {
-    replay(in, events, 0, events.size());
-    if (slot.readError) std::rethrow_exception(slot.readError);
-    child->step(2);
+  if (slot.task) workers.wait(*slot.task);
+  const std::vector<PAL::SmartPtr<PAL::Event>> readEvents = slot.readLog.events();
+  const std::vector<PAL::SmartPtr<PAL::Event>> fitEvents = slot.fitLog.events();
+  const std::size_t noEnd = static_cast<std::size_t>(-1);
+  std::size_t read = 0;
+  std::size_t fit = 0;
+  for (std::size_t i = 0; i < slot.raws.size(); ++i) {
+    replay(in, readEvents, read, slot.readEnds[i]);
+    if (i == slot.sumEnds.size()) {
+      replay(in, fitEvents, fit, noEnd);
+      refuseSpectrum(slot.task->error, in, child);
+      return;
+    }
+    replay(in, fitEvents, fit, slot.sumEnds[i]);
+  }
+  replay(in, readEvents, read, noEnd);
+  if (slot.readError) std::rethrow_exception(slot.readError);
+  if (!slot.spectrum) {
+    replay(in, fitEvents, fit, noEnd);
+    refuseSpectrum(slot.task ? slot.task->error : std::exception_ptr(), in, child);
     return;
   }
-  replay(in, events, 0, slot.readEvents);
+  replay(in, fitEvents, fit, slot.preparedEnd);
   child->step(1);
-  replay(in, events, slot.readEvents, events.size());
-  if (slot.fit->error) {
+  replay(in, fitEvents, fit, noEnd);
+  if (slot.task->error) {
     try {
-      std::rethrow_exception(slot.fit->error);
+      std::rethrow_exception(slot.task->error);
     } catch (const PAL::AppError& e) {
       if (e.hresult() != GridCeiling::kHresult) throw;
       logTo(in.log, PAL::LogEvent::kWarning, e.message());
@@ -229,7 +288,7 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
       return;
     }
   }
-  keepList(slot.group, in, pool, child, *slot.fit->spectrum, slot.fit->peaks, lists);
+  keepList(slot.group, in, pool, child, *slot.spectrum, slot.peaks, lists);
 }
 
 // First pass on `threads` workers. The job thread reads a bounded window of groups ahead;
@@ -240,12 +299,12 @@ void fitGroupsInParallel(const ScanGroupColln& groups, const RunInputs& in, bool
 {
   const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
   std::deque<SlotPtr> window;
-  FitWorkerPool workers(threads, in.features, cancel);
+  FitWorkerPool workers(threads);
   auto next = groups.begin();
   for (;;) {
     while (window.size() < ahead && next != groups.end() && !(!window.empty() && window.back()->readError)) {
       throwIfCancelled(cancel);
-      window.push_back(readAhead(*next, in, shareLists, workers));
+      window.push_back(readAhead(*next, in, cancel, shareLists, workers));
       ++next;
     }
     if (window.empty()) break;

@@ -89,7 +89,11 @@ void Scan::dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& s
 }
 
 PAL::SmartPtr<Spectrum> Scan::loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const {
-    const DsSpectrumPtr raw = rawSpectrum(socket);
+    return wrapSpectrum(rawSpectrum(socket), options, socket);
+}
+
+PAL::SmartPtr<Spectrum> Scan::wrapSpectrum(const DsSpectrumPtr& raw, const ProcOpts& options,
+                                           const EventSocketPtr& socket) const {
     return PAL::SmartPtr<Spectrum>(new Spectrum(raw, m_header.scanType, m_header.precursorMz,
                                                 m_header.precursorCharge, options, socket));
 }

@@ -142,39 +142,49 @@ PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log,
                                             const PAL::SmartPtr<PAL::Progress>& parent) const
 {
   if (m_scans.empty()) return PAL::SmartPtr<Spectrum>();
-  if (log) {
-    PAL::sendLog(log, PAL::LogEvent::kDebug1,
-                 PAL::Message(0x4C030019).arg(static_cast<uint32_t>(m_scans.size())).arg(m_id));
-  }
+  beginSpectrum(log);
   PAL::SmartPtr<PAL::Progress> progress(new PAL::Progress(
       m_scans.size() >= 2 ? parent : PAL::SmartPtr<PAL::Progress>(),
       static_cast<uint32_t>(m_scans.size()), 1));
-
-  PAL::SmartPtr<Spectrum> result;
-  double weightedSum = 0.0;
-  double intensitySum = 0.0;
-  double plainSum = 0.0;
-  bool allPositive = true;
+  SpectrumSum sum;
   for (const auto& entry : m_scans) {
-    const Member& member = entry.second;
-    PAL::SmartPtr<Spectrum> one = member.scan->loadSpectrum(*m_options, log);
-    one->setPrecursor(member.precursorMz, m_precursorCharge);
-    const double intensity = member.scan->intensity();
-    weightedSum += member.precursorMz * intensity;
-    intensitySum += intensity;
-    plainSum += member.precursorMz;
-    if (!(intensity > 0.0)) allPositive = false;
-    if (!result) {
-      result = one;
-    } else {
-      result->merge(one, log);
-    }
+    addToSum(sum, entry.second, entry.second.scan->rawSpectrum(log), log);
     progress->step();
   }
-  result->prepare(log);
-  const double mz = allPositive ? weightedSum / intensitySum : plainSum / static_cast<double>(m_scans.size());
-  result->setPrecursor(mz, m_precursorCharge);
-  return result;
+  return finishSum(sum, log);
+}
+
+void ScanGroup::beginSpectrum(const EventSocketPtr& log) const
+{
+  if (!log) return;
+  PAL::sendLog(log, PAL::LogEvent::kDebug1,
+               PAL::Message(0x4C030019).arg(static_cast<uint32_t>(m_scans.size())).arg(m_id));
+}
+
+void ScanGroup::addToSum(SpectrumSum& sum, const Member& member, const DsSpectrumPtr& raw,
+                         const EventSocketPtr& log) const
+{
+  PAL::SmartPtr<Spectrum> one = member.scan->wrapSpectrum(raw, *m_options, log);
+  one->setPrecursor(member.precursorMz, m_precursorCharge);
+  const double intensity = member.scan->intensity();
+  sum.weightedSum += member.precursorMz * intensity;
+  sum.intensitySum += intensity;
+  sum.plainSum += member.precursorMz;
+  if (!(intensity > 0.0)) sum.allPositive = false;
+  if (!sum.result) {
+    sum.result = one;
+  } else {
+    sum.result->merge(one, log);
+  }
+}
+
+PAL::SmartPtr<Spectrum> ScanGroup::finishSum(SpectrumSum& sum, const EventSocketPtr& log) const
+{
+  sum.result->prepare(log);
+  const double mz = sum.allPositive ? sum.weightedSum / sum.intensitySum
+                                    : sum.plainSum / static_cast<double>(m_scans.size());
+  sum.result->setPrecursor(mz, m_precursorCharge);
+  return sum.result;
 }
 
 PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log, const EventSocketPtr& progressSocket) const

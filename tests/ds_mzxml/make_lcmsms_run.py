@@ -5,10 +5,10 @@ Each cycle is one MS scan followed by four MS/MS scans of precursors at charges 
 spectrum holds isotope envelopes (Poisson terms of an averagine-like mass, spaced 1.00289 / z)
 at charges 1 to 4, with intensities over two decades. As profile data the envelopes are
 Gaussian peaks (FWHM 0.06 + m/z / 40000) sampled on an even 0.01 Th grid, written only where
-the signal is above zero, with a little noise; as centroided data each isotope term above the
-threshold is one point. The truth file lists, per MS/MS scan, the monoisotopic m/z and the
-charge of every envelope as tab-separated "scan mz charge". The same arguments always give
-the same bytes.
+the signal is above zero, with a little noise, each stretch flanked by zero samples; as
+centroided data each isotope term above the threshold is one point. The truth file lists, per
+MS/MS scan, the monoisotopic m/z and the charge of every envelope as tab-separated
+"scan mz charge". The same arguments always give the same bytes.
 
 usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S]
 """
@@ -68,10 +68,22 @@ def profile_points(rng, envs):
             for i in range(first, last + 1):
                 x = i * STEP
                 grid[i] = grid.get(i, 0.0) + weight * height * math.exp(-0.5 * ((x - centre) / sigma) ** 2)
+    # Every stretch of signal is flanked by one zero sample on each side, as instruments write
+    # profile data; wavelet pickers that resample the spectrum need those zeros at the gaps.
     points = []
+    previous = None
     for i in sorted(grid):
+        if previous is not None and i - previous > 2:
+            points.append(((previous + 1) * STEP, 0.0))
+        if previous is None or i - previous > 2:
+            points.append(((i - 1) * STEP, 0.0))
+        elif i - previous == 2:
+            points.append(((i - 1) * STEP, 0.0))
         value = grid[i] * (1.0 + 0.03 * rng.gauss(0.0, 1.0)) + 20.0 * rng.random()
         points.append((i * STEP, max(value, 0.0)))
+        previous = i
+    if previous is not None:
+        points.append(((previous + 1) * STEP, 0.0))
     return points
 
 

@@ -145,6 +145,28 @@ raxoeng::ProcOpts generatedOptions()
   return options;
 }
 
+// MS/MS scans of the same precursors in three cycles in a row, summed in time domain into
+// groups of three scans; every fourth MS/MS scan is centroided, so that sums convert it.
+const uint32_t kSummedCycles = 60;
+
+uint32_t summedScanId(uint32_t cycle, uint32_t precursor)
+{
+  return 4 * cycle + 2 + precursor;
+}
+
+void summedRun(TestRun& run)
+{
+  for (uint32_t cycle = 0; cycle < kSummedCycles; ++cycle) {
+    const uint32_t survey = 4 * cycle + 1;
+    run.ms1(survey);
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t id = summedScanId(cycle, k);
+      run.ms2(id, 400.0 + 37.0 * (cycle / 3) + 11.0 * k, 2, survey);
+      if (id % 4 == 0) run.source->formats[id] = 0;
+    }
+  }
+}
+
 PAL::SmartPtr<raxoeng::DataSourceIntf> openReal(raxoeng::ScanTable& table)
 {
   raxoeng::DataSourceIntfFactory* factory =
@@ -164,6 +186,13 @@ raxoeng::ProcOpts realOptions()
   options.setMaxPeakCharge(kMsms, 1);
   options.setPeakWidthRange(0.1, 0.4, 0.6);
   return options;
+}
+
+std::size_t countEvents(const Outcome& outcome, const std::string& text)
+{
+  std::size_t count = 0;
+  for (const std::string& event : outcome.events) count += event.find(text) != std::string::npos ? 1 : 0;
+  return count;
 }
 
 class ParallelFit : public ::testing::Test {
@@ -197,6 +226,42 @@ TEST_F(ParallelFit, GeneratedRunGivesTheSerialListsAndEvents)
   });
   EXPECT_EQ(m_serial.status, 1);
   EXPECT_GE(m_serial.lists.size(), kGroups / 2);
+}
+
+// Summed groups: the reads of a group's scans and their sums are sent interleaved as one
+// thread sends them, also when a read in the middle of a group fails and when a sum is
+// refused by the grid ceiling.
+TEST_F(ParallelFit, SummedGroupsGiveTheSerialListsAndEvents)
+{
+  struct Case {
+    const char* name;
+    uint32_t failId;          // 0: every read succeeds
+    uint32_t wideCentroidId;  // 0: every grid within the ceiling
+    int32_t status;
+  };
+  const uint32_t middle = summedScanId(31, 1);
+  for (const Case c : {Case{"plain", 0, 0, 1}, Case{"failed read", middle, 0, 3},
+                       Case{"refused sum", 0, summedScanId(22, 1), 1}}) {
+    SCOPED_TRACE(c.name);
+    setEngineSetting(L"MaxGridPoints", c.wideCentroidId == 0 ? 0 : 20000);
+    compare([&c] {
+      TestRun run;
+      summedRun(run);
+      run.source->failId = c.failId;
+      if (c.wideCentroidId != 0) {
+        run.source->formats[c.wideCentroidId] = 0;
+        run.source->spectra[c.wideCentroidId].push_back({3000.0, 50.0});
+      }
+      return detect(run.all(), job_test::groupingOptions(0, 2));
+    });
+    EXPECT_EQ(m_serial.status, c.status);
+    if (c.status == 1) {
+      EXPECT_GE(m_serial.lists.size(), kSummedCycles / 3);
+    }
+    // The groups were summed, and the refusal came from a sum.
+    EXPECT_GT(countEvents(m_serial, " 4c03001e|"), kSummedCycles);
+    EXPECT_EQ(countEvents(m_serial, "c8020080|"), c.wideCentroidId == 0 ? 0u : 1u);
+  }
 }
 
 TEST_F(ParallelFit, GridCeilingRefusalsAreLoggedInTurn)
@@ -236,9 +301,7 @@ TEST_F(ParallelFit, CancelledRunEndsWithoutLists)
   EXPECT_EQ(outcome.status, 2);
   EXPECT_TRUE(outcome.lists.empty());
   ASSERT_FALSE(outcome.events.empty());
-  std::size_t cancelled = 0;
-  for (const std::string& event : outcome.events) cancelled += event.find("4c020013") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(cancelled, 1u);
+  EXPECT_EQ(countEvents(outcome, "4c020013"), 1u);
 }
 
 TEST_F(ParallelFit, RealRunGivesTheSerialListsAndEvents)

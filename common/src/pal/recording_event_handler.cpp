@@ -23,6 +23,11 @@ std::vector<SmartPtr<Event>> RecordingEventHandler::events() const {
   return m_events;
 }
 
+std::size_t RecordingEventHandler::count() const {
+  Mutex::ScopedLock hold(m_lock);
+  return m_events.size();
+}
+
 std::vector<int16_t> RecordingEventHandler::progressPercents() const {
   Mutex::ScopedLock hold(m_lock);
   std::vector<int16_t> percents;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
 
   // Every event received so far, in order.
   std::vector<SmartPtr<Event>> events() const;
+  // The number of events received so far.
+  std::size_t count() const;
   // The percent of every PAL::ProgressEvent, in order.
   std::vector<int16_t> progressPercents() const;
   // The message id of every PAL::LogEvent, in order.

@@ -1,11 +1,11 @@
 #pragma once
-// raxoeng::FitWorkerPool: the worker threads on which one peak-detection run fits the
-// spectra of its scan groups. Each worker owns its own raxoeng::PeakPicker (made on the
-// caller's thread, so the refinement settings are read there) and takes tasks in the order
-// they were submitted. A task carries one prepared spectrum and the socket the fit logs to
-// (the group's own recorder, so that the job can replay the events in group order); the
-// worker fills in the peaks or the exception the fit ended with, then marks the task done.
-// Workers call no plug-in: the job reads every spectrum on its own thread.
+// raxoeng::FitWorkerPool: the worker threads on which one peak-detection run sums, prepares
+// and fits the spectra of its scan groups. Each worker owns its own raxoeng::PeakPicker (made
+// on the caller's thread, so the refinement settings are read there) and takes tasks in the
+// order they were submitted. A task is the work of one group, given the worker's picker; it
+// records what it logs itself (so that the job can replay the events in group order). The
+// worker keeps the exception the work ended with, then marks the task done. Workers call no
+// plug-in: the job reads every raw spectrum on its own thread.
 //
 // The number of workers is the DWORD value "MaxFitThreads" of the engine key
 // (HKEY_LOCAL_MACHINE "SOFTWARE\Halvorn\RAXO") when it is not 0, at most the number of
@@ -18,27 +18,21 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "eng/cancel_flag.h"
-#include "eng/feature_flags.h"
-#include "eng/peak_colln.h"
 #include "eng/peak_picker.h"
-#include "eng/spectrum.h"
-#include "pal/smart_ptr.h"
 
 namespace raxoeng {
 
 class FitWorkerPool {
 public:
   struct Task {
-    PAL::SmartPtr<Spectrum> spectrum;
-    EventSocketPtr log;
+    std::function<void(PeakPicker& picker)> work;
     // Set by the worker before done.
-    PAL::SmartPtr<PeakColln> peaks;
     std::exception_ptr error;
     bool done = false;
   };
@@ -47,8 +41,8 @@ public:
   // The workers a run may use: "MaxFitThreads" capped at the number of cores, at least 1.
   static uint32_t threadCount();
 
-  // Starts `threads` workers (at least 1); the flags and the cancel flag must outlive the pool.
-  FitWorkerPool(uint32_t threads, const FeatureFlags& features, const CancelFlag& cancel);
+  // Starts `threads` workers (at least 1).
+  explicit FitWorkerPool(uint32_t threads);
   FitWorkerPool(const FitWorkerPool&) = delete;
   FitWorkerPool& operator=(const FitWorkerPool&) = delete;
   ~FitWorkerPool();
@@ -61,8 +55,6 @@ private:
   void work(PeakPicker& picker);
   void stop();
 
-  const FeatureFlags& m_features;
-  const CancelFlag& m_cancel;
   std::mutex m_lock;
   std::condition_variable m_queued;
   std::condition_variable m_finished;

@@ -12,10 +12,11 @@
 // was cancelled. Progress goes to a root node with the detector's id.
 //
 // Runs of more than 50 groups are fitted on a raxoeng::FitWorkerPool ("MaxFitThreads"): the
-// job thread still reads every spectrum, in group order (plug-in calls stay on it), a bounded
-// window of groups ahead; the workers fit them, each group's log events are recorded, and at
-// the group's turn the job thread sends them and takes its progress steps, so the lists, their
-// ids and the events are those of a serial run. Smaller runs, and a setting of 1, fit serially.
+// job thread still reads every raw spectrum, in group order (plug-in calls stay on it), a
+// bounded window of groups ahead; the workers sum, prepare and fit them, each group's log
+// events are recorded, and at the group's turn the job thread sends them (reads and sums
+// interleaved scan by scan) and takes its progress steps, so the lists, their ids and the
+// events are those of a serial run. Smaller runs, and a setting of 1, fit serially.
 //
 // A cancelled run (TaskCancelledException from the aggregation, the fit or the publish
 // step) ends normally with no result and the log event 0x4C020013. Any other failure is

@@ -66,6 +66,9 @@ public:
 
     // The raw spectrum wrapped in a new spectrum object that is not yet prepared.
     PAL::SmartPtr<Spectrum> loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const;
+    // A raw spectrum of this scan, read before, wrapped as loadSpectrum wraps it; calls no plug-in.
+    PAL::SmartPtr<Spectrum> wrapSpectrum(const DsSpectrumPtr& raw, const ProcOpts& options,
+                                         const EventSocketPtr& socket) const;
     // loadSpectrum, then the spectrum prepared with the socket.
     PAL::SmartPtr<Spectrum> spectrum(const ProcOpts& options, const EventSocketPtr& socket) const;
 

@@ -61,6 +61,22 @@ public:
   // The same on a progress tree of its own (root id 0, message 0x4C02138B, one step).
   PAL::SmartPtr<Spectrum> spectrum(const EventSocketPtr& log, const EventSocketPtr& progress) const;
 
+  // spectrum in three steps, so that one thread reads the raw spectra (the plug-in calls) and
+  // another sums and prepares them: beginSpectrum logs what spectrum logs first, then each
+  // member's raw spectrum (Scan::rawSpectrum, in scan order) goes to addToSum, and finishSum
+  // prepares the sum. The events are those of spectrum when each member's read and sum are
+  // sent in turn.
+  struct SpectrumSum {
+    PAL::SmartPtr<Spectrum> result;
+    double weightedSum = 0.0;
+    double intensitySum = 0.0;
+    double plainSum = 0.0;
+    bool allPositive = true;
+  };
+  void beginSpectrum(const EventSocketPtr& log) const;
+  void addToSum(SpectrumSum& sum, const Member& member, const DsSpectrumPtr& raw, const EventSocketPtr& log) const;
+  PAL::SmartPtr<Spectrum> finishSum(SpectrumSum& sum, const EventSocketPtr& log) const;
+
   PAL::SmartPtr<ScanCollection> createScanColln(const PAL::SmartPtr<ScanPool>& pool) const;
   // The scanGroup element of the peak-list archive.
   void writeXml(xmlu::XmlWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent) const;
