@@ -14,6 +14,13 @@ public:
   virtual uint64_t Tell() = 0;
   virtual void Seek(uint64_t position) = 0;
   virtual uint64_t Length() = 0;
+  // Whether at least `count` bytes follow the position.
+  virtual bool Holds(uint64_t count)
+  {
+    const uint64_t length = Length();
+    const uint64_t position = Tell();
+    return position <= length && count <= length - position;
+  }
   // Whether a read of 0 bytes counts as incomplete (buffers refuse it, files do not).
   virtual bool RefusesEmptyRead() const = 0;
   virtual ~IBlockSource() = default;

@@ -80,20 +80,38 @@ double CEsquireCalibImp::MassToRaw(double mass)
   return x < 0.0 ? a / q : x;
 }
 
+int CEsquireCalibImp::MassStatus()
+{
+  const int status = !m_calibrated ? kNotCalibrated : (m_cc.c1 == 0.0 ? kUndefined : kOk);
+  if (status != kOk) SetCalibrationError(status);
+  return status;
+}
+
 int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
-  if (!m_calibrated) {
-    SetCalibrationError(kNotCalibrated);
-    return kNotCalibrated;
-  }
-  if (m_cc.c1 == 0.0) {
-    SetCalibrationError(kUndefined);
-    return kUndefined;
-  }
+  const int status = MassStatus();
+  if (status != kOk) return status;
   masses.resize(raws.size());
   for (size_t j = 0; j < raws.size(); ++j) masses[j] = MassOfRaw(raws[j]);
   MassToPreciseMass(masses);
   return kOk;
+}
+
+// The raw value of each index as IndexToRaw computes it, and its mass as RawToMass does,
+// without the intermediate vectors.
+bool CEsquireCalibImp::IndexRangeToMass(int64_t first, size_t count, std::vector<double>& masses, int& status)
+{
+  status = MassStatus();
+  if (status != kOk) return true;
+  masses.resize(count);
+  const double shift = m_indexOffset + m_cc.m_indexShift;
+  const double perIndex = 1.0 / m_cc.m_indexPerRaw;
+  for (size_t j = 0; j < count; ++j) {
+    const auto index = static_cast<int32_t>(first + static_cast<int64_t>(j));
+    masses[j] = MassOfRaw(perIndex * (index + shift));
+  }
+  MassToPreciseMass(masses);
+  return true;
 }
 
 int CEsquireCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
