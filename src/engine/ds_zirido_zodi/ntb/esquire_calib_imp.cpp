@@ -1,5 +1,6 @@
 #include "ntb/esquire_calib_imp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ntb/calibrator.h"
@@ -21,6 +22,21 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
   raws.resize(indices.size());
   const double perIndex = 1.0 / indexPerRaw;
   for (size_t j = 0; j < indices.size(); ++j) raws[j] = perIndex * (indices[j] + shift);
+}
+
+// out[j] = c0 + raw * (c1 + raw * c2) with raw = perIndex * ((first + j) + shift), for j below
+// `count`: the operations of IndexToRaw and RawToMass in their order. Where the processor has
+// them, wider vector registers compute the same values (no fused multiply-add).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void massesOfIndices(int32_t first, size_t count, double shift, double perIndex, double c0, double c1, double c2,
+                     double* out)
+{
+  for (size_t j = 0; j < count; ++j) {
+    const double raw = perIndex * ((first + static_cast<int32_t>(j)) + shift);
+    out[j] = c0 + raw * (c1 + raw * c2);
+  }
 }
 
 }  // namespace
@@ -98,17 +114,24 @@ int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<dou
 }
 
 // The raw value of each index as IndexToRaw computes it, and its mass as RawToMass does,
-// without the intermediate vectors.
+// without the intermediate vectors. The masses are computed in blocks that stay in the cache
+// and appended, so that the output is written once rather than cleared and then written.
 bool CEsquireCalibImp::IndexRangeToMass(int64_t first, size_t count, std::vector<double>& masses, int& status)
 {
   status = MassStatus();
   if (status != kOk) return true;
-  masses.resize(count);
+  masses.clear();
+  masses.reserve(count);
   const double shift = m_indexOffset + m_cc.m_indexShift;
   const double perIndex = 1.0 / m_cc.m_indexPerRaw;
-  for (size_t j = 0; j < count; ++j) {
-    const auto index = static_cast<int32_t>(first + static_cast<int64_t>(j));
-    masses[j] = MassOfRaw(perIndex * (index + shift));
+  constexpr size_t kBlock = 512;
+  double block[kBlock];
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(kBlock, count - done);
+    const auto start = static_cast<int32_t>(first + static_cast<int64_t>(done));
+    massesOfIndices(start, n, shift, perIndex, m_cc.c0, m_cc.c1, m_cc.c2, block);
+    masses.insert(masses.end(), block, block + n);
+    done += n;
   }
   MassToPreciseMass(masses);
   return true;
