@@ -28,7 +28,7 @@ uint64_t CBufferedBlockSource::Length()
 
 bool CBufferedBlockSource::Holds(uint64_t count)
 {
-  const auto holds = [&] { return m_position <= m_length && count <= m_length - m_position; };
+  const auto holds = [&] { return count <= m_length - std::min(m_length, m_position); };
   if (m_lengthKnown && holds()) return true;
   m_length = m_file.Length();
   m_lengthKnown = true;
