@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -241,35 +240,4 @@ TEST(EsquireCalibrator, AdaptKeepsOwnIndexAxis)
   EXPECT_EQ(1, own.AdaptToReference(reference, 0));
   EXPECT_DOUBLE_EQ(21.0, own.RawToMass(10.0));
   EXPECT_DOUBLE_EQ(5.0, own.DIndexToRaw(0.0));
-}
-
-// The masses of an index range, computed in one pass, are exactly those of converting the
-// indices to raw values and those to masses; the failures leave the output as RawToMass does.
-TEST(EsquireCalibrator, IndexRangeMassesEqualTheTwoStepConversion)
-{
-  const struct {
-    int first;
-    int last;
-    int32_t offset;
-  } ranges[] = {{0, 0, 0}, {5, 1200, 0}, {1200, 5, 3}, {-7, 511, -2}, {100, 1124, 17}};
-  for (const auto& range : ranges) {
-    CCalibrator calibrator(esquireConstants(12.5, 0.031, 2.7e-7, 10.25, 1.7));
-    calibrator.SetIndexOffset(range.offset);
-    std::vector<double> masses;
-    ASSERT_EQ(1, calibrator.IndexToMass(range.first, range.last, masses));
-    std::vector<int32_t> indices;
-    for (int index = std::min(range.first, range.last); index <= std::max(range.first, range.last); ++index)
-      indices.push_back(index);
-    std::vector<double> raws, expected;
-    ASSERT_EQ(1, calibrator.IndexToRaw(indices, raws));
-    ASSERT_EQ(1, calibrator.RawToMass(raws, expected));
-    EXPECT_EQ(expected, masses) << range.first << " " << range.last;
-  }
-
-  CEsquireCalibImp flat = esquire(1.0, 0.0, 0.0);
-  std::vector<double> kept{4.0};
-  int status = 0;
-  EXPECT_TRUE(flat.IndexRangeToMass(0, 3, kept, status));
-  EXPECT_EQ(103, status);
-  EXPECT_EQ(std::vector<double>{4.0}, kept);
 }

@@ -83,11 +83,6 @@ int CCalibratorImp::RawToDIndex(const std::vector<double>& raws, std::vector<dou
   return GetCalibrationError();
 }
 
-bool CCalibratorImp::IndexRangeToMass(int64_t, size_t, std::vector<double>&, int&)
-{
-  return false;
-}
-
 int CCalibratorImp::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
   masses.resize(raws.size());

@@ -48,10 +48,6 @@ public:
   virtual double RawToMass(double raw) = 0;
   virtual int MassToRaw(const std::vector<double>& masses, std::vector<double>& raws);
   virtual double MassToRaw(double mass) = 0;
-  // The masses of the `count` indices from `first` in one pass, for a kind that computes them
-  // so; false, with nothing done, for the others (they go through the raw values). On true,
-  // `status` and the masses are those of converting the indices to raw values and then masses.
-  virtual bool IndexRangeToMass(int64_t first, size_t count, std::vector<double>& masses, int& status);
 
   virtual int AppMassToMass(std::vector<double>& masses);
   virtual int AppMassToMass(const std::vector<double>& in, std::vector<double>& out);

@@ -1,6 +1,5 @@
 #include "ntb/esquire_calib_imp.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "ntb/calibrator.h"
@@ -22,21 +21,6 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
   raws.resize(indices.size());
   const double perIndex = 1.0 / indexPerRaw;
   for (size_t j = 0; j < indices.size(); ++j) raws[j] = perIndex * (indices[j] + shift);
-}
-
-// out[j] = c0 + raw * (c1 + raw * c2) with raw = perIndex * ((first + j) + shift), for j below
-// `count`: the operations of IndexToRaw and RawToMass in their order. Where the processor has
-// them, wider vector registers compute the same values (no fused multiply-add).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void massesOfIndices(int32_t first, size_t count, double shift, double perIndex, double c0, double c1, double c2,
-                     double* out)
-{
-  for (size_t j = 0; j < count; ++j) {
-    const double raw = perIndex * ((first + static_cast<int32_t>(j)) + shift);
-    out[j] = c0 + raw * (c1 + raw * c2);
-  }
 }
 
 }  // namespace
@@ -96,45 +80,20 @@ double CEsquireCalibImp::MassToRaw(double mass)
   return x < 0.0 ? a / q : x;
 }
 
-int CEsquireCalibImp::MassStatus()
-{
-  const int status = !m_calibrated ? kNotCalibrated : (m_cc.c1 == 0.0 ? kUndefined : kOk);
-  if (status != kOk) SetCalibrationError(status);
-  return status;
-}
-
 int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
-  const int status = MassStatus();
-  if (status != kOk) return status;
+  if (!m_calibrated) {
+    SetCalibrationError(kNotCalibrated);
+    return kNotCalibrated;
+  }
+  if (m_cc.c1 == 0.0) {
+    SetCalibrationError(kUndefined);
+    return kUndefined;
+  }
   masses.resize(raws.size());
   for (size_t j = 0; j < raws.size(); ++j) masses[j] = MassOfRaw(raws[j]);
   MassToPreciseMass(masses);
   return kOk;
-}
-
-// The raw value of each index as IndexToRaw computes it, and its mass as RawToMass does,
-// without the intermediate vectors. The masses are computed in blocks that stay in the cache
-// and appended, so that the output is written once rather than cleared and then written.
-bool CEsquireCalibImp::IndexRangeToMass(int64_t first, size_t count, std::vector<double>& masses, int& status)
-{
-  status = MassStatus();
-  if (status != kOk) return true;
-  masses.clear();
-  masses.reserve(count);
-  const double shift = m_indexOffset + m_cc.m_indexShift;
-  const double perIndex = 1.0 / m_cc.m_indexPerRaw;
-  constexpr size_t kBlock = 512;
-  double block[kBlock];
-  for (size_t done = 0; done < count;) {
-    const size_t n = std::min(kBlock, count - done);
-    const auto start = static_cast<int32_t>(first + static_cast<int64_t>(done));
-    massesOfIndices(start, n, shift, perIndex, m_cc.c0, m_cc.c1, m_cc.c2, block);
-    masses.insert(masses.end(), block, block + n);
-    done += n;
-  }
-  MassToPreciseMass(masses);
-  return true;
 }
 
 int CEsquireCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)

@@ -25,7 +25,6 @@ public:
   // -1 with 103 when c1 is 0.
   double RawToMass(double raw) override;
   int MassToRaw(const std::vector<double>& masses, std::vector<double>& raws) override;
-  bool IndexRangeToMass(int64_t first, size_t count, std::vector<double>& masses, int& status) override;
   double MassToRaw(double mass) override;
 
   // Moves S so that index 0 lies at or just below `raw`.
@@ -37,8 +36,6 @@ public:
   void GetMainCalibConstants(double& c0, double& c1, double& c2, int& mode) const override;
 
 private:
-  // 1 when masses can be computed; else 100 or 103, recorded as the calibration error.
-  int MassStatus();
   double MassOfRaw(double raw) const { return m_cc.c0 + raw * (m_cc.c1 + raw * m_cc.c2); }
 };
 
