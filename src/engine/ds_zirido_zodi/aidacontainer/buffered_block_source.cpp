@@ -26,6 +26,15 @@ uint64_t CBufferedBlockSource::Length()
   return m_length;
 }
 
+bool CBufferedBlockSource::Holds(uint64_t count)
+{
+  const auto holds = [&] { return count <= m_length - std::min(m_length, m_position); };
+  if (m_lengthKnown && holds()) return true;
+  m_length = m_file.Length();
+  m_lengthKnown = true;
+  return holds();
+}
+
 // Fills the buffer from the position; false at the end of the file.
 bool CBufferedBlockSource::Refill()
 {

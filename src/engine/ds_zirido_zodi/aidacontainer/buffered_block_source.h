@@ -12,8 +12,10 @@ namespace ZDAL::AIDA::CONTAINER {
 // framed records cost one system call per buffer rather than several per record. The file
 // may grow (an acquisition appends to it) but bytes once written do not change: buffered
 // bytes stay valid, and the length is asked of the file again whenever the position comes
-// within one buffer of the length last seen. Reads of a buffer or more go to the file
-// directly. Positions and the length are those of the file.
+// within one buffer of the length last seen. Since the length only grows, the length last
+// seen answers whether enough bytes follow the position; the file is asked again only when
+// it does not. Reads of a buffer or more go to the file directly. Positions and the length
+// are those of the file.
 class CBufferedBlockSource : public IBlockSource {
 public:
   explicit CBufferedBlockSource(IBlockSource& file, size_t capacity = 1 << 16);
@@ -22,6 +24,7 @@ public:
   uint64_t Tell() override { return m_position; }
   void Seek(uint64_t position) override { m_position = position; }
   uint64_t Length() override;
+  bool Holds(uint64_t count) override;
   bool RefusesEmptyRead() const override { return false; }
   // Forgets the buffered bytes and the length (after the file was opened or reopened).
   void Reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ZDAL::AIDA::CONTAINER {
@@ -14,6 +15,12 @@ public:
   virtual uint64_t Tell() = 0;
   virtual void Seek(uint64_t position) = 0;
   virtual uint64_t Length() = 0;
+  // Whether at least `count` bytes follow the position (none follow a position past the end).
+  virtual bool Holds(uint64_t count)
+  {
+    const uint64_t length = Length();
+    return count <= length - std::min(length, Tell());
+  }
   // Whether a read of 0 bytes counts as incomplete (buffers refuse it, files do not).
   virtual bool RefusesEmptyRead() const = 0;
   virtual ~IBlockSource() = default;

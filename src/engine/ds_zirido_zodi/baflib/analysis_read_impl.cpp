@@ -231,7 +231,11 @@ bool CAnalysisReadImpl::EnterIndexEntry(const uint8_t* entry)
   if (identifier > m_maxSpectrumIdentifier) m_maxSpectrumIdentifier = m_dataFile.Length() / kConditionBlockSize;
   if (identifier > m_maxSpectrumIdentifier) return false;
   if (identifier > m_spectra.capacity()) m_spectra.reserve(std::max<size_t>(identifier, 2 * m_spectra.capacity()));
-  if (identifier > m_spectra.size()) m_spectra.resize(identifier);
+  if (identifier == m_spectra.size() + 1) {
+    m_spectra.emplace_back();  // the usual next spectrum, without the general resize
+  } else if (identifier > m_spectra.size()) {
+    m_spectra.resize(identifier);
+  }
   SpectrumPositions& spectrum = m_spectra[identifier - 1];
   if (type == kSpectrumCondition) spectrum.condition = position;
   if (type == kLineSpectrum) spectrum.line = position;
@@ -446,6 +450,27 @@ void CAnalysisReadImpl::ReadSpectrum(SpectrumLookup lookup, SpectrumParts& out, 
   out = parts;
 }
 
+// The data file at `position`, read through the part buffer emptied first.
+CONTAINER::IBlockSource& CAnalysisReadImpl::DataFileAt(uint64_t position)
+{
+  m_partReader.Reset();
+  m_partReader.Seek(position);
+  return m_partReader;
+}
+
+// The condition at `position`; the one read last is handed out again. A condition is never
+// changed once read, and the data file's bytes never change once written.
+std::shared_ptr<CSpectrumConditionImpl> CAnalysisReadImpl::ConditionAt(uint64_t position)
+{
+  if (m_condition && m_conditionPosition == position) return m_condition;
+  m_condition.reset();
+  auto condition = std::make_shared<CSpectrumConditionImpl>(m_metaInfo->GetVariableTypes());
+  condition->Read(DataFileAt(position));
+  m_conditionPosition = position;
+  m_condition = condition;
+  return condition;
+}
+
 std::shared_ptr<NTB::CCalibrator> CAnalysisReadImpl::ReadCondition(SpectrumParts& out, int index, bool withCalibrator)
 {
   const SpectrumPositions& spectrum = SpectrumAt(index, "CAnalysisReadImpl::GetSpectrumCondition");
@@ -453,8 +478,8 @@ std::shared_ptr<NTB::CCalibrator> CAnalysisReadImpl::ReadCondition(SpectrumParts
     out = SpectrumParts{};
     FailContent(133, 925, "missing spectrum condition");
   }
-  m_dataFile.Seek(spectrum.condition);
   if (!m_metaInfo) {
+    m_dataFile.Seek(spectrum.condition);
     out.condition.reset();
     if (withCalibrator) {
       CAIDALog::Instance().LogException(CAIDAContentException(137, kSource, 881, "missing spectrum condition"),
@@ -462,8 +487,7 @@ std::shared_ptr<NTB::CCalibrator> CAnalysisReadImpl::ReadCondition(SpectrumParts
     }
     return nullptr;
   }
-  auto condition = std::make_shared<CSpectrumConditionImpl>(m_metaInfo->GetVariableTypes());
-  condition->Read(m_dataFile);
+  const std::shared_ptr<CSpectrumConditionImpl> condition = ConditionAt(spectrum.condition);
   out.condition = condition;
   out.conditionKeyA = condition->GetConditionKeyA();
   out.conditionKeyB = condition->GetConditionKeyB();
@@ -488,9 +512,8 @@ void CAnalysisReadImpl::ReadLine(SpectrumParts& out, int index, const std::share
         kAidaLogWarning);
     return;
   }
-  m_dataFile.Seek(position);
   auto line = std::make_shared<CLineSpectrumImpl>(calibrator);
-  line->Load(m_dataFile);
+  line->Load(DataFileAt(position));
   out.line = line;
   out.lineBlockNumber = line->GetBlockNumber();
 }
@@ -506,9 +529,8 @@ void CAnalysisReadImpl::ReadProfile(SpectrumParts& out, int index, const std::sh
         kAidaLogWarning);
     return;
   }
-  m_dataFile.Seek(position);
   auto profile = std::make_shared<CScanSpectrumImpl>(calibrator);
-  profile->Load(m_dataFile, m_compressor);
+  profile->Load(DataFileAt(position), m_compressor);
   out.profile = profile;
   out.profileBlockNumber = profile->GetBlockNumber();
 }
@@ -517,9 +539,8 @@ void CAnalysisReadImpl::ReadExtension(SpectrumParts& out, int index)
 {
   const uint64_t position = m_spectra[static_cast<size_t>(index - 1)].extension;
   if (position == 0) return;
-  m_dataFile.Seek(position);
   auto extension = std::make_shared<CExtensionDataImpl>();
-  extension->Load(m_dataFile);
+  extension->Load(DataFileAt(position));
   out.extension = extension;
   out.extensionBlockNumber = extension->GetBlockNumber();
 }

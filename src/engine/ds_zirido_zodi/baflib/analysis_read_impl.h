@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "aida/i_compressor.h"
+#include "aidacontainer/buffered_block_source.h"
 #include "aidacontainer/file_access_low_stdio.h"
 #include "baflib/acquisition_readable_file.h"
 #include "baflib/analysis_meta_info_impl.h"
@@ -127,6 +128,8 @@ private:
   void Wait();
   void CheckIndex(int index, size_t size, const char* operation) const;
   const SpectrumPositions& SpectrumAt(int index, const char* operation) const;
+  CONTAINER::IBlockSource& DataFileAt(uint64_t position);
+  std::shared_ptr<CSpectrumConditionImpl> ConditionAt(uint64_t position);
   std::shared_ptr<NTB::CCalibrator> ReadCondition(SpectrumParts& out, int index, bool withCalibrator);
   void ReadLine(SpectrumParts& out, int index, const std::shared_ptr<NTB::CCalibrator>& calibrator);
   void ReadProfile(SpectrumParts& out, int index, const std::shared_ptr<NTB::CCalibrator>& calibrator);
@@ -140,6 +143,12 @@ private:
   CAcquisitionReadableFile::Sleeper m_sleeper;
   GUID m_guid{};
   CONTAINER::CFileAccessLOWSTDIO m_dataFile;
+  // The spectrum parts (condition, line, profile, extension) are read through a buffer that
+  // is emptied before each part: one system call reads a part's small fields and tables.
+  CONTAINER::CBufferedBlockSource m_partReader{m_dataFile, 8192};
+  // The condition read last, by position: the faces of one spectrum each ask for it.
+  uint64_t m_conditionPosition = 0;
+  std::shared_ptr<CSpectrumConditionImpl> m_condition;
   CAcquisitionReadableFile m_indexFile;
   int m_indexStatus = 120;
   bool m_indexStarted = false;

@@ -16,14 +16,14 @@ constexpr uint16_t kFrameEnd = 0x5002;
 // block (each a content failure or no block at all).
 bool IsFrameBlock(const CONTAINER::CRCBufferAccess& buffer, uint16_t type)
 {
-  const uint8_t* bytes = buffer.Bytes().data();
+  const uint8_t* bytes = buffer.Data();
   const uint32_t size = static_cast<uint32_t>(LoadU16(bytes)) | (static_cast<uint32_t>(LoadU16(bytes + 2)) << 16);
   return LoadU16(bytes + 4) == type && LoadU16(bytes + 6) == kBafVersion && size >= kFrameBlockSize;
 }
 
 uint32_t FrameValue(const CONTAINER::CRCBufferAccess& buffer)
 {
-  const uint8_t* bytes = buffer.Bytes().data();
+  const uint8_t* bytes = buffer.Data();
   return static_cast<uint32_t>(LoadU16(bytes + 8)) | (static_cast<uint32_t>(LoadU16(bytes + 10)) << 16);
 }
 

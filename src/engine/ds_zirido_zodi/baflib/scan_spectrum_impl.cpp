@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_content_exception.h"
@@ -48,6 +49,10 @@ int32_t ConvertValue<int32_t, uint32_t>(uint32_t value) { return static_cast<int
 template <typename Out, typename In>
 void ConvertAll(const std::vector<In>& in, std::vector<Out>& out)
 {
+  if constexpr (std::is_same_v<Out, In>) {
+    out.assign(in.begin(), in.end());  // a plain copy, without clearing the output first
+    return;
+  }
   out.resize(in.size());
   std::transform(in.begin(), in.end(), out.begin(), [](In value) { return ConvertValue<Out, In>(value); });
 }
