@@ -272,6 +272,10 @@ void ReadEverySpectrum(benchmark::State& state)
   ZDAL::AIDA::BafReadCreatorSlot() = &ZDAL::AIDA::BAF::CBafReadAcqData::Create;
   ZDAL::AIDA::RegisterBafReader();
   size_t bytes = 0;
+  // The caller's vectors are reused from spectrum to spectrum, as the floor reuses its buffer.
+  std::vector<float> intensities;
+  std::vector<double> masses;
+  std::vector<double> peakIntensities, peakMasses;
   for (auto _ : state) {
     const auto acquired = ZDAL::AIDA::READ::IAcquiredData::Open(analysis.folder + "/analysis.baf");
     ZDAL::AIDA::READ::SpectrumList spectra;
@@ -281,12 +285,9 @@ void ReadEverySpectrum(benchmark::State& state)
       ZDAL::NTB::CCalibrator calibrator(5);
       spectrum.second->GetParameter()->GetCalibrator(calibrator);
       const auto raw = spectrum.second->GetRawData();
-      std::vector<float> intensities;
-      std::vector<double> masses;
       raw->GetIntensities(intensities);
       raw->GetMasses(masses);
       const auto peaks = spectrum.second->GetReducedData();
-      std::vector<double> peakIntensities, peakMasses;
       peaks->GetIntensities(peakIntensities);
       peaks->GetMasses(peakMasses);
       bytes += intensities.size() * 4;
