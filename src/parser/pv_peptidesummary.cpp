@@ -35,6 +35,9 @@ struct line_key {
   }
 };
 
+// A match line's companion keys that loading reads with it.
+constexpr const char* kCompanionSuffixes[3] = {"_primary_nl", "_subst", "_comp"};
+
 // Source codes of the merged source-rank table.
 uint8_t sourceCode(section s) {
   switch (s) {
@@ -148,7 +151,8 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
     return peptide;
   };
   std::string& line = buffers_.line;
-  file_.getSectionValueInto(s, line_key(query, rank).text, line);
+  std::string* companions = buffers_.companions;
+  file_.getSectionValuesInto(s, line_key(query, rank).text, line, kCompanionSuffixes, companions, 3);
   if (line.empty() || line == "-1") return noMatch();
   std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
@@ -166,13 +170,9 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
                   leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()), fields[4].c_str(),
                   leadingInt(fields[5].c_str()), fields[6].c_str(), score, fields[8].c_str(),
                   leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
-  std::string& companionText = buffers_.companion;
-  file_.getSectionValueInto(s, line_key(query, rank, "_primary_nl").text, companionText);
-  peptide->setPrimaryNlStr(companionText.c_str());
-  file_.getSectionValueInto(s, line_key(query, rank, "_subst").text, companionText);
-  if (!companionText.empty()) peptide->setAmbiguityString(companionText.c_str());
-  file_.getSectionValueInto(s, line_key(query, rank, "_comp").text, companionText);
-  peptide->setComponentStr(companionText.c_str());
+  peptide->setPrimaryNlStr(companions[0].c_str());
+  if (!companions[1].empty()) peptide->setAmbiguityString(companions[1].c_str());
+  peptide->setComponentStr(companions[2].c_str());
   peptide->setIsFromErrorTolerant(errorTolerant);
   if (score > minScore && passed && loadProteins) {
     loadIntoProteins(proteinSection, line, position, query, rank, rank, score);

@@ -83,7 +83,7 @@ class pv_peptidesummary : public pv_parvexresults {
   struct load_buffers {
     std::string line;
     std::string reread;
-    std::string companion;
+    std::string companions[3];  // kCompanionSuffixes' values
     std::string terms;
     std::string accession;
     std::string item;
