@@ -36,7 +36,7 @@ struct line_key {
 };
 
 // A match line's companion keys that loading reads with it.
-constexpr const char* kCompanionSuffixes[3] = {"_primary_nl", "_subst", "_comp"};
+constexpr const char* kCompanionSuffixes[4] = {"_primary_nl", "_subst", "_comp", "_terms"};
 
 // Source codes of the merged source-rank table.
 uint8_t sourceCode(section s) {
@@ -152,7 +152,7 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   };
   std::string& line = buffers_.line;
   std::string* companions = buffers_.companions;
-  file_.getSectionValuesInto(s, line_key(query, rank).text, line, kCompanionSuffixes, companions, 3);
+  file_.getSectionValuesInto(s, line_key(query, rank).text, line, kCompanionSuffixes, companions, 4);
   if (line.empty() || line == "-1") return noMatch();
   std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
@@ -175,13 +175,15 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   peptide->setComponentStr(companions[2].c_str());
   peptide->setIsFromErrorTolerant(errorTolerant);
   if (score > minScore && passed && loadProteins) {
-    loadIntoProteins(proteinSection, line, position, query, rank, rank, score);
+    loadIntoProteins(proteinSection, line, position, query, rank, rank, score,
+                     proteinSection == s ? &companions[3] : nullptr);
   }
   return peptide;
 }
 
 void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine, std::string::size_type position,
-                                         int query, int keyRank, int proteinRank, double ionsScore) {
+                                         int query, int keyRank, int proteinRank, double ionsScore,
+                                         const std::string* givenTerms) {
   const std::string* given = &givenLine;
   if (givenLine.empty()) {
     std::string& reread = buffers_.reread;
@@ -193,8 +195,11 @@ void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine
     given = &reread;
   }
   const std::string& line = *given;
-  std::string& terms = buffers_.terms;
-  file_.getSectionValueInto(s, line_key(query, keyRank, "_terms").text, terms);
+  if (givenTerms == nullptr) {
+    file_.getSectionValueInto(s, line_key(query, keyRank, "_terms").text, buffers_.terms);
+    givenTerms = &buffers_.terms;
+  }
+  const std::string& terms = *givenTerms;
   const bool errorTolerant = errorTolerantMode_ == 8 && s == pv_parvexresfile::SECTION_ET_PEPTIDES;
   std::string::size_type termsPosition = 0;
   std::string& accession = buffers_.accession;
