@@ -200,6 +200,14 @@ bool pv_parvexresfile::getSectionValueInto(section s, const char* key, std::stri
   return s >= 0 && s < kNumSections && text_.lookUp(sections_[s], key, value);
 }
 
+void pv_parvexresfile::getSectionValuesInto(section s, const char* key, std::string& value,
+                                            const char* const* suffixes, std::string* companions,
+                                            std::size_t count) const {
+  if (s >= 0 && s < kNumSections) return text_.lookUpWithCompanions(sections_[s], key, value, suffixes, companions, count);
+  value.clear();
+  for (std::size_t n = 0; n < count; ++n) companions[n].clear();
+}
+
 int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
   const std::string value = getSectionValueStr(s, key);
   return value.empty() ? -1 : leadingInt(value.c_str());

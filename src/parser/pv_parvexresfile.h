@@ -75,6 +75,10 @@ class pv_parvexresfile {
   std::string getSectionValueStr(section s, const char* key) const;
   // The same into `value`, whose storage is reused; false when the value is missing or empty.
   bool getSectionValueInto(section s, const char* key, std::string& value) const;
+  // The same, reading in one pass the `count` companion values of keys that are `key`
+  // followed by suffixes[n] into companions[n] ("" when missing).
+  void getSectionValuesInto(section s, const char* key, std::string& value, const char* const* suffixes,
+                            std::string* companions, std::size_t count) const;
   // Leading decimal digits of the value; -1 when the value is empty or missing.
   int getSectionValueInt(section s, const char* key) const;
   double getSectionValueDouble(section s, const char* key) const;

@@ -35,6 +35,9 @@ struct line_key {
   }
 };
 
+// A match line's companion keys that loading reads with it.
+constexpr const char* kCompanionSuffixes[4] = {"_primary_nl", "_subst", "_comp", "_terms"};
+
 // Source codes of the merged source-rank table.
 uint8_t sourceCode(section s) {
   switch (s) {
@@ -148,7 +151,8 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
     return peptide;
   };
   std::string& line = buffers_.line;
-  file_.getSectionValueInto(s, line_key(query, rank).text, line);
+  std::string* companions = buffers_.companions;
+  file_.getSectionValuesInto(s, line_key(query, rank).text, line, kCompanionSuffixes, companions, 4);
   if (line.empty() || line == "-1") return noMatch();
   std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
@@ -166,22 +170,20 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
                   leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()), fields[4].c_str(),
                   leadingInt(fields[5].c_str()), fields[6].c_str(), score, fields[8].c_str(),
                   leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
-  std::string& companionText = buffers_.companion;
-  file_.getSectionValueInto(s, line_key(query, rank, "_primary_nl").text, companionText);
-  peptide->setPrimaryNlStr(companionText.c_str());
-  file_.getSectionValueInto(s, line_key(query, rank, "_subst").text, companionText);
-  if (!companionText.empty()) peptide->setAmbiguityString(companionText.c_str());
-  file_.getSectionValueInto(s, line_key(query, rank, "_comp").text, companionText);
-  peptide->setComponentStr(companionText.c_str());
+  peptide->setPrimaryNlStr(companions[0].c_str());
+  if (!companions[1].empty()) peptide->setAmbiguityString(companions[1].c_str());
+  peptide->setComponentStr(companions[2].c_str());
   peptide->setIsFromErrorTolerant(errorTolerant);
   if (score > minScore && passed && loadProteins) {
-    loadIntoProteins(proteinSection, line, position, query, rank, rank, score);
+    loadIntoProteins(proteinSection, line, position, query, rank, rank, score,
+                     proteinSection == s ? &companions[3] : nullptr);
   }
   return peptide;
 }
 
 void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine, std::string::size_type position,
-                                         int query, int keyRank, int proteinRank, double ionsScore) {
+                                         int query, int keyRank, int proteinRank, double ionsScore,
+                                         const std::string* givenTerms) {
   const std::string* given = &givenLine;
   if (givenLine.empty()) {
     std::string& reread = buffers_.reread;
@@ -193,8 +195,11 @@ void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine
     given = &reread;
   }
   const std::string& line = *given;
-  std::string& terms = buffers_.terms;
-  file_.getSectionValueInto(s, line_key(query, keyRank, "_terms").text, terms);
+  if (givenTerms == nullptr) {
+    file_.getSectionValueInto(s, line_key(query, keyRank, "_terms").text, buffers_.terms);
+    givenTerms = &buffers_.terms;
+  }
+  const std::string& terms = *givenTerms;
   const bool errorTolerant = errorTolerantMode_ == 8 && s == pv_parvexresfile::SECTION_ET_PEPTIDES;
   std::string::size_type termsPosition = 0;
   std::string& accession = buffers_.accession;

@@ -54,7 +54,8 @@ class pv_peptidesummary : public pv_parvexresults {
   template <typename... Args>
   pv_peptide* makePeptide(bool pooled, Args&&... args);
   void loadIntoProteins(pv_parvexresfile::section s, const std::string& line, std::string::size_type position,
-                        int query, int keyRank, int proteinRank, double ionsScore);
+                        int query, int keyRank, int proteinRank, double ionsScore,
+                        const std::string* givenTerms = nullptr);  // the line's "_terms" value, if read
   void addMatchToProteins(const std::string& accession, int frame, int32_t start, int32_t end, int32_t multiplicity,
                           int query, int rank, double corrected, double ionsScore, char before, char after,
                           bool fromErrorTolerant);
@@ -83,7 +84,7 @@ class pv_peptidesummary : public pv_parvexresults {
   struct load_buffers {
     std::string line;
     std::string reread;
-    std::string companion;
+    std::string companions[4];  // kCompanionSuffixes' values
     std::string terms;
     std::string accession;
     std::string item;

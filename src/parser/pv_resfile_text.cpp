@@ -31,6 +31,15 @@ int keyChar(char c) {
   return static_cast<signed char>(c);
 }
 
+// True when the key text at `line` begins with the `length` characters of `key`, letters in
+// either case.
+bool startsWithKey(const char* line, const char* key, std::size_t length) {
+  for (std::size_t k = 0; k < length; ++k) {
+    if (keyChar(line[k]) != keyChar(key[k])) return false;
+  }
+  return true;
+}
+
 // Sections with fewer keys are searched from the hint alone.
 constexpr std::size_t kSlotsFrom = 4096;
 
@@ -275,11 +284,38 @@ std::vector<std::size_t> pv_resfile_text::index(section_range& range) const {
 bool pv_resfile_text::lookUp(const section_range& range, const char* key, std::string& value) const {
   value.clear();
   if (!range.found || key == nullptr) return false;
-  const char* text = text_.data();
   const std::size_t at = findKey(range, key);
-  if (at == range.keys.size() || compareKeys(text + range.keys[at], key) != 0) return false;
-  const std::size_t lineAt = range.keys[at];
+  if (at == range.keys.size() || compareKeys(text_.data() + range.keys[at], key) != 0) return false;
+  return valueAt(range.keys[at], std::strlen(key), value);
+}
+
+void pv_resfile_text::lookUpWithCompanions(const section_range& range, const char* key, std::string& value,
+                                           const char* const* suffixes, std::string* companions,
+                                           std::size_t count) const {
+  value.clear();
+  for (std::size_t n = 0; n < count; ++n) companions[n].clear();
+  if (!range.found || key == nullptr) return;
+  const char* text = text_.data();
   const std::size_t keyLength = std::strlen(key);
+  // Keys that begin with `key` stand together in the ordered keys, from where `key` would be.
+  for (std::size_t i = findKey(range, key); i < range.keys.size(); ++i) {
+    const char* line = text + range.keys[i];
+    if (!startsWithKey(line, key, keyLength)) return;
+    const char* rest = line + keyLength;
+    if (keyChar(*rest) == INT_MIN) {
+      valueAt(range.keys[i], keyLength, value);
+      continue;
+    }
+    for (std::size_t n = 0; n < count; ++n) {
+      if (compareKeys(rest, suffixes[n]) != 0) continue;
+      valueAt(range.keys[i], keyLength + std::strlen(suffixes[n]), companions[n]);
+      break;
+    }
+  }
+}
+
+bool pv_resfile_text::valueAt(std::size_t lineAt, std::size_t keyLength, std::string& value) const {
+  const char* text = text_.data();
   const char* line = text + lineAt;
   const std::size_t end = lineEnd(lineAt);
   if (startsWith(line, end - lineAt, kReference)) {

@@ -69,6 +69,10 @@ class pv_resfile_text {
 
   // The value of `key` in the section; false when it is missing or empty.
   bool lookUp(const section_range& range, const char* key, std::string& value) const;
+  // The same for `key` and, in one pass, for each of the `count` keys that are `key` followed
+  // by suffixes[n] (a match line's companion lines), into companions[n]; "" when missing.
+  void lookUpWithCompanions(const section_range& range, const char* key, std::string& value,
+                            const char* const* suffixes, std::string* companions, std::size_t count) const;
   // The position in range.keys of the first key not ordered before `key` (keys.size() when
   // there is none), searched from the range's hint outward; moves the hint there.
   std::size_t findKey(const section_range& range, const char* key) const;
@@ -96,6 +100,8 @@ class pv_resfile_text {
   void findNamedStarts();
   void addNamedStart(const std::string& name, std::size_t nameAt, std::size_t lineEnd, std::size_t end);
   std::size_t lineEnd(std::size_t at) const;
+  // The value of the key line at `lineAt`, whose key is `keyLength` long; false when empty.
+  bool valueAt(std::size_t lineAt, std::size_t keyLength, std::string& value) const;
   std::string readIons1(uint64_t offset, std::size_t keyLength) const;
   void buildSlots(const section_range& range) const;
   bool findInSlots(const section_range& range, const char* key, std::size_t& at) const;
