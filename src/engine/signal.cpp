@@ -52,7 +52,7 @@ void Signal::reset()
   m_num_pts = 0;
   m_sqrt_axis = true;
   m_axis_coeffs.clear();
-  invalidateEdges();
+  axisChanged();
   m_first_mz = 0.0;
   m_last_mz = 0.0;
   m_sd = 0.0;
@@ -73,7 +73,7 @@ void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t 
   m_sqrt_axis = sqrtAxis;
   m_orig_num_pts = numPts;
   m_num_pts = numPts;
-  invalidateEdges();
+  axisChanged();
   m_first_mz = mzAt(0.0);
   m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
 }
@@ -88,8 +88,15 @@ double Signal::axisPoly(double index) const
 double Signal::axisDerivative(double index) const
 {
   double value = 0.0;
-  for (std::size_t k = m_axis_coeffs.size(); k-- > 1;) value = value * index + k * m_axis_coeffs[k];
+  for (std::size_t k = m_axis_coeffs.size(); k-- > 1;) value = value * index + m_deriv_coeffs[k];
   return value;
+}
+
+void Signal::axisChanged()
+{
+  m_deriv_coeffs.resize(m_axis_coeffs.size());
+  for (std::size_t k = 0; k < m_axis_coeffs.size(); ++k) m_deriv_coeffs[k] = k * m_axis_coeffs[k];
+  invalidateEdges();
 }
 
 double Signal::mzAt(double index) const
@@ -107,10 +114,19 @@ double Signal::newtonIndex(double mz) const
   const double y = m_sqrt_axis ? (mz > 0.0 ? std::sqrt(mz) : 0.0) : mz;
   double r = (y - m_axis_coeffs[0]) / m_axis_coeffs[1];
   if (y == 0.0) return r;
+  const double* c = m_axis_coeffs.data();
+  const double* dc = m_deriv_coeffs.data();
+  const std::size_t size = m_axis_coeffs.size();
   for (int step = 0; step < kMaxNewtonSteps; ++step) {
-    const double p = axisPoly(r);
+    // The polynomial and its derivative in one pass, each by the same Horner steps as
+    // axisPoly and axisDerivative.
+    double p = 0.0 * r + c[size - 1];
+    double slope = 0.0;
+    for (std::size_t k = size - 1; k-- > 0;) {
+      slope = slope * r + dc[k + 1];
+      p = p * r + c[k];
+    }
     const double value = m_sqrt_axis ? std::fabs(p) : p;
-    const double slope = axisDerivative(r);
     if (slope == 0.0 || !std::isfinite(slope)) axisFailure(mz, __LINE__);
     const double change = (y - value) / slope;
     if (!std::isfinite(change)) axisFailure(mz, __LINE__);
@@ -166,12 +182,15 @@ std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 
 std::size_t Signal::envelope(double mass) const
 {
+  // A fit tries one mass with many widths: the terms of the last mass are kept.
+  if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
+  m_envelope_mass = mass;
   return isotopeEnvelope(mass, m_envelope);
 }
 
 double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
 {
-  const uint32_t n = isotopeCount(mass * kLambdaPerMass);
+  const std::size_t n = envelope(mass);
   return std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
 }
 
@@ -231,9 +250,15 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
   addModel(mass, charge, sigma, 1.0, first, last, model);
   dot = 0.0;
   norm2 = 0.0;
-  for (std::size_t j = 0; j < model.size(); ++j) {
-    dot += model[j] * m_full[first + j];
-    norm2 += model[j] * model[j];
+  // The model's zeros (between and beside its isotope terms) add nothing to either sum: the
+  // sums start at +0 and adding a zero product leaves them as they are.
+  const double* m = model.data();
+  const double* s = m_full.data() + first;
+  const std::size_t count = model.size();
+  for (std::size_t j = 0; j < count; ++j) {
+    if (m[j] == 0.0) continue;
+    dot += m[j] * s[j];
+    norm2 += m[j] * m[j];
   }
 }
 

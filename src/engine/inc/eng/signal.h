@@ -130,6 +130,9 @@ private:
   // on first use after the axis or the point count changed (invalidateEdges).
   const double* edgeMz() const;
   void invalidateEdges() { m_edges_ready = false; }
+  // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
+  // the Newton inversion reads, and invalidates the edges.
+  void axisChanged();
   // Fills m_envelope with the normalised isotope terms of mass M; returns their count.
   std::size_t envelope(double mass) const;
   double cdf(double t) const { return m_cdf_table->lookup(t); }
@@ -138,6 +141,7 @@ private:
   uint32_t m_num_pts = 0;
   bool m_sqrt_axis = true;
   std::vector<double> m_axis_coeffs;
+  std::vector<double> m_deriv_coeffs;
   double m_first_mz = 0.0;
   double m_last_mz = 0.0;
   mutable std::vector<double> m_edge_mz;
@@ -159,6 +163,7 @@ private:
   static constexpr std::size_t kReservedIsotopes = 128;
   // Scratch of the model evaluation, grown as needed and reused.
   mutable std::vector<double> m_envelope;
+  mutable double m_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
 };
 
