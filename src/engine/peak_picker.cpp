@@ -131,7 +131,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   // The template's non-zero runs; the products of its zeros add nothing.
   m_templateRuns.clear();
   // One window per isotope term at most; grows only for an envelope larger than any before.
-  m_templateRuns.reserve(isotopeCount(mass * kLambdaPerMass) + 1);
+  m_templateRuns.reserve(envelope(mass) + 1);
   for (int64_t i = 0; i <= lastTemplate;) {
     if (t[i] == 0.0) {
       ++i;

@@ -22,6 +22,29 @@ const char* const kSource = "signal";
   throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(mz, 12, 'g'), line, kSource);
 }
 
+// Coefficients of the axis polynomial that prepare fits.
+constexpr std::size_t kPreparedAxisCoeffs = 5;
+
+// The polynomial c and its derivative (coefficients dc_k = k x c_k) at r in one pass, each by
+// the same Horner steps as Signal::axisPoly and Signal::axisDerivative, so the values are the
+// same to the bit.
+inline void hornerWithDerivative(const double* c, const double* dc, std::size_t size, double r, double& p,
+                                 double& slope)
+{
+  p = 0.0 * r + c[size - 1];
+  slope = 0.0;
+  for (std::size_t k = size - 1; k-- > 0;) {
+    slope = slope * r + dc[k + 1];
+    p = p * r + c[k];
+  }
+}
+
+template <std::size_t Size>
+inline void hornerWithDerivative(const double* c, const double* dc, double r, double& p, double& slope)
+{
+  hornerWithDerivative(c, dc, Size, r, p, slope);
+}
+
 }  // namespace
 
 uint32_t isotopeCount(double lambda)
@@ -118,13 +141,13 @@ double Signal::newtonIndex(double mz) const
   const double* dc = m_deriv_coeffs.data();
   const std::size_t size = m_axis_coeffs.size();
   for (int step = 0; step < kMaxNewtonSteps; ++step) {
-    // The polynomial and its derivative in one pass, each by the same Horner steps as
-    // axisPoly and axisDerivative.
-    double p = 0.0 * r + c[size - 1];
+    double p = 0.0;
     double slope = 0.0;
-    for (std::size_t k = size - 1; k-- > 0;) {
-      slope = slope * r + dc[k + 1];
-      p = p * r + c[k];
+    // The degree-4 axis of prepare with a fixed count, so that the steps unroll.
+    if (size == kPreparedAxisCoeffs) {
+      hornerWithDerivative<kPreparedAxisCoeffs>(c, dc, r, p, slope);
+    } else {
+      hornerWithDerivative(c, dc, size, r, p, slope);
     }
     const double value = m_sqrt_axis ? std::fabs(p) : p;
     if (slope == 0.0 || !std::isfinite(slope)) axisFailure(mz, __LINE__);

@@ -121,6 +121,11 @@ public:
   // Sets the axis directly (tests and tools): coefficients, kind, point counts and bounds.
   void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
 
+protected:
+  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last call
+  // for the same mass); returns their count.
+  std::size_t envelope(double mass) const;
+
 private:
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
@@ -133,8 +138,6 @@ private:
   // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
   // the Newton inversion reads, and invalidates the edges.
   void axisChanged();
-  // Fills m_envelope with the normalised isotope terms of mass M; returns their count.
-  std::size_t envelope(double mass) const;
   double cdf(double t) const { return m_cdf_table->lookup(t); }
 
   uint32_t m_orig_num_pts = 0;
