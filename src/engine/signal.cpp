@@ -271,8 +271,9 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
   if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
   if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
   addModel(mass, charge, sigma, 1.0, first, last, model);
-  dot = 0.0;
-  norm2 = 0.0;
+  // Local sums: through the references every step would store and reload them.
+  double sumDot = 0.0;
+  double sumNorm2 = 0.0;
   // The model's zeros (between and beside its isotope terms) add nothing to either sum: the
   // sums start at +0 and adding a zero product leaves them as they are.
   const double* m = model.data();
@@ -280,9 +281,11 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
   const std::size_t count = model.size();
   for (std::size_t j = 0; j < count; ++j) {
     if (m[j] == 0.0) continue;
-    dot += m[j] * s[j];
-    norm2 += m[j] * m[j];
+    sumDot += m[j] * s[j];
+    sumNorm2 += m[j] * m[j];
   }
+  dot = sumDot;
+  norm2 = sumNorm2;
 }
 
 double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const
