@@ -144,6 +144,7 @@ private:
   uint32_t m_num_pts = 0;
   bool m_sqrt_axis = true;
   std::vector<double> m_axis_coeffs;
+  // k x c_k of the axis coefficients c_k, for the derivative of the axis polynomial.
   std::vector<double> m_deriv_coeffs;
   double m_first_mz = 0.0;
   double m_last_mz = 0.0;
@@ -166,6 +167,7 @@ private:
   static constexpr std::size_t kReservedIsotopes = 128;
   // Scratch of the model evaluation, grown as needed and reused.
   mutable std::vector<double> m_envelope;
+  // The mass whose terms m_envelope holds.
   mutable double m_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
 };
