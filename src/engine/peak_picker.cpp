@@ -131,7 +131,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   // The template's non-zero runs; the products of its zeros add nothing.
   m_templateRuns.clear();
   // One window per isotope term at most; grows only for an envelope larger than any before.
-  m_templateRuns.reserve(isotopeCount(mass * kLambdaPerMass) + 1);
+  m_templateRuns.reserve(envelope(mass) + 1);
   for (int64_t i = 0; i <= lastTemplate;) {
     if (t[i] == 0.0) {
       ++i;
@@ -358,12 +358,16 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   // degenerate axis against endless passes.
   for (uint32_t pass = 0; pass < n; ++pass) {
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
+    // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
+    // the template at `from`.
+    auto nearer = [&](uint32_t from, double neighbour) {
+      const double at = mzAt(neighbour);
+      return std::fabs(mz - at) <= std::fabs(templateMz[from] - at);
+    };
     uint32_t left = position;
-    while (left > 0 && std::fabs(mz - mzAt(left - 1.0)) <= std::fabs(templateMz[left] - mzAt(left - 1.0))) --left;
+    while (left > 0 && nearer(left, left - 1.0)) --left;
     uint32_t right = position;
-    while (right < n - 1 && std::fabs(mz - mzAt(right + 1.0)) <= std::fabs(templateMz[right] - mzAt(right + 1.0))) {
-      ++right;
-    }
+    while (right < n - 1 && nearer(right, right + 1.0)) ++right;
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();

@@ -22,6 +22,29 @@ const char* const kSource = "signal";
   throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(mz, 12, 'g'), line, kSource);
 }
 
+// Coefficients of the axis polynomial that prepare fits.
+constexpr std::size_t kPreparedAxisCoeffs = 5;
+
+// The polynomial c and its derivative (coefficients dc_k = k x c_k) at r in one pass, each by
+// the same Horner steps as Signal::axisPoly and Signal::axisDerivative, so the values are the
+// same to the bit.
+inline void hornerWithDerivative(const double* c, const double* dc, std::size_t size, double r, double& p,
+                                 double& slope)
+{
+  p = 0.0 * r + c[size - 1];
+  slope = 0.0;
+  for (std::size_t k = size - 1; k-- > 0;) {
+    slope = slope * r + dc[k + 1];
+    p = p * r + c[k];
+  }
+}
+
+template <std::size_t Size>
+inline void hornerWithDerivative(const double* c, const double* dc, double r, double& p, double& slope)
+{
+  hornerWithDerivative(c, dc, Size, r, p, slope);
+}
+
 }  // namespace
 
 uint32_t isotopeCount(double lambda)
@@ -52,7 +75,7 @@ void Signal::reset()
   m_num_pts = 0;
   m_sqrt_axis = true;
   m_axis_coeffs.clear();
-  invalidateEdges();
+  axisChanged();
   m_first_mz = 0.0;
   m_last_mz = 0.0;
   m_sd = 0.0;
@@ -73,7 +96,7 @@ void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t 
   m_sqrt_axis = sqrtAxis;
   m_orig_num_pts = numPts;
   m_num_pts = numPts;
-  invalidateEdges();
+  axisChanged();
   m_first_mz = mzAt(0.0);
   m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
 }
@@ -88,8 +111,15 @@ double Signal::axisPoly(double index) const
 double Signal::axisDerivative(double index) const
 {
   double value = 0.0;
-  for (std::size_t k = m_axis_coeffs.size(); k-- > 1;) value = value * index + k * m_axis_coeffs[k];
+  for (std::size_t k = m_axis_coeffs.size(); k-- > 1;) value = value * index + m_deriv_coeffs[k];
   return value;
+}
+
+void Signal::axisChanged()
+{
+  m_deriv_coeffs.resize(m_axis_coeffs.size());
+  for (std::size_t k = 0; k < m_axis_coeffs.size(); ++k) m_deriv_coeffs[k] = k * m_axis_coeffs[k];
+  invalidateEdges();
 }
 
 double Signal::mzAt(double index) const
@@ -107,10 +137,19 @@ double Signal::newtonIndex(double mz) const
   const double y = m_sqrt_axis ? (mz > 0.0 ? std::sqrt(mz) : 0.0) : mz;
   double r = (y - m_axis_coeffs[0]) / m_axis_coeffs[1];
   if (y == 0.0) return r;
+  const double* c = m_axis_coeffs.data();
+  const double* dc = m_deriv_coeffs.data();
+  const std::size_t size = m_axis_coeffs.size();
   for (int step = 0; step < kMaxNewtonSteps; ++step) {
-    const double p = axisPoly(r);
+    double p = 0.0;
+    double slope = 0.0;
+    // The degree-4 axis of prepare with a fixed count, so that the steps unroll.
+    if (size == kPreparedAxisCoeffs) {
+      hornerWithDerivative<kPreparedAxisCoeffs>(c, dc, r, p, slope);
+    } else {
+      hornerWithDerivative(c, dc, size, r, p, slope);
+    }
     const double value = m_sqrt_axis ? std::fabs(p) : p;
-    const double slope = axisDerivative(r);
     if (slope == 0.0 || !std::isfinite(slope)) axisFailure(mz, __LINE__);
     const double change = (y - value) / slope;
     if (!std::isfinite(change)) axisFailure(mz, __LINE__);
@@ -166,12 +205,15 @@ std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 
 std::size_t Signal::envelope(double mass) const
 {
+  // A fit tries one mass with many widths: the terms of the last mass are kept.
+  if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
+  m_envelope_mass = mass;
   return isotopeEnvelope(mass, m_envelope);
 }
 
 double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
 {
-  const uint32_t n = isotopeCount(mass * kLambdaPerMass);
+  const std::size_t n = envelope(mass);
   return std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
 }
 
@@ -229,12 +271,21 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
   if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
   if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
   addModel(mass, charge, sigma, 1.0, first, last, model);
-  dot = 0.0;
-  norm2 = 0.0;
-  for (std::size_t j = 0; j < model.size(); ++j) {
-    dot += model[j] * m_full[first + j];
-    norm2 += model[j] * model[j];
+  // Local sums: through the references every step would store and reload them.
+  double sumDot = 0.0;
+  double sumNorm2 = 0.0;
+  // The model's zeros (between and beside its isotope terms) add nothing to either sum: the
+  // sums start at +0 and adding a zero product leaves them as they are.
+  const double* m = model.data();
+  const double* s = m_full.data() + first;
+  const std::size_t count = model.size();
+  for (std::size_t j = 0; j < count; ++j) {
+    if (m[j] == 0.0) continue;
+    sumDot += m[j] * s[j];
+    sumNorm2 += m[j] * m[j];
   }
+  dot = sumDot;
+  norm2 = sumNorm2;
 }
 
 double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const

@@ -158,7 +158,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Extension by one singly charged isotope envelope of the widest peak.
   m_num_pts = static_cast<uint32_t>(n);
-  invalidateEdges();
+  axisChanged();
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
   // The extension is sized from the m/z axis: check it before anything is sized from it. An
   // envelope of more isotope terms than the ceiling has points is refused before it is counted.

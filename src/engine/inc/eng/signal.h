@@ -121,6 +121,11 @@ public:
   // Sets the axis directly (tests and tools): coefficients, kind, point counts and bounds.
   void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
 
+protected:
+  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last call
+  // for the same mass); returns their count.
+  std::size_t envelope(double mass) const;
+
 private:
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
@@ -130,14 +135,17 @@ private:
   // on first use after the axis or the point count changed (invalidateEdges).
   const double* edgeMz() const;
   void invalidateEdges() { m_edges_ready = false; }
-  // Fills m_envelope with the normalised isotope terms of mass M; returns their count.
-  std::size_t envelope(double mass) const;
+  // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
+  // the Newton inversion reads, and invalidates the edges.
+  void axisChanged();
   double cdf(double t) const { return m_cdf_table->lookup(t); }
 
   uint32_t m_orig_num_pts = 0;
   uint32_t m_num_pts = 0;
   bool m_sqrt_axis = true;
   std::vector<double> m_axis_coeffs;
+  // k x c_k of the axis coefficients c_k, for the derivative of the axis polynomial.
+  std::vector<double> m_deriv_coeffs;
   double m_first_mz = 0.0;
   double m_last_mz = 0.0;
   mutable std::vector<double> m_edge_mz;
@@ -159,6 +167,8 @@ private:
   static constexpr std::size_t kReservedIsotopes = 128;
   // Scratch of the model evaluation, grown as needed and reused.
   mutable std::vector<double> m_envelope;
+  // The mass whose terms m_envelope holds.
+  mutable double m_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
 };
 
