@@ -6,7 +6,9 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "api_test_support.h"
@@ -18,11 +20,16 @@ namespace {
 // Runs the shot program with `shotArguments` on `display`, its registry in `registry` (none:
 // the default); its exit status.
 int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
-  // The update dialog's checker keeps its settings in a registry of the build folder, unless
-  // the caller names one.
+  // The update dialog's checker keeps its settings in a registry of the build folder, removed
+  // after the shot, unless the caller names one.
   const std::string registryFolder = registry.empty() ? std::string(WIZARD_SHOT_DIR) + "/registry" : registry;
-  return testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments),
-                                   {"HALVORN_REGISTRY_DIR=" + registryFolder});
+  const int status = testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments),
+                                               {"HALVORN_REGISTRY_DIR=" + registryFolder});
+  if (registry.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(registryFolder, ignored);
+  }
+  return status;
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
