@@ -122,9 +122,11 @@ std::vector<int32_t> WizardPreferences::formatsOfVariant(const VARIANT& value) {
   LONG lower = 0, upper = -1;
   if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return formats;
   void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(array, &data)) || data == nullptr) return formats;
+  if (FAILED(SafeArrayAccessData(array, &data))) return formats;
+  // An empty array gives no data but is locked all the same: it is unlocked in every case, or
+  // it could not be destroyed.
   const auto* elements = static_cast<const VARIANT*>(data);
-  for (LONG index = 0; index <= upper - lower; ++index) {
+  for (LONG index = 0; elements != nullptr && index <= upper - lower; ++index) {
     if (elements[index].vt == VT_I4) formats.push_back(elements[index].lVal);
   }
   SafeArrayUnaccessData(array);

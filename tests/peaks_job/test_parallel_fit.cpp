@@ -99,7 +99,8 @@ Outcome detect(const PAL::SmartPtr<raxoeng::ScanCollection>& scans, const raxoen
       detector.cancel();
       blocking->release();
     }
-    for (int i = 0; i < 6000 && detector.status() == 0; ++i) {
+    // At most ten minutes: a sanitizer build on a busy machine takes minutes for the larger runs.
+    for (int i = 0; i < 60000 && detector.status() == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     outcome.status = detector.status();
