@@ -43,13 +43,18 @@ function(halvorn_add_gtest)
   # The discovered tests get their properties from a script run after the discovery: list
   # values (several labels, the environment) given to gtest_discover_tests would reach them
   # cut into separate values.
+  # A sanitizer build runs several times slower; its larger runs get more time.
+  set(timeout 300)
+  if(HALVORN_SANITIZE)
+    set(timeout 900)
+  endif()
   set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake")
   file(WRITE "${properties_file}"
     "if(${T_NAME}_TESTS)\n"
     "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
     "    LABELS \"${T_LABELS}\"\n"
     "    FIXTURES_REQUIRED halvorn_test_tmp\n"
-    "    TIMEOUT 300\n"
+    "    TIMEOUT ${timeout}\n"
     "    ENVIRONMENT \"LANG=C.UTF-8;TZ=UTC;HALVORN_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-tmp/registry\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
