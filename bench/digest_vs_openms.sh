@@ -16,10 +16,8 @@ if [ ! -x /usr/bin/Digestor ]; then
     echo "skipped: /usr/bin/Digestor is not installed (Debian package topp)"
     exit 0
 fi
-if [ ! -x "$BUILD/bench/bench_digest" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_digest --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_digest
 
 # Our wall time per digestion of the whole file (ms, real_time of the CSV) and the peptides.
 DIGEST_BENCH_DIR="$OUT" "$BUILD/bench/bench_digest" --benchmark_filter=BM_DigestFasta \

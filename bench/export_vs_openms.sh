@@ -19,10 +19,8 @@ for tool in /usr/bin/FileConverter /usr/bin/FileInfo; do
         exit 0
     fi
 done
-if [ ! -x "$BUILD/bench/bench_export" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_export --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_export
 
 # Our wall time per export of all lists as PGF (ms, real_time of the CSV), its rate, and the
 # files for OpenMS.

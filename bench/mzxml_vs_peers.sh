@@ -17,10 +17,8 @@ if [ ! -f "$MZXML_BENCH_FILE" ]; then
     echo "generating $MZXML_BENCH_FILE"
     /usr/bin/python3 "$ROOT/tests/ds_mzxml/make_mzxml.py" "$MZXML_BENCH_FILE" --megabytes 210 --peaks 1500 --msms 4
 fi
-if [ ! -x "$BUILD/bench/bench_mzxml" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_mzxml --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_mzxml
 cat "$MZXML_BENCH_FILE" > /dev/null
 
 # Wall-clock seconds of one command, its output discarded.

@@ -17,10 +17,8 @@ trap 'rm -rf "$OUT"' EXIT
 export HALVORN_REGISTRY_DIR=${HALVORN_REGISTRY_DIR:-$OUT/registry}
 mkdir -p "$HALVORN_REGISTRY_DIR"
 
-if [ ! -x "$BUILD/bench/bench_peak_picking" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_peak_picking --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_peak_picking
 
 PEAK_PICKING_MZML_DIR="$OUT" "$BUILD/bench/bench_peak_picking" --benchmark_format=csv \
     --benchmark_min_time=${MIN_TIME:-1} 2> /dev/null > "$OUT/ours.csv"

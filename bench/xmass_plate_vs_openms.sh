@@ -13,10 +13,8 @@ DATA=$(mktemp -d /tmp/xmass_plate.XXXXXX)
 trap 'rm -rf "$DATA"' EXIT
 export ZIRIDO_BENCH_DIR=$DATA
 
-if [ ! -x "$BUILD/bench/bench_xmass_plate" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_xmass_plate raxo_ds_zirido_zodi --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_xmass_plate raxo_ds_zirido_zodi
 
 # Our plate time in milliseconds (the benchmark also writes the plate into $DATA).
 ours=$("$BUILD/bench/bench_xmass_plate" --benchmark_format=csv 2> /dev/null |

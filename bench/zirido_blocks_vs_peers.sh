@@ -13,10 +13,8 @@ DATA=$(mktemp -d /tmp/zirido_blocks.XXXXXX)
 trap 'rm -rf "$DATA"' EXIT
 export ZIRIDO_BENCH_DIR=$DATA
 
-if [ ! -x "$BUILD/bench/bench_zirido_blocks" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$BUILD" --target bench_zirido_blocks --parallel 3 > /dev/null
-fi
+source "$ROOT/bench/build_benchmark.sh"
+build_benchmark bench_zirido_blocks
 
 # Spectrum-like 32-bit intensities, and their zlib stream at level 1 (as the YEP writer uses).
 /usr/bin/python3 - "$DATA" <<'PY'
