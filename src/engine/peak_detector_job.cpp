@@ -19,6 +19,7 @@
 #include "eng/spectrum.h"
 #include "eng/task_cancelled_exception.h"
 #include "pal/log_event.h"
+#include "pal/malloc_reuse.h"
 #include "pal/progress.h"
 #include "pal/recording_event_handler.h"
 #include "pal/windows_error.h"
@@ -469,6 +470,8 @@ void PeakDetectorJob::body()
     m_lastError = noError();
   }
   const WorkerApartment apartment;
+  // Every spectrum of the run frees buffers that the next one needs again at about the same size.
+  PAL::keepFreedMemoryForReuse();
   try {
     const PAL::SmartPtr<PAL::Progress> root(new PAL::Progress(static_cast<int32_t>(m_id), PAL::Message(0x4C021389),
                                                               in.progress, 1, 1));
