@@ -9,7 +9,7 @@
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
 //
 // Counters: the lists made; the wall seconds of opening, of the detection and of the export;
-// the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 10 ms, the
+// the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 20 ms, the
 // seconds the process's threads were ready to run but waited for a core (on a shared machine
 // this shows how much of the cores the run actually got).
 #include <benchmark/benchmark.h>
@@ -19,7 +19,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -80,7 +83,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 // The run-queue wait of every thread of the process, sampled until stopped; a thread that
-// ends loses at most its last 10 ms.
+// ends loses at most its last 20 ms.
 class RunQueueWait {
 public:
   RunQueueWait() : m_sampler([this] { sample(); }) {}
@@ -99,21 +102,30 @@ private:
   {
     while (!m_stop) {
       readAll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     readAll();
   }
+  // Plain system calls and no streams: the sampler shares the cores with the run it measures.
   void readAll()
   {
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return;
+    char path[320];
+    char text[128];
     while (const dirent* entry = readdir(tasks)) {
       if (entry->d_name[0] == '.') continue;
-      std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+      std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", entry->d_name);
+      const int fd = open(path, O_RDONLY);
+      if (fd < 0) continue;
+      const ssize_t got = read(fd, text, sizeof text - 1);
+      close(fd);
+      if (got <= 0) continue;
+      text[got] = '\0';
       double run = 0.0;
       double wait = 0.0;
-      if (in >> run >> wait) {
-        double& kept = m_waits[entry->d_name];
+      if (std::sscanf(text, "%lf %lf", &run, &wait) == 2) {
+        double& kept = m_waits[std::atoi(entry->d_name)];
         kept = std::max(kept, wait);
       }
     }
@@ -121,7 +133,7 @@ private:
   }
 
   std::atomic<bool> m_stop{false};
-  std::map<std::string, double> m_waits;
+  std::map<int, double> m_waits;
   std::thread m_sampler;
 };
 

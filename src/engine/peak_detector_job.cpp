@@ -292,13 +292,17 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
   keepList(slot.group, in, pool, child, *slot.spectrum, slot.peaks, lists);
 }
 
+// Groups read ahead per worker. While the job thread waits for the oldest group, the workers
+// go on with the younger ones; the window must outlast one slow fit, or the workers run dry.
+const std::size_t kGroupsAheadPerWorker = 4;
+
 // First pass on `threads` workers. The job thread reads a bounded window of groups ahead;
 // the workers are joined before the window goes, also when the pass ends by an exception.
 void fitGroupsInParallel(const ScanGroupColln& groups, const RunInputs& in, bool shareLists,
                          const PAL::SmartPtr<ScanPool>& pool, const CancelFlag& cancel, uint32_t threads,
                          const PAL::SmartPtr<PAL::Progress>& child, ListMap& lists)
 {
-  const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+  const std::size_t ahead = kGroupsAheadPerWorker * static_cast<std::size_t>(threads);
   std::deque<SlotPtr> window;
   FitWorkerPool workers(threads);
   auto next = groups.begin();
