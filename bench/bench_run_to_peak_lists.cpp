@@ -9,7 +9,7 @@
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
 //
 // Counters: the lists made; the wall seconds of opening, of the detection and of the export;
-// the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 20 ms, the
+// the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 50 ms, the
 // seconds the process's threads were ready to run but waited for a core (on a shared machine
 // this shows how much of the cores the run actually got).
 #include <benchmark/benchmark.h>
@@ -83,7 +83,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 // The run-queue wait of every thread of the process, sampled until stopped; a thread that
-// ends loses at most its last 20 ms.
+// ends loses at most its last 50 ms.
 class RunQueueWait {
 public:
   RunQueueWait() : m_sampler([this] { sample(); }) {}
@@ -102,7 +102,7 @@ private:
   {
     while (!m_stop) {
       readAll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     readAll();
   }
