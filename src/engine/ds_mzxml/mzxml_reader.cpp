@@ -28,6 +28,13 @@ void post(const EventSocketPtr& events, int32_t level, const PAL::Message& messa
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The same test on a line view through memmem: a search of the whole file for a text whose
+// first letter is common in base64 peaks (the scan count) stops at every such letter with
+// std::string_view::find.
+bool containsText(std::string_view line, const char* part) {
+    return ::memmem(line.data(), line.size(), part, std::strlen(part)) != nullptr;
+}
+
 // A line of the file as an event argument; bytes that are not UTF-8 become U+FFFD.
 std::wstring lineText(const std::string& line) { return PAL::utf8ToWideLenient(line); }
 
@@ -122,7 +129,7 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     std::string_view view;
     std::string line, value;
     while (m_file.readLineView(view)) {
-        if (view.find("scanCount=") == std::string_view::npos) continue;
+        if (!containsText(view, "scanCount=")) continue;
         line.assign(view.data(), view.size());
         if (!getAttribute(line, "scanCount", value)) continue;
         m_scanCount = static_cast<uint32_t>(leadingInt(value));
