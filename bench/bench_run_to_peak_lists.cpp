@@ -56,18 +56,23 @@ bool setThreads(const std::string& text)
   return key.setValue(L"MaxFitThreads", registry::Value::dword(static_cast<uint32_t>(std::stoul(text)))) == 0;
 }
 
+// Formatted into one buffer and written at once: the file is not part of the job, yet its
+// writing counts in the process's wall time that the comparison script takes.
 void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
 {
   if (path.empty()) return;
-  std::ofstream out(path);
-  out.precision(10);
+  std::string text;
+  char line[96];
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
     for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
-      out << scans.begin()->first << '\t' << peak.mz << '\t' << std::abs(peak.charge) << '\n';
+      const int length = std::snprintf(line, sizeof line, "%u\t%.10g\t%d\n", static_cast<unsigned>(scans.begin()->first),
+                                       peak.mz, std::abs(static_cast<int>(peak.charge)));
+      if (length > 0) text.append(line, static_cast<std::size_t>(length));
     }
   }
+  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 double cpuSeconds()

@@ -21,8 +21,9 @@
 # For our runs it also prints the wall time of the detection, the CPU time of the process,
 # the average number of cores busy (CPU over wall) and the time the threads waited on the run
 # queue for a core: on a shared machine the speed-up is bounded by the cores the run gets,
-# not by the cores it has. The load average is printed first, and the 1-core and every-core
-# PGF files are compared byte for byte.
+# not by the cores it has, so the speed-up is also printed per core the run had busy. The
+# load average is printed first, and the 1-core and every-core PGF files are compared byte
+# for byte.
 #
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
 #                                          MSMS the MS/MS scans per run, default 2000)
@@ -62,13 +63,17 @@ ours() {
         "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
 
-# Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s".
+# Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s"
+# (cores busy: CPU over the wall time of its three stages), or nothing without them; with
+# "busy", only the cores busy, or "-".
 counters() {
-    awk -F, '/^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
+    awk -F, -v only="${2:-}" '/^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
              /BM_RunToPeakLists/ && ("cpu_s" in col) {
+                 busy = $col["cpu_s"] / ($col["open_s"] + $col["detect_s"] + $col["export_s"]); found = 1
+                 if (only == "busy") { printf "%.2f", busy; next }
                  printf "detect %.2f s, CPU %.2f s, %.1f cores busy, run-queue wait %.1f s",
-                        $col["detect_s"], $col["cpu_s"], $col["cpu_s"] / ($col["open_s"] + $col["detect_s"] + $col["export_s"]),
-                        $col["runq_wait_s"] }' "$1"
+                        $col["detect_s"], $col["cpu_s"], busy, $col["runq_wait_s"] }
+             END { if (!found && only == "busy") printf "-" }' "$1"
 }
 
 PEER_TIMEOUT=${PEER_TIMEOUT:-1800}
@@ -170,6 +175,11 @@ for run in profile centroided; do
     printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
     printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
     echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"
+    # On a shared machine a run gets fewer cores than it asks for: the speed-up over the
+    # cores it had busy (relative to the 1-core run's) shows what the job itself loses to
+    # serial stages and waits.
+    cores=$(ratio "$(counters "$OUT/$run.ours0.log" busy)" "$(counters "$OUT/$run.ours1.log" busy)")
+    echo "speed-up per core the run had busy: $(ratio "$(ratio "$one" "$all")" "$cores") ($cores times the cores of 1 core; target 0.7)"
     echo "  ours, 1 core:   $(counters "$OUT/$run.ours1.log")"
     echo "  ours, $(nproc) cores: $(counters "$OUT/$run.ours0.log")"
     if cmp -s "$OUT/$run.ours1.mgf" "$OUT/$run.ours0.mgf"; then
