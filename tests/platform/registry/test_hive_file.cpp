@@ -3,6 +3,7 @@
 #include "registry_fixture.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -131,6 +132,24 @@ TEST_F(RegistryHiveFile, OtherProcessesWritesAreSeen) {
   EXPECT_EQ(names, std::vector<std::wstring>{L"New"});
 }
 
+// Readers share parsed hives between calls; a file rewritten in place with text of the same
+// length, within one tick of the file clock, must still be read afresh.
+TEST_F(RegistryHiveFile, RewritesInPlaceOfTheSameLengthAreSeenAtOnce) {
+  Key key;
+  for (int round = 0; round < 20; ++round) {
+    const int number = round % 10;
+    writeHiveFile(Hive::CurrentUser,
+                  "halvorn-registry 1\nkey \"K\"\n  value \"v\" dword 0x" + std::to_string(number) + "\n");
+    ASSERT_EQ(Key::open(Hive::CurrentUser, L"K", key), ERROR_SUCCESS);
+    DWORD value = 99;
+    ASSERT_EQ(key.queryDword(L"v", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, static_cast<DWORD>(number)) << "round " << round;
+    ASSERT_EQ(key.setValue(L"w", Value::dword(static_cast<DWORD>(round))), ERROR_SUCCESS);
+    ASSERT_EQ(key.queryDword(L"w", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, static_cast<DWORD>(round)) << "round " << round;
+  }
+}
+
 TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
   struct Case { const char* what; std::string text; const char* message; };
   const Case cases[] = {
@@ -163,7 +182,7 @@ TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
   };
   for (const Case& c : cases) {
     writeHiveFile(Hive::ClassesRoot, c.text);
-    registry::detail::KeyNode root;
+    std::shared_ptr<const registry::detail::KeyNode> root;
     std::string message;
     EXPECT_EQ(HiveStore::load(Hive::ClassesRoot, root, &message), ERROR_REGISTRY_CORRUPT) << c.what;
     EXPECT_NE(message.find(hivePath(Hive::ClassesRoot) + " is corrupt: " + c.message), std::string::npos)

@@ -9,8 +9,13 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace registry {
@@ -67,20 +72,18 @@ LONG makeDirectories(const std::string& path) {
   return S_ISDIR(info.st_mode) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
 }
 
-// Reads a whole hive file; a missing file gives ERROR_SUCCESS with empty text.
-LONG readHiveFile(const std::string& path, std::string& text, std::string* message) {
+// Reads the whole of an open hive file whose status is `info`.
+LONG readOpenHiveFile(int fd, const struct stat& info, const std::string& path, std::string& text,
+                      std::string* message) {
   text.clear();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
   if (!S_ISREG(info.st_mode) || info.st_size > kMaxHiveFileBytes) {
     if (message) *message = "registry hive " + path + " is corrupt: not a regular file of a sane size";
     return ERROR_REGISTRY_CORRUPT;
   }
+  text.reserve(static_cast<std::size_t>(info.st_size));
   std::vector<char> buffer(64 * 1024);
   while (true) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errorFromErrno(errno);
     if (got == 0) return ERROR_SUCCESS;
@@ -90,6 +93,16 @@ LONG readHiveFile(const std::string& path, std::string& text, std::string* messa
     }
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
+}
+
+// Reads a whole hive file; a missing file gives ERROR_SUCCESS with empty text.
+LONG readHiveFile(const std::string& path, std::string& text, std::string* message) {
+  text.clear();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
+  return readOpenHiveFile(fd.get(), info, path, text, message);
 }
 
 LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, std::string* message) {
@@ -159,6 +172,71 @@ void removeStaleTemporaries(const std::string& directory, const std::string& hiv
   ::closedir(listing);
 }
 
+// What identifies one version of a hive file. Writers always put a new file in place by
+// renaming, so a changed hive has a new inode and change time; an edit in place changes the
+// modification time or size.
+struct FileIdentity {
+  static constexpr time_t kSettleSeconds = 2;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+
+  explicit FileIdentity(const struct stat& info)
+      : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim),
+        changed(info.st_ctim) {}
+
+  // File times are coarse (a clock tick), so a file changed in place twice within one tick
+  // could keep its identity. Only a file left alone for a while is trusted to be known by it.
+  bool settled() const {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const time_t latest = std::max(modified.tv_sec, changed.tv_sec);
+    return now.tv_sec - latest > kSettleSeconds;
+  }
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+// The parsed hives last read, by path. Readers share one immutable tree per file version, so a
+// process asking for the same setting many times parses the file once, while any change to the
+// file (by this process or another) is seen at the next call.
+class SnapshotCache {
+ public:
+  std::shared_ptr<const KeyNode> find(const std::string& path, const FileIdentity& identity) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const auto found = entries_.find(path);
+    if (found == entries_.end() || !(found->second.identity == identity)) return nullptr;
+    return found->second.root;
+  }
+
+  void store(const std::string& path, const FileIdentity& identity, std::shared_ptr<const KeyNode> root) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    // Processes rarely use more than a few registry folders; tests use many, one after another.
+    if (entries_.size() >= kMaxEntries && entries_.find(path) == entries_.end()) entries_.clear();
+    entries_.insert_or_assign(path, Entry{identity, std::move(root)});
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 8;
+  struct Entry {
+    FileIdentity identity;
+    std::shared_ptr<const KeyNode> root;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+SnapshotCache& snapshots() {
+  static SnapshotCache cache;
+  return cache;
+}
+
 }  // namespace
 
 LONG HiveStore::directory(std::string& out) {
@@ -182,14 +260,31 @@ LONG HiveStore::filePath(Hive hive, std::string& out) {
   return ERROR_SUCCESS;
 }
 
-LONG HiveStore::load(Hive hive, KeyNode& root, std::string* message) {
+LONG HiveStore::load(Hive hive, std::shared_ptr<const KeyNode>& root, std::string* message) {
   std::string path;
   LONG result = filePath(hive, path);
   if (result != ERROR_SUCCESS) return result;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno != ENOENT) return errorFromErrno(errno);
+    root = std::make_shared<const KeyNode>();
+    return ERROR_SUCCESS;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
+  const FileIdentity identity(info);
+  root = snapshots().find(path, identity);
+  if (root) return ERROR_SUCCESS;
+
   std::string text;
-  result = readHiveFile(path, text, message);
+  result = readOpenHiveFile(fd.get(), info, path, text, message);
   if (result != ERROR_SUCCESS) return result;
-  return parseHive(path, text, root, message);
+  auto parsed = std::make_shared<KeyNode>();
+  result = parseHive(path, text, *parsed, message);
+  if (result != ERROR_SUCCESS) return result;
+  root = parsed;
+  if (identity.settled()) snapshots().store(path, identity, root);
+  return ERROR_SUCCESS;
 }
 
 LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {

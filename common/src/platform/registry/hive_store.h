@@ -6,7 +6,8 @@
 // <NAME> lives in "<NAME>.hive", with "<NAME>.lock" beside it. A missing folder or file is an
 // empty hive.
 //
-// Every call reads the file afresh, so changes by other processes are seen at once. A change
+// Every call looks at the file afresh, so changes by other processes are seen at once; a file
+// version already read (same inode, size and times) is not parsed again. A change
 // holds an exclusive OFD lock on the lock file from reading to renaming (so changes by threads
 // and processes are serialised and none is lost), writes the new text to a temporary file in the
 // same folder, syncs it, renames it over the hive and syncs the folder; a failure at any step
@@ -23,6 +24,7 @@
 #include "platform/win/win_types.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace registry {
@@ -36,10 +38,12 @@ class HiveStore {
   // The path of a hive's file.
   static LONG filePath(Hive hive, std::string& out);
 
-  // Reads the hive into `root` (replacing its content). On ERROR_REGISTRY_CORRUPT, `message`
+  // The hive as it is now, shared and read-only (an empty tree for a missing file). On
+  // ERROR_REGISTRY_CORRUPT, `message`
   // (when given) says which file and what is wrong, e.g. "registry hive /x/HKEY_CURRENT_USER.hive
   // is corrupt: line 3: unterminated string".
-  static LONG load(Hive hive, detail::KeyNode& root, std::string* message = nullptr);
+  static LONG load(Hive hive, std::shared_ptr<const detail::KeyNode>& root,
+                   std::string* message = nullptr);
 
   // Reads the hive under the lock, lets `change` alter it, and writes it back when `change`
   // returns ERROR_SUCCESS and the text differs from the file's. Other results of `change` are

@@ -5,6 +5,7 @@
 #include "platform/registry/key_node.h"
 
 #include <cstring>
+#include <memory>
 
 namespace registry {
 
@@ -51,7 +52,9 @@ std::wstring joinNames(const std::vector<std::wstring>& names) {
 }
 
 // Follows `names` down from `node`, appending the stored names met to `found` when given.
-KeyNode* descend(KeyNode* node, const std::vector<std::wstring>& names, std::vector<std::wstring>* found) {
+// Works on the shared read-only trees of readers and on the private tree of a change alike.
+template <typename Node>
+Node* descend(Node* node, const std::vector<std::wstring>& names, std::vector<std::wstring>* found) {
   for (const std::wstring& name : names) {
     node = node->findChild(name);
     if (node == nullptr) return nullptr;
@@ -62,8 +65,8 @@ KeyNode* descend(KeyNode* node, const std::vector<std::wstring>& names, std::vec
 
 // The loaded hive and a key's node in it, for the read-only calls.
 struct LoadedKey {
-  KeyNode root;
-  KeyNode* node = nullptr;
+  std::shared_ptr<const KeyNode> root;
+  const KeyNode* node = nullptr;
   std::vector<std::wstring> storedNames;
 };
 
@@ -71,7 +74,7 @@ LONG loadKey(bool valid, Hive hive, const std::vector<std::wstring>& names, Load
   if (!valid || !isKnownHive(hive)) return ERROR_INVALID_HANDLE;
   const LONG result = HiveStore::load(hive, loaded.root);
   if (result != ERROR_SUCCESS) return result;
-  loaded.node = descend(&loaded.root, names, &loaded.storedNames);
+  loaded.node = descend(loaded.root.get(), names, &loaded.storedNames);
   return loaded.node == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
