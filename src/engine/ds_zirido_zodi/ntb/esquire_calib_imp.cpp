@@ -96,6 +96,23 @@ int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<dou
   return kOk;
 }
 
+bool CEsquireCalibImp::IndexRangeToMass(int32_t first, size_t count, std::vector<double>& masses)
+{
+  if (!m_calibrated || m_cc.c1 == 0.0) return false;
+  masses.resize(count);
+  const double perIndex = 1.0 / m_cc.m_indexPerRaw;
+  const double shift = m_indexOffset + m_cc.m_indexShift;
+  const double c0 = m_cc.c0, c1 = m_cc.c1, c2 = m_cc.c2;
+  double* out = masses.data();
+  for (size_t j = 0; j < count; ++j) {
+    const int32_t index = static_cast<int32_t>(first + static_cast<int64_t>(j));
+    const double raw = perIndex * (index + shift);
+    out[j] = c0 + raw * (c1 + raw * c2);
+  }
+  MassToPreciseMass(masses);
+  return true;
+}
+
 int CEsquireCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
 {
   if (!m_calibrated) {
