@@ -1,6 +1,7 @@
 #include "ntb/esquire_calib_imp.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ntb/calibrator.h"
 #include "ntb/index_rounding.h"
@@ -21,6 +22,24 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
   raws.resize(indices.size());
   const double perIndex = 1.0 / indexPerRaw;
   for (size_t j = 0; j < indices.size(); ++j) raws[j] = perIndex * (indices[j] + shift);
+}
+
+// masses[k] = c0 + raw * (c1 + raw * c2) with raw = (first + k + shift) / indexPerRaw, the
+// operations of rawsOfIndices and MassOfRaw in their order, for k below `count`; first + count
+// - 1 must fit in 32 bits. Wider vector units give the same values: the loop only adds and
+// multiplies, and no multiply-add is formed.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void massesOfIndices(int32_t first, int32_t count, double shift, double indexPerRaw,
+                     const CEsquireCalibrationConstants& constants, double* out)
+{
+  const double perIndex = 1.0 / indexPerRaw;
+  const double c0 = constants.c0, c1 = constants.c1, c2 = constants.c2;
+  for (int32_t k = 0; k < count; ++k) {
+    const double raw = perIndex * (static_cast<double>(first + k) + shift);
+    out[k] = c0 + raw * (c1 + raw * c2);
+  }
 }
 
 }  // namespace
@@ -98,17 +117,10 @@ int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<dou
 
 bool CEsquireCalibImp::IndexRangeToMass(int32_t first, size_t count, std::vector<double>& masses)
 {
-  if (!m_calibrated || m_cc.c1 == 0.0) return false;
+  if (!m_calibrated || m_cc.c1 == 0.0 || count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   masses.resize(count);
-  const double perIndex = 1.0 / m_cc.m_indexPerRaw;
-  const double shift = m_indexOffset + m_cc.m_indexShift;
-  const double c0 = m_cc.c0, c1 = m_cc.c1, c2 = m_cc.c2;
-  double* out = masses.data();
-  for (size_t j = 0; j < count; ++j) {
-    const int32_t index = static_cast<int32_t>(first + static_cast<int64_t>(j));
-    const double raw = perIndex * (index + shift);
-    out[j] = c0 + raw * (c1 + raw * c2);
-  }
+  massesOfIndices(first, static_cast<int32_t>(count), m_indexOffset + m_cc.m_indexShift, m_cc.m_indexPerRaw, m_cc,
+                  masses.data());
   MassToPreciseMass(masses);
   return true;
 }
