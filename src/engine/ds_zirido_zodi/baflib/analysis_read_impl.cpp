@@ -450,10 +450,12 @@ void CAnalysisReadImpl::ReadSpectrum(SpectrumLookup lookup, SpectrumParts& out, 
   out = parts;
 }
 
-// The data file at `position`, read through the part buffer emptied first.
+// The data file at `position`, read through the part buffer. The buffered bytes are kept from
+// part to part: the parts of one spectrum lie next to each other, so one read often serves the
+// next part too. The length is asked again for each part, as the file may have grown.
 CONTAINER::IBlockSource& CAnalysisReadImpl::DataFileAt(uint64_t position)
 {
-  m_partReader.Reset();
+  m_partReader.ForgetLength();
   m_partReader.Seek(position);
   return m_partReader;
 }

@@ -26,14 +26,18 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
 
 // masses[k] = c0 + raw * (c1 + raw * c2) with raw = (first + k + shift) / indexPerRaw, the
 // operations of rawsOfIndices and MassOfRaw in their order, for k below `count`; first + count
-// - 1 must fit in 32 bits. Wider vector units give the same values: the loop only adds and
-// multiplies, and no multiply-add is formed.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("avx2", "default")))
+// - 1 must fit in 32 bits. The loop is compute-bound, so it is built for wider vector units as
+// well, chosen by the processor at load time. They give the same values: the loop only adds
+// and multiplies, and no multiply-add (rounded once instead of twice) may be formed.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 #endif
 void massesOfIndices(int32_t first, int32_t count, double shift, double indexPerRaw,
                      const CEsquireCalibrationConstants& constants, double* out)
 {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
   const double perIndex = 1.0 / indexPerRaw;
   const double c0 = constants.c0, c1 = constants.c1, c2 = constants.c2;
   for (int32_t k = 0; k < count; ++k) {
