@@ -310,6 +310,7 @@ bool CAnalysisReadImpl::IsAcquisitionRunning() const
 void CAnalysisReadImpl::Refresh()
 {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_partReader.ForgetLength();
   if (m_indexStatus != 0) return;
   try {
     ReadIndexEntries();
@@ -452,10 +453,12 @@ void CAnalysisReadImpl::ReadSpectrum(SpectrumLookup lookup, SpectrumParts& out, 
 
 // The data file at `position`, read through the part buffer. The buffered bytes are kept from
 // part to part: the parts of one spectrum lie next to each other, so one read often serves the
-// next part too. The length is asked again for each part, as the file may have grown.
+// next part too. While a writer held the data file at opening, the length is asked again for
+// each part, as the file grows under the reader; otherwise after each Refresh, which is what
+// finds spectra appended later.
 CONTAINER::IBlockSource& CAnalysisReadImpl::DataFileAt(uint64_t position)
 {
-  m_partReader.ForgetLength();
+  if (m_dataFileHeld) m_partReader.ForgetLength();
   m_partReader.Seek(position);
   return m_partReader;
 }
