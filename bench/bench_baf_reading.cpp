@@ -6,7 +6,8 @@
 //   analysis of BAF_BENCH_MB megabytes of Real32 values (default 1024) through the READ
 //   objects, against reading the same blocks' bytes once.
 // The analyses are written on first use into BAF_BENCH_DIR (default /tmp/baf_bench), outside
-// the repository.
+// the repository. With BAF_BENCH_REUSE=1 the reading analysis of an earlier run of the same
+// size is reused rather than written again, so that a profiler sees the reading only.
 
 #include <benchmark/benchmark.h>
 
@@ -170,9 +171,12 @@ struct ReadingAnalysis {
 };
 
 // The profile block positions and sizes of a complete analysis written earlier, kept in the
-// file "blocks" beside it; empty when it is missing or holds another number of spectra.
+// file "blocks" beside it; empty when it is missing, holds another number of spectra, or
+// reuse is not asked for.
 std::vector<std::pair<uint64_t, uint64_t>> WrittenBlocks(const std::string& folder, size_t spectra)
 {
+  const char* reuse = std::getenv("BAF_BENCH_REUSE");
+  if (reuse == nullptr || std::string(reuse) != "1") return {};
   std::vector<std::pair<uint64_t, uint64_t>> blocks(spectra);
   std::ifstream in(folder + "/blocks", std::ios::binary | std::ios::ate);
   const auto bytes = static_cast<std::streamsize>(blocks.size() * sizeof blocks[0]);
@@ -192,8 +196,7 @@ void KeepBlocks(const ReadingAnalysis& made)
 
 // Writes an analysis whose spectra each hold a condition with an Esquire calibration, a
 // Real32 profile of kValuesPerSpectrum values and a line spectrum of 100 peaks, with an index
-// and a quick-information table. An analysis of the same size written by an earlier run is
-// reused, so that a profiler sees the reading rather than the writing.
+// and a quick-information table (or reuses the one an earlier run wrote, see above).
 const ReadingAnalysis& Reading()
 {
   static const ReadingAnalysis analysis = [] {
