@@ -66,6 +66,13 @@ std::string Doubles(std::initializer_list<double> values)
   return bytes;
 }
 
+// Whether two vectors hold the same values bit for bit (NaN included).
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 }  // namespace
 
 TEST(BafProfileSpectrum, ConversionsToThirtyTwoBits)
@@ -166,13 +173,11 @@ TEST(BafProfileSpectrum, ValuesLeftInTheFileAnswerAsValuesReadAtOnce)
     std::vector<double> doubles, expectedDoubles;
     inFile.GetIntensities(doubles);
     atOnce->GetIntensities(expectedDoubles);
-    ASSERT_EQ(doubles.size(), expectedDoubles.size());
-    EXPECT_EQ(0, std::memcmp(doubles.data(), expectedDoubles.data(), doubles.size() * sizeof(double)));
+    EXPECT_TRUE(SameBits(doubles, expectedDoubles));
     std::vector<float> floats = {1.0f, 2.0f}, expectedFloats;
     inFile.GetIntensities(floats);
     atOnce->GetIntensities(expectedFloats);
-    ASSERT_EQ(floats.size(), expectedFloats.size());
-    EXPECT_EQ(0, std::memcmp(floats.data(), expectedFloats.data(), floats.size() * sizeof(float)));
+    EXPECT_TRUE(SameBits(floats, expectedFloats));
     std::vector<int32_t> ints(100000, 5), expectedInts;
     inFile.GetIntensities(ints);
     atOnce->GetIntensities(expectedInts);
