@@ -24,9 +24,9 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
   for (size_t j = 0; j < indices.size(); ++j) raws[j] = perIndex * (indices[j] + shift);
 }
 
-// masses[k] = c0 + raw * (c1 + raw * c2) with raw = (first + k + shift) / indexPerRaw, the
-// operations of rawsOfIndices and MassOfRaw in their order, for k below `count`; first + count
-// - 1 must fit in 32 bits. The loop is compute-bound, so it is built for wider vector units as
+// masses[k] = c0 + raw * (c1 + raw * c2) with raw = (1 / indexPerRaw) * (first + k + shift),
+// the operations of rawsOfIndices and MassOfRaw in their order, for k below `count`; first +
+// count - 1 must fit in 32 bits. The loop is compute-bound, so it is built for wider vector units as
 // well, chosen by the processor at load time. They give the same values: the loop only adds
 // and multiplies, and no multiply-add (rounded once instead of twice) may be formed.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
