@@ -89,7 +89,7 @@ CScanSpectrumImpl::CScanSpectrumImpl(std::shared_ptr<NTB::CCalibrator> calibrato
 }
 
 void CScanSpectrumImpl::Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor,
-                             std::shared_ptr<const CONTAINER::CFileAccessLOWSTDIO> valuesFile)
+                             std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile)
 {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_valuesFile.reset();
@@ -120,7 +120,7 @@ void CScanSpectrumImpl::LoadCompressed(CONTAINER::IBlockSource& source, ICompres
 }
 
 void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type,
-                                  std::shared_ptr<const CONTAINER::CFileAccessLOWSTDIO> valuesFile)
+                                  std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile)
 {
   const size_t elementSize = ElementSize(type);
   if (elementSize == 0) FailDataType(140, "reading scan: unknown data type for intensities");

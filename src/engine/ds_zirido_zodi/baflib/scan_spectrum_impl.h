@@ -33,7 +33,7 @@ public:
   // source reads at the same positions, plain values are left in the file: a request then
   // reads them and fails with 100 "reading incomplete" when the file no longer holds them.
   void Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor,
-            std::shared_ptr<const CONTAINER::CFileAccessLOWSTDIO> valuesFile = nullptr);
+            std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile = nullptr);
 
   uint32_t GetSpectrumKey() const { return m_block.U32(12); }
   uint32_t GetBlockNumber() const { return m_block.U32(16); }
@@ -60,7 +60,7 @@ public:
 private:
   void LoadCompressed(CONTAINER::IBlockSource& source, ICompressor& compressor, uint8_t type);
   void LoadPlain(CONTAINER::IBlockSource& source, uint8_t type,
-                 std::shared_ptr<const CONTAINER::CFileAccessLOWSTDIO> valuesFile);
+                 std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile);
   template <typename Out>
   void Convert(std::vector<Out>& out) const;
   template <typename In, typename Out>
@@ -76,7 +76,7 @@ private:
   std::vector<float> m_real32;
   std::vector<double> m_real64;
   // The file holding the plain values, their position and count; null when they are kept.
-  std::shared_ptr<const CONTAINER::CFileAccessLOWSTDIO> m_valuesFile;
+  std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> m_valuesFile;
   uint64_t m_valuesPosition = 0;
   uint64_t m_valuesInFile = 0;
   std::shared_ptr<NTB::CCalibrator> m_calibrator;
