@@ -6,7 +6,8 @@
 //   analysis of BAF_BENCH_MB megabytes of Real32 values (default 1024) through the READ
 //   objects, against reading the same blocks' bytes once.
 // The analyses are written on first use into BAF_BENCH_DIR (default /tmp/baf_bench), outside
-// the repository.
+// the repository. With BAF_BENCH_REUSE=1 the reading analysis of an earlier run of the same
+// size is reused rather than written again, so that a profiler sees the reading only.
 
 #include <benchmark/benchmark.h>
 
@@ -169,9 +170,33 @@ struct ReadingAnalysis {
   std::vector<std::pair<uint64_t, uint64_t>> blocks;  // position and size of every profile block
 };
 
+// The profile block positions and sizes of a complete analysis written earlier, kept in the
+// file "blocks" beside it; empty when it is missing, holds another number of spectra, or
+// reuse is not asked for.
+std::vector<std::pair<uint64_t, uint64_t>> WrittenBlocks(const std::string& folder, size_t spectra)
+{
+  const char* reuse = std::getenv("BAF_BENCH_REUSE");
+  if (reuse == nullptr || std::string(reuse) != "1") return {};
+  std::vector<std::pair<uint64_t, uint64_t>> blocks(spectra);
+  std::ifstream in(folder + "/blocks", std::ios::binary | std::ios::ate);
+  const auto bytes = static_cast<std::streamsize>(blocks.size() * sizeof blocks[0]);
+  if (!in || in.tellg() != bytes) return {};
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(blocks.data()), bytes);
+  if (!in) return {};
+  return blocks;
+}
+
+void KeepBlocks(const ReadingAnalysis& made)
+{
+  std::ofstream(made.folder + "/blocks", std::ios::binary)
+      .write(reinterpret_cast<const char*>(made.blocks.data()),
+             static_cast<std::streamsize>(made.blocks.size() * sizeof made.blocks[0]));
+}
+
 // Writes an analysis whose spectra each hold a condition with an Esquire calibration, a
 // Real32 profile of kValuesPerSpectrum values and a line spectrum of 100 peaks, with an index
-// and a quick-information table.
+// and a quick-information table (or reuses the one an earlier run wrote, see above).
 const ReadingAnalysis& Reading()
 {
   static const ReadingAnalysis analysis = [] {
@@ -179,6 +204,9 @@ const ReadingAnalysis& Reading()
     made.folder = Folder("reading");
     ::mkdir(made.folder.c_str(), 0700);
     const size_t spectra = ReadingSpectra();
+    made.blocks = WrittenBlocks(made.folder, spectra);
+    if (!made.blocks.empty()) return made;
+    ::unlink((made.folder + "/blocks").c_str());
     std::string guid(16, '\x3c');
     std::ofstream data(made.folder + "/analysis.baf", std::ios::binary);
     uint64_t at = 0;
@@ -261,6 +289,8 @@ const ReadingAnalysis& Reading()
     table += Block(0x5003, std::string(4, '\0'));
     std::ofstream(made.folder + "/analysis.baf_idx", std::ios::binary) << index;
     std::ofstream(made.folder + "/analysis.baf_xtr", std::ios::binary) << table;
+    data.close();
+    KeepBlocks(made);
     return made;
   }();
   return analysis;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_content_exception.h"
 #include "aida/aida_invalid_index_exception.h"
@@ -140,4 +143,61 @@ TEST_F(AnalysisLookups, WithoutMetaInformationConditionsAreEmpty)
   ASSERT_TRUE(parts.profile);
   std::vector<double> masses;
   EXPECT_EQ(Failure<CAIDACalibrationException>([&] { parts.profile->GetMasses(masses); }).GetCode(), 66);
+}
+
+// A profile that was still being written when the reader last asked the data file's length
+// reads whole once the index names it, whether or not the writer held the data file when the
+// analysis was opened; its values are read from the file, past the part buffer.
+TEST(AnalysisGrowing, ProfileWrittenAfterTheLengthWasAskedReadsWhole)
+{
+  std::string values;
+  std::vector<float> expected;
+  for (int i = 0; i < 30000; ++i) {
+    expected.push_back(static_cast<float>(i) * 0.5f);
+    values += F32(expected.back());
+  }
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held at opening" : "not held at opening");
+    zirido_test::TempFolder folder;
+    DataFile data;
+    const std::string calibration = EsquireCalibration(0.0, 2.0, 0.0, 0.0, 1.0);
+    std::vector<std::string> entries = {IndexEntry(0x3001, 1, data.Append(MetaInfoBlock())),
+                                        IndexEntry(0x2002, 1, data.Append(SpectrumCondition(1, 1, calibration))),
+                                        IndexEntry(0x1001, 1, data.Append(ProfileSpectrum(1, 11, 9, 4, 255, 1, F32(3.0f))))};
+    data.PadTo(400);
+    const uint64_t condition = data.Append(SpectrumCondition(1, 2, calibration));
+    const uint64_t profile = data.Append(ProfileSpectrum(2, 12, 9, 4, 255, 30000, values));
+    const std::string first = IndexFile(entries, false);
+    entries.push_back(IndexEntry(0x2002, 2, condition));
+    entries.push_back(IndexEntry(0x1001, 2, profile));
+    const std::string whole = IndexFile(entries, false);
+    ASSERT_EQ(whole.substr(0, first.size()), first);
+    const size_t halfProfile = static_cast<size_t>(profile) + 60000;
+    folder.Write("analysis.baf", data.Bytes().substr(0, condition));
+    folder.Write("analysis.baf_idx", first);
+    Writer indexWriter(folder.File("analysis.baf_idx"));
+    std::unique_ptr<Writer> dataWriter;
+    if (held) dataWriter = std::make_unique<Writer>(folder.File("analysis.baf"));
+    const auto append = [&](const std::string& bytes) {
+      if (dataWriter) return dataWriter->Append(bytes);
+      std::ofstream(folder.File("analysis.baf"), std::ios::binary | std::ios::app) << bytes;
+    };
+    Waits waits;
+    int metaValue = 0;
+    CAnalysisReadImpl analysis(metaValue, folder.Path(), waits.Sleeper());
+    append(data.Bytes().substr(condition, halfProfile - condition));
+    CAnalysisReadImpl::SpectrumParts parts;
+    analysis.GetSpectrum(Lookup::kProfile, parts, 1);
+    std::vector<float> read;
+    ASSERT_TRUE(parts.profile);
+    parts.profile->GetIntensities(read);
+    EXPECT_EQ(read, std::vector<float>{3.0f});
+    append(data.Bytes().substr(halfProfile));
+    indexWriter.Append(whole.substr(first.size()));
+    analysis.Refresh();
+    analysis.GetSpectrum(Lookup::kProfile, parts, 2);
+    ASSERT_TRUE(parts.profile);
+    parts.profile->GetIntensities(read);
+    EXPECT_EQ(read, expected);
+  }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "aida/aida_content_exception.h"
+#include "aida/aida_file_exception.h"
+#include "aidacontainer/file_access_low_stdio.h"
 #include "baf_test_bytes.h"
 #include "baflib/baf_util.h"
+#include "zirido_test_support.h"
 
 using namespace ZDAL::AIDA;
 using namespace ZDAL::AIDA::BAF;
@@ -137,4 +140,34 @@ TEST(BafBlocks, ArraysStayInsideTheirBlockAndTheSource)
   EXPECT_EQ(ContentFailure([&] { ReadArray<uint32_t>(source, 0, 24, 16, 3); }).GetCode(), 100);
   EXPECT_EQ(ContentFailure([&] { ReadArray<double>(source, 0, 24, 16, 0x40000000u); }).GetCode(), 100);
   EXPECT_EQ(ContentFailure([&] { ReadArray<uint32_t>(source, 0, 1000, 16, 3); }).GetCode(), 100);
+}
+
+// A file reads at a position in one step and keeps its own position; one that cannot be
+// positioned fails as its seek does.
+TEST(BafBlocks, FileReadsAtAPositionWithoutMovingItsOwn)
+{
+  zirido_test::TempFolder folder;
+  folder.Write("bytes", "0123456789");
+  CONTAINER::CFileAccessLOWSTDIO file;
+  ASSERT_TRUE(file.Open(folder.File("bytes"), 0));
+  file.Seek(2);
+  char bytes[5] = {};
+  EXPECT_EQ(file.ReadAt(5, bytes, 3), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "567");
+  EXPECT_EQ(file.Tell(), 2u);
+  EXPECT_EQ(file.ReadAt(8, bytes, 5), 2u);
+  EXPECT_EQ(std::string(bytes, 2), "89");
+  EXPECT_EQ(file.ReadAt(20, bytes, 5), 0u);
+  const auto seekFailure = [](CONTAINER::CFileAccessLOWSTDIO& source, uint64_t position) {
+    char byte = 0;
+    try {
+      source.ReadAt(position, &byte, 1);
+    } catch (const CAIDAFileException& e) {
+      return e.GetCode() * 1000 + e.GetLine();
+    }
+    return 0;
+  };
+  EXPECT_EQ(seekFailure(file, uint64_t(1) << 63), 116131);
+  file.Close();
+  EXPECT_EQ(seekFailure(file, 0), 116131);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_content_exception.h"
 #include "aida/enhanced_msms_data_ex.h"
+#include "aidacontainer/file_access_low_stdio.h"
 #include "baf_analysis_bytes.h"
 #include "baf_test_files.h"
 #include "baf_test_log.h"
@@ -60,6 +64,13 @@ std::string Doubles(std::initializer_list<double> values)
   std::string bytes;
   for (double value : values) bytes += F64(value);
   return bytes;
+}
+
+// Whether two vectors hold the same values bit for bit (NaN included).
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 }  // namespace
@@ -128,6 +139,83 @@ TEST(BafProfileSpectrum, SummaryValuesStoredOrComputed)
   EXPECT_EQ(total, -1.0f);
   EXPECT_EQ(minimum, -1.0f);
   EXPECT_EQ(maximum, -1.0f);
+}
+
+// A profile loaded with its file reads its values on request; every request must answer as
+// for the profile that read its values when loaded, for each stored type.
+TEST(BafProfileSpectrum, ValuesLeftInTheFileAnswerAsValuesReadAtOnce)
+{
+  const double huge = std::ldexp(1.0, 70);
+  std::string manyFloats;
+  for (int i = 0; i < 40000; ++i) manyFloats += F32(static_cast<float>(i % 977) * 0.25f - 7.0f);
+  const std::vector<std::pair<const char*, std::string>> blocks = {
+      {"Real32, more than one piece", ProfileSpectrum(1, 1, 9, 4, 255, 40000, manyFloats)},
+      {"Real64", ProfileSpectrum(1, 1, 10, 8, 255, 5, Doubles({3.9, -3.9, std::nan(""), huge, -huge}))},
+      {"Int32", ProfileSpectrum(1, 1, 5, 4, 255, 3, U32(7) + U32(0xFFFFFFFB) + U32(0x80000000), 2.0f, 9.0f, 11.0f)},
+      {"UInt32", ProfileSpectrum(1, 1, 6, 4, 255, 2, U32(0xFFFFFFFF) + U32(12))},
+      {"Int64", ProfileSpectrum(1, 1, 7, 8, 255, 2, U64((1ull << 32) + 5) + U64(~0ull))},
+      {"empty", ProfileSpectrum(1, 1, 9, 4, 255, 0, "")},
+  };
+  zirido_test::TempFolder folder;
+  for (const auto& [name, block] : blocks) {
+    SCOPED_TRACE(name);
+    const std::string prefix(100, '\x11');  // the block lies inside the file, not at its start
+    folder.Write("profile", prefix + block + std::string(3, '\0'));
+    auto file = std::make_shared<CONTAINER::CFileAccessLOWSTDIO>();
+    ASSERT_TRUE(file->Open(folder.File("profile"), 0));
+    file->Seek(prefix.size());
+    CScanSpectrumImpl inFile(Esquire(100.0, 0.01, 0.0, 0.0, 1.0));
+    inFile.Load(*file, nullptr, file);
+    const auto atOnce = LoadProfile(block, Esquire(100.0, 0.01, 0.0, 0.0, 1.0));
+
+    EXPECT_EQ(inFile.GetNumberOfEntries(), atOnce->GetNumberOfEntries());
+    EXPECT_EQ(inFile.GetIntensityDataType(), atOnce->GetIntensityDataType());
+    std::vector<double> doubles, expectedDoubles;
+    inFile.GetIntensities(doubles);
+    atOnce->GetIntensities(expectedDoubles);
+    EXPECT_TRUE(SameBits(doubles, expectedDoubles));
+    std::vector<float> floats = {1.0f, 2.0f}, expectedFloats;
+    inFile.GetIntensities(floats);
+    atOnce->GetIntensities(expectedFloats);
+    EXPECT_TRUE(SameBits(floats, expectedFloats));
+    std::vector<int32_t> ints(100000, 5), expectedInts;
+    inFile.GetIntensities(ints);
+    atOnce->GetIntensities(expectedInts);
+    EXPECT_EQ(ints, expectedInts);
+    std::vector<uint32_t> unsignedInts, expectedUnsignedInts;
+    inFile.GetIntensities(unsignedInts);
+    atOnce->GetIntensities(expectedUnsignedInts);
+    EXPECT_EQ(unsignedInts, expectedUnsignedInts);
+    float total = 0.0f, expectedTotal = 0.0f, minimum = 0.0f, maximum = 0.0f, expectedMinimum = 0.0f,
+          expectedMaximum = 0.0f;
+    inFile.GetTotalIntensity(total);
+    atOnce->GetTotalIntensity(expectedTotal);
+    EXPECT_EQ(0, std::memcmp(&total, &expectedTotal, sizeof total));
+    inFile.GetIntensityRange(minimum, maximum);
+    atOnce->GetIntensityRange(expectedMinimum, expectedMaximum);
+    EXPECT_EQ(0, std::memcmp(&minimum, &expectedMinimum, sizeof minimum));
+    EXPECT_EQ(0, std::memcmp(&maximum, &expectedMaximum, sizeof maximum));
+    std::vector<double> masses, expectedMasses;
+    inFile.GetMasses(masses);
+    atOnce->GetMasses(expectedMasses);
+    EXPECT_EQ(masses, expectedMasses);
+  }
+}
+
+// Values that the file no longer holds when they are asked for fail as a short read.
+TEST(BafProfileSpectrum, ValuesGoneFromTheFileFailAsIncomplete)
+{
+  zirido_test::TempFolder folder;
+  folder.Write("profile", ProfileSpectrum(1, 1, 9, 4, 255, 2, F32(1.0f) + F32(2.0f)));
+  auto file = std::make_shared<CONTAINER::CFileAccessLOWSTDIO>();
+  ASSERT_TRUE(file->Open(folder.File("profile"), 0));
+  CScanSpectrumImpl profile(nullptr);
+  profile.Load(*file, nullptr, file);
+  ASSERT_EQ(0, ::truncate(folder.File("profile").c_str(), 48));
+  std::vector<float> values;
+  EXPECT_EQ(Failure<CAIDAContentException>([&] { profile.GetIntensities(values); }).GetCode(), 100);
+  std::vector<double> doubles;
+  EXPECT_EQ(Failure<CAIDAContentException>([&] { profile.GetIntensities(doubles); }).GetCode(), 100);
 }
 
 TEST(BafProfileSpectrum, BadDataTypesAndCountsFail)

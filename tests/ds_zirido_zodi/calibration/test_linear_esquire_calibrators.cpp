@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ntb/calibrator.h"
@@ -240,4 +242,40 @@ TEST(EsquireCalibrator, AdaptKeepsOwnIndexAxis)
   EXPECT_EQ(1, own.AdaptToReference(reference, 0));
   EXPECT_DOUBLE_EQ(21.0, own.RawToMass(10.0));
   EXPECT_DOUBLE_EQ(5.0, own.DIndexToRaw(0.0));
+}
+
+// The masses of an index range come from one pass; they must equal, bit for bit, the raw
+// values of the indices converted to masses, whatever the constants, offset or HPC record.
+TEST(EsquireCalibrator, IndexRangeMassesEqualRawsConvertedToMasses)
+{
+  struct Case {
+    CEsquireCalibrationConstants constants;
+    int32_t offset;
+    bool hpc;
+    int first, last;
+    int status;
+  };
+  const Case cases[] = {
+      {esquireConstants(100.0, 0.01, 0.0, 0.0, 1.0), 0, false, 0, 124999, 1},
+      {esquireConstants(50.5, 0.0123456789, 3.3e-9, 17.25, 2.5), 0, false, 0, 40000, 1},
+      {esquireConstants(3.0, 1.7, 1e-7, 5.5, 0.37), 12, false, 30, -20, 1},
+      {esquireConstants(200.0, 0.05, 1e-8, 10.0, 2.0), -7, true, 0, 5000, 1},
+      {esquireConstants(1.0, 0.0, 1e-3, 10.0, 2.0), 0, false, 0, 9, 109},  // filled with 0
+  };
+  for (const Case& c : cases) {
+    CCalibrator calibrator(c.constants);
+    calibrator.SetIndexOffset(c.offset);
+    if (c.hpc) calibrator.SetHPCData(ZDAL::NTB::CHPCData({0.0, 1e-5}, 0.0, 0.0, 100.0, 4000.0, true));
+    std::vector<int32_t> indices;
+    for (int i = std::min(c.first, c.last); i <= std::max(c.first, c.last); ++i) indices.push_back(i);
+    CCalibrator general(calibrator);
+    std::vector<double> expected(3, -2.0), masses(3, -2.0);
+    const int expectedStatus = general.IndexToMass(indices, expected);
+    EXPECT_EQ(c.status, expectedStatus);
+    EXPECT_EQ(expectedStatus, calibrator.IndexToMass(c.first, c.last, masses));
+    EXPECT_EQ(general.GetCalibrationError(), calibrator.GetCalibrationError());
+    ASSERT_EQ(expected.size(), masses.size());
+    for (size_t j = 0; j < masses.size(); ++j)
+      ASSERT_EQ(0, std::memcmp(&expected[j], &masses[j], sizeof(double))) << "index " << indices[j];
+  }
 }

@@ -39,8 +39,7 @@ bool CBufferedBlockSource::Holds(uint64_t count)
 bool CBufferedBlockSource::Refill()
 {
   m_buffer.resize(m_capacity);
-  m_file.Seek(m_position);
-  const uint64_t got = m_file.Read(m_buffer.data(), m_capacity);
+  const uint64_t got = m_file.ReadAt(m_position, m_buffer.data(), m_capacity);
   m_buffer.resize(got);
   m_bufferStart = m_position;
   return got != 0;
@@ -53,8 +52,7 @@ uint64_t CBufferedBlockSource::Read(void* destination, uint64_t count)
   while (done < count) {
     const bool buffered = m_position >= m_bufferStart && m_position < m_bufferStart + m_buffer.size();
     if (!buffered && count - done >= m_capacity) {
-      m_file.Seek(m_position);
-      const uint64_t got = m_file.Read(target + done, count - done);
+      const uint64_t got = m_file.ReadAt(m_position, target + done, count - done);
       m_position += got;
       return done + got;
     }

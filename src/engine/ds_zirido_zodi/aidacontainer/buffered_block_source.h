@@ -28,6 +28,9 @@ public:
   bool RefusesEmptyRead() const override { return false; }
   // Forgets the buffered bytes and the length (after the file was opened or reopened).
   void Reset();
+  // Forgets only the length, so that the next check asks the file again; the buffered bytes
+  // stay, as bytes once written do not change.
+  void ForgetLength() { m_lengthKnown = false; }
 
 private:
   bool Refill();

@@ -58,6 +58,22 @@ uint64_t CFileAccessLOWSTDIO::Read(void* destination, uint64_t count)
   return done;
 }
 
+uint64_t CFileAccessLOWSTDIO::ReadAt(uint64_t position, void* destination, uint64_t count)
+{
+  if (position > static_cast<uint64_t>(INT64_MAX)) FailFileLayer(131, "seeking failed for low level IO");
+  auto* target = static_cast<char*>(destination);
+  uint64_t done = 0;
+  while (done < count && position + done <= static_cast<uint64_t>(INT64_MAX)) {
+    const ssize_t got = ::pread(m_descriptor, target + done, count - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    // A descriptor that cannot be positioned fails as a failed seek would.
+    if (got < 0 && (errno == EBADF || errno == ESPIPE)) FailFileLayer(131, "seeking failed for low level IO");
+    if (got <= 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  return done;
+}
+
 uint64_t CFileAccessLOWSTDIO::Tell()
 {
   const off_t position = ::lseek(m_descriptor, 0, SEEK_CUR);

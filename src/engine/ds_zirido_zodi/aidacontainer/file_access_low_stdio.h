@@ -23,6 +23,9 @@ public:
   bool IsOpen() const { return m_open; }
 
   uint64_t Read(void* destination, uint64_t count) override;
+  // Reads at `position` without moving the file position, so that several readers may share
+  // the descriptor, from any thread.
+  uint64_t ReadAt(uint64_t position, void* destination, uint64_t count) override;
   uint64_t Tell() override;
   void Seek(uint64_t position) override;
   uint64_t Length() override;

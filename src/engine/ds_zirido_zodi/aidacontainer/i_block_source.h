@@ -12,6 +12,14 @@ namespace ZDAL::AIDA::CONTAINER {
 class IBlockSource {
 public:
   virtual uint64_t Read(void* destination, uint64_t count) = 0;
+  // Reads at most `count` bytes at `position` and returns how many it read. A source that
+  // reads at a position in one step (a file) leaves its own position where it was; others
+  // move there and read.
+  virtual uint64_t ReadAt(uint64_t position, void* destination, uint64_t count)
+  {
+    Seek(position);
+    return Read(destination, count);
+  }
   virtual uint64_t Tell() = 0;
   virtual void Seek(uint64_t position) = 0;
   virtual uint64_t Length() = 0;

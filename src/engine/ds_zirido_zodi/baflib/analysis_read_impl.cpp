@@ -98,7 +98,7 @@ CAnalysisReadImpl::CAnalysisReadImpl(int& metaValue, const std::string& analysis
 {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_dataFileHeld = CheckForReadingOrThrow(m_dataPath, m_directory, kDataFileName);
-  if (!m_dataFile.Open(m_dataPath, 0)) throw CAIDAFileException(129, kSource, 65, m_dataPath, "opening BAF analysis error");
+  if (!m_dataFile->Open(m_dataPath, 0)) throw CAIDAFileException(129, kSource, 65, m_dataPath, "opening BAF analysis error");
   OpenIndexFile();
   if (m_dataFileHeld && m_indexStatus != 0) WaitForIndexFile();
   ReadDataFileStart();
@@ -130,15 +130,15 @@ void CAnalysisReadImpl::WaitForIndexFile()
 
 void CAnalysisReadImpl::ReadDataFileStart()
 {
-  m_dataFile.Seek(0);
-  if (m_dataFile.Length() < 8 || !TryReadBlock(m_dataFile, m_header, kFileHeader))
+  m_dataFile->Seek(0);
+  if (m_dataFile->Length() < 8 || !TryReadBlock(*m_dataFile, m_header, kFileHeader))
     FailContent(133, 99, m_dataPath + " not a BAF analysis");
   m_identification.fixed.assign(FixedPartSize(kIdentification), 0);
-  if (TryReadBlock(m_dataFile, m_identification, kIdentification))
+  if (TryReadBlock(*m_dataFile, m_identification, kIdentification))
     std::memcpy(&m_guid, m_identification.fixed.data() + 56, sizeof m_guid);
   if (m_identification.U8(74) != 2) return;
   CBafBlock table;
-  if (TryReadBlock(m_dataFile, table, kCompressorTable)) ChooseCompressor(table);
+  if (TryReadBlock(*m_dataFile, table, kCompressorTable)) ChooseCompressor(table);
 }
 
 // The compressor of the first entry for profile spectra, when the registry knows it.
@@ -146,13 +146,13 @@ void CAnalysisReadImpl::ChooseCompressor(const CBafBlock& table)
 {
   const uint8_t count = table.U8(10);
   if (count == 0) return;
-  const uint64_t limit = std::min(table.End(), m_dataFile.Length());
+  const uint64_t limit = std::min(table.End(), m_dataFile->Length());
   uint64_t position = table.start + table.U16(8);
   for (uint8_t i = 0; i < count; ++i) {
     RequireInside(position, kCompressorEntryHead, limit);
-    m_dataFile.Seek(position);
+    m_dataFile->Seek(position);
     uint8_t head[kCompressorEntryHead];
-    ReadExact(m_dataFile, head, sizeof head);
+    ReadExact(*m_dataFile, head, sizeof head);
     const uint16_t total = LoadU16(head);
     if (total < kCompressorEntryHead) FailIncomplete();
     RequireInside(position, total, limit);
@@ -183,7 +183,7 @@ void CAnalysisReadImpl::ReadContainerIndex()
 void CAnalysisReadImpl::ReserveSpectra()
 {
   const uint64_t records = m_indexFile.File().Length() / kFramedEntrySize;
-  const uint64_t conditions = m_dataFile.Length() / kConditionBlockSize;
+  const uint64_t conditions = m_dataFile->Length() / kConditionBlockSize;
   m_spectra.reserve(static_cast<size_t>(std::max<uint64_t>(1000, std::min(records, conditions))));
 }
 
@@ -228,7 +228,7 @@ bool CAnalysisReadImpl::EnterIndexEntry(const uint8_t* entry)
   default: return true;
   }
   if (identifier == 0) return false;
-  if (identifier > m_maxSpectrumIdentifier) m_maxSpectrumIdentifier = m_dataFile.Length() / kConditionBlockSize;
+  if (identifier > m_maxSpectrumIdentifier) m_maxSpectrumIdentifier = m_dataFile->Length() / kConditionBlockSize;
   if (identifier > m_maxSpectrumIdentifier) return false;
   if (identifier > m_spectra.capacity()) m_spectra.reserve(std::max<size_t>(identifier, 2 * m_spectra.capacity()));
   if (identifier == m_spectra.size() + 1) {
@@ -255,14 +255,14 @@ void CAnalysisReadImpl::ReadInFileIndex()
 {
   const uint64_t indexPosition = m_header.U64(28);
   if (indexPosition == 0) FailContent(133, 128, m_dataPath + " missing index");
-  m_dataFile.Seek(indexPosition);
+  m_dataFile->Seek(indexPosition);
   CBafBlock index;
-  ReadBlock(m_dataFile, index, kInFileIndex);
-  const std::vector<InFileEntry> segments = ReadInFileTable(m_dataFile, index, 0);
-  const std::vector<InFileEntry> conditions = ReadInFileTable(m_dataFile, index, 1);
-  const std::vector<InFileEntry> profiles = ReadInFileTable(m_dataFile, index, 2);
-  const std::vector<InFileEntry> lines = ReadInFileTable(m_dataFile, index, 3);
-  const std::vector<InFileEntry> extensions = ReadInFileTable(m_dataFile, index, 5);
+  ReadBlock(*m_dataFile, index, kInFileIndex);
+  const std::vector<InFileEntry> segments = ReadInFileTable(*m_dataFile, index, 0);
+  const std::vector<InFileEntry> conditions = ReadInFileTable(*m_dataFile, index, 1);
+  const std::vector<InFileEntry> profiles = ReadInFileTable(*m_dataFile, index, 2);
+  const std::vector<InFileEntry> lines = ReadInFileTable(*m_dataFile, index, 3);
+  const std::vector<InFileEntry> extensions = ReadInFileTable(*m_dataFile, index, 5);
   m_segments.clear();
   m_spectra.clear();
   for (const InFileEntry& segment : segments) m_segments.push_back(segment.position);
@@ -277,8 +277,8 @@ void CAnalysisReadImpl::ReadInFileIndex()
   }
   const uint64_t quickInfoPosition = m_header.U64(20);
   if (quickInfoPosition == 0) FailContent(133, 137, m_dataPath + " missing q-information");
-  m_dataFile.Seek(quickInfoPosition);
-  m_quickInfo = std::make_shared<CQuickInfoCollectionImpl>(m_dataFile);
+  m_dataFile->Seek(quickInfoPosition);
+  m_quickInfo = std::make_shared<CQuickInfoCollectionImpl>(*m_dataFile);
   m_metaPosition = m_header.U64(12);
   if (m_metaPosition == 0) FailContent(133, 146, m_dataPath + " missing analysis header");
 }
@@ -290,9 +290,9 @@ void CAnalysisReadImpl::LoadMetaInfo(int& metaValue)
     Refresh();
   }
   if (m_metaPosition == 0) return;
-  m_dataFile.Seek(m_metaPosition);
+  m_dataFile->Seek(m_metaPosition);
   auto metaInfo = std::make_shared<CAnalysisMetaInfoImpl>();
-  metaInfo->Read(m_dataFile);
+  metaInfo->Read(*m_dataFile);
   m_metaInfo = metaInfo;
   metaValue = static_cast<int>(m_metaInfo->GetReaderValue20());
 }
@@ -310,6 +310,7 @@ bool CAnalysisReadImpl::IsAcquisitionRunning() const
 void CAnalysisReadImpl::Refresh()
 {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_partReader.ForgetLength();
   if (m_indexStatus != 0) return;
   try {
     ReadIndexEntries();
@@ -328,9 +329,9 @@ std::shared_ptr<CInstrumentInfoImpl> CAnalysisReadImpl::GetInstrumentInfo()
 {
   try {
     if (m_instrumentPosition == 0) return nullptr;
-    m_dataFile.Seek(m_instrumentPosition);
+    m_dataFile->Seek(m_instrumentPosition);
     auto info = std::make_shared<CInstrumentInfoImpl>();
-    info->Read(m_dataFile);
+    info->Read(*m_dataFile);
     return info;
   } catch (...) {
     HandleCurrentException();
@@ -354,10 +355,10 @@ std::shared_ptr<CSegmentConditionImpl> CAnalysisReadImpl::GetSegment(uint32_t& s
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   try {
     CheckIndex(index, m_segments.size(), "CAnalysisReadImpl::GetSegment");
-    m_dataFile.Seek(m_segments[static_cast<size_t>(index - 1)]);
+    m_dataFile->Seek(m_segments[static_cast<size_t>(index - 1)]);
     if (!m_metaInfo) return nullptr;
     auto segment = std::make_shared<CSegmentConditionImpl>(m_metaInfo->GetVariableTypes());
-    segment->Read(m_dataFile);
+    segment->Read(*m_dataFile);
     segmentKey = segment->GetSegmentKey();
     return segment;
   } catch (...) {
@@ -450,10 +451,14 @@ void CAnalysisReadImpl::ReadSpectrum(SpectrumLookup lookup, SpectrumParts& out, 
   out = parts;
 }
 
-// The data file at `position`, read through the part buffer emptied first.
+// The data file at `position`, read through the part buffer. The buffered bytes are kept from
+// part to part: the parts of one spectrum lie next to each other, so one read often serves the
+// next part too. While a writer held the data file at opening, the length is asked again for
+// each part, as the file grows under the reader; otherwise after each Refresh, which is what
+// finds spectra appended later.
 CONTAINER::IBlockSource& CAnalysisReadImpl::DataFileAt(uint64_t position)
 {
-  m_partReader.Reset();
+  if (m_dataFileHeld) m_partReader.ForgetLength();
   m_partReader.Seek(position);
   return m_partReader;
 }
@@ -479,7 +484,7 @@ std::shared_ptr<NTB::CCalibrator> CAnalysisReadImpl::ReadCondition(SpectrumParts
     FailContent(133, 925, "missing spectrum condition");
   }
   if (!m_metaInfo) {
-    m_dataFile.Seek(spectrum.condition);
+    m_dataFile->Seek(spectrum.condition);
     out.condition.reset();
     if (withCalibrator) {
       CAIDALog::Instance().LogException(CAIDAContentException(137, kSource, 881, "missing spectrum condition"),
@@ -530,7 +535,7 @@ void CAnalysisReadImpl::ReadProfile(SpectrumParts& out, int index, const std::sh
     return;
   }
   auto profile = std::make_shared<CScanSpectrumImpl>(calibrator);
-  profile->Load(DataFileAt(position), m_compressor);
+  profile->Load(DataFileAt(position), m_compressor, m_dataFile);
   out.profile = profile;
   out.profileBlockNumber = profile->GetBlockNumber();
 }

@@ -142,10 +142,11 @@ private:
   std::string m_dataPath;
   CAcquisitionReadableFile::Sleeper m_sleeper;
   GUID m_guid{};
-  CONTAINER::CFileAccessLOWSTDIO m_dataFile;
-  // The spectrum parts (condition, line, profile, extension) are read through a buffer that
-  // is emptied before each part: one system call reads a part's small fields and tables.
-  CONTAINER::CBufferedBlockSource m_partReader{m_dataFile, 8192};
+  // Shared with the profile spectra, which read their values from it when asked for them.
+  std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> m_dataFile = std::make_shared<CONTAINER::CFileAccessLOWSTDIO>();
+  // The spectrum parts (condition, line, profile, extension) are read through a buffer: one
+  // system call reads a part's small fields and tables, often with those of the next part.
+  CONTAINER::CBufferedBlockSource m_partReader{*m_dataFile, 8192};
   // The condition read last, by position: the faces of one spectrum each ask for it.
   uint64_t m_conditionPosition = 0;
   std::shared_ptr<CSpectrumConditionImpl> m_condition;

@@ -7,6 +7,7 @@
 #include "aida/aida_calibration_exception.h"
 #include "aida/aida_content_exception.h"
 #include "baflib/baf_util.h"
+#include "pal/thread_scratch.h"
 
 namespace ZDAL::AIDA::BAF {
 
@@ -46,6 +47,13 @@ int32_t ConvertValue<int32_t, int64_t>(int64_t value) { return static_cast<int32
 template <>
 int32_t ConvertValue<int32_t, uint32_t>(uint32_t value) { return static_cast<int32_t>(value); }
 
+// `count` values converted into `out`, in one loop the compiler can vectorise.
+template <typename Out, typename In>
+void ConvertValues(const In* in, size_t count, Out* out)
+{
+  for (size_t i = 0; i < count; ++i) out[i] = ConvertValue<Out, In>(in[i]);
+}
+
 template <typename Out, typename In>
 void ConvertAll(const std::vector<In>& in, std::vector<Out>& out)
 {
@@ -54,8 +62,13 @@ void ConvertAll(const std::vector<In>& in, std::vector<Out>& out)
     return;
   }
   out.resize(in.size());
-  std::transform(in.begin(), in.end(), out.begin(), [](In value) { return ConvertValue<Out, In>(value); });
+  ConvertValues(in.data(), in.size(), out.data());
 }
+
+// Values of another type than requested are read from the file in pieces of this many bytes,
+// each converted while it is still in the cache.
+constexpr uint64_t kFilePieceBytes = 1 << 16;
+struct FilePieceTag;
 
 template <typename T>
 void ReadValues(CONTAINER::IBlockSource& source, uint64_t count, std::vector<T>& out)
@@ -75,14 +88,16 @@ CScanSpectrumImpl::CScanSpectrumImpl(std::shared_ptr<NTB::CCalibrator> calibrato
   m_block.fixed[22] = 255;
 }
 
-void CScanSpectrumImpl::Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor)
+void CScanSpectrumImpl::Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor,
+                             std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile)
 {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_valuesFile.reset();
   ReadBlock(source, m_block, kProfileSpectrum);
   RequireInside(m_block.start, m_block.Size(), source.Length());
   const uint8_t compressedType = m_block.U8(22);
   if (compressor && compressor->Supports(compressedType)) return LoadCompressed(source, *compressor, compressedType);
-  LoadPlain(source, m_block.U8(20));
+  LoadPlain(source, m_block.U8(20), std::move(valuesFile));
 }
 
 void CScanSpectrumImpl::LoadCompressed(CONTAINER::IBlockSource& source, ICompressor& compressor, uint8_t type)
@@ -104,12 +119,21 @@ void CScanSpectrumImpl::LoadCompressed(CONTAINER::IBlockSource& source, ICompres
   m_block.fixed[21] = static_cast<uint8_t>(ElementSize(type));
 }
 
-void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type)
+void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type,
+                                  std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile)
 {
   const size_t elementSize = ElementSize(type);
   if (elementSize == 0) FailDataType(140, "reading scan: unknown data type for intensities");
   const uint64_t count = m_block.U32(24);
   if (count > (m_block.Size() - kHeaderSize) / elementSize) FailIncomplete();
+  if (valuesFile) {
+    // The block lies inside the file (checked by Load) and holds the values after its header.
+    m_valuesFile = std::move(valuesFile);
+    m_valuesPosition = source.Tell();
+    m_valuesInFile = count;
+    m_dataType = type;
+    return;
+  }
   switch (type) {
   case kInt32: ReadValues(source, count, m_int32); break;
   case kUInt32: ReadValues(source, count, m_uint32); break;
@@ -122,6 +146,7 @@ void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type)
 
 size_t CScanSpectrumImpl::GetNumberOfEntries() const
 {
+  if (m_valuesFile) return static_cast<size_t>(m_valuesInFile);
   switch (m_dataType) {
   case kInt32: return m_int32.size();
   case kUInt32: return m_uint32.size();
@@ -142,9 +167,45 @@ int CScanSpectrumImpl::GetIntensityDataType() const
   }
 }
 
+void CScanSpectrumImpl::ReadFromFile(uint64_t offset, void* destination, uint64_t bytes) const
+{
+  if (m_valuesFile->ReadAt(m_valuesPosition + offset, destination, bytes) != bytes) FailIncomplete();
+}
+
+// The values in the file converted into `out`: read straight into it when it has the stored
+// type, else piece by piece through a per-thread buffer.
+template <typename In, typename Out>
+void CScanSpectrumImpl::ConvertFromFile(std::vector<Out>& out) const
+{
+  const size_t count = static_cast<size_t>(m_valuesInFile);
+  out.resize(count);
+  if (count == 0) return;
+  if constexpr (std::is_same_v<In, Out>) {
+    ReadFromFile(0, out.data(), count * sizeof(In));
+  } else {
+    std::vector<In>& piece = PAL::threadScratch<In, FilePieceTag>();
+    const size_t perPiece = kFilePieceBytes / sizeof(In);
+    piece.resize(perPiece);
+    for (size_t done = 0; done < count; done += perPiece) {
+      const size_t n = std::min(perPiece, count - done);
+      ReadFromFile(done * sizeof(In), piece.data(), n * sizeof(In));
+      ConvertValues(piece.data(), n, out.data() + done);
+    }
+  }
+}
+
 template <typename Out>
 void CScanSpectrumImpl::Convert(std::vector<Out>& out) const
 {
+  if (m_valuesFile) {
+    switch (m_dataType) {
+    case kInt32: return ConvertFromFile<int32_t>(out);
+    case kUInt32: return ConvertFromFile<uint32_t>(out);
+    case kInt64: return ConvertFromFile<int64_t>(out);
+    case kReal32: return ConvertFromFile<float>(out);
+    default: return ConvertFromFile<double>(out);
+    }
+  }
   switch (m_dataType) {
   case kInt32: return ConvertAll(m_int32, out);
   case kUInt32: return ConvertAll(m_uint32, out);

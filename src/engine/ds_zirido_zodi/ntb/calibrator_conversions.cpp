@@ -237,6 +237,7 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
   const size_t count = static_cast<size_t>(high - low + 1);
   try {
     if (!Calibrated()) return Fill(masses, count);
+    if (m_implementation->IndexRangeToMass(static_cast<int32_t>(low), count, masses)) return kCalibrated;
     std::vector<int32_t>& indices = IndexScratch();
     indices.resize(count);
     for (size_t i = 0; i < count; ++i) indices[i] = static_cast<int32_t>(low + int64_t(i));

@@ -83,6 +83,11 @@ int CCalibratorImp::RawToDIndex(const std::vector<double>& raws, std::vector<dou
   return GetCalibrationError();
 }
 
+bool CCalibratorImp::IndexRangeToMass(int32_t, size_t, std::vector<double>&)
+{
+  return false;
+}
+
 int CCalibratorImp::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
   masses.resize(raws.size());

@@ -48,6 +48,11 @@ public:
   virtual double RawToMass(double raw) = 0;
   virtual int MassToRaw(const std::vector<double>& masses, std::vector<double>& raws);
   virtual double MassToRaw(double mass) = 0;
+  // The masses of the `count` indices from `first` on, for a kind that computes them in one
+  // pass with exactly the values of IndexToRaw followed by RawToMass: true with `masses`
+  // filled, false (nothing changed) where the kind has no such pass or the conversion would
+  // fail, so that the caller takes the general path with its errors.
+  virtual bool IndexRangeToMass(int32_t first, size_t count, std::vector<double>& masses);
 
   virtual int AppMassToMass(std::vector<double>& masses);
   virtual int AppMassToMass(const std::vector<double>& in, std::vector<double>& out);

@@ -1,6 +1,7 @@
 #include "ntb/esquire_calib_imp.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ntb/calibrator.h"
 #include "ntb/index_rounding.h"
@@ -21,6 +22,28 @@ void rawsOfIndices(const std::vector<Index>& indices, std::vector<double>& raws,
   raws.resize(indices.size());
   const double perIndex = 1.0 / indexPerRaw;
   for (size_t j = 0; j < indices.size(); ++j) raws[j] = perIndex * (indices[j] + shift);
+}
+
+// masses[k] = c0 + raw * (c1 + raw * c2) with raw = (1 / indexPerRaw) * (first + k + shift),
+// the operations of rawsOfIndices and MassOfRaw in their order, for k below `count`; first +
+// count - 1 must fit in 32 bits. The loop is compute-bound, so it is built for wider vector units as
+// well, chosen by the processor at load time. They give the same values: the loop only adds
+// and multiplies, and no multiply-add (rounded once instead of twice) may be formed.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#endif
+void massesOfIndices(int32_t first, int32_t count, double shift, double indexPerRaw,
+                     const CEsquireCalibrationConstants& constants, double* out)
+{
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+  const double perIndex = 1.0 / indexPerRaw;
+  const double c0 = constants.c0, c1 = constants.c1, c2 = constants.c2;
+  for (int32_t k = 0; k < count; ++k) {
+    const double raw = perIndex * (static_cast<double>(first + k) + shift);
+    out[k] = c0 + raw * (c1 + raw * c2);
+  }
 }
 
 }  // namespace
@@ -94,6 +117,16 @@ int CEsquireCalibImp::RawToMass(const std::vector<double>& raws, std::vector<dou
   for (size_t j = 0; j < raws.size(); ++j) masses[j] = MassOfRaw(raws[j]);
   MassToPreciseMass(masses);
   return kOk;
+}
+
+bool CEsquireCalibImp::IndexRangeToMass(int32_t first, size_t count, std::vector<double>& masses)
+{
+  if (!m_calibrated || m_cc.c1 == 0.0 || count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  masses.resize(count);
+  massesOfIndices(first, static_cast<int32_t>(count), m_indexOffset + m_cc.m_indexShift, m_cc.m_indexPerRaw, m_cc,
+                  masses.data());
+  MassToPreciseMass(masses);
+  return true;
 }
 
 int CEsquireCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)

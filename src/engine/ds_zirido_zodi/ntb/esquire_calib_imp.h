@@ -22,6 +22,8 @@ public:
   int RawToDIndex(const std::vector<double>& raws, std::vector<double>& indices) override;
   double RawToDIndex(double raw) override;
   int RawToMass(const std::vector<double>& raws, std::vector<double>& masses) override;
+  // One pass over the range: raw and mass of each index in turn, as the two conversions give them.
+  bool IndexRangeToMass(int32_t first, size_t count, std::vector<double>& masses) override;
   // -1 with 103 when c1 is 0.
   double RawToMass(double raw) override;
   int MassToRaw(const std::vector<double>& masses, std::vector<double>& raws) override;
