@@ -1,0 +1,249 @@
+#include "platform/com/bstr_heap.h"
+
+#include "pal/huge_pages.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HALVORN_BSTR_HEAP_MALLOC_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALVORN_BSTR_HEAP_MALLOC_ONLY 1
+#endif
+#endif
+
+namespace com {
+
+#ifdef HALVORN_BSTR_HEAP_MALLOC_ONLY
+
+void* BstrHeap::allocate(std::size_t bytes) { return std::malloc(bytes); }
+
+void BstrHeap::release(void* block) { std::free(block); }
+
+bool BstrHeap::inSlab(const void*) { return false; }
+
+#else
+
+namespace {
+
+constexpr std::size_t kSlabSize = std::size_t(2) << 20;  // one huge page
+constexpr std::size_t kReservedSlabs = 8192;             // 16 GB of address space, touched as used
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kClassCount = BstrHeap::kMaxSlabBlock / kGranule;
+constexpr std::size_t kFirstBlock = 64;  // the slab's header comes first
+constexpr std::size_t kResidentEmptySlabs = 4;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The header at the start of every slab in use; guarded by its size class's mutex.
+struct Slab {
+  std::size_t sizeClass;
+  std::size_t blockSize;
+  std::size_t live;
+  std::size_t untouched;  // offset of the part never handed out yet
+  FreeBlock* freeBlocks;
+  Slab* prev;  // in the class's list of slabs with room
+  Slab* next;
+  bool listed;
+
+  bool full() const { return freeBlocks == nullptr && untouched + blockSize > kSlabSize; }
+};
+static_assert(sizeof(Slab) <= kFirstBlock, "slab header must fit before the first block");
+
+// The slabs of one block size, those with room linked from `withRoom`.
+struct SizeClass {
+  std::mutex mutex;
+  Slab* withRoom = nullptr;
+
+  void link(Slab* slab) {
+    slab->prev = nullptr;
+    slab->next = withRoom;
+    if (withRoom != nullptr) withRoom->prev = slab;
+    withRoom = slab;
+    slab->listed = true;
+  }
+
+  void unlink(Slab* slab) {
+    if (slab->prev != nullptr) slab->prev->next = slab->next;
+    if (slab->next != nullptr) slab->next->prev = slab->prev;
+    if (withRoom == slab) withRoom = slab->next;
+    slab->prev = slab->next = nullptr;
+    slab->listed = false;
+  }
+};
+
+// The reserved address range and the slabs not in use: a few kept resident, the others
+// (given back to the system) reused before the range grows.
+class SlabRange {
+public:
+  SlabRange() {
+    const std::size_t bytes = kReservedSlabs * kSlabSize;
+    void* mapped = ::mmap(nullptr, bytes + kSlabSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(std::uintptr_t(kSlabSize) - 1);
+    m_base = reinterpret_cast<char*>(aligned);
+    m_end = m_base + bytes;
+    PAL::adviseHugePages(m_base, bytes);
+    m_released.reserve(kReservedSlabs);
+    m_resident.reserve(kResidentEmptySlabs);
+  }
+
+  bool contains(const void* block) const {
+    const char* p = static_cast<const char*>(block);
+    return p >= m_base && p < m_end;
+  }
+
+  // A slab's memory, or null when the range is used up (or could not be reserved).
+  char* take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_resident.empty()) return pop(m_resident);
+    if (!m_released.empty()) return pop(m_released);
+    if (m_base == nullptr || m_next == kReservedSlabs) return nullptr;
+    return m_base + kSlabSize * m_next++;
+  }
+
+  void giveBack(char* slab) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_resident.size() < kResidentEmptySlabs) {
+      m_resident.push_back(slab);
+      return;
+    }
+    ::madvise(slab, kSlabSize, MADV_DONTNEED);
+    m_released.push_back(slab);
+  }
+
+  std::mutex& mutex() { return m_mutex; }
+
+private:
+  static char* pop(std::vector<char*>& slabs) {
+    char* slab = slabs.back();
+    slabs.pop_back();
+    return slab;
+  }
+
+  std::mutex m_mutex;
+  char* m_base = nullptr;
+  char* m_end = nullptr;
+  std::size_t m_next = 0;
+  std::vector<char*> m_released;  // capacity for every slab: pushing never allocates
+  std::vector<char*> m_resident;
+};
+
+class SlabHeap {
+public:
+  SlabHeap() { ::pthread_atfork(&lockAll, &unlockAll, &unlockAll); }
+
+  static SlabHeap& instance() {
+    static SlabHeap* heap = new SlabHeap();  // never destroyed: strings are freed until exit
+    return *heap;
+  }
+
+  void* allocate(std::size_t bytes) {
+    const std::size_t index = bytes == 0 ? 0 : (bytes - 1) / kGranule;
+    SizeClass& sizeClass = m_classes[index];
+    std::lock_guard<std::mutex> lock(sizeClass.mutex);
+    Slab* slab = sizeClass.withRoom;
+    if (slab == nullptr) {
+      slab = newSlab(index);
+      if (slab == nullptr) return std::malloc(bytes);
+      sizeClass.link(slab);
+    }
+    void* block = nullptr;
+    if (slab->freeBlocks != nullptr) {
+      block = slab->freeBlocks;
+      slab->freeBlocks = slab->freeBlocks->next;
+    } else {
+      block = reinterpret_cast<char*>(slab) + slab->untouched;
+      slab->untouched += slab->blockSize;
+    }
+    ++slab->live;
+    if (slab->full()) sizeClass.unlink(slab);
+    return block;
+  }
+
+  void release(void* block) {
+    Slab* slab = slabOf(block);
+    SizeClass& sizeClass = m_classes[slab->sizeClass];
+    {
+      std::lock_guard<std::mutex> lock(sizeClass.mutex);
+      auto* freed = static_cast<FreeBlock*>(block);
+      freed->next = slab->freeBlocks;
+      slab->freeBlocks = freed;
+      if (--slab->live != 0) {
+        if (!slab->listed) sizeClass.link(slab);
+        return;
+      }
+      if (slab->listed) sizeClass.unlink(slab);
+    }
+    m_range.giveBack(reinterpret_cast<char*>(slab));
+  }
+
+  bool contains(const void* block) const { return m_range.contains(block); }
+
+private:
+  static Slab* slabOf(void* block) {
+    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(std::uintptr_t(kSlabSize) - 1));
+  }
+
+  Slab* newSlab(std::size_t index) {
+    char* memory = m_range.take();
+    if (memory == nullptr) return nullptr;
+    auto* slab = reinterpret_cast<Slab*>(memory);
+    slab->sizeClass = index;
+    slab->blockSize = (index + 1) * kGranule;
+    slab->live = 0;
+    slab->untouched = kFirstBlock;
+    slab->freeBlocks = nullptr;
+    slab->prev = slab->next = nullptr;
+    slab->listed = false;
+    return slab;
+  }
+
+  // A child of fork() must not inherit a lock held by a thread it does not have.
+  static void lockAll() {
+    SlabHeap& heap = instance();
+    for (SizeClass& sizeClass : heap.m_classes) sizeClass.mutex.lock();
+    heap.m_range.mutex().lock();
+  }
+
+  static void unlockAll() {
+    SlabHeap& heap = instance();
+    heap.m_range.mutex().unlock();
+    for (SizeClass& sizeClass : heap.m_classes) sizeClass.mutex.unlock();
+  }
+
+  SizeClass m_classes[kClassCount];
+  SlabRange m_range;
+};
+
+}  // namespace
+
+void* BstrHeap::allocate(std::size_t bytes) {
+  if (bytes > kMaxSlabBlock) return std::malloc(bytes);
+  return SlabHeap::instance().allocate(bytes);
+}
+
+void BstrHeap::release(void* block) {
+  if (block == nullptr) return;
+  SlabHeap& heap = SlabHeap::instance();
+  if (heap.contains(block))
+    heap.release(block);
+  else
+    std::free(block);
+}
+
+bool BstrHeap::inSlab(const void* block) { return SlabHeap::instance().contains(block); }
+
+#endif
+
+}  // namespace com
