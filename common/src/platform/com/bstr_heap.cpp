@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
+#include <new>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -33,7 +35,10 @@ bool BstrHeap::inSlab(const void*) { return false; }
 namespace {
 
 constexpr std::size_t kSlabSize = std::size_t(2) << 20;  // one huge page
-constexpr std::size_t kReservedSlabs = 8192;             // 16 GB of address space, touched as used
+constexpr std::size_t kArenaShift = 26;
+constexpr std::size_t kArenaSize = std::size_t(1) << kArenaShift;  // 64 MB, mapped as needed
+constexpr std::size_t kSlabsPerArena = kArenaSize / kSlabSize;
+constexpr std::uintptr_t kArenaIndexLimit = std::uintptr_t(1) << (47 - kArenaShift);  // user space
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClassCount = BstrHeap::kMaxSlabBlock / kGranule;
 constexpr std::size_t kFirstBlock = 64;  // the slab's header comes first
@@ -80,36 +85,28 @@ struct SizeClass {
   }
 };
 
-// The reserved address range and the slabs not in use: a few kept resident, the others
-// (given back to the system) reused before the range grows.
-class SlabRange {
+// Which 64 MB stretches of the address space are arenas of slabs, one bit each; set before
+// the first block of an arena is handed out and never cleared (arenas stay mapped).
+std::atomic<std::uint64_t> g_arenaBits[kArenaIndexLimit / 64];
+
+bool inArena(const void* block) {
+  const std::uintptr_t index = reinterpret_cast<std::uintptr_t>(block) >> kArenaShift;
+  if (index >= kArenaIndexLimit) return false;
+  return (g_arenaBits[index / 64].load(std::memory_order_acquire) >> (index % 64)) & 1u;
+}
+
+// The slabs: carved from arenas of 64 MB mapped as needed (so that the process's address
+// space grows with use only); slabs not in use are reused before a new one is carved, a few
+// kept resident and the others given back to the system.
+class SlabSource {
 public:
-  SlabRange() {
-    const std::size_t bytes = kReservedSlabs * kSlabSize;
-    void* mapped = ::mmap(nullptr, bytes + kSlabSize, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped == MAP_FAILED) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kSlabSize - 1) & ~(std::uintptr_t(kSlabSize) - 1);
-    m_base = reinterpret_cast<char*>(aligned);
-    m_end = m_base + bytes;
-    PAL::adviseHugePages(m_base, bytes);
-    m_released.reserve(kReservedSlabs);
-    m_resident.reserve(kResidentEmptySlabs);
-  }
-
-  bool contains(const void* block) const {
-    const char* p = static_cast<const char*>(block);
-    return p >= m_base && p < m_end;
-  }
-
-  // A slab's memory, or null when the range is used up (or could not be reserved).
+  // A slab's memory, or null when no arena can be mapped.
   char* take() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_resident.empty()) return pop(m_resident);
     if (!m_released.empty()) return pop(m_released);
-    if (m_base == nullptr || m_next == kReservedSlabs) return nullptr;
-    return m_base + kSlabSize * m_next++;
+    if ((m_arena == nullptr || m_nextInArena == kSlabsPerArena) && !mapArena()) return nullptr;
+    return m_arena + kSlabSize * m_nextInArena++;
   }
 
   void giveBack(char* slab) {
@@ -119,7 +116,7 @@ public:
       return;
     }
     ::madvise(slab, kSlabSize, MADV_DONTNEED);
-    m_released.push_back(slab);
+    m_released.push_back(slab);  // never reallocates: the capacity covers every slab
   }
 
   std::mutex& mutex() { return m_mutex; }
@@ -131,11 +128,38 @@ private:
     return slab;
   }
 
+  // Maps an arena aligned to its size (a larger mapping trimmed at both ends).
+  bool mapArena() {
+    try {
+      m_released.reserve((m_arenaCount + 1) * kSlabsPerArena);
+      m_resident.reserve(kResidentEmptySlabs);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    void* mapped = ::mmap(nullptr, 2 * kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kArenaSize - 1) & ~(std::uintptr_t(kArenaSize) - 1);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    if (start + kArenaSize > aligned) ::munmap(reinterpret_cast<void*>(aligned + kArenaSize), start + kArenaSize - aligned);
+    const std::uintptr_t index = aligned >> kArenaShift;
+    if (index >= kArenaIndexLimit) {
+      ::munmap(reinterpret_cast<void*>(aligned), kArenaSize);
+      return false;
+    }
+    PAL::adviseHugePages(reinterpret_cast<void*>(aligned), kArenaSize);
+    g_arenaBits[index / 64].fetch_or(std::uint64_t(1) << (index % 64), std::memory_order_release);
+    m_arena = reinterpret_cast<char*>(aligned);
+    m_nextInArena = 0;
+    ++m_arenaCount;
+    return true;
+  }
+
   std::mutex m_mutex;
-  char* m_base = nullptr;
-  char* m_end = nullptr;
-  std::size_t m_next = 0;
-  std::vector<char*> m_released;  // capacity for every slab: pushing never allocates
+  char* m_arena = nullptr;
+  std::size_t m_nextInArena = 0;
+  std::size_t m_arenaCount = 0;
+  std::vector<char*> m_released;
   std::vector<char*> m_resident;
 };
 
@@ -185,10 +209,8 @@ public:
       }
       if (slab->listed) sizeClass.unlink(slab);
     }
-    m_range.giveBack(reinterpret_cast<char*>(slab));
+    m_slabs.giveBack(reinterpret_cast<char*>(slab));
   }
-
-  bool contains(const void* block) const { return m_range.contains(block); }
 
 private:
   static Slab* slabOf(void* block) {
@@ -196,7 +218,7 @@ private:
   }
 
   Slab* newSlab(std::size_t index) {
-    char* memory = m_range.take();
+    char* memory = m_slabs.take();
     if (memory == nullptr) return nullptr;
     auto* slab = reinterpret_cast<Slab*>(memory);
     slab->sizeClass = index;
@@ -213,17 +235,17 @@ private:
   static void lockAll() {
     SlabHeap& heap = instance();
     for (SizeClass& sizeClass : heap.m_classes) sizeClass.mutex.lock();
-    heap.m_range.mutex().lock();
+    heap.m_slabs.mutex().lock();
   }
 
   static void unlockAll() {
     SlabHeap& heap = instance();
-    heap.m_range.mutex().unlock();
+    heap.m_slabs.mutex().unlock();
     for (SizeClass& sizeClass : heap.m_classes) sizeClass.mutex.unlock();
   }
 
   SizeClass m_classes[kClassCount];
-  SlabRange m_range;
+  SlabSource m_slabs;
 };
 
 }  // namespace
@@ -235,14 +257,13 @@ void* BstrHeap::allocate(std::size_t bytes) {
 
 void BstrHeap::release(void* block) {
   if (block == nullptr) return;
-  SlabHeap& heap = SlabHeap::instance();
-  if (heap.contains(block))
-    heap.release(block);
+  if (inArena(block))
+    SlabHeap::instance().release(block);
   else
     std::free(block);
 }
 
-bool BstrHeap::inSlab(const void* block) { return SlabHeap::instance().contains(block); }
+bool BstrHeap::inSlab(const void* block) { return inArena(block); }
 
 #endif
 
