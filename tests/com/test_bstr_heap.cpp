@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -154,6 +155,35 @@ TEST(BstrHeap, ThreadsMakeAndFreeEachOthersStrings) {
     });
   for (std::thread& f : freers) f.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+// Memory prepared on one thread while another makes and frees strings serves those strings;
+// what is left over is given back, and a stopped preparation ends at once.
+TEST(BstrHeap, PreparedMemoryServesStringsMadeMeanwhile) {
+  std::atomic<bool> stop{true};
+  com::BstrHeap::prepare(size_t(1) << 30, stop);  // stopped before it starts
+  stop = false;
+  std::thread helper([&] { com::BstrHeap::prepare(size_t(24) << 20, stop); });
+  std::vector<BSTR> made;
+  std::vector<std::wstring> expected;
+  for (size_t i = 0; i < 200000; ++i) {
+    expected.push_back(sample(i % 50, static_cast<unsigned>(i)));
+    made.push_back(SysAllocStringLen(expected.back().data(), static_cast<UINT>(expected.back().size())));
+    if (i % 3 == 0) {
+      SysFreeString(made.back());
+      made.pop_back();
+      expected.pop_back();
+    }
+  }
+  helper.join();
+  com::BstrHeap::dropPrepared();
+  for (size_t i = 0; i < made.size(); ++i) {
+    ASSERT_TRUE(holds(made[i], expected[i])) << i;
+    SysFreeString(made[i]);
+  }
+  BSTR after = SysAllocString(L"after");
+  EXPECT_TRUE(holds(after, L"after"));
+  SysFreeString(after);
 }
 
 }  // namespace

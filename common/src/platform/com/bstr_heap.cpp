@@ -30,6 +30,10 @@ void BstrHeap::release(void* block) { std::free(block); }
 
 bool BstrHeap::inSlab(const void*) { return false; }
 
+void BstrHeap::prepare(std::size_t, const std::atomic<bool>&) {}
+
+void BstrHeap::dropPrepared() {}
+
 #else
 
 namespace {
@@ -103,6 +107,7 @@ public:
   // A slab's memory, or null when no arena can be mapped.
   char* take() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_prepared.empty()) return pop(m_prepared);
     if (!m_resident.empty()) return pop(m_resident);
     if (!m_released.empty()) return pop(m_released);
     if ((m_arena == nullptr || m_nextInArena == kSlabsPerArena) && !mapArena()) return nullptr;
@@ -117,6 +122,39 @@ public:
     }
     ::madvise(slab, kSlabSize, MADV_DONTNEED);
     m_released.push_back(slab);  // never reallocates: the capacity covers every slab
+  }
+
+  // Faults in `count` slabs not in use, outside the lock, and offers them to `take` first.
+  // False when no more slabs can be had.
+  bool prepare(std::size_t count) {
+    std::vector<char*> claimed;
+    claimed.reserve(count);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      while (claimed.size() < count) {
+        if (!m_released.empty()) {
+          claimed.push_back(pop(m_released));
+          continue;
+        }
+        if ((m_arena == nullptr || m_nextInArena == kSlabsPerArena) && !mapArena()) break;
+        claimed.push_back(m_arena + kSlabSize * m_nextInArena++);
+      }
+      m_prepared.reserve(m_prepared.size() + claimed.size());
+    }
+    for (char* slab : claimed)
+      for (std::size_t offset = 0; offset < kSlabSize; offset += 4096) static_cast<volatile char*>(slab)[offset] = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_prepared.insert(m_prepared.end(), claimed.begin(), claimed.end());
+    return claimed.size() == count;
+  }
+
+  void dropPrepared() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (char* slab : m_prepared) {
+      ::madvise(slab, kSlabSize, MADV_DONTNEED);
+      m_released.push_back(slab);
+    }
+    m_prepared.clear();
   }
 
   std::mutex& mutex() { return m_mutex; }
@@ -161,6 +199,7 @@ private:
   std::size_t m_arenaCount = 0;
   std::vector<char*> m_released;
   std::vector<char*> m_resident;
+  std::vector<char*> m_prepared;  // faulted in ahead of a burst of strings
 };
 
 class SlabHeap {
@@ -211,6 +250,8 @@ public:
     }
     m_slabs.giveBack(reinterpret_cast<char*>(slab));
   }
+
+  SlabSource& slabs() { return m_slabs; }
 
 private:
   static Slab* slabOf(void* block) {
@@ -264,6 +305,22 @@ void BstrHeap::release(void* block) {
 }
 
 bool BstrHeap::inSlab(const void* block) { return inArena(block); }
+
+void BstrHeap::prepare(std::size_t bytes, const std::atomic<bool>& stop) {
+  constexpr std::size_t kBatch = 4;  // slabs offered at a time, so that early ones are used early
+  SlabSource& source = SlabHeap::instance().slabs();
+  for (std::size_t slabs = (bytes + kSlabSize - 1) / kSlabSize; slabs > 0 && !stop.load(); ) {
+    const std::size_t count = slabs < kBatch ? slabs : kBatch;
+    try {
+      if (!source.prepare(count)) return;
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    slabs -= count;
+  }
+}
+
+void BstrHeap::dropPrepared() { SlabHeap::instance().slabs().dropPrepared(); }
 
 #endif
 

@@ -15,6 +15,7 @@
 //
 // Thread-safe: a block may be freed on another thread than the one that made it.
 
+#include <atomic>
 #include <cstddef>
 
 namespace com {
@@ -29,6 +30,14 @@ public:
   static void release(void* block);
   // True when `block` lies in a slab (false for malloc blocks and in a sanitizer build).
   static bool inSlab(const void* block);
+
+  // For a caller about to make strings of about `bytes` bytes in all while it has other work
+  // to do first: faults in that much slab memory on the calling thread (a helper thread of the
+  // caller), so that the first touch of fresh memory overlaps the other work. Stops early when
+  // `stop` turns true or no memory is left; the slabs wait for the next allocations.
+  static void prepare(std::size_t bytes, const std::atomic<bool>& stop);
+  // Gives back the prepared slabs that no allocation took.
+  static void dropPrepared();
 };
 
 }  // namespace com
