@@ -1,5 +1,6 @@
 #include "peak_list_colln.h"
 
+#include "bstr_prefault.h"
 #include "client_stream.h"
 #include "collection_items.h"
 #include "ds_colln.h"
@@ -19,6 +20,17 @@ namespace {
 
 constexpr const char* kSource = "peak_list_colln";
 constexpr int32_t kLastTextFormat = 2;
+
+// About how many bytes the lines of every list take as BSTRs: a peak line or one of the few
+// lines around a list's peaks is some twenty 4-byte code units.
+std::size_t expectedLineBytes(const raxoeng::PeakListColln& lists) {
+  constexpr std::size_t kLinesAroundPeaks = 8;
+  constexpr std::size_t kBytesPerLine = 96;
+  std::size_t lines = 0;
+  for (const PAL::SmartPtr<raxoeng::PeakList>& list : lists.lists())
+    lines += (list->peaks() ? list->peaks()->size() : 0) + kLinesAroundPeaks;
+  return lines * kBytesPerLine;
+}
 
 }  // namespace
 
@@ -143,12 +155,13 @@ HRESULT PeakListCollection::CancelProcessing() {
 }
 
 void PeakListCollection::exportFormatted(IUnknown* stream, IPeakListFormatOptions* options, const VARIANT* viMon,
-                                         bool merge) {
+                                         BstrPrefault* merge) {
   if (stream == nullptr) _com_issue_error(E_POINTER);
   const raxoeng::PeakListFmtOpts format = formatOptionsArgument(options);
   if (merge && format.format() > kLastTextFormat) _com_issue_error(E_INVALIDARG);
   const MonitorSockets sockets = monitorSockets(viMon);
   const raxoeng::PeakListColln& lists = filledCollection();
+  if (merge) merge->start(expectedLineBytes(lists));
   writeClientStream(stream, kSource, [&](std::ostream& out) {
     raxoeng::PeakListCollnIo::exportPeakLists(out, lists, format, sockets.log, sockets.progress);
   });
@@ -158,14 +171,15 @@ HRESULT PeakListCollection::MergeFormattedPeakData(IPeakListFormatOptions* iFmtO
   if (pRV == nullptr) return E_POINTER;
   VariantInit(pRV);
   return run(IID_IPeakListCollection, [&] {
-    formattedLines(pRV, [&](IUnknown* stream) { exportFormatted(stream, iFmtOpts, nullptr, true); });
+    BstrPrefault lineMemory;  // ends (and gives back what was not used) once the lines are made
+    formattedLines(pRV, [&](IUnknown* stream) { exportFormatted(stream, iFmtOpts, nullptr, &lineMemory); });
     return S_OK;
   });
 }
 
 HRESULT PeakListCollection::ExportPeakLists(IUnknown* piStm, IPeakListFormatOptions* piFmtOpts, VARIANT viMon) {
   return run(IID_IPeakListCollection2, [&] {
-    exportFormatted(piStm, piFmtOpts, &viMon, false);
+    exportFormatted(piStm, piFmtOpts, &viMon, nullptr);
     return S_OK;
   });
 }

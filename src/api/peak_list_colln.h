@@ -21,6 +21,8 @@
 
 namespace raxoapi {
 
+class BstrPrefault;
+
 class PeakListCollection final : public ApiObject, public IPeakListCollection2 {
  public:
   PeakListCollection();
@@ -61,7 +63,8 @@ class PeakListCollection final : public ApiObject, public IPeakListCollection2 {
   void releaseItems();
   // The engine collection once there is one (E_INVALIDARG otherwise).
   const raxoeng::PeakListColln& filledCollection();
-  void exportFormatted(IUnknown* stream, IPeakListFormatOptions* options, const VARIANT* viMon, bool merge);
+  // A merge passes the prefault of its lines; an export passes null.
+  void exportFormatted(IUnknown* stream, IPeakListFormatOptions* options, const VARIANT* viMon, BstrPrefault* merge);
   void reset();
 
   std::vector<IPeakList*> m_items;

@@ -6,6 +6,7 @@
 #include "platform/com/com_error.h"
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
+#include "pal/huge_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +64,22 @@ void appendLine(std::string& out, BSTR text) {
 }
 
 void releaseStorage(std::string& text) { std::string().swap(text); }
+
+// Appends written bytes. Storage past a few megabytes grows by doubling into a block backed by
+// huge pages: an export of hundreds of megabytes would otherwise fault in its pages one by one
+// again at every step of the growth.
+void appendWritten(std::string& text, const char* bytes, size_t count) {
+  constexpr size_t kLargeText = size_t(4) << 20;
+  const size_t needed = text.size() + count;
+  if (needed > text.capacity() && needed >= kLargeText) {
+    std::string grown;
+    grown.reserve(std::max(needed, 2 * text.capacity()));
+    PAL::adviseHugePages(grown.data(), grown.capacity());
+    grown.append(text);
+    text.swap(grown);
+  }
+  text.append(bytes, count);
+}
 
 // The lines of an array of strings or of variants holding strings; see put_Vector.
 // The array's own element type and size must be those the tag of the value claims: a
@@ -234,7 +251,7 @@ HRESULT StringVectorIOStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     if (pcbWritten != nullptr) *pcbWritten = 0;
     if (pv == nullptr) _com_issue_error(E_POINTER);
     requireOperation(kWrite);
-    m_pending.append(static_cast<const char*>(pv), cb);
+    appendWritten(m_pending, static_cast<const char*>(pv), cb);
     if (pcbWritten != nullptr) *pcbWritten = cb;
     return S_OK;
   });
@@ -262,7 +279,7 @@ HRESULT StringVectorIOStream::WriteBytes(SAFEARRAY** ppsaBytes) {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr) _com_issue_error(E_POINTER);
     requireOperation(kWrite);
     const com::ByteArray array(*ppsaBytes);
-    m_pending.append(reinterpret_cast<const char*>(array.data()), array.size());
+    appendWritten(m_pending, reinterpret_cast<const char*>(array.data()), array.size());
     return S_OK;
   });
 }

@@ -1,6 +1,8 @@
 #include "streams_test_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -187,6 +189,25 @@ TEST_F(StrVecTest, WritesBecomeVisibleOnlyWhenCommitted) {
   EXPECT_EQ(value.vt, VT_EMPTY);
   EXPECT_EQ(m_stream->Clear(), kOperationActive);
   ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+}
+
+// Text of many megabytes, written in pieces of uneven size, grows its storage several times
+// over and keeps every byte in order.
+TEST_F(StrVecTest, LargeTextWrittenInPiecesKeepsEveryLine) {
+  std::string text;
+  std::vector<std::wstring> expected;
+  for (int i = 0; text.size() < (size_t(12) << 20); ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 37, 'x');
+    text += line + "\n";
+    expected.emplace_back(line.begin(), line.end());
+  }
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagWrite), S_OK);
+  for (size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 7 % 9001 + 1) {
+    const size_t count = std::min(piece, text.size() - at);
+    ASSERT_EQ(m_seq->Write(text.data() + at, static_cast<ULONG>(count), nullptr), S_OK);
+  }
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(StrVecTest, OperationChecks) {

@@ -1,6 +1,7 @@
 #include "platform/com/bstr.h"
 
-#include <cstdlib>
+#include "platform/com/bstr_heap.h"
+
 #include <cstring>
 #include <limits>
 
@@ -12,7 +13,7 @@ constexpr size_t kPrefix = sizeof(uint32_t);
 BSTR allocBytes(const void* data, size_t bytes) {
   if (bytes > std::numeric_limits<uint32_t>::max() - 64) return nullptr;
   const size_t total = kPrefix + bytes + sizeof(OLECHAR) + 1;
-  auto* block = static_cast<unsigned char*>(std::malloc(total));
+  auto* block = static_cast<unsigned char*>(com::BstrHeap::allocate(total));
   if (block == nullptr) return nullptr;
   const uint32_t length = static_cast<uint32_t>(bytes);
   std::memcpy(block, &length, kPrefix);
@@ -40,7 +41,7 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
 BSTR SysAllocStringByteLen(const char* bytes, UINT length) { return allocBytes(bytes, length); }
 
 void SysFreeString(BSTR text) {
-  if (text != nullptr) std::free(blockOf(text));
+  if (text != nullptr) com::BstrHeap::release(blockOf(text));
 }
 
 INT SysReAllocString(BSTR* text, const OLECHAR* newText) {

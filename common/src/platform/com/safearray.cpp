@@ -1,6 +1,7 @@
 #include "platform/com/safearray.h"
 
 #include "platform/com/bstr.h"
+#include "pal/huge_pages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,14 @@ SAFEARRAY* allocateDescriptor(VARTYPE vt, UINT dims) {
 
 void freeDescriptor(SAFEARRAY* array) { std::free(prefixOf(array)); }
 
+// Zeroed element storage; a large block (an array of millions of strings) is backed by huge
+// pages, which it fills far faster than thousands of small ones.
+void* allocateData(size_t count, size_t size) {
+  void* data = std::calloc(count, size);
+  if (data != nullptr) PAL::adviseHugePages(data, count * size);
+  return data;
+}
+
 constexpr size_t kMaxBytes = size_t(1) << 40;
 
 }  // namespace
@@ -139,7 +148,7 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) 
   if (array == nullptr) return nullptr;
   for (UINT d = 0; d < dims; ++d) array->rgsabound[dims - 1 - d] = bounds[d];
   if (total > 0) {
-    array->pvData = std::calloc(1, total);
+    array->pvData = allocateData(1, total);
     if (array->pvData == nullptr) {
       freeDescriptor(array);
       return nullptr;
@@ -258,7 +267,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound) {
   const size_t newTotal = inner * bound->cElements;
   void* data = nullptr;
   if (newTotal > 0) {
-    data = std::calloc(1, newTotal * array->cbElements);
+    data = allocateData(1, newTotal * array->cbElements);
     if (data == nullptr) return E_OUTOFMEMORY;
     std::memcpy(data, array->pvData, std::min(oldTotal, newTotal) * array->cbElements);
   }
@@ -278,7 +287,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
   for (UINT d = 0; d < array->cDims; ++d) result->rgsabound[d] = array->rgsabound[d];
   const size_t total = totalElements(array);
   if (total > 0) {
-    result->pvData = std::calloc(total, array->cbElements);
+    result->pvData = allocateData(total, array->cbElements);
     if (result->pvData == nullptr) {
       freeDescriptor(result);
       return E_OUTOFMEMORY;
