@@ -1,0 +1,105 @@
+#include "eng/signal_kernels.h"
+
+#include <cstddef>
+
+#include "math_xtra/normal_cdf_table.h"
+#include "pal/smart_ptr.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SIGNAL_KERNELS_X86 1
+#endif
+
+namespace raxoeng {
+namespace signal_kernels {
+
+namespace {
+
+using math_xtra::NormalCdfTable;
+
+const double kTableSize = static_cast<double>(NormalCdfTable::kSize);
+
+// The padded-table index of NormalCdfTable::lookup(t): entry i of the table is padded entry
+// i + 1; padded entry 0 (0) stands for t below -4, padded entry kSize + 1 (1) for t above 4,
+// a position past the table and a NaN. Inside [-4, 4] the position u is the lookup's own.
+inline int64_t paddedIndex(double t)
+{
+  const double u = (t + 4.0) / NormalCdfTable::kInterval;
+  double bounded = u < kTableSize ? (u > 0.0 ? u : 0.0) : kTableSize;
+  bounded = t > 4.0 ? kTableSize : bounded;
+  bounded = t < -4.0 ? -1.0 : bounded;
+  return static_cast<int64_t>(bounded) + 1;
+}
+
+#ifdef SIGNAL_KERNELS_X86
+// Four edges at a time: the same subtraction, divisions and bounds as paddedIndex, then one
+// gather of the four table entries.
+__attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
+                                                        double mu, double sk, double* values)
+{
+  const __m256d centre = _mm256_set1_pd(mu);
+  const __m256d width = _mm256_set1_pd(sk);
+  const __m256d four = _mm256_set1_pd(4.0);
+  const __m256d minusFour = _mm256_set1_pd(-4.0);
+  const __m256d interval = _mm256_set1_pd(NormalCdfTable::kInterval);
+  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (int64_t e = 0; e < count; e += kLanes) {
+    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(edges + e), centre), width);
+    const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), interval);
+    const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
+    __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
+    bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
+    bounded = _mm256_blendv_pd(bounded, minusOne, _mm256_cmp_pd(t, minusFour, _CMP_LT_OQ));
+    const __m128i index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
+    _mm256_storeu_pd(values + e, _mm256_mask_i32gather_pd(zero, padded, index, all, 8));
+  }
+}
+
+bool haveAvx2()
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+}  // namespace
+
+void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                         double* values)
+{
+  for (int64_t e = 0; e < count; ++e) values[e] = padded[paddedIndex((edges[e] - mu) / sk)];
+}
+
+const double* paddedCdfTable()
+{
+  // Never freed, so that no signal outlives it while the process ends.
+  static const double* const padded = [] {
+    const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+    const std::size_t size = NormalCdfTable::kSize;
+    double* values = new double[size + 2];
+    values[0] = 0.0;
+    for (std::size_t i = 0; i < size; ++i) values[i + 1] = (*table)[i];
+    values[size + 1] = 1.0;
+    return values;
+  }();
+  return padded;
+}
+
+void edgeCdfValues(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                   double* values)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    edgeCdfValuesAvx2(padded, edges, count, mu, sk, values);
+    return;
+  }
+#endif
+  edgeCdfValuesScalar(padded, edges, count, mu, sk, values);
+}
+
+}  // namespace signal_kernels
+}  // namespace raxoeng

@@ -1,0 +1,141 @@
+// The model evaluation reads the normal-CDF table through its own index arithmetic, in a
+// vector and a scalar form: both must give exactly the doubles of the table's own look-up, and
+// the model exactly those of the plain loop over the points, for any centre and width, also at
+// the table's interval bounds and outside -4..4.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "eng/signal.h"
+#include "eng/signal_kernels.h"
+#include "math_xtra/normal_cdf_table.h"
+
+namespace {
+
+using math_xtra::NormalCdfTable;
+namespace kernels = raxoeng::signal_kernels;
+
+bool sameBits(double a, double b)
+{
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Edges whose t = (edge - mu) / sk falls on and beside the table's interval bounds near -4, 0
+// and 4, at random inside and outside -4..4 and far outside; padded to whole vectors.
+std::vector<double> testEdges(double mu, double sk, std::mt19937& random)
+{
+  std::vector<double> edges;
+  std::uniform_real_distribution<double> anywhere(-6.0, 6.0);
+  for (int k = 0; k < 96; ++k) {
+    double t = anywhere(random);
+    if (k < 16) t = -4.0 + k * NormalCdfTable::kInterval;
+    if (k >= 16 && k < 32) t = 4.0 - (k - 16) * NormalCdfTable::kInterval;
+    if (k >= 32 && k < 40) t = (k - 36) * NormalCdfTable::kInterval;
+    const double edge = mu + t * sk;
+    edges.push_back(edge);
+    edges.push_back(std::nextafter(edge, -HUGE_VAL));
+    edges.push_back(std::nextafter(edge, HUGE_VAL));
+  }
+  for (double t : {-4.0, 4.0, -4.000125, 4.000125, -1e300, 1e300}) edges.push_back(mu + t * sk);
+  edges.push_back(HUGE_VAL);
+  edges.push_back(-HUGE_VAL);
+  while (edges.size() % kernels::kLanes != 0) edges.push_back(mu);
+  return edges;
+}
+
+// The model as one loop over the points of each isotope term, reading the table's own look-up.
+std::vector<double> plainModel(const raxoeng::Signal& signal, double mass, int16_t charge, double sigma,
+                               double amplitude, uint32_t first, uint32_t last)
+{
+  const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+  const int64_t width = static_cast<int64_t>(last) - first;
+  std::vector<double> out(static_cast<std::size_t>(width + 1), 0.0);
+  std::vector<double> terms;
+  const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double mu = mass / charge + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / charge;
+    const double sk = std::sqrt(sigma * sigma + static_cast<double>(k) * raxoeng::Signal::kIsotopeVariance);
+    int64_t lower = static_cast<int64_t>(std::floor(signal.indexOf(mu - 3.0 * sk, true))) - first - 1;
+    int64_t upper = static_cast<int64_t>(std::floor(signal.indexOf(mu + 3.0 * sk, true))) - first + 2;
+    lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
+    upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
+    const double weight = amplitude * terms[k];
+    double previous = table->lookup((signal.mzAt(static_cast<double>(lower + first) - 0.5) - mu) / sk);
+    for (int64_t j = lower; j <= upper; ++j) {
+      const double current = table->lookup((signal.mzAt(static_cast<double>(j + first) + 0.5) - mu) / sk);
+      out[static_cast<std::size_t>(j)] += (current - previous) * weight;
+      previous = current;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
+{
+  const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+  const double* padded = kernels::paddedCdfTable();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> centre(100.0, 4000.0);
+  std::uniform_real_distribution<double> logWidth(std::log(1e-4), std::log(2.0));
+  std::size_t checked = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const double mu = centre(random);
+    const double sk = std::exp(logWidth(random));
+    const std::vector<double> edges = testEdges(mu, sk, random);
+    const int64_t count = static_cast<int64_t>(edges.size());
+    std::vector<double> fast(edges.size());
+    std::vector<double> scalar(edges.size());
+    kernels::edgeCdfValues(padded, edges.data(), count, mu, sk, fast.data());
+    kernels::edgeCdfValuesScalar(padded, edges.data(), count, mu, sk, scalar.data());
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      const double expected = table->lookup((edges[e] - mu) / sk);
+      ASSERT_TRUE(sameBits(fast[e], expected)) << "mu " << mu << " sk " << sk << " edge " << edges[e];
+      ASSERT_TRUE(sameBits(scalar[e], expected)) << "mu " << mu << " sk " << sk << " edge " << edges[e];
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 800000u);
+}
+
+TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
+{
+  struct Axis {
+    std::vector<double> coeffs;
+    bool sqrtAxis;
+    uint32_t points;
+  };
+  // A square-root axis with curvature (time of flight), a linear one and a coarse one.
+  const Axis axes[] = {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
+                       {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
+                       {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
+  std::mt19937 random(3);
+  for (const Axis& axis : axes) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    std::uniform_real_distribution<double> where(signal.firstMz() - 5.0, signal.lastMz() + 5.0);
+    std::uniform_real_distribution<double> logSigma(std::log(1e-4), std::log(1.5));
+    std::uniform_int_distribution<int> charges(1, 5);
+    std::vector<double> model;
+    for (int trial = 0; trial < 4000; ++trial) {
+      const int16_t charge = static_cast<int16_t>(charges(random));
+      const double mass = where(random) * charge;
+      const double sigma = std::exp(logSigma(random));
+      const double amplitude = trial % 2 == 0 ? 1.0 : 123.25;
+      uint32_t first = 0;
+      uint32_t last = 0;
+      signal.peakRange(mass, charge, sigma, first, last, true);
+      signal.addModel(mass, charge, sigma, amplitude, first, last, model);
+      const std::vector<double> expected = plainModel(signal, mass, charge, sigma, amplitude, first, last);
+      ASSERT_EQ(model.size(), expected.size());
+      for (std::size_t j = 0; j < model.size(); ++j) {
+        ASSERT_TRUE(sameBits(model[j], expected[j])) << "mass " << mass << " charge " << charge << " sigma " << sigma
+                                                     << " point " << first + j;
+      }
+    }
+  }
+}
