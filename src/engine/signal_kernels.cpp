@@ -59,6 +59,40 @@ __attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, con
   }
 }
 
+// Four positions at a time: lane l holds position j + l and performs exactly the scalar sums
+// of that position, with the template value broadcast and the signal read at j + l.
+__attribute__((target("avx2"))) void correlateAvx2(const double* templ, const TemplateRun* runs,
+                                                    std::size_t runCount, const double* signal, int64_t offset,
+                                                    int64_t from, int64_t to, double* score)
+{
+  int64_t j = from;
+  for (; j + kLanes - 1 <= to; j += kLanes) {
+    const double* at = signal + (j - offset);
+    __m256d sum = _mm256_setzero_pd();
+    for (std::size_t r = 0; r < runCount; ++r) {
+      const int64_t first = runs[r].first;
+      const int64_t count = runs[r].second - first + 1;
+      const double* t = templ + first;
+      const double* s = at + first;
+      __m256d s0 = _mm256_setzero_pd();
+      __m256d s1 = _mm256_setzero_pd();
+      __m256d s2 = _mm256_setzero_pd();
+      __m256d s3 = _mm256_setzero_pd();
+      int64_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
+        s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
+        s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
+      }
+      for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+      sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+    }
+    _mm256_storeu_pd(score + j, sum);
+  }
+  correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
+}
+
 bool haveAvx2()
 {
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -72,6 +106,45 @@ void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t coun
                          double* values)
 {
   for (int64_t e = 0; e < count; ++e) values[e] = padded[paddedIndex((edges[e] - mu) / sk)];
+}
+
+double dotProduct(const double* a, const double* b, int64_t count)
+{
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < count; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+                     int64_t offset, int64_t from, int64_t to, double* score)
+{
+  for (int64_t j = from; j <= to; ++j) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < runCount; ++r) {
+      const int64_t first = runs[r].first;
+      sum += dotProduct(templ + first, signal + (j - offset) + first, runs[r].second - first + 1);
+    }
+    score[j] = sum;
+  }
+}
+
+void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+               int64_t offset, int64_t from, int64_t to, double* score)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    correlateAvx2(templ, runs, runCount, signal, offset, from, to, score);
+    return;
+  }
+#endif
+  correlateScalar(templ, runs, runCount, signal, offset, from, to, score);
 }
 
 const double* paddedCdfTable()

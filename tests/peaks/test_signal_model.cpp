@@ -139,3 +139,47 @@ TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
     }
   }
 }
+
+TEST(ModelLookUps, CorrelationOfEveryPositionIsItsOwnSums)
+{
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-3.0, 5.0);
+  std::uniform_int_distribution<int> runLength(1, 11);
+  std::uniform_int_distribution<int> gapLength(0, 6);
+  for (int trial = 0; trial < 300; ++trial) {
+    // A template of runs of non-zero values with gaps between them, and a signal around it.
+    std::vector<double> templ;
+    std::vector<kernels::TemplateRun> runs;
+    const int runCount = 1 + trial % 7;
+    for (int r = 0; r < runCount; ++r) {
+      templ.insert(templ.end(), static_cast<std::size_t>(gapLength(random)), 0.0);
+      const int64_t first = static_cast<int64_t>(templ.size());
+      for (int i = runLength(random); i > 0; --i) templ.push_back(value(random));
+      runs.emplace_back(first, static_cast<int64_t>(templ.size()) - 1);
+    }
+    const int64_t length = static_cast<int64_t>(templ.size());
+    std::vector<double> signal(static_cast<std::size_t>(length + 40 + trial % 13));
+    for (double& s : signal) s = value(random);
+    const int64_t offset = trial % length;
+    const int64_t from = offset;
+    const int64_t to = static_cast<int64_t>(signal.size()) - length + offset;
+
+    std::vector<double> fast(signal.size(), -7.0);
+    std::vector<double> scalar(signal.size(), -7.0);
+    kernels::correlate(templ.data(), runs.data(), runs.size(), signal.data(), offset, from, to, fast.data());
+    kernels::correlateScalar(templ.data(), runs.data(), runs.size(), signal.data(), offset, from, to,
+                             scalar.data());
+    for (int64_t j = 0; j < static_cast<int64_t>(signal.size()); ++j) {
+      double expected = -7.0;
+      if (j >= from && j <= to) {
+        expected = 0.0;
+        for (const kernels::TemplateRun& run : runs) {
+          expected += kernels::dotProduct(templ.data() + run.first, signal.data() + (j - offset) + run.first,
+                                          run.second - run.first + 1);
+        }
+      }
+      ASSERT_TRUE(sameBits(fast[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
+      ASSERT_TRUE(sameBits(scalar[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
+    }
+  }
+}

@@ -4,7 +4,9 @@
 // operations in the same order on every value (no fused multiply-add), so they give the same
 // doubles to the bit.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace raxoeng {
 namespace signal_kernels {
@@ -25,6 +27,23 @@ void edgeCdfValues(const double* padded, const double* edges, int64_t count, dou
 // The scalar form of edgeCdfValues (which picks the form the processor allows), for tests.
 void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
                          double* values);
+
+// Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
+// (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
+double dotProduct(const double* a, const double* b, int64_t count);
+
+// A run [first, last] of a template's non-zero values.
+using TemplateRun = std::pair<int64_t, int64_t>;
+
+// score[j] = the sum over the runs, in order, of dotProduct(templ + first,
+// signal + j - offset + first, last - first + 1), for from <= j <= to: the template, its point
+// `offset` on j, correlated with the signal at every position where no run leaves the signal
+// (the caller clips the others).
+void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+               int64_t offset, int64_t from, int64_t to, double* score);
+// The scalar form of correlate, for tests.
+void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+                     int64_t offset, int64_t from, int64_t to, double* score);
 
 }  // namespace signal_kernels
 }  // namespace raxoeng
