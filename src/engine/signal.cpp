@@ -69,6 +69,7 @@ Signal::Signal(const RefineParams& params)
 {
   m_envelope.reserve(kReservedIsotopes);
   m_spans.reserve(kReservedIsotopes);
+  m_bounds.reserve(4 * kReservedIsotopes);
   reset();
 }
 
@@ -253,6 +254,13 @@ __attribute__((always_inline)) inline double Signal::clippedIndex(double mz) con
   return invertAxis(mz);
 }
 
+signal_kernels::AxisModel Signal::axisModel() const
+{
+  if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
+  return signal_kernels::AxisModel{m_axis_coeffs.data(), m_deriv_coeffs.data(), m_axis_coeffs.size(), m_sqrt_axis,
+                                   m_first_mz,           m_last_mz,            static_cast<double>(m_num_pts) - 1.0};
+}
+
 void Signal::addModel(double mass, int16_t charge, double sigma, double amplitude, uint32_t first,
                       uint32_t last, std::vector<double>& out) const
 {
@@ -271,12 +279,24 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   // The terms' spans of points: lower..upper, read from the edge below lower to the edge above
   // upper. All spans first, so that the axis inversions of the terms overlap one another.
   m_spans.resize(n);
+  m_bounds.resize(4 * n);
+  double* bounds = m_bounds.data();
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
     span.mu = mass / charge + static_cast<double>(k) * kIsotopeSpacing / charge;
     span.sk = std::sqrt(variance + static_cast<double>(k) * kIsotopeVariance);
-    int64_t lower = static_cast<int64_t>(std::floor(clippedIndex(span.mu - 3.0 * span.sk))) - first - 1;
-    int64_t upper = static_cast<int64_t>(std::floor(clippedIndex(span.mu + 3.0 * span.sk))) - first + 2;
+    bounds[2 * k] = span.mu - 3.0 * span.sk;
+    bounds[2 * k + 1] = span.mu + 3.0 * span.sk;
+  }
+  // Their indices: all at once where the vector inversion serves, else one at a time.
+  double* indices = bounds + 2 * n;
+  if (!signal_kernels::invertAxis(axisModel(), bounds, 2 * n, indices, kMaxNewtonSteps)) {
+    for (std::size_t v = 0; v < 2 * n; ++v) indices[v] = clippedIndex(bounds[v]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    TermSpan& span = m_spans[k];
+    int64_t lower = static_cast<int64_t>(std::floor(indices[2 * k])) - first - 1;
+    int64_t upper = static_cast<int64_t>(std::floor(indices[2 * k + 1])) - first + 2;
     span.lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
     span.edges = upper - span.lower + 2;

@@ -1,5 +1,6 @@
 #include "eng/signal_kernels.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "math_xtra/normal_cdf_table.h"
@@ -93,6 +94,49 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
   correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
 }
 
+// Four m/z values: lanes that are clipped or done keep their index while the others take the
+// next Newton step, each exactly as the scalar inversion takes it.
+__attribute__((target("avx2"))) bool invertAxisAvx2(const AxisModel& axis, const double* mz, double* index,
+                                                     int maxSteps)
+{
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d signMask = _mm256_set1_pd(-0.0);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d tenth = _mm256_set1_pd(0.1);
+  const double* c = axis.c;
+  const double* dc = axis.dc;
+  const __m256d x = _mm256_loadu_pd(mz);
+  const __m256d below = _mm256_cmp_pd(x, _mm256_set1_pd(axis.firstMz), _CMP_LT_OQ);
+  const __m256d above = _mm256_cmp_pd(x, _mm256_set1_pd(axis.lastMz), _CMP_GT_OQ);
+  __m256d y = x;
+  if (axis.sqrtAxis) y = _mm256_blendv_pd(zero, _mm256_sqrt_pd(x), _mm256_cmp_pd(x, zero, _CMP_GT_OQ));
+  __m256d r = _mm256_div_pd(_mm256_sub_pd(y, _mm256_set1_pd(c[0])), _mm256_set1_pd(c[1]));
+  __m256d active = _mm256_andnot_pd(_mm256_or_pd(below, above), _mm256_cmp_pd(y, zero, _CMP_NEQ_UQ));
+  for (int step = 0; step < maxSteps && _mm256_movemask_pd(active) != 0; ++step) {
+    __m256d p = _mm256_add_pd(_mm256_mul_pd(zero, r), _mm256_set1_pd(c[4]));
+    __m256d slope = zero;
+    for (int k = 3; k >= 0; --k) {
+      slope = _mm256_add_pd(_mm256_mul_pd(slope, r), _mm256_set1_pd(dc[k + 1]));
+      p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(c[k]));
+    }
+    const __m256d value = axis.sqrtAxis ? _mm256_andnot_pd(signMask, p) : p;
+    const __m256d change = _mm256_div_pd(_mm256_sub_pd(y, value), slope);
+    // Finite: the magnitude below infinity (false for a NaN).
+    const __m256d slopeFinite = _mm256_cmp_pd(_mm256_andnot_pd(signMask, slope), infinity, _CMP_LT_OQ);
+    const __m256d changeFinite = _mm256_cmp_pd(_mm256_andnot_pd(signMask, change), infinity, _CMP_LT_OQ);
+    const __m256d sound =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(slope, zero, _CMP_NEQ_UQ), slopeFinite), changeFinite);
+    if (_mm256_movemask_pd(_mm256_andnot_pd(sound, active)) != 0) return false;
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, change), active);
+    active = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(signMask, change), tenth, _CMP_LE_OQ), active);
+  }
+  if (_mm256_movemask_pd(active) != 0) return false;
+  r = _mm256_blendv_pd(r, _mm256_set1_pd(axis.lastIndex), above);
+  r = _mm256_blendv_pd(r, zero, below);
+  _mm256_storeu_pd(index, r);
+  return true;
+}
+
 bool haveAvx2()
 {
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -145,6 +189,25 @@ void correlate(const double* templ, const TemplateRun* runs, std::size_t runCoun
   }
 #endif
   correlateScalar(templ, runs, runCount, signal, offset, from, to, score);
+}
+
+bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (axis.size != kVectorAxisCoeffs || !haveAvx2()) return false;
+  double lanes[kLanes];
+  double out[kLanes];
+  for (std::size_t v = 0; v < count; v += kLanes) {
+    const std::size_t n = count - v < static_cast<std::size_t>(kLanes) ? count - v : kLanes;
+    // A last partial vector repeats its first value in the spare lanes.
+    for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = mz[v + (l < n ? l : 0)];
+    if (!invertAxisAvx2(axis, lanes, out, maxSteps)) return false;
+    for (std::size_t l = 0; l < n; ++l) index[v + l] = out[l];
+  }
+  return true;
+#else
+  return false;
+#endif
 }
 
 const double* paddedCdfTable()

@@ -183,3 +183,57 @@ TEST(ModelLookUps, CorrelationOfEveryPositionIsItsOwnSums)
     }
   }
 }
+
+TEST(ModelLookUps, VectorAxisInversionTakesTheSameNewtonSteps)
+{
+  struct Axis {
+    std::vector<double> coeffs;
+    bool sqrtAxis;
+    uint32_t points;
+  };
+  const Axis axes[] = {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
+                       {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
+                       {{20.0, 0.0025, -1e-8, 2e-13, 0.0}, true, 10000},
+                       {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
+  std::mt19937 random(9);
+  for (const Axis& axis : axes) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    std::vector<double> derivative(axis.coeffs.size());
+    for (std::size_t k = 0; k < axis.coeffs.size(); ++k) derivative[k] = k * axis.coeffs[k];
+    const kernels::AxisModel model{axis.coeffs.data(), derivative.data(), axis.coeffs.size(), axis.sqrtAxis,
+                                   signal.firstMz(),   signal.lastMz(),   axis.points - 1.0};
+    // Inside, around and beyond the axis, on its points and between them, at its ends and 0.
+    std::uniform_real_distribution<double> where(signal.firstMz() - 20.0, signal.lastMz() + 20.0);
+    std::uniform_real_distribution<double> index(0.0, axis.points - 1.0);
+    std::vector<double> mz;
+    for (int v = 0; v < 20000; ++v) {
+      if (v % 3 == 0) mz.push_back(where(random));
+      if (v % 3 == 1) mz.push_back(signal.mzAt(index(random)));
+      if (v % 3 == 2) mz.push_back(signal.mzAt(std::floor(index(random)) + 0.5));
+    }
+    mz.push_back(signal.firstMz());
+    mz.push_back(signal.lastMz());
+    mz.push_back(std::nextafter(signal.firstMz(), -HUGE_VAL));
+    mz.push_back(std::nextafter(signal.lastMz(), HUGE_VAL));
+    mz.push_back(0.0);
+    std::vector<double> indices(mz.size());
+    if (!kernels::invertAxis(model, mz.data(), mz.size(), indices.data(), raxoeng::Signal::kMaxNewtonSteps)) {
+      GTEST_SKIP() << "no vector axis inversion on this processor";
+    }
+    for (std::size_t v = 0; v < mz.size(); ++v) {
+      ASSERT_TRUE(sameBits(indices[v], signal.indexOf(mz[v], true))) << "m/z " << mz[v];
+    }
+  }
+}
+
+TEST(ModelLookUps, AnAxisTheVectorInversionCannotFollowIsLeftToTheScalarOne)
+{
+  // A flat stretch: the derivative of P(i) = 10 - (i - 5)^2 / 10 vanishes at i = 5.
+  const std::vector<double> coeffs = {7.5, 1.0, -0.1, 0.0, 0.0};
+  const std::vector<double> derivative = {0.0, 1.0, -0.2, 0.0, 0.0};
+  const kernels::AxisModel model{coeffs.data(), derivative.data(), coeffs.size(), false, 7.5, 10.0, 5.0};
+  const double mz[] = {8.0, 10.0, 9.0, 9.5};
+  double indices[4] = {};
+  EXPECT_FALSE(kernels::invertAxis(model, mz, 4, indices, 2));
+}

@@ -20,6 +20,7 @@
 
 #include "ds/datasource_intf.h"
 #include "eng/refine_params.h"
+#include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
 #include "math_xtra/normal_cdf_table.h"
 #include "pal/smart_ptr.h"
@@ -133,6 +134,8 @@ private:
   double invertAxis(double mz) const;
   // indexOf(mz, true).
   double clippedIndex(double mz) const;
+  // The axis as the vector inversion reads it ("Axis model not set" below two coefficients).
+  signal_kernels::AxisModel axisModel() const;
   // The m/z of the bin edges: entry i is mzAt(i - 0.5) for i = 0..m_num_pts, so that the model
   // reads the edges it integrates between instead of evaluating the axis at every point. Built
   // on first use after the axis or the point count changed (invalidateEdges).
@@ -182,6 +185,8 @@ private:
     int64_t edges;
   };
   mutable std::vector<TermSpan> m_spans;
+  // The m/z bounds mu -/+ 3 sk of a model's terms, then their indices.
+  mutable std::vector<double> m_bounds;
   // The CDF values at the bin edges of one term of a model.
   mutable std::vector<double> m_cdf_values;
 };

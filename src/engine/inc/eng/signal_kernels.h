@@ -45,5 +45,28 @@ void correlate(const double* templ, const TemplateRun* runs, std::size_t runCoun
 void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
                      int64_t offset, int64_t from, int64_t to, double* score);
 
+// The m/z axis of a signal as its inversion reads it: m/z = P(i)^2 (sqrtAxis) or P(i) with
+// P(i) = c[0] + c[1] i + ... (size coefficients), dc[k] = k x c[k], and its first and last m/z.
+struct AxisModel {
+  const double* c;
+  const double* dc;
+  std::size_t size;
+  bool sqrtAxis;
+  double firstMz;
+  double lastMz;
+  // The index returned above lastMz (the last point).
+  double lastIndex;
+};
+
+// The coefficient count that invertAxis handles in its vector form.
+constexpr std::size_t kVectorAxisCoeffs = 5;
+
+// index[v] = Signal::indexOf(mz[v], true) for v < count, four values at a time where the
+// processor has AVX2 and the axis has kVectorAxisCoeffs coefficients: the same Newton steps
+// (at most maxSteps) from the same linear estimate, to the bit. Returns false, with index undefined, when that form
+// is not available or a value needs what only the scalar inversion does (an axis it cannot
+// follow, which the scalar inversion reports); the caller then inverts one value at a time.
+bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps);
+
 }  // namespace signal_kernels
 }  // namespace raxoeng
