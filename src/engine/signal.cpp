@@ -224,18 +224,31 @@ std::size_t Signal::envelope(double mass) const
   return isotopeEnvelope(mass, m_envelope);
 }
 
-double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
+double Signal::rangeEndMz(double mass, int16_t charge, double sigma) const
 {
   const std::size_t n = envelope(mass);
-  return std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
+  return (mass + n * kIsotopeSpacing) / charge + 3.0 * sigma;
+}
+
+double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
+{
+  return std::floor(indexOf(rangeEndMz(mass, charge, sigma), clip)) + 1.0;
 }
 
 void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last,
                        bool clip) const
 {
-  double lower = std::floor(indexOf((mass - 1.0) / charge - 3.0 * sigma, clip)) - 1.0;
+  // The m/z one unit below the envelope and past its last term; both indices at once where the
+  // vector inversion serves (it clips), else one after the other.
+  const double bounds[2] = {(mass - 1.0) / charge - 3.0 * sigma, rangeEndMz(mass, charge, sigma)};
+  double indices[2] = {0.0, 0.0};
+  if (!clip || !signal_kernels::invertAxis(axisModel(), bounds, 2, indices, kMaxNewtonSteps)) {
+    indices[0] = indexOf(bounds[0], clip);
+    indices[1] = indexOf(bounds[1], clip);
+  }
+  double lower = std::floor(indices[0]) - 1.0;
   if (!(lower > 0.0)) lower = 0.0;
-  const double upper = peakRangeEnd(mass, charge, sigma, clip);
+  const double upper = std::floor(indices[1]) + 1.0;
   if (lower < 0.0) fail(L"r_min < 0", __LINE__);
   if (upper < 0.0 || std::isnan(upper)) fail(L"r_max < 0", __LINE__);
   // An extrapolated upper bound beyond the index type cannot address any point.
@@ -256,7 +269,6 @@ __attribute__((always_inline)) inline double Signal::clippedIndex(double mz) con
 
 signal_kernels::AxisModel Signal::axisModel() const
 {
-  if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
   return signal_kernels::AxisModel{m_axis_coeffs.data(), m_deriv_coeffs.data(), m_axis_coeffs.size(), m_sqrt_axis,
                                    m_first_mz,           m_last_mz,            static_cast<double>(m_num_pts) - 1.0};
 }

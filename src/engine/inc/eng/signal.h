@@ -134,7 +134,9 @@ private:
   double invertAxis(double mz) const;
   // indexOf(mz, true).
   double clippedIndex(double mz) const;
-  // The axis as the vector inversion reads it ("Axis model not set" below two coefficients).
+  // The m/z past the last isotope term of a peak, 3 sigma beyond its centre.
+  double rangeEndMz(double mass, int16_t charge, double sigma) const;
+  // The axis as the vector inversion reads it (which refuses any but the prepared degree 4).
   signal_kernels::AxisModel axisModel() const;
   // The m/z of the bin edges: entry i is mzAt(i - 0.5) for i = 0..m_num_pts, so that the model
   // reads the edges it integrates between instead of evaluating the axis at every point. Built
