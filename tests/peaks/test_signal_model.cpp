@@ -46,6 +46,22 @@ std::vector<double> testEdges(double mu, double sk, std::mt19937& random)
   return edges;
 }
 
+struct Axis {
+  std::vector<double> coeffs;
+  bool sqrtAxis;
+  uint32_t points;
+};
+
+// Square-root axes with curvature (time of flight), a linear one with curvature and a coarse
+// linear one.
+std::vector<Axis> testAxes()
+{
+  return {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
+          {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
+          {{20.0, 0.0025, -1e-8, 2e-13, 0.0}, true, 10000},
+          {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
+}
+
 // The model as one loop over the points of each isotope term, reading the table's own look-up.
 std::vector<double> plainModel(const raxoeng::Signal& signal, double mass, int16_t charge, double sigma,
                                double amplitude, uint32_t first, uint32_t last)
@@ -104,17 +120,8 @@ TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
 
 TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
 {
-  struct Axis {
-    std::vector<double> coeffs;
-    bool sqrtAxis;
-    uint32_t points;
-  };
-  // A square-root axis with curvature (time of flight), a linear one and a coarse one.
-  const Axis axes[] = {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
-                       {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
-                       {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
   std::mt19937 random(3);
-  for (const Axis& axis : axes) {
+  for (const Axis& axis : testAxes()) {
     raxoeng::Signal signal{raxoeng::RefineParams()};
     signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
     std::uniform_real_distribution<double> where(signal.firstMz() - 5.0, signal.lastMz() + 5.0);
@@ -186,17 +193,8 @@ TEST(ModelLookUps, CorrelationOfEveryPositionIsItsOwnSums)
 
 TEST(ModelLookUps, VectorAxisInversionTakesTheSameNewtonSteps)
 {
-  struct Axis {
-    std::vector<double> coeffs;
-    bool sqrtAxis;
-    uint32_t points;
-  };
-  const Axis axes[] = {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
-                       {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
-                       {{20.0, 0.0025, -1e-8, 2e-13, 0.0}, true, 10000},
-                       {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
   std::mt19937 random(9);
-  for (const Axis& axis : axes) {
+  for (const Axis& axis : testAxes()) {
     raxoeng::Signal signal{raxoeng::RefineParams()};
     signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
     std::vector<double> derivative(axis.coeffs.size());
