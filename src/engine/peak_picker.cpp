@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eng/signal_kernels.h"
 #include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/assert_failure.h"
@@ -29,22 +30,6 @@ template <typename Build>
 void logIf(const EventSocketPtr& log, int32_t level, Build build)
 {
   if (log) PAL::sendLog(log, level, build());
-}
-
-// Sum of a[i] x b[i] over count values, in four independent partial sums so that the
-// products pipeline (and vectorise) instead of waiting on one running sum.
-inline double dotProduct(const double* a, const double* b, int64_t count)
-{
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
-  }
-  for (; i < count; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
 }
 
 double medianOf(std::vector<double>& values)
@@ -141,7 +126,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     while (i <= lastTemplate && t[i] != 0.0) ++i;
     m_templateRuns.emplace_back(runFirst, i - 1);
   }
-  const std::pair<int64_t, int64_t>* runs = m_templateRuns.data();
+  const signal_kernels::TemplateRun* runs = m_templateRuns.data();
   const std::size_t runCount = m_templateRuns.size();
 
   // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
@@ -153,24 +138,40 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     for (std::size_t k = 0; k < runCount; ++k) {
       const int64_t a = std::max(runs[k].first, iLo);
       const int64_t b = std::min(runs[k].second, iHi);
-      if (a <= b) sum += dotProduct(t + a, s + a, b - a + 1);
+      if (a <= b) sum += signal_kernels::dotProduct(t + a, s + a, b - a + 1);
     }
     score[j] = sum;
+  };
+  // Scores at a..b: where the whole template lies on the signal no run is clipped, and the
+  // positions there are scored together.
+  const int64_t innerFirst = off;
+  const int64_t innerLast = lastSignal - lastTemplate + off;
+  auto scoreStretch = [&](int64_t a, int64_t b) {
+    const int64_t from = std::max(a, innerFirst);
+    const int64_t to = std::min(b, innerLast);
+    if (from > to) {
+      for (int64_t j = a; j <= b; ++j) scoreAt(j);
+      return;
+    }
+    for (int64_t j = a; j < from; ++j) scoreAt(j);
+    signal_kernels::correlate(t, runs, runCount, full, off, from, to, score);
+    for (int64_t j = to + 1; j <= b; ++j) scoreAt(j);
   };
 
   const std::vector<Range>& kept = ranges();
   if (kept.empty()) {
-    for (int64_t j = from; j <= static_cast<int64_t>(to); ++j) scoreAt(j);
+    scoreStretch(from, to);
     return;
   }
-  // With kept ranges, positions whose template cannot reach a range keep their old score.
+  // With kept ranges, positions whose template cannot reach a range keep their old score:
+  // the positions that reach range r run up to the one whose template starts at its end.
   std::size_t r = 0;
   auto reachStart = [&](std::size_t k) {
     const int64_t first = kept[k].first;
     return first - std::min<int64_t>(first, after);
   };
   int64_t j = std::max<int64_t>(from, reachStart(0));
-  for (; j <= static_cast<int64_t>(to); ++j) {
+  while (j <= static_cast<int64_t>(to)) {
     const int64_t start = std::max<int64_t>(j - off, 0);
     if (start > static_cast<int64_t>(kept[r].second)) {
       while (r < kept.size() && static_cast<int64_t>(kept[r].second) < start) ++r;
@@ -178,7 +179,9 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
       j = std::max(j, reachStart(r));
       if (j > static_cast<int64_t>(to)) return;
     }
-    scoreAt(j);
+    const int64_t end = std::max(j, std::min<int64_t>(to, static_cast<int64_t>(kept[r].second) + off));
+    scoreStretch(j, end);
+    j = end + 1;
   }
 }
 

@@ -1,7 +1,9 @@
 #include "eng/signal.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "eng/signal_kernels.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 
@@ -63,9 +65,11 @@ uint32_t isotopeCount(double lambda)
 Signal::Signal() : Signal(RefineParams::fromSettings()) {}
 
 Signal::Signal(const RefineParams& params)
-    : m_cdf_table(math_xtra::sharedNormalCdfTable()), m_refine(params)
+    : m_padded_cdf(signal_kernels::paddedCdfTable()), m_refine(params)
 {
   m_envelope.reserve(kReservedIsotopes);
+  m_spans.reserve(kReservedIsotopes);
+  m_bounds.reserve(4 * kReservedIsotopes);
   reset();
 }
 
@@ -134,10 +138,17 @@ double Signal::mzAt(double index) const
 double Signal::newtonIndex(double mz) const
 {
   if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
+  return invertAxis(mz);
+}
+
+// The Newton inversion of newtonIndex for an axis of at least two coefficients, inlined into
+// the model evaluation, which inverts the axis twice per isotope term.
+__attribute__((always_inline)) inline double Signal::invertAxis(double mz) const
+{
   const double y = m_sqrt_axis ? (mz > 0.0 ? std::sqrt(mz) : 0.0) : mz;
-  double r = (y - m_axis_coeffs[0]) / m_axis_coeffs[1];
-  if (y == 0.0) return r;
   const double* c = m_axis_coeffs.data();
+  double r = (y - c[0]) / c[1];
+  if (y == 0.0) return r;
   const double* dc = m_deriv_coeffs.data();
   const std::size_t size = m_axis_coeffs.size();
   for (int step = 0; step < kMaxNewtonSteps; ++step) {
@@ -169,10 +180,12 @@ double Signal::indexOf(double mz, bool clip) const
 const double* Signal::edgeMz() const
 {
   if (!m_edges_ready) {
-    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1);
+    // Past the last edge, copies of it: the model's look-ups read whole vectors of edges.
+    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + signal_kernels::kLanes);
     for (uint32_t i = 0; i <= m_num_pts; ++i) {
       m_edge_mz[i] = mzAt(static_cast<double>(static_cast<int64_t>(i) - 1) + 0.5);
     }
+    std::fill(m_edge_mz.begin() + m_num_pts + 1, m_edge_mz.end(), m_edge_mz[m_num_pts]);
     m_edges_ready = true;
   }
   return m_edge_mz.data();
@@ -211,18 +224,31 @@ std::size_t Signal::envelope(double mass) const
   return isotopeEnvelope(mass, m_envelope);
 }
 
-double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
+double Signal::rangeEndMz(double mass, int16_t charge, double sigma) const
 {
   const std::size_t n = envelope(mass);
-  return std::floor(indexOf((mass + n * kIsotopeSpacing) / charge + 3.0 * sigma, clip)) + 1.0;
+  return (mass + n * kIsotopeSpacing) / charge + 3.0 * sigma;
+}
+
+double Signal::peakRangeEnd(double mass, int16_t charge, double sigma, bool clip) const
+{
+  return std::floor(indexOf(rangeEndMz(mass, charge, sigma), clip)) + 1.0;
 }
 
 void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& first, uint32_t& last,
                        bool clip) const
 {
-  double lower = std::floor(indexOf((mass - 1.0) / charge - 3.0 * sigma, clip)) - 1.0;
+  // The m/z one unit below the envelope and past its last term; both indices at once where the
+  // vector inversion serves (it clips), else one after the other.
+  const double bounds[2] = {(mass - 1.0) / charge - 3.0 * sigma, rangeEndMz(mass, charge, sigma)};
+  double indices[2] = {0.0, 0.0};
+  if (!clip || !signal_kernels::invertAxis(axisModel(), bounds, 2, indices, kMaxNewtonSteps)) {
+    indices[0] = indexOf(bounds[0], clip);
+    indices[1] = indexOf(bounds[1], clip);
+  }
+  double lower = std::floor(indices[0]) - 1.0;
   if (!(lower > 0.0)) lower = 0.0;
-  const double upper = peakRangeEnd(mass, charge, sigma, clip);
+  const double upper = std::floor(indices[1]) + 1.0;
   if (lower < 0.0) fail(L"r_min < 0", __LINE__);
   if (upper < 0.0 || std::isnan(upper)) fail(L"r_max < 0", __LINE__);
   // An extrapolated upper bound beyond the index type cannot address any point.
@@ -231,6 +257,20 @@ void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& firs
   last = static_cast<uint32_t>(upper);
   if (clip && last >= m_num_pts) last = m_num_pts - 1;
   if (last < first) fail(L"range_max < range_min", __LINE__);
+}
+
+__attribute__((always_inline)) inline double Signal::clippedIndex(double mz) const
+{
+  if (mz < m_first_mz) return 0.0;
+  if (mz > m_last_mz) return static_cast<double>(m_num_pts) - 1.0;
+  if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
+  return invertAxis(mz);
+}
+
+signal_kernels::AxisModel Signal::axisModel() const
+{
+  return signal_kernels::AxisModel{m_axis_coeffs.data(), m_deriv_coeffs.data(), m_axis_coeffs.size(), m_sqrt_axis,
+                                   m_first_mz,           m_last_mz,            static_cast<double>(m_num_pts) - 1.0};
 }
 
 void Signal::addModel(double mass, int16_t charge, double sigma, double amplitude, uint32_t first,
@@ -247,20 +287,46 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   const double variance = sigma * sigma;
   // edge[k] is mzAt(k + 0.5), the upper edge of point k; edge[-1] the lower edge of point 0.
   const double* edge = edgeMz() + 1;
+
+  // The terms' spans of points: lower..upper, read from the edge below lower to the edge above
+  // upper. All spans first, so that the axis inversions of the terms overlap one another.
+  m_spans.resize(n);
+  m_bounds.resize(4 * n);
+  double* bounds = m_bounds.data();
   for (std::size_t k = 0; k < n; ++k) {
-    const double mu = mass / charge + static_cast<double>(k) * kIsotopeSpacing / charge;
-    const double sk = std::sqrt(variance + static_cast<double>(k) * kIsotopeVariance);
-    int64_t lower = static_cast<int64_t>(std::floor(indexOf(mu - 3.0 * sk, true))) - first - 1;
-    int64_t upper = static_cast<int64_t>(std::floor(indexOf(mu + 3.0 * sk, true))) - first + 2;
-    lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
+    TermSpan& span = m_spans[k];
+    span.mu = mass / charge + static_cast<double>(k) * kIsotopeSpacing / charge;
+    span.sk = std::sqrt(variance + static_cast<double>(k) * kIsotopeVariance);
+    bounds[2 * k] = span.mu - 3.0 * span.sk;
+    bounds[2 * k + 1] = span.mu + 3.0 * span.sk;
+  }
+  // Their indices: all at once where the vector inversion serves, else one at a time.
+  double* indices = bounds + 2 * n;
+  if (!signal_kernels::invertAxis(axisModel(), bounds, 2 * n, indices, kMaxNewtonSteps)) {
+    for (std::size_t v = 0; v < 2 * n; ++v) indices[v] = clippedIndex(bounds[v]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    TermSpan& span = m_spans[k];
+    int64_t lower = static_cast<int64_t>(std::floor(indices[2 * k])) - first - 1;
+    int64_t upper = static_cast<int64_t>(std::floor(indices[2 * k + 1])) - first + 2;
+    span.lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
+    span.edges = upper - span.lower + 2;
+  }
+  // No term reads more edges than the signal has points + 1 (and the look-ups whole vectors):
+  // room for that once.
+  const std::size_t valueRoom = static_cast<std::size_t>(m_num_pts) + 1 + signal_kernels::kLanes;
+  if (m_cdf_values.size() < valueRoom) m_cdf_values.resize(valueRoom);
+  double* values = m_cdf_values.data();
+  double* model = out.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TermSpan& span = m_spans[k];
+    // The CDF at the lower edge of point `lower` and at the upper edges of lower..upper, then
+    // their differences.
+    signal_kernels::edgeCdfValues(m_padded_cdf, edge + first + span.lower - 1, span.edges, span.mu, span.sk, values);
     const double weight = amplitude * m_envelope[k];
-    double previous = cdf((edge[lower - 1 + first] - mu) / sk);
-    for (int64_t j = lower; j <= upper; ++j) {
-      const double current = cdf((edge[first + j] - mu) / sk);
-      out[static_cast<std::size_t>(j)] += (current - previous) * weight;
-      previous = current;
-    }
+    double* target = model + span.lower;
+    for (int64_t j = 0; j + 1 < span.edges; ++j) target[j] += (values[j + 1] - values[j]) * weight;
   }
 }
 

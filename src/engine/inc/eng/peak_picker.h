@@ -38,6 +38,7 @@
 #include "eng/peak_colln.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
+#include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
 #include "eng/spectrum.h"
 #include "pal/smart_ptr.h"
@@ -119,7 +120,7 @@ private:
   std::vector<double> m_template;
   // Runs [first, last] of the template's non-zero values: the model is zero between the
   // isotope peaks of narrow envelopes, and the scores skip those stretches.
-  std::vector<std::pair<int64_t, int64_t>> m_templateRuns;
+  std::vector<signal_kernels::TemplateRun> m_templateRuns;
   std::vector<double> m_unitModel;
 };
 

@@ -20,6 +20,7 @@
 
 #include "ds/datasource_intf.h"
 #include "eng/refine_params.h"
+#include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
 #include "math_xtra/normal_cdf_table.h"
 #include "pal/smart_ptr.h"
@@ -130,6 +131,13 @@ private:
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
   double newtonIndex(double mz) const;
+  double invertAxis(double mz) const;
+  // indexOf(mz, true).
+  double clippedIndex(double mz) const;
+  // The m/z past the last isotope term of a peak, 3 sigma beyond its centre.
+  double rangeEndMz(double mass, int16_t charge, double sigma) const;
+  // The axis as the vector inversion reads it (which refuses any but the prepared degree 4).
+  signal_kernels::AxisModel axisModel() const;
   // The m/z of the bin edges: entry i is mzAt(i - 0.5) for i = 0..m_num_pts, so that the model
   // reads the edges it integrates between instead of evaluating the axis at every point. Built
   // on first use after the axis or the point count changed (invalidateEdges).
@@ -138,7 +146,6 @@ private:
   // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
   // the Newton inversion reads, and invalidates the edges.
   void axisChanged();
-  double cdf(double t) const { return m_cdf_table->lookup(t); }
 
   uint32_t m_orig_num_pts = 0;
   uint32_t m_num_pts = 0;
@@ -160,7 +167,8 @@ private:
   std::vector<TargetEntry> m_targets;
   double m_mz_tol = 0.0;
   std::vector<Range> m_ranges;
-  PAL::SmartPtr<math_xtra::NormalCdfTable> m_cdf_table;
+  // The normal-CDF table with a 0 before it and a 1 after it (signal_kernels::paddedCdfTable).
+  const double* m_padded_cdf;
   RefineParams m_refine;
   // Isotope terms the envelope scratch holds from the start: an envelope of this many terms
   // belongs to a mass of about 150000, far above the masses a fit tries.
@@ -170,6 +178,19 @@ private:
   // The mass whose terms m_envelope holds.
   mutable double m_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
+  // One isotope term of a model: its centre and width, its first point (from the model's
+  // first) and the number of bin edges it reads (its points + 1).
+  struct TermSpan {
+    double mu;
+    double sk;
+    int64_t lower;
+    int64_t edges;
+  };
+  mutable std::vector<TermSpan> m_spans;
+  // The m/z bounds mu -/+ 3 sk of a model's terms, then their indices.
+  mutable std::vector<double> m_bounds;
+  // The CDF values at the bin edges of one term of a model.
+  mutable std::vector<double> m_cdf_values;
 };
 
 }  // namespace raxoeng

@@ -1,0 +1,72 @@
+#pragma once
+// The inner loops of the peak model (raxoeng::Signal) in a scalar form and, where the
+// processor has AVX2, a vector form chosen at run time. Both forms perform the same IEEE
+// operations in the same order on every value (no fused multiply-add), so they give the same
+// doubles to the bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace raxoeng {
+namespace signal_kernels {
+
+// The process's normal-CDF table (math_xtra::sharedNormalCdfTable) with a 0 before its first
+// entry and a 1 after its last, so that a look-up picks its value by an index alone. Built on
+// first use, never freed; safe to call from any thread.
+const double* paddedCdfTable();
+
+// Values the vector forms handle at once.
+constexpr int64_t kLanes = 4;
+
+// values[e] = math_xtra::NormalCdfTable::lookup((edges[e] - mu) / sk) for e < count, read
+// from `padded` (paddedCdfTable()). Reads edges and writes values up to count rounded up to a
+// multiple of kLanes: the edges there must be numbers, the values past count are left undefined.
+void edgeCdfValues(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                   double* values);
+// The scalar form of edgeCdfValues (which picks the form the processor allows), for tests.
+void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                         double* values);
+
+// Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
+// (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
+double dotProduct(const double* a, const double* b, int64_t count);
+
+// A run [first, last] of a template's non-zero values.
+using TemplateRun = std::pair<int64_t, int64_t>;
+
+// score[j] = the sum over the runs, in order, of dotProduct(templ + first,
+// signal + j - offset + first, last - first + 1), for from <= j <= to: the template, its point
+// `offset` on j, correlated with the signal at every position where no run leaves the signal
+// (the caller clips the others).
+void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+               int64_t offset, int64_t from, int64_t to, double* score);
+// The scalar form of correlate, for tests.
+void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+                     int64_t offset, int64_t from, int64_t to, double* score);
+
+// The m/z axis of a signal as its inversion reads it: m/z = P(i)^2 (sqrtAxis) or P(i) with
+// P(i) = c[0] + c[1] i + ... (size coefficients), dc[k] = k x c[k], and its first and last m/z.
+struct AxisModel {
+  const double* c;
+  const double* dc;
+  std::size_t size;
+  bool sqrtAxis;
+  double firstMz;
+  double lastMz;
+  // The index returned above lastMz (the last point).
+  double lastIndex;
+};
+
+// The coefficient count that invertAxis handles in its vector form.
+constexpr std::size_t kVectorAxisCoeffs = 5;
+
+// index[v] = Signal::indexOf(mz[v], true) for v < count, four values at a time where the
+// processor has AVX2 and the axis has kVectorAxisCoeffs coefficients: the same Newton steps
+// (at most maxSteps) from the same linear estimate, to the bit. Returns false, with index undefined, when that form
+// is not available or a value needs what only the scalar inversion does (an axis it cannot
+// follow, which the scalar inversion reports); the caller then inverts one value at a time.
+bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps);
+
+}  // namespace signal_kernels
+}  // namespace raxoeng

@@ -1,0 +1,241 @@
+#include "eng/signal_kernels.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "math_xtra/normal_cdf_table.h"
+#include "pal/smart_ptr.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SIGNAL_KERNELS_X86 1
+#endif
+
+namespace raxoeng {
+namespace signal_kernels {
+
+namespace {
+
+using math_xtra::NormalCdfTable;
+
+const double kTableSize = static_cast<double>(NormalCdfTable::kSize);
+
+// The padded-table index of NormalCdfTable::lookup(t): entry i of the table is padded entry
+// i + 1; padded entry 0 (0) stands for t below -4, padded entry kSize + 1 (1) for t above 4,
+// a position past the table and a NaN. Inside [-4, 4] the position u is the lookup's own.
+inline int64_t paddedIndex(double t)
+{
+  const double u = (t + 4.0) / NormalCdfTable::kInterval;
+  double bounded = u < kTableSize ? (u > 0.0 ? u : 0.0) : kTableSize;
+  bounded = t > 4.0 ? kTableSize : bounded;
+  bounded = t < -4.0 ? -1.0 : bounded;
+  return static_cast<int64_t>(bounded) + 1;
+}
+
+#ifdef SIGNAL_KERNELS_X86
+// Four edges at a time: the same subtraction, divisions and bounds as paddedIndex, then one
+// gather of the four table entries.
+__attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
+                                                        double mu, double sk, double* values)
+{
+  const __m256d centre = _mm256_set1_pd(mu);
+  const __m256d width = _mm256_set1_pd(sk);
+  const __m256d four = _mm256_set1_pd(4.0);
+  const __m256d minusFour = _mm256_set1_pd(-4.0);
+  const __m256d interval = _mm256_set1_pd(NormalCdfTable::kInterval);
+  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (int64_t e = 0; e < count; e += kLanes) {
+    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(edges + e), centre), width);
+    const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), interval);
+    const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
+    __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
+    bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
+    bounded = _mm256_blendv_pd(bounded, minusOne, _mm256_cmp_pd(t, minusFour, _CMP_LT_OQ));
+    const __m128i index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
+    _mm256_storeu_pd(values + e, _mm256_mask_i32gather_pd(zero, padded, index, all, 8));
+  }
+}
+
+// Four positions at a time: lane l holds position j + l and performs exactly the scalar sums
+// of that position, with the template value broadcast and the signal read at j + l.
+__attribute__((target("avx2"))) void correlateAvx2(const double* templ, const TemplateRun* runs,
+                                                    std::size_t runCount, const double* signal, int64_t offset,
+                                                    int64_t from, int64_t to, double* score)
+{
+  int64_t j = from;
+  for (; j + kLanes - 1 <= to; j += kLanes) {
+    const double* at = signal + (j - offset);
+    __m256d sum = _mm256_setzero_pd();
+    for (std::size_t r = 0; r < runCount; ++r) {
+      const int64_t first = runs[r].first;
+      const int64_t count = runs[r].second - first + 1;
+      const double* t = templ + first;
+      const double* s = at + first;
+      __m256d s0 = _mm256_setzero_pd();
+      __m256d s1 = _mm256_setzero_pd();
+      __m256d s2 = _mm256_setzero_pd();
+      __m256d s3 = _mm256_setzero_pd();
+      int64_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
+        s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
+        s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
+      }
+      for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+      sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+    }
+    _mm256_storeu_pd(score + j, sum);
+  }
+  correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
+}
+
+// Four m/z values: lanes that are clipped or done keep their index while the others take the
+// next Newton step, each exactly as the scalar inversion takes it.
+__attribute__((target("avx2"))) bool invertAxisAvx2(const AxisModel& axis, const double* mz, double* index,
+                                                     int maxSteps)
+{
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d signMask = _mm256_set1_pd(-0.0);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d tenth = _mm256_set1_pd(0.1);
+  const double* c = axis.c;
+  const double* dc = axis.dc;
+  const __m256d x = _mm256_loadu_pd(mz);
+  const __m256d below = _mm256_cmp_pd(x, _mm256_set1_pd(axis.firstMz), _CMP_LT_OQ);
+  const __m256d above = _mm256_cmp_pd(x, _mm256_set1_pd(axis.lastMz), _CMP_GT_OQ);
+  __m256d y = x;
+  if (axis.sqrtAxis) y = _mm256_blendv_pd(zero, _mm256_sqrt_pd(x), _mm256_cmp_pd(x, zero, _CMP_GT_OQ));
+  __m256d r = _mm256_div_pd(_mm256_sub_pd(y, _mm256_set1_pd(c[0])), _mm256_set1_pd(c[1]));
+  __m256d active = _mm256_andnot_pd(_mm256_or_pd(below, above), _mm256_cmp_pd(y, zero, _CMP_NEQ_UQ));
+  for (int step = 0; step < maxSteps && _mm256_movemask_pd(active) != 0; ++step) {
+    __m256d p = _mm256_add_pd(_mm256_mul_pd(zero, r), _mm256_set1_pd(c[4]));
+    __m256d slope = zero;
+    for (int k = 3; k >= 0; --k) {
+      slope = _mm256_add_pd(_mm256_mul_pd(slope, r), _mm256_set1_pd(dc[k + 1]));
+      p = _mm256_add_pd(_mm256_mul_pd(p, r), _mm256_set1_pd(c[k]));
+    }
+    const __m256d value = axis.sqrtAxis ? _mm256_andnot_pd(signMask, p) : p;
+    const __m256d change = _mm256_div_pd(_mm256_sub_pd(y, value), slope);
+    // Finite: the magnitude below infinity (false for a NaN).
+    const __m256d slopeFinite = _mm256_cmp_pd(_mm256_andnot_pd(signMask, slope), infinity, _CMP_LT_OQ);
+    const __m256d changeFinite = _mm256_cmp_pd(_mm256_andnot_pd(signMask, change), infinity, _CMP_LT_OQ);
+    const __m256d sound =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(slope, zero, _CMP_NEQ_UQ), slopeFinite), changeFinite);
+    if (_mm256_movemask_pd(_mm256_andnot_pd(sound, active)) != 0) return false;
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, change), active);
+    active = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(signMask, change), tenth, _CMP_LE_OQ), active);
+  }
+  if (_mm256_movemask_pd(active) != 0) return false;
+  r = _mm256_blendv_pd(r, _mm256_set1_pd(axis.lastIndex), above);
+  r = _mm256_blendv_pd(r, zero, below);
+  _mm256_storeu_pd(index, r);
+  return true;
+}
+
+bool haveAvx2()
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+}  // namespace
+
+void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                         double* values)
+{
+  for (int64_t e = 0; e < count; ++e) values[e] = padded[paddedIndex((edges[e] - mu) / sk)];
+}
+
+double dotProduct(const double* a, const double* b, int64_t count)
+{
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < count; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+                     int64_t offset, int64_t from, int64_t to, double* score)
+{
+  for (int64_t j = from; j <= to; ++j) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < runCount; ++r) {
+      const int64_t first = runs[r].first;
+      sum += dotProduct(templ + first, signal + (j - offset) + first, runs[r].second - first + 1);
+    }
+    score[j] = sum;
+  }
+}
+
+void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
+               int64_t offset, int64_t from, int64_t to, double* score)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    correlateAvx2(templ, runs, runCount, signal, offset, from, to, score);
+    return;
+  }
+#endif
+  correlateScalar(templ, runs, runCount, signal, offset, from, to, score);
+}
+
+bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (axis.size != kVectorAxisCoeffs || !haveAvx2()) return false;
+  double lanes[kLanes];
+  double out[kLanes];
+  for (std::size_t v = 0; v < count; v += kLanes) {
+    const std::size_t n = count - v < static_cast<std::size_t>(kLanes) ? count - v : kLanes;
+    // A last partial vector repeats its first value in the spare lanes.
+    for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = mz[v + (l < n ? l : 0)];
+    if (!invertAxisAvx2(axis, lanes, out, maxSteps)) return false;
+    for (std::size_t l = 0; l < n; ++l) index[v + l] = out[l];
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+const double* paddedCdfTable()
+{
+  // Never freed, so that no signal outlives it while the process ends.
+  static const double* const padded = [] {
+    const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+    const std::size_t size = NormalCdfTable::kSize;
+    double* values = new double[size + 2];
+    values[0] = 0.0;
+    for (std::size_t i = 0; i < size; ++i) values[i + 1] = (*table)[i];
+    values[size + 1] = 1.0;
+    return values;
+  }();
+  return padded;
+}
+
+void edgeCdfValues(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                   double* values)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    edgeCdfValuesAvx2(padded, edges, count, mu, sk, values);
+    return;
+  }
+#endif
+  edgeCdfValuesScalar(padded, edges, count, mu, sk, values);
+}
+
+}  // namespace signal_kernels
+}  // namespace raxoeng

@@ -1,0 +1,237 @@
+// The model evaluation reads the normal-CDF table through its own index arithmetic, in a
+// vector and a scalar form: both must give exactly the doubles of the table's own look-up, and
+// the model exactly those of the plain loop over the points, for any centre and width, also at
+// the table's interval bounds and outside -4..4.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "eng/signal.h"
+#include "eng/signal_kernels.h"
+#include "math_xtra/normal_cdf_table.h"
+
+namespace {
+
+using math_xtra::NormalCdfTable;
+namespace kernels = raxoeng::signal_kernels;
+
+bool sameBits(double a, double b)
+{
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Edges whose t = (edge - mu) / sk falls on and beside the table's interval bounds near -4, 0
+// and 4, at random inside and outside -4..4 and far outside; padded to whole vectors.
+std::vector<double> testEdges(double mu, double sk, std::mt19937& random)
+{
+  std::vector<double> edges;
+  std::uniform_real_distribution<double> anywhere(-6.0, 6.0);
+  for (int k = 0; k < 96; ++k) {
+    double t = anywhere(random);
+    if (k < 16) t = -4.0 + k * NormalCdfTable::kInterval;
+    if (k >= 16 && k < 32) t = 4.0 - (k - 16) * NormalCdfTable::kInterval;
+    if (k >= 32 && k < 40) t = (k - 36) * NormalCdfTable::kInterval;
+    const double edge = mu + t * sk;
+    edges.push_back(edge);
+    edges.push_back(std::nextafter(edge, -HUGE_VAL));
+    edges.push_back(std::nextafter(edge, HUGE_VAL));
+  }
+  for (double t : {-4.0, 4.0, -4.000125, 4.000125, -1e300, 1e300}) edges.push_back(mu + t * sk);
+  edges.push_back(HUGE_VAL);
+  edges.push_back(-HUGE_VAL);
+  while (edges.size() % kernels::kLanes != 0) edges.push_back(mu);
+  return edges;
+}
+
+struct Axis {
+  std::vector<double> coeffs;
+  bool sqrtAxis;
+  uint32_t points;
+};
+
+// Square-root axes with curvature (time of flight), a linear one with curvature and a coarse
+// linear one.
+std::vector<Axis> testAxes()
+{
+  return {{{14.0, 0.0009, 2e-9, -1e-14, 3e-20}, true, 40000},
+          {{300.0, 0.02, 1e-8, 0.0, 0.0}, false, 60000},
+          {{20.0, 0.0025, -1e-8, 2e-13, 0.0}, true, 10000},
+          {{400.0, 0.16, 0.0, 0.0, 0.0}, false, 10000}};
+}
+
+// The model as one loop over the points of each isotope term, reading the table's own look-up.
+std::vector<double> plainModel(const raxoeng::Signal& signal, double mass, int16_t charge, double sigma,
+                               double amplitude, uint32_t first, uint32_t last)
+{
+  const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+  const int64_t width = static_cast<int64_t>(last) - first;
+  std::vector<double> out(static_cast<std::size_t>(width + 1), 0.0);
+  std::vector<double> terms;
+  const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double mu = mass / charge + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / charge;
+    const double sk = std::sqrt(sigma * sigma + static_cast<double>(k) * raxoeng::Signal::kIsotopeVariance);
+    int64_t lower = static_cast<int64_t>(std::floor(signal.indexOf(mu - 3.0 * sk, true))) - first - 1;
+    int64_t upper = static_cast<int64_t>(std::floor(signal.indexOf(mu + 3.0 * sk, true))) - first + 2;
+    lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
+    upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
+    const double weight = amplitude * terms[k];
+    double previous = table->lookup((signal.mzAt(static_cast<double>(lower + first) - 0.5) - mu) / sk);
+    for (int64_t j = lower; j <= upper; ++j) {
+      const double current = table->lookup((signal.mzAt(static_cast<double>(j + first) + 0.5) - mu) / sk);
+      out[static_cast<std::size_t>(j)] += (current - previous) * weight;
+      previous = current;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
+{
+  const PAL::SmartPtr<NormalCdfTable> table = math_xtra::sharedNormalCdfTable();
+  const double* padded = kernels::paddedCdfTable();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> centre(100.0, 4000.0);
+  std::uniform_real_distribution<double> logWidth(std::log(1e-4), std::log(2.0));
+  std::size_t checked = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const double mu = centre(random);
+    const double sk = std::exp(logWidth(random));
+    const std::vector<double> edges = testEdges(mu, sk, random);
+    const int64_t count = static_cast<int64_t>(edges.size());
+    std::vector<double> fast(edges.size());
+    std::vector<double> scalar(edges.size());
+    kernels::edgeCdfValues(padded, edges.data(), count, mu, sk, fast.data());
+    kernels::edgeCdfValuesScalar(padded, edges.data(), count, mu, sk, scalar.data());
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      const double expected = table->lookup((edges[e] - mu) / sk);
+      ASSERT_TRUE(sameBits(fast[e], expected)) << "mu " << mu << " sk " << sk << " edge " << edges[e];
+      ASSERT_TRUE(sameBits(scalar[e], expected)) << "mu " << mu << " sk " << sk << " edge " << edges[e];
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 800000u);
+}
+
+TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
+{
+  std::mt19937 random(3);
+  for (const Axis& axis : testAxes()) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    std::uniform_real_distribution<double> where(signal.firstMz() - 5.0, signal.lastMz() + 5.0);
+    std::uniform_real_distribution<double> logSigma(std::log(1e-4), std::log(1.5));
+    std::uniform_int_distribution<int> charges(1, 5);
+    std::vector<double> model;
+    for (int trial = 0; trial < 4000; ++trial) {
+      const int16_t charge = static_cast<int16_t>(charges(random));
+      const double mass = where(random) * charge;
+      const double sigma = std::exp(logSigma(random));
+      const double amplitude = trial % 2 == 0 ? 1.0 : 123.25;
+      uint32_t first = 0;
+      uint32_t last = 0;
+      signal.peakRange(mass, charge, sigma, first, last, true);
+      signal.addModel(mass, charge, sigma, amplitude, first, last, model);
+      const std::vector<double> expected = plainModel(signal, mass, charge, sigma, amplitude, first, last);
+      ASSERT_EQ(model.size(), expected.size());
+      for (std::size_t j = 0; j < model.size(); ++j) {
+        ASSERT_TRUE(sameBits(model[j], expected[j])) << "mass " << mass << " charge " << charge << " sigma " << sigma
+                                                     << " point " << first + j;
+      }
+    }
+  }
+}
+
+TEST(ModelLookUps, CorrelationOfEveryPositionIsItsOwnSums)
+{
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-3.0, 5.0);
+  std::uniform_int_distribution<int> runLength(1, 11);
+  std::uniform_int_distribution<int> gapLength(0, 6);
+  for (int trial = 0; trial < 300; ++trial) {
+    // A template of runs of non-zero values with gaps between them, and a signal around it.
+    std::vector<double> templ;
+    std::vector<kernels::TemplateRun> runs;
+    const int runCount = 1 + trial % 7;
+    for (int r = 0; r < runCount; ++r) {
+      templ.insert(templ.end(), static_cast<std::size_t>(gapLength(random)), 0.0);
+      const int64_t first = static_cast<int64_t>(templ.size());
+      for (int i = runLength(random); i > 0; --i) templ.push_back(value(random));
+      runs.emplace_back(first, static_cast<int64_t>(templ.size()) - 1);
+    }
+    const int64_t length = static_cast<int64_t>(templ.size());
+    std::vector<double> signal(static_cast<std::size_t>(length + 40 + trial % 13));
+    for (double& s : signal) s = value(random);
+    const int64_t offset = trial % length;
+    const int64_t from = offset;
+    const int64_t to = static_cast<int64_t>(signal.size()) - length + offset;
+
+    std::vector<double> fast(signal.size(), -7.0);
+    std::vector<double> scalar(signal.size(), -7.0);
+    kernels::correlate(templ.data(), runs.data(), runs.size(), signal.data(), offset, from, to, fast.data());
+    kernels::correlateScalar(templ.data(), runs.data(), runs.size(), signal.data(), offset, from, to,
+                             scalar.data());
+    for (int64_t j = 0; j < static_cast<int64_t>(signal.size()); ++j) {
+      double expected = -7.0;
+      if (j >= from && j <= to) {
+        expected = 0.0;
+        for (const kernels::TemplateRun& run : runs) {
+          expected += kernels::dotProduct(templ.data() + run.first, signal.data() + (j - offset) + run.first,
+                                          run.second - run.first + 1);
+        }
+      }
+      ASSERT_TRUE(sameBits(fast[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
+      ASSERT_TRUE(sameBits(scalar[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
+    }
+  }
+}
+
+TEST(ModelLookUps, VectorAxisInversionTakesTheSameNewtonSteps)
+{
+  std::mt19937 random(9);
+  for (const Axis& axis : testAxes()) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    std::vector<double> derivative(axis.coeffs.size());
+    for (std::size_t k = 0; k < axis.coeffs.size(); ++k) derivative[k] = k * axis.coeffs[k];
+    const kernels::AxisModel model{axis.coeffs.data(), derivative.data(), axis.coeffs.size(), axis.sqrtAxis,
+                                   signal.firstMz(),   signal.lastMz(),   axis.points - 1.0};
+    // Inside, around and beyond the axis, on its points and between them, at its ends and 0.
+    std::uniform_real_distribution<double> where(signal.firstMz() - 20.0, signal.lastMz() + 20.0);
+    std::uniform_real_distribution<double> index(0.0, axis.points - 1.0);
+    std::vector<double> mz;
+    for (int v = 0; v < 20000; ++v) {
+      if (v % 3 == 0) mz.push_back(where(random));
+      if (v % 3 == 1) mz.push_back(signal.mzAt(index(random)));
+      if (v % 3 == 2) mz.push_back(signal.mzAt(std::floor(index(random)) + 0.5));
+    }
+    mz.push_back(signal.firstMz());
+    mz.push_back(signal.lastMz());
+    mz.push_back(std::nextafter(signal.firstMz(), -HUGE_VAL));
+    mz.push_back(std::nextafter(signal.lastMz(), HUGE_VAL));
+    mz.push_back(0.0);
+    std::vector<double> indices(mz.size());
+    if (!kernels::invertAxis(model, mz.data(), mz.size(), indices.data(), raxoeng::Signal::kMaxNewtonSteps)) {
+      GTEST_SKIP() << "no vector axis inversion on this processor";
+    }
+    for (std::size_t v = 0; v < mz.size(); ++v) {
+      ASSERT_TRUE(sameBits(indices[v], signal.indexOf(mz[v], true))) << "m/z " << mz[v];
+    }
+  }
+}
+
+TEST(ModelLookUps, AnAxisTheVectorInversionCannotFollowIsLeftToTheScalarOne)
+{
+  // A flat stretch: the derivative of P(i) = 10 - (i - 5)^2 / 10 vanishes at i = 5.
+  const std::vector<double> coeffs = {7.5, 1.0, -0.1, 0.0, 0.0};
+  const std::vector<double> derivative = {0.0, 1.0, -0.2, 0.0, 0.0};
+  const kernels::AxisModel model{coeffs.data(), derivative.data(), coeffs.size(), false, 7.5, 10.0, 5.0};
+  const double mz[] = {8.0, 10.0, 9.0, 9.5};
+  double indices[4] = {};
+  EXPECT_FALSE(kernels::invertAxis(model, mz, 4, indices, 2));
+}
