@@ -360,6 +360,7 @@ void pv_parvexresults::addProtein(const std::string& accession, int frame, int32
   pv_protein& protein = proteinRecord(accession);
   const double mr = observedMr(query);
   if (!deferMatches_) {
+    ++unkeyedMatches_;
     protein.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
                           after, mr, component, fromErrorTolerant);
     return;
@@ -390,7 +391,8 @@ void pv_parvexresults::placePendingMatches() {
       }
       const pending_match& m = block[i];
       m.protein->addOnePeptide(*this, m.frame, m.start, m.end, m.multiplicity, m.query, m.rank, m.correctedScore,
-                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant);
+                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant,
+                               keyOf(tableEntry(m.query, m.rank)));
     }
     std::vector<pending_match>().swap(block);
   }
@@ -418,6 +420,7 @@ const pv_protein* pv_parvexresults::addComponentProtein(const std::string& acces
                                                         char after, const pv_protein* component,
                                                         bool fromErrorTolerant) {
   auto found = components_.try_emplace(accession, 0.0, accession, true, 0).first;
+  ++unkeyedMatches_;
   found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
                               after, observedMr(query), component, fromErrorTolerant);
   return &found->second;
@@ -516,12 +519,18 @@ void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
 
 void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
-  sequenceKeys_.resize(peptideTable_.size());
-  for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  if (unkeyedMatches_ > 0) {
+    sequenceKeys_.resize(peptideTable_.size());
+    for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  }
+  rankingHits_ = true;
   rankHits();
+  rankingHits_ = false;
   sequenceKeys_.clear();
   sequenceKeys_.shrink_to_fit();
 }
+
+bool pv_parvexresults::placedKeysHold() const { return rankingHits_; }
 
 void pv_parvexresults::rankHits() {
   for (auto& entry : proteins_) entry.second.sortPeptides(*this);
