@@ -117,7 +117,7 @@ const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { re
 pv_sequence_key pv_parvexresults::keyOf(const pv_peptide* peptide) {
   pv_sequence_key key;
   if (peptide == nullptr) return key;
-  const std::string& sequence = peptide->peptideStrRef(true);
+  const std::string_view sequence = peptide->peptideStrRef(true);
   key.hash = static_cast<uint32_t>(std::hash<std::string_view>()(sequence));
   key.length = static_cast<int32_t>(std::min<std::size_t>(sequence.size(), INT32_MAX));
   return key;

@@ -318,7 +318,7 @@ pv_protein::similarity_keys pv_protein::similarityKeys(const pv_parvexresults& r
     if (byQuery) {
       keys.queries.insert(r.query);
     } else if (const pv_peptide* match = results.tablePeptide(r.query, r.rank)) {
-      keys.sequences.insert(match->getPeptideStr(true));
+      keys.sequences.insert(match->peptideStrRef(true));
       keys.hashes.push_back(keyOf(results, r).hash);
     }
   }

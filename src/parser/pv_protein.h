@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -75,9 +76,10 @@ class pv_protein {
   void sortPeptides(const pv_parvexresults& results);
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
   // What the same-set test looks up in a hit, gathered once when one hit is tested against
-  // many candidates: the sequences (or with byQuery the queries) of its listed matches.
+  // many candidates: the sequences (or with byQuery the queries) of its listed matches. The
+  // sequences are views of the table's peptides, valid while those are unchanged.
   struct similarity_keys {
-    std::unordered_set<std::string> sequences;
+    std::unordered_set<std::string_view> sequences;
     std::unordered_set<int> queries;
     std::vector<uint32_t> hashes;  // the sequences' hashes, sorted
   };
