@@ -208,6 +208,25 @@ void pv_parvexresfile::getSectionValuesInto(section s, const char* key, std::str
   for (std::size_t n = 0; n < count; ++n) companions[n].clear();
 }
 
+void pv_parvexresfile::getMatchLineValuesInto(section s, int query, int rank, int ranks, std::string& value,
+                                              const char* const* suffixes, std::string* companions,
+                                              std::size_t count) const {
+  const bool valid = s >= 0 && s < kNumSections;
+  if (valid && !matchLines_[s].built && matchLines_[s].queries == 0) {
+    if (!text_.indexMatchLines(sections_[s], numQueries_, ranks, suffixes, count, matchLines_[s])) {
+      matchLines_[s].queries = -1;  // not to be tried again
+    }
+  }
+  const pv_resfile_text::match_lines* table = valid && matchLines_[s].built ? &matchLines_[s] : nullptr;
+  bool same = table != nullptr && query >= 1 && query <= table->queries && rank >= 1 && rank <= table->ranks &&
+              table->suffixes.size() == count;
+  for (std::size_t n = 0; same && n < count; ++n) same = table->suffixes[n] == suffixes[n];
+  if (same) return text_.matchLineValues(sections_[s], *table, query, rank, value, companions);
+  char key[32];
+  std::snprintf(key, sizeof key, "q%d_p%d", query, rank);
+  getSectionValuesInto(s, key, value, suffixes, companions, count);
+}
+
 int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
   const std::string value = getSectionValueStr(s, key);
   return value.empty() ? -1 : leadingInt(value.c_str());
