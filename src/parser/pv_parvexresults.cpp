@@ -382,6 +382,10 @@ void pv_parvexresults::deferProteinMatches(bool defer) {
 // placed, so that the loop does not wait on memory match after match.
 void pv_parvexresults::placePendingMatches() {
   constexpr std::size_t kAhead = 8;
+  for (const std::vector<pending_match>& block : pendingMatches_) {
+    for (const pending_match& m : block) m.protein->expectMatch();
+  }
+  for (auto& entry : proteins_) entry.second.reserveExpected();
   for (std::vector<pending_match>& block : pendingMatches_) {
     for (std::size_t i = 0; i < block.size(); ++i) {
       if (i + kAhead < block.size()) {

@@ -115,7 +115,7 @@ void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start
   r.after = after;
   // Most proteins collect a few matches; starting with room for several saves the first
   // few reallocations.
-  if (records_.empty()) records_.reserve(kFirstRecords);
+  if (records_.capacity() == 0) records_.reserve(kFirstRecords);
   records_.push_back(r);
   sorted_ = false;
   const int64_t length = static_cast<int64_t>(end) - start + 1;
@@ -124,6 +124,13 @@ void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start
 
 pv_sequence_key pv_protein::keyOf(const pv_parvexresults& results, const record& r) {
   return r.keyKnown && results.placedKeysHold() ? r.key : results.sequenceKey(r.query, r.rank);
+}
+
+void pv_protein::expectMatch() { ++expected_; }
+
+void pv_protein::reserveExpected() {
+  if (expected_ > 0) records_.reserve(records_.size() + expected_);
+  expected_ = 0;
 }
 
 // Ordering score descending, query descending, rank ascending and (unless records equal in

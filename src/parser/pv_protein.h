@@ -73,6 +73,10 @@ class pv_protein {
                      int query, int rank, double ionsScore, double orderingScore, char before, char after,
                      double observedMr, const pv_protein* component, bool fromErrorTolerant,
                      const pv_sequence_key& key);
+  // While matches wait to be added together: counts one more, and makes room for all counted
+  // at once, so that the match list is not reallocated as it grows.
+  void expectMatch();
+  void reserveExpected();
   void sortPeptides(const pv_parvexresults& results);
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
   // What the same-set test looks up in a hit, gathered once when one hit is tested against
@@ -164,6 +168,7 @@ class pv_protein {
   std::vector<record> records_;
   bool sorted_ = false;
   int longestPeptideLen_ = 0;
+  std::size_t expected_ = 0;  // matches counted by expectMatch
   std::vector<int> ordered_;     // the working order of the last sort
   std::string accession_;
   double score_ = 0.0;

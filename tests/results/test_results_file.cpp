@@ -217,6 +217,10 @@ TEST(ResultsFile, Tokenizer) {
       {"first, second", ",", false, {"first", "second"}},
       {"", ",", false, {""}},
       {"a,,b", ",", false, {"a", "", "b"}},
+      {" \t a , b", ",", false, {"a ", "b"}},
+      {"\"a\"b\":c\":d", ":", true, {"a\"b", "c", "d"}},
+      {"x::y::", "::", false, {"x", "y", ""}},
+      {"\"p\";;q\"", ";;", true, {"p", "q\""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> items;
