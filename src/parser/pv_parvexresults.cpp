@@ -19,7 +19,9 @@ namespace {
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr int kHistogramSize = 50;
-constexpr std::size_t kPendingBlock = 65536;
+// Blocks stay below the size the C library maps on its own, so they come from its heap and
+// their memory is used again once they are placed.
+constexpr std::size_t kPendingBlock = 1024;
 
 std::string numbered(const char* format, int n) {
   char key[64];

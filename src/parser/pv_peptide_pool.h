@@ -40,7 +40,7 @@ class pv_peptide_pool {
     unsigned char bytes[sizeof(pv_peptide)];
   };
 
-  static constexpr std::size_t kTextBlockSize = 1 << 18;
+  static constexpr std::size_t kTextBlockSize = 1 << 16;
 
   void addBlock();
 
