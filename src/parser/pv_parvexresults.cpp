@@ -405,6 +405,8 @@ void pv_parvexresults::placePendingMatches() {
   pendingMatches_.clear();
 }
 
+void pv_parvexresults::prefetchProtein(const std::string& accession) const { proteinIndex_.prefetch(accession); }
+
 pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
   if (pv_protein* known = proteinIndex_.find(accession)) return *known;
   pv_protein& made = proteins_.try_emplace(accession, 0.0, accession, true, 0).first->second;

@@ -201,6 +201,8 @@ class pv_parvexresults {
   // carry the sequence key of the table peptide at their query and rank as it stands then,
   // so the table must hold its final peptides when they are placed.
   void deferProteinMatches(bool defer);
+  // A hint that a match of the accession is about to be added (see pv_protein_index::prefetch).
+  void prefetchProtein(const std::string& accession) const;
 
   pv_parvexresfile& file_;
   int32_t numQueries_ = 0;

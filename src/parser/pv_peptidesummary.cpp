@@ -209,6 +209,7 @@ void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine
   std::string& field = buffers_.field;
   while (position != std::string::npos && position < line.size() &&
          pv_parvexresfile::getNextSubStr(line, position, accession, ":", true)) {
+    prefetchProtein(accession);
     pv_parvexresfile::getNextSubStr(terms, termsPosition, item, ":", false);
     char before = '?';
     char after = '?';
