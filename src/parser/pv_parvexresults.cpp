@@ -381,11 +381,9 @@ void pv_parvexresults::deferProteinMatches(bool defer) {
 }
 
 // The protein of a match some places ahead is fetched into the cache while this one is
-// placed, and for a nearer one the place its match goes to, so that the loop does not wait on
-// memory match after match.
+// placed, so that the loop does not wait on memory match after match.
 void pv_parvexresults::placePendingMatches() {
-  constexpr std::size_t kAhead = 16;
-  constexpr std::size_t kRecordAhead = 8;
+  constexpr std::size_t kAhead = 8;
   for (const std::vector<pending_match>& block : pendingMatches_) {
     for (const pending_match& m : block) m.protein->expectMatch();
   }
@@ -397,7 +395,6 @@ void pv_parvexresults::placePendingMatches() {
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
       }
-      if (i + kRecordAhead < block.size()) block[i + kRecordAhead].protein->prefetchNextRecord();
       const pending_match& m = block[i];
       m.protein->addOnePeptide(*this, m.frame, m.start, m.end, m.multiplicity, m.query, m.rank, m.correctedScore,
                                m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant,

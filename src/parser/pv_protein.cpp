@@ -133,10 +133,6 @@ void pv_protein::reserveExpected() {
   expected_ = 0;
 }
 
-void pv_protein::prefetchNextRecord() const {
-  if (records_.size() < records_.capacity()) __builtin_prefetch(records_.data() + records_.size(), 1);
-}
-
 // Ordering score descending, query descending, rank ascending and (unless records equal in
 // the first three keys count as one) start ascending.
 void pv_protein::buildOrderedSet(const pv_parvexresults& results) {

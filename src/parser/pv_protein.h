@@ -77,8 +77,6 @@ class pv_protein {
   // at once, so that the match list is not reallocated as it grows.
   void expectMatch();
   void reserveExpected();
-  // Starts fetching the memory the next added match is written to.
-  void prefetchNextRecord() const;
   void sortPeptides(const pv_parvexresults& results);
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
   // What the same-set test looks up in a hit, gathered once when one hit is tested against
