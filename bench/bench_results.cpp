@@ -124,6 +124,8 @@ void BM_PeptideSummary(benchmark::State& state) {
     summaryCpu += cpuSeconds() - builtCpu;
     benchmark::DoNotOptimize(peptides.getNumberOfHits());
   }
+  state.counters["opening_ms"] = 1000 * opening / static_cast<double>(state.iterations());
+  state.counters["summary_ms"] = 1000 * summary / static_cast<double>(state.iterations());
   state.counters["summary_to_opening"] = summary / opening;
   state.counters["summary_to_opening_cpu"] = summaryCpu / openingCpu;
   state.SetBytesProcessed(state.iterations() * file.size);

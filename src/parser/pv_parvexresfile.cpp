@@ -208,6 +208,25 @@ void pv_parvexresfile::getSectionValuesInto(section s, const char* key, std::str
   for (std::size_t n = 0; n < count; ++n) companions[n].clear();
 }
 
+void pv_parvexresfile::getMatchLineValuesInto(section s, int query, int rank, int ranks, std::string& value,
+                                              const char* const* suffixes, std::string* companions,
+                                              std::size_t count) const {
+  const bool valid = s >= 0 && s < kNumSections;
+  if (valid && !matchLines_[s].built && matchLines_[s].queries == 0) {
+    if (!text_.indexMatchLines(sections_[s], numQueries_, ranks, suffixes, count, matchLines_[s])) {
+      matchLines_[s].queries = -1;  // not to be tried again
+    }
+  }
+  const pv_resfile_text::match_lines* table = valid && matchLines_[s].built ? &matchLines_[s] : nullptr;
+  bool same = table != nullptr && query >= 1 && query <= table->queries && rank >= 1 && rank <= table->ranks &&
+              table->suffixes.size() == count;
+  for (std::size_t n = 0; same && n < count; ++n) same = table->suffixes[n] == suffixes[n];
+  if (same) return text_.matchLineValues(sections_[s], *table, query, rank, value, companions);
+  char key[32];
+  std::snprintf(key, sizeof key, "q%d_p%d", query, rank);
+  getSectionValuesInto(s, key, value, suffixes, companions, count);
+}
+
 int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
   const std::string value = getSectionValueStr(s, key);
   return value.empty() ? -1 : leadingInt(value.c_str());
@@ -273,17 +292,32 @@ std::string pv_parvexresfile::enumerateSectionKeys(section s, int n) const {
   return std::string();
 }
 
+namespace {
+
+// Where `separator`, after a double quote when `quoted`, first stands in `input` from `at`.
+std::string::size_type findSeparator(const std::string& input, std::string::size_type at, const std::string& separator,
+                                     bool quoted) {
+  if (!quoted) return separator.size() == 1 ? input.find(separator[0], at) : input.find(separator, at);
+  for (std::string::size_type quote = input.find('"', at); quote != std::string::npos;
+       quote = input.find('"', quote + 1)) {
+    if (input.compare(quote + 1, separator.size(), separator) == 0) return quote;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 bool pv_parvexresfile::getNextSubStr(const std::string& input, std::string::size_type& position, std::string& result,
                                      const std::string& separator, bool quoted) {
-  const std::string effective = quoted ? "\"" + separator : separator;
   result.clear();
   if (position == std::string::npos) return false;
   std::string::size_type at = position;
   while (at < input.size() && (input[at] == ' ' || input[at] == '\t')) ++at;
   if (quoted && at < input.size() && input[at] == '"') ++at;
-  const std::string::size_type found = at <= input.size() ? input.find(effective, at) : std::string::npos;
+  const std::string::size_type found =
+      at <= input.size() ? findSeparator(input, at, separator, quoted) : std::string::npos;
   if (at < input.size()) result.assign(input, at, found == std::string::npos ? std::string::npos : found - at);
-  position = found == std::string::npos ? std::string::npos : found + effective.size();
+  position = found == std::string::npos ? std::string::npos : found + separator.size() + (quoted ? 1 : 0);
   return true;
 }
 

@@ -79,6 +79,13 @@ class pv_parvexresfile {
   // followed by suffixes[n] into companions[n] ("" when missing).
   void getSectionValuesInto(section s, const char* key, std::string& value, const char* const* suffixes,
                             std::string* companions, std::size_t count) const;
+  // The same for the key "q<query>_p<rank>", answered from a table of the section's match
+  // lines for queries 1 to getNumQueries() and ranks 1 to `ranks`, made on the first call
+  // (pv_resfile_text::match_lines): a reader of every query's matches in turn reads the file in
+  // order instead of searching it. Other queries, ranks or suffixes than the table's are
+  // looked up.
+  void getMatchLineValuesInto(section s, int query, int rank, int ranks, std::string& value,
+                              const char* const* suffixes, std::string* companions, std::size_t count) const;
   // Leading decimal digits of the value; -1 when the value is empty or missing.
   int getSectionValueInt(section s, const char* key) const;
   double getSectionValueDouble(section s, const char* key) const;
@@ -194,6 +201,7 @@ class pv_parvexresfile {
   pv_resfile_text text_;
   pv_resfile_text::section_range sections_[kNumSections];
   std::vector<pv_resfile_text::section_range> queries_;  // query N at index N - 1
+  mutable pv_resfile_text::match_lines matchLines_[kNumSections];  // see getMatchLineValuesInto
 };
 
 }  // namespace halvorn

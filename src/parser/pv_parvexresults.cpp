@@ -19,7 +19,9 @@ namespace {
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
 constexpr double kLargestDouble = 1.7976931348623157e308;
 constexpr int kHistogramSize = 50;
-constexpr std::size_t kPendingBlock = 65536;
+// Blocks stay below the size the C library maps on its own, so they come from its heap and
+// their memory is used again once they are placed.
+constexpr std::size_t kPendingBlock = 1024;
 
 std::string numbered(const char* format, int n) {
   char key[64];
@@ -117,7 +119,7 @@ const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { re
 pv_sequence_key pv_parvexresults::keyOf(const pv_peptide* peptide) {
   pv_sequence_key key;
   if (peptide == nullptr) return key;
-  const std::string& sequence = peptide->peptideStrRef(true);
+  const std::string_view sequence = peptide->peptideStrRef(true);
   key.hash = static_cast<uint32_t>(std::hash<std::string_view>()(sequence));
   key.length = static_cast<int32_t>(std::min<std::size_t>(sequence.size(), INT32_MAX));
   return key;
@@ -360,6 +362,7 @@ void pv_parvexresults::addProtein(const std::string& accession, int frame, int32
   pv_protein& protein = proteinRecord(accession);
   const double mr = observedMr(query);
   if (!deferMatches_) {
+    ++unkeyedMatches_;
     protein.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
                           after, mr, component, fromErrorTolerant);
     return;
@@ -381,6 +384,10 @@ void pv_parvexresults::deferProteinMatches(bool defer) {
 // placed, so that the loop does not wait on memory match after match.
 void pv_parvexresults::placePendingMatches() {
   constexpr std::size_t kAhead = 8;
+  for (const std::vector<pending_match>& block : pendingMatches_) {
+    for (const pending_match& m : block) m.protein->expectMatch();
+  }
+  for (auto& entry : proteins_) entry.second.reserveExpected();
   for (std::vector<pending_match>& block : pendingMatches_) {
     for (std::size_t i = 0; i < block.size(); ++i) {
       if (i + kAhead < block.size()) {
@@ -390,12 +397,15 @@ void pv_parvexresults::placePendingMatches() {
       }
       const pending_match& m = block[i];
       m.protein->addOnePeptide(*this, m.frame, m.start, m.end, m.multiplicity, m.query, m.rank, m.correctedScore,
-                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant);
+                               m.ionsScore, m.before, m.after, m.observedMr, m.component, m.fromErrorTolerant,
+                               keyOf(tableEntry(m.query, m.rank)));
     }
     std::vector<pending_match>().swap(block);
   }
   pendingMatches_.clear();
 }
+
+void pv_parvexresults::prefetchProtein(const std::string& accession) const { proteinIndex_.prefetch(accession); }
 
 pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
   if (pv_protein* known = proteinIndex_.find(accession)) return *known;
@@ -418,6 +428,7 @@ const pv_protein* pv_parvexresults::addComponentProtein(const std::string& acces
                                                         char after, const pv_protein* component,
                                                         bool fromErrorTolerant) {
   auto found = components_.try_emplace(accession, 0.0, accession, true, 0).first;
+  ++unkeyedMatches_;
   found->second.addOnePeptide(*this, frame, start, end, multiplicity, query, rank, correctedScore, ionsScore, before,
                               after, observedMr(query), component, fromErrorTolerant);
   return &found->second;
@@ -516,12 +527,18 @@ void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
 
 void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
-  sequenceKeys_.resize(peptideTable_.size());
-  for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  if (unkeyedMatches_ > 0) {
+    sequenceKeys_.resize(peptideTable_.size());
+    for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
+  }
+  rankingHits_ = true;
   rankHits();
+  rankingHits_ = false;
   sequenceKeys_.clear();
   sequenceKeys_.shrink_to_fit();
 }
+
+bool pv_parvexresults::placedKeysHold() const { return rankingHits_; }
 
 void pv_parvexresults::rankHits() {
   for (auto& entry : proteins_) entry.second.sortPeptides(*this);

@@ -159,6 +159,9 @@ class pv_parvexresults {
 
   // The sequence key of the table peptide at (query, rank).
   pv_sequence_key sequenceKey(int query, int rank) const;
+  // True while sortByScore runs: the table does not change then, so the sequence keys that
+  // matches were placed with (see deferProteinMatches) still hold.
+  bool placedKeysHold() const;
   // The threshold a match of (query, rank) is scored against in a protein's score: its
   // homology threshold at oneInX, or where that is 0 its identity threshold.
   int scoringThreshold(int query, int rank, double oneInX) const;
@@ -194,8 +197,12 @@ class pv_parvexresults {
   // While true, matches that addProtein gives a protein wait in one list; set false, they
   // are placed in their proteins, in the order they came. Loading a large file adds millions
   // of matches to proteins spread over memory, and placing them all in one tight loop reaches
-  // that memory far faster than one match at a time between reading lines.
+  // that memory far faster than one match at a time between reading lines. Placed matches
+  // carry the sequence key of the table peptide at their query and rank as it stands then,
+  // so the table must hold its final peptides when they are placed.
   void deferProteinMatches(bool defer);
+  // A hint that a match of the accession is about to be added (see pv_protein_index::prefetch).
+  void prefetchProtein(const std::string& accession) const;
 
   pv_parvexresfile& file_;
   int32_t numQueries_ = 0;
@@ -289,6 +296,10 @@ class pv_parvexresults {
   // The table's sequence keys, filled by sortByScore while it sorts and groups (the table
   // does not change then) and empty otherwise, when keys are taken from the peptides.
   std::vector<pv_sequence_key> sequenceKeys_;
+  bool rankingHits_ = false;  // sortByScore is running
+  // Matches added to a protein without their sequence key: while there are any, sortByScore
+  // fills sequenceKeys_.
+  std::size_t unkeyedMatches_ = 0;
   // Per query the identity and homology thresholds (before the error-tolerant check) at
   // thresholdsOneInX_, filled on first use (INT_MIN until then).
   mutable std::vector<std::pair<int, int>> thresholds_;

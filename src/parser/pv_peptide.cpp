@@ -1,15 +1,23 @@
 #include "pv_peptide.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "pv_number_text.h"
+#include "pv_peptide_pool.h"
 
 namespace halvorn {
 namespace {
 
 std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
-std::string_view viewOf(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
+// A text given to a match, no longer than its 32-bit length fields can hold.
+std::string_view viewOf(const char* text) {
+  if (text == nullptr) return std::string_view();
+  const std::string_view view(text);
+  return view.substr(0, std::min<std::size_t>(view.size(), UINT32_MAX));
+}
 
 std::unique_ptr<std::string> copyOf(const std::unique_ptr<std::string>& text) {
   return text ? std::make_unique<std::string>(*text) : nullptr;
@@ -24,13 +32,12 @@ pv_peptide::pv_peptide() = default;
 pv_peptide::pv_peptide(int query, int rank, int missedCleavages, double mrCalc, double delta, double observed,
                        int charge, int numIonsMatched, const char* peptideStr, int peaksUsedFromIons1,
                        const char* varModsStr, double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2,
-                       int peaksUsedFromIons3)
+                       int peaksUsedFromIons3, pv_peptide_pool* textsFrom)
     : mrCalc_(mrCalc),
       delta_(delta),
       observed_(observed),
       mrExperimental_(mrCalc + delta),
       ionsScore_(ionsScore),
-      peptideStr_(textOf(peptideStr)),
       query_(query),
       rank_(rank),
       prettyRank_(rank),
@@ -40,7 +47,7 @@ pv_peptide::pv_peptide(int query, int rank, int missedCleavages, double mrCalc, 
       peaksUsedFromIons1_(peaksUsedFromIons1),
       peaksUsedFromIons2_(peaksUsedFromIons2),
       peaksUsedFromIons3_(peaksUsedFromIons3) {
-  setTexts(viewOf(varModsStr), viewOf(seriesUsedStr));
+  setTexts(viewOf(peptideStr), viewOf(varModsStr), viewOf(seriesUsedStr), textsFrom);
 }
 
 pv_peptide::pv_peptide(const pv_peptide& src) { copyFrom(&src); }
@@ -50,7 +57,7 @@ pv_peptide& pv_peptide::operator=(const pv_peptide& src) {
   return *this;
 }
 
-pv_peptide::~pv_peptide() = default;
+pv_peptide::~pv_peptide() { releaseTexts(); }
 
 void pv_peptide::copyFrom(const pv_peptide* src) {
   if (src == nullptr || src == this) return;
@@ -64,10 +71,8 @@ void pv_peptide::copyFrom(const pv_peptide* src) {
   mrExperimental_ = src->mrExperimental_;
   charge_ = src->charge_;
   numIonsMatched_ = src->numIonsMatched_;
-  peptideStr_ = src->peptideStr_;
   peaksUsedFromIons1_ = src->peaksUsedFromIons1_;
-  texts_ = src->texts_;
-  varModsLength_ = src->varModsLength_;
+  setTexts(src->sequenceView(), src->varModsView(), src->seriesUsedView());
   ionsScore_ = src->ionsScore_;
   peaksUsedFromIons2_ = src->peaksUsedFromIons2_;
   peaksUsedFromIons3_ = src->peaksUsedFromIons3_;
@@ -89,14 +94,41 @@ pv_peptide::extras& pv_peptide::extrasToSet() {
   return *extras_;
 }
 
-std::string_view pv_peptide::varModsView() const { return std::string_view(texts_.data(), varModsLength_); }
+std::string_view pv_peptide::sequenceView() const { return std::string_view(texts_, sequenceLength_); }
 
-void pv_peptide::setTexts(std::string_view varMods, std::string_view seriesUsed) {
-  std::string joined;
-  joined.reserve(varMods.size() + seriesUsed.size());
-  joined.append(varMods).append(seriesUsed);
-  texts_.swap(joined);
+std::string_view pv_peptide::varModsView() const {
+  return texts_ == nullptr ? std::string_view() : std::string_view(texts_ + sequenceLength_, varModsLength_);
+}
+
+std::string_view pv_peptide::seriesUsedView() const {
+  return texts_ == nullptr ? std::string_view()
+                           : std::string_view(texts_ + sequenceLength_ + varModsLength_, seriesUsedLength_);
+}
+
+// The new texts may lie in the block they replace, so they are copied before it is released.
+void pv_peptide::setTexts(std::string_view sequence, std::string_view varMods, std::string_view seriesUsed,
+                          pv_peptide_pool* pool) {
+  const std::size_t size = sequence.size() + varMods.size() + seriesUsed.size();
+  char* block = nullptr;
+  if (size > 0) block = pool != nullptr ? pool->textSpace(size) : new char[size];
+  char* at = block;
+  for (std::string_view text : {sequence, varMods, seriesUsed}) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  releaseTexts();
+  texts_ = block;
+  ownsTexts_ = block != nullptr && pool == nullptr;
+  sequenceLength_ = static_cast<uint32_t>(sequence.size());
   varModsLength_ = static_cast<uint32_t>(varMods.size());
+  seriesUsedLength_ = static_cast<uint32_t>(seriesUsed.size());
+}
+
+void pv_peptide::releaseTexts() {
+  if (ownsTexts_) delete[] texts_;
+  texts_ = nullptr;
+  ownsTexts_ = false;
+  sequenceLength_ = varModsLength_ = seriesUsedLength_ = 0;
 }
 
 int pv_peptide::getQuery() const { return query_; }
@@ -113,22 +145,19 @@ double pv_peptide::getMrExperimental() const { return mrExperimental_; }
 int pv_peptide::getCharge() const { return charge_; }
 int pv_peptide::getNumIonsMatched() const { return numIonsMatched_; }
 
-std::string pv_peptide::getPeptideStr(bool substituted) const { return peptideStrRef(substituted); }
+std::string pv_peptide::getPeptideStr(bool substituted) const { return std::string(peptideStrRef(substituted)); }
 
-const std::string& pv_peptide::peptideStrRef(bool substituted) const {
-  return substituted && extras_ && extras_->unambiguous ? *extras_->unambiguous : peptideStr_;
+std::string_view pv_peptide::peptideStrRef(bool substituted) const {
+  return substituted && extras_ && extras_->unambiguous ? std::string_view(*extras_->unambiguous) : sequenceView();
 }
 
 int pv_peptide::getPeaksUsedFromIons1() const { return peaksUsedFromIons1_; }
 std::string pv_peptide::getVarModsStr() const { return std::string(varModsView()); }
 
-void pv_peptide::setVarModsStr(const char* text) {
-  const std::string seriesUsed = texts_.substr(varModsLength_);
-  setTexts(viewOf(text), seriesUsed);
-}
+void pv_peptide::setVarModsStr(const char* text) { setTexts(sequenceView(), viewOf(text), seriesUsedView()); }
 
 double pv_peptide::getIonsScore() const { return ionsScore_; }
-std::string pv_peptide::getSeriesUsedStr() const { return texts_.substr(varModsLength_); }
+std::string pv_peptide::getSeriesUsedStr() const { return std::string(seriesUsedView()); }
 int pv_peptide::getPeaksUsedFromIons2() const { return peaksUsedFromIons2_; }
 int pv_peptide::getPeaksUsedFromIons3() const { return peaksUsedFromIons3_; }
 int pv_peptide::getFirstProtAppearedIn() const { return firstProtAppearedIn_; }
@@ -180,7 +209,7 @@ bool pv_peptide::setAmbiguityString(const char* text) {
 
 // The sequence with the triples of `substitutions` applied; "" when one does not apply.
 std::string pv_peptide::getUnambiguousStr(const std::string& substitutions) const {
-  std::string result = peptideStr_;
+  std::string result(sequenceView());
   const char* p = substitutions.c_str();
   const auto skip = [&p]() {
     while (*p != '\0' && isDelimiter(*p)) ++p;
@@ -216,10 +245,8 @@ bool pv_peptide::isSamePeptideStr(const pv_peptide* other, bool substituted) con
   if (other == nullptr) return false;
   const bool mineSubstituted = extras_ && extras_->unambiguous;
   const bool theirsSubstituted = other->extras_ && other->extras_->unambiguous;
-  if (substituted && (mineSubstituted || theirsSubstituted)) {
-    return std::strcmp(peptideStrRef(true).c_str(), other->peptideStrRef(true).c_str()) == 0;
-  }
-  return peptideStr_ == other->peptideStr_;
+  if (substituted && (mineSubstituted || theirsSubstituted)) return peptideStrRef(true) == other->peptideStrRef(true);
+  return sequenceView() == other->sequenceView();
 }
 
 bool pv_peptide::isSameVarModsStr(const pv_peptide* other) const {

@@ -9,6 +9,7 @@
 namespace halvorn {
 
 class pv_protein;
+class pv_peptide_pool;
 
 // One peptide match: the sequence matched to one query at one rank, with its masses, matched
 // ions, score, variable modifications and the proteins it was found in (not owned). A
@@ -20,7 +21,8 @@ class pv_peptide {
   pv_peptide();
   pv_peptide(int query, int rank, int missedCleavages, double mrCalc, double delta, double observed, int charge,
              int numIonsMatched, const char* peptideStr, int peaksUsedFromIons1, const char* varModsStr,
-             double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2, int peaksUsedFromIons3);
+             double ionsScore, const char* seriesUsedStr, int peaksUsedFromIons2, int peaksUsedFromIons3,
+             pv_peptide_pool* textsFrom = nullptr);  // with a pool, the texts are kept in its memory
   pv_peptide(const pv_peptide& src);
   pv_peptide& operator=(const pv_peptide& src);
   ~pv_peptide();
@@ -44,7 +46,7 @@ class pv_peptide {
   // they could be applied, else the sequence as matched.
   std::string getPeptideStr(bool substituted = false) const;
   // The same text without a copy; valid while the match is alive and unchanged.
-  const std::string& peptideStrRef(bool substituted = false) const;
+  std::string_view peptideStrRef(bool substituted = false) const;
   int getPeaksUsedFromIons1() const;
   std::string getVarModsStr() const;
   void setVarModsStr(const char* text);
@@ -86,8 +88,13 @@ class pv_peptide {
 
   std::string getUnambiguousStr(const std::string& substitutions) const;
   extras& extrasToSet();
+  std::string_view sequenceView() const;
   std::string_view varModsView() const;
-  void setTexts(std::string_view varMods, std::string_view seriesUsed);
+  std::string_view seriesUsedView() const;
+  // Places the three texts in one block: from the pool when one is given, else the match's own.
+  void setTexts(std::string_view sequence, std::string_view varMods, std::string_view seriesUsed,
+                pv_peptide_pool* pool = nullptr);
+  void releaseTexts();
 
   // Ordered by size so that the many matches of a large file hold no padding.
   double mrCalc_ = 0.0;
@@ -96,9 +103,10 @@ class pv_peptide {
   double mrExperimental_ = 0.0;
   double ionsScore_ = 0.0;
   double ionsIntensity_ = 0.0;
-  std::string peptideStr_;
-  // The variable modifications string followed by the series used string, in one block.
-  std::string texts_;
+  // The sequence, the variable modifications string and the series used string, one after
+  // another in one block: owned by the match (new[]) when ownsTexts_, else by the pool it was
+  // made in, which outlives it.
+  char* texts_ = nullptr;
   std::vector<const pv_protein*> proteins_;
   std::unique_ptr<extras> extras_;
   int query_ = 0;
@@ -111,7 +119,10 @@ class pv_peptide {
   int peaksUsedFromIons2_ = 0;
   int peaksUsedFromIons3_ = 0;
   int firstProtAppearedIn_ = 0;
-  uint32_t varModsLength_ = 0;  // the length of the first text in texts_
+  uint32_t sequenceLength_ = 0;
+  uint32_t varModsLength_ = 0;
+  uint32_t seriesUsedLength_ = 0;
+  bool ownsTexts_ = false;
   bool fromErrorTolerant_ = false;
 };
 

@@ -12,7 +12,9 @@ namespace halvorn {
 
 // Peptide matches made in blocks of many at a time and destroyed together with the pool: a
 // summary of a large file holds millions of matches for its whole life, and making each with
-// its own allocation costs more than reading it.
+// its own allocation costs more than reading it. The matches' texts are kept in the pool's
+// memory too, one after another. In a build with AddressSanitizer every text has an allocation
+// of its own, so that reading past one is still caught.
 class pv_peptide_pool {
  public:
   pv_peptide_pool() = default;
@@ -24,10 +26,13 @@ class pv_peptide_pool {
   template <typename... Args>
   pv_peptide* make(Args&&... args) {
     if (blocks_.empty() || usedInLast_ == kBlockSize) addBlock();
-    pv_peptide* made = new (&blocks_.back()[usedInLast_]) pv_peptide(std::forward<Args>(args)...);
+    pv_peptide* made = new (&blocks_.back()[usedInLast_]) pv_peptide(std::forward<Args>(args)..., this);
     ++usedInLast_;
     return made;
   }
+
+  // Room for `size` bytes of a match's texts, kept until the pool is destroyed.
+  char* textSpace(std::size_t size);
 
  private:
   static constexpr std::size_t kBlockSize = 4096;
@@ -35,10 +40,15 @@ class pv_peptide_pool {
     unsigned char bytes[sizeof(pv_peptide)];
   };
 
+  static constexpr std::size_t kTextBlockSize = 1 << 16;
+
   void addBlock();
 
   std::vector<std::unique_ptr<storage[]>> blocks_;
   std::size_t usedInLast_ = 0;
+  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  char* textFree_ = nullptr;  // the free part of the last text block
+  std::size_t textLeft_ = 0;
 };
 
 }  // namespace halvorn

@@ -152,7 +152,7 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   };
   std::string& line = buffers_.line;
   std::string* companions = buffers_.companions;
-  file_.getSectionValuesInto(s, line_key(query, rank).text, line, kCompanionSuffixes, companions, 4);
+  file_.getMatchLineValuesInto(s, query, rank, kStandardRanks, line, kCompanionSuffixes, companions, 4);
   if (line.empty() || line == "-1") return noMatch();
   std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
@@ -187,12 +187,14 @@ void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine
   const std::string* given = &givenLine;
   if (givenLine.empty()) {
     std::string& reread = buffers_.reread;
-    file_.getSectionValueInto(s, line_key(query, keyRank).text, reread);
+    file_.getMatchLineValuesInto(s, query, keyRank, kStandardRanks, reread, kCompanionSuffixes, buffers_.companions,
+                                 4);
     if (reread.empty() || reread == "-1") return;
     position = reread.find(';');
     if (position == std::string::npos) return;
     ++position;
     given = &reread;
+    if (givenTerms == nullptr) givenTerms = &buffers_.companions[3];
   }
   const std::string& line = *given;
   if (givenTerms == nullptr) {
@@ -207,6 +209,7 @@ void pv_peptidesummary::loadIntoProteins(section s, const std::string& givenLine
   std::string& field = buffers_.field;
   while (position != std::string::npos && position < line.size() &&
          pv_parvexresfile::getNextSubStr(line, position, accession, ":", true)) {
+    prefetchProtein(accession);
     pv_parvexresfile::getNextSubStr(terms, termsPosition, item, ":", false);
     char before = '?';
     char after = '?';

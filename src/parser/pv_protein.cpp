@@ -80,10 +80,19 @@ void pv_protein::setPeptideShowCheckbox(int n) {
   if (record* r = listed(n)) r->showCheckbox = true;
 }
 
-void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start, int32_t end,
+void pv_protein::addOnePeptide(const pv_parvexresults& results, int frame, int32_t start, int32_t end,
                                int32_t multiplicity, int query, int rank, double ionsScore, double orderingScore,
                                char before, char after, double observedMr, const pv_protein* component,
                                bool fromErrorTolerant) {
+  addOnePeptide(results, frame, start, end, multiplicity, query, rank, ionsScore, orderingScore, before, after,
+                observedMr, component, fromErrorTolerant, pv_sequence_key());
+  records_.back().keyKnown = false;
+}
+
+void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start, int32_t end,
+                               int32_t multiplicity, int query, int rank, double ionsScore, double orderingScore,
+                               char before, char after, double observedMr, const pv_protein* component,
+                               bool fromErrorTolerant, const pv_sequence_key& key) {
   record r;
   if (component != nullptr) {
     auto found = std::find(components_.begin(), components_.end(), component);
@@ -100,15 +109,28 @@ void pv_protein::addOnePeptide(const pv_parvexresults&, int frame, int32_t start
   r.rank = rank;
   r.frame = frame;
   r.fromErrorTolerant = fromErrorTolerant;
+  r.key = key;
+  r.keyKnown = true;
   r.before = before;
   r.after = after;
   // Most proteins collect a few matches; starting with room for several saves the first
   // few reallocations.
-  if (records_.empty()) records_.reserve(kFirstRecords);
+  if (records_.capacity() == 0) records_.reserve(kFirstRecords);
   records_.push_back(r);
   sorted_ = false;
   const int64_t length = static_cast<int64_t>(end) - start + 1;
   if (length > longestPeptideLen_) longestPeptideLen_ = static_cast<int>(std::min<int64_t>(length, INT32_MAX));
+}
+
+pv_sequence_key pv_protein::keyOf(const pv_parvexresults& results, const record& r) {
+  return r.keyKnown && results.placedKeysHold() ? r.key : results.sequenceKey(r.query, r.rank);
+}
+
+void pv_protein::expectMatch() { ++expected_; }
+
+void pv_protein::reserveExpected() {
+  if (expected_ > 0) records_.reserve(records_.size() + expected_);
+  expected_ = 0;
 }
 
 // Ordering score descending, query descending, rank ascending and (unless records equal in
@@ -151,7 +173,7 @@ void pv_protein::markDuplicates(const pv_parvexresults& results) {
   walk.scoreMarks.assign(ordered_.size() + 1, 0);
   for (int index : ordered_) {
     record& r = records_[index];
-    const kept_record mine{index, r.query, results.sequenceKey(r.query, r.rank)};
+    const kept_record mine{index, r.query, keyOf(results, r)};
     walk.related.clear();
     for (std::size_t k = 0; k < walk.kept.size(); ++k) {
       const kept_record& e = walk.kept[k];
@@ -280,7 +302,7 @@ void pv_protein::sortPeptides(const pv_parvexresults& results) {
 bool pv_protein::matchesPeptide(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key,
                                 const record& other, bool byQuery) const {
   if (byQuery) return query == other.query;
-  const pv_sequence_key otherKey = results.sequenceKey(other.query, other.rank);
+  const pv_sequence_key otherKey = keyOf(results, other);
   if (key.length < 0 || otherKey.length < 0 || key.hash != otherKey.hash) return false;
   const pv_peptide* mine = results.tablePeptide(query, rank);
   const pv_peptide* theirs = results.tablePeptide(other.query, other.rank);
@@ -303,8 +325,8 @@ pv_protein::similarity_keys pv_protein::similarityKeys(const pv_parvexresults& r
     if (byQuery) {
       keys.queries.insert(r.query);
     } else if (const pv_peptide* match = results.tablePeptide(r.query, r.rank)) {
-      keys.sequences.insert(match->getPeptideStr(true));
-      keys.hashes.push_back(results.sequenceKey(r.query, r.rank).hash);
+      keys.sequences.insert(match->peptideStrRef(true));
+      keys.hashes.push_back(keyOf(results, r).hash);
     }
   }
   std::sort(keys.hashes.begin(), keys.hashes.end());
@@ -336,12 +358,12 @@ bool pv_protein::similarTo(const pv_protein* hit, const pv_parvexresults* result
   bool counted = false;
   for (int i = 1; i <= getNumPeptides(); ++i) {
     const record& mine = *listed(i);
-    const pv_sequence_key key = results->sequenceKey(mine.query, mine.rank);
+    const pv_sequence_key key = keyOf(*results, mine);
     if (key.length < 0 || key.length < minLength) continue;
     counted = true;
     if (same) {
       const record& theirs = *hit->listed(i);
-      if (results->sequenceKey(theirs.query, theirs.rank).length < 0) continue;
+      if (keyOf(*results, theirs).length < 0) continue;
       if (matchesPeptide(*results, mine.query, mine.rank, key, theirs, byQuery)) continue;
     }
     same = false;
@@ -357,7 +379,7 @@ pv_sequence_key pv_protein::firstCountedKey(const pv_parvexresults& results) con
   const int minLength = results.getMinPepLenInPepSummary();
   for (int index : display_) {
     const record& r = records_[index];
-    const pv_sequence_key key = results.sequenceKey(r.query, r.rank);
+    const pv_sequence_key key = keyOf(results, r);
     if (key.length >= 0 && key.length >= minLength) return key;
   }
   return pv_sequence_key();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -65,12 +66,24 @@ class pv_protein {
   void addOnePeptide(const pv_parvexresults& results, int frame, int32_t start, int32_t end, int32_t multiplicity,
                      int query, int rank, double ionsScore, double orderingScore, char before, char after,
                      double observedMr, const pv_protein* component, bool fromErrorTolerant);
+  // The same for a match whose sequence key the caller has worked out from the table peptide
+  // at (query, rank); the hit ranking (sortByScore) uses it in place of the table's while the
+  // table cannot change, and so does not reach the peptide again.
+  void addOnePeptide(const pv_parvexresults& results, int frame, int32_t start, int32_t end, int32_t multiplicity,
+                     int query, int rank, double ionsScore, double orderingScore, char before, char after,
+                     double observedMr, const pv_protein* component, bool fromErrorTolerant,
+                     const pv_sequence_key& key);
+  // While matches wait to be added together: counts one more, and makes room for all counted
+  // at once, so that the match list is not reallocated as it grows.
+  void expectMatch();
+  void reserveExpected();
   void sortPeptides(const pv_parvexresults& results);
   bool isASimilarProtein(const pv_protein* hit, const pv_parvexresults* results, bool byQuery);
   // What the same-set test looks up in a hit, gathered once when one hit is tested against
-  // many candidates: the sequences (or with byQuery the queries) of its listed matches.
+  // many candidates: the sequences (or with byQuery the queries) of its listed matches. The
+  // sequences are views of the table's peptides, valid while those are unchanged.
   struct similarity_keys {
-    std::unordered_set<std::string> sequences;
+    std::unordered_set<std::string_view> sequences;
     std::unordered_set<int> queries;
     std::vector<uint32_t> hashes;  // the sequences' hashes, sorted
   };
@@ -96,6 +109,7 @@ class pv_protein {
     double ionsScore = 0.0;
     double orderingScore = 0.0;
     double observedMr = 0.0;
+    pv_sequence_key key;  // valid when keyKnown
     int32_t start = 0;
     int32_t end = 0;
     int32_t multiplicity = 0;
@@ -110,6 +124,7 @@ class pv_protein {
     bool bold = false;
     bool showCheckbox = false;
     bool fromErrorTolerant = false;
+    bool keyKnown = false;
     char before = '?';
     char after = '?';
   };
@@ -132,6 +147,8 @@ class pv_protein {
   };
 
   const record* listed(int n) const;
+  // The sequence key of a record's match (see pv_parvexresults::sequenceKey).
+  static pv_sequence_key keyOf(const pv_parvexresults& results, const record& r);
   record* listed(int n);
   void buildOrderedSet(const pv_parvexresults& results);
   void markDuplicates(const pv_parvexresults& results);
@@ -151,6 +168,7 @@ class pv_protein {
   std::vector<record> records_;
   bool sorted_ = false;
   int longestPeptideLen_ = 0;
+  std::size_t expected_ = 0;  // matches counted by expectMatch
   std::vector<int> ordered_;     // the working order of the last sort
   std::string accession_;
   double score_ = 0.0;

@@ -18,6 +18,11 @@ pv_protein* pv_protein_index::find(std::string_view accession) const {
   }
 }
 
+void pv_protein_index::prefetch(std::string_view accession) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[hashOf(accession) & (slots_.size() - 1)]);
+}
+
 void pv_protein_index::insert(std::string_view accession, pv_protein* protein) {
   if (protein == nullptr) return;
   // At most half full, so that probes stay short and always end at a free slot.

@@ -16,6 +16,9 @@ class pv_protein_index {
  public:
   // Null when the accession has no record yet.
   pv_protein* find(std::string_view accession) const;
+  // Starts fetching the memory that finding the accession reads, so that work done before
+  // the find overlaps the wait for it.
+  void prefetch(std::string_view accession) const;
   // Adds an accession that find does not know.
   void insert(std::string_view accession, pv_protein* protein);
 

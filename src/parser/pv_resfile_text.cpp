@@ -411,6 +411,84 @@ bool pv_resfile_text::findInSlots(const section_range& range, const char* key, s
   return false;
 }
 
+namespace {
+
+// The decimal number at `at` (no leading zero), moving `at` past it; -1 when there is none or
+// it exceeds `limit`.
+int boundedNumber(const char*& at, int limit) {
+  if (*at < '1' || *at > '9') return -1;
+  int64_t number = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    number = number * 10 + (*at - '0');
+    if (number > limit) return -1;
+  }
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
+int pv_resfile_text::matchLineKind(const char* key, const match_lines& table, int& query, int& rank) {
+  if (keyChar(*key) != 'Q') return -1;
+  ++key;
+  query = boundedNumber(key, table.queries);
+  if (query < 0 || key[0] != '_' || keyChar(key[1]) != 'P') return -1;
+  key += 2;
+  rank = boundedNumber(key, table.ranks);
+  if (rank < 0) return -1;
+  if (keyChar(*key) == INT_MIN) return 0;
+  for (std::size_t n = 0; n < table.suffixes.size(); ++n) {
+    if (compareKeys(key, table.suffixes[n].c_str()) == 0) return static_cast<int>(n) + 1;
+  }
+  return -1;
+}
+
+// The lines are taken as index() takes them: those holding an "=".
+bool pv_resfile_text::indexMatchLines(const section_range& range, int queries, int ranks,
+                                      const char* const* suffixes, std::size_t count, match_lines& table) const {
+  table = match_lines();
+  if (!range.found || range.keys.empty() || queries < 1 || ranks < 1) return false;
+  if (range.end - range.body >= UINT32_MAX) return false;
+  const std::size_t positions = (static_cast<std::size_t>(queries) + 1) * (static_cast<std::size_t>(ranks) + 1);
+  if (positions / 4 > range.keys.size() + 1024) return false;
+  table.queries = queries;
+  table.ranks = ranks;
+  for (std::size_t n = 0; n < count; ++n) table.suffixes.emplace_back(suffixes[n]);
+  table.lines.resize(count + 1);
+  const char* text = text_.data();
+  for (std::size_t at = range.body; at < range.end;) {
+    const std::size_t end = std::min(lineEnd(at), range.end);
+    int query = 0;
+    int rank = 0;
+    const int kind = std::memchr(text + at, '=', end - at) == nullptr ? -1 : matchLineKind(text + at, table, query, rank);
+    if (kind >= 0) {
+      std::vector<uint32_t>& lines = table.lines[static_cast<std::size_t>(kind)];
+      if (lines.empty()) lines.assign(positions, 0);
+      uint32_t& line = lines[static_cast<std::size_t>(query) * (static_cast<std::size_t>(ranks) + 1) + rank];
+      if (line == 0) line = static_cast<uint32_t>(at - range.body + 1);
+    }
+    at = end + 1;
+  }
+  table.built = true;
+  return true;
+}
+
+void pv_resfile_text::matchLineValues(const section_range& range, const match_lines& table, int query, int rank,
+                                      std::string& value, std::string* companions) const {
+  const std::size_t position = static_cast<std::size_t>(query) * (static_cast<std::size_t>(table.ranks) + 1) + rank;
+  // The key's length: "q", the query's digits, "_p" and the rank's digits.
+  std::size_t keyLength = 3;
+  for (int n = query; n > 0; n /= 10) ++keyLength;
+  for (int n = rank; n > 0; n /= 10) ++keyLength;
+  for (std::size_t kind = 0; kind < table.lines.size(); ++kind) {
+    std::string& target = kind == 0 ? value : companions[kind - 1];
+    target.clear();
+    const std::vector<uint32_t>& lines = table.lines[kind];
+    if (lines.empty() || lines[position] == 0) continue;
+    const std::size_t length = keyLength + (kind == 0 ? 0 : table.suffixes[kind - 1].size());
+    valueAt(range.body + lines[position] - 1, length, target);
+  }
+}
+
 std::string pv_resfile_text::readIons1(uint64_t offset, std::size_t keyLength) const {
   std::string value;
   char buffer[65536];

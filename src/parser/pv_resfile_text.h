@@ -40,6 +40,21 @@ class pv_resfile_text {
     mutable std::vector<uint32_t> slots;
   };
 
+  // The match lines of one section by query and rank: the lines keyed "q<query>_p<rank>" (the
+  // numbers without leading zeros) and those keys followed by one of a few suffixes, found in
+  // one pass over the section in file order, so that a reader of every query's matches needs
+  // no search per line. Keys compare as in look-ups: letters in either case, and of lines with
+  // equal keys only the first counts.
+  struct match_lines {
+    bool built = false;
+    int queries = 0;
+    int ranks = 0;
+    std::vector<std::string> suffixes;
+    // Per kind (0: no suffix, n: suffixes[n - 1]) and position query * (ranks + 1) + rank: the
+    // line's offset from the section's body plus 1, 0 for none. A kind no line has is empty.
+    std::vector<std::vector<uint32_t>> lines;
+  };
+
   // What reading found wrong: 0 nothing, else a code of the results file's error list.
   struct read_failure {
     int code = 0;
@@ -73,6 +88,15 @@ class pv_resfile_text {
   // by suffixes[n] (a match line's companion lines), into companions[n]; "" when missing.
   void lookUpWithCompanions(const section_range& range, const char* key, std::string& value,
                             const char* const* suffixes, std::string* companions, std::size_t count) const;
+  // Finds the match lines of queries 1 to `queries` and ranks 1 to `ranks` with the given
+  // suffixes. False, with `table` not built, for a section that is not indexed or too large for
+  // 32-bit offsets, or when the table would be far larger than the section's keys.
+  bool indexMatchLines(const section_range& range, int queries, int ranks, const char* const* suffixes,
+                       std::size_t count, match_lines& table) const;
+  // What lookUpWithCompanions gives for the key "q<query>_p<rank>" and the table's suffixes,
+  // for a query and rank inside the table.
+  void matchLineValues(const section_range& range, const match_lines& table, int query, int rank,
+                       std::string& value, std::string* companions) const;
   // The position in range.keys of the first key not ordered before `key` (keys.size() when
   // there is none), searched from the range's hint outward; moves the hint there.
   std::size_t findKey(const section_range& range, const char* key) const;
@@ -104,6 +128,9 @@ class pv_resfile_text {
   bool valueAt(std::size_t lineAt, std::size_t keyLength, std::string& value) const;
   std::string readIons1(uint64_t offset, std::size_t keyLength) const;
   void buildSlots(const section_range& range) const;
+  // The kind (0 none, n suffixes[n - 1]) of a key "q<query>_p<rank>[suffix]" at `key` within
+  // the table's numbers, with its query and rank; -1 for any other key.
+  static int matchLineKind(const char* key, const match_lines& table, int& query, int& rank);
   bool findInSlots(const section_range& range, const char* key, std::size_t& at) const;
 
   pv_mapped_text text_;

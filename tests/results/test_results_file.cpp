@@ -217,6 +217,10 @@ TEST(ResultsFile, Tokenizer) {
       {"first, second", ",", false, {"first", "second"}},
       {"", ",", false, {""}},
       {"a,,b", ",", false, {"a", "", "b"}},
+      {" \t a , b", ",", false, {"a ", "b"}},
+      {"\"a\"b\":c\":d", ":", true, {"a\"b", "c", "d"}},
+      {"x::y::", "::", false, {"x", "y", ""}},
+      {"\"p\";;q\"", ";;", true, {"p", "q\""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> items;
@@ -230,6 +234,45 @@ TEST(ResultsFile, Tokenizer) {
   std::string item;
   pv_parvexresfile::getNextSubStr("\"acc\":0:12", position, item, ":", true);
   EXPECT_EQ(position, 6u);  // at the frame number
+}
+
+// Match lines read through the table of a section's match lines give what a look-up of the
+// same key gives: letters in either case, the first of equal keys, companion lines anywhere in
+// the section, numbers with leading zeros being other keys, and queries or ranks outside the
+// table.
+TEST(ResultsFile, MatchLineTableAgreesWithLookUps) {
+  TempFolder folder;
+  const std::string peptides =
+      "q1_p1=first\nq1_p1_terms=K,A\nQ1_P2=upper\nq1_p2=later duplicate\nq01_p3=leading zero\n"
+      "q2_p1_SUBST=3,X,L\nq2_p1=second\nq1_p10=ten\nq1_p1_comp=far\nq2_p1_terms\nq2_p1_primary_nl=\n"
+      "q3_p1_terms=R,-\nq2_p11=beyond\nq4_p1=beyond\n";
+  const std::string path = folder.write(
+      "lines.dat", results_test::multiPart({{"header", "queries=3\n"},
+                                            {"peptides", peptides},
+                                            {"query1", "title=a\n"},
+                                            {"query2", "title=b\n"},
+                                            {"query3", "title=c\n"}}));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  ASSERT_EQ(file.getNumQueries(), 3);
+  const char* const suffixes[4] = {"_primary_nl", "_subst", "_comp", "_terms"};
+  std::string value, expected;
+  std::string companions[4], expectedCompanions[4];
+  for (int q = 0; q <= 4; ++q) {
+    for (int r = 0; r <= 11; ++r) {
+      const std::string key = "q" + std::to_string(q) + "_p" + std::to_string(r);
+      file.getSectionValuesInto(pv_parvexresfile::SECTION_PEPTIDES, key.c_str(), expected, suffixes,
+                                expectedCompanions, 4);
+      file.getMatchLineValuesInto(pv_parvexresfile::SECTION_PEPTIDES, q, r, 10, value, suffixes, companions, 4);
+      EXPECT_EQ(value, expected) << key;
+      for (int n = 0; n < 4; ++n) EXPECT_EQ(companions[n], expectedCompanions[n]) << key << suffixes[n];
+    }
+  }
+  file.getMatchLineValuesInto(pv_parvexresfile::SECTION_PEPTIDES, 1, 2, 10, value, suffixes, companions, 4);
+  EXPECT_EQ(value, "upper");
+  file.getMatchLineValuesInto(pv_parvexresfile::SECTION_PEPTIDES, 1, 1, 10, value, suffixes, companions, 4);
+  EXPECT_EQ(companions[2], "far");
+  file.getMatchLineValuesInto(pv_parvexresfile::SECTION_PEPTIDES, 2, 1, 10, value, suffixes, companions, 4);
+  EXPECT_EQ(companions[1], "3,X,L");
 }
 
 TEST(ResultsFile, JobNumberFromTheFileName) {
