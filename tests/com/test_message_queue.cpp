@@ -121,6 +121,23 @@ TEST(MessageQueue, EventWaitKeepsPumping) {
   DestroyMessageWindow(window);
 }
 
+// A thread waiting in its message loop is woken by the event itself, not by polling: the
+// event calls its wakers on every set, and only while they live.
+TEST(MessageQueue, SettingAnEventCallsItsWakersWhileTheyLive) {
+  com::WaitableEvent event(false);
+  int woken = 0;
+  {
+    const com::WaitableEvent::Waker waker(event, [&woken] { ++woken; });
+    event.set();
+    event.set();
+    EXPECT_EQ(woken, 2);
+  }
+  event.set();
+  EXPECT_EQ(woken, 2);
+  EXPECT_TRUE(event.tryWait());
+  EXPECT_FALSE(event.tryWait());  // auto-reset
+}
+
 TEST(MessageQueue, KernelMutexWaitPumpsInAnApartment) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   g_calls = 0;

@@ -371,14 +371,23 @@ void MessageQueue::setWakeHook(std::function<void()> hook) {
 
 bool waitWithMessageLoop(WaitableEvent& event, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
+  ThreadQueue& queue = *self().queue;
+  // Setting the event wakes this thread as a message would; `eventSet` (guarded by the
+  // queue's lock) keeps a set that comes between the check and the wait from being missed.
+  bool eventSet = false;
+  const WaitableEvent::Waker waker(event, [&queue, &eventSet] {
+    std::lock_guard<std::mutex> guard(queue.lock);
+    eventSet = true;
+    queue.changed.notify_all();
+  });
   for (;;) {
     if (event.tryWait()) return true;
     MessageQueue::pumpPending();
     if (timeout.count() >= 0 && Clock::now() >= deadline) return event.tryWait();
-    ThreadQueue& queue = *self().queue;
     std::unique_lock<std::mutex> guard(queue.lock);
-    if (queue.posted.empty() && queue.sent.empty())
+    if (!eventSet && queue.posted.empty() && queue.sent.empty())
       queue.changed.wait_for(guard, std::chrono::milliseconds(2));
+    eventSet = false;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <list>
 #include <mutex>
 
 namespace com {
@@ -19,6 +21,7 @@ class WaitableEvent {
     std::lock_guard<std::mutex> guard(m_lock);
     m_set = true;
     m_changed.notify_all();
+    for (const auto& wake : m_wakers) wake();
   }
   void reset() {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -38,11 +41,33 @@ class WaitableEvent {
   }
   bool tryWait() { return wait(std::chrono::milliseconds(0)); }
 
+  // While a Waker lives, `wake` is called (with the event locked) every time the event is set,
+  // so that a thread waiting for other things as well (its messages) wakes at once. `wake`
+  // must not touch the event.
+  class Waker {
+   public:
+    Waker(WaitableEvent& event, std::function<void()> wake) : m_event(event) {
+      std::lock_guard<std::mutex> guard(m_event.m_lock);
+      m_position = m_event.m_wakers.insert(m_event.m_wakers.end(), std::move(wake));
+    }
+    ~Waker() {
+      std::lock_guard<std::mutex> guard(m_event.m_lock);
+      m_event.m_wakers.erase(m_position);
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+   private:
+    WaitableEvent& m_event;
+    std::list<std::function<void()>>::iterator m_position;
+  };
+
  private:
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_manualReset;
   bool m_set;
+  std::list<std::function<void()>> m_wakers;
 };
 
 }  // namespace com
