@@ -236,6 +236,12 @@ double pv_parvexresfile::getSectionValueDouble(section s, const char* key) const
   return leadingDouble(getSectionValueStr(s, key).c_str());
 }
 
+void pv_parvexresfile::getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const {
+  std::fill(values.begin(), values.end(), leadingDouble(""));
+  if (s < 0 || s >= kNumSections) return;
+  text_.numberedValues(sections_[s], prefix, leadingDouble, values);
+}
+
 namespace {
 int copyValue(const std::string& value, char* buffer, int length) {
   if (buffer != nullptr && length > 0) {

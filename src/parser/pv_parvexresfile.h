@@ -89,6 +89,9 @@ class pv_parvexresfile {
   // Leading decimal digits of the value; -1 when the value is empty or missing.
   int getSectionValueInt(section s, const char* key) const;
   double getSectionValueDouble(section s, const char* key) const;
+  // values[n], for n from 1 to values.size() - 1, becomes what getSectionValueDouble gives for
+  // the key "<prefix><n>", all read in one pass over the section.
+  void getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const;
   // Copies the value cut to length - 1 characters and zero-ended; gives the full length.
   int getSectionValue(section s, const char* key, char* buffer, int length) const;
   // Query 1 to getNumQueries(); "" (0 for numbers) outside or for a missing key.

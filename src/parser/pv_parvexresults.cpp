@@ -175,7 +175,10 @@ double pv_parvexresults::queryNumber(pv_parvexresfile::section s, int kind, int 
   const char* format = kind == 0 ? "qmatch%d" : "qplughole%d";
   if (query < 1 || query > numQueries_) return file_.getSectionValueDouble(s, numbered(format, query).c_str());
   std::vector<double>& values = queryNumbers_[{s, kind}];
-  if (values.empty()) values.assign(static_cast<std::size_t>(numQueries_) + 1, std::nan(""));
+  if (values.empty()) {
+    values.assign(static_cast<std::size_t>(numQueries_) + 1, 0.0);
+    file_.getNumberedSectionDoubles(s, kind == 0 ? "qmatch" : "qplughole", values);
+  }
   double& value = values[query];
   if (std::isnan(value)) value = file_.getSectionValueDouble(s, numbered(format, query).c_str());
   return value;
@@ -416,7 +419,10 @@ pv_protein& pv_parvexresults::proteinRecord(const std::string& accession) {
 
 double pv_parvexresults::observedMr(int query) {
   if (query < 1 || query > numQueries_) return file_.getObservedMrValue(query);
-  if (observedMr_.empty()) observedMr_.assign(static_cast<std::size_t>(numQueries_) + 1, std::nan(""));
+  if (observedMr_.empty()) {
+    observedMr_.assign(static_cast<std::size_t>(numQueries_) + 1, 0.0);
+    file_.getNumberedSectionDoubles(pv_parvexresfile::SECTION_SUMMARY, "qmass", observedMr_);
+  }
   double& value = observedMr_[query];
   if (std::isnan(value)) value = file_.getObservedMrValue(query);
   return value;

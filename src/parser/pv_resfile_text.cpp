@@ -40,6 +40,18 @@ bool startsWithKey(const char* line, const char* key, std::size_t length) {
   return true;
 }
 
+// The decimal number at `at` (no leading zero), moving `at` past it; -1 when there is none or
+// it exceeds `limit`.
+int boundedNumber(const char*& at, int limit) {
+  if (*at < '1' || *at > '9') return -1;
+  int64_t number = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    number = number * 10 + (*at - '0');
+    if (number > limit) return -1;
+  }
+  return static_cast<int>(number);
+}
+
 // Sections with fewer keys are searched from the hint alone.
 constexpr std::size_t kSlotsFrom = 4096;
 
@@ -314,6 +326,25 @@ void pv_resfile_text::lookUpWithCompanions(const section_range& range, const cha
   }
 }
 
+void pv_resfile_text::numberedValues(const section_range& range, const char* prefix, double (*convert)(const char*),
+                                     std::vector<double>& values) const {
+  if (!range.found || prefix == nullptr || values.size() < 2) return;
+  const char* text = text_.data();
+  const std::size_t prefixLength = std::strlen(prefix);
+  const int limit = static_cast<int>(std::min<std::size_t>(values.size() - 1, INT_MAX));
+  std::string value;
+  // Keys that begin with `prefix` stand together in the ordered keys, from where `prefix` would be.
+  for (std::size_t i = findKey(range, prefix); i < range.keys.size(); ++i) {
+    const char* line = text + range.keys[i];
+    if (!startsWithKey(line, prefix, prefixLength)) return;
+    const char* at = line + prefixLength;
+    const int number = boundedNumber(at, limit);
+    if (number < 0 || keyChar(*at) != INT_MIN) continue;
+    valueAt(range.keys[i], static_cast<std::size_t>(at - line), value);
+    values[static_cast<std::size_t>(number)] = convert(value.c_str());
+  }
+}
+
 bool pv_resfile_text::valueAt(std::size_t lineAt, std::size_t keyLength, std::string& value) const {
   const char* text = text_.data();
   const char* line = text + lineAt;
@@ -411,21 +442,6 @@ bool pv_resfile_text::findInSlots(const section_range& range, const char* key, s
   return false;
 }
 
-namespace {
-
-// The decimal number at `at` (no leading zero), moving `at` past it; -1 when there is none or
-// it exceeds `limit`.
-int boundedNumber(const char*& at, int limit) {
-  if (*at < '1' || *at > '9') return -1;
-  int64_t number = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    number = number * 10 + (*at - '0');
-    if (number > limit) return -1;
-  }
-  return static_cast<int>(number);
-}
-
-}  // namespace
 
 int pv_resfile_text::matchLineKind(const char* key, const match_lines& table, int& query, int& rank) {
   if (keyChar(*key) != 'Q') return -1;

@@ -88,6 +88,11 @@ class pv_resfile_text {
   // by suffixes[n] (a match line's companion lines), into companions[n]; "" when missing.
   void lookUpWithCompanions(const section_range& range, const char* key, std::string& value,
                             const char* const* suffixes, std::string* companions, std::size_t count) const;
+  // Sets values[n], for every key that is `prefix` followed by a number n from 1 to
+  // values.size() - 1 (no leading zero), to convert() of what lookUp gives for that key; the
+  // other entries are left as they are. One pass over the keys in place of a look-up per number.
+  void numberedValues(const section_range& range, const char* prefix, double (*convert)(const char*),
+                      std::vector<double>& values) const;
   // Finds the match lines of queries 1 to `queries` and ranks 1 to `ranks` with the given
   // suffixes. False, with `table` not built, for a section that is not indexed or too large for
   // 32-bit offsets, or when the table would be far larger than the section's keys.

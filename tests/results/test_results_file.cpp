@@ -275,6 +275,29 @@ TEST(ResultsFile, MatchLineTableAgreesWithLookUps) {
   EXPECT_EQ(companions[1], "3,X,L");
 }
 
+// Per-query numbers read in one pass over the section's keys give what a look-up of each key
+// gives: letters in either case, the first of equal keys, numbers with leading zeros or longer
+// keys being other keys, empty or missing values, and numbers past the end.
+TEST(ResultsFile, NumberedSectionValuesAgreeWithLookUps) {
+  TempFolder folder;
+  const std::string summary =
+      "qmass1=101.5\nQMASS2=202.25\nqmass2=999\nqmass03=3\nqmass3x=7\nqmass4=\nqmass5=abc\n"
+      "qmass6=6e2\nqmass=1\nqmass70=70\nqmassive=2\nqmatch1=55\n";
+  const std::string path = folder.write(
+      "numbers.dat", results_test::multiPart({{"header", "queries=7\n"},
+                                              {"summary", summary},
+                                              {"query1", "title=a\n"}}));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  std::vector<double> values(8, -1.0);
+  file.getNumberedSectionDoubles(pv_parvexresfile::SECTION_SUMMARY, "qmass", values);
+  for (int q = 1; q <= 7; ++q) {
+    const std::string key = "qmass" + std::to_string(q);
+    EXPECT_EQ(values[q], file.getSectionValueDouble(pv_parvexresfile::SECTION_SUMMARY, key.c_str())) << key;
+  }
+  EXPECT_EQ(values[2], 202.25);
+  EXPECT_EQ(values[6], 600.0);
+}
+
 TEST(ResultsFile, JobNumberFromTheFileName) {
   const struct {
     const char* name;
