@@ -65,6 +65,22 @@ class Monitor::Handler final : public PAL::EventHandler {
   Monitor* m_monitor;
 };
 
+// The sinks of one firing, each holding the reference that sinks() took until the firing ends.
+class Monitor::SinkList {
+ public:
+  explicit SinkList(std::vector<IUnknown*> sinks) : m_sinks(std::move(sinks)) {}
+  ~SinkList() {
+    for (IUnknown* sink : m_sinks) sink->Release();
+  }
+  SinkList(const SinkList&) = delete;
+  SinkList& operator=(const SinkList&) = delete;
+  bool empty() const { return m_sinks.empty(); }
+  const std::vector<IUnknown*>& items() const { return m_sinks; }
+
+ private:
+  std::vector<IUnknown*> m_sinks;
+};
+
 Monitor::Monitor() : ApiObject(CLSID_Monitor, {IID_IMonitor}) {}
 
 Monitor::~Monitor() {
@@ -168,15 +184,25 @@ bool Monitor::enqueue(const PAL::SmartPtr<PAL::Event>& event) {
   }
   // Only the owner thread touches the delivery buffer.
   const bool ownerDelivering = GetCurrentThreadId() == m_ownerThread && !m_delivering.empty();
-  if (queued() >= kQueueLimit && !ownerDelivering) {
-    waitForDrain();
-    if (m_closing) return false;
-  }
+  // One pass through the lock while the queue has room; a full queue is waited for first.
+  if (append(event, ownerDelivering, false)) return true;
+  waitForDrain();
+  if (m_closing) return false;
+  append(event, ownerDelivering, true);
+  return true;
+}
+
+// Appends `event` under the queue lock and posts the drain message when the queue was empty.
+// False, with nothing appended, when the queue is full and the caller may wait for a drain;
+// after that wait (`waited`) a full queue is an assertion failure.
+bool Monitor::append(const PAL::SmartPtr<PAL::Event>& event, bool ownerDelivering, bool waited) {
   bool wasEmpty = false;
   {
     std::lock_guard<std::mutex> guard(m_queueLock);
-    if (m_incoming.size() >= kQueueLimit && !ownerDelivering)
+    if (m_incoming.size() >= kQueueLimit && !ownerDelivering) {
+      if (!waited) return false;
       throw PAL::AssertFailure(L"Queue unexpectedly full", __LINE__, kSource);
+    }
     wasEmpty = m_incoming.empty();
     m_incoming.push_back(event);
   }
@@ -210,42 +236,46 @@ void Monitor::drain() {
 }
 
 void Monitor::deliver(const PAL::Event& event) {
+  if (event.kind() != PAL::Event::kLog && event.kind() != PAL::Event::kProgress) _com_issue_error(E_NOTIMPL);
+  // The sinks advised when the firing begins; with none there is nobody to format the text for.
+  const SinkList sinks(m_events->sinks());
+  if (sinks.empty()) return;
   if (event.kind() == PAL::Event::kLog) {
     const auto& log = static_cast<const PAL::LogEvent&>(event);
-    com::BstrHolder message(log.message().format(errorSource()));
-    if (message.get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
+    com::BstrHolder message = formatted(log.message());
     VARIANT args[4] = {scalar(VT_I4, 0), text(message.get()), scalar(VT_I4, static_cast<int32_t>(log.message().id())),
                        scalar(VT_I4, severityOf(log.level()))};
-    fire(kOnLogMessage, args);
+    fire(sinks, kOnLogMessage, args);
     return;
   }
-  if (event.kind() == PAL::Event::kProgress) {
-    const auto& progress = static_cast<const PAL::ProgressEvent&>(event);
-    com::BstrHolder message(progress.message().format(errorSource()));
-    if (message.get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
-    VARIANT args[4] = {scalar(VT_I4, progress.nodeId()), text(message.get()), scalar(VT_BOOL, progress.done()),
-                       scalar(VT_I2, progress.percent())};
-    fire(kOnProgressUpdate, args);
-    return;
-  }
-  _com_issue_error(E_NOTIMPL);
+  const auto& progress = static_cast<const PAL::ProgressEvent&>(event);
+  com::BstrHolder message = formatted(progress.message());
+  VARIANT args[4] = {scalar(VT_I4, progress.nodeId()), text(message.get()), scalar(VT_BOOL, progress.done()),
+                     scalar(VT_I2, progress.percent())};
+  fire(sinks, kOnProgressUpdate, args);
+}
+
+// The message's text in a new BSTR, formatted through a buffer the monitor keeps (deliveries
+// of one monitor never nest).
+com::BstrHolder Monitor::formatted(const PAL::Message& message) {
+  message.formatInto(errorSource(), m_text);
+  com::BstrHolder text(m_text);
+  if (text.get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
+  return text;
 }
 
 // Calls every sink in list order; a failing sink ends this event's firing.
-void Monitor::fire(DISPID id, VARIANT* args) {
-  std::vector<IUnknown*> sinks = m_events->sinks();
-  HRESULT failure = S_OK;
-  for (IUnknown* sink : sinks) {
-    if (SUCCEEDED(failure)) {
-      DISPPARAMS params{args, nullptr, 4, 0};
-      EXCEPINFO excep{};
-      failure = static_cast<IDispatch*>(sink)->Invoke(id, IID_NULL, kUserDefaultLocale, DISPATCH_METHOD, &params,
-                                                      nullptr, &excep, nullptr);
-      if (FAILED(failure)) keepSinkError(excep);
+void Monitor::fire(const SinkList& sinks, DISPID id, VARIANT* args) {
+  for (IUnknown* sink : sinks.items()) {
+    DISPPARAMS params{args, nullptr, 4, 0};
+    EXCEPINFO excep{};
+    const HRESULT hr = static_cast<IDispatch*>(sink)->Invoke(id, IID_NULL, kUserDefaultLocale, DISPATCH_METHOD,
+                                                             &params, nullptr, &excep, nullptr);
+    if (FAILED(hr)) {
+      keepSinkError(excep);
+      _com_issue_error(hr);
     }
-    sink->Release();
   }
-  if (FAILED(failure)) _com_issue_error(failure);
 }
 
 LRESULT Monitor::windowProcedure(HWND window, UINT message, WPARAM, LPARAM) {

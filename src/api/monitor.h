@@ -13,6 +13,7 @@
 //   release (which detaches the socket under the socket's lock) never waits for it.
 
 #include "api_object.h"
+#include "platform/com/bstr_holder.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/message_queue.h"
 #include "pal/event.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace raxoapi {
@@ -64,12 +66,15 @@ class Monitor final : public ApiObject,
 
  private:
   class Handler;
+  class SinkList;
 
   bool enqueue(const PAL::SmartPtr<PAL::Event>& event);
+  bool append(const PAL::SmartPtr<PAL::Event>& event, bool ownerDelivering, bool waited);
   void waitForDrain();
   void drain();
   void deliver(const PAL::Event& event);
-  void fire(DISPID id, VARIANT* args);
+  com::BstrHolder formatted(const PAL::Message& message);
+  void fire(const SinkList& sinks, DISPID id, VARIANT* args);
   static LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   std::atomic<int32_t> m_logMask{7};
@@ -84,6 +89,7 @@ class Monitor final : public ApiObject,
   com::WaitableEvent m_drained{false};  // auto-reset
   com::ConnectionPoint* m_events = nullptr;
   com::ConnectionPoint* m_propertyNotify = nullptr;
+  std::wstring m_text;  // the text of the event being delivered
 };
 
 }  // namespace raxoapi

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +99,17 @@ TEST_F(MsgCatalogTest, RendersInsertsByToken)
     for (const std::wstring& a : c.args) message.arg(a);
     EXPECT_EQ(message.format(catalog), c.expected) << std::hex << c.id;
   }
+}
+
+TEST_F(MsgCatalogTest, FormatIntoReplacesWhatTheBufferHeld)
+{
+  writeFile("test0409.msg", "0xC8020001\t%2 before %1\n");
+  FolderCatalog catalog(L"test", m_folder);
+  std::wstring out = L"left over from an earlier message that was much longer";
+  Message(0xC8020001).arg(L"A").arg(L"B").formatInto(catalog, out);
+  EXPECT_EQ(out, L"B before A");
+  Message().formatInto(catalog, out);
+  EXPECT_EQ(out, L"");
 }
 
 TEST_F(MsgCatalogTest, UnknownIdAndIdZero)
@@ -283,6 +300,93 @@ TEST(MessageArgTest, FormatsArguments)
   for (const Case& c : cases) {
     ASSERT_EQ(c.message.arguments().size(), 1u) << c.expected;
     EXPECT_EQ(c.message.arguments()[0], c.expected);
+  }
+}
+
+// What a wide stream in the classic locale writes for a number: the reference the argument
+// texts must match character for character.
+template <typename T>
+std::wstring streamText(T value, int width, int base, bool showBase)
+{
+  std::wostringstream out;
+  out.imbue(std::locale::classic());
+  if (width > 0) out << std::setw(width) << std::right << std::setfill(L' ');
+  out << (base == 8 ? std::oct : base == 16 ? std::hex : std::dec);
+  if (showBase) out << std::showbase;
+  out << value;
+  return out.str();
+}
+
+std::wstring streamText(double value, int precision, char style, int width, bool showPoint)
+{
+  std::wostringstream out;
+  out.imbue(std::locale::classic());
+  if (style == 'e') out << std::scientific;
+  if (style == 'f') out << std::fixed;
+  if (precision >= 0) out << std::setprecision(precision);
+  if (showPoint) out << std::showpoint;
+  if (width > 0) out << std::setw(width) << std::right << std::setfill(L' ');
+  out << value;
+  return out.str();
+}
+
+TEST(MessageArgTest, IntegersAreWrittenAsTheClassicStreamWritesThem)
+{
+  const long long values[] = {0, 1, -1, 7, 8, 9, 15, 16, 255, -255, 4096, 2147483647, -2147483647 - 1,
+                              4294967295LL, 5000000000LL, -5000000000LL, std::numeric_limits<long long>::max(),
+                              std::numeric_limits<long long>::min()};
+  for (long long v : values) {
+    for (int base : {10, 8, 16, 7}) {
+      for (int width : {0, 3, 12, 30}) {
+        for (bool showBase : {false, true}) {
+          SCOPED_TRACE(testing::Message() << v << " base " << base << " width " << width << " showBase " << showBase);
+          const int radix = base == 8 || base == 16 ? base : 10;
+          const auto i32 = static_cast<int32_t>(v);
+          const auto u32 = static_cast<uint32_t>(v);
+          // 32-bit values show their 32-bit pattern in octal and hexadecimal.
+          const std::wstring narrow =
+              radix == 10 ? streamText(i32, width, radix, showBase) : streamText(u32, width, radix, showBase);
+          const std::wstring wide = radix == 10 ? streamText(v, width, radix, showBase)
+                                                : streamText(static_cast<uint64_t>(v), width, radix, showBase);
+          EXPECT_EQ(Message(1).arg(static_cast<int>(v), width, base, showBase).arguments()[0], narrow);
+          EXPECT_EQ(Message(1).arg(u32, width, base, showBase).arguments()[0], streamText(u32, width, radix, showBase));
+          EXPECT_EQ(Message(1).arg(v, width, base, showBase).arguments()[0], wide);
+          EXPECT_EQ(Message(1).arg(static_cast<unsigned long long>(v), width, base, showBase).arguments()[0],
+                    streamText(static_cast<uint64_t>(v), width, radix, showBase));
+          const auto s16 = static_cast<short>(v);
+          EXPECT_EQ(Message(1).arg(s16, width, base, showBase).arguments()[0],
+                    radix == 10 ? streamText(static_cast<int32_t>(s16), width, radix, showBase)
+                                : streamText(static_cast<uint32_t>(static_cast<int32_t>(s16)), width, radix, showBase));
+        }
+      }
+    }
+  }
+}
+
+TEST(MessageArgTest, DoublesAreWrittenAsTheClassicStreamWritesThem)
+{
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.125, 2.5, 1e-5, 1e-4, 123456.0, 1234567.0,
+                                445.35, 1999.992724, 1e21, 1e300, -1e300, 5e-324, 1.7976931348623157e308,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 300; ++i) {
+    const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-12.0, 25.0)(random));
+    values.push_back((i % 2 == 0 ? 1 : -1) * magnitude * std::uniform_real_distribution<double>(1.0, 10.0)(random));
+  }
+  for (double v : values) {
+    for (char style : {'g', 'f', 'e'}) {
+      for (int precision : {-1, 0, 1, 2, 6, 8, 12, 17, 30}) {
+        for (int width : {0, 6, 40}) {
+          for (bool showPoint : {false, true}) {
+            SCOPED_TRACE(testing::Message() << v << " " << style << precision << " width " << width << " point "
+                                            << showPoint);
+            EXPECT_EQ(Message(1).arg(v, precision, style, width, showPoint).arguments()[0],
+                      streamText(v, precision, style, width, showPoint));
+          }
+        }
+      }
+    }
   }
 }
 

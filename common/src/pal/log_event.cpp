@@ -1,9 +1,14 @@
 #include "pal/log_event.h"
 
+#include <utility>
+
 namespace PAL {
 
 LogEvent::LogEvent(int32_t level, const Message& message)
     : Event(kLog), m_level(level), m_message(message) {}
+
+LogEvent::LogEvent(int32_t level, Message&& message)
+    : Event(kLog), m_level(level), m_message(std::move(message)) {}
 
 LogEvent::~LogEvent() = default;
 
@@ -17,6 +22,11 @@ uint32_t LogEvent::maskBit(int32_t level) {
 void sendLog(const SmartPtr<EventSocket>& socket, int32_t level, const Message& message) {
   if (!socket) return;
   socket->send(SmartPtr<Event>(new LogEvent(level, message)));
+}
+
+void sendLog(const SmartPtr<EventSocket>& socket, int32_t level, Message&& message) {
+  if (!socket) return;
+  socket->send(SmartPtr<Event>(new LogEvent(level, std::move(message))));
 }
 
 }  // namespace PAL

@@ -36,6 +36,7 @@ public:
   };
 
   LogEvent(int32_t level, const Message& message);
+  LogEvent(int32_t level, Message&& message);
   ~LogEvent() override;
 
   int32_t level() const { return m_level; }
@@ -53,5 +54,8 @@ private:
 // Sends a LogEvent of `level` with `message` through `socket` when the socket is not empty,
 // and ignores the handler's result.
 void sendLog(const SmartPtr<EventSocket>& socket, int32_t level, const Message& message);
+// The same, taking over a message built for the call (its argument texts are moved, not
+// copied).
+void sendLog(const SmartPtr<EventSocket>& socket, int32_t level, Message&& message);
 
 }  // namespace PAL

@@ -54,6 +54,8 @@ public:
   // argument dropped); a token that occurs twice is replaced only at its first occurrence;
   // "%1" also matches the start of "%10", the first occurrence winning.
   std::wstring format(const MsgCatalog& catalog) const;
+  // The same text written into `out` (its capacity reused; the previous content replaced).
+  void formatInto(const MsgCatalog& catalog, std::wstring& out) const;
 
 private:
   Message& appendSigned(int64_t value, bool wide, int width, int base, bool showBase);

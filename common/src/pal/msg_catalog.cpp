@@ -224,17 +224,28 @@ bool MsgCatalog::load(const std::wstring& code) const
 
 std::wstring MsgCatalog::text(uint32_t id) const
 {
+  std::wstring result;
+  copyText(id, result);
+  return result;
+}
+
+void MsgCatalog::copyText(uint32_t id, std::wstring& out) const
+{
   Mutex::ScopedLock guard(m_lock);
   if (ensureLoaded()) {
     const auto found = m_texts.find(id);
-    if (found != m_texts.end()) return found->second;
+    if (found != m_texts.end()) {
+      out.assign(found->second);
+      return;
+    }
   }
   std::wstring system;
   if (win::systemMessageText(id, system)) {
     trimTrailingSpace(system);
-    return system;
+    out.assign(system);
+    return;
   }
-  return L"Message 0x" + hexText(id) + L" not found in the catalog.";
+  out.assign(L"Message 0x" + hexText(id) + L" not found in the catalog.");
 }
 
 }  // namespace PAL

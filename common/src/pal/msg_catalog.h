@@ -44,6 +44,8 @@ public:
   // else "Message 0x" + id in lower-case hexadecimal + " not found in the catalog.".
   // Never fails but for lack of memory.
   std::wstring text(uint32_t id) const;
+  // The same text written into `out` (its capacity reused; the previous content replaced).
+  void copyText(uint32_t id, std::wstring& out) const;
 
   const std::wstring& domain() const { return m_domain; }
 
