@@ -200,8 +200,10 @@ bool Monitor::append(const PAL::SmartPtr<PAL::Event>& event, bool ownerDeliverin
   {
     std::lock_guard<std::mutex> guard(m_queueLock);
     if (m_incoming.size() >= kQueueLimit && !ownerDelivering) {
-      if (!waited) return false;
-      throw PAL::AssertFailure(L"Queue unexpectedly full", __LINE__, kSource);
+      if (waited) throw PAL::AssertFailure(L"Queue unexpectedly full", __LINE__, kSource);
+      // Under the lock: the exchange that empties this full queue releases the producer.
+      m_producerWaiting = true;
+      return false;
     }
     wasEmpty = m_incoming.empty();
     m_incoming.push_back(event);
@@ -215,14 +217,20 @@ void Monitor::waitForDrain() {
   com::waitWithMessageLoop(m_drained);  // also set when the monitor is released
 }
 
+// Delivers until the queue is empty. A producer waiting for room is released at the exchange
+// that empties the full queue, so it queues the next batch while this one is delivered; the
+// queue still never holds more than the limit.
 void Monitor::drain() {
   if (!m_delivering.empty()) return;  // a delivery runs further up this thread's stack
   for (;;) {
+    bool releaseProducer = false;
     {
       std::lock_guard<std::mutex> guard(m_queueLock);
       if (m_incoming.empty()) break;
       m_incoming.swap(m_delivering);
+      releaseProducer = m_producerWaiting.exchange(false);
     }
+    if (releaseProducer) m_drained.set();
     for (const auto& event : m_delivering) {
       try {
         deliver(*event);
@@ -232,7 +240,6 @@ void Monitor::drain() {
     }
     m_delivering.clear();
   }
-  if (m_producerWaiting.exchange(false)) m_drained.set();
 }
 
 void Monitor::deliver(const PAL::Event& event) {
@@ -282,7 +289,7 @@ LRESULT Monitor::windowProcedure(HWND window, UINT message, WPARAM, LPARAM) {
   auto* monitor = static_cast<Monitor*>(GetMessageWindowData(window));
   if (monitor == nullptr) return 0;
   if (message == kProducerWaitsMessage) {
-    monitor->m_producerWaiting = true;
+    // The producer flagged itself under the queue lock; a drain releases it.
     SendNotifyMessage(window, kDrainMessage, 0, 0);
   } else if (message == kDrainMessage) {
     monitor->drain();

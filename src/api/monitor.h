@@ -6,6 +6,11 @@
 // procedure of a message window owned by that thread. Events reach sinks only while that
 // thread processes its messages.
 //
+// One producer at a time: the socket runs its handler under the socket's lock. A producer
+// that finds the queue full flags itself under the queue lock and waits; the drain releases it
+// at the exchange that empties the queue, so it queues the next batch while the owner delivers
+// this one.
+//
 // Two cases a bounded queue cannot settle by waiting are built to go on:
 // - a producer on the owner thread that finds the queue full while a delivery runs further up
 //   its own stack queues its event past the limit (only that thread could drain the queue);
@@ -84,7 +89,7 @@ class Monitor final : public ApiObject,
   std::mutex m_queueLock;
   std::vector<PAL::SmartPtr<PAL::Event>> m_incoming;
   std::vector<PAL::SmartPtr<PAL::Event>> m_delivering;  // non-empty while a delivery runs
-  std::atomic<bool> m_producerWaiting{false};
+  std::atomic<bool> m_producerWaiting{false};  // set and cleared under m_queueLock
   std::atomic<bool> m_closing{false};
   com::WaitableEvent m_drained{false};  // auto-reset
   com::ConnectionPoint* m_events = nullptr;

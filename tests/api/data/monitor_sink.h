@@ -23,7 +23,8 @@ struct Received {
   std::wstring text;
 };
 
-// A sink of _IMonitorEvents that records what it is told; `onLog` may act during a delivery.
+// A sink of _IMonitorEvents that records what it is told; `onLog` and `onProgress` may act
+// during a delivery.
 class Sink final : public com::ObjectBase, public _IMonitorEvents {
  public:
   Sink() : ObjectBase(nullptr) {}
@@ -40,11 +41,13 @@ class Sink final : public com::ObjectBase, public _IMonitorEvents {
                a[1].vt == VT_BSTR ? com::bstrText(a[1].bstrVal) : std::wstring()};
     received.push_back(r);
     if (id == 1 && onLog) onLog();
+    if (id == 2 && onProgress) onProgress();
     return id == 1 && failLogs ? E_FAIL : S_OK;
   }
   std::vector<Received> received;
   bool failLogs = false;
   std::function<void()> onLog;
+  std::function<void()> onProgress;
 };
 
 // A new sink advised to `monitor`; the caller releases it.

@@ -150,6 +150,34 @@ TEST_F(MonitorTest, AWorkerWaitsWhileTheQueueIsFullAndEveryEventArrivesInOrder) 
   for (int i = 0; i < 250; ++i) EXPECT_EQ(m_sink->received[i].context, i);
 }
 
+TEST_F(MonitorTest, AWaitingWorkerQueuesTheNextBatchWhileTheOwnerDeliversThisOne) {
+  const auto sock = socket();
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 250; ++i) sock->send(progressEvent(i));
+    finished = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (implementation()->queued() < raxoapi::Monitor::kQueueLimit && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  ASSERT_EQ(implementation()->queued(), raxoapi::Monitor::kQueueLimit);
+  // The first delivery of the full queue waits (bounded) for the released worker to queue more.
+  bool queuedDuringDelivery = false;
+  m_sink->onProgress = [&] {
+    if (m_sink->received.size() != 1) return;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (implementation()->queued() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    queuedDuringDelivery = implementation()->queued() > 0;
+  };
+  const bool all = pumpUntil([&] { return m_sink->received.size() >= 250 && finished; });
+  EXPECT_TRUE(all);
+  if (!all) m_monitor.reset();  // releases a waiting worker
+  worker.join();
+  EXPECT_TRUE(queuedDuringDelivery);
+  ASSERT_EQ(m_sink->received.size(), 250u);
+  for (int i = 0; i < 250; ++i) EXPECT_EQ(m_sink->received[i].context, i);
+}
+
 TEST_F(MonitorTest, AFailingSinkLosesTheEventForLaterSinksOnly) {
   Sink* later = advise();
   m_sink->failLogs = true;

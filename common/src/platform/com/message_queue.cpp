@@ -21,11 +21,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A message sent from another thread, waiting for the owner to run it.
+// A message sent from another thread by SendMessage, whose sender waits for the result.
 struct SentCall {
-  MSG message{};
   LRESULT result = 0;
   bool done = false;
+};
+
+// A message sent from another thread, waiting for the owner to run it; `call` is empty for
+// SendNotifyMessage, whose sender does not wait.
+struct SentMessage {
+  MSG message;
+  std::shared_ptr<SentCall> call;
 };
 
 struct Timer {
@@ -41,7 +47,7 @@ struct ThreadQueue {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<MSG> posted;
-  std::deque<std::shared_ptr<SentCall>> sent;
+  std::deque<SentMessage> sent;
   std::vector<Timer> timers;
   bool quit = false;
   INT quitCode = 0;
@@ -97,6 +103,18 @@ std::shared_ptr<ThreadQueue> queueOf(DWORD thread) {
   return found == tables().queues.end() ? nullptr : found->second;
 }
 
+// The owner thread of `window` and that thread's queue (null when it has none), in one look-up;
+// false when the window does not exist.
+bool routeOf(HWND window, DWORD& owner, std::shared_ptr<ThreadQueue>& queue) {
+  std::lock_guard<std::mutex> guard(tables().lock);
+  auto found = tables().windows.find(window);
+  if (found == tables().windows.end()) return false;
+  owner = found->second->owner;
+  auto thread = tables().queues.find(owner);
+  if (thread != tables().queues.end()) queue = thread->second;
+  return true;
+}
+
 bool ownerOf(HWND window, DWORD& owner, WNDPROC* procedure = nullptr) {
   std::lock_guard<std::mutex> guard(tables().lock);
   auto found = tables().windows.find(window);
@@ -117,17 +135,18 @@ LRESULT callProcedure(const MSG& message) {
 void runSentMessages() {
   ThreadQueue& queue = *self().queue;
   for (;;) {
-    std::shared_ptr<SentCall> call;
+    SentMessage sent{};
     {
       std::lock_guard<std::mutex> guard(queue.lock);
       if (queue.sent.empty()) return;
-      call = queue.sent.front();
+      sent = std::move(queue.sent.front());
       queue.sent.pop_front();
     }
-    const LRESULT result = callProcedure(call->message);
+    const LRESULT result = callProcedure(sent.message);
+    if (!sent.call) continue;  // a notification: nobody waits for the result
     std::lock_guard<std::mutex> guard(tables().lock);
-    call->result = result;
-    call->done = true;
+    sent.call->result = result;
+    sent.call->done = true;
     tables().sendDone.notify_all();
   }
 }
@@ -171,16 +190,11 @@ Clock::time_point nextTimerDue(const ThreadQueue& queue, Clock::time_point fallb
 
 void pumpHook() { com::MessageQueue::pumpPending(); }
 
-// Queues `call` with the sent messages of thread `owner`; null when that thread has no queue.
-std::shared_ptr<SentCall> queueSentCall(DWORD owner, const MSG& call) {
-  auto queue = queueOf(owner);
-  if (!queue) return nullptr;
-  auto sent = std::make_shared<SentCall>();
-  sent->message = call;
-  std::lock_guard<std::mutex> guard(queue->lock);
-  queue->sent.push_back(sent);
-  signalQueued(*queue);
-  return sent;
+// Queues `message` with the sent messages of `queue`, with `call` to report its result to.
+void queueSent(ThreadQueue& queue, const MSG& message, std::shared_ptr<SentCall> call) {
+  std::lock_guard<std::mutex> guard(queue.lock);
+  queue.sent.push_back(SentMessage{message, std::move(call)});
+  signalQueued(queue);
 }
 
 }  // namespace
@@ -232,9 +246,8 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == nullptr) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
   DWORD owner = 0;
-  if (!ownerOf(window, owner)) return 0;
-  auto queue = queueOf(owner);
-  if (!queue) return 0;
+  std::shared_ptr<ThreadQueue> queue;
+  if (!routeOf(window, owner, queue) || !queue) return 0;
   std::lock_guard<std::mutex> guard(queue->lock);
   queue->posted.push_back(MSG{window, message, wParam, lParam});
   signalQueued(*queue);
@@ -243,11 +256,13 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD owner = 0;
-  if (!ownerOf(window, owner)) return 0;
+  std::shared_ptr<ThreadQueue> queue;
+  if (!routeOf(window, owner, queue)) return 0;
   const MSG call{window, message, wParam, lParam};
   if (owner == GetCurrentThreadId()) return callProcedure(call);
-  const std::shared_ptr<SentCall> sent = queueSentCall(owner, call);
-  if (!sent) return 0;
+  if (!queue) return 0;
+  const auto sent = std::make_shared<SentCall>();
+  queueSent(*queue, call, sent);
   for (;;) {
     runSentMessages();
     std::unique_lock<std::mutex> guard(tables().lock);
@@ -259,13 +274,16 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD owner = 0;
-  if (!ownerOf(window, owner)) return 0;
+  std::shared_ptr<ThreadQueue> queue;
+  if (!routeOf(window, owner, queue)) return 0;
   const MSG call{window, message, wParam, lParam};
   if (owner == GetCurrentThreadId()) {
     callProcedure(call);
     return 1;
   }
-  return queueSentCall(owner, call) ? 1 : 0;
+  if (!queue) return 0;
+  queueSent(*queue, call, nullptr);
+  return 1;
 }
 
 void PostQuitMessage(INT exitCode) {
