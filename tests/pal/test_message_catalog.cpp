@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -317,17 +319,14 @@ std::wstring streamText(T value, int width, int base, bool showBase)
   return out.str();
 }
 
-std::wstring streamText(double value, int precision, char style, int width, bool showPoint)
+// What a classic-locale stream writes for a double is printf's conversion in the "C" locale
+// (which tests run in): "%*.*g", "%*.*f" or "%*.*e", with "#" for showpoint.
+std::wstring printfText(double value, int precision, char style, int width, bool showPoint)
 {
-  std::wostringstream out;
-  out.imbue(std::locale::classic());
-  if (style == 'e') out << std::scientific;
-  if (style == 'f') out << std::fixed;
-  if (precision >= 0) out << std::setprecision(precision);
-  if (showPoint) out << std::showpoint;
-  if (width > 0) out << std::setw(width) << std::right << std::setfill(L' ');
-  out << value;
-  return out.str();
+  const std::string format = std::string("%") + (showPoint ? "#" : "") + "*.*" + style;
+  char text[512];
+  std::snprintf(text, sizeof text, format.c_str(), width, precision < 0 ? 6 : precision, value);
+  return std::wstring(text, text + std::strlen(text));
 }
 
 TEST(MessageArgTest, IntegersAreWrittenAsTheClassicStreamWritesThem)
@@ -382,7 +381,7 @@ TEST(MessageArgTest, DoublesAreWrittenAsTheClassicStreamWritesThem)
             SCOPED_TRACE(testing::Message() << v << " " << style << precision << " width " << width << " point "
                                             << showPoint);
             EXPECT_EQ(Message(1).arg(v, precision, style, width, showPoint).arguments()[0],
-                      streamText(v, precision, style, width, showPoint));
+                      printfText(v, precision, style, width, showPoint));
           }
         }
       }

@@ -129,53 +129,56 @@ TEST_F(MonitorTest, ConnectionPointsAndClassInfo) {
   EXPECT_EQ(guid, GUID_NULL);
 }
 
-TEST_F(MonitorTest, AWorkerWaitsWhileTheQueueIsFullAndEveryEventArrivesInOrder) {
-  const auto sock = socket();
-  std::atomic<bool> finished{false};
-  std::thread worker([&] {
-    for (int i = 0; i < 250; ++i) sock->send(progressEvent(i));
-    finished = true;
-  });
-  // Without pumping, the queue fills to its limit and the worker waits.
+// Waits up to 30 s, yielding, until `enough` holds; whether it did.
+bool yieldUntil(const std::function<bool()>& enough) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (implementation()->queued() < raxoapi::Monitor::kQueueLimit && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
-  EXPECT_EQ(implementation()->queued(), raxoapi::Monitor::kQueueLimit);
-  EXPECT_FALSE(finished.load());
-  const bool all = pumpUntil([&] { return m_sink->received.size() >= 250 && finished; });
-  EXPECT_TRUE(all);
-  if (!all) m_monitor.reset();  // releases a waiting worker
-  worker.join();
-  ASSERT_EQ(m_sink->received.size(), 250u);
-  for (int i = 0; i < 250; ++i) EXPECT_EQ(m_sink->received[i].context, i);
+  while (!enough() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  return enough();
 }
 
-TEST_F(MonitorTest, AWaitingWorkerQueuesTheNextBatchWhileTheOwnerDeliversThisOne) {
-  const auto sock = socket();
-  std::atomic<bool> finished{false};
-  std::thread worker([&] {
-    for (int i = 0; i < 250; ++i) sock->send(progressEvent(i));
-    finished = true;
-  });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (implementation()->queued() < raxoapi::Monitor::kQueueLimit && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
+// A worker sending progress events 0 to 249 while the test does not pump: it fills the queue
+// to its limit and waits there. finish() pumps until every event has arrived.
+class MonitorWorkerTest : public MonitorTest {
+ protected:
+  void startWorker() {
+    const auto sock = socket();
+    m_worker = std::thread([this, sock] {
+      for (int i = 0; i < kEvents; ++i) sock->send(progressEvent(i));
+      m_finished = true;
+    });
+    yieldUntil([this] { return implementation()->queued() >= raxoapi::Monitor::kQueueLimit; });
+  }
+  void finish() {
+    const bool all = pumpUntil([&] { return m_sink->received.size() >= kEvents && m_finished; });
+    EXPECT_TRUE(all);
+    if (!all) m_monitor.reset();  // releases a waiting worker
+    m_worker.join();
+    ASSERT_EQ(m_sink->received.size(), static_cast<size_t>(kEvents));
+    for (int i = 0; i < kEvents; ++i) EXPECT_EQ(m_sink->received[i].context, i);
+  }
+
+  static constexpr int kEvents = 250;
+  std::thread m_worker;
+  std::atomic<bool> m_finished{false};
+};
+
+TEST_F(MonitorWorkerTest, AWorkerWaitsWhileTheQueueIsFullAndEveryEventArrivesInOrder) {
+  startWorker();
+  EXPECT_EQ(implementation()->queued(), raxoapi::Monitor::kQueueLimit);
+  EXPECT_FALSE(m_finished.load());
+  finish();
+}
+
+TEST_F(MonitorWorkerTest, AWaitingWorkerQueuesTheNextBatchWhileTheOwnerDeliversThisOne) {
+  startWorker();
   ASSERT_EQ(implementation()->queued(), raxoapi::Monitor::kQueueLimit);
-  // The first delivery of the full queue waits (bounded) for the released worker to queue more.
+  // The first delivery of the full queue waits for the released worker to queue more.
   bool queuedDuringDelivery = false;
   m_sink->onProgress = [&] {
-    if (m_sink->received.size() != 1) return;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (implementation()->queued() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    queuedDuringDelivery = implementation()->queued() > 0;
+    if (m_sink->received.size() == 1) queuedDuringDelivery = yieldUntil([&] { return implementation()->queued() > 0; });
   };
-  const bool all = pumpUntil([&] { return m_sink->received.size() >= 250 && finished; });
-  EXPECT_TRUE(all);
-  if (!all) m_monitor.reset();  // releases a waiting worker
-  worker.join();
+  finish();
   EXPECT_TRUE(queuedDuringDelivery);
-  ASSERT_EQ(m_sink->received.size(), 250u);
-  for (int i = 0; i < 250; ++i) EXPECT_EQ(m_sink->received[i].context, i);
 }
 
 TEST_F(MonitorTest, AFailingSinkLosesTheEventForLaterSinksOnly) {
