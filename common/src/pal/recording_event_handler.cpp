@@ -20,7 +20,7 @@ bool RecordingEventHandler::handle(const SmartPtr<Event>& event) {
 
 std::vector<SmartPtr<Event>> RecordingEventHandler::events() const {
   Mutex::ScopedLock hold(m_lock);
-  return m_events;
+  return std::vector<SmartPtr<Event>>(m_events.begin(), m_events.end());
 }
 
 std::size_t RecordingEventHandler::count() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "pal/event.h"
@@ -40,7 +41,9 @@ public:
 
 private:
   mutable Mutex m_lock;
-  std::vector<SmartPtr<Event>> m_events;
+  // A deque: recording never moves the events already kept (a vector's growth copies every
+  // pointer, each copy taking its count's lock).
+  std::deque<SmartPtr<Event>> m_events;
 };
 
 }  // namespace PAL
