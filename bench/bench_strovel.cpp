@@ -2,7 +2,8 @@
 // unwatched counterpart in the same run:
 //  - a generated mzXML run of 2,100 MS/MS scans picked through Strovel with a log monitor
 //    (mask 63) and a progress monitor attached, the owner pumping, against the same job
-//    without monitors (goal: at most 5% longer);
+//    without monitors (goal: at most 5% longer); and once more with a sink advised to each
+//    monitor that takes every event's text, as a client's sink does;
 //  - ExportPeakLists of 100,000 MS/MS lists as PGF through a FileIOStream against the engine's
 //    collection export into a file (goal: at most 1.2x), and MergeFormattedPeakData of the
 //    same lists (goal: at most 3x).
@@ -31,6 +32,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/message_queue.h"
+#include "platform/com/object_base.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_holder.h"
 #include "raxoapi_idl.h"
@@ -151,6 +153,39 @@ void pickOnce(IStrovel* driver, IScanCollection* scans) {
   if (status != raxoProcessingStatusCompleted) std::abort();
 }
 
+// A client's sink of _IMonitorEvents: counts the events and the characters of their texts.
+class CountingSink final : public com::ObjectBase, public _IMonitorEvents {
+ public:
+  CountingSink() : ObjectBase(nullptr) {}
+  COM_OBJECT_UNKNOWN()
+  void* findInterface(REFIID iid) override {
+    return iid == IID__IMonitorEvents || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+  }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    ++events;
+    if (params->cArgs == 4 && params->rgvarg[1].vt == VT_BSTR) characters += SysStringLen(params->rgvarg[1].bstrVal);
+    return S_OK;
+  }
+  uint64_t events = 0;
+  uint64_t characters = 0;
+};
+
+// Advises a new counting sink to `monitor`; the caller releases it.
+CountingSink* adviseCounter(IMonitor* monitor) {
+  CountingSink* sink = nullptr;
+  if (FAILED(com::createObject(&sink))) std::abort();
+  auto container = ComPtr<IConnectionPointContainer>::queryFrom(monitor);
+  ComPtr<IConnectionPoint> point;
+  DWORD cookie = 0;
+  if (FAILED(container->FindConnectionPoint(IID__IMonitorEvents, point.put())) ||
+      FAILED(point->Advise(sink->innerUnknown(), &cookie)))
+    std::abort();
+  return sink;
+}
+
 void BM_PickWithoutMonitors(benchmark::State& state) {
   Picking& p = picking();
   p.driver->put_LogMonitor(nullptr);
@@ -168,6 +203,25 @@ void BM_PickWithMonitors(benchmark::State& state) {
   for (auto _ : state) pickOnce(p.driver.get(), p.scans.get());
   p.driver->put_LogMonitor(nullptr);
   p.driver->put_ProgressMonitor(nullptr);
+}
+
+void BM_PickWithMonitorsAndSinks(benchmark::State& state) {
+  Picking& p = picking();
+  auto log = create<IMonitor>(CLSID_Monitor);
+  auto progress = create<IMonitor>(CLSID_Monitor);
+  log->put_LogMask(63);
+  CountingSink* logSink = adviseCounter(log.get());
+  CountingSink* progressSink = adviseCounter(progress.get());
+  p.driver->put_LogMonitor(log.get());
+  p.driver->put_ProgressMonitor(progress.get());
+  for (auto _ : state) pickOnce(p.driver.get(), p.scans.get());
+  p.driver->put_LogMonitor(nullptr);
+  p.driver->put_ProgressMonitor(nullptr);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["logEvents"] = static_cast<double>(logSink->events) / runs;
+  state.counters["progressEvents"] = static_cast<double>(progressSink->events) / runs;
+  logSink->Release();
+  progressSink->Release();
 }
 
 // ---- (2) exporting 100,000 lists --------------------------------------------------------
@@ -263,6 +317,7 @@ void BM_MergeFormattedPeakData(benchmark::State& state) {
 
 BENCHMARK(BM_PickWithoutMonitors)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PickWithMonitors)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PickWithMonitorsAndSinks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportEngineToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPeakListsThroughFileStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MergeFormattedPeakData)->Unit(benchmark::kMillisecond)->Iterations(1);
