@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,37 @@ TEST(MessageQueue, SentMessageFromAnotherThreadRunsOnlyWhenTheOwnerPumps) {
   // On the owner thread a send runs at once.
   EXPECT_EQ(SendMessage(window, WM_USER, 1, 0), static_cast<LRESULT>(WM_USER + 1));
   DestroyMessageWindow(window);
+}
+
+std::vector<UINT> g_order;  // messages in the order the procedure ran them (owner thread)
+
+LRESULT orderProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
+  g_order.push_back(message);
+  return static_cast<LRESULT>(message + wParam);
+}
+
+TEST(MessageQueue, NotificationsFromAnotherThreadReturnAtOnceAndRunInOrderWithSends) {
+  g_order.clear();
+  HWND window = CreateMessageWindow(&orderProcedure, nullptr);
+  std::atomic<bool> notified{false};
+  std::atomic<LRESULT> result{0};
+  std::thread sender([&] {
+    notified = SendNotifyMessage(window, WM_USER + 1, 0, 0) && SendNotifyMessage(window, WM_USER + 2, 0, 0);
+    result = SendMessage(window, WM_USER + 3, 4, 0);
+  });
+  // The notifications return before the owner pumps; the send waits for it.
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!notified && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  EXPECT_TRUE(notified.load());
+  EXPECT_TRUE(g_order.empty());
+  com::WaitableEvent never;
+  while (result.load() == 0 && std::chrono::steady_clock::now() < end) com::waitWithMessageLoop(never, 10ms);
+  if (result.load() == 0) DestroyMessageWindow(window);  // releases the sender
+  sender.join();
+  EXPECT_EQ(g_order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+  EXPECT_EQ(result.load(), static_cast<LRESULT>(WM_USER + 7));
+  DestroyMessageWindow(window);
+  EXPECT_FALSE(SendNotifyMessage(window, WM_USER, 0, 0));
 }
 
 TEST(MessageQueue, SendToADestroyedWindowReturnsZero) {
