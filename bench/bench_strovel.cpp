@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/api/data/monitor_sink.h"
 #include "../tests/export/export_fixtures.h"
 #include "eng/peak_list_colln.h"
 #include "eng/peak_list_colln_io.h"
@@ -32,7 +33,6 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/message_queue.h"
-#include "platform/com/object_base.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_holder.h"
 #include "raxoapi_idl.h"
@@ -153,37 +153,28 @@ void pickOnce(IStrovel* driver, IScanCollection* scans) {
   if (status != raxoProcessingStatusCompleted) std::abort();
 }
 
-// A client's sink of _IMonitorEvents: counts the events and the characters of their texts.
-class CountingSink final : public com::ObjectBase, public _IMonitorEvents {
- public:
-  CountingSink() : ObjectBase(nullptr) {}
-  COM_OBJECT_UNKNOWN()
-  void* findInterface(REFIID iid) override {
-    return iid == IID__IMonitorEvents || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
-  }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    ++events;
-    if (params->cArgs == 4 && params->rgvarg[1].vt == VT_BSTR) characters += SysStringLen(params->rgvarg[1].bstrVal);
-    return S_OK;
-  }
+// A client's sink of _IMonitorEvents (the tests' recording sink): it copies every event's
+// text, as a client does, and is emptied at every event so that only the counts remain.
+struct CountingSink {
+  apitest::Sink* sink = nullptr;
   uint64_t events = 0;
-  uint64_t characters = 0;
 };
 
-// Advises a new counting sink to `monitor`; the caller releases it.
-CountingSink* adviseCounter(IMonitor* monitor) {
-  CountingSink* sink = nullptr;
-  if (FAILED(com::createObject(&sink))) std::abort();
+// Advises a new counting sink to `monitor`; the caller releases its sink.
+void adviseCounter(IMonitor* monitor, CountingSink& counter) {
+  if (FAILED(com::createObject(&counter.sink))) std::abort();
   auto container = ComPtr<IConnectionPointContainer>::queryFrom(monitor);
   ComPtr<IConnectionPoint> point;
   DWORD cookie = 0;
   if (FAILED(container->FindConnectionPoint(IID__IMonitorEvents, point.put())) ||
-      FAILED(point->Advise(sink->innerUnknown(), &cookie)))
+      FAILED(point->Advise(counter.sink->innerUnknown(), &cookie)))
     std::abort();
-  return sink;
+  const auto count = [&counter] {
+    ++counter.events;
+    counter.sink->received.clear();
+  };
+  counter.sink->onLog = count;
+  counter.sink->onProgress = count;
 }
 
 void BM_PickWithoutMonitors(benchmark::State& state) {
@@ -207,21 +198,23 @@ void BM_PickWithMonitors(benchmark::State& state) {
 
 void BM_PickWithMonitorsAndSinks(benchmark::State& state) {
   Picking& p = picking();
+  CountingSink logSink;  // outlives the monitors, which call its sink until they go
+  CountingSink progressSink;
   auto log = create<IMonitor>(CLSID_Monitor);
   auto progress = create<IMonitor>(CLSID_Monitor);
   log->put_LogMask(63);
-  CountingSink* logSink = adviseCounter(log.get());
-  CountingSink* progressSink = adviseCounter(progress.get());
+  adviseCounter(log.get(), logSink);
+  adviseCounter(progress.get(), progressSink);
   p.driver->put_LogMonitor(log.get());
   p.driver->put_ProgressMonitor(progress.get());
   for (auto _ : state) pickOnce(p.driver.get(), p.scans.get());
   p.driver->put_LogMonitor(nullptr);
   p.driver->put_ProgressMonitor(nullptr);
   const double runs = static_cast<double>(state.iterations());
-  state.counters["logEvents"] = static_cast<double>(logSink->events) / runs;
-  state.counters["progressEvents"] = static_cast<double>(progressSink->events) / runs;
-  logSink->Release();
-  progressSink->Release();
+  state.counters["logEvents"] = static_cast<double>(logSink.events) / runs;
+  state.counters["progressEvents"] = static_cast<double>(progressSink.events) / runs;
+  logSink.sink->Release();
+  progressSink.sink->Release();
 }
 
 // ---- (2) exporting 100,000 lists --------------------------------------------------------
