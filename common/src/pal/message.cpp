@@ -98,12 +98,6 @@ void substituteFirst(std::vector<Piece>& pieces, std::wstring_view text, std::ws
 
 Message::Message() : m_id(0) {}
 
-void Message::addArgument(std::wstring text)
-{
-  // Most messages have up to four arguments: one allocation instead of three for them.
-  if (m_arguments.empty()) m_arguments.reserve(kUsualArgumentCount);
-  m_arguments.push_back(std::move(text));
-}
 
 Message::Message(uint32_t id) : m_id(id)
 {
@@ -113,9 +107,9 @@ Message::Message(uint32_t id) : m_id(id)
 Message& Message::arg(const std::wstring& text, int width)
 {
   if (width > 0 && text.size() < static_cast<size_t>(width)) {
-    addArgument(std::wstring(static_cast<size_t>(width) - text.size(), L' ') + text);
+    m_arguments.push_back(std::wstring(static_cast<size_t>(width) - text.size(), L' ') + text);
   } else {
-    addArgument(text);
+    m_arguments.push_back(text);
   }
   return *this;
 }
@@ -166,19 +160,19 @@ Message& Message::appendSigned(int64_t value, bool wide, int width, int base, bo
   const int64_t shown = wide ? value : static_cast<int32_t>(value);
   if (radix == 10) {
     const uint64_t magnitude = shown < 0 ? 0 - static_cast<uint64_t>(shown) : static_cast<uint64_t>(shown);
-    addArgument(integerText(magnitude, shown < 0, width, radix, showBase));
+    m_arguments.push_back(integerText(magnitude, shown < 0, width, radix, showBase));
     return *this;
   }
   // Octal and hexadecimal show the two's complement pattern of the value's width.
   const uint64_t pattern = wide ? static_cast<uint64_t>(shown) : static_cast<uint32_t>(shown);
-  addArgument(integerText(pattern, false, width, radix, showBase));
+  m_arguments.push_back(integerText(pattern, false, width, radix, showBase));
   return *this;
 }
 
 Message& Message::appendUnsigned(uint64_t value, bool wide, int width, int base, bool showBase)
 {
   const uint64_t shown = wide ? value : static_cast<uint32_t>(value);
-  addArgument(integerText(shown, false, width, radixOf(base), showBase));
+  m_arguments.push_back(integerText(shown, false, width, radixOf(base), showBase));
   return *this;
 }
 
@@ -199,7 +193,7 @@ Message& Message::arg(double value, int precision, char style, int width, bool s
   }
   std::wstring text;
   if (!showPoint && std::isfinite(value) && plainDoubleText(value, precision >= 0 ? precision : 6, format, width, text)) {
-    addArgument(std::move(text));
+    m_arguments.push_back(std::move(text));
     return *this;
   }
   // The stream for the rest: showpoint, infinities and NaN, very long fixed texts.
@@ -211,7 +205,7 @@ Message& Message::arg(double value, int precision, char style, int width, bool s
   if (showPoint) out << std::showpoint;
   if (width > 0) out << std::setw(width) << std::right << std::setfill(L' ');
   out << value;
-  addArgument(out.str());
+  m_arguments.push_back(out.str());
   return *this;
 }
 

@@ -58,9 +58,6 @@ public:
   void formatInto(const MsgCatalog& catalog, std::wstring& out) const;
 
 private:
-  static constexpr size_t kUsualArgumentCount = 4;
-
-  void addArgument(std::wstring text);
   Message& appendSigned(int64_t value, bool wide, int width, int base, bool showBase);
   Message& appendUnsigned(uint64_t value, bool wide, int width, int base, bool showBase);
 
