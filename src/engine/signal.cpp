@@ -70,6 +70,7 @@ Signal::Signal(const RefineParams& params)
   m_envelope.reserve(kReservedIsotopes);
   m_spans.reserve(kReservedIsotopes);
   m_bounds.reserve(4 * kReservedIsotopes);
+  m_floors.reserve(2 * kReservedIsotopes);
   reset();
 }
 
@@ -241,6 +242,13 @@ void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& firs
   // The m/z one unit below the envelope and past its last term; both indices at once where the
   // vector inversion serves (it clips), else one after the other.
   const double bounds[2] = {(mass - 1.0) / charge - 3.0 * sigma, rangeEndMz(mass, charge, sigma)};
+  int64_t floors[2] = {0, 0};
+  if (clip && axisIndex().usable() && signal_kernels::floorIndices(axisIndex().table(), bounds, 2, floors)) {
+    first = static_cast<uint32_t>(std::max<int64_t>(floors[0] - 1, 0));
+    last = static_cast<uint32_t>(std::min<int64_t>(floors[1] + 1, m_num_pts - 1));
+    if (last < first) fail(L"range_max < range_min", __LINE__);
+    return;
+  }
   double indices[2] = {0.0, 0.0};
   if (!clip || !signal_kernels::invertAxis(axisModel(), bounds, 2, indices, kMaxNewtonSteps)) {
     indices[0] = indexOf(bounds[0], clip);
@@ -265,6 +273,32 @@ __attribute__((always_inline)) inline double Signal::clippedIndex(double mz) con
   if (mz > m_last_mz) return static_cast<double>(m_num_pts) - 1.0;
   if (m_axis_coeffs.size() < 2) fail(L"Axis model not set", __LINE__);
   return invertAxis(mz);
+}
+
+const SignalAxisIndex& Signal::axisIndex() const
+{
+  if (!m_axis_index_ready) {
+    m_axis_index.build(m_axis_coeffs, m_sqrt_axis, m_num_pts, m_first_mz, m_last_mz);
+    m_axis_index_ready = true;
+  }
+  return m_axis_index;
+}
+
+void Signal::clippedFloors(const double* mz, std::size_t count, int64_t* floors, double* scratch) const
+{
+  const SignalAxisIndex& index = axisIndex();
+  if (index.usable()) {
+    if (signal_kernels::floorIndices(index.table(), mz, count, floors)) return;
+    for (std::size_t v = 0; v < count; ++v) {
+      if (floors[v] == signal_kernels::kUncertainFloor) floors[v] = static_cast<int64_t>(std::floor(clippedIndex(mz[v])));
+    }
+    return;
+  }
+  // All at once where the vector inversion serves, else one at a time.
+  if (!signal_kernels::invertAxis(axisModel(), mz, count, scratch, kMaxNewtonSteps)) {
+    for (std::size_t v = 0; v < count; ++v) scratch[v] = clippedIndex(mz[v]);
+  }
+  for (std::size_t v = 0; v < count; ++v) floors[v] = static_cast<int64_t>(std::floor(scratch[v]));
 }
 
 signal_kernels::AxisModel Signal::axisModel() const
@@ -300,15 +334,14 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     bounds[2 * k] = span.mu - 3.0 * span.sk;
     bounds[2 * k + 1] = span.mu + 3.0 * span.sk;
   }
-  // Their indices: all at once where the vector inversion serves, else one at a time.
-  double* indices = bounds + 2 * n;
-  if (!signal_kernels::invertAxis(axisModel(), bounds, 2 * n, indices, kMaxNewtonSteps)) {
-    for (std::size_t v = 0; v < 2 * n; ++v) indices[v] = clippedIndex(bounds[v]);
-  }
+  // The floors of their indices.
+  m_floors.resize(2 * n);
+  const int64_t* floors = m_floors.data();
+  clippedFloors(bounds, 2 * n, m_floors.data(), bounds + 2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
-    int64_t lower = static_cast<int64_t>(std::floor(indices[2 * k])) - first - 1;
-    int64_t upper = static_cast<int64_t>(std::floor(indices[2 * k + 1])) - first + 2;
+    int64_t lower = floors[2 * k] - first - 1;
+    int64_t upper = floors[2 * k + 1] - first + 2;
     span.lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
     span.edges = upper - span.lower + 2;

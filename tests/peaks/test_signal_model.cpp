@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eng/signal.h"
+#include "eng/signal_axis_index.h"
 #include "eng/signal_kernels.h"
 #include "math_xtra/normal_cdf_table.h"
 
@@ -234,4 +235,135 @@ TEST(ModelLookUps, AnAxisTheVectorInversionCannotFollowIsLeftToTheScalarOne)
   const double mz[] = {8.0, 10.0, 9.0, 9.5};
   double indices[4] = {};
   EXPECT_FALSE(kernels::invertAxis(model, mz, 4, indices, 2));
+}
+
+// The m/z values an axis look-up is tried on: inside, around and beyond the axis, on its points,
+// a rounding either side of them, half-way between them, at its ends. Entry v with v % 5 of 0,
+// 1 or 4 lies off the points.
+std::vector<double> lookUpMz(const raxoeng::Signal& signal, uint32_t points, std::mt19937& random)
+{
+  std::uniform_real_distribution<double> where(signal.firstMz() - 20.0, signal.lastMz() + 20.0);
+  std::uniform_real_distribution<double> index(0.0, points - 1.0);
+  std::vector<double> mz;
+  for (int v = 0; v < 30000; ++v) {
+    const double point = std::floor(index(random));
+    if (v % 5 == 0) mz.push_back(where(random));
+    if (v % 5 == 1) mz.push_back(signal.mzAt(index(random)));
+    if (v % 5 == 2) mz.push_back(signal.mzAt(point));
+    if (v % 5 == 3) mz.push_back(std::nextafter(signal.mzAt(point), v % 2 == 0 ? -HUGE_VAL : HUGE_VAL));
+    if (v % 5 == 4) mz.push_back(signal.mzAt(point + 0.5));
+  }
+  for (double end : {signal.firstMz(), signal.lastMz()}) {
+    mz.push_back(end);
+    mz.push_back(std::nextafter(end, -HUGE_VAL));
+    mz.push_back(std::nextafter(end, HUGE_VAL));
+  }
+  mz.push_back(0.0);
+  return mz;
+}
+
+TEST(ModelLookUps, DirectIndexGivesTheFloorsOfTheNewtonInversion)
+{
+  std::mt19937 random(21);
+  for (const Axis& axis : testAxes()) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    raxoeng::SignalAxisIndex index;
+    index.build(axis.coeffs, axis.sqrtAxis, axis.points, signal.firstMz(), signal.lastMz());
+    ASSERT_TRUE(index.usable());
+    const std::vector<double> mz = lookUpMz(signal, axis.points, random);
+    std::vector<int64_t> fast(mz.size());
+    std::vector<int64_t> scalar(mz.size());
+    kernels::floorIndices(index.table(), mz.data(), mz.size(), fast.data());
+    kernels::floorIndicesScalar(index.table(), mz.data(), mz.size(), scalar.data());
+    std::size_t offPoints = 0;
+    std::size_t uncertain = 0;
+    for (std::size_t v = 0; v < mz.size(); ++v) {
+      ASSERT_EQ(fast[v], scalar[v]) << "m/z " << mz[v];
+      const bool onPoint = v < 30000 && (v % 5 == 2 || v % 5 == 3);
+      offPoints += onPoint ? 0 : 1;
+      if (fast[v] == kernels::kUncertainFloor) {
+        uncertain += onPoint ? 0 : 1;
+        continue;
+      }
+      ASSERT_EQ(fast[v], static_cast<int64_t>(std::floor(signal.indexOf(mz[v], true)))) << "m/z " << mz[v];
+    }
+    // Values off the points are left to the inversion only at the ends of the axis.
+    EXPECT_LT(uncertain, 8u) << "of " << offPoints;
+  }
+}
+
+TEST(ModelLookUps, DirectIndexLeavesNaNToTheInversion)
+{
+  const Axis axis = testAxes().front();
+  raxoeng::Signal signal{raxoeng::RefineParams()};
+  signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+  raxoeng::SignalAxisIndex index;
+  index.build(axis.coeffs, axis.sqrtAxis, axis.points, signal.firstMz(), signal.lastMz());
+  ASSERT_TRUE(index.usable());
+  const double mz[5] = {std::nan(""), signal.firstMz() + 1.0, 1e300, -1.0, std::nan("")};
+  int64_t fast[5] = {};
+  int64_t scalar[5] = {};
+  EXPECT_FALSE(kernels::floorIndices(index.table(), mz, 5, fast));
+  EXPECT_FALSE(kernels::floorIndicesScalar(index.table(), mz, 5, scalar));
+  for (int64_t* floors : {fast, scalar}) {
+    EXPECT_EQ(floors[0], kernels::kUncertainFloor);
+    EXPECT_EQ(floors[2], axis.points - 1);
+    EXPECT_EQ(floors[3], 0);
+    EXPECT_EQ(floors[4], kernels::kUncertainFloor);
+  }
+}
+
+TEST(ModelLookUps, AxisWhoseInversionIsNotProvenKeepsNoDirectIndex)
+{
+  struct Case {
+    std::vector<double> coeffs;
+    bool sqrtAxis;
+    uint32_t points;
+  };
+  const Case cases[] = {
+      // A flat stretch at i = 5.
+      {{7.5, 1.0, -0.1, 0.0, 0.0}, false, 10},
+      // Descending.
+      {{400.0, -0.1, 0.0, 0.0, 0.0}, false, 100},
+      // Bending so far that the linear estimate may lie thousands of points off.
+      {{14.0, 0.0009, 2e-7, 0.0, 0.0}, true, 40000},
+      // A square root that crosses zero within the reach of the steps.
+      {{0.001, 0.01, 0.0, 0.0, 0.0}, true, 1000},
+      // Too few coefficients or points.
+      {{10.0}, false, 100},
+      {{10.0, 0.1}, false, 1},
+  };
+  for (const Case& c : cases) {
+    raxoeng::SignalAxisIndex index;
+    index.build(c.coeffs, c.sqrtAxis, c.points, 1.0, 2.0);
+    EXPECT_FALSE(index.usable()) << c.coeffs[0];
+  }
+}
+
+TEST(ModelLookUps, PeakRangeIsTheRangeOfTheInvertedBounds)
+{
+  std::mt19937 random(5);
+  for (const Axis& axis : testAxes()) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    std::uniform_real_distribution<double> where(signal.firstMz() - 5.0, signal.lastMz() + 5.0);
+    std::uniform_real_distribution<double> logSigma(std::log(1e-4), std::log(1.5));
+    std::uniform_int_distribution<int> charges(1, 5);
+    for (int trial = 0; trial < 20000; ++trial) {
+      const int16_t charge = static_cast<int16_t>(charges(random));
+      const double mass = where(random) * charge;
+      const double sigma = std::exp(logSigma(random));
+      uint32_t first = 0;
+      uint32_t last = 0;
+      signal.peakRange(mass, charge, sigma, first, last, true);
+      const double lower = std::floor(signal.indexOf((mass - 1.0) / charge - 3.0 * sigma, true)) - 1.0;
+      std::vector<double> terms;
+      const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
+      const double end = (mass + n * raxoeng::Signal::kIsotopeSpacing) / charge + 3.0 * sigma;
+      const double upper = std::floor(signal.indexOf(end, true)) + 1.0;
+      EXPECT_EQ(first, static_cast<uint32_t>(lower > 0.0 ? lower : 0.0));
+      EXPECT_EQ(last, std::min(static_cast<uint32_t>(upper), axis.points - 1));
+    }
+  }
 }

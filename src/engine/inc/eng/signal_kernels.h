@@ -68,5 +68,34 @@ constexpr std::size_t kVectorAxisCoeffs = 5;
 // follow, which the scalar inversion reports); the caller then inverts one value at a time.
 bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps);
 
+// The direct m/z index of an axis (SignalAxisIndex) as its look-up reads it.
+struct AxisTable {
+  // P(i) for i = 0..lastPoint + 2.
+  const double* pointY;
+  // Per y bucket: the last point i <= lastPoint with P(i) at or below the bucket's start.
+  const int32_t* buckets;
+  int64_t lastBucket;
+  // y of bucket 0 and buckets per unit of y.
+  double yFirst;
+  double perBucket;
+  // The distance from P(i) and P(i + 1) that y must keep for its floor to be certain.
+  double guard;
+  bool sqrtAxis;
+  double firstMz;
+  double lastMz;
+  int32_t lastPoint;
+};
+
+// The floor a look-up cannot certify.
+constexpr int64_t kUncertainFloor = -1;
+
+// floors[v] = floor(Signal::indexOf(mz[v], true)) for v < count: 0 below firstMz, lastPoint
+// above lastMz, else the i with P(i) <= y < P(i + 1) where y keeps the guard distance from both,
+// else kUncertainFloor (also for a NaN), which the caller resolves by the Newton inversion.
+// Four values at a time where the processor has AVX2. Returns whether every floor is certain.
+bool floorIndices(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors);
+// The scalar form of floorIndices, for tests.
+bool floorIndicesScalar(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors);
+
 }  // namespace signal_kernels
 }  // namespace raxoeng
