@@ -50,29 +50,65 @@ inline int64_t tableFloor(const AxisTable& axis, double mz)
 }
 
 #ifdef SIGNAL_KERNELS_X86
-// Four edges at a time: the same subtraction, divisions and bounds as paddedIndex, then one
-// gather of the four table entries.
+// The padded-table indices of four edges by the same subtraction, divisions and bounds as
+// paddedIndex.
+__attribute__((target("avx2"))) inline __m128i exactIndicesAvx2(__m256d edges, double mu, double sk)
+{
+  const __m256d four = _mm256_set1_pd(4.0);
+  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d t = _mm256_div_pd(_mm256_sub_pd(edges, _mm256_set1_pd(mu)), _mm256_set1_pd(sk));
+  const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), _mm256_set1_pd(NormalCdfTable::kInterval));
+  const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
+  __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
+  bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
+  bounded = _mm256_blendv_pd(bounded, _mm256_set1_pd(-1.0), _mm256_cmp_pd(t, _mm256_set1_pd(-4.0), _CMP_LT_OQ));
+  return _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
+}
+
+// Four edges at a time, without the two divisions where they cannot matter: the position
+// u = ((edge - mu) / sk + 4) / kInterval is computed as (edge - mu) x scale + offset, which
+// lies within about 1e-10 of the divisions' u. Where no lane's u lies within kIntegerMargin
+// of an integer (the truncation and the bounds -4 and 4, at u = 0 and u = kSize - 1, all turn
+// on integers), both truncate to the same index; otherwise the vector takes the divisions.
+// Then one gather of the four table entries.
 __attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
                                                         double mu, double sk, double* values)
 {
+  const double kIntegerMargin = 1e-7;
+  const double lastPosition = kTableSize - 1.0;
   const __m256d centre = _mm256_set1_pd(mu);
-  const __m256d width = _mm256_set1_pd(sk);
-  const __m256d four = _mm256_set1_pd(4.0);
-  const __m256d minusFour = _mm256_set1_pd(-4.0);
-  const __m256d interval = _mm256_set1_pd(NormalCdfTable::kInterval);
-  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d scale = _mm256_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
+  const __m256d offset = _mm256_set1_pd(4.0 / NormalCdfTable::kInterval);
+  const __m256d margin = _mm256_set1_pd(kIntegerMargin);
+  const __m256d farMargin = _mm256_set1_pd(1.0 - kIntegerMargin);
+  const __m256d belowTable = _mm256_set1_pd(-kIntegerMargin);
+  const __m256d aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
   const __m256d zero = _mm256_setzero_pd();
-  const __m256d minusOne = _mm256_set1_pd(-1.0);
+  const __m256d top = _mm256_set1_pd(lastPosition);
+  // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
+  const __m256d beforeTable = _mm256_set1_pd(-1.0);
+  const __m256d afterTable = _mm256_set1_pd(kTableSize);
   const __m128i one = _mm_set1_epi32(1);
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   for (int64_t e = 0; e < count; e += kLanes) {
-    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(edges + e), centre), width);
-    const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), interval);
-    const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
-    __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
-    bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
-    bounded = _mm256_blendv_pd(bounded, minusOne, _mm256_cmp_pd(t, minusFour, _CMP_LT_OQ));
-    const __m128i index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
+    const __m256d edge = _mm256_loadu_pd(edges + e);
+    const __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(edge, centre), scale), offset);
+    const __m256d below = _mm256_cmp_pd(u, belowTable, _CMP_LT_OQ);
+    const __m256d above = _mm256_cmp_pd(u, aboveTable, _CMP_GT_OQ);
+    const __m256d fraction = _mm256_sub_pd(u, _mm256_round_pd(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    // Clear of an integer (false for a NaN).
+    const __m256d clear =
+        _mm256_and_pd(_mm256_cmp_pd(fraction, margin, _CMP_GT_OQ), _mm256_cmp_pd(fraction, farMargin, _CMP_LT_OQ));
+    __m128i index;
+    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(below, above), clear)) == 0xF) {
+      __m256d bounded = _mm256_min_pd(_mm256_max_pd(u, zero), top);
+      bounded = _mm256_blendv_pd(bounded, beforeTable, below);
+      bounded = _mm256_blendv_pd(bounded, afterTable, above);
+      index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
+    } else {
+      index = exactIndicesAvx2(edge, mu, sk);
+    }
     _mm256_storeu_pd(values + e, _mm256_mask_i32gather_pd(zero, padded, index, all, 8));
   }
 }
