@@ -24,6 +24,10 @@ const char* const kSource = "signal";
   throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(mz, 12, 'g'), line, kSource);
 }
 
+// Envelopes below this mean are counted and filled in one loop (isotopeEnvelope); larger ones,
+// far beyond any mass a fit tries, the plain way, which allocates nothing while counting.
+const double kFusedEnvelopeLambda = 1e6;
+
 // Coefficients of the axis polynomial that prepare fits.
 constexpr std::size_t kPreparedAxisCoeffs = 5;
 
@@ -68,9 +72,10 @@ Signal::Signal(const RefineParams& params)
     : m_padded_cdf(signal_kernels::paddedCdfTable()), m_refine(params)
 {
   m_envelope.reserve(kReservedIsotopes);
+  m_previous_envelope.reserve(kReservedIsotopes);
   m_spans.reserve(kReservedIsotopes);
-  m_bounds.reserve(4 * kReservedIsotopes);
-  m_floors.reserve(2 * kReservedIsotopes);
+  m_bounds.reserve(4 * kReservedIsotopes + 2 * signal_kernels::kLanes);
+  m_floors.reserve(2 * kReservedIsotopes + signal_kernels::kLanes);
   reset();
 }
 
@@ -204,6 +209,27 @@ uint32_t Signal::floorIndexOf(double mz) const
 std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 {
   const double lambda = mass * Signal::kLambdaPerMass;
+  // Envelopes of ordinary masses: the count's terms d (those of isotopeCount) and the
+  // envelope's terms in one loop, so that their divisions overlap; the same operations on
+  // the same values as counting first and filling after.
+  if (lambda < kFusedEnvelopeLambda) {
+    out.clear();
+    uint32_t count = 0;
+    double c = 0.0;
+    double d = std::exp(-lambda);
+    double term = 1.0;
+    double sum = 0.0;
+    while (c < lambda + 1.0 || d > 0.001) {
+      out.push_back(term);
+      sum += term;
+      ++count;
+      c = count;
+      d = d * lambda / c;
+      term = term * lambda / c;
+    }
+    for (double& value : out) value /= sum;
+    return count;
+  }
   const std::size_t n = isotopeCount(lambda);
   out.resize(n);
   double term = 1.0;
@@ -219,7 +245,11 @@ std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 
 std::size_t Signal::envelope(double mass) const
 {
-  // A fit tries one mass with many widths: the terms of the last mass are kept.
+  // A fit tries one mass with many widths, and a gradient step returns to the mass before
+  // the last: the terms of the last two masses are kept.
+  if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
+  std::swap(m_envelope, m_previous_envelope);
+  std::swap(m_envelope_mass, m_previous_envelope_mass);
   if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
   m_envelope_mass = mass;
   return isotopeEnvelope(mass, m_envelope);
@@ -325,7 +355,10 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   // The terms' spans of points: lower..upper, read from the edge below lower to the edge above
   // upper. All spans first, so that the axis inversions of the terms overlap one another.
   m_spans.resize(n);
-  m_bounds.resize(4 * n);
+  // The bounds padded to whole vectors of look-ups (with copies of the first), then room for
+  // as many indices.
+  const std::size_t lookUps = (2 * n + signal_kernels::kLanes - 1) / signal_kernels::kLanes * signal_kernels::kLanes;
+  m_bounds.resize(2 * lookUps);
   double* bounds = m_bounds.data();
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
@@ -335,9 +368,10 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     bounds[2 * k + 1] = span.mu + 3.0 * span.sk;
   }
   // The floors of their indices.
-  m_floors.resize(2 * n);
+  if (lookUps > 2 * n) std::fill(bounds + 2 * n, bounds + lookUps, bounds[0]);
+  m_floors.resize(lookUps);
   const int64_t* floors = m_floors.data();
-  clippedFloors(bounds, 2 * n, m_floors.data(), bounds + 2 * n);
+  clippedFloors(bounds, lookUps, m_floors.data(), bounds + lookUps);
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
     int64_t lower = floors[2 * k] - first - 1;

@@ -124,8 +124,8 @@ public:
   void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
 
 protected:
-  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last call
-  // for the same mass); returns their count.
+  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last two
+  // calls' masses); returns their count.
   std::size_t envelope(double mass) const;
 
 private:
@@ -191,6 +191,9 @@ private:
   mutable std::vector<double> m_envelope;
   // The mass whose terms m_envelope holds.
   mutable double m_envelope_mass = -1.0;
+  // The terms of the mass before, and that mass.
+  mutable std::vector<double> m_previous_envelope;
+  mutable double m_previous_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
   // One isotope term of a model: its centre and width, its first point (from the model's
   // first) and the number of bin edges it reads (its points + 1).
