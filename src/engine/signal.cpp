@@ -186,8 +186,9 @@ double Signal::indexOf(double mz, bool clip) const
 const double* Signal::edgeMz() const
 {
   if (!m_edges_ready) {
-    // Past the last edge, copies of it: the model's look-ups read whole vectors of edges.
-    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + signal_kernels::kLanes);
+    // Past the last edge, copies of it: the model's look-ups read whole vectors of edges and
+    // the vector after them.
+    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + 2 * signal_kernels::kLanes);
     for (uint32_t i = 0; i <= m_num_pts; ++i) {
       m_edge_mz[i] = mzAt(static_cast<double>(static_cast<int64_t>(i) - 1) + 0.5);
     }
@@ -390,10 +391,8 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     const TermSpan& span = m_spans[k];
     // The CDF at the lower edge of point `lower` and at the upper edges of lower..upper, then
     // their differences.
-    signal_kernels::edgeCdfValues(m_padded_cdf, edge + first + span.lower - 1, span.edges, span.mu, span.sk, values);
-    const double weight = amplitude * m_envelope[k];
-    double* target = model + span.lower;
-    for (int64_t j = 0; j + 1 < span.edges; ++j) target[j] += (values[j + 1] - values[j]) * weight;
+    signal_kernels::addTermModel(m_padded_cdf, edge + first + span.lower - 1, span.edges, span.mu, span.sk,
+                                 amplitude * m_envelope[k], values, model + span.lower);
   }
 }
 

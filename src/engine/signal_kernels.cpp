@@ -71,28 +71,33 @@ __attribute__((target("avx2"))) inline __m128i exactIndicesAvx2(__m256d edges, d
 // lies within about 1e-10 of the divisions' u. Where no lane's u lies within kIntegerMargin
 // of an integer (the truncation and the bounds -4 and 4, at u = 0 and u = kSize - 1, all turn
 // on integers), both truncate to the same index; otherwise the vector takes the divisions.
-// Then one gather of the four table entries.
-__attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
-                                                        double mu, double sk, double* values)
-{
-  const double kIntegerMargin = 1e-7;
-  const double lastPosition = kTableSize - 1.0;
-  const __m256d centre = _mm256_set1_pd(mu);
-  const __m256d scale = _mm256_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
-  const __m256d offset = _mm256_set1_pd(4.0 / NormalCdfTable::kInterval);
-  const __m256d margin = _mm256_set1_pd(kIntegerMargin);
-  const __m256d farMargin = _mm256_set1_pd(1.0 - kIntegerMargin);
-  const __m256d belowTable = _mm256_set1_pd(-kIntegerMargin);
-  const __m256d aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d top = _mm256_set1_pd(lastPosition);
-  // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
-  const __m256d beforeTable = _mm256_set1_pd(-1.0);
-  const __m256d afterTable = _mm256_set1_pd(kTableSize);
-  const __m128i one = _mm_set1_epi32(1);
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  for (int64_t e = 0; e < count; e += kLanes) {
-    const __m256d edge = _mm256_loadu_pd(edges + e);
+struct TablePositionsAvx2 {
+  __m256d centre, scale, offset, margin, farMargin, belowTable, aboveTable, zero, top, beforeTable, afterTable;
+  double mu;
+  double sk;
+
+  __attribute__((target("avx2"))) TablePositionsAvx2(double mu, double sk) : mu(mu), sk(sk)
+  {
+    const double kIntegerMargin = 1e-7;
+    const double lastPosition = kTableSize - 1.0;
+    centre = _mm256_set1_pd(mu);
+    scale = _mm256_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
+    offset = _mm256_set1_pd(4.0 / NormalCdfTable::kInterval);
+    margin = _mm256_set1_pd(kIntegerMargin);
+    farMargin = _mm256_set1_pd(1.0 - kIntegerMargin);
+    belowTable = _mm256_set1_pd(-kIntegerMargin);
+    aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
+    zero = _mm256_setzero_pd();
+    top = _mm256_set1_pd(lastPosition);
+    // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
+    beforeTable = _mm256_set1_pd(-1.0);
+    afterTable = _mm256_set1_pd(kTableSize);
+  }
+
+  // The padded-table values of four edges.
+  __attribute__((target("avx2"))) __m256d values(const double* padded, const double* edges) const
+  {
+    const __m256d edge = _mm256_loadu_pd(edges);
     const __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(edge, centre), scale), offset);
     const __m256d below = _mm256_cmp_pd(u, belowTable, _CMP_LT_OQ);
     const __m256d above = _mm256_cmp_pd(u, aboveTable, _CMP_GT_OQ);
@@ -105,11 +110,44 @@ __attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, con
       __m256d bounded = _mm256_min_pd(_mm256_max_pd(u, zero), top);
       bounded = _mm256_blendv_pd(bounded, beforeTable, below);
       bounded = _mm256_blendv_pd(bounded, afterTable, above);
-      index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
+      index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
     } else {
       index = exactIndicesAvx2(edge, mu, sk);
     }
-    _mm256_storeu_pd(values + e, _mm256_mask_i32gather_pd(zero, padded, index, all, 8));
+    return _mm256_mask_i32gather_pd(zero, padded, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  }
+};
+
+__attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
+                                                        double mu, double sk, double* values)
+{
+  const TablePositionsAvx2 positions(mu, sk);
+  for (int64_t e = 0; e < count; e += kLanes) _mm256_storeu_pd(values + e, positions.values(padded, edges + e));
+}
+
+// Four points at a time: the CDF at their lower edges and, shifted by one lane from the next
+// vector, at their upper edges, so that the differences are formed in registers; then the
+// scalar form's difference, product and sum for every point.
+__attribute__((target("avx2"))) void addTermModelAvx2(const double* padded, const double* edges, int64_t count,
+                                                       double mu, double sk, double weight, double* target)
+{
+  const int64_t points = count - 1;
+  if (points <= 0) return;
+  const TablePositionsAvx2 positions(mu, sk);
+  const __m256d scale = _mm256_set1_pd(weight);
+  __m256d lower = positions.values(padded, edges);
+  for (int64_t j = 0; j < points; j += kLanes) {
+    const __m256d next = positions.values(padded, edges + j + kLanes);
+    // Lanes 1, 2, 3 of lower and lane 0 of next.
+    const __m256d upper = _mm256_blend_pd(_mm256_permute4x64_pd(lower, 0xF9), _mm256_permute4x64_pd(next, 0x00), 0x8);
+    const __m256d part = _mm256_mul_pd(_mm256_sub_pd(upper, lower), scale);
+    if (j + kLanes <= points) {
+      _mm256_storeu_pd(target + j, _mm256_add_pd(_mm256_loadu_pd(target + j), part));
+    } else {
+      const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(points - j), _mm256_setr_epi64x(0, 1, 2, 3));
+      _mm256_maskstore_pd(target + j, lanes, _mm256_add_pd(_mm256_maskload_pd(target + j, lanes), part));
+    }
+    lower = next;
   }
 }
 
@@ -325,6 +363,25 @@ bool floorIndices(const AxisTable& axis, const double* mz, std::size_t count, in
   }
 #endif
   return floorIndicesScalar(axis, mz + v, count - v, floors + v) && certain;
+}
+
+void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* values, double* target)
+{
+  edgeCdfValuesScalar(padded, edges, count, mu, sk, values);
+  for (int64_t j = 0; j + 1 < count; ++j) target[j] += (values[j + 1] - values[j]) * weight;
+}
+
+void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
+                  double* values, double* target)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    addTermModelAvx2(padded, edges, count, mu, sk, weight, target);
+    return;
+  }
+#endif
+  addTermModelScalar(padded, edges, count, mu, sk, weight, values, target);
 }
 
 const double* paddedCdfTable()

@@ -119,6 +119,33 @@ TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
   EXPECT_GT(checked, 800000u);
 }
 
+TEST(ModelLookUps, TermModelIsTheScalarDifferencesOfTheLookUps)
+{
+  const double* padded = kernels::paddedCdfTable();
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> centre(100.0, 4000.0);
+  std::uniform_real_distribution<double> logWidth(std::log(1e-4), std::log(2.0));
+  std::uniform_real_distribution<double> start(0.0, 5.0);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const double mu = centre(random);
+    const double sk = std::exp(logWidth(random));
+    std::vector<double> edges = testEdges(mu, sk, random);
+    // Every count from 2 up, so that the last vector holds each number of points.
+    const int64_t count = 2 + trial % static_cast<int64_t>(edges.size() - 2);
+    for (int64_t e = 0; e < 2 * kernels::kLanes; ++e) edges.push_back(mu);
+    const double weight = trial % 3 == 0 ? 1.0 : 57.125;
+    std::vector<double> fast(edges.size());
+    for (double& value : fast) value = start(random);
+    std::vector<double> scalar = fast;
+    std::vector<double> values(edges.size());
+    kernels::addTermModel(padded, edges.data(), count, mu, sk, weight, values.data(), fast.data());
+    kernels::addTermModelScalar(padded, edges.data(), count, mu, sk, weight, values.data(), scalar.data());
+    for (std::size_t j = 0; j < fast.size(); ++j) {
+      ASSERT_TRUE(sameBits(fast[j], scalar[j])) << "mu " << mu << " sk " << sk << " count " << count << " point " << j;
+    }
+  }
+}
+
 TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
 {
   std::mt19937 random(3);

@@ -28,6 +28,16 @@ void edgeCdfValues(const double* padded, const double* edges, int64_t count, dou
 void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
                          double* values);
 
+// One isotope term of a model: target[j] += (Phi(edges[j + 1]) - Phi(edges[j])) x weight for
+// j + 1 < count, with Phi as edgeCdfValues reads it. Reads edges up to count rounded up to a
+// multiple of kLanes, plus kLanes more (numbers there); `values` is scratch of the scalar form
+// with room for count rounded up to a multiple of kLanes.
+void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
+                  double* values, double* target);
+// The scalar form of addTermModel, for tests.
+void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* values, double* target);
+
 // Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
 // (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
 double dotProduct(const double* a, const double* b, int64_t count);
