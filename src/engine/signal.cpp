@@ -189,9 +189,8 @@ const double* Signal::edgeMz() const
     // Past the last edge, copies of it: the model's look-ups read whole vectors of edges and
     // the vector after them.
     m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + 2 * signal_kernels::kLanes);
-    for (uint32_t i = 0; i <= m_num_pts; ++i) {
-      m_edge_mz[i] = mzAt(static_cast<double>(static_cast<int64_t>(i) - 1) + 0.5);
-    }
+    signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), -1, 0.5,
+                                     static_cast<std::size_t>(m_num_pts) + 1, m_sqrt_axis, m_edge_mz.data());
     std::fill(m_edge_mz.begin() + m_num_pts + 1, m_edge_mz.end(), m_edge_mz[m_num_pts]);
     m_edges_ready = true;
   }

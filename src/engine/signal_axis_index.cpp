@@ -83,13 +83,6 @@ NewtonBounds newtonBounds(const std::vector<double>& c, bool sqrtAxis, uint32_t 
   return bounds;
 }
 
-double axisPolynomial(const std::vector<double>& c, double index)
-{
-  double value = 0.0;
-  for (std::size_t k = c.size(); k-- > 0;) value = value * index + c[k];
-  return value;
-}
-
 }  // namespace
 
 void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts, double firstMz,
@@ -101,7 +94,7 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
   if (numPts > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) - 4) return;
   if (sqrtAxis && !(firstMz > 0.0)) return;
   m_point_y.resize(static_cast<std::size_t>(numPts) + 2);
-  for (std::size_t i = 0; i < m_point_y.size(); ++i) m_point_y[i] = axisPolynomial(coeffs, static_cast<double>(i));
+  signal_kernels::polynomialValues(coeffs.data(), coeffs.size(), 0, 0.0, m_point_y.size(), false, m_point_y.data());
   double spacing = HUGE_VAL;
   for (uint32_t i = 0; i + 1 < numPts; ++i) spacing = std::min(spacing, m_point_y[i + 1] - m_point_y[i]);
   if (!(spacing > 0.0)) return;

@@ -384,6 +384,40 @@ void addTermModel(const double* padded, const double* edges, int64_t count, doub
   addTermModelScalar(padded, edges, count, mu, sk, weight, values, target);
 }
 
+namespace {
+
+template <std::size_t Size>
+void fixedPolynomialValues(const double* c, int64_t first, double offset, std::size_t count, bool square, double* out)
+{
+  double coeffs[Size];
+  for (std::size_t k = 0; k < Size; ++k) coeffs[k] = c[k];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(first + static_cast<int64_t>(i)) + offset;
+    double value = 0.0;
+    for (std::size_t k = Size; k-- > 0;) value = value * x + coeffs[k];
+    out[i] = square ? value * value : value;
+  }
+}
+
+}  // namespace
+
+void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
+                      double* out)
+{
+  // The degree-4 axis of a prepared signal with a fixed count, so that the steps unroll and
+  // the points vectorise.
+  if (size == kVectorAxisCoeffs) {
+    fixedPolynomialValues<kVectorAxisCoeffs>(c, first, offset, count, square, out);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(first + static_cast<int64_t>(i)) + offset;
+    double value = 0.0;
+    for (std::size_t k = size; k-- > 0;) value = value * x + c[k];
+    out[i] = square ? value * value : value;
+  }
+}
+
 const double* paddedCdfTable()
 {
   // Never freed, so that no signal outlives it while the process ends.

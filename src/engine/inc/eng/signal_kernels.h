@@ -38,6 +38,13 @@ void addTermModel(const double* padded, const double* edges, int64_t count, doub
 void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
                         double weight, double* values, double* target);
 
+// out[i] = P(x), squared where `square`, with x = static_cast<double>(first + i) + offset for
+// i < count and P the polynomial of `size` coefficients c (lowest order first), each by the
+// Horner steps of Signal::mzAt (from 0, highest coefficient first), so that the values are
+// those of Signal::mzAt to the bit.
+void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
+                      double* out);
+
 // Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
 // (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
 double dotProduct(const double* a, const double* b, int64_t count);
