@@ -4,6 +4,7 @@
 // the table's interval bounds and outside -4..4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -164,6 +165,14 @@ TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
       uint32_t first = 0;
       uint32_t last = 0;
       signal.peakRange(mass, charge, sigma, first, last, true);
+      // The range of the inverted bounds: one unit below the envelope, past its last term.
+      std::vector<double> terms;
+      const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
+      const double lower = std::floor(signal.indexOf((mass - 1.0) / charge - 3.0 * sigma, true)) - 1.0;
+      const double end = (mass + n * raxoeng::Signal::kIsotopeSpacing) / charge + 3.0 * sigma;
+      const double upper = std::floor(signal.indexOf(end, true)) + 1.0;
+      ASSERT_EQ(first, static_cast<uint32_t>(lower > 0.0 ? lower : 0.0));
+      ASSERT_EQ(last, std::min(static_cast<uint32_t>(upper), axis.points - 1));
       signal.addModel(mass, charge, sigma, amplitude, first, last, model);
       const std::vector<double> expected = plainModel(signal, mass, charge, sigma, amplitude, first, last);
       ASSERT_EQ(model.size(), expected.size());
@@ -365,32 +374,5 @@ TEST(ModelLookUps, AxisWhoseInversionIsNotProvenKeepsNoDirectIndex)
     raxoeng::SignalAxisIndex index;
     index.build(c.coeffs, c.sqrtAxis, c.points, 1.0, 2.0);
     EXPECT_FALSE(index.usable()) << c.coeffs[0];
-  }
-}
-
-TEST(ModelLookUps, PeakRangeIsTheRangeOfTheInvertedBounds)
-{
-  std::mt19937 random(5);
-  for (const Axis& axis : testAxes()) {
-    raxoeng::Signal signal{raxoeng::RefineParams()};
-    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
-    std::uniform_real_distribution<double> where(signal.firstMz() - 5.0, signal.lastMz() + 5.0);
-    std::uniform_real_distribution<double> logSigma(std::log(1e-4), std::log(1.5));
-    std::uniform_int_distribution<int> charges(1, 5);
-    for (int trial = 0; trial < 20000; ++trial) {
-      const int16_t charge = static_cast<int16_t>(charges(random));
-      const double mass = where(random) * charge;
-      const double sigma = std::exp(logSigma(random));
-      uint32_t first = 0;
-      uint32_t last = 0;
-      signal.peakRange(mass, charge, sigma, first, last, true);
-      const double lower = std::floor(signal.indexOf((mass - 1.0) / charge - 3.0 * sigma, true)) - 1.0;
-      std::vector<double> terms;
-      const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
-      const double end = (mass + n * raxoeng::Signal::kIsotopeSpacing) / charge + 3.0 * sigma;
-      const double upper = std::floor(signal.indexOf(end, true)) + 1.0;
-      EXPECT_EQ(first, static_cast<uint32_t>(lower > 0.0 ? lower : 0.0));
-      EXPECT_EQ(last, std::min(static_cast<uint32_t>(upper), axis.points - 1));
-    }
   }
 }
