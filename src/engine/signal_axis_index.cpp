@@ -98,23 +98,31 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
   double spacing = HUGE_VAL;
   for (uint32_t i = 0; i + 1 < numPts; ++i) spacing = std::min(spacing, m_point_y[i + 1] - m_point_y[i]);
   if (!(spacing > 0.0)) return;
-  // Half the narrowest spacing: a bucket holds at most one point.
-  const double width = 0.5 * spacing;
-  const double yFirst = m_point_y[0];
-  const double buckets = std::floor((m_point_y[numPts - 1] - yFirst) / width) + 2.0;
-  if (!(buckets <= kMaxBucketsPerPoint * numPts + 64.0)) return;
-  m_buckets.resize(static_cast<std::size_t>(buckets));
-  int32_t point = 0;
-  for (std::size_t b = 0; b < m_buckets.size(); ++b) {
-    const double start = yFirst + static_cast<double>(b) * width;
-    while (point + 1 < static_cast<int32_t>(numPts) && m_point_y[static_cast<std::size_t>(point) + 1] <= start) {
-      ++point;
-    }
-    m_buckets[b] = point;
-  }
   // P(i) is within 4 epsilon x magnitude of the exact value; a root further than the
   // settling distance from i moves y by at least that times the largest slope.
   m_guard = 2.0 * (newton.settle * newton.maxSlope + 4.0 * kEpsilon * newton.magnitude);
+  // Buckets a little narrower than the narrowest spacing, so that a bucket widened by its
+  // margin on either side still holds at most one point value. A y falls into its bucket or,
+  // by the rounding of the bucket position and of the bucket bounds, within the margin beside it.
+  const double width = 0.99 * spacing;
+  const double yFirst = m_point_y[0];
+  const double buckets = std::floor((m_point_y[numPts - 1] - yFirst) / width) + 2.0;
+  if (!(buckets <= kMaxBucketsPerPoint * numPts + 64.0)) return;
+  const double magnitude = std::max(std::fabs(yFirst), std::fabs(m_point_y[numPts - 1]));
+  const double margin = m_guard + width * (1e-9 + 16.0 * kEpsilon * buckets) + 8.0 * kEpsilon * magnitude;
+  if (!(width + 2.0 * margin < spacing)) return;
+  m_floors.resize(static_cast<std::size_t>(buckets));
+  m_boundaries.resize(static_cast<std::size_t>(buckets));
+  // The last point below the bucket (-1 before the first).
+  int64_t point = -1;
+  for (std::size_t b = 0; b < m_floors.size(); ++b) {
+    const double lower = yFirst + static_cast<double>(b) * width - margin;
+    const double upper = yFirst + static_cast<double>(b + 1) * width + margin;
+    while (point + 1 < static_cast<int64_t>(numPts) && m_point_y[static_cast<std::size_t>(point + 1)] < lower) ++point;
+    const double next = m_point_y[static_cast<std::size_t>(point + 1)];
+    m_floors[b] = static_cast<int32_t>(point);
+    m_boundaries[b] = next <= upper ? next : HUGE_VAL;
+  }
   m_y_first = yFirst;
   m_per_bucket = 1.0 / width;
   m_sqrt_axis = sqrtAxis;
@@ -126,9 +134,9 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
 
 signal_kernels::AxisTable SignalAxisIndex::table() const
 {
-  return signal_kernels::AxisTable{m_point_y.data(),
-                                   m_buckets.data(),
-                                   static_cast<int64_t>(m_buckets.size()) - 1,
+  return signal_kernels::AxisTable{m_floors.data(),
+                                   m_boundaries.data(),
+                                   static_cast<int64_t>(m_floors.size()) - 1,
                                    m_y_first,
                                    m_per_bucket,
                                    m_guard,

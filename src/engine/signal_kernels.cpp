@@ -42,10 +42,10 @@ inline int64_t tableFloor(const AxisTable& axis, double mz)
   double bucket = (y - axis.yFirst) * axis.perBucket;
   bucket = bucket > 0.0 ? bucket : 0.0;
   bucket = bucket < static_cast<double>(axis.lastBucket) ? bucket : static_cast<double>(axis.lastBucket);
-  int64_t f = axis.buckets[static_cast<int64_t>(bucket)];
-  if (axis.pointY[f + 1] <= y) ++f;
-  if (f > axis.lastPoint) return kUncertainFloor;
-  if (!(y - axis.pointY[f] >= axis.guard && axis.pointY[f + 1] - y >= axis.guard)) return kUncertainFloor;
+  const int64_t b = static_cast<int64_t>(bucket);
+  const double boundary = axis.boundaries[b];
+  const int64_t f = axis.floors[b] + (y >= boundary ? 1 : 0);
+  if (!(std::fabs(y - boundary) >= axis.guard) || f < 0 || f > axis.lastPoint) return kUncertainFloor;
   return f;
 }
 
@@ -228,40 +228,34 @@ __attribute__((target("avx2"))) bool invertAxisAvx2(const AxisModel& axis, const
   return true;
 }
 
-// Four m/z values: the bucket, the point it names and the next two read by gathers, each lane
+// Four m/z values: the floor and the boundary of each lane's bucket by two gathers, each lane
 // then exactly as tableFloor.
 __attribute__((target("avx2"))) bool floorIndicesAvx2(const AxisTable& axis, const double* mz, int64_t* floors)
 {
   const __m256d x = _mm256_loadu_pd(mz);
   const __m256d first = _mm256_set1_pd(axis.firstMz);
   const __m256d last = _mm256_set1_pd(axis.lastMz);
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d below = _mm256_cmp_pd(x, first, _CMP_LT_OQ);
   const __m256d above = _mm256_cmp_pd(x, last, _CMP_GT_OQ);
   const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, first, _CMP_GE_OQ), _mm256_cmp_pd(x, last, _CMP_LE_OQ));
   const __m256d y = axis.sqrtAxis ? _mm256_sqrt_pd(x) : x;
   __m256d bucket = _mm256_mul_pd(_mm256_sub_pd(y, _mm256_set1_pd(axis.yFirst)), _mm256_set1_pd(axis.perBucket));
   // max and min return their second operand for a NaN: a NaN lane reads bucket 0.
-  bucket = _mm256_max_pd(bucket, _mm256_setzero_pd());
+  bucket = _mm256_max_pd(bucket, zero);
   bucket = _mm256_min_pd(bucket, _mm256_set1_pd(static_cast<double>(axis.lastBucket)));
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i point = _mm_mask_i32gather_epi32(_mm_setzero_si128(), axis.buckets, _mm256_cvttpd_epi32(bucket),
-                                                 _mm_set1_epi32(-1), 4);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d at = _mm256_mask_i32gather_pd(zero, axis.pointY, point, all, 8);
-  const __m256d next = _mm256_mask_i32gather_pd(zero, axis.pointY, _mm_add_epi32(point, one), all, 8);
-  const __m256d afterNext =
-      _mm256_mask_i32gather_pd(zero, axis.pointY, _mm_add_epi32(point, _mm_add_epi32(one, one)), all, 8);
-  const __m256d up = _mm256_cmp_pd(next, y, _CMP_LE_OQ);
-  const __m256d lower = _mm256_blendv_pd(at, next, up);
-  const __m256d upper = _mm256_blendv_pd(next, afterNext, up);
+  const __m128i index = _mm256_cvttpd_epi32(bucket);
+  const __m128i point = _mm_mask_i32gather_epi32(_mm_setzero_si128(), axis.floors, index, _mm_set1_epi32(-1), 4);
+  const __m256d boundary =
+      _mm256_mask_i32gather_pd(zero, axis.boundaries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  const __m256d up = _mm256_cmp_pd(y, boundary, _CMP_GE_OQ);
   // The point as 64-bit lanes, one further where `up` (whose lanes are -1 or 0).
   const __m256i floor = _mm256_sub_epi64(_mm256_cvtepi32_epi64(point), _mm256_castpd_si256(up));
-  const __m256d guard = _mm256_set1_pd(axis.guard);
-  __m256d certain = _mm256_and_pd(inside, _mm256_cmp_pd(_mm256_sub_pd(y, lower), guard, _CMP_GE_OQ));
-  certain = _mm256_and_pd(certain, _mm256_cmp_pd(_mm256_sub_pd(upper, y), guard, _CMP_GE_OQ));
-  const __m256i beyond = _mm256_cmpgt_epi64(floor, _mm256_set1_epi64x(axis.lastPoint));
-  certain = _mm256_andnot_pd(_mm256_castsi256_pd(beyond), certain);
+  const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(y, boundary));
+  __m256d certain = _mm256_and_pd(inside, _mm256_cmp_pd(distance, _mm256_set1_pd(axis.guard), _CMP_GE_OQ));
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), floor),
+                                          _mm256_cmpgt_epi64(floor, _mm256_set1_epi64x(axis.lastPoint)));
+  certain = _mm256_andnot_pd(_mm256_castsi256_pd(outside), certain);
   __m256d result = _mm256_blendv_pd(_mm256_castsi256_pd(_mm256_set1_epi64x(kUncertainFloor)),
                                     _mm256_castsi256_pd(floor), certain);
   result = _mm256_blendv_pd(result, _mm256_castsi256_pd(_mm256_set1_epi64x(axis.lastPoint)), above);

@@ -9,10 +9,10 @@
 // provably converge to within a tiny distance delta of the exact root (P' bounded away from 0,
 // P'' small, the linear estimate close: see build), the floor of the Newton result is the i
 // with P(i) <= y < P(i + 1) whenever y keeps a guard distance from both values. The index
-// holds P at every point and, for y buckets narrower than any point spacing, the last point
-// at or below each bucket, so that a look-up costs one bucket and two point reads; a value
-// inside a guard (or on an axis that is not tame) is left to the Newton inversion. The
-// floors are therefore exactly those of the inversion.
+// cuts y into buckets narrower than any point spacing and holds, per bucket, the last point
+// below it and the one point value inside it (if any), so that a look-up reads two values of
+// one bucket; a value inside a guard (or on an axis that is not tame) is left to the Newton
+// inversion. The floors are therefore exactly those of the inversion.
 
 #include <cstdint>
 #include <vector>
@@ -40,10 +40,12 @@ private:
   double m_y_first = 0.0;
   double m_per_bucket = 0.0;
   double m_guard = 0.0;
-  // P(i) for i = 0..numPts + 1.
+  // P(i) for i = 0..numPts + 1, from which the buckets are built.
   std::vector<double> m_point_y;
-  // Per bucket b (y from m_y_first + b / m_per_bucket): the last point with P(i) at or below it.
-  std::vector<int32_t> m_buckets;
+  // Per bucket b (y from m_y_first + b / m_per_bucket, widened by a margin either side): the
+  // last point below it (-1 before the first) and the point value inside it, or infinity.
+  std::vector<int32_t> m_floors;
+  std::vector<double> m_boundaries;
 };
 
 }  // namespace raxoeng

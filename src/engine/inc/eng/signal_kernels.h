@@ -87,10 +87,11 @@ bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, doub
 
 // The direct m/z index of an axis (SignalAxisIndex) as its look-up reads it.
 struct AxisTable {
-  // P(i) for i = 0..lastPoint + 2.
-  const double* pointY;
-  // Per y bucket: the last point i <= lastPoint with P(i) at or below the bucket's start.
-  const int32_t* buckets;
+  // Per y bucket: the last point i with P(i) below it (-1 before the first), and the one
+  // point value P(i + 1) that lies inside it or infinity, where "inside" includes a margin
+  // either side wider than the guard and the rounding of the bucket position.
+  const int32_t* floors;
+  const double* boundaries;
   int64_t lastBucket;
   // y of bucket 0 and buckets per unit of y.
   double yFirst;
@@ -107,8 +108,9 @@ struct AxisTable {
 constexpr int64_t kUncertainFloor = -1;
 
 // floors[v] = floor(Signal::indexOf(mz[v], true)) for v < count: 0 below firstMz, lastPoint
-// above lastMz, else the i with P(i) <= y < P(i + 1) where y keeps the guard distance from both,
-// else kUncertainFloor (also for a NaN), which the caller resolves by the Newton inversion.
+// above lastMz, else the bucket's floor, one more at or above its boundary, where y keeps the
+// guard distance from the boundary, else kUncertainFloor (also for a NaN), which the caller
+// resolves by the Newton inversion.
 // Four values at a time where the processor has AVX2. Returns whether every floor is certain.
 bool floorIndices(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors);
 // The scalar form of floorIndices, for tests.
