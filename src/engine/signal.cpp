@@ -206,10 +206,82 @@ uint32_t Signal::floorIndexOf(double mz) const
   return static_cast<uint32_t>(res);
 }
 
+namespace {
+
+// The isotope counts of means 0 to kMaxLambda as steps: the count is 1 at 0 and grows by one
+// at each step, the smallest mean whose count is one more, found by bisection over
+// isotopeCount. The count is a rising step function of the mean (its terms past the mean
+// grow with the mean, and it needs more of them as the mean grows); the rounding of the
+// counting loop can move a step only by a few units of the last place, so that away from a
+// step by more than kStepMargin (relative) the steps give the loop's own count.
+class IsotopeCountSteps {
+public:
+  static constexpr double kMaxLambda = 16.0;
+  static constexpr double kStepMargin = 1e-9;
+
+  IsotopeCountSteps()
+  {
+    for (uint32_t next = isotopeCount(0.0) + 1; isotopeCount(kMaxLambda) >= next; ++next) {
+      double below = m_steps.empty() ? 0.0 : m_steps.back();
+      double above = kMaxLambda;
+      for (;;) {
+        const double middle = below + 0.5 * (above - below);
+        if (middle <= below || middle >= above) break;
+        (isotopeCount(middle) >= next ? above : below) = middle;
+      }
+      m_steps.push_back(above);
+    }
+  }
+
+  // The count of mean lambda, or 0 for a mean outside 0..kMaxLambda or near a step.
+  uint32_t count(double lambda) const
+  {
+    if (!(lambda >= 0.0 && lambda < kMaxLambda * (1.0 - kStepMargin))) return 0;
+    uint32_t n = 1;
+    for (double step : m_steps) {
+      if (lambda < step * (1.0 - kStepMargin)) break;
+      if (lambda <= step * (1.0 + kStepMargin)) return 0;
+      ++n;
+    }
+    return n;
+  }
+
+private:
+  std::vector<double> m_steps;
+};
+
+const IsotopeCountSteps& isotopeCountSteps()
+{
+  static const IsotopeCountSteps steps;
+  return steps;
+}
+
+// The n normalised terms of mean lambda into out.
+void fillEnvelope(double lambda, std::size_t n, std::vector<double>& out)
+{
+  out.resize(n);
+  double term = 1.0;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) term = term * lambda / static_cast<double>(k);
+    out[k] = term;
+    sum += term;
+  }
+  for (std::size_t k = 0; k < n; ++k) out[k] /= sum;
+}
+
+}  // namespace
+
 std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 {
   const double lambda = mass * Signal::kLambdaPerMass;
-  // Envelopes of ordinary masses: the count's terms d (those of isotopeCount) and the
+  // The masses a fit tries: the count from its steps, without the counting loop.
+  const uint32_t known = isotopeCountSteps().count(lambda);
+  if (known > 0) {
+    fillEnvelope(lambda, known, out);
+    return known;
+  }
+  // Near a step or beyond the steps: the count's terms d (those of isotopeCount) and the
   // envelope's terms in one loop, so that their divisions overlap; the same operations on
   // the same values as counting first and filling after.
   if (lambda < kFusedEnvelopeLambda) {
@@ -231,15 +303,7 @@ std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
     return count;
   }
   const std::size_t n = isotopeCount(lambda);
-  out.resize(n);
-  double term = 1.0;
-  double sum = 0.0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0) term = term * lambda / static_cast<double>(k);
-    out[k] = term;
-    sum += term;
-  }
-  for (std::size_t k = 0; k < n; ++k) out[k] /= sum;
+  fillEnvelope(lambda, n, out);
   return n;
 }
 

@@ -147,6 +147,64 @@ TEST(ModelLookUps, TermModelIsTheScalarDifferencesOfTheLookUps)
   }
 }
 
+// The isotope terms by counting first and filling after, one term at a time.
+std::size_t plainEnvelope(double mass, std::vector<double>& out)
+{
+  const double lambda = mass * raxoeng::Signal::kLambdaPerMass;
+  const std::size_t n = raxoeng::isotopeCount(lambda);
+  out.assign(n, 0.0);
+  double term = 1.0;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) term = term * lambda / static_cast<double>(k);
+    out[k] = term;
+    sum += term;
+  }
+  for (double& value : out) value /= sum;
+  return n;
+}
+
+void expectPlainEnvelope(double mass)
+{
+  std::vector<double> expected;
+  std::vector<double> terms;
+  const std::size_t n = plainEnvelope(mass, expected);
+  ASSERT_EQ(raxoeng::isotopeEnvelope(mass, terms), n) << "mass " << mass;
+  ASSERT_EQ(terms.size(), n);
+  for (std::size_t k = 0; k < n; ++k) ASSERT_TRUE(sameBits(terms[k], expected[k])) << "mass " << mass << " term " << k;
+}
+
+TEST(ModelLookUps, IsotopeTermsAreThoseOfCountingFirst)
+{
+  // Masses everywhere up to beyond the fitted range, and a few units of the last place around
+  // every mass where the count changes.
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> jitter(0.0, 1.0);
+  double previous = 0.0;
+  int changes = 0;
+  for (double grid = 0.0; grid < 40000.0; grid += 7.0) {
+    const double mass = grid + 7.0 * jitter(random);
+    expectPlainEnvelope(mass);
+    if (raxoeng::isotopeCount(mass * raxoeng::Signal::kLambdaPerMass) !=
+        raxoeng::isotopeCount(previous * raxoeng::Signal::kLambdaPerMass)) {
+      ++changes;
+      double below = previous;
+      double above = mass;
+      const std::size_t count = raxoeng::isotopeCount(above * raxoeng::Signal::kLambdaPerMass);
+      for (int step = 0; step < 80; ++step) {
+        const double middle = below + 0.5 * (above - below);
+        (raxoeng::isotopeCount(middle * raxoeng::Signal::kLambdaPerMass) == count ? above : below) = middle;
+      }
+      double near = above;
+      for (int ulp = 0; ulp < 4; ++ulp) near = std::nextafter(near, -HUGE_VAL);
+      for (int ulp = 0; ulp < 8; ++ulp, near = std::nextafter(near, HUGE_VAL)) expectPlainEnvelope(near);
+    }
+    previous = mass;
+  }
+  EXPECT_GT(changes, 30);
+  for (double mass : {0.0, -5.0, 1e-300, std::nan("")}) expectPlainEnvelope(mass);
+}
+
 TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
 {
   std::mt19937 random(3);
