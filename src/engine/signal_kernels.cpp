@@ -72,7 +72,7 @@ __attribute__((target("avx2"))) inline __m128i exactIndicesAvx2(__m256d edges, d
 // of an integer (the truncation and the bounds -4 and 4, at u = 0 and u = kSize - 1, all turn
 // on integers), both truncate to the same index; otherwise the vector takes the divisions.
 struct TablePositionsAvx2 {
-  __m256d centre, scale, offset, margin, farMargin, belowTable, aboveTable, zero, top, beforeTable, afterTable;
+  __m256d centre, scale, offset, margin, farMargin, belowTable, aboveTable, zero, beforeTable, afterTable;
   double mu;
   double sk;
 
@@ -88,7 +88,6 @@ struct TablePositionsAvx2 {
     belowTable = _mm256_set1_pd(-kIntegerMargin);
     aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
     zero = _mm256_setzero_pd();
-    top = _mm256_set1_pd(lastPosition);
     // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
     beforeTable = _mm256_set1_pd(-1.0);
     afterTable = _mm256_set1_pd(kTableSize);
@@ -107,8 +106,8 @@ struct TablePositionsAvx2 {
         _mm256_and_pd(_mm256_cmp_pd(fraction, margin, _CMP_GT_OQ), _mm256_cmp_pd(fraction, farMargin, _CMP_LT_OQ));
     __m128i index;
     if (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(below, above), clear)) == 0xF) {
-      __m256d bounded = _mm256_min_pd(_mm256_max_pd(u, zero), top);
-      bounded = _mm256_blendv_pd(bounded, beforeTable, below);
+      // A lane neither below nor above lies clear of 0 and kSize - 1, so inside the table.
+      __m256d bounded = _mm256_blendv_pd(u, beforeTable, below);
       bounded = _mm256_blendv_pd(bounded, afterTable, above);
       index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
     } else {
