@@ -24,10 +24,6 @@ const char* const kSource = "signal";
   throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(mz, 12, 'g'), line, kSource);
 }
 
-// Envelopes below this mean are counted and filled in one loop (isotopeEnvelope); larger ones,
-// far beyond any mass a fit tries, the plain way, which allocates nothing while counting.
-const double kFusedEnvelopeLambda = 1e6;
-
 // Coefficients of the axis polynomial that prepare fits.
 constexpr std::size_t kPreparedAxisCoeffs = 5;
 
@@ -208,52 +204,48 @@ uint32_t Signal::floorIndexOf(double mz) const
 
 namespace {
 
-// The isotope counts of means 0 to kMaxLambda as steps: the count is 1 at 0 and grows by one
-// at each step, the smallest mean whose count is one more, found by bisection over
+// Means up to this have their isotope count read from the count's steps.
+const double kStepsMaxLambda = 16.0;
+// How far (relative) a mean must lie from a step for the steps to give its count.
+const double kStepMargin = 1e-9;
+
+// The isotope count of means 0 to kStepsMaxLambda as steps: the count is 1 at 0 and grows by
+// one at each step, the smallest mean whose count is one more, found by bisection over
 // isotopeCount. The count is a rising step function of the mean (its terms past the mean
 // grow with the mean, and it needs more of them as the mean grows); the rounding of the
 // counting loop can move a step only by a few units of the last place, so that away from a
-// step by more than kStepMargin (relative) the steps give the loop's own count.
-class IsotopeCountSteps {
-public:
-  static constexpr double kMaxLambda = 16.0;
-  static constexpr double kStepMargin = 1e-9;
-
-  IsotopeCountSteps()
-  {
-    for (uint32_t next = isotopeCount(0.0) + 1; isotopeCount(kMaxLambda) >= next; ++next) {
-      double below = m_steps.empty() ? 0.0 : m_steps.back();
-      double above = kMaxLambda;
+// step by more than kStepMargin the steps give the loop's own count. Built once, read only.
+const std::vector<double>& isotopeCountSteps()
+{
+  static const std::vector<double> steps = [] {
+    std::vector<double> found;
+    for (uint32_t next = isotopeCount(0.0) + 1; isotopeCount(kStepsMaxLambda) >= next; ++next) {
+      double below = found.empty() ? 0.0 : found.back();
+      double above = kStepsMaxLambda;
       for (;;) {
         const double middle = below + 0.5 * (above - below);
         if (middle <= below || middle >= above) break;
         (isotopeCount(middle) >= next ? above : below) = middle;
       }
-      m_steps.push_back(above);
+      found.push_back(above);
     }
-  }
-
-  // The count of mean lambda, or 0 for a mean outside 0..kMaxLambda or near a step.
-  uint32_t count(double lambda) const
-  {
-    if (!(lambda >= 0.0 && lambda < kMaxLambda * (1.0 - kStepMargin))) return 0;
-    uint32_t n = 1;
-    for (double step : m_steps) {
-      if (lambda < step * (1.0 - kStepMargin)) break;
-      if (lambda <= step * (1.0 + kStepMargin)) return 0;
-      ++n;
-    }
-    return n;
-  }
-
-private:
-  std::vector<double> m_steps;
-};
-
-const IsotopeCountSteps& isotopeCountSteps()
-{
-  static const IsotopeCountSteps steps;
+    return found;
+  }();
   return steps;
+}
+
+// The isotope count of mean lambda from the steps, or 0 for a mean outside 0..kStepsMaxLambda
+// or near a step.
+uint32_t steppedIsotopeCount(double lambda)
+{
+  if (!(lambda >= 0.0 && lambda < kStepsMaxLambda * (1.0 - kStepMargin))) return 0;
+  uint32_t n = 1;
+  for (double step : isotopeCountSteps()) {
+    if (lambda < step * (1.0 - kStepMargin)) break;
+    if (lambda <= step * (1.0 + kStepMargin)) return 0;
+    ++n;
+  }
+  return n;
 }
 
 // The n normalised terms of mean lambda into out.
@@ -275,34 +267,10 @@ void fillEnvelope(double lambda, std::size_t n, std::vector<double>& out)
 std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
 {
   const double lambda = mass * Signal::kLambdaPerMass;
-  // The masses a fit tries: the count from its steps, without the counting loop.
-  const uint32_t known = isotopeCountSteps().count(lambda);
-  if (known > 0) {
-    fillEnvelope(lambda, known, out);
-    return known;
-  }
-  // Near a step or beyond the steps: the count's terms d (those of isotopeCount) and the
-  // envelope's terms in one loop, so that their divisions overlap; the same operations on
-  // the same values as counting first and filling after.
-  if (lambda < kFusedEnvelopeLambda) {
-    out.clear();
-    uint32_t count = 0;
-    double c = 0.0;
-    double d = std::exp(-lambda);
-    double term = 1.0;
-    double sum = 0.0;
-    while (c < lambda + 1.0 || d > 0.001) {
-      out.push_back(term);
-      sum += term;
-      ++count;
-      c = count;
-      d = d * lambda / c;
-      term = term * lambda / c;
-    }
-    for (double& value : out) value /= sum;
-    return count;
-  }
-  const std::size_t n = isotopeCount(lambda);
+  // The masses a fit tries take their count from its steps, without the counting loop; a
+  // mean near a step or beyond them is counted.
+  const uint32_t stepped = steppedIsotopeCount(lambda);
+  const std::size_t n = stepped > 0 ? stepped : isotopeCount(lambda);
   fillEnvelope(lambda, n, out);
   return n;
 }

@@ -208,7 +208,8 @@ private:
   mutable std::vector<double> m_bounds;
   // The floors of the bounds' indices.
   mutable std::vector<int64_t> m_floors;
-  // The CDF values at the bin edges of one term of a model.
+  // The CDF values at the bin edges of one term of a model (where it is evaluated one edge
+  // at a time).
   mutable std::vector<double> m_cdf_values;
 };
 

@@ -96,7 +96,7 @@ struct AxisTable {
   // y of bucket 0 and buckets per unit of y.
   double yFirst;
   double perBucket;
-  // The distance from P(i) and P(i + 1) that y must keep for its floor to be certain.
+  // The distance from the boundary that y must keep for its floor to be certain.
   double guard;
   bool sqrtAxis;
   double firstMz;
