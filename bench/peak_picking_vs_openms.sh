@@ -3,7 +3,8 @@
 # PeakPickerWavelet on the same realistic profile spectra (10^4, 5x10^4 and 2x10^5 points),
 # in the same run. The benchmark program writes its spectra as mzML for the OpenMS tools.
 # An OpenMS tool's time per spectrum is the wall time it reports for picking the spectra of
-# its file (8 spectra, repeated up to 8 times), so start-up, loading and storing are left out.
+# its file (8 spectra, repeated up to 8 times), so start-up, loading and storing are left out;
+# ours is the median of three repetitions of at least MIN_TIME seconds each.
 # Prints milliseconds per spectrum and the peer's time divided by ours (above 1: we are
 # faster).
 #
@@ -20,8 +21,11 @@ mkdir -p "$HALVORN_REGISTRY_DIR"
 source "$ROOT/bench/build_benchmark.sh"
 build_benchmark bench_peak_picking
 
+# Ours: the median of three repetitions, so that a moment of load on a shared machine does
+# not stand for the whole.
 PEAK_PICKING_MZML_DIR="$OUT" "$BUILD/bench/bench_peak_picking" --benchmark_format=csv \
-    --benchmark_min_time=${MIN_TIME:-1} 2> /dev/null > "$OUT/ours.csv"
+    --benchmark_min_time=${MIN_TIME:-1} --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    2> /dev/null > "$OUT/ours.csv"
 
 # Milliseconds per spectrum of an OpenMS tool on the spectra of one size: the wall time the
 # tool reports for its picking step (loading and storing excluded) over the spectrum count
@@ -54,7 +58,7 @@ peer_ms() {
 printf '%-8s %12s %22s %22s\n' points "ours ms" "PeakPickerHiRes ms" "PeakPickerWavelet ms"
 for points in 10000 50000 200000; do
     # The CSV's third field is the real time per iteration (one spectrum), in milliseconds.
-    ours=$(awk -F, -v p="BM_DetectPeaks/$points" '$1 ~ p { printf "%.2f", $3 }' "$OUT/ours.csv")
+    ours=$(awk -F, -v p="BM_DetectPeaks/${points}_median" '$1 ~ p { printf "%.2f", $3 }' "$OUT/ours.csv")
     line=$(printf '%-8s %12s' "$points" "$ours")
     for tool in PeakPickerHiRes PeakPickerWavelet; do
         peer=$(peer_ms "$tool" "$points")

@@ -68,8 +68,10 @@ Signal::Signal(const RefineParams& params)
     : m_padded_cdf(signal_kernels::paddedCdfTable()), m_refine(params)
 {
   m_envelope.reserve(kReservedIsotopes);
+  m_previous_envelope.reserve(kReservedIsotopes);
   m_spans.reserve(kReservedIsotopes);
-  m_bounds.reserve(4 * kReservedIsotopes);
+  m_bounds.reserve(4 * kReservedIsotopes + 2 * signal_kernels::kLanes);
+  m_floors.reserve(2 * kReservedIsotopes + signal_kernels::kLanes);
   reset();
 }
 
@@ -180,11 +182,11 @@ double Signal::indexOf(double mz, bool clip) const
 const double* Signal::edgeMz() const
 {
   if (!m_edges_ready) {
-    // Past the last edge, copies of it: the model's look-ups read whole vectors of edges.
-    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + signal_kernels::kLanes);
-    for (uint32_t i = 0; i <= m_num_pts; ++i) {
-      m_edge_mz[i] = mzAt(static_cast<double>(static_cast<int64_t>(i) - 1) + 0.5);
-    }
+    // Past the last edge, copies of it: the model's look-ups read whole vectors of edges and
+    // the vector after them.
+    m_edge_mz.resize(static_cast<std::size_t>(m_num_pts) + 1 + 2 * signal_kernels::kLanes);
+    signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), -1, 0.5,
+                                     static_cast<std::size_t>(m_num_pts) + 1, m_sqrt_axis, m_edge_mz.data());
     std::fill(m_edge_mz.begin() + m_num_pts + 1, m_edge_mz.end(), m_edge_mz[m_num_pts]);
     m_edges_ready = true;
   }
@@ -200,10 +202,55 @@ uint32_t Signal::floorIndexOf(double mz) const
   return static_cast<uint32_t>(res);
 }
 
-std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
+namespace {
+
+// Means up to this have their isotope count read from the count's steps.
+const double kStepsMaxLambda = 16.0;
+// How far (relative) a mean must lie from a step for the steps to give its count.
+const double kStepMargin = 1e-9;
+
+// The isotope count of means 0 to kStepsMaxLambda as steps: the count is 1 at 0 and grows by
+// one at each step, the smallest mean whose count is one more, found by bisection over
+// isotopeCount. The count is a rising step function of the mean (its terms past the mean
+// grow with the mean, and it needs more of them as the mean grows); the rounding of the
+// counting loop can move a step only by a few units of the last place, so that away from a
+// step by more than kStepMargin the steps give the loop's own count. Built once, read only.
+const std::vector<double>& isotopeCountSteps()
 {
-  const double lambda = mass * Signal::kLambdaPerMass;
-  const std::size_t n = isotopeCount(lambda);
+  static const std::vector<double> steps = [] {
+    std::vector<double> found;
+    for (uint32_t next = isotopeCount(0.0) + 1; isotopeCount(kStepsMaxLambda) >= next; ++next) {
+      double below = found.empty() ? 0.0 : found.back();
+      double above = kStepsMaxLambda;
+      for (;;) {
+        const double middle = below + 0.5 * (above - below);
+        if (middle <= below || middle >= above) break;
+        (isotopeCount(middle) >= next ? above : below) = middle;
+      }
+      found.push_back(above);
+    }
+    return found;
+  }();
+  return steps;
+}
+
+// The isotope count of mean lambda from the steps, or 0 for a mean outside 0..kStepsMaxLambda
+// or near a step.
+uint32_t steppedIsotopeCount(double lambda)
+{
+  if (!(lambda >= 0.0 && lambda < kStepsMaxLambda * (1.0 - kStepMargin))) return 0;
+  uint32_t n = 1;
+  for (double step : isotopeCountSteps()) {
+    if (lambda < step * (1.0 - kStepMargin)) break;
+    if (lambda <= step * (1.0 + kStepMargin)) return 0;
+    ++n;
+  }
+  return n;
+}
+
+// The n normalised terms of mean lambda into out.
+void fillEnvelope(double lambda, std::size_t n, std::vector<double>& out)
+{
   out.resize(n);
   double term = 1.0;
   double sum = 0.0;
@@ -213,12 +260,28 @@ std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
     sum += term;
   }
   for (std::size_t k = 0; k < n; ++k) out[k] /= sum;
+}
+
+}  // namespace
+
+std::size_t isotopeEnvelope(double mass, std::vector<double>& out)
+{
+  const double lambda = mass * Signal::kLambdaPerMass;
+  // The masses a fit tries take their count from its steps, without the counting loop; a
+  // mean near a step or beyond them is counted.
+  const uint32_t stepped = steppedIsotopeCount(lambda);
+  const std::size_t n = stepped > 0 ? stepped : isotopeCount(lambda);
+  fillEnvelope(lambda, n, out);
   return n;
 }
 
 std::size_t Signal::envelope(double mass) const
 {
-  // A fit tries one mass with many widths: the terms of the last mass are kept.
+  // A fit tries one mass with many widths, and a gradient step returns to the mass before
+  // the last: the terms of the last two masses are kept.
+  if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
+  std::swap(m_envelope, m_previous_envelope);
+  std::swap(m_envelope_mass, m_previous_envelope_mass);
   if (mass == m_envelope_mass && !m_envelope.empty()) return m_envelope.size();
   m_envelope_mass = mass;
   return isotopeEnvelope(mass, m_envelope);
@@ -241,6 +304,13 @@ void Signal::peakRange(double mass, int16_t charge, double sigma, uint32_t& firs
   // The m/z one unit below the envelope and past its last term; both indices at once where the
   // vector inversion serves (it clips), else one after the other.
   const double bounds[2] = {(mass - 1.0) / charge - 3.0 * sigma, rangeEndMz(mass, charge, sigma)};
+  int64_t floors[2] = {0, 0};
+  if (clip && axisIndex().usable() && signal_kernels::floorIndices(axisIndex().table(), bounds, 2, floors)) {
+    first = static_cast<uint32_t>(std::max<int64_t>(floors[0] - 1, 0));
+    last = static_cast<uint32_t>(std::min<int64_t>(floors[1] + 1, m_num_pts - 1));
+    if (last < first) fail(L"range_max < range_min", __LINE__);
+    return;
+  }
   double indices[2] = {0.0, 0.0};
   if (!clip || !signal_kernels::invertAxis(axisModel(), bounds, 2, indices, kMaxNewtonSteps)) {
     indices[0] = indexOf(bounds[0], clip);
@@ -267,6 +337,32 @@ __attribute__((always_inline)) inline double Signal::clippedIndex(double mz) con
   return invertAxis(mz);
 }
 
+const SignalAxisIndex& Signal::axisIndex() const
+{
+  if (!m_axis_index_ready) {
+    m_axis_index.build(m_axis_coeffs, m_sqrt_axis, m_num_pts, m_first_mz, m_last_mz);
+    m_axis_index_ready = true;
+  }
+  return m_axis_index;
+}
+
+void Signal::clippedFloors(const double* mz, std::size_t count, int64_t* floors, double* scratch) const
+{
+  const SignalAxisIndex& index = axisIndex();
+  if (index.usable()) {
+    if (signal_kernels::floorIndices(index.table(), mz, count, floors)) return;
+    for (std::size_t v = 0; v < count; ++v) {
+      if (floors[v] == signal_kernels::kUncertainFloor) floors[v] = static_cast<int64_t>(std::floor(clippedIndex(mz[v])));
+    }
+    return;
+  }
+  // All at once where the vector inversion serves, else one at a time.
+  if (!signal_kernels::invertAxis(axisModel(), mz, count, scratch, kMaxNewtonSteps)) {
+    for (std::size_t v = 0; v < count; ++v) scratch[v] = clippedIndex(mz[v]);
+  }
+  for (std::size_t v = 0; v < count; ++v) floors[v] = static_cast<int64_t>(std::floor(scratch[v]));
+}
+
 signal_kernels::AxisModel Signal::axisModel() const
 {
   return signal_kernels::AxisModel{m_axis_coeffs.data(), m_deriv_coeffs.data(), m_axis_coeffs.size(), m_sqrt_axis,
@@ -291,7 +387,10 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   // The terms' spans of points: lower..upper, read from the edge below lower to the edge above
   // upper. All spans first, so that the axis inversions of the terms overlap one another.
   m_spans.resize(n);
-  m_bounds.resize(4 * n);
+  // The bounds padded to whole vectors of look-ups (with copies of the first), then room for
+  // as many indices.
+  const std::size_t lookUps = (2 * n + signal_kernels::kLanes - 1) / signal_kernels::kLanes * signal_kernels::kLanes;
+  m_bounds.resize(2 * lookUps);
   double* bounds = m_bounds.data();
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
@@ -300,15 +399,15 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     bounds[2 * k] = span.mu - 3.0 * span.sk;
     bounds[2 * k + 1] = span.mu + 3.0 * span.sk;
   }
-  // Their indices: all at once where the vector inversion serves, else one at a time.
-  double* indices = bounds + 2 * n;
-  if (!signal_kernels::invertAxis(axisModel(), bounds, 2 * n, indices, kMaxNewtonSteps)) {
-    for (std::size_t v = 0; v < 2 * n; ++v) indices[v] = clippedIndex(bounds[v]);
-  }
+  // The floors of their indices.
+  if (lookUps > 2 * n) std::fill(bounds + 2 * n, bounds + lookUps, bounds[0]);
+  m_floors.resize(lookUps);
+  const int64_t* floors = m_floors.data();
+  clippedFloors(bounds, lookUps, m_floors.data(), bounds + lookUps);
   for (std::size_t k = 0; k < n; ++k) {
     TermSpan& span = m_spans[k];
-    int64_t lower = static_cast<int64_t>(std::floor(indices[2 * k])) - first - 1;
-    int64_t upper = static_cast<int64_t>(std::floor(indices[2 * k + 1])) - first + 2;
+    int64_t lower = floors[2 * k] - first - 1;
+    int64_t upper = floors[2 * k + 1] - first + 2;
     span.lower = std::min<int64_t>(std::max<int64_t>(lower, 0), width);
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
     span.edges = upper - span.lower + 2;
@@ -323,10 +422,8 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     const TermSpan& span = m_spans[k];
     // The CDF at the lower edge of point `lower` and at the upper edges of lower..upper, then
     // their differences.
-    signal_kernels::edgeCdfValues(m_padded_cdf, edge + first + span.lower - 1, span.edges, span.mu, span.sk, values);
-    const double weight = amplitude * m_envelope[k];
-    double* target = model + span.lower;
-    for (int64_t j = 0; j + 1 < span.edges; ++j) target[j] += (values[j + 1] - values[j]) * weight;
+    signal_kernels::addTermModel(m_padded_cdf, edge + first + span.lower - 1, span.edges, span.mu, span.sk,
+                                 amplitude * m_envelope[k], values, model + span.lower);
   }
 }
 

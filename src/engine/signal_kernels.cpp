@@ -32,31 +32,121 @@ inline int64_t paddedIndex(double t)
   return static_cast<int64_t>(bounded) + 1;
 }
 
+// The floor of one m/z through the direct index (see floorIndices).
+inline int64_t tableFloor(const AxisTable& axis, double mz)
+{
+  if (mz < axis.firstMz) return 0;
+  if (mz > axis.lastMz) return axis.lastPoint;
+  if (!(mz >= axis.firstMz && mz <= axis.lastMz)) return kUncertainFloor;
+  const double y = axis.sqrtAxis ? std::sqrt(mz) : mz;
+  double bucket = (y - axis.yFirst) * axis.perBucket;
+  bucket = bucket > 0.0 ? bucket : 0.0;
+  bucket = bucket < static_cast<double>(axis.lastBucket) ? bucket : static_cast<double>(axis.lastBucket);
+  const int64_t b = static_cast<int64_t>(bucket);
+  const double boundary = axis.boundaries[b];
+  const int64_t f = axis.floors[b] + (y >= boundary ? 1 : 0);
+  if (!(std::fabs(y - boundary) >= axis.guard) || f < 0 || f > axis.lastPoint) return kUncertainFloor;
+  return f;
+}
+
 #ifdef SIGNAL_KERNELS_X86
-// Four edges at a time: the same subtraction, divisions and bounds as paddedIndex, then one
-// gather of the four table entries.
+// The padded-table indices of four edges by the same subtraction, divisions and bounds as
+// paddedIndex.
+__attribute__((target("avx2"))) inline __m128i exactIndicesAvx2(__m256d edges, double mu, double sk)
+{
+  const __m256d four = _mm256_set1_pd(4.0);
+  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d t = _mm256_div_pd(_mm256_sub_pd(edges, _mm256_set1_pd(mu)), _mm256_set1_pd(sk));
+  const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), _mm256_set1_pd(NormalCdfTable::kInterval));
+  const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
+  __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
+  bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
+  bounded = _mm256_blendv_pd(bounded, _mm256_set1_pd(-1.0), _mm256_cmp_pd(t, _mm256_set1_pd(-4.0), _CMP_LT_OQ));
+  return _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
+}
+
+// Four edges at a time, without the two divisions where they cannot matter: the position
+// u = ((edge - mu) / sk + 4) / kInterval is computed as (edge - mu) x scale + offset, which
+// lies within about 1e-10 of the divisions' u. Where no lane's u lies within kIntegerMargin
+// of an integer (the truncation and the bounds -4 and 4, at u = 0 and u = kSize - 1, all turn
+// on integers), both truncate to the same index; otherwise the vector takes the divisions.
+struct TablePositionsAvx2 {
+  __m256d centre, scale, offset, margin, farMargin, belowTable, aboveTable, zero, beforeTable, afterTable;
+  double mu;
+  double sk;
+
+  __attribute__((target("avx2"))) TablePositionsAvx2(double mu, double sk) : mu(mu), sk(sk)
+  {
+    const double kIntegerMargin = 1e-7;
+    const double lastPosition = kTableSize - 1.0;
+    centre = _mm256_set1_pd(mu);
+    scale = _mm256_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
+    offset = _mm256_set1_pd(4.0 / NormalCdfTable::kInterval);
+    margin = _mm256_set1_pd(kIntegerMargin);
+    farMargin = _mm256_set1_pd(1.0 - kIntegerMargin);
+    belowTable = _mm256_set1_pd(-kIntegerMargin);
+    aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
+    zero = _mm256_setzero_pd();
+    // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
+    beforeTable = _mm256_set1_pd(-1.0);
+    afterTable = _mm256_set1_pd(kTableSize);
+  }
+
+  // The padded-table values of four edges.
+  __attribute__((target("avx2"))) __m256d values(const double* padded, const double* edges) const
+  {
+    const __m256d edge = _mm256_loadu_pd(edges);
+    const __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(edge, centre), scale), offset);
+    const __m256d below = _mm256_cmp_pd(u, belowTable, _CMP_LT_OQ);
+    const __m256d above = _mm256_cmp_pd(u, aboveTable, _CMP_GT_OQ);
+    const __m256d fraction = _mm256_sub_pd(u, _mm256_round_pd(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    // Clear of an integer (false for a NaN).
+    const __m256d clear =
+        _mm256_and_pd(_mm256_cmp_pd(fraction, margin, _CMP_GT_OQ), _mm256_cmp_pd(fraction, farMargin, _CMP_LT_OQ));
+    __m128i index;
+    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(below, above), clear)) == 0xF) {
+      // A lane neither below nor above lies clear of 0 and kSize - 1, so inside the table.
+      __m256d bounded = _mm256_blendv_pd(u, beforeTable, below);
+      bounded = _mm256_blendv_pd(bounded, afterTable, above);
+      index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
+    } else {
+      index = exactIndicesAvx2(edge, mu, sk);
+    }
+    return _mm256_mask_i32gather_pd(zero, padded, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  }
+};
+
 __attribute__((target("avx2"))) void edgeCdfValuesAvx2(const double* padded, const double* edges, int64_t count,
                                                         double mu, double sk, double* values)
 {
-  const __m256d centre = _mm256_set1_pd(mu);
-  const __m256d width = _mm256_set1_pd(sk);
-  const __m256d four = _mm256_set1_pd(4.0);
-  const __m256d minusFour = _mm256_set1_pd(-4.0);
-  const __m256d interval = _mm256_set1_pd(NormalCdfTable::kInterval);
-  const __m256d size = _mm256_set1_pd(kTableSize);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d minusOne = _mm256_set1_pd(-1.0);
-  const __m128i one = _mm_set1_epi32(1);
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  for (int64_t e = 0; e < count; e += kLanes) {
-    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(edges + e), centre), width);
-    const __m256d u = _mm256_div_pd(_mm256_add_pd(t, four), interval);
-    const __m256d positive = _mm256_blendv_pd(zero, u, _mm256_cmp_pd(u, zero, _CMP_GT_OQ));
-    __m256d bounded = _mm256_blendv_pd(size, positive, _mm256_cmp_pd(u, size, _CMP_LT_OQ));
-    bounded = _mm256_blendv_pd(bounded, size, _mm256_cmp_pd(t, four, _CMP_GT_OQ));
-    bounded = _mm256_blendv_pd(bounded, minusOne, _mm256_cmp_pd(t, minusFour, _CMP_LT_OQ));
-    const __m128i index = _mm_add_epi32(_mm256_cvttpd_epi32(bounded), one);
-    _mm256_storeu_pd(values + e, _mm256_mask_i32gather_pd(zero, padded, index, all, 8));
+  const TablePositionsAvx2 positions(mu, sk);
+  for (int64_t e = 0; e < count; e += kLanes) _mm256_storeu_pd(values + e, positions.values(padded, edges + e));
+}
+
+// Four points at a time: the CDF at their lower edges and, shifted by one lane from the next
+// vector, at their upper edges, so that the differences are formed in registers; then the
+// scalar form's difference, product and sum for every point.
+__attribute__((target("avx2"))) void addTermModelAvx2(const double* padded, const double* edges, int64_t count,
+                                                       double mu, double sk, double weight, double* target)
+{
+  const int64_t points = count - 1;
+  if (points <= 0) return;
+  const TablePositionsAvx2 positions(mu, sk);
+  const __m256d scale = _mm256_set1_pd(weight);
+  __m256d lower = positions.values(padded, edges);
+  for (int64_t j = 0; j < points; j += kLanes) {
+    const __m256d next = positions.values(padded, edges + j + kLanes);
+    // Lanes 1, 2, 3 of lower and lane 0 of next.
+    const __m256d upper = _mm256_blend_pd(_mm256_permute4x64_pd(lower, 0xF9), _mm256_permute4x64_pd(next, 0x00), 0x8);
+    const __m256d part = _mm256_mul_pd(_mm256_sub_pd(upper, lower), scale);
+    if (j + kLanes <= points) {
+      _mm256_storeu_pd(target + j, _mm256_add_pd(_mm256_loadu_pd(target + j), part));
+    } else {
+      const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(points - j), _mm256_setr_epi64x(0, 1, 2, 3));
+      _mm256_maskstore_pd(target + j, lanes, _mm256_add_pd(_mm256_maskload_pd(target + j, lanes), part));
+    }
+    lower = next;
   }
 }
 
@@ -137,6 +227,42 @@ __attribute__((target("avx2"))) bool invertAxisAvx2(const AxisModel& axis, const
   return true;
 }
 
+// Four m/z values: the floor and the boundary of each lane's bucket by two gathers, each lane
+// then exactly as tableFloor.
+__attribute__((target("avx2"))) bool floorIndicesAvx2(const AxisTable& axis, const double* mz, int64_t* floors)
+{
+  const __m256d x = _mm256_loadu_pd(mz);
+  const __m256d first = _mm256_set1_pd(axis.firstMz);
+  const __m256d last = _mm256_set1_pd(axis.lastMz);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d below = _mm256_cmp_pd(x, first, _CMP_LT_OQ);
+  const __m256d above = _mm256_cmp_pd(x, last, _CMP_GT_OQ);
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(x, first, _CMP_GE_OQ), _mm256_cmp_pd(x, last, _CMP_LE_OQ));
+  const __m256d y = axis.sqrtAxis ? _mm256_sqrt_pd(x) : x;
+  __m256d bucket = _mm256_mul_pd(_mm256_sub_pd(y, _mm256_set1_pd(axis.yFirst)), _mm256_set1_pd(axis.perBucket));
+  // max and min return their second operand for a NaN: a NaN lane reads bucket 0.
+  bucket = _mm256_max_pd(bucket, zero);
+  bucket = _mm256_min_pd(bucket, _mm256_set1_pd(static_cast<double>(axis.lastBucket)));
+  const __m128i index = _mm256_cvttpd_epi32(bucket);
+  const __m128i point = _mm_mask_i32gather_epi32(_mm_setzero_si128(), axis.floors, index, _mm_set1_epi32(-1), 4);
+  const __m256d boundary =
+      _mm256_mask_i32gather_pd(zero, axis.boundaries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  const __m256d up = _mm256_cmp_pd(y, boundary, _CMP_GE_OQ);
+  // The point as 64-bit lanes, one further where `up` (whose lanes are -1 or 0).
+  const __m256i floor = _mm256_sub_epi64(_mm256_cvtepi32_epi64(point), _mm256_castpd_si256(up));
+  const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(y, boundary));
+  __m256d certain = _mm256_and_pd(inside, _mm256_cmp_pd(distance, _mm256_set1_pd(axis.guard), _CMP_GE_OQ));
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), floor),
+                                          _mm256_cmpgt_epi64(floor, _mm256_set1_epi64x(axis.lastPoint)));
+  certain = _mm256_andnot_pd(_mm256_castsi256_pd(outside), certain);
+  __m256d result = _mm256_blendv_pd(_mm256_castsi256_pd(_mm256_set1_epi64x(kUncertainFloor)),
+                                    _mm256_castsi256_pd(floor), certain);
+  result = _mm256_blendv_pd(result, _mm256_castsi256_pd(_mm256_set1_epi64x(axis.lastPoint)), above);
+  result = _mm256_blendv_pd(result, zero, below);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(floors), _mm256_castpd_si256(result));
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(below, above), certain)) == 0xF;
+}
+
 bool haveAvx2()
 {
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -208,6 +334,81 @@ bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, doub
 #else
   return false;
 #endif
+}
+
+bool floorIndicesScalar(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors)
+{
+  bool certain = true;
+  for (std::size_t v = 0; v < count; ++v) {
+    floors[v] = tableFloor(axis, mz[v]);
+    certain = certain && floors[v] != kUncertainFloor;
+  }
+  return certain;
+}
+
+bool floorIndices(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors)
+{
+  std::size_t v = 0;
+  bool certain = true;
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    for (; v + kLanes <= count; v += kLanes) certain = floorIndicesAvx2(axis, mz + v, floors + v) && certain;
+  }
+#endif
+  return floorIndicesScalar(axis, mz + v, count - v, floors + v) && certain;
+}
+
+void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* values, double* target)
+{
+  edgeCdfValuesScalar(padded, edges, count, mu, sk, values);
+  for (int64_t j = 0; j + 1 < count; ++j) target[j] += (values[j + 1] - values[j]) * weight;
+}
+
+void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
+                  double* values, double* target)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    addTermModelAvx2(padded, edges, count, mu, sk, weight, target);
+    return;
+  }
+#endif
+  addTermModelScalar(padded, edges, count, mu, sk, weight, values, target);
+}
+
+namespace {
+
+template <std::size_t Size>
+void fixedPolynomialValues(const double* c, int64_t first, double offset, std::size_t count, bool square, double* out)
+{
+  double coeffs[Size];
+  for (std::size_t k = 0; k < Size; ++k) coeffs[k] = c[k];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(first + static_cast<int64_t>(i)) + offset;
+    double value = 0.0;
+    for (std::size_t k = Size; k-- > 0;) value = value * x + coeffs[k];
+    out[i] = square ? value * value : value;
+  }
+}
+
+}  // namespace
+
+void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
+                      double* out)
+{
+  // The degree-4 axis of a prepared signal with a fixed count, so that the steps unroll and
+  // the points vectorise.
+  if (size == kVectorAxisCoeffs) {
+    fixedPolynomialValues<kVectorAxisCoeffs>(c, first, offset, count, square, out);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(first + static_cast<int64_t>(i)) + offset;
+    double value = 0.0;
+    for (std::size_t k = size; k-- > 0;) value = value * x + c[k];
+    out[i] = square ? value * value : value;
+  }
 }
 
 const double* paddedCdfTable()

@@ -2,6 +2,7 @@
 // point, baseline, noise level, filter window, target ranges and normalisation.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 #include "eng/grid_ceiling.h"
@@ -29,19 +30,23 @@ void log(const EventSocketPtr& socket, int32_t level, const PAL::Message& messag
   PAL::sendLog(socket, level, message);
 }
 
-double evaluate(const std::vector<double>& c, double t)
+// The axis fits' polynomial of kAxisCoeffs coefficients at t, Horner's steps from 0 unrolled.
+const std::size_t kAxisCoeffs = 5;
+
+double evaluate(const double* c, double t)
 {
   double value = 0.0;
-  for (std::size_t k = c.size(); k-- > 0;) value = value * t + c[k];
+  for (std::size_t k = kAxisCoeffs; k-- > 0;) value = value * t + c[k];
   return value;
 }
 
 // Power sums of one pass over the points: S_k = sum x j^k (k = 0..8), T_k = sum x sqrt(x) j^k
 // and U_k = sum x^2 j^k (k = 0..4), with weight x = m/z.
+// Plain arrays, so that the sums stay in registers over the pass.
 struct AxisSums {
-  std::vector<double> S = std::vector<double>(9, 0.0);
-  std::vector<double> T = std::vector<double>(5, 0.0);
-  std::vector<double> U = std::vector<double>(5, 0.0);
+  double S[9] = {};
+  double T[5] = {};
+  double U[5] = {};
 
   void add(double j, double x)
   {
@@ -117,8 +122,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // Axis model: square-root and linear degree-4 fits, and their first two coefficients.
   std::vector<double> rootModel;
   std::vector<double> linearModel;
-  math_xtra::polyFitFromMoments(sums.S, sums.T, 5, rootModel);
-  math_xtra::polyFitFromMoments(sums.S, sums.U, 5, linearModel);
+  const std::vector<double> S(std::begin(sums.S), std::end(sums.S));
+  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sums.T), std::end(sums.T)), kAxisCoeffs, rootModel);
+  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sums.U), std::end(sums.U)), kAxisCoeffs,
+                                linearModel);
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
   m_full.resize(n);
   for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
@@ -127,10 +134,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   for (std::size_t j = 0; j < n; ++j) {
     const double x = points[j].mz;
     const double t = static_cast<double>(j);
-    const double root = evaluate(rootModel, t);
+    const double root = evaluate(rootModel.data(), t);
     const double rootLine = rootModel[0] + rootModel[1] * t;
     a += std::pow(x - root * root, 2);
-    b += std::pow(x - evaluate(linearModel, t), 2);
+    b += std::pow(x - evaluate(linearModel.data(), t), 2);
     c += std::pow(x - rootLine * rootLine, 2);
     d += std::pow(x - (linearModel[0] + linearModel[1] * t), 2);
   }

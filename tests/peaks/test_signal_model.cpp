@@ -4,12 +4,14 @@
 // the table's interval bounds and outside -4..4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "eng/signal.h"
+#include "eng/signal_axis_index.h"
 #include "eng/signal_kernels.h"
 #include "math_xtra/normal_cdf_table.h"
 
@@ -118,6 +120,74 @@ TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
   EXPECT_GT(checked, 800000u);
 }
 
+TEST(ModelLookUps, TermModelIsTheScalarDifferencesOfTheLookUps)
+{
+  const double* padded = kernels::paddedCdfTable();
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> centre(100.0, 4000.0);
+  std::uniform_real_distribution<double> logWidth(std::log(1e-4), std::log(2.0));
+  std::uniform_real_distribution<double> start(0.0, 5.0);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const double mu = centre(random);
+    const double sk = std::exp(logWidth(random));
+    std::vector<double> edges = testEdges(mu, sk, random);
+    // Every count from 2 up, so that the last vector holds each number of points.
+    const int64_t count = 2 + trial % static_cast<int64_t>(edges.size() - 2);
+    for (int64_t e = 0; e < 2 * kernels::kLanes; ++e) edges.push_back(mu);
+    const double weight = trial % 3 == 0 ? 1.0 : 57.125;
+    std::vector<double> fast(edges.size());
+    for (double& value : fast) value = start(random);
+    std::vector<double> scalar = fast;
+    std::vector<double> values(edges.size());
+    kernels::addTermModel(padded, edges.data(), count, mu, sk, weight, values.data(), fast.data());
+    kernels::addTermModelScalar(padded, edges.data(), count, mu, sk, weight, values.data(), scalar.data());
+    for (std::size_t j = 0; j < fast.size(); ++j) {
+      ASSERT_TRUE(sameBits(fast[j], scalar[j])) << "mu " << mu << " sk " << sk << " count " << count << " point " << j;
+    }
+  }
+}
+
+// The terms' count is the counting loop's own (the terms are filled the same way whatever
+// gave the count).
+void expectCountedEnvelope(double mass)
+{
+  std::vector<double> terms;
+  const std::size_t n = raxoeng::isotopeCount(mass * raxoeng::Signal::kLambdaPerMass);
+  ASSERT_EQ(raxoeng::isotopeEnvelope(mass, terms), n) << "mass " << mass;
+  ASSERT_EQ(terms.size(), n);
+}
+
+TEST(ModelLookUps, IsotopeCountIsThatOfTheCountingLoop)
+{
+  // Masses everywhere up to beyond the fitted range, and a few units of the last place around
+  // every mass where the count changes.
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> jitter(0.0, 1.0);
+  double previous = 0.0;
+  int changes = 0;
+  for (double grid = 0.0; grid < 40000.0; grid += 7.0) {
+    const double mass = grid + 7.0 * jitter(random);
+    expectCountedEnvelope(mass);
+    if (raxoeng::isotopeCount(mass * raxoeng::Signal::kLambdaPerMass) !=
+        raxoeng::isotopeCount(previous * raxoeng::Signal::kLambdaPerMass)) {
+      ++changes;
+      double below = previous;
+      double above = mass;
+      const std::size_t count = raxoeng::isotopeCount(above * raxoeng::Signal::kLambdaPerMass);
+      for (int step = 0; step < 80; ++step) {
+        const double middle = below + 0.5 * (above - below);
+        (raxoeng::isotopeCount(middle * raxoeng::Signal::kLambdaPerMass) == count ? above : below) = middle;
+      }
+      double near = above;
+      for (int ulp = 0; ulp < 4; ++ulp) near = std::nextafter(near, -HUGE_VAL);
+      for (int ulp = 0; ulp < 8; ++ulp, near = std::nextafter(near, HUGE_VAL)) expectCountedEnvelope(near);
+    }
+    previous = mass;
+  }
+  EXPECT_GT(changes, 30);
+  for (double mass : {0.0, -5.0, 1e-300, std::nan("")}) expectCountedEnvelope(mass);
+}
+
 TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
 {
   std::mt19937 random(3);
@@ -136,6 +206,14 @@ TEST(ModelLookUps, ModelIsThePlainLoopOverThePoints)
       uint32_t first = 0;
       uint32_t last = 0;
       signal.peakRange(mass, charge, sigma, first, last, true);
+      // The range of the inverted bounds: one unit below the envelope, past its last term.
+      std::vector<double> terms;
+      const std::size_t n = raxoeng::isotopeEnvelope(mass, terms);
+      const double lower = std::floor(signal.indexOf((mass - 1.0) / charge - 3.0 * sigma, true)) - 1.0;
+      const double end = (mass + n * raxoeng::Signal::kIsotopeSpacing) / charge + 3.0 * sigma;
+      const double upper = std::floor(signal.indexOf(end, true)) + 1.0;
+      ASSERT_EQ(first, static_cast<uint32_t>(lower > 0.0 ? lower : 0.0));
+      ASSERT_EQ(last, std::min(static_cast<uint32_t>(upper), axis.points - 1));
       signal.addModel(mass, charge, sigma, amplitude, first, last, model);
       const std::vector<double> expected = plainModel(signal, mass, charge, sigma, amplitude, first, last);
       ASSERT_EQ(model.size(), expected.size());
@@ -234,4 +312,108 @@ TEST(ModelLookUps, AnAxisTheVectorInversionCannotFollowIsLeftToTheScalarOne)
   const double mz[] = {8.0, 10.0, 9.0, 9.5};
   double indices[4] = {};
   EXPECT_FALSE(kernels::invertAxis(model, mz, 4, indices, 2));
+}
+
+// The m/z values an axis look-up is tried on: inside, around and beyond the axis, on its points,
+// a rounding either side of them, half-way between them, at its ends. Entry v with v % 5 of 0,
+// 1 or 4 lies off the points.
+std::vector<double> lookUpMz(const raxoeng::Signal& signal, uint32_t points, std::mt19937& random)
+{
+  std::uniform_real_distribution<double> where(signal.firstMz() - 20.0, signal.lastMz() + 20.0);
+  std::uniform_real_distribution<double> index(0.0, points - 1.0);
+  std::vector<double> mz;
+  for (int v = 0; v < 30000; ++v) {
+    const double point = std::floor(index(random));
+    if (v % 5 == 0) mz.push_back(where(random));
+    if (v % 5 == 1) mz.push_back(signal.mzAt(index(random)));
+    if (v % 5 == 2) mz.push_back(signal.mzAt(point));
+    if (v % 5 == 3) mz.push_back(std::nextafter(signal.mzAt(point), v % 2 == 0 ? -HUGE_VAL : HUGE_VAL));
+    if (v % 5 == 4) mz.push_back(signal.mzAt(point + 0.5));
+  }
+  for (double end : {signal.firstMz(), signal.lastMz()}) {
+    mz.push_back(end);
+    mz.push_back(std::nextafter(end, -HUGE_VAL));
+    mz.push_back(std::nextafter(end, HUGE_VAL));
+  }
+  mz.push_back(0.0);
+  return mz;
+}
+
+TEST(ModelLookUps, DirectIndexGivesTheFloorsOfTheNewtonInversion)
+{
+  std::mt19937 random(21);
+  for (const Axis& axis : testAxes()) {
+    raxoeng::Signal signal{raxoeng::RefineParams()};
+    signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+    raxoeng::SignalAxisIndex index;
+    index.build(axis.coeffs, axis.sqrtAxis, axis.points, signal.firstMz(), signal.lastMz());
+    ASSERT_TRUE(index.usable());
+    const std::vector<double> mz = lookUpMz(signal, axis.points, random);
+    std::vector<int64_t> fast(mz.size());
+    std::vector<int64_t> scalar(mz.size());
+    kernels::floorIndices(index.table(), mz.data(), mz.size(), fast.data());
+    kernels::floorIndicesScalar(index.table(), mz.data(), mz.size(), scalar.data());
+    std::size_t offPoints = 0;
+    std::size_t uncertain = 0;
+    for (std::size_t v = 0; v < mz.size(); ++v) {
+      ASSERT_EQ(fast[v], scalar[v]) << "m/z " << mz[v];
+      const bool onPoint = v < 30000 && (v % 5 == 2 || v % 5 == 3);
+      offPoints += onPoint ? 0 : 1;
+      if (fast[v] == kernels::kUncertainFloor) {
+        uncertain += onPoint ? 0 : 1;
+        continue;
+      }
+      ASSERT_EQ(fast[v], static_cast<int64_t>(std::floor(signal.indexOf(mz[v], true)))) << "m/z " << mz[v];
+    }
+    // Values off the points are left to the inversion only at the ends of the axis.
+    EXPECT_LT(uncertain, 8u) << "of " << offPoints;
+  }
+}
+
+TEST(ModelLookUps, DirectIndexLeavesNaNToTheInversion)
+{
+  const Axis axis = testAxes().front();
+  raxoeng::Signal signal{raxoeng::RefineParams()};
+  signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+  raxoeng::SignalAxisIndex index;
+  index.build(axis.coeffs, axis.sqrtAxis, axis.points, signal.firstMz(), signal.lastMz());
+  ASSERT_TRUE(index.usable());
+  const double mz[5] = {std::nan(""), signal.firstMz() + 1.0, 1e300, -1.0, std::nan("")};
+  int64_t fast[5] = {};
+  int64_t scalar[5] = {};
+  EXPECT_FALSE(kernels::floorIndices(index.table(), mz, 5, fast));
+  EXPECT_FALSE(kernels::floorIndicesScalar(index.table(), mz, 5, scalar));
+  for (int64_t* floors : {fast, scalar}) {
+    EXPECT_EQ(floors[0], kernels::kUncertainFloor);
+    EXPECT_EQ(floors[2], axis.points - 1);
+    EXPECT_EQ(floors[3], 0);
+    EXPECT_EQ(floors[4], kernels::kUncertainFloor);
+  }
+}
+
+TEST(ModelLookUps, AxisWhoseInversionIsNotProvenKeepsNoDirectIndex)
+{
+  struct Case {
+    std::vector<double> coeffs;
+    bool sqrtAxis;
+    uint32_t points;
+  };
+  const Case cases[] = {
+      // A flat stretch at i = 5.
+      {{7.5, 1.0, -0.1, 0.0, 0.0}, false, 10},
+      // Descending.
+      {{400.0, -0.1, 0.0, 0.0, 0.0}, false, 100},
+      // Bending so far that the linear estimate may lie thousands of points off.
+      {{14.0, 0.0009, 2e-7, 0.0, 0.0}, true, 40000},
+      // A square root that crosses zero within the reach of the steps.
+      {{0.001, 0.01, 0.0, 0.0, 0.0}, true, 1000},
+      // Too few coefficients or points.
+      {{10.0}, false, 100},
+      {{10.0, 0.1}, false, 1},
+  };
+  for (const Case& c : cases) {
+    raxoeng::SignalAxisIndex index;
+    index.build(c.coeffs, c.sqrtAxis, c.points, 1.0, 2.0);
+    EXPECT_FALSE(index.usable()) << c.coeffs[0];
+  }
 }

@@ -20,6 +20,7 @@
 
 #include "ds/datasource_intf.h"
 #include "eng/refine_params.h"
+#include "eng/signal_axis_index.h"
 #include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
 #include "math_xtra/normal_cdf_table.h"
@@ -123,8 +124,8 @@ public:
   void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
 
 protected:
-  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last call
-  // for the same mass); returns their count.
+  // Fills m_envelope with the normalised isotope terms of mass M (kept from the last two
+  // calls' masses); returns their count.
   std::size_t envelope(double mass) const;
 
 private:
@@ -142,7 +143,18 @@ private:
   // reads the edges it integrates between instead of evaluating the axis at every point. Built
   // on first use after the axis or the point count changed (invalidateEdges).
   const double* edgeMz() const;
-  void invalidateEdges() { m_edges_ready = false; }
+  void invalidateEdges()
+  {
+    m_edges_ready = false;
+    m_axis_index_ready = false;
+  }
+  // The direct m/z index of the axis, built on first use after the axis, its bounds or the
+  // point count changed (invalidateEdges).
+  const SignalAxisIndex& axisIndex() const;
+  // floors[v] = floor(indexOf(mz[v], true)) for v < count, through the direct index where it
+  // certifies the floor, else through the Newton inversion (whose failures pass); `scratch`
+  // has room for count values.
+  void clippedFloors(const double* mz, std::size_t count, int64_t* floors, double* scratch) const;
   // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
   // the Newton inversion reads, and invalidates the edges.
   void axisChanged();
@@ -157,6 +169,8 @@ private:
   double m_last_mz = 0.0;
   mutable std::vector<double> m_edge_mz;
   mutable bool m_edges_ready = false;
+  mutable SignalAxisIndex m_axis_index;
+  mutable bool m_axis_index_ready = false;
   double m_sd = 0.0;
   std::vector<double> m_nmean;
   std::vector<double> m_full;
@@ -177,6 +191,9 @@ private:
   mutable std::vector<double> m_envelope;
   // The mass whose terms m_envelope holds.
   mutable double m_envelope_mass = -1.0;
+  // The terms of the mass before, and that mass.
+  mutable std::vector<double> m_previous_envelope;
+  mutable double m_previous_envelope_mass = -1.0;
   mutable std::vector<double> m_model;
   // One isotope term of a model: its centre and width, its first point (from the model's
   // first) and the number of bin edges it reads (its points + 1).
@@ -187,9 +204,12 @@ private:
     int64_t edges;
   };
   mutable std::vector<TermSpan> m_spans;
-  // The m/z bounds mu -/+ 3 sk of a model's terms, then their indices.
+  // The m/z bounds mu -/+ 3 sk of a model's terms, then room for their indices.
   mutable std::vector<double> m_bounds;
-  // The CDF values at the bin edges of one term of a model.
+  // The floors of the bounds' indices.
+  mutable std::vector<int64_t> m_floors;
+  // The CDF values at the bin edges of one term of a model (where it is evaluated one edge
+  // at a time).
   mutable std::vector<double> m_cdf_values;
 };
 

@@ -28,6 +28,23 @@ void edgeCdfValues(const double* padded, const double* edges, int64_t count, dou
 void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
                          double* values);
 
+// One isotope term of a model: target[j] += (Phi(edges[j + 1]) - Phi(edges[j])) x weight for
+// j + 1 < count, with Phi as edgeCdfValues reads it. Reads edges up to count rounded up to a
+// multiple of kLanes, plus kLanes more (numbers there); `values` is scratch of the scalar form
+// with room for count rounded up to a multiple of kLanes.
+void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
+                  double* values, double* target);
+// The scalar form of addTermModel, for tests.
+void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* values, double* target);
+
+// out[i] = P(x), squared where `square`, with x = static_cast<double>(first + i) + offset for
+// i < count and P the polynomial of `size` coefficients c (lowest order first), each by the
+// Horner steps of Signal::mzAt (from 0, highest coefficient first), so that the values are
+// those of Signal::mzAt to the bit.
+void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
+                      double* out);
+
 // Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
 // (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
 double dotProduct(const double* a, const double* b, int64_t count);
@@ -67,6 +84,37 @@ constexpr std::size_t kVectorAxisCoeffs = 5;
 // is not available or a value needs what only the scalar inversion does (an axis it cannot
 // follow, which the scalar inversion reports); the caller then inverts one value at a time.
 bool invertAxis(const AxisModel& axis, const double* mz, std::size_t count, double* index, int maxSteps);
+
+// The direct m/z index of an axis (SignalAxisIndex) as its look-up reads it.
+struct AxisTable {
+  // Per y bucket: the last point i with P(i) below it (-1 before the first), and the one
+  // point value P(i + 1) that lies inside it or infinity, where "inside" includes a margin
+  // either side wider than the guard and the rounding of the bucket position.
+  const int32_t* floors;
+  const double* boundaries;
+  int64_t lastBucket;
+  // y of bucket 0 and buckets per unit of y.
+  double yFirst;
+  double perBucket;
+  // The distance from the boundary that y must keep for its floor to be certain.
+  double guard;
+  bool sqrtAxis;
+  double firstMz;
+  double lastMz;
+  int32_t lastPoint;
+};
+
+// The floor a look-up cannot certify.
+constexpr int64_t kUncertainFloor = -1;
+
+// floors[v] = floor(Signal::indexOf(mz[v], true)) for v < count: 0 below firstMz, lastPoint
+// above lastMz, else the bucket's floor, one more at or above its boundary, where y keeps the
+// guard distance from the boundary, else kUncertainFloor (also for a NaN), which the caller
+// resolves by the Newton inversion.
+// Four values at a time where the processor has AVX2. Returns whether every floor is certain.
+bool floorIndices(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors);
+// The scalar form of floorIndices, for tests.
+bool floorIndicesScalar(const AxisTable& axis, const double* mz, std::size_t count, int64_t* floors);
 
 }  // namespace signal_kernels
 }  // namespace raxoeng
