@@ -49,6 +49,8 @@ const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
 // A progress node of more steps than this gives its children no share of its percentage.
 const uint32_t kMaxReportingSteps = 100;
 
+// The message is formatted by the caller: per group, callers test for a log first, so that a
+// run without one formats nothing.
 void logTo(const EventSocketPtr& log, int32_t level, const PAL::Message& message)
 {
   if (log) PAL::sendLog(log, level, message);
@@ -108,7 +110,7 @@ bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& can
 // A group linked to its first group by charge alone is not fitted: logged, its steps taken.
 void skipLinked(const ScanGroup& group, const RunInputs& in, const PAL::SmartPtr<PAL::Progress>& child)
 {
-  logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C030031).arg(group.id()).arg(group.linkedGroup()->id()));
+  if (in.log) logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C030031).arg(group.id()).arg(group.linkedGroup()->id()));
   child->step(2);
 }
 
@@ -118,8 +120,9 @@ void keepList(const ScanGroupColln::GroupPtr& group, const RunInputs& in, const 
               const PAL::SmartPtr<PeakColln>& peaks, ListMap& lists)
 {
   if (peaks && !peaks->empty()) {
-    logTo(in.log, PAL::LogEvent::kInfo,
-          PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
+    if (in.log)
+      logTo(in.log, PAL::LogEvent::kInfo,
+            PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
     PAL::SmartPtr<PeakList> list(new PeakList(pool, group, peaks, precursorMz, precursorCharge));
     lists.emplace(group->id(), list);
   }
@@ -138,7 +141,7 @@ void fitGroupsSerially(const ScanGroupColln& groups, const RunInputs& in, bool s
       skipLinked(*group, in, child);
       continue;
     }
-    logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+    if (in.log) logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
     PAL::SmartPtr<Spectrum> spectrum;
     PAL::SmartPtr<PeakColln> peaks;
     if (!fitGroup(*group, in, cancel, *picker, child, spectrum, peaks)) continue;
@@ -202,7 +205,7 @@ SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, co
   slot->linked = shareLists && static_cast<bool>(group->linkedGroup());
   if (slot->linked) return slot;
   const EventSocketPtr log = in.log ? slot->readLog.socket() : EventSocketPtr();
-  logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+  if (log) logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
   if (group->scans().empty()) return slot;
   group->beginSpectrum(log);
   try {
