@@ -283,6 +283,10 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
         if (at >= end || !readLine(line)) break;
         if (at + static_cast<int64_t>(line.size()) > end) line.resize(static_cast<std::size_t>(end - at));
         if (startTagOpen && line.find('>') != std::string::npos) startTagOpen = false;
+        // The scan's attributes stand before its peaks: the line of the peaks, whose encoded
+        // values are most of the scan's bytes, is searched only up to them.
+        const std::size_t peaks = line.find("<peaks");
+        if (peaks != std::string::npos) line.resize(peaks);
         for (const char* name : {"num", "msLevel", "polarity", "retentionTime", "totIonCurrent", "peaksCount"}) {
             if (attributeUnreadable(line, name)) info.wellFormed = false;
         }
@@ -305,7 +309,7 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
             if (getAttribute(text, "precursorCharge", value)) info.precursorCharge = leadingInt(value);
             if (attributeUnreadable(text, "precursorCharge")) info.wellFormed = false;
         }
-        if (contains(line, "<peaks")) break;
+        if (peaks != std::string::npos) break;
     }
     if (startTagOpen) return false;
     if (!msLevelSeen) info.wellFormed = false;
