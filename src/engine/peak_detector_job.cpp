@@ -175,9 +175,11 @@ struct GroupSlot {
 using SlotPtr = std::unique_ptr<GroupSlot>;
 
 // The worker's part: the sums of the scans read, then, when every scan was read, the
-// preparation and the fit. Ends at the first failure, which the task keeps.
+// preparation and the fit. Ends at the first failure, which the task keeps. A task taken
+// after the run was cancelled ends at once.
 void sumAndFit(GroupSlot& slot, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker)
 {
+  throwIfCancelled(cancel);
   const EventSocketPtr log = in.log ? slot.fitLog.socket() : EventSocketPtr();
   ScanGroup::SpectrumSum sum;
   std::size_t index = 0;
