@@ -305,9 +305,9 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
 }
 
 // Groups read ahead per thread. While the job thread waits for the oldest group, it and the
-// workers go on with the younger ones; the window must outlast one slow fit, or the workers
-// run dry.
-const std::size_t kGroupsAheadPerWorker = 4;
+// workers go on with the younger ones; the window must outlast one slow fit, and the time the
+// job thread waits for a core on a busy machine, or the workers run dry.
+const std::size_t kGroupsAheadPerWorker = 8;
 
 // First pass on `threads` threads: the job thread and threads - 1 workers. The job thread
 // reads a bounded window of groups ahead and fits groups itself while it waits for the
