@@ -3,44 +3,21 @@
 // the task; once nothing is queued, it sleeps until the worker finishes the task it waits for.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "eng/fit_worker_pool.h"
+#include "gate.h"
 #include "test_folder.h"
 
 namespace {
 
 using raxoeng::FitWorkerPool;
-
-// Opened once by one thread, waited for by another.
-class Gate {
-public:
-  void open()
-  {
-    {
-      std::lock_guard<std::mutex> hold(m_lock);
-      m_open = true;
-    }
-    m_opened.notify_all();
-  }
-  void wait()
-  {
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_opened.wait(hold, [this] { return m_open; });
-  }
-
-private:
-  std::mutex m_lock;
-  std::condition_variable m_opened;
-  bool m_open = false;
-};
 
 FitWorkerPool::TaskPtr task(std::function<void(raxoeng::PeakPicker&)> work)
 {
