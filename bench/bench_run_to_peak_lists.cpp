@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -95,7 +96,11 @@ public:
   ~RunQueueWait() { stop(); }
   double stop()
   {
-    m_stop = true;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_one();
     if (m_sampler.joinable()) m_sampler.join();
     double total = 0.0;
     for (const auto& entry : m_waits) total += entry.second;
@@ -103,12 +108,17 @@ public:
   }
 
 private:
+  // Woken at once by stop(): a sleeping sampler would hold the end of the run up to 50 ms.
   void sample()
   {
+    std::unique_lock<std::mutex> hold(m_lock);
     while (!m_stop) {
+      hold.unlock();
       readAll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      hold.lock();
+      m_wake.wait_for(hold, std::chrono::milliseconds(50), [this] { return m_stop; });
     }
+    hold.unlock();
     readAll();
   }
   // Plain system calls and no streams: the sampler shares the cores with the run it measures.
@@ -137,7 +147,9 @@ private:
     closedir(tasks);
   }
 
-  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  bool m_stop = false;
   std::map<int, double> m_waits;
   std::thread m_sampler;
 };

@@ -14,7 +14,8 @@
 # Prints each wall time (whole processes), the peer's time over ours on every core (above 1: we
 # are faster), and each tool's recovery of the truth: the share of envelopes whose
 # monoisotopic m/z is found within 0.01 in the spectrum of its scan and, for tools that assign
-# charges, the share found with the right charge. A peer that is not installed is skipped
+# charges, the share found with the right charge (ours from a run of its own, untimed, that
+# writes every peak with its charge). A peer that is not installed is skipped
 # with a message; a peer that runs longer than PEER_TIMEOUT seconds (default 1800) is
 # reported as failed (msconvert's cwt picker hangs after refusing a spectrum).
 #
@@ -59,8 +60,16 @@ timed() {
 ours() {
     local run=$1 threads=$2
     RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.mgf" \
-        RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.ours$threads.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
+        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
         "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+}
+
+# Our peaks with their charges ("scan mz charge"), for the recovery of the truth: made by a run
+# of its own, untimed, since the file is no part of the job.
+ours_peaks() {
+    local run=$1
+    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.ours.peaks.tsv" \
+        RUN_TO_PEAK_LISTS_THREADS=0 "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.ours.peaks.log" 2>&1 || true
 }
 
 # Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s"
@@ -171,7 +180,8 @@ for run in profile centroided; do
     printf '%-24s %10s %12s %12s %12s\n' tool "wall s" "peer/ours" "m/z found" "with charge"
     one=$(ours "$run" 1)
     all=$(ours "$run" 0)
-    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours0.peaks.tsv")"
+    ours_peaks "$run"
+    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours.peaks.tsv")"
     printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
     printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
     echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"

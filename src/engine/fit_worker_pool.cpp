@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eng/grid_ceiling.h"
 #include "eng/raxo_settings.h"
 
 namespace raxoeng {
@@ -15,12 +16,14 @@ uint32_t FitWorkerPool::threadCount()
 
 FitWorkerPool::FitWorkerPool(uint32_t threads)
 {
-  const uint32_t count = std::max(1u, threads);
+  // One picker per thread; the last one is the waiting thread's.
+  const uint32_t count = std::max(2u, threads);
   for (uint32_t i = 0; i < count; ++i) m_pickers.emplace_back(new PeakPicker());
+  const uint64_t gridPoints = GridCeiling().points();
   try {
-    for (const auto& picker : m_pickers) {
-      PeakPicker* own = picker.get();
-      m_threads.emplace_back([this, own] { work(*own); });
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+      PeakPicker* own = m_pickers[i].get();
+      m_threads.emplace_back([this, own, gridPoints] { work(*own, gridPoints); });
     }
   } catch (...) {
     stop();
@@ -57,11 +60,42 @@ void FitWorkerPool::submit(const TaskPtr& task)
 void FitWorkerPool::wait(const Task& task)
 {
   std::unique_lock<std::mutex> hold(m_lock);
-  m_finished.wait(hold, [&task] { return task.done; });
+  while (!task.done) {
+    if (m_queue.empty()) {
+      m_awaited = &task;
+      m_finished.wait(hold, [&task] { return task.done; });
+      m_awaited = nullptr;
+      return;
+    }
+    const TaskPtr next = m_queue.front();
+    m_queue.pop_front();
+    hold.unlock();
+    run(next, *m_pickers.back());
+    hold.lock();
+  }
 }
 
-void FitWorkerPool::work(PeakPicker& picker)
+void FitWorkerPool::run(const TaskPtr& task, PeakPicker& picker)
 {
+  std::exception_ptr error;
+  try {
+    task->work(picker);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  bool awaited = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    task->error = error;
+    task->done = true;
+    awaited = m_awaited == task.get();
+  }
+  if (awaited) m_finished.notify_one();
+}
+
+void FitWorkerPool::work(PeakPicker& picker, uint64_t gridPoints)
+{
+  const GridCeiling::Pin pin(gridPoints);
   for (;;) {
     TaskPtr task;
     {
@@ -71,18 +105,7 @@ void FitWorkerPool::work(PeakPicker& picker)
       task = m_queue.front();
       m_queue.pop_front();
     }
-    std::exception_ptr error;
-    try {
-      task->work(picker);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    {
-      std::lock_guard<std::mutex> hold(m_lock);
-      task->error = error;
-      task->done = true;
-    }
-    m_finished.notify_all();
+    run(task, picker);
   }
 }
 

@@ -11,11 +11,17 @@ namespace raxoeng {
 namespace {
 
 const char* const kSource = "grid_ceiling";
+// The ceiling pinned on this thread, 0 when none is.
+thread_local uint64_t t_pinned = 0;
 
 }  // namespace
 
 GridCeiling::GridCeiling() : m_points(kDefaultPoints)
 {
+  if (t_pinned != 0) {
+    m_points = t_pinned;
+    return;
+  }
   uint32_t value = 0;
   if (RaxoSettings::queryDword(L"MaxGridPoints", value) && value != 0) m_points = value;
 }
@@ -44,6 +50,16 @@ int64_t GridCeiling::index(double value)
     throw PAL::AssertFailure(L"Grid index out of range", __LINE__, kSource);
   }
   return static_cast<int64_t>(value);
+}
+
+GridCeiling::Pin::Pin(uint64_t points) : m_previous(t_pinned)
+{
+  t_pinned = points;
+}
+
+GridCeiling::Pin::~Pin()
+{
+  t_pinned = m_previous;
 }
 
 }  // namespace raxoeng

@@ -49,6 +49,8 @@ const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
 // A progress node of more steps than this gives its children no share of its percentage.
 const uint32_t kMaxReportingSteps = 100;
 
+// The message is formatted by the caller: per group, callers test for a log first, so that a
+// run without one formats nothing.
 void logTo(const EventSocketPtr& log, int32_t level, const PAL::Message& message)
 {
   if (log) PAL::sendLog(log, level, message);
@@ -108,20 +110,20 @@ bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& can
 // A group linked to its first group by charge alone is not fitted: logged, its steps taken.
 void skipLinked(const ScanGroup& group, const RunInputs& in, const PAL::SmartPtr<PAL::Progress>& child)
 {
-  logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C030031).arg(group.id()).arg(group.linkedGroup()->id()));
+  if (in.log) logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C030031).arg(group.id()).arg(group.linkedGroup()->id()));
   child->step(2);
 }
 
 // The end of a fitted group: its peak list, when the fit found peaks, and its last step.
 void keepList(const ScanGroupColln::GroupPtr& group, const RunInputs& in, const PAL::SmartPtr<ScanPool>& pool,
-              const PAL::SmartPtr<PAL::Progress>& child, const Spectrum& spectrum,
+              const PAL::SmartPtr<PAL::Progress>& child, double precursorMz, int16_t precursorCharge,
               const PAL::SmartPtr<PeakColln>& peaks, ListMap& lists)
 {
   if (peaks && !peaks->empty()) {
-    logTo(in.log, PAL::LogEvent::kInfo,
-          PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
-    PAL::SmartPtr<PeakList> list(
-        new PeakList(pool, group, peaks, spectrum.precursorMz(), spectrum.precursorCharge()));
+    if (in.log)
+      logTo(in.log, PAL::LogEvent::kInfo,
+            PAL::Message(0x4C020010).arg(static_cast<uint32_t>(peaks->size())).arg(group->id()));
+    PAL::SmartPtr<PeakList> list(new PeakList(pool, group, peaks, precursorMz, precursorCharge));
     lists.emplace(group->id(), list);
   }
   child->step(1);
@@ -139,11 +141,11 @@ void fitGroupsSerially(const ScanGroupColln& groups, const RunInputs& in, bool s
       skipLinked(*group, in, child);
       continue;
     }
-    logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+    if (in.log) logTo(in.log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
     PAL::SmartPtr<Spectrum> spectrum;
     PAL::SmartPtr<PeakColln> peaks;
     if (!fitGroup(*group, in, cancel, *picker, child, spectrum, peaks)) continue;
-    keepList(group, in, pool, child, *spectrum, peaks, lists);
+    keepList(group, in, pool, child, spectrum->precursorMz(), spectrum->precursorCharge(), peaks, lists);
   }
 }
 
@@ -164,16 +166,20 @@ struct GroupSlot {
   PAL::RecordingEventHandler fitLog;
   std::vector<std::size_t> sumEnds;     // the events after each scan's sum
   std::size_t preparedEnd = 0;          // the events after the preparation
-  PAL::SmartPtr<Spectrum> spectrum;     // set once prepared
+  bool prepared = false;                // the spectrum was made
+  double precursorMz = 0.0;             // the spectrum's, once prepared
+  int16_t precursorCharge = 0;
   PAL::SmartPtr<PeakColln> peaks;
   FitWorkerPool::TaskPtr task;          // empty when nothing is summed
 };
 using SlotPtr = std::unique_ptr<GroupSlot>;
 
 // The worker's part: the sums of the scans read, then, when every scan was read, the
-// preparation and the fit. Ends at the first failure, which the task keeps.
+// preparation and the fit. Ends at the first failure, which the task keeps. A task taken
+// after the run was cancelled ends at once.
 void sumAndFit(GroupSlot& slot, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker)
 {
+  throwIfCancelled(cancel);
   const EventSocketPtr log = in.log ? slot.fitLog.socket() : EventSocketPtr();
   ScanGroup::SpectrumSum sum;
   std::size_t index = 0;
@@ -182,9 +188,15 @@ void sumAndFit(GroupSlot& slot, const RunInputs& in, const CancelFlag& cancel, P
     slot.group->addToSum(sum, entry.second, slot.raws[index++], log);
     slot.sumEnds.push_back(slot.fitLog.count());
   }
-  slot.spectrum = slot.group->finishSum(sum, log);
+  // Kept on this thread only, and freed by the thread that made it: a block freed on another
+  // thread locks the arena of the thread that allocated it, while that thread allocates for
+  // its next spectrum.
+  const PAL::SmartPtr<Spectrum> spectrum = slot.group->finishSum(sum, log);
   slot.preparedEnd = slot.fitLog.count();
-  slot.peaks = picker.detectPeaks(*slot.spectrum, in.features, cancel, log, ProgressPtr());
+  slot.prepared = true;
+  slot.precursorMz = spectrum->precursorMz();
+  slot.precursorCharge = spectrum->precursorCharge();
+  slot.peaks = picker.detectPeaks(*spectrum, in.features, cancel, log, ProgressPtr());
 }
 
 SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, const CancelFlag& cancel,
@@ -195,7 +207,7 @@ SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, co
   slot->linked = shareLists && static_cast<bool>(group->linkedGroup());
   if (slot->linked) return slot;
   const EventSocketPtr log = in.log ? slot->readLog.socket() : EventSocketPtr();
-  logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
+  if (log) logTo(log, PAL::LogEvent::kDebug1, PAL::Message(0x4C03001A).arg(group->id()));
   if (group->scans().empty()) return slot;
   group->beginSpectrum(log);
   try {
@@ -271,7 +283,7 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
   }
   replay(in, readEvents, read, noEnd);
   if (slot.readError) std::rethrow_exception(slot.readError);
-  if (!slot.spectrum) {
+  if (!slot.prepared) {
     replay(in, fitEvents, fit, noEnd);
     refuseSpectrum(slot.task ? slot.task->error : std::exception_ptr(), in, child);
     return;
@@ -289,15 +301,18 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
       return;
     }
   }
-  keepList(slot.group, in, pool, child, *slot.spectrum, slot.peaks, lists);
+  keepList(slot.group, in, pool, child, slot.precursorMz, slot.precursorCharge, slot.peaks, lists);
 }
 
-// Groups read ahead per worker. While the job thread waits for the oldest group, the workers
-// go on with the younger ones; the window must outlast one slow fit, or the workers run dry.
-const std::size_t kGroupsAheadPerWorker = 4;
+// Groups read ahead per thread. While the job thread waits for the oldest group, it and the
+// workers go on with the younger ones; the window must outlast one slow fit, and the time the
+// job thread waits for a core on a busy machine, or the workers run dry.
+const std::size_t kGroupsAheadPerWorker = 8;
 
-// First pass on `threads` workers. The job thread reads a bounded window of groups ahead;
-// the workers are joined before the window goes, also when the pass ends by an exception.
+// First pass on `threads` threads: the job thread and threads - 1 workers. The job thread
+// reads a bounded window of groups ahead and fits groups itself while it waits for the
+// oldest; the workers are joined before the window goes, also when the pass ends by an
+// exception.
 void fitGroupsInParallel(const ScanGroupColln& groups, const RunInputs& in, bool shareLists,
                          const PAL::SmartPtr<ScanPool>& pool, const CancelFlag& cancel, uint32_t threads,
                          const PAL::SmartPtr<PAL::Progress>& child, ListMap& lists)
@@ -476,6 +491,8 @@ void PeakDetectorJob::body()
   const WorkerApartment apartment;
   // Every spectrum of the run frees buffers that the next one needs again at about the same size.
   PAL::keepFreedMemoryForReuse();
+  // The grid ceiling is read once per run, not once per spectrum.
+  const GridCeiling::Pin ceiling(GridCeiling().points());
   try {
     const PAL::SmartPtr<PAL::Progress> root(new PAL::Progress(static_cast<int32_t>(m_id), PAL::Message(0x4C021389),
                                                               in.progress, 1, 1));

@@ -40,14 +40,17 @@ void throwIfCancelled(const CancelFlag& cancel)
   if (cancel.isSet()) throw TaskCancelledException();
 }
 
+// The per-scan messages are formatted only for a log: a run without one formats nothing.
 void logSkipped(const EventSocketPtr& log, const Scan& scan)
 {
+  if (!log) return;
   logTo(log, PAL::LogEvent::kDebug3,
           PAL::Message(0x4C03000C).arg(scan.id()).arg(seconds(scan), 8, 'g').arg(scan.scanType().keyText()));
 }
 
 void logScanMessage(const EventSocketPtr& log, int32_t level, uint32_t id, const Scan& scan)
 {
+  if (!log) return;
   logTo(log, level, PAL::Message(id).arg(scan.id()).arg(seconds(scan), 8, 'g'));
 }
 
@@ -330,7 +333,7 @@ std::set<int16_t> ScanGroupColln::precursorCharges(const ScanCollection::Iterato
     if (source == kChargeSourceFile) {
       charge = scan.precursorCharge();
       found = charge != kUnknownCharge;
-      if (found) {
+      if (found && log) {
         logTo(log, PAL::LogEvent::kDebug1,
                 PAL::Message(0x4C03000E).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
       }

@@ -92,6 +92,38 @@ TEST(MzXmlFileTest, PositionsOutsideTheFileReadNothing) {
     EXPECT_FALSE(file.open(testFolder()));  // a folder is not a file
 }
 
+TEST(MzXmlFileTest, JumpsAndChecksSeeTheBytesOfTheFile) {
+    // Scans 40 bytes apart, then 60,000 apart, then 40 again: reads after a jump and checks at
+    // close or far offsets, forwards, backwards and at the end, see what the file holds there.
+    std::string bytes;
+    std::vector<int64_t> starts;
+    for (int k = 0; k < 300; ++k) {
+        starts.push_back(static_cast<int64_t>(bytes.size()));
+        const std::size_t gap = k >= 100 && k < 110 ? 60000 : 40;
+        std::string scan = "<scan num=\"" + std::to_string(k) + "\">\n";
+        scan += std::string(gap - scan.size() - 1, k % 2 ? 'a' : 'b') + "\n";
+        bytes += scan;
+    }
+    const std::string path = testFolder() + "/jumps";
+    writeFile(path, bytes);
+    raxoeng::MzXmlFile file;
+    ASSERT_TRUE(file.open(path));
+    std::vector<int64_t> offsets;
+    for (int64_t start : starts) offsets.insert(offsets.end(), {start, start + 1});
+    offsets.insert(offsets.end(), {starts[250], starts[5], starts[105] + 3, starts[299], static_cast<int64_t>(bytes.size()) - 3,
+                                   static_cast<int64_t>(bytes.size())});
+    for (int64_t offset : offsets) {
+        const std::size_t at = static_cast<std::size_t>(offset);
+        EXPECT_EQ(file.startsWith(offset, "<scan"), bytes.compare(at, 5, "<scan") == 0) << offset;
+        ASSERT_TRUE(file.seek(offset));
+        std::string line;
+        const bool read = file.readLine(line);
+        const std::vector<std::string> reference = referencePieces(bytes.substr(at));
+        EXPECT_EQ(read, !reference.empty()) << offset;
+        EXPECT_EQ(line, reference.empty() ? std::string() : reference.front()) << offset;
+    }
+}
+
 TEST(MzXmlTextTest, AttributesElementsAndStartTags) {
     std::string value = "kept";
     EXPECT_TRUE(MzXmlReader::getAttribute("<scan num=\"5\" msLevel=\"2\">", "msLevel", value));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "eng/grid_ceiling.h"
 #include "eng/signal.h"
@@ -117,4 +118,28 @@ TEST_F(GridCeilingTest, SignalExtensionIsChecked)
   setCeiling(2000);
   signal.prepare(*spectrum, spectrum->options(), 0.0, targets, {});
   EXPECT_GT(signal.numPts(), 900u);
+}
+
+TEST_F(GridCeilingTest, APinHoldsTheCeilingOnItsThreadOnly)
+{
+  // A run pins the ceiling it read when it started: a later change of the setting reaches
+  // neither its grids nor a nested pin's, and the setting is read again once the pins end.
+  setCeiling(1000);
+  {
+    const GridCeiling::Pin run(GridCeiling().points());
+    setCeiling(5000);
+    EXPECT_EQ(GridCeiling().points(), 1000u);
+    SpectrumPoints points{{100.0, 1}, {100.1, 2}, {100.25, 3}, {200.0, 4}};
+    EXPECT_EQ(appErrorCode([&] { makeSpectrum(0, -1, 0.0, points)->prepare({}); }), GridCeiling::kHresult);
+    {
+      const GridCeiling::Pin nested(3000);
+      EXPECT_EQ(GridCeiling().points(), 3000u);
+    }
+    EXPECT_EQ(GridCeiling().points(), 1000u);
+    uint64_t elsewhere = 0;
+    std::thread other([&elsewhere] { elsewhere = GridCeiling().points(); });
+    other.join();
+    EXPECT_EQ(elsewhere, 5000u);
+  }
+  EXPECT_EQ(GridCeiling().points(), 5000u);
 }

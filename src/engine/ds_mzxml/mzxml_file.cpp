@@ -12,6 +12,11 @@ namespace raxoeng {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// What a read after a jump takes first (a few lines of one scan), and how far past the
+// buffer's bytes a read still counts as going on from them.
+constexpr std::size_t kJumpBlock = 16 * 1024;
+// The block startsWith reads when the previous check was at most a quarter of it behind.
+constexpr std::size_t kProbeBlock = 16 * 1024;
 
 // pread until `length` bytes are read or the file ends; interrupted calls are retried.
 std::size_t readFully(int fd, int64_t offset, std::size_t length, char* bytes) {
@@ -43,6 +48,8 @@ bool MzXmlFile::open(const std::string& name) {
     m_position = 0;
     m_bufferStart = 0;
     m_bufferLength = 0;
+    m_probeLength = 0;
+    m_lastProbe = -1;
     return true;
 }
 
@@ -52,6 +59,8 @@ void MzXmlFile::close() {
     m_size = 0;
     m_position = 0;
     m_bufferLength = 0;
+    m_probeLength = 0;
+    m_lastProbe = -1;
 }
 
 bool MzXmlFile::seek(int64_t position) {
@@ -67,8 +76,14 @@ std::size_t MzXmlFile::fill(int64_t offset, std::size_t wanted) {
     if (covered && (bufferEnd - offset >= static_cast<int64_t>(wanted) || bufferEnd >= m_size))
         return static_cast<std::size_t>(bufferEnd - offset);
     if (!m_buffer) m_buffer.reset(new char[kBufferSize]);
+    // A read that goes on from the buffer's bytes fills the whole buffer; one after a jump (a
+    // look at the first lines of a scan) takes a smaller block, so that looking at every scan
+    // of a run of large scans does not copy the whole file.
+    const bool goesOn = m_bufferLength == 0 ||
+                        (offset >= m_bufferStart && offset <= bufferEnd + static_cast<int64_t>(kJumpBlock));
+    const std::size_t size = goesOn ? kBufferSize : std::max(kJumpBlock, std::min(wanted, kBufferSize));
     m_bufferStart = offset;
-    m_bufferLength = readFully(m_fd, offset, kBufferSize, m_buffer.get());
+    m_bufferLength = readFully(m_fd, offset, size, m_buffer.get());
     return m_bufferLength;
 }
 
@@ -99,10 +114,22 @@ std::size_t MzXmlFile::readAt(int64_t offset, std::size_t length, char* bytes) c
     return readFully(m_fd, offset, length, bytes);
 }
 
-bool MzXmlFile::startsWith(int64_t offset, const std::string& text) const {
-    std::string bytes(text.size(), '\0');
-    if (readAt(offset, bytes.size(), &bytes[0]) != bytes.size()) return false;
-    return bytes == text;
+bool MzXmlFile::startsWith(int64_t offset, const std::string& text) {
+    const std::size_t length = text.size();
+    const int64_t end = offset + static_cast<int64_t>(length);
+    const bool covered = offset >= m_probeStart && end <= m_probeStart + static_cast<int64_t>(m_probeLength);
+    if (!covered) {
+        // A block when the previous check was close behind: the next checks then fall into
+        // it. Otherwise only the text's bytes are read.
+        const bool close = m_lastProbe >= 0 && offset > m_lastProbe &&
+                           offset - m_lastProbe <= static_cast<int64_t>(kProbeBlock / 4);
+        m_probe.resize(std::max(close ? kProbeBlock : length, std::size_t(1)));
+        m_probeStart = offset;
+        m_probeLength = readAt(offset, m_probe.size(), m_probe.data());
+    }
+    m_lastProbe = offset;
+    if (end > m_probeStart + static_cast<int64_t>(m_probeLength)) return false;
+    return std::memcmp(m_probe.data() + (offset - m_probeStart), text.data(), length) == 0;
 }
 
 }  // namespace raxoeng

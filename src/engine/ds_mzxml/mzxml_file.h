@@ -50,8 +50,9 @@ public:
     // not moved. Returns the byte count read.
     std::size_t readAt(int64_t offset, std::size_t length, char* bytes) const;
 
-    // True when the bytes at `offset` start with `text`.
-    bool startsWith(int64_t offset, const std::string& text) const;
+    // True when the bytes at `offset` start with `text`. Checks at offsets that follow each
+    // other closely (the scans of an index of small scans) are served from one block read.
+    bool startsWith(int64_t offset, const std::string& text);
 
 private:
     // Makes the buffer hold the bytes from `offset` on, at least `wanted` of them unless the
@@ -66,6 +67,11 @@ private:
     std::unique_ptr<char[]> m_buffer;
     int64_t m_bufferStart = 0;   // file offset of m_buffer[0]
     std::size_t m_bufferLength = 0;
+    // startsWith's bytes: read at the first offset they did not cover.
+    std::vector<char> m_probe;
+    int64_t m_probeStart = 0;    // file offset of m_probe[0]
+    std::size_t m_probeLength = 0;
+    int64_t m_lastProbe = -1;    // the offset of the previous check
 };
 
 }  // namespace raxoeng

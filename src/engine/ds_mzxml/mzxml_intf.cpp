@@ -7,6 +7,7 @@
 #include "pal/assert_failure.h"
 #include "pal/exception.h"
 #include "pal/progress.h"
+#include "pal/thread_scratch.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -183,7 +184,8 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
     checkFullyOpen();
     if (scanId < 1 || scanId > m_reader.scanCount())
         appError(0x80040808, PAL::Message(0xC8020008).arg(scanId), 211);
-    std::vector<float> mz, intensity;
+    std::vector<float>& mz = m_mz;
+    std::vector<float>& intensity = m_intensity;
     bool complete = false;
     try {
         complete = m_reader.readPeaks(scanId, mz, intensity, events);
@@ -209,6 +211,8 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
         spectrum->profileState = 1;
     }
     m_rawSpecInfo.Insert(scanId, RawSpecInfo{static_cast<int32_t>(points.size()), m_centroided});
+    PAL::releaseIfLarge(mz);
+    PAL::releaseIfLarge(intensity);
     return spectrum;
 }
 

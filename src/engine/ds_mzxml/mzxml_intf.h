@@ -6,6 +6,7 @@
 // turns decoded peaks into spectra. The plug-in accepts no open parameters.
 
 #include <string>
+#include <vector>
 
 #include "ds/datasource_intf.h"
 #include "ds/raw_spec_info_cache.h"
@@ -46,6 +47,9 @@ private:
     bool m_hasMs2 = false;
     bool m_centroided = false;
     bool m_browseOnly = false;
+    // getRawSpectrum's buffers, kept from spectrum to spectrum (calls are serialised).
+    std::vector<float> m_mz;
+    std::vector<float> m_intensity;
 };
 
 }  // namespace raxoeng

@@ -1,5 +1,6 @@
 #include "mzxml_peak_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pal/base64.h"
@@ -63,19 +64,23 @@ void MzXmlPeakDecoder::decode(std::string_view text, std::size_t maxCount, std::
     // Never more room than the text can fill: a count from the file sizes nothing by itself.
     const std::size_t textBytes = text.size() / 4 * 3 + 3;
     const std::size_t capacity = maxCount < textBytes / 4 + 1 ? maxCount * 4 : (textBytes / 4 + 1) * 4;
-    std::vector<unsigned char> bytes(capacity == 0 ? 1 : capacity);
+    // The bytes are decoded into the values' own room (at least one value), then turned into
+    // values in place: each value is read before it is written. A caller that passes the same
+    // vector for every spectrum allocates nothing once it has held the largest.
+    values.resize(std::max<std::size_t>(capacity / 4, 1));
+    auto* bytes = reinterpret_cast<unsigned char*>(values.data());
     std::size_t written = 0;
-    if (!decodePlain(text, capacity, bytes.data(), written))
-        written = PAL::base64Decode(text, std::string_view(" \t\n\r"), capacity, bytes.data());
+    if (!decodePlain(text, capacity, bytes, written))
+        written = PAL::base64Decode(text, std::string_view(" \t\n\r"), capacity, bytes);
     if (written % 4 != 0) throw PAL::StrDecodeError(1, offsetOf(text.size()), 706, "pal/base64");
     const std::size_t count = written / 4;
-    values.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = bytes.data() + 4 * i;
+        const unsigned char* p = bytes + 4 * i;
         const uint32_t bits = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
                               (static_cast<uint32_t>(p[2]) << 8) | p[3];
         std::memcpy(&values[i], &bits, sizeof(float));
     }
+    values.resize(count);
 }
 
 }  // namespace raxoeng

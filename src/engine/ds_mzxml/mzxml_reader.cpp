@@ -7,6 +7,7 @@
 #include "mzxml_numbers.h"
 #include "mzxml_peak_decoder.h"
 #include "pal/code_cvt.h"
+#include "pal/thread_scratch.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/str_decode_error.h"
 #include "pal/utf8_lenient.h"
@@ -18,6 +19,8 @@ constexpr int kHeaderLines = 26;
 constexpr std::size_t kScanBlock = 102400;
 // Longest element text collected from lines (precursor, instrument, data processing).
 constexpr std::size_t kMaxCollected = 1024 * 1024;
+// readPeaks keeps the text of a scan up to this size for the next one.
+constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
 
 const std::string kScanStart = "<scan";
 const std::string kRunEnd = "</msRun>";
@@ -280,6 +283,10 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
         if (at >= end || !readLine(line)) break;
         if (at + static_cast<int64_t>(line.size()) > end) line.resize(static_cast<std::size_t>(end - at));
         if (startTagOpen && line.find('>') != std::string::npos) startTagOpen = false;
+        // The scan's attributes stand before its peaks: the line of the peaks, whose encoded
+        // values are most of the scan's bytes, is searched only up to them.
+        const std::size_t peaks = line.find("<peaks");
+        if (peaks != std::string::npos) line.resize(peaks);
         for (const char* name : {"num", "msLevel", "polarity", "retentionTime", "totIonCurrent", "peaksCount"}) {
             if (attributeUnreadable(line, name)) info.wellFormed = false;
         }
@@ -302,7 +309,7 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
             if (getAttribute(text, "precursorCharge", value)) info.precursorCharge = leadingInt(value);
             if (attributeUnreadable(text, "precursorCharge")) info.wellFormed = false;
         }
-        if (contains(line, "<peaks")) break;
+        if (peaks != std::string::npos) break;
     }
     if (startTagOpen) return false;
     if (!msLevelSeen) info.wellFormed = false;
@@ -316,7 +323,8 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
     intensity.clear();
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     const int64_t begin = m_offsets[n - 1];
-    std::string text(static_cast<std::size_t>(m_offsets[n] - begin), '\0');
+    std::string& text = m_scanText;
+    text.resize(static_cast<std::size_t>(m_offsets[n] - begin));
     text.resize(m_file.readAt(begin, text.size(), &text[0]));
 
     std::string value;
@@ -345,7 +353,7 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
             const std::size_t start = close == std::string::npos ? text.size() : close + 1;
             const std::size_t stop = std::min(text.find("</peaks>", start), text.size());
             const std::string_view encoded(text.data() + start, stop - start);
-            std::vector<float> values;
+            std::vector<float>& values = m_values;
             const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
             MzXmlPeakDecoder::decode(encoded, wanted + 1, values);
             if (values.size() < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
@@ -365,10 +373,16 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
         }
     }
     const bool complete = peaksCount >= 0 && mz.size() == static_cast<uint64_t>(peaksCount) && intensity.size() == mz.size();
+    releaseIfLarge();
     if (!complete)
         post(events, PAL::LogEvent::kError,
              PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(mz.size())));
     return complete;
+}
+
+void MzXmlReader::releaseIfLarge() {
+    PAL::releaseIfLarge(m_values);
+    if (m_scanText.capacity() > kKeptScanBytes) std::string().swap(m_scanText);
 }
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {

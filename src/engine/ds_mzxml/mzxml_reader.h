@@ -89,12 +89,17 @@ private:
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
     std::size_t reservableOffsets() const;
+    // Gives back readPeaks' buffers when one very large scan made them grow.
+    void releaseIfLarge();
 
     MzXmlFile m_file;
     int m_status = kStatusNone;
     std::vector<int64_t> m_offsets;
     std::wstring m_path;
     uint32_t m_scanCount = 0;
+    // readPeaks' buffers, kept from scan to scan: the bytes of the scan and its decoded values.
+    std::string m_scanText;
+    std::vector<float> m_values;
 };
 
 }  // namespace raxoeng

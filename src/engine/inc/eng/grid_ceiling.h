@@ -25,7 +25,8 @@ public:
   static constexpr int32_t kHresult = static_cast<int32_t>(0x80040880);
   static constexpr uint32_t kMessageId = 0xC8020080;
 
-  // Reads the setting once: one ceiling serves every check of one operation.
+  // Reads the setting once: one ceiling serves every check of one operation. Under a Pin on
+  // this thread, takes the pinned ceiling without reading the setting.
   GridCeiling();
   explicit GridCeiling(uint64_t points) : m_points(points) {}
 
@@ -37,6 +38,21 @@ public:
   uint64_t count(double firstIndex, double lastIndex, double firstMz, double lastMz, double step) const;
   // A checked grid index: firstIndex of a grid that count() accepted, or any index below it.
   static int64_t index(double value);
+
+  // Pins the ceiling of every GridCeiling made on this thread while it lives (the previous
+  // pin comes back after it). A peak-detection run reads the setting once and pins it on each
+  // of its threads: spectrum after spectrum, every grid then holds the run's ceiling and no
+  // spectrum reads the registry.
+  class Pin {
+  public:
+    explicit Pin(uint64_t points);
+    ~Pin();
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+
+  private:
+    uint64_t m_previous;
+  };
 
 private:
   uint64_t m_points;
