@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "gate.h"
 #include "pal/assert_failure.h"
 #include "pal/event_handler.h"
 #include "pal/event_socket.h"
@@ -26,25 +27,6 @@ using PAL::SmartPtr;
 SmartPtr<Event> logEvent(int32_t level = LogEvent::kInfo, uint32_t id = 0x4C020001) {
   return SmartPtr<Event>(new LogEvent(level, PAL::Message(id)));
 }
-
-// A one-shot gate that one thread opens and others wait for.
-class Gate {
-public:
-  void open() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-  void wait() {
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_changed.wait(hold, [this] { return m_open; });
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_open = false;
-};
 
 // A handler that signals when a delivery has begun and finishes it only when released.
 class BlockingHandler : public PAL::EventHandler {
