@@ -618,3 +618,107 @@ TEST(MzXmlReaderTest, DamagedFilesGiveOwnErrorsOnly) {
     }
     EXPECT_GT(opened, 0);
 }
+
+namespace {
+
+// What readDataProcessing gives and the log events it sends.
+struct ProcessingRead {
+    bool found = false;
+    raxoeng::MzXmlDataProcessing processing;
+    std::vector<std::pair<uint32_t, std::vector<std::wstring>>> events;
+};
+
+ProcessingRead readProcessing(MzXmlReader& reader) {
+    PAL::RecordingEventHandler handler;
+    ProcessingRead read;
+    read.found = reader.readDataProcessing(read.processing, handler.socket());
+    for (const auto& event : handler.events()) {
+        if (event->kind() != PAL::Event::kLog) continue;
+        const auto* log = static_cast<const PAL::LogEvent*>(event.get());
+        read.events.push_back({log->message().id(), log->message().arguments()});
+    }
+    return read;
+}
+
+struct ProcessingCase {
+    const char* name;
+    std::string processing;  // the fixture's data processing text
+    std::string scanCount;   // the fixture's scanCount attribute ("auto": the number of scans)
+    std::string tail;        // bytes after the end of the file's text
+    bool found;
+    bool centroided;
+    const char* software;
+};
+
+}  // namespace
+
+// The last data processing element, found during the scan count's pass of a full open, is
+// the one a pass of its own finds (browse only, on a reader that had another file open),
+// and the pass still sees every line for the scan count.
+TEST(MzXmlReaderTest, DataProcessingOfTheScanCountPassEqualsItsOwnPass) {
+    const std::string filler = std::string(999, 'f') + "\n";
+    std::string overLimit;
+    for (int i = 0; i < 1100; ++i) overLimit += filler;
+    const std::vector<ProcessingCase> cases = {
+        {"several, the last wins",
+         "<dataProcessing centroided=\"0\">\n <software name=\"first\"/>\n</dataProcessing>\n"
+         "<dataProcessing centroided=\"1\">\n <software name=\"last\"/>\n</dataProcessing>\n",
+         "auto", "", true, true, "last"},
+        {"element and tags spanning lines",
+         "<dataProcessing\n   centroided=\"1\"\n>\n <software\n  type=\"conversion\"\n  name=\"spanning\"/>\n"
+         "</dataProcessing\n>\n</dataProcessing>\n",
+         "auto", "", true, true, "spanning"},
+        {"scan count only inside the element",
+         "<dataProcessing centroided=\"1\">\n <comment scanCount=\"3\"/>\n <software name=\"inside\"/>\n"
+         "</dataProcessing>\n",
+         "", "", true, true, "inside"},
+        {"a start inside the element starts nothing",
+         "<dataProcessing centroided=\"1\">\n <software name=\"outer\"/>\n <dataProcessingStep centroided=\"0\"/>\n"
+         "</dataProcessing>\n",
+         "auto", "", true, true, "outer"},
+        {"start tag without end at the end of the file", "", "auto",
+         "<dataProcessing centroided=\"1\">\n <software name=\"unclosed\"/>\n more\n", true, true, "unclosed"},
+        {"element over the size limit, then another",
+         "<dataProcessing centroided=\"0\">\n" + overLimit +
+             "<dataProcessing centroided=\"1\">\n <software name=\"after\"/>\n</dataProcessing>\n",
+         "auto", "", true, true, "after"},
+        {"no data processing", "", "auto", "", false, false, ""},
+    };
+    const std::string folder = testFolder();
+    Fixture decoy;
+    decoy.scans = simpleScans(2);
+    decoy.processing = "<dataProcessing centroided=\"0\">\n <software name=\"decoy\"/>\n</dataProcessing>\n";
+    const std::string decoyPath = writeFixture(decoy, "decoy.mzXML");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ProcessingCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Fixture fixture;
+        fixture.scans = simpleScans(3);
+        fixture.processing = c.processing;
+        fixture.scanCount = c.scanCount;
+        const std::string path = folder + "/case" + std::to_string(i) + ".mzXML";
+        writeFile(path, fixture.text() + c.tail);
+
+        Opened onePass;
+        openReader(onePass, path);
+        ASSERT_TRUE(onePass.ok);
+        EXPECT_EQ(onePass.reader.scanCount(), 3u);
+        const ProcessingRead one = readProcessing(onePass.reader);
+
+        Opened ownPass;
+        openReader(ownPass, decoyPath);
+        ASSERT_TRUE(ownPass.ok);
+        openReader(ownPass, path, true);
+        ASSERT_TRUE(ownPass.ok);
+        const ProcessingRead own = readProcessing(ownPass.reader);
+
+        EXPECT_EQ(one.found, c.found);
+        EXPECT_EQ(one.processing.centroided, c.centroided);
+        EXPECT_EQ(one.processing.softwareName, c.software);
+        EXPECT_EQ(own.found, one.found);
+        EXPECT_EQ(own.processing.centroided, one.processing.centroided);
+        EXPECT_EQ(own.processing.softwareName, one.processing.softwareName);
+        EXPECT_EQ(own.events, one.events);
+        EXPECT_EQ(one.events.empty(), c.found);
+    }
+}

@@ -70,6 +70,47 @@ void searchBlock(const char* block, std::size_t length, int64_t base, int64_t sc
     });
 }
 
+// Whether an element's text, collected from a start tag on, still wants the next line: its
+// end is not in it yet and it is below the size limit. `searchFrom` skips the part already
+// known not to hold the end.
+bool wantsMore(const std::string& text, const std::string& end, std::size_t searchFrom = 0) {
+    return text.find(end, searchFrom) == std::string::npos && text.size() < kMaxCollected;
+}
+
+// The search for the last element "<tag" ... "</tag>" over the lines of a file, fed one line
+// at a time: a line holding the start begins a new text, the following lines are added to it
+// until it holds the end (or reaches the size limit), and only lines after that are searched
+// for a new start. Fed every line of a file it gives what collectLastElement gives.
+class LastElementSearch {
+public:
+    explicit LastElementSearch(const std::string& tag) : m_start("<" + tag), m_end("</" + tag + ">") {}
+
+    void feed(std::string_view line) {
+        if (m_collecting) {
+            const std::size_t known = m_text.size() >= m_end.size() ? m_text.size() - m_end.size() + 1 : 0;
+            m_text.append(line.data(), line.size());
+            m_collecting = wantsMore(m_text, m_end, known);
+            return;
+        }
+        if (!containsText(line, m_start.c_str())) return;
+        m_text.assign(line.data(), line.size());
+        m_collecting = wantsMore(m_text, m_end);
+        m_found = true;
+    }
+
+    bool found() const { return m_found; }
+    std::string& text() { return m_text; }
+
+private:
+    const std::string m_start;
+    const std::string m_end;
+    std::string m_text;
+    bool m_collecting = false;
+    bool m_found = false;
+};
+
+const char* const kDataProcessing = "dataProcessing";
+
 }  // namespace
 
 bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSocketPtr& events,
@@ -78,6 +119,7 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
     m_status = kStatusNone;
     m_scanCount = 0;
     m_offsets.clear();
+    forgetDataProcessing();
     std::string name;
     try {
         name = PAL::toUtf8(path);
@@ -129,17 +171,31 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     if (m_scanCount != 0) return true;
     m_file.seek(0);
     bool found = false;
+    // The same pass finds the last data processing element, which readDataProcessing would
+    // otherwise search the whole file for once more. The scan count is looked for on every
+    // line, also on those that belong to the element.
+    LastElementSearch processing(kDataProcessing);
     std::string_view view;
     std::string line, value;
     while (m_file.readLineView(view)) {
+        processing.feed(view);
         if (!containsText(view, "scanCount=")) continue;
         line.assign(view.data(), view.size());
         if (!getAttribute(line, "scanCount", value)) continue;
         m_scanCount = static_cast<uint32_t>(leadingInt(value));
         found = true;
     }
+    m_processingKnown = true;
+    m_processingFound = processing.found();
+    m_processingText.swap(processing.text());
     post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
     return found;
+}
+
+void MzXmlReader::forgetDataProcessing() {
+    m_processingKnown = false;
+    m_processingFound = false;
+    std::string().swap(m_processingText);
 }
 
 int64_t MzXmlReader::readIndexOffset(const EventSocketPtr& events) {
@@ -387,27 +443,27 @@ void MzXmlReader::releaseIfLarge() {
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
     std::string line;
-    while (text.find(end) == std::string::npos && text.size() < kMaxCollected && readLine(line)) text += line;
+    while (wantsMore(text, end) && readLine(line)) text += line;
 }
 
 bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) {
     m_file.seek(0);
-    const std::string start = "<" + tag;
-    const std::string end = "</" + tag + ">";
-    bool found = false;
+    LastElementSearch search(tag);
     std::string_view line;
-    while (m_file.readLineView(line)) {
-        if (line.find(start) == std::string_view::npos) continue;
-        text.assign(line.data(), line.size());
-        collectUntil(end, text);
-        found = true;
-    }
-    return found;
+    while (m_file.readLineView(line)) search.feed(line);
+    if (search.found()) text.swap(search.text());
+    return search.found();
+}
+
+bool MzXmlReader::dataProcessingText(std::string& text) {
+    if (!m_processingKnown) return collectLastElement(kDataProcessing, text);
+    if (m_processingFound) text = m_processingText;
+    return m_processingFound;
 }
 
 bool MzXmlReader::readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events) {
     std::string text;
-    if (!collectLastElement("dataProcessing", text)) {
+    if (!dataProcessingText(text)) {
         post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B8).arg(L"dataProcessing"));
         return false;
     }

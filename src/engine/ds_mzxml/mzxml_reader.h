@@ -85,6 +85,11 @@ private:
     bool buildIndexByScanning(const EventSocketPtr& events, const ProgressPtr& progress);
     // Collects, from the start of the file, the last element from "<tag" to "</tag>".
     bool collectLastElement(const std::string& tag, std::string& text);
+    // The last data processing element: the one readScanCount's pass found for the open file,
+    // else collected by a pass of its own.
+    bool dataProcessingText(std::string& text);
+    // Drops readScanCount's data processing element (the file changes).
+    void forgetDataProcessing();
     // Appends lines to `text` until it contains `end` (or the file or the size limit ends).
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
@@ -97,6 +102,11 @@ private:
     std::vector<int64_t> m_offsets;
     std::wstring m_path;
     uint32_t m_scanCount = 0;
+    // The last data processing element of the open file as readScanCount's pass found it;
+    // known only once that pass ran on the file.
+    bool m_processingKnown = false;
+    bool m_processingFound = false;
+    std::string m_processingText;
     // readPeaks' buffers, kept from scan to scan: the bytes of the scan and its decoded values.
     std::string m_scanText;
     std::vector<float> m_values;
