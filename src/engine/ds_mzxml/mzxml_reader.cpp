@@ -92,7 +92,8 @@ public:
             m_collecting = wantsMore(m_text, m_end, known);
             return;
         }
-        if (!containsText(line, m_start.c_str())) return;
+        // string_view::find stops only at '<', which the peaks' base64 text never holds.
+        if (line.find(m_start) == std::string_view::npos) return;
         m_text.assign(line.data(), line.size());
         m_collecting = wantsMore(m_text, m_end);
         m_found = true;
