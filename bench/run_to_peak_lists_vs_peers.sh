@@ -23,11 +23,14 @@
 # the average number of cores busy (CPU over wall) and the time the threads waited on the run
 # queue for a core: on a shared machine the speed-up is bounded by the cores the run gets,
 # not by the cores it has, so the speed-up is also printed per core the run had busy. The
-# load average is printed first, and the 1-core and every-core PGF files are compared byte
-# for byte.
+# load average is printed first, and the PGF files of all our runs are compared byte for byte.
+# Our job runs REPEAT times on 1 core and on every core, alternately, and each figure is the
+# median run's: a shared machine's cores differ in speed from one moment to the next, and one
+# run would measure that more than the job. Every run's time is printed.
 #
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
-#                                          MSMS the MS/MS scans per run, default 2000)
+#                                          MSMS the MS/MS scans per run, default 2000;
+#                                          REPEAT our runs per figure, default 3)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,10 +61,19 @@ timed() {
 }
 
 ours() {
-    local run=$1 threads=$2
-    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.mgf" \
-        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.log" \
+    local run=$1 threads=$2 repeat=$3
+    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.$repeat.mgf" \
+        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.$repeat.log" \
         "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+}
+
+# The repetition (1-based) whose time is the median of the times given, or 1 when any failed.
+median_repeat() {
+    printf '%s\n' "$@" | awk '{ t[NR] = $1; if ($1 !~ /^[0-9.]+$/) bad = 1 }
+        END { if (bad) { print 1; exit }
+              for (i = 1; i <= NR; i++) { below = 0; same = 0
+                  for (j = 1; j <= NR; j++) { below += t[j] < t[i]; same += t[j] == t[i] && j < i }
+                  if (below + same == int((NR - 1) / 2)) { print i; exit } } }'
 }
 
 # Our peaks with their charges ("scan mz charge"), for the recovery of the truth: made by a run
@@ -86,6 +98,8 @@ counters() {
 }
 
 PEER_TIMEOUT=${PEER_TIMEOUT:-1800}
+# Our runs per figure: on a shared machine one run can land on a busy or a slow core.
+REPEAT=${REPEAT:-3}
 
 msconvert_run() {
     local run=$1
@@ -178,8 +192,17 @@ for run in profile centroided; do
     echo
     echo "== $run run: $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML, $(wc -l < "$OUT/$run.tsv") envelopes in the truth"
     printf '%-24s %10s %12s %12s %12s\n' tool "wall s" "peer/ours" "m/z found" "with charge"
-    one=$(ours "$run" 1)
-    all=$(ours "$run" 0)
+    # Our runs alternate, 1 core then every core, REPEAT times; each figure is the median run's.
+    ones=()
+    alls=()
+    for repeat in $(seq 1 "$REPEAT"); do
+        ones+=("$(ours "$run" 1 "$repeat")")
+        alls+=("$(ours "$run" 0 "$repeat")")
+    done
+    r1=$(median_repeat "${ones[@]}")
+    r0=$(median_repeat "${alls[@]}")
+    one=${ones[$((r1 - 1))]}
+    all=${alls[$((r0 - 1))]}
     ours_peaks "$run"
     read -r m c <<< "$(recovery "$run" "$OUT/$run.ours.peaks.tsv")"
     printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
@@ -188,15 +211,17 @@ for run in profile centroided; do
     # On a shared machine a run gets fewer cores than it asks for: the speed-up over the
     # cores it had busy (relative to the 1-core run's) shows what the job itself loses to
     # serial stages and waits.
-    cores=$(ratio "$(counters "$OUT/$run.ours0.log" busy)" "$(counters "$OUT/$run.ours1.log" busy)")
+    cores=$(ratio "$(counters "$OUT/$run.ours0.$r0.log" busy)" "$(counters "$OUT/$run.ours1.$r1.log" busy)")
     echo "speed-up per core the run had busy: $(ratio "$(ratio "$one" "$all")" "$cores") ($cores times the cores of 1 core; target 0.7)"
-    echo "  ours, 1 core:   $(counters "$OUT/$run.ours1.log")"
-    echo "  ours, $(nproc) cores: $(counters "$OUT/$run.ours0.log")"
-    if cmp -s "$OUT/$run.ours1.mgf" "$OUT/$run.ours0.mgf"; then
-        echo "  PGF of 1 core and of every core: identical"
-    else
-        echo "  PGF of 1 core and of every core: DIFFERENT"
-    fi
+    echo "  ours, 1 core:   $(counters "$OUT/$run.ours1.$r1.log") (median of: ${ones[*]} s)"
+    echo "  ours, $(nproc) cores: $(counters "$OUT/$run.ours0.$r0.log") (median of: ${alls[*]} s)"
+    same=identical
+    for repeat in $(seq 1 "$REPEAT"); do
+        for threads in 1 0; do
+            cmp -s "$OUT/$run.ours1.1.mgf" "$OUT/$run.ours$threads.$repeat.mgf" || same=DIFFERENT
+        done
+    done
+    echo "  PGF of every run, 1 core and every core: $same"
     if command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
         read -r m c <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
