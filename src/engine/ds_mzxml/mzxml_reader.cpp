@@ -1,6 +1,9 @@
 #include "mzxml_reader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "ds/utils.h"
 #include "mzxml_duration.h"
@@ -30,13 +33,6 @@ void post(const EventSocketPtr& events, int32_t level, const PAL::Message& messa
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The same test on a line view through memmem: a search of the whole file for a text whose
-// first letter is common in base64 peaks (the scan count) stops at every such letter with
-// std::string_view::find.
-bool containsText(std::string_view line, const char* part) {
-    return ::memmem(line.data(), line.size(), part, std::strlen(part)) != nullptr;
-}
 
 // A line of the file as an event argument; bytes that are not UTF-8 become U+FFFD.
 std::wstring lineText(const std::string& line) { return PAL::utf8ToWideLenient(line); }
@@ -100,6 +96,7 @@ public:
     }
 
     bool found() const { return m_found; }
+    bool collecting() const { return m_collecting; }
     std::string& text() { return m_text; }
 
 private:
@@ -111,6 +108,126 @@ private:
 };
 
 const char* const kDataProcessing = "dataProcessing";
+
+// The pass of readScanCount over the whole file: the value of the scan count attribute on the
+// last line that gives one, and the last data processing element, both as the lines of
+// MzXmlFile::readLineView from the start of the file give them, but found without walking
+// through the lines. Blocks of the file are searched for '=' and '<', which the peaks' base64
+// text holds only as its final padding and never; the line around a hit follows from the last
+// line feed before it, as lines start after every line feed and every kLineWindow - 1 bytes
+// after that. A text counts only when its line holds all of it.
+class ScanCountPass {
+public:
+    explicit ScanCountPass(MzXmlFile& file) : m_file(file), m_processing(kDataProcessing) {}
+
+    void run() {
+        int64_t base = 0;  // file offset of the block's first byte
+        int64_t from = 0;  // where the texts looked for may start
+        for (;;) {
+            std::string_view block = m_file.bytesAt(base, MzXmlFile::kBufferSize);
+            if (block.empty()) return;
+            const int64_t blockEnd = base + static_cast<int64_t>(block.size());
+            const bool last = blockEnd >= m_file.size() || block.size() < MzXmlFile::kBufferSize;
+            if (last) m_end = blockEnd;
+            // Every text starting before `to` has its whole line inside the block.
+            const int64_t to = last ? blockEnd : blockEnd - static_cast<int64_t>(kLineBytes) - 1;
+            m_block = block;
+            m_base = base;
+            searchScanCounts(from, to);
+            searchProcessing(from, to);
+            if (last) return;
+            // The next block keeps the bytes of every line a text starting at `to` may need.
+            const int64_t next = to - static_cast<int64_t>(kLineBytes);
+            const void* feed = ::memrchr(m_block.data(), '\n', static_cast<std::size_t>(next - base));
+            if (feed != nullptr) m_lineFeedEnd = base + (static_cast<const char*>(feed) - m_block.data()) + 1;
+            base = next;
+            from = to;
+        }
+    }
+
+    bool found() const { return m_found; }
+    uint32_t scanCount() const { return m_scanCount; }
+    LastElementSearch& processing() { return m_processing; }
+
+private:
+    static constexpr std::size_t kLineBytes = MzXmlFile::kLineWindow - 1;
+
+    // The line holding the byte at `at` (inside the block, with its whole line): its file
+    // offsets [start, end).
+    std::pair<int64_t, int64_t> lineAround(int64_t at) const {
+        const void* feed = ::memrchr(m_block.data(), '\n', static_cast<std::size_t>(at - m_base));
+        const int64_t after = feed != nullptr ? m_base + (static_cast<const char*>(feed) - m_block.data()) + 1 : m_lineFeedEnd;
+        const int64_t start = after + (at - after) / static_cast<int64_t>(kLineBytes) * static_cast<int64_t>(kLineBytes);
+        const int64_t limit = std::min(start + static_cast<int64_t>(kLineBytes), m_end - 1);
+        if (limit <= start) return {start, start};
+        const char* first = m_block.data() + (start - m_base);
+        const void* end = std::memchr(first, '\n', static_cast<std::size_t>(limit - start));
+        return {start, end != nullptr ? start + (static_cast<const char*>(end) - first) + 1 : limit};
+    }
+
+    std::string_view lineText(std::pair<int64_t, int64_t> line) const {
+        return std::string_view(m_block.data() + (line.first - m_base), static_cast<std::size_t>(line.second - line.first));
+    }
+
+    // Hits of "scanCount=" starting in [from, to).
+    void searchScanCounts(int64_t from, int64_t to) {
+        static const std::string name = "scanCount";
+        const char* bytes = m_block.data();
+        const std::size_t size = m_block.size();
+        std::size_t pos = static_cast<std::size_t>(from - m_base) + name.size();
+        const std::size_t stop = std::min(static_cast<std::size_t>(to - m_base) + name.size(), size);
+        std::string line, value;
+        while (pos < stop) {
+            const void* hit = std::memchr(bytes + pos, '=', stop - pos);
+            if (hit == nullptr) return;
+            const std::size_t equals = static_cast<const char*>(hit) - bytes;
+            pos = equals + 1;
+            if (std::memcmp(bytes + equals - name.size(), name.data(), name.size()) != 0) continue;
+            const auto around = lineAround(m_base + static_cast<int64_t>(equals - name.size()));
+            if (m_base + static_cast<int64_t>(equals) >= around.second) continue;
+            line.assign(lineText(around));
+            if (!MzXmlReader::getAttribute(line, name, value)) continue;
+            m_scanCount = static_cast<uint32_t>(leadingInt(value));
+            m_found = true;
+        }
+    }
+
+    // Starts of the data processing element in [from, to), each collected from its line on
+    // through the file's lines; the search goes on after the lines collected.
+    void searchProcessing(int64_t from, int64_t to) {
+        static const std::string start = std::string("<") + kDataProcessing;
+        for (int64_t at = std::max(from, m_processingFrom); at < to;) {
+            const char* first = m_block.data() + (at - m_base);
+            const void* hit = std::memchr(first, '<', static_cast<std::size_t>(to - at));
+            if (hit == nullptr) return;
+            const int64_t open = at + (static_cast<const char*>(hit) - first);
+            at = open + 1;
+            const int64_t blockEnd = m_base + static_cast<int64_t>(m_block.size());
+            if (open + static_cast<int64_t>(start.size()) > blockEnd) continue;
+            if (std::memcmp(static_cast<const char*>(hit), start.data(), start.size()) != 0) continue;
+            const auto around = lineAround(open);
+            if (open + static_cast<int64_t>(start.size()) > around.second) continue;
+            m_processing.feed(lineText(around));
+            // The file's own lines take the rest; they reuse the block's buffer.
+            m_file.seek(around.second);
+            std::string_view line;
+            while (m_processing.collecting() && m_file.readLineView(line)) m_processing.feed(line);
+            m_processingFrom = m_file.position();
+            at = m_processingFrom;
+            m_block = m_file.bytesAt(m_base, MzXmlFile::kBufferSize);
+        }
+    }
+
+    MzXmlFile& m_file;
+    LastElementSearch m_processing;
+    std::string_view m_block;
+    int64_t m_base = 0;
+    int64_t m_end = INT64_MAX;     // end of the file's bytes once the last block is read
+    int64_t m_lineFeedEnd = 0;     // the offset after the last line feed before the block
+    int64_t m_processingFrom = 0;  // the first offset after the last element collected
+    uint32_t m_scanCount = 0;
+    bool m_found = false;
+};
 
 }  // namespace
 
@@ -170,27 +287,17 @@ bool MzXmlReader::checkHeader(const EventSocketPtr& events) {
 
 bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     if (m_scanCount != 0) return true;
-    m_file.seek(0);
-    bool found = false;
     // The same pass finds the last data processing element, which readDataProcessing would
     // otherwise search the whole file for once more. The scan count is looked for on every
     // line, also on those that belong to the element.
-    LastElementSearch processing(kDataProcessing);
-    std::string_view view;
-    std::string line, value;
-    while (m_file.readLineView(view)) {
-        processing.feed(view);
-        if (!containsText(view, "scanCount=")) continue;
-        line.assign(view.data(), view.size());
-        if (!getAttribute(line, "scanCount", value)) continue;
-        m_scanCount = static_cast<uint32_t>(leadingInt(value));
-        found = true;
-    }
+    ScanCountPass pass(m_file);
+    pass.run();
+    if (pass.found()) m_scanCount = pass.scanCount();
     m_processingKnown = true;
-    m_processingFound = processing.found();
-    m_processingText.swap(processing.text());
+    m_processingFound = pass.processing().found();
+    m_processingText.swap(pass.processing().text());
     post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
-    return found;
+    return pass.found();
 }
 
 void MzXmlReader::forgetDataProcessing() {
@@ -378,6 +485,22 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
                             const EventSocketPtr& events) {
     mz.clear();
     intensity.clear();
+    const float* values = nullptr;
+    std::size_t pairs = 0;
+    const bool complete = readPeakValues(n, values, pairs, events);
+    mz.resize(pairs);
+    intensity.resize(pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        mz[i] = values[2 * i];
+        intensity[i] = values[2 * i + 1];
+    }
+    releaseIfLarge();
+    return complete;
+}
+
+bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events) {
+    values = m_values.data();
+    pairs = 0;
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     const int64_t begin = m_offsets[n - 1];
     std::string& text = m_scanText;
@@ -406,34 +529,26 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
             missing += "compressionType=\"none\"";
         }
         if (missing.empty()) {
-            const std::size_t close = text.find('>', peaks);
-            const std::size_t start = close == std::string::npos ? text.size() : close + 1;
+            const std::size_t start = tagEnd == std::string::npos ? text.size() : tagEnd + 1;
             const std::size_t stop = std::min(text.find("</peaks>", start), text.size());
             const std::string_view encoded(text.data() + start, stop - start);
-            std::vector<float>& values = m_values;
             const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
-            MzXmlPeakDecoder::decode(encoded, wanted + 1, values);
-            if (values.size() < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
+            const std::size_t count = MzXmlPeakDecoder::decode(encoded, wanted + 1, m_values);
+            values = m_values.data();
+            if (count < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
             if (peaksCount == 1 && values[0] == 0.0f && values[1] == 0.0f) {
                 peaksCount = 0;
             } else {
-                const std::size_t pairs = values.size() / 2;
-                mz.resize(pairs);
-                intensity.resize(pairs);
-                for (std::size_t i = 0; i < pairs; ++i) {
-                    mz[i] = values[2 * i];
-                    intensity[i] = values[2 * i + 1];
-                }
+                pairs = count / 2;
             }
         } else {
             post(events, PAL::LogEvent::kError, PAL::Message(0xCC0236B3).arg(n).arg(PAL::utf8ToWideLenient(missing)));
         }
     }
-    const bool complete = peaksCount >= 0 && mz.size() == static_cast<uint64_t>(peaksCount) && intensity.size() == mz.size();
-    releaseIfLarge();
+    const bool complete = peaksCount >= 0 && pairs == static_cast<uint64_t>(peaksCount);
     if (!complete)
         post(events, PAL::LogEvent::kError,
-             PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(mz.size())));
+             PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(pairs)));
     return complete;
 }
 

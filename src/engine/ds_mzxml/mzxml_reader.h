@@ -53,6 +53,11 @@ public:
     // The peaks of scan n as m/z and intensity values; true when both hold exactly the
     // scan's peaksCount values. Throws the base64 decoder's PAL::StrDecodeError.
     bool readPeaks(uint32_t n, std::vector<float>& mz, std::vector<float>& intensity, const EventSocketPtr& events);
+    // The same peaks as `pairs` pairs of m/z and intensity at `values`, valid until the next
+    // read of peaks or releaseIfLarge; the same result, events and exceptions as readPeaks.
+    bool readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events);
+    // Gives back the buffers of the peak reads when one very large scan made them grow.
+    void releaseIfLarge();
     bool readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events);
     // The instrument description; empty texts for what the file does not give.
     std::unique_ptr<MzXmlInstrument> readInstrument();
@@ -94,9 +99,6 @@ private:
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
     std::size_t reservableOffsets() const;
-    // Gives back readPeaks' buffers when one very large scan made them grow.
-    void releaseIfLarge();
-
     MzXmlFile m_file;
     int m_status = kStatusNone;
     std::vector<int64_t> m_offsets;
@@ -107,7 +109,8 @@ private:
     bool m_processingKnown = false;
     bool m_processingFound = false;
     std::string m_processingText;
-    // readPeaks' buffers, kept from scan to scan: the bytes of the scan and its decoded values.
+    // The buffers of the peak reads, kept from scan to scan: the bytes of the scan and its
+    // decoded values (m_values only grows: its size is not the value count).
     std::string m_scanText;
     std::vector<float> m_values;
 };
