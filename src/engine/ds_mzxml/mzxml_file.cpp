@@ -13,7 +13,7 @@ namespace {
 
 // What a read after a jump takes first (a few lines of one scan), and how far past the
 // buffer's bytes a read still counts as going on from them.
-constexpr std::size_t kJumpBlock = 16 * 1024;
+constexpr std::size_t kJumpBlock = 4 * 1024;
 // The block startsWith reads when the previous check was at most a quarter of it behind.
 constexpr std::size_t kProbeBlock = 16 * 1024;
 

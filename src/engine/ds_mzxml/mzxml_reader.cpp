@@ -1,14 +1,14 @@
 #include "mzxml_reader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <utility>
 
 #include "ds/utils.h"
 #include "mzxml_duration.h"
+#include "mzxml_last_element_search.h"
 #include "mzxml_numbers.h"
 #include "mzxml_peak_decoder.h"
+#include "mzxml_scan_count_pass.h"
 #include "pal/code_cvt.h"
 #include "pal/thread_scratch.h"
 #include "pal/str_code_cvt_error.h"
@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kHeaderLines = 26;
 constexpr std::size_t kScanBlock = 102400;
-// Longest element text collected from lines (precursor, instrument, data processing).
-constexpr std::size_t kMaxCollected = 1024 * 1024;
 // readPeaks keeps the text of a scan up to this size for the next one.
 constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
 
@@ -66,168 +64,7 @@ void searchBlock(const char* block, std::size_t length, int64_t base, int64_t sc
     });
 }
 
-// Whether an element's text, collected from a start tag on, still wants the next line: its
-// end is not in it yet and it is below the size limit. `searchFrom` skips the part already
-// known not to hold the end.
-bool wantsMore(const std::string& text, const std::string& end, std::size_t searchFrom = 0) {
-    return text.find(end, searchFrom) == std::string::npos && text.size() < kMaxCollected;
-}
-
-// The search for the last element "<tag" ... "</tag>" over the lines of a file, fed one line
-// at a time: a line holding the start begins a new text, the following lines are added to it
-// until it holds the end (or reaches the size limit), and only lines after that are searched
-// for a new start. Fed every line of a file it gives what collectLastElement gives.
-class LastElementSearch {
-public:
-    explicit LastElementSearch(const std::string& tag) : m_start("<" + tag), m_end("</" + tag + ">") {}
-
-    void feed(std::string_view line) {
-        if (m_collecting) {
-            const std::size_t known = m_text.size() >= m_end.size() ? m_text.size() - m_end.size() + 1 : 0;
-            m_text.append(line.data(), line.size());
-            m_collecting = wantsMore(m_text, m_end, known);
-            return;
-        }
-        // string_view::find stops only at '<', which the peaks' base64 text never holds.
-        if (line.find(m_start) == std::string_view::npos) return;
-        m_text.assign(line.data(), line.size());
-        m_collecting = wantsMore(m_text, m_end);
-        m_found = true;
-    }
-
-    bool found() const { return m_found; }
-    bool collecting() const { return m_collecting; }
-    std::string& text() { return m_text; }
-
-private:
-    const std::string m_start;
-    const std::string m_end;
-    std::string m_text;
-    bool m_collecting = false;
-    bool m_found = false;
-};
-
 const char* const kDataProcessing = "dataProcessing";
-
-// The pass of readScanCount over the whole file: the value of the scan count attribute on the
-// last line that gives one, and the last data processing element, both as the lines of
-// MzXmlFile::readLineView from the start of the file give them, but found without walking
-// through the lines. Blocks of the file are searched for '=' and '<', which the peaks' base64
-// text holds only as its final padding and never; the line around a hit follows from the last
-// line feed before it, as lines start after every line feed and every kLineWindow - 1 bytes
-// after that. A text counts only when its line holds all of it.
-class ScanCountPass {
-public:
-    explicit ScanCountPass(MzXmlFile& file) : m_file(file), m_processing(kDataProcessing) {}
-
-    void run() {
-        int64_t base = 0;  // file offset of the block's first byte
-        int64_t from = 0;  // where the texts looked for may start
-        for (;;) {
-            std::string_view block = m_file.bytesAt(base, MzXmlFile::kBufferSize);
-            if (block.empty()) return;
-            const int64_t blockEnd = base + static_cast<int64_t>(block.size());
-            const bool last = blockEnd >= m_file.size() || block.size() < MzXmlFile::kBufferSize;
-            if (last) m_end = blockEnd;
-            // Every text starting before `to` has its whole line inside the block.
-            const int64_t to = last ? blockEnd : blockEnd - static_cast<int64_t>(kLineBytes) - 1;
-            m_block = block;
-            m_base = base;
-            searchScanCounts(from, to);
-            searchProcessing(from, to);
-            if (last) return;
-            // The next block keeps the bytes of every line a text starting at `to` may need.
-            const int64_t next = to - static_cast<int64_t>(kLineBytes);
-            const void* feed = ::memrchr(m_block.data(), '\n', static_cast<std::size_t>(next - base));
-            if (feed != nullptr) m_lineFeedEnd = base + (static_cast<const char*>(feed) - m_block.data()) + 1;
-            base = next;
-            from = to;
-        }
-    }
-
-    bool found() const { return m_found; }
-    uint32_t scanCount() const { return m_scanCount; }
-    LastElementSearch& processing() { return m_processing; }
-
-private:
-    static constexpr std::size_t kLineBytes = MzXmlFile::kLineWindow - 1;
-
-    // The line holding the byte at `at` (inside the block, with its whole line): its file
-    // offsets [start, end).
-    std::pair<int64_t, int64_t> lineAround(int64_t at) const {
-        const void* feed = ::memrchr(m_block.data(), '\n', static_cast<std::size_t>(at - m_base));
-        const int64_t after = feed != nullptr ? m_base + (static_cast<const char*>(feed) - m_block.data()) + 1 : m_lineFeedEnd;
-        const int64_t start = after + (at - after) / static_cast<int64_t>(kLineBytes) * static_cast<int64_t>(kLineBytes);
-        const int64_t limit = std::min(start + static_cast<int64_t>(kLineBytes), m_end - 1);
-        if (limit <= start) return {start, start};
-        const char* first = m_block.data() + (start - m_base);
-        const void* end = std::memchr(first, '\n', static_cast<std::size_t>(limit - start));
-        return {start, end != nullptr ? start + (static_cast<const char*>(end) - first) + 1 : limit};
-    }
-
-    std::string_view lineText(std::pair<int64_t, int64_t> line) const {
-        return std::string_view(m_block.data() + (line.first - m_base), static_cast<std::size_t>(line.second - line.first));
-    }
-
-    // Hits of "scanCount=" starting in [from, to).
-    void searchScanCounts(int64_t from, int64_t to) {
-        static const std::string name = "scanCount";
-        const char* bytes = m_block.data();
-        const std::size_t size = m_block.size();
-        std::size_t pos = static_cast<std::size_t>(from - m_base) + name.size();
-        const std::size_t stop = std::min(static_cast<std::size_t>(to - m_base) + name.size(), size);
-        std::string line, value;
-        while (pos < stop) {
-            const void* hit = std::memchr(bytes + pos, '=', stop - pos);
-            if (hit == nullptr) return;
-            const std::size_t equals = static_cast<const char*>(hit) - bytes;
-            pos = equals + 1;
-            if (std::memcmp(bytes + equals - name.size(), name.data(), name.size()) != 0) continue;
-            const auto around = lineAround(m_base + static_cast<int64_t>(equals - name.size()));
-            if (m_base + static_cast<int64_t>(equals) >= around.second) continue;
-            line.assign(lineText(around));
-            if (!MzXmlReader::getAttribute(line, name, value)) continue;
-            m_scanCount = static_cast<uint32_t>(leadingInt(value));
-            m_found = true;
-        }
-    }
-
-    // Starts of the data processing element in [from, to), each collected from its line on
-    // through the file's lines; the search goes on after the lines collected.
-    void searchProcessing(int64_t from, int64_t to) {
-        static const std::string start = std::string("<") + kDataProcessing;
-        for (int64_t at = std::max(from, m_processingFrom); at < to;) {
-            const char* first = m_block.data() + (at - m_base);
-            const void* hit = std::memchr(first, '<', static_cast<std::size_t>(to - at));
-            if (hit == nullptr) return;
-            const int64_t open = at + (static_cast<const char*>(hit) - first);
-            at = open + 1;
-            const int64_t blockEnd = m_base + static_cast<int64_t>(m_block.size());
-            if (open + static_cast<int64_t>(start.size()) > blockEnd) continue;
-            if (std::memcmp(static_cast<const char*>(hit), start.data(), start.size()) != 0) continue;
-            const auto around = lineAround(open);
-            if (open + static_cast<int64_t>(start.size()) > around.second) continue;
-            m_processing.feed(lineText(around));
-            // The file's own lines take the rest; they reuse the block's buffer.
-            m_file.seek(around.second);
-            std::string_view line;
-            while (m_processing.collecting() && m_file.readLineView(line)) m_processing.feed(line);
-            m_processingFrom = m_file.position();
-            at = m_processingFrom;
-            m_block = m_file.bytesAt(m_base, MzXmlFile::kBufferSize);
-        }
-    }
-
-    MzXmlFile& m_file;
-    LastElementSearch m_processing;
-    std::string_view m_block;
-    int64_t m_base = 0;
-    int64_t m_end = INT64_MAX;     // end of the file's bytes once the last block is read
-    int64_t m_lineFeedEnd = 0;     // the offset after the last line feed before the block
-    int64_t m_processingFrom = 0;  // the first offset after the last element collected
-    uint32_t m_scanCount = 0;
-    bool m_found = false;
-};
 
 }  // namespace
 
@@ -290,12 +127,12 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     // The same pass finds the last data processing element, which readDataProcessing would
     // otherwise search the whole file for once more. The scan count is looked for on every
     // line, also on those that belong to the element.
-    ScanCountPass pass(m_file);
+    MzXmlScanCountPass pass(m_file, kDataProcessing);
     pass.run();
     if (pass.found()) m_scanCount = pass.scanCount();
     m_processingKnown = true;
-    m_processingFound = pass.processing().found();
-    m_processingText.swap(pass.processing().text());
+    m_processingFound = pass.element().found();
+    m_processingText.swap(pass.element().text());
     post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
     return pass.found();
 }
@@ -559,12 +396,12 @@ void MzXmlReader::releaseIfLarge() {
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
     std::string line;
-    while (wantsMore(text, end) && readLine(line)) text += line;
+    while (MzXmlLastElementSearch::wantsMore(text, end) && readLine(line)) text += line;
 }
 
 bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) {
     m_file.seek(0);
-    LastElementSearch search(tag);
+    MzXmlLastElementSearch search(tag);
     std::string_view line;
     while (m_file.readLineView(line)) search.feed(line);
     if (search.found()) text.swap(search.text());
