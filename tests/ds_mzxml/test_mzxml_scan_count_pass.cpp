@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct PassResult {
     uint32_t scanCount = 0;
     bool elementFound = false;
     std::string element;
+    std::vector<int64_t> scanStarts;
 };
 
 // The line walk: every line piece searched for the attribute and fed to the element search.
@@ -60,6 +62,7 @@ PassResult runPass(const std::string& path) {
     result.scanCount = pass.scanCount();
     result.elementFound = pass.element().found();
     result.element = pass.element().text();
+    result.scanStarts = pass.scanStarts();
     return result;
 }
 
@@ -70,6 +73,17 @@ void expectSame(const std::string& path, const std::string& what) {
     EXPECT_EQ(pass.scanCount, walk.scanCount) << what;
     EXPECT_EQ(pass.elementFound, walk.elementFound) << what;
     EXPECT_EQ(pass.element, walk.element) << what;
+    // The scan starts noted are every "<scan" of the file, but for those inside a collected
+    // element.
+    const std::string bytes = readFile(path);
+    std::vector<int64_t> every;
+    for (std::size_t at = bytes.find("<scan"); at != std::string::npos; at = bytes.find("<scan", at + 1))
+        every.push_back(static_cast<int64_t>(at));
+    if (!walk.elementFound) {
+        EXPECT_EQ(pass.scanStarts, every) << what;
+    } else {
+        EXPECT_TRUE(std::includes(every.begin(), every.end(), pass.scanStarts.begin(), pass.scanStarts.end())) << what;
+    }
 }
 
 std::string base64Run(std::mt19937& random, std::size_t length) {
@@ -106,7 +120,10 @@ TEST(MzXmlScanCountPassTest, RandomFilesGiveWhatTheLineWalkGives) {
         // Small files, and files of several blocks.
         const std::size_t size = round % 3 == 0 ? random() % 4000 : kBlock + random() % (2 * kBlock);
         std::string text;
-        while (text.size() < size) text += randomPart(random);
+        while (text.size() < size) {
+            const std::string part = randomPart(random);
+            if (round % 4 != 1 || part.find("<dataProcessing") == std::string::npos) text += part;
+        }
         const std::string path = folder + "/random" + std::to_string(round) + ".mzXML";
         writeFile(path, text);
         expectSame(path, "round " + std::to_string(round));

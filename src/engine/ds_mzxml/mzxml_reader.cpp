@@ -133,6 +133,7 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     m_processingKnown = true;
     m_processingFound = pass.element().found();
     m_processingText.swap(pass.element().text());
+    m_scanStarts.swap(pass.scanStarts());
     post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
     return pass.found();
 }
@@ -141,6 +142,12 @@ void MzXmlReader::forgetDataProcessing() {
     m_processingKnown = false;
     m_processingFound = false;
     std::string().swap(m_processingText);
+    std::vector<int64_t>().swap(m_scanStarts);
+}
+
+bool MzXmlReader::scanStartsAt(int64_t offset) {
+    if (std::binary_search(m_scanStarts.begin(), m_scanStarts.end(), offset)) return true;
+    return m_file.startsWith(offset, kScanStart);
 }
 
 int64_t MzXmlReader::readIndexOffset(const EventSocketPtr& events) {
@@ -194,7 +201,7 @@ bool MzXmlReader::readIndexEntries(int64_t indexOffset, const EventSocketPtr& ev
         }
         const int64_t offset = leadingInt64(text);
         const int64_t previous = m_offsets.empty() ? -1 : m_offsets.back();
-        if (offset <= previous || offset >= indexOffset || !m_file.startsWith(offset, kScanStart)) {
+        if (offset <= previous || offset >= indexOffset || !scanStartsAt(offset)) {
             post(events, PAL::LogEvent::kDebug2, PAL::Message(0x4C0336B7).arg(lineText(line)));
             return false;
         }

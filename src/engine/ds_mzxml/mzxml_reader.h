@@ -93,8 +93,11 @@ private:
     // The last data processing element: the one readScanCount's pass found for the open file,
     // else collected by a pass of its own.
     bool dataProcessingText(std::string& text);
-    // Drops readScanCount's data processing element (the file changes).
+    // Drops what readScanCount's pass found besides the scan count (the file changes).
     void forgetDataProcessing();
+    // Whether a scan element starts at the offset: known from readScanCount's pass, else
+    // looked at in the file.
+    bool scanStartsAt(int64_t offset);
     // Appends lines to `text` until it contains `end` (or the file or the size limit ends).
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
@@ -109,6 +112,8 @@ private:
     bool m_processingKnown = false;
     bool m_processingFound = false;
     std::string m_processingText;
+    // Offsets where readScanCount's pass saw a scan element start.
+    std::vector<int64_t> m_scanStarts;
     // The buffers of the peak reads, kept from scan to scan: the bytes of the scan and its
     // decoded values (m_values only grows: its size is not the value count).
     std::string m_scanText;

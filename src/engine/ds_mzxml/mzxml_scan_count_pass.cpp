@@ -84,10 +84,11 @@ void MzXmlScanCountPass::searchElement(int64_t from, int64_t to) {
         if (text == nullptr) return;
         const int64_t open = at + (text - first);
         at = open + 1;
+        const int64_t left = m_base + static_cast<int64_t>(m_block.size()) - open;  // bytes from the '<' on
+        if (left >= 5 && text[1] == 's' && std::memcmp(text, "<scan", 5) == 0) m_scanStarts.push_back(open);
         const int64_t length = static_cast<int64_t>(m_start.size());
-        if (open + length > m_base + static_cast<int64_t>(m_block.size())) continue;
         // Most '<' start other elements: their first letter tells them apart at once.
-        if (text[1] != m_start[1] || std::memcmp(text, m_start.data(), m_start.size()) != 0) continue;
+        if (left < length || text[1] != m_start[1] || std::memcmp(text, m_start.data(), m_start.size()) != 0) continue;
         const auto around = lineAround(open);
         if (open + length > around.second) continue;
         collectElement(around);

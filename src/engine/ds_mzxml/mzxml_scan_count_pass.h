@@ -11,11 +11,14 @@
 // whole line lies in the block; the next block starts early enough to hold the lines of the
 // rest. The element is collected through the file's own lines from its start line on, and
 // the search for a start goes on after the lines collected.
+//
+// On the way it notes where scan elements start ("<scan"), for the checks of the scan index.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "mzxml_file.h"
 #include "mzxml_last_element_search.h"
@@ -32,6 +35,8 @@ public:
     bool found() const { return m_found; }
     uint32_t scanCount() const { return m_scanCount; }
     MzXmlLastElementSearch& element() { return m_element; }
+    // Ascending offsets of "<scan" in the file, all but those inside the collected elements.
+    std::vector<int64_t>& scanStarts() { return m_scanStarts; }
 
 private:
     static constexpr int64_t kLineBytes = static_cast<int64_t>(MzXmlFile::kLineWindow) - 1;
@@ -54,6 +59,7 @@ private:
     int64_t m_end = INT64_MAX;        // end of the file's bytes, once the last block is read
     int64_t m_lineFeedEnd = 0;        // the offset after the last line feed before the block
     int64_t m_elementFrom = 0;        // the first offset after the last element collected
+    std::vector<int64_t> m_scanStarts;
     uint32_t m_scanCount = 0;
     bool m_found = false;
 };
