@@ -74,7 +74,7 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
     m_status = kStatusNone;
     m_scanCount = 0;
     m_offsets.clear();
-    forgetDataProcessing();
+    forgetScanCountPass();
     std::string name;
     try {
         name = PAL::toUtf8(path);
@@ -138,7 +138,7 @@ bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     return pass.found();
 }
 
-void MzXmlReader::forgetDataProcessing() {
+void MzXmlReader::forgetScanCountPass() {
     m_processingKnown = false;
     m_processingFound = false;
     std::string().swap(m_processingText);

@@ -94,7 +94,7 @@ private:
     // else collected by a pass of its own.
     bool dataProcessingText(std::string& text);
     // Drops what readScanCount's pass found besides the scan count (the file changes).
-    void forgetDataProcessing();
+    void forgetScanCountPass();
     // Whether a scan element starts at the offset: known from readScanCount's pass, else
     // looked at in the file.
     bool scanStartsAt(int64_t offset);
@@ -102,6 +102,7 @@ private:
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
     std::size_t reservableOffsets() const;
+
     MzXmlFile m_file;
     int m_status = kStatusNone;
     std::vector<int64_t> m_offsets;
