@@ -185,6 +185,8 @@ TEST(MzXmlPeakDecoderTest, DecodeEqualsTheCommonDecoder) {
         if (code != 0) continue;
         const std::vector<unsigned char> native = nativeValues(expected);
         ASSERT_EQ(count * 4, native.size()) << text;
-        EXPECT_EQ(std::memcmp(room.data(), native.data(), native.size()), 0) << text;
+        if (!native.empty()) {
+            EXPECT_EQ(std::memcmp(room.data(), native.data(), native.size()), 0) << text;
+        }
     }
 }
