@@ -10,7 +10,6 @@
 #include "mzxml_peak_decoder.h"
 #include "mzxml_scan_count_pass.h"
 #include "pal/code_cvt.h"
-#include "pal/thread_scratch.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/str_decode_error.h"
 #include "pal/utf8_lenient.h"
@@ -20,8 +19,11 @@ namespace {
 
 constexpr int kHeaderLines = 26;
 constexpr std::size_t kScanBlock = 102400;
-// readPeaks keeps the text of a scan up to this size for the next one.
+// The peak reads keep the text and the values of a scan up to these sizes for the next
+// scan, and larger ones while the scans fill at least half of them: a run of very large scans
+// reuses its buffers instead of taking fresh memory for every scan.
 constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
+constexpr std::size_t kKeptValues = std::size_t(1) << 21;
 
 const std::string kScanStart = "<scan";
 const std::string kRunEnd = "</msRun>";
@@ -345,6 +347,7 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
 bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events) {
     values = m_values.data();
     pairs = 0;
+    m_valuesUsed = 0;
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     const int64_t begin = m_offsets[n - 1];
     std::string& text = m_scanText;
@@ -378,6 +381,7 @@ bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& 
             const std::string_view encoded(text.data() + start, stop - start);
             const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
             const std::size_t count = MzXmlPeakDecoder::decode(encoded, wanted + 1, m_values);
+            m_valuesUsed = count;
             values = m_values.data();
             if (count < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
             if (peaksCount == 1 && values[0] == 0.0f && values[1] == 0.0f) {
@@ -397,8 +401,9 @@ bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& 
 }
 
 void MzXmlReader::releaseIfLarge() {
-    PAL::releaseIfLarge(m_values);
-    if (m_scanText.capacity() > kKeptScanBytes) std::string().swap(m_scanText);
+    if (m_values.capacity() > kKeptValues && 2 * m_valuesUsed < m_values.capacity()) std::vector<float>().swap(m_values);
+    if (m_scanText.capacity() > kKeptScanBytes && 2 * m_scanText.size() < m_scanText.capacity())
+        std::string().swap(m_scanText);
 }
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {

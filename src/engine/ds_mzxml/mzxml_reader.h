@@ -56,7 +56,8 @@ public:
     // The same peaks as `pairs` pairs of m/z and intensity at `values`, valid until the next
     // read of peaks or releaseIfLarge; the same result, events and exceptions as readPeaks.
     bool readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events);
-    // Gives back the buffers of the peak reads when one very large scan made them grow.
+    // Gives back the buffers of the peak reads when one very large scan made them grow and
+    // the last read used less than half of them.
     void releaseIfLarge();
     bool readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events);
     // The instrument description; empty texts for what the file does not give.
@@ -119,6 +120,7 @@ private:
     // decoded values (m_values only grows: its size is not the value count).
     std::string m_scanText;
     std::vector<float> m_values;
+    std::size_t m_valuesUsed = 0;  // values the last peak read decoded
 };
 
 }  // namespace raxoeng
