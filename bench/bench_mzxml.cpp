@@ -1,5 +1,6 @@
-// Reading mzXML runs with the plug-in's interface object: the scan table alone, and the scan
-// table with every spectrum. The run is the file named by MZXML_BENCH_FILE (bench/mzxml_vs_peers.sh
+// Reading mzXML runs with the plug-in's interface object: the scan table alone, the scan table
+// with the point count of every spectrum (what scan grouping asks for), and the scan table
+// with every spectrum. The run is the file named by MZXML_BENCH_FILE (bench/mzxml_vs_peers.sh
 // makes one of about 200 MB); without it a run of about 20 MB is generated in /tmp.
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,24 @@ void ScanTable(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 BENCHMARK(ScanTable)->Unit(benchmark::kMillisecond);
+
+void EverySpectrumInfo(benchmark::State& state) {
+    const std::string path = benchFile();
+    const std::wstring widePath = PAL::fromUtf8(path);
+    int64_t points = 0;
+    for (auto _ : state) {
+        PAL::SmartPtr<raxoeng::DataSourceIntf> intf(new raxoeng::MzXmlIntf());
+        const raxoeng::ScanTable table = openRun(*intf, widePath);
+        raxoeng::RawSpecInfo info{};
+        for (const auto& header : *table) {
+            intf->callGetRawSpecInfo(header.id, info);
+            points += info.pointCount;
+        }
+    }
+    benchmark::DoNotOptimize(points);
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+BENCHMARK(EverySpectrumInfo)->Unit(benchmark::kMillisecond);
 
 void EverySpectrum(benchmark::State& state) {
     const std::string path = benchFile();

@@ -11,10 +11,9 @@
 namespace raxoeng {
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
 // What a read after a jump takes first (a few lines of one scan), and how far past the
 // buffer's bytes a read still counts as going on from them.
-constexpr std::size_t kJumpBlock = 16 * 1024;
+constexpr std::size_t kJumpBlock = 4 * 1024;
 // The block startsWith reads when the previous check was at most a quarter of it behind.
 constexpr std::size_t kProbeBlock = 16 * 1024;
 
@@ -99,6 +98,12 @@ bool MzXmlFile::readLineView(std::string_view& line) {
     line = std::string_view(window, length);
     m_position += static_cast<int64_t>(length);
     return true;
+}
+
+std::string_view MzXmlFile::bytesAt(int64_t offset, std::size_t wanted) {
+    const std::size_t available = fill(offset, std::min(wanted, kBufferSize));
+    if (available == 0) return std::string_view();
+    return std::string_view(m_buffer.get() + (offset - m_bufferStart), available);
 }
 
 bool MzXmlFile::readLine(std::string& line) {

@@ -22,6 +22,8 @@ namespace raxoeng {
 class MzXmlFile {
 public:
     static constexpr std::size_t kLineWindow = 1024;
+    // The bytes the buffer holds at most.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     MzXmlFile() = default;
     MzXmlFile(const MzXmlFile&) = delete;
@@ -45,6 +47,11 @@ public:
     bool readLine(std::string& line);
     // The same piece as a view into the buffer, valid until the next call on this object.
     bool readLineView(std::string_view& line);
+
+    // The bytes from `offset` on that the buffer holds after a read of at least `wanted` of
+    // them (fewer only where the file ends; at most kBufferSize), valid until the next call
+    // on this object; empty at or past the end. The position is not moved.
+    std::string_view bytesAt(int64_t offset, std::size_t wanted);
 
     // Up to `length` bytes from `offset`, bounded by the end of the file; the position is
     // not moved. Returns the byte count read.

@@ -7,7 +7,6 @@
 #include "pal/assert_failure.h"
 #include "pal/exception.h"
 #include "pal/progress.h"
-#include "pal/thread_scratch.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -173,37 +172,47 @@ int32_t MzXmlIntf::getTICStyle() {
     return raxoTICStyleStandard;
 }
 
+// The count of a spectrum's points, without building them: the points getRawSpectrum would
+// return are the pairs with an m/z above 1.
 void MzXmlIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
     checkFullyOpen();
     if (m_rawSpecInfo.Find(scanId, info)) return;
-    getRawSpectrum(scanId, EventSocketPtr());
+    const float* values = nullptr;
+    const std::size_t pairs = readPeakValues(scanId, EventSocketPtr(), values);
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < pairs; ++i) points += values[2 * i] > 1.0f ? 1 : 0;
+    m_reader.releaseIfLarge();
+    m_rawSpecInfo.Insert(scanId, RawSpecInfo{static_cast<int32_t>(points), m_centroided});
     if (!m_rawSpecInfo.Find(scanId, info)) throw PAL::AssertFailure(L"Raw spec info missing", 190, kSource);
 }
 
-DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
-    checkFullyOpen();
+std::size_t MzXmlIntf::readPeakValues(uint32_t scanId, const EventSocketPtr& events, const float*& values) {
     if (scanId < 1 || scanId > m_reader.scanCount())
         appError(0x80040808, PAL::Message(0xC8020008).arg(scanId), 211);
-    std::vector<float>& mz = m_mz;
-    std::vector<float>& intensity = m_intensity;
+    std::size_t pairs = 0;
     bool complete = false;
     try {
-        complete = m_reader.readPeaks(scanId, mz, intensity, events);
+        complete = m_reader.readPeakValues(scanId, values, pairs, events);
     } catch (const PAL::Exception& error) {
         appError(0x8004081C, PAL::Message(0xC802001C).arg(scanId).arg(error.text()), 231);
     }
     if (!complete) appError(0x8004081C, PAL::Message(0xC802001C).arg(scanId).arg(L"No <peaks> tag"), 223);
-    if (mz.size() != intensity.size())
-        throw PAL::AssertFailure(L"Peak size not the same as number of intensities", 235, kSource);
     if (events)
         sendLogEvent(events, PAL::LogEvent::kDebug3,
-                     PAL::Message(0x4C030004).arg(static_cast<unsigned long long>(mz.size())).arg(scanId));
+                     PAL::Message(0x4C030004).arg(static_cast<unsigned long long>(pairs)).arg(scanId));
+    return pairs;
+}
 
+DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
+    checkFullyOpen();
+    const float* values = nullptr;
+    const std::size_t pairs = readPeakValues(scanId, events, values);
     DsSpectrumPtr spectrum(new DsSpectrum());
     DsPointVector& points = *spectrum->points;
-    points.reserve(mz.size());
-    for (std::size_t i = 0; i < mz.size(); ++i)
-        if (mz[i] > 1.0f) points.push_back(DsPoint{mz[i], intensity[i]});
+    points.reserve(pairs);
+    for (std::size_t i = 0; i < pairs; ++i)
+        if (values[2 * i] > 1.0f) points.push_back(DsPoint{values[2 * i], values[2 * i + 1]});
+    m_reader.releaseIfLarge();
     if (m_centroided) {
         spectrum->formatCode = 0;
     } else {
@@ -211,8 +220,6 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
         spectrum->profileState = 1;
     }
     m_rawSpecInfo.Insert(scanId, RawSpecInfo{static_cast<int32_t>(points.size()), m_centroided});
-    PAL::releaseIfLarge(mz);
-    PAL::releaseIfLarge(intensity);
     return spectrum;
 }
 

@@ -39,6 +39,9 @@ private:
     void checkOpen() const;
     void checkFullyOpen() const;
     static void addExtendedItem(HeaderInfo& info, const wchar_t* name, const std::string& value);
+    // The peaks of a scan as pairs of m/z and intensity (the reader's, valid until its next
+    // read); the engine's errors for a scan out of range or peaks that cannot be read.
+    std::size_t readPeakValues(uint32_t scanId, const EventSocketPtr& events, const float*& values);
 
     std::wstring m_path;  // non-empty once open
     MzXmlReader m_reader;
@@ -47,9 +50,6 @@ private:
     bool m_hasMs2 = false;
     bool m_centroided = false;
     bool m_browseOnly = false;
-    // getRawSpectrum's buffers, kept from spectrum to spectrum (calls are serialised).
-    std::vector<float> m_mz;
-    std::vector<float> m_intensity;
 };
 
 }  // namespace raxoeng

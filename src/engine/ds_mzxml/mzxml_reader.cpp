@@ -1,13 +1,15 @@
 #include "mzxml_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ds/utils.h"
 #include "mzxml_duration.h"
+#include "mzxml_last_element_search.h"
 #include "mzxml_numbers.h"
 #include "mzxml_peak_decoder.h"
+#include "mzxml_scan_count_pass.h"
 #include "pal/code_cvt.h"
-#include "pal/thread_scratch.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/str_decode_error.h"
 #include "pal/utf8_lenient.h"
@@ -17,10 +19,11 @@ namespace {
 
 constexpr int kHeaderLines = 26;
 constexpr std::size_t kScanBlock = 102400;
-// Longest element text collected from lines (precursor, instrument, data processing).
-constexpr std::size_t kMaxCollected = 1024 * 1024;
-// readPeaks keeps the text of a scan up to this size for the next one.
+// The peak reads keep the text and the values of a scan up to these sizes for the next
+// scan, and larger ones while the scans fill at least half of them: a run of very large scans
+// reuses its buffers instead of taking fresh memory for every scan.
 constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
+constexpr std::size_t kKeptValues = std::size_t(1) << 21;
 
 const std::string kScanStart = "<scan";
 const std::string kRunEnd = "</msRun>";
@@ -30,13 +33,6 @@ void post(const EventSocketPtr& events, int32_t level, const PAL::Message& messa
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The same test on a line view through memmem: a search of the whole file for a text whose
-// first letter is common in base64 peaks (the scan count) stops at every such letter with
-// std::string_view::find.
-bool containsText(std::string_view line, const char* part) {
-    return ::memmem(line.data(), line.size(), part, std::strlen(part)) != nullptr;
-}
 
 // A line of the file as an event argument; bytes that are not UTF-8 become U+FFFD.
 std::wstring lineText(const std::string& line) { return PAL::utf8ToWideLenient(line); }
@@ -70,46 +66,6 @@ void searchBlock(const char* block, std::size_t length, int64_t base, int64_t sc
     });
 }
 
-// Whether an element's text, collected from a start tag on, still wants the next line: its
-// end is not in it yet and it is below the size limit. `searchFrom` skips the part already
-// known not to hold the end.
-bool wantsMore(const std::string& text, const std::string& end, std::size_t searchFrom = 0) {
-    return text.find(end, searchFrom) == std::string::npos && text.size() < kMaxCollected;
-}
-
-// The search for the last element "<tag" ... "</tag>" over the lines of a file, fed one line
-// at a time: a line holding the start begins a new text, the following lines are added to it
-// until it holds the end (or reaches the size limit), and only lines after that are searched
-// for a new start. Fed every line of a file it gives what collectLastElement gives.
-class LastElementSearch {
-public:
-    explicit LastElementSearch(const std::string& tag) : m_start("<" + tag), m_end("</" + tag + ">") {}
-
-    void feed(std::string_view line) {
-        if (m_collecting) {
-            const std::size_t known = m_text.size() >= m_end.size() ? m_text.size() - m_end.size() + 1 : 0;
-            m_text.append(line.data(), line.size());
-            m_collecting = wantsMore(m_text, m_end, known);
-            return;
-        }
-        // string_view::find stops only at '<', which the peaks' base64 text never holds.
-        if (line.find(m_start) == std::string_view::npos) return;
-        m_text.assign(line.data(), line.size());
-        m_collecting = wantsMore(m_text, m_end);
-        m_found = true;
-    }
-
-    bool found() const { return m_found; }
-    std::string& text() { return m_text; }
-
-private:
-    const std::string m_start;
-    const std::string m_end;
-    std::string m_text;
-    bool m_collecting = false;
-    bool m_found = false;
-};
-
 const char* const kDataProcessing = "dataProcessing";
 
 }  // namespace
@@ -120,7 +76,7 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
     m_status = kStatusNone;
     m_scanCount = 0;
     m_offsets.clear();
-    forgetDataProcessing();
+    forgetScanCountPass();
     std::string name;
     try {
         name = PAL::toUtf8(path);
@@ -170,33 +126,30 @@ bool MzXmlReader::checkHeader(const EventSocketPtr& events) {
 
 bool MzXmlReader::readScanCount(const EventSocketPtr& events) {
     if (m_scanCount != 0) return true;
-    m_file.seek(0);
-    bool found = false;
     // The same pass finds the last data processing element, which readDataProcessing would
     // otherwise search the whole file for once more. The scan count is looked for on every
     // line, also on those that belong to the element.
-    LastElementSearch processing(kDataProcessing);
-    std::string_view view;
-    std::string line, value;
-    while (m_file.readLineView(view)) {
-        processing.feed(view);
-        if (!containsText(view, "scanCount=")) continue;
-        line.assign(view.data(), view.size());
-        if (!getAttribute(line, "scanCount", value)) continue;
-        m_scanCount = static_cast<uint32_t>(leadingInt(value));
-        found = true;
-    }
+    MzXmlScanCountPass pass(m_file, kDataProcessing);
+    pass.run();
+    if (pass.found()) m_scanCount = pass.scanCount();
     m_processingKnown = true;
-    m_processingFound = processing.found();
-    m_processingText.swap(processing.text());
+    m_processingFound = pass.element().found();
+    m_processingText.swap(pass.element().text());
+    m_scanStarts.swap(pass.scanStarts());
     post(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C0336B3).arg(m_scanCount));
-    return found;
+    return pass.found();
 }
 
-void MzXmlReader::forgetDataProcessing() {
+void MzXmlReader::forgetScanCountPass() {
     m_processingKnown = false;
     m_processingFound = false;
     std::string().swap(m_processingText);
+    std::vector<int64_t>().swap(m_scanStarts);
+}
+
+bool MzXmlReader::scanStartsAt(int64_t offset) {
+    if (std::binary_search(m_scanStarts.begin(), m_scanStarts.end(), offset)) return true;
+    return m_file.startsWith(offset, kScanStart);
 }
 
 int64_t MzXmlReader::readIndexOffset(const EventSocketPtr& events) {
@@ -250,7 +203,7 @@ bool MzXmlReader::readIndexEntries(int64_t indexOffset, const EventSocketPtr& ev
         }
         const int64_t offset = leadingInt64(text);
         const int64_t previous = m_offsets.empty() ? -1 : m_offsets.back();
-        if (offset <= previous || offset >= indexOffset || !m_file.startsWith(offset, kScanStart)) {
+        if (offset <= previous || offset >= indexOffset || !scanStartsAt(offset)) {
             post(events, PAL::LogEvent::kDebug2, PAL::Message(0x4C0336B7).arg(lineText(line)));
             return false;
         }
@@ -378,6 +331,23 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
                             const EventSocketPtr& events) {
     mz.clear();
     intensity.clear();
+    const float* values = nullptr;
+    std::size_t pairs = 0;
+    const bool complete = readPeakValues(n, values, pairs, events);
+    mz.resize(pairs);
+    intensity.resize(pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        mz[i] = values[2 * i];
+        intensity[i] = values[2 * i + 1];
+    }
+    releaseIfLarge();
+    return complete;
+}
+
+bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events) {
+    values = m_values.data();
+    pairs = 0;
+    m_valuesUsed = 0;
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     const int64_t begin = m_offsets[n - 1];
     std::string& text = m_scanText;
@@ -406,50 +376,44 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
             missing += "compressionType=\"none\"";
         }
         if (missing.empty()) {
-            const std::size_t close = text.find('>', peaks);
-            const std::size_t start = close == std::string::npos ? text.size() : close + 1;
+            const std::size_t start = tagEnd == std::string::npos ? text.size() : tagEnd + 1;
             const std::size_t stop = std::min(text.find("</peaks>", start), text.size());
             const std::string_view encoded(text.data() + start, stop - start);
-            std::vector<float>& values = m_values;
             const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
-            MzXmlPeakDecoder::decode(encoded, wanted + 1, values);
-            if (values.size() < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
+            const std::size_t count = MzXmlPeakDecoder::decode(encoded, wanted + 1, m_values);
+            m_valuesUsed = count;
+            values = m_values.data();
+            if (count < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");
             if (peaksCount == 1 && values[0] == 0.0f && values[1] == 0.0f) {
                 peaksCount = 0;
             } else {
-                const std::size_t pairs = values.size() / 2;
-                mz.resize(pairs);
-                intensity.resize(pairs);
-                for (std::size_t i = 0; i < pairs; ++i) {
-                    mz[i] = values[2 * i];
-                    intensity[i] = values[2 * i + 1];
-                }
+                pairs = count / 2;
             }
         } else {
             post(events, PAL::LogEvent::kError, PAL::Message(0xCC0236B3).arg(n).arg(PAL::utf8ToWideLenient(missing)));
         }
     }
-    const bool complete = peaksCount >= 0 && mz.size() == static_cast<uint64_t>(peaksCount) && intensity.size() == mz.size();
-    releaseIfLarge();
+    const bool complete = peaksCount >= 0 && pairs == static_cast<uint64_t>(peaksCount);
     if (!complete)
         post(events, PAL::LogEvent::kError,
-             PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(mz.size())));
+             PAL::Message(0xCC0236B4).arg(n).arg(static_cast<long long>(peaksCount)).arg(static_cast<unsigned long long>(pairs)));
     return complete;
 }
 
 void MzXmlReader::releaseIfLarge() {
-    PAL::releaseIfLarge(m_values);
-    if (m_scanText.capacity() > kKeptScanBytes) std::string().swap(m_scanText);
+    if (m_values.capacity() > kKeptValues && 2 * m_valuesUsed < m_values.capacity()) std::vector<float>().swap(m_values);
+    if (m_scanText.capacity() > kKeptScanBytes && 2 * m_scanText.size() < m_scanText.capacity())
+        std::string().swap(m_scanText);
 }
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
     std::string line;
-    while (wantsMore(text, end) && readLine(line)) text += line;
+    while (MzXmlLastElementSearch::wantsMore(text, end) && readLine(line)) text += line;
 }
 
 bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) {
     m_file.seek(0);
-    LastElementSearch search(tag);
+    MzXmlLastElementSearch search(tag);
     std::string_view line;
     while (m_file.readLineView(line)) search.feed(line);
     if (search.found()) text.swap(search.text());

@@ -53,6 +53,12 @@ public:
     // The peaks of scan n as m/z and intensity values; true when both hold exactly the
     // scan's peaksCount values. Throws the base64 decoder's PAL::StrDecodeError.
     bool readPeaks(uint32_t n, std::vector<float>& mz, std::vector<float>& intensity, const EventSocketPtr& events);
+    // The same peaks as `pairs` pairs of m/z and intensity at `values`, valid until the next
+    // read of peaks or releaseIfLarge; the same result, events and exceptions as readPeaks.
+    bool readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events);
+    // Gives back the buffers of the peak reads when one very large scan made them grow and
+    // the last read used less than half of them.
+    void releaseIfLarge();
     bool readDataProcessing(MzXmlDataProcessing& out, const EventSocketPtr& events);
     // The instrument description; empty texts for what the file does not give.
     std::unique_ptr<MzXmlInstrument> readInstrument();
@@ -88,14 +94,15 @@ private:
     // The last data processing element: the one readScanCount's pass found for the open file,
     // else collected by a pass of its own.
     bool dataProcessingText(std::string& text);
-    // Drops readScanCount's data processing element (the file changes).
-    void forgetDataProcessing();
+    // Drops what readScanCount's pass found besides the scan count (the file changes).
+    void forgetScanCountPass();
+    // Whether a scan element starts at the offset: known from readScanCount's pass, else
+    // looked at in the file.
+    bool scanStartsAt(int64_t offset);
     // Appends lines to `text` until it contains `end` (or the file or the size limit ends).
     void collectUntil(const std::string& end, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
     std::size_t reservableOffsets() const;
-    // Gives back readPeaks' buffers when one very large scan made them grow.
-    void releaseIfLarge();
 
     MzXmlFile m_file;
     int m_status = kStatusNone;
@@ -107,9 +114,13 @@ private:
     bool m_processingKnown = false;
     bool m_processingFound = false;
     std::string m_processingText;
-    // readPeaks' buffers, kept from scan to scan: the bytes of the scan and its decoded values.
+    // Offsets where readScanCount's pass saw a scan element start.
+    std::vector<int64_t> m_scanStarts;
+    // The buffers of the peak reads, kept from scan to scan: the bytes of the scan and its
+    // decoded values (m_values only grows: its size is not the value count).
     std::string m_scanText;
     std::vector<float> m_values;
+    std::size_t m_valuesUsed = 0;  // values the last peak read decoded
 };
 
 }  // namespace raxoeng
