@@ -26,7 +26,10 @@
 # load average is printed first, and the PGF files of all our runs are compared byte for byte.
 # Our job runs REPEAT times on 1 core and on every core, alternately, and each figure is the
 # median run's: a shared machine's cores differ in speed from one moment to the next, and one
-# run would measure that more than the job. Every run's time is printed.
+# run would measure that more than the job. Every run's time is printed. First, each core's
+# speed at the fit's inner loop is measured alone and with every core busy (core_speeds): the
+# cores at once are worth fewer than their number of the fastest core, and the speed-up from
+# the fastest 1-core run is also printed as a share of that worth.
 #
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
 #                                          MSMS the MS/MS scans per run, default 2000;
@@ -44,7 +47,7 @@ mkdir -p "$HALVORN_REGISTRY_DIR"
 if [ ! -x "$BUILD/bench/bench_run_to_peak_lists" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
-cmake --build "$BUILD" --target bench_run_to_peak_lists raxo_ds_mzxml --parallel 3 > /dev/null
+cmake --build "$BUILD" --target bench_run_to_peak_lists bench_add_model raxo_ds_mzxml --parallel 3 > /dev/null
 
 now() { date +%s.%N; }
 
@@ -177,6 +180,28 @@ print('%.1f%% %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total))
 PY
 }
 
+# The speed of each core at the fit's inner loop (bench_add_model's spread match scores, ns per
+# score): "alone" runs on one core after another, "together" on every core at once. Prints the
+# two lists, then how many of the fastest core alone the cores together are worth. A shared
+# machine's cores are not equal (a core whose sibling is busy runs slower), so this capacity,
+# not the number of cores, bounds the speed-up; nothing when taskset is absent.
+core_speeds() {
+    command -v taskset > /dev/null || return 0
+    local cores=$(($(nproc) - 1)) c
+    score() {
+        taskset -c "$1" "$BUILD/bench/bench_add_model" --benchmark_filter='SpreadMatchScores/10000$' \
+            --benchmark_min_time=0.3 --benchmark_format=csv 2> /dev/null | awk -F, '/^"Spread/ { print $3 }'
+    }
+    for c in $(seq 0 "$cores"); do score "$c" > "$OUT/alone.$c"; done
+    for c in $(seq 0 "$cores"); do score "$c" > "$OUT/together.$c" & done
+    wait
+    for c in $(seq 0 "$cores"); do echo "$(cat "$OUT/alone.$c") $(cat "$OUT/together.$c")"; done |
+        awk '$1 > 0 && $2 > 0 { alone[NR] = $1; together[NR] = $2; if (!best || $1 < best) best = $1 }
+             END { for (i = 1; i <= NR; i++) { a = a sprintf(" %.0f", alone[i]); t = t sprintf(" %.0f", together[i]);
+                                              worth += best / together[i] }
+                   printf "%s;%s;%.2f", a, t, worth }'
+}
+
 ratio() {
     case "$1$2" in
     *failed* | *absent* | *-*) echo - ;;
@@ -185,6 +210,11 @@ ratio() {
 }
 
 echo "MS/MS scans per run: $MSMS; cores: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+IFS=';' read -r alone together worth <<< "$(core_speeds)"
+if [ -n "${worth:-}" ]; then
+    echo "cores' speed at the fit's inner loop, ns per score: alone$alone; all at once$together"
+    echo "the $(nproc) cores at once are worth $worth of the fastest core alone"
+fi
 for run in profile centroided; do
     flag=""
     [ "$run" = profile ] && flag=--profile
@@ -222,6 +252,10 @@ for run in profile centroided; do
         done
     done
     echo "  PGF of every run, 1 core and every core: $same"
+    if [ -n "${worth:-}" ]; then
+        fastest=$(printf '%s\n' "${ones[@]}" | sort -g | head -1)
+        echo "  fastest 1-core run over the median every-core run: $(ratio "$fastest" "$all"), that is $(ratio "$(ratio "$fastest" "$all")" "$worth") of the cores' worth ($worth)"
+    fi
     if command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
         read -r m c <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
