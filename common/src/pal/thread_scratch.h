@@ -18,12 +18,17 @@ std::vector<T>& threadScratch()
   return buffer;
 }
 
-// Gives back the memory of a scratch vector that grew beyond `keptValues`, so that a worker
-// thread does not hold the memory of one very large spectrum for good.
-template <typename T>
-void releaseIfLarge(std::vector<T>& buffer, std::size_t keptValues = std::size_t(1) << 21)
+// The elements a scratch buffer keeps from one use to the next.
+constexpr std::size_t kKeptScratchElements = std::size_t(1) << 21;
+
+// Gives back the memory of a scratch buffer (a vector or a string) that grew beyond `kept`
+// elements, so that a worker thread does not hold the memory of one very large spectrum for
+// good; unless its last use filled `used` elements, at least half of it: a run of very large
+// items then reuses the buffer instead of taking fresh memory for every item.
+template <typename Buffer>
+void releaseIfLarge(Buffer& buffer, std::size_t kept = kKeptScratchElements, std::size_t used = 0)
 {
-  if (buffer.capacity() > keptValues) std::vector<T>().swap(buffer);
+  if (buffer.capacity() > kept && 2 * used < buffer.capacity()) Buffer().swap(buffer);
 }
 
 }  // namespace PAL

@@ -11,6 +11,7 @@
 #include "mzxml_scan_count_pass.h"
 #include "pal/code_cvt.h"
 #include "pal/str_code_cvt_error.h"
+#include "pal/thread_scratch.h"
 #include "pal/str_decode_error.h"
 #include "pal/utf8_lenient.h"
 
@@ -19,11 +20,9 @@ namespace {
 
 constexpr int kHeaderLines = 26;
 constexpr std::size_t kScanBlock = 102400;
-// The peak reads keep the text and the values of a scan up to these sizes for the next
-// scan, and larger ones while the scans fill at least half of them: a run of very large scans
-// reuses its buffers instead of taking fresh memory for every scan.
+// The peak reads keep the text of a scan up to this size for the next scan, and a larger one
+// while the scans fill at least half of it (PAL::releaseIfLarge).
 constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
-constexpr std::size_t kKeptValues = std::size_t(1) << 21;
 
 const std::string kScanStart = "<scan";
 const std::string kRunEnd = "</msRun>";
@@ -401,9 +400,8 @@ bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& 
 }
 
 void MzXmlReader::releaseIfLarge() {
-    if (m_values.capacity() > kKeptValues && 2 * m_valuesUsed < m_values.capacity()) std::vector<float>().swap(m_values);
-    if (m_scanText.capacity() > kKeptScanBytes && 2 * m_scanText.size() < m_scanText.capacity())
-        std::string().swap(m_scanText);
+    PAL::releaseIfLarge(m_values, PAL::kKeptScratchElements, m_valuesUsed);
+    PAL::releaseIfLarge(m_scanText, kKeptScanBytes, m_scanText.size());
 }
 
 void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
