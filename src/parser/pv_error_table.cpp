@@ -72,6 +72,7 @@ const pv_error_row kRows[] = {
     {1, 1028, "There is an error in the modification file %s: %s"},
     {1, 1029, "Missing end of modification definition"},
     {1, 1030, "Cannot find a modification with name (%d)"},
+    {2, 1031, "A second modification titled '%s' in the Unimod file %s has been left out"},
 
     // Family 5: Enzymes file
     {1, 1280, "Cannot read enzyme file %s. Possibly wrong syntax in or before the line:%s"},
