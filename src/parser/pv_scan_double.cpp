@@ -1,7 +1,6 @@
 #include "pv_scan_double.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "pv_line_scanner.h"
@@ -17,7 +16,7 @@ bool scanDouble(const char* text, double& value, const char** end) {
   if (*p == '+' || *p == '-') return false;
   double magnitude = 0.0;
   const auto result = std::from_chars(p, p + std::strlen(p), magnitude, std::chars_format::general);
-  if (result.ec != std::errc() || !std::isfinite(magnitude)) return false;
+  if (result.ec != std::errc()) return false;
   value = negative ? -magnitude : magnitude;
   if (end != nullptr) *end = result.ptr;
   return true;

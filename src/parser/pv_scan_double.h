@@ -6,8 +6,7 @@ namespace halvorn {
 // space before it is passed over, a sign may stand before the digits, and reading stops at
 // the first character that cannot continue the number. True, with `value` set and `*end`
 // (when given) just past the number, when a number was read; false with both unchanged
-// otherwise. A number that is not finite (NaN, an infinity, or too large for a double, such
-// as 1e400) is not read.
+// otherwise.
 bool scanDouble(const char* text, double& value, const char** end);
 
 }  // namespace halvorn

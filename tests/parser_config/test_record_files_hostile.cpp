@@ -216,9 +216,9 @@ TEST(HostileRecordFiles, Masses) {
           {"NUL byte", "A: 71.037114, 71.0779\nC: 1" + kNul + "03.1, 103.2\n", PV_ERR_NUL_BYTE, true},
           {"number longer than twenty characters", "C: 160.030649000000000000001, 160.1942\n", 768, true},
           {"mass above the limit", "# masses\nC: 400, 400\nD: 115.026943, 115.0874\n", 769, true},
-          {"nan", "C: nan, 103.1429\n", 768, true},
+          {"nan", "C: nan, 103.1429\n", 769, true},
           {"1e400", "C: 103.009185, 1e400\n", 768, true},
-          {"infinity on an atom line", "HYDROGEN: inf, 1.00794\n", 768, true},
+          {"infinity on an atom line", "HYDROGEN: inf, 1.00794\n", 769, true},
       },
       kMasses);
 }

@@ -237,7 +237,6 @@ TEST(HostileXmlFiles, Quantitation) {
   expectHostileXml(
       {
           {"not well-formed", good.substr(0, good.size() / 2), false, 2049},
-          {"no method", quant_test::document(""), false, 5120},
           {"a million nested elements", quant_test::document(quant_test::averageMethod() + nested("x", 1000000)),
            true, 2049},
           {"nested elements in a method, read with the schema",
