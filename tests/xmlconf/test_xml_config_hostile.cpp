@@ -141,8 +141,14 @@ TEST(HostileXmlFiles, Unimod) {
       {
           {"not well-formed", good.substr(0, good.size() / 2), false, 2049},
           {"container missing", umod_test::document(kElements, kModifications, kAminoAcids, nullptr), false, 2049},
-          {"a million nested elements", unimodWith(std::string(kElements) + nested("x", 1000000), kAminoAcids), true,
-           2049},
+          // Inside the text of a cross-reference, whose text content is read.
+          {"a million nested elements",
+           umod_test::document(kElements,
+                               ("<umod:mod title=\"Deep\" full_name=\"Deep\"><umod:xref><umod:text>" + nested("x", 1000000) +
+                                "</umod:text><umod:source>Other</umod:source></umod:xref></umod:mod>")
+                                   .c_str(),
+                               kAminoAcids, ""),
+           true, 2049},
           {"a hundred thousand nested elements, read with the schema",
            unimodWith(std::string(kElements) + nested("umod:elem", 100000), kAminoAcids), false, 2049},
           {"INF element mass",
@@ -237,7 +243,9 @@ TEST(HostileXmlFiles, Quantitation) {
   expectHostileXml(
       {
           {"not well-formed", good.substr(0, good.size() / 2), false, 2049},
-          {"a million nested elements", quant_test::document(quant_test::averageMethod() + nested("x", 1000000)),
+          // Inside an exclusion, whose text content is read.
+          {"a million nested elements",
+           quant_test::document("<method name=\"Deep\"><exclusion>" + nested("x", 1000000) + "</exclusion></method>"),
            true, 2049},
           {"nested elements in a method, read with the schema",
            quant_test::document("<method name=\"Deep\">" + nested("exclusion", 100000) + "</method>"), false, 2049},
