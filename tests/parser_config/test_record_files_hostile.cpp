@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "../parser/temp_folder.h"
 #include "../xmlconf/umod_support.h"
+#include "mod_support.h"
 #include "pv_config_file_errors.h"
 #include "pv_enzymefile.h"
 #include "pv_fragrulesfile.h"
@@ -29,28 +31,11 @@ using halvorn::pv_fragrulesfile;
 using halvorn::pv_masses;
 using halvorn::pv_modfile;
 using halvorn_test::TempFolder;
+using mod_test::codesOf;
+using xmlconf_test::holds;
+using xmlconf_test::shown;
 
 const std::string kNul(1, '\0');
-
-std::vector<int> codesOf(const pv_errors& holder) {
-  std::vector<int> codes;
-  const halvorn::pv_errs* errs = holder.getErrorHandler();
-  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) codes.push_back(errs->getErrorNumber(i));
-  return codes;
-}
-
-bool holds(const std::vector<int>& codes, int code) {
-  for (int c : codes) {
-    if (c == code) return true;
-  }
-  return false;
-}
-
-std::string shown(const std::vector<int>& codes) {
-  std::string text;
-  for (int c : codes) text += std::to_string(c) + " ";
-  return text;
-}
 
 struct HostileFile {
   const char* name;

@@ -27,20 +27,9 @@ using halvorn::pv_errors;
 using halvorn::pv_quant_configfile;
 using halvorn::pv_umod_configfile;
 using xmlconf_test::codesOf;
+using xmlconf_test::holds;
+using xmlconf_test::shown;
 using xmlconf_test::TempFolder;
-
-bool holds(const std::vector<int>& codes, int code) {
-  for (int c : codes) {
-    if (c == code) return true;
-  }
-  return false;
-}
-
-std::string shown(const std::vector<int>& codes) {
-  std::string text;
-  for (int c : codes) text += std::to_string(c) + " ";
-  return text;
-}
 
 // `levels` nested elements with text at the bottom.
 std::string nested(const char* tag, int levels) {
