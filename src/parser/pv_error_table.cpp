@@ -56,6 +56,8 @@ const pv_error_row kRows[] = {
     {1, 266, "The file %s was not read whole - it has not been saved, so that its contents are kept"},
     // A NUL byte in a text file: the rest of the file is not read, and the file is not saved.
     {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
+    // A mod file holds each title once: the Unimod import leaves a second one out (a warning).
+    {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},
@@ -72,7 +74,6 @@ const pv_error_row kRows[] = {
     {1, 1028, "There is an error in the modification file %s: %s"},
     {1, 1029, "Missing end of modification definition"},
     {1, 1030, "Cannot find a modification with name (%d)"},
-    {2, 1031, "A second modification titled '%s' in the Unimod file %s has been left out"},
 
     // Family 5: Enzymes file
     {1, 1280, "Cannot read enzyme file %s. Possibly wrong syntax in or before the line:%s"},
