@@ -66,7 +66,9 @@ void expectHostileFiles(const std::vector<HostileFile>& cases, const FileKind& k
     const std::vector<int> codes = codesOf(*file);
     EXPECT_EQ(file->getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE) << shown(codes);
     EXPECT_TRUE(holds(codes, c.readError)) << shown(codes);
-    if (c.readError == PV_ERR_NUL_BYTE) EXPECT_FALSE(holds(codes, PV_ERR_LINE_TOO_LONG)) << shown(codes);
+    if (c.readError == PV_ERR_NUL_BYTE) {
+      EXPECT_FALSE(holds(codes, PV_ERR_LINE_TOO_LONG)) << shown(codes);
+    }
     EXPECT_EQ(TempFolder::read(path), c.absent ? "" : c.text);
     EXPECT_EQ(std::filesystem::exists(path), !c.absent);
   }
