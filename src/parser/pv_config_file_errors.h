@@ -14,4 +14,8 @@ constexpr int PV_ERR_LINE_TOO_LONG = 265;        // line number, file name, long
 constexpr int PV_ERR_SAVE_NOT_READ_WHOLE = 266;  // file name
 constexpr int PV_ERR_NUL_BYTE = 267;             // line number, file name
 
+// A warning of the mod file's Unimod import: a modification whose mod-file title an earlier
+// one already has is left out, so that the mod file stays valid.
+constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod file name
+
 }  // namespace halvorn

@@ -128,7 +128,11 @@ class pv_enzymefile::record_reader {
   void syntaxError() { file_.errs_.setError(1280, file_.fileName_.c_str(), line_); }
 
   bool takeRecordLine() {
-    if (line_[0] == '*') return finishRecord();
+    if (line_[0] == '*') {
+      // A record's first line must be its title, also when it is the closing "*".
+      if (!titleSeen_) return stop(1281, line_);
+      return finishRecord();
+    }
     enzyme_.appendText(line_, false);
     if (!titleSeen_ && line_[0] != '#') {
       if (startsNoCase(line_, "Title:")) return takeTitle();
@@ -283,8 +287,12 @@ bool pv_enzymefile::read_file() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   noneFound_ = false;
   pv_filesource source(&errs_, &connectionSettings_);
-  if (!source.open(fileName_.c_str(), pv_filesource::KIND_ENZYMES, false)) return false;
-  readFrom(source);
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_ENZYMES, false)) {
+    // Nothing of the file was read: what this object holds must not replace it.
+    completeness_.readStopped(errs_, fileName_);
+    return false;
+  }
+  readFrom(source, fileName_);
   return isValid();
 }
 
@@ -295,21 +303,22 @@ bool pv_enzymefile::read_buffer(const char* text) {
   if (length > static_cast<std::size_t>(INT32_MAX)) return false;
   pv_filesource source(&errs_, nullptr);
   if (!source.readBuffer(text, static_cast<int>(length))) return false;
-  readFrom(source);
+  readFrom(source, std::string());
   return isValid();
 }
 
-void pv_enzymefile::readFrom(pv_filesource& source) {
-  completeness_.readStarted();
+// Reads append to the enzymes held, so a whole read clears the mark of an earlier read that
+// stopped only when it read that same file again.
+void pv_enzymefile::readFrom(pv_filesource& source, const std::string& sourceName) {
   record_reader reader(*this, source);
-  if (!reader.run()) {
-    completeness_.readStopped(reader.stopReason());
-    return;
-  }
+  const bool whole = reader.run();
+  // A line cut by the source explains whatever the reader then found wrong with it.
   if (!source.isReadWhole()) {
-    pv_errs why;
-    why.setError(265, reader.linesRead(), fileName_.c_str(), kLineCapacity - 1);
-    completeness_.readStopped(why);
+    completeness_.readStopped(source.stopReason(), sourceName);
+  } else if (!whole) {
+    completeness_.readStopped(reader.stopReason(), sourceName);
+  } else if (!sourceName.empty()) {
+    completeness_.wholeReadOf(sourceName);
   }
 }
 

@@ -70,7 +70,9 @@ class pv_enzymefile : public pv_errors {
  private:
   class record_reader;
 
-  void readFrom(pv_filesource& source);
+  // Appends the records of `source`; `sourceName` names it for the read's completeness mark
+  // (empty for a caller's buffer).
+  void readFrom(pv_filesource& source, const std::string& sourceName);
 
   std::string fileName_;
   pv_titled_records<pv_enzyme> enzymes_;

@@ -56,6 +56,8 @@ const pv_error_row kRows[] = {
     {1, 266, "The file %s was not read whole - it has not been saved, so that its contents are kept"},
     // A NUL byte in a text file: the rest of the file is not read, and the file is not saved.
     {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
+    // A mod file holds each title once: the Unimod import leaves a second one out (a warning).
+    {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

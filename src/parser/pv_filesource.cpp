@@ -30,6 +30,7 @@ void pv_filesource::close() {
   fromText_ = false;
   failed_ = false;
   readWhole_ = true;
+  stopReason_.clearAllErrors();
   lineNumber_ = 0;
 }
 
@@ -140,6 +141,8 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
     failed_ = true;
     readWhole_ = false;
     const std::string shownName = plat::http::maskUrlSecrets(name_);
+    if (cut) stopReason_.setError(PV_ERR_LINE_TOO_LONG, lineNumber_, shownName.c_str(), room);
+    if (nul) stopReason_.setError(PV_ERR_NUL_BYTE, lineNumber_, shownName.c_str());
     if (errs_ != nullptr && cut) errs_->setError(PV_ERR_LINE_TOO_LONG, lineNumber_, shownName.c_str(), room);
     if (errs_ != nullptr && nul) errs_->setError(PV_ERR_NUL_BYTE, lineNumber_, shownName.c_str());
   }
@@ -153,5 +156,7 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
 }
 
 bool pv_filesource::isReadWhole() const { return readWhole_; }
+
+const pv_errs& pv_filesource::stopReason() const { return stopReason_; }
 
 }  // namespace halvorn

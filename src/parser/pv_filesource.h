@@ -51,6 +51,8 @@ class pv_filesource {
   bool getLine(char* buffer, int capacity, int* length, char** start);
   // True unless a line was cut or held a NUL byte.
   bool isReadWhole() const;
+  // The entry (265 or 267) that ended the source early; empty while it is read whole.
+  const pv_errs& stopReason() const;
   void close();
 
   // 0 none (null or at most 3 characters), 1 local text file, 2 local XML file (ends in
@@ -71,6 +73,7 @@ class pv_filesource {
   FILE* file_ = nullptr;
   bool failed_ = false;      // a cut line ended the source
   bool readWhole_ = true;
+  pv_errs stopReason_;
   int lineNumber_ = 0;
 };
 

@@ -204,7 +204,8 @@ bool pv_fragmentationrules::verifyRule(pv_errs* errs, bool fix) {
     if (!fix) result = false;
   }
   // The mass repairs change the values only; the lines keep what was read.
-  if (minInternalMass_ < 0.0) {
+  // A mass that is no number (NaN) fails the checks as a negative one does.
+  if (!(minInternalMass_ >= 0.0)) {
     finding("minInternalMass less than zero");
     if (fix) {
       minInternalMass_ = kDefaultMinInternalMass;
@@ -212,7 +213,7 @@ bool pv_fragmentationrules::verifyRule(pv_errs* errs, bool fix) {
       result = false;
     }
   }
-  if (maxInternalMass_ < minInternalMass_) {
+  if (!(maxInternalMass_ >= minInternalMass_)) {
     finding("maxInternalMass less than minInternalMass - using defaults");
     if (fix) {
       minInternalMass_ = kDefaultMinInternalMass;

@@ -71,33 +71,42 @@ void pv_fragrulesfile::defaultValues() {
 bool pv_fragrulesfile::read_file() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   pv_filesource source(&errs_, &connectionSettings_);
-  if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) return false;
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) {
+    // Nothing of the file was read: what this object holds must not replace it.
+    completeness_.readStopped(errs_, fileName_);
+    return false;
+  }
   readFrom(source);
   return isValid();
 }
 
+// Reads append to the instruments held. A line that is kept nowhere (an instrument whose
+// title is refused and the lines up to its "*", a stray line outside an instrument) makes
+// the read not whole, as does a read that ends early: such a file is not saved over.
 void pv_fragrulesfile::readFrom(pv_filesource& source) {
-  completeness_.readStarted();
   char buffer[kLineCapacity];
   char* line = buffer;
-  int linesRead = 0;
   std::string pending;
   pv_fragmentationrules instrument;
   bool open = false;
   bool missingTitleArmed = true;
+  pv_errs dropped;  // why lines were left out
   const auto closeInstrument = [&]() {
     instrument.verifyRule(&errs_, true);
     appendInstrument(&instrument);
     instrument.defaultValues();
     open = false;
   };
+  const auto finding = [&](const char* text, bool lineDropped) {
+    errs_.setError(512, text);
+    if (lineDropped) dropped.setError(512, text);
+  };
   while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
-    ++linesRead;
     if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
       errs_.setError(2307);
       pv_errs why;
       why.setError(2307);
-      completeness_.readStopped(why);
+      completeness_.readStopped(why, fileName_);
       return;
     }
     if (line[0] == '#' || isBlankLine(line)) {
@@ -109,10 +118,6 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
       }
       continue;
     }
-    if (!open) {
-      commentBlocks_.push_back(pending);
-      pending.clear();
-    }
     if (startsNoCase(line, "title:")) {
       if (open) {
         errs_.setError(512, "Incomplete instrument definition");
@@ -120,10 +125,14 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
       }
       const std::string title = titleOf(line + 6);
       if (title.size() < 2) {
-        errs_.setError(512, "Invalid title");
+        finding("Invalid title", true);
         missingTitleArmed = false;
         continue;
       }
+      // The comment lines before an instrument stay with it: the block is taken only when
+      // an instrument opens.
+      commentBlocks_.push_back(pending);
+      pending.clear();
       instrument.defaultValues();
       instrument.setTitle(title.c_str());
       open = true;
@@ -136,8 +145,10 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
     }
     if (!open) {
       if ((line[0] == '*' || isDigit(line[0])) && missingTitleArmed) {
-        errs_.setError(512, "Missing instrument title");
+        finding("Missing instrument title", true);
         missingTitleArmed = false;
+      } else {
+        dropped.setError(512, "Missing instrument title");
       }
       continue;
     }
@@ -149,10 +160,8 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
       } else {
         errs_.setError(512, "Invalid number in section");
       }
-    } else if (startsNoCase(line, "minInternalMass")) {
-      instrument.setMinInternalMass(leadingDouble(line + 15));
-    } else if (startsNoCase(line, "maxInternalMass")) {
-      instrument.setMaxInternalMass(leadingDouble(line + 15));
+    } else if (startsNoCase(line, "minInternalMass") || startsNoCase(line, "maxInternalMass")) {
+      takeInternalMass(instrument, line);
     }
   }
   if (open) {
@@ -161,9 +170,26 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
   }
   if (!pending.empty()) commentBlocks_.push_back(pending);
   if (!source.isReadWhole()) {
-    pv_errs why;
-    why.setError(265, linesRead, fileName_.c_str(), kLineCapacity - 1);
-    completeness_.readStopped(why);
+    completeness_.readStopped(source.stopReason(), fileName_);
+  } else if (dropped.getNumberOfErrors() > 0) {
+    completeness_.readStopped(dropped, fileName_);
+  } else {
+    completeness_.wholeReadOf(fileName_);
+  }
+}
+
+// "minInternalMass" or "maxInternalMass" and a number (the line itself is kept as read). A
+// number that is not finite is refused: the mass keeps its value.
+void pv_fragrulesfile::takeInternalMass(pv_fragmentationrules& instrument, const char* line) {
+  double mass = 0.0;
+  if (!leadingFiniteDouble(line + 15, mass)) {
+    errs_.setError(512, "Invalid number in section");
+    return;
+  }
+  if (startsNoCase(line, "minInternalMass")) {
+    instrument.setMinInternalMass(mass);
+  } else {
+    instrument.setMaxInternalMass(mass);
   }
 }
 

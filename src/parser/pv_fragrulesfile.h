@@ -65,6 +65,7 @@ class pv_fragrulesfile : public pv_errors {
 
  private:
   void readFrom(pv_filesource& source);
+  void takeInternalMass(pv_fragmentationrules& instrument, const char* line);
 
   std::string fileName_;
   pv_titled_records<pv_fragmentationrules> instruments_;

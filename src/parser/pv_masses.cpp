@@ -24,6 +24,7 @@ constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
 constexpr int kLineCapacity = 299;  // 298 characters and the terminating NUL
 constexpr double kLowerLimit = 0.0;
 constexpr double kUpperLimit = 300.0;
+constexpr std::size_t kMaxNumberRun = 20;  // characters of one number
 
 constexpr double kDefaultResidues[2][26] = {
     {71.037114, 114.53494, 103.009185, 115.026943, 129.042593, 147.068414, 57.021464, 137.058912, 113.084064,
@@ -242,13 +243,15 @@ bool pv_masses::read_file() {
   lines_.defaultValues();
   lines_.setDefaultDelimiter(": ");
   pv_filesource source(&errs_, &connectionSettings_);
-  if (!source.open(fileName_.c_str(), pv_filesource::KIND_MASSES, false)) return false;
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_MASSES, false)) {
+    // Nothing of the file was read: the default lines must not replace it.
+    completeness_.readStopped(errs_);
+    return false;
+  }
   EnglishLocaleScope english;
   char buffer[kLineCapacity];
   char* line = buffer;
-  int linesRead = 0;
   while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
-    ++linesRead;
     if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
       errs_.setError(2307);
       pv_errs why;
@@ -256,17 +259,14 @@ bool pv_masses::read_file() {
       completeness_.readStopped(why);
       return false;
     }
-    if (!readLine(line)) {
-      pv_errs why;
-      why.setError(768, fileName_.c_str(), line);
-      completeness_.readStopped(why);
-      break;
-    }
+    if (!readLine(line)) break;
   }
-  if (completeness_.isWhole() && !source.isReadWhole()) {
-    pv_errs why;
-    why.setError(265, linesRead, fileName_.c_str(), kLineCapacity - 1);
-    completeness_.readStopped(why);
+  if (!source.isReadWhole()) {
+    completeness_.readStopped(source.stopReason());
+  } else if (!isValid()) {
+    // An unknown line ended the read, or a value was refused: its line would be saved with
+    // the value kept in its place (the default), so the file is not saved over.
+    completeness_.readStopped(errs_);
   }
   setCustomProperty();
   return isValid();
@@ -318,10 +318,11 @@ bool pv_masses::getTwoMasses(const char* text, const char* line, double& first, 
   for (double* output : outputs) {
     while (isNumberGap(*p)) ++p;
     std::size_t length = 0;
-    while (p[length] != '\0' && !isNumberGap(p[length]) && length < 20) ++length;
-    const std::string run(p, length);
+    while (p[length] != '\0' && !isNumberGap(p[length])) ++length;
+    // A run longer than a number may be is refused whole, not read in two parts.
+    const std::string run(p, std::min<std::size_t>(length, kMaxNumberRun));
     double value = 0.0;
-    if (run.empty() || !scanDouble(run.c_str(), value, nullptr)) {
+    if (run.empty() || length > kMaxNumberRun || !scanDouble(run.c_str(), value, nullptr)) {
       errs_.setError(768, fileName_.c_str(), line);
       return false;
     }

@@ -1,7 +1,10 @@
 #include "pv_modfile.h"
 
+#include <cctype>
 #include <cstring>
+#include <set>
 
+#include "pv_config_file_errors.h"
 #include "pv_filesource.h"
 #include "pv_modfile_record_reader.h"
 #include "pv_record_file.h"
@@ -12,7 +15,6 @@ namespace halvorn {
 namespace {
 
 constexpr const char* kDefaultFileName = "../config/mod_file";
-constexpr int kLineCapacity = 511;
 
 bool keptByFlags(const pv_modification& modification, unsigned flags) {
   if (modification.isSubstitution()) return (flags & pv_umod_modification::kSubstitution) != 0;
@@ -60,19 +62,22 @@ bool pv_modfile::read_file() {
   const int sourceType = pv_filesource::getSourceType(fileName_.c_str());
   if (sourceType != 1 && sourceType != 3) return true;
   pv_filesource source(&errs_, &connectionSettings_);
-  if (!source.open(fileName_.c_str(), pv_filesource::KIND_MOD_FILE, fromSubstitutions_)) return false;
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_MOD_FILE, fromSubstitutions_)) {
+    // Nothing of the file was read: the empty list must not replace it.
+    completeness_.readStopped(errs_);
+    return false;
+  }
   pv_modfile_record_reader reader(source, fileName_, massFile_, errs_);
   const bool whole = reader.run();
   for (auto& record : reader.records()) modifications_.modifications_.push_back(std::move(record));
   commentBlocks_ = reader.commentBlocks();
-  if (!whole) {
-    completeness_.readStopped(reader.stopReason());
+  // A line cut by the source explains whatever the reader then found wrong with it.
+  if (!source.isReadWhole()) {
+    completeness_.readStopped(source.stopReason());
     return false;
   }
-  if (!source.isReadWhole()) {
-    pv_errs why;
-    why.setError(265, reader.linesRead(), fileName_.c_str(), kLineCapacity - 1);
-    completeness_.readStopped(why);
+  if (!whole) {
+    completeness_.readStopped(reader.stopReason());
     return false;
   }
   modifications_.sortByTitle();
@@ -122,10 +127,20 @@ void pv_modfile::copyFrom(const pv_umod_configfile* unimod, unsigned flags) {
   if (unimod == nullptr) return;
   unimodMasses_ = std::make_unique<pv_masses>(*unimod);
   massFile_ = unimodMasses_.get();
+  std::set<std::string> titles;  // in lower case
   for (int i = 0; i < unimod->getNumberOfModifications(); ++i) {
     pv_modvector expanded(*unimod->getModificationByNumber(i), *unimod);
     for (auto& modification : expanded.modifications_) {
-      if (keptByFlags(*modification, flags)) modifications_.modifications_.push_back(std::move(modification));
+      if (!keptByFlags(*modification, flags)) continue;
+      // A mod file holds each title once (a second one makes it invalid when read back):
+      // the first modification of a title is kept, a later one is reported and left out.
+      std::string title = modification->getTitle();
+      for (char& c : title) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!titles.insert(title).second) {
+        errs_.setError(PV_WARN_UNIMOD_TITLE_TWICE, modification->getTitle().c_str(), unimod->getFileName().c_str());
+        continue;
+      }
+      modifications_.modifications_.push_back(std::move(modification));
     }
   }
   modifications_.sortByTitle();

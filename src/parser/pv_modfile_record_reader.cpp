@@ -22,10 +22,12 @@ const char* afterKey(const char* line, const char* key) {
   return compareStartNoCase(line, key, static_cast<unsigned>(length)) == 0 ? line + length : nullptr;
 }
 
-// "%lf %lf": two numbers, white space before each passed over.
+// "%lf %lf": two numbers, white space before each passed over. A number that is not finite
+// (NaN, an infinity) is no mass.
 bool scanTwo(const char* text, double& first, double& second, const char** end) {
   const char* p = text;
   if (!scanDouble(p, first, &p) || !scanDouble(p, second, &p)) return false;
+  if (!std::isfinite(first) || !std::isfinite(second)) return false;
   if (end != nullptr) *end = p;
   return true;
 }

@@ -9,6 +9,9 @@ namespace halvorn {
 // whatever follows the number is ignored. A text that does not begin with a number gives 0.
 double leadingDouble(const char* text);
 int leadingInt(const char* text);
+// As leadingDouble, but false (and `value` 0) when the number at the start is not finite:
+// NaN, an infinity, or too large for a double ("1e400").
+bool leadingFiniteDouble(const char* text, double& value);
 
 // `value` in fixed notation with `decimals` digits after the decimal point, as printf "%.Nf"
 // writes it, whatever the locale.

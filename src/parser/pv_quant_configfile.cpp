@@ -42,44 +42,51 @@ void pv_quant_configfile::copyFrom(const pv_quant_configfile* other) {
   defaultValues();
   methods_ = other->methods_;
   copyNames(*other);
+  copyReadState(*other);
 }
 
 void pv_quant_configfile::defaultValues() {
   methods_.clear();
   resetNames();
+  readBegins();
 }
 
 // ---- reading ----
 
 void pv_quant_configfile::readMethods(pv_xml_dom_helper& helper, const std::string& name) {
   const pv_xml_element root = helper.getRootElement();
-  if (!helper.isValid()) return errs_.setError(5120, name.c_str());
+  if (!helper.isValid()) return readFailed(5120, name.c_str());
   const pv_xml_child_cursor children = helper.getChildren(root, "method");
   const int count = helper.countChildElements(root, "method");
-  if (!helper.isValid() || count < 1) return errs_.setError(5120, name.c_str());
+  if (!helper.isValid()) return readFailed(5120, name.c_str());
+  // A document without methods is a load failure, but one read whole: saving the empty list
+  // loses nothing of it.
+  if (count < 1) return errs_.setError(5120, name.c_str());
   for (int i = children.first(); !children.atEnd(i); children.next(i)) {
     const pv_xml_element element = children.item(i);
     std::unique_ptr<pv_quant_method> method(new pv_quant_method);
     if (element.isNull() || !method->readElement(helper, element) || !helper.isValid()) {
-      return errs_.setError(5120, name.c_str());
+      return readFailed(5120, name.c_str());
     }
     methods_.adopt(std::move(method));
   }
 }
 
 void pv_quant_configfile::read_file() {
+  readBegins();
   methods_.clear();
   defaultEmptyNames();
   pv_xml_dom_helper helper(&errs_);
-  if (!parseSource(helper, &pv_http_client::getQuantitationXml)) return errs_.setError(5120, fileName_.c_str());
+  if (!parseSource(helper, &pv_http_client::getQuantitationXml)) return readFailed(5120, fileName_.c_str());
   readMethods(helper, fileName_);
 }
 
 void pv_quant_configfile::read_buffer(const char* text) {
+  readBegins();
   methods_.clear();
   pv_xml_dom_helper helper(&errs_);
   const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-  if (!helper.parseBuffer(kDefaultFileName, text, static_cast<int>(length))) return errs_.setError(5120, "");
+  if (!helper.parseBuffer(kDefaultFileName, text, static_cast<int>(length))) return readFailed(5120, "");
   readMethods(helper, "");
 }
 

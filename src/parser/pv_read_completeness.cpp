@@ -8,11 +8,20 @@ namespace halvorn {
 void pv_read_completeness::readStarted() {
   whole_ = true;
   why_.clearAllErrors();
+  stoppedSource_.clear();
+  oneStoppedSource_ = true;
 }
 
-void pv_read_completeness::readStopped(const pv_errs& why) {
+void pv_read_completeness::readStopped(const pv_errs& why, const std::string& source) {
+  // Parts of two different sources: no single whole read makes up for both.
+  if (!whole_ && source != stoppedSource_) oneStoppedSource_ = false;
   whole_ = false;
   why_ = why;
+  stoppedSource_ = source;
+}
+
+void pv_read_completeness::wholeReadOf(const std::string& source) {
+  if (!whole_ && oneStoppedSource_ && source == stoppedSource_) readStarted();
 }
 
 bool pv_read_completeness::isWhole() const { return whole_; }

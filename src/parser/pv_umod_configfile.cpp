@@ -80,6 +80,7 @@ void pv_umod_configfile::copyFrom(const pv_umod_configfile* other) {
   aminoAcids_ = other->aminoAcids_;
   modBricks_ = other->modBricks_;
   copyNames(*other);
+  copyReadState(*other);
 }
 
 void pv_umod_configfile::defaultValues() {
@@ -88,6 +89,7 @@ void pv_umod_configfile::defaultValues() {
   aminoAcids_.clear();
   modBricks_.clear();
   resetNames();
+  readBegins();
 }
 
 // ---- reading ----
@@ -106,27 +108,29 @@ bool pv_umod_configfile::readContainers(pv_xml_dom_helper& helper, pv_xml_elemen
 }
 
 void pv_umod_configfile::read_file() {
+  readBegins();
   clearElements();
   clearModifications();
   clearAminoAcids();
   clearModBricks();
   defaultEmptyNames();
   pv_xml_dom_helper helper(&errs_);
-  if (!parseSource(helper, &pv_http_client::getUnimodXml)) return errs_.setError(5376, fileName_.c_str());
+  if (!parseSource(helper, &pv_http_client::getUnimodXml)) return readFailed(5376, fileName_.c_str());
   const pv_xml_element root = helper.getRootElement();
-  if (root.isNull() || !readContainers(helper, root, true)) errs_.setError(5376, fileName_.c_str());
+  if (root.isNull() || !readContainers(helper, root, true)) readFailed(5376, fileName_.c_str());
 }
 
 void pv_umod_configfile::read_buffer(const char* text) {
+  readBegins();
   clearElements();
   clearModifications();
   clearAminoAcids();
   clearModBricks();
   pv_xml_dom_helper helper(&errs_);
   const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-  if (!helper.parseBuffer(kDefaultFileName, text, static_cast<int>(length))) return errs_.setError(5376, "");
+  if (!helper.parseBuffer(kDefaultFileName, text, static_cast<int>(length))) return readFailed(5376, "");
   const pv_xml_element root = helper.getRootElement();
-  if (root.isNull() || !readContainers(helper, root, false)) errs_.setError(5376, "");
+  if (root.isNull() || !readContainers(helper, root, false)) readFailed(5376, "");
 }
 
 // ---- writing ----

@@ -1,5 +1,7 @@
 #include "pv_xml_config_file.h"
 
+#include "platform/http/url_masking.h"
+#include "pv_config_file_errors.h"
 #include "pv_filesource.h"
 #include "pv_http_client.h"
 #include "pv_text_utils.h"
@@ -19,6 +21,7 @@ pv_xml_config_file::pv_xml_config_file(const pv_xml_config_file& other)
       fileName_(other.fileName_),
       schemaFileName_(other.schemaFileName_),
       settings_(other.settings_),
+      completeness_(other.completeness_),
       space_(other.space_),
       defaultFileName_(other.defaultFileName_),
       defaultSchemaName_(other.defaultSchemaName_) {}
@@ -52,6 +55,11 @@ void pv_xml_config_file::defaultEmptyNames() {
   if (schemaFileName_.empty()) schemaFileName_ = defaultSchemaName_;
 }
 
+void pv_xml_config_file::readFailed(int code, const char* name) {
+  errs_.setError(code, name);
+  completeness_.readStopped(errs_);
+}
+
 std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName) const {
   return std::string(space_) + " " + schemaFileName;
 }
@@ -68,6 +76,11 @@ bool pv_xml_config_file::parseSource(pv_xml_dom_helper& helper, Fetch fetch) {
 
 void pv_xml_config_file::saveValidated(const Builder& build, int failureCode) {
   defaultEmptyNames();
+  if (!completeness_.isWhole()) {
+    // What a failed read left must not replace the file: the file stays as it is.
+    errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
+    return errs_.setError(failureCode, fileName_.c_str());
+  }
   const std::string location = schemaLocation(schemaFileName_);
   pv_xml_dom_helper helper(&errs_);
   if (!build(helper, location)) return errs_.setError(failureCode, fileName_.c_str());

@@ -5,6 +5,7 @@
 
 #include "pv_connection_settings.h"
 #include "pv_errors.h"
+#include "pv_read_completeness.h"
 
 namespace halvorn {
 
@@ -16,6 +17,10 @@ class pv_xml_dom_helper;
 // the schema file name and the connection settings; reading the file or the server's reply
 // with schema validation; saving a built document only when it validates; and validating a
 // built document apart from the object's error list.
+//
+// A read that fails leaves the lists empty or partial. Until a read goes through whole or the
+// values are reset, such an object refuses to save over its file (266, then the file's own
+// save failure), also after its error list has been cleared.
 class pv_xml_config_file : public pv_errors {
  public:
   // Builds a document into a helper with the given schema location; false on failure.
@@ -44,6 +49,12 @@ class pv_xml_config_file : public pv_errors {
   void resetNames();
   // Empty names become the defaults.
   void defaultEmptyNames();
+  // A read begins, or the values are reset: nothing stands against a save.
+  void readBegins() { completeness_.readStarted(); }
+  // Records `code` with `name` and marks the read as not whole.
+  void readFailed(int code, const char* name);
+  // The read state of another object, taken over by a copy.
+  void copyReadState(const pv_xml_config_file& other) { completeness_ = other.completeness_; }
   // The namespace, a blank and the schema file name.
   std::string schemaLocation(const std::string& schemaFileName) const;
   const char* defaultSchemaName() const { return defaultSchemaName_; }
@@ -64,6 +75,7 @@ class pv_xml_config_file : public pv_errors {
   pv_connection_settings settings_;
 
  private:
+  pv_read_completeness completeness_;
   const char* space_;
   const char* defaultFileName_;
   const char* defaultSchemaName_;

@@ -18,6 +18,7 @@
 #include "pv_xml_text.h"
 
 namespace halvorn {
+
 namespace {
 
 using pv_xml_text::toUtf16;
@@ -27,14 +28,14 @@ const XMLCh kXmlnsNamespace[] = u"http://www.w3.org/2000/xmlns/";
 const XMLCh kXsiNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
 
 // Runs `work`, turning every exception into its text: "" when nothing was thrown. A refused
-// DOCTYPE was reported already and gives "" as well.
+// DOCTYPE or nesting was reported already and gives "" as well.
 template <class Work>
 std::string attempt(Work&& work, bool& outOfMemory) {
   outOfMemory = false;
   try {
     work();
     return std::string();
-  } catch (const pv_xml_dom_parser::doctype_refused&) {
+  } catch (const pv_xml_dom_parser::input_refused&) {
     return std::string();
   } catch (const xercesc::OutOfMemoryException& e) {
     outOfMemory = true;
@@ -447,7 +448,8 @@ int32_t pv_xml_dom_helper::getFieldInt(pv_xml_element element, const char* name,
                                        int32_t defaultValue) {
   std::string text;
   const bool found = findField(element, name, text);
-  return readField(found, text, name, required, defaultValue, errs_, pv_xml_text::scanInt);
+  // A number beyond 32 bits is a field in the wrong format, not the nearest bound.
+  return readField(found, text, name, required, defaultValue, errs_, pv_xml_text::extractInt);
 }
 
 int32_t pv_xml_dom_helper::getFieldLong(pv_xml_element element, const char* name, bool required,
@@ -461,7 +463,8 @@ double pv_xml_dom_helper::getFieldDouble(pv_xml_element element, const char* nam
                                          double defaultValue) {
   std::string text;
   const bool found = findField(element, name, text);
-  return readField(found, text, name, required, defaultValue, errs_, pv_xml_text::scanDouble);
+  // NaN, an infinity or a number too large for a double is a field in the wrong format.
+  return readField(found, text, name, required, defaultValue, errs_, pv_xml_text::scanFiniteDouble);
 }
 
 bool pv_xml_dom_helper::getFieldBool(pv_xml_element element, const char* name, bool required, bool defaultValue) {
@@ -513,8 +516,30 @@ void pv_xml_dom_helper::setFieldBool(pv_xml_element element, const char* name, b
 
 // ---- text ----
 
+// The text of every descendant text node in document order, gathered by walking the tree
+// without recursion, so that no nesting can exhaust the stack.
 std::string pv_xml_dom_helper::getText(pv_xml_element element) const {
-  return element.isNull() ? std::string() : toUtf8(element.get()->getTextContent());
+  if (element.isNull()) return std::string();
+  const xercesc::DOMNode* top = element.get();
+  std::u16string text;
+  const xercesc::DOMNode* node = top->getFirstChild();
+  while (node != nullptr) {
+    const xercesc::DOMNode::NodeType type = node->getNodeType();
+    if (type == xercesc::DOMNode::TEXT_NODE || type == xercesc::DOMNode::CDATA_SECTION_NODE) {
+      const XMLCh* value = node->getNodeValue();
+      if (value != nullptr) text += value;
+    }
+    // Comments and processing instructions hold no text content; other nodes are descended.
+    const bool descend = type != xercesc::DOMNode::COMMENT_NODE &&
+                         type != xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE && node->getFirstChild() != nullptr;
+    if (descend) {
+      node = node->getFirstChild();
+      continue;
+    }
+    while (node != top && node->getNextSibling() == nullptr) node = node->getParentNode();
+    node = node == top ? nullptr : node->getNextSibling();
+  }
+  return toUtf8(text.c_str());
 }
 
 void pv_xml_dom_helper::setText(pv_xml_element element, const char* text) {

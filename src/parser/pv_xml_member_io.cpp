@@ -43,7 +43,13 @@ void pv_xml_member_reader::attribute(const char* name, pv_xml_value<bool>& membe
 void pv_xml_member_reader::attribute(const char* name, pv_xml_number_text& member) {
   member.drop();
   if (!present(name)) return;
-  member.trySet(h_.getFieldString(e_, name, false, ""));
+  const std::string text = h_.getFieldString(e_, name, false, "");
+  double number = 0.0;
+  if (!member.trySet(text) && pv_xml_text::scanDouble(text, number)) {
+    // A number that is not finite is a bad value, not an absent one: the double read of the
+    // field records 2053 and the read fails.
+    h_.getFieldDouble(e_, name, false, 0.0);
+  }
   ok_ = h_.isValid();
 }
 

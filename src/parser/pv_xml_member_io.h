@@ -27,7 +27,8 @@ class pv_xml_schema;
 //   that is no int records 2053 and fails); doubles "%lf" read and written with the format
 //   given; bools read true for "true", "1" or "yes" in any case, written "true"/"false";
 //   number texts (pv_xml_number_text) keep the text read when it starts with a number and
-//   stay absent otherwise, without error.
+//   stay absent otherwise, without error; a number that is not finite (NaN, an infinity,
+//   "1e400") records 2053 and fails, as doubles do.
 // - textChild: an optional child element whose text is the value (intTextChild: read as
 //   an int without error); content: the element's own text (always written).
 // - object: an optional child element object (the first child of that name).

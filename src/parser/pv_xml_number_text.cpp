@@ -7,7 +7,7 @@ namespace halvorn {
 
 bool pv_xml_number_text::trySet(const std::string& text) {
   double number = 0.0;
-  if (!pv_xml_text::scanDouble(text, number)) return false;
+  if (!pv_xml_text::scanFiniteDouble(text, number)) return false;
   text_ = text;
   number_ = number;
   have_ = true;

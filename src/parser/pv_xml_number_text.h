@@ -13,7 +13,7 @@ class pv_xml_number_text {
   bool have() const { return have_; }
   const std::string& text() const { return text_; }
   double number() const { return number_; }
-  // Stores the text and its number when a double reads from its beginning; otherwise
+  // Stores the text and its number when a finite double reads from its beginning; otherwise
   // changes nothing and records 2053 with `name` and the text in `errs` (when given).
   bool set(const char* text, const char* name, pv_errs* errs);
   // As set, but records nothing.

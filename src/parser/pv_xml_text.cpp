@@ -1,6 +1,7 @@
 #include "pv_xml_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,13 @@ bool scanInt(const std::string& text, int32_t& value) {
 bool scanDouble(const std::string& text, double& value) {
   EnglishLocaleScope english;
   return std::sscanf(text.c_str(), "%lf", &value) == 1;
+}
+
+bool scanFiniteDouble(const std::string& text, double& value) {
+  double read = 0.0;
+  if (!scanDouble(text, read) || !std::isfinite(read)) return false;
+  value = read;
+  return true;
 }
 
 bool extractInt(const std::string& text, int32_t& value) {

@@ -23,6 +23,8 @@ std::string formatDouble(double value, const char* format);  // "%.7f", "%f", "%
 // taken ("12abc" gives 12); false when no number starts the text.
 bool scanInt(const std::string& text, int32_t& value);       // "%d"
 bool scanDouble(const std::string& text, double& value);     // "%lf"
+// As scanDouble, but false for a number that is not finite (NaN, an infinity, "1e400").
+bool scanFiniteDouble(const std::string& text, double& value);
 // Stream extraction of an integer: as scanInt, but false on overflow of the 32-bit range.
 bool extractInt(const std::string& text, int32_t& value);
 

@@ -1,6 +1,7 @@
 // Round trips are stable: a configuration file that is read and saved, and the saved file
 // read and saved again, gives the same bytes both times. Checked over hand-made main
-// configuration and taxonomy files and line-by-line mutations of them.
+// configuration, taxonomy, enzymes, fragmentation-rules, masses and mod files and
+// line-by-line mutations of them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,10 @@
 #include "../parser/temp_folder.h"
 #include "parvex_dat_fixture.h"
 #include "pv_datfile.h"
+#include "pv_enzymefile.h"
+#include "pv_fragrulesfile.h"
+#include "pv_masses.h"
+#include "pv_modfile.h"
 #include "pv_taxonomyfile.h"
 
 namespace {
@@ -177,7 +182,9 @@ class ScratchFolder {
 // Reads `path` into a fresh object, saves it to `out` and gives the text saved, or kNotSaved.
 using SaveOnce = std::function<std::string(const std::string& path, const std::string& out)>;
 
-// Each of `originals` and each of its mutations.
+// Each of `originals` and each of its mutations. A file whose save is refused (it was not read
+// whole) is not compared; the originals themselves must all be compared, and so must most of
+// the mutations, or the test compared too little to say anything.
 void expectStableRoundTrips(const std::vector<std::string>& originals, const SaveOnce& saveOnce) {
   ScratchFolder folder;
   const std::string first = folder.file("first");
@@ -186,15 +193,28 @@ void expectStableRoundTrips(const std::vector<std::string>& originals, const Sav
   for (const std::string& original : originals) {
     for (const std::string& text : withMutations(original)) files.push_back(text);
   }
+  std::size_t compared = 0;
   for (const std::string& text : files) {
     const std::string saved = saveOnce(folder.write("input", text), first);
-    if (saved == kNotSaved) continue;  // a file not read whole is refused, not round-tripped
+    if (saved == kNotSaved) {
+      // A file not read whole is refused, not round-tripped; an original never is.
+      for (const std::string& original : originals) {
+        EXPECT_NE(text, original) << "the original was not saved:\n" << text;
+      }
+      continue;
+    }
     const std::string savedAgain = saveOnce(first, second);
+    if (savedAgain == kNotSaved) {
+      ADD_FAILURE() << "the saved file of this one was not saved again:\n" << text << "\nfirst save:\n" << saved;
+      return;
+    }
+    ++compared;
     if (saved == savedAgain) continue;
     ADD_FAILURE() << "unstable round trip of:\n" << text << "\nfirst save:\n" << saved << "\nsecond save:\n"
                   << savedAgain;
     return;
   }
+  EXPECT_GT(compared * 2, files.size()) << compared << " of " << files.size() << " files compared";
 }
 
 TEST(ConfigRoundTrip, MainConfigurationFilesSaveTheSameBytesTwice) {
@@ -207,13 +227,77 @@ TEST(ConfigRoundTrip, MainConfigurationFilesSaveTheSameBytesTwice) {
                          });
 }
 
-TEST(ConfigRoundTrip, TaxonomyFilesSaveTheSameBytesTwice) {
-  expectStableRoundTrips({kTaxonomy}, [](const std::string& path, const std::string& out) {
-    pv_taxonomyfile file(path.c_str(), nullptr);
+// Reads `path` into a file object of type File (made by `make`), saves it as `out` and gives
+// the text saved, or kNotSaved when the save was refused.
+template <typename File, typename Make>
+SaveOnce savedBy(Make make) {
+  return [make](const std::string& path, const std::string& out) {
+    File file = make(path);
     file.setFileName(out.c_str());
     if (!file.save_file()) return std::string(kNotSaved);
     return TempFolder::read(out);
-  });
+  };
+}
+
+TEST(ConfigRoundTrip, TaxonomyFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kTaxonomy},
+                         savedBy<pv_taxonomyfile>([](const std::string& path) { return pv_taxonomyfile(path.c_str(), nullptr); }));
+}
+
+const char* const kEnzymes =
+    "# Enzymes of the server\n"
+    "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n"
+    "\n"
+    "  Title:Asp-N_ambic\nCleavage[0]:DE\nNterm[0]\nCleavage[1]:K\nRestrict[1]:P\nCterm[1]\nIndependent:1\n*\n"
+    "Title:semiTrypsin\nCleavage : KR\nCterm\nSemiSpecific:1\n# kept inside\n*\n"
+    "# the end\n";
+
+TEST(ConfigRoundTrip, EnzymesFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kEnzymes}, savedBy<halvorn::pv_enzymefile>([](const std::string& path) {
+                           return halvorn::pv_enzymefile(path.c_str(), nullptr);
+                         }));
+}
+
+const char* const kFragmentationRules =
+    "# Fragmentation rules\n"
+    "title:Default\n1\n2\n8\n9\n13\n*\n"
+    "\n"
+    "title: ESI-QUAD-TOF\n1\n2\n5\n8\n13\n17\nminInternalMass 20\nmaxInternalMass 500\n# inside\n*\n"
+    "# trailing\n";
+
+TEST(ConfigRoundTrip, FragmentationRulesFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kFragmentationRules}, savedBy<halvorn::pv_fragrulesfile>([](const std::string& path) {
+                           return halvorn::pv_fragrulesfile(path.c_str(), nullptr);
+                         }));
+}
+
+const char* const kMasses =
+    "# Masses\n"
+    "A: 71.037114, 71.0779\n"
+    "c: 103.009185 103.1429\n"
+    "\n"
+    "HYDROGEN: 1.007825,,1.00794\n"
+    "Oxygen: 15.99491, 15.9994\n"
+    "ELECTRON: 0.00549, 0.00549\n";
+
+TEST(ConfigRoundTrip, MassesFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kMasses}, savedBy<halvorn::pv_masses>([](const std::string& path) {
+                           return halvorn::pv_masses(path.c_str(), nullptr);
+                         }));
+}
+
+const char* const kModFile =
+    "# Modifications\n"
+    "Title:Oxidation (M)\nResidues:M 147.035400 147.1955\nNeutralLoss:63.998285 64.1069\n*\n"
+    "# N-terminal\n"
+    "Title:Acetyl (N-term)\nNterm:43.018390 43.0247\n*\n"
+    "Title:Phospho (ST)\nHidden\nResidues:S 166.998359 167.0572\nResidues:T 181.014009 181.0838\n"
+    "NeutralLoss:97.976896 97.9952 1\nIgnore: 1.0 2.0\n*\n";
+
+TEST(ConfigRoundTrip, ModFilesSaveTheSameBytesTwice) {
+  expectStableRoundTrips({kModFile}, savedBy<halvorn::pv_modfile>([](const std::string& path) {
+                           return halvorn::pv_modfile(path.c_str(), nullptr, false, nullptr);
+                         }));
 }
 
 TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {

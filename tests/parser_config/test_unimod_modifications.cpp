@@ -11,6 +11,7 @@
 
 #include "../xmlconf/umod_support.h"
 #include "mod_support.h"
+#include "pv_config_file_errors.h"
 #include "pv_masses.h"
 #include "pv_modfile.h"
 #include "pv_modvector.h"
@@ -254,6 +255,19 @@ TEST_F(PublicUnimod, PhosphoExpandsIntoEightEntriesAndTheImportFollowsTheFlags) 
   EXPECT_EQ(visibleOnly.getModificationByName("Met->Ala (M)"), nullptr);
   const pv_modfile withSubstitutions(*unimod_, 1 | 4);
   EXPECT_NE(withSubstitutions.getModificationByName("Met->Ala (M)"), nullptr);
+}
+
+// The public file holds two modifications of one title: the import keeps one of each title,
+// so the mod file it saves reads back valid and whole.
+TEST_F(PublicUnimod, TheImportSavesAModFileThatReadsBackValid) {
+  pv_modfile imported(*unimod_, ~0u);
+  EXPECT_TRUE(imported.isValid()) << imported.getLastErrorString();
+  EXPECT_EQ(imported.getLastError(), halvorn::PV_WARN_UNIMOD_TITLE_TWICE);
+  imported.setFileName(folder_.file("mod_file").c_str());
+  ASSERT_TRUE(imported.save_file()) << imported.getLastErrorString();
+  const pv_modfile readBack(folder_.file("mod_file").c_str(), nullptr, false, nullptr);
+  EXPECT_TRUE(readBack.isValid()) << readBack.getLastErrorString();
+  EXPECT_EQ(readBack.getNumberOfModifications(), imported.getNumberOfModifications());
 }
 
 }  // namespace

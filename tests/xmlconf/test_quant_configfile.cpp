@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
+#include "pv_config_file_errors.h"
 #include "pv_connection_settings.h"
 #include "pv_quant_configfile.h"
 #include "quant_support.h"
@@ -103,7 +104,15 @@ TEST(QuantConfigFile, DocumentsWithoutMethodsOrWithABadMethod) {
   fromText.save_file();
   EXPECT_EQ(fromText.getLastError(), 5121);
   EXPECT_EQ(TempFolder::read(target), "old");
+  // What the failed read left is not saved, also once the program has cleared the errors;
+  // a whole read allows the save again.
   fromText.clearAllErrors();
+  fromText.save_file();
+  EXPECT_EQ(xmlconf_test::codesOf(*fromText.getErrorHandler()),
+            (std::vector<int>{halvorn::PV_ERR_SAVE_NOT_READ_WHOLE, 5121}));
+  EXPECT_EQ(TempFolder::read(target), "old");
+  fromText.clearAllErrors();
+  fromText.read_buffer(quant_test::document(quant_test::averageMethod()).c_str());
   fromText.save_file();
   EXPECT_TRUE(fromText.isValid()) << fromText.getLastErrorString();
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the XML configuration tests: a temporary folder, xmllint run without a shell,
-// and reading the entries of an error list.
+// and reading the codes of an error list.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,20 @@ inline std::vector<int> codesOf(const halvorn::pv_errs& errs) {
   std::vector<int> codes;
   for (int i = 1; i <= errs.getNumberOfErrors(); ++i) codes.push_back(errs.getErrorNumber(i));
   return codes;
+}
+
+inline bool holds(const std::vector<int>& codes, int code) {
+  for (int c : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+// The codes separated by blanks, for a failure message.
+inline std::string shown(const std::vector<int>& codes) {
+  std::string text;
+  for (int c : codes) text += std::to_string(c) + " ";
+  return text;
 }
 
 }  // namespace xmlconf_test

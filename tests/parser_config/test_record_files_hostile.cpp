@@ -1,0 +1,281 @@
+// Hostile enzymes, fragmentation-rules, masses and mod files: a file that was not read whole
+// is never saved over, a refused save names its cause, and numbers that are not finite or too
+// long are the file's own errors. One table of files per kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../parser/temp_folder.h"
+#include "../xmlconf/umod_support.h"
+#include "mod_support.h"
+#include "pv_config_file_errors.h"
+#include "pv_enzymefile.h"
+#include "pv_fragrulesfile.h"
+#include "pv_masses.h"
+#include "pv_modfile.h"
+#include "pv_umod_configfile.h"
+
+namespace {
+
+using halvorn::PV_ERR_LINE_TOO_LONG;
+using halvorn::PV_ERR_NUL_BYTE;
+using halvorn::PV_ERR_SAVE_NOT_READ_WHOLE;
+using halvorn::pv_enzymefile;
+using halvorn::pv_errors;
+using halvorn::pv_fragrulesfile;
+using halvorn::pv_masses;
+using halvorn::pv_modfile;
+using halvorn_test::TempFolder;
+using mod_test::codesOf;
+using xmlconf_test::holds;
+using xmlconf_test::shown;
+
+const std::string kNul(1, '\0');
+
+struct HostileFile {
+  const char* name;
+  std::string text;  // unused when `absent`
+  int readError;     // recorded by the read
+  bool refused;      // the save is refused: the file stays as it is
+  bool absent = false;
+};
+
+// A file object of one kind: reads `path` in its constructor and saves to its own name.
+struct FileKind {
+  std::function<std::unique_ptr<pv_errors>(const std::string& path)> read;
+  std::function<bool(pv_errors&)> save;
+};
+
+// Reads each case's file, then saves it again: a refused save leaves the file byte-identical
+// (or absent), records 266 as its last error and keeps the read's own error beside it; any
+// other save succeeds.
+void expectHostileFiles(const std::vector<HostileFile>& cases, const FileKind& kind) {
+  for (const HostileFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = c.absent ? folder.file("config") : folder.write("config", c.text);
+    std::unique_ptr<pv_errors> file = kind.read(path);
+    EXPECT_TRUE(holds(codesOf(*file), c.readError)) << shown(codesOf(*file));
+    EXPECT_EQ(kind.save(*file), !c.refused) << shown(codesOf(*file));
+    if (!c.refused) continue;
+    const std::vector<int> codes = codesOf(*file);
+    EXPECT_EQ(file->getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE) << shown(codes);
+    EXPECT_TRUE(holds(codes, c.readError)) << shown(codes);
+    if (c.readError == PV_ERR_NUL_BYTE) {
+      EXPECT_FALSE(holds(codes, PV_ERR_LINE_TOO_LONG)) << shown(codes);
+    }
+    EXPECT_EQ(TempFolder::read(path), c.absent ? "" : c.text);
+    EXPECT_EQ(std::filesystem::exists(path), !c.absent);
+  }
+}
+
+// ---- enzymes ----
+
+const char* const kTrypsin = "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n";
+
+const FileKind kEnzymes{
+    [](const std::string& path) { return std::make_unique<pv_enzymefile>(path.c_str(), nullptr); },
+    [](pv_errors& file) { return static_cast<pv_enzymefile&>(file).save_file(); }};
+
+TEST(HostileRecordFiles, Enzymes) {
+  expectHostileFiles(
+      {
+          {"missing file", "", 256, true, true},
+          {"NUL byte", std::string(kTrypsin) + "Title:B" + kNul + "x\nCleavage:K\nCterm\n*\n", PV_ERR_NUL_BYTE, true},
+          {"record opened by a star", std::string(kTrypsin) + "*\nTitle:B\nCleavage:K\nCterm\n*\n", 1281, true},
+      },
+      kEnzymes);
+}
+
+TEST(HostileRecordFiles, EnzymeRecordOpenedByAStarGivesNoEnzyme) {
+  pv_enzymefile file;
+  file.read_buffer("# first\n*\nTitle:B\nCleavage:K\nCterm\n*\n");
+  EXPECT_EQ(codesOf(file), std::vector<int>{1281});
+  EXPECT_EQ(file.getNumberOfEnzymes(), 0);
+}
+
+// Reads append to the enzymes held: a later read does not make a stopped one whole, only a
+// whole read of the same file does (or defaultValues).
+TEST(HostileRecordFiles, AnAppendingEnzymeReadDoesNotReArmTheSave) {
+  TempFolder folder;
+  const std::string broken = std::string(kTrypsin) + "Title:Bad\nCleavage:K\nCterm\nCterm\n*\n" + kTrypsin;
+  const std::string path = folder.write("enzymes", broken);
+  pv_enzymefile file(path.c_str(), nullptr);
+  ASSERT_TRUE(holds(codesOf(file), 1280));
+
+  file.clearAllErrors();
+  file.read_buffer("Title:Extra\nCleavage:D\nNterm\n*\n");
+  EXPECT_TRUE(file.isValid());
+  EXPECT_FALSE(file.save_file());
+  EXPECT_EQ(file.getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE);
+  EXPECT_EQ(TempFolder::read(path), broken);
+
+  // A whole read of another file does not make up for the part read of this one.
+  pv_enzymefile other = file;
+  other.setFileName(folder.write("other", kTrypsin).c_str());
+  EXPECT_TRUE(other.read_file());
+  other.setFileName(path.c_str());
+  EXPECT_FALSE(other.save_file());
+  EXPECT_EQ(TempFolder::read(path), broken);
+
+  // The same file read whole again may be saved.
+  folder.write("enzymes", kTrypsin);
+  file.clearAllErrors();
+  EXPECT_TRUE(file.read_file());
+  EXPECT_TRUE(file.save_file()) << shown(codesOf(file));
+
+  pv_enzymefile reset(folder.file("absent").c_str(), nullptr);
+  EXPECT_FALSE(reset.save_file());
+  reset.defaultValues();
+  reset.setFileName(folder.file("absent").c_str());
+  EXPECT_TRUE(reset.save_file());
+}
+
+// ---- fragmentation rules ----
+
+const FileKind kFragmentationRules{
+    [](const std::string& path) { return std::make_unique<pv_fragrulesfile>(path.c_str(), nullptr); },
+    [](pv_errors& file) { return static_cast<pv_fragrulesfile&>(file).save_file(); }};
+
+TEST(HostileRecordFiles, FragmentationRules) {
+  expectHostileFiles(
+      {
+          {"missing file", "", 256, true, true},
+          {"NUL byte", "title: ESI-TRAP\n1\n8" + kNul + "\n13\n*\n", PV_ERR_NUL_BYTE, true},
+          {"title of one character", "title: ESI-TRAP\n8\n*\ntitle: X\n5\n13\n*\n# after\n", 512, true},
+          {"stray line outside an instrument", "title: ESI-TRAP\n8\n*\n13\ntitle: MALDI\n5\n*\n", 512, true},
+          {"second stray line", "title: ESI-TRAP\n8\n*\n*\n*\n", 512, true},
+          // The line is kept as read; the mass keeps its value.
+          {"minInternalMass nan", "title: ESI-TRAP\n8\nminInternalMass nan\n*\n", 512, false},
+          {"maxInternalMass 1e400", "title: ESI-TRAP\n8\nmaxInternalMass 1e400\n*\n", 512, false},
+      },
+      kFragmentationRules);
+}
+
+TEST(HostileRecordFiles, FragmentationRulesRefuseMassesThatAreNotFinite) {
+  TempFolder folder;
+  pv_fragrulesfile file(folder.write("rules", "title: ESI-TRAP\n8\nminInternalMass nan\nmaxInternalMass 1e400\n*\n").c_str(),
+                        nullptr);
+  ASSERT_EQ(file.getNumberOfInstruments(), 1);
+  EXPECT_EQ(file.getInstrumentByNumber(0)->getMinInternalMass(), 0.0);
+  EXPECT_EQ(file.getInstrumentByNumber(0)->getMaxInternalMass(), 700.0);
+
+  halvorn::pv_fragmentationrules rules = *file.getInstrumentByNumber(0);
+  rules.setMinInternalMass(std::nan(""));
+  halvorn::pv_errs errs;
+  EXPECT_FALSE(rules.verifyRule(&errs, false));
+  EXPECT_EQ(errs.getErrorString(1), "Error in fragmentation rules: minInternalMass less than zero");
+  EXPECT_TRUE(rules.verifyRule(&errs, true));
+  EXPECT_EQ(rules.getMinInternalMass(), 0.0);
+  rules.setMaxInternalMass(std::nan(""));
+  EXPECT_FALSE(rules.verifyRule(&errs, false));
+}
+
+// The comment lines before an instrument stay with it when a stray line stands between them.
+TEST(HostileRecordFiles, FragmentationRuleCommentsStayWithTheirInstruments) {
+  TempFolder folder;
+  const std::string path = folder.write("rules", "# one\ntitle: One\n8\n*\n*\n# two\ntitle: Two\n13\n*\n");
+  pv_fragrulesfile file(path.c_str(), nullptr);
+  EXPECT_FALSE(file.save_file());
+  // The same file read whole once more may be saved, with what both reads gave.
+  folder.write("rules", "title: Three\n5\n*\n");
+  file.clearAllErrors();
+  EXPECT_TRUE(file.read_file());
+  EXPECT_TRUE(file.save_file()) << shown(codesOf(file));
+  EXPECT_EQ(TempFolder::read(path),
+            "# one\ntitle:One\n8 # b series\n*\n# two\ntitle:Two\n13 # y series\n*\ntitle:Three\n5 # a series\n*\n");
+}
+
+// ---- masses ----
+
+const FileKind kMasses{[](const std::string& path) { return std::make_unique<pv_masses>(path.c_str(), nullptr); },
+                       [](pv_errors& file) { return static_cast<pv_masses&>(file).save_file(); }};
+
+TEST(HostileRecordFiles, Masses) {
+  expectHostileFiles(
+      {
+          {"missing file", "", 256, true, true},
+          {"NUL byte", "A: 71.037114, 71.0779\nC: 1" + kNul + "03.1, 103.2\n", PV_ERR_NUL_BYTE, true},
+          {"number longer than twenty characters", "C: 160.030649000000000000001, 160.1942\n", 768, true},
+          {"mass above the limit", "# masses\nC: 400, 400\nD: 115.026943, 115.0874\n", 769, true},
+          {"nan", "C: nan, 103.1429\n", 769, true},
+          {"1e400", "C: 103.009185, 1e400\n", 768, true},
+          {"infinity on an atom line", "HYDROGEN: inf, 1.00794\n", 769, true},
+      },
+      kMasses);
+}
+
+TEST(HostileRecordFiles, MassesReadNoLongNumberInTwoParts) {
+  pv_masses masses;
+  TempFolder folder;
+  masses.setFileName(folder.write("masses", "C: 160.030649000000000000001, 160.1942\n").c_str());
+  masses.read_file();
+  EXPECT_EQ(masses.getResidueMass(halvorn::MASS_TYPE_MONO, 'C'), 103.009185);
+  EXPECT_EQ(masses.getResidueMass(halvorn::MASS_TYPE_AVE, 'C'), 103.1429);
+  // A number of twenty characters is still one number.
+  masses.setFileName(folder.write("masses", "C: 160.0306490000000001, 160.1942\n").c_str());
+  EXPECT_TRUE(masses.read_file());
+  EXPECT_DOUBLE_EQ(masses.getResidueMass(halvorn::MASS_TYPE_MONO, 'C'), 160.030649);
+}
+
+// ---- mod file ----
+
+const FileKind kModFile{
+    [](const std::string& path) { return std::make_unique<pv_modfile>(path.c_str(), nullptr, false, nullptr); },
+    [](pv_errors& file) { return static_cast<pv_modfile&>(file).save_file(); }};
+
+const char* const kCarbamidomethyl = "Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n";
+
+TEST(HostileRecordFiles, ModFile) {
+  expectHostileFiles(
+      {
+          {"missing file", "", 256, true, true},
+          {"NUL byte", std::string(kCarbamidomethyl) + "Title:Acetyl (N-term)\nNterm:43.0" + kNul + "\n*\n",
+           PV_ERR_NUL_BYTE, true},
+          {"Nterm nan", std::string(kCarbamidomethyl) + "Title:Acetyl (N-term)\nNterm:nan 43.04\n*\n", 1028, true},
+          {"NeutralLoss -inf", "Title:Phospho (ST)\nResidues:S 166.998359 167.0572\nNeutralLoss:-inf 0\n*\n", 1028,
+           true},
+          {"Ignore inf", "Title:Phospho (ST)\nResidues:S 166.998359 167.0572\nIgnore:inf 1\n*\n", 1028, true},
+          {"Cterm 1e400", "Title:Amidated (C-term)\nCterm:1e400 16.0\n*\n", 1028, true},
+      },
+      kModFile);
+}
+
+// The public Unimod file holds two modifications of one title; the import keeps the first,
+// reports the second and gives a mod file that reads back valid.
+TEST(HostileRecordFiles, UnimodImportKeepsEachTitleOnce) {
+  const char* const elements =
+      "<umod:elem title=\"H\" full_name=\"Hydrogen\" avge_mass=\"1.00794\" mono_mass=\"1.007825035\"/>"
+      "<umod:elem title=\"O\" full_name=\"Oxygen\" avge_mass=\"15.9994\" mono_mass=\"15.99491463\"/>";
+  const std::string twice =
+      "<umod:mod title=\"Glu-&gt;pyro-Glu+Methyl\" full_name=\"first\">"
+      "<umod:specificity hidden=\"0\" site=\"E\" position=\"Any N-term\" classification=\"Artefact\" spec_group=\"1\"/>"
+      "<umod:delta avge_mass=\"-4.0\" mono_mass=\"-3.994915\"/></umod:mod>"
+      "<umod:mod title=\"Glu-&gt;pyro-Glu+Methyl\" full_name=\"second\">"
+      "<umod:specificity hidden=\"0\" site=\"E\" position=\"Any N-term\" classification=\"Artefact\" spec_group=\"1\"/>"
+      "<umod:delta avge_mass=\"-4.5\" mono_mass=\"-4.5\"/></umod:mod>";
+  halvorn::pv_umod_configfile unimod;
+  unimod.read_buffer(umod_test::document(elements, twice.c_str(), nullptr, nullptr).c_str());
+  ASSERT_TRUE(unimod.isValid());
+  ASSERT_EQ(unimod.getNumberOfModifications(), 2);
+
+  pv_modfile imported(unimod, ~0u);
+  EXPECT_TRUE(imported.isValid()) << shown(codesOf(imported));
+  EXPECT_EQ(codesOf(imported), std::vector<int>{halvorn::PV_WARN_UNIMOD_TITLE_TWICE});
+  ASSERT_EQ(imported.getNumberOfModifications(), 1);
+  EXPECT_DOUBLE_EQ(imported.getModificationByNumber(0)->getDelta(halvorn::MASS_TYPE_MONO), -3.994915);
+
+  TempFolder folder;
+  imported.setFileName(folder.file("mod_file").c_str());
+  ASSERT_TRUE(imported.save_file());
+  pv_modfile readBack(folder.file("mod_file").c_str(), nullptr, false, nullptr);
+  EXPECT_TRUE(readBack.isValid()) << shown(codesOf(readBack));
+  EXPECT_EQ(readBack.getNumberOfModifications(), 1);
+}
+
+}  // namespace
