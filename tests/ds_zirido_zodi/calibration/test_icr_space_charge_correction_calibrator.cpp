@@ -17,7 +17,7 @@ namespace {
 
 const double S = 8.98846567431158e307;
 
-CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, double c)
+CICRCalibrationConstants icrConstants(int mode, double a, double b, double c)
 {
   CICRCalibrationConstants icr;
   icr.m_calibMode = mode;
@@ -26,8 +26,13 @@ CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, doubl
   icr.m_ml1 = c;
   icr.m_si = 100;
   icr.m_swH = 1000.0;
+  return icr;
+}
+
+CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, double c)
+{
   CICRSpaceChargeCorrectionCalibrationConstants constants;
-  constants.SetICRConstants(icr);
+  constants.SetICRConstants(icrConstants(mode, a, b, c));
   CICRSpaceChargeCorrectionCalibImp imp;
   imp.SetCalibConstants(constants);
   return imp;
@@ -121,14 +126,8 @@ TEST(IcrSpaceChargeCalibrator, G1AgreesWithThePlainIcrCalibratorForEverySquareTe
   for (const int mode : {1, 5, 15, 25, 35}) {
     for (const double ml2 : {0.0, -3.0, 7.5}) {
       for (const double ml3 : {-50.0, -1.0, -1e-3, -1e-6, -1e-8, -1e-9, -1e-12, -1e-20, 1e-9, 1.0}) {
-        CICRCalibrationConstants icr;
-        icr.m_calibMode = mode == 1 ? 1 : 5;
-        icr.m_ml3 = ml3;
-        icr.m_ml2 = ml2;
-        icr.m_ml1 = ml1;
+        CICRCalibrationConstants icr = icrConstants(mode == 1 ? 1 : 5, ml3, ml2, ml1);
         icr.m_tilt = 1;
-        icr.m_si = 100;
-        icr.m_swH = 1000.0;
         CICRCalibImp plain;
         plain.SetCalibConstants(icr);
         CICRSpaceChargeCorrectionCalibImp corrected = calibrated(mode, ml3, ml2, ml1);
