@@ -196,6 +196,8 @@ TEST(XmassEndToEnd, HostileInputsAreRefusedWithTheReadersError)
       {"procs is a folder", none, folderAt("pdata/1/procs")},
       {"acqus is a folder", none, folderAt("acqus")},
       {"fid is a named pipe", none, fifo("fid")},
+      {"sptype is a named pipe", none, fifo("sptype")},
+      {"procs is a named pipe", none, fifo("pdata/1/procs")},
   };
   int n = 0;
   for (const auto& c : cases) {
