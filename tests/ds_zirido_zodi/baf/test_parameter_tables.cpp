@@ -3,6 +3,7 @@
 #include "aida/aida_content_exception.h"
 #include "baf_test_bytes.h"
 #include "aida/parameter_definition_entry_impl.h"
+#include "baflib/parameter_table_converter.h"
 #include "baflib/var_tab_definition_helper.h"
 #include "baflib/typed_var_tab_value_block.h"
 #include "baflib/var_tab_string_block.h"
@@ -176,4 +177,26 @@ TEST(BafParameterTables, ValueTables)
   EXPECT_EQ(FailureCode([&] { TypedVarTabValueBlock<int32_t>().Read(tooMany, 0x0011); }), 100);
   MemorySource tooLong(Block(0x0011, U32(16) + U16(1) + U16(0) + U16(80) + U16(9) + U16(2) + U16(1) + U32(5) + U32(6)));
   EXPECT_EQ(FailureCode([&] { TypedVarTabValueBlock<int32_t>().Read(tooLong, 0x0011); }), 100);
+}
+
+// A key that the analysis's type list does not describe is skipped: the parameters after it
+// are still converted by their type.
+TEST(BafParameterTables, UndescribedKeyLeavesTheOtherValuesConverted)
+{
+  double half = 0.5;
+  uint64_t bits;
+  std::memcpy(&bits, &half, 8);
+  const auto record = [](uint16_t key, const std::string& bytes) { return U16(key) + bytes; };
+  const std::string body = record(9, U32(9) + U32(0)) + record(5, U32(55) + U32(0)) + record(8, U64(bits)) +
+                           record(7, U32(42) + U32(0)) + record(12, U32(12) + U32(0));
+  MemorySource source(Block(0x000D, U32(20) + U16(5) + U16(0) + std::string("\x01\x02\x03\x04", 4) + body));
+  VarTabValueBlock table;
+  table.Read(source, 0x000D);
+  const ParameterTableConverter::TypeList types = {{7, 5}, {8, 10}, {9, 5}, {10, 5}, {12, 5}};
+  ParameterValues<int> ints;
+  ParameterTableConverter::ToParameters(&table, &types, ints);
+  EXPECT_EQ(ints, (ParameterValues<int>{{7, 42}, {9, 9}, {12, 12}}));
+  ParameterValues<double> doubles;
+  ParameterTableConverter::ToParameters(&table, &types, doubles);
+  EXPECT_EQ(doubles, (ParameterValues<double>{{8, 0.5}}));
 }

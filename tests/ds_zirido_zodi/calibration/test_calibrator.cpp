@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "calibration_test_support.h"
 #include "ntb/calibrator.h"
+#include "ntb/icr_calibration_constants.h"
 #include "ntb/linear_calibration_constants.h"
 
 using calibration_test::Tof;
@@ -210,4 +214,76 @@ TEST(Calibrator, AThrowingImplementationLeavesError101)
   EXPECT_NO_THROW(c.SetCalibConstants(ImpostorConstants()));
   EXPECT_EQ(101, c.GetCalibrationError());
   EXPECT_EQ(0.0, c.IndexToRaw(1));
+}
+
+namespace {
+
+ZDAL::NTB::CICRCalibrationConstants Icr(int32_t points, double ml2)
+{
+  ZDAL::NTB::CICRCalibrationConstants icr;
+  icr.m_calibMode = 0;
+  icr.m_ml1 = 1.0e8;
+  icr.m_ml2 = ml2;
+  icr.m_si = points;
+  icr.m_swH = 1.0e5;
+  return icr;
+}
+
+ZDAL::NTB::CLinearCalibrationConstants Linear(double c0, double c1)
+{
+  ZDAL::NTB::CLinearCalibrationConstants linear;
+  linear.c0 = c0;
+  linear.c1 = c1;
+  return linear;
+}
+
+}  // namespace
+
+// Constants that leave a conversion undefined at a point give the fill value there and an error
+// code, never a value that is not a number: neither the point forms nor the vector forms
+// report such a point as converted.
+TEST(Calibrator, DegenerateConstantsGiveFillValuesAndAnErrorCode)
+{
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CCalibrationConstants>()> constants;
+    std::function<double(CCalibrator&)> point;
+    std::function<int(CCalibrator&, std::vector<double>&)> vector;
+  };
+  const auto noVector = [](CCalibrator&, std::vector<double>&) { return -1; };
+  const Case cases[] = {
+      {"TOF c1 < 0, mass to raw", [] { return Tof(500.0, -1.6e7).Clone(); },
+       [](CCalibrator& c) { return c.MassToRaw(400.0); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.MassToRaw(std::vector<double>{400.0, 900.0}, out); }},
+      {"TOF c1 < 0 with c2, raw to mass", [] { return Tof(500.0, -1.6e7, 1e3).Clone(); },
+       [](CCalibrator& c) { return c.RawToMass(100.0); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.RawToMass(std::vector<double>{100.0, 90.0}, out); }},
+      {"TOF c2 = -c1, raw to mass", [] { return Tof(500.0, 1.6e7, -1.6e7).Clone(); },
+       [](CCalibrator& c) { return c.RawToMass(30000.0); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.RawToMass(std::vector<double>{400.0, 30000.0}, out); }},
+      {"ICR of one point, index to raw", [] { return Icr(1, 0.0).Clone(); },
+       [](CCalibrator& c) { return c.IndexToRaw(0); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.IndexToMass(0, 3, out); }},
+      {"ICR at f = -B, raw to mass", [] { return Icr(1024, -2.0e5).Clone(); },
+       [](CCalibrator& c) { return c.RawToMass(2.0e5); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.RawToMass(std::vector<double>{1.0e5, 2.0e5}, out); }},
+      {"ICR of sweep width 0, raw to index", [] { auto icr = Icr(1024, 0.0); icr.m_swH = 0.0; return icr.Clone(); },
+       [](CCalibrator& c) { return c.RawToDIndex(0.0); }, noVector},
+      {"linear of a vanishing slope, mass to raw", [] { return Linear(100.0, 1e-320).Clone(); },
+       [](CCalibrator& c) { return c.MassToRaw(400.0); },
+       [](CCalibrator& c, std::vector<double>& out) { return c.MassToRaw(std::vector<double>{400.0}, out); }},
+  };
+  for (const Case& entry : cases) {
+    CCalibrator point(*entry.constants());
+    EXPECT_EQ(0.0, entry.point(point)) << entry.name;
+    EXPECT_NE(1, point.GetCalibrationError()) << entry.name;
+    CCalibrator vector(*entry.constants());
+    std::vector<double> out;
+    const int status = entry.vector(vector, out);
+    if (status == -1) continue;
+    EXPECT_NE(1, status) << entry.name;
+    EXPECT_FALSE(out.empty()) << entry.name;
+    for (const double value : out) EXPECT_TRUE(std::isfinite(value)) << entry.name;
+    EXPECT_NE(out.end(), std::find(out.begin(), out.end(), 0.0)) << entry.name;
+  }
 }

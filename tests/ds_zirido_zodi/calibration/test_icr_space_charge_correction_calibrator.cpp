@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ntb/calibrator.h"
+#include "ntb/icr_calib_imp.h"
 #include "ntb/icr_space_charge_correction_calib_imp.h"
 
+using ZDAL::NTB::CICRCalibImp;
 using ZDAL::NTB::CICRCalibrationConstants;
 using ZDAL::NTB::CICRSpaceChargeCorrectionCalibImp;
 using ZDAL::NTB::CICRSpaceChargeCorrectionCalibrationConstants;
@@ -14,7 +17,7 @@ namespace {
 
 const double S = 8.98846567431158e307;
 
-CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, double c)
+CICRCalibrationConstants icrConstants(int mode, double a, double b, double c)
 {
   CICRCalibrationConstants icr;
   icr.m_calibMode = mode;
@@ -23,8 +26,13 @@ CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, doubl
   icr.m_ml1 = c;
   icr.m_si = 100;
   icr.m_swH = 1000.0;
+  return icr;
+}
+
+CICRSpaceChargeCorrectionCalibImp calibrated(int mode, double a, double b, double c)
+{
   CICRSpaceChargeCorrectionCalibrationConstants constants;
-  constants.SetICRConstants(icr);
+  constants.SetICRConstants(icrConstants(mode, a, b, c));
   CICRSpaceChargeCorrectionCalibImp imp;
   imp.SetCalibConstants(constants);
   return imp;
@@ -80,8 +88,7 @@ TEST(IcrSpaceChargeCalibrator, G3AndModes)
   EXPECT_EQ(S, g3.RawToMass(0.0));
   const double mass = g3.RawToMass(124533.00324532998);
   EXPECT_NEAR(800.0, mass, 1e-9);
-  // 2A / (sqrt(q) - C) subtracts two numbers near 1e8: about eight digits survive.
-  EXPECT_NEAR(124533.00324532998, g3.MassToRaw(mass), 124533.0 * 1e-8);
+  EXPECT_NEAR(124533.00324532998, g3.MassToRaw(mass), 124533.0 * 1e-12);
   EXPECT_EQ(0.0, g3.GetMinRaw());
 
   CICRSpaceChargeCorrectionCalibImp mode33 = calibrated(33, 2.0e5, -3.0, 1.0e8);
@@ -107,4 +114,51 @@ TEST(IcrSpaceChargeCalibrator, G3AndModes)
   imp.SetCalibrationError(1);
   imp.DIndexToRaw(3.0);
   EXPECT_EQ(104, imp.GetCalibrationError());
+}
+
+// Without correction data the G1 relation is the plain ICR calibrator's mode-1 relation, whose
+// physical root (TILT set) is computed without cancellation. However small the square term,
+// the two agree to rounding: a small ML3 must neither cancel the digits of the mass nor reflect
+// the frequency about an apex that it does not have.
+TEST(IcrSpaceChargeCalibrator, G1AgreesWithThePlainIcrCalibratorForEverySquareTerm)
+{
+  const double ml1 = 1.0e8;
+  for (const int mode : {1, 5, 15, 25, 35}) {
+    for (const double ml2 : {0.0, -3.0, 7.5}) {
+      for (const double ml3 : {-50.0, -1.0, -1e-3, -1e-6, -1e-8, -1e-9, -1e-12, -1e-20, 1e-9, 1.0}) {
+        CICRCalibrationConstants icr = icrConstants(mode == 1 ? 1 : 5, ml3, ml2, ml1);
+        icr.m_tilt = 1;
+        CICRCalibImp plain;
+        plain.SetCalibConstants(icr);
+        CICRSpaceChargeCorrectionCalibImp corrected = calibrated(mode, ml3, ml2, ml1);
+        ASSERT_EQ(1, corrected.GetCalibrationError());
+        for (const double mass : {50.0, 1000.0, 20000.0}) {
+          const double frequency = plain.MassToRaw(mass);
+          const double reference = plain.RawToMass(frequency);
+          ASSERT_NEAR(mass, reference, mass * 1e-12);
+          const std::string where = "mode " + std::to_string(mode) + " ML2 " + std::to_string(ml2) + " ML3 " +
+                                    std::to_string(ml3) + " mass " + std::to_string(mass);
+          EXPECT_NEAR(reference, corrected.RawToMass(frequency), reference * 1e-12) << where;
+          EXPECT_NEAR(frequency, corrected.MassToRaw(mass), frequency * 1e-12) << where;
+          std::vector<double> masses;
+          EXPECT_EQ(1, corrected.RawToMass(std::vector<double>{frequency}, masses));
+          EXPECT_NEAR(reference, masses.at(0), reference * 1e-12) << where;
+          std::vector<double> raws;
+          EXPECT_EQ(1, corrected.MassToRaw(std::vector<double>{mass}, raws));
+          EXPECT_NEAR(frequency, raws.at(0), frequency * 1e-12) << where;
+        }
+        EXPECT_EQ(1, corrected.GetCalibrationError());
+      }
+    }
+  }
+}
+
+// A pole of the relation is a point outside the valid range: the sentinel, never infinity.
+TEST(IcrSpaceChargeCalibrator, PolesGiveTheSentinel)
+{
+  CICRSpaceChargeCorrectionCalibImp g0 = calibrated(0, 0.0, -250.0, 1.0e8);
+  EXPECT_EQ(S, g0.RawToMass(250.0));
+  CICRSpaceChargeCorrectionCalibImp g1 = calibrated(1, -1.0, 0.0, 1.0e8);
+  EXPECT_EQ(S, g1.RawToMass(0.0));
+  EXPECT_EQ(1, g1.GetCalibrationError());
 }

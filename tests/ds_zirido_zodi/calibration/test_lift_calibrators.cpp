@@ -227,6 +227,48 @@ TEST(Lift2Calibrator, SolvesTheRootPolynomialAndTheMassCorrection)
   EXPECT_NEAR(120000.0, corrected.RawToMass(far), 1e-8 * 120000.0);
 }
 
+// With an index window (index 0 at raw 2000, index 80000 at raw 42000) the square root of the
+// mass is searched between the roots of the window's shifted raw ends; raws outside the window
+// find no root.
+TEST(Lift2Calibrator, IndexWindowBoundsTheSearchOnTheRootAxis)
+{
+  for (const int parameter : {0, 1}) {
+    CLift2CalibrationConstants constants = lift2(parameter);
+    constants.m_noIndexWindow = false;
+    constants.m_lowIndex = 0;
+    constants.m_highIndex = 80000;
+    CLift2CalibImp windowed;
+    windowed.SetCalibConstants(constants);
+    CLift2CalibImp open;
+    open.SetCalibConstants(lift2(parameter));
+    ASSERT_EQ(1, windowed.GetCalibrationError());
+    ASSERT_TRUE(windowed.GetCalibrationStatus());
+    // Inside the window the masses are those found without a window (the round trip is exact
+    // when the mass correction is inverted too).
+    std::vector<double> raws;
+    std::vector<double> expected;
+    for (const double mass : {100.0, 400.0, 2500.0, 15000.0}) {
+      const double raw = open.MassToRaw(mass);
+      ASSERT_GT(raw, 2000.0);
+      ASSERT_LT(raw, 42000.0);
+      EXPECT_NEAR(raw, windowed.MassToRaw(mass), 1e-9 * raw);
+      const double found = open.RawToMass(raw);
+      if (parameter != 0) EXPECT_NEAR(mass, found, 1e-8 * mass);
+      EXPECT_NEAR(found, windowed.RawToMass(raw), 1e-9 * mass) << "parameter " << parameter;
+      raws.push_back(raw);
+      expected.push_back(found);
+    }
+    std::vector<double> back;
+    EXPECT_EQ(1, windowed.RawToMass(raws, back));
+    ASSERT_EQ(expected.size(), back.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(expected[i], back[i], 1e-8 * expected[i]);
+    // Raw 70200, past the window's end, finds no root: no mass (0, or the mass correction's
+    // inverse at 0).
+    EXPECT_GT(1.0, std::fabs(windowed.RawToMass(rootRaw(200.0))));
+    EXPECT_EQ(1, windowed.GetCalibrationError());
+  }
+}
+
 TEST(Lift2Calibrator, StaysUncalibratedWhenTheCheckFailsAndBoundsTheToleranceScan)
 {
   CLift2CalibrationConstants broken = lift2(1);

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "../zirido/xmass_fixture.h"
@@ -144,4 +147,83 @@ TEST(XmassEndToEnd, IcrNeedsAScanType)
     hresult = static_cast<uint32_t>(e.hresult());
   }
   EXPECT_EQ(0x8004080Au, hresult);
+}
+
+// Hostile XMASS spectrum directories through the plug-in: each is refused with the plug-in's
+// AppError (at the open or at the spectrum), never with another exception, a hang, an
+// allocation the file cannot justify or values that are not finite.
+TEST(XmassEndToEnd, HostileInputsAreRefusedWithTheReadersError)
+{
+  const auto entries = [](std::vector<std::string> added) {
+    return [added](XmassSpectrumFiles& files) { files.acqus.insert(files.acqus.end(), added.begin(), added.end()); };
+  };
+  const auto replaced = [](size_t at, std::string entry) {
+    return [at, entry](XmassSpectrumFiles& files) { files.acqus[at] = entry; };
+  };
+  const auto none = [](XmassSpectrumFiles&) {};
+  const auto fifo = [](const char* name) {
+    return [name](const std::string& directory) {
+      ::unlink((directory + "/" + name).c_str());
+      ASSERT_EQ(0, ::mkfifo((directory + "/" + name).c_str(), 0600));
+    };
+  };
+  const auto folderAt = [](const char* name) {
+    return [name](const std::string& directory) {
+      ::unlink((directory + "/" + name).c_str());
+      ASSERT_EQ(0, ::mkdir((directory + "/" + name).c_str(), 0700));
+    };
+  };
+  const auto untouched = [](const std::string&) {};
+  const std::vector<std::string> hpc = {"HPCal= (0..1)\n0.01 0.001", "Hpcgc2= 0", "Hpcgc0= 0", "HPClBLo= 100",
+                                        "HPClBHi= 4000", "HPClUse= yes"};
+  const auto withHpc = [&](const std::string& order) {
+    std::vector<std::string> added = hpc;
+    added.push_back("HPClOrd= " + order);
+    return added;
+  };
+  const struct {
+    const char* name;
+    std::function<void(XmassSpectrumFiles&)> edit;
+    std::function<void(const std::string&)> onDisk;
+  } cases[] = {
+      {"scale exponent past the doubles", replaced(1, "NC= 5000"), untouched},
+      {"scale exponent one past the last finite", replaced(1, "NC= 993"), untouched},
+      {"high-precision order of 2e9", entries(withHpc("2000000000")), untouched},
+      {"high-precision order of 1e7", entries(withHpc("10000000")), untouched},
+      {"point count past the fid", replaced(0, "TD= 100000000"), untouched},
+      {"damaged stored calibrator", entries({"NTBCal= <V1.0CCalibrator 4 1 V3.0CLinear>"}), untouched},
+      {"acqus is a named pipe", none, fifo("acqus")},
+      {"procs is a folder", none, folderAt("pdata/1/procs")},
+      {"acqus is a folder", none, folderAt("acqus")},
+      {"fid is a named pipe", none, fifo("fid")},
+      {"sptype is a named pipe", none, fifo("sptype")},
+      {"procs is a named pipe", none, fifo("pdata/1/procs")},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string directory = folder.File("run" + std::to_string(n++) + "/1/1SLin");
+    XmassSpectrumFiles files = TofSpectrum(ramp(50));
+    c.edit(files);
+    WriteXmassSpectrum(directory, files);
+    c.onDisk(directory);
+    bool refused = false;
+    try {
+      auto intf = createIntf();
+      const raxoeng::ScanTable table = open(*intf, directory);
+      for (const raxoeng::ScanHeader& scan : *table) {
+        EXPECT_TRUE(std::isfinite(scan.intensity)) << c.name;
+        PAL::RecordingEventHandler handler;
+        const raxoeng::DsSpectrumPtr spectrum = intf->callGetRawSpectrum(scan.id, handler.socket());
+        for (const auto& point : *spectrum->points) {
+          EXPECT_TRUE(std::isfinite(point.mz) && std::isfinite(point.intensity)) << c.name;
+        }
+      }
+    } catch (const PAL::AppError&) {
+      refused = true;
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << c.name << ": " << typeid(error).name() << " " << error.what();
+    }
+    EXPECT_TRUE(refused) << c.name;
+  }
 }

@@ -23,7 +23,9 @@ class EnhancedMsmsFixtures : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    if (!zirido_test::HasPython()) GTEST_SKIP() << "python3 is absent";
+    // The generator needs python3 alone, which setup.sh installs: without it the fixtures are
+    // missing, a failure rather than a reason to skip.
+    ASSERT_TRUE(zirido_test::HasPython()) << "python3 is absent: the fixtures cannot be generated";
     const std::string script = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/zirido/make_enhanced_msms.py";
     ASSERT_TRUE(zirido_test::RunPython("import runpy, sys; sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], "
                                        "run_name='__main__')",

@@ -185,3 +185,26 @@ TEST_F(XmassAcquisitionData, IdentifiersAndMetaData)
   }
   EXPECT_EQ(258, failure);
 }
+
+// A parent mass that is no finite number names no precursor.
+TEST_F(XmassAcquisitionData, ParentMassMustBeFinite)
+{
+  const struct {
+    const char* entry;
+    int status;
+    std::vector<double> masses;
+  } cases[] = {
+      {"Parent= 1e400", 0, {}}, {"Parent= -1e400", 0, {}}, {"Parent= nan", 0, {}},
+      {"Parent= inf", 0, {}},   {"Parent= 1500.25", 2, {1500.25}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string directory = Write("Q/" + std::to_string(n++), With(TofSpectrum({1, 2}), {c.entry}));
+    for (const int type : {17, 19}) {
+      const auto spectrum = CXmassReadAcquSpectrum::Create(NormalizePath(directory), type, nullptr);
+      std::vector<double> precursors;
+      EXPECT_EQ(c.status, spectrum->GetPrecursorMasses(precursors)) << c.entry;
+      EXPECT_EQ(c.masses, precursors) << c.entry;
+    }
+  }
+}

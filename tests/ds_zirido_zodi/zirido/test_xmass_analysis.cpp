@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aida/aida_file_exception.h"
 #include "aida/registry_helper.h"
 #include "test_folder.h"
 #include "xmass/xmass_parameter_definitions.h"
+#include "xmass/xmass_parameter_definitions_cache.h"
 #include "xmass/xmass_read_analysis.h"
 #include "zirido_test_support.h"
 
@@ -178,4 +180,34 @@ TEST_F(XmassAnalysis, MetaDataOfTheFirstSpectrum)
   EXPECT_EQ("Apex", text);
   EXPECT_EQ(2, apex.GetInstrumentType(record));
   EXPECT_EQ(512, record.typeCode);
+}
+
+// Analyses opened on two threads at once share the process's definitions: each acquisition
+// mode's definitions are built once, and both threads are handed that one object.
+TEST_F(XmassAnalysis, DefinitionsCacheServesTwoThreadsOneObjectPerMode)
+{
+  Write(m_root + "/defs.xml",
+        "<xmass><parameter id=\"7\"><name>NC</name><type><basetype>int</basetype><dimension>0</dimension>"
+        "<default>0</default></type><spectrumtype value=\"MS\"/></parameter></xmass>");
+  WriteRegistryString(kRootLocalMachine, XmassParameterDefinitions::kRegistryKey, "TOF_V3", m_root + "/defs.xml");
+  constexpr int kModes = 200;
+  constexpr int kFirstMode = 1000;  // codes of no other test of this process
+  using Handed = std::vector<boost::shared_ptr<IXmassParameterDefinitions>>;
+  Handed first(kModes);
+  Handed second(kModes);
+  std::atomic<int> started{0};
+  const auto fetch = [&](Handed& handed) {
+    ++started;
+    while (started.load() < 2) std::this_thread::yield();  // both threads run the same codes at once
+    for (int i = 0; i < kModes; ++i) handed[i] = XmassParameterDefinitionsCache::Instance().Get(kFirstMode + i);
+  };
+  std::thread one(fetch, std::ref(first));
+  std::thread two(fetch, std::ref(second));
+  one.join();
+  two.join();
+  for (int i = 0; i < kModes; ++i) {
+    ASSERT_TRUE(first[i]) << i;
+    EXPECT_EQ(first[i], second[i]) << "mode " << kFirstMode + i;
+    EXPECT_EQ(first[i], XmassParameterDefinitionsCache::Instance().Get(kFirstMode + i)) << "mode " << kFirstMode + i;
+  }
 }

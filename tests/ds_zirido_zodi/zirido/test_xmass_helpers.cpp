@@ -190,14 +190,34 @@ TEST(XmassHelpers, CalibrationInputs)
   EXPECT_FALSE(CXMassUtil::GetPSDCalib(untouched, 20.0, 20.0, 1500.0, 0, 1000, psd));
   EXPECT_EQ(1, untouched->GetType());
 
-  XmassParameterMap hpc = {{"HPCal", " (0..1)\n0.01 0.001"}, {"HPClOrd", " 3"}, {"Hpcgc2", " 0"}, {"Hpcgc0", " 0"},
-                           {"HPClBLo", " 100"}, {"HPClBHi", " 4000"}, {"HPClUse", " yes"}};
+  // HPC: the coefficients cut to the order + 1; an order past the stored coefficients is a
+  // damaged file, whatever memory the order would ask for.
+  XmassParameterMap hpc = {{"HPCal", " (0..3)\n0.01 0.001 0.5 0.25"}, {"HPClOrd", " 2"}, {"Hpcgc2", " 0"},
+                           {"Hpcgc0", " 0"}, {"HPClBLo", " 100"}, {"HPClBHi", " 4000"}, {"HPClUse", " yes"}};
   boost::shared_ptr<ZDAL::NTB::CHPCData> record;
   EXPECT_TRUE(CXMassUtil::GetHPCCalib(record, hpc));
   ASSERT_TRUE(record);
-  EXPECT_EQ(3u, record->Order);
-  EXPECT_EQ((std::vector<double>{0.01, 0.001, 0.0, 0.0}), record->vCoeff);
+  EXPECT_EQ(2u, record->Order);
+  EXPECT_EQ((std::vector<double>{0.01, 0.001, 0.5}), record->vCoeff);
   EXPECT_TRUE(record->bUse);
+  hpc["HPClOrd"] = " 3";
+  EXPECT_TRUE(CXMassUtil::GetHPCCalib(record, hpc));
+  EXPECT_EQ(3u, record->Order);
   hpc["HPClOrd"] = " 0";
   EXPECT_FALSE(CXMassUtil::GetHPCCalib(record, hpc));
+  for (const char* order : {" 4", " 10000000", " 2000000000"}) {
+    hpc["HPClOrd"] = order;
+    try {
+      CXMassUtil::GetHPCCalib(record, hpc);
+      ADD_FAILURE() << "no exception for HPClOrd" << order;
+    } catch (const ZDAL::AIDA::CAIDAContentException& error) {
+      EXPECT_EQ(17, error.GetCode());
+      EXPECT_NE(std::string::npos, error.GetMessage().find("HPClOrd")) << error.GetMessage();
+    }
+  }
+  psd["SPCOrd"] = " 7";
+  EXPECT_THROW(CXMassUtil::GetPSDCalib(untouched, 20.0, 20.0, 1500.0, 0, 1000, psd), ZDAL::AIDA::CAIDAContentException);
+  psd["SPCOrd"] = " 4";
+  psd["OCPOrd"] = " 2";
+  EXPECT_THROW(CXMassUtil::GetPSDCalib(untouched, 20.0, 20.0, 1500.0, 0, 1000, psd), ZDAL::AIDA::CAIDAContentException);
 }

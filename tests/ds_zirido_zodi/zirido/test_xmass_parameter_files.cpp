@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -152,4 +154,38 @@ TEST(XmassParameterFiles, IntensityFiles)
         << count;
   }
   EXPECT_EQ(98, zirido_test::RaisedCode<CAIDAFileException>([&] { CXMassUtil::ReadRawYData(values, folder.File("1r"), 2, true); }));
+}
+
+// Parameter, type and intensity files are read only when they are regular files: a named pipe
+// would wait for a writer for ever and a folder fails its reads. Either is refused as a file
+// that cannot be opened, naming its path.
+TEST(XmassParameterFiles, OnlyRegularFilesAreRead)
+{
+  TempFolder folder;
+  ASSERT_EQ(0, ::mkfifo(folder.File("acqus").c_str(), 0600));
+  ASSERT_EQ(0, ::mkdir(folder.File("procs").c_str(), 0700));
+  ASSERT_EQ(0, ::mkfifo(folder.File("fid").c_str(), 0600));
+  ASSERT_EQ(0, ::mkfifo(folder.File("sptype").c_str(), 0600));
+  const std::string files[] = {"ACQUS", "PROCS", "FID", "SPTYPE"};
+  const auto refused = [](const std::string& path, const auto& read) {
+    try {
+      read();
+    } catch (const CAIDAFileException& error) {
+      EXPECT_EQ(98, error.GetCode()) << path;
+      EXPECT_EQ(path, error.GetFileName());
+      EXPECT_NE(std::string::npos, error.GetMessage().find(path)) << error.GetMessage();
+      return;
+    }
+    ADD_FAILURE() << path << " was read";
+  };
+  for (const std::string& name : files) {
+    const std::string path = folder.Path() + "\\" + name;
+    XmassParameterMap map;
+    refused(path, [&] { CXMassUtil::ReadParameterFile(map, path); });
+    refused(path, [&] { CXMassUtil::ReadSingleParameter("TD", path); });
+    std::string line;
+    refused(path, [&] { CXMassUtil::ReadFirstLine(line, path); });
+    std::vector<int32_t> values;
+    refused(path, [&] { CXMassUtil::ReadRawYData(values, path, 2, true); });
+  }
 }

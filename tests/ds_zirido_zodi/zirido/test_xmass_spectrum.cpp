@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -232,4 +233,73 @@ TEST(XmassSpectrum, TypedParameterValues)
   EXPECT_EQ("2006-05-17T10:15:30", strings.at(0).second);
   ParameterValues<std::vector<double>> vectors;
   EXPECT_EQ(0, spectrum.GetDoubleVectorParameterValues(vectors));
+}
+
+// Hostile parameters of one spectrum directory: each is refused with the reader's own error,
+// naming the parameter and the spectrum, before it costs memory or yields numbers that are
+// not finite.
+TEST(XmassSpectrum, HostileParametersAreRefused)
+{
+  TempFolder folder;
+  const auto lift = [](const std::string& order, const std::string& coefficients) {
+    XmassSpectrumFiles files = TofSpectrum({1, 2, 3, 4});
+    files.acqus.insert(files.acqus.end(), {"Parent= 1500", "TLftCor= 10", "LftCal= " + coefficients,
+                                           "LftOrd= " + order, "CalPrnt= 1400", "LftBLo= 100", "LftBHi= 3000"});
+    return files;
+  };
+  const auto hpc = [](const std::string& order) {
+    XmassSpectrumFiles files = TofSpectrum({1, 2, 3, 4});
+    files.acqus.insert(files.acqus.end(), {"HPCal= (0..1)\n0.01 0.001", "HPClOrd= " + order, "Hpcgc2= 0",
+                                           "Hpcgc0= 0", "HPClBLo= 100", "HPClBHi= 4000", "HPClUse= yes"});
+    return files;
+  };
+  const auto with = [](XmassSpectrumFiles files, size_t at, const std::string& entry) {
+    files.acqus[at] = entry;
+    return files;
+  };
+  const struct {
+    const char* name;
+    XmassSpectrumFiles files;
+    int type;
+    std::string failure;  // code and the start of the message
+  } cases[] = {
+      {"nc", TofSpectrum({1, 2, 3, 4}, 5000), 16, "17 NC: NC = 5000 is out of range in "},
+      {"nc993", TofSpectrum({1, 2, 3, 4}, 993), 16, "17 NC: NC = 993 is out of range in "},
+      {"hpc", hpc("2000000000"), 16, "17 HPClOrd 2000000000 exceeds the 2 stored coefficients in "},
+      {"hpc2", hpc("2"), 16, "17 HPClOrd 2 exceeds the 2 stored coefficients in "},
+      {"lft", lift("10000000", "(0..1)\n1 2"), 19, "17 LftOrd 10000000 exceeds the 2 stored coefficients in "},
+      {"ntb", with(TofSpectrum({1, 2, 3, 4}), 10, "NTBCal= <V1.0CCalibrator 4 1 V3.0CLinear>"), 16,
+       "17 NTBCal: "},
+      {"td", with(TofSpectrum({1, 2, 3, 4}), 0, "TD= 1000000"), 16, "100 CXMassUtil::ReadRawYData: "},
+  };
+  for (const auto& c : cases) {
+    CXmassReadSpectrum spectrum = open(folder, c.name, c.files, c.type);
+    std::vector<double> values;
+    double total = 0.0;
+    ZDAL::NTB::CCalibrator calibrator(5);
+    const std::string failures[] = {
+        failure([&] { spectrum.GetIntensity(values); }),  failure([&] { spectrum.GetTotalIntensity(total); }),
+        failure([&] { spectrum.GetMZ(values); }),         failure([&] { spectrum.GetIndices(values); }),
+        failure([&] { spectrum.GetCalibrator(calibrator); }),
+    };
+    bool refused = false;
+    for (const std::string& text : failures) {
+      if (text.empty()) continue;
+      refused = true;
+      EXPECT_EQ(0u, text.find(c.failure)) << c.name << ": " << text;
+      // The message names the spectrum directory (or its file), in its backslash form.
+      const std::string directory = folder.Path().substr(folder.Path().rfind('/') + 1) + "\\" + c.name;
+      EXPECT_NE(std::string::npos, text.find(directory)) << c.name << ": " << text;
+    }
+    EXPECT_TRUE(refused) << c.name;
+  }
+  // The largest exponent that keeps every 32-bit value finite, and a negative one, are read.
+  for (const int nc : {992, -5000}) {
+    CXmassReadSpectrum spectrum = open(folder, "nc" + std::to_string(nc), TofSpectrum({1, -2147483647 - 1}, nc));
+    std::vector<double> values;
+    spectrum.GetIntensity(values);
+    ASSERT_EQ(2u, values.size());
+    EXPECT_EQ(std::ldexp(1.0, nc), values[0]);
+    EXPECT_TRUE(std::isfinite(values[1]));
+  }
 }

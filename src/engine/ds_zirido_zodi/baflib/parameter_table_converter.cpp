@@ -12,8 +12,9 @@ constexpr uint8_t kDoubleType = 10;
 int32_t ValueOf(const VarTabValueBlock::Value& value, int*) { return value.AsInt(); }
 double ValueOf(const VarTabValueBlock::Value& value, double*) { return value.AsDouble(); }
 
-// Walks the entries sorted by key and the type list together; an entry whose key the
-// current pair describes with `typeCode` is emitted.
+// Walks the entries sorted by key and the type list (sorted by key) together; an entry whose
+// key the current pair describes with `typeCode` is emitted. An entry that no pair describes
+// is skipped, so that the entries after it are still matched.
 template <typename T>
 void Convert(const VarTabValueBlock* table, const VarTabDescBlock::TypeList* types, uint8_t typeCode,
              ParameterValues<T>& out)
@@ -25,10 +26,16 @@ void Convert(const VarTabValueBlock* table, const VarTabDescBlock::TypeList* typ
   out.clear();
   out.reserve(entries.size());
   auto entry = entries.begin();
-  for (auto pair = types->begin(); pair != types->end() && entry != entries.end(); ++pair) {
-    if (entry->key != pair->first) continue;
-    if (pair->second == typeCode) out.emplace_back(entry->key, ValueOf(*entry, static_cast<T*>(nullptr)));
-    ++entry;
+  for (auto pair = types->begin(); pair != types->end() && entry != entries.end();) {
+    if (entry->key < pair->first) {
+      ++entry;
+      continue;
+    }
+    if (entry->key == pair->first) {
+      if (pair->second == typeCode) out.emplace_back(entry->key, ValueOf(*entry, static_cast<T*>(nullptr)));
+      ++entry;
+    }
+    ++pair;
   }
 }
 

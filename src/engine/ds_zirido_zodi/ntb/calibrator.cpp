@@ -144,6 +144,26 @@ int CCalibrator::Fill(std::vector<double>& out, size_t count) const
   return m_calibError;
 }
 
+double CCalibrator::Finite(double value)
+{
+  if (std::isfinite(value)) return value;
+  m_implementation->SetCalibrationError(kUndefined);
+  return m_invalidValue;
+}
+
+int CCalibrator::Finite(std::vector<double>& values, int before, int result)
+{
+  bool replaced = false;
+  for (double& value : values) {
+    if (std::isfinite(value)) continue;
+    value = m_invalidValue;
+    replaced = true;
+  }
+  if (replaced) m_implementation->SetCalibrationError(kUndefined);
+  if (result != kCalibrated || before != kCalibrated) return result;
+  return m_implementation->GetCalibrationError();
+}
+
 int CCalibrator::Fill(std::vector<int32_t>& out, size_t count) const
 {
   out.assign(count, m_invalidIndex);

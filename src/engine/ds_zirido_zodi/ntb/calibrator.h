@@ -23,12 +23,16 @@ namespace ZDAL::NTB {
 // adaptation not supported), an optional clamp of computed indices, and lets no exception
 // out: an exception sets 101 and the operation returns its neutral result. Results that
 // cannot be computed are the fill values (0 and 0.0); output vectors always get their
-// expected length. Copies clone the implementation.
+// expected length. A conversion never hands out a value that is not finite: such a value
+// (constants with a pole or a negative root at that point) becomes the fill value and the
+// implementation records 103. A vector conversion whose implementation recorded a failure
+// for some of its points returns that code, never 1. Copies clone the implementation.
 class CCalibrator {
 public:
   static const int kCalibrated = 1;
   static const int kNoCalibration = 100;
   static const int kException = 101;
+  static const int kUndefined = 103;
 
   explicit CCalibrator(int id);
   explicit CCalibrator(const CCalibrationConstants& constants);
@@ -165,6 +169,13 @@ private:
   int VectorCall(Out& out, size_t count, Call call);
   // Fills `out` with `count` fill values and returns the error.
   int Fill(std::vector<double>& out, size_t count) const;
+  // A value that is not finite becomes the fill value and records 103 in the implementation.
+  double Finite(double value);
+  // The same for each element of a vector conversion's output. `result` is what the
+  // implementation returned and `before` its error before the call: a conversion that returned
+  // 1 although it recorded a failure for some elements (whose outputs hold the fill value)
+  // reports that failure instead.
+  int Finite(std::vector<double>& values, int before, int result);
   int Fill(std::vector<int32_t>& out, size_t count) const;
   // The mass at a fractional index under the working constants.
   double MassAtDIndex(double index);

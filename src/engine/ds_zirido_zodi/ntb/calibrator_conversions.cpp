@@ -32,34 +32,34 @@ int32_t CCalibrator::RawToIndex(double raw)
 
 double CCalibrator::RawToDIndex(double raw)
 {
-  return Guarded(0.0, [&] { return Usable() ? ClampIndex(m_implementation->RawToDIndex(raw)) : 0.0; });
+  return Guarded(0.0, [&] { return Usable() ? ClampIndex(Finite(m_implementation->RawToDIndex(raw))) : 0.0; });
 }
 
 double CCalibrator::RawToMass(double raw)
 {
-  return Guarded(0.0, [&] { return Usable() ? m_implementation->RawToMass(raw) : 0.0; });
+  return Guarded(0.0, [&] { return Usable() ? Finite(m_implementation->RawToMass(raw)) : 0.0; });
 }
 
 double CCalibrator::MassToRaw(double mass)
 {
-  return Guarded(0.0, [&] { return Usable() ? m_implementation->MassToRaw(mass) : 0.0; });
+  return Guarded(0.0, [&] { return Usable() ? Finite(m_implementation->MassToRaw(mass)) : 0.0; });
 }
 
 double CCalibrator::IndexToRaw(int32_t index)
 {
-  return Guarded(0.0, [&] { return Calibrated() ? m_implementation->IndexToRaw(index) : m_invalidValue; });
+  return Guarded(0.0, [&] { return Calibrated() ? Finite(m_implementation->IndexToRaw(index)) : m_invalidValue; });
 }
 
 double CCalibrator::DIndexToRaw(double index)
 {
-  return Guarded(0.0, [&] { return Calibrated() ? m_implementation->DIndexToRaw(index) : m_invalidValue; });
+  return Guarded(0.0, [&] { return Calibrated() ? Finite(m_implementation->DIndexToRaw(index)) : m_invalidValue; });
 }
 
 double CCalibrator::AppMassToMass(double mass)
 {
   return Guarded(0.0, [&] {
     if (!Calibrated()) return m_invalidValue;
-    const double result = m_implementation->AppMassToMass(mass);
+    const double result = Finite(m_implementation->AppMassToMass(mass));
     m_calibError = m_implementation->GetCalibrationError();
     return result;
   });
@@ -69,7 +69,7 @@ double CCalibrator::MassToAppMass(double mass)
 {
   return Guarded(0.0, [&] {
     if (!Calibrated()) return m_invalidValue;
-    const double result = m_implementation->MassToAppMass(mass);
+    const double result = Finite(m_implementation->MassToAppMass(mass));
     m_calibError = m_implementation->GetCalibrationError();
     return result;
   });
@@ -79,7 +79,7 @@ double CCalibrator::PreciseMassToMass(double mass)
 {
   return Guarded(0.0, [&] {
     if (!Calibrated()) return m_invalidValue;
-    const double result = m_implementation->PreciseMassToMass(mass);
+    const double result = Finite(m_implementation->PreciseMassToMass(mass));
     m_calibError = m_implementation->GetCalibrationError();
     return result;
   });
@@ -89,7 +89,7 @@ double CCalibrator::MassToPreciseMass(double mass)
 {
   return Guarded(0.0, [&] {
     if (!Calibrated()) return m_invalidValue;
-    const double result = m_implementation->MassToPreciseMass(mass);
+    const double result = Finite(m_implementation->MassToPreciseMass(mass));
     m_calibError = m_implementation->GetCalibrationError();
     return result;
   });
@@ -170,6 +170,7 @@ int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double
   return VectorCall(indices, raws.size(), [&](CCalibratorImp& imp) {
     imp.RawToDIndex(raws, indices);
     indices.resize(raws.size(), m_invalidValue);
+    Finite(indices, kCalibrated, kCalibrated);
     if (m_clampToIndexRange) {
       for (double& index : indices) index = ClampIndex(index);
     }
@@ -179,22 +180,34 @@ int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double
 
 int CCalibrator::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
-  return VectorCall(masses, raws.size(), [&](CCalibratorImp& imp) { return imp.RawToMass(raws, masses); });
+  return VectorCall(masses, raws.size(), [&](CCalibratorImp& imp) {
+    const int before = imp.GetCalibrationError();
+    return Finite(masses, before, imp.RawToMass(raws, masses));
+  });
 }
 
 int CCalibrator::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
 {
-  return VectorCall(raws, masses.size(), [&](CCalibratorImp& imp) { return imp.MassToRaw(masses, raws); });
+  return VectorCall(raws, masses.size(), [&](CCalibratorImp& imp) {
+    const int before = imp.GetCalibrationError();
+    return Finite(raws, before, imp.MassToRaw(masses, raws));
+  });
 }
 
 int CCalibrator::DIndexToRaw(const std::vector<double>& indices, std::vector<double>& raws)
 {
-  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) { return imp.DIndexToRaw(indices, raws); });
+  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) {
+    const int before = imp.GetCalibrationError();
+    return Finite(raws, before, imp.DIndexToRaw(indices, raws));
+  });
 }
 
 int CCalibrator::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
 {
-  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) { return imp.IndexToRaw(indices, raws); });
+  return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) {
+    const int before = imp.GetCalibrationError();
+    return Finite(raws, before, imp.IndexToRaw(indices, raws));
+  });
 }
 
 int CCalibrator::MassToIndex(const std::vector<double>& masses, std::vector<int32_t>& indices)
@@ -237,7 +250,10 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
   const size_t count = static_cast<size_t>(high - low + 1);
   try {
     if (!Calibrated()) return Fill(masses, count);
-    if (m_implementation->IndexRangeToMass(static_cast<int32_t>(low), count, masses)) return kCalibrated;
+    const int before = m_implementation->GetCalibrationError();
+    if (m_implementation->IndexRangeToMass(static_cast<int32_t>(low), count, masses)) {
+      return Finite(masses, before, kCalibrated);
+    }
     std::vector<int32_t>& indices = IndexScratch();
     indices.resize(count);
     for (size_t i = 0; i < count; ++i) indices[i] = static_cast<int32_t>(low + int64_t(i));
@@ -267,7 +283,8 @@ int CCalibrator::DIndexToMass(const std::vector<double>& indices, std::vector<do
 int CCalibrator::AppMassToMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.AppMassToMass(in, out);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(out, before, imp.AppMassToMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -275,7 +292,8 @@ int CCalibrator::AppMassToMass(const std::vector<double>& in, std::vector<double
 int CCalibrator::AppMassToMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.AppMassToMass(masses);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(masses, before, imp.AppMassToMass(masses));
     return GetCalibrationError();
   });
 }
@@ -283,7 +301,8 @@ int CCalibrator::AppMassToMass(std::vector<double>& masses)
 int CCalibrator::MassToAppMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.MassToAppMass(in, out);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(out, before, imp.MassToAppMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -291,7 +310,8 @@ int CCalibrator::MassToAppMass(const std::vector<double>& in, std::vector<double
 int CCalibrator::MassToAppMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.MassToAppMass(masses);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(masses, before, imp.MassToAppMass(masses));
     return GetCalibrationError();
   });
 }
@@ -299,7 +319,8 @@ int CCalibrator::MassToAppMass(std::vector<double>& masses)
 int CCalibrator::PreciseMassToMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.PreciseMassToMass(in, out);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(out, before, imp.PreciseMassToMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -307,7 +328,8 @@ int CCalibrator::PreciseMassToMass(const std::vector<double>& in, std::vector<do
 int CCalibrator::PreciseMassToMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.PreciseMassToMass(masses);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(masses, before, imp.PreciseMassToMass(masses));
     return GetCalibrationError();
   });
 }
@@ -315,7 +337,8 @@ int CCalibrator::PreciseMassToMass(std::vector<double>& masses)
 int CCalibrator::MassToPreciseMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.MassToPreciseMass(in, out);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(out, before, imp.MassToPreciseMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -323,7 +346,8 @@ int CCalibrator::MassToPreciseMass(const std::vector<double>& in, std::vector<do
 int CCalibrator::MassToPreciseMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    m_calibError = imp.MassToPreciseMass(masses);
+    const int before = imp.GetCalibrationError();
+    m_calibError = Finite(masses, before, imp.MassToPreciseMass(masses));
     return GetCalibrationError();
   });
 }

@@ -51,6 +51,15 @@ int CICRCalibImp::AdaptToReference(const CCalibrator& self, const CCalibrator& r
   return kOk;
 }
 
+// Constants with a pole at the point (a frequency of -B in mode 0, a single data point or a
+// sweep width of 0 on the index axis) leave it undefined: 0 with 103 recorded.
+double CICRCalibImp::Defined(double value)
+{
+  if (std::isfinite(value)) return value;
+  SetCalibrationError(kUndefined);
+  return 0.0;
+}
+
 double CICRCalibImp::FrequencyOfIndex(double index) const
 {
   const double n = m_cc.m_si;
@@ -83,7 +92,7 @@ double CICRCalibImp::DIndexToRaw(double index)
     const double r = m_indexOffset + index + 1.0;
     return r >= m_cc.m_si ? m_cc.m_si - 1.0 : r;
   }
-  return FrequencyOfIndex(index);
+  return Defined(FrequencyOfIndex(index));
 }
 
 double CICRCalibImp::RawToDIndex(double raw)
@@ -93,7 +102,7 @@ double CICRCalibImp::RawToDIndex(double raw)
     SetCalibrationError(kBadMode);
     return 0.0;
   }
-  return IndexOfFrequency(raw);
+  return Defined(IndexOfFrequency(raw));
 }
 
 int32_t CICRCalibImp::RawToIndex(double raw)
@@ -120,7 +129,7 @@ int CICRCalibImp::DIndexToRaw(const std::vector<double>& indices, std::vector<do
     raws = indices;
     return kOk;
   }
-  for (size_t j = 0; j < indices.size(); ++j) raws[j] = FrequencyOfIndex(indices[j]);
+  for (size_t j = 0; j < indices.size(); ++j) raws[j] = Defined(FrequencyOfIndex(indices[j]));
   return kOk;
 }
 
@@ -144,7 +153,7 @@ int CICRCalibImp::RawToDIndex(const std::vector<double>& raws, std::vector<doubl
     indices = raws;
     return kOk;
   }
-  for (size_t j = 0; j < raws.size(); ++j) indices[j] = IndexOfFrequency(raws[j]);
+  for (size_t j = 0; j < raws.size(); ++j) indices[j] = Defined(IndexOfFrequency(raws[j]));
   return kOk;
 }
 
@@ -191,7 +200,7 @@ double CICRCalibImp::RawToMass(double raw)
   }
   if (!knownMode(m_cc.m_calibMode)) SetCalibrationError(kBadMode);
   bool ok = true;
-  const double mass = MassOfFrequency(raw, ok);
+  const double mass = Defined(MassOfFrequency(raw, ok));
   if (!ok) {
     SetCalibrationError(kOutOfDomain);
     return 0.0;
@@ -211,7 +220,7 @@ int CICRCalibImp::RawToMass(const std::vector<double>& raws, std::vector<double>
   } else {
     for (size_t j = 0; j < raws.size(); ++j) {
       bool ok = true;
-      plain[j] = MassOfFrequency(raws[j], ok);
+      plain[j] = Defined(MassOfFrequency(raws[j], ok));
       if (!ok) SetCalibrationError(kOutOfDomain);
     }
   }
@@ -255,7 +264,7 @@ double CICRCalibImp::MassToRaw(double mass)
     return 0.0;
   }
   if (!knownMode(m_cc.m_calibMode)) SetCalibrationError(kBadMode);
-  return FrequencyOfMass(corrected);
+  return Defined(FrequencyOfMass(corrected));
 }
 
 int CICRCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
@@ -270,7 +279,7 @@ int CICRCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<doubl
     raws.assign(masses.size(), 0.0);
     return m_calibError;
   }
-  for (double& value : raws) value = FrequencyOfMass(value);
+  for (double& value : raws) value = Defined(FrequencyOfMass(value));
   return m_calibError;
 }
 

@@ -48,6 +48,8 @@ public:
   void GetMainCalibConstants(double& a, double& b, double& c, int& mode) const override;
 
 private:
+  // A value that is not finite becomes 0 with 103 recorded.
+  double Defined(double value);
   // Fractional index to frequency, and back, for a known mode (no status test).
   double FrequencyOfIndex(double index) const;
   double IndexOfFrequency(double frequency) const;

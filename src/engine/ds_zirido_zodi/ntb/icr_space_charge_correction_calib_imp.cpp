@@ -87,6 +87,7 @@ void CICRSpaceChargeCorrectionCalibImp::UpdateApex()
   const Group group = groupOf(mode);
   const bool apexMode = group == kG1 || (group == kG3 && mode != 33);
   if (!apexMode) {
+    m_folds = false;
     m_apexX = 0.0;
     m_apexY = 0.0;
     m_lowerLimit = -kS;
@@ -97,7 +98,8 @@ void CICRSpaceChargeCorrectionCalibImp::UpdateApex()
   const double a = m_cc.m_correctedMl3;
   const double b = m_cc.m_correctedMl2;
   const double c = m_cc.m_correctedMl1;
-  if (std::fabs(c) <= 1e-8 || std::fabs(a) <= 1e-8) {
+  m_folds = !(std::fabs(c) <= 1e-8 || std::fabs(a) <= 1e-8);
+  if (!m_folds) {
     m_apexX = 0.0;
     m_apexY = 0.0;
   } else {
@@ -114,6 +116,9 @@ double CICRSpaceChargeCorrectionCalibImp::Folded(double u) const
 {
   const double a = m_cc.m_correctedMl3;
   const double r = m_cc.m_correctedMl2 + m_cc.m_correctedMl1 * u + a * u * u;
+  // Without an apex (a square term too small to place one) the relation is not folded: the
+  // apex stored as 0 would otherwise reflect every point about 0.
+  if (!m_folds) return r;
   const bool onBranch = a >= 0.0 ? u > m_apexX : u < m_apexX;
   return onBranch ? r : m_apexY2 - r;
 }
@@ -125,11 +130,38 @@ double CICRSpaceChargeCorrectionCalibImp::InverseParabola(double y) const
   const double b = m_cc.m_correctedMl2;
   const double c = m_cc.m_correctedMl1;
   const double q = c * c - 4.0 * a * (b - y);
-  if (q >= 0.0) return 2.0 * a / (std::sqrt(q) - c);
-  return 2.0 * a / (-c - std::sqrt(c * c - 4.0 * a * (b - (m_apexY2 - y))));
+  if (q >= 0.0) return ReciprocalRoot(a, b, c, y, 1.0);
+  if (!m_folds) return kS;  // no real root and no folded branch
+  return ReciprocalRoot(a, b, c, m_apexY2 - y, -1.0);
 }
 
+// 1 / u for the root u = (s sqrt(q) - c) / (2a) of a u^2 + c u + b - y = 0, q = c^2 - 4a(b - y),
+// that is 2a / (s sqrt(q) - c). Where s sqrt(q) and c share their sign that difference cancels
+// (all digits are lost once 4a(b - y) is small against c^2), and the equal form
+// (c + s sqrt(q)) / (2(y - b)) is taken instead; it also holds in the limit a -> 0, where it
+// becomes c / (y - b). A point without a finite value gets the sentinel.
+double CICRSpaceChargeCorrectionCalibImp::ReciprocalRoot(double a, double b, double c, double y, double s)
+{
+  const double root = s * std::sqrt(c * c - 4.0 * a * (b - y));
+  const double value = (root > 0.0) == (c > 0.0) ? (c + root) / (2.0 * (y - b)) : 2.0 * a / (root - c);
+  return std::isfinite(value) ? value : kS;
+}
+
+// A relation without a finite value at a point (a pole, or constants of 0) gives the sentinel
+// there, as every other point outside the valid range does.
 double CICRSpaceChargeCorrectionCalibImp::FrequencyOfMass(double m, bool& valid) const
+{
+  const double raw = FrequencyOfMassOrPole(m, valid);
+  return std::isfinite(raw) ? raw : kS;
+}
+
+double CICRSpaceChargeCorrectionCalibImp::MassOfFrequency(double f, bool& valid) const
+{
+  const double mass = MassOfFrequencyOrPole(f, valid);
+  return std::isfinite(mass) ? mass : kS;
+}
+
+double CICRSpaceChargeCorrectionCalibImp::FrequencyOfMassOrPole(double m, bool& valid) const
 {
   valid = true;
   const double a = m_cc.m_correctedMl3;
@@ -144,7 +176,7 @@ double CICRSpaceChargeCorrectionCalibImp::FrequencyOfMass(double m, bool& valid)
   }
 }
 
-double CICRSpaceChargeCorrectionCalibImp::MassOfFrequency(double f, bool& valid) const
+double CICRSpaceChargeCorrectionCalibImp::MassOfFrequencyOrPole(double f, bool& valid) const
 {
   valid = true;
   const double a = m_cc.m_correctedMl3;

@@ -57,9 +57,12 @@ private:
   void UpdateApex();
   double Folded(double u) const;
   double InverseParabola(double y) const;
+  static double ReciprocalRoot(double a, double b, double c, double y, double s);
   // Frequency of a corrected mass, or -1 with `valid` false for an invalid mode.
   double FrequencyOfMass(double mass, bool& valid) const;
   double MassOfFrequency(double frequency, bool& valid) const;
+  double FrequencyOfMassOrPole(double mass, bool& valid) const;
+  double MassOfFrequencyOrPole(double frequency, bool& valid) const;
   double FrequencyOfIndex(double index, bool& valid) const;
   double IndexOfFrequency(double frequency, bool& valid) const;
 
@@ -68,6 +71,8 @@ private:
   double m_apexY2 = 0.0;
   double m_lowerLimit = 0.0;
   double m_minRaw = 0.0;
+  // True when the apex exists and the fold rule applies.
+  bool m_folds = false;
 };
 
 }  // namespace ZDAL::NTB

@@ -1,5 +1,6 @@
 #include "ntb/lift2_calib_imp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZDAL::NTB {
@@ -27,18 +28,34 @@ void CLift2CalibImp::SetCalibConstants(const CCalibrationConstants& constants)
   int32_t status = 0;
   m_rootFunction.Rebuild(6, {root.m_rangeLow, root.m_rangeHigh}, root.m_coefficients, status);
   m_massFunction.Rebuild(6, {correction.m_rangeLow, correction.m_rangeHigh}, correction.m_coefficients, status);
-  if (m_cc.m_noIndexWindow) {
-    m_searchLow = root.m_rangeLow;
-    m_searchHigh = root.m_rangeHigh;
-  } else {
-    // The window's shifted raw values, taken through the root function as they stand.
-    const double shift = m_cc.m_currentTLftCor;
-    m_searchLow = m_rootFunction.Evaluate(m_tofCalibrator.IndexToRaw(m_cc.m_lowIndex) - shift - 1.0);
-    m_searchHigh = m_rootFunction.Evaluate(m_tofCalibrator.IndexToRaw(m_cc.m_highIndex) - shift + 1.0);
-  }
+  m_searchLow = root.m_rangeLow;
+  m_searchHigh = root.m_rangeHigh;
+  if (!m_cc.m_noIndexWindow) SearchWithinIndexWindow();
   m_massTolerance = MassTolerance();
   RecheckWorking();
   m_calibrated = m_calibError == kOk;
+}
+
+// The search runs on the axis of the root function's argument, the square root of the mass:
+// the index window's shifted raw values (one raw unit wider on each side) are taken back
+// through the root function onto that axis. A window end the function does not reach keeps
+// the end of the (grown) range.
+void CLift2CalibImp::SearchWithinIndexWindow()
+{
+  const double shift = m_cc.m_currentTLftCor;
+  const double first = m_tofCalibrator.IndexToRaw(m_cc.m_lowIndex) - shift - 1.0;
+  const double last = m_tofCalibrator.IndexToRaw(m_cc.m_highIndex) - shift + 1.0;
+  ExtendSearchRange(m_rootFunction, std::vector<double>{first, last}, kRangeLimit, kStepBase);
+  double bounds[2] = {m_searchLow, m_searchHigh};
+  const double raws[2] = {first, last};
+  for (int i = 0; i < 2; ++i) {
+    int32_t converged = 0;
+    double residual = 0.0;
+    const double u = m_rootFunction.InverseAtMidpoint(raws[i], m_searchLow, m_searchHigh, converged, residual);
+    if (converged != 0) bounds[i] = u;
+  }
+  m_searchLow = std::min(bounds[0], bounds[1]);
+  m_searchHigh = std::max(bounds[0], bounds[1]);
 }
 
 double CLift2CalibImp::MassTolerance() const

@@ -26,6 +26,8 @@ public:
   void SetCalibConstants(const CCalibrationConstants& constants) override;
 
 private:
+  // Bounds the square-root-of-mass search to the constants' index window.
+  void SearchWithinIndexWindow();
   // Four times the largest |correction(m) - m| from m_searchLow^2 to m_searchHigh^2 + 10, in
   // steps of 10 widened so that at most kMaxToleranceSamples points are taken.
   double MassTolerance() const;

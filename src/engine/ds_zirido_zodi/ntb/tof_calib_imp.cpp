@@ -99,6 +99,13 @@ int CTOFCalibImp::DIndexToRaw(const std::vector<double>& indices, std::vector<do
   return kOk;
 }
 
+// The mass relation takes the square root of 1e12 / c1: a slope of 0 or below (or not a
+// number) leaves it undefined.
+bool CTOFCalibImp::SlopeUsable() const
+{
+  return m_cc.c1 > 0.0;
+}
+
 int CTOFCalibImp::CheckTimeGrid()
 {
   if (m_calibError == kNotCalibrated) return kNotCalibrated;
@@ -140,7 +147,7 @@ double CTOFCalibImp::MassToRaw(double mass)
     SetCalibrationError(kNotCalibrated);
     return 0.0;
   }
-  if (m_cc.c1 == 0.0) {
+  if (!SlopeUsable()) {
     SetCalibrationError(kUndefined);
     return 0.0;
   }
@@ -155,7 +162,7 @@ double CTOFCalibImp::RawToMass(double raw)
     SetCalibrationError(kNotCalibrated);
     return 0.0;
   }
-  if (m_cc.c1 == 0.0) {
+  if (!SlopeUsable()) {
     SetCalibrationError(kUndefined);
     return 0.0;
   }
@@ -190,7 +197,7 @@ int CTOFCalibImp::MassToRaw(const std::vector<double>& masses, std::vector<doubl
     SetCalibrationError(kNotCalibrated);
     return kNotCalibrated;
   }
-  if (m_cc.c1 == 0.0) {
+  if (!SlopeUsable()) {
     SetCalibrationError(kUndefined);
     return kNotCalibrated;
   }
@@ -209,7 +216,7 @@ int CTOFCalibImp::RawToMass(const std::vector<double>& raws, std::vector<double>
     SetCalibrationError(kNotCalibrated);
     return kNotCalibrated;
   }
-  if (m_cc.c1 == 0.0) {
+  if (!SlopeUsable()) {
     SetCalibrationError(kUndefined);
     return kNotCalibrated;
   }

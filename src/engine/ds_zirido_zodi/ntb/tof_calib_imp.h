@@ -48,6 +48,7 @@ public:
 private:
   // 100 before constants, 103 (recorded) without a time grid, else 1.
   int CheckTimeGrid();
+  bool SlopeUsable() const;
   // After installing m_cc: recheck when the code is one of those a check may replace.
   void Reinstall();
 

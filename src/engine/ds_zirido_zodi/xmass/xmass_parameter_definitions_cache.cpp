@@ -12,6 +12,9 @@ XmassParameterDefinitionsCache& XmassParameterDefinitionsCache::Instance()
 
 boost::shared_ptr<IXmassParameterDefinitions> XmassParameterDefinitionsCache::Get(int acquisitionMode)
 {
+  // Analyses open on several threads at once: the lock spans the build, so that each code's
+  // definitions are built once and every caller gets that one object.
+  const std::lock_guard<std::mutex> lock(m_mutex);
   const auto found = m_definitions.find(acquisitionMode);
   if (found != m_definitions.end()) return found->second;
   boost::shared_ptr<IXmassParameterDefinitions> definitions(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -10,8 +11,9 @@
 namespace ZDAL::AIDA::XMASS {
 
 // The parameter definitions of the process, one object per acquisition mode code, built on
-// first request and kept until the process ends. Not synchronised: the engine serialises
-// calls into a data source.
+// first request and kept until the process ends. Shared by every analysis of the process,
+// which may be opened on several threads: access is locked. The definitions handed out are
+// read only.
 class XmassParameterDefinitionsCache {
 public:
   static XmassParameterDefinitionsCache& Instance();
@@ -22,6 +24,7 @@ public:
 private:
   XmassParameterDefinitionsCache() = default;
 
+  std::mutex m_mutex;
   std::string m_definitionFile;
   std::map<int, boost::shared_ptr<IXmassParameterDefinitions>> m_definitions;
 };

@@ -1,7 +1,7 @@
 #include "xmass/xmass_read_acqu_spectrum.h"
 
+#include <cmath>
 #include <cstdlib>
-
 
 #include "aida/aida_log.h"
 #include "aida/text_helpers.h"
@@ -75,7 +75,8 @@ int CXmassReadAcquSpectrum::GetCalibrator(NTB::CCalibrator& out)
 int CXmassReadAcquSpectrum::GetPrecursorMasses(std::vector<double>& out)
 {
   const double parent = std::atof(StringParameter("Parent").c_str());
-  if (parent == 0.0 || m_spectrum.GetAnalysisType() == kTofLinearReflector) return 0;
+  // A value that is not a finite number ("1e400", "nan") names no precursor.
+  if (parent == 0.0 || !std::isfinite(parent) || m_spectrum.GetAnalysisType() == kTofLinearReflector) return 0;
   out.push_back(parent);
   return 2;
 }

@@ -10,6 +10,7 @@
 #include "aida/text_helpers.h"
 #include "ntb/calibration_text_reader.h"
 #include "ntb/icr_calibration_constants.h"
+#include "ntb/ntb_base_exception.h"
 #include "xmass/xmass_compatibility_helper.h"
 #include "xmass/xmass_util.h"
 
@@ -68,7 +69,16 @@ bool CXmassReadSpectrum::IsNativeByteOrder() const
 
 double CXmassReadSpectrum::GetIntensityScale() const
 {
-  return std::pow(2.0, RequiredInt(IsIcr() ? "NC_proc" : m_scaleName, 1072, "NC"));
+  const std::string name = IsIcr() ? "NC_proc" : m_scaleName;
+  const int exponent = RequiredInt(name, 1072, "NC");
+  // Every stored 32-bit value times the scale must be a number: an exponent past the range
+  // of doubles would turn the spectrum into infinities.
+  const double scale = std::ldexp(1.0, exponent);
+  if (!std::isfinite(scale * 2147483648.0)) {
+    throw CAIDAContentException(17, kSource, __LINE__,
+                                "NC: " + name + " = " + std::to_string(exponent) + " is out of range in " + m_directory);
+  }
+  return scale;
 }
 
 int CXmassReadSpectrum::GetICRLastIndex()
@@ -190,11 +200,25 @@ void CXmassReadSpectrum::GetIntensityRange(double& minimum, double& maximum)
   maximum = m_maximum;
 }
 
+// The point count sizes the indices and masses: the intensity file must hold that many
+// values first, as it must before they are read.
+int CXmassReadSpectrum::CheckedPointCount()
+{
+  const int count = GetNumberOfSpecDataPoints();
+  CXMassUtil::CheckRawYData(IntensityFile(), count);
+  return count;
+}
+
 void CXmassReadSpectrum::GetIndices(std::vector<double>& out)
 {
-  const int count = IsIcr() ? GetICRLastIndex() + 1 : GetNumberOfSpecDataPoints();
-  out.resize(size_t(std::max(count, 0)));
-  for (size_t i = 0; i < out.size(); ++i) out[i] = double(i);
+  try {
+    const int stored = CheckedPointCount();
+    const int count = IsIcr() ? GetICRLastIndex() + 1 : stored;
+    out.resize(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = double(i);
+  } catch (...) {
+    HandleCurrentException();
+  }
 }
 
 void CXmassReadSpectrum::GetMZ(std::vector<double>& out)
@@ -206,7 +230,8 @@ void CXmassReadSpectrum::GetMZ(std::vector<double>& out)
       out.clear();
       calibrationFailure(64, 493, "CXmassReadSpectrum::GetMZ");
     }
-    const int last = IsIcr() ? GetICRLastIndex() : GetNumberOfSpecDataPoints() - 1;
+    const int stored = CheckedPointCount();
+    const int last = IsIcr() ? GetICRLastIndex() : stored - 1;
     const int status = calibrator.IndexToMass(0, last, out);
     if (status != 1) {
       throw CAIDACalibrationException(64, kSource, 486, "CXmassReadSpectrum::GetMZ", calibrator.GetID(), status);
@@ -223,8 +248,7 @@ int CXmassReadSpectrum::GetCalibrator(NTB::CCalibrator& out)
     std::string serialised;
     const auto stored = m_parameters.find("NTBCal");
     if (stored != m_parameters.end() && CXMassUtil::ParseString(serialised, stored->second) && !serialised.empty()) {
-      std::istringstream text(serialised);
-      text >> out;
+      ReadSerialisedCalibrator(serialised, out);
     } else {
       NTB::CalibrationConstantsPtr constants;
       const int strategy = GetCalibConstantsHelper(constants);
@@ -234,12 +258,25 @@ int CXmassReadSpectrum::GetCalibrator(NTB::CCalibrator& out)
       out.CreateImplementation(strategy);
       out.SetCalibConstants(*constants);
       boost::shared_ptr<NTB::CHPCData> hpc;
-      if (CXMassUtil::GetHPCCalib(hpc, m_parameters)) out.SetHPCData(*hpc);
+      if (CXMassUtil::GetHPCCalib(hpc, m_parameters, m_directory)) out.SetHPCData(*hpc);
     }
     CheckStrategy(out);
     return 2;
   } catch (...) {
     HandleCurrentException();
+  }
+}
+
+// The text of "NTBCal" is the calibrator as stored: text that does not read as one is a
+// damaged parameter file.
+void CXmassReadSpectrum::ReadSerialisedCalibrator(const std::string& serialised, NTB::CCalibrator& out) const
+{
+  try {
+    std::istringstream text(serialised);
+    text >> out;
+  } catch (const NTB::CNTBBaseException& error) {
+    throw CAIDAContentException(17, kSource, __LINE__,
+                                std::string("NTBCal: ") + error.what() + " in " + m_directory + "\\ACQUS");
   }
 }
 
@@ -270,7 +307,7 @@ int CXmassReadSpectrum::FastStep(NTB::CalibrationConstantsPtr& constants)
                         CXMassUtil::GetDouble(parent, "Parent", m_parameters);
   bool built = false;
   if (complete) {
-    built = CXMassUtil::GetPSDCalib(constants, refFull, urefl, parent, 0, points, m_parameters);
+    built = CXMassUtil::GetPSDCalib(constants, refFull, urefl, parent, 0, points, m_parameters, m_directory);
     std::string file;
     const auto fastCal = m_parameters.find("FASTCal");
     if (!built && fastCal != m_parameters.end() && CXMassUtil::ParseString(file, fastCal->second)) {
@@ -299,6 +336,7 @@ int CXmassReadSpectrum::LiftStep(NTB::CalibrationConstantsPtr& constants)
                         CXMassUtil::GetDouble(low, "LftBLo", m_parameters) &&
                         CXMassUtil::GetDouble(high, "LftBHi", m_parameters);
   if (!complete) calibrationFailure(22, 837, "calibration constants not found: TOF lift");
+  CXMassUtil::CheckDeclaredOrder(order, coefficients, "LftOrd", m_directory);
   coefficients.resize(size_t(std::max(order, 0)) + 1, 0.0);
   return NTB::MakeLIFT(constants, parent, tLftCor, coefficients, calibParent, low, high, 0, points) ? 7 : 5;
 }

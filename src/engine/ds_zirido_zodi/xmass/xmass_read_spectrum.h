@@ -67,6 +67,10 @@ private:
   void ReadStatistics();
   void EnsureStatistics();
   void CheckStrategy(const NTB::CCalibrator& calibrator) const;
+  // Raises content 17 naming the file when the text is no calibrator.
+  void ReadSerialisedCalibrator(const std::string& serialised, NTB::CCalibrator& out) const;
+  // The point count, checked against the length of the intensity file.
+  int CheckedPointCount();
   bool TOFConstants(NTB::CalibrationConstantsPtr& out) const;
   int FastStep(NTB::CalibrationConstantsPtr& constants);
   int LiftStep(NTB::CalibrationConstantsPtr& constants);

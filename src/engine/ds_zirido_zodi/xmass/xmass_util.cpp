@@ -1,7 +1,11 @@
 #include "xmass/xmass_util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 #include <sstream>
 
@@ -24,6 +28,77 @@ std::string osPath(const std::string& path)
 {
   return PAL::resolvePathNoCase(path);
 }
+
+// One file of a spectrum directory, read only when it is a regular file: a named pipe would
+// make the open wait for a writer, a directory fails its reads.
+class RegularFile {
+public:
+  RegularFile() = default;
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile()
+  {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+
+  // False when there is no file to open. Anything else than a regular file raises file 98
+  // naming the path.
+  bool Open(const std::string& path)
+  {
+    m_path = path;
+    m_fd = ::open(osPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) return false;
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      throw CAIDAFileException(98, kSource, __LINE__, path, "not a regular file: " + path);
+    }
+    m_size = info.st_size;
+    return true;
+  }
+
+  int64_t Size() const { return m_size; }
+
+  // Up to `size` bytes; fewer only at the end of the file. A failing read raises file 100.
+  size_t Read(char* buffer, size_t size)
+  {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::read(m_fd, buffer + done, size - done);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw CAIDAFileException(100, kSource, __LINE__, m_path, "cannot read " + m_path);
+      }
+      done += size_t(got);
+    }
+    return done;
+  }
+
+  // The whole file, or its first line only (without the line end).
+  std::string Text(bool firstLineOnly = false)
+  {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+      const size_t got = Read(buffer, sizeof buffer);
+      text.append(buffer, got);
+      if (firstLineOnly) {
+        const size_t end = text.find('\n');
+        if (end != std::string::npos) {
+          text.resize(end);
+          break;
+        }
+      }
+      if (got < sizeof buffer) break;
+    }
+    return text;
+  }
+
+private:
+  int m_fd = -1;
+  int64_t m_size = 0;
+  std::string m_path;
+};
 
 // Text mode: CR LF arrives as LF.
 void crlfToLf(std::string& text)
@@ -101,6 +176,11 @@ bool CXMassUtil::ReadParameter(XmassParameterMap& map, std::istream& file)
   if (length <= 0) throw CAIDAContentException(122, kSource, __LINE__, "CXMassUtil::ReadParameter");
   std::string data = readAll(file);
   if (data.empty()) throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadParameter");
+  return EnterParameters(map, data);
+}
+
+bool CXMassUtil::EnterParameters(XmassParameterMap& map, std::string& data)
+{
   crlfToLf(data);
 
   const size_t end = data.rfind("END");
@@ -130,16 +210,19 @@ bool CXMassUtil::ReadParameter(XmassParameterMap& map, std::istream& file)
 
 bool CXMassUtil::ReadParameterFile(XmassParameterMap& map, const std::string& path)
 {
-  std::ifstream file(osPath(path), std::ios::binary);
-  if (!file) return true;
-  return ReadParameter(map, file);
+  RegularFile file;
+  if (!file.Open(path)) return true;
+  if (file.Size() <= 0) throw CAIDAContentException(122, kSource, __LINE__, "CXMassUtil::ReadParameter: empty " + path);
+  std::string data = file.Text();
+  if (data.empty()) throw CAIDAFileException(100, kSource, __LINE__, path, "CXMassUtil::ReadParameter");
+  return EnterParameters(map, data);
 }
 
 std::string CXMassUtil::ReadSingleParameter(const std::string& name, const std::string& path)
 {
-  std::ifstream file(osPath(path), std::ios::binary);
-  if (!file) throw CAIDAFileException(98, kSource, __LINE__, path, "CXMassUtil::ReadSingleParameter");
-  std::string data = readAll(file);
+  RegularFile file;
+  if (!file.Open(path)) throw CAIDAFileException(98, kSource, __LINE__, path, "CXMassUtil::ReadSingleParameter");
+  std::string data = file.Text();
   crlfToLf(data);
   return findParameterInText(name, data);
 }
@@ -239,10 +322,9 @@ bool CXMassUtil::GetBool(bool& out, const std::string& name, const XmassParamete
 
 bool CXMassUtil::ReadFirstLine(std::string& out, const std::string& path)
 {
-  std::ifstream file(osPath(path), std::ios::binary);
-  if (!file) return true;
-  out.clear();
-  std::getline(file, out);
+  RegularFile file;
+  if (!file.Open(path)) return true;
+  out = file.Text(true);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;
 }
@@ -257,27 +339,42 @@ void CXMassUtil::ReadRawYData(std::vector<int32_t>& out, const std::string& path
   out.swap(values);
 }
 
+namespace {
+
+// Opens an intensity file of `count` 32-bit values. The count comes from a parameter: the
+// file must hold that many values before anything is sized by it.
+void OpenRawYData(RegularFile& file, const std::string& path, int count)
+{
+  if (!file.Open(path)) throw CAIDAFileException(98, kSource, __LINE__, path, "CXMassUtil::ReadRawYData");
+  if (count < 1) return;
+  if (uint64_t(file.Size()) < uint64_t(count) * 4u) {
+    throw CAIDAFileException(100, kSource, __LINE__, path,
+                             "CXMassUtil::ReadRawYData: " + path + " holds fewer than " + std::to_string(count) +
+                                 " values");
+  }
+}
+
+}  // namespace
+
+void CXMassUtil::CheckRawYData(const std::string& path, int count)
+{
+  RegularFile file;
+  OpenRawYData(file, path, count);
+}
+
 void CXMassUtil::ReadRawYDataChunks(const std::string& path, int count, bool nativeOrder,
                                     const std::function<void(const int32_t*, size_t)>& visit)
 {
-  std::ifstream file(osPath(path), std::ios::binary);
-  if (!file) throw CAIDAFileException(98, kSource, __LINE__, path, "CXMassUtil::ReadRawYData");
+  RegularFile file;
+  OpenRawYData(file, path, count);
   if (count < 1) return;
-  // The count comes from a parameter: the file must hold that many values before anything is
-  // read for them.
-  const uint64_t bytes = uint64_t(count) * 4u;
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (length < 0 || uint64_t(length) < bytes) {
-    throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadRawYData");
-  }
   constexpr size_t kChunk = 8192;
   int32_t buffer[kChunk];
   for (size_t left = size_t(count); left > 0;) {
     const size_t size = std::min(left, kChunk);
-    file.read(reinterpret_cast<char*>(buffer), std::streamsize(size * 4));
-    if (uint64_t(file.gcount()) != size * 4) throw CAIDAFileException(100, kSource, __LINE__, "", "CXMassUtil::ReadRawYData");
+    if (file.Read(reinterpret_cast<char*>(buffer), size * 4) != size * 4) {
+      throw CAIDAFileException(100, kSource, __LINE__, path, "CXMassUtil::ReadRawYData: " + path + " is short");
+    }
     if (!nativeOrder) PAL::convertByteOrder(buffer, 4, size, PAL::kByteOrderBig, PAL::kByteOrderNative);
     visit(buffer, size);
     left -= size;

@@ -46,7 +46,8 @@ public:
   // name is replaced); true when an entry was found. Length 0 raises content 122, a read of no
   // byte file 100.
   static bool ReadParameter(XmassParameterMap& map, std::istream& file);
-  // ReadParameter on the file at `path`; a file that cannot be opened gives true.
+  // ReadParameter on the file at `path`; a file that cannot be opened gives true. Only a
+  // regular file is read: anything else at the path raises file 98.
   static bool ReadParameterFile(XmassParameterMap& map, const std::string& path);
 
   // The value text of the first entry named `name` in the file, as far as its first line
@@ -87,6 +88,8 @@ public:
   // file is allocated for them. Nothing is visited when count < 1.
   static void ReadRawYDataChunks(const std::string& path, int count, bool nativeOrder,
                                  const std::function<void(const int32_t*, size_t)>& visit);
+  // The checks of ReadRawYData alone: raises what it raises before reading a value.
+  static void CheckRawYData(const std::string& path, int count);
 
   // Calibration inputs (outputs meaningful only when the result is true).
   static bool GetTOFCalib(double& delay, double& dw, double& ml2, double& ml1, double& ml3,
@@ -99,10 +102,17 @@ public:
   static bool GetICRCalib(int& points, int& calmet, int& mode, bool& tilt, double& frLow, double& swH, double& ml3,
                           double& ml2, double& ml1, const XmassParameterMap& map, const std::string& pointCountName);
   // Replaces the TOF constants of `holder` by PSD constants from the SPC and OCP sets, with
-  // refFull a, urefl b, parent mass c and the index window d..e.
+  // refFull a, urefl b, parent mass c and the index window d..e. `directory`, the spectrum
+  // directory of the map, names the file in errors.
   static bool GetPSDCalib(NTB::CalibrationConstantsPtr& holder, double a, double b, double c, int d, int e,
-                          const XmassParameterMap& map);
-  static bool GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const XmassParameterMap& map);
+                          const XmassParameterMap& map, const std::string& directory = std::string());
+  static bool GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const XmassParameterMap& map,
+                          const std::string& directory = std::string());
+  // A declared polynomial order may cut the stored coefficients (order + 1 of them are
+  // used) but not reach past them: content 17 naming the parameter (and the spectrum
+  // directory when given). Negative orders are left to the caller.
+  static void CheckDeclaredOrder(int order, const std::vector<double>& coefficients, const std::string& name,
+                                 const std::string& directory);
 
   // Empties `directories`, then enters every directory beside `firstDirectory` (found
   // recursively from its parent, holding a file "FID" in any case) whose last component,
@@ -135,6 +145,10 @@ public:
   // when absent) and the allowed values numbered from 0.
   static bool ReadXMLParameterType(std::string& basetype, std::string& defaultText, int& dimension,
                                    std::vector<std::pair<int, std::string>>& values, CXmlNavigator& xml);
+
+private:
+  // Enters the entries of a parameter file's text (changed in place: CR LF becomes LF).
+  static bool EnterParameters(XmassParameterMap& map, std::string& data);
 };
 
 }  // namespace ZDAL::AIDA::XMASS

@@ -65,7 +65,7 @@ bool CXMassUtil::GetICRCalib(int& points, int& calmet, int& mode, bool& tilt, do
 }
 
 bool CXMassUtil::GetPSDCalib(NTB::CalibrationConstantsPtr& holder, double a, double b, double c, int d, int e,
-                             const XmassParameterMap& map)
+                             const XmassParameterMap& map, const std::string& directory)
 {
   std::vector<double> spc;
   std::vector<double> ocp;
@@ -80,12 +80,25 @@ bool CXMassUtil::GetPSDCalib(NTB::CalibrationConstantsPtr& holder, double a, dou
     return false;
   }
   if (spcOrder <= 0 || ocpOrder <= 0) return false;
+  CheckDeclaredOrder(spcOrder, spc, "SPCOrd", directory);
+  CheckDeclaredOrder(ocpOrder, ocp, "OCPOrd", directory);
   spc.resize(size_t(spcOrder) + 1, 0.0);
   ocp.resize(size_t(ocpOrder) + 1, 0.0);
   return NTB::MakePSDSpcOcp(holder, spc, ocp, a, b, c, calibParent, d, e);
 }
 
-bool CXMassUtil::GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const XmassParameterMap& map)
+void CXMassUtil::CheckDeclaredOrder(int order, const std::vector<double>& coefficients, const std::string& name,
+                                    const std::string& directory)
+{
+  if (order < 0 || size_t(order) < coefficients.size()) return;
+  std::string message = name + " " + std::to_string(order) + " exceeds the " + std::to_string(coefficients.size()) +
+                        " stored coefficients";
+  if (!directory.empty()) message += " in " + directory + "\\ACQUS";
+  throw CAIDAContentException(17, kSource, __LINE__, message);
+}
+
+bool CXMassUtil::GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const XmassParameterMap& map,
+                             const std::string& directory)
 {
   std::vector<double> coefficients;
   int order = 0;
@@ -101,6 +114,7 @@ bool CXMassUtil::GetHPCCalib(boost::shared_ptr<NTB::CHPCData>& holder, const Xma
     return false;
   }
   if (order <= 0) return false;
+  CheckDeclaredOrder(order, coefficients, "HPClOrd", directory);
   coefficients.resize(size_t(order) + 1, 0.0);
   holder.reset(new NTB::CHPCData(coefficients, c2, c0, low, high, use));
   return true;
