@@ -473,9 +473,10 @@ TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
   } cases[] = {{spectrum, -1}, {spectrum + "/fid", -1}, {spectrum + "/fid", 5}, {spectrum, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.format));
-    EXPECT_EQ(job.openPath(PAL::fromUtf8(c.path), c.format), kRequestOk);
-    EXPECT_TRUE(job.openedByEngine());
-    job.closeDataSource();
+    CEngineJob fresh(log);
+    ASSERT_EQ(fresh.attach(engine ? engine.get() : nullptr, &preferences), S_OK);
+    EXPECT_EQ(fresh.openPath(PAL::fromUtf8(c.path), c.format), kRequestOk);
+    EXPECT_TRUE(fresh.openedByEngine());
   }
 }
 

@@ -174,11 +174,13 @@ TEST_F(SearchSubmissionTest, ProgressFiguresArePosted) {
 
 namespace {
 
-// Waits (at most 20 s) until the peer's log holds `text`.
+// Waits (at most 20 s) until the peer's log holds `text`, handling this thread's messages
+// meanwhile (a request worker sends its texts to a window of this thread).
 bool waitForLog(const halvorn_test::PeerProcess& peer, const std::string& text) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (peer.log().find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
+    com::MessageQueue::pumpPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
@@ -205,7 +207,7 @@ TEST_F(SearchSubmissionTest, CancelEndsASilentTransfer) {
   auto submission = std::make_shared<SearchSubmission>(settings, target, parameters);
   auto block = std::make_shared<RequestThreadBlock>(submission);
   startServerRequestThread(block);
-  ASSERT_TRUE(waitForLog(peer, "REQUEST POST /silent/nph-parvex.exe"));
+  ASSERT_TRUE(waitForLog(peer, "REQUEST POST /silent/nph-parvex.exe")) << peer.log();
   submission->cancel();
   EXPECT_TRUE(com::waitWithMessageLoop(block->done, std::chrono::seconds(10)));
   com::MessageQueue::pumpPending();

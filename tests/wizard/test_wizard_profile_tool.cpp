@@ -42,7 +42,10 @@ TEST_F(WizardProfileTool, ServerStoresTheEnginesDefaults) {
   const ProcessingPreferences& expected = *engine.currentProcessing();
   ASSERT_EQ(expected.baselineCorrect, 1);  // the engine's, where the fallback is 0
 
+  // What the program's start reads: the defaults, then the stored values over them.
   WizardPreferences stored;
+  stored.setDefaults(kGroupAll);
+  stored.currentProcessing()->baselineCorrect = -1;  // only a stored value can set it back
   stored.load();
   EXPECT_EQ(stored.serverUrls, std::vector<std::wstring>{L"http://127.0.0.1:9/open/cgi"});
   const ProcessingPreferences* all = stored.currentProcessing();
