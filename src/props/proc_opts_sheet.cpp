@@ -11,6 +11,9 @@ namespace raxoprops {
 namespace {
 
 // The page map: the order of the frame's tabs.
+constexpr wchar_t kNoDesktop[] =
+    L"The processing options cannot be shown: the program has set up no desktop for their window.";
+
 const CLSID* const kPageMap[] = {&CLSID_MSProcOptsPage, &CLSID_MSMSProcOptsPage, &CLSID_TimeDomainProcOptsPage,
                                  &CLSID_PeakSelectionProcOptsPage};
 
@@ -39,13 +42,15 @@ HRESULT ProcOptsSheet::ShowStdModalDialog(BSTR sCaption, IUnknown* pProcOpts) {
 }
 
 HRESULT ProcOptsSheet::showFrame(const std::wstring& caption, IUnknown* options, const CAUUID& pages) {
+  // Without a desktop nothing could be shown: that is a failure, never a success.
+  atlu::PropertyFrameRunner* runner = frameRunner();
+  if (runner == nullptr) return m_errors.setError(IID_IProcOptsSheet, E_FAIL, kNoDesktop);
   // The frame gets the caller's own pointer, not the IProcessingOptions answered for it.
   atlu::PropertyFrame frame(caption, {options}, std::vector<CLSID>(pages.pElems, pages.pElems + pages.cElems),
                             desktop());
   const HRESULT opened = frame.open();
   if (FAILED(opened)) return m_errors.setError(IID_IProcOptsSheet, opened);
-  atlu::PropertyFrameRunner* runner = frameRunner();
-  if (runner != nullptr) runner->run(frame);
+  runner->run(frame);
   return S_OK;  // closed with OK or Cancel: the frame's own result is not the caller's
 }
 

@@ -4,7 +4,8 @@
 // object. The pages write the confirmed values into that object themselves.
 //
 // ShowStdModalDialog gives S_OK when the user closed the frame with OK or Cancel; a frame that
-// could not be shown gives its failing HRESULT with error information for IProcOptsSheet.
+// could not be shown gives its failing HRESULT with error information for IProcOptsSheet, and
+// so does a module without a desktop (raxoprops::setDesktop): E_FAIL.
 
 #include "atl_utils/property_frame.h"
 #include "platform/com/object_base.h"

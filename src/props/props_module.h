@@ -16,7 +16,7 @@ const atlu::StringTable& strings();
 
 // The desktop the sheet shows its frame on: the ports its pages use (message boxes) and the
 // runner that shows the frame modally. Set by the host's front end, or a test's script; without
-// a runner a frame closes at once as if cancelled.
+// a runner ProcOptsSheet shows nothing and fails with E_FAIL and error information.
 void setDesktop(const plat::ui::UiPorts& ports, atlu::PropertyFrameRunner* runner);
 const plat::ui::UiPorts& desktop();
 atlu::PropertyFrameRunner* frameRunner();

@@ -48,7 +48,9 @@ RequestResult CEngineJob::openPath(const std::wstring& path, int32_t format) {
     if (log_) log_->add(kLogError, fillPlaceholders(wizardString(153), {path}));
     return WIZ_E_FILE_NOT_FOUND;
   }
-  const RequestResult result = format == -1 ? detectAndOpen(path) : openAs(path, format);
+  // A marker file of an analysis folder opens its folder, however the user pointed at it.
+  const std::wstring source = PAL::fromUtf8(FormatDetector::analysisPath(PAL::toUtf8(path)));
+  const RequestResult result = format == -1 ? detectAndOpen(source) : openAs(source, format);
   if (!ready_) return result;
   if (experimentType_ == 0 || experimentType_ == 1) {
     msData_ = true;

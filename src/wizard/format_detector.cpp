@@ -51,7 +51,20 @@ bool FormatDetector::holds(const std::string& folder, const std::string& name) {
   return ::stat(PAL::findFileNoCase(folder + "/" + name).c_str(), &info) == 0;
 }
 
-std::vector<int32_t> FormatDetector::tryOrder(const std::string& path, const std::vector<int32_t>& supportedFormats) {
+std::string FormatDetector::analysisPath(const std::string& path) {
+  static const char* const kMarkers[] = {"fid", "analysis.baf", "analysis.yep", "_header.txt"};
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  const std::string name = lower(path.substr(slash + 1));
+  for (const char* marker : kMarkers) {
+    struct stat info {};
+    if (name == marker && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path.substr(0, slash);
+  }
+  return path;
+}
+
+std::vector<int32_t> FormatDetector::tryOrder(const std::string& given, const std::vector<int32_t>& supportedFormats) {
+  const std::string path = analysisPath(given);
   const bool folder = isFolder(path);
   const std::string ext = lower(extension(path));
   std::vector<int32_t> order;

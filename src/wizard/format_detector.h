@@ -15,7 +15,12 @@ class FormatDetector {
  public:
   static constexpr int32_t kText = 0;
 
-  // The formats to try for `path` (UTF-8, "/" separators), in order.
+  // The path that `path` stands for: a path to the marker file of an analysis folder ("fid",
+  // "analysis.baf", "analysis.yep" or "_header.txt", in any letter case) stands for the folder
+  // that holds it, as the file dialog and a dropped file give it; any other path for itself.
+  static std::string analysisPath(const std::string& path);
+  // The formats to try for `path` (UTF-8, "/" separators; a marker file counts as its
+  // folder), in order.
   static std::vector<int32_t> tryOrder(const std::string& path, const std::vector<int32_t>& supportedFormats);
   // The text from the last "." of the whole path (a dot in a folder name counts); empty without one.
   static std::string extension(const std::string& path);

@@ -9,7 +9,7 @@
 #include "streamkitapi_idl.h"
 
 #include "pal/ansi_code_page.h"
-#include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "platform/http/http_client.h"
 #include "server_request.h"
 #include "wizard_text.h"
@@ -79,7 +79,8 @@ HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& display
       });
   if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) {
     failed_ = true;
-    errorText_ = PAL::fromUtf8(response.errorText);
+    // The transfer's text may quote the URL's bytes (Windows-1252), which need not be UTF-8.
+    errorText_ = PAL::utf8ToWideLenient(response.errorText);
     if (log_)
       log_->addInternetError(kLogError, L"InternetOpenURL ('%s')", 0, maskSessionIds(errorText_), L"");
   } else {

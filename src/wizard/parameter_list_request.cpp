@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 65536;  // a longer line is no parameter list
 constexpr int kCountedHeaders = 4;
+constexpr int kDefaultLimitSeconds = 60;
 
 // Canonicalising drops the white space at the end of the address.
 std::wstring canonical(const std::wstring& url) {
@@ -77,6 +78,11 @@ RequestResult ParameterListRequest::run() {
   if (!openSession(request)) {
     result = WIZ_E_OPEN_REQUEST;
   } else {
+    // The lists have a short limit of their own: a server that accepts and stays silent must
+    // not hold the program for the length of a search.
+    const int limit = settings().listTimeoutSeconds > 0 ? settings().listTimeoutSeconds : kDefaultLimitSeconds;
+    request.connectTimeoutSeconds = limit;
+    request.idleTimeoutSeconds = limit;
     request.url = PAL::toAnsiCodePage(url);
     request.userName = parts.userName;
     request.password = parts.password;

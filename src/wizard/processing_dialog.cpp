@@ -41,6 +41,8 @@ ProcessingDialog::ProcessingDialog(const WizardContext& context, ProcessingEngin
     : DialogModel(kTemplateId), context_(context), job_(job), server_(server), path_(path), format_(format) {}
 
 ProcessingDialog::~ProcessingDialog() {
+  // A search still running is of no use any more: its transfer ends.
+  if (block_) block_->request->cancel();
   if (window_ != nullptr) DestroyMessageWindow(window_);
 }
 
@@ -144,7 +146,7 @@ void ProcessingDialog::followPeakPicking() {
 }
 
 void ProcessingDialog::submit() {
-  enable(plat::ui::kIdCancel, false);
+  // Cancel stays enabled: during the search it ends the dialog and the transfer.
   SearchPeakList& peaks = job_.peaks();
   if (peaks.peaks().empty()) {
     context_.ui.message(wizardString(183), kBoxCaption, MessageIcon::Error, MessageButtons::Ok);
@@ -223,6 +225,7 @@ void ProcessingDialog::onCancel() {
     enable(plat::ui::kIdCancel, false);
     return;
   }
+  if (block_) block_->request->cancel();
   endDialog(kResultCancel);
 }
 

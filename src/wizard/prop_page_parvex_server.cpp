@@ -164,7 +164,7 @@ bool PropPageParvexServer::applyServerChange() {
   // The login may have changed the credentials.
   preferences_.securityPassword = entry.password();
   preferences_.securityUser = entry.userName();
-  if (isRequestError(preferences_.retrieveServerParameters(services_.serverTarget, &login))) {
+  if (isRequestError(preferences_.retrieveServerParameters(services_.serverTarget, &login, &context_.ui))) {
     message(fillPlaceholders(wizardString(143), {preferences_.currentServerUrl()}), MessageIcon::Error,
             MessageButtons::Ok);
     return false;

@@ -23,20 +23,36 @@ int32_t leadingInteger(const std::wstring& text) {
 
 }  // namespace
 
-void ReplyPageReader::feed(const char* data, std::size_t size) {
-  pending_ += PAL::fromAnsiCodePage(std::string(data, size));
+bool ReplyPageReader::feed(const char* data, std::size_t size) {
+  if (overlong_) return false;
+  // Only the new text is searched for line feeds: the pending text holds none.
   std::size_t start = 0;
-  for (std::size_t feed = pending_.find(L'\n'); feed != std::wstring::npos; feed = pending_.find(L'\n', start)) {
+  std::size_t searchFrom = pending_.size();
+  pending_ += PAL::fromAnsiCodePage(std::string(data, size));
+  for (std::size_t feed = pending_.find(L'\n', searchFrom); feed != std::wstring::npos;
+       feed = pending_.find(L'\n', start)) {
+    if (feed - start > kMaxLineLength) break;
     interpret(pending_.substr(start, feed - start));
     start = feed + 1;
   }
   pending_.erase(0, start);
+  const std::size_t lineEnd = pending_.find(L'\n');
+  if ((lineEnd == std::wstring::npos ? pending_.size() : lineEnd) <= kMaxLineLength) return true;
+  overlong_ = true;
+  pending_.clear();
+  pending_.shrink_to_fit();
+  return false;
 }
 
 RequestResult ReplyPageReader::finish(bool timedOut) {
   if (!pending_.empty()) {
     interpret(pending_);
     pending_.clear();
+  }
+  if (overlong_ && !errorSeen_) {
+    target_.postProgress(0, kStateFailed);
+    result_ = WIZ_E_NOT_PARVEX_SERVER;
+    return result_;
   }
   if (!errorSeen_ && (timedOut || !titleSeen_)) {
     target_.postProgress(0, kStateFailed);

@@ -13,11 +13,19 @@ namespace wizard {
 // the page ends. Each line is interpreted at once: progress figures are posted, warnings and
 // errors are sent as texts, error tags set the result, and the redirecting line gives the
 // result page's address.
+//
+// A line may be at most kMaxLineLength characters long: a page with a longer one is no progress
+// page, and its reading stops (feed returns false; the result is WIZ_E_NOT_PARVEX_SERVER
+// unless an error line came before). Each byte is looked at once, however the page is split.
 class ReplyPageReader {
  public:
+  static constexpr std::size_t kMaxLineLength = 65536;
+
   explicit ReplyPageReader(ServerMessageTarget& target) : target_(target) {}
 
-  void feed(const char* data, std::size_t size);
+  // Reads one block of the page; false once a line has passed kMaxLineLength (the rest of the
+  // page is not wanted).
+  bool feed(const char* data, std::size_t size);
   // Ends the page (silent for longer than the time-out when `timedOut`) and returns the result.
   RequestResult finish(bool timedOut);
 
@@ -38,7 +46,8 @@ class ReplyPageReader {
   bool isErrorLine(const std::wstring& line, const ErrorTag& tag) const;
 
   ServerMessageTarget& target_;
-  std::wstring pending_;
+  std::wstring pending_;           // the line not ended yet
+  bool overlong_ = false;          // a line passed kMaxLineLength; nothing more is read
   std::wstring address_;
   RequestResult result_ = kRequestOk;
   bool titleSeen_ = false;

@@ -1,9 +1,11 @@
 #include "request_progress_dialog.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
+#include "pal/utf8_lenient.h"
 #include "platform/com/runtime.h"
 
 namespace wizard {
@@ -25,6 +27,7 @@ struct RequestProgressDialog::WorkerBlock {
   std::wstring filePath;
   std::wstring reply;
   HRESULT result = E_FAIL;
+  std::wstring failure;  // what an exception of the request said, empty when none
   mutable std::mutex lock;
   mutable std::condition_variable doneChanged;
   bool done = false;
@@ -56,19 +59,25 @@ void RequestProgressDialog::setRequest(std::shared_ptr<HttpGetRequest> request, 
 void RequestProgressDialog::work(const std::shared_ptr<WorkerBlock>& block) {
   std::wstring reply;
   HRESULT result = E_FAIL;
-  if (block->filePath.empty()) {
-    reply = block->request->getText(block->url, block->displayUrl);
-    result = block->request->failed() ? E_FAIL : S_OK;
-  } else {
-    try {
+  std::wstring failure;
+  // Nothing thrown may leave the worker: it would end the program.
+  try {
+    if (block->filePath.empty()) {
+      reply = block->request->getText(block->url, block->displayUrl);
+      result = block->request->failed() ? E_FAIL : S_OK;
+    } else {
       result = block->request->download(block->filePath, block->url, block->displayUrl);
-    } catch (const DownloadStreamError& error) {
-      result = error.code();
     }
+  } catch (const DownloadStreamError& error) {
+    result = error.code();
+  } catch (const std::exception& error) {
+    result = E_FAIL;
+    failure = PAL::utf8ToWideLenient(error.what());
   }
   std::lock_guard<std::mutex> guard(block->lock);
   block->reply = std::move(reply);
   block->result = result;
+  block->failure = std::move(failure);
   block->done = true;
   block->doneChanged.notify_all();
 }
@@ -143,6 +152,7 @@ void RequestProgressDialog::takeResults() {
   std::lock_guard<std::mutex> guard(block_->lock);
   reply_ = block_->reply;
   result_ = block_->result;
+  failure_ = block_->failure;
 }
 
 bool RequestProgressDialog::waitForWorker(std::chrono::milliseconds limit) const {
@@ -158,9 +168,9 @@ RequestOutcome RequestProgressDialog::fetchText(const WizardContext& context, st
   RequestOutcome outcome;
   outcome.completed = dialog.doModal() == plat::ui::kResultOk;
   if (!outcome.completed) return outcome;
-  outcome.failed = request->failed();
+  outcome.failed = request->failed() || !dialog.failure_.empty();
   outcome.statusCode = request->statusCode();
-  outcome.errorText = request->errorText();
+  outcome.errorText = dialog.failure_.empty() ? request->errorText() : dialog.failure_;
   outcome.reply = dialog.reply();
   return outcome;
 }

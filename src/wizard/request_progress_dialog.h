@@ -78,6 +78,7 @@ class RequestProgressDialog : public plat::ui::DialogModel {
   std::wstring status_;
   std::wstring reply_;
   HRESULT result_ = E_FAIL;
+  std::wstring failure_;
   plat::ui::Rect savedRect_;
 };
 

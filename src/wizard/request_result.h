@@ -19,6 +19,8 @@ constexpr RequestResult WIZ_E_SERVICE_NOT_STARTED = static_cast<RequestResult>(0
 constexpr RequestResult WIZ_E_SERVER_BUSY = static_cast<RequestResult>(0x80001009u);
 constexpr RequestResult WIZ_E_SEND_REQUEST = static_cast<RequestResult>(0x8000100Au);
 constexpr RequestResult WIZ_E_NO_RESULTS = static_cast<RequestResult>(0x8000100Bu);
+// A request that failed in a way none of the codes above names (shown as an unknown error).
+constexpr RequestResult kRequestUnexpected = static_cast<RequestResult>(0x8000FFFFu);
 
 inline bool isRequestError(RequestResult result) { return result < 0; }
 

@@ -23,7 +23,8 @@ struct RequestThreadBlock {
 };
 
 // Runs the block's request, stores its result and at most 4095 characters of its result
-// text, then sets the event. Returns 0.
+// text, then sets the event. Returns 0. A request that throws ends with kRequestUnexpected,
+// its text sent as an error and the failed state posted to its target.
 int runServerRequestThread(std::shared_ptr<RequestThreadBlock> block);
 
 // Starts runServerRequestThread on a new detached thread that shares the block.

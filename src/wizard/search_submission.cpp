@@ -122,9 +122,10 @@ RequestResult SearchSubmission::submit() {
 
 RequestResult SearchSubmission::send(const HttpRequest& request) {
   ReplyPageReader reader(target());
-  const HttpResponse response = HttpClient::perform(request, [&reader](const char* data, std::size_t size) {
-    reader.feed(data, size);
-    return true;
+  // The transfer stops when the request is cancelled (the job dialog went away) or the page
+  // is no progress page.
+  const HttpResponse response = HttpClient::perform(request, [this, &reader](const char* data, std::size_t size) {
+    return !cancelled() && reader.feed(data, size);
   });
   if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) return WIZ_E_SEND_REQUEST;
   const RequestResult result = reader.finish(response.stage == HttpStage::Body && response.timedOut);

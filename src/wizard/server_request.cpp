@@ -21,6 +21,11 @@ RequestResult ServerRequest::buildBody() { return kRequestOk; }
 
 std::wstring ServerRequest::resultText() const { return resultText_; }
 
+void ServerRequest::reportFailure(const std::wstring& why) {
+  target_->sendText(why, kTextError);
+  target_->postProgress(0, kStateFailed);
+}
+
 bool ServerRequest::crackUrl(const std::string& url, CrackedUrl& parts) {
   halvorn::pv_http_client::url_parts split;
   if (!halvorn::pv_http_client::parseUrl(url, split)) return false;
@@ -55,6 +60,7 @@ bool ServerRequest::openSession(HttpRequest& request) const {
   request.connectTimeoutSeconds = seconds;
   request.idleTimeoutSeconds = seconds;
   request.totalTimeoutSeconds = 0;
+  request.stopRequested = [this] { return cancelled(); };
   return true;
 }
 

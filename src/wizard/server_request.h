@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,12 +38,19 @@ class ServerRequest {
   virtual RequestResult run();
   virtual RequestResult buildBody();
   virtual std::wstring resultText() const;
+  // Tells the target that the request failed for the reason `why`: the text as an error,
+  // then the failed state.
+  void reportFailure(const std::wstring& why);
+  // Asks the running transfer to stop (from any thread): it ends within about a second, also
+  // while the server sends nothing. A request not started yet does not start its transfer.
+  void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
 
   // Splits `url`; false when it has no host or no "/" behind the host.
   static bool crackUrl(const std::string& url, CrackedUrl& parts);
 
  protected:
-  // The transfer template of the settings; false for an unknown access type.
+  // The transfer template of the settings, stopped by cancel; false for an unknown access type.
   bool openSession(plat::http::HttpRequest& request) const;
   // openSession and crackUrl of the server URL; false when either fails.
   bool connect(plat::http::HttpRequest& request, CrackedUrl& server) const;
@@ -57,6 +65,7 @@ class ServerRequest {
  private:
   std::shared_ptr<const ServerConnectionSettings> settings_;
   std::shared_ptr<ServerMessageTarget> target_;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace wizard

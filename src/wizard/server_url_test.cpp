@@ -1,7 +1,5 @@
 #include "server_url_test.h"
 
-#include "pal/code_cvt.h"
-#include "platform/http/url_masking.h"
 #include "server_session.h"
 #include "wizard_text.h"
 
@@ -32,8 +30,7 @@ std::wstring ServerUrlTest::securityLines(ServerSession& session, ServerEntry& e
   if (!session.login(entry.userName(), entry.password()))
     return lines + L"\n" + fillPlaceholders(wizardString(210), {session.errorText()});
   if (!entry.userName().empty()) lines += L"\n" + fillPlaceholders(wizardString(207), {entry.userName()});
-  const std::wstring shownId = PAL::fromUtf8(plat::http::maskSecret(PAL::toUtf8(session.sessionId())));
-  lines += L"\n" + fillPlaceholders(wizardString(206), {shownId});
+  lines += L"\n" + fillPlaceholders(wizardString(206), {maskedSecret(session.sessionId())});
   lines += L"\n" + wizardString(session.checkSearchPermission() ? 208 : 209);
   return lines;
 }

@@ -64,7 +64,7 @@ void WizardApplication::copyCredentials() {
 }
 
 bool WizardApplication::retrieveParameters() {
-  return !isRequestError(preferences_.retrieveServerParameters(statusTarget_->target(), &session_));
+  return !isRequestError(preferences_.retrieveServerParameters(statusTarget_->target(), &session_, &context_.ui));
 }
 
 void WizardApplication::postBringToFront(const std::wstring& fileName) {

@@ -12,6 +12,7 @@
 #include "preference_values.h"
 #include "raxoapi_idl.h"
 #include "request_thread_block.h"
+#include "request_wait_dialog.h"
 #include "server_message_target.h"
 #include "server_parameter_lists.h"
 #include "server_session.h"
@@ -70,6 +71,7 @@ void WizardPreferences::setDefaults(int32_t group) {
     searchUserName = L"Parvex Wizard";
     email.clear();
     httpTimeout = 7200;
+    listTimeout = kDefaultListTimeout;
     httpProtocol = 1;
     httpAccess = 1;
     httpProxy.clear();
@@ -154,6 +156,7 @@ int32_t WizardPreferences::load() {
   values.readText(kServer, L"SecPassword", storedPassword);
   securityPassword = PasswordScrambler::unscramble(storedPassword);
   values.readInt(kServer, L"httpTimeout", httpTimeout);
+  values.readInt(kServer, L"listTimeout", listTimeout);
   values.readInt(kServer, L"httpProtocol", httpProtocol);
   std::wstring accessText = L"Registry";
   values.readText(kServer, L"httpAccess", accessText);
@@ -189,6 +192,7 @@ int32_t WizardPreferences::save() const {
   values.writeText(kServer, L"SecUsername", securityUser);
   values.writeText(kServer, L"SecPassword", PasswordScrambler::scramble(securityPassword));
   values.writeInt(kServer, L"httpTimeout", httpTimeout);
+  values.writeInt(kServer, L"listTimeout", listTimeout);
   values.writeInt(kServer, L"httpProtocol", httpProtocol);
   values.writeText(kServer, L"httpAccess", accessName(httpAccess));
   values.writeText(kServer, L"httpProxy", httpProxy);
@@ -212,6 +216,7 @@ void WizardPreferences::copyFrom(const WizardPreferences& source, int32_t group)
     searchUserName = source.searchUserName;
     email = source.email;
     httpTimeout = source.httpTimeout;
+    listTimeout = source.listTimeout;
     httpProtocol = source.httpProtocol;
     httpAccess = source.httpAccess;
     httpProxy = source.httpProxy;
@@ -239,6 +244,11 @@ void WizardPreferences::copyProcessing(const WizardPreferences& source) {
   treatAsCentroided = source.treatAsCentroided;
 }
 
+int32_t WizardPreferences::listTimeoutSeconds() const {
+  const int32_t own = listTimeout > 0 ? listTimeout : kDefaultListTimeout;
+  return httpTimeout > 0 ? std::min(own, httpTimeout) : own;
+}
+
 std::wstring WizardPreferences::currentServerUrl() const {
   if (currentServerIndex < 0 || currentServerIndex >= static_cast<int32_t>(serverUrls.size())) return L"";
   return serverUrls[static_cast<std::size_t>(currentServerIndex)];
@@ -254,7 +264,7 @@ void WizardPreferences::selectServer(int32_t index) {
   currentServer->setPassword(securityPassword);
   currentServer->setUserName(securityUser);
   currentServer->setHttpMode(httpProtocol != 0 ? 1 : 0);
-  currentServer->setTimeoutSeconds(httpTimeout);
+  currentServer->setTimeoutSeconds(listTimeoutSeconds());
   currentServer->setProxyServer(httpProxy);
   currentServer->setAccessMode(entryAccessMode(httpAccess));
 }
@@ -270,6 +280,7 @@ std::unique_ptr<ServerConnectionSettings> WizardPreferences::makeConnectionSetti
   settings->userName = searchUserName;
   settings->userEmail = email;
   settings->httpTimeoutSeconds = httpTimeout;
+  settings->listTimeoutSeconds = listTimeoutSeconds();
   settings->httpMinorVersion = httpProtocol;
   settings->accessType = httpAccess;
   settings->proxyServer = httpProxy;
@@ -303,21 +314,32 @@ ProcessingPreferences* WizardPreferences::findProcessing(int32_t type) const {
 }
 
 RequestResult WizardPreferences::retrieveServerParameters(const std::shared_ptr<ServerMessageTarget>& target,
-                                                          ServerSession* session) {
+                                                          ServerSession* session, const plat::ui::UiPorts* ui) {
   target->sendText(L"Trying to communicate with " + currentServerUrl(), kTextInformation);
-  const RequestResult result =
-      (session == nullptr || session->sessionId().empty()) ? retrievePlainText(target) : retrieveWithSession(*session);
+  const RequestResult result = (session == nullptr || session->sessionId().empty()) ? retrievePlainText(target, ui)
+                                                                                    : retrieveWithSession(*session);
   checkAgainstServerLists();
   return result;
 }
 
-RequestResult WizardPreferences::retrievePlainText(const std::shared_ptr<ServerMessageTarget>& target) {
+RequestResult WizardPreferences::retrievePlainText(const std::shared_ptr<ServerMessageTarget>& target,
+                                                   const plat::ui::UiPorts* ui) {
   std::shared_ptr<const ServerConnectionSettings> settings = makeConnectionSettings();
   auto request = std::make_shared<ParameterListRequest>(settings, target);
   auto block = std::make_shared<RequestThreadBlock>(request);
   startServerRequestThread(block);
   logMessage(kLogInfo, 133, {settings->serverUrl});
-  block->done.wait(std::chrono::milliseconds(-1));
+  if (ui != nullptr && ui->mainWindow) {
+    // The request's own limit bounds the wait; the windows stay responsive meanwhile.
+    RequestWaitDialog wait(block, settings->serverUrl, settings->listTimeoutSeconds);
+    if (ui->runModal(wait) != plat::ui::kResultOk) {
+      request->cancel();
+      return WIZ_E_CANNOT_CONNECT;
+    }
+  } else {
+    // The request's own limit bounds the wait: the worker always sets the event.
+    block->done.wait(std::chrono::milliseconds(-1));
+  }
   if (target->lastState() == kStateFailed) return block->result;
   if (target->lastState() != kStateFinished) return kRequestOk;
   serverDatabases = request->databaseTypes().empty() ? request->databases() : databasesOfTypes(request->databaseTypes());

@@ -9,6 +9,7 @@
 #include "application_log.h"
 #include "application_profile.h"
 #include "platform/com/variant.h"
+#include "platform/ui/ui_ports.h"
 #include "data_source_type_names.h"
 #include "processing_preferences.h"
 #include "request_result.h"
@@ -61,7 +62,10 @@ class WizardPreferences {
   // Fetches the current server's databases, enzymes, modifications and taxonomies (plain text
   // without a login session, through the parser library with one), then checks the stored
   // choices against them. Returns 0 or the failure code; a failure keeps the lists.
-  RequestResult retrieveServerParameters(const std::shared_ptr<ServerMessageTarget>& target, ServerSession* session);
+  // Without a login session the lists come from a worker thread; with `ui` and a main window
+  // the windows stay responsive meanwhile and the user may cancel (a failure).
+  RequestResult retrieveServerParameters(const std::shared_ptr<ServerMessageTarget>& target, ServerSession* session,
+                                         const plat::ui::UiPorts* ui = nullptr);
   // Replaces stored choices that the server's lists lack, with a warning each.
   void checkAgainstServerLists();
   // The databases of a "[DB_type]" list: entries ending in "NA" dropped, the others cut
@@ -82,6 +86,11 @@ class WizardPreferences {
   std::wstring securityUser;
   std::wstring securityPassword;
   int32_t httpTimeout = 0;
+  // Limit in seconds of the parameter lists, server checks and logins: no request of theirs
+  // waits longer for the server (never longer than httpTimeout, the search's limit, either).
+  int32_t listTimeout = kDefaultListTimeout;
+  static constexpr int32_t kDefaultListTimeout = 60;
+  int32_t listTimeoutSeconds() const;
   int32_t httpProtocol = 0;
   int32_t httpAccess = 0;  // 1 system settings, 2 direct, 3 the proxy below
   std::wstring httpProxy;
@@ -107,7 +116,7 @@ class WizardPreferences {
   void setProcessingDefaults();
   void readSupportedFormats();
   void copyProcessing(const WizardPreferences& source);
-  RequestResult retrievePlainText(const std::shared_ptr<ServerMessageTarget>& target);
+  RequestResult retrievePlainText(const std::shared_ptr<ServerMessageTarget>& target, const plat::ui::UiPorts* ui);
   RequestResult retrieveWithSession(ServerSession& session);
   void logMessage(int32_t level, unsigned id, const std::vector<std::wstring>& arguments) const;
   // Replaces `value` by the list's first entry when the list is not empty and lacks it.

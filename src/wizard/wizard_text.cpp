@@ -5,6 +5,7 @@
 
 #include "pal/code_cvt.h"
 #include "pal/msg_catalog.h"
+#include "pal/utf8_lenient.h"
 #include "platform/http/url_masking.h"
 
 namespace wizard {
@@ -86,11 +87,15 @@ std::wstring maskSessionIds(const std::wstring& text) {
     std::size_t end = text.find_first_of(kEnds, begin);
     if (end == std::wstring::npos) end = text.size();
     out += text.substr(copied, begin - copied);
-    out += PAL::fromUtf8(plat::http::maskSecret(PAL::toUtf8(text.substr(begin, end - begin))));
+    out += maskedSecret(text.substr(begin, end - begin));
     copied = end;
   }
   out += text.substr(copied);
   return out;
+}
+
+std::wstring maskedSecret(const std::wstring& secret) {
+  return PAL::utf8ToWideLenient(plat::http::maskSecret(PAL::wideToUtf8Lenient(secret)));
 }
 
 }  // namespace wizard

@@ -36,4 +36,8 @@ namespace wizard {
 // texts and URLs never hold a whole session id.
 std::wstring maskSessionIds(const std::wstring& text);
 
+// One secret shortened by plat::http::maskSecret. Whatever the server sent (any character,
+// even a lone surrogate) gives a text; nothing is thrown.
+std::wstring maskedSecret(const std::wstring& secret);
+
 }  // namespace wizard

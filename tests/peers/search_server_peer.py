@@ -25,6 +25,9 @@ Paths (the folder before the script name selects a behaviour):
                                    "MIME <count> <names>" and "PAYLOAD " lines.
   /split/nph-parvex.exe...         the success page with its address line in two TCP writes
   /stall/nph-parvex.exe...         the title, then silence for 3 seconds
+  /silent/nph-parvex.exe...        the title, then silence for 60 seconds
+  /noline/nph-parvex.exe...        the title, then up to 64 MB of dots without a line feed; logs
+                                   "NOLINE SENT <bytes>" or "NOLINE STOPPED" when the client hung up
   .../master_results.pl?...        a page showing the parts of the last search received (its
                                    title, parameters and peak lines); no search is done
 
@@ -33,7 +36,8 @@ The wizard's server scripts take their behaviour from the folder two levels abov
 decoded with urllib.parse; each request is logged as "ACTION <action> <count>" (the count per
 action and folder) followed by one "PARAM <name>=<value>" line per decoded parameter.
   .../get_params.pl (no Show=)     plain-text parameter lists, PARAM_REPLIES by word (default "pok");
-                                   anything after the script's name (an encoded line feed) gives 400
+                                   anything after the script's name (an encoded line feed) gives 400;
+                                   the word "psilent": status and headers, then silence for 60 seconds
   .../get_params.pl?Show=KIND&sessionID=S1   the session's files of that kind (SESSION_FILES);
                                    with the word "badenz" the enzymes are the status page
   .../client.pl?version            VERSION_REPLIES by word (default "Version 2.1.0" after one word)
@@ -106,6 +110,7 @@ LOGIN_WORDS = {
     "pwexpired": ("login", "error=4359\nerrorstring=Password expired\n"),
     "opensid": ("issecuritydisabled", "error=0\nsessionID=OPENSESSION77\n"),
     "longsid": ("login", "error=0\nsessionID=S1LONGSESSIONID42\n"),
+    "accentsid": ("login", "error=0\nsessionID=a\u00e9\u00e9\u00e9\u00e9\n"),  # e-acute: byte 0xE9
     "nopmf": ("ispermitted", "error=4362\nerrorstring=Task not permitted\n"),
     "disabled": ("login", "error=4360\nerrorstring=Account disabled\n"),
 }
@@ -213,6 +218,13 @@ class Handler(peer_common.PeerHandler):
             self.result_page()
         elif "get_params.pl" in path and not self.kind() and not path.endswith("get_params.pl"):
             self.reply(400, b"", "Bad Request")  # the script's address is plain
+        elif "get_params.pl" in path and not self.kind() and "psilent" in words_of(path):
+            self.count_action(path, "get_params")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(60)  # accepts and never answers
         elif "get_params.pl" in path and not self.kind():
             self.count_action(path, "get_params")
             words = words_of(path)
@@ -353,6 +365,12 @@ class Handler(peer_common.PeerHandler):
             if folder == "stall":
                 self.write_line(TITLE)
                 time.sleep(3)
+            elif folder == "silent":
+                self.write_line(TITLE)
+                time.sleep(60)
+            elif folder == "noline":
+                self.write_line(TITLE)
+                self.stream_without_line_feeds(64 << 20)
             elif folder == "split":
                 self.write_line(TITLE)
                 half = len(ADDRESS) // 2
@@ -365,6 +383,19 @@ class Handler(peer_common.PeerHandler):
                     self.write_line(line)
         except (BrokenPipeError, ConnectionResetError):
             pass
+
+    def stream_without_line_feeds(self, limit):
+        chunk = b"." * 65536
+        sent = 0
+        try:
+            while sent < limit:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                sent += len(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            self.record(["NOLINE STOPPED"])
+            raise
+        self.record(["NOLINE SENT %d" % sent])
 
     def write_line(self, line):
         self.wfile.write(line.encode("cp1252") + b"\n")

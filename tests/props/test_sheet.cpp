@@ -160,6 +160,19 @@ TEST_F(SheetTest, AFrameThatCannotBeShownIsAFailureWithErrorInformation) {
   EXPECT_EQ(error.guid, IID_IProcOptsSheet);
 }
 
+// A host that set up no desktop learns that nothing was shown: a failure with a description,
+// never S_OK.
+TEST_F(SheetTest, WithoutADesktopNothingIsShownAndTheCallFails) {
+  raxoprops::setDesktop(plat::ui::UiPorts{}, nullptr);
+  const LONG before = minPeakCount(first.get());
+  EXPECT_EQ(show(first.get()), E_FAIL);
+  EXPECT_EQ(minPeakCount(first.get()), before);
+  const auto error = apitest::takeError();
+  EXPECT_EQ(error.found, S_OK);
+  EXPECT_EQ(error.guid, IID_IProcOptsSheet);
+  EXPECT_NE(error.description.find(L"no desktop"), std::wstring::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/ui/ui_ports.h"
 #include "request_progress_dialog.h"
+#include "request_wait_dialog.h"
 #include "wizard_context.h"
 
 namespace wiztest {
@@ -63,6 +64,10 @@ class RecordingBrowser : public plat::ui::BrowserPort {
 
 // Fires the progress dialog's timers for a request that ends within 1.5 s.
 inline void finishQuickly(plat::ui::DialogModel& dialog) {
+  if (auto* wait = dynamic_cast<wizard::RequestWaitDialog*>(&dialog)) {
+    if (wait->waitForRequest(std::chrono::seconds(30))) wait->tick(wizard::RequestWaitDialog::kPollTimer);
+    return;
+  }
   auto& progress = dynamic_cast<wizard::RequestProgressDialog&>(dialog);
   progress.tick(wizard::RequestProgressDialog::kStartTimer);
   if (!progress.waitForWorker(std::chrono::seconds(30))) return;

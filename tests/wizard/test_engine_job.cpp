@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../ds_zirido_zodi/zirido/xmass_fixture.h"
 #include "api_test_support.h"
 #include "engine_job.h"
 #include "fake_engine_script.h"
@@ -129,6 +130,39 @@ TEST_F(EngineJobFiles, FormatDetectionOrder) {
   }
   EXPECT_EQ(FormatDetector::extension(v2).substr(FormatDetector::extension(v2).size() - 10), ".v2/sample");
   EXPECT_EQ(FormatDetector::extension("/a/b"), "");
+}
+
+// A path to the marker file of an analysis folder stands for the folder, as the file dialog
+// and a dropped file give it; other paths stand for themselves.
+TEST_F(EngineJobFiles, MarkerFileStandsForItsFolder) {
+  write("1SRef/FID", "x");
+  write("1SRef/acqus", "x");
+  write("run.d/Analysis.BAF", "x");
+  write("esq.d/analysis.yep", "x");
+  write("mass/_HEADER.TXT", "x");
+  write("plain/fid.txt", "x");
+  std::filesystem::create_directories(folder + "/dir/fid");
+  struct Case {
+    std::string path;
+    std::string stands;
+    std::vector<int32_t> formats;
+    std::vector<int32_t> order;
+  };
+  const std::vector<Case> cases = {
+      {folder + "/1SRef/FID", folder + "/1SRef", {5, 10}, {5}},
+      {folder + "/1SRef", folder + "/1SRef", {5, 10}, {5}},
+      {folder + "/run.d/Analysis.BAF", folder + "/run.d", {12, 10}, {12}},
+      {folder + "/esq.d/analysis.yep", folder + "/esq.d", {6, 10}, {6}},
+      {folder + "/mass/_HEADER.TXT", folder + "/mass", {2, 10}, {2}},
+      {folder + "/1SRef/acqus", folder + "/1SRef/acqus", {5, 10}, {10, 0}},
+      {folder + "/plain/fid.txt", folder + "/plain/fid.txt", {5, 10}, {10, 0}},
+      {folder + "/dir/fid", folder + "/dir/fid", {5}, {}},  // a folder named so is no marker
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FormatDetector::analysisPath(c.path), c.stands);
+    EXPECT_EQ(FormatDetector::tryOrder(c.path, c.formats), c.order);
+  }
 }
 
 TEST(EngineJobCodes, EngineOpenFailuresMapToJobCodes) {
@@ -423,6 +457,27 @@ TEST_F(RealEngineJob, DefaultsComeFromTheEngine) {
   const ProcessingPreferences& all = *preferences.currentProcessing();
   EXPECT_EQ(all.baselineCorrect, 1);
   EXPECT_GT(all.maxPeakCount, 0);
+}
+
+// An XMASS spectrum folder opens whether the path names the folder or its "fid", detected or
+// with the format given (as the file dialog gives it).
+TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
+  const std::string spectrum = m_folder + "/maldi/0_A1/1/1SRef";
+  std::vector<int32_t> values(400);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
+  zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+  attach();
+  const struct {
+    std::string path;
+    int32_t format;
+  } cases[] = {{spectrum, -1}, {spectrum + "/fid", -1}, {spectrum + "/fid", 5}, {spectrum, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.format));
+    CEngineJob fresh(log);
+    ASSERT_EQ(fresh.attach(engine ? engine.get() : nullptr, &preferences), S_OK);
+    EXPECT_EQ(fresh.openPath(PAL::fromUtf8(c.path), c.format), kRequestOk);
+    EXPECT_TRUE(fresh.openedByEngine());
+  }
 }
 
 TEST_F(RealEngineJob, MsMsSampleIsRefused) {

@@ -109,6 +109,19 @@ TEST_F(HttpGetRequestTest, LogShowsTheDisplayUrlWithSessionIdsMasked) {
   EXPECT_EQ(maskSessionIds(L"Return (\"sessionID=abcdefghijk\nx\");"), L"Return (\"sessionID=abcd...\nx\");");
 }
 
+TEST(SessionIdMasking, AnyCharactersAreShortenedWhole) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* masked;
+  } cases[] = {
+      {L"sessionID=a\u00e9\u00e9\u00e9\u00e9", L"sessionID=..."},
+      {L"sessionID=\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9&x", L"sessionID=\u00e9\u00e9\u00e9\u00e9...&x"},
+      // A lone surrogate from a broken reply still gives a text.
+      {L"sessionID=abcd\xD800" L"efghij", L"sessionID=abcd..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maskSessionIds(c.text), c.masked) << PAL::toUtf8(c.masked);
+}
+
 namespace {
 
 void* streamServer() {

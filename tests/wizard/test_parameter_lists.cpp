@@ -29,10 +29,11 @@ class ParameterListTest : public ::testing::Test {
   void SetUp() override { ASSERT_NE(peer.port(), 0); }
 
   // Runs the plain-text request for the server URL `url` on the worker thread.
-  std::shared_ptr<ParameterListRequest> run(const std::wstring& url, RequestResult& result) {
+  std::shared_ptr<ParameterListRequest> run(const std::wstring& url, RequestResult& result, int32_t listLimit = 60) {
     auto settings = std::make_shared<ServerConnectionSettings>();
     settings->serverUrl = url;
     settings->accessType = 2;
+    settings->listTimeoutSeconds = listLimit;
     auto request = std::make_shared<ParameterListRequest>(settings, std::make_shared<ServerMessageTarget>(window.window()));
     auto block = std::make_shared<RequestThreadBlock>(request);
     EXPECT_TRUE(wiztest::runOnWorker(block));
@@ -72,6 +73,15 @@ TEST_F(ParameterListTest, PlainTextReplies) {
     EXPECT_EQ(window.progress().back(), last) << c.words;
   }
   EXPECT_EQ(wiztest::requestHeader(peer.log(), "GET /pok/cgi/get_params.pl HTTP/1.1", "User-Agent"), "Wizard");
+}
+
+// A server that accepts and never answers holds the lists no longer than their own limit,
+// however long the search's time-out is.
+TEST_F(ParameterListTest, SilentServerEndsAtTheListsOwnLimit) {
+  RequestResult result = kRequestOk;
+  const auto request = run(serverUrl("psilent"), result, 1);  // the search's 7200 s stay
+  EXPECT_EQ(result, WIZ_E_WRONG_PARAMETERS);
+  EXPECT_EQ(window.progress().back(), std::make_pair(100, static_cast<int>(kStateFailed)));
 }
 
 TEST_F(ParameterListTest, TaxonomiesAndDatabaseTypesAreKept) {

@@ -125,8 +125,10 @@ class FakeServer : public ProcessingServer {
                                                 std::shared_ptr<ServerMessageTarget> target) override {
     title = searchTitle;
     submittedPeaks = peaks.peaks().size();
-    return std::make_shared<FakeSubmission>(std::move(target), script);
+    submission = std::make_shared<FakeSubmission>(std::move(target), script);
+    return submission;
   }
+  std::shared_ptr<FakeSubmission> submission;  // the last one made
 };
 
 class ProcessingDialogTest : public ::testing::Test {
@@ -320,6 +322,34 @@ TEST_F(ProcessingDialogTest, CancelDuringTheSearchEndsAtOnceAndTheWorkerFinishes
     drive(dialog, [&] { return dialog.timerActive(ProcessingDialog::kSearchTimer); });
     dialog.pressEscape();
     EXPECT_EQ(dialog.result(), kResultCancel);
+  }
+  std::unique_lock<std::mutex> lock(script->mutex);
+  script->hold = false;
+  script->changed.notify_all();
+  EXPECT_TRUE(script->changed.wait_for(lock, kLimit, [&] { return script->finished; }));
+}
+
+// During the search the Cancel button stays usable; pressing it ends the dialog and asks the
+// search to stop its transfer. Closing the dialog does the same.
+TEST_F(ProcessingDialogTest, CancelButtonStopsTheSearchTransfer) {
+  server.script->hold = true;
+  auto script = server.script;
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "dialog destroyed" : "Cancel pressed");
+    {
+      ProcessingDialog dialog(context, job, server, L"/data/p.txt", 0);
+      dialog.open();
+      drive(dialog, [&] { return dialog.timerActive(ProcessingDialog::kSearchTimer); });
+      ASSERT_TRUE(dialog.timerActive(ProcessingDialog::kSearchTimer));
+      EXPECT_TRUE(dialog.isEnabled(plat::ui::kIdCancel));
+      EXPECT_EQ(dialog.text(plat::ui::kIdCancel), L"Cancel");
+      EXPECT_FALSE(server.submission->cancelled());
+      if (!closeBox) {
+        dialog.click(plat::ui::kIdCancel);
+        EXPECT_EQ(dialog.result(), kResultCancel);
+      }
+    }
+    EXPECT_TRUE(server.submission->cancelled());
   }
   std::unique_lock<std::mutex> lock(script->mutex);
   script->hold = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "request_thread_block.h"
@@ -82,4 +83,30 @@ TEST(RequestThread, StarterMayGoAwayBeforeTheWorkerSignals) {
   }
   go->set();
   EXPECT_TRUE(destroyed->wait(std::chrono::seconds(30)));
+}
+
+namespace {
+
+// A request whose run throws, as a failed text conversion once did on the worker.
+class ThrowingRequest : public ServerRequest {
+ public:
+  using ServerRequest::ServerRequest;
+  RequestResult run() override { throw std::runtime_error("conversion failed"); }
+};
+
+}  // namespace
+
+// What a request throws ends it as a failure reported to its window; the worker returns, the
+// event is set, and the program goes on.
+TEST(RequestThread, ThrownFailureEndsTheRequestAsFailed) {
+  wiztest::RecordingWindow window;
+  auto request = std::make_shared<ThrowingRequest>(std::make_shared<ServerConnectionSettings>(),
+                                                   std::make_shared<ServerMessageTarget>(window.window()));
+  auto block = std::make_shared<RequestThreadBlock>(request);
+  ASSERT_TRUE(wiztest::runOnWorker(block));
+  EXPECT_EQ(block->result, kRequestUnexpected);
+  EXPECT_EQ(std::wstring(block->resultText), L"");
+  EXPECT_EQ(window.texts(kTextError), std::vector<std::wstring>{L"conversion failed"});
+  const std::vector<std::pair<int, int>> failed = {{0, kStateFailed}};
+  EXPECT_EQ(window.progress(), failed);
 }

@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../peers/peer_process.h"
 #include "pal/code_cvt.h"
@@ -168,4 +170,47 @@ TEST_F(SearchSubmissionTest, ProgressFiguresArePosted) {
   const Outcome silent = scenario("stall");
   const std::vector<std::pair<int, int>> timedOut = {{0, 1}, {0, 5}, {100, 5}};
   EXPECT_EQ(silent.window->progress(), timedOut);
+}
+
+namespace {
+
+// Waits (at most 20 s) until the peer's log holds `text`, handling this thread's messages
+// meanwhile (a request worker sends its texts to a window of this thread).
+bool waitForLog(const halvorn_test::PeerProcess& peer, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (peer.log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    com::MessageQueue::pumpPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A page that streams dots without a line feed is no progress page: the reading stops and the
+// transfer with it, long before the server has sent all it would.
+TEST_F(SearchSubmissionTest, PageWithoutLineFeedsEndsTheTransfer) {
+  settings->httpTimeoutSeconds = 7200;
+  const Outcome outcome = scenario("noline");
+  EXPECT_EQ(outcome.result, WIZ_E_NOT_PARVEX_SERVER);
+  EXPECT_TRUE(waitForLog(peer, "NOLINE STOPPED")) << peer.log();
+}
+
+// Cancel ends a transfer at once although the server sends nothing and the time-out is long.
+TEST_F(SearchSubmissionTest, CancelEndsASilentTransfer) {
+  settings->httpTimeoutSeconds = 7200;
+  settings->serverUrl = PAL::fromUtf8(peer.baseUrl() + "/silent");
+  auto parameters = std::make_shared<SearchParameters>();
+  wiztest::RecordingWindow window;
+  auto target = std::make_shared<ServerMessageTarget>(window.window());
+  auto submission = std::make_shared<SearchSubmission>(settings, target, parameters);
+  auto block = std::make_shared<RequestThreadBlock>(submission);
+  startServerRequestThread(block);
+  ASSERT_TRUE(waitForLog(peer, "REQUEST POST /silent/nph-parvex.exe")) << peer.log();
+  submission->cancel();
+  EXPECT_TRUE(com::waitWithMessageLoop(block->done, std::chrono::seconds(10)));
+  com::MessageQueue::pumpPending();
+  EXPECT_NE(block->result, kRequestOk);
+  EXPECT_EQ(std::wstring(block->resultText), L"");
 }

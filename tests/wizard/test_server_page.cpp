@@ -247,6 +247,10 @@ TEST_F(ServerPageTest, TestUrlReportsWhatTheServerSaysAboutItself) {
       {"sec_longsid", plat::ui::MessageIcon::Information,
        L"Parvex Server OK\nParvex Sever Security enabled\nUser 'alice' successfully logged in on Parvex server.\n"
        L"SessionID 'S1LO...' is assigned\nPMF searches are permitted"},
+      // A session id of characters beyond ASCII is shortened and logged without harm.
+      {"sec_accentsid", plat::ui::MessageIcon::Information,
+       L"Parvex Server OK\nParvex Sever Security enabled\nUser 'alice' successfully logged in on Parvex server.\n"
+       L"SessionID '...' is assigned\nPMF searches are permitted"},
       {"sec_nopmf", plat::ui::MessageIcon::Information,
        L"Parvex Server OK\nParvex Sever Security enabled\nUser 'alice' successfully logged in on Parvex server.\n"
        L"SessionID '...' is assigned\nPMF searches are not permitted"},

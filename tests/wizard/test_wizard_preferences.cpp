@@ -353,6 +353,31 @@ TEST_F(WizardPreferencesTest, ServerEntryConnectionSettingsAndSearchParametersFo
   }
 }
 
+// Parameter lists, server checks and logins have a short limit of their own, kept in the
+// profile; the search's long time-out is only an upper bound for it.
+TEST_F(WizardPreferencesTest, ListsAndChecksHaveAShortLimitOfTheirOwn) {
+  const struct {
+    int32_t stored;      // 0: none stored
+    int32_t httpTimeout;
+    int32_t limit;
+  } cases[] = {{0, 7200, 60}, {20, 7200, 20}, {90, 30, 30}, {-5, 7200, 60}, {0, 0, 60}};
+  EXPECT_EQ(loaded()->listTimeout, 60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto preferences = loaded();
+    preferences->listTimeout = c.stored != 0 ? c.stored : 60;
+    preferences->httpTimeout = c.httpTimeout;
+    preferences->save();
+    auto back = loaded();
+    EXPECT_EQ(back->listTimeout, c.stored != 0 ? c.stored : 60);
+    EXPECT_EQ(back->listTimeoutSeconds(), c.limit);
+    back->selectServer(0);
+    EXPECT_EQ(back->currentServer->timeoutSeconds(), c.limit);
+    EXPECT_EQ(back->makeConnectionSettings()->listTimeoutSeconds, c.limit);
+    EXPECT_EQ(back->makeConnectionSettings()->httpTimeoutSeconds, c.httpTimeout);
+  }
+}
+
 TEST_F(WizardPreferencesTest, CopyFromCopiesOneGroupDeeply) {
   auto source = loaded();
   source->database = L"SwissProt";

@@ -13,6 +13,7 @@
 
 #include "com_queue_pump.h"
 #include "frame_placement.h"
+#include "help_page.h"
 #include "pal/code_cvt.h"
 #include "platform/com/runtime.h"
 #include "private_folder.h"
@@ -229,10 +230,10 @@ void WizardWxApp::openFile() {
 }
 
 void WizardWxApp::openHelp() {
-  const std::filesystem::path help = std::filesystem::path(programPath()).replace_extension(".html");
+  plat::ui::UiPorts ports;
+  ports.browser = browser_.get();
   waitCursor_.begin();
-  std::error_code missing;
-  const bool opened = std::filesystem::is_regular_file(help, missing) && browser_->open(PAL::fromUtf8(help.string()));
+  const bool opened = HelpPage::open(ports, programPath());
   waitCursor_.end();
   if (!opened)
     messageBox_.show(kHelpFailed, L"Parvex Wizard", plat::ui::MessageIcon::Error, plat::ui::MessageButtons::Ok);

@@ -4,10 +4,13 @@
 //   wizardprofile set SECTION NAME VALUE     a string value ("" names the profile's root)
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "application_profile.h"
 #include "pal/code_cvt.h"
+#include "platform/com/com_error.h"
+#include "platform/com/runtime.h"
 #include "wizard_preferences.h"
 
 namespace {
@@ -17,14 +20,31 @@ int usage() {
   return 2;
 }
 
+// The defaults come from the engine, as the program's own start takes them: COM must be
+// running for the engine to be created, or the profile would keep the no-engine fallbacks.
 int setServer(const std::wstring& url) {
-  wizard::WizardPreferences preferences;
-  preferences.setDefaults(wizard::kGroupAll);
-  preferences.load();
-  preferences.serverUrls.assign(1, url);
-  preferences.currentServerIndex = 0;
-  preferences.save();
-  return 0;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    std::fprintf(stderr, "wizardprofile: COM could not be initialised\n");
+    return 1;
+  }
+  int status = 0;
+  try {
+    wizard::WizardPreferences preferences;
+    preferences.setDefaults(wizard::kGroupAll);
+    preferences.load();
+    preferences.serverUrls.assign(1, url);
+    preferences.currentServerIndex = 0;
+    preferences.save();
+  } catch (const _com_error& error) {
+    std::fprintf(stderr, "wizardprofile: the engine's defaults could not be read (0x%08X)\n",
+                 static_cast<unsigned>(error.Error()));
+    status = 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "wizardprofile: %s\n", error.what());
+    status = 1;
+  }
+  CoUninitialize();
+  return status;
 }
 
 int setString(const std::wstring& section, const std::wstring& name, const std::wstring& value) {

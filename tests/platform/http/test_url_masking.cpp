@@ -13,6 +13,24 @@ TEST(UrlMasking, SecretsAreShortenedNeverWhole) {
   EXPECT_EQ(maskSecret(""), "...");
 }
 
+TEST(UrlMasking, SecretsAreCutBetweenCharacters) {
+  struct Case {
+    const char* secret;
+    const char* masked;
+  } cases[] = {
+      // "a" and four e-acute: five characters in nine bytes, too short to show any of it.
+      {"a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "..."},
+      // Nine two-byte characters keep their first four whole.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9..."},
+      // A four-byte character at the cut stays whole.
+      {"abc\xF0\x9F\x98\x80" "defgh", "abc\xF0\x9F\x98\x80..."},
+      // Bytes that are no UTF-8 count one character each.
+      {"a\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", "a\xE9\xE9\xE9..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(maskSecret(c.secret), c.masked) << c.secret;
+}
+
 TEST(UrlMasking, UrlsLoseTheirSecrets) {
   struct Case {
     const char* url;

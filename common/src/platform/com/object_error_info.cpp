@@ -31,6 +31,14 @@ HRESULT ObjectErrorInfo::setError(REFIID iid, HRESULT hr) const {
   }
 }
 
+HRESULT ObjectErrorInfo::setError(REFIID iid, HRESULT hr, const std::wstring& description) const {
+  try {
+    return record(iid, hr, description);
+  } catch (const std::bad_alloc&) {
+    return hr == 0 ? DISP_E_EXCEPTION : hr;
+  }
+}
+
 HRESULT ObjectErrorInfo::setComError(REFIID iid, const _com_error& error) const {
   try {
     std::wstring description = error.Description();

@@ -30,6 +30,8 @@ class ObjectErrorInfo {
   ObjectErrorInfo(REFCLSID clsid, const ErrorSource& source) : m_clsid(clsid), m_source(&source) {}
 
   HRESULT setError(REFIID iid, HRESULT hr) const;
+  // `hr` with `description` in place of its standard text.
+  HRESULT setError(REFIID iid, HRESULT hr, const std::wstring& description) const;
   HRESULT setComError(REFIID iid, const _com_error& error) const;
   HRESULT setAppError(REFIID iid, const PAL::AppError& error) const;
   HRESULT setException(REFIID iid, const PAL::Exception& error, HRESULT hr, uint32_t messageId) const;

@@ -33,6 +33,7 @@ struct Transfer {
   const HttpClient::BodySink* sink = nullptr;
   std::exception_ptr sinkFailure;
   bool stoppedByReceiver = false;
+  const std::function<bool()>* stopRequested = nullptr;
   bool statusSeen = false;
   std::string statusText;
   // The idle watchdog: the transfer ends when no byte moved for `idleLimit`.
@@ -46,6 +47,10 @@ struct Transfer {
 // Called by libcurl at least once a second while a transfer runs.
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->stopRequested != nullptr && (*transfer->stopRequested)()) {
+    transfer->stoppedByReceiver = true;
+    return 1;  // ends the transfer
+  }
   const auto now = std::chrono::steady_clock::now();
   if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
     transfer->lastDown = downloaded;
@@ -53,7 +58,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     transfer->lastActivity = now;
     return 0;
   }
-  if (now - transfer->lastActivity <= transfer->idleLimit) return 0;
+  if (transfer->idleLimit.count() == 0 || now - transfer->lastActivity <= transfer->idleLimit) return 0;
   transfer->idleExpired = true;
   return 1;  // ends the transfer
 }
@@ -132,9 +137,10 @@ void setProxy(CURL* curl, const HttpProxy& proxy) {
 void setTimeouts(CURL* curl, const HttpRequest& request, Transfer& transfer) {
   if (request.connectTimeoutSeconds > 0)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeoutSeconds));
-  if (request.idleTimeoutSeconds > 0) {
-    // Every wait for the next byte is bounded, however slowly the bytes before it came.
-    transfer.idleLimit = std::chrono::seconds(request.idleTimeoutSeconds);
+  // Every wait for the next byte is bounded, however slowly the bytes before it came.
+  if (request.idleTimeoutSeconds > 0) transfer.idleLimit = std::chrono::seconds(request.idleTimeoutSeconds);
+  if (request.stopRequested) transfer.stopRequested = &request.stopRequested;
+  if (request.idleTimeoutSeconds > 0 || request.stopRequested) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

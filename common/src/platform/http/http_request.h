@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct HttpRequest {
   bool followRedirects = false;     // at most `maxRedirects`, never from https to http
   int maxRedirects = 5;
   std::string caFile;  // PEM file of trusted certificates in place of the system's store
+  // Asked while the transfer runs, at least once a second even when no byte moves (from the
+  // transfer's thread); true ends the transfer as a sink that returns false does.
+  std::function<bool()> stopRequested;
 };
 
 }  // namespace http

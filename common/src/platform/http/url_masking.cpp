@@ -79,7 +79,16 @@ UrlAuthority splitAuthority(const std::string& url) {
 }
 
 std::string maskSecret(const std::string& secret) {
-  if (secret.size() > 8) return secret.substr(0, 4) + "...";
+  // Characters are counted, not bytes: a byte that continues a UTF-8 sequence (10xxxxxx)
+  // belongs to the character before it, so the cut never splits a character.
+  std::size_t characters = 0;
+  std::size_t cut = secret.size();
+  for (std::size_t i = 0; i < secret.size(); ++i) {
+    if ((static_cast<unsigned char>(secret[i]) & 0xC0) == 0x80) continue;
+    if (characters == 4) cut = i;
+    ++characters;
+  }
+  if (characters > 8) return secret.substr(0, cut) + "...";
   return "...";
 }
 

@@ -26,6 +26,7 @@ UrlAuthority splitAuthority(const std::string& url);
 
 // Shortens a secret for texts that people or log files see: its first four characters
 // followed by "..." when it is longer than eight characters, otherwise "..." alone.
+// Characters are those of UTF-8: the cut never splits a multi-byte character.
 std::string maskSecret(const std::string& secret);
 
 // A copy of `url` fit for error texts and logs: a password given before the host (found by
