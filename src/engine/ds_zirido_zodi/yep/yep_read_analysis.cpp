@@ -109,7 +109,16 @@ boost::shared_ptr<READ::IQuickInfo> CYepReadAnalysis::GetQuickInfo()
 {
   return WithYepTranslation([&] {
     if (!m_headersLoaded) loadHeaders();
-    if (!m_quickInfo) m_quickInfo.reset(new CYepReadQuickInfo(m_headers, m_analysisPath));
+    if (m_quickInfo) return m_quickInfo;
+    // A quick info that failed (an extension file that does not read) fails every later
+    // call at once, for the analysis's life.
+    if (m_quickInfoFailure) std::rethrow_exception(m_quickInfoFailure);
+    try {
+      m_quickInfo.reset(new CYepReadQuickInfo(m_headers, m_analysisPath));
+    } catch (...) {
+      m_quickInfoFailure = std::current_exception();
+      throw;
+    }
     return m_quickInfo;
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ private:
   std::string m_containerPath;
   std::shared_ptr<HeaderList> m_headers = std::make_shared<HeaderList>();
   boost::shared_ptr<READ::IQuickInfo> m_quickInfo;
+  std::exception_ptr m_quickInfoFailure;
   std::unique_ptr<CYepAnalysisRecords> m_records;
   boost::weak_ptr<CYepReadAnalysis> m_self;
   bool m_headersLoaded = false;

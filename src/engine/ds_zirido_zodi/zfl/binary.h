@@ -23,6 +23,10 @@ public:
   bool Uncompress(CBinary& out) const;
   // As above, but a result longer than `limit` bytes counts as a stream that did not end.
   bool Uncompress(CBinary& out, uint64_t limit) const;
+  enum class InflateResult { kInflated, kNotInflatable, kTooLarge };
+  // Makes `out` the inflated content of this zlib stream when it ends properly within
+  // `limit` bytes; otherwise `out` is left empty and the result says why.
+  InflateResult Inflate(CBinary& out, uint64_t limit) const;
   // Makes `out` this buffer deflated as a zlib stream at `level`. True when deflate finished
   // properly; otherwise (and for an empty buffer) `out` is a copy of this, result false.
   bool Compress(CBinary& out, int level) const;

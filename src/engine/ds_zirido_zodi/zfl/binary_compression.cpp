@@ -90,6 +90,20 @@ bool CBinary::Uncompress(CBinary& out, uint64_t limit) const
   return false;
 }
 
+CBinary::InflateResult CBinary::Inflate(CBinary& out, uint64_t limit) const
+{
+  out.Clear();
+  if (Bytes().empty()) return InflateResult::kNotInflatable;
+  const std::unique_ptr<uint8_t[]> window(new uint8_t[kWindow]);
+  const int result = inflateAll(Bytes(), out, window.get(), limit);
+  if (result == Z_STREAM_END) {
+    out.Seek(2, 0);
+    return InflateResult::kInflated;
+  }
+  out.Clear();
+  return result == Z_MEM_ERROR ? InflateResult::kTooLarge : InflateResult::kNotInflatable;
+}
+
 bool CBinary::Compress(CBinary& out, int level) const
 {
   out.Clear();

@@ -97,6 +97,7 @@ private:
   void DropSummaries();
   uint32_t BuildSummary(const CSearchOptions& query);
   uint32_t CollectSummary(const CSearchOptions& query);
+  void CheckBlockId(const DataBlock& block, uint32_t id, uint64_t position) const;
   std::unique_ptr<COldSession> ReadOneSession(uint64_t position);
   void AppendSession(std::unique_ptr<COldSession> session);
 

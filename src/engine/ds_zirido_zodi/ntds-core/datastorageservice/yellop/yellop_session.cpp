@@ -96,7 +96,13 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t 
   if (header.magic == kCompressedBlockMagic) {
     CBinary storedPayload;
     storedPayload.Assign(std::move(stored));
-    if (!storedPayload.Uncompress(block.payload, CYellop::InflateCeiling())) block.payload = storedPayload;
+    const CBinary::InflateResult inflated = storedPayload.Inflate(block.payload, CYellop::InflateCeiling());
+    // A block that would inflate past the ceiling is refused as such, never handed on as its
+    // stored bytes to be misread as data.
+    if (inflated == CBinary::InflateResult::kTooLarge)
+      throw CDSSException(kErrorPayload, "block at " + std::to_string(start) + " too large to inflate",
+                          m_owner.m_path);
+    if (inflated == CBinary::InflateResult::kNotInflatable) block.payload = std::move(storedPayload);
   } else {
     block.payload.Assign(std::move(stored));
   }
