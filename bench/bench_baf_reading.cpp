@@ -4,7 +4,8 @@
 //   reading the index file once and computing the checksum of every payload;
 // - reading every spectrum (condition, calibrator, profile with masses, line data) of an
 //   analysis of BAF_BENCH_MB megabytes of Real32 values (default 1024) through the READ
-//   objects, against reading the same blocks' bytes once.
+//   objects, against reading the same blocks' bytes once; and through the plug-in's data
+//   source as the engine reads it, to set beside bench_yep_analysis.
 // The analyses are written on first use into BAF_BENCH_DIR (default /tmp/baf_bench), outside
 // the repository. With BAF_BENCH_REUSE=1 the reading analysis of an earlier run of the same
 // size is reused rather than written again, so that a profiler sees the reading only.
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <memory>
 #include <vector>
 
 #include "aida/read_creator_registry.h"
@@ -28,6 +30,10 @@
 #include "baflib/analysis_read_impl.h"
 #include "ntb/calibrator.h"
 #include "baflib/baf_util.h"
+#include "ds/datasource_intf.h"
+#include "ds/datasource_intf_factory.h"
+#include "pal/code_cvt.h"
+#include "pal/malloc_reuse.h"
 
 namespace {
 
@@ -347,5 +353,28 @@ void ReadProfileBlocksOnce(benchmark::State& state)
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(ReadProfileBlocksOnce)->Unit(benchmark::kMillisecond);
+
+// The same analysis read as the engine reads it, through the plug-in's data source: the scan
+// table, then every scan's points; counted as ReadEverySpectrum counts (four bytes for each
+// intensity delivered), to set beside bench_yep_analysis's readings through the plug-in.
+void ReadEverySpectrumThroughThePlugin(benchmark::State& state)
+{
+  const ReadingAnalysis& analysis = Reading();
+  // As in the engine, whose peak detection keeps freed memory for reuse.
+  PAL::keepFreedMemoryForReuse();
+  raxoeng::DataSourceIntfFactory* factory =
+      raxoeng::ds_zirido_baf_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr());
+  const std::wstring path = PAL::fromUtf8(analysis.folder);
+  size_t points = 0;
+  for (auto _ : state) {
+    std::unique_ptr<raxoeng::DataSourceIntf> source(factory->createIntf());
+    const raxoeng::ScanTable scans =
+        source->open(path, 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    for (const raxoeng::ScanHeader& scan : *scans)
+      points += source->getRawSpectrum(scan.id, raxoeng::EventSocketPtr())->points->size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(points * 4));
+}
+BENCHMARK(ReadEverySpectrumThroughThePlugin)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Opening a YEP analysis of 10,000 spectra with compressed profile and peak blocks and
 // reading every spectrum, against the floor of inflating and MD5-summing the same stored
-// blocks once in one loop. The analysis is written outside the repository by the test
-// generator (tests/ds_zirido_zodi/yep/make_yellop.py --bench) into YEP_BENCH_DIR, or into a
-// temporary folder that is removed at exit. Goals: opening under 0.5 s with a warm cache,
-// reading every spectrum within 1.5 times the floor.
+// blocks once in one loop; and reading every spectrum as the engine does, through the
+// plug-in's data source (the scan table, then each spectrum's points), of that analysis and
+// of one of 200 spectra of 100,000 points each, in bytes of stored intensities delivered per
+// second (four for each point), as bench_baf_reading's ReadEverySpectrum counts its values. The analyses are written outside the
+// repository by the test generator (tests/ds_zirido_zodi/yep/make_yellop.py --bench) into
+// YEP_BENCH_DIR, or into a temporary folder that is removed at exit. Goals: opening under
+// 0.5 s with a warm cache, reading every spectrum within 1.5 times the floor, and reading
+// through the plug-in at least as fast as the BAF reader reads its spectra.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -14,9 +18,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ds/datasource_intf.h"
+#include "ds/datasource_intf_factory.h"
+#include "pal/code_cvt.h"
 #include "yep/yep_read_analysis.h"
 #include "zfl/binary.h"
 #include "zfl/md5_checksum.h"
@@ -29,6 +37,8 @@ using ZDAL::ZFL::GENERIC::CMd5Checksum;
 namespace {
 
 constexpr int kSpectra = 10000;
+constexpr int kWideSpectra = 200;
+constexpr int kWidePoints = 100000;
 constexpr uint32_t kBlockHead = 48;
 
 std::string readFile(const std::string& path)
@@ -60,9 +70,12 @@ public:
       m_path = ::mkdtemp(pattern) != nullptr ? pattern : "";
       m_owned = true;
     }
-    if (!readFile(m_path + "/bench.blocks").empty()) return;
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/yep/make_yellop.py";
-    run({"/usr/bin/python3", generator, "--bench", m_path, std::to_string(kSpectra)});
+    if (readFile(m_path + "/bench.blocks").empty())
+      run({"/usr/bin/python3", generator, "--bench", m_path, std::to_string(kSpectra)});
+    if (readFile(m_path + "/wide/bench.blocks").empty())
+      run({"/usr/bin/python3", generator, "--bench", m_path + "/wide", std::to_string(kWideSpectra),
+           std::to_string(kWidePoints)});
   }
   ~BenchFolder()
   {
@@ -70,6 +83,7 @@ public:
   }
 
   std::string Analysis() const { return m_path + "/bench.d"; }
+  std::string WideAnalysis() const { return m_path + "/wide/bench.d"; }
   std::string Blocks() const { return m_path + "/bench.blocks"; }
 
 private:
@@ -115,6 +129,31 @@ void ReadEverySpectrum(benchmark::State& state)
   state.counters["spectra"] = kSpectra;
 }
 BENCHMARK(ReadEverySpectrum)->Unit(benchmark::kMillisecond);
+
+// Every spectrum as the engine reads it: the plug-in's data source opens the analysis (its
+// scan table asks each spectrum for its total intensity), then hands out each scan's points.
+void ReadThroughThePlugin(benchmark::State& state, const std::string& analysis)
+{
+  raxoeng::DataSourceIntfFactory* factory =
+      raxoeng::ds_zirido_yep_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr());
+  const std::wstring path = PAL::fromUtf8(analysis);
+  size_t points = 0;
+  for (auto _ : state) {
+    std::unique_ptr<raxoeng::DataSourceIntf> source(factory->createIntf());
+    const raxoeng::ScanTable scans =
+        source->open(path, 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    for (const raxoeng::ScanHeader& scan : *scans)
+      points += source->getRawSpectrum(scan.id, raxoeng::EventSocketPtr())->points->size();
+  }
+  // As bench_baf_reading counts its stored values: four bytes for each intensity delivered.
+  state.SetBytesProcessed(static_cast<int64_t>(points * 4));
+}
+
+void ReadEverySpectrumThroughThePlugin(benchmark::State& state) { ReadThroughThePlugin(state, folder().Analysis()); }
+BENCHMARK(ReadEverySpectrumThroughThePlugin)->Unit(benchmark::kMillisecond);
+
+void ReadWideSpectraThroughThePlugin(benchmark::State& state) { ReadThroughThePlugin(state, folder().WideAnalysis()); }
+BENCHMARK(ReadWideSpectraThroughThePlugin)->Unit(benchmark::kMillisecond);
 
 // The least any reader must do: hash every stored spectrum block with its header and inflate
 // its payload, from the file's bytes in memory.

@@ -2,8 +2,8 @@
 """Writes small Yellop containers for the container tests, from the published layout:
 a file header, sessions of checksummed blocks closed by a directory, a container checksum.
 
-Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA for the
-large analysis of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
+Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA [POINTS]
+for the large analyses of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
 "name value" that tell the tests what the containers hold (ids, payloads as hex, checksums)."""
 
 import hashlib
@@ -154,7 +154,8 @@ def two_sessions():
 
 def main():
     if sys.argv[1] == "--bench":
-        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]))
+        points = int(sys.argv[4]) if len(sys.argv) > 4 else 500
+        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]), points)
         return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)

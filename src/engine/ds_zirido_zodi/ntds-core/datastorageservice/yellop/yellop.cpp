@@ -454,6 +454,7 @@ void CYellop::Refresh()
 {
   DropSessions();
   m_window.clear();
+  m_verifiedBlocks.clear();
   // A file that grew while its handle was closed is read afresh: its state now is the one to
   // compare later reads with.
   if (m_fd < 0 && IsExistingFile(m_filePath)) {

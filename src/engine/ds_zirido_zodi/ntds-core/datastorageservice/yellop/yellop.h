@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ntds-core/datastorageservice/structs/file_state.h"
@@ -122,6 +123,8 @@ private:
   // The session checksums in list order, over which the container checksum is computed.
   CBinary m_sessionChecksums;
   std::unordered_map<CSearchOptions, std::unique_ptr<CSummaryContainer>, CSearchOptionsHash> m_summaries;
+  // The positions of the blocks whose checksum has matched.
+  std::unordered_set<uint64_t> m_verifiedBlocks;
 
   friend class CSession;
   friend class COldSession;
