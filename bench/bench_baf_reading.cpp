@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-#include <memory>
 #include <vector>
 
 #include "aida/read_creator_registry.h"
@@ -30,10 +29,7 @@
 #include "baflib/analysis_read_impl.h"
 #include "ntb/calibrator.h"
 #include "baflib/baf_util.h"
-#include "ds/datasource_intf.h"
-#include "ds/datasource_intf_factory.h"
-#include "pal/code_cvt.h"
-#include "pal/malloc_reuse.h"
+#include "zirido_plugin_reading.h"
 
 namespace {
 
@@ -359,21 +355,9 @@ BENCHMARK(ReadProfileBlocksOnce)->Unit(benchmark::kMillisecond);
 // intensity delivered), to set beside bench_yep_analysis's readings through the plug-in.
 void ReadEverySpectrumThroughThePlugin(benchmark::State& state)
 {
-  const ReadingAnalysis& analysis = Reading();
-  // As in the engine, whose peak detection keeps freed memory for reuse.
-  PAL::keepFreedMemoryForReuse();
-  raxoeng::DataSourceIntfFactory* factory =
-      raxoeng::ds_zirido_baf_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr());
-  const std::wstring path = PAL::fromUtf8(analysis.folder);
-  size_t points = 0;
-  for (auto _ : state) {
-    std::unique_ptr<raxoeng::DataSourceIntf> source(factory->createIntf());
-    const raxoeng::ScanTable scans =
-        source->open(path, 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    for (const raxoeng::ScanHeader& scan : *scans)
-      points += source->getRawSpectrum(scan.id, raxoeng::EventSocketPtr())->points->size();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(points * 4));
+  zirido_bench::ReadThroughThePlugin(
+      state, raxoeng::ds_zirido_baf_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr()),
+      Reading().folder);
 }
 BENCHMARK(ReadEverySpectrumThroughThePlugin)->Unit(benchmark::kMillisecond);
 

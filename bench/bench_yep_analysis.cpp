@@ -18,14 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ds/datasource_intf.h"
-#include "ds/datasource_intf_factory.h"
-#include "pal/code_cvt.h"
 #include "yep/yep_read_analysis.h"
+#include "zirido_plugin_reading.h"
 #include "zfl/binary.h"
 #include "zfl/md5_checksum.h"
 
@@ -130,23 +127,11 @@ void ReadEverySpectrum(benchmark::State& state)
 }
 BENCHMARK(ReadEverySpectrum)->Unit(benchmark::kMillisecond);
 
-// Every spectrum as the engine reads it: the plug-in's data source opens the analysis (its
-// scan table asks each spectrum for its total intensity), then hands out each scan's points.
+// Every spectrum as the engine reads it, through the plug-in's data source.
 void ReadThroughThePlugin(benchmark::State& state, const std::string& analysis)
 {
-  raxoeng::DataSourceIntfFactory* factory =
-      raxoeng::ds_zirido_yep_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr());
-  const std::wstring path = PAL::fromUtf8(analysis);
-  size_t points = 0;
-  for (auto _ : state) {
-    std::unique_ptr<raxoeng::DataSourceIntf> source(factory->createIntf());
-    const raxoeng::ScanTable scans =
-        source->open(path, 1, raxoeng::OpenParams(), raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    for (const raxoeng::ScanHeader& scan : *scans)
-      points += source->getRawSpectrum(scan.id, raxoeng::EventSocketPtr())->points->size();
-  }
-  // As bench_baf_reading counts its stored values: four bytes for each intensity delivered.
-  state.SetBytesProcessed(static_cast<int64_t>(points * 4));
+  zirido_bench::ReadThroughThePlugin(
+      state, raxoeng::ds_zirido_yep_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr()), analysis);
 }
 
 void ReadEverySpectrumThroughThePlugin(benchmark::State& state) { ReadThroughThePlugin(state, folder().Analysis()); }
