@@ -4,7 +4,8 @@
 //   reading the index file once and computing the checksum of every payload;
 // - reading every spectrum (condition, calibrator, profile with masses, line data) of an
 //   analysis of BAF_BENCH_MB megabytes of Real32 values (default 1024) through the READ
-//   objects, against reading the same blocks' bytes once.
+//   objects, against reading the same blocks' bytes once; and through the plug-in's data
+//   source as the engine reads it, to set beside bench_yep_analysis.
 // The analyses are written on first use into BAF_BENCH_DIR (default /tmp/baf_bench), outside
 // the repository. With BAF_BENCH_REUSE=1 the reading analysis of an earlier run of the same
 // size is reused rather than written again, so that a profiler sees the reading only.
@@ -28,6 +29,7 @@
 #include "baflib/analysis_read_impl.h"
 #include "ntb/calibrator.h"
 #include "baflib/baf_util.h"
+#include "zirido_plugin_reading.h"
 
 namespace {
 
@@ -347,5 +349,16 @@ void ReadProfileBlocksOnce(benchmark::State& state)
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(ReadProfileBlocksOnce)->Unit(benchmark::kMillisecond);
+
+// The same analysis read as the engine reads it, through the plug-in's data source: the scan
+// table, then every scan's points; counted as ReadEverySpectrum counts (four bytes for each
+// intensity delivered), to set beside bench_yep_analysis's readings through the plug-in.
+void ReadEverySpectrumThroughThePlugin(benchmark::State& state)
+{
+  zirido_bench::ReadThroughThePlugin(
+      state, raxoeng::ds_zirido_baf_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr()),
+      Reading().folder);
+}
+BENCHMARK(ReadEverySpectrumThroughThePlugin)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Opening a YEP analysis of 10,000 spectra with compressed profile and peak blocks and
 // reading every spectrum, against the floor of inflating and MD5-summing the same stored
-// blocks once in one loop. The analysis is written outside the repository by the test
-// generator (tests/ds_zirido_zodi/yep/make_yellop.py --bench) into YEP_BENCH_DIR, or into a
-// temporary folder that is removed at exit. Goals: opening under 0.5 s with a warm cache,
-// reading every spectrum within 1.5 times the floor.
+// blocks once in one loop; and reading every spectrum as the engine does, through the
+// plug-in's data source (the scan table, then each spectrum's points), of that analysis and
+// of one of 200 spectra of 100,000 points each, in bytes of stored intensities delivered per
+// second (four for each point), as bench_baf_reading's ReadEverySpectrum counts its values. The analyses are written outside the
+// repository by the test generator (tests/ds_zirido_zodi/yep/make_yellop.py --bench) into
+// YEP_BENCH_DIR, or into a temporary folder that is removed at exit. Goals: opening under
+// 0.5 s with a warm cache, reading every spectrum within 1.5 times the floor, and reading
+// through the plug-in at least as fast as the BAF reader reads its spectra.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "yep/yep_read_analysis.h"
+#include "zirido_plugin_reading.h"
 #include "zfl/binary.h"
 #include "zfl/md5_checksum.h"
 
@@ -29,6 +34,8 @@ using ZDAL::ZFL::GENERIC::CMd5Checksum;
 namespace {
 
 constexpr int kSpectra = 10000;
+constexpr int kWideSpectra = 200;
+constexpr int kWidePoints = 100000;
 constexpr uint32_t kBlockHead = 48;
 
 std::string readFile(const std::string& path)
@@ -60,9 +67,12 @@ public:
       m_path = ::mkdtemp(pattern) != nullptr ? pattern : "";
       m_owned = true;
     }
-    if (!readFile(m_path + "/bench.blocks").empty()) return;
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/yep/make_yellop.py";
-    run({"/usr/bin/python3", generator, "--bench", m_path, std::to_string(kSpectra)});
+    if (readFile(m_path + "/bench.blocks").empty())
+      run({"/usr/bin/python3", generator, "--bench", m_path, std::to_string(kSpectra)});
+    if (readFile(m_path + "/wide/bench.blocks").empty())
+      run({"/usr/bin/python3", generator, "--bench", m_path + "/wide", std::to_string(kWideSpectra),
+           std::to_string(kWidePoints)});
   }
   ~BenchFolder()
   {
@@ -70,6 +80,7 @@ public:
   }
 
   std::string Analysis() const { return m_path + "/bench.d"; }
+  std::string WideAnalysis() const { return m_path + "/wide/bench.d"; }
   std::string Blocks() const { return m_path + "/bench.blocks"; }
 
 private:
@@ -115,6 +126,19 @@ void ReadEverySpectrum(benchmark::State& state)
   state.counters["spectra"] = kSpectra;
 }
 BENCHMARK(ReadEverySpectrum)->Unit(benchmark::kMillisecond);
+
+// Every spectrum as the engine reads it, through the plug-in's data source.
+void ReadThroughThePlugin(benchmark::State& state, const std::string& analysis)
+{
+  zirido_bench::ReadThroughThePlugin(
+      state, raxoeng::ds_zirido_yep_get_intf_factory(raxoeng::kInterfaceVersion, raxoeng::EventSocketPtr()), analysis);
+}
+
+void ReadEverySpectrumThroughThePlugin(benchmark::State& state) { ReadThroughThePlugin(state, folder().Analysis()); }
+BENCHMARK(ReadEverySpectrumThroughThePlugin)->Unit(benchmark::kMillisecond);
+
+void ReadWideSpectraThroughThePlugin(benchmark::State& state) { ReadThroughThePlugin(state, folder().WideAnalysis()); }
+BENCHMARK(ReadWideSpectraThroughThePlugin)->Unit(benchmark::kMillisecond);
 
 // The least any reader must do: hash every stored spectrum block with its header and inflate
 // its payload, from the file's bytes in memory.

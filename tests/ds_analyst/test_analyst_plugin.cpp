@@ -243,6 +243,17 @@ TEST_F(AnalystPluginTest, RefusesDamagedFilesWithTheReason) {
              s.samples[0].omitScanStream = true;
          },
          L"No .scan file found"},
+        // A method of MRM transitions: the companion file cannot be measured, but the reason
+        // given is the method, whose samples hold no spectra.
+        {"MRM method", [](WiffSpec& s) { s.samples[0].periods[0].experiments[0].mrm = true; },
+         L"The method method.dam acquires MRM transitions: the sample holds no spectra"},
+        {"MRM method, without a companion file",
+         [](WiffSpec& s) {
+             s.scanFile = false;
+             s.samples[0].instrumentMethod = L"";
+             s.samples[0].periods[0].experiments[0].mrm = true;
+         },
+         L"The method Method1 acquires MRM transitions: the sample holds no spectra"},
         {"sample block of the wrong number",
          [](WiffSpec& s) {
              s.samples.push_back(s.samples[0]);

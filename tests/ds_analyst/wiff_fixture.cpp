@@ -63,7 +63,11 @@ std::string experimentHeader(const Context& c, const ExperimentSpec& e) {
 Node experimentNode(const Context& c, const ExperimentSpec& e, size_t index) {
     std::vector<Node> children;
     children.push_back(Node::stream(L"ExperimentHeader", experimentHeader(c, e)));
-    for (size_t r = 0; r < e.ranges.size(); ++r) {
+    if (e.mrm) {
+        children.push_back(Node::storage(L"MassRangeEx", {Node::stream(L"MassRangeEx", c.stream().u32(0).bytes())}));
+        children.push_back(Node::stream(L"sMRM", c.stream().u32(1).f64(500.0).f64(200.0).bytes()));
+    }
+    for (size_t r = 0; r < e.ranges.size() && !e.mrm; ++r) {
         const MassRangeSpec& range = e.ranges[r];
         std::vector<Node> rangeChildren;
         if (range.hasStream)

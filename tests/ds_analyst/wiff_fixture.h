@@ -31,6 +31,9 @@ struct ExperimentSpec {
     double exStop = 110.0;
     bool hasQTrap = false;
     double secondPrecursor = 0.0;
+    // An MRM experiment: its header counts the ranges, but "MassRangeEx" and the transitions
+    // stream "sMRM" stand in place of the numbered mass-range storages.
+    bool mrm = false;
 };
 
 struct PeriodSpec {

@@ -4,7 +4,7 @@
 
 namespace raxoeng {
 
-std::wstring analystErrorText(int32_t code) {
+std::wstring analystErrorText(int32_t code, const std::wstring& subject) {
     switch (code) {
     case wiff::kNotAnalystFile: return L"Not an Analyst File";
     case wiff::kNotWiffFile: return L"Not a wiff file";
@@ -13,6 +13,7 @@ std::wstring analystErrorText(int32_t code) {
     case wiff::kNoScanFile: return L"No .scan file found";
     case wiff::kScanReadError: return L"Error reading scan data";
     case wiff::kUnsupportedScanFormat: return L"Unsupported Scan format";
+    case wiff::kMrmMethod: return L"The method " + subject + L" acquires MRM transitions: the sample holds no spectra";
     default: return L"Unknown error";
     }
 }

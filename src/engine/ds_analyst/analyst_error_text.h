@@ -7,6 +7,8 @@
 namespace raxoeng {
 
 // "Not an Analyst File" ... "Unsupported Scan format"; "Unknown error" for any other code.
-std::wstring analystErrorText(int32_t code);
+// `subject` names what the failure concerns where its text uses it (the method of an MRM
+// sample).
+std::wstring analystErrorText(int32_t code, const std::wstring& subject = std::wstring());
 
 }  // namespace raxoeng

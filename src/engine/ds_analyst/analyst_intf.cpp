@@ -59,7 +59,7 @@ void AnalystIntf::openCommon(const std::wstring& path, int32_t sample, bool brow
     try {
         openFile(path, sample, browse, events, *file, opened);
     } catch (const WiffError& error) {
-        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(analystErrorText(error.code())), 376);
+        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(analystErrorText(error.code(), error.subject())), 376);
     }
     m_file = std::move(file);
     m_sample = std::move(opened);

@@ -16,6 +16,9 @@ constexpr int32_t kUnknownScanFile = code(0x80001003);
 constexpr int32_t kNoScanFile = code(0x80001004);
 constexpr int32_t kScanReadError = code(0x80001005);
 constexpr int32_t kUnsupportedScanFormat = code(0x80001006);
+// A method of MRM experiments (transitions instead of mass ranges): its samples hold no
+// spectra.
+constexpr int32_t kMrmMethod = code(0x80001007);
 
 // A read that returned fewer bytes than asked for, or a value that the file cannot hold.
 constexpr int32_t kResultFail = code(0x80004005);

@@ -108,7 +108,9 @@ bool WiffFile::sampleDataLength(int32_t number, const EventSocketPtr& events, ui
     std::unique_ptr<WiffSample> sample;
     try {
         if (createSample(number, false, events, sample) != wiff::kOk) return false;
-    } catch (const WiffError&) {
+    } catch (const WiffError& error) {
+        // An MRM sample holds no spectra: that, not the companion file, is why it cannot be read.
+        if (error.code() == wiff::kMrmMethod) throw;
         return false;
     }
     if (sample->totalScans() == 0) return true;

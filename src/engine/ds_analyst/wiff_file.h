@@ -22,6 +22,7 @@ public:
     WiffFile& operator=(const WiffFile&) = delete;
 
     // Opens and checks the file at `path`: kNotWiffFile, kNotAnalystFile, kUnknownScanFile,
+    // kMrmMethod (thrown, naming the method, when a sample of MRM transitions is met),
     // the compound-file reader's code when the file cannot be opened, else kOk. Mandatory
     // parts that are missing or unreadable throw WiffError.
     int32_t open(const std::wstring& path, const EventSocketPtr& events);

@@ -20,6 +20,13 @@ void applyMassRangeRule(WiffMassRange& range, double fixedPrecursor) {
     range.step = 0.0;
 }
 
+// An MRM experiment keeps its transitions in an "sMRM" stream beside a "MassRangeEx" storage,
+// in place of the numbered mass ranges of a scanning experiment.
+bool isMrmExperiment(const storage::Storage& experimentStorage) {
+    return WiffStream::openOptional(&experimentStorage, L"sMRM") != nullptr ||
+           tryOpenChildStorage(&experimentStorage, L"MassRangeEx") != nullptr;
+}
+
 }  // namespace
 
 int32_t WiffMethod::load(const storage::Storage& methodStorage, const EventSocketPtr& events) {
@@ -68,6 +75,7 @@ WiffExperiment WiffMethod::loadExperiment(const storage::Storage& periodStorage,
 void WiffMethod::readMassRanges(const storage::Storage& experimentStorage, WiffExperiment& experiment) {
     for (uint32_t r = 0; r < experiment.header.massRangeCount; ++r) {
         const auto rangeStorage = tryOpenChildStorage(&experimentStorage, numberedName(L"MassRange", r));
+        if (!rangeStorage && isMrmExperiment(experimentStorage)) throw WiffError(wiff::kMrmMethod);
         if (!rangeStorage) throw WiffError(wiff::kResultPointer);
         try {
             const auto stream = WiffStream::openOptional(rangeStorage.get(), L"MassRange");

@@ -35,7 +35,17 @@ int32_t WiffSample::load(const storage::Storage* sampleSubtree, const storage::S
         m_description = wiff_read::sampleDescription(*WiffStream::open(descriptionStorage.get(), L"DATA"));
     }
     m_methodStorage = openChildStorage(methodSubtree, numberedName(L"Method", m_entry.methodNumber));
-    const int32_t methodResult = m_method.load(*m_methodStorage, events);
+    int32_t methodResult = wiff::kOk;
+    try {
+        methodResult = m_method.load(*m_methodStorage, events);
+    } catch (const WiffError& error) {
+        if (error.code() != wiff::kMrmMethod) throw;
+        // The sample's own name of its method, else the storage that holds it.
+        const std::wstring name = !m_description.instrumentMethod.empty()
+                                      ? m_description.instrumentMethod
+                                      : numberedName(L"Method", m_entry.methodNumber);
+        throw WiffError(wiff::kMrmMethod, name);
+    }
     if (methodResult != wiff::kOk) return methodResult;
     const WiffConfigInfo& config = m_method.configInfo();
     if (config.read && config.modelCode >= kForeignModelFirst && config.modelCode <= kForeignModelLast)

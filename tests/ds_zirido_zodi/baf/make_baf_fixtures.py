@@ -212,11 +212,24 @@ class DataFile:
         struct.pack_into('<QQQ', self.data, 12, meta, quick_info, index)
 
 
-def meta_information(tick_length):
-    """0x3001: name "Run", tick length, acquired 2005-03-07 15:04:05.250 UTC at +60 min."""
-    fields = struct.pack('<IIIIHHIIQIBBHhHBBBB', FORMAT_VERSION, 60, 0, 0, 4, 0, 1, tick_length, 0, 0,
+def meta_information(tick_length, nested=b''):
+    """0x3001: name "Run", tick length, acquired 2005-03-07 15:04:05.250 UTC at +60 min, and
+    the nested blocks given (behind the name)."""
+    fields = struct.pack('<IIIIHHIIQIBBHhHBBBB', FORMAT_VERSION, 60, 64 if nested else 0, 0, 4, 0, 1, tick_length, 0, 0,
                          7, 3, 2005, 60, 250, 5, 4, 15, 0)
-    return block(0x3001, 60, fields, b'Run\0')
+    return block(0x3001, 60, fields, b'Run\0' + nested)
+
+
+def icr_record(ml1):
+    """A plain ICR calibration record (56 bytes): mode 1, constants, flag, integers, range."""
+    return struct.pack('<IdddIIIdd', 1, 0.0, 0.0, ml1, 0, 1, 0, 100000.0, 1000000.0)
+
+
+KEY_BYTES = bytes([1, 2, 3, 4])
+
+
+def calibration_block(calibrator_id, record):
+    return block(0x0006, 16, struct.pack('<IHH', 0, calibrator_id, 0), record)
 
 
 def esquire_calibration(c0, c1, c2, first, per_unit):
@@ -246,11 +259,14 @@ def line_spectrum(number, positions, intensities):
     return block(0x1002, 52, fields, record)
 
 
-def quick_info_record(number, ticks, parent_masses):
+def quick_info_record(number, ticks, parent_masses, calibration=None):
+    """A quick-info record; `calibration` is (calibrator id, bytes of the calibration part)."""
     masses = struct.pack('<%df' % len(parent_masses), *parent_masses)
-    fixed = struct.pack('<HHHHqiiIfffffBBBBfHH', 60 + len(masses), 60 if masses else 0, 0, 0, ticks, 0, number, 3,
-                        -1.0, -1.0, -1.0, -1.0, -1.0, 0, 255, len(parent_masses), 255, -1.0, 0xFFFF, 0xFFFF)
-    return fixed + masses
+    calibrator_id, part = calibration if calibration else (0xFFFF, b'')
+    fixed = struct.pack('<HHHHqiiIfffffBBBBfHH', 60 + len(masses) + len(part), 60 if masses else 0,
+                        60 + len(masses) if part else 0, 0, ticks, 0, number, 3, -1.0, -1.0, -1.0, -1.0, -1.0, 0, 255,
+                        len(parent_masses), 255, -1.0, calibrator_id, 0 if part else 0xFFFF)
+    return fixed + masses + part
 
 
 def table_payload(record):
@@ -261,13 +277,22 @@ def index_entry(rtype, identifier, position):
     return struct.pack('<HHIIIQ', rtype, 0, 0, identifier, 0, position)
 
 
-def write_analysis(w):
+def write_analysis(w, name='analysis', icr=False):
     """A whole analysis directory: MS, MS/MS with one parent mass, MS; the last two share a
-    retention time. Masses are 100 + index (Esquire c0 100, c1 1)."""
+    retention time. Masses are 100 + index (Esquire c0 100, c1 1).
+
+    With `icr`, laid out as an FT-ICR instrument writes it: the reference calibrations of the
+    meta information and the calibration parts of the quick-info records carry the plain ICR
+    calibrator id 257 where a reference id is expected, each record followed by its condition
+    key; the second reference calibration stops short of its key."""
     guid = uuid.UUID('1c2d3e4f-5a6b-7c8d-9e0f-a1b2c3d4e5f6')
     tick_length = 100
     data = DataFile(guid.bytes_le)
-    meta = data.append(meta_information(tick_length))
+    nested = b''
+    if icr:
+        nested = calibration_block(257, icr_record(2.5e8) + KEY_BYTES) + calibration_block(257, icr_record(3.5e8))
+        w.note(name + '.reference.ml1', repr(2.5e8))
+    meta = data.append(meta_information(tick_length, nested))
     entries = [index_entry(0x3001, 1, meta), index_entry(0x2001, 1, data.append(block(0x2001, 20, struct.pack('<III', 0, 0, 1))))]
     spectra = [(15000, []), (30000, [500.25]), (30000, [])]
     payloads = []
@@ -278,18 +303,19 @@ def write_analysis(w):
         line = data.append(line_spectrum(number, [1.0, 2.0], [values[1], values[2]]))
         entries += [index_entry(0x2002, number, condition), index_entry(0x1001, number, profile),
                     index_entry(0x1002, number, line)]
-        payloads.append(table_payload(quick_info_record(number, ticks, parents)))
-        w.note('analysis.%d.time' % number, repr(ticks * tick_length * 1e-6))
-        w.note('analysis.%d.ms_level' % number, len(parents) + 1)
-        w.note('analysis.%d.precursor' % number, repr(parents[0] if parents else 0.0))
+        calibration = (257, icr_record(1.0e8 * number) + KEY_BYTES) if icr else None
+        payloads.append(table_payload(quick_info_record(number, ticks, parents, calibration)))
+        w.note('%s.%d.time' % (name, number), repr(ticks * tick_length * 1e-6))
+        w.note('%s.%d.ms_level' % (name, number), len(parents) + 1)
+        w.note('%s.%d.precursor' % (name, number), repr(parents[0] if parents else 0.0))
         for j, value in enumerate(values):
-            w.note('analysis.%d.mz.%d' % (number, j), repr(100.0 + j))
-            w.note('analysis.%d.intensity.%d' % (number, j), repr(value))
-    w.note('analysis.spectra', len(spectra))
-    w.note('analysis.guid', str(guid))
-    w.put('analysis/analysis.baf', bytes(data.data))
-    w.put('analysis/analysis.baf_idx', companion(0x7001, guid.bytes_le, [block(0x7002, 18, struct.pack('<I', 42))] + entries))
-    w.put('analysis/analysis.baf_xtr', companion(0x7003, guid.bytes_le, [block(0x7004, 20)] + payloads))
+            w.note('%s.%d.mz.%d' % (name, number, j), repr(100.0 + j))
+            w.note('%s.%d.intensity.%d' % (name, number, j), repr(value))
+    w.note(name + '.spectra', len(spectra))
+    w.note(name + '.guid', str(guid))
+    w.put(name + '/analysis.baf', bytes(data.data))
+    w.put(name + '/analysis.baf_idx', companion(0x7001, guid.bytes_le, [block(0x7002, 18, struct.pack('<I', 42))] + entries))
+    w.put(name + '/analysis.baf_xtr', companion(0x7003, guid.bytes_le, [block(0x7004, 20)] + payloads))
 
 
 def main():
@@ -303,6 +329,7 @@ def main():
     write_framed(w)
     write_companions(w)
     write_analysis(w)
+    write_analysis(w, 'icr', icr=True)
     with open(os.path.join(sys.argv[1], 'manifest.json'), 'w') as out:
         json.dump(w.manifest, out, indent=1, sort_keys=True)
         out.write('\n')

@@ -148,6 +148,54 @@ TEST_F(AnalysisLookups, WithoutMetaInformationConditionsAreEmpty)
 // A profile that was still being written when the reader last asked the data file's length
 // reads whole once the index names it, whether or not the writer held the data file when the
 // analysis was opened; its values are read from the file, past the part buffer.
+// Index entries of many spectra aimed at one profile block under one condition: the block is
+// read once and handed out again, its values and masses kept rather than read and computed
+// for every spectrum. (The test overwrites the values on disk after the second lookup to see
+// that no later lookup reads them again.)
+TEST(AnalysisSharing, ProfileBlockOfManySpectraIsReadOnce)
+{
+  zirido_test::TempFolder folder;
+  DataFile data;
+  std::vector<std::string> entries = {IndexEntry(0x3001, 1, data.Append(MetaInfoBlock()))};
+  const uint64_t condition = data.Append(SpectrumCondition(1, 1, EsquireCalibration(0.0, 2.0, 0.0, 0.0, 1.0)));
+  const uint64_t profile = data.Append(ProfileSpectrum(1, 11, 9, 4, 255, 3, F32(1.0f) + F32(2.0f) + F32(3.0f)));
+  const int spectra = 50;
+  for (int i = 1; i <= spectra; ++i) {
+    entries.push_back(IndexEntry(0x2002, i, condition));
+    entries.push_back(IndexEntry(0x1001, i, profile));
+  }
+  data.PadTo(40 * spectra + 400);
+  folder.Write("analysis.baf", data.Bytes());
+  folder.Write("analysis.baf_idx", IndexFile(entries));
+  Waits waits;
+  int metaValue = 0;
+  CAnalysisReadImpl analysis(metaValue, folder.Path(), waits.Sleeper());
+
+  CAnalysisReadImpl::SpectrumParts first;
+  analysis.GetSpectrum(Lookup::kConditionProfile, first, 1);
+  ASSERT_TRUE(first.profile);
+  CAnalysisReadImpl::SpectrumParts second;
+  analysis.GetSpectrum(Lookup::kConditionProfile, second, 2);
+  EXPECT_EQ(second.profile, first.profile);
+  {
+    std::fstream file(folder.File("analysis.baf"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(profile + 44));
+    const std::string other = F32(7.0f) + F32(8.0f) + F32(9.0f);
+    file.write(other.data(), static_cast<std::streamsize>(other.size()));
+  }
+  for (int i = 3; i <= spectra; ++i) {
+    CAnalysisReadImpl::SpectrumParts parts;
+    analysis.GetSpectrum(Lookup::kConditionProfile, parts, i);
+    ASSERT_EQ(parts.profile, first.profile) << i;
+    std::vector<double> intensities;
+    parts.profile->GetIntensities(intensities);
+    EXPECT_EQ(intensities, (std::vector<double>{1.0, 2.0, 3.0})) << i;
+    std::vector<double> masses;
+    parts.profile->GetMasses(masses);
+    EXPECT_EQ(masses, (std::vector<double>{0.0, 2.0, 4.0})) << i;
+  }
+}
+
 TEST(AnalysisGrowing, ProfileWrittenAfterTheLengthWasAskedReadsWhole)
 {
   std::string values;

@@ -175,6 +175,28 @@ TEST_F(AnalysisOpen, IndexThatDoesNotOpenDuringAcquisitionFailsAfterTwentyWaits)
   EXPECT_EQ(waits.count, 20);
 }
 
+// A damaged companion file that no writer holds fails at once, and the quick-information
+// table's failure is kept: a later call fails the same way without reading the file again.
+TEST_F(AnalysisOpen, DamagedCompanionFilesFailAtOnceAndStayFailed)
+{
+  WriteData();
+  folder.Write("analysis.baf_idx", "x");
+  const CAIDAContentException index = OpenFails();
+  EXPECT_EQ(index.GetCode(), 164);
+  EXPECT_EQ(waits.count, 0);
+
+  WriteIndex({IndexEntry(0x2002, 1, 100)});
+  folder.Write("analysis.baf_xtr", "x");
+  const auto analysis = Open();
+  for (int call = 0; call < 2; ++call) {
+    const auto table = Failure<CAIDAContentException>([&] { analysis->GetQuickInfoCollection(); });
+    EXPECT_EQ(table.GetCode(), 164) << call;
+    EXPECT_EQ(table.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf_xtr") << call;
+    folder.Write("analysis.baf_xtr", TableFile({}));
+  }
+  EXPECT_EQ(waits.count, 0);
+}
+
 TEST_F(AnalysisOpen, RefreshReadsWhatTheWriterAppended)
 {
   WriteData();

@@ -123,12 +123,27 @@ TEST(BafBlocks, RegionWalkRecordsBlocksAndEndsOnEmptyOrNegativeSizes)
   };
   for (const Case& c : cases) {
     MemorySource source(two + c.tail);
-    BlockMap map = ScanBlocks(source, 0, two.size() + c.tail.size());
+    BlockMap map = ScanBlocks(source, 0, two.size() + c.tail.size(), {{0x0002, 0x0005}, {0x0001}});
     EXPECT_EQ(map.size(), c.blocks);
     EXPECT_EQ(TakeAll(map, 0x0001).front(), 0u);
     EXPECT_EQ(FindBlock(map, 0x0002), std::optional<uint64_t>(16));
     EXPECT_FALSE(FindBlock(map, 0x0002).has_value());
   }
+}
+
+// A walk keeps the blocks of the types its reader reads, and of single-block types only the
+// first: a region of many blocks of other types costs nothing to remember.
+TEST(BafBlocks, RegionWalkKeepsOnlyTheTypesAskedFor)
+{
+  std::string region = Block(0x0002, std::string(8, '\0'));
+  for (int i = 0; i < 100000; ++i) region += U32(8) + U16(0x0007) + U16(0xBFA0);
+  region += Block(0x0001, std::string(8, '\0')) + Block(0x0002, std::string(8, '\0')) + Block(0x0001, "");
+  MemorySource source(region);
+  BlockMap map = ScanBlocks(source, 0, region.size(), {{0x0002}, {0x0001}});
+  EXPECT_EQ(map.size(), 3u);
+  EXPECT_EQ(map.count(0x0007), 0u);
+  EXPECT_EQ(FindBlock(map, 0x0002), std::optional<uint64_t>(0));
+  EXPECT_EQ(TakeAll(map, 0x0001), (std::vector<uint64_t>{16 + 800000, 16 + 800000 + 32}));
 }
 
 TEST(BafBlocks, ArraysStayInsideTheirBlockAndTheSource)

@@ -108,6 +108,8 @@ TEST(BafCompanionFile, OpensAFinishedFileAndChecksItsFrame)
   EXPECT_TRUE(acquiring.Acquiring());
 }
 
+// Only a file that a writer holds can still be completed: one that nobody writes fails at
+// once, however little of it there is.
 TEST(BafCompanionFile, WaitsForAnIdentificationStillBeingWritten)
 {
   const std::string whole = CompanionFile(0x7001, "", false);
@@ -116,12 +118,14 @@ TEST(BafCompanionFile, WaitsForAnIdentificationStillBeingWritten)
     bool writer;
     int completedAfter;  // waits after which the last byte is appended; 0: never
     int code;            // 0: opens
+    std::string bytes;
   };
-  const Case cases[] = {{false, 0, 164}, {true, 0, 1537}, {true, 1, 0}, {true, 20, 0}};
+  const Case cases[] = {{false, 0, 164, partial}, {false, 0, 164, "x"}, {true, 0, 1537, partial},
+                        {true, 1, 0, partial},    {true, 20, 0, partial}};
   for (const Case& c : cases) {
     zirido_test::TempFolder folder;
     const std::string dir = SystemPath(folder.Path());
-    folder.Write(kIndex, partial);
+    folder.Write(kIndex, c.bytes);
     std::unique_ptr<Writer> writer;
     if (c.writer) writer = std::make_unique<Writer>(folder.File(kIndex));
     Waits waits;
@@ -135,7 +139,7 @@ TEST(BafCompanionFile, WaitsForAnIdentificationStillBeingWritten)
       continue;
     }
     const auto e = Failure<CAIDAContentException>([&] { file.Open(dir, kIndex); });
-    EXPECT_EQ(waits.count, 20);
+    EXPECT_EQ(waits.count, c.writer ? 20 : 0);
     EXPECT_EQ(e.GetCode(), c.code);
     EXPECT_EQ(e.GetLine(), c.writer ? 95 : 99);
     EXPECT_EQ(e.GetMessage(), c.writer ? dir + "\\" + kIndex + " : reading time out" : dir + "\\" + kIndex);

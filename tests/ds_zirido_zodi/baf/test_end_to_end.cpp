@@ -8,6 +8,8 @@
 #include "../../export/openms_pgf_check.h"
 #include "aida/read_creator_registry.h"
 #include "baf/baf_read_acq_data.h"
+#include "baflib/analysis_read_impl.h"
+#include "ntb/icr_calibration_constants.h"
 #include "baf_test_files.h"
 #include "ds/datasource_intf.h"
 #include "ds/datasource_intf_factory.h"
@@ -31,8 +33,9 @@ class BafEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    if (!zirido_test::HasPython()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
-    if (!zirido_test::RunPython("import crcmod.predefined", {})) GTEST_SKIP() << "python3-crcmod is not installed";
+    ASSERT_TRUE(zirido_test::HasPython()) << "/usr/bin/python3 is not installed; setup.sh installs it";
+    ASSERT_TRUE(zirido_test::RunPython("import crcmod.predefined", {}))
+        << "python3-crcmod is not installed; setup.sh installs it";
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/baf/make_baf_fixtures.py";
     ASSERT_EQ(runProgram({zirido_test::PythonPath(), generator, folder.Path()}), 0) << "generator failed";
     manifest = baf_test::LoadManifest(folder.File("manifest.json"));
@@ -40,16 +43,16 @@ protected:
 
   double Number(const std::string& key) const { return std::stod(manifest.at(key)); }
 
-  void ExpectTheGeneratedScans(DataSourceIntfFactory* factory)
+  void ExpectTheGeneratedScans(DataSourceIntfFactory* factory, const std::string& name = "analysis")
   {
     ASSERT_NE(factory, nullptr);
     std::unique_ptr<DataSourceIntf> source(factory->createIntf());
     const ScanTable scans =
-        source->open(PAL::fromUtf8(folder.File("analysis")), 1, OpenParams(), EventSocketPtr(), ProgressPtr());
+        source->open(PAL::fromUtf8(folder.File(name)), 1, OpenParams(), EventSocketPtr(), ProgressPtr());
     ASSERT_TRUE(scans);
-    ASSERT_EQ(scans->size(), static_cast<size_t>(Number("analysis.spectra")));
+    ASSERT_EQ(scans->size(), static_cast<size_t>(Number(name + ".spectra")));
     for (size_t i = 0; i < scans->size(); ++i) {
-      const std::string prefix = "analysis." + std::to_string(i + 1) + ".";
+      const std::string prefix = name + "." + std::to_string(i + 1) + ".";
       const ScanHeader& scan = (*scans)[i];
       SCOPED_TRACE(i + 1);
       EXPECT_NEAR(scan.retentionTime, Number(prefix + "time"), 1e-9);
@@ -81,6 +84,36 @@ TEST_F(BafEndToEnd, EnginePluginManagerLoadsThePluginFile)
 {
   DsiFactoryMgr manager(PAL::fromUtf8(HALVORN_BIN_DIR));
   ExpectTheGeneratedScans(manager.getFactory(12, EventSocketPtr()));
+}
+
+// An FT-ICR instrument stores the plain ICR calibrator id 257 where a reference id belongs,
+// in the meta information and in the quick-info records. Such an analysis opens: each record
+// is read as the plain record with its condition key, and one whose bytes stop short of the
+// key is left out.
+TEST_F(BafEndToEnd, FtIcrAnalysisWithPlainCalibratorIdsOpens)
+{
+  ExpectTheGeneratedScans(ds_zirido_baf_get_intf_factory(kInterfaceVersion, EventSocketPtr()), "icr");
+
+  int metaValue = 0;
+  ZDAL::AIDA::BAF::CAnalysisReadImpl analysis(metaValue, folder.File("icr"));
+  std::vector<ZDAL::AIDA::BAF::CAnalysisMetaInfoImpl::ReferenceConstants> references;
+  analysis.GetMetaInfo()->GetReferenceCalibratorConstants(references);
+  ASSERT_EQ(references.size(), 2u);
+  const auto icr = std::dynamic_pointer_cast<ZDAL::NTB::CICRCalibrationConstants>(references[0].constants);
+  ASSERT_TRUE(icr);
+  EXPECT_EQ(icr->m_ml1, Number("icr.reference.ml1"));
+  EXPECT_EQ(references[0].key, ZDAL::AIDA::READ::ConditionKey(1, 2, 4, 3));
+  EXPECT_FALSE(references[1].constants);
+
+  const auto table = analysis.GetQuickInfoCollection();
+  std::vector<ZDAL::AIDA::BAF::CQuickInfoCollectionImpl::ConstantsPtr> calibrations;
+  table->GetCalibrations(calibrations);
+  ASSERT_EQ(calibrations.size(), static_cast<size_t>(Number("icr.spectra")));
+  for (size_t i = 0; i < calibrations.size(); ++i) {
+    const auto record = std::dynamic_pointer_cast<ZDAL::NTB::CICRCalibrationConstants>(calibrations[i]);
+    ASSERT_TRUE(record) << i;
+    EXPECT_EQ(record->m_ml1, 1.0e8 * static_cast<double>(i + 1)) << i;
+  }
 }
 
 TEST_F(BafEndToEnd, OpenMsReadsThePgfExportOfTheScans)

@@ -20,7 +20,7 @@ std::string Payload() { return Block(0x5003, U32(0x01020304)); }
 TEST(BafFramedRecords, CrcMatchesTheCheckValueAndCrcmod)
 {
   EXPECT_EQ(Crc32Mpeg2("123456789", 9), 0x0376E6E7u);
-  if (!zirido_test::HasPython()) GTEST_SKIP() << "python3 is absent";
+  ASSERT_TRUE(zirido_test::HasPython()) << "python3 is absent; setup.sh installs it";
   zirido_test::TempFolder folder;
   std::string payload;
   for (int i = 0; i < 1000; ++i) payload.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
@@ -30,8 +30,8 @@ TEST(BafFramedRecords, CrcMatchesTheCheckValueAndCrcmod)
       "try:\n import crcmod.predefined\nexcept ImportError:\n sys.exit(3)\n"
       "f = crcmod.predefined.mkPredefinedCrcFun('crc-32-mpeg')\n"
       "open(sys.argv[2], 'w').write('%08x' % f(open(sys.argv[1], 'rb').read()))\n";
-  if (!zirido_test::RunPython(script, {folder.File("payload"), folder.File("crc")}))
-    GTEST_SKIP() << "python3-crcmod is absent";
+  ASSERT_TRUE(zirido_test::RunPython(script, {folder.File("payload"), folder.File("crc")}))
+      << "python3-crcmod is absent; setup.sh installs it";
   char ours[9];
   std::snprintf(ours, sizeof ours, "%08x", Crc32Mpeg2(payload.data(), payload.size()));
   EXPECT_EQ(folder.Read("crc"), ours);

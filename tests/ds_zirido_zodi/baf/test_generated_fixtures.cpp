@@ -32,9 +32,9 @@ class GeneratedFixtures : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    if (!zirido_test::HasPython()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
-    if (!zirido_test::RunPython("import crcmod.predefined", {}))
-      GTEST_SKIP() << "python3-crcmod is not installed";
+    ASSERT_TRUE(zirido_test::HasPython()) << "/usr/bin/python3 is not installed; setup.sh installs it";
+    ASSERT_TRUE(zirido_test::RunPython("import crcmod.predefined", {}))
+        << "python3-crcmod is not installed; setup.sh installs it";
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/baf/make_baf_fixtures.py";
     ASSERT_EQ(runProgram({zirido_test::PythonPath(), generator, folder.Path()}), 0) << "generator failed";
     manifest = baf_test::LoadManifest(folder.File("manifest.json"));
@@ -102,7 +102,7 @@ TEST_F(GeneratedFixtures, RegionWalkFindsTheBlocksAndEndsAtAZeroSize)
 {
   CONTAINER::CFileAccessLOWSTDIO file;
   OpenFile(file, "blocks/region.bin");
-  BlockMap blocks = ScanBlocks(file, 0, Number("region.end"));
+  BlockMap blocks = ScanBlocks(file, 0, Number("region.end"), {{0x2001, 0x2002}, {0x0006}});
   EXPECT_EQ(FindBlock(blocks, 0x2001), std::optional<uint64_t>(Number("region.second")));
   EXPECT_EQ(TakeAll(blocks, 0x0006), (std::vector<uint64_t>{0, Number("region.third")}));
   for (const auto& entry : blocks) EXPECT_LE(entry.second, Number("region.stalled"));

@@ -259,7 +259,7 @@ TEST(BafProfileSpectrum, MassesNeedAWorkingCalibrator)
 
 TEST(BafProfileSpectrum, EsquireMassesMatchAnIndependentComputation)
 {
-  if (!zirido_test::HasPython()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  ASSERT_TRUE(zirido_test::HasPython()) << "/usr/bin/python3 is not installed; setup.sh installs it";
   const double c0 = 12.5, c1 = 3.25e-2, c2 = 1.5e-7, first = 100.0, perUnit = 4.0;
   const auto profile = LoadProfile(ProfileSpectrum(1, 1, 9, 4, 255, 6, Zeros(24)), Esquire(c0, c1, c2, first, perUnit));
   std::vector<double> masses;

@@ -29,7 +29,9 @@ struct FakeSpectrumRecord {
   bool hasLines = false;
   std::vector<double> lineMasses;
   std::vector<double> lineIntensities;
-  // When not 0, reading the masses of either data face throws the AIDA content error of this code.
+  // When not 0, reading the masses of either data face throws the AIDA content error of this
+  // code with the message "masses"; kBadAlloc throws std::bad_alloc instead.
+  static constexpr int kBadAlloc = -1;
   int massesError = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "fake_spectrum.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 #include "aida/aida_exceptions.h"
@@ -11,6 +12,7 @@ using namespace ZDAL::AIDA::READ;
 
 void FakeSpectrumData::GetMasses(std::vector<double>& out)
 {
+  if (m_massesError == FakeSpectrumRecord::kBadAlloc) throw std::bad_alloc();
   if (m_massesError != 0) throw ZDAL::AIDA::CAIDAContentException(m_massesError, "FakeReader", __LINE__, "masses");
   out = m_masses;
 }

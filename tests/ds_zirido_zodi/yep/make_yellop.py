@@ -2,8 +2,8 @@
 """Writes small Yellop containers for the container tests, from the published layout:
 a file header, sessions of checksummed blocks closed by a directory, a container checksum.
 
-Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA for the
-large analysis of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
+Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA [POINTS]
+for the large analyses of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
 "name value" that tell the tests what the containers hold (ids, payloads as hex, checksums)."""
 
 import hashlib
@@ -62,7 +62,8 @@ class Container:
         return dict(type=btype, position=position, id=bid, attributes=attributes, keys=keys,
                     length=len(stored) + padding, checksum=checksum, payload=payload)
 
-    def session(self, specs, version=(3, 0), finished=True, directory_payload=None, entry_override=None):
+    def session(self, specs, version=(3, 0), finished=True, directory_payload=None, entry_override=None,
+                more_entries=None):
         start = len(self.data)
         self.data += struct.pack("<7I", SESSION, 0, 0, 0, 0, 0, 0)
         blocks = [self.block(**spec) for spec in specs]
@@ -71,6 +72,8 @@ class Container:
         entries = [dict(b) for b in blocks]
         if entry_override:
             entries[0].update(entry_override)
+        if more_entries:
+            entries += more_entries(entries)
         payload = directory_payload if directory_payload is not None else self.directory(entries, version)
         directory_position = len(self.data)
         directory = self.block(CONTENTS, payload=payload, attributes=3)
@@ -151,7 +154,8 @@ def two_sessions():
 
 def main():
     if sys.argv[1] == "--bench":
-        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]))
+        points = int(sys.argv[4]) if len(sys.argv) > 4 else 500
+        yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]), points)
         return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -282,6 +286,26 @@ def main():
         c.next_word()
     c.finish()
     write(folder, "twodamaged.yep", c.data)
+
+    # Hostile directories: a thousand entries of their own ids aimed at one block that
+    # inflates to 64 KiB, and one id listed a thousand times.
+    summary = dict(btype=316, keys={1: 1, 2: 1, 3: 5}, payload=bytes(65536), compress=True)
+    for name, alias in (("alias", lambda i: 1000 + i), ("sameid", lambda i: None)):
+        c = Container()
+        c.header()
+        c.session([summary], more_entries=lambda entries, alias=alias: [
+            dict(entries[0], id=alias(i) or entries[0]["id"]) for i in range(1000)])
+        c.next_word()
+        c.finish()
+        write(folder, name + ".yep", c.data)
+    # A block that inflates to 2 MiB from a few kilobytes.
+    c = Container()
+    c.header()
+    _, s = c.session([dict(btype=316, keys={1: 1, 2: 1, 3: 5}, payload=bytes(2 << 20), compress=True)])
+    c.next_word()
+    c.finish()
+    write(folder, "inflates.yep", c.data)
+    manifest["inflates.block.id"] = str(s[0]["id"])
 
     yep_records.write_record_analyses(Container, lambda name, data: write(folder, name, data))
     yep_records.write_spectrum_analyses(Container, folder, lambda name, data: write(folder, name, data))

@@ -143,7 +143,7 @@ TEST_F(YepQuickInfo, IndexAtTheCountIsRefused)
 
 TEST_F(YepQuickInfo, EnhancedRecordsOfTheExtensionFile)
 {
-  if (!HasFile("ext/extension.baf")) GTEST_SKIP() << "the BAF generator needs python3-crcmod";
+  ASSERT_TRUE(HasFile("ext/extension.baf")) << "the BAF generator needs python3-crcmod; setup.sh installs it";
   const Analysis analysis = Load("ext/analysis.yep");
   CYepReadQuickInfo quick(analysis.headers, Path("ext"));
   EXPECT_EQ(quick.EnhancedIndex(), (std::vector<int32_t>{-1, 0, -1, -1, 1}));
@@ -165,7 +165,7 @@ TEST_F(YepQuickInfo, EnhancedRecordsOfTheExtensionFile)
 
 TEST_F(YepQuickInfo, ExtensionFileThatDoesNotOpenFailsTheConstruction)
 {
-  if (!HasFile("badext/extension.baf")) GTEST_SKIP() << "the BAF generator needs python3-crcmod";
+  ASSERT_TRUE(HasFile("badext/extension.baf")) << "the BAF generator needs python3-crcmod; setup.sh installs it";
   const Analysis analysis = Load("badext/analysis.yep");
   EXPECT_THROW(CYepReadQuickInfo(analysis.headers, Path("badext")), CAIDABaseException);
 }

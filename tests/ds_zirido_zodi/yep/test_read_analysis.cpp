@@ -11,6 +11,7 @@
 #include "yellop_test_support.h"
 #include "yep/yep_meta_lookups.h"
 #include "yep/yep_read_analysis.h"
+#include "yep/yep_read_spectrum_impl.h"
 #include "yep_record_bytes.h"
 #include "zfl/zfl_supp_exception.h"
 
@@ -103,6 +104,32 @@ TEST_F(YepReadAnalysis, SpectraAndTheirTimes)
   READ::SpectrumList second{{1, nullptr}};
   EXPECT_EQ(run->GetNewSpectra(second), 0);
   EXPECT_EQ(second.size(), 1u);
+}
+
+// One fetch asks a spectrum whether it has a profile and then for the profile, each time
+// through a view it releases: the analysis keeps the spectrum it was asked for last, so the
+// profile block is read and decoded once per fetch, and once more only after another
+// spectrum was asked for.
+TEST_F(YepReadAnalysis, SpectrumIsReadOncePerFetch)
+{
+  const auto analysis = Open("run1.d");
+  READ::SpectrumList spectra;
+  analysis->GetSpectra(spectra);
+  ASSERT_EQ(spectra.size(), 6u);
+  const uint64_t start = CYepReadSpectrumImpl::BlockReadCount();
+  std::vector<double> first;
+  for (int ask = 0; ask < 3; ++ask) {
+    const auto raw = spectra[0].second->GetRawData();
+    ASSERT_TRUE(raw);
+    std::vector<double> intensities;
+    raw->GetIntensities(intensities);
+    if (ask == 0) first = intensities;
+    EXPECT_EQ(intensities, first);
+  }
+  EXPECT_EQ(CYepReadSpectrumImpl::BlockReadCount(), start + 1);
+  EXPECT_TRUE(spectra[1].second->GetRawData());
+  EXPECT_TRUE(spectra[0].second->GetRawData());
+  EXPECT_EQ(CYepReadSpectrumImpl::BlockReadCount(), start + 3);
 }
 
 TEST_F(YepReadAnalysis, EqualTimesKeepEverySpectrumInListOrder)

@@ -1,6 +1,7 @@
 // Opening Yellop containers, reading and checking their blocks, and searching them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "ntds-core/datastorageservice/structs/dss_exception.h"
@@ -217,6 +218,53 @@ TEST_F(YellopFiles, SummariesCollectOrReadTheirCollection)
   proxy.errors.clear();
   EXPECT_EQ(failureOf([&] { CBinary b; corrupt->GetSummary(query(316, {v(1), v(1), v(5)}), b, built); }), 0xC400003Du);
   EXPECT_EQ(proxy.errors.size(), 3u);
+}
+
+// Directories and blocks built to cost far more than the file holds fail with the storage
+// layer's own errors, before the cost is paid.
+TEST_F(YellopFiles, HostileContainers)
+{
+  struct Case {
+    const char* file;
+    std::function<void(CYellop&)> action;
+    uint32_t code;
+    const char* text;
+  };
+  bool built = false;
+  const auto summary = [&](CYellop& yellop) {
+    CBinary out;
+    yellop.GetSummary(query(316, {v(1), v(1), v(5)}), out, built);
+  };
+  const Case cases[] = {
+      // A thousand entries of their own ids aimed at one block: its header names another id.
+      {"alias.yep", summary, 0xC400003C, "id mismatch"},
+      {"alias.yep", [](CYellop& yellop) { yellop.ReadDataBlock(1000); }, 0xC400003C, "id mismatch"},
+      {"alias.yep", [](CYellop& yellop) { CBinary rest; yellop.ReadDataBlockSplit(1005, 4, rest); }, 0xC400003C,
+       "id mismatch"},
+      // A block that inflates past the ceiling is refused as such.
+      {"inflates.yep", summary, 0xC400003D, "too large to inflate"},
+      {"inflates.yep", [&](CYellop& yellop) { yellop.ReadDataBlock(Id("inflates.block")); }, 0xC400003D,
+       "too large to inflate"},
+  };
+  const uint64_t ceiling = CYellop::InflateCeiling();
+  CYellop::SetInflateCeiling(uint64_t{1} << 20);
+  for (const Case& c : cases) {
+    const Held yellop = open(Path(c.file));
+    try {
+      c.action(*yellop);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const CDSSException& error) {
+      EXPECT_EQ(error.Code(), c.code) << c.file;
+      EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << c.file << ": " << error.what();
+    }
+  }
+  CYellop::SetInflateCeiling(ceiling);
+
+  // One id listed a thousand times is one block of the summary.
+  const Held sameId = open(Path("sameid.yep"));
+  CBinary out;
+  EXPECT_EQ(sameId->GetSummary(query(316, {v(1), v(1), v(5)}), out, built), 1u);
+  EXPECT_EQ(out.GetSize(), 8u + 4u + 65536u);
 }
 
 TEST_F(YellopFiles, BadDirectoryKeepsTheBlocksBeforeIt)

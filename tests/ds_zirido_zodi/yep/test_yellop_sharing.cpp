@@ -113,15 +113,20 @@ TEST_F(YellopSharing, ReleaseAtCountZeroIsReportedAndActsAsReleaseFromOne)
   EXPECT_FALSE(proxy.HasErrorStartingWith("CYellop::ReleaseYellop(): Yellop not in my list!"));
 }
 
-TEST_F(YellopSharing, OversizedInflationReadsAsStoredBytes)
+// A block that would inflate past the ceiling is refused as too large to inflate, never handed
+// on as its stored bytes; under the usual ceiling the same block reads whole.
+TEST_F(YellopSharing, OversizedInflationFailsAsTooLarge)
 {
   const std::unique_ptr<CYellop, YellopDeleter> yellop(CYellop::GetYellop(Path("two.yep"), true));
   const uint64_t ceiling = CYellop::InflateCeiling();
   CYellop::SetInflateCeiling(100);
-  const DataBlock block = yellop->ReadDataBlock(Id("two.b"));
+  try {
+    yellop->ReadDataBlock(Id("two.b"));
+    ADD_FAILURE() << "a block past the ceiling was read";
+  } catch (const ZDAL::ZFL::GENERIC::CDSSException& error) {
+    EXPECT_EQ(error.Code(), 0xC400003Du);
+    EXPECT_NE(std::string(error.what()).find("too large to inflate"), std::string::npos) << error.what();
+  }
   CYellop::SetInflateCeiling(ceiling);
-  EXPECT_TRUE(block.checksumOk);
-  EXPECT_LT(block.payload.GetSize(), 100u);
-  EXPECT_NE(Hex(block.payload.Bytes()), manifest.at("two.b.payload"));
   EXPECT_EQ(Hex(yellop->ReadDataBlock(Id("two.b")).payload.Bytes()), manifest.at("two.b.payload"));
 }

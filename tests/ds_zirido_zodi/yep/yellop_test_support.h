@@ -44,7 +44,8 @@ protected:
     ::mkdir(folder.c_str(), 0755);
     TestFolderSweeper::removeAtTestEnd(folder);
     const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/yep/make_yellop.py";
-    if (runProgram({"/usr/bin/python3", generator, folder}) != 0) GTEST_SKIP() << "python3 could not run " << generator;
+    ASSERT_EQ(runProgram({"/usr/bin/python3", generator, folder}), 0)
+        << "python3 could not run " << generator << "; setup.sh installs python3";
     std::ifstream in(folder + "/manifest.txt");
     std::string key, value;
     while (in >> key >> value) manifest[key] = value;

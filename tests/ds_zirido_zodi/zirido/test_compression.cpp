@@ -56,6 +56,45 @@ TEST(Compression, RoundTripsAcrossSeveralWindows)
   EXPECT_EQ(restored.GetPosition(), restored.GetSize());
 }
 
+// Inflate tells a stream that does not inflate from one that would grow past its limit, with
+// the trailer's checksum checked or, for stored bytes checked otherwise, not computed.
+TEST(Compression, InflateTellsItsResults)
+{
+  const std::string original = sampleBytes(300000);
+  CBinary compressed;
+  ASSERT_TRUE(bufferOf(original).Compress(compressed, 6));
+  std::string badTrailer = textOf(compressed);
+  badTrailer.back() = static_cast<char>(badTrailer.back() ^ 1);
+  std::string badHeader = textOf(compressed);
+  badHeader[1] = static_cast<char>(badHeader[1] ^ 1);
+  using Result = CBinary::InflateResult;
+  const struct {
+    const char* name;
+    std::string input;
+    uint64_t limit;
+    bool checkTrailer;
+    Result result;
+  } cases[] = {
+      {"whole", textOf(compressed), UINT64_MAX, true, Result::kInflated},
+      {"whole, unchecked", textOf(compressed), UINT64_MAX, false, Result::kInflated},
+      {"exactly the limit", textOf(compressed), original.size(), true, Result::kInflated},
+      {"exactly the limit, unchecked", textOf(compressed), original.size(), false, Result::kInflated},
+      {"one byte past the limit", textOf(compressed), original.size() - 1, true, Result::kTooLarge},
+      {"far past the limit", textOf(compressed), 1000, false, Result::kTooLarge},
+      {"bad trailer", badTrailer, UINT64_MAX, true, Result::kNotInflatable},
+      {"bad trailer, unchecked", badTrailer, UINT64_MAX, false, Result::kInflated},
+      {"bad header", badHeader, UINT64_MAX, false, Result::kNotInflatable},
+      {"truncated", textOf(compressed).substr(0, 100), UINT64_MAX, false, Result::kNotInflatable},
+      {"not zlib", "not a zlib stream", UINT64_MAX, true, Result::kNotInflatable},
+      {"empty", "", UINT64_MAX, true, Result::kNotInflatable},
+  };
+  for (const auto& c : cases) {
+    CBinary out = bufferOf("old content");
+    EXPECT_EQ(bufferOf(c.input).Inflate(out, c.limit, c.checkTrailer), c.result) << c.name;
+    EXPECT_EQ(textOf(out), c.result == Result::kInflated ? original : std::string()) << c.name;
+  }
+}
+
 TEST(Compression, FailuresGiveACopyOfTheInput)
 {
   CBinary compressed;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "aida/format_id.h"
 #include "aida/std_file_helper.h"
 #include "zirido_test_support.h"
 
@@ -111,6 +112,52 @@ TEST_F(FileHelpers, SearchesAndOrders)
   makeFile("top/analysis.baf");
   EXPECT_EQ(FormatIdFromDirectoryTree(path, windows("top")), 16);
   EXPECT_EQ(path, windows("top/analysis.baf"));
+}
+
+// A NUL byte ends the text the system sees, so each level of a walk over such a path would
+// list the same directory again: the path names nothing, and the walks end at once.
+TEST_F(FileHelpers, PathWithNulNamesNothing)
+{
+  for (const char* dir : {"top", "top/sub", "top/sub/inner"}) makeDirectory(dir);
+  makeFile("top/sub/inner/fid");
+  makeFile("top/analysis.baf");
+  const std::vector<std::string> paths = {windows("top") + std::string("\0", 1),
+                                          windows("top") + std::string("\0\\sub", 5)};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(GetPathStatus(path), -1);
+    EXPECT_FALSE(FindFileRecursive(path, "fid"));
+    std::set<std::string> found;
+    GetPathOf(found, path, "fid");
+    EXPECT_TRUE(found.empty());
+    std::string named = path;
+    EXPECT_EQ(FormatIdFromPath(named), -1);
+    std::string untouched = "unchanged";
+    EXPECT_EQ(FormatIdFromDirectoryTree(untouched, path), -1);
+    EXPECT_EQ(untouched, "unchanged");
+  }
+}
+
+// A walk goes 64 levels below its start and no deeper.
+TEST_F(FileHelpers, WalksStopAtTheirDepthLimit)
+{
+  const struct {
+    int depth;
+    bool found;
+  } cases[] = {{64, true}, {65, false}};
+  for (const auto& entry : cases) {
+    const std::string top = "d" + std::to_string(entry.depth);
+    std::string relative = top;
+    makeDirectory(relative);
+    for (int level = 0; level < entry.depth; ++level) {
+      relative += "/n";
+      makeDirectory(relative);
+    }
+    makeFile(relative + "/fid");
+    EXPECT_EQ(FindFileRecursive(windows(top), "fid"), entry.found) << entry.depth;
+    std::set<std::string> found;
+    GetPathOf(found, windows(top), "fid");
+    EXPECT_EQ(found.size(), entry.found ? 1u : 0u) << entry.depth;
+  }
 }
 
 }  // namespace

@@ -235,6 +235,23 @@ TEST_F(ZodiPluginTest, PathNamesTheDirectoryOrItsAnalysisFile)
   EXPECT_EQ(zirido_fake::FakeCreatorPaths().size(), 3u);
 }
 
+// The system reads a path only up to a NUL: a path holding one is refused before any reader
+// sees it, also when the text before the NUL names an analysis.
+TEST_F(ZodiPluginTest, PathWithNulIsRefused)
+{
+  zirido_fake::SetFakeAnalysis(analysisOf({scan()}));
+  const std::wstring baf = PAL::fromUtf8(directory("baf", {{"analysis.baf", ""}}));
+  for (const std::wstring& path : {baf + std::wstring(1, L'\0'), baf + std::wstring(1, L'\0') + L"/sub"}) {
+    auto intf = create(ds_zirido_baf_get_intf_factory);
+    const Failure failure = failureOf([&] { intf->openForBrowse(path, 1, EventSocketPtr()); });
+    EXPECT_EQ(failure.hresult, 0x80040802u);
+    EXPECT_EQ(failure.messageId, 0xC8020003u);
+    ASSERT_EQ(failure.arguments.size(), 2u);
+    EXPECT_EQ(failure.arguments[1], L"File does not exist");
+  }
+  EXPECT_TRUE(zirido_fake::FakeCreatorPaths().empty());
+}
+
 TEST_F(ZodiPluginTest, FolderWithBothAnalysisFilesOpensTheFormatAskedFor)
 {
   zirido_fake::SetFakeAnalysis(analysisOf({scan()}));
@@ -510,16 +527,46 @@ TEST_F(ZodiPluginTest, SpectrumIdsOutsideTheTableAreRefused)
   }
 }
 
+// The text of a reader's failure carries its specific cause behind the text of its code; a
+// failure from outside the system's exception families names the analysis file.
 TEST_F(ZodiPluginTest, ReaderFailureOfASpectrumNamesItsIdAndText)
 {
-  FakeSpectrumRecord broken = scan();
-  broken.massesError = 133;
+  const std::string baf = folder.File("baf");
+  const struct {
+    int error;
+    std::wstring text;
+  } cases[] = {{133, L"Content corrupt analysis: masses"},
+               {65, L"Unexpected: masses"},
+               {FakeSpectrumRecord::kBadAlloc, L"std::bad_alloc (" + PAL::fromUtf8(baf) + L"/analysis.baf)"}};
+  for (const auto& entry : cases) {
+    FakeSpectrumRecord broken = scan();
+    broken.massesError = entry.error;
+    auto intf = create(ds_zirido_baf_get_intf_factory);
+    openBaf(*intf, analysisOf({scan(), broken}));
+    Failure failure;
+    try {
+      failure = failureOf([&] { intf->getRawSpectrum(2, EventSocketPtr()); });
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << entry.error << ": " << error.what() << " left the plug-in";
+    }
+    EXPECT_EQ(failure.hresult, 0x8004081Cu) << entry.error;
+    EXPECT_EQ(failure.messageId, 0xC802001Cu) << entry.error;
+    EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"2", entry.text})) << entry.error;
+  }
+}
+
+// A scan names at most 15 precursor masses: more fail the scan table with the engine's error,
+// not with a broken precondition.
+TEST_F(ZodiPluginTest, MoreThanFifteenPrecursorMassesFailTheScanTable)
+{
   auto intf = create(ds_zirido_baf_get_intf_factory);
-  openBaf(*intf, analysisOf({scan(), broken}));
-  const Failure failure = failureOf([&] { intf->getRawSpectrum(2, EventSocketPtr()); });
-  EXPECT_EQ(failure.hresult, 0x8004081Cu);
-  EXPECT_EQ(failure.messageId, 0xC802001Cu);
-  EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"2", L"Content corrupt analysis"}));
+  EXPECT_EQ(openBaf(*intf, analysisOf({scan(std::vector<double>(15, 300.0))}))->front().scanType.msLevel, 16);
+  auto refused = create(ds_zirido_baf_get_intf_factory);
+  const Failure failure = failureOf([&] { openBaf(*refused, analysisOf({scan(), scan(std::vector<double>(16, 300.0))})); });
+  EXPECT_TRUE(failure.assertion.empty()) << PAL::toUtf8(failure.assertion);
+  EXPECT_EQ(failure.hresult, 0x8004081Au);
+  EXPECT_EQ(failure.messageId, 0xC802001Au);
+  EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"scan 2 has 16 precursor masses, more than 15"}));
 }
 
 TEST_F(ZodiPluginTest, ModuleCarriesTheThreeExports)

@@ -24,6 +24,8 @@ int FormatIdFromFileName(const std::string& name)
 
 int FormatIdFromPath(std::string& path)
 {
+  // A NUL byte ends the text the system sees: such a path names nothing that can be opened.
+  if (path.find('\0') != std::string::npos) return kFormatUnknown;
   path = NormalizePath(path);
   if (GetPathStatus(path) == kPathDirectory) {
     const std::string directory = path;

@@ -19,6 +19,13 @@ namespace {
 
 enum EntryKind { kEntryFile, kEntryDirectory, kEntryOther };
 
+// How deep a walk goes below its starting directory; analysis trees are a few levels deep.
+constexpr int kMaxWalkDepth = 64;
+
+// A path text with a NUL byte names no file: the system would read it only up to the NUL, so
+// that each level of a walk would list the same directory again.
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 struct Entry {
   std::string name;
   std::string path;  // directory + "\" + name
@@ -29,6 +36,7 @@ struct Entry {
 // so that no walk follows it.
 EntryKind kindOf(const std::string& path)
 {
+  if (hasNul(path)) return kEntryOther;
   struct stat info;
   const std::string resolved = PAL::resolvePathNoCase(path);
   if (::lstat(resolved.c_str(), &info) != 0) return kEntryOther;
@@ -40,6 +48,7 @@ EntryKind kindOf(const std::string& path)
 // The entries of `directory` in name order; a listing that fails part way is error 97.
 std::vector<Entry> listEntries(const std::string& directory, int line, const char* message)
 {
+  if (hasNul(directory)) return {};
   bool opened = false;
   bool readFailed = false;
   const std::vector<std::string> names =
@@ -62,17 +71,52 @@ std::string upper(std::string text)
   return text;
 }
 
+// The directories a walk has entered, by device and inode, so that a directory reached twice
+// (through a bind mount, say) is walked once, and how deep the walk is.
+class WalkGuard {
+public:
+  // Whether the walk may enter `directory`, now `depth` levels below its start.
+  bool Enter(const std::string& directory, int depth)
+  {
+    if (depth > kMaxWalkDepth || hasNul(directory)) return false;
+    struct stat info;
+    if (::stat(PAL::resolvePathNoCase(directory).c_str(), &info) != 0) return true;
+    return m_visited.emplace(info.st_dev, info.st_ino).second;
+  }
+
+private:
+  std::set<std::pair<dev_t, ino_t>> m_visited;
+};
+
 template <typename Set>
-void getPathOfImpl(Set& out, const std::string& directory, const std::string& name)
+void getPathOfImpl(Set& out, const std::string& directory, const std::string& name, WalkGuard& guard, int depth)
 {
   if (directory.empty()) return;
   std::string base = directory;
   if (base.back() == '\\') base.pop_back();
+  if (!guard.Enter(base, depth)) return;
   const std::string wanted = upper(name);
   for (const Entry& entry : listEntries(base, 103, "GetPathOfImpl")) {
-    if (entry.kind == kEntryDirectory) getPathOfImpl(out, entry.path, name);
+    if (entry.kind == kEntryDirectory) getPathOfImpl(out, entry.path, name, guard, depth + 1);
     if (entry.kind == kEntryFile && upper(entry.name) == wanted) out.insert(base);
   }
+}
+
+template <typename Set>
+void getPathOfImpl(Set& out, const std::string& directory, const std::string& name)
+{
+  WalkGuard guard;
+  getPathOfImpl(out, directory, name, guard, 0);
+}
+
+bool findFileRecursive(const std::string& directory, const std::string& wanted, WalkGuard& guard, int depth)
+{
+  if (!guard.Enter(directory, depth)) return false;
+  for (const Entry& entry : listEntries(directory, 382, "")) {
+    if (entry.kind == kEntryDirectory && findFileRecursive(entry.path, wanted, guard, depth + 1)) return true;
+    if (entry.kind == kEntryFile && upper(entry.name) == wanted) return true;
+  }
+  return false;
 }
 
 // Whether another open file description holds a lock of the kind that conflicts with a
@@ -115,6 +159,7 @@ std::string NormalizePath(const std::string& text)
 
 int GetPathStatus(const std::string& path)
 {
+  if (hasNul(path)) return kPathOther;
   const std::string resolved = PAL::resolvePathNoCase(NormalizePath(path));
   struct stat info;
   if (::stat(resolved.c_str(), &info) != 0) {
@@ -127,12 +172,8 @@ int GetPathStatus(const std::string& path)
 
 bool FindFileRecursive(const std::string& directory, const std::string& name)
 {
-  const std::string wanted = upper(name);
-  for (const Entry& entry : listEntries(directory, 382, "")) {
-    if (entry.kind == kEntryDirectory && FindFileRecursive(entry.path, name)) return true;
-    if (entry.kind == kEntryFile && upper(entry.name) == wanted) return true;
-  }
-  return false;
+  WalkGuard guard;
+  return findFileRecursive(directory, upper(name), guard, 0);
 }
 
 int FormatIdFromDirectory(std::string& path, const std::string& directory)

@@ -4,8 +4,10 @@
 // recursive searches and listings by extension. Paths are texts with backslashes; every
 // operating-system call goes through PAL::resolvePathNoCase, so names match without regard
 // to ASCII case. Listings are sorted by name, and directories reached through a symbolic
-// link are not entered, so every walk ends. A directory that cannot be opened holds
-// nothing; a listing that fails part way is CAIDAFileException 97 (logged at level 256).
+// link are not entered, no directory is walked twice and no walk goes deeper than 64 levels,
+// so every walk ends. A path text holding a NUL byte names nothing (status -1, no entries).
+// A directory that cannot be opened holds nothing; a listing that fails part way is
+// CAIDAFileException 97 (logged at level 256).
 
 #include <set>
 #include <string>

@@ -75,9 +75,11 @@ int CAcquisitionReadableFile::ReadHeaderAndIdentification()
 void CAcquisitionReadableFile::WaitForHeaderAndIdentification()
 {
   for (int waits = 0; ReadHeaderAndIdentification() != CFramedReader::kRead; ++waits) {
-    if (waits == kMaxWaits && m_acquisition)
+    // Only a writer that holds the file can still complete it: a file nobody writes fails at
+    // once instead of costing the waits.
+    if (!m_acquisition) throw CAIDAContentException(164, kSource, 99, m_fullPath);
+    if (waits == kMaxWaits)
       throw CAIDAContentException(1537, kSource, 95, m_fullPath + " : reading time out");
-    if (waits == kMaxWaits) throw CAIDAContentException(164, kSource, 99, m_fullPath);
     Wait();
   }
 }

@@ -15,8 +15,9 @@ namespace ZDAL::AIDA::BAF {
 // One companion file of an analysis (container index 0x7001, quick-information table
 // 0x7003, extension file 0x6001): a framed file header, a framed identification record whose
 // GUID names the analysis, the owner's records from the header's first-record offset, and a
-// 12-byte end identifier once the writer has finished. Opening waits in 200 ms steps (at
-// most 20 waits) for a header and identification that are still being written.
+// 12-byte end identifier once the writer has finished. While a writer holds the file, opening
+// waits in 200 ms steps (at most 20 waits) for a header and identification that are still
+// being written; a file that no writer holds is read once and fails at once when incomplete.
 class CAcquisitionReadableFile {
 public:
   // Called for every wait with the milliseconds to wait; tests count the calls.

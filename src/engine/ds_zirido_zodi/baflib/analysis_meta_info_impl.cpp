@@ -28,7 +28,8 @@ void CAnalysisMetaInfoImpl::Read(CONTAINER::IBlockSource& source)
   const uint32_t nested = m_fixed.U32(16);
   if (nested == 0) return;
   RequireInside(nested, 0, size);
-  BlockMap blocks = ScanBlocks(source, m_fixed.start + nested, m_fixed.End());
+  BlockMap blocks =
+      ScanBlocks(source, m_fixed.start + nested, m_fixed.End(), {{kDescription, kParameterDescription}, {kCalibration}});
   if (const auto description = FindBlock(blocks, kDescription)) ReadDescription(source, *description);
   if (const auto parameters = FindBlock(blocks, kParameterDescription)) {
     source.Seek(*parameters);

@@ -319,9 +319,18 @@ void CAnalysisReadImpl::Refresh()
   }
 }
 
+// A table that failed to open fails every later call at once, as it did the first time: the
+// failure is kept for the analysis's life rather than paid for again.
 std::shared_ptr<CQuickInfoCollectionImpl> CAnalysisReadImpl::GetQuickInfoCollection()
 {
-  if (!m_quickInfo) m_quickInfo = std::make_shared<CQuickInfoCollectionImpl>(m_directory, m_sleeper);
+  if (m_quickInfo) return m_quickInfo;
+  if (m_quickInfoFailure) std::rethrow_exception(m_quickInfoFailure);
+  try {
+    m_quickInfo = std::make_shared<CQuickInfoCollectionImpl>(m_directory, m_sleeper);
+  } catch (...) {
+    m_quickInfoFailure = std::current_exception();
+    throw;
+  }
   return m_quickInfo;
 }
 
@@ -534,8 +543,21 @@ void CAnalysisReadImpl::ReadProfile(SpectrumParts& out, int index, const std::sh
         kAidaLogWarning);
     return;
   }
+  // A profile block that the spectrum read last shares with this one (their index entries aim
+  // at one block, under one condition) is read once: the same object, its values kept.
+  const uint64_t condition = m_spectra[static_cast<size_t>(index - 1)].condition;
+  if (m_profile && m_profilePosition == position && m_profileCondition == condition) {
+    m_profile->KeepInMemory();
+    out.profile = m_profile;
+    out.profileBlockNumber = m_profile->GetBlockNumber();
+    return;
+  }
+  m_profile.reset();
   auto profile = std::make_shared<CScanSpectrumImpl>(calibrator);
   profile->Load(DataFileAt(position), m_compressor, m_dataFile);
+  m_profile = profile;
+  m_profilePosition = position;
+  m_profileCondition = condition;
   out.profile = profile;
   out.profileBlockNumber = profile->GetBlockNumber();
 }

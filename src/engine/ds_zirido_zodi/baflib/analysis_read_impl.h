@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -150,6 +151,10 @@ private:
   // The condition read last, by position: the faces of one spectrum each ask for it.
   uint64_t m_conditionPosition = 0;
   std::shared_ptr<CSpectrumConditionImpl> m_condition;
+  // The profile read last, by its position and its condition's position.
+  std::shared_ptr<CScanSpectrumImpl> m_profile;
+  uint64_t m_profilePosition = 0;
+  uint64_t m_profileCondition = 0;
   CAcquisitionReadableFile m_indexFile;
   int m_indexStatus = 120;
   bool m_indexStarted = false;
@@ -157,6 +162,7 @@ private:
   CBafBlock m_header;
   CBafBlock m_identification;
   std::shared_ptr<CQuickInfoCollectionImpl> m_quickInfo;
+  std::exception_ptr m_quickInfoFailure;
   std::vector<uint64_t> m_segments;
   std::vector<SpectrumPositions> m_spectra;
   uint64_t m_maxSpectrumIdentifier = 0;

@@ -1,5 +1,6 @@
 #include "baflib/baf_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,14 +71,19 @@ bool TryReadBlock(IBlockSource& source, CBafBlock& block, uint16_t type)
   return true;
 }
 
-BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionEnd)
+BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionEnd, const KeptBlocks& kept)
 {
+  const auto listed = [](const std::vector<uint16_t>& types, uint16_t type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+  };
   BlockMap blocks;
   uint64_t position = regionStart;
   while (position < regionEnd) {
     source.Seek(position);
     const CBafBlock header = PeekHeader(source);
-    blocks.emplace(header.Type(), position);
+    const uint16_t type = header.Type();
+    if (listed(kept.every, type) || (listed(kept.first, type) && blocks.count(type) == 0))
+      blocks.emplace(type, position);
     const auto size = static_cast<int32_t>(header.Size());
     if (size <= 0) break;
     position += static_cast<uint64_t>(size);

@@ -36,9 +36,16 @@ void ReadBlock(IBlockSource& source, CBafBlock& block, uint16_t type);
 // ReadBlock when the next block has `type`; otherwise false with the position unchanged.
 bool TryReadBlock(IBlockSource& source, CBafBlock& block, uint16_t type);
 
-// Resource type -> absolute position of every block laid end to end in the region; a
-// stored size of 0 or below ends the walk.
-BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionEnd);
+// The blocks a region walk keeps: the first block of each `first` type and every block of
+// each `every` type; blocks of other types are walked over and forgotten, so a region of
+// millions of blocks costs no memory for those its reader never reads.
+struct KeptBlocks {
+  std::vector<uint16_t> first;
+  std::vector<uint16_t> every;
+};
+// Resource type -> absolute position of the kept blocks among those laid end to end in the
+// region; a stored size of 0 or below ends the walk.
+BlockMap ScanBlocks(IBlockSource& source, uint64_t regionStart, uint64_t regionEnd, const KeptBlocks& kept);
 // The first block of a type, removed from the map.
 std::optional<uint64_t> FindBlock(BlockMap& blocks, uint16_t type);
 // All blocks of a type in file order, removed from the map.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "aida/aida_calibration_exception.h"
+#include "aida/aida_content_exception.h"
+#include "aida/aida_log.h"
 #include "baflib/baf_util.h"
 #include "ntb/calib_polynomial.h"
 #include "ntb/esquire_calibration_constants.h"
@@ -304,6 +306,36 @@ void CalibratorSerializer::Read(uint16_t calibratorId, uint16_t extensionId, CON
   ReadExtension(extensionId, reader, hpcData, limit);
 }
 
+// Some instruments store a plain calibrator ID where a reference ID belongs (an FT-ICR
+// instrument writes 257, plain ICR): the record is read as that plain record followed by its
+// condition key. Where the bytes do not hold it so, the calibration is left out (no constants)
+// with a warning, as an unusable calibration is.
+void CalibratorSerializer::ReadPlainAsReference(uint16_t calibratorId, uint16_t extensionId,
+                                                CONTAINER::IBlockSource& reader, ConstantsPtr& constants,
+                                                READ::ConditionKey& key, HpcPtr& hpcData, uint64_t limit)
+{
+  const uint64_t start = reader.Tell();
+  try {
+    ConstantsPtr made = ReaderOf(calibratorId)(reader, limit);
+    const Record keyBytes(reader, 4, limit);
+    key = KeyOf(keyBytes.Byte(0), keyBytes.Byte(1), keyBytes.Byte(2), keyBytes.Byte(3));
+    HpcPtr hpc;
+    ReadExtension(extensionId, reader, hpc, limit);
+    constants = made;
+    if (hpc) hpcData = hpc;
+  } catch (const CAIDAContentException& error) {
+    constants.reset();
+    reader.Seek(start);
+    CAIDALog::Instance().LogException(
+        CAIDACalibrationException(65, kSource, 0,
+                                  "BAF calibrator ID " + std::to_string(calibratorId) +
+                                      " in a reference calibration at " + std::to_string(start) +
+                                      " left out: " + error.GetMessage(),
+                                  kNoCalibrator, 0),
+        kAidaLogWarning);
+  }
+}
+
 void CalibratorSerializer::ReadReference(uint16_t calibratorId, uint16_t extensionId, CONTAINER::IBlockSource& reader,
                                          ConstantsPtr& constants, READ::ConditionKey& key, HpcPtr& hpcData, uint64_t limit)
 {
@@ -315,7 +347,10 @@ void CalibratorSerializer::ReadReference(uint16_t calibratorId, uint16_t extensi
     return;
   }
   const RecordReader read = ReaderOf(PlainIdOf(calibratorId));
-  if (read == nullptr) FailUnknown(65, "unknown BAF calibrator ID");
+  if (read == nullptr) {
+    if (ReaderOf(calibratorId) == nullptr) FailUnknown(65, "unknown BAF calibrator ID");
+    return ReadPlainAsReference(calibratorId, extensionId, reader, constants, key, hpcData, limit);
+  }
   ConstantsPtr made = read(reader, limit);
   const Record keyBytes(reader, 4, limit);
   key = KeyOf(keyBytes.Byte(0), keyBytes.Byte(1), keyBytes.Byte(2), keyBytes.Byte(3));

@@ -18,7 +18,9 @@ namespace ZDAL::AIDA::BAF {
 // absolute end of the enclosing block; by default the source's end), or the read fails as a
 // short read (CAIDAContentException 100). An unknown calibrator ID fails with
 // CAIDACalibrationException 65 before anything is read, an unknown extension ID with 69
-// after the constants were handed out.
+// after the constants were handed out. ReadReference also takes a plain ID: its record is
+// read with the condition key behind it, and where the bytes do not hold that, the
+// calibration is left out (constants empty) with a warning in the AIDA log.
 class CalibratorSerializer {
 public:
   using ConstantsPtr = std::shared_ptr<NTB::CCalibrationConstants>;
@@ -30,6 +32,10 @@ public:
   static void ReadReference(uint16_t calibratorId, uint16_t extensionId, CONTAINER::IBlockSource& reader,
                             ConstantsPtr& constants, READ::ConditionKey& key, HpcPtr& hpcData,
                             uint64_t limit = kToSourceEnd);
+
+private:
+  static void ReadPlainAsReference(uint16_t calibratorId, uint16_t extensionId, CONTAINER::IBlockSource& reader,
+                                   ConstantsPtr& constants, READ::ConditionKey& key, HpcPtr& hpcData, uint64_t limit);
 };
 
 }  // namespace ZDAL::AIDA::BAF

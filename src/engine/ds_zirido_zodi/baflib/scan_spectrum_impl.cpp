@@ -144,6 +144,21 @@ void CScanSpectrumImpl::LoadPlain(CONTAINER::IBlockSource& source, uint8_t type,
   m_dataType = type;
 }
 
+void CScanSpectrumImpl::KeepInMemory()
+{
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_keepMasses = true;
+  if (!m_valuesFile) return;
+  switch (m_dataType) {
+  case kInt32: ConvertFromFile<int32_t>(m_int32); break;
+  case kUInt32: ConvertFromFile<uint32_t>(m_uint32); break;
+  case kInt64: ConvertFromFile<int64_t>(m_int64); break;
+  case kReal32: ConvertFromFile<float>(m_real32); break;
+  default: ConvertFromFile<double>(m_real64); break;
+  }
+  m_valuesFile.reset();
+}
+
 size_t CScanSpectrumImpl::GetNumberOfEntries() const
 {
   if (m_valuesFile) return static_cast<size_t>(m_valuesInFile);
@@ -250,7 +265,15 @@ void CScanSpectrumImpl::GetMasses(std::vector<double>& out) const
     out.clear();
     return;
   }
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_massesKept) {
+    out = m_masses;
+    return;
+  }
   CheckCalibrator(m_calibrator->IndexToMass(0, static_cast<int>(count - 1), out));
+  if (!m_keepMasses) return;
+  m_masses = out;
+  m_massesKept = true;
 }
 
 void CScanSpectrumImpl::GetRawValues(std::vector<double>& out) const

@@ -35,6 +35,11 @@ public:
   void Load(CONTAINER::IBlockSource& source, const boost::shared_ptr<ICompressor>& compressor,
             std::shared_ptr<CONTAINER::CFileAccessLOWSTDIO> valuesFile = nullptr);
 
+  // For a profile that several spectra share: its values are read into memory once (plain
+  // values no longer come from the file at each request) and its masses, once computed, are
+  // kept.
+  void KeepInMemory();
+
   uint32_t GetSpectrumKey() const { return m_block.U32(12); }
   uint32_t GetBlockNumber() const { return m_block.U32(16); }
   size_t GetNumberOfEntries() const;
@@ -80,7 +85,10 @@ private:
   uint64_t m_valuesPosition = 0;
   uint64_t m_valuesInFile = 0;
   std::shared_ptr<NTB::CCalibrator> m_calibrator;
-  std::recursive_mutex m_lock;
+  bool m_keepMasses = false;
+  mutable std::vector<double> m_masses;
+  mutable bool m_massesKept = false;
+  mutable std::recursive_mutex m_lock;
 };
 
 }  // namespace ZDAL::AIDA::BAF

@@ -48,7 +48,8 @@ void CSegmentConditionImpl::Read(CONTAINER::IBlockSource& source)
   const uint32_t nested = m_block.U32(8);
   if (nested == 0) return;
   RequireInside(nested, 0, m_block.Size());
-  BlockMap blocks = ScanBlocks(source, m_block.start + nested, m_block.End());
+  BlockMap blocks = ScanBlocks(source, m_block.start + nested, m_block.End(),
+                               {{0x0001, 0x0002, 0x0011, 0x0012, 0x0013}, {0x000D, 0x000E, 0x0021, 0x0022, 0x0023}});
   m_values = ReadFirstTable<VarTabValueBlock>(source, blocks, 0x0001);
   m_texts = ReadFirstTable<VarTabStringBlock>(source, blocks, 0x0002);
   m_typedInts = ReadFirstTable<TypedVarTabValueBlock<int32_t>>(source, blocks, 0x0011);

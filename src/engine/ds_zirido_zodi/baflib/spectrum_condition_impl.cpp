@@ -40,7 +40,8 @@ void CSpectrumConditionImpl::Read(CONTAINER::IBlockSource& source)
   const uint32_t nested = m_block.U32(8);
   if (nested == 0) return;
   RequireInside(nested, 0, m_block.Size());
-  BlockMap blocks = ScanBlocks(source, m_block.start + nested, m_block.End());
+  BlockMap blocks = ScanBlocks(source, m_block.start + nested, m_block.End(),
+                               {{kValueTable, kTextTable, kCalibration, kParentMasses, kTypedInts, kTypedDoubles, kTypedTexts}, {}});
   m_values = ReadFirstTable<VarTabValueBlock>(source, blocks, kValueTable);
   m_texts = ReadFirstTable<VarTabStringBlock>(source, blocks, kTextTable);
   if (const auto calibration = FindBlock(blocks, kCalibration)) ReadCalibration(source, *calibration);

@@ -17,6 +17,8 @@ boost::shared_ptr<ZODI::IAnalysis> OpenZodiAnalysis(const std::string& directory
     return analysis;
   } catch (const ZODI::ZODIBaseException&) {
     throw;
+  } catch (const std::exception& error) {
+    throw ZODI::ZODIBaseException(2, error.what());
   } catch (...) {
     throw ZODI::ZODIBaseException(2);
   }

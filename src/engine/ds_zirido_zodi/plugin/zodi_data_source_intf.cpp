@@ -44,12 +44,26 @@ bool isKeptMz(double mz)
   return mz > 1.0 && std::isfinite(mz) && mz < kInvalidMz;
 }
 
+// The user text of a ZODI failure: the text of its code, and the specific cause where the
+// failure knew it.
+std::wstring errorText(const ZODI::ZODIBaseException& error)
+{
+  const std::wstring text = ZODI::ZodiErrorText(error);
+  if (error.GetCause().empty()) return text;
+  return text + L": " + ClassicWiden(error.GetCause());
+}
+
+// A scan holds at most this many precursor masses: its MS level is one more.
+constexpr std::size_t kMaxPrecursorMasses = 15;
+
 struct MassScratchTag;
 struct IntensityScratchTag;
 
 // Whether something exists at a local path, its name in any letter case.
 bool existsNoCase(const std::wstring& path)
 {
+  // The system reads a path only up to a NUL: such a text names no file of its own.
+  if (path.find(L'\0') != std::wstring::npos) return false;
   std::string name;
   try {
     name = PAL::toUtf8(path);
@@ -100,7 +114,7 @@ void ZodiDataSourceIntf::Open(const std::wstring& path, int32_t sample)
   try {
     openAnalysis(path);
   } catch (const ZODI::ZODIBaseException& error) {
-    appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ZODI::ZodiErrorText(error)), __LINE__);
+    appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(errorText(error)), __LINE__);
   } catch (...) {
     appError(0x80040802, PAL::Message(0xC8020002).arg(path), __LINE__);
   }
@@ -225,7 +239,9 @@ ScanTable ZodiDataSourceIntf::buildScanTable(const EventSocketPtr& events, const
     }
     buildHeaders(build, *table, events, progress);
   } catch (const ZODI::ZODIBaseException& error) {
-    appError(0x8004081A, PAL::Message(0xC802001A).arg(ZODI::ZodiErrorText(error)), __LINE__);
+    appError(0x8004081A, PAL::Message(0xC802001A).arg(errorText(error)), __LINE__);
+  } catch (const std::exception& error) {
+    appError(0x8004081A, PAL::Message(0xC802001A).arg(foreignErrorText(error)), __LINE__);
   }
   return table;
 }
@@ -310,13 +326,6 @@ void ZodiDataSourceIntf::applyPsdRules(ScanHeader& header, const std::vector<dou
 
 namespace {
 
-// The MS level of a spectrum with `count` precursor masses; 17 stands for every level past
-// 16, which the scan type refuses.
-int16_t levelOf(std::size_t count)
-{
-  return count > 15 ? int16_t{17} : static_cast<int16_t>(count + 1);
-}
-
 bool isZoomScan(ZODI::ISpectrum& spectrum, const MassRangeMode& mode)
 {
   if (mode.key <= 0) return false;
@@ -332,7 +341,13 @@ bool isZoomScan(ZODI::ISpectrum& spectrum, const MassRangeMode& mode)
 void ZodiDataSourceIntf::applyGeneralRules(ScanTableBuild& build, ZODI::ISpectrum& spectrum, ScanHeader& header,
                                            const std::vector<double>& masses, int32_t polarity)
 {
-  const int16_t level = levelOf(masses.size());
+  if (masses.size() > kMaxPrecursorMasses)
+    appError(0x8004081A,
+             PAL::Message(0xC802001A).arg(L"scan " + std::to_wstring(header.id) + L" has " +
+                                           std::to_wstring(masses.size()) + L" precursor masses, more than " +
+                                           std::to_wstring(kMaxPrecursorMasses)),
+             __LINE__);
+  const auto level = static_cast<int16_t>(masses.size() + 1);
   const bool zoom = isZoomScan(spectrum, build.massRange);
   if (zoom) {
     header.scanType.assign(raxoScanClassZoom, level, polarity);
@@ -382,6 +397,15 @@ void ZodiDataSourceIntf::setProfileFormat(const std::string& sptypeWord)
   if (sptypeWord == "tof") m_profileFormat = 2, m_profileState = 0;
 }
 
+// A failure from outside the system's own exception families (out of memory, a stream
+// failure of the C++ library) as the user sees it: its text and the analysis file it struck.
+std::wstring ZodiDataSourceIntf::foreignErrorText(const std::exception& error) const
+{
+  std::wstring file = m_analysisDirectory;
+  if (!file.empty() && file.back() != L'/') file += L'/';
+  return ClassicWiden(error.what()) + L" (" + file + analysisFileName() + L")";
+}
+
 // ---- Header, spectra -------------------------------------------------------------------------
 
 HeaderInfo ZodiDataSourceIntf::getHeaderInfo()
@@ -408,7 +432,9 @@ HeaderInfo ZodiDataSourceIntf::getHeaderInfo()
     if (!text.empty()) comment += (comment.empty() ? "" : " ") + text;
     info.emplace(2, ClassicWiden(comment));
   } catch (const ZODI::ZODIBaseException& error) {
-    appError(0x80040816, PAL::Message(0xC8020016).arg(ZODI::ZodiErrorText(error)), __LINE__);
+    appError(0x80040816, PAL::Message(0xC8020016).arg(errorText(error)), __LINE__);
+  } catch (const std::exception& error) {
+    appError(0x80040816, PAL::Message(0xC8020016).arg(foreignErrorText(error)), __LINE__);
   }
   return info;
 }
@@ -429,7 +455,9 @@ DsSpectrumPtr ZodiDataSourceIntf::getRawSpectrum(uint32_t scanId, const EventSoc
   try {
     fillSpectrum(scanId, *spectrum, events);
   } catch (const ZODI::ZODIBaseException& error) {
-    appError(0x8004081C, scanIdMessage(0xC802001C, scanId).arg(ZODI::ZodiErrorText(error)), __LINE__);
+    appError(0x8004081C, scanIdMessage(0xC802001C, scanId).arg(errorText(error)), __LINE__);
+  } catch (const std::exception& error) {
+    appError(0x8004081C, scanIdMessage(0xC802001C, scanId).arg(foreignErrorText(error)), __LINE__);
   }
   return spectrum;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct MassRangeMode;
 // The data-source object of the Zirido formats over one ZODI analysis: finds the analysis
 // file of its reader family, opens it, builds the scan table (scan id = position of the
 // spectrum, a spectrum without data using up its id) and hands out the spectra. ZODI
-// failures leave it as PAL::AppError with the engine's codes.
+// failures leave it as PAL::AppError with the engine's codes, their text carrying the
+// specific cause where one is known; so do foreign exceptions (std::bad_alloc, stream
+// failures), their message naming the analysis file.
 class ZodiDataSourceIntf : public DataSourceIntf {
 public:
   explicit ZodiDataSourceIntf(ZodiProviderType providerType);
@@ -63,6 +66,7 @@ private:
                          const std::vector<double>& masses, int32_t polarity);
   void setProfileFormat(const std::string& sptypeWord);
   void fillSpectrum(uint32_t scanId, DsSpectrum& spectrum, const EventSocketPtr& events);
+  std::wstring foreignErrorText(const std::exception& error) const;
 
   ZodiProviderType m_providerType;
   boost::shared_ptr<ZODI::IAnalysis> m_analysis;

@@ -77,7 +77,7 @@ void ReadModuleBlock(Yellop::CYellop& container, uint32_t k1, uint32_t k2, uint3
   CSearchOptions fallback;
   if (id == 0 && fallbackQuery(k1, k2, k3, kind, module, fallback)) id = container.FindUnique(fallback, false);
   if (id == 0) return;
-  out = ReadCheckedBlock(container, id).payload;
+  out = std::move(ReadCheckedBlock(container, id).payload);
 }
 
 }  // namespace ZDAL::AIDA::YEP

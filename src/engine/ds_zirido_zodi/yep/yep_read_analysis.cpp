@@ -7,6 +7,7 @@
 #include "aida/std_file_helper.h"
 #include "aida/text_helpers.h"
 #include "ntds-core/datastorageservice/structs/function_proxy.h"
+#include "pal/malloc_reuse.h"
 #include "yep/yep_exception_translation.h"
 #include "yep/yep_header_list.h"
 #include "yep/yep_meta_lookups.h"
@@ -48,6 +49,9 @@ std::string analysisFolder(const std::string& path)
 boost::shared_ptr<READ::IAcquiredData> CYepReadAnalysis::Create(const std::string& path)
 {
   installNullProxyOnce();
+  // Each spectrum read takes and frees blocks of a few hundred KiB (inflated blocks, decoded
+  // points): kept for reuse, they cost no fresh pages from the system per spectrum.
+  PAL::keepFreedMemoryForReuse();
   return WithYepTranslation([&] {
     boost::shared_ptr<CYepReadAnalysis> analysis(new CYepReadAnalysis(analysisFolder(path)));
     analysis->m_self = analysis;
@@ -109,7 +113,16 @@ boost::shared_ptr<READ::IQuickInfo> CYepReadAnalysis::GetQuickInfo()
 {
   return WithYepTranslation([&] {
     if (!m_headersLoaded) loadHeaders();
-    if (!m_quickInfo) m_quickInfo.reset(new CYepReadQuickInfo(m_headers, m_analysisPath));
+    if (m_quickInfo) return m_quickInfo;
+    // A quick info that failed (an extension file that does not read) fails every later
+    // call at once, for the analysis's life.
+    if (m_quickInfoFailure) std::rethrow_exception(m_quickInfoFailure);
+    try {
+      m_quickInfo.reset(new CYepReadQuickInfo(m_headers, m_analysisPath));
+    } catch (...) {
+      m_quickInfoFailure = std::current_exception();
+      throw;
+    }
     return m_quickInfo;
   });
 }
@@ -123,7 +136,7 @@ int CYepReadAnalysis::GetSpectra(READ::SpectrumList& out)
     const std::shared_ptr<ParameterTypeMap>& types = m_records->Parameters().Types();
     for (uint32_t i = 0; i < m_headers->size(); ++i) {
       boost::shared_ptr<READ::IMSSpectrum> spectrum(
-          new CYepReadSpectrum(m_records->SharedContainer(), m_headers, i, types));
+          new CYepReadSpectrum(m_records->SharedContainer(), m_headers, i, types, m_recent));
       out.emplace_back((*m_headers)[i].spectrumNumber, spectrum);
     }
   } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "aida/read_interfaces.h"
 #include "yep/aida_quick_info.h"
 #include "yep/yep_analysis_records.h"
+#include "yep/yep_read_spectrum.h"
 
 namespace ZDAL::AIDA::YEP {
 
@@ -77,7 +79,9 @@ private:
   std::string m_analysisPath;
   std::string m_containerPath;
   std::shared_ptr<HeaderList> m_headers = std::make_shared<HeaderList>();
+  std::shared_ptr<RecentYepSpectrum> m_recent = std::make_shared<RecentYepSpectrum>();
   boost::shared_ptr<READ::IQuickInfo> m_quickInfo;
+  std::exception_ptr m_quickInfoFailure;
   std::unique_ptr<CYepAnalysisRecords> m_records;
   boost::weak_ptr<CYepReadAnalysis> m_self;
   bool m_headersLoaded = false;

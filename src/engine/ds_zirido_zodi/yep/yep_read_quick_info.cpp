@@ -45,7 +45,6 @@ void CYepReadQuickInfo::buildColumns()
   m_massRanges.reserve(count);
   m_values4.reserve(count);
   m_values5.reserve(count);
-  m_parentMasses.reserve(count);
   m_msLevels.reserve(count);
   m_version5Words.reserve(count);
   for (const AIDAQuickInfo& header : *m_headers) {
@@ -55,7 +54,6 @@ void CYepReadQuickInfo::buildColumns()
     m_massRanges.emplace_back(header.lowMass, header.highMass);
     m_values4.push_back(header.value4);
     m_values5.push_back(header.value5);
-    m_parentMasses.push_back(header.parentMasses);
     m_msLevels.push_back(static_cast<int32_t>(header.parentMasses.size()) + 1);
     m_version5Words.push_back(header.version5Word);
     m_hasMassRanges = header.valid[0] && header.valid[1];
@@ -205,11 +203,19 @@ int CYepReadQuickInfo::GetEnhancedPair(int kind, int index, std::pair<int32_t, i
   return 2;
 }
 
+void CYepReadQuickInfo::GetParentMasses(std::vector<std::vector<double>>& out)
+{
+  out.clear();
+  out.reserve(m_msLevels.size());
+  for (size_t row = 0; row < m_msLevels.size() && row < m_headers->size(); ++row)
+    out.push_back((*m_headers)[row].parentMasses);
+}
+
 int CYepReadQuickInfo::GetFloatList(int kind, int index, std::vector<float>& out)
 {
   checkIndex(index);
-  if (kind != 0 || m_parentMasses.empty()) return 0;
-  const std::vector<double>& masses = m_parentMasses[index];
+  if (kind != 0 || static_cast<size_t>(index) >= m_msLevels.size()) return 0;
+  const std::vector<double>& masses = (*m_headers)[index].parentMasses;
   out.assign(masses.begin(), masses.end());
   return 2;
 }

@@ -11,7 +11,8 @@
 namespace ZDAL::AIDA::YEP {
 
 // The quick information of a YEP analysis: columns of header values, one row per spectrum
-// header, built once at construction, and the enhanced MS/MS records of an "extension.baf"
+// header, built once at construction (the parent masses are read from the shared header list
+// itself, not copied), and the enhanced MS/MS records of an "extension.baf"
 // beside the YEP file, matched to the spectra by number. Value queries check their index
 // against the header list (CAIDAInvalidIndexException 32).
 class CYepReadQuickInfo : public READ::IQuickInfo {
@@ -48,7 +49,7 @@ public:
   int HasMSLevels() override { return flag(m_hasParentMasses); }
   void GetMSLevels(std::vector<int32_t>& out) override { out = m_msLevels; }
   int HasParentMasses() override { return flag(m_hasParentMasses); }
-  void GetParentMasses(std::vector<std::vector<double>>& out) override { out = m_parentMasses; }
+  void GetParentMasses(std::vector<std::vector<double>>& out) override;
   int HasCalibrators() override { return 1; }
   void GetCalibrators(std::vector<NTB::CCalibrator>&) override {}
   int HasEnhancedNestedList(int kind) override { return kind >= 0 && kind <= 2 ? hasEnhanced() : 0; }
@@ -92,7 +93,6 @@ private:
   std::vector<std::pair<double, double>> m_massRanges;
   std::vector<double> m_values4;
   std::vector<double> m_values5;
-  std::vector<std::vector<double>> m_parentMasses;
   std::vector<int32_t> m_version5Words;
   std::vector<int32_t> m_polarities;
   std::vector<int32_t> m_scanModes;

@@ -1,7 +1,6 @@
 #include "yep/yep_read_spectrum_impl.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "aida/aida_content_exception.h"
 #include "aida/aida_invalid_index_exception.h"
@@ -88,11 +87,8 @@ void CYepReadSpectrumImpl::loadProfile()
       m_profileState = kNoBlock;
       return 0;
     }
-    DecodedProfile profile;
-    DecodeProfile(block, profile);
-    m_profileMasses.swap(profile.masses);
-    m_profileIntensities.swap(profile.intensities);
-    m_firstIndex = profile.firstIndex;
+    CheckProfile(block, m_profile);
+    if (m_profile.inBlock) m_profileBlock = std::move(block);
     m_profileState = kLoaded;
     return 0;
   });
@@ -240,25 +236,28 @@ int CYepReadSpectrumImpl::GetPeakRange(double& first, double& second)
   return 2;
 }
 
+void CYepReadSpectrumImpl::RawGetMasses(std::vector<double>& out) { ProfileMasses(m_profile, out); }
+
 void CYepReadSpectrumImpl::RawGetIntensitiesFloat(std::vector<float>& out)
 {
-  out.assign(m_profileIntensities.begin(), m_profileIntensities.end());
+  std::vector<double> values;
+  ProfileIntensities(m_profileBlock, m_profile, values);
+  out.assign(values.begin(), values.end());
 }
 
 void CYepReadSpectrumImpl::RawGetIndexAxis(std::vector<double>& out)
 {
-  out.resize(m_profileMasses.size());
-  for (size_t k = 0; k < out.size(); ++k) out[k] = m_firstIndex + static_cast<double>(k);
+  out.resize(m_profile.points);
+  for (size_t k = 0; k < out.size(); ++k) out[k] = m_profile.firstIndex + static_cast<double>(k);
 }
 
-void CYepReadSpectrumImpl::RawGetTotalIntensity(double& out)
-{
-  out = std::accumulate(m_profileIntensities.begin(), m_profileIntensities.end(), 0.0);
-}
+void CYepReadSpectrumImpl::RawGetTotalIntensity(double& out) { out = ProfileTotalIntensity(m_profileBlock, m_profile); }
 
 void CYepReadSpectrumImpl::RawGetIntensityRange(double& first, double& second)
 {
-  rangeOf(m_profileIntensities, first, second);
+  std::vector<double> values;
+  ProfileIntensities(m_profileBlock, m_profile, values);
+  rangeOf(values, first, second);
 }
 
 void CYepReadSpectrumImpl::ReducedGetIntensitiesFloat(std::vector<float>& out)

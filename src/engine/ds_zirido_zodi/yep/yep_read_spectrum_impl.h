@@ -13,6 +13,7 @@
 #include "yep/aida_quick_info.h"
 #include "yep/i_read_ms_spectrum_data_adaptors.h"
 #include "yep/value_items.h"
+#include "yep/yep_spectrum_blocks.h"
 #include "zfl/binary.h"
 
 namespace ZDAL::AIDA::YEP {
@@ -83,10 +84,10 @@ private:
   void decodeParameters();
 
   int RawGetDataKind() override { return 5; }
-  void RawGetIntensities(std::vector<double>& out) override { out = m_profileIntensities; }
+  void RawGetIntensities(std::vector<double>& out) override { ProfileIntensities(m_profileBlock, m_profile, out); }
   void RawGetIntensitiesFloat(std::vector<float>& out) override;
   void RawGetIntensitiesInt(std::vector<int>& out) override { out.clear(); }
-  void RawGetMasses(std::vector<double>& out) override { out = m_profileMasses; }
+  void RawGetMasses(std::vector<double>& out) override;
   void RawGetIndexAxis(std::vector<double>& out) override;
   void RawGetTotalIntensity(double& out) override;
   void RawGetIntensityRange(double& first, double& second) override;
@@ -107,8 +108,10 @@ private:
   std::shared_ptr<Yellop::CYellop> m_container;
   int m_peakState = kNotLoaded;
   int m_profileState = kNotLoaded;
-  std::vector<double> m_profileMasses;
-  std::vector<double> m_profileIntensities;
+  // The profile block and what checking it found; its intensities and masses are taken from
+  // it when asked for.
+  ZFL::GENERIC::CBinary m_profileBlock;
+  DecodedProfile m_profile;
   std::vector<double> m_peakMasses;
   std::vector<double> m_peakIntensities;
   ZFL::GENERIC::CBinary m_peakBlock;
@@ -118,7 +121,6 @@ private:
   ParameterValues<int> m_intValues;
   std::shared_ptr<ParameterTypeMap> m_types;
   NTB::CCalibrator m_calibrator{5};
-  double m_firstIndex = 0.0;
 };
 
 }  // namespace ZDAL::AIDA::YEP

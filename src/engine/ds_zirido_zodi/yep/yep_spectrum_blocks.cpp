@@ -71,30 +71,22 @@ size_t itemsAt(const std::vector<uint8_t>& bytes, int64_t offset, int64_t count)
   return static_cast<size_t>(offset);
 }
 
-void decodeDense(const std::vector<uint8_t>& bytes, size_t items, const std::vector<double>& masses,
-                 DecodedProfile& out)
+int32_t denseValue(const uint8_t* values, size_t j)
 {
-  const size_t n = masses.size();
-  itemsAt(bytes, static_cast<int64_t>(items), static_cast<int64_t>(n));
-  out.masses = masses;
-  out.intensities.resize(n);
-  for (size_t j = 0; j < n; ++j) {
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + items + 4 * j, 4);
-    out.intensities[j] = value;
-  }
+  int32_t value = 0;
+  std::memcpy(&value, values + 4 * j, 4);
+  return value;
 }
 
-void decodeRunLength(const std::vector<uint8_t>& bytes, size_t items, int64_t count, int64_t first,
-                     const std::vector<double>& masses, DecodedProfile& out)
+// Every point of a run-length profile gets its mass: a point is reached by a run, passed by a
+// jump forward, or lies behind the last item; a jump back only moves to points already
+// reached.
+void decodeRunLength(const std::vector<uint8_t>& bytes, size_t items, int64_t count, int64_t first, size_t points,
+                     DecodedProfile& out)
 {
-  const auto n = static_cast<int64_t>(masses.size());
+  const auto n = static_cast<int64_t>(points);
   itemsAt(bytes, static_cast<int64_t>(items), count);
-  out.masses.assign(masses.size(), 0.0);
-  out.intensities.assign(masses.size(), 0.0);
-  auto setMasses = [&](int64_t from, int64_t to) {
-    for (int64_t j = from; j < to; ++j) out.masses[j] = masses[j];
-  };
+  out.intensities.assign(points, 0.0);
   int64_t i = first;
   for (int64_t k = 0; k < count; ++k) {
     int32_t v = 0;
@@ -102,22 +94,15 @@ void decodeRunLength(const std::vector<uint8_t>& bytes, size_t items, int64_t co
     if (v >= 0) {
       const int64_t j = i - first;
       if (j < 0 || j >= n) ThrowDamagedRecord("run-length point outside the profile");
-      out.masses[j] = masses[j];
       out.intensities[j] = v;
       ++i;
       continue;
     }
     const int64_t target = -int64_t{v};
-    if (i < target) {
-      if (i < first || target - first > n) ThrowDamagedRecord("run-length jump outside the profile");
-      setMasses(i - first, target - first);
-    }
+    if (i < target && (i < first || target - first > n)) ThrowDamagedRecord("run-length jump outside the profile");
     i = target;
   }
-  if (i < first + n) {
-    if (i < first) ThrowDamagedRecord("run-length end outside the profile");
-    setMasses(i - first, n);
-  }
+  if (i < first + n && i < first) ThrowDamagedRecord("run-length end outside the profile");
 }
 
 }  // namespace
@@ -133,6 +118,55 @@ bool IsCalibratedEsquire(const NTB::CCalibrator& calibrator)
 
 void DecodeProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out)
 {
+  CheckProfile(block, out);
+  std::vector<double> intensities;
+  ProfileIntensities(block, out, intensities);
+  out.intensities.swap(intensities);
+  out.inBlock = false;
+  ProfileMasses(out, out.masses);
+}
+
+void ProfileIntensities(const ZFL::GENERIC::CBinary& block, const DecodedProfile& profile, std::vector<double>& out)
+{
+  if (!profile.inBlock) {
+    out = profile.intensities;
+    return;
+  }
+  // One plain loop over the points, which the compiler turns into vector instructions.
+  const uint8_t* values = block.Bytes().data() + profile.items;
+  out.resize(profile.points);
+  double* target = out.data();
+  for (size_t j = 0; j < profile.points; ++j) target[j] = denseValue(values, j);
+}
+
+double ProfileTotalIntensity(const ZFL::GENERIC::CBinary& block, const DecodedProfile& profile)
+{
+  double total = 0.0;
+  if (!profile.inBlock) {
+    for (const double value : profile.intensities) total += value;
+    return total;
+  }
+  const uint8_t* values = block.Bytes().data() + profile.items;
+  for (size_t j = 0; j < profile.points; ++j) total += denseValue(values, j);
+  return total;
+}
+
+void ProfileMasses(const DecodedProfile& profile, std::vector<double>& masses)
+{
+  const size_t n = profile.points;
+  if (n == 0) {
+    masses.clear();
+    return;
+  }
+  NTB::CCalibrator calibrator = esquireCalibrator(profile.firstIndex, profile.pointsPerUnit);
+  calibrator.IndexToMass(0, static_cast<int>(n - 1), masses);
+  masses.resize(n, 0.0);
+}
+
+void CheckProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out)
+{
+  out.masses.clear();
+  out.intensities.clear();
   const std::vector<uint8_t>& bytes = block.Bytes();
   if (bytes.size() < kProfileHead) ThrowDamagedRecord("profile head");
   const int32_t total = wordAt(bytes, 0);
@@ -145,17 +179,17 @@ void DecodeProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out)
   if (n <= 0 || n > ProfilePointCeiling()) ThrowDamagedRecord("profile point count");
   const size_t items = itemsAt(bytes, int64_t{kProfileHead} + itemOffset, 0);
 
-  NTB::CCalibrator calibrator = esquireCalibrator(first, pointsPerUnit);
-  std::vector<double> masses;
-  calibrator.IndexToMass(0, static_cast<int>(n - 1), masses);
-  masses.resize(static_cast<size_t>(n), 0.0);
   out.firstIndex = first;
-  if (form != kRunLengthForm) {
-    decodeDense(bytes, items, masses, out);
+  out.pointsPerUnit = pointsPerUnit;
+  out.points = static_cast<size_t>(n);
+  out.inBlock = form != kRunLengthForm;
+  out.items = items;
+  if (out.inBlock) {
+    itemsAt(bytes, static_cast<int64_t>(items), n);
     return;
   }
   const int64_t count = (int64_t{total} - itemOffset - int64_t{kProfileHead}) / 4;
-  decodeRunLength(bytes, items, count, first, masses, out);
+  decodeRunLength(bytes, items, count, first, static_cast<size_t>(n), out);
 }
 
 void DecodePeaks(const ZFL::GENERIC::CBinary& block, NTB::CCalibrator& calibrator, std::vector<double>& masses,

@@ -16,8 +16,14 @@ namespace ZDAL::AIDA::YEP {
 
 struct DecodedProfile {
   std::vector<double> masses;
+  // The intensities; left empty for a dense profile checked by CheckProfile, whose
+  // intensities stay in its block until asked for (ProfileIntensities).
   std::vector<double> intensities;
   double firstIndex = 0.0;
+  double pointsPerUnit = 0.0;
+  size_t points = 0;
+  bool inBlock = false;
+  size_t items = 0;  // where a dense profile's intensities start in its block
 };
 
 // Profile points beyond this count make a block damaged. Read once from the engine key's
@@ -28,6 +34,16 @@ void SetProfilePointCeiling(uint32_t points);
 // Decodes a profile block; the masses of point j are (F + j) / points per unit through an
 // Esquire calibrator.
 void DecodeProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out);
+// Checks a profile block as DecodeProfile does and decodes a run-length profile's
+// intensities; a dense profile's intensities stay in the block, and no masses are computed: a
+// reader that keeps the block takes each only when it is asked for, with the functions below.
+void CheckProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out);
+// The intensities of a checked profile (`block` is the block it was checked from).
+void ProfileIntensities(const ZFL::GENERIC::CBinary& block, const DecodedProfile& profile, std::vector<double>& out);
+// Their sum, added in order from 0.0.
+double ProfileTotalIntensity(const ZFL::GENERIC::CBinary& block, const DecodedProfile& profile);
+// The masses of a checked profile's points into `masses`.
+void ProfileMasses(const DecodedProfile& profile, std::vector<double>& masses);
 
 // Sets `calibrator` to the block's Esquire calibration and, when it is calibrated, fills the
 // peak masses and intensities (cleared first).

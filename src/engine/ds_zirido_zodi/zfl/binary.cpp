@@ -16,6 +16,14 @@ CBinary& CBinary::operator=(const CBinary& other)
   return *this;
 }
 
+CBinary::CBinary(CBinary&& other) noexcept : BinaryBase(), OHeapBinary(std::move(other)) {}
+
+CBinary& CBinary::operator=(CBinary&& other) noexcept
+{
+  OHeapBinary::operator=(std::move(other));
+  return *this;
+}
+
 void CBinary::Assign(std::vector<uint8_t>&& bytes)
 {
   const uint64_t end = bytes.size();

@@ -16,6 +16,9 @@ public:
   CBinary(const void* bytes, size_t count);
   CBinary(const CBinary& other);
   CBinary& operator=(const CBinary& other);
+  // As the copies, taking the other's bytes (it is left empty).
+  CBinary(CBinary&& other) noexcept;
+  CBinary& operator=(CBinary&& other) noexcept;
 
   // Makes `out` the inflated content of this zlib stream. True when the stream ended
   // properly; on any failure, and for an empty buffer, `out` is a copy of this and the result
@@ -23,6 +26,12 @@ public:
   bool Uncompress(CBinary& out) const;
   // As above, but a result longer than `limit` bytes counts as a stream that did not end.
   bool Uncompress(CBinary& out, uint64_t limit) const;
+  enum class InflateResult { kInflated, kNotInflatable, kTooLarge };
+  // Makes `out` the inflated content of this zlib stream when it ends properly within
+  // `limit` bytes; otherwise `out` is left empty and the result says why. With
+  // `checkTrailer` false the stream's own checksum of the inflated bytes is not computed, for
+  // a caller that has checked the stored bytes by a stronger checksum of its own.
+  InflateResult Inflate(CBinary& out, uint64_t limit, bool checkTrailer = true) const;
   // Makes `out` this buffer deflated as a zlib stream at `level`. True when deflate finished
   // properly; otherwise (and for an empty buffer) `out` is a copy of this, result false.
   bool Compress(CBinary& out, int level) const;

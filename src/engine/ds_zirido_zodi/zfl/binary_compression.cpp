@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,8 @@ namespace ZDAL::ZFL::GENERIC {
 namespace {
 
 constexpr uInt kWindow = 100000;
+// The most an inflation buffer keeps from one block to the next.
+constexpr size_t kKeptInflationBytes = size_t{16} << 20;
 // zlib counts input in 32-bit units; larger buffers are fed in pieces of this size.
 constexpr size_t kInputPiece = size_t{1} << 30;
 
@@ -60,6 +63,65 @@ int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window
   return result;
 }
 
+// Inflates `source` straight into `bytes` (a buffer kept from call to call, its size never
+// lowered), growing it by doubling from four times the input, so that no window is copied
+// out; the first `used` bytes are the result. A result past `limit` bytes stops with
+// Z_MEM_ERROR.
+int inflateInto(const std::vector<uint8_t>& source, std::vector<uint8_t>& bytes, uint64_t& used, uint64_t limit,
+                bool checkTrailer)
+{
+  z_stream stream{};
+  const uint8_t* next = source.data();
+  const uint8_t* end = next + source.size();
+  if (checkTrailer) {
+    if (inflateInit(&stream) != Z_OK) return Z_STREAM_ERROR;
+  } else {
+    // The two-byte zlib header is checked here and the deflate data behind it inflated raw,
+    // so that zlib computes no Adler-32 over the result; the trailer is not read.
+    if (source.size() < 2) return Z_DATA_ERROR;
+    const unsigned method = source[0] & 0x0F;
+    const unsigned windowBits = (source[0] >> 4) + 8;
+    const bool presetDictionary = (source[1] & 0x20) != 0;
+    if (method != Z_DEFLATED || windowBits > MAX_WBITS || (source[0] * 256u + source[1]) % 31 != 0 || presetDictionary)
+      return Z_DATA_ERROR;
+    if (inflateInit2(&stream, -static_cast<int>(windowBits)) != Z_OK) return Z_STREAM_ERROR;
+    next += 2;
+  }
+  // One byte of room past the limit tells a stream that ends at the limit from a longer one.
+  const uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
+  used = 0;
+  const uint64_t first = std::min<uint64_t>(most, std::max<uint64_t>(kWindow, uint64_t{4} * source.size()));
+  if (bytes.size() < first) bytes.resize(static_cast<size_t>(first));
+  int result = Z_OK;
+  while (result == Z_OK) {
+    uint64_t room = std::min<uint64_t>(bytes.size(), most) - used;
+    if (room == 0) {
+      if (used >= most) {
+        result = Z_MEM_ERROR;
+        break;
+      }
+      bytes.resize(static_cast<size_t>(std::min<uint64_t>(most, 2 * used)));
+      room = bytes.size() - used;
+    }
+    feedInput(stream, next, end);
+    const auto given = static_cast<uInt>(std::min<uint64_t>(room, UINT_MAX));
+    stream.next_out = bytes.data() + used;
+    stream.avail_out = given;
+    result = inflate(&stream, Z_NO_FLUSH);
+    used += given - stream.avail_out;
+  }
+  inflateEnd(&stream);
+  if (used > limit) result = Z_MEM_ERROR;
+  return result;
+}
+
+// The inflation buffer of a thread: its pages are used again by the next block.
+std::vector<uint8_t>& inflationBuffer()
+{
+  thread_local std::vector<uint8_t> buffer;
+  return buffer;
+}
+
 int deflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, int level)
 {
   z_stream stream{};
@@ -88,6 +150,22 @@ bool CBinary::Uncompress(CBinary& out, uint64_t limit) const
   }
   out = *this;
   return false;
+}
+
+CBinary::InflateResult CBinary::Inflate(CBinary& out, uint64_t limit, bool checkTrailer) const
+{
+  out.Clear();
+  if (Bytes().empty()) return InflateResult::kNotInflatable;
+  std::vector<uint8_t>& buffer = inflationBuffer();
+  uint64_t used = 0;
+  const int result = inflateInto(Bytes(), buffer, used, limit, checkTrailer);
+  if (result == Z_STREAM_END) {
+    out.Assign(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used)));
+  }
+  // A buffer grown for one very large block is not kept for good.
+  if (buffer.size() > kKeptInflationBytes) std::vector<uint8_t>().swap(buffer);
+  if (result == Z_STREAM_END) return InflateResult::kInflated;
+  return result == Z_MEM_ERROR ? InflateResult::kTooLarge : InflateResult::kNotInflatable;
 }
 
 bool CBinary::Compress(CBinary& out, int level) const

@@ -22,6 +22,24 @@ OHeapBinary& OHeapBinary::operator=(const OHeapBinary& other)
   return *this;
 }
 
+OHeapBinary::OHeapBinary(OHeapBinary&& other) noexcept
+    : BinaryBase(), ORanAccessBinary(), m_bytes(std::move(other.m_bytes)), m_position(other.m_position)
+{
+  other.m_bytes.clear();
+  other.m_position = 0;
+}
+
+OHeapBinary& OHeapBinary::operator=(OHeapBinary&& other) noexcept
+{
+  if (this == &other) return *this;
+  m_bytes = std::move(other.m_bytes);
+  m_position = other.m_position;
+  SetFlags(other.GetFlags());
+  other.m_bytes.clear();
+  other.m_position = 0;
+  return *this;
+}
+
 void OHeapBinary::Write(const void* source, uint32_t count)
 {
   if (count == 0) return;

@@ -15,6 +15,9 @@ public:
   OHeapBinary() = default;
   OHeapBinary(const OHeapBinary& other);
   OHeapBinary& operator=(const OHeapBinary& other);
+  // As the copies, taking the other's bytes; it is left empty at position 0.
+  OHeapBinary(OHeapBinary&& other) noexcept;
+  OHeapBinary& operator=(OHeapBinary&& other) noexcept;
 
   void Write(const void* source, uint32_t count) override;
   uint64_t GetPosition() const override { return m_position; }

@@ -40,6 +40,17 @@ int fileCode(int aidaCode)
   return 2;
 }
 
+// The specific cause of an AIDA failure: its message, and the file it names when the message
+// does not.
+std::string causeOf(const ZDAL::AIDA::CAIDABaseException& error)
+{
+  std::string cause = error.GetMessage();
+  const auto* file = dynamic_cast<const ZDAL::AIDA::CAIDAFileException*>(&error);
+  if (file != nullptr && !file->GetFileName().empty() && cause.find(file->GetFileName()) == std::string::npos)
+    cause += (cause.empty() ? "" : " ") + std::string("(") + file->GetFileName() + ")";
+  return cause;
+}
+
 }  // namespace
 
 std::wstring ZodiErrorText(const ZODIBaseException& error)
@@ -55,11 +66,11 @@ void TranslateAIDAException()
   try {
     throw;
   } catch (const ZDAL::AIDA::CAIDAContentException& error) {
-    throw ZODIContentsException(contentCode(error.GetCode()));
+    throw ZODIContentsException(contentCode(error.GetCode()), causeOf(error));
   } catch (const ZDAL::AIDA::CAIDAFileException& error) {
-    throw ZODIFileException(fileCode(error.GetCode()));
-  } catch (const ZDAL::AIDA::CAIDABaseException&) {
-    throw ZODIBaseException(2);
+    throw ZODIFileException(fileCode(error.GetCode()), causeOf(error));
+  } catch (const ZDAL::AIDA::CAIDABaseException& error) {
+    throw ZODIBaseException(2, causeOf(error));
   }
 }
 

@@ -14,7 +14,8 @@ namespace ZODI {
 std::wstring ZodiErrorText(const ZODIBaseException& error);
 
 // Inside a catch-all handler of a ZODI operation: rethrows an AIDA exception in flight as
-// the ZODI exception of its class and code, and anything else unchanged. Never returns.
+// the ZODI exception of its class and code, its message (and file) kept as the cause, and
+// anything else unchanged. Never returns.
 [[noreturn]] void TranslateAIDAException();
 
 }  // namespace ZODI

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "ntds-core/datastorageservice/structs/dss_exception.h"
 #include "ntds-core/datastorageservice/structs/file_error.h"
@@ -453,6 +454,7 @@ void CYellop::Refresh()
 {
   DropSessions();
   m_window.clear();
+  m_verifiedBlocks.clear();
   // A file that grew while its handle was closed is read afresh: its state now is the one to
   // compare later reads with.
   if (m_fd < 0 && IsExistingFile(m_filePath)) {
@@ -483,7 +485,9 @@ DataBlock CYellop::ReadDataBlock(uint32_t id)
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockDirect(position, length);
+  DataBlock block = session.ReadDataBlockDirect(position, length);
+  CheckBlockId(block, id, position);
+  return block;
 }
 
 DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest)
@@ -492,7 +496,19 @@ DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& 
   uint64_t position = 0;
   uint32_t length = 0;
   session.Directory().FindById(id, position, length);
-  return session.ReadDataBlockSplit(position, splitSize, rest, length);
+  DataBlock block = session.ReadDataBlockSplit(position, splitSize, rest, length);
+  CheckBlockId(block, id, position);
+  return block;
+}
+
+// A directory entry names its block by id: a block whose own header carries another id is
+// not the one asked for (a damaged directory, or entries aimed at one block).
+void CYellop::CheckBlockId(const DataBlock& block, uint32_t id, uint64_t position) const
+{
+  if (block.id == id) return;
+  throw CDSSException(kErrorBlockHeader, "id mismatch: entry " + std::to_string(id) + ", block at " +
+                                             std::to_string(position) + " has " + std::to_string(block.id),
+                      m_path);
 }
 
 std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)
@@ -571,20 +587,26 @@ uint32_t CYellop::CollectSummary(const CSearchOptions& query)
   search.includeHidden = false;
   if (query.type == kTypeSummary) search.keys[2] = SearchKey::Wildcard();
   const std::vector<uint32_t> ids = FindAll(search);
-  std::unique_ptr<CSummaryContainer>& summary = m_summaries[query];
-  if (!summary) summary = std::make_unique<CSummaryContainer>();
+  auto summary = std::make_unique<CSummaryContainer>();
+  // Each block goes in once, however often the directories list its id, and the blocks
+  // together store no more bytes than the file holds: distinct blocks never do.
+  std::unordered_set<uint32_t> taken;
+  uint64_t storedBytes = 0;
+  const uint64_t fileSize = FileSize();
   for (const uint32_t id : ids) {
+    if (!taken.insert(id).second) continue;
     const DataBlock block = ReadDataBlock(id);
     // A block that fails its checksum is never handed on as summary data.
-    if (!block.checksumOk) {
-      m_summaries.erase(query);
-      throw CDSSException(kErrorPayload, "checksum mismatch", m_path);
-    }
+    if (!block.checksumOk) throw CDSSException(kErrorPayload, "checksum mismatch", m_path);
+    storedBytes += block.storedLength;
+    if (storedBytes > fileSize) throw CDSSException(kErrorPayload, "summary blocks overlap", m_path);
     appendU32(summary->buffer, static_cast<uint32_t>(block.payload.GetSize()));
     summary->buffer.Append(block.payload.Bytes().data(), block.payload.GetSize());
     ++summary->count;
   }
-  return summary->count;
+  const uint32_t count = summary->count;
+  m_summaries[query] = std::move(summary);
+  return count;
 }
 
 }  // namespace Yellop

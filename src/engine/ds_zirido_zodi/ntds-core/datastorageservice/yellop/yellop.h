@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ntds-core/datastorageservice/structs/file_state.h"
@@ -97,6 +98,7 @@ private:
   void DropSummaries();
   uint32_t BuildSummary(const CSearchOptions& query);
   uint32_t CollectSummary(const CSearchOptions& query);
+  void CheckBlockId(const DataBlock& block, uint32_t id, uint64_t position) const;
   std::unique_ptr<COldSession> ReadOneSession(uint64_t position);
   void AppendSession(std::unique_ptr<COldSession> session);
 
@@ -121,6 +123,8 @@ private:
   // The session checksums in list order, over which the container checksum is computed.
   CBinary m_sessionChecksums;
   std::unordered_map<CSearchOptions, std::unique_ptr<CSummaryContainer>, CSearchOptionsHash> m_summaries;
+  // The positions of the blocks whose checksum has matched.
+  std::unordered_set<uint64_t> m_verifiedBlocks;
 
   friend class CSession;
   friend class COldSession;

@@ -87,20 +87,36 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t 
   block.storedChecksum = CBinary(stored.data() + header.payloadLength, kChecksumSize);
   stored.resize(header.payloadLength);
 
-  CMd5Checksum md5;
-  md5.Update(headerBytes, kBlockHeaderSize);
-  md5.Update(stored.data(), stored.size());
-  const CBinary computed = md5.GetDigest();
+  // A block whose checksum matched once is not summed again: the bytes of a container never
+  // change while it is open, and a file changed while closed is refused before any read.
+  const bool known = m_owner.m_verifiedBlocks.count(start) != 0;
+  CBinary computed;
+  if (!known) {
+    CMd5Checksum md5;
+    md5.Update(headerBytes, kBlockHeaderSize);
+    md5.Update(stored.data(), stored.size());
+    computed = md5.GetDigest();
+  }
+  block.checksumOk = known || computed == block.storedChecksum;
+  if (block.checksumOk && !known) m_owner.m_verifiedBlocks.insert(start);
   // The data itself moves into the block; a compressed one is inflated, or kept as stored
-  // when it does not inflate.
+  // when it does not inflate. Stored bytes whose checksum matched need no second check of
+  // the inflated ones.
   if (header.magic == kCompressedBlockMagic) {
     CBinary storedPayload;
     storedPayload.Assign(std::move(stored));
-    if (!storedPayload.Uncompress(block.payload, CYellop::InflateCeiling())) block.payload = storedPayload;
+    const CBinary::InflateResult inflated =
+        storedPayload.Inflate(block.payload, CYellop::InflateCeiling(), !block.checksumOk);
+    // A block that would inflate past the ceiling is refused as such, never handed on as its
+    // stored bytes to be misread as data.
+    if (inflated == CBinary::InflateResult::kTooLarge)
+      throw CDSSException(kErrorPayload, "block at " + std::to_string(start) + " too large to inflate",
+                          m_owner.m_path);
+    if (inflated == CBinary::InflateResult::kNotInflatable) block.payload = std::move(storedPayload);
   } else {
     block.payload.Assign(std::move(stored));
   }
-  block.checksumOk = computed == block.storedChecksum;
+
   if (!block.checksumOk) {
     const char* format = split ? " %08x" : " %02x";
     const size_t shown = split ? 4 : kChecksumSize;
