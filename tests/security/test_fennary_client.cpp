@@ -96,7 +96,7 @@ TEST_F(FennaryClient, LoginLogShowsNoPassword) {
   // Neither the form the reply carries nor the session form reaches the log.
   for (const char* id : {"P|user1xyz", "P@user1_xyz", "user1xyz"}) EXPECT_EQ(log.find(id), std::string::npos) << log;
   EXPECT_NE(log.find("password=***"), std::string::npos) << log;
-  EXPECT_NE(log.find("Connectionid=..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Connectionid=P|us..."), std::string::npos) << log;
 }
 
 // A connection id, long enough to be shown by its first four characters, stays out of the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,14 +154,14 @@ TEST_F(StoreSafety, ExpiryTimesPast2038) {
 TEST_F(StoreSafety, NewFilesArePrivateAndOldOnesKeepTheirMode) {
   const mode_t previous = ::umask(022);
   for (const char* file : {"config/user.xml", "config/group.xml", "logs/security.log"}) {
-    ASSERT_EQ(::unlink(sandbox_.path(file).c_str()), 0) << file;
+    std::filesystem::remove(sandbox_.path(file));
   }
   pv_security store;
   EXPECT_TRUE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
   const std::string session = pv_session("dora", "secret1").getID();
   ASSERT_FALSE(session.empty());
-  for (const std::string file : {"config/user.xml", "config/group.xml", "logs/security.log",
-                                 "sessions/" + session}) {
+  for (const std::string& file : std::vector<std::string>{"config/user.xml", "config/group.xml",
+                                                          "logs/security.log", "sessions/" + session}) {
     EXPECT_EQ(modeOf(file), 0600u) << file;
   }
   ASSERT_EQ(::chmod(sandbox_.path("config/user.xml").c_str(), 0640), 0);
