@@ -1,16 +1,19 @@
 // Protein-summary memory against file size: a results file of N protein hits and N empty
 // query parts (no hit has a match line; N = 4000 gives the 233 KB shape), its protein summary
-// built with and without the decoy statistics (which build two more summaries). Each
-// measurement of memory runs in a child process: the counters give the file size and the
-// child's peak resident memory above what it held when it started; the timing is the
+// built with and without the decoy statistics (which build two more summaries). Memory is
+// measured in a fresh process started for it: the counters give the file size and that
+// process's peak resident memory above what it held before building; the timing is the
 // construction (and decoy count) in this process.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -57,27 +60,43 @@ long residentKB() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The peak resident memory, in MB, that building takes above the child's start.
+// Started as a measuring process (HALVORN_BENCH_MEASURE="<decoy 0 or 1> <file>"), this program
+// builds the summary once, prints the peak resident memory in KB above what it held before,
+// and ends before the benchmarks run: a fresh process, whose memory holds nothing freed by
+// earlier builds.
+const bool kMeasuringProcess = [] {
+  const char* task = std::getenv("HALVORN_BENCH_MEASURE");
+  if (task == nullptr) return false;
+  const std::string text(task);
+  const long start = residentKB();
+  build(text.substr(2), text[0] == '1');
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld\n", usage.ru_maxrss - start);
+  std::fflush(stdout);
+  ::_exit(0);
+  return true;
+}();
+
+// The peak resident memory, in MB, that building takes in a fresh process.
 double peakMB(const std::string& path, bool decoy) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    const long start = residentKB();
-    build(path, decoy);
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const long grown = usage.ru_maxrss - start;
-    const ssize_t written = ::write(pipeFds[1], &grown, sizeof grown);
-    ::_exit(written == sizeof grown ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
+  const std::string output = path + ".peak";
+  const std::string task = "HALVORN_BENCH_MEASURE=" + std::string(decoy ? "1 " : "0 ") + path;
+  char* const argv[] = {const_cast<char*>("bench_protein_summary_memory"), nullptr};
+  char* const envp[] = {const_cast<char*>(task.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
   long grown = -1;
-  if (::read(pipeFds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (spawned == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream(output) >> grown;
+  }
+  std::remove(output.c_str());
   return grown < 0 ? -1 : grown / 1024.0;
 }
 

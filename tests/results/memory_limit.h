@@ -43,7 +43,7 @@ struct ChildOutcome {
 };
 
 // Runs `body` in a child whose address space may grow by `headroom` bytes beyond what it
-// holds when it starts; the child's exit code is what `body` returns.
+// holds when it starts; the child's exit code is what `body` returns, 101 when it throws.
 inline ChildOutcome runWithHeadroom(std::size_t headroom, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -51,7 +51,13 @@ inline ChildOutcome runWithHeadroom(std::size_t headroom, const std::function<in
     ::alarm(120);
     const rlimit limit{addressSpaceInUse() + headroom, addressSpaceInUse() + headroom};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
-    ::_exit(body());
+    // An exception must not reach the test framework, which would go on running tests here.
+    int code = 101;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
   }
   ChildOutcome outcome;
   int status = 0;
