@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,13 +50,16 @@ void build(const std::string& path, bool decoy) {
   benchmark::DoNotOptimize(summary.getNumberOfHits());
 }
 
-long residentKB() {
-  long pages = 0, resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(statm);
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+// A "Vm...:" line of /proc/self/status, in KB: VmRSS now, VmHWM the peak. The peak is the
+// process's own: a count taken over from the process it was started by does not enter it.
+long statusKB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string wanted = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.compare(0, wanted.size(), wanted) == 0) return std::atol(line.c_str() + wanted.size());
+  }
+  return 0;
 }
 
 // Started as a measuring process (HALVORN_BENCH_MEASURE="<decoy 0 or 1> <file>"), this program
@@ -68,11 +70,9 @@ const bool kMeasuringProcess = [] {
   const char* task = std::getenv("HALVORN_BENCH_MEASURE");
   if (task == nullptr) return false;
   const std::string text(task);
-  const long start = residentKB();
+  const long start = statusKB("VmRSS");
   build(text.substr(2), text[0] == '1');
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld\n", usage.ru_maxrss - start);
+  std::printf("%ld\n", statusKB("VmHWM") - start);
   std::fflush(stdout);
   ::_exit(0);
   return true;
