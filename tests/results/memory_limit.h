@@ -1,5 +1,5 @@
 #pragma once
-// Runs a piece of a test in a child process whose address space may grow only by a given
+// Runs a test step in a child process whose address space may grow only by a given
 // amount, so that memory runs out there at a known point without touching the test process.
 // A child is ended by SIGALRM when it runs longer than 120 seconds.
 #include <sys/resource.h>
