@@ -1,6 +1,8 @@
 #include "pv_errs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -142,8 +144,13 @@ void pv_errs::writeLogLine(int code, const std::string& message, msg_sev severit
                            const std::string& sessionName, int userId) const {
   struct stat status;
   const bool existed = ::stat(loggingFile_.c_str(), &status) == 0;
-  FILE* file = std::fopen(loggingFile_.c_str(), "a");
-  if (file == nullptr) return;
+  const int fd = ::open(loggingFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, loggingFileMode_);
+  if (fd < 0) return;
+  FILE* file = ::fdopen(fd, "a");
+  if (file == nullptr) {
+    ::close(fd);
+    return;
+  }
   if (!existed) std::fputs("Date, IP_address, Error_number, Severity, session_name, user_id, message\n", file);
   std::fprintf(file, "\"%s\",\"%s\",%d,%d,\"%s\",%d,\"%s\"\n", logDate().c_str(), oneLine(clientAddress()).c_str(),
                code, static_cast<int>(severity), oneLine(sessionName).c_str(), userId, oneLine(message).c_str());
@@ -206,9 +213,10 @@ bool pv_errs::isValid() const {
   return true;
 }
 
-void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level) {
+void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode) {
   loggingFile_ = fileName;
   loggingLevel_ = level;
+  loggingFileMode_ = newFileMode;
 }
 
 void pv_errs::setLoggingLevel(msg_sev level) { loggingLevel_ = level; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +64,8 @@ class pv_errs {
   // False when any entry has severity 1.
   bool isValid() const;
 
-  void setLoggingFile(const std::string& fileName, msg_sev level);
+  // A logging file written anew gets `newFileMode` (less the umask).
+  void setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode = 0666);
   void setLoggingLevel(msg_sev level);
   msg_sev getLoggingLevel() const;
   void setCombineRepeats(bool combine);
@@ -86,6 +89,7 @@ class pv_errs {
   std::vector<int32_t> repeats_;
   std::string loggingFile_;
   msg_sev loggingLevel_ = sev_warning;
+  mode_t loggingFileMode_ = 0666;
   bool combineRepeats_ = true;
 };
 

@@ -1,5 +1,7 @@
 #include "pv_fennary_client.h"
 
+#include <algorithm>
+
 #include "platform/http/url_masking.h"
 #include "pv_connection_settings.h"
 #include "pv_errs.h"
@@ -75,9 +77,18 @@ bool pv_fennary_client::fetch(pv_errs& errs, const std::string& url, std::string
 }
 
 std::string pv_fennary_client::cleanedReply(const std::string& reply) {
+  // A connection id that the reply carries is as good as a password: it is shown shortened.
+  std::string masked = reply.substr(0, kShownReplyLength);
+  for (std::size_t at = masked.find(kConnectionMarker); at != std::string::npos;) {
+    const std::size_t start = at + kConnectionMarker.size();
+    const std::size_t end = std::min(masked.find_first_of("\r\n", start), masked.size());
+    const std::string shortened = plat::http::maskSecret(masked.substr(start, end - start));
+    masked.replace(start, end - start, shortened);
+    at = masked.find(kConnectionMarker, start + shortened.size());
+  }
   std::string shown;
-  for (std::size_t i = 0; i < reply.size() && i < kShownReplyLength; ++i) {
-    if (reply[i] != '\r' && reply[i] != '\n') shown += reply[i];
+  for (char c : masked) {
+    if (c != '\r' && c != '\n') shown += c;
   }
   return shown;
 }

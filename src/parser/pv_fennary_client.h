@@ -43,7 +43,8 @@ class pv_fennary_client {
   // Fetches `url` as every enterprise request does (no session id, the system's proxy);
   // the body in `reply`. A failure is recorded in `errs` by the HTTP client.
   static bool fetch(pv_errs& errs, const std::string& url, std::string& reply);
-  // The reply's first 1200 characters without CR and LF, as the log and error texts show it.
+  // The reply's first 1200 characters without CR and LF, as the log and error texts show it;
+  // a connection id in it ("Connectionid=" up to the line end) is shortened as session ids are.
   static std::string cleanedReply(const std::string& reply);
 };
 

@@ -57,20 +57,20 @@ std::string replacedPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-int createTemporaryBeside(const std::string& target, std::string& temporaryPath) {
+int createTemporaryBeside(const std::string& target, std::string& temporaryPath, mode_t newFileMode) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-FILE* openReplacing(const std::string& path) {
+FILE* openReplacing(const std::string& path, mode_t newFileMode) {
   auto* file = new ReplacingFile;
   file->targetPath = replacedPath(path);
-  file->fd = createTemporaryBeside(file->targetPath, file->temporaryPath);
+  file->fd = createTemporaryBeside(file->targetPath, file->temporaryPath, newFileMode);
   if (file->fd < 0) {
     const int error = errno;
     delete file;
@@ -97,7 +97,7 @@ bool replacesWholeFile(const char* mode) { return mode[0] == 'w' && std::strchr(
 
 }  // namespace
 
-FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs) {
+FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, mode_t newFileMode) {
   if (path == nullptr || mode == nullptr) {
     errno = EINVAL;
     if (errs != nullptr) errs->setErrorPlusErrno(256, path == nullptr ? "" : path, mode == nullptr ? "" : mode);
@@ -107,7 +107,7 @@ FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs) {
   for (char& c : diskPath) {
     if (c == '\\') c = '/';
   }
-  FILE* file = replacesWholeFile(mode) ? openReplacing(diskPath) : std::fopen(diskPath.c_str(), mode);
+  FILE* file = replacesWholeFile(mode) ? openReplacing(diskPath, newFileMode) : std::fopen(diskPath.c_str(), mode);
   if (file == nullptr && errs != nullptr) errs->setErrorPlusErrno(256, path, mode);
   return file;
 }

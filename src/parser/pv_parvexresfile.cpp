@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "pv_enzymefile.h"
 #include "pv_error_table.h"
@@ -90,14 +91,30 @@ pv_parvexresfile::pv_parvexresfile(const char* fileName, int keepAliveInterval, 
   if (keepAliveText != nullptr) keepAliveText_ = keepAliveText;
   created_ = std::time(nullptr);
   lastKeepAlive_ = created_;
-  if (readAndIndex()) return;
+  try {
+    if (readAndIndex()) return;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the file was indexed: what was read is given back first, so that
+    // the error can be recorded.
+    forgetContent();
+    try {
+      setError(1, 0);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  forgetContent();
+}
+
+void pv_parvexresfile::forgetContent() {
+  text_.clear();
   numQueries_ = 0;
   numHits_ = sequences_ = sequencesAfterTax_ = execTime_ = date_ = 0;
   residues_ = 0.0;
   version_.clear();
   release_.clear();
   for (auto& range : sections_) range = pv_resfile_text::section_range();
-  queries_.clear();
+  std::vector<pv_resfile_text::section_range>().swap(queries_);
+  for (auto& table : matchLines_) table = pv_resfile_text::match_lines();
 }
 
 pv_parvexresfile::~pv_parvexresfile() = default;
@@ -130,6 +147,11 @@ bool pv_parvexresfile::readAndIndex() {
   release_ = getSectionValueStr(SECTION_HEADER, "release");
   numHits_ = getSectionValueInt(SECTION_SUMMARY, "num_hits");
   numQueries_ = headerCount;
+  // A missing count reads as -1; a negative count that the file states is damage.
+  if (headerCount < 0 && !getSectionValueStr(SECTION_HEADER, "queries").empty()) {
+    setError(28, headerCount, 0);
+    numQueries_ = 0;
+  }
   indexQueries(headerCount);
   return true;
 }
@@ -240,6 +262,18 @@ void pv_parvexresfile::getNumberedSectionDoubles(section s, const char* prefix, 
   std::fill(values.begin(), values.end(), leadingDouble(""));
   if (s < 0 || s >= kNumSections) return;
   text_.numberedValues(sections_[s], prefix, leadingDouble, values);
+}
+
+std::vector<std::pair<int, int>> pv_parvexresfile::getNumberedPairKeys(section s, const char* first, const char* second,
+                                                                      int firstLimit, int secondLimit,
+                                                                      const char* const* suffixes,
+                                                                      std::size_t count) const {
+  std::vector<std::pair<int, int>> pairs;
+  if (s < 0 || s >= kNumSections) return pairs;
+  text_.numberedPairs(sections_[s], first, second, firstLimit, secondLimit, suffixes, count, pairs);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,12 @@ class pv_parvexresfile {
   // values[n], for n from 1 to values.size() - 1, becomes what getSectionValueDouble gives for
   // the key "<prefix><n>", all read in one pass over the section.
   void getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const;
+  // The numbers (n1, n2) of the section's keys "<first><n1><second><n2>", alone or followed by
+  // one of the `count` suffixes, with n1 from 1 to firstLimit and n2 from 1 to secondLimit,
+  // sorted and each pair once: which numbered lines a section really holds, found in one pass.
+  std::vector<std::pair<int, int>> getNumberedPairKeys(section s, const char* first, const char* second,
+                                                       int firstLimit, int secondLimit, const char* const* suffixes,
+                                                       std::size_t count) const;
   // Copies the value cut to length - 1 characters and zero-ended; gives the full length.
   int getSectionValue(section s, const char* key, char* buffer, int length) const;
   // Query 1 to getNumQueries(); "" (0 for numbers) outside or for a missing key.
@@ -164,6 +171,8 @@ class pv_parvexresfile {
   };
 
   bool readAndIndex();
+  // Gives back everything read, as after a failed read.
+  void forgetContent();
   void indexSections();
   void indexQueries(int headerCount);
   const pv_resfile_text::section_range* querySection(int query) const;

@@ -104,14 +104,71 @@ bool pv_parvexresults::queryScoreThisPeptide(unsigned short code) const {
 // --- peptide table
 
 void pv_parvexresults::setPeptideTableSize(std::size_t size, int ranks) {
+  sparseTable_ = false;
+  std::unordered_map<std::size_t, pv_peptide*>().swap(sparseSlots_);
+  std::vector<pv_peptide*>().swap(rankDefaults_);
   peptideTable_.assign(size, nullptr);
   tableRanks_ = size == 0 ? 0 : ranks;
 }
 
+void pv_parvexresults::setSparsePeptideTable(int ranks) {
+  std::vector<pv_peptide*>().swap(peptideTable_);
+  std::unordered_map<std::size_t, pv_peptide*>().swap(sparseSlots_);
+  sparseTable_ = true;
+  tableRanks_ = ranks < 0 || numQueries_ < 1 ? 0 : ranks;
+  rankDefaults_.assign(static_cast<std::size_t>(tableRanks_) + 1, nullptr);
+}
+
+void pv_parvexresults::setRankDefault(int rank, pv_peptide* peptide) {
+  if (sparseTable_ && rank >= 1 && rank <= tableRanks_) rankDefaults_[static_cast<std::size_t>(rank)] = peptide;
+}
+
+pv_peptide* pv_parvexresults::sharedNoMatch() { return &sharedNoMatch_; }
+
 pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
   if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return nullptr;
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  if (sparseTable_) {
+    const auto found = sparseSlots_.find(at);
+    return found != sparseSlots_.end() ? found->second : rankDefaults_[static_cast<std::size_t>(rank)];
+  }
   return at < peptideTable_.size() ? peptideTable_[at] : nullptr;
+}
+
+// A slot without a line of its own reads as this match: no match, with the query's observed
+// value and charge.
+pv_peptide pv_parvexresults::noMatchAt(int query, int rank) const {
+  return pv_peptide(query, rank, -1, 0, 0, file_.getObservedMass(query), file_.getObservedCharge(query), 0, "", 0, "",
+                    0, "", 0, 0);
+}
+
+pv_peptide* pv_parvexresults::slotPeptide(int query, int rank) const {
+  pv_peptide* entry = tableEntry(query, rank);
+  if (entry != &sharedNoMatch_) return entry;
+  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  std::unique_ptr<pv_peptide>& own = ownNoMatches_[at];
+  if (!own) own = std::make_unique<pv_peptide>(noMatchAt(query, rank));
+  return own.get();
+}
+
+void pv_parvexresults::dropResults() {
+  std::vector<pv_protein*>().swap(hitList_);
+  std::vector<pv_protein*>().swap(hits_);
+  std::vector<pv_peptide*>().swap(unassigned_);
+  std::vector<std::vector<pending_match>>().swap(pendingMatches_);
+  std::vector<std::pair<pv_sequence_key, int>>().swap(groupingFilter_);
+  std::vector<pv_sequence_key>().swap(sequenceKeys_);
+  std::vector<pv_peptide*>().swap(peptideTable_);
+  std::unordered_map<std::size_t, pv_peptide*>().swap(sparseSlots_);
+  std::vector<pv_peptide*>().swap(rankDefaults_);
+  std::unordered_map<std::size_t, std::unique_ptr<pv_peptide>>().swap(ownNoMatches_);
+  tableRanks_ = 0;
+  proteinIndex_ = pv_protein_index();
+  proteins_.clear();
+  components_.clear();
+  unkeyedMatches_ = 0;
+  deferMatches_ = false;
+  rankingHits_ = false;
 }
 
 const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { return tableEntry(query, rank); }
@@ -135,7 +192,12 @@ pv_sequence_key pv_parvexresults::sequenceKey(int query, int rank) const {
 
 void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide) {
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
-  if (at < peptideTable_.size()) peptideTable_[at] = peptide;
+  if (!sparseTable_) {
+    if (at < peptideTable_.size()) peptideTable_[at] = peptide;
+    return;
+  }
+  if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return;
+  sparseSlots_[at] = peptide;
 }
 
 int pv_parvexresults::truncateToInt(double value) {
@@ -150,11 +212,12 @@ bool pv_parvexresults::tablePeptideOrError(int query, int rank, pv_peptide*& pep
     file_.setError(6, query, rank, function);
     return false;
   }
-  peptide = tableEntry(query, rank);
+  peptide = slotPeptide(query, rank);
   return true;
 }
 
 pv_peptide pv_parvexresults::copyOfPeptide(int query, int rank) const {
+  if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) return noMatchAt(query, rank);
   pv_peptide* peptide = nullptr;
   return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
 }
@@ -533,7 +596,8 @@ void pv_parvexresults::groupUnder(std::size_t head, int visit, bool accepted) {
 
 void pv_parvexresults::sortByScore() {
   if (!hitListCreated_) return;
-  if (unkeyedMatches_ > 0) {
+  // A sparse table's keys are taken from its matches as they are asked for.
+  if (unkeyedMatches_ > 0 && !sparseTable_) {
     sequenceKeys_.resize(peptideTable_.size());
     for (std::size_t at = 0; at < peptideTable_.size(); ++at) sequenceKeys_[at] = keyOf(peptideTable_[at]);
   }
@@ -772,10 +836,20 @@ bool pv_parvexresults::createUnassignedList(sortBy order) {
   unassignedOrder_ = order;
   unassignedCreated_ = true;
   if (unsupportedVersion_) return true;
+  try {
+    fillUnassignedList(order);
+  } catch (const std::bad_alloc&) {
+    std::vector<pv_peptide*>().swap(unassigned_);
+    file_.setError(1, 0);
+  }
+  return true;
+}
+
+void pv_parvexresults::fillUnassignedList(sortBy order) {
   for (int q = 1; q <= numQueries_; ++q) {
     file_.outputKeepAlive();
     if (!isValidQandP(q, 1)) continue;
-    pv_peptide* top = tableEntry(q, 1);
+    pv_peptide* top = slotPeptide(q, 1);
     if (top == nullptr) continue;
     if (order == SORTBY_INTENSITY) {
       double intensity = file_.getSectionValueDouble(summarySection_, numbered("qintensity%d", q).c_str());
@@ -790,7 +864,6 @@ bool pv_parvexresults::createUnassignedList(sortBy order) {
     if (order == SORTBY_INTENSITY) return a->getIonsIntensity() > b->getIonsIntensity();
     return a->getQuery() < b->getQuery();
   });
-  return true;
 }
 
 bool pv_parvexresults::unassignedIndexValid(int n) const {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -192,8 +194,41 @@ class pv_parvexresults {
   void createHitList(int tieBreakMode);
   // Sizes the table for queries 1 to the number of queries and ranks 1 to `ranks`.
   void setPeptideTableSize(std::size_t size, int ranks);
+  // The same for a table that keeps only the slots given with setTablePeptide: every other
+  // slot of a rank refers to that rank's default (setRankDefault; none at first). A table
+  // whose slots are mostly empty costs what it holds, not queries x ranks.
+  void setSparsePeptideTable(int ranks);
+  void setRankDefault(int rank, pv_peptide* peptide);
+  // The no-match record that the empty slots of a sparse table share. Wherever a caller gets
+  // hold of a slot's match (getPeptide, the unassigned list), the slot is given a no-match
+  // match of its own query and rank first (slotPeptide), so callers see the values a match
+  // of their own would hold.
+  pv_peptide* sharedNoMatch();
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
+  // The table's match at (query, rank) as callers may hold it: the entry itself, or for a slot
+  // that refers to the shared no-match record, a no-match match of the slot's own.
+  pv_peptide* slotPeptide(int query, int rank) const;
+  // Runs a summary's `build`; when memory runs out, gives back everything built so far
+  // (with `dropOwn`, the summary's own part) and records error 1, so that no exception
+  // crosses the library's boundary. False when memory ran out.
+  template <typename Build, typename Drop>
+  bool withinMemory(Build&& build, Drop&& dropOwn) {
+    try {
+      build();
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
+    dropOwn();
+    dropResults();
+    try {
+      file_.setError(1, 0);
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+  }
+  // Empties the table, the protein records, the hit list and the unassigned list.
+  void dropResults();
   // While true, matches that addProtein gives a protein wait in one list; set false, they
   // are placed in their proteins, in the order they came. Loading a large file adds millions
   // of matches to proteins spread over memory, and placing them all in one tight loop reaches
@@ -222,6 +257,14 @@ class pv_parvexresults {
   std::string singleHit_;
   std::vector<pv_peptide*> peptideTable_;
   int32_t tableRanks_ = 0;
+  // The sparse form of the table (see setSparsePeptideTable): slots by position, and per rank
+  // the default of the slots not given.
+  bool sparseTable_ = false;
+  std::unordered_map<std::size_t, pv_peptide*> sparseSlots_;
+  std::vector<pv_peptide*> rankDefaults_;
+  pv_peptide sharedNoMatch_;
+  // Slots' own no-match matches, made on first hand-out (see slotPeptide).
+  mutable std::unordered_map<std::size_t, std::unique_ptr<pv_peptide>> ownNoMatches_;
   double histogram_[50];
   std::vector<int16_t> removeList_;
   std::vector<int16_t> scoreList_;
@@ -253,6 +296,7 @@ class pv_parvexresults {
 
   bool unassignedIndexValid(int n) const;
   bool isUnassigned(int query, const pv_peptide* top) const;
+  void fillUnassignedList(sortBy order);
   int tagField(int query, int rank, int tagNumber, const char* format);
   std::vector<double> neutralLosses(const std::string& text);
 
@@ -261,6 +305,7 @@ class pv_parvexresults {
   double homologyBeforeErrorTolerant(int query, double oneInX, pv_parvexresfile::section s) const;
   bool isErrorTolerantMatch(int query, int rank) const;
   static pv_sequence_key keyOf(const pv_peptide* peptide);
+  pv_peptide noMatchAt(int query, int rank) const;
   // The protein record of an accession, made when there is none yet.
   pv_protein& proteinRecord(const std::string& accession);
   // "qmatch%d" (kind 0) or "qplughole%d" (kind 1) of a query in a section, read once.

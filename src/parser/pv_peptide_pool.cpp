@@ -19,11 +19,18 @@ constexpr bool kTextsApart = false;
 
 }  // namespace
 
-pv_peptide_pool::~pv_peptide_pool() {
+pv_peptide_pool::~pv_peptide_pool() { clear(); }
+
+void pv_peptide_pool::clear() {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const std::size_t used = b + 1 == blocks_.size() ? usedInLast_ : kBlockSize;
     for (std::size_t i = 0; i < used; ++i) std::launder(reinterpret_cast<pv_peptide*>(&blocks_[b][i]))->~pv_peptide();
   }
+  std::vector<std::unique_ptr<storage[]>>().swap(blocks_);
+  usedInLast_ = 0;
+  std::vector<std::unique_ptr<char[]>>().swap(textBlocks_);
+  textFree_ = nullptr;
+  textLeft_ = 0;
 }
 
 void pv_peptide_pool::addBlock() {

@@ -22,6 +22,9 @@ class pv_peptide_pool {
   pv_peptide_pool& operator=(const pv_peptide_pool&) = delete;
   ~pv_peptide_pool();
 
+  // Destroys every match and gives back the pool's memory.
+  void clear();
+
   // A match made from `args` as pv_peptide's constructors take them; the pool owns it.
   template <typename... Args>
   pv_peptide* make(Args&&... args) {

@@ -85,6 +85,17 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
     }
   }
   minPepLen_ = minPepLenInPepSummary;
+  withinMemory([&] { build(); }, [&] { dropOwn(); });
+}
+
+void pv_peptidesummary::dropOwn() {
+  std::vector<uint8_t>().swap(srcRanks_);
+  parentSummary_.reset();
+  parentFile_.reset();
+  peptides_.clear();
+}
+
+void pv_peptidesummary::build() {
   if (errorTolerantMode_ == 8) mergedIdentityThreshold_ = getAvePeptideIdentityThreshold(1 / getProbabilityThreshold());
   const std::size_t queries = static_cast<std::size_t>(numQueries_ < 0 ? 0 : numQueries_);
   setPeptideTableSize((static_cast<std::size_t>(getMaxRankValue()) + 1) * (queries + 1), getMaxRankValue());

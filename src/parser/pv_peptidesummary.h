@@ -47,6 +47,8 @@ class pv_peptidesummary : public pv_parvexresults {
   bool isValidQandP(int query, int rank) const override;
 
  private:
+  void build();
+  void dropOwn();
   // A match read from the file: a table match, owned by the pool, or with `pooled` false one
   // that the caller deletes.
   pv_peptide* loadPepRes(pv_parvexresfile::section s, int query, int rank, double minScore, bool loadProteins,

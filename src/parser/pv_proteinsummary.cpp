@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <new>
+#include <utility>
 
 #include "pv_number_text.h"
 
@@ -18,6 +18,10 @@ std::string hitKey(int hit, const char* format = "h%d") {
   return key;
 }
 
+// The companion lines read with a hit's match line: a slot with any of them gets a match of
+// its own.
+constexpr const char* kLineSuffixes[2] = {"_primary_nl", "_subst"};
+
 // Items of a hit's match line, with the labels of error 10.
 constexpr const char* kItemLabels[14] = {
     "missed cle",        "mrCalc",          "delta",      "start",       "end",
@@ -31,42 +35,55 @@ pv_proteinsummary::pv_proteinsummary(pv_parvexresfile& file, uint32_t flags, dou
     : pv_parvexresults(file, (flags & ~FLAG_REQUIRE_BOLD_RED) | FLAG_SHOW_SUBSETS, minProbability, maxHitsToReport,
                        unigeneIndexFile, singleHit) {
   if (unsupportedVersion_) return;
+  withinMemory([&] { build(singleHit); }, [&] { dropOwn(); });
+}
+
+pv_proteinsummary::~pv_proteinsummary() = default;
+
+void pv_proteinsummary::build(const char* singleHit) {
   showFirstBelowCutoff_ = true;
   createHitList(1);
   compareByQuery_ = !file_.anyMSMS() && !file_.anySQ() && !file_.anyTag();
-  if (!sizeTable()) return;
+  sizeTable();
   singleHit_ = singleHit == nullptr ? 0 : leadingInt(singleHit);
   for (int hit = 1; hit <= numHits_; ++hit) parseProtein(hit);
+  readObservedValues();
+  std::vector<std::pair<int, int>>().swap(matchLines_);
   if ((flags_ & FLAG_NO_MIXTURES) == 0) addMixtureHits();
   sortByScore();
   readPmfQueries();
 }
 
-pv_proteinsummary::~pv_proteinsummary() = default;
+// The slots without a line of their own carry their query's observed value and charge (read
+// when a caller takes hold of one): they are read here once per query, so that a file that
+// lacks them is reported while the summary is built, as for the slots with a line.
+void pv_proteinsummary::readObservedValues() {
+  if (!anyEmptySlot_) return;
+  for (int q = 1; q <= numQueries_; ++q) {
+    file_.getObservedMass(q);
+    file_.getObservedCharge(q);
+  }
+}
 
-// The stated number of hits, cut to the keys of the section (each hit has its own key), then
-// the table of (hits + 1) x (queries + 1) slots. Error 1 and no hits when it cannot be held.
-bool pv_proteinsummary::sizeTable() {
+void pv_proteinsummary::dropOwn() {
+  numHits_ = 0;
+  std::vector<std::pair<int, int>>().swap(matchLines_);
+  std::vector<std::unique_ptr<pv_peptide>>().swap(created_);
+  std::vector<int32_t>().swap(pmfQueriesUsed_);
+  pmfListPresent_ = false;
+}
+
+// The stated number of hits, cut to the keys of the section (each hit has its own key), and
+// the lines "h<hit>_q<query>" (or their companions) that the section really holds: only
+// those slots get matches of their own, the others of a parsed hit share one no-match
+// record, so the table costs what the file holds and not hits x queries.
+void pv_proteinsummary::sizeTable() {
   const int stated = file_.getNumHits(summarySection_);
   const int keys = file_.getNumberOfSectionKeys(summarySection_);
   numHits_ = stated < 0 ? 0 : std::min(stated, keys);
-  const std::size_t rows = static_cast<std::size_t>(numHits_) + 1;
-  const std::size_t columns = static_cast<std::size_t>(numQueries_ < 0 ? 0 : numQueries_) + 1;
-  const std::size_t limit = std::numeric_limits<std::size_t>::max() / sizeof(pv_peptide*);
-  bool fits = rows <= limit / columns;
-  if (fits) {
-    try {
-      setPeptideTableSize(rows * columns, numHits_);
-    } catch (const std::bad_alloc&) {
-      fits = false;
-    }
-  }
-  if (fits) return true;
-  const double bytes = static_cast<double>(rows) * static_cast<double>(columns) * sizeof(pv_peptide*);
-  file_.setError(1, bytes > 2147483647.0 ? 2147483647 : static_cast<int>(bytes));
-  numHits_ = 0;
-  setPeptideTableSize(0, 0);
-  return false;
+  setSparsePeptideTable(numHits_);
+  matchLines_ = file_.getNumberedPairKeys(summarySection_, "h", "_q", numHits_, numQueries_, kLineSuffixes,
+                                         sizeof kLineSuffixes / sizeof kLineSuffixes[0]);
 }
 
 int pv_proteinsummary::getMaxRankValue() const { return numHits_; }
@@ -138,12 +155,20 @@ pv_peptide* pv_proteinsummary::readMatch(int hit, int query, placement& where) {
 }
 
 void pv_proteinsummary::loadPepRes(int hit, const std::string& accession, int frame) {
-  for (int q = 1; q <= numQueries_; ++q) {
-    if (q % 600 == 0) file_.outputKeepAlive();
-    if (singleHit_ != 0 && hit != singleHit_) {
-      setTablePeptide(q, hit, &emptyPeptide_);
-      continue;
-    }
+  if (singleHit_ != 0 && hit != singleHit_) {
+    setRankDefault(hit, &emptyPeptide_);
+    return;
+  }
+  setRankDefault(hit, sharedNoMatch());
+  const auto lines = std::equal_range(matchLines_.begin(), matchLines_.end(), std::make_pair(hit, 0),
+                                      [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+                                        return a.first < b.first;
+                                      });
+  if (lines.second - lines.first < numQueries_) anyEmptySlot_ = true;
+  int read = 0;
+  for (auto line = lines.first; line != lines.second; ++line) {
+    const int q = line->second;
+    if (++read % 600 == 0) file_.outputKeepAlive();
     placement where;
     pv_peptide* match = readMatch(hit, q, where);
     setTablePeptide(q, hit, match);
@@ -278,8 +303,13 @@ void pv_proteinsummary::calculateDecoyStats(double oneInX) {
   hitsAboveHomology_ = -1;
   decoyHitsAboveHomology_ = -1;
   if (!file_.anyMSMS() && !file_.anySQ() && !file_.anyTag()) {
-    hitsAboveIdentity_ = hitsAboveThreshold(flags_ & ~FLAG_DECOY, oneInX);
-    decoyHitsAboveIdentity_ = hitsAboveThreshold(flags_ | FLAG_DECOY, oneInX);
+    try {
+      hitsAboveIdentity_ = hitsAboveThreshold(flags_ & ~FLAG_DECOY, oneInX);
+      decoyHitsAboveIdentity_ = hitsAboveThreshold(flags_ | FLAG_DECOY, oneInX);
+    } catch (const std::bad_alloc&) {
+      hitsAboveIdentity_ = decoyHitsAboveIdentity_ = -1;
+      file_.setError(1, 0);
+    }
   }
   decoyStatsComputed_ = true;
   decoyStatsOneInX_ = oneInX;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pv_parvexresults.h"
@@ -13,7 +14,9 @@ namespace halvorn {
 // them ("h%d" with accession and score), one peptide slot per query and hit ("h%d_q%d"), the
 // PMF mixture hits, and the queries a fingerprint search used. The base's peptide table is
 // indexed by query and hit; getMaxRankValue is the number of hits. The number of hits the
-// summary states is bounded by the keys its section really holds before anything is sized.
+// summary states is bounded by the keys its section really holds, and only the slots with a
+// line in the file hold matches of their own: memory follows the file, not hits x queries.
+// Memory running out while the summary is built records error 1 and leaves no hits.
 class pv_proteinsummary : public pv_parvexresults {
  public:
   pv_proteinsummary(pv_parvexresfile& file, uint32_t flags, double minProbability, int maxHitsToReport,
@@ -44,7 +47,10 @@ class pv_proteinsummary : public pv_parvexresults {
   bool isValidQandP(int query, int hit) const override;
 
  private:
-  bool sizeTable();
+  void build(const char* singleHit);
+  void dropOwn();
+  void sizeTable();
+  void readObservedValues();
   void parseProtein(int hit);
   void loadPepRes(int hit, const std::string& accession, int frame);
   // Where a match lies in its protein, read from its line beside the peptide.
@@ -69,6 +75,9 @@ class pv_proteinsummary : public pv_parvexresults {
   std::vector<int32_t> pmfQueriesUsed_;
   int32_t numHits_ = 0;
   std::vector<std::unique_ptr<pv_peptide>> created_;
+  // While the hits are parsed: (hit, query) of every slot the file holds a line for, sorted.
+  std::vector<std::pair<int, int>> matchLines_;
+  bool anyEmptySlot_ = false;  // a parsed hit has a slot without a line
 };
 
 }  // namespace halvorn

@@ -94,6 +94,12 @@ int pv_resfile_text::compareKeys(const char* a, const char* b) {
   }
 }
 
+void pv_resfile_text::clear() {
+  text_.clear();
+  std::string().swap(pending_);
+  std::unordered_map<std::string, std::vector<named_start>>().swap(starts_);
+}
+
 pv_resfile_text::read_failure pv_resfile_text::read(const std::string& fileName) {
   read_failure failure;
   fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -342,6 +348,28 @@ void pv_resfile_text::numberedValues(const section_range& range, const char* pre
     if (number < 0 || keyChar(*at) != INT_MIN) continue;
     valueAt(range.keys[i], static_cast<std::size_t>(at - line), value);
     values[static_cast<std::size_t>(number)] = convert(value.c_str());
+  }
+}
+
+void pv_resfile_text::numberedPairs(const section_range& range, const char* first, const char* second, int firstLimit,
+                                    int secondLimit, const char* const* suffixes, std::size_t count,
+                                    std::vector<std::pair<int, int>>& pairs) const {
+  if (!range.found || first == nullptr || second == nullptr) return;
+  const char* text = text_.data();
+  const std::size_t firstLength = std::strlen(first);
+  const std::size_t secondLength = std::strlen(second);
+  for (std::size_t i = findKey(range, first); i < range.keys.size(); ++i) {
+    const char* line = text + range.keys[i];
+    if (!startsWithKey(line, first, firstLength)) return;
+    const char* at = line + firstLength;
+    const int n1 = boundedNumber(at, firstLimit);
+    if (n1 < 0 || !startsWithKey(at, second, secondLength)) continue;
+    at += secondLength;
+    const int n2 = boundedNumber(at, secondLimit);
+    if (n2 < 0) continue;
+    bool known = keyChar(*at) == INT_MIN;
+    for (std::size_t n = 0; !known && n < count; ++n) known = compareKeys(at, suffixes[n]) == 0;
+    if (known) pairs.emplace_back(n1, n2);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pv_mapped_text.h"
@@ -66,6 +67,9 @@ class pv_resfile_text {
   pv_resfile_text(const pv_resfile_text&) = delete;
   pv_resfile_text& operator=(const pv_resfile_text&) = delete;
 
+  // Gives back the text and the section names (the file stays open for Ions1 values).
+  void clear();
+
   // Reads the file: code 3 when it cannot be opened or read, 30 when neither marker text is
   // in its first 1,000,000 bytes, 1 when memory runs out.
   read_failure read(const std::string& fileName);
@@ -93,6 +97,13 @@ class pv_resfile_text {
   // other entries are left as they are. One pass over the keys in place of a look-up per number.
   void numberedValues(const section_range& range, const char* prefix, double (*convert)(const char*),
                       std::vector<double>& values) const;
+  // Appends to `pairs` the numbers (n1, n2) of every key that is `first`, a number n1 from 1 to
+  // firstLimit, `second` and a number n2 from 1 to secondLimit (no leading zeros), alone or
+  // followed by one of the `count` suffixes; letters in either case. One pass over the keys
+  // that begin with `first`, in key order; a pair comes once per key that holds it.
+  void numberedPairs(const section_range& range, const char* first, const char* second, int firstLimit,
+                     int secondLimit, const char* const* suffixes, std::size_t count,
+                     std::vector<std::pair<int, int>>& pairs) const;
   // Finds the match lines of queries 1 to `queries` and ranks 1 to `ranks` with the given
   // suffixes. False, with `table` not built, for a section that is not indexed or too large for
   // 32-bit offsets, or when the table would be far larger than the section's keys.

@@ -1,5 +1,6 @@
 #include "pv_security.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "pv_fileutilities.h"
 #include "pv_invalid_name_chars.h"
 #include "pv_security_file.h"
+#include "pv_security_lock.h"
 #include "pv_url_encoding.h"
 #include "pv_xml_dom_helper.h"
 #include "pv_xml_text.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr const char* kUserFile = "../config/user.xml";
 constexpr const char* kGroupFile = "../config/group.xml";
 constexpr const char* kTasksFile = "../config/security_tasks.xml";
+constexpr const char* kLockFile = "../config/security.lock";
 
 constexpr int kLoadFailed = 4108;
 constexpr int kSaveFailed = 4121;
@@ -72,7 +75,7 @@ std::vector<int> keysOf(const std::map<int, T>& items) {
 const std::string pv_security::invalidChars_ = pv_invalid_name_chars;
 
 pv_security::pv_security() {
-  errs_.setLoggingFile(options_.getLogFileName(), options_.getLoggingLevel());
+  errs_.setLoggingFile(options_.getLogFileName(), options_.getLoggingLevel(), pv_security_file::kPrivateFileMode);
   appendErrors(options_);
   loadFromFile();
   tasks_ = std::make_unique<pv_security_tasks>(kTasksFile);
@@ -86,7 +89,8 @@ pv_security::pv_security(const pv_security& other)
       tasks_(std::make_unique<pv_security_tasks>(*other.tasks_)),
       options_(other.options_),
       nextGroupId_(other.nextGroupId_),
-      nextUserId_(other.nextUserId_) {}
+      nextUserId_(other.nextUserId_),
+      pending_(other.pending_) {}
 
 pv_security& pv_security::operator=(const pv_security& other) {
   if (this == &other) return *this;
@@ -97,6 +101,7 @@ pv_security& pv_security::operator=(const pv_security& other) {
   options_ = other.options_;
   nextGroupId_ = other.nextGroupId_;
   nextUserId_ = other.nextUserId_;
+  pending_ = other.pending_;
   return *this;
 }
 
@@ -213,18 +218,31 @@ bool pv_security::loadFromFile() {
   removeAllUsersFromMemory();
   removeAllGroupsFromMemory();
   pv_xml_dom_helper helper(&errs_);
-  const bool read = loadUsers(helper) && loadGroups(helper);
-  if (!read) errs_.setError(kLoadFailed);
-  return read;
+  content read;
+  read.nextUserId = nextUserId_;
+  read.nextGroupId = nextGroupId_;
+  bool whole = false;
+  {
+    // Read under a shared lock, so that a save in progress is seen whole or not at all; when
+    // the lock cannot be had the files are read all the same.
+    const pv_security_lock lock(kLockFile, pv_security_lock::SHARED);
+    whole = loadUsers(helper, read) && loadGroups(helper, read);
+  }
+  users_.swap(read.users);
+  groups_.swap(read.groups);
+  nextUserId_ = read.nextUserId;
+  nextGroupId_ = read.nextGroupId;
+  if (!whole) errs_.setError(kLoadFailed);
+  return whole;
 }
 
-bool pv_security::loadUsers(pv_xml_dom_helper& helper) {
+bool pv_security::loadUsers(pv_xml_dom_helper& helper, content& into) {
   if (!pv_fileutilities::doesFileExist(kUserFile)) return true;
   if (!helper.parseFile(kUserFile, pv_security_file::kSchemaLocation)) return false;
   const pv_xml_element root = helper.getRootElement();
   const pv_xml_element last = helper.getChildElement(root, "mss:last_userID", 0);
   if (last.isNull() || !helper.isValid()) return false;
-  nextUserId_ = helper.getIntText(last) + 1;
+  into.nextUserId = helper.getIntText(last) + 1;
   const pv_xml_element all = helper.getChildElement(root, "mss:all_users", 0);
   if (all.isNull() || !helper.isValid()) return false;
   const int count = helper.countChildElements(all, "mss:user_data");
@@ -232,19 +250,19 @@ bool pv_security::loadUsers(pv_xml_dom_helper& helper) {
     pv_user user;
     const pv_xml_element element = helper.getChildElement(all, "mss:user_data", i);
     if (!helper.isValid() || !readUser(helper, element, user)) return false;
-    if (user.getID() >= nextUserId_) nextUserId_ = user.getID() + 1;
-    users_.emplace(user.getID(), user);
+    if (user.getID() >= into.nextUserId) into.nextUserId = user.getID() + 1;
+    into.users.emplace(user.getID(), user);
   }
   return helper.isValid();
 }
 
-bool pv_security::loadGroups(pv_xml_dom_helper& helper) {
+bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {
   if (!pv_fileutilities::doesFileExist(kGroupFile)) return true;
   if (!helper.parseFile(kGroupFile, pv_security_file::kSchemaLocation)) return false;
   const pv_xml_element root = helper.getRootElement();
   const pv_xml_element last = helper.getChildElement(root, "mss:last_groupID", 0);
   if (last.isNull() || !helper.isValid()) return false;
-  nextGroupId_ = helper.getIntText(last) + 1;
+  into.nextGroupId = helper.getIntText(last) + 1;
   const pv_xml_element all = helper.getChildElement(root, "mss:all_groups", 0);
   if (all.isNull() || !helper.isValid()) return false;
   const int count = helper.countChildElements(all, "mss:group_data");
@@ -252,16 +270,95 @@ bool pv_security::loadGroups(pv_xml_dom_helper& helper) {
     pv_group group;
     const pv_xml_element element = helper.getChildElement(all, "mss:group_data", i);
     if (!helper.isValid() || !readGroup(helper, element, group)) return false;
-    if (group.getID() >= nextGroupId_) nextGroupId_ = group.getID() + 1;
-    groups_.emplace(group.getID(), group);
+    if (group.getID() >= into.nextGroupId) into.nextGroupId = group.getID() + 1;
+    into.groups.emplace(group.getID(), group);
   }
   return helper.isValid();
 }
 
 bool pv_security::saveToFile() {
-  const bool saved = saveUsers() && saveGroups();
+  const pv_security_lock lock(kLockFile, pv_security_lock::EXCLUSIVE);
+  const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
+  if (saved) pending_.clear();
   if (!saved) errs_.setError(kSaveFailed);
   return saved;
+}
+
+void pv_security::recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId) {
+  pending_.push_back({what, automaticId, user, pv_group()});
+}
+
+void pv_security::recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId) {
+  pending_.push_back({what, automaticId, pv_user(), group});
+}
+
+bool pv_security::mergeWithFiles() {
+  if (pending_.empty()) return true;
+  // Errors of the XML layer while the files are read again stay out of this object's list.
+  pv_errs readErrors;
+  pv_xml_dom_helper helper(&readErrors);
+  content merged;
+  if (!loadUsers(helper, merged) || !loadGroups(helper, merged)) return false;
+  merged.nextUserId = std::max(merged.nextUserId, nextUserId_);
+  merged.nextGroupId = std::max(merged.nextGroupId, nextGroupId_);
+  std::vector<pending_change> applied;
+  for (const pending_change& change : pending_) {
+    if (applyChange(change, merged)) applied.push_back(change);
+  }
+  const bool all = applied.size() == pending_.size();
+  users_.swap(merged.users);
+  groups_.swap(merged.groups);
+  nextUserId_ = merged.nextUserId;
+  nextGroupId_ = merged.nextGroupId;
+  pending_.swap(applied);
+  return all;
+}
+
+// Puts `item` into `items` as an add: false when an item holds its name, or its id and the id
+// was given; a taken id that was the next free one moves on to the next id free.
+template <class Items, class Item>
+bool pv_security::addInto(Items& items, Item item, bool automaticId, int& nextId) {
+  if (firstNamed(items, item.getName()) != items.end()) return false;
+  if (items.count(item.getID()) != 0) {
+    if (!automaticId) return false;
+    do {
+      item.setID(++nextId);
+    } while (items.count(item.getID()) != 0);
+  }
+  items.emplace(item.getID(), item);
+  return true;
+}
+
+// Replaces the item of the same id: false when it is gone or its new name is another's.
+template <class Items, class Item>
+bool pv_security::updateIn(Items& items, const Item& item) {
+  const auto stored = items.find(item.getID());
+  if (stored == items.end()) return false;
+  const auto named = firstNamed(items, item.getName());
+  if (named != items.end() && named->first != item.getID()) return false;
+  stored->second = item;
+  return true;
+}
+
+bool pv_security::applyChange(const pending_change& change, content& into) {
+  switch (change.what) {
+    case pending_change::ADD_USER:
+      return addInto(into.users, change.user, change.automaticId, into.nextUserId);
+    case pending_change::UPDATE_USER:
+      return updateIn(into.users, change.user);
+    case pending_change::DELETE_USER:
+      into.users.erase(change.user.getID());
+      for (auto& entry : into.groups) entry.second.deleteUser(change.user.getID());
+      return true;
+    case pending_change::ADD_GROUP:
+      return addInto(into.groups, change.group, change.automaticId, into.nextGroupId);
+    case pending_change::UPDATE_GROUP:
+      return updateIn(into.groups, change.group);
+    case pending_change::DELETE_GROUP:
+      into.groups.erase(change.group.getID());
+      return true;
+  }
+  return false;
 }
 
 bool pv_security::saveUsers() {
@@ -276,7 +373,7 @@ bool pv_security::saveUsers() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
     if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kUserFile);
+  return helper.saveFile(kUserFile, pv_security_file::kPrivateFileMode);
 }
 
 bool pv_security::saveGroups() {
@@ -290,7 +387,7 @@ bool pv_security::saveGroups() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
     if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kGroupFile);
+  return helper.saveFile(kGroupFile, pv_security_file::kPrivateFileMode);
 }
 
 }  // namespace halvorn

@@ -23,6 +23,14 @@ namespace halvorn {
 // The enterprise account's password for the user list comes from the environment variable
 // HALVORN_FENNARY_PASSWORD (a built-in default when unset); it is percent-encoded into the
 // request and never logged.
+//
+// Several stores, in one process or in many server processes, may change users and groups at
+// once: each change is also kept as a pending change, and a save takes an exclusive lock on
+// "../config/security.lock", reads the two files as they stand, applies the pending changes
+// to them and writes both under the lock, so that no store's change is lost. A change that
+// no longer applies (its user or group was deleted, its name or id taken meanwhile) is
+// dropped and the save fails with 4121 without writing. The user and group files, the lock
+// file and the security log are created readable by their owner alone.
 class pv_security : public pv_errors {
  public:
   pv_security();
@@ -53,7 +61,7 @@ class pv_security : public pv_errors {
   //
   // `id` -1 takes the next free id; the counters move before the other checks, so a refused
   // add still uses up its id.
-  bool addNewUser(std::string sessionId, int id, std::string name, std::string password, int32_t passwordExpiry,
+  bool addNewUser(std::string sessionId, int id, std::string name, std::string password, int64_t passwordExpiry,
                   std::string fullName, std::string emailAddress, pv_user::usertype userType, bool accountEnabled);
   // Also takes the user's id out of every group, so that a later user with that id inherits
   // no group.
@@ -75,6 +83,8 @@ class pv_security : public pv_errors {
 
  protected:
   bool loadFromFile();
+  // Writes the users and groups under the store's lock; with pending changes, first merges
+  // them into the files as they stand (see above).
   bool saveToFile();
 
   std::map<int, pv_user> users_;
@@ -99,12 +109,49 @@ class pv_security : public pv_errors {
   void createDefaultUsers(const std::string& sessionId);
   void createDefaultGroups(const std::string& sessionId);
 
+  // A change of users or groups not yet written: the record as the change left it.
+  struct pending_change {
+    enum kind { ADD_USER, UPDATE_USER, DELETE_USER, ADD_GROUP, UPDATE_GROUP, DELETE_GROUP };
+    kind what;
+    bool automaticId;  // an add that took the next free id, which may move when merged
+    pv_user user;
+    pv_group group;
+  };
+  // Users and groups with their id counters, as the files or the memory hold them.
+  struct content {
+    std::map<int, pv_user> users;
+    std::map<int, pv_group> groups;
+    int nextUserId = 1001;
+    int nextGroupId = 1001;
+  };
+
+  void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
+  void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);
+  // Reads the files as they stand and applies the pending changes to them; the result
+  // becomes the store's content. False when the files cannot be read or a change no longer
+  // applies (that change is dropped, the others stay pending).
+  bool mergeWithFiles();
+  static bool applyChange(const pending_change& change, content& into);
+  template <class Items, class Item>
+  static bool addInto(Items& items, Item item, bool automaticId, int& nextId);
+  template <class Items, class Item>
+  static bool updateIn(Items& items, const Item& item);
+  // The first item of `items` (ascending id) named `name`; the end when there is none.
+  template <class Items>
+  static typename Items::iterator firstNamed(Items& items, const std::string& name) {
+    auto found = items.begin();
+    while (found != items.end() && found->second.getName() != name) ++found;
+    return found;
+  }
+
   void removeAllUsersFromMemory();
   void removeAllGroupsFromMemory();
-  bool loadUsers(pv_xml_dom_helper& helper);
-  bool loadGroups(pv_xml_dom_helper& helper);
+  static bool loadUsers(pv_xml_dom_helper& helper, content& into);
+  static bool loadGroups(pv_xml_dom_helper& helper, content& into);
   bool saveUsers();
   bool saveGroups();
+
+  std::vector<pending_change> pending_;
   std::string fennaryUserListUrl() const;
 };
 

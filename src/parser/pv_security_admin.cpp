@@ -53,8 +53,8 @@ constexpr int kSystemAccountId = 6;
 constexpr int kAdministratorsGroupId = 2;
 constexpr int kLastSpecialUserId = 7;
 constexpr int kLastSpecialGroupId = 6;
-constexpr int32_t kExpired = 1;
-constexpr int32_t kSecondsPerDay = 86400;
+constexpr int64_t kExpired = 1;
+constexpr int64_t kSecondsPerDay = 86400;
 
 // The default passwords of the administrator and the search automation are settings of the
 // server, so that an installation need not keep the well-known ones.
@@ -80,14 +80,6 @@ const DefaultGroup kDefaultGroups[] = {
 
 bool holdsAnyOf(const std::string& name, const std::string& characters) {
   return name.find_first_of(characters) != std::string::npos;
-}
-
-// The first item of `items` (ascending id) named `name`; the end when there is none.
-template <class Items>
-typename Items::iterator firstNamed(Items& items, const std::string& name) {
-  auto found = items.begin();
-  while (found != items.end() && found->second.getName() != name) ++found;
-  return found;
 }
 
 // The ids of `from` that `other` lacks, ascending.
@@ -124,12 +116,13 @@ bool pv_security::isTooShortPassword(const pv_user& user, std::size_t length) co
 }
 
 bool pv_security::addNewUser(std::string sessionId, int id, std::string name, std::string password,
-                             int32_t passwordExpiry, std::string fullName, std::string emailAddress,
+                             int64_t passwordExpiry, std::string fullName, std::string emailAddress,
                              pv_user::usertype userType, bool accountEnabled) {
   int actingId = -1;
   if (!isAdministratorSession(sessionId, actingId)) return false;
   const std::string shown = pv_session::shownID(sessionId);
-  if (id == -1) {
+  const bool automaticId = id == -1;
+  if (automaticId) {
     id = ++nextUserId_;
   } else if (id >= nextUserId_) {
     nextUserId_ = id + 1;
@@ -154,6 +147,7 @@ bool pv_security::addNewUser(std::string sessionId, int id, std::string name, st
   }
   const auto added = users_.emplace(id, user).first;
   added->second.setPassword(password);
+  recordUserChange(pending_change::ADD_USER, added->second, automaticId);
   errs_.setError(shown, actingId, kAuditAddUser, name.c_str(), id, static_cast<int>(userType), accountEnabled ? 1 : 0);
   if (!saveToFile()) return false;
   return updateAllSessionFiles(false);
@@ -174,6 +168,7 @@ bool pv_security::deleteUser(std::string sessionId, std::string name) {
     return false;
   }
   errs_.setError(shown, actingId, kAuditDeleteUser, name.c_str(), id);
+  recordUserChange(pending_change::DELETE_USER, found->second);
   users_.erase(found);
   for (auto& entry : groups_) entry.second.deleteUser(id);
   if (!saveToFile()) return false;
@@ -234,6 +229,7 @@ bool pv_security::doUpdateUser(pv_user user) {
     return false;
   }
   stored->second = user;
+  recordUserChange(pending_change::UPDATE_USER, user);
   return saveToFile();
 }
 
@@ -276,9 +272,9 @@ bool pv_security::updatePassword(std::string sessionId, std::string name, std::s
     return false;
   }
   user.setPassword(newPassword);
-  const int32_t oldExpiry = user.getPasswordExpiry();
-  const int32_t days = options_.getDefaultPasswordExpiryTime();
-  user.setPasswordExpiry(days == 0 ? 0 : static_cast<int32_t>(std::time(nullptr)) + days * kSecondsPerDay);
+  const int64_t oldExpiry = user.getPasswordExpiry();
+  const int64_t days = options_.getDefaultPasswordExpiryTime();
+  user.setPasswordExpiry(days == 0 ? 0 : static_cast<int64_t>(std::time(nullptr)) + days * kSecondsPerDay);
   errs_.setError(sessionId.empty() ? std::string("'User session'") : shown, actingId, kAuditPassword, user.getID(),
                  user.getName().c_str(), static_cast<long>(oldExpiry), static_cast<long>(user.getPasswordExpiry()));
   return doUpdateUser(user);
@@ -288,7 +284,8 @@ bool pv_security::addNewGroup(std::string sessionId, int id, std::string name) {
   int actingId = -1;
   if (!isAdministratorSession(sessionId, actingId)) return false;
   const std::string shown = pv_session::shownID(sessionId);
-  if (id == -1) {
+  const bool automaticId = id == -1;
+  if (automaticId) {
     id = ++nextGroupId_;
   } else if (id > nextGroupId_) {
     nextGroupId_ = id + 1;
@@ -308,6 +305,7 @@ bool pv_security::addNewGroup(std::string sessionId, int id, std::string name) {
   }
   errs_.setError(shown, actingId, kAuditAddGroup, name.c_str(), id);
   groups_.emplace(id, pv_group(id, name));
+  recordGroupChange(pending_change::ADD_GROUP, pv_group(id, name), automaticId);
   if (!saveToFile()) return false;
   return updateAllSessionFiles(false);
 }
@@ -327,6 +325,7 @@ bool pv_security::deleteGroup(std::string sessionId, std::string name) {
     return false;
   }
   errs_.setError(shown, actingId, kAuditDeleteGroup, name.c_str(), id);
+  recordGroupChange(pending_change::DELETE_GROUP, found->second);
   groups_.erase(found);
   if (!saveToFile()) return false;
   return updateAllSessionFiles(false);
@@ -374,6 +373,7 @@ bool pv_security::updateGroup(std::string sessionId, const pv_group& group) {
   errs_.setError(shown, actingId, kAuditUpdateGroup, group.getID(), stored->second.getName().c_str(),
                  group.getName().c_str(), added.c_str(), deleted.c_str(), tasks.c_str());
   stored->second = group;
+  recordGroupChange(pending_change::UPDATE_GROUP, group);
   if (!saveToFile()) return false;
   return updateAllSessionFiles(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "pv_xml_element.h"
@@ -13,6 +15,9 @@ class pv_xml_dom_helper;
 namespace pv_security_file {
 
 extern const char* const kNamespace;
+// The mode of a new user, group, session or log file: they hold password digests and session
+// ids, so only their owner may read them. A file that exists keeps its mode.
+constexpr mode_t kPrivateFileMode = 0600;
 // The namespace, a blank and the schema's path: written as xsi:schemaLocation and handed to
 // the parser on every read.
 extern const char* const kSchemaLocation;

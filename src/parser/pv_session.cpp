@@ -10,6 +10,7 @@
 #include "pv_kernel_random.h"
 #include "pv_reverse_lookup.h"
 #include "pv_security.h"
+#include "pv_security_file.h"
 #include "pv_security_options.h"
 #include "pv_text_utils.h"
 #include "pv_xml_text.h"
@@ -123,7 +124,7 @@ void pv_session::recordForRequest(int code, Args... args) {
 
 pv_session::pv_session(std::string sessionId) {
   const pv_security_options options;
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel());
+  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
   errs_.setError(kTraceOpen, shown(sessionId).c_str());
   appendErrors(options);
   openSession(options, sessionId);
@@ -136,7 +137,7 @@ pv_session::pv_session(std::string userName, std::string password) {
     errs_.setError(kSecurityOff);
     return;
   }
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel());
+  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
   errs_.setError(kTracePasswordLogin, userName.c_str());
   appendErrors(security);
   const pv_user user = security.getUser(userName);
@@ -149,7 +150,7 @@ pv_session::pv_session(std::string userName, std::string password) {
 
 pv_session::pv_session(std::string userName, std::string connectionId, std::string connectionPrefix) {
   const pv_security_options options;
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel());
+  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
   errs_.setError(kTraceEnterpriseLogin, userName.c_str(), connectionPrefix.c_str());
   sessionId_ = connectionPrefix + "@" + userName + "_" + connectionId;
   if (doesSessionFileExist(sessionId_)) {

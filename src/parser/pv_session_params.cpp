@@ -130,7 +130,7 @@ bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) 
   }
   const pv_xml_element tasks = helper.appendChildElement(data, "mss:permitted_tasks");
   if (!helper.isValid() || !writeSecurityTaskList(helper, tasks, tasks_) ||
-      !helper.saveFile(filePath(sessionId).c_str())) {
+      !helper.saveFile(filePath(sessionId).c_str(), pv_security_file::kPrivateFileMode)) {
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }

@@ -1,6 +1,9 @@
 #include "pv_user.h"
 
+#include <cctype>
+#include <charconv>
 #include <ctime>
+#include <system_error>
 
 #include "pv_md5.h"
 #include "pv_security_file.h"
@@ -11,7 +14,7 @@ namespace halvorn {
 
 pv_user::pv_user() = default;
 
-pv_user::pv_user(int id, std::string name, std::string password, int32_t passwordExpiry, std::string fullName,
+pv_user::pv_user(int id, std::string name, std::string password, int64_t passwordExpiry, std::string fullName,
                  std::string emailAddress, usertype userType, bool accountEnabled)
     : id_(id),
       name_(std::move(name)),
@@ -41,8 +44,24 @@ bool pv_user::validatePassword(std::string password, int& code) const {
 bool pv_user::hasPasswordExpired() const {
   if (passwordExpiry_ == 1) return true;
   if (passwordExpiry_ == 0) return false;
-  return static_cast<int64_t>(passwordExpiry_) < static_cast<int64_t>(std::time(nullptr));
+  return passwordExpiry_ < static_cast<int64_t>(std::time(nullptr));
 }
+
+namespace {
+
+// A decimal number as "%ld" reads it (leading white space, a sign, digits); 0 when there is
+// none or it does not fit in 64 bits.
+int64_t scanLong(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  if (at < text.size() && text[at] == '+') ++at;
+  int64_t value = 0;
+  const char* begin = text.data() + at;
+  const std::from_chars_result read = std::from_chars(begin, text.data() + text.size(), value);
+  return read.ec == std::errc() ? value : 0;
+}
+
+}  // namespace
 
 bool readUser(pv_xml_dom_helper& helper, pv_xml_element element, pv_user& user) {
   std::string text;
@@ -60,7 +79,7 @@ bool readUser(pv_xml_dom_helper& helper, pv_xml_element element, pv_user& user) 
   if (!child("mss:encryptedPassword")) return false;
   user.setEncryptedPassword(text);
   if (!child("mss:passwordExpiry")) return false;
-  user.setPasswordExpiry(number());
+  user.setPasswordExpiry(scanLong(text));
   if (!child("mss:emailAddress")) return false;
   user.setEmailAddress(text);
   if (!child("mss:accountEnabled")) return false;
@@ -78,7 +97,7 @@ bool writeUser(pv_xml_dom_helper& helper, pv_xml_element element, const pv_user&
   add("mss:userName", user.getName());
   add("mss:fullName", user.getFullName());
   add("mss:encryptedPassword", user.getEncryptedPassword());
-  add("mss:passwordExpiry", pv_xml_text::formatInt(user.getPasswordExpiry()));
+  add("mss:passwordExpiry", std::to_string(user.getPasswordExpiry()));
   add("mss:emailAddress", user.getEmailAddress());
   add("mss:accountEnabled", user.isAccountEnabled() ? "true" : "false");
   add("mss:userType", pv_xml_text::formatInt(user.getUserType()));

@@ -27,7 +27,7 @@ class pv_user {
 
   pv_user();
   // Stores the values, then setPassword with `password`.
-  pv_user(int id, std::string name, std::string password, int32_t passwordExpiry, std::string fullName,
+  pv_user(int id, std::string name, std::string password, int64_t passwordExpiry, std::string fullName,
           std::string emailAddress, usertype userType, bool accountEnabled);
   pv_user(const pv_user& other);
   pv_user& operator=(const pv_user& other);
@@ -42,9 +42,10 @@ class pv_user {
   // The stored digest; the setter stores its argument unchanged.
   std::string getEncryptedPassword() const { return encryptedPassword_; }
   void setEncryptedPassword(std::string digest) { encryptedPassword_ = std::move(digest); }
-  // 0: never expires; 1: expired; otherwise seconds since 1970-01-01 UTC.
-  int32_t getPasswordExpiry() const { return passwordExpiry_; }
-  void setPasswordExpiry(int32_t expiry) { passwordExpiry_ = expiry; }
+  // 0: never expires; 1: expired; otherwise seconds since 1970-01-01 UTC, in 64 bits so that
+  // times past 2038 hold (the user file keeps the decimal number).
+  int64_t getPasswordExpiry() const { return passwordExpiry_; }
+  void setPasswordExpiry(int64_t expiry) { passwordExpiry_ = expiry; }
   std::string getEmailAddress() const { return emailAddress_; }
   void setEmailAddress(std::string address) { emailAddress_ = std::move(address); }
   bool isAccountEnabled() const { return accountEnabled_; }
@@ -64,7 +65,7 @@ class pv_user {
   std::string name_;
   std::string fullName_;
   std::string encryptedPassword_;
-  int32_t passwordExpiry_ = 1;
+  int64_t passwordExpiry_ = 1;
   std::string emailAddress_;
   bool accountEnabled_ = false;
   usertype userType_ = USER_NORMAL;

@@ -250,7 +250,7 @@ std::string pv_xml_dom_helper::serialise(std::string& text, bool& outOfMemory) {
   return std::string();
 }
 
-bool pv_xml_dom_helper::saveFile(const char* fileName) {
+bool pv_xml_dom_helper::saveFile(const char* fileName, mode_t newFileMode) {
   std::string text;
   bool outOfMemory = false;
   reportFailure(serialise(text, outOfMemory), outOfMemory);
@@ -259,7 +259,7 @@ bool pv_xml_dom_helper::saveFile(const char* fileName) {
   // The file is opened only now, when the whole text is there: a failure before this point
   // leaves the old file as it was.
   const std::string name = fileName == nullptr ? "" : fileName;
-  FILE* file = openConfigFile(name.c_str(), "w", errs_);
+  FILE* file = openConfigFile(name.c_str(), "w", errs_, newFileMode);
   if (file == nullptr) {
     reporter_.report(name + ": cannot be written");
     return false;

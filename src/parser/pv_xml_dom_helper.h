@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,7 +61,7 @@ class pv_xml_dom_helper {
   pv_xml_element createDocumentWithDoctype(const char* rootName, const char* doctypeName, const char* systemId);
   // Writes the whole document into memory first; the file is replaced (through a temporary
   // file beside it) only when that succeeded and the helper is still valid.
-  bool saveFile(const char* fileName);
+  bool saveFile(const char* fileName, mode_t newFileMode = 0666);  // a new file gets the mode
   // Empty on success (the text in `text`), else the failure's text with `text` unchanged.
   std::string saveBuffer(std::string& text);
   bool printDocument();

@@ -127,6 +127,45 @@ TEST(ProteinSummary, FaultyHitsAndSingleHit) {
   EXPECT_TRUE(single.file->isValid());
 }
 
+// Slots without a line of their own hold a no-match match of their own query and hit, whether
+// read by value, through a pointer or from the unassigned list.
+TEST(ProteinSummary, EmptySlotsReadAsNoMatchOfTheirOwn) {
+  TempFolder folder;
+  OpenedFile opened(folder, "F1.dat", summaryParts(kHits));
+  pv_proteinsummary summary(*opened.file, pv_parvexresults::FLAG_NO_MIXTURES, 0, 50, nullptr, nullptr);
+  std::vector<const pv_peptide*> seen;
+  for (int q = 1; q <= 5; ++q) {
+    for (int h = 1; h <= 3; ++h) {
+      const bool match = (q == 1 && h != 2) || (q == 3 && h == 2);
+      const pv_peptide copy = summary.getPeptide(q, h);
+      pv_peptide* held = nullptr;
+      ASSERT_TRUE(summary.getPeptide(q, h, held));
+      for (const pv_peptide* p : {&copy, static_cast<const pv_peptide*>(held)}) {
+        EXPECT_EQ(p->getQuery(), q);
+        EXPECT_EQ(p->getRank(), h);
+        EXPECT_EQ(p->getPrettyRank(), h);
+        EXPECT_EQ(p->getAnyMatch(), match) << q << " " << h;
+        EXPECT_DOUBLE_EQ(p->getObserved(), 500 + q + 0.25);
+        EXPECT_EQ(p->getCharge(), 2);
+      }
+      pv_peptide* again = nullptr;
+      summary.getPeptide(q, h, again);
+      EXPECT_EQ(again, held);
+      for (const pv_peptide* other : seen) EXPECT_NE(other, held);
+      seen.push_back(held);
+    }
+  }
+  for (auto order : {pv_parvexresults::SORTBY_INTENSITY, pv_parvexresults::SORTBY_QUERY}) {
+    ASSERT_TRUE(summary.createUnassignedList(order));
+    std::string queries;
+    for (int n = 1; n <= summary.getNumberOfUnassigned(); ++n) {
+      queries += std::to_string(summary.getUnassigned(n).getQuery()) + " ";
+    }
+    EXPECT_EQ(queries, "2 4 5 ");  // query 3 has a claimed match at hit 2
+  }
+  EXPECT_TRUE(opened.file->isValid());
+}
+
 TEST(ProteinSummary, OldVersionHasNoHits) {
   TempFolder folder;
   OpenedFile opened(folder, "F1.dat", summaryParts(kHits, "", "1.00"));

@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"HugeQueryCount",
                   results_test::multiPart({{"header", "queries=2147483647\n"}, {"query1", "a=1\n"}}), {28}, 1, true},
         ErrorCase{"NoQueriesKey", results_test::multiPart({{"query1", "a=1\n"}}), {}, -1, true},
+        ErrorCase{"NegativeQueryCount",
+                  results_test::multiPart({{"header", "queries=-5\n"}, {"query1", "a=1\n"}}), {28}, 0, true},
         ErrorCase{"DuplicateKeys",
                   results_test::multiPart({{"header", "queries=0\nx=1\nX=2\n"},
                                            {"proteins", "\"P1\"=1,\"a\"\n\"p1\"=2,\"b\"\n"}}),

@@ -93,8 +93,29 @@ TEST_F(FennaryClient, LoginLogShowsNoPassword) {
   EXPECT_TRUE(pv_fennary_client::validatePassword(errs, user, options, "s3cret", id, code));
   const std::string log = sandbox_.read("logs/security.log");
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
-  EXPECT_EQ(log.find("P@user1_xyz"), std::string::npos) << log;
+  // Neither the form the reply carries nor the session form reaches the log.
+  for (const char* id : {"P|user1xyz", "P@user1_xyz", "user1xyz"}) EXPECT_EQ(log.find(id), std::string::npos) << log;
   EXPECT_NE(log.find("password=***"), std::string::npos) << log;
+  EXPECT_NE(log.find("Connectionid=P|us..."), std::string::npos) << log;
+}
+
+// A connection id, long enough to be shown by its first four characters, stays out of the
+// error texts and the log of a check that the server does not answer.
+TEST_F(FennaryClient, FailedCheckShowsNoConnectionId) {
+  start("--check", "logged_in=true\n");
+  peerLog();  // the server is gone: the request fails
+  pv_errs errs;
+  errs.setLoggingFile(sandbox_.path("logs/security.log"), pv_errs::sev_debug3);
+  const pv_security_options options;
+  EXPECT_FALSE(pv_fennary_client::verifyConnection(errs, options, "Pref@user1_secretsuffix", 5));
+  EXPECT_EQ(errs.getLastError(), 4373);
+  std::string texts = sandbox_.read("logs/security.log");
+  for (int n = 1; n <= errs.getNumberOfErrors(); ++n) texts += errs.getErrorString(n) + "\n";
+  EXPECT_NE(texts.find("2305"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("connectionid=Pref..."), std::string::npos) << texts;
+  for (const char* id : {"user1secretsuffix", "user1_secretsuffix", "secretsuffix"}) {
+    EXPECT_EQ(texts.find(id), std::string::npos) << texts;
+  }
 }
 
 TEST_F(FennaryClient, ConnectionCheckNeedsLoggedIn) {

@@ -29,7 +29,7 @@ std::string maskParameter(const std::string& parameter) {
   if (equals == std::string::npos) return parameter;
   const std::string name = lowerAscii(parameter.substr(0, equals));
   const std::string value = parameter.substr(equals + 1);
-  if (name == "sessionid") return parameter.substr(0, equals + 1) + maskSecret(value);
+  if (name == "sessionid" || name == "connectionid") return parameter.substr(0, equals + 1) + maskSecret(value);
   if (isPasswordParameter(name)) return parameter.substr(0, equals + 1) + "***";
   return parameter;
 }

@@ -30,7 +30,8 @@ UrlAuthority splitAuthority(const std::string& url);
 std::string maskSecret(const std::string& secret);
 
 // A copy of `url` fit for error texts and logs: a password given before the host (found by
-// splitAuthority, as the request finds it) becomes "***", the value of a query parameter named sessionID is shortened by maskSecret, and the
+// splitAuthority, as the request finds it) becomes "***", the value of a query parameter named sessionID or
+// connectionID is shortened by maskSecret, and the
 // values of password parameters (password, pass, passwd, pwd) become "***". Parameter names
 // are compared without regard to letter case; everything else is kept.
 std::string maskUrlSecrets(const std::string& url);

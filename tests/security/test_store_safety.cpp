@@ -1,0 +1,174 @@
+// The security store under concurrent changes, with password expiry times past 2038, and the
+// modes of the files it writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pv_reverse_lookup.h"
+#include "pv_session.h"
+#include "session_fixture.h"
+
+using halvorn::pv_group;
+using halvorn::pv_security;
+using halvorn::pv_security_options;
+using halvorn::pv_session;
+using halvorn::pv_user;
+using security_test::CgiEnvironment;
+using security_test::groupOf;
+using security_test::normalUser;
+using security_test::Sandbox;
+using security_test::StoreBuilder;
+using security_test::writeOptions;
+
+namespace {
+
+// Sessions come from the command line, which may do everything.
+class StoreSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    halvorn::pv_reverse_lookup::setResolver([](const std::string&, std::string&) { return false; });
+    writeOptions(true);
+    security_test::writeTaskCatalogue(sandbox_, {9, 18, 30});
+    StoreBuilder store;
+    store.setLastUserId(1000);
+    store.put(normalUser(1, "guest", "", pv_user::USER_NORMAL, false));
+    store.put(normalUser(2, "admin", "secret1"));
+    store.put(normalUser(1002, "carl", "secret1"));
+    store.put(groupOf(2, "Administrators", {2}, {30}));
+    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  }
+  void TearDown() override { halvorn::pv_reverse_lookup::setResolver(nullptr); }
+
+  mode_t modeOf(const std::string& relative) const {
+    struct stat status {};
+    return ::stat(sandbox_.path(relative).c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  }
+
+  Sandbox sandbox_;
+  CgiEnvironment cgi_;
+};
+
+// Children that each add one user and one group at the same time, every one from the files as
+// they stood when it started: none of their changes is lost.
+TEST_F(StoreSafety, ConcurrentProcessesLoseNoUserOrGroup) {
+  constexpr int kChildren = 20;
+  std::vector<pid_t> children;
+  for (int n = 0; n < kChildren; ++n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(120);
+      pv_security store;
+      const std::string name = "user" + std::to_string(n);
+      const bool user = store.addNewUser("", -1, name, "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+      const bool group = store.addNewGroup("", -1, "group" + std::to_string(n));
+      ::_exit(user && group ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  pv_security store;
+  EXPECT_TRUE(store.isValid()) << store.getLastErrorString();
+  std::vector<int> userIds;
+  for (int n = 0; n < kChildren; ++n) {
+    const pv_user user = store.getUser("user" + std::to_string(n));
+    EXPECT_EQ(user.getName(), "user" + std::to_string(n));
+    userIds.push_back(user.getID());
+    EXPECT_NE(store.getGroup("group" + std::to_string(n)).getID(), -1) << n;
+  }
+  EXPECT_EQ(store.getAllUserIDs().size(), 3u + kChildren);
+  EXPECT_EQ(store.getAllGroupIDs().size(), 1u + kChildren);
+  EXPECT_TRUE(pv_session("user7", "secret1").isValid());
+}
+
+// A store changes what another store wrote since it read the files: its change is applied to
+// the files as they stand, and a change that no longer applies fails with 4121 and writes
+// nothing.
+TEST_F(StoreSafety, StaleStoresMergeOrFailWithoutOverwriting) {
+  pv_security first;
+  pv_security second;
+  ASSERT_TRUE(first.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  ASSERT_TRUE(second.addNewUser("", -1, "emil", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_NE(second.getUser("dora").getID(), second.getUser("emil").getID());
+
+  // The same name, added by a store that has not seen the first add.
+  pv_security stale;
+  ASSERT_TRUE(first.addNewUser("", -1, "fred", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  const int fred = first.getUser("fred").getID();
+  EXPECT_FALSE(stale.addNewUser("", -1, "fred", "other12", 0, "Stale", "", pv_user::USER_NORMAL, true));
+  EXPECT_EQ(stale.getLastError(), 4121);
+  EXPECT_EQ(stale.getUser("fred").getID(), fred);
+
+  // An update of a user that another store deleted.
+  pv_security late;
+  ASSERT_TRUE(first.deleteUser("", "carl"));
+  pv_user carl = late.getUser("carl");
+  carl.setFullName("Carl again");
+  EXPECT_FALSE(late.updateUser("", carl));
+  EXPECT_EQ(late.getLastError(), 4121);
+
+  pv_security reread;
+  EXPECT_EQ(reread.getUser("carl").getID(), -1);
+  EXPECT_EQ(reread.getUser("fred").getFullName(), "");
+  EXPECT_TRUE(pv_session("fred", "secret1").isValid());
+  for (const char* name : {"dora", "emil", "fred", "admin"}) EXPECT_EQ(reread.getUser(name).getName(), name);
+}
+
+// Expiry times are 64-bit: a default of 5000 days, and a stored time in 2100, both lie ahead.
+TEST_F(StoreSafety, ExpiryTimesPast2038) {
+  pv_security_options options;
+  options.setDefaultPasswordExpiryTime(5000);
+  pv_security store;
+  const int64_t before = std::time(nullptr);
+  ASSERT_TRUE(store.updatePassword("", "carl", "secret1", "secret2")) << store.getLastErrorString();
+  const pv_user carl = pv_security().getUser("carl");
+  EXPECT_GE(carl.getPasswordExpiry(), before + int64_t{5000} * 86400);
+  EXPECT_FALSE(carl.hasPasswordExpired());
+  EXPECT_TRUE(pv_session("carl", "secret2").isValid());
+  EXPECT_NE(sandbox_.read("config/user.xml").find("<mss:passwordExpiry>" + std::to_string(carl.getPasswordExpiry()) +
+                                                  "</mss:passwordExpiry>"),
+            std::string::npos);
+
+  StoreBuilder later;
+  pv_user dora = normalUser(1003, "dora", "secret1");
+  dora.setPasswordExpiry(4102444800);  // 2100-01-01
+  later.put(dora);
+  ASSERT_TRUE(later.save());
+  EXPECT_EQ(pv_security().getUser("dora").getPasswordExpiry(), 4102444800);
+  EXPECT_TRUE(pv_session("dora", "secret1").isValid());
+}
+
+// New user, group, session and log files are readable by their owner alone; an existing file
+// keeps its mode.
+TEST_F(StoreSafety, NewFilesArePrivateAndOldOnesKeepTheirMode) {
+  const mode_t previous = ::umask(022);
+  for (const char* file : {"config/user.xml", "config/group.xml", "logs/security.log"}) {
+    std::filesystem::remove(sandbox_.path(file));
+  }
+  pv_security store;
+  EXPECT_TRUE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  const std::string session = pv_session("dora", "secret1").getID();
+  ASSERT_FALSE(session.empty());
+  for (const std::string& file : std::vector<std::string>{"config/user.xml", "config/group.xml",
+                                                          "logs/security.log", "sessions/" + session}) {
+    EXPECT_EQ(modeOf(file), 0600u) << file;
+  }
+  ASSERT_EQ(::chmod(sandbox_.path("config/user.xml").c_str(), 0640), 0);
+  EXPECT_TRUE(store.addNewGroup("", -1, "readers"));
+  EXPECT_EQ(modeOf("config/user.xml"), 0640u);
+  EXPECT_EQ(modeOf("config/group.xml"), 0600u);
+  ::umask(previous);
+}
+
+}  // namespace
