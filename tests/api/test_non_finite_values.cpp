@@ -9,8 +9,6 @@
 
 namespace {
 
-using com::ComPtr;
-
 constexpr HRESULT hr(uint32_t value) { return static_cast<HRESULT>(value); }
 const HRESULT kOutOfRange = hr(0x8004041Bu);
 const HRESULT kBadPrecursorMz = hr(0x8004080Du);
@@ -42,17 +40,13 @@ TEST_F(NonFiniteTest, EverySetterRefusesNaNAndInfinities) {
   auto params = create<IDataSourceParams2>(CLSID_DataSourceParams);
   ASSERT_EQ(params->put_PrecursorMZRatio(500.25), S_OK);
   auto options = create<IProcessingOptions>(CLSID_ProcessingOptions);
-  ComPtr<IMSProcessingOptions> ms;
-  ComPtr<IMSMSProcessingOptions> msms;
-  ComPtr<ITimeDomainOptions> timeDomain;
-  ComPtr<IPeakSelectionOptions> selection;
-  ASSERT_EQ(options->get_MS(ms.put()), S_OK);
-  ASSERT_EQ(options->get_MSMS(msms.put()), S_OK);
-  ASSERT_EQ(options->get_TimeDomain(timeDomain.put()), S_OK);
-  ASSERT_EQ(options->get_PeakSelection(selection.put()), S_OK);
+  const apitest::OptionViews views = apitest::optionViews(options.get());
+  ASSERT_TRUE(views.ms && views.msms && views.timeDomain && views.selection);
+  IMSProcessingOptions* ms = views.ms.get();
+  IMSMSProcessingOptions* msms = views.msms.get();
   IPeak* p = peak.get();
-  IPeakSelectionOptions* s = selection.get();
-  ITimeDomainOptions* t = timeDomain.get();
+  IPeakSelectionOptions* s = views.selection.get();
+  ITimeDomainOptions* t = views.timeDomain.get();
 
   const Setter setters[] = {
       {"Peak.MZRatio", [p](double v) { return p->put_MZRatio(v); }, reader<IPeak>(p, &IPeak::get_MZRatio), E_INVALIDARG},
@@ -62,12 +56,12 @@ TEST_F(NonFiniteTest, EverySetterRefusesNaNAndInfinities) {
       {"Peak.SNRatio", [p](double v) { return p->put_SNRatio(v); }, reader<IPeak>(p, &IPeak::get_SNRatio), E_INVALIDARG},
       {"DataSourceParams.PrecursorMZRatio", [&](double v) { return params->put_PrecursorMZRatio(v); },
        reader<IDataSourceParams>(params.get(), &IDataSourceParams::get_PrecursorMZRatio), kBadPrecursorMz},
-      {"MS.UncentroidingHalfWidth", [&](double v) { return ms->put_UncentroidingHalfWidth(v); },
-       reader<IMSProcessingOptions>(ms.get(), &IMSProcessingOptions::get_UncentroidingHalfWidth), kOutOfRange},
-      {"MSMS.UncentroidingHalfWidth", [&](double v) { return msms->put_UncentroidingHalfWidth(v); },
-       reader<IMSMSProcessingOptions>(msms.get(), &IMSMSProcessingOptions::get_UncentroidingHalfWidth), kOutOfRange},
-      {"MSMS.PrecursorMZTolerance", [&](double v) { return msms->put_PrecursorMZTolerance(v); },
-       reader<IMSMSProcessingOptions>(msms.get(), &IMSMSProcessingOptions::get_PrecursorMZTolerance), kOutOfRange},
+      {"MS.UncentroidingHalfWidth", [ms](double v) { return ms->put_UncentroidingHalfWidth(v); },
+       reader<IMSProcessingOptions>(ms, &IMSProcessingOptions::get_UncentroidingHalfWidth), kOutOfRange},
+      {"MSMS.UncentroidingHalfWidth", [msms](double v) { return msms->put_UncentroidingHalfWidth(v); },
+       reader<IMSMSProcessingOptions>(msms, &IMSMSProcessingOptions::get_UncentroidingHalfWidth), kOutOfRange},
+      {"MSMS.PrecursorMZTolerance", [msms](double v) { return msms->put_PrecursorMZTolerance(v); },
+       reader<IMSMSProcessingOptions>(msms, &IMSMSProcessingOptions::get_PrecursorMZTolerance), kOutOfRange},
       {"TimeDomain.PrecursorGroupingTolerance", [t](double v) { return t->put_PrecursorGroupingTolerance(v); },
        reader<ITimeDomainOptions>(t, &ITimeDomainOptions::get_PrecursorGroupingTolerance), kOutOfRange},
       {"TimeDomain.SetPrecursorMassRange minimum", [t](double v) { return t->SetPrecursorMassRange(v, 5000.0); },

@@ -211,18 +211,11 @@ void EveryInterfaceTest::makeObjects() {
   ComPtr<IProcessingOptions> options;
   ASSERT_EQ(driver->get_ProcessingOptions(options.put()), S_OK);
   keep(options);
-  ComPtr<IMSProcessingOptions> ms;
-  ComPtr<IMSMSProcessingOptions> msms;
-  ComPtr<ITimeDomainOptions> timeDomain;
-  ComPtr<IPeakSelectionOptions> selection;
-  ASSERT_EQ(options->get_MS(ms.put()), S_OK);
-  ASSERT_EQ(options->get_MSMS(msms.put()), S_OK);
-  ASSERT_EQ(options->get_TimeDomain(timeDomain.put()), S_OK);
-  ASSERT_EQ(options->get_PeakSelection(selection.put()), S_OK);
-  keep(ms);
-  keep(msms);
-  keep(timeDomain);
-  keep(selection);
+  const apitest::OptionViews views = apitest::optionViews(options.get());
+  keep(views.ms);
+  auto msms = keep(views.msms);
+  keep(views.timeDomain);
+  keep(views.selection);
   // MS/MS charges from the defaults and one peak per list suffice, as the desktop program sets them.
   com::VariantHolder none;
   none->vt = VT_ARRAY | VT_VARIANT;
