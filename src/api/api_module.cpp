@@ -31,8 +31,8 @@ struct MapEntry {
   com::ServerModule::Creator creator;
 };
 
-// The object map, in its fixed order. Creatable classes without an implementation in this
-// build are registered, but their class objects are not available.
+// The object map, in its fixed order. A creatable class without a creator here would be
+// neither registered nor available; the registration tests require a creator for each.
 const MapEntry kObjectMap[] = {
     {&CLSID_DataSourceObj, nullptr},
     {&CLSID_DataSourceHeader, nullptr},

@@ -3,12 +3,19 @@
 #include "xy_trace.h"
 #include "pal/exceptions.h"
 
+#include <cmath>
 #include <vector>
 
 namespace raxoapi {
 
 namespace {
 constexpr const char* kSource = "peak";
+
+// The numbers of a peak reach exported peak lists: NaN and infinities are refused.
+double finite(double value) {
+  if (!std::isfinite(value)) _com_issue_error(E_INVALIDARG);
+  return value;
+}
 }  // namespace
 
 Peak::Peak() : ApiObject(CLSID_Peak, {IID_IPeak, IID_IPeak2, IID_IPeak3}), m_collection(new raxoeng::PeakColln()) {
@@ -50,7 +57,7 @@ HRESULT Peak::get_MZRatio(double* pVal) {
 }
 
 HRESULT Peak::put_MZRatio(double newVal) {
-  return write([&](raxoeng::Peak& p) { p.mz = newVal; });
+  return write([&](raxoeng::Peak& p) { p.mz = finite(newVal); });
 }
 
 HRESULT Peak::get_Charge(SHORT* pVal) {
@@ -70,7 +77,7 @@ HRESULT Peak::get_Area(double* pVal) {
 }
 
 HRESULT Peak::put_Area(double newVal) {
-  return write([&](raxoeng::Peak& p) { p.area = newVal; });
+  return write([&](raxoeng::Peak& p) { p.area = finite(newVal); });
 }
 
 HRESULT Peak::get_Width(double* pVal) {
@@ -78,7 +85,7 @@ HRESULT Peak::get_Width(double* pVal) {
 }
 
 HRESULT Peak::put_Width(double newVal) {
-  return write([&](raxoeng::Peak& p) { p.setWidth(newVal); });
+  return write([&](raxoeng::Peak& p) { p.setWidth(finite(newVal)); });
 }
 
 HRESULT Peak::get_Rho(double* pVal) {
@@ -86,7 +93,7 @@ HRESULT Peak::get_Rho(double* pVal) {
 }
 
 HRESULT Peak::put_Rho(double newVal) {
-  return write([&](raxoeng::Peak& p) { p.rho = newVal; });
+  return write([&](raxoeng::Peak& p) { p.rho = finite(newVal); });
 }
 
 HRESULT Peak::get_SNRatio(double* pVal) {
@@ -94,7 +101,7 @@ HRESULT Peak::get_SNRatio(double* pVal) {
 }
 
 HRESULT Peak::put_SNRatio(double newVal) {
-  return write([&](raxoeng::Peak& p) { p.snRatio = newVal; });
+  return write([&](raxoeng::Peak& p) { p.snRatio = finite(newVal); });
 }
 
 HRESULT Peak::get_Rank(LONG* pVal) {

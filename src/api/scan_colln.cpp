@@ -11,6 +11,20 @@ namespace raxoapi {
 namespace {
 constexpr const char* kSource = "scan_colln";
 
+bool isScanId(LONG id) { return id >= 1 && static_cast<uint32_t>(id) <= raxoeng::kMaxScanId; }
+
+// Bounds of Subset and Remove: a bound that is no scan id is reported as outside 1 to the
+// largest id, a minimum above the maximum as such; both with the range error's HRESULT.
+raxoeng::ScanIdRange idRange(LONG minimum, LONG maximum) {
+  if (!isScanId(minimum) || !isScanId(maximum))
+    throw PAL::AppError(static_cast<int32_t>(0x80040419u),
+                        PAL::Message(0xC801001Bu).arg(1).arg(static_cast<unsigned int>(raxoeng::kMaxScanId)),
+                        __LINE__, kSource);
+  if (minimum > maximum)
+    throw PAL::AppError(static_cast<int32_t>(0x80040419u), PAL::Message(0xC8010019u), __LINE__, kSource);
+  return raxoeng::ScanIdRange{static_cast<uint32_t>(minimum), static_cast<uint32_t>(maximum)};
+}
+
 void releaseItems(std::vector<IScan*>& items) {
   std::vector<IScan*> released;
   released.swap(items);
@@ -69,6 +83,10 @@ HRESULT ScanCollection::get_Scan(LONG lScanNum, IScan** pVal) {
   if (pVal == nullptr) return E_POINTER;
   *pVal = nullptr;
   return errors().run(IID_IScanCollection, [&] {
+    // An id outside the range of scan ids is in no collection; its text keeps its sign.
+    if (!isScanId(lScanNum))
+      throw PAL::AppError(static_cast<int32_t>(0x80040808u), PAL::Message(0xC8020008u).arg(static_cast<int>(lScanNum)),
+                          __LINE__, kSource);
     const uint32_t index = m_engine->indexOf(static_cast<uint32_t>(lScanNum));
     if (index >= m_items.size()) throw PAL::AssertFailure(L"Scan id mismatch", __LINE__, kSource);
     IScan* item = m_items[index];
@@ -92,7 +110,7 @@ HRESULT ScanCollection::Subset(LONG lMinScanNum, LONG lMaxScanNum, IScanCollecti
   if (pRV == nullptr) return E_POINTER;
   *pRV = nullptr;
   return errors().run(IID_IScanCollection, [&] {
-    const raxoeng::ScanIdRange range{static_cast<uint32_t>(lMinScanNum), static_cast<uint32_t>(lMaxScanNum)};
+    const raxoeng::ScanIdRange range = idRange(lMinScanNum, lMaxScanNum);
     *pRV = narrowed([&](raxoeng::ScanCollection& c) { c.subset(range); }).detach();
     return S_OK;
   });
@@ -102,7 +120,7 @@ HRESULT ScanCollection::Remove(LONG lMinScanNum, LONG lMaxScanNum, IScanCollecti
   if (pRV == nullptr) return E_POINTER;
   *pRV = nullptr;
   return errors().run(IID_IScanCollection, [&] {
-    const raxoeng::ScanIdRange range{static_cast<uint32_t>(lMinScanNum), static_cast<uint32_t>(lMaxScanNum)};
+    const raxoeng::ScanIdRange range = idRange(lMinScanNum, lMaxScanNum);
     *pRV = narrowed([&](raxoeng::ScanCollection& c) { c.remove(range); }).detach();
     return S_OK;
   });

@@ -2,6 +2,8 @@
 
 #include "pal/app_error.h"
 
+#include <cmath>
+
 namespace raxoeng {
 namespace {
 
@@ -23,7 +25,7 @@ void DataSourceParams::setScanType(const ScanType& type) {
 }
 
 void DataSourceParams::setPrecursorMz(double mz) {
-    if (!(mz > 0.0)) appError(0x8004080D, 0xC802000D, 84);
+    if (!(mz > 0.0 && std::isfinite(mz))) appError(0x8004080D, 0xC802000D, 84);
     m_precursorMz = mz;
     m_precursorMzSet = true;
 }

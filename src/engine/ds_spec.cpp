@@ -47,7 +47,14 @@ int32_t DataSourceSpec::format() const {
     return m_format;
 }
 
-void DataSourceSpec::setPath(const PAL::FilePath& path) { m_multiPath.assign(path, m_homePath); }
+void DataSourceSpec::setPath(const PAL::FilePath& path) {
+    // An empty text names no file (it is not the current folder): the path is left unset.
+    if (path.isEmpty() && path.isRelative()) {
+        m_multiPath = MultiPath();
+        return;
+    }
+    m_multiPath.assign(path, m_homePath);
+}
 
 void DataSourceSpec::setMultiPath(const MultiPath& multiPath) { m_multiPath = multiPath; }
 

@@ -121,4 +121,21 @@ std::vector<com::ComPtr<T>> enumerated(IUnknown* enumerator, ULONG ask = 16) {
   return items;
 }
 
+// The four option views of a ProcessingOptions object, each read through its getter.
+struct OptionViews {
+  com::ComPtr<IMSProcessingOptions> ms;
+  com::ComPtr<IMSMSProcessingOptions> msms;
+  com::ComPtr<ITimeDomainOptions> timeDomain;
+  com::ComPtr<IPeakSelectionOptions> selection;
+};
+
+inline OptionViews optionViews(IProcessingOptions* options) {
+  OptionViews views;
+  EXPECT_EQ(options->get_MS(views.ms.put()), S_OK);
+  EXPECT_EQ(options->get_MSMS(views.msms.put()), S_OK);
+  EXPECT_EQ(options->get_TimeDomain(views.timeDomain.put()), S_OK);
+  EXPECT_EQ(options->get_PeakSelection(views.selection.put()), S_OK);
+  return views;
+}
+
 }  // namespace apitest

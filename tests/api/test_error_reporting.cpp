@@ -86,3 +86,30 @@ TEST_F(ErrorReportingTest, HelpDirectoryIsTheRegisteredModuleFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collection's Item fails without error information: through Invoke it gives none, not the
+// record an earlier call left on the thread.
+TEST_F(ErrorReportingTest, DispatchGivesNoStaleErrorInformation) {
+  auto spec = create<IDataSourceSpec>(CLSID_DataSourceSpec);
+  raxoDataSourceFormat_e format{};
+  ASSERT_EQ(spec->get_Format(&format), static_cast<HRESULT>(0x8004041Au));  // "The value has not been set."
+  auto specs = create<IDispatch>(CLSID_DataSourceSpecCollection);
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = 0;
+  DISPPARAMS params{&index, nullptr, 1, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO excep{};
+  ASSERT_EQ(specs->Invoke(0, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, &result, &excep, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, E_INVALIDARG);
+  EXPECT_EQ(com::bstrText(excep.bstrDescription), L"");
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrHelpFile);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "api_test_support.h"
 
 #include "classes_root_reading.h"
+#include "pal/code_cvt.h"
+#include "platform/com/type_library.h"
 
 #include <vector>
 
@@ -110,6 +112,25 @@ TEST_F(RegistrationTest, ClassObjects) {
   EXPECT_EQ(canUnload(), S_FALSE);
   factory->LockServer(0);
   EXPECT_EQ(canUnload(), S_OK);
+}
+
+// Each creatable class of the type library has its class object, and so its entries; a class
+// made only by the server has neither. A creatable class left without a creator fails here.
+TEST_F(RegistrationTest, EveryCreatableClassOfTheLibraryHasAClassObject) {
+  void* handle = dlopen(apitest::serverPath(apitest::engineServer()).c_str(), RTLD_NOW);
+  auto getClassObject = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle, "DllGetClassObject"));
+  ASSERT_NE(getClassObject, nullptr);
+  const com::TypeLibDesc& library = raxoapiTypeLib();
+  for (size_t i = 0; i < library.coclassCount; ++i) {
+    const com::CoClassDesc& coclass = library.coclasses[i];
+    const std::string name = PAL::toUtf8(coclass.name);
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(getClassObject(*coclass.clsid, IID_IClassFactory, factory.putVoid()),
+              coclass.creatable ? S_OK : CLASS_E_CLASSNOTAVAILABLE)
+        << name;
+    EXPECT_EQ(exists(L"CLSID\\" + win::formatGuidWide(*coclass.clsid)), coclass.creatable) << name;
+  }
+  dlclose(handle);
 }
 
 TEST_F(RegistrationTest, ClassInfoComesFromTheRegisteredLibrary) {

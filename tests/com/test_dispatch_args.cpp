@@ -118,6 +118,9 @@ const Case kCases[] = {
     {"a required out parameter marked missing", L"Divide",
      [](Storage& s) { return Call{{i4(7), i4(2), missing(), reference(VT_VARIANT, &s.var)}, {}}; },
      DISP_E_PARAMNOTOPTIONAL, 1, nullptr},
+    {"a required in parameter marked missing", L"Divide",
+     [](Storage& s) { return Call{{i4(7), missing(), reference(VT_I4, &s.number), reference(VT_VARIANT, &s.var)}, {}}; },
+     DISP_E_PARAMNOTOPTIONAL, 2, [](const Storage& s, const VARIANT&) { EXPECT_EQ(s.number, -1); }},
     {"a failing member leaves the references alone", L"Divide",
      [](Storage& s) {
        s.var = text(L"kept");

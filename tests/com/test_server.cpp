@@ -248,6 +248,92 @@ TEST_F(ServerTest, ConnectionPointAdviseAndUnadvise) {
   sink->Release();
 }
 
+// A client keeps the point to call Unadvise later and lets the object go: the point keeps its
+// container, and with it the server's lock, until the client releases the point too.
+TEST_F(ServerTest, AHeldConnectionPointKeepsItsContainer) {
+  ComPtr<IConnectionPoint> point;
+  {
+    ComPtr<ICounter> counter;
+    ASSERT_EQ(CoCreateInstance(CLSID_Counter, nullptr, CLSCTX_ALL, IID_ICounter, counter.putVoid()), S_OK);
+    auto container = ComPtr<IConnectionPointContainer>::queryFrom(counter.get());
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->FindConnectionPoint(IID_ICounterSink, point.put()), S_OK);
+  }
+  ASSERT_EQ(server().call("DllCanUnloadNow"), S_FALSE);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(point->GetConnectionPointContainer(container.put()), S_OK);
+  auto counter = ComPtr<ICounter>::queryFrom(container.get());
+  ASSERT_TRUE(counter);
+  Sink* sink = nullptr;
+  ASSERT_EQ(com::createObject(&sink), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink->innerUnknown(), &cookie), S_OK);
+  EXPECT_EQ(counter->put_Value(5), S_OK);
+  EXPECT_EQ(sink->last, 5);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  sink->Release();
+  // Another interface of the point is the point too, and holds the container alike.
+  ComPtr<IUnknown> identity = ComPtr<IUnknown>::queryFrom(point.get());
+  ASSERT_TRUE(identity);
+  counter.reset();
+  container.reset();
+  point.reset();
+  EXPECT_EQ(server().call("DllCanUnloadNow"), S_FALSE);
+  identity.reset();
+  EXPECT_EQ(server().call("DllCanUnloadNow"), S_OK);
+}
+
+// A member that fails without error information of its own gives none through Invoke, even
+// when an earlier call left a record on the thread.
+TEST_F(ServerTest, DispatchGivesNoStaleErrorInformation) {
+  ComPtr<ICounter> counter;
+  ASSERT_EQ(CoCreateInstance(CLSID_Counter, nullptr, CLSCTX_ALL, IID_ICounter, counter.putVoid()), S_OK);
+  ASSERT_EQ(counter->Fail(), E_FAIL);  // leaves "counter failed" on the thread
+  ComPtr<IDispatch> arguments;
+  ASSERT_EQ(CoCreateInstance(CLSID_Arguments, nullptr, CLSCTX_ALL, IID_IDispatch, arguments.putVoid()), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"Divide")};
+  DISPID divide = 0;
+  ASSERT_EQ(arguments->GetIDsOfNames(IID_NULL, names, 1, 0, &divide), S_OK);
+  VARIANT quotient;
+  VariantInit(&quotient);
+  VARIANT remainder;
+  VariantInit(&remainder);
+  VARIANT args[4];
+  for (VARIANT& arg : args) VariantInit(&arg);
+  args[3].vt = VT_I4;  // dividend
+  args[3].lVal = 7;
+  args[2].vt = VT_I4;  // divisor 0: E_INVALIDARG without error information
+  args[2].lVal = 0;
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = &quotient;
+  args[0].vt = VT_BYREF | VT_VARIANT;
+  args[0].pvarVal = &remainder;
+  DISPPARAMS params{args, nullptr, 4, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO excep{};
+  ASSERT_EQ(arguments->Invoke(divide, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &excep, nullptr),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, E_INVALIDARG);
+  EXPECT_EQ(com::bstrText(excep.bstrDescription), L"");
+  EXPECT_EQ(com::bstrText(excep.bstrSource), L"");
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrHelpFile);
+}
+
+// A creatable class of the library that the server has no creator for is not registered.
+TEST_F(ServerTest, ACreatableClassWithoutCreatorIsNotRegistered) {
+  registry::Key key;
+  EXPECT_EQ(registry::Key::open(registry::Hive::ClassesRoot, L"CLSID\\" + win::formatGuidWide(CLSID_Unbuilt), key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(registry::Key::open(registry::Hive::ClassesRoot, L"HalvornTest.Unbuilt.1", key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(registry::Key::open(registry::Hive::ClassesRoot, L"HalvornTest.Unbuilt", key), ERROR_FILE_NOT_FOUND);
+  ComPtr<IUnknown> unknown;
+  EXPECT_EQ(CoCreateInstance(CLSID_Unbuilt, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.putVoid()), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(registry::Key::open(registry::Hive::ClassesRoot, L"HalvornTest.Counter.1", key), ERROR_SUCCESS);
+}
+
 TEST_F(ServerTest, RegistrationWritesTheClassKeys) {
   registry::Key key;
   const std::wstring clsidKey = L"CLSID\\" + win::formatGuidWide(CLSID_Counter);

@@ -1,4 +1,5 @@
 #include "api_test_support.h"
+#include "data_test_support.h"
 
 #include "ds_spec.h"
 #include "ds_spec_colln.h"
@@ -58,27 +59,53 @@ TEST_F(DataSourceSpecTest, ANewSpecificationHasNothingSet) {
   EXPECT_EQ(format, raxoDataSourceFormatMzXML);
 }
 
-TEST_F(DataSourceSpecTest, PathsAreMadeAbsoluteAndANullPathIsTheCurrentFolder) {
+TEST_F(DataSourceSpecTest, PathsAreMadeAbsoluteAndAnEmptyPathIsNone) {
   const std::wstring here = PAL::FilePath::currentDirectory().text();
   struct Case {
     const wchar_t* given;  // null: a null BSTR
-    std::wstring expected;
+    std::wstring expected;  // empty: the path stays unset
   } cases[] = {
       {L"/data/run.mzXML", L"/data/run.mzXML"},
-      {L"", here},
-      {nullptr, here},
+      {L"run.mzXML", here + L"/run.mzXML"},
+      {L"", L""},
+      {nullptr, L""},
   };
   for (const Case& c : cases) {
     auto spec = newSpec();
     BSTR given = c.given == nullptr ? nullptr : SysAllocString(c.given);
     EXPECT_EQ(spec->put_Path(given), S_OK);
-    SysFreeString(given);
     for (auto getter : {&IDataSourceSpec::get_Path, &IDataSourceSpec::get_ActivePath}) {
       BSTR text = nullptr;
-      ASSERT_EQ((spec.get()->*getter)(&text), S_OK);
+      EXPECT_EQ((spec.get()->*getter)(&text), c.expected.empty() ? kNotSet : S_OK) << com::bstrText(given);
       EXPECT_EQ(com::bstrText(text), c.expected);
       SysFreeString(text);
     }
+    SysFreeString(given);
+  }
+}
+
+// An empty path put over a real one leaves none, and opening then lacks the path.
+TEST_F(DataSourceSpecTest, AnEmptyPathFailsToOpenAsAMissingField) {
+  auto spec = newSpec();
+  ASSERT_EQ(spec->put_Format(raxoDataSourceFormatMzXML), S_OK);
+  ASSERT_EQ(spec->put_Sample(1), S_OK);
+  BSTR path = SysAllocString(L"/data/run.mzXML");
+  ASSERT_EQ(spec->put_Path(path), S_OK);
+  SysFreeString(path);
+  for (const wchar_t* empty : {L"", static_cast<const wchar_t*>(nullptr)}) {
+    BSTR given = empty == nullptr ? nullptr : SysAllocString(empty);
+    ASSERT_EQ(spec->put_Path(given), S_OK);
+    SysFreeString(given);
+    BSTR text = nullptr;
+    EXPECT_EQ(spec->get_Path(&text), kNotSet);
+    auto sources = create<IDataSourceCollection2>(CLSID_DataSourceCollection);
+    ComPtr<IDataSourceObj> source;
+    EXPECT_EQ(sources->Open2(spec.get(), source.put()), static_cast<HRESULT>(0x80040833u));
+    EXPECT_EQ(spec->GetOpenError(), static_cast<HRESULT>(0x80040833u));
+    BSTR none = SysAllocString(L"");
+    EXPECT_EQ(sources->Open(raxoDataSourceFormatMzXML, none, 1, datatest::missingArgument(), source.put()),
+              static_cast<HRESULT>(0x80040833u));
+    SysFreeString(none);
   }
 }
 

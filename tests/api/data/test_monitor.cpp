@@ -129,6 +129,31 @@ TEST_F(MonitorTest, ConnectionPointsAndClassInfo) {
   EXPECT_EQ(guid, GUID_NULL);
 }
 
+// A client keeps the point to call Unadvise later and releases the monitor: the point keeps the
+// monitor, and the server loaded, until the client lets the point go too.
+TEST_F(MonitorTest, AHeldConnectionPointKeepsItsMonitor) {
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(ComPtr<IConnectionPointContainer>::queryFrom(m_monitor.get())->FindConnectionPoint(IID__IMonitorEvents,
+                                                                                                 point.put()),
+            S_OK);
+  ASSERT_EQ(m_monitor->put_LogMask(63), S_OK);
+  m_monitor.reset();
+  ASSERT_EQ(apitest::callEntry(apitest::engineServer(), "DllCanUnloadNow"), S_FALSE);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(point->GetConnectionPointContainer(container.put()), S_OK);
+  auto monitor = ComPtr<IMonitor>::queryFrom(container.get());
+  ASSERT_TRUE(monitor);
+  LONG mask = 0;
+  EXPECT_EQ(monitor->get_LogMask(&mask), S_OK);
+  EXPECT_EQ(mask, 63);
+  EXPECT_EQ(point->Unadvise(1), S_OK);  // the fixture's sink
+  monitor.reset();
+  container.reset();
+  EXPECT_EQ(apitest::callEntry(apitest::engineServer(), "DllCanUnloadNow"), S_FALSE);
+  point.reset();
+  EXPECT_EQ(apitest::callEntry(apitest::engineServer(), "DllCanUnloadNow"), S_OK);
+}
+
 // Waits up to 30 s, yielding, until `enough` holds; whether it did.
 bool yieldUntil(const std::function<bool()>& enough) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);

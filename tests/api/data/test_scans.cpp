@@ -4,6 +4,7 @@
 #include "scan_label.h"
 
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -112,6 +113,43 @@ TEST_F(ScanTest, SubsetAndRemoveMakeNewCollections) {
     EXPECT_EQ(countOf(removed.get()), c.removeCount);
   }
   EXPECT_EQ(countOf(m_scans.get()), 100);
+}
+
+// A bad id or bound is told as the client gave it: a negative id keeps its sign, and a bound
+// that is no scan id is told as outside the ids, not as a reversed range.
+TEST_F(ScanTest, BadIdsAndBoundsAreToldAsGiven) {
+  struct Case {
+    const char* call;
+    std::function<HRESULT()> run;
+    HRESULT expected;
+    std::wstring description;
+  };
+  const std::wstring outside = L"The value is outside its valid range (1 to 2147483646).";
+  const std::wstring reversed = L"The minimum of the range is greater than its maximum.";
+  ComPtr<IScan> scan;
+  ComPtr<IScanCollection> scans;
+  const HRESULT noScan = static_cast<HRESULT>(0x80040808u);
+  const HRESULT badRange = static_cast<HRESULT>(0x80040419u);
+  const Case cases[] = {
+      {"Scan(-5)", [&] { return m_scans->get_Scan(-5, scan.put()); }, noScan, L"There is no scan with the id -5."},
+      {"Scan(0)", [&] { return m_scans->get_Scan(0, scan.put()); }, noScan, L"There is no scan with the id 0."},
+      {"Scan(101)", [&] { return m_scans->get_Scan(101, scan.put()); }, noScan, L"There is no scan with the id 101."},
+      {"Scan(2147483647)", [&] { return m_scans->get_Scan(2147483647, scan.put()); }, noScan,
+       L"There is no scan with the id 2147483647."},
+      {"Subset(1, 2147483647)", [&] { return m_scans->Subset(1, 2147483647, scans.put()); }, badRange, outside},
+      {"Remove(1, 2147483647)", [&] { return m_scans->Remove(1, 2147483647, scans.put()); }, badRange, outside},
+      {"Subset(0, 5)", [&] { return m_scans->Subset(0, 5, scans.put()); }, badRange, outside},
+      {"Subset(-1, 5)", [&] { return m_scans->Subset(-1, 5, scans.put()); }, badRange, outside},
+      {"Subset(1, -5)", [&] { return m_scans->Subset(1, -5, scans.put()); }, badRange, outside},
+      {"Subset(6, 5)", [&] { return m_scans->Subset(6, 5, scans.put()); }, badRange, reversed},
+      {"Remove(6, 5)", [&] { return m_scans->Remove(6, 5, scans.put()); }, badRange, reversed},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(), c.expected) << c.call;
+    const apitest::ErrorRecord error = apitest::takeError();
+    EXPECT_EQ(error.description, c.description) << c.call;
+    EXPECT_EQ(error.guid, IID_IScanCollection) << c.call;
+  }
 }
 
 TEST_F(ScanTest, ScanOfTwoRangesIsFoundByPosition) {

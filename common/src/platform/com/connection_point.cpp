@@ -1,5 +1,9 @@
 #include "platform/com/connection_point.h"
 
+#include "platform/com/object_base.h"
+
+#include <new>
+
 namespace com {
 
 namespace {
@@ -61,11 +65,36 @@ class ConnectionEnumerator final : public ObjectBase, public IEnumConnections {
 ConnectionPoint::~ConnectionPoint() { unadviseAll(); }
 
 HRESULT ConnectionPoint::create(IConnectionPointContainer* container, REFIID iid, ConnectionPoint** point) {
-  const HRESULT hr = createObject(point);
-  if (FAILED(hr)) return hr;
-  (*point)->m_container = container;
-  (*point)->m_iid = iid;
+  if (point == nullptr) return E_POINTER;
+  *point = new (std::nothrow) ConnectionPoint(container, iid);
+  return *point == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (iid != IID_IUnknown && iid != IID_IConnectionPoint) return E_NOINTERFACE;
+  *object = static_cast<IConnectionPoint*>(this);
+  AddRef();
   return S_OK;
+}
+
+ULONG ConnectionPoint::AddRef() {
+  const ULONG count = ++m_refs;
+  if (count == 2 && m_container != nullptr) m_container->AddRef();  // a client's first reference
+  return count;
+}
+
+ULONG ConnectionPoint::Release() {
+  IConnectionPointContainer* container = m_container;
+  const ULONG count = --m_refs;
+  if (count == 0) {
+    delete this;
+    return 0;
+  }
+  // The clients' last reference: releasing the container may destroy it, and this point with it.
+  if (count == 1 && container != nullptr) container->Release();
+  return count;
 }
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {

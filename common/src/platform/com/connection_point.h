@@ -4,31 +4,39 @@
 // Advise: E_POINTER for a null sink or cookie; CONNECT_E_CANNOTCONNECT when the sink does not
 // answer the outgoing interface; else the sink (queried for that interface) is kept and a
 // non-zero cookie returned. Unadvise: CONNECT_E_NOCONNECTION for a cookie that is not advised.
-// The container (the object that owns the point) is held without a reference: the point lives
-// inside it. Sinks are called by the owner on its own thread through sinks().
+// Sinks are called by the owner on its own thread through sinks().
+//
+// Life: the container (the object that owns the point) takes the point's first reference with
+// create() and releases it when it is destroyed. Every further reference, a client's, keeps the
+// container alive: the first one beyond the container's own adds a reference to the container
+// and the last one releases it. A client that holds the point to call Unadvise later so holds
+// the container, and with it the server's module lock, and GetConnectionPointContainer always
+// hands out a live object. The container's own reference does not hold the container, so there
+// is no cycle.
 //
 // findConnectionPoint is the body of IConnectionPointContainer::FindConnectionPoint over an
 // object's points (CONNECT_E_NOCONNECTION for an interface it has no point for).
 
-#include "platform/com/object_base.h"
+#include "platform/com/interfaces.h"
 
+#include <atomic>
 #include <map>
 #include <vector>
 
 namespace com {
 
-class ConnectionPoint final : public ObjectBase, public IConnectionPoint {
+class ConnectionPoint final : public IConnectionPoint {
  public:
-  ConnectionPoint() : ObjectBase(nullptr) {}
-  ~ConnectionPoint() override;
-  COM_OBJECT_UNKNOWN()
+  ConnectionPoint(const ConnectionPoint&) = delete;
+  ConnectionPoint& operator=(const ConnectionPoint&) = delete;
 
-  // A new point for `iid` of `container`; *point holds one reference.
+  // A new point for `iid` of `container`; *point holds the container's reference.
   static HRESULT create(IConnectionPointContainer* container, REFIID iid, ConnectionPoint** point);
 
-  void* findInterface(REFIID iid) override {
-    return iid == IID_IConnectionPoint ? static_cast<IConnectionPoint*>(this) : nullptr;
-  }
+  // IUnknown and IConnectionPoint are this point itself.
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
 
   HRESULT GetConnectionInterface(IID* iid) override;
   HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
@@ -43,8 +51,12 @@ class ConnectionPoint final : public ObjectBase, public IConnectionPoint {
   void unadviseAll();
 
  private:
-  IConnectionPointContainer* m_container = nullptr;
-  IID m_iid = GUID_NULL;
+  ConnectionPoint(IConnectionPointContainer* container, REFIID iid) : m_container(container), m_iid(iid) {}
+  ~ConnectionPoint();
+
+  std::atomic<ULONG> m_refs{1};
+  IConnectionPointContainer* m_container;
+  IID m_iid;
   std::map<DWORD, IUnknown*> m_sinks;
   DWORD m_nextCookie = 1;
 };

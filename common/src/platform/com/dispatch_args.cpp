@@ -91,8 +91,8 @@ DispArgs::Staged& DispArgs::stage() {
 }
 
 HRESULT DispArgs::get(UINT index, VARTYPE vt, VARIANT*& value) {
+  if (missing(index)) return refuse(index, DISP_E_PARAMNOTOPTIONAL);
   VARIANT* source = raw(index);
-  if (source == nullptr) return DISP_E_PARAMNOTOPTIONAL;
   auto* converted = new VARIANT;
   VariantInit(converted);
   m_converted.push_back(converted);
@@ -117,8 +117,8 @@ HRESULT DispArgs::getVariant(UINT index, VARIANT*& value) {
 
 HRESULT DispArgs::getInterface(UINT index, REFIID iid, void** object) {
   *object = nullptr;
+  if (missing(index)) return refuse(index, DISP_E_PARAMNOTOPTIONAL);
   VARIANT* source = raw(index);
-  if (source == nullptr) return DISP_E_PARAMNOTOPTIONAL;
   if (source->vt == (VT_BYREF | VT_VARIANT) && source->pvarVal != nullptr) source = source->pvarVal;
   IUnknown* unknown = nullptr;
   switch (source->vt) {

@@ -96,7 +96,8 @@ HRESULT ServerModule::registerServer() {
   registerAppId(changes);
   for (const Entry& entry : m_entries) {
     const CoClassDesc* coclass = m_typeLib.findCoClass(entry.clsid);
-    if (coclass != nullptr && coclass->creatable) registerClass(changes, *coclass, path);
+    // Without a creator nobody could make the class: entries would only mislead clients.
+    if (coclass != nullptr && coclass->creatable && entry.creator != nullptr) registerClass(changes, *coclass, path);
   }
   addTypeLibRegistration(changes, m_typeLib, path);
   return changes.commit();

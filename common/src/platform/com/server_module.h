@@ -6,7 +6,7 @@
 //
 // Registration writes, under HKEY_CLASSES_ROOT: the AppID entries (AppID\{appid} with the
 // application name, AppID\<file name> with the value AppID); for each creatable class of the
-// map, in map order, its ProgID key (friendly name, CLSID), its version-independent ProgID key
+// map that has a creator, in map order, its ProgID key (friendly name, CLSID), its version-independent ProgID key
 // (friendly name, CLSID, CurVer) and CLSID\{clsid} (deleted with its subkeys first, then written
 // afresh: friendly name, value AppID, ProgID, VersionIndependentProgID, Programmable,
 // InprocServer32 = the module path with ThreadingModel "apartment", TypeLib); then the type
@@ -39,8 +39,8 @@ class ServerModule {
   ~ServerModule();
 
   // Adds a coclass to the object map; `creator` is null for classes made only by the server
-  // (and for creatable classes whose implementation is absent: they are registered, but their
-  // class object is not available).
+  // (and for creatable classes whose implementation is absent: they are not registered and
+  // their class object is not available).
   void addClass(REFCLSID clsid, Creator creator);
 
   void lock() { ++m_lockCount; }

@@ -173,6 +173,9 @@ HRESULT TypeInfo::Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* pa
   if (params->cArgs < member->requiredArgs || params->cArgs > member->totalArgs) return DISP_E_BADPARAMCOUNT;
   if (params->cArgs > 0 && params->rgvarg == nullptr) return E_INVALIDARG;
   if (result != nullptr) VariantInit(result);
+  // A member that fails without recording error information must not hand on a record that an
+  // earlier call left on this thread.
+  SetErrorInfo(0, nullptr);
   bool called = false;
   const HRESULT hr = member->invoke(instance, params, isPut ? nullptr : result, argErr, &called);
   if (SUCCEEDED(hr) || !called || excepInfo == nullptr) return hr;

@@ -11,6 +11,7 @@ com::ServerModule& testModule() {
     m->addClass(CLSID_Counter, &com::createInstance<Counter>);
     m->addClass(CLSID_Arguments, &com::createInstance<Arguments>);
     m->addClass(CLSID_Hidden, nullptr);
+    m->addClass(CLSID_Unbuilt, nullptr);  // creatable, but without an implementation
     return m;
   }();
   return *module;
