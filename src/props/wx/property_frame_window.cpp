@@ -3,6 +3,8 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "page_templates.h"
 
 namespace raxoprops {
@@ -88,6 +90,20 @@ void PropertyFrameWindow::showPage() {
   if (layout == nullptr || selected < 0 || selected >= static_cast<int>(panels_.size())) return;
   page_ = new PageWindow(panels_[selected], *model, *layout);
   pageTab_ = selected;
+  growToPage();
+}
+
+void PropertyFrameWindow::growToPage() {
+  // The page takes the room its controls need on this screen, which may be more than its
+  // template's; the frame grows to show it whole, and never shrinks on a change of tab.
+  const wxSize need = page_->GetMinSize();
+  wxPanel* panel = panels_[pageTab_];
+  const wxSize had = panel->GetMinSize();
+  if (need.x <= had.x && need.y <= had.y) return;
+  for (wxPanel* each : panels_) each->SetMinSize(wxSize(std::max(need.x, had.x), std::max(need.y, had.y)));
+  tabs_->InvalidateBestSize();
+  GetSizer()->SetSizeHints(this);
+  Layout();
 }
 
 void PropertyFrameWindow::dropPage() {
