@@ -15,7 +15,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
-#include <wx/notebook.h>
+#include <wx/bookctrl.h>
 #include <wx/radiobut.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
@@ -114,9 +114,9 @@ inline std::vector<std::string> layoutFaults(const wxWindow& parent) {
   return faults;
 }
 
-// How many of the notebook's tabs a person can see (and click): the tabs that answer a click
-// somewhere on the notebook.
-inline int tabsInSight(const wxNotebook& notebook) {
+// How many of the book's tabs (or list entries) a person can see and click: those that answer
+// a click somewhere on the book.
+inline int tabsInSight(const wxBookCtrlBase& notebook) {
   std::vector<bool> seen(notebook.GetPageCount(), false);
   const wxSize size = notebook.GetSize();
   constexpr int kStep = 3;
