@@ -1,13 +1,16 @@
 // Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
-// one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
+// the job dialog showing a long error: `window_shot job_error FILE.png`, File Open going into a
+// data folder: `window_shot open_folder FOLDER`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <cstdio>
 #include <functional>
@@ -29,7 +32,10 @@
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
+#include "layout_faults.h"
+#include "profile_store.h"
 #include "window_screenshot.h"
+#include "wizard_file_dialog.h"
 
 namespace {
 
@@ -37,10 +43,11 @@ int gResult = 1;
 
 using testsupport::saveScreenshot;
 
-// A job whose opening fails with a search error, so the dialog offers its details.
+// A job whose opening fails, by default with a search error, so the dialog offers its details.
 class FailingJob : public wizard::ProcessingEngineJob {
  public:
-  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(0x80001007u); }
+  explicit FailingJob(uint32_t code = 0x80001007u) : code_(code) {}
+  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(code_); }
   std::wstring sampleName() const override { return L""; }
   std::wstring sampleId() const override { return L""; }
   bool openedByEngine() const override { return true; }
@@ -58,6 +65,7 @@ class FailingJob : public wizard::ProcessingEngineJob {
   void closeDataSource() override {}
 
  private:
+  uint32_t code_;
   wizard::SearchPeakList peaks_;
 };
 
@@ -115,6 +123,81 @@ class ProcessingShots {
   wxString before_, after_;
   int shots_ = 0;
   bool pending_ = false;
+};
+
+// The job dialog showing a long error: shot once painted; status 0 when the whole text is
+// shown (wrapped) and no control is cut or lies over another, 3 when the text differs, 5 when
+// the layout has faults (printed).
+class JobErrorShot {
+ public:
+  explicit JobErrorShot(const wxString& file) : file_(file) {
+    window_ = new wizard::ProcessingWindow(nullptr, model_);
+    window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+      event.Skip();
+      if (model_.text(wizard::ProcessingDialog::kStatus).rfind(L"Error: ", 0) != 0 || pending_) return;
+      pending_ = true;
+      window_->CallAfter([this] { shoot(); });
+    });
+    window_->Show();
+    window_->start();
+  }
+
+ private:
+  void shoot() {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    window_->Update();
+    wxString shown;
+    std::vector<std::string> faults = testsupport::layoutFaults(*window_);
+    for (const wxWindow* child : window_->GetChildren()) {
+      if (const auto* label = dynamic_cast<const wxStaticText*>(child)) shown = label->GetLabel();
+    }
+    shown.Replace("\n", " ");
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    const wxString expected(model_.text(wizard::ProcessingDialog::kStatus));
+    if (shown != expected) std::fprintf(stderr, "shown: %s\n", shown.utf8_string().c_str());
+    gResult = !saveScreenshot(*window_, file_) ? 2 : shown != expected ? 3 : !faults.empty() ? 5 : 0;
+    window_->Destroy();
+  }
+
+  wizard::WizardContext context_;
+  FailingJob job_{0x80002005u};  // "This file contains MS/MS data. ..."
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* window_ = nullptr;
+  wxString file_;
+  bool pending_ = false;
+};
+
+// File Open with the XMASS filter: the user goes into `folder` (a data folder), which is
+// accepted at once. Status 0 when the choice is the folder's marker file with format 5, 3 when
+// the choice differs (printed), 4 when nothing was chosen within 30 s.
+class OpenFolderRun {
+ public:
+  explicit OpenFolderRun(const wxString& folder) : folder_(folder) {
+    wxTheApp->CallAfter([this] { run(); });
+  }
+
+ private:
+  void run() {
+    wizard::ApplicationProfile profile;
+    wizard::ProfileStore store(profile);
+    wizard::WizardFileDialogModel model({5}, store);
+    wizard::WizardFileDialog dialog(nullptr, model);
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.dialog().EndModal(wxID_CANCEL); });
+    giveUp.StartOnce(30000);
+    // As the user would: into the folder once the dialog is up.
+    wxTheApp->CallAfter([this, &dialog] { dialog.dialog().SetDirectory(folder_); });
+    wizard::FileDialogChoice choice;
+    const bool chosen = dialog.run(choice);
+    giveUp.Stop();
+    const std::string expected = folder_.utf8_string() + "/fid";
+    if (chosen) std::fprintf(stderr, "chosen: %s (format %d)\n", choice.path.c_str(), static_cast<int>(choice.format));
+    gResult = !chosen ? 4 : choice.path == expected && choice.format == 5 ? 0 : 3;
+    wxTheApp->ExitMainLoop();
+  }
+
+  wxString folder_;
 };
 
 // Shoots a small dialog once it has been painted at its model's size, then again after each
@@ -188,6 +271,14 @@ class ShotApp : public wxApp {
     wizard::ComQueuePump::install();
     if (argc == 4 && argv[1] == "processing") {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
+      return true;
+    }
+    if (argc == 3 && argv[1] == "open_folder") {
+      openFolder_ = std::make_unique<OpenFolderRun>(argv[2]);
+      return true;
+    }
+    if (argc == 3 && argv[1] == "job_error") {
+      jobError_ = std::make_unique<JobErrorShot>(argv[2]);
       return true;
     }
     if (argc == 3 && (argv[1] == "preferences" || argv[1] == "refusal")) {
@@ -266,6 +357,8 @@ class ShotApp : public wxApp {
   wxString file_;
   bool painted_ = false;
   std::unique_ptr<ProcessingShots> processing_;
+  std::unique_ptr<JobErrorShot> jobError_;
+  std::unique_ptr<OpenFolderRun> openFolder_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
