@@ -95,11 +95,17 @@ bool WizardWxApp::OnInit() {
 
   const bool started = application_->start(PAL::fromUtf8(programPath()), file_);
   running_ = started;
-  if (!started || exitPending_) {
+  if (exitPending_) {
+    // SIGTERM came during the start-up (whose dialogs it cancelled): the program ends as File >
+    // Exit ends it, through the main loop, which stops at once.
+    onClose();
+    return true;
+  }
+  if (!started) {
     onClose();
     // wx calls OnExit only after a successful start.
-    if (!started) release();
-    return started;
+    release();
+    return false;
   }
   idleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     // The update check runs in the main loop only, never under a dialog.
