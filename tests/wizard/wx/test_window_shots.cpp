@@ -141,6 +141,14 @@ TEST(FileDialogTest, ADataFolderEnteredIsChosenAsSuch) {
   std::filesystem::remove_all(std::string(WIZARD_SHOT_DIR) + "/open-folder", ignored);
 }
 
+// A dialog opened while the job dialog is open belongs to the job dialog, so the always-on-top
+// main window is never brought up over the job dialog.
+TEST(DialogOwnerTest, ADialogOpenedOverTheJobDialogBelongsToIt) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"owner"}), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                          ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
                                            GrowingDialogCase{"login", "login", "login_change"}),

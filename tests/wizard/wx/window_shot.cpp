@@ -2,7 +2,8 @@
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
 // the job dialog showing a long error: `window_shot job_error FILE.png`, File Open going into a
-// data folder: `window_shot open_folder FOLDER`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
+// data folder: `window_shot open_folder FOLDER`, the owners of dialogs opened over the job
+// dialog: `window_shot owner`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
@@ -36,6 +37,7 @@
 #include "profile_store.h"
 #include "window_screenshot.h"
 #include "wizard_file_dialog.h"
+#include "wx_dialog_runner.h"
 
 namespace {
 
@@ -200,6 +202,51 @@ class OpenFolderRun {
   wxString folder_;
 };
 
+// Dialogs opened while another is open belong to that one, not to the always-on-top main
+// window (which GTK would bring up over it): the job dialog over the main window, then a text
+// entry run through the desktop's dialog runner. Status 0 when the entry's parent is the job
+// dialog and the job dialog's the main window, 3 otherwise (printed).
+class OwnerRun {
+ public:
+  OwnerRun() { wxTheApp->CallAfter([this] { run(); }); }
+
+ private:
+  void run() {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parvex Wizard", wxDefaultPosition, wxSize(480, 320),
+                              wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    runner_.setParent(frame);
+    job_ = new wizard::ProcessingWindow(frame, model_);
+    job_->Show();
+    job_->start();
+    wxTheApp->CallAfter([this] { checkEntry(); });
+    wizard::TextEntryDialog entry(L"Parvex Wizard", L"Parvex Server:", L"http://parvex.test/cgi");
+    runner_.runModal(entry);
+    const bool jobOwned = job_->GetParent() == frame;
+    if (!jobOwned) std::fprintf(stderr, "the job dialog does not belong to the main window\n");
+    gResult = entryOwned_ && jobOwned ? 0 : 3;
+    job_->Destroy();
+    frame->Destroy();
+  }
+
+  // Runs inside the entry's loop: the newest dialog is the entry.
+  void checkEntry() {
+    wxWindow* entry = wxTopLevelWindows.GetLast()->GetData();
+    entryOwned_ = entry != job_ && entry->GetParent() == job_;
+    if (!entryOwned_) std::fprintf(stderr, "the entry does not belong to the job dialog\n");
+    entry->Close();  // as the close box: the entry ends
+  }
+
+  wizard::WxDialogRunner runner_;
+  wizard::WizardContext context_;
+  FailingJob job_model_;
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_model_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* job_ = nullptr;
+  bool entryOwned_ = false;
+};
+
 // Shoots a small dialog once it has been painted at its model's size, then again after each
 // further step, each time once the changed dialog has been painted.
 class DialogShots {
@@ -271,6 +318,10 @@ class ShotApp : public wxApp {
     wizard::ComQueuePump::install();
     if (argc == 4 && argv[1] == "processing") {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
+      return true;
+    }
+    if (argc == 2 && argv[1] == "owner") {
+      owner_ = std::make_unique<OwnerRun>();
       return true;
     }
     if (argc == 3 && argv[1] == "open_folder") {
@@ -359,6 +410,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<ProcessingShots> processing_;
   std::unique_ptr<JobErrorShot> jobError_;
   std::unique_ptr<OpenFolderRun> openFolder_;
+  std::unique_ptr<OwnerRun> owner_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
