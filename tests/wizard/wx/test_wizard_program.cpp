@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "../../peers/peer_process.h"
-#include "x_window_wait.h"
 #include "xvfb_display.h"
+#ifdef HALVORN_HAVE_X11
+#include "x_window_wait.h"
+#endif
 
 namespace {
 
@@ -149,6 +151,9 @@ TEST(WizardProgramTest, SecondStartsHandOverAndSigtermExitsCleanly) {
 // sheet is cancelled and the wizard ends cleanly once the start-up has returned, instead of
 // tearing down what the start-up still uses.
 TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the sheet cannot be seen on the display";
+#else
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   WizardRun run(display.display(), "http://127.0.0.1:9/cgi");  // nothing listens on port 9
@@ -161,6 +166,7 @@ TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
   ::kill(wizard, SIGTERM);
   EXPECT_TRUE(sheet);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+#endif
 }
 
 }  // namespace

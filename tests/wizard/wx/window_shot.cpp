@@ -82,26 +82,55 @@ class NoServer : public wizard::ProcessingServer {
   }
 };
 
-// Shoots the job dialog once it shows the error, then again after Show Details.
-class ProcessingShots {
+// The job dialog over a failing job: `shoot` runs (once per paint that `ready` accepts, after
+// that paint) until it destroys the window.
+class JobDialogShots {
  public:
-  ProcessingShots(const wxString& before, const wxString& after) : before_(before), after_(after) {
+  explicit JobDialogShots(uint32_t code) : job_(code) {}
+  virtual ~JobDialogShots() = default;
+
+ protected:
+  void open() {
     window_ = new wizard::ProcessingWindow(nullptr, model_);
     window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
       event.Skip();
-      if (!model_.isShown(wizard::ProcessingDialog::kShowDetails) || pending_) return;
-      // The second shot waits for a paint of the grown window.
-      if (shots_ == 1 && window_->GetClientSize().y < model_.rect().height) return;
+      if (pending_ || !ready()) return;
       pending_ = true;
-      window_->CallAfter([this] { shoot(); });
+      window_->CallAfter([this] {
+        pending_ = false;
+        shoot();
+      });
     });
     window_->Show();
     window_->start();
   }
+  virtual bool ready() = 0;
+  virtual void shoot() = 0;
+
+  wizard::WizardContext context_;
+  FailingJob job_;
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* window_ = nullptr;
+  bool pending_ = false;
+};
+
+// Shoots the job dialog once it shows the error, then again after Show Details.
+class ProcessingShots : public JobDialogShots {
+ public:
+  ProcessingShots(const wxString& before, const wxString& after)
+      : JobDialogShots(0x80001007u), before_(before), after_(after) {
+    open();
+  }
 
  private:
-  void shoot() {
-    pending_ = false;
+  bool ready() override {
+    if (!model_.isShown(wizard::ProcessingDialog::kShowDetails)) return false;
+    // The second shot waits for a paint of the grown window.
+    return shots_ != 1 || window_->GetClientSize().y >= model_.rect().height;
+  }
+
+  void shoot() override {
     if (shots_ == 0) {
       ++shots_;
       gResult = saveScreenshot(*window_, before_) ? 1 : 2;
@@ -117,35 +146,24 @@ class ProcessingShots {
     }
   }
 
-  wizard::WizardContext context_;
-  FailingJob job_;
-  NoServer server_;
-  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
-  wizard::ProcessingWindow* window_ = nullptr;
   wxString before_, after_;
   int shots_ = 0;
-  bool pending_ = false;
 };
 
 // The job dialog showing a long error: shot once painted; status 0 when the whole text is
 // shown (wrapped) and no control is cut or lies over another, 3 when the text differs, 5 when
 // the layout has faults (printed).
-class JobErrorShot {
+class JobErrorShot : public JobDialogShots {
  public:
-  explicit JobErrorShot(const wxString& file) : file_(file) {
-    window_ = new wizard::ProcessingWindow(nullptr, model_);
-    window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-      event.Skip();
-      if (model_.text(wizard::ProcessingDialog::kStatus).rfind(L"Error: ", 0) != 0 || pending_) return;
-      pending_ = true;
-      window_->CallAfter([this] { shoot(); });
-    });
-    window_->Show();
-    window_->start();
-  }
+  // 0x80002005: "This file contains MS/MS data. ..."
+  explicit JobErrorShot(const wxString& file) : JobDialogShots(0x80002005u), file_(file) { open(); }
 
  private:
-  void shoot() {
+  bool ready() override { return model_.text(wizard::ProcessingDialog::kStatus).rfind(L"Error: ", 0) == 0; }
+
+  void shoot() override {
+    if (done_) return;
+    done_ = true;
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
     window_->Update();
     wxString shown;
@@ -161,13 +179,8 @@ class JobErrorShot {
     window_->Destroy();
   }
 
-  wizard::WizardContext context_;
-  FailingJob job_{0x80002005u};  // "This file contains MS/MS data. ..."
-  NoServer server_;
-  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
-  wizard::ProcessingWindow* window_ = nullptr;
   wxString file_;
-  bool pending_ = false;
+  bool done_ = false;
 };
 
 // File Open with the XMASS filter: the user goes into `folder` (a data folder), which is
