@@ -1,6 +1,7 @@
 #include "property_frame_window.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -104,6 +105,13 @@ void PropertyFrameWindow::growToPage() {
   tabs_->InvalidateBestSize();
   GetSizer()->SetSizeHints(this);
   Layout();
+  // Grown, the frame may reach past the screen's edge: it moves back into sight.
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect now = GetScreenRect();
+  const int x = std::max(area.x, std::min(now.x, area.GetRight() + 1 - now.width));
+  const int y = std::max(area.y, std::min(now.y, area.GetBottom() + 1 - now.height));
+  if (x != now.x || y != now.y) Move(x, y);
 }
 
 void PropertyFrameWindow::dropPage() {

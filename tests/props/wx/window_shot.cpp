@@ -16,6 +16,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
@@ -45,6 +46,10 @@ bool laidOutWithoutFaults(raxoprops::PropertyFrameWindow& window) {
   const wxSize room = window.pageWindow()->GetParent()->GetClientSize();
   if (!window.GetScreenRect().Contains(page) || room.x < page.width || room.y < page.height) {
     std::fprintf(stderr, "the page is not shown whole inside the frame\n");
+    return false;
+  }
+  if (!wxDisplay(0u).GetGeometry().Contains(window.GetScreenRect())) {
+    std::fprintf(stderr, "the frame reaches past the screen\n");
     return false;
   }
   return faults.empty();
