@@ -69,6 +69,12 @@ HRESULT ProcOptsPageBase::SetPageSite(IPropertyPageSite* site) {
 HRESULT ProcOptsPageBase::Activate(void* parent, const RECT* rect, BOOL /*modal*/) {
   try {
     if (m_objects.empty()) return E_UNEXPECTED;
+    if (m_dialog && m_dirty) {
+      // Left with edits not yet applied: the page comes back with them, as the user left it.
+      showKeptDialog(static_cast<plat::ui::PageContainer*>(parent), rect);
+      m_loaded = true;
+      return S_OK;
+    }
     if (!m_dialog) {
       if (rect == nullptr) return E_POINTER;
       createDialog(static_cast<plat::ui::PageContainer*>(parent), *rect);
@@ -86,6 +92,11 @@ HRESULT ProcOptsPageBase::Activate(void* parent, const RECT* rect, BOOL /*modal*
 
 HRESULT ProcOptsPageBase::Deactivate() {
   m_loaded = false;
+  if (m_dirty && m_dialog) {
+    // The edits of a page left behind stay, to be applied with the others or shown again.
+    detachDialog();
+    return S_OK;
+  }
   destroyDialog();
   return S_OK;
 }
@@ -163,6 +174,8 @@ HRESULT ProcOptsPageBase::Apply() {
     return toHresult();
   }
   setDirty(false);
+  // A page left behind has nothing more to keep once its values are written.
+  if (!m_loaded) destroyDialog();
   return S_OK;
 }
 
@@ -221,7 +234,24 @@ void ProcOptsPageBase::createDialog(plat::ui::PageContainer* container, const RE
   m_values = std::make_unique<atlu::DialogValues>(*m_dialog, strings(), m_numbers);
   m_size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
   m_container = container;
-  if (m_container != nullptr) m_container->attach(m_dialog.get());
+  attachDialog();
+}
+
+void ProcOptsPageBase::showKeptDialog(plat::ui::PageContainer* container, const RECT* rect) {
+  if (rect != nullptr) m_dialog->setRect({rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top});
+  if (container != nullptr) m_container = container;
+  attachDialog();
+}
+
+void ProcOptsPageBase::attachDialog() {
+  if (m_container == nullptr || !m_dialog) return;
+  m_container->attach(m_dialog.get());
+  m_attached = true;
+}
+
+void ProcOptsPageBase::detachDialog() {
+  if (m_attached && m_container != nullptr) m_container->detach(m_dialog.get());
+  m_attached = false;
 }
 
 void ProcOptsPageBase::placeControls() {
@@ -235,7 +265,7 @@ void ProcOptsPageBase::placeControls() {
 }
 
 void ProcOptsPageBase::destroyDialog() {
-  if (m_container != nullptr) m_container->detach(m_dialog.get());
+  detachDialog();
   m_values.reset();
   m_dialog.reset();
 }

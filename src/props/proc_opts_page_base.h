@@ -3,7 +3,9 @@
 // site, the objects to edit (each must answer IProcessingOptions), the page's dialog (created
 // on the first Activate inside the frame's page container), dirty tracking, and Apply with its
 // report of a bad value: a warning box captioned "Processing Options" with the engine's or the
-// catalogue's text, the focus on the control that held the value, the page left dirty.
+// catalogue's text, the focus on the control that held the value, the page left dirty. A page
+// left (Deactivate) with edits not yet applied keeps its dialog's values: Apply writes them,
+// and the next Activate shows them again instead of reloading.
 //
 // A page gives its dialog id, its string ids, and three steps: `load` (reads every value from
 // the first object into the controls), `apply` (writes every value into one object, calling
@@ -106,6 +108,10 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   class Dialog;
 
   void createDialog(plat::ui::PageContainer* container, const RECT& rect);
+  // Shows again the dialog of a page that was left with edits not yet applied.
+  void showKeptDialog(plat::ui::PageContainer* container, const RECT* rect);
+  void attachDialog();
+  void detachDialog();
   // Gives every control of the page's template its place in pixels.
   void placeControls();
   void destroyDialog();
@@ -130,6 +136,7 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   SIZE m_size{0, 0};
   bool m_dirty = false;
   bool m_loaded = false;
+  bool m_attached = false;  // the dialog is shown in m_container
   bool m_userCancelled = false;
   int m_failedControl = 0;
   std::wstring m_caption;

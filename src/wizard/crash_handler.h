@@ -5,6 +5,12 @@
 // following a link planted at that name, tells the user on standard error where the report
 // is, and ends the process by the signal's default action. The handler only makes
 // async-signal-safe calls: every text it needs is prepared at installation.
+//
+// A desktop user sees no standard error, so the same message is also left as a notice
+// ("ParvexWizard.crash" beside the report) and a reporter program, when one is installed, is
+// started in a process of its own (`REPORTER --crash-report NOTICE`) to show it in a window:
+// the crashing process cannot safely show one itself. A notice that no reporter has taken is
+// shown at the next start (takeNotice).
 
 #include <cstdint>
 #include <string>
@@ -18,13 +24,22 @@ class CrashHandler {
       "Parvex Wizard has encountered a problem and will be terminated. If the problem re-occurs, "
       "please contact Halvorn for support.";
 
+  static constexpr const char* kReporterOption = "--crash-report";
+
   // Prepares `folder` (PrivateFolder::prepare; throws PrivateFolderError) and installs the
-  // handlers; the report goes to <folder>/ParvexWizard.dmp. Installing again replaces the
-  // path and the dump type.
-  static void install(const std::string& folder, int32_t minidumpType);
+  // handlers; the report goes to <folder>/ParvexWizard.dmp. `reporter`: the program started
+  // after a crash to show the notice in a window (empty: none). Installing again replaces the
+  // path, the dump type and the reporter.
+  static void install(const std::string& folder, int32_t minidumpType, const std::string& reporter = "");
 
   // The report's path chosen by the last install (empty before).
   static std::string reportPath();
+  // The notice's path chosen by the last install (empty before).
+  static std::string noticePath();
+
+  // The text of the notice at `path` (what the user is to be told), which is removed so that
+  // it is shown once; empty when there is none. A link at that name is not followed.
+  static std::string takeNotice(const std::string& path);
 };
 
 }  // namespace wizard

@@ -94,6 +94,14 @@ std::string WizardFileDialogModel::folderFor(int filterIndex) const {
   return !folder.empty() && exists(folder, true) ? folder : std::string();
 }
 
+std::string WizardFileDialogModel::dataFolderChoice(int filterIndex, const std::string& folder) const {
+  const FileDialogFilter* filter = filterAt(filterIndex);
+  const char* marker = filter == nullptr ? nullptr : markerFile(filter->format);
+  if (marker == nullptr || folder.empty() || !exists(folder, true)) return std::string();
+  const std::string path = folder + "/" + marker;
+  return exists(path, false) ? path : std::string();
+}
+
 FileDialogChoice WizardFileDialogModel::accept(int filterIndex, const std::string& chosenPath) const {
   const FileDialogFilter* filter = filterAt(filterIndex);
   FileDialogChoice choice{chosenPath, filter == nullptr ? 0 : filter->format};

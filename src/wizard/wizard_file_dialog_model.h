@@ -43,6 +43,10 @@ class WizardFileDialogModel {
 
   // `folder`'s parent when `folder` is a data folder of `format`, else `folder` itself.
   static std::string folderToRemember(int32_t format, const std::string& folder);
+  // The user entered `folder` with the 1-based filter: when it is a data folder of the
+  // filter's format, the path that accepting it gives (the folder's marker file, as if the
+  // user had chosen that); else empty.
+  std::string dataFolderChoice(int filterIndex, const std::string& folder) const;
 
  private:
   const FileDialogFilter* filterAt(int filterIndex) const;

@@ -1,5 +1,6 @@
 // A program that installs the wizard's crash handler with the folder given as its argument
-// and then crashes by a write through a null pointer.
+// (and the reporter program given as a second one, if any) and then crashes by a write
+// through a null pointer.
 
 #include <sys/resource.h>
 
@@ -16,11 +17,11 @@ __attribute__((no_sanitize("address", "undefined"))) static void writeThroughNul
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   try {
-    wizard::CrashHandler::install(argv[1], 1);
+    wizard::CrashHandler::install(argv[1], 1, argc == 3 ? argv[2] : "");
   } catch (const wizard::PrivateFolderError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 3;

@@ -32,13 +32,15 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-// Runs the crash probe on `folder` with standard error going to `errorFile`; the wait status.
-int runProbe(const std::string& folder, const std::string& errorFile) {
+// Runs the crash probe on `folder` with standard error going to `errorFile` (and `reporter`
+// as the program that shows the notice, if given); the wait status.
+int runProbe(const std::string& folder, const std::string& errorFile, const std::string& reporter = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string program = WIZARD_CRASH_PROBE;
-  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()),
+                       reporter.empty() ? nullptr : const_cast<char*>(reporter.c_str()), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -75,6 +77,55 @@ TEST(CrashHandlerTest, CrashLeavesReportInPrivateFolderWithoutFollowingPlantedLi
   EXPECT_NE(readFile(root + "/stderr.txt").find(std::string(CrashHandler::kUserMessage) +
                                                 " A crash dump file has been saved in '" + report + "'"),
             std::string::npos);
+}
+
+// Waits at most 30 s for `path` to exist, looking every 20 ms.
+bool waitForFile(const std::string& path) {
+  for (int tries = 0; tries < 1500; ++tries) {
+    if (::access(path.c_str(), F_OK) == 0) return true;
+    ::usleep(20000);
+  }
+  return false;
+}
+
+TEST(CrashHandlerTest, CrashStartsTheReporterThatShowsTheNoticeOnce) {
+  const std::string root = makeTestFolderWithRegistry("wizard_crash_reporter");
+  const std::string folder = root + "/halvorn";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  // The reporter records its arguments (the real one is the wizard itself, showing a window).
+  const std::string reporter = root + "/reporter";
+  const std::string seen = root + "/reporter-arguments";
+  std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" << seen << ".part' && mv '" << seen << ".part' '"
+                          << seen << "'\n";
+  ASSERT_EQ(::chmod(reporter.c_str(), 0700), 0);
+
+  const int status = runProbe(folder, root + "/stderr.txt", reporter);
+
+  ASSERT_TRUE(WIFSIGNALED(status)) << readFile(root + "/stderr.txt");
+  ASSERT_TRUE(waitForFile(seen)) << "the reporter did not run";
+  const std::string notice = folder + "/ParvexWizard.crash";
+  EXPECT_EQ(readFile(seen), "--crash-report\n" + notice + "\n");
+  EXPECT_EQ(CrashHandler::takeNotice(notice), std::string(CrashHandler::kUserMessage) +
+                                                  " A crash dump file has been saved in '" + folder +
+                                                  "/ParvexWizard.dmp'");
+  EXPECT_EQ(CrashHandler::takeNotice(notice), "");  // shown once
+}
+
+TEST(CrashHandlerTest, WithoutAReporterTheNoticeWaitsForTheNextStart) {
+  const std::string root = makeTestFolderWithRegistry("wizard_crash_notice");
+  const std::string folder = root + "/halvorn";
+  const std::string victim = root + "/victim.txt";
+  std::ofstream(victim) << "keep me";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string notice = folder + "/ParvexWizard.crash";
+  ASSERT_EQ(::symlink(victim.c_str(), notice.c_str()), 0);
+
+  ASSERT_TRUE(WIFSIGNALED(runProbe(folder, root + "/stderr.txt")));
+
+  EXPECT_EQ(readFile(victim), "keep me");
+  // The next start finds the notice beside the report.
+  EXPECT_NE(CrashHandler::takeNotice(notice).find(CrashHandler::kUserMessage), std::string::npos);
+  EXPECT_EQ(::access(notice.c_str(), F_OK), -1);
 }
 
 TEST(CrashHandlerTest, SecondCrashReplacesFirstReport) {

@@ -9,6 +9,10 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
+#include "platform/ui/fit_layout.h"
+
 namespace raxoprops {
 
 namespace {
@@ -17,6 +21,11 @@ using atlu::ControlKind;
 
 bool isList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::SortedDropDownList; }
 bool isEdit(ControlKind kind) { return kind == ControlKind::Edit || kind == ControlKind::DigitsEdit; }
+
+// The height in dialog units of a closed drop-down list (the template gives the open one).
+constexpr int kClosedListUnits = 12;
+// Room beside the caption of a group box for its frame.
+constexpr int kGroupCaptionMargin = 24;
 
 }  // namespace
 
@@ -28,9 +37,49 @@ PageWindow::PageWindow(wxWindow* parent, plat::ui::PageDialog& model, const atlu
   // The template's font ("MS Shell Dlg") is a sans-serif face of its size here; the controls
   // take it over, so that the texts fit the places laid out for them.
   SetFont(wxFont(wxFontInfo(layout.pointSize).Family(wxFONTFAMILY_SWISS)));
-  const std::vector<plat::ui::Rect> places = layout.layout();
-  for (size_t i = 0; i < places.size(); ++i) addControl(layout.controls[i], places[i]);
+  std::vector<plat::ui::Rect> places = layout.layout();
+  std::vector<Placed> placed;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (isList(layout.controls[i].kind)) places[i].height = atlu::DialogTemplate::toPixels(0, 0, 0, kClosedListUnits).height;
+    placed.push_back(Placed{layout.controls[i].kind, addControl(layout.controls[i], places[i]), places[i]});
+  }
   sync();
+  fitControls(placed, size);
+}
+
+void PageWindow::fitControls(std::vector<Placed>& placed, const plat::ui::Rect& size) {
+  std::vector<plat::ui::Rect> designed;
+  std::vector<plat::ui::FitNeed> needs;
+  for (const Placed& control : placed) {
+    designed.push_back(control.designed);
+    const wxSize best = control.window->GetBestSize();
+    plat::ui::FitNeed need{best.x, best.y};
+    if (control.kind == ControlKind::GroupBox) {
+      // A box is as high as what it holds; its caption needs the width of its text.
+      need = {control.window->GetTextExtent(control.window->GetLabel()).x + kGroupCaptionMargin, 0};
+    } else if (isEdit(control.kind)) {
+      need.width = 0;  // an edit scrolls its text
+    } else if (isList(control.kind)) {
+      // Lists stacked in one column of the template take turns at holding the same items.
+      for (const Placed& other : placed) {
+        if (isList(other.kind) && other.designed.x == control.designed.x && other.designed.width == control.designed.width)
+          need.width = std::max(need.width, other.window->GetBestSize().x);
+      }
+    }
+    needs.push_back(need);
+  }
+  const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, size.width, size.height);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const plat::ui::Rect& room = fitted.places[i];
+    const Placed& control = placed[i];
+    const bool boxed = control.kind == ControlKind::GroupBox;
+    const bool arrows = control.kind == ControlKind::UpDown;
+    const int width = arrows ? needs[i].width : room.width;
+    const int height = boxed ? room.height : needs[i].height;
+    control.window->SetSize(room.x, room.y, width, height);
+  }
+  SetSize(wxSize(fitted.width, fitted.height));
+  SetMinSize(wxSize(fitted.width, fitted.height));
 }
 
 template <class Event>
@@ -40,7 +89,7 @@ void PageWindow::fromUser(Event&& event) {
   sync();
 }
 
-void PageWindow::addControl(const atlu::ControlTemplate& control, const plat::ui::Rect& place) {
+wxWindow* PageWindow::addControl(const atlu::ControlTemplate& control, const plat::ui::Rect& place) {
   const wxPoint at(place.x, place.y);
   const wxSize size(place.width, place.height);
   const wxString text(control.text);
@@ -92,6 +141,7 @@ void PageWindow::addControl(const atlu::ControlTemplate& control, const plat::ui
     }
   }
   if (id != atlu::DialogTemplate::kNoId && window != nullptr) controls_[id] = Control{control.kind, window};
+  return window;
 }
 
 void PageWindow::sync() {

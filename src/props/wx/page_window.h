@@ -3,7 +3,10 @@
 // page's dialog template (labels and group boxes as they stand there, the controls with an id
 // at the places the template's layout gives), copies the page model's state into them, and
 // hands every edit, choice, click and arrow of an up-down to the model as the user's event,
-// then shows the model again (its rules may have changed other controls).
+// then shows the model again (its rules may have changed other controls). The template's places
+// are made for another font and smaller widgets: once the controls show the model's values,
+// they are stretched (plat::ui::fitLayout) so that each has the room it needs here, and the
+// page takes the size that this gives.
 
 #include <wx/panel.h>
 
@@ -29,8 +32,15 @@ class PageWindow : public wxPanel {
     atlu::ControlKind kind;
     wxWindow* window;
   };
+  struct Placed {
+    atlu::ControlKind kind;
+    wxWindow* window;
+    plat::ui::Rect designed;
+  };
 
-  void addControl(const atlu::ControlTemplate& control, const plat::ui::Rect& place);
+  wxWindow* addControl(const atlu::ControlTemplate& control, const plat::ui::Rect& place);
+  // Gives every control the room it needs, keeping the template's arrangement.
+  void fitControls(std::vector<Placed>& placed, const plat::ui::Rect& size);
   void syncControl(int id, const Control& control);
   // Runs a user's event on the model, unless it is the echo of a sync.
   template <class Event>

@@ -1,7 +1,10 @@
 #include "property_frame_window.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 #include "page_templates.h"
 
@@ -88,6 +91,27 @@ void PropertyFrameWindow::showPage() {
   if (layout == nullptr || selected < 0 || selected >= static_cast<int>(panels_.size())) return;
   page_ = new PageWindow(panels_[selected], *model, *layout);
   pageTab_ = selected;
+  growToPage();
+}
+
+void PropertyFrameWindow::growToPage() {
+  // The page takes the room its controls need on this screen, which may be more than its
+  // template's; the frame grows to show it whole, and never shrinks on a change of tab.
+  const wxSize need = page_->GetMinSize();
+  wxPanel* panel = panels_[pageTab_];
+  const wxSize had = panel->GetMinSize();
+  if (need.x <= had.x && need.y <= had.y) return;
+  for (wxPanel* each : panels_) each->SetMinSize(wxSize(std::max(need.x, had.x), std::max(need.y, had.y)));
+  tabs_->InvalidateBestSize();
+  GetSizer()->SetSizeHints(this);
+  Layout();
+  // Grown, the frame may reach past the screen's edge: it moves back into sight.
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect now = GetScreenRect();
+  const int x = std::max(area.x, std::min(now.x, area.GetRight() + 1 - now.width));
+  const int y = std::max(area.y, std::min(now.y, area.GetBottom() + 1 - now.height));
+  if (x != now.x || y != now.y) Move(x, y);
 }
 
 void PropertyFrameWindow::dropPage() {

@@ -29,6 +29,7 @@ class PropertyFrameWindow : public wxDialog {
  private:
   void followModel();
   void showPage();
+  void growToPage();
   // Destroys the page's window (it never touches its model, which may be gone already).
   void dropPage();
 

@@ -1,9 +1,15 @@
 // ParvexWizard [FILE]: installs the crash report first, then either hands the file to the
 // wizard already running for this user and ends, or runs the wizard's wx application.
+// `ParvexWizard --crash-report NOTICE` is the crash report's own window: started by a crashing
+// wizard, it shows the notice left beside the report and ends.
+
+#include <unistd.h>
+#include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "application_profile.h"
 #include "crash_handler.h"
@@ -27,19 +33,44 @@ bool commandLineFile(int argc, char** argv, std::wstring& file) {
   return true;
 }
 
+std::string programPath() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
 void installCrashReport() {
   try {
     const int32_t dumpType = wizard::ApplicationProfile().getInt(L"Settings", L"MinidumpType", 1);
-    wizard::CrashHandler::install(wizard::PrivateFolder::crashFolder(), dumpType);
+    wizard::CrashHandler::install(wizard::PrivateFolder::crashFolder(), dumpType, programPath());
   } catch (const std::exception& error) {
     // The program runs without a crash report rather than not at all.
     std::fprintf(stderr, "ParvexWizard: no crash report: %s\n", error.what());
   }
 }
 
+// Shows the crash notice at `notice` in a window of its own, once; without a display, on
+// standard error.
+int showCrashNotice(int argc, char** argv, const std::string& notice) {
+  const std::string text = wizard::CrashHandler::takeNotice(notice);
+  if (text.empty()) return 0;
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
+    return 1;
+  }
+  wxMessageDialog box(nullptr, wxString::FromUTF8(text), wizard::CrashHandler::kProgramName, wxOK | wxICON_ERROR);
+  box.ShowModal();
+  wxEntryCleanup();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == wizard::CrashHandler::kReporterOption) {
+    return showCrashNotice(argc, argv, argv[2]);
+  }
   installCrashReport();
   std::wstring file;
   if (!commandLineFile(argc, argv, file)) {

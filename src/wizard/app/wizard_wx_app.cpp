@@ -1,24 +1,27 @@
 #include "wizard_wx_app.h"
 
 #include <unistd.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/toolbar.h>
 
 #include <csignal>
 #include <filesystem>
+#include <vector>
 
 #include "com_queue_pump.h"
+#include "crash_handler.h"
+#include "dialog_owner.h"
 #include "frame_placement.h"
 #include "help_page.h"
 #include "pal/code_cvt.h"
 #include "platform/com/runtime.h"
 #include "private_folder.h"
 #include "profile_store.h"
-#include "wizard_file_dialog_model.h"
+#include "wizard_file_dialog.h"
 
 namespace wizard {
 
@@ -26,6 +29,7 @@ namespace {
 
 constexpr wchar_t kHelpFailed[] = L"Failed to launch help.";
 constexpr int kIdleTimerMs = 1000;
+constexpr int kQuitTimerMs = 100;
 
 std::string programPath() {
   char buffer[4096];
@@ -59,6 +63,7 @@ bool WizardWxApp::OnInit() {
   }
   comInitialised_ = true;
   SetSignalHandler(SIGTERM, &onTerminateSignal);
+  showCrashNotice();
   ComQueuePump::install();
 
   WizardContext context;
@@ -91,20 +96,42 @@ bool WizardWxApp::OnInit() {
 
   const bool started = application_->start(PAL::fromUtf8(programPath()), file_);
   running_ = started;
-  if (!started || exitPending_) {
+  if (exitPending_) {
+    // SIGTERM came during the start-up (whose dialogs it cancelled): the program ends as File >
+    // Exit ends it, through the main loop, which stops at once.
+    onClose();
+    return true;
+  }
+  if (!started) {
     onClose();
     // wx calls OnExit only after a successful start.
-    if (!started) release();
-    return started;
+    release();
+    return false;
   }
   idleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     // The update check runs in the main loop only, never under a dialog.
-    if (application_ && wxEventLoopBase::GetActive() == GetMainLoop()) application_->onIdle();
+    if (application_ && !closing_ && wxEventLoopBase::GetActive() == GetMainLoop())
+      onRoad([this] { application_->onIdle(); });
   });
   idleTimer_.Start(kIdleTimerMs);
   // A file handed over during start-up waited for the engine.
   if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
   return true;
+}
+
+void WizardWxApp::showCrashNotice() {
+  // A crash whose notice no window has shown yet (no reporter could start) is told now.
+  const std::string notice = CrashHandler::noticePath();
+  const std::string text = notice.empty() ? std::string() : CrashHandler::takeNotice(notice);
+  if (text.empty()) return;
+  std::wstring shown;
+  try {
+    shown = PAL::fromUtf8(text);
+  } catch (const std::exception&) {  // a path that is no UTF-8: the message without it
+    shown = PAL::fromUtf8(CrashHandler::kUserMessage);
+  }
+  messageBox_.show(shown, PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
+                   plat::ui::MessageButtons::Ok);
 }
 
 int WizardWxApp::OnExit() {
@@ -114,6 +141,7 @@ int WizardWxApp::OnExit() {
 
 void WizardWxApp::release() {
   idleTimer_.Stop();
+  quitTimer_.Stop();
   ComQueuePump::uninstall();
   sheet_.reset();
   application_.reset();
@@ -126,8 +154,8 @@ void WizardWxApp::createFrame() {
       dropArea_, [this](int command) { onCommand(command); },
       [this](const std::string& path) { processFile(PAL::fromUtf8(path), -1); });
   frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-    if (busy_ > 0 && event.CanVeto()) {
-      // A job's dialog is open: the program closes once it has ended.
+    if ((busy_ > 0 || !running_) && event.CanVeto()) {
+      // A command, a job or the start-up is under way: the program closes once it has returned.
       exitPending_ = true;
       event.Veto();
       return;
@@ -144,6 +172,7 @@ void WizardWxApp::onClose() {
   if (closing_) return;
   closing_ = true;
   idleTimer_.Stop();
+  quitTimer_.Stop();
   savePlacement();
   application_->shutdown();
   if (frame_ != nullptr) frame_->Destroy();
@@ -159,15 +188,43 @@ void WizardWxApp::onClose() {
 
 void WizardWxApp::terminate() {
   if (closing_) return;
-  if (busy_ > 0 || frame_ == nullptr) {
-    exitPending_ = true;
+  exitPending_ = true;
+  if (busy_ == 0 && running_ && frame_ != nullptr) {
+    frame_->Close();
     return;
   }
-  frame_->Close();
+  // The start-up, a command or a job is under way, with its objects on the stack: they must
+  // not be torn down beneath it. Its dialogs are cancelled until it has returned; the program
+  // then closes (at the end of the start-up or of the road that is under way).
+  closeDialogs();
+  if (!quitTimer_.IsRunning()) {
+    quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+    quitTimer_.Start(kQuitTimerMs);
+  }
+}
+
+void WizardWxApp::closeDialogs() {
+  std::vector<wxWindow*> open;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (window != frame_ && window->IsShown() && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
+  }
+  for (wxWindow* window : open) window->Close();
+}
+
+template <class Work>
+void WizardWxApp::onRoad(Work&& work) {
+  ++busy_;
+  work();
+  --busy_;
+  if (busy_ == 0 && exitPending_ && running_ && frame_ != nullptr) frame_->Close();
 }
 
 void WizardWxApp::onCommand(int command) {
   if (closing_) return;
+  onRoad([this, command] { runCommand(command); });
+}
+
+void WizardWxApp::runCommand(int command) {
   switch (command) {
     case MainFrame::kOpen:
       return openFile();
@@ -193,10 +250,7 @@ void WizardWxApp::onCommand(int command) {
 
 void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
   if (closing_) return;
-  ++busy_;
-  application_->processFile(path, format);
-  --busy_;
-  if (busy_ == 0 && exitPending_ && frame_ != nullptr) frame_->Close();
+  onRoad([this, &path, format] { application_->processFile(path, format); });
 }
 
 void WizardWxApp::bringToFront() {
@@ -215,17 +269,9 @@ void WizardWxApp::bringToFront() {
 void WizardWxApp::openFile() {
   ProfileStore store(profile_);
   WizardFileDialogModel model(application_->preferences().supportedFormats, store);
-  wxString wildcard;
-  for (const FileDialogFilter& filter : model.filters()) {
-    if (!wildcard.empty()) wildcard += "|";
-    wildcard += wxString(filter.description) + "|" + wxString(filter.pattern);
-  }
-  const int first = model.initialFilterIndex();
-  wxFileDialog dialog(frame_, "Open", wxString::FromUTF8(model.folderFor(first)), "", wildcard,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  dialog.SetFilterIndex(first - 1);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const FileDialogChoice choice = model.accept(dialog.GetFilterIndex() + 1, dialog.GetPath().utf8_string());
+  WizardFileDialog dialog(dialogOwner(frame_), model);
+  FileDialogChoice choice;
+  if (!dialog.run(choice)) return;
   processFile(PAL::fromUtf8(choice.path), choice.format);
 }
 

@@ -2,7 +2,8 @@
 // The wizard program on wxWidgets: the single instance and its hand-over, the main window with
 // its drop area, the desktop ports (message box, wait cursor, browser, dialogs) and the
 // application (WizardApplication), whose start-up runs once the main window shows. SIGTERM
-// closes the main window as File > Exit does.
+// closes the main window as File > Exit does; during the start-up, a command or a job it
+// first cancels their dialogs and waits for them to return.
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -49,7 +50,15 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
 
  private:
   void createFrame();
+  void showCrashNotice();
   void onCommand(int command);
+  void runCommand(int command);
+  // Runs `work` (a command, a file, the idle check) from the main loop; SIGTERM and the close
+  // box wait until it has returned.
+  template <class Work>
+  void onRoad(Work&& work);
+  // Cancels the dialogs that are open (as their close box does).
+  void closeDialogs();
   void release();
   void onClose();
   void openFile();
@@ -71,8 +80,9 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   std::unique_ptr<WizardApplication> application_;
   MainFrame* frame_ = nullptr;
   wxTimer idleTimer_;
-  int busy_ = 0;              // depth of file roads under way
-  bool exitPending_ = false;  // SIGTERM came while a job ran
+  wxTimer quitTimer_;         // cancels dialogs while an exit waits
+  int busy_ = 0;              // depth of commands and file roads under way
+  bool exitPending_ = false;  // SIGTERM or the close box came while something ran
   bool closing_ = false;
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/fit_layout.h"
 #include "prop_page_log.h"
 #include "wizard_tool_tip_prop_page.h"
 
@@ -39,21 +40,72 @@ PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::fun
       changed_(std::move(changed)),
       specs_(pageLayout(page.templateId())) {
   std::vector<std::vector<int>> groups;
+  std::vector<wxWindow*> created;
   for (const ControlLayout& spec : specs_) {
-    create(spec);
+    created.push_back(create(spec));
     if (spec.kind == ControlKind::RadioFirst) groups.push_back({spec.id});
     if (spec.kind == ControlKind::Radio && !groups.empty()) groups.back().push_back(spec.id);
   }
   for (const std::vector<int>& members : groups) {
     for (int id : members) radioGroups_[id] = members;
   }
+  fitControls(created);
   Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
     event.Skip();
     onMouseMove();
   });
 }
 
-void PageView::create(const ControlLayout& spec) {
+namespace {
+
+// Room beside the caption of a group box for its frame.
+constexpr int kGroupCaptionMargin = 24;
+
+// The least size of a control on this screen; 0 where its designed length is enough (lists
+// and edits scroll, texts that the page sets later wrap at their designed width).
+plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
+  const wxSize best = window.GetBestSize();
+  switch (spec.kind) {
+    case ControlKind::Group:
+      return {window.GetTextExtent(window.GetLabel()).x + kGroupCaptionMargin, 0};
+    case ControlKind::LogText:
+    case ControlKind::List:
+    case ControlKind::MultiList:
+      return {0, 0};
+    case ControlKind::Label:
+      return spec.id == 0 ? plat::ui::FitNeed{best.x, best.y} : plat::ui::FitNeed{0, 0};
+    case ControlKind::Edit:
+    case ControlKind::Password:
+    case ControlKind::ReadOnly:
+    case ControlKind::Combo:
+    case ControlKind::Link:
+      return {0, best.y};
+    default:
+      return {best.x, best.y};
+  }
+}
+
+}  // namespace
+
+void PageView::fitControls(const std::vector<wxWindow*>& windows) {
+  // The designed places are made for another toolkit's widgets: each control is given the room
+  // it needs here, keeping the design's arrangement.
+  std::vector<plat::ui::Rect> designed;
+  std::vector<plat::ui::FitNeed> needs;
+  for (std::size_t i = 0; i < specs_.size(); ++i) {
+    designed.push_back(specs_[i].rect);
+    needs.push_back(needOf(specs_[i], *windows[i]));
+  }
+  const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, kPageWidth, kPageHeight);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const plat::ui::Rect& room = fitted.places[i];
+    windows[i]->SetSize(room.x, room.y, room.width, room.height);
+  }
+  SetMinSize(wxSize(fitted.width, fitted.height));
+  SetSize(wxSize(fitted.width, fitted.height));
+}
+
+wxWindow* PageView::create(const ControlLayout& spec) {
   const wxPoint at(spec.rect.x, spec.rect.y);
   const wxSize size(spec.rect.width, spec.rect.height);
   const wxWindowID id = spec.id == 0 ? wxID_ANY : spec.id;
@@ -80,8 +132,11 @@ void PageView::create(const ControlLayout& spec) {
       break;
     default: window = new wxStaticText(this, id, label, at, size); break;
   }
+  // A fixed text longer than its line wraps there.
+  if (spec.kind == ControlKind::Label && spec.id == 0) static_cast<wxStaticText*>(window)->Wrap(spec.rect.width);
   if (spec.id != 0) windows_[spec.id] = window;
   bindEvents(window, spec);
+  return window;
 }
 
 void PageView::bindEvents(wxWindow* window, const ControlLayout& spec) {

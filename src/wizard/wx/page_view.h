@@ -1,6 +1,6 @@
 #pragma once
 // One preference page on the screen: a panel with the page's controls laid out as
-// pageLayout says. It turns the user's actions into the page model's events (typing, clicks,
+// pageLayout says, stretched where this screen's widgets need more room (plat::ui::fitLayout). It turns the user's actions into the page model's events (typing, clicks,
 // choices, list selections, the loss of focus of a list, mouse movement for the tooltips) and
 // shows the model's state after each one: texts, checks, list items and selections, enabled
 // and shown states, and tooltips as the controls' own tooltips.
@@ -29,7 +29,9 @@ class PageView : public wxPanel {
   wxWindow* controlWindow(int id) const;
 
  private:
-  void create(const ControlLayout& spec);
+  wxWindow* create(const ControlLayout& spec);
+  // Gives each of `windows` (one per entry of the layout) the room it needs on this screen.
+  void fitControls(const std::vector<wxWindow*>& windows);
   void bindEvents(wxWindow* window, const ControlLayout& spec);
   void syncControl(const ControlLayout& spec, wxWindow* window);
   void syncItems(const ControlLayout& spec, wxWindow* window);

@@ -1,5 +1,7 @@
 #include "processing_window.h"
 
+#include <algorithm>
+
 #include "platform/com/message_queue.h"
 
 namespace wizard {
@@ -7,17 +9,23 @@ namespace wizard {
 namespace {
 
 constexpr int kMargin = 10;
+constexpr int kStatusWidth = 430;
+constexpr int kStatusHeight = 16;  // one line; a longer text wraps and the dialog grows
+constexpr int kProgressTop = 36;
+constexpr int kButtonsTop = 64;
+constexpr int kButtonHeight = 34;
+constexpr int kDetailsTop = 107;
 
 }  // namespace
 
 ProcessingWindow::ProcessingWindow(wxWindow* parent, ProcessingDialog& model)
     : wxDialog(parent, wxID_ANY, "Parvex Wizard"), model_(model), timers_([this](int id) { onTimer(id); }) {
-  status_ = new wxStaticText(this, wxID_ANY, "", wxPoint(kMargin, kMargin), wxSize(430, 16),
-                             wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-  progress_ = new wxGauge(this, wxID_ANY, 100, wxPoint(kMargin, 36), wxSize(430, 16));
-  showDetails_ = new wxButton(this, wxID_ANY, "Show Details", wxPoint(kMargin, 64), wxSize(110, 30));
-  cancel_ = new wxButton(this, wxID_ANY, "Cancel", wxPoint(180, 64), wxSize(90, 30));
-  details_ = new wxTextCtrl(this, wxID_ANY, "", wxPoint(kMargin, 107), wxSize(430, 104),
+  status_ = new wxStaticText(this, wxID_ANY, "", wxPoint(kMargin, kMargin), wxSize(kStatusWidth, kStatusHeight),
+                             wxST_NO_AUTORESIZE);
+  progress_ = new wxGauge(this, wxID_ANY, 100, wxPoint(kMargin, kProgressTop), wxSize(kStatusWidth, 16));
+  showDetails_ = new wxButton(this, wxID_ANY, "Show Details", wxPoint(kMargin, kButtonsTop), wxSize(110, kButtonHeight));
+  cancel_ = new wxButton(this, wxID_ANY, "Cancel", wxPoint(180, kButtonsTop), wxSize(90, kButtonHeight));
+  details_ = new wxTextCtrl(this, wxID_ANY, "", wxPoint(kMargin, kDetailsTop), wxSize(kStatusWidth, 104),
                             wxTE_MULTILINE | wxTE_READONLY);
   showDetails_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { click(ProcessingDialog::kShowDetails); });
   cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { click(plat::ui::kIdCancel); });
@@ -48,9 +56,24 @@ void ProcessingWindow::onTimer(int id) {
   sync();
 }
 
+void ProcessingWindow::showStatus(const wxString& text) {
+  if (text == shownStatus_) return;
+  shownStatus_ = text;
+  // A long text (an error with its details) is wrapped and shown whole: the status line grows
+  // by the lines it needs and everything below it moves down.
+  status_->SetLabel(text);
+  status_->Wrap(kStatusWidth);
+  statusGrowth_ = std::max(0, status_->GetBestSize().y - kStatusHeight);
+  status_->SetSize(kMargin, kMargin, kStatusWidth, kStatusHeight + statusGrowth_);
+  progress_->Move(kMargin, kProgressTop + statusGrowth_);
+  showDetails_->Move(kMargin, kButtonsTop + statusGrowth_);
+  cancel_->Move(180, kButtonsTop + statusGrowth_);
+  details_->Move(kMargin, kDetailsTop + statusGrowth_);
+}
+
 void ProcessingWindow::sync() {
   SetTitle(wxString(model_.caption()));
-  status_->SetLabel(wxString(model_.text(ProcessingDialog::kStatus)));
+  showStatus(wxString(model_.text(ProcessingDialog::kStatus)));
   status_->SetToolTip(wxString(model_.tooltip(ProcessingDialog::kStatus)));
   const plat::ui::ControlState& bar = model_.control(ProcessingDialog::kProgressBar);
   progress_->SetRange(bar.rangeHigh - bar.rangeLow > 0 ? bar.rangeHigh - bar.rangeLow : 100);
@@ -60,7 +83,9 @@ void ProcessingWindow::sync() {
   cancel_->SetLabel(wxString(model_.text(plat::ui::kIdCancel)));
   cancel_->Enable(model_.isEnabled(plat::ui::kIdCancel));
   details_->ChangeValue(wxString(model_.text(ProcessingDialog::kDetails)));
-  SetClientSize(wxSize(model_.rect().width, model_.rect().height));
+  // Collapsed, the dialog ends above the details.
+  details_->Show(model_.rect().height > kDetailsTop);
+  SetClientSize(wxSize(model_.rect().width, model_.rect().height + statusGrowth_));
   timers_.sync(model_);
   if (model_.ended() && IsModal()) EndModal(model_.result() == plat::ui::kResultOk ? wxID_OK : wxID_CANCEL);
 }

@@ -2,7 +2,8 @@
 // The job dialog (105) on the screen: shows the ProcessingDialog model's status line, progress
 // bar, Show Details and Cancel buttons and the details, fires the model's timers at their
 // intervals (pumping the thread's COM message queue first, so that the search's progress and
-// texts arrive), forwards the buttons, and follows the model's size and end.
+// texts arrive), forwards the buttons, and follows the model's size and end. A status text
+// longer than the line wraps; the dialog grows by the lines it takes.
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -27,6 +28,7 @@ class ProcessingWindow : public wxDialog {
 
  private:
   void onTimer(int id);
+  void showStatus(const wxString& text);
 
   ProcessingDialog& model_;
   wxStaticText* status_;
@@ -35,6 +37,8 @@ class ProcessingWindow : public wxDialog {
   wxButton* cancel_;
   wxTextCtrl* details_;
   ModelTimers timers_;
+  wxString shownStatus_;
+  int statusGrowth_ = 0;  // the height the wrapped status text needs beyond one line
 };
 
 }  // namespace wizard

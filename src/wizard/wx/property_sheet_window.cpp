@@ -1,13 +1,23 @@
 #include "property_sheet_window.h"
 
 #include <wx/button.h>
+#include <wx/listbook.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
+
+#include "page_layout.h"
 
 namespace wizard {
 
+namespace {
+
+// The room a tab takes beyond its caption's text (the tab's padding and frame).
+constexpr int kTabPadding = 32;
+
+}  // namespace
+
 PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertySheetModel& sheet)
     : wxDialog(parent, wxID_ANY, wxString(sheet.caption())), sheet_(sheet) {
-  notebook_ = new wxNotebook(this, wxID_ANY);
   auto* ok = new wxButton(this, wxID_OK, "OK");
   auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -15,7 +25,6 @@ PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertyShe
   buttons->Add(ok, 0, wxRIGHT, 8);
   buttons->Add(cancel, 0);
   auto* layout = new wxBoxSizer(wxVERTICAL);
-  layout->Add(notebook_, 1, wxEXPAND | wxALL, 8);
   layout->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   SetSizer(layout);
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(plat::ui::kIdOk); });
@@ -25,7 +34,23 @@ PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertyShe
     if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
     press(plat::ui::kIdCancel);
   });
-  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
+}
+
+void PropertySheetWindow::createNotebook() {
+  // Every page's caption stays in sight: when the captions side by side are wider than a page,
+  // they stand in a list beside the pages (GTK's tabs would scroll, or turn their text on its
+  // side when placed beside the pages).
+  int across = 0;
+  for (int index = 0; index < sheet_.pageCount(); ++index)
+    across += GetTextExtent(wxString(sheet_.page(index).caption())).x + kTabPadding;
+  const bool listed = across > kPageWidth;
+  if (listed) {
+    notebook_ = new wxListbook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_LEFT);
+  } else {
+    notebook_ = new wxNotebook(this, wxID_ANY);
+  }
+  GetSizer()->Insert(0, notebook_, 1, wxEXPAND | wxALL, 8);
+  notebook_->Bind(listed ? wxEVT_LISTBOOK_PAGE_CHANGING : wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
     // The model decides; the tab follows it once this event is over.
     const int index = event.GetSelection();
     event.Veto();
@@ -35,6 +60,7 @@ PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertyShe
 
 void PropertySheetWindow::start() {
   sheet_.open();
+  createNotebook();
   addPages();
   sync();
   GetSizer()->SetSizeHints(this);
@@ -69,7 +95,7 @@ void PropertySheetWindow::focusRefusal() {
 void PropertySheetWindow::sync() {
   SetTitle(wxString(sheet_.caption()));
   const int active = sheet_.activeIndex();
-  if (active >= 0 && active < static_cast<int>(views_.size())) {
+  if (notebook_ != nullptr && active >= 0 && active < static_cast<int>(views_.size())) {
     if (notebook_->GetSelection() != active) notebook_->ChangeSelection(active);
     views_[active]->sync();
   }

@@ -1,11 +1,12 @@
 #pragma once
 // A property sheet on the screen: a dialog with the sheet's caption, one notebook tab per page
-// and OK and Cancel (never Apply). Choosing a tab asks the model, so a page that refuses to be
+// (or, when the captions would not all fit across a page, one entry per page in a list beside
+// the pages) and OK and Cancel (never Apply). Choosing a tab asks the model, so a page that refuses to be
 // left keeps its tab and the focus goes to the control it named; OK and Cancel go to the
 // model, and the dialog ends when the model has ended.
 
 #include <wx/dialog.h>
-#include <wx/notebook.h>
+#include <wx/bookctrl.h>
 
 #include <vector>
 
@@ -24,10 +25,12 @@ class PropertySheetWindow : public wxDialog {
   // Shows the dialog modally until the model has ended; the model's result.
   int runModal();
 
-  wxNotebook& notebook() { return *notebook_; }
+  // The tabs: a notebook, or a list beside the pages when the captions do not fit across.
+  wxBookCtrlBase& notebook() { return *notebook_; }
   PageView& pageView(int index) { return *views_.at(index); }
 
  private:
+  void createNotebook();
   void addPages();
   void chooseTab(int index);
   void press(int id);
@@ -35,7 +38,7 @@ class PropertySheetWindow : public wxDialog {
   void focusRefusal();
 
   plat::ui::PropertySheetModel& sheet_;
-  wxNotebook* notebook_;
+  wxBookCtrlBase* notebook_ = nullptr;  // made once the sheet has its pages
   std::vector<PageView*> views_;
 };
 

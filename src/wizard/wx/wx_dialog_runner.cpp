@@ -1,5 +1,6 @@
 #include "wx_dialog_runner.h"
 
+#include "dialog_owner.h"
 #include "model_dialog_window.h"
 #include "processing_window.h"
 #include "property_sheet_window.h"
@@ -7,21 +8,22 @@
 namespace wizard {
 
 int WxDialogRunner::runModal(plat::ui::DialogModel& dialog) {
+  wxWindow* parent = dialogOwner(parent_);
   if (auto* job = dynamic_cast<ProcessingDialog*>(&dialog)) {
-    ProcessingWindow window(parent_, *job);
+    ProcessingWindow window(parent, *job);
     window.start();
     if (!job->ended()) window.ShowModal();
     return job->result();
   }
   int result = plat::ui::kResultCancel;
-  if (runSheetDialog(parent_, dialog, result)) return result;
+  if (runSheetDialog(parent, dialog, result)) return result;
   const DialogLayout* layout = dialogLayout(dialog.templateId());
   if (layout == nullptr) {
     dialog.open();
     if (!dialog.ended()) dialog.endDialog(plat::ui::kResultCancel);
     return dialog.result();
   }
-  ModelDialogWindow window(parent_, dialog, *layout);
+  ModelDialogWindow window(parent, dialog, *layout);
   return window.run();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the wizard's dialog models on the screen: the job dialog (105) in its own window, the
 // login, request progress, update and text entry dialogs through their layouts. A model
-// without a window here is cancelled.
+// without a window here is cancelled. Each dialog is transient for the dialog open under it,
+// or for the main window (dialog_owner.h).
 
 #include <wx/window.h>
 

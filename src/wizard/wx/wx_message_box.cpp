@@ -1,5 +1,7 @@
 #include "wx_message_box.h"
 
+#include "dialog_owner.h"
+
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
@@ -44,7 +46,7 @@ long buttonStyle(MessageButtons buttons) {
 
 int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
                        MessageButtons buttons) {
-  wxWindow* owner = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  wxWindow* owner = dialogOwner(nullptr);
   wxMessageDialog box(owner, wxString(text), wxString(caption), buttonStyle(buttons) | iconStyle(icon));
   switch (box.ShowModal()) {
     case wxID_OK:

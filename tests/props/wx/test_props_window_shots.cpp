@@ -34,7 +34,26 @@ TEST_F(PropsWindowShotTest, TheSheetShowsTheMsPageInAFrame) {
   EXPECT_GT(image.GetHeight(), 315);
   wxImage msms;
   ASSERT_TRUE(msms.LoadFile(msmsFile, wxBITMAP_TYPE_PNG));
-  EXPECT_EQ(msms.GetSize(), image.GetSize());
+  EXPECT_GE(msms.GetWidth(), 612);
+  EXPECT_GT(msms.GetHeight(), 315);
 }
+
+// Each page laid out so that every control has room at the display's font: nothing cut, none
+// over another or across a group's border (the shot program judges the laid-out rectangles).
+// The shots stay as tests/window-shots/props_page_<tab>.png.
+class PropsPageLayoutTest : public apitest::ApiTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PropsPageLayoutTest, EveryControlHasRoomAndNoneOverlaps) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  ASSERT_EQ(propstest::registerPages(), S_OK);
+  const std::string file = std::string(PROPS_SHOT_DIR) + "/props_page_" + GetParam() + ".png";
+  std::remove(file.c_str());
+  EXPECT_EQ(testsupport::runOnDisplay(PROPS_WINDOW_SHOT, display.display(), {file, GetParam()},
+                                      {"HALVORN_REGISTRY_DIR=" + m_folder}),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, PropsPageLayoutTest, ::testing::Values("ms", "msms", "time", "peaks"));
 
 }  // namespace

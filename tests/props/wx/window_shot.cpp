@@ -2,18 +2,21 @@
 // DISPLAY, the way a host does (ProcOptsSheet::ShowStdModalDialog with the wxWidgets runner
 // and message box as the desktop), takes a screenshot of the frame once it has been painted
 // with its first page, saves it as PNG, types a valid number into the page and applies it, and
-// cancels: `props_window_shot FILE.png ms`; with `msms` in place of `ms` the MS/MS tab is
-// clicked before the frame is shown. The page server must be registered in the registry folder
-// that HALVORN_REGISTRY_DIR names.
+// cancels: `props_window_shot FILE.png ms`; with `msms`, `time` or `peaks` in place of `ms`
+// that tab is clicked before the frame is shown. The page server must be registered in the
+// registry folder that HALVORN_REGISTRY_DIR names.
 //
 // Exit status: 0 when the shot was saved and the frame showed what it should (four tabs, the
-// MS page's controls at the places of dialog 102 with the stored values, or the MS/MS page
-// with the stored charge sources); 1 when the sheet could not be shown; 2 when the shot could
-// not be saved; 3 when the frame showed something else; 4 when the number typed into the page
-// and applied did not reach the options object.
+// MS page with the stored values, the MS/MS page with the stored charge sources, or the page
+// of the tab clicked), every control of the page with the room it needs, none over another or
+// across a group's border; 1 when the sheet could not be shown; 2 when the shot could not be
+// saved; 3 when the frame showed something else; 4 when the number typed into the MS or MS/MS
+// page and applied did not reach the options object; 5 when the page's layout has faults
+// (each printed on standard error).
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
@@ -29,10 +32,28 @@
 #include "window_screenshot.h"
 #include "wx_frame_runner.h"
 #include "wx_message_box.h"
+#include "layout_faults.h"
 
 namespace {
 
 int gResult = 1;
+
+// The faults a person would see on the page shown, each printed; true when there are none.
+bool laidOutWithoutFaults(raxoprops::PropertyFrameWindow& window) {
+  const std::vector<std::string> faults = testsupport::layoutFaults(*window.pageWindow());
+  for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+  const wxRect page = window.pageWindow()->GetScreenRect();
+  const wxSize room = window.pageWindow()->GetParent()->GetClientSize();
+  if (!window.GetScreenRect().Contains(page) || room.x < page.width || room.y < page.height) {
+    std::fprintf(stderr, "the page is not shown whole inside the frame\n");
+    return false;
+  }
+  if (!wxDisplay(0u).GetGeometry().Contains(window.GetScreenRect())) {
+    std::fprintf(stderr, "the frame reaches past the screen\n");
+    return false;
+  }
+  return faults.empty();
+}
 
 // What the frame should show: the four tabs and the MS page laid out from dialog 102.
 bool showsTheMsPage(raxoprops::PropertyFrameWindow& window) {
@@ -41,17 +62,6 @@ bool showsTheMsPage(raxoprops::PropertyFrameWindow& window) {
   for (size_t i = 0; ok && i < 4; ++i) ok = window.tabs()->GetPageText(i) == titles[i];
   raxoprops::PageWindow* page = window.pageWindow();
   if (!ok || page == nullptr || page->model().templateId() != 102) return false;
-  const atlu::DialogTemplate& layout = *raxoprops::pageTemplate(102);
-  const std::vector<plat::ui::Rect> places = layout.layout();
-  for (size_t i = 0; i < places.size(); ++i) {
-    wxWindow* control = page->controlWindow(layout.controls[i].id);
-    if (control == nullptr) continue;
-    if (control->GetPosition() != wxPoint(places[i].x, places[i].y)) {
-      std::fprintf(stderr, "control %d is at %d,%d, not %d,%d\n", layout.controls[i].id, control->GetPosition().x,
-                   control->GetPosition().y, places[i].x, places[i].y);
-      return false;
-    }
-  }
   auto* halfWidth = static_cast<wxTextCtrl*>(page->controlWindow(1000));
   auto* method = static_cast<wxChoice*>(page->controlWindow(1003));
   return halfWidth->GetValue() == "0.25" && method->GetCount() == 2 && method->GetStringSelection() == "Sum";
@@ -67,12 +77,33 @@ bool showsTheMsmsPage(raxoprops::PropertyFrameWindow& window) {
          third->GetCount() == 1 && third->IsEnabled();
 }
 
+// Another tab: the page of that template.
+bool showsThePage(raxoprops::PropertyFrameWindow& window, int tab) {
+  raxoprops::PageWindow* page = window.pageWindow();
+  const int templates[] = {102, 103, 105, 104};
+  return page != nullptr && window.tabs()->GetSelection() == tab && page->model().templateId() == templates[tab];
+}
+
+// The MS/MS page once the first choice is the file: the second list holds the longest text.
+bool secondChoiceFits(raxoprops::PropertyFrameWindow& window) {
+  raxoprops::PageWindow* page = window.pageWindow();
+  page->model().choose(1015, 0);
+  page->sync();
+  const auto* second = static_cast<wxChoice*>(page->controlWindow(1016));
+  return second->FindString("Try to re-determine charge from parent scan") != wxNOT_FOUND &&
+         laidOutWithoutFaults(window);
+}
+
 class ShotApp : public wxApp {
  public:
   bool OnInit() override {
-    if (argc != 3 || (argv[2] != "ms" && argv[2] != "msms")) return false;
+    const wxString tabs[] = {"ms", "msms", "time", "peaks"};
+    if (argc != 3) return false;
+    for (int tab = 0; tab < 4; ++tab) {
+      if (argv[2] == tabs[tab]) tab_ = tab;
+    }
+    if (tab_ < 0) return false;
     file_ = argv[1];
-    tab_ = argv[2] == "ms" ? 0 : 1;
     wxInitAllImageHandlers();
     CallAfter([this] {
       showSheet();
@@ -124,9 +155,12 @@ class ShotApp : public wxApp {
     if (!testsupport::saveScreenshot(window, file_)) {
       gResult = 2;
     } else {
-      gResult = (tab_ == 0 ? showsTheMsPage(window) : showsTheMsmsPage(window)) ? 0 : 3;
+      const bool right = tab_ == 0 ? showsTheMsPage(window) : tab_ == 1 ? showsTheMsmsPage(window)
+                                                                         : showsThePage(window, tab_);
+      gResult = !right ? 3 : !laidOutWithoutFaults(window) ? 5 : 0;
+      if (gResult == 0 && tab_ == 1 && !secondChoiceFits(window)) gResult = 5;
     }
-    if (gResult == 0 && !editsReachTheOptions(window)) gResult = 4;
+    if (gResult == 0 && tab_ < 2 && !editsReachTheOptions(window)) gResult = 4;
     window.press(wxID_CANCEL);
   }
 
@@ -140,7 +174,7 @@ class ShotApp : public wxApp {
   }
 
   wxString file_;
-  int tab_ = 0;
+  int tab_ = -1;
   std::shared_ptr<propstest::FakeOptionsState> state_ = std::make_shared<propstest::FakeOptionsState>();
   raxoprops::WxMessageBox box_;
   raxoprops::WxFrameRunner runner_;

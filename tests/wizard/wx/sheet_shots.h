@@ -2,8 +2,9 @@
 // The preferences sheet on the screen, over the preferences of the registry that
 // HALVORN_REGISTRY_DIR names (the engine registered there or not):
 // - "preferences": the sheet opens on the server page (or the page `startPage` names); the
-//   shot is saved once that page has been painted. Exit status 0, or 3 when another tab is
-//   shown.
+//   shot is saved once that page has been painted. Exit status 0, 3 when another tab is
+//   shown, 5 when a control of the page is cut, lies over another or crosses a group's border,
+//   6 when not every tab's caption can be seen (each fault printed on standard error).
 // - "refusal": the sheet opens on the data transformation page; "0" is typed into its first
 //   field and the user chooses the next tab. The page refuses: status 0 when its tab stays,
 //   the focus is on that field and a message was shown; 3 when the tab changed, 4 when the
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "application_log.h"
+#include "layout_faults.h"
 #include "platform/com/runtime.h"
 #include "preference_page_ids.h"
 #include "prop_page_data_file.h"
@@ -61,7 +63,19 @@ class SheetShots {
 
  private:
   void shootServerPage() {
-    result_ = window_->notebook().GetSelection() == sheet_->findPage(startPage_) ? 0 : 3;
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    const std::vector<std::string> faults = testsupport::layoutFaults(window_->pageView(sheet_->activeIndex()));
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    const int tabs = testsupport::tabsInSight(window_->notebook());
+    if (tabs != static_cast<int>(window_->notebook().GetPageCount()))
+      std::fprintf(stderr, "%d of %d tabs in sight\n", tabs, static_cast<int>(window_->notebook().GetPageCount()));
+    if (window_->notebook().GetSelection() != sheet_->findPage(startPage_)) {
+      result_ = 3;
+    } else if (!faults.empty()) {
+      result_ = 5;
+    } else {
+      result_ = tabs == static_cast<int>(window_->notebook().GetPageCount()) ? 0 : 6;
+    }
     finish();
   }
 

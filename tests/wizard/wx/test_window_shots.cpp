@@ -7,11 +7,13 @@
 #include <wx/init.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "api_test_support.h"
+#include "preference_page_ids.h"
 #include "display_program.h"
 #include "xvfb_display.h"
 
@@ -120,6 +122,33 @@ TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
   EXPECT_EQ(grown.GetWidth(), small.GetWidth());
 }
 
+// A long error in the job dialog is shown whole, wrapped over as many lines as it needs.
+TEST(JobErrorShotTest, ALongErrorIsWrappedAndShownWhole) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"job_error", std::string(WIZARD_SHOT_DIR) + "/processing_long_error.png"}), 0);
+}
+
+// File Open: going into an XMASS data folder with its filter chooses the folder at once.
+TEST(FileDialogTest, ADataFolderEnteredIsChosenAsSuch) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string folder = std::string(WIZARD_SHOT_DIR) + "/open-folder/1SRef";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"acqu", "acqus", "fid"}) std::ofstream(folder + "/" + name) << "x";
+  EXPECT_EQ(shoot(display.display(), {"open_folder", folder}), 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::string(WIZARD_SHOT_DIR) + "/open-folder", ignored);
+}
+
+// A dialog opened while the job dialog is open belongs to the job dialog, so the always-on-top
+// main window is never brought up over the job dialog.
+TEST(DialogOwnerTest, ADialogOpenedOverTheJobDialogBelongsToIt) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"owner"}), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                          ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
                                            GrowingDialogCase{"login", "login", "login_change"}),
@@ -137,17 +166,26 @@ class PreferencesSheetShot : public apitest::ApiTest {
   std::string shot(const char* name) { return std::string(WIZARD_SHOT_DIR) + "/" + name; }
 };
 
+// Each page of the sheet opened on its own tab: every control has the room it needs, none lies
+// over another or across a group's border, and all nine tab captions are in sight (the shot
+// program judges the laid-out rectangles). The shots stay as preferences_page_<id>.png.
+class PreferencesPageShot : public PreferencesSheetShot, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreferencesPageShot, EveryControlHasRoomAndEveryTabIsInSight) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const std::string file = shot(("preferences_page_" + std::to_string(GetParam()) + ".png").c_str());
+  EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(GetParam())}, m_folder), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PreferencesPageShot,
+                         ::testing::ValuesIn(wizard::kPreferencePageOrder.begin(), wizard::kPreferencePageOrder.end()));
+
 TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const std::string file = shot("preferences_server_page.png");
-  ASSERT_EQ(shoot(display.display(), {"preferences", file}, m_folder), 0);
-  wxInitializer initializer;
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage image;
-  ASSERT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
-  EXPECT_GT(image.GetWidth(), 400);
-  EXPECT_GT(image.GetHeight(), 300);
+  EXPECT_EQ(shoot(display.display(), {"preferences", file}, m_folder), 0);
 }
 
 TEST_F(PreferencesSheetShot, RefusingPageKeepsItsTabWithTheFocusOnItsField) {

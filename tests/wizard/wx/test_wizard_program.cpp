@@ -20,6 +20,9 @@
 
 #include "../../peers/peer_process.h"
 #include "xvfb_display.h"
+#ifdef HALVORN_HAVE_X11
+#include "x_window_wait.h"
+#endif
 
 namespace {
 
@@ -102,6 +105,17 @@ class WizardRun {
 
   int run(const std::vector<std::string>& arguments) const { return finish(start(arguments)); }
 
+  // As finish, but a program still running after `limit` is killed (status 128 + SIGKILL).
+  static int finishWithin(pid_t child, std::chrono::seconds limit) {
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, limit);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
  private:
   std::string folder_;
   std::vector<std::string> environment_;
@@ -131,6 +145,28 @@ TEST(WizardProgramTest, SecondStartsHandOverAndSigtermExitsCleanly) {
   const std::string log = peer.log();
   EXPECT_EQ(countOf(log, "\nMIME "), 1u);
   EXPECT_NE(log.find("run-ms1.mzXML submitted from Parvex Wizard on "), std::string::npos);
+}
+
+// SIGTERM while the start-up shows the preferences sheet (the server cannot be reached): the
+// sheet is cancelled and the wizard ends cleanly once the start-up has returned, instead of
+// tearing down what the start-up still uses.
+TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the sheet cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  WizardRun run(display.display(), "http://127.0.0.1:9/cgi");  // nothing listens on port 9
+  ASSERT_TRUE(run.ready());
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool sheet = testsupport::waitForWindow(display.display(), "Parvex Wizard - Preferences",
+                                                std::chrono::seconds(60));
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(sheet);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
-// one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
+// the job dialog showing a long error: `window_shot job_error FILE.png`, File Open going into a
+// data folder: `window_shot open_folder FOLDER`, the owners of dialogs opened over the job
+// dialog: `window_shot owner`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <cstdio>
 #include <functional>
@@ -29,7 +33,11 @@
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
+#include "layout_faults.h"
+#include "profile_store.h"
 #include "window_screenshot.h"
+#include "wizard_file_dialog.h"
+#include "wx_dialog_runner.h"
 
 namespace {
 
@@ -37,10 +45,11 @@ int gResult = 1;
 
 using testsupport::saveScreenshot;
 
-// A job whose opening fails with a search error, so the dialog offers its details.
+// A job whose opening fails, by default with a search error, so the dialog offers its details.
 class FailingJob : public wizard::ProcessingEngineJob {
  public:
-  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(0x80001007u); }
+  explicit FailingJob(uint32_t code = 0x80001007u) : code_(code) {}
+  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(code_); }
   std::wstring sampleName() const override { return L""; }
   std::wstring sampleId() const override { return L""; }
   bool openedByEngine() const override { return true; }
@@ -58,6 +67,7 @@ class FailingJob : public wizard::ProcessingEngineJob {
   void closeDataSource() override {}
 
  private:
+  uint32_t code_;
   wizard::SearchPeakList peaks_;
 };
 
@@ -72,26 +82,55 @@ class NoServer : public wizard::ProcessingServer {
   }
 };
 
-// Shoots the job dialog once it shows the error, then again after Show Details.
-class ProcessingShots {
+// The job dialog over a failing job: `shoot` runs (once per paint that `ready` accepts, after
+// that paint) until it destroys the window.
+class JobDialogShots {
  public:
-  ProcessingShots(const wxString& before, const wxString& after) : before_(before), after_(after) {
+  explicit JobDialogShots(uint32_t code) : job_(code) {}
+  virtual ~JobDialogShots() = default;
+
+ protected:
+  void open() {
     window_ = new wizard::ProcessingWindow(nullptr, model_);
     window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
       event.Skip();
-      if (!model_.isShown(wizard::ProcessingDialog::kShowDetails) || pending_) return;
-      // The second shot waits for a paint of the grown window.
-      if (shots_ == 1 && window_->GetClientSize().y < model_.rect().height) return;
+      if (pending_ || !ready()) return;
       pending_ = true;
-      window_->CallAfter([this] { shoot(); });
+      window_->CallAfter([this] {
+        pending_ = false;
+        shoot();
+      });
     });
     window_->Show();
     window_->start();
   }
+  virtual bool ready() = 0;
+  virtual void shoot() = 0;
+
+  wizard::WizardContext context_;
+  FailingJob job_;
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* window_ = nullptr;
+  bool pending_ = false;
+};
+
+// Shoots the job dialog once it shows the error, then again after Show Details.
+class ProcessingShots : public JobDialogShots {
+ public:
+  ProcessingShots(const wxString& before, const wxString& after)
+      : JobDialogShots(0x80001007u), before_(before), after_(after) {
+    open();
+  }
 
  private:
-  void shoot() {
-    pending_ = false;
+  bool ready() override {
+    if (!model_.isShown(wizard::ProcessingDialog::kShowDetails)) return false;
+    // The second shot waits for a paint of the grown window.
+    return shots_ != 1 || window_->GetClientSize().y >= model_.rect().height;
+  }
+
+  void shoot() override {
     if (shots_ == 0) {
       ++shots_;
       gResult = saveScreenshot(*window_, before_) ? 1 : 2;
@@ -107,14 +146,118 @@ class ProcessingShots {
     }
   }
 
-  wizard::WizardContext context_;
-  FailingJob job_;
-  NoServer server_;
-  wizard::ProcessingDialog model_{context_, job_, server_, L"/data/run.mzXML", -1};
-  wizard::ProcessingWindow* window_ = nullptr;
   wxString before_, after_;
   int shots_ = 0;
-  bool pending_ = false;
+};
+
+// The job dialog showing a long error: shot once painted; status 0 when the whole text is
+// shown (wrapped) and no control is cut or lies over another, 3 when the text differs, 5 when
+// the layout has faults (printed).
+class JobErrorShot : public JobDialogShots {
+ public:
+  // 0x80002005: "This file contains MS/MS data. ..."
+  explicit JobErrorShot(const wxString& file) : JobDialogShots(0x80002005u), file_(file) { open(); }
+
+ private:
+  bool ready() override { return model_.text(wizard::ProcessingDialog::kStatus).rfind(L"Error: ", 0) == 0; }
+
+  void shoot() override {
+    if (done_) return;
+    done_ = true;
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    window_->Update();
+    wxString shown;
+    std::vector<std::string> faults = testsupport::layoutFaults(*window_);
+    for (const wxWindow* child : window_->GetChildren()) {
+      if (const auto* label = dynamic_cast<const wxStaticText*>(child)) shown = label->GetLabel();
+    }
+    shown.Replace("\n", " ");
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    const wxString expected(model_.text(wizard::ProcessingDialog::kStatus));
+    if (shown != expected) std::fprintf(stderr, "shown: %s\n", shown.utf8_string().c_str());
+    gResult = !saveScreenshot(*window_, file_) ? 2 : shown != expected ? 3 : !faults.empty() ? 5 : 0;
+    window_->Destroy();
+  }
+
+  wxString file_;
+  bool done_ = false;
+};
+
+// File Open with the XMASS filter: the user goes into `folder` (a data folder), which is
+// accepted at once. Status 0 when the choice is the folder's marker file with format 5, 3 when
+// the choice differs (printed), 4 when nothing was chosen within 30 s.
+class OpenFolderRun {
+ public:
+  explicit OpenFolderRun(const wxString& folder) : folder_(folder) {
+    wxTheApp->CallAfter([this] { run(); });
+  }
+
+ private:
+  void run() {
+    wizard::ApplicationProfile profile;
+    wizard::ProfileStore store(profile);
+    wizard::WizardFileDialogModel model({5}, store);
+    wizard::WizardFileDialog dialog(nullptr, model);
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.dialog().EndModal(wxID_CANCEL); });
+    giveUp.StartOnce(30000);
+    // As the user would: into the folder once the dialog is up.
+    wxTheApp->CallAfter([this, &dialog] { dialog.dialog().SetDirectory(folder_); });
+    wizard::FileDialogChoice choice;
+    const bool chosen = dialog.run(choice);
+    giveUp.Stop();
+    const std::string expected = folder_.utf8_string() + "/fid";
+    if (chosen) std::fprintf(stderr, "chosen: %s (format %d)\n", choice.path.c_str(), static_cast<int>(choice.format));
+    gResult = !chosen ? 4 : choice.path == expected && choice.format == 5 ? 0 : 3;
+    wxTheApp->ExitMainLoop();
+  }
+
+  wxString folder_;
+};
+
+// Dialogs opened while another is open belong to that one, not to the always-on-top main
+// window (which GTK would bring up over it): the job dialog over the main window, then a text
+// entry run through the desktop's dialog runner. Status 0 when the entry's parent is the job
+// dialog and the job dialog's the main window, 3 otherwise (printed).
+class OwnerRun {
+ public:
+  OwnerRun() { wxTheApp->CallAfter([this] { run(); }); }
+
+ private:
+  void run() {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Parvex Wizard", wxDefaultPosition, wxSize(480, 320),
+                              wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    runner_.setParent(frame);
+    job_ = new wizard::ProcessingWindow(frame, model_);
+    job_->Show();
+    job_->start();
+    wxTheApp->CallAfter([this] { checkEntry(); });
+    wizard::TextEntryDialog entry(L"Parvex Wizard", L"Parvex Server:", L"http://parvex.test/cgi");
+    runner_.runModal(entry);
+    const bool jobOwned = job_->GetParent() == frame;
+    if (!jobOwned) std::fprintf(stderr, "the job dialog does not belong to the main window\n");
+    gResult = entryOwned_ && jobOwned ? 0 : 3;
+    job_->Destroy();
+    frame->Destroy();
+  }
+
+  // Runs inside the entry's loop: the newest dialog is the entry.
+  void checkEntry() {
+    wxWindow* entry = wxTopLevelWindows.GetLast()->GetData();
+    entryOwned_ = entry != job_ && entry->GetParent() == job_;
+    if (!entryOwned_) std::fprintf(stderr, "the entry does not belong to the job dialog\n");
+    entry->Close();  // as the close box: the entry ends
+  }
+
+  wizard::WxDialogRunner runner_;
+  wizard::WizardContext context_;
+  FailingJob job_model_;
+  NoServer server_;
+  wizard::ProcessingDialog model_{context_, job_model_, server_, L"/data/run.mzXML", -1};
+  wizard::ProcessingWindow* job_ = nullptr;
+  bool entryOwned_ = false;
 };
 
 // Shoots a small dialog once it has been painted at its model's size, then again after each
@@ -188,6 +331,18 @@ class ShotApp : public wxApp {
     wizard::ComQueuePump::install();
     if (argc == 4 && argv[1] == "processing") {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
+      return true;
+    }
+    if (argc == 2 && argv[1] == "owner") {
+      owner_ = std::make_unique<OwnerRun>();
+      return true;
+    }
+    if (argc == 3 && argv[1] == "open_folder") {
+      openFolder_ = std::make_unique<OpenFolderRun>(argv[2]);
+      return true;
+    }
+    if (argc == 3 && argv[1] == "job_error") {
+      jobError_ = std::make_unique<JobErrorShot>(argv[2]);
       return true;
     }
     if (argc == 3 && (argv[1] == "preferences" || argv[1] == "refusal")) {
@@ -266,6 +421,9 @@ class ShotApp : public wxApp {
   wxString file_;
   bool painted_ = false;
   std::unique_ptr<ProcessingShots> processing_;
+  std::unique_ptr<JobErrorShot> jobError_;
+  std::unique_ptr<OpenFolderRun> openFolder_;
+  std::unique_ptr<OwnerRun> owner_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
