@@ -184,6 +184,30 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
   correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
 }
 
+__attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_t count, const double* signal,
+                                                        int64_t offset, int64_t from, int64_t to, double* score)
+{
+  int64_t j = from;
+  for (; j + kLanes - 1 <= to; j += kLanes) {
+    const double* s = signal + (j - offset);
+    __m256d s0 = _mm256_setzero_pd();
+    __m256d s1 = _mm256_setzero_pd();
+    __m256d s2 = _mm256_setzero_pd();
+    __m256d s3 = _mm256_setzero_pd();
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(run[i]), _mm256_loadu_pd(s + i)));
+      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(run[i + 1]), _mm256_loadu_pd(s + i + 1)));
+      s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(run[i + 2]), _mm256_loadu_pd(s + i + 2)));
+      s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(run[i + 3]), _mm256_loadu_pd(s + i + 3)));
+    }
+    for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(run[i]), _mm256_loadu_pd(s + i)));
+    const __m256d dot = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+    _mm256_storeu_pd(score + j, _mm256_add_pd(_mm256_loadu_pd(score + j), dot));
+  }
+  accumulateRunScalar(run, count, signal, offset, j, to, score);
+}
+
 // Four m/z values: lanes that are clipped or done keep their index while the others take the
 // next Newton step, each exactly as the scalar inversion takes it.
 __attribute__((target("avx2"))) bool invertAxisAvx2(const AxisModel& axis, const double* mz, double* index,
@@ -303,6 +327,24 @@ void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t r
     }
     score[j] = sum;
   }
+}
+
+void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
+                         int64_t to, double* score)
+{
+  for (int64_t j = from; j <= to; ++j) score[j] += dotProduct(run, signal + (j - offset), count);
+}
+
+void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
+                   double* score)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    accumulateRunAvx2(run, count, signal, offset, from, to, score);
+    return;
+  }
+#endif
+  accumulateRunScalar(run, count, signal, offset, from, to, score);
 }
 
 void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,

@@ -62,6 +62,15 @@ void correlate(const double* templ, const TemplateRun* runs, std::size_t runCoun
 void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
                      int64_t offset, int64_t from, int64_t to, double* score);
 
+// score[j] += dotProduct(run, signal + j - offset, count) for from <= j <= to: one run of a
+// template added to the scores of the positions it reaches, so that correlate's sum of the
+// runs, in their order, can be built one run at a time (giving the same doubles).
+void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
+                   double* score);
+// The scalar form of accumulateRun, for tests.
+void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
+                         int64_t to, double* score);
+
 // The m/z axis of a signal as its inversion reads it: m/z = P(i)^2 (sqrtAxis) or P(i) with
 // P(i) = c[0] + c[1] i + ... (size coefficients), dc[k] = k x c[k], and its first and last m/z.
 struct AxisModel {
