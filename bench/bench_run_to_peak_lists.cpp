@@ -2,8 +2,9 @@
 // mzXML file named by RUN_TO_PEAK_LISTS_FILE, the scans are grouped and fitted by a
 // PeakDetector with the options below, and the lists are exported as PGF to
 // RUN_TO_PEAK_LISTS_OUT (or discarded), fragment masses as m/z. With RUN_TO_PEAK_LISTS_PEAKS
-// set, every peak is also written (untimed) there as "scan mz charge", the scan being the
-// first of its list's group, since PGF carries no charge per peak. One iteration per run of the program: the times of
+// set, every peak is also written (untimed) there as "scans mz charge", the scans being
+// those summed into its list's group, ascending and joined by commas (the job sums MS/MS
+// scans of one precursor into one list), since PGF carries no charge per peak. One iteration per run of the program: the times of
 // bench/run_to_peak_lists_vs_peers.sh are the wall times of whole processes, as for the peers.
 // RUN_TO_PEAK_LISTS_THREADS, when set, is written first as the "MaxFitThreads" setting of the
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
@@ -72,10 +73,16 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
+    std::string numbers;
+    for (const auto& scan : scans) {
+      if (!numbers.empty()) numbers += ',';
+      numbers += std::to_string(static_cast<unsigned>(scan.first));
+    }
     for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
-      const int length = std::snprintf(line, sizeof line, "%u\t%.10g\t%d\n", static_cast<unsigned>(scans.begin()->first),
-                                       peak.mz, std::abs(static_cast<int>(peak.charge)));
-      if (length > 0) text.append(line, static_cast<std::size_t>(length));
+      const int length = std::snprintf(line, sizeof line, "\t%.10g\t%d\n", peak.mz, std::abs(static_cast<int>(peak.charge)));
+      if (length <= 0) continue;
+      text += numbers;
+      text.append(line, static_cast<std::size_t>(length));
     }
   }
   std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));

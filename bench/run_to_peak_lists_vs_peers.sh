@@ -23,7 +23,9 @@
 # assign charges, the share found with the right charge; and each tool's precision: the share
 # of the peaks it reports in the MS/MS spectra that lie within 0.01 of a known envelope's
 # monoisotopic m/z (ours from a run of its own, untimed, that writes every peak with its
-# charge). A peer that is not installed is skipped
+# charge and the scans of its list). Our job sums the MS/MS scans of one precursor that
+# follow each other closely into one peak list (scan grouping, on at both settings): such a
+# list stands for each of its scans, and its peaks are checked against their envelopes. A peer that is not installed is skipped
 # with a message; a peer that runs longer than PEER_TIMEOUT seconds (default 1800) is
 # reported as failed (msconvert's cwt picker hangs after refusing a spectrum).
 #
@@ -178,13 +180,15 @@ for line in open(sys.argv[1]):
     scan, mz, z = line.split()
     truth.setdefault(int(scan), []).append((float(mz), int(z)))
 order = sorted(truth)
-spectra = {}
+# Peak lists by the scans they come from: one scan per MGF block; our lists name every scan
+# summed into their group ("scans mz charge", scans joined by commas).
+lists = {}
 blocks = []
 block = None
 if sys.argv[2].endswith('.tsv'):
     for line in open(sys.argv[2]):
-        scan, mz, z = line.split()
-        spectra.setdefault(int(scan), []).append((float(mz), int(z)))
+        scans, mz, z = line.split()
+        lists.setdefault(tuple(int(s) for s in scans.split(',')), []).append((float(mz), int(z)))
 for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='replace'):
     line = line.strip()
     if line == 'BEGIN IONS':
@@ -211,9 +215,15 @@ for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='re
 for i, block in enumerate(blocks):
     scan = block['scan'] if block['scan'] is not None else (order[i] if len(blocks) == len(order) else None)
     if scan in truth:
-        spectra.setdefault(scan, []).extend(block['peaks'])
+        lists.setdefault((scan,), []).extend(block['peaks'])
+# Recovery: an envelope counts as found when the list of a group holding its scan has a peak
+# within 0.01 of its monoisotopic m/z.
+spectra = {}
+for scans, peaks in lists.items():
+    for scan in scans:
+        spectra.setdefault(scan, []).extend(peaks)
 found = right = total = 0
-charged = any(z is not None for peaks in spectra.values() for _, z in peaks)
+charged = any(z is not None for peaks in lists.values() for _, z in peaks)
 for scan, envelopes in truth.items():
     peaks = sorted(spectra.get(scan, []))
     mzs = [p[0] for p in peaks]
@@ -225,12 +235,13 @@ for scan, envelopes in truth.items():
             found += 1
             if any(h[1] == z for h in hits):
                 right += 1
-# Precision: every reported peak of a scan with a truth, against the monoisotopic m/z there.
+# Precision: every reported peak of a list whose scans have a truth, against the monoisotopic
+# m/z of the envelopes of those scans.
 reported = known = 0
-for scan, peaks in spectra.items():
-    if scan not in truth:
+for scans, peaks in lists.items():
+    if not any(scan in truth for scan in scans):
         continue
-    mzs = sorted(mz for mz, _ in truth[scan])
+    mzs = sorted(mz for scan in scans for mz, _ in truth.get(scan, []))
     for mz, _ in peaks:
         reported += 1
         i = bisect.bisect_left(mzs, mz - 0.01)
