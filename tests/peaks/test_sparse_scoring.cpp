@@ -216,7 +216,7 @@ const Case kCases[] = {
 // The centroids of a case: its points when centroided, its peaks' centres in profile.
 std::vector<raxoeng::SpectrumPoint> centroidsOf(const Case& c)
 {
-  return c.kind == Kind::Centroided ? centroids(110.0, 1900.0, 30, 11) : centroids(110.0, 1300.0, 20, 17);
+  return c.kind == Kind::Centroided ? centroids(110.0, 1100.0, 30, 11) : centroids(110.0, 900.0, 20, 17);
 }
 
 SmartPtr<Spectrum> spectrumOf(const Case& c, const ProcOpts& options)
@@ -229,7 +229,7 @@ SmartPtr<Spectrum> spectrumOf(const Case& c, const ProcOpts& options)
     record->formatCode = 1;
     record->profileState = 0;
     record->stepValue = 0.01;
-    *record->points = profileWithGaps(110.0, 1300.0, 0.01, c.kind == Kind::ProfileWithNoise, 17);
+    *record->points = profileWithGaps(110.0, 900.0, 0.01, c.kind == Kind::ProfileWithNoise, 17);
   }
   SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 700.0, raxoeng::kUnknownCharge,
                                            options, raxoeng::EventSocketPtr()));
@@ -247,7 +247,7 @@ ProcOpts optionsOf(const Case& c)
   options.setUncentroidingHalfWidth(msms, 0.02);
   options.setMinPeakCount(msms, 1);
   options.setBaselineCorrection(c.baseline);
-  if (c.window) options.setFilteringPeakMZRange(400.0, 1100.0);
+  if (c.window) options.setFilteringPeakMZRange(300.0, 800.0);
   return options;
 }
 
@@ -273,6 +273,39 @@ Fit fitWith(PeakPicker& picker, bool sparse, const Case& c, const Spectrum& spec
   }
   for (int16_t z = picker.minCharge(); z <= picker.maxCharge(); ++z) fit.scores.push_back(picker.scoreVector(z));
   return fit;
+}
+
+// The match score reads the model only where its terms reach; modelProducts makes the whole
+// model over the range. Both give the same doubles, for charges whose terms overlap (4) and
+// whose terms stand apart (1), widths from narrow to wide, and ranges cut at the signal's ends.
+TEST(SparseScoring, MatchScoreIsTheWholeModelsScore)
+{
+  const Case& c = kCases[0];
+  const ProcOpts options = optionsOf(c);
+  const SmartPtr<Spectrum> spectrum = spectrumOf(c, options);
+  PeakPicker picker{raxoeng::RefineParams()};
+  std::vector<raxoeng::TargetMzEntry> none;
+  picker.prepare(*spectrum, options, 0.0, none, raxoeng::EventSocketPtr());
+  ASSERT_GT(picker.numPts(), 1000u);
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> where(picker.firstMz() - 1.0, picker.lastMz() + 1.0);
+  std::uniform_real_distribution<double> logWidth(std::log(0.002), std::log(0.5));
+  std::vector<double> model;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int16_t z = static_cast<int16_t>(1 + trial % 4);
+    const double mz = where(random);
+    const double sigma = std::exp(logWidth(random));
+    uint32_t first = 0;
+    uint32_t last = 0;
+    picker.peakRange(z * mz, z, sigma, first, last, true);
+    if (trial % 3 == 1) first += (last - first) / 3;  // a range that cuts the envelope
+    double dot = 0.0;
+    double norm2 = 0.0;
+    picker.modelProducts(z * mz, z, sigma, first, last, dot, norm2, model);
+    const double expected = norm2 == 0.0 ? 0.0 : dot / std::sqrt(norm2);
+    ASSERT_TRUE(sameBits(picker.matchScore(z * mz, z, sigma, first, last), expected))
+        << "trial " << trial << " m/z " << mz << " charge " << z << " sigma " << sigma;
+  }
 }
 
 TEST(SparseScoring, SameScoresAndPeaksAsEveryPositionCorrelated)

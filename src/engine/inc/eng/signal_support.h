@@ -17,7 +17,7 @@ namespace raxoeng {
 
 class SignalSupport {
 public:
-  static constexpr int64_t kBlock = 16;
+  static constexpr int64_t kBlock = 8;
 
   // The bits of values[0..count).
   void rebuild(const double* values, std::size_t count);
