@@ -100,10 +100,9 @@ setting_text() {
 ours() {
     local run=$1 setting=$2 threads=$3 repeat=$4
     # shellcheck disable=SC2046
-    env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
-        RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.ours$threads.$repeat.mgf" \
-        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.$setting.ours$threads.$repeat.log" \
-        "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+    timed "$OUT/$run.$setting.ours$threads.$repeat.log" env $(setting_env "$setting") \
+        RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.ours$threads.$repeat.mgf" \
+        RUN_TO_PEAK_LISTS_THREADS="$threads" "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
 
 # The repetition (1-based) whose time is the median of the times given, or 1 when any failed.
