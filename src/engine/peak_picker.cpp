@@ -94,16 +94,25 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   if (to >= n) to = n - 1;
   if (from > to) return;
   const std::size_t chargeIndex = static_cast<std::size_t>(charge - minCharge());
+  // Whether every position of from..to gets a new score (no kept ranges), so that the blocks
+  // inside it that no product reached hold zeros only.
+  const bool rewritesAll = m_supportReady && m_blocksReady && ranges().empty();
   struct BlockRefresh {
     PeakPicker* picker;
     std::size_t charge;
     uint32_t from;
     uint32_t to;
+    bool zeroUntouched;
     ~BlockRefresh()
     {
-      if (picker->m_blocksReady) picker->refreshBlockMaxima(charge, from, to);
+      if (picker->m_blocksReady) picker->refreshBlockMaxima(charge, from, to, zeroUntouched);
     }
-  } refresh{this, chargeIndex, from, to};
+  } refresh{this, chargeIndex, from, to, rewritesAll};
+  // Marks the score blocks of positions a..b as holding computed scores.
+  auto touch = [&](int64_t a, int64_t b) {
+    if (!rewritesAll || a > b) return;
+    std::fill(m_blockTouched.begin() + a / kScoreBlock, m_blockTouched.begin() + b / kScoreBlock + 1, 1);
+  };
 
   const int64_t off = static_cast<int64_t>(midpoint) - pb;
   const int64_t after = static_cast<int64_t>(len) - off - 1;
@@ -172,10 +181,13 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     const int64_t innerB = std::min(b, innerLast);
     if (innerA > innerB) {
       for (int64_t j = a; j <= b; ++j) scoreAt(j);
+      touch(a, b);
       return;
     }
     for (int64_t j = a; j < innerA; ++j) scoreAt(j);
     for (int64_t j = innerB + 1; j <= b; ++j) scoreAt(j);
+    touch(a, innerA - 1);
+    touch(innerB + 1, b);
     std::fill(score + innerA, score + innerB + 1, 0.0);
     for (std::size_t k = 0; k < runCount; ++k) {
       const int64_t runFirst = runs[k].first;
@@ -188,6 +200,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
       auto flush = [&] {
         if (pendingLast >= pendingFirst) {
           signal_kernels::accumulateRun(t + runFirst, count, full, shift, pendingFirst, pendingLast, score);
+          touch(pendingFirst, pendingLast);
         }
       };
       m_support.forEachStretch(innerA - shift, innerB - off + runLast, [&](int64_t p0, int64_t p1) {
@@ -240,17 +253,27 @@ void PeakPicker::rebuildBlockMaxima()
   for (std::size_t c = 0; c < all.size(); ++c) {
     const std::size_t n = all[c].size();
     m_blockMax[c].assign((n + kScoreBlock - 1) / kScoreBlock, 0.0);
+    m_blockTouched.assign((n + kScoreBlock - 1) / kScoreBlock, 0);
     if (n > 0) refreshBlockMaxima(c, 0, static_cast<uint32_t>(n - 1));
   }
 }
 
-void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to)
+void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to, bool zeroUntouched)
 {
   const std::vector<double>& values = scores()[chargeIndex];
   std::vector<double>& maxima = m_blockMax[chargeIndex];
   const std::size_t n = values.size();
   for (std::size_t b = from / kScoreBlock; b <= to / kScoreBlock && b < maxima.size(); ++b) {
     const std::size_t end = std::min(n, (b + 1) * kScoreBlock);
+    if (zeroUntouched) {
+      const bool touched = m_blockTouched[b] != 0;
+      m_blockTouched[b] = 0;
+      // Set to 0 throughout: its largest score is that 0.
+      if (!touched && b * kScoreBlock >= from && end - 1 <= to) {
+        maxima[b] = 0.0;
+        continue;
+      }
+    }
     double best = -HUGE_VAL;
     for (std::size_t j = b * kScoreBlock; j < end; ++j) {
       if (values[j] > best) best = values[j];

@@ -113,8 +113,13 @@ private:
   // runs, so that finding the best position reads the blocks and one block, not every score.
   static constexpr uint32_t kScoreBlock = 256;
   void rebuildBlockMaxima();
-  void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to);
+  // With zeroUntouched, the blocks inside from..to that no computed score touched (see
+  // m_blockTouched) were set to 0 throughout and take 0 without a scan.
+  void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to, bool zeroUntouched = false);
   std::vector<std::vector<double>> m_blockMax;
+  // Per score block: whether the scoring under way computed a score in it (the sparse path
+  // sets the others to 0).
+  std::vector<uint8_t> m_blockTouched;
   bool m_blocksReady = false;
 
   // Where the signal is not zero, kept while a fit runs (m_supportReady) when m_sparse is set:
