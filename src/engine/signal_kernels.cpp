@@ -150,8 +150,27 @@ __attribute__((target("avx2"))) void addTermModelAvx2(const double* padded, cons
   }
 }
 
+// The sums of one run at four positions: lane l holds dotProduct(t, s + l, count), with the
+// template value broadcast and the signal read at l, in dotProduct's four partial sums.
+__attribute__((target("avx2"))) inline __m256d runDotAvx2(const double* t, const double* s, int64_t count)
+{
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
+  }
+  for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+  return _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+}
+
 // Four positions at a time: lane l holds position j + l and performs exactly the scalar sums
-// of that position, with the template value broadcast and the signal read at j + l.
+// of that position.
 __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const TemplateRun* runs,
                                                     std::size_t runCount, const double* signal, int64_t offset,
                                                     int64_t from, int64_t to, double* score)
@@ -162,22 +181,7 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
     __m256d sum = _mm256_setzero_pd();
     for (std::size_t r = 0; r < runCount; ++r) {
       const int64_t first = runs[r].first;
-      const int64_t count = runs[r].second - first + 1;
-      const double* t = templ + first;
-      const double* s = at + first;
-      __m256d s0 = _mm256_setzero_pd();
-      __m256d s1 = _mm256_setzero_pd();
-      __m256d s2 = _mm256_setzero_pd();
-      __m256d s3 = _mm256_setzero_pd();
-      int64_t i = 0;
-      for (; i + 4 <= count; i += 4) {
-        s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
-        s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
-        s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
-        s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
-      }
-      for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
-      sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+      sum = _mm256_add_pd(sum, runDotAvx2(templ + first, at + first, runs[r].second - first + 1));
     }
     _mm256_storeu_pd(score + j, sum);
   }
@@ -189,20 +193,7 @@ __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_
 {
   int64_t j = from;
   for (; j + kLanes - 1 <= to; j += kLanes) {
-    const double* s = signal + (j - offset);
-    __m256d s0 = _mm256_setzero_pd();
-    __m256d s1 = _mm256_setzero_pd();
-    __m256d s2 = _mm256_setzero_pd();
-    __m256d s3 = _mm256_setzero_pd();
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(run[i]), _mm256_loadu_pd(s + i)));
-      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(run[i + 1]), _mm256_loadu_pd(s + i + 1)));
-      s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(run[i + 2]), _mm256_loadu_pd(s + i + 2)));
-      s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(run[i + 3]), _mm256_loadu_pd(s + i + 3)));
-    }
-    for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(run[i]), _mm256_loadu_pd(s + i)));
-    const __m256d dot = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+    const __m256d dot = runDotAvx2(run, signal + (j - offset), count);
     _mm256_storeu_pd(score + j, _mm256_add_pd(_mm256_loadu_pd(score + j), dot));
   }
   accumulateRunScalar(run, count, signal, offset, j, to, score);
