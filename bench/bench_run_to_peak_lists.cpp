@@ -1,12 +1,17 @@
 // The whole road from a raw run to peak lists in one process: the plug-in manager opens the
 // mzXML file named by RUN_TO_PEAK_LISTS_FILE, the scans are grouped and fitted by a
-// PeakDetector with default options, and the lists are exported as PGF to
+// PeakDetector with the options below, and the lists are exported as PGF to
 // RUN_TO_PEAK_LISTS_OUT (or discarded), fragment masses as m/z. With RUN_TO_PEAK_LISTS_PEAKS
-// set, every peak is also written (untimed) there as "scan mz charge", the scan being the
-// first of its list's group, since PGF carries no charge per peak. One iteration per run of the program: the times of
+// set, every peak is also written (untimed) there as "scans mz charge", the scans being
+// those summed into its list's group, ascending and joined by commas (the job sums MS/MS
+// scans of one precursor into one list), since PGF carries no charge per peak. One iteration per run of the program: the times of
 // bench/run_to_peak_lists_vs_peers.sh are the wall times of whole processes, as for the peers.
 // RUN_TO_PEAK_LISTS_THREADS, when set, is written first as the "MaxFitThreads" setting of the
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
+// The options are the defaults, changed through ProcOpts' setters where these are set:
+//   RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE   the MS/MS maximum peak charge
+//   RUN_TO_PEAK_LISTS_POINTS_PER_DA     uncentroiding and regridding points per Da, MS and MS/MS
+//   RUN_TO_PEAK_LISTS_HALF_WIDTH        uncentroiding half-width, MS and MS/MS
 //
 // Counters: the lists made; the wall seconds of opening, of the detection and of the export;
 // the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 50 ms, the
@@ -35,6 +40,7 @@
 #include "eng/peak_detector.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
+#include "eng/proc_opts.h"
 #include "eng/scan_group.h"
 #include "eng/scan_pool.h"
 #include "pal/code_cvt.h"
@@ -67,13 +73,38 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
+    std::string numbers;
+    for (const auto& scan : scans) {
+      if (!numbers.empty()) numbers += ',';
+      numbers += std::to_string(static_cast<unsigned>(scan.first));
+    }
     for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
-      const int length = std::snprintf(line, sizeof line, "%u\t%.10g\t%d\n", static_cast<unsigned>(scans.begin()->first),
-                                       peak.mz, std::abs(static_cast<int>(peak.charge)));
-      if (length > 0) text.append(line, static_cast<std::size_t>(length));
+      const int length = std::snprintf(line, sizeof line, "\t%.10g\t%d\n", peak.mz, std::abs(static_cast<int>(peak.charge)));
+      if (length <= 0) continue;
+      text += numbers;
+      text.append(line, static_cast<std::size_t>(length));
     }
   }
   std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The default options with the changes the environment asks for (see above).
+raxoeng::ProcOpts jobOptions()
+{
+  raxoeng::ProcOpts options;
+  const std::string charge = env("RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE");
+  const std::string pointsPerDa = env("RUN_TO_PEAK_LISTS_POINTS_PER_DA");
+  const std::string halfWidth = env("RUN_TO_PEAK_LISTS_HALF_WIDTH");
+  if (!charge.empty()) options.setMaxPeakCharge(raxoeng::optionScanType(2), static_cast<int16_t>(std::stoi(charge)));
+  for (int16_t level = 1; level <= 2; ++level) {
+    const raxoeng::ScanType st = raxoeng::optionScanType(level);
+    if (!pointsPerDa.empty()) {
+      options.setUncentroidingPointsPerDa(st, static_cast<uint32_t>(std::stoul(pointsPerDa)));
+      options.setRegriddingPointsPerDa(st, static_cast<uint32_t>(std::stoul(pointsPerDa)));
+    }
+    if (!halfWidth.empty()) options.setUncentroidingHalfWidth(st, std::stod(halfWidth));
+  }
+  return options;
 }
 
 double cpuSeconds()
@@ -166,6 +197,7 @@ void BM_RunToPeakLists(benchmark::State& state)
     return;
   }
   const std::string outPath = env("RUN_TO_PEAK_LISTS_OUT");
+  const raxoeng::ProcOpts procOpts = jobOptions();
   std::size_t listCount = 0;
   double openSeconds = 0.0;
   double detectSeconds = 0.0;
@@ -192,7 +224,7 @@ void BM_RunToPeakLists(benchmark::State& state)
     openSeconds = secondsSince(opening);
     const auto detecting = std::chrono::steady_clock::now();
     raxoeng::PeakDetector detector;
-    detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), raxoeng::ProcOpts(),
+    detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), procOpts,
                    raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
     // Polled every 5 ms: waking more often costs the run a visible share of a core.
     while (detector.status() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -4,18 +4,28 @@
 # with a known truth (tests/ds_mzxml/make_lcmsms_run.py: the monoisotopic m/z and charge of
 # every envelope of every MS/MS spectrum).
 #
-#   ours           plug-in manager, mzXML data source, scan grouping, PeakDetector with default
-#                  options and the PGF export, in one process (bench_run_to_peak_lists), on one
-#                  core (MaxFitThreads 1) and on every core
+#   ours           plug-in manager, mzXML data source, scan grouping, PeakDetector and the PGF
+#                  export, in one process (bench_run_to_peak_lists), on one core (MaxFitThreads 1)
+#                  and on every core, at two settings of the processing options:
+#                    defaults  the engine's defaults
+#                    suited    the settings a user of these runs would choose, set through
+#                              ProcOpts: MS/MS maximum peak charge 4 (the runs hold charges 1 to 4),
+#                              uncentroiding and regridding at 100 points per Da (the profile
+#                              grid is 0.01), uncentroiding half-width 0.02 (the isotopes of
+#                              charge 4 lie 0.25 apart); printed before the runs
 #   msconvert      --mgf with the peakPicking filter (cwt, MS levels 1-)
 #   HiRes          OpenMS FileConverter to mzML, PeakPickerHiRes, FileConverter to MGF
 #   Wavelet        OpenMS FileConverter to mzML, PeakPickerWavelet, FileConverter to MGF
 #
-# Prints each wall time (whole processes), the peer's time over ours on every core (above 1: we
-# are faster), and each tool's recovery of the truth: the share of envelopes whose
-# monoisotopic m/z is found within 0.01 in the spectrum of its scan and, for tools that assign
-# charges, the share found with the right charge (ours from a run of its own, untimed, that
-# writes every peak with its charge). A peer that is not installed is skipped
+# Prints each wall time (whole processes), the peer's time over ours on every core at each
+# setting (above 1: we are faster), each tool's recovery of the truth: the share of envelopes
+# whose monoisotopic m/z is found within 0.01 in the spectrum of its scan and, for tools that
+# assign charges, the share found with the right charge; and each tool's precision: the share
+# of the peaks it reports in the MS/MS spectra that lie within 0.01 of a known envelope's
+# monoisotopic m/z (ours from a run of its own, untimed, that writes every peak with its
+# charge and the scans of its list). Our job sums the MS/MS scans of one precursor that
+# follow each other closely into one peak list (scan grouping, on at both settings): such a
+# list stands for each of its scans, and its peaks are checked against their envelopes. A peer that is not installed is skipped
 # with a message; a peer that runs longer than PEER_TIMEOUT seconds (default 1800) is
 # reported as failed (msconvert's cwt picker hangs after refusing a spectrum).
 #
@@ -31,9 +41,13 @@
 # cores at once are worth fewer than their number of the fastest core, and the speed-up from
 # the fastest 1-core run is also printed as a share of that worth.
 #
+# With REFERENCE naming another build's bench_run_to_peak_lists (e.g. of the main branch), its
+# PGF at each setting is made once and compared byte for byte with ours.
+#
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
 #                                          MSMS the MS/MS scans per run, default 2000;
-#                                          REPEAT our runs per figure, default 3)
+#                                          REPEAT our runs per figure, default 3;
+#                                          SETTINGS the settings to run, default "defaults suited")
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,11 +77,32 @@ timed() {
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
 }
 
+# The options of a setting as the environment of bench_run_to_peak_lists, and as text.
+SUITED_CHARGE=4
+SUITED_POINTS_PER_DA=100
+SUITED_HALF_WIDTH=0.02
+setting_env() {
+    case "$1" in
+    suited) echo "RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE=$SUITED_CHARGE RUN_TO_PEAK_LISTS_POINTS_PER_DA=$SUITED_POINTS_PER_DA" \
+                 "RUN_TO_PEAK_LISTS_HALF_WIDTH=$SUITED_HALF_WIDTH" ;;
+    *) echo "RUN_TO_PEAK_LISTS_DEFAULTS=1" ;;
+    esac
+}
+setting_text() {
+    case "$1" in
+    suited) echo "MS/MS maximum peak charge $SUITED_CHARGE; uncentroiding and regridding at $SUITED_POINTS_PER_DA points per Da" \
+                 "(MS and MS/MS); uncentroiding half-width $SUITED_HALF_WIDTH (MS and MS/MS); all else the defaults" ;;
+    *) echo "the engine's defaults (MS/MS maximum peak charge 2, 10 points per Da, half-width 0.2)" ;;
+    esac
+}
+
+# Our job at a setting: run, setting, threads, repetition; prints the wall time.
 ours() {
-    local run=$1 threads=$2 repeat=$3
-    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.ours$threads.$repeat.mgf" \
-        RUN_TO_PEAK_LISTS_THREADS=$threads timed "$OUT/$run.ours$threads.$repeat.log" \
-        "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+    local run=$1 setting=$2 threads=$3 repeat=$4
+    # shellcheck disable=SC2046
+    timed "$OUT/$run.$setting.ours$threads.$repeat.log" env $(setting_env "$setting") \
+        RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.ours$threads.$repeat.mgf" \
+        RUN_TO_PEAK_LISTS_THREADS="$threads" "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
 
 # The repetition (1-based) whose time is the median of the times given, or 1 when any failed.
@@ -82,9 +117,23 @@ median_repeat() {
 # Our peaks with their charges ("scan mz charge"), for the recovery of the truth: made by a run
 # of its own, untimed, since the file is no part of the job.
 ours_peaks() {
-    local run=$1
-    RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.ours.peaks.tsv" \
-        RUN_TO_PEAK_LISTS_THREADS=0 "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.ours.peaks.log" 2>&1 || true
+    local run=$1 setting=$2
+    # shellcheck disable=SC2046
+    env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
+        RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.$setting.ours.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=0 \
+        "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.$setting.ours.peaks.log" 2>&1 || true
+}
+
+# The reference build's PGF at a setting compared with ours: "identical", "DIFFERENT" or "failed".
+reference_pgf() {
+    local run=$1 setting=$2
+    # shellcheck disable=SC2046
+    if ! env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
+        RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.reference.mgf" RUN_TO_PEAK_LISTS_THREADS=0 \
+        "$REFERENCE" > "$OUT/$run.$setting.reference.log" 2>&1; then
+        echo failed && return 0
+    fi
+    cmp -s "$OUT/$run.$setting.reference.mgf" "$OUT/$run.$setting.ours1.1.mgf" && echo identical || echo DIFFERENT
 }
 
 # Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s"
@@ -117,11 +166,12 @@ openms_pipeline() {
         timeout "$PEER_TIMEOUT" FileConverter -in "$OUT/$run.$picker.mzML" -out "$OUT/$run.$picker.mgf" -threads 1
 }
 
-# Recovery of the truth by one MGF file (or our "scan mz charge" peak file, *.tsv): "m/z share" and "charge share" (or "-" when the tool
-# assigns no charges).
+# Recovery of the truth by one MGF file (or our "scan mz charge" peak file, *.tsv): "m/z share",
+# "charge share" (or "-" when the tool assigns no charges) and "precision" (the share of its
+# peaks in the truth's scans that lie within 0.01 of an envelope's monoisotopic m/z).
 recovery() {
     local run=$1 mgf=$2
-    [ -s "$mgf" ] || { echo "- -" && return 0; }
+    [ -s "$mgf" ] || { echo "- - -" && return 0; }
     python3 - "$OUT/$run.tsv" "$mgf" <<'PY'
 import bisect, re, sys
 truth = {}
@@ -129,13 +179,15 @@ for line in open(sys.argv[1]):
     scan, mz, z = line.split()
     truth.setdefault(int(scan), []).append((float(mz), int(z)))
 order = sorted(truth)
-spectra = {}
+# Peak lists by the scans they come from: one scan per MGF block; our lists name every scan
+# summed into their group ("scans mz charge", scans joined by commas).
+lists = {}
 blocks = []
 block = None
 if sys.argv[2].endswith('.tsv'):
     for line in open(sys.argv[2]):
-        scan, mz, z = line.split()
-        spectra.setdefault(int(scan), []).append((float(mz), int(z)))
+        scans, mz, z = line.split()
+        lists.setdefault(tuple(int(s) for s in scans.split(',')), []).append((float(mz), int(z)))
 for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='replace'):
     line = line.strip()
     if line == 'BEGIN IONS':
@@ -162,9 +214,15 @@ for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='re
 for i, block in enumerate(blocks):
     scan = block['scan'] if block['scan'] is not None else (order[i] if len(blocks) == len(order) else None)
     if scan in truth:
-        spectra.setdefault(scan, []).extend(block['peaks'])
+        lists.setdefault((scan,), []).extend(block['peaks'])
+# Recovery: an envelope counts as found when the list of a group holding its scan has a peak
+# within 0.01 of its monoisotopic m/z.
+spectra = {}
+for scans, peaks in lists.items():
+    for scan in scans:
+        spectra.setdefault(scan, []).extend(peaks)
 found = right = total = 0
-charged = any(z is not None for peaks in spectra.values() for _, z in peaks)
+charged = any(z is not None for peaks in lists.values() for _, z in peaks)
 for scan, envelopes in truth.items():
     peaks = sorted(spectra.get(scan, []))
     mzs = [p[0] for p in peaks]
@@ -176,7 +234,20 @@ for scan, envelopes in truth.items():
             found += 1
             if any(h[1] == z for h in hits):
                 right += 1
-print('%.1f%% %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total)) if charged else '-'))
+# Precision: every reported peak of a list whose scans have a truth, against the monoisotopic
+# m/z of the envelopes of those scans.
+reported = known = 0
+for scans, peaks in lists.items():
+    if not any(scan in truth for scan in scans):
+        continue
+    mzs = sorted(mz for scan in scans for mz, _ in truth.get(scan, []))
+    for mz, _ in peaks:
+        reported += 1
+        i = bisect.bisect_left(mzs, mz - 0.01)
+        if i < len(mzs) and mzs[i] <= mz + 0.01:
+            known += 1
+print('%.1f%% %s %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total)) if charged else '-',
+                        ('%.1f%%' % (100.0 * known / reported)) if reported else '-'))
 PY
 }
 
@@ -210,66 +281,90 @@ ratio() {
 }
 
 echo "MS/MS scans per run: $MSMS; cores: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+SETTINGS=${SETTINGS:-defaults suited}
+for setting in $SETTINGS; do
+    echo "ours at $setting: $(setting_text "$setting")"
+done
 IFS=';' read -r alone together worth <<< "$(core_speeds)"
 if [ -n "${worth:-}" ]; then
     echo "cores' speed at the fit's inner loop, ns per score: alone$alone; all at once$together"
     echo "the $(nproc) cores at once are worth $worth of the fastest core alone"
 fi
+row() {
+    printf '%-30s %8s %10s %10s %10s %12s %10s\n' "$@"
+}
 for run in profile centroided; do
     flag=""
     [ "$run" = profile ] && flag=--profile
     python3 "$ROOT/tests/ds_mzxml/make_lcmsms_run.py" "$OUT/$run.mzXML" "$OUT/$run.tsv" --msms "$MSMS" $flag
     echo
     echo "== $run run: $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML, $(wc -l < "$OUT/$run.tsv") envelopes in the truth"
-    printf '%-24s %10s %12s %12s %12s\n' tool "wall s" "peer/ours" "m/z found" "with charge"
-    # Our runs alternate, 1 core then every core, REPEAT times; each figure is the median run's.
-    ones=()
-    alls=()
-    for repeat in $(seq 1 "$REPEAT"); do
-        ones+=("$(ours "$run" 1 "$repeat")")
-        alls+=("$(ours "$run" 0 "$repeat")")
-    done
-    r1=$(median_repeat "${ones[@]}")
-    r0=$(median_repeat "${alls[@]}")
-    one=${ones[$((r1 - 1))]}
-    all=${alls[$((r0 - 1))]}
-    ours_peaks "$run"
-    read -r m c <<< "$(recovery "$run" "$OUT/$run.ours.peaks.tsv")"
-    printf '%-24s %10s %12s %12s %12s\n' "ours, 1 core" "$one" "$(ratio "$one" "$all")" "$m" "$c"
-    printf '%-24s %10s %12s %12s %12s\n' "ours, $(nproc) cores" "$all" "1.00" "$m" "$c"
-    echo "speed-up on $(nproc) cores: $(ratio "$one" "$all")"
-    # On a shared machine a run gets fewer cores than it asks for: the speed-up over the
-    # cores it had busy (relative to the 1-core run's) shows what the job itself loses to
-    # serial stages and waits.
-    cores=$(ratio "$(counters "$OUT/$run.ours0.$r0.log" busy)" "$(counters "$OUT/$run.ours1.$r1.log" busy)")
-    echo "speed-up per core the run had busy: $(ratio "$(ratio "$one" "$all")" "$cores") ($cores times the cores of 1 core; target 0.7)"
-    echo "  ours, 1 core:   $(counters "$OUT/$run.ours1.$r1.log") (median of: ${ones[*]} s)"
-    echo "  ours, $(nproc) cores: $(counters "$OUT/$run.ours0.$r0.log") (median of: ${alls[*]} s)"
-    same=identical
-    for repeat in $(seq 1 "$REPEAT"); do
-        for threads in 1 0; do
-            cmp -s "$OUT/$run.ours1.1.mgf" "$OUT/$run.ours$threads.$repeat.mgf" || same=DIFFERENT
+    declare -A every=()
+    notes=()
+    rows=()
+    for setting in $SETTINGS; do
+        # Our runs alternate, 1 core then every core, REPEAT times; each figure is the median run's.
+        ones=()
+        alls=()
+        for repeat in $(seq 1 "$REPEAT"); do
+            ones+=("$(ours "$run" "$setting" 1 "$repeat")")
+            alls+=("$(ours "$run" "$setting" 0 "$repeat")")
         done
+        r1=$(median_repeat "${ones[@]}")
+        r0=$(median_repeat "${alls[@]}")
+        one=${ones[$((r1 - 1))]}
+        all=${alls[$((r0 - 1))]}
+        every[$setting]=$all
+        ours_peaks "$run" "$setting"
+        read -r m c p <<< "$(recovery "$run" "$OUT/$run.$setting.ours.peaks.tsv")"
+        rows+=("ours $setting, 1 core|$one|$m|$c|$p" "ours $setting, $(nproc) cores|$all|$m|$c|$p")
+        notes+=("ours at $setting: speed-up on $(nproc) cores: $(ratio "$one" "$all")")
+        # On a shared machine a run gets fewer cores than it asks for: the speed-up over the
+        # cores it had busy (relative to the 1-core run's) shows what the job itself loses to
+        # serial stages and waits.
+        cores=$(ratio "$(counters "$OUT/$run.$setting.ours0.$r0.log" busy)" "$(counters "$OUT/$run.$setting.ours1.$r1.log" busy)")
+        notes+=("  speed-up per core the run had busy: $(ratio "$(ratio "$one" "$all")" "$cores") ($cores times the cores of 1 core; target 0.7)")
+        notes+=("  1 core:   $(counters "$OUT/$run.$setting.ours1.$r1.log") (median of: ${ones[*]} s)")
+        notes+=("  $(nproc) cores: $(counters "$OUT/$run.$setting.ours0.$r0.log") (median of: ${alls[*]} s)")
+        same=identical
+        for repeat in $(seq 1 "$REPEAT"); do
+            for threads in 1 0; do
+                cmp -s "$OUT/$run.$setting.ours1.1.mgf" "$OUT/$run.$setting.ours$threads.$repeat.mgf" || same=DIFFERENT
+            done
+        done
+        notes+=("  PGF of every run, 1 core and every core: $same")
+        if [ -n "${REFERENCE:-}" ]; then
+            notes+=("  PGF against the reference build ($REFERENCE): $(reference_pgf "$run" "$setting")")
+        fi
+        if [ -n "${worth:-}" ]; then
+            fastest=$(printf '%s\n' "${ones[@]}" | sort -g | head -1)
+            notes+=("  fastest 1-core run over the median every-core run: $(ratio "$fastest" "$all"), that is $(ratio "$(ratio "$fastest" "$all")" "$worth") of the cores' worth ($worth)")
+        fi
     done
-    echo "  PGF of every run, 1 core and every core: $same"
-    if [ -n "${worth:-}" ]; then
-        fastest=$(printf '%s\n' "${ones[@]}" | sort -g | head -1)
-        echo "  fastest 1-core run over the median every-core run: $(ratio "$fastest" "$all"), that is $(ratio "$(ratio "$fastest" "$all")" "$worth") of the cores' worth ($worth)"
-    fi
+    # The peers, timed once each.
+    peers=()
     if command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
-        read -r m c <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
-        printf '%-24s %10s %12s %12s %12s\n' "msconvert cwt" "$t" "$(ratio "$t" "$all")" "$m" "$c"
+        read -r m c p <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
+        peers+=("msconvert cwt|$t|$m|$c|$p")
     else
-        echo "msconvert: not installed, skipped"
+        notes+=("msconvert: not installed, skipped")
     fi
     for picker in PeakPickerHiRes PeakPickerWavelet; do
         if ! command -v "$picker" > /dev/null || ! command -v FileConverter > /dev/null; then
-            echo "OpenMS $picker: not installed, skipped"
+            notes+=("OpenMS $picker: not installed, skipped")
             continue
         fi
         t=$(timed "$OUT/$run.$picker.log" openms_pipeline "$run" "$picker")
-        read -r m c <<< "$(recovery "$run" "$OUT/$run.$picker.mgf")"
-        printf '%-24s %10s %12s %12s %12s\n' "OpenMS $picker" "$t" "$(ratio "$t" "$all")" "$m" "$c"
+        read -r m c p <<< "$(recovery "$run" "$OUT/$run.$picker.mgf")"
+        peers+=("OpenMS $picker|$t|$m|$c|$p")
     done
+    # Each time over ours on every core at the defaults and at the suited setting (above 1: we are faster).
+    row tool "wall s" "/defaults" "/suited" "m/z found" "with charge" precision
+    for line in "${rows[@]}" "${peers[@]}"; do
+        IFS='|' read -r name t m c p <<< "$line"
+        row "$name" "$t" "$(ratio "$t" "${every[defaults]:-failed}")" "$(ratio "$t" "${every[suited]:-failed}")" "$m" "$c" "$p"
+    done
+    printf '%s\n' "${notes[@]}"
+    unset every
 done

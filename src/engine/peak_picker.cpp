@@ -94,16 +94,25 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   if (to >= n) to = n - 1;
   if (from > to) return;
   const std::size_t chargeIndex = static_cast<std::size_t>(charge - minCharge());
+  // Whether every position of from..to gets a new score (no kept ranges), so that the blocks
+  // inside it that no product reached hold zeros only.
+  const bool rewritesAll = m_supportReady && m_blocksReady && ranges().empty();
   struct BlockRefresh {
     PeakPicker* picker;
     std::size_t charge;
     uint32_t from;
     uint32_t to;
+    bool zeroUntouched;
     ~BlockRefresh()
     {
-      if (picker->m_blocksReady) picker->refreshBlockMaxima(charge, from, to);
+      if (picker->m_blocksReady) picker->refreshBlockMaxima(charge, from, to, zeroUntouched);
     }
-  } refresh{this, chargeIndex, from, to};
+  } refresh{this, chargeIndex, from, to, rewritesAll};
+  // Marks the score blocks of positions a..b as holding computed scores.
+  auto touch = [&](int64_t a, int64_t b) {
+    if (!rewritesAll || a > b) return;
+    std::fill(m_blockTouched.begin() + a / kScoreBlock, m_blockTouched.begin() + b / kScoreBlock + 1, 1);
+  };
 
   const int64_t off = static_cast<int64_t>(midpoint) - pb;
   const int64_t after = static_cast<int64_t>(len) - off - 1;
@@ -158,9 +167,61 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     for (int64_t j = to + 1; j <= b; ++j) scoreAt(j);
   };
 
+  // Scores at a..b built one template run at a time: each run adds its products only at the
+  // positions where its window meets a point of the signal that is not zero. The positions
+  // and runs passed over would add sums of products with zeros (+0), which change nothing,
+  // so every score is the same double as scoreStretch's. Positions where the template leaves
+  // the signal are scored as scoreStretch scores them.
+  auto sparseStretch = [&](int64_t a, int64_t b) {
+    if (!m_supportReady) {
+      scoreStretch(a, b);
+      return;
+    }
+    const int64_t innerA = std::max(a, innerFirst);
+    const int64_t innerB = std::min(b, innerLast);
+    if (innerA > innerB) {
+      for (int64_t j = a; j <= b; ++j) scoreAt(j);
+      touch(a, b);
+      return;
+    }
+    for (int64_t j = a; j < innerA; ++j) scoreAt(j);
+    for (int64_t j = innerB + 1; j <= b; ++j) scoreAt(j);
+    touch(a, innerA - 1);
+    touch(innerB + 1, b);
+    std::fill(score + innerA, score + innerB + 1, 0.0);
+    for (std::size_t k = 0; k < runCount; ++k) {
+      const int64_t runFirst = runs[k].first;
+      const int64_t runLast = runs[k].second;
+      const int64_t count = runLast - runFirst + 1;
+      // Position j reads the signal at j - off + runFirst .. j - off + runLast.
+      const int64_t shift = off - runFirst;
+      int64_t pendingFirst = 0;
+      int64_t pendingLast = -1;
+      auto flush = [&] {
+        if (pendingLast >= pendingFirst) {
+          signal_kernels::accumulateRun(t + runFirst, count, full, shift, pendingFirst, pendingLast, score);
+          touch(pendingFirst, pendingLast);
+        }
+      };
+      m_support.forEachStretch(innerA - shift, innerB - off + runLast, [&](int64_t p0, int64_t p1) {
+        const int64_t first = std::max(innerA, p0 + off - runLast);
+        const int64_t last = std::min(innerB, p1 + shift);
+        if (first > last) return;
+        if (pendingLast >= pendingFirst && first <= pendingLast + 1) {
+          pendingLast = std::max(pendingLast, last);
+          return;
+        }
+        flush();
+        pendingFirst = first;
+        pendingLast = last;
+      });
+      flush();
+    }
+  };
+
   const std::vector<Range>& kept = ranges();
   if (kept.empty()) {
-    scoreStretch(from, to);
+    sparseStretch(from, to);
     return;
   }
   // With kept ranges, positions whose template cannot reach a range keep their old score:
@@ -180,7 +241,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
       if (j > static_cast<int64_t>(to)) return;
     }
     const int64_t end = std::max(j, std::min<int64_t>(to, static_cast<int64_t>(kept[r].second) + off));
-    scoreStretch(j, end);
+    sparseStretch(j, end);
     j = end + 1;
   }
 }
@@ -192,17 +253,27 @@ void PeakPicker::rebuildBlockMaxima()
   for (std::size_t c = 0; c < all.size(); ++c) {
     const std::size_t n = all[c].size();
     m_blockMax[c].assign((n + kScoreBlock - 1) / kScoreBlock, 0.0);
+    m_blockTouched.assign((n + kScoreBlock - 1) / kScoreBlock, 0);
     if (n > 0) refreshBlockMaxima(c, 0, static_cast<uint32_t>(n - 1));
   }
 }
 
-void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to)
+void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to, bool zeroUntouched)
 {
   const std::vector<double>& values = scores()[chargeIndex];
   std::vector<double>& maxima = m_blockMax[chargeIndex];
   const std::size_t n = values.size();
   for (std::size_t b = from / kScoreBlock; b <= to / kScoreBlock && b < maxima.size(); ++b) {
     const std::size_t end = std::min(n, (b + 1) * kScoreBlock);
+    if (zeroUntouched) {
+      const bool touched = m_blockTouched[b] != 0;
+      m_blockTouched[b] = 0;
+      // Set to 0 throughout: its largest score is that 0.
+      if (!touched && b * kScoreBlock >= from && end - 1 <= to) {
+        maxima[b] = 0.0;
+        continue;
+      }
+    }
     double best = -HUGE_VAL;
     for (std::size_t j = b * kScoreBlock; j < end; ++j) {
       if (values[j] > best) best = values[j];
@@ -324,7 +395,13 @@ bool PeakPicker::subtractPeak(double mass, int16_t charge, double sigma, uint32_
     signal[i] -= model[i] * height;
     if (retain) fit[i] = model[i] * area;
   }
+  signalChanged(first, last);
   return true;
+}
+
+void PeakPicker::signalChanged(uint32_t first, uint32_t last)
+{
+  if (m_supportReady) m_support.update(full().data(), first, last);
 }
 
 // ---- the candidate search --------------------------------------------------------------------
@@ -448,13 +525,16 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   std::fill(std::begin(m_snRing), std::end(m_snRing), 0.0);
   m_snSum = 0.0;
 
+  struct InUse {
+    bool& ready;
+    InUse(bool& flag, bool use) : ready(flag) { ready = use; }
+    ~InUse() { ready = false; }
+  };
+  if (m_sparse) m_support.rebuild(full().data(), n);
+  InUse supportInUse(m_supportReady, m_sparse);
   initialScores(sigmaExpected);
   rebuildBlockMaxima();
-  struct BlocksInUse {
-    bool& ready;
-    explicit BlocksInUse(bool& flag) : ready(flag) { ready = true; }
-    ~BlocksInUse() { ready = false; }
-  } blocksInUse(m_blocksReady);
+  InUse blocksInUse(m_blocksReady, true);
   const bool haveTargets = !targets().empty();
   if (haveTargets) {
     logIf(log, PAL::LogEvent::kDebug1,
@@ -506,6 +586,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       logIf(log, PAL::LogEvent::kDebug2,
             [&] { return PAL::Message(0x4C030068).arg(mzAt(first), 12, 'g').arg(mzAt(last), 12, 'g'); });
       std::fill(full().begin() + first, full().begin() + last + 1, 0.0);
+      signalChanged(first, last);
       fit.clear();
     }
     if (std::isnan(height)) fail(L"height is NaN", __LINE__);

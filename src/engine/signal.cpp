@@ -70,6 +70,7 @@ Signal::Signal(const RefineParams& params)
   m_envelope.reserve(kReservedIsotopes);
   m_previous_envelope.reserve(kReservedIsotopes);
   m_spans.reserve(kReservedIsotopes);
+  m_reach.reserve(kReservedIsotopes);
   m_bounds.reserve(4 * kReservedIsotopes + 2 * signal_kernels::kLanes);
   m_floors.reserve(2 * kReservedIsotopes + signal_kernels::kLanes);
   reset();
@@ -379,10 +380,14 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   // widths of a fit never make the scratch grow again.
   if (out.capacity() < m_num_pts) out.reserve(m_num_pts);
   out.assign(static_cast<std::size_t>(width + 1), 0.0);
+  const std::size_t n = termSpans(mass, charge, sigma, first, width);
+  addTerms(n, amplitude, first, out.data());
+}
+
+std::size_t Signal::termSpans(double mass, int16_t charge, double sigma, uint32_t first, int64_t width) const
+{
   const std::size_t n = envelope(mass);
   const double variance = sigma * sigma;
-  // edge[k] is mzAt(k + 0.5), the upper edge of point k; edge[-1] the lower edge of point 0.
-  const double* edge = edgeMz() + 1;
 
   // The terms' spans of points: lower..upper, read from the edge below lower to the edge above
   // upper. All spans first, so that the axis inversions of the terms overlap one another.
@@ -412,12 +417,18 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
     upper = std::min<int64_t>(std::max<int64_t>(upper, 0), width);
     span.edges = upper - span.lower + 2;
   }
+  return n;
+}
+
+void Signal::addTerms(std::size_t n, double amplitude, uint32_t first, double* model) const
+{
+  // edge[k] is mzAt(k + 0.5), the upper edge of point k; edge[-1] the lower edge of point 0.
+  const double* edge = edgeMz() + 1;
   // No term reads more edges than the signal has points + 1 (and the look-ups whole vectors):
   // room for that once.
   const std::size_t valueRoom = static_cast<std::size_t>(m_num_pts) + 1 + signal_kernels::kLanes;
   if (m_cdf_values.size() < valueRoom) m_cdf_values.resize(valueRoom);
   double* values = m_cdf_values.data();
-  double* model = out.data();
   for (std::size_t k = 0; k < n; ++k) {
     const TermSpan& span = m_spans[k];
     // The CDF at the lower edge of point `lower` and at the upper edges of lower..upper, then
@@ -427,6 +438,9 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
   }
 }
 
+// The sums of the model's non-zero values: sum m x signal and sum m^2 over j ascending. The
+// model's zeros (between and beside its isotope terms) add nothing to either sum: the sums
+// start at +0 and adding a zero product leaves them as they are.
 void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
                            double& dot, double& norm2, std::vector<double>& model) const
 {
@@ -434,15 +448,16 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
   if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
   if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
   addModel(mass, charge, sigma, 1.0, first, last, model);
+  productSums(model.data(), first, 0, static_cast<int64_t>(model.size()) - 1, dot, norm2);
+}
+
+void Signal::productSums(const double* m, uint32_t first, int64_t from, int64_t to, double& dot, double& norm2) const
+{
   // Local sums: through the references every step would store and reload them.
-  double sumDot = 0.0;
-  double sumNorm2 = 0.0;
-  // The model's zeros (between and beside its isotope terms) add nothing to either sum: the
-  // sums start at +0 and adding a zero product leaves them as they are.
-  const double* m = model.data();
+  double sumDot = dot;
+  double sumNorm2 = norm2;
   const double* s = m_full.data() + first;
-  const std::size_t count = model.size();
-  for (std::size_t j = 0; j < count; ++j) {
+  for (int64_t j = from; j <= to; ++j) {
     if (m[j] == 0.0) continue;
     sumDot += m[j] * s[j];
     sumNorm2 += m[j] * m[j];
@@ -453,9 +468,46 @@ void Signal::modelProducts(double mass, int16_t charge, double sigma, uint32_t f
 
 double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const
 {
+  if (std::isnan(mass)) fail(L"mass is NAN", __LINE__);
+  if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
+  if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
+  if (last >= m_num_pts) fail(L"end >= m_num_pts", __LINE__);
+  if (first > last) fail(L"beg > end", __LINE__);
+  // modelProducts' sums, with the model made and read only where its terms reach: every
+  // other point of it is 0, which neither sum reads.
+  const int64_t width = static_cast<int64_t>(last) - first;
+  if (m_model.capacity() < m_num_pts) m_model.reserve(m_num_pts);
+  if (m_model.size() < static_cast<std::size_t>(width + 1)) m_model.resize(static_cast<std::size_t>(width + 1));
+  const std::size_t n = termSpans(mass, charge, sigma, first, width);
+  // The terms' spans ascend: their union as ascending, disjoint stretches, cleared.
+  double* model = m_model.data();
+  m_reach.clear();
+  bool ascending = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int64_t a = m_spans[k].lower;
+    const int64_t b = a + m_spans[k].edges - 2;
+    if (b < a) continue;
+    if (m_reach.empty()) {
+      m_reach.emplace_back(a, b);
+    } else if (a < m_reach.back().first) {
+      ascending = false;  // never on an ascending axis; the whole model then
+    } else if (a <= m_reach.back().second + 1) {
+      m_reach.back().second = std::max(m_reach.back().second, b);
+    } else {
+      m_reach.emplace_back(a, b);
+    }
+  }
   double dot = 0.0;
   double norm2 = 0.0;
-  modelProducts(mass, charge, sigma, first, last, dot, norm2, m_model);
+  if (!ascending) {
+    std::fill(model, model + width + 1, 0.0);
+    addTerms(n, 1.0, first, model);
+    productSums(model, first, 0, width, dot, norm2);
+  } else {
+    for (const auto& r : m_reach) std::fill(model + r.first, model + r.second + 1, 0.0);
+    addTerms(n, 1.0, first, model);
+    for (const auto& r : m_reach) productSums(model, first, r.first, r.second, dot, norm2);
+  }
   return norm2 == 0.0 ? 0.0 : dot / std::sqrt(norm2);
 }
 

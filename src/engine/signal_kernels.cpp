@@ -150,8 +150,27 @@ __attribute__((target("avx2"))) void addTermModelAvx2(const double* padded, cons
   }
 }
 
+// The sums of one run at four positions: lane l holds dotProduct(t, s + l, count), with the
+// template value broadcast and the signal read at l, in dotProduct's four partial sums.
+__attribute__((target("avx2"))) inline __m256d runDotAvx2(const double* t, const double* s, int64_t count)
+{
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
+  }
+  for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
+  return _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+}
+
 // Four positions at a time: lane l holds position j + l and performs exactly the scalar sums
-// of that position, with the template value broadcast and the signal read at j + l.
+// of that position.
 __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const TemplateRun* runs,
                                                     std::size_t runCount, const double* signal, int64_t offset,
                                                     int64_t from, int64_t to, double* score)
@@ -162,26 +181,109 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
     __m256d sum = _mm256_setzero_pd();
     for (std::size_t r = 0; r < runCount; ++r) {
       const int64_t first = runs[r].first;
-      const int64_t count = runs[r].second - first + 1;
-      const double* t = templ + first;
-      const double* s = at + first;
-      __m256d s0 = _mm256_setzero_pd();
-      __m256d s1 = _mm256_setzero_pd();
-      __m256d s2 = _mm256_setzero_pd();
-      __m256d s3 = _mm256_setzero_pd();
-      int64_t i = 0;
-      for (; i + 4 <= count; i += 4) {
-        s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
-        s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_loadu_pd(s + i + 1)));
-        s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_loadu_pd(s + i + 2)));
-        s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_loadu_pd(s + i + 3)));
-      }
-      for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_loadu_pd(s + i)));
-      sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+      sum = _mm256_add_pd(sum, runDotAvx2(templ + first, at + first, runs[r].second - first + 1));
     }
     _mm256_storeu_pd(score + j, sum);
   }
   correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
+}
+
+__attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_t count, const double* signal,
+                                                        int64_t offset, int64_t from, int64_t to, double* score)
+{
+  int64_t j = from;
+  for (; j + kLanes - 1 <= to; j += kLanes) {
+    const __m256d dot = runDotAvx2(run, signal + (j - offset), count);
+    _mm256_storeu_pd(score + j, _mm256_add_pd(_mm256_loadu_pd(score + j), dot));
+  }
+  accumulateRunScalar(run, count, signal, offset, j, to, score);
+}
+
+// The power sums one point at a time, the nine powers in three vectors: each lane takes
+// the scalar form's products and sums.
+__attribute__((target("avx2"))) void axisPowerSumsAvx2(const double* mz, std::size_t stride, std::size_t count,
+                                                        double* S, double* T, double* U)
+{
+  __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd();
+  __m256d t0 = _mm256_setzero_pd(), t1 = _mm256_setzero_pd();
+  __m256d u0 = _mm256_setzero_pd(), u1 = _mm256_setzero_pd();
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = mz[i * stride];
+    const double j = static_cast<double>(i);
+    const double p2 = j * j;
+    const double p3 = p2 * j;
+    const double p4 = p3 * j;
+    const double p5 = p4 * j;
+    const double p6 = p5 * j;
+    const double p7 = p6 * j;
+    const double p8 = p7 * j;
+    const __m256d low = _mm256_setr_pd(1.0, j, p2, p3);
+    const __m256d high = _mm256_setr_pd(p4, p5, p6, p7);
+    const __m256d last = _mm256_setr_pd(p8, 0.0, 0.0, 0.0);
+    const __m256d vx = _mm256_set1_pd(x);
+    const __m256d vroot = _mm256_set1_pd(x * std::sqrt(x));
+    const __m256d vsquare = _mm256_set1_pd(x * x);
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(vx, low));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(vx, high));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(vx, last));
+    t0 = _mm256_add_pd(t0, _mm256_mul_pd(vroot, low));
+    t1 = _mm256_add_pd(t1, _mm256_mul_pd(vroot, high));
+    u0 = _mm256_add_pd(u0, _mm256_mul_pd(vsquare, low));
+    u1 = _mm256_add_pd(u1, _mm256_mul_pd(vsquare, high));
+  }
+  double lanes[12];
+  _mm256_storeu_pd(lanes, s0);
+  _mm256_storeu_pd(lanes + 4, s1);
+  _mm256_storeu_pd(lanes + 8, s2);
+  for (int k = 0; k < 9; ++k) S[k] += lanes[k];
+  _mm256_storeu_pd(lanes, t0);
+  _mm256_storeu_pd(lanes + 4, t1);
+  for (int k = 0; k < 5; ++k) T[k] += lanes[k];
+  _mm256_storeu_pd(lanes, u0);
+  _mm256_storeu_pd(lanes + 4, u1);
+  for (int k = 0; k < 5; ++k) U[k] += lanes[k];
+}
+
+// The residual sums four points at a time: the lanes evaluate the models as the scalar form
+// does, and their squares join the four sums in the order of the points.
+__attribute__((target("avx2"))) void axisResidualSumsAvx2(const double* mz, std::size_t stride, std::size_t count,
+                                                           const double* root, const double* linear, double* sums)
+{
+  double a = sums[0], b = sums[1], c = sums[2], d = sums[3];
+  std::size_t i = 0;
+  double qa[4], qb[4], qc[4], qd[4];
+  for (; i + 4 <= count; i += 4) {
+    const __m256d x = _mm256_setr_pd(mz[i * stride], mz[(i + 1) * stride], mz[(i + 2) * stride], mz[(i + 3) * stride]);
+    const __m256d t = _mm256_setr_pd(static_cast<double>(i), static_cast<double>(i + 1), static_cast<double>(i + 2),
+                                     static_cast<double>(i + 3));
+    __m256d r = _mm256_setzero_pd();
+    __m256d l = _mm256_setzero_pd();
+    for (std::size_t k = kAxisSumCoeffs; k-- > 0;) {
+      r = _mm256_add_pd(_mm256_mul_pd(r, t), _mm256_set1_pd(root[k]));
+      l = _mm256_add_pd(_mm256_mul_pd(l, t), _mm256_set1_pd(linear[k]));
+    }
+    const __m256d rootLine = _mm256_add_pd(_mm256_set1_pd(root[0]), _mm256_mul_pd(_mm256_set1_pd(root[1]), t));
+    const __m256d line = _mm256_add_pd(_mm256_set1_pd(linear[0]), _mm256_mul_pd(_mm256_set1_pd(linear[1]), t));
+    const __m256d ra = _mm256_sub_pd(x, _mm256_mul_pd(r, r));
+    const __m256d rb = _mm256_sub_pd(x, l);
+    const __m256d rc = _mm256_sub_pd(x, _mm256_mul_pd(rootLine, rootLine));
+    const __m256d rd = _mm256_sub_pd(x, line);
+    _mm256_storeu_pd(qa, _mm256_mul_pd(ra, ra));
+    _mm256_storeu_pd(qb, _mm256_mul_pd(rb, rb));
+    _mm256_storeu_pd(qc, _mm256_mul_pd(rc, rc));
+    _mm256_storeu_pd(qd, _mm256_mul_pd(rd, rd));
+    for (int lane = 0; lane < 4; ++lane) {
+      a += qa[lane];
+      b += qb[lane];
+      c += qc[lane];
+      d += qd[lane];
+    }
+  }
+  sums[0] = a;
+  sums[1] = b;
+  sums[2] = c;
+  sums[3] = d;
+  axisResidualSumsFrom(mz, stride, i, count, root, linear, sums);
 }
 
 // Four m/z values: lanes that are clipped or done keep their index while the others take the
@@ -303,6 +405,100 @@ void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t r
     }
     score[j] = sum;
   }
+}
+
+void axisPowerSumsScalar(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U)
+{
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = mz[i * stride];
+    const double j = static_cast<double>(i);
+    const double rootX = std::sqrt(x);
+    double power = 1.0;
+    for (int k = 0; k < 9; ++k) {
+      S[k] += x * power;
+      if (k < 5) {
+        T[k] += x * rootX * power;
+        U[k] += x * x * power;
+      }
+      power *= j;
+    }
+  }
+}
+
+void axisPowerSums(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    axisPowerSumsAvx2(mz, stride, count, S, T, U);
+    return;
+  }
+#endif
+  axisPowerSumsScalar(mz, stride, count, S, T, U);
+}
+
+void axisResidualSumsFrom(const double* mz, std::size_t stride, std::size_t from, std::size_t count,
+                          const double* root, const double* linear, double* sums)
+{
+  double a = sums[0], b = sums[1], c = sums[2], d = sums[3];
+  for (std::size_t i = from; i < count; ++i) {
+    const double x = mz[i * stride];
+    const double t = static_cast<double>(i);
+    double r = 0.0;
+    double l = 0.0;
+    for (std::size_t k = kAxisSumCoeffs; k-- > 0;) {
+      r = r * t + root[k];
+      l = l * t + linear[k];
+    }
+    const double rootLine = root[0] + root[1] * t;
+    const double ra = x - r * r;
+    const double rb = x - l;
+    const double rc = x - rootLine * rootLine;
+    const double rd = x - (linear[0] + linear[1] * t);
+    a += ra * ra;
+    b += rb * rb;
+    c += rc * rc;
+    d += rd * rd;
+  }
+  sums[0] = a;
+  sums[1] = b;
+  sums[2] = c;
+  sums[3] = d;
+}
+
+void axisResidualSumsScalar(const double* mz, std::size_t stride, std::size_t count, const double* root,
+                            const double* linear, double* sums)
+{
+  axisResidualSumsFrom(mz, stride, 0, count, root, linear, sums);
+}
+
+void axisResidualSums(const double* mz, std::size_t stride, std::size_t count, const double* root,
+                      const double* linear, double* sums)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    axisResidualSumsAvx2(mz, stride, count, root, linear, sums);
+    return;
+  }
+#endif
+  axisResidualSumsScalar(mz, stride, count, root, linear, sums);
+}
+
+void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
+                         int64_t to, double* score)
+{
+  for (int64_t j = from; j <= to; ++j) score[j] += dotProduct(run, signal + (j - offset), count);
+}
+
+void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
+                   double* score)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) {
+    accumulateRunAvx2(run, count, signal, offset, from, to, score);
+    return;
+  }
+#endif
+  accumulateRunScalar(run, count, signal, offset, from, to, score);
 }
 
 void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,

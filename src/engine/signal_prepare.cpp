@@ -8,6 +8,7 @@
 #include "eng/grid_ceiling.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
+#include "eng/signal_kernels.h"
 #include "eng/spectrum.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
@@ -30,38 +31,10 @@ void log(const EventSocketPtr& socket, int32_t level, const PAL::Message& messag
   PAL::sendLog(socket, level, message);
 }
 
-// The axis fits' polynomial of kAxisCoeffs coefficients at t, Horner's steps from 0 unrolled.
-const std::size_t kAxisCoeffs = 5;
+// Coefficients of the axis fits.
+const std::size_t kAxisCoeffs = signal_kernels::kAxisSumCoeffs;
 
-double evaluate(const double* c, double t)
-{
-  double value = 0.0;
-  for (std::size_t k = kAxisCoeffs; k-- > 0;) value = value * t + c[k];
-  return value;
-}
-
-// Power sums of one pass over the points: S_k = sum x j^k (k = 0..8), T_k = sum x sqrt(x) j^k
-// and U_k = sum x^2 j^k (k = 0..4), with weight x = m/z.
-// Plain arrays, so that the sums stay in registers over the pass.
-struct AxisSums {
-  double S[9] = {};
-  double T[5] = {};
-  double U[5] = {};
-
-  void add(double j, double x)
-  {
-    const double rootX = std::sqrt(x);
-    double power = 1.0;
-    for (int k = 0; k < 9; ++k) {
-      S[k] += x * power;
-      if (k < 5) {
-        T[k] += x * rootX * power;
-        U[k] += x * x * power;
-      }
-      power *= j;
-    }
-  }
-};
+static_assert(sizeof(SpectrumPoint) == 2 * sizeof(double), "points are m/z and intensity pairs");
 
 std::wstring joinValues(const std::vector<double>& values)
 {
@@ -90,11 +63,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     return;
   }
 
-  // One pass: order check, intensity bounds and the power sums of the axis fit.
+  // Order check and intensity bounds, then the power sums of the axis fit.
   bool duplicates = false;
   double minIntensity = points[0].intensity;
   double maxIntensity = points[0].intensity;
-  AxisSums sums;
   for (std::size_t j = 0; j < n; ++j) {
     const double x = points[j].mz;
     if (j > 0) {
@@ -105,8 +77,12 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     }
     minIntensity = std::min(minIntensity, points[j].intensity);
     maxIntensity = std::max(maxIntensity, points[j].intensity);
-    sums.add(static_cast<double>(j), x);
   }
+  const double* mzs = &points[0].mz;
+  double sumS[9] = {};
+  double sumT[5] = {};
+  double sumU[5] = {};
+  signal_kernels::axisPowerSums(mzs, 2, n, sumS, sumT, sumU);
   if (duplicates) log(socket, PAL::LogEvent::kWarning, PAL::Message(0xC8020012));
   if (maxIntensity == minIntensity) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
@@ -122,25 +98,16 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // Axis model: square-root and linear degree-4 fits, and their first two coefficients.
   std::vector<double> rootModel;
   std::vector<double> linearModel;
-  const std::vector<double> S(std::begin(sums.S), std::end(sums.S));
-  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sums.T), std::end(sums.T)), kAxisCoeffs, rootModel);
-  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sums.U), std::end(sums.U)), kAxisCoeffs,
-                                linearModel);
+  const std::vector<double> S(std::begin(sumS), std::end(sumS));
+  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sumT), std::end(sumT)), kAxisCoeffs, rootModel);
+  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sumU), std::end(sumU)), kAxisCoeffs, linearModel);
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
   m_full.resize(n);
   for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
 
-  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const double x = points[j].mz;
-    const double t = static_cast<double>(j);
-    const double root = evaluate(rootModel.data(), t);
-    const double rootLine = rootModel[0] + rootModel[1] * t;
-    a += std::pow(x - root * root, 2);
-    b += std::pow(x - evaluate(linearModel.data(), t), 2);
-    c += std::pow(x - rootLine * rootLine, 2);
-    d += std::pow(x - (linearModel[0] + linearModel[1] * t), 2);
-  }
+  double residuals[4] = {};
+  signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
+  double a = residuals[0], b = residuals[1], c = residuals[2], d = residuals[3];
   a = std::sqrt(a / n);
   b = std::sqrt(b / n);
   c = std::sqrt(c / n);

@@ -91,6 +91,41 @@ std::vector<double> plainModel(const raxoeng::Signal& signal, double mass, int16
   return out;
 }
 
+// The axis fit's power and residual sums of the preparation: the vector forms are the scalar
+// forms to the bit, on even grids, time-of-flight-like axes and short spectra (the residual
+// form's tail of fewer than four points), from m/z and intensity pairs.
+TEST(ModelLookUps, AxisFitSumsOfTheVectorFormAreTheScalarOnes)
+{
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> jitter(-1e-4, 1e-4);
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t count = trial < 8 ? static_cast<std::size_t>(trial + 1) : 50 + random() % 30000;
+    std::vector<double> pairs(2 * count);
+    const double start = 50.0 + trial * 7.5;
+    for (std::size_t j = 0; j < count; ++j) {
+      const double t = static_cast<double>(j);
+      const double root = std::sqrt(start) + 0.0004 * t;
+      pairs[2 * j] = trial % 2 == 0 ? start + 0.01 * t + jitter(random) : root * root;
+      pairs[2 * j + 1] = 100.0 + t;
+    }
+    double fastS[9] = {1.5}, fastT[5] = {}, fastU[5] = {};
+    double slowS[9] = {1.5}, slowT[5] = {}, slowU[5] = {};
+    kernels::axisPowerSums(pairs.data(), 2, count, fastS, fastT, fastU);
+    kernels::axisPowerSumsScalar(pairs.data(), 2, count, slowS, slowT, slowU);
+    for (int k = 0; k < 9; ++k) EXPECT_TRUE(sameBits(fastS[k], slowS[k])) << "trial " << trial << " S" << k;
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(sameBits(fastT[k], slowT[k])) << "trial " << trial << " T" << k;
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(sameBits(fastU[k], slowU[k])) << "trial " << trial << " U" << k;
+
+    const double root[5] = {std::sqrt(start), 0.0004, 1e-9, -2e-13, 3e-18};
+    const double linear[5] = {start, 0.01, 2e-8, -1e-12, 4e-17};
+    double fast[4] = {0.25, 0.0, 0.0, 0.0};
+    double slow[4] = {0.25, 0.0, 0.0, 0.0};
+    kernels::axisResidualSums(pairs.data(), 2, count, root, linear, fast);
+    kernels::axisResidualSumsScalar(pairs.data(), 2, count, root, linear, slow);
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(sameBits(fast[k], slow[k])) << "trial " << trial << " residual " << k;
+  }
+}
+
 }  // namespace
 
 TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)

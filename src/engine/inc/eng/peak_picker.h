@@ -40,6 +40,7 @@
 #include "eng/signal.h"
 #include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
+#include "eng/signal_support.h"
 #include "eng/spectrum.h"
 #include "pal/smart_ptr.h"
 
@@ -95,6 +96,11 @@ public:
   // fitted through the peaks with lo <= sigma <= hi (needs 4 of them).
   static void rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi);
 
+  // Whether the fit scores only the positions whose template meets a point of the signal
+  // that is not zero, and sets the others' scores to 0 without a product (the default); off,
+  // every position is correlated. Both give the same scores and peaks.
+  void setSparseScoring(bool sparse) { m_sparse = sparse; }
+
   // Scores of charge z (index z - minCharge) after the last fit, for tests.
   const std::vector<double>& scoreVector(int16_t charge) { return scores()[static_cast<std::size_t>(charge - minCharge())]; }
 
@@ -107,9 +113,22 @@ private:
   // runs, so that finding the best position reads the blocks and one block, not every score.
   static constexpr uint32_t kScoreBlock = 256;
   void rebuildBlockMaxima();
-  void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to);
+  // With zeroUntouched, the blocks inside from..to that no computed score touched (see
+  // m_blockTouched) were set to 0 throughout and take 0 without a scan.
+  void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to, bool zeroUntouched = false);
   std::vector<std::vector<double>> m_blockMax;
+  // Per score block: whether the scoring under way computed a score in it (the sparse path
+  // sets the others to 0).
+  std::vector<uint8_t> m_blockTouched;
   bool m_blocksReady = false;
+
+  // Where the signal is not zero, kept while a fit runs (m_supportReady) when m_sparse is set:
+  // the scores skip the stretches of zeros.
+  bool m_sparse = true;
+  SignalSupport m_support;
+  bool m_supportReady = false;
+  // Keeps m_support current after the fit changed the signal over first..last.
+  void signalChanged(uint32_t first, uint32_t last);
 
   std::vector<double> m_mass;   // M_z per charge
   std::vector<double> m_sigma;  // sigma_z per charge

@@ -155,6 +155,14 @@ private:
   // certifies the floor, else through the Newton inversion (whose failures pass); `scratch`
   // has room for count values.
   void clippedFloors(const double* mz, std::size_t count, int64_t* floors, double* scratch) const;
+  // The spans of the terms of a model over first..first + width into m_spans (m_envelope
+  // holds the terms); returns their count.
+  std::size_t termSpans(double mass, int16_t charge, double sigma, uint32_t first, int64_t width) const;
+  // Adds the n terms of m_spans, of the given amplitude, to model[0..width].
+  void addTerms(std::size_t n, double amplitude, uint32_t first, double* model) const;
+  // dot += m[j] x m_full[first + j] and norm2 += m[j]^2 for the j in from..to where m[j] is
+  // not zero, ascending.
+  void productSums(const double* m, uint32_t first, int64_t from, int64_t to, double& dot, double& norm2) const;
   // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
   // the Newton inversion reads, and invalidates the edges.
   void axisChanged();
@@ -204,6 +212,8 @@ private:
     int64_t edges;
   };
   mutable std::vector<TermSpan> m_spans;
+  // The points a match score's model reaches: the union of its terms' spans.
+  mutable std::vector<std::pair<int64_t, int64_t>> m_reach;
   // The m/z bounds mu -/+ 3 sk of a model's terms, then room for their indices.
   mutable std::vector<double> m_bounds;
   // The floors of the bounds' indices.

@@ -62,6 +62,36 @@ void correlate(const double* templ, const TemplateRun* runs, std::size_t runCoun
 void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,
                      int64_t offset, int64_t from, int64_t to, double* score);
 
+// score[j] += dotProduct(run, signal + j - offset, count) for from <= j <= to: one run of a
+// template added to the scores of the positions it reaches, so that correlate's sum of the
+// runs, in their order, can be built one run at a time (giving the same doubles).
+void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
+                   double* score);
+// The scalar form of accumulateRun, for tests.
+void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
+                         int64_t to, double* score);
+
+// The coefficients of the axis models of the signal preparation (degree 4).
+constexpr std::size_t kAxisSumCoeffs = 5;
+
+// The power sums of the axis fit over the points j = 0..count-1 with m/z x = mz[j x stride]:
+// S[k] += x p_k (k = 0..8), T[k] += (x sqrt(x)) p_k and U[k] += (x x) p_k (k = 0..4), with the
+// powers p_0 = 1, p_k = p_{k-1} x j, each sum taken in the order of the points.
+void axisPowerSums(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U);
+// The scalar form of axisPowerSums, for tests.
+void axisPowerSumsScalar(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U);
+// The residual sums of the axis models over the same points, with t = j and the polynomials R
+// (root) and L (linear) of kAxisSumCoeffs coefficients by Horner's steps from 0:
+// sums[0] += (x - R(t)^2)^2, sums[1] += (x - L(t))^2, sums[2] += (x - (r0 + r1 t)^2)^2 and
+// sums[3] += (x - (l0 + l1 t))^2, in the order of the points.
+void axisResidualSums(const double* mz, std::size_t stride, std::size_t count, const double* root,
+                      const double* linear, double* sums);
+// The scalar form of axisResidualSums, for tests; ...From starts at point `from`.
+void axisResidualSumsScalar(const double* mz, std::size_t stride, std::size_t count, const double* root,
+                            const double* linear, double* sums);
+void axisResidualSumsFrom(const double* mz, std::size_t stride, std::size_t from, std::size_t count,
+                          const double* root, const double* linear, double* sums);
+
 // The m/z axis of a signal as its inversion reads it: m/z = P(i)^2 (sqrtAxis) or P(i) with
 // P(i) = c[0] + c[1] i + ... (size coefficients), dc[k] = k x c[k], and its first and last m/z.
 struct AxisModel {
