@@ -129,21 +129,6 @@ TEST(ZodiSpectrum, ValueListsAppendAndDataArraysAreReplaced)
   EXPECT_EQ(count, 2);
 }
 
-// Each precursor mass is one MS level above the first, and a scan has at most 16 levels: a
-// longer list is a damaged analysis and fails as content, never as a scan type assertion.
-TEST(ZodiSpectrum, MorePrecursorMassesThanMsLevelsAreCorruptContent)
-{
-  std::vector<double> masses;
-  adaptor(spectrumRecord(1, 1.0, std::vector<double>(15, 500.0))).GetParameter()->GetPrecursorMasses(masses);
-  EXPECT_EQ(masses.size(), 15u);
-  try {
-    adaptor(spectrumRecord(1, 1.0, std::vector<double>(16, 500.0))).GetParameter()->GetPrecursorMasses(masses);
-    ADD_FAILURE() << "no exception";
-  } catch (const ZODI::ZODIContentsException& error) {
-    EXPECT_EQ(error.GetCode(), 17);
-  }
-}
-
 TEST(ZodiSpectrum, ReaderFailuresBecomeZodiExceptionsAndEmptyObjectsAreRefused)
 {
   class ThrowingData : public FakeSpectrumData {

@@ -9,8 +9,6 @@ namespace {
 // The reader writes 255 when it does not know a code; it may also leave the value untouched.
 constexpr int kUnknownCode = 255;
 
-constexpr size_t kMostPrecursorMasses = 15;
-
 int foldPolarity(int code)
 {
   return code == 0 || code == 1 ? code : kUnknownCode;
@@ -33,14 +31,10 @@ CAIDASpectrumParameter::CAIDASpectrumParameter(boost::shared_ptr<ZDAL::AIDA::REA
 
 int CAIDASpectrumParameter::GetPrecursorMasses(std::vector<double>& out)
 {
-  const int status = Guarded([&] {
+  return Guarded([&] {
     std::vector<double>().swap(out);
     return m_parameter->GetPrecursorMasses(out);
   });
-  // One precursor mass per MS level above the first, and no scan has more than 16 levels: a
-  // longer list is a damaged analysis, not a scan type.
-  if (out.size() > kMostPrecursorMasses) throw ZODIContentsException(17);
-  return status;
 }
 
 int CAIDASpectrumParameter::GetTime(double& out)
