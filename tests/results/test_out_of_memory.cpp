@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hits_shape.h"
-#include "memory_limit.h"
+#include "limited_child.h"
 #include "pv_parvexresfile.h"
 #include "pv_peptidesummary.h"
 #include "pv_proteinsummary.h"
@@ -22,8 +22,6 @@ using halvorn::pv_parvexresults;
 using halvorn::pv_peptidesummary;
 using halvorn::pv_proteinsummary;
 using halvorn_test::TempFolder;
-using results_test::ChildOutcome;
-using results_test::runWithHeadroom;
 
 namespace {
 
@@ -59,7 +57,7 @@ std::vector<std::size_t> megabytes(std::initializer_list<std::size_t> values) {
 }
 
 TEST(OutOfMemory, ReadingAndIndexingRecordErrorOne) {
-  if (results_test::kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
   // Short key lines: the index of a section costs more than its text.
   std::string summary = "num_hits=0\n";
   for (int k = 1; k <= 1500000; ++k) summary += "k" + std::to_string(k) + "=1\n";
@@ -74,7 +72,7 @@ TEST(OutOfMemory, ReadingAndIndexingRecordErrorOne) {
 }
 
 TEST(OutOfMemory, PeptideSummaryRecordsErrorOne) {
-  if (results_test::kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
   if (!results_test::haveGenerator()) GTEST_SKIP() << "python3 is not installed";
   TempFolder folder;
   const std::string path = results_test::generate(folder, "F1.dat", {"--queries", "4000", "--ranks", "10", "--peaks", "2"});
@@ -91,7 +89,7 @@ TEST(OutOfMemory, PeptideSummaryRecordsErrorOne) {
 }
 
 TEST(OutOfMemory, ProteinSummaryRecordsErrorOne) {
-  if (results_test::kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
   // Hits with a match line for every query: here the matches themselves need the memory. The
   // file is written line by line, so that the test process keeps little free memory that a
   // child could build in.
@@ -133,7 +131,7 @@ TEST(OutOfMemory, ProteinSummaryRecordsErrorOne) {
 // holds: under a limit far below hits x queries matches it is built whole, decoy counts and
 // unassigned list included.
 TEST(OutOfMemory, EmptySlotsCostNothing) {
-  if (results_test::kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
   TempFolder folder;
   const std::string path = folder.write("F1.dat", results_test::hitsWithoutMatches(4000, 4000));
   const ChildOutcome outcome = runWithHeadroom(400 * kMB, [&] {
