@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "pv_aahelper.h"
-#include "pv_enzymefile.h"
+#include "results/pv_aahelper.h"
+#include "chemistry/pv_enzymefile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "pv_datfile.h"
+#include "config/pv_datfile.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "../tests/results/hits_shape.h"
-#include "pv_parvexresfile.h"
-#include "pv_proteinsummary.h"
+#include "results/pv_parvexresfile.h"
+#include "results/pv_proteinsummary.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "pv_parvexresfile.h"
-#include "pv_peptidesummary.h"
+#include "results/pv_parvexresfile.h"
+#include "results/pv_peptidesummary.h"
 
 extern char** environ;
 

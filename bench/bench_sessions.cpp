@@ -11,12 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "pv_errs.h"
-#include "pv_group.h"
-#include "pv_security.h"
-#include "pv_security_options.h"
-#include "pv_session.h"
-#include "pv_session_params.h"
+#include "core/pv_errs.h"
+#include "security/pv_group.h"
+#include "security/pv_security.h"
+#include "security/pv_security_options.h"
+#include "security/pv_session.h"
+#include "security/pv_session_params.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pv_umod_configfile.h"
+#include "xml/pv_umod_configfile.h"
 
 extern char** environ;
 

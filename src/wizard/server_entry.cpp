@@ -4,7 +4,7 @@
 
 #include "http_get_request.h"
 #include "pal/ansi_code_page.h"
-#include "pv_connection_settings.h"
+#include "core/pv_connection_settings.h"
 #include "request_progress_dialog.h"
 #include "server_request.h"
 #include "wizard_context.h"

@@ -1,7 +1,7 @@
 #include "server_request.h"
 
 #include "pal/ansi_code_page.h"
-#include "pv_http_client.h"
+#include "core/pv_http_client.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pv_connection_settings.h"
+#include "core/pv_connection_settings.h"
 
 namespace {
 

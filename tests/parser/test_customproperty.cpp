@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pv_customproperty.h"
+#include "core/pv_customproperty.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "pv_errors.h"
-#include "pv_errs.h"
-#include "pv_invalid_name_chars.h"
+#include "core/pv_errors.h"
+#include "core/pv_errs.h"
+#include "security/pv_invalid_name_chars.h"
 #include "temp_folder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "pv_error_table.h"
-#include "pv_errs.h"
+#include "core/pv_error_table.h"
+#include "core/pv_errs.h"
 
 namespace {
 

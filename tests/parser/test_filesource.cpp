@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pv_errs.h"
-#include "pv_filesource.h"
+#include "core/pv_errs.h"
+#include "core/pv_filesource.h"
 #include "temp_folder.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pv_errs.h"
-#include "pv_fileutilities.h"
-#include "pv_parvexoptions.h"
+#include "core/pv_errs.h"
+#include "config/pv_fileutilities.h"
+#include "config/pv_parvexoptions.h"
 #include "temp_folder.h"
 
 namespace {

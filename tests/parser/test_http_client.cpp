@@ -3,10 +3,10 @@
 #include <string>
 
 #include "../peers/peer_process.h"
-#include "pv_connection_settings.h"
-#include "pv_errs.h"
-#include "pv_filesource.h"
-#include "pv_http_client.h"
+#include "core/pv_connection_settings.h"
+#include "core/pv_errs.h"
+#include "core/pv_filesource.h"
+#include "core/pv_http_client.h"
 #include "temp_folder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "pv_english_locale_scope.h"
-#include "pv_errs.h"
-#include "pv_open_config_file.h"
-#include "pv_text_utils.h"
+#include "core/pv_english_locale_scope.h"
+#include "core/pv_errs.h"
+#include "core/pv_open_config_file.h"
+#include "core/pv_text_utils.h"
 #include "temp_folder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pv_zip.h"
+#include "core/pv_zip.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../xmlconf/xmlconf_support.h"
-#include "pv_customproperty.h"
-#include "pv_errors.h"
+#include "core/pv_customproperty.h"
+#include "core/pv_errors.h"
 
 namespace mod_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../parser/temp_folder.h"
-#include "pv_datfile.h"
+#include "config/pv_datfile.h"
 
 namespace halvorn_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "parvex_dat_fixture.h"
-#include "pv_clusterparams.h"
+#include "config/pv_clusterparams.h"
 
 namespace {
 

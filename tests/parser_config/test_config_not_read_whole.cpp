@@ -10,9 +10,9 @@
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
 #include "parvex_dat_fixture.h"
-#include "pv_config_file_errors.h"
-#include "pv_datfile.h"
-#include "pv_taxonomyfile.h"
+#include "core/pv_config_file_errors.h"
+#include "config/pv_datfile.h"
+#include "taxonomy/pv_taxonomyfile.h"
 
 namespace {
 

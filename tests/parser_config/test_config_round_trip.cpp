@@ -14,12 +14,12 @@
 
 #include "../parser/temp_folder.h"
 #include "parvex_dat_fixture.h"
-#include "pv_datfile.h"
-#include "pv_enzymefile.h"
-#include "pv_fragrulesfile.h"
-#include "pv_masses.h"
-#include "pv_modfile.h"
-#include "pv_taxonomyfile.h"
+#include "config/pv_datfile.h"
+#include "chemistry/pv_enzymefile.h"
+#include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "taxonomy/pv_taxonomyfile.h"
 
 namespace {
 

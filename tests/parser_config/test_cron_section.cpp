@@ -4,7 +4,7 @@
 #include <string>
 
 #include "parvex_dat_fixture.h"
-#include "pv_cronoptions.h"
+#include "config/pv_cronoptions.h"
 
 namespace {
 

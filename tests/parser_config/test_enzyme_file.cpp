@@ -9,7 +9,7 @@
 #include "../export/tool_runner.h"
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
-#include "pv_enzymefile.h"
+#include "chemistry/pv_enzymefile.h"
 
 using halvorn::pv_connection_settings;
 using halvorn::pv_enzyme;

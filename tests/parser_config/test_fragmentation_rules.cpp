@@ -8,7 +8,7 @@
 
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
-#include "pv_fragrulesfile.h"
+#include "chemistry/pv_fragrulesfile.h"
 
 using halvorn::pv_connection_settings;
 using halvorn::pv_errs;

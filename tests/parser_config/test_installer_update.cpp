@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../parser/temp_folder.h"
-#include "pv_datfile.h"
-#include "pv_errs.h"
-#include "pv_installer_update.h"
+#include "config/pv_datfile.h"
+#include "core/pv_errs.h"
+#include "config/pv_installer_update.h"
 
 using halvorn::pv_datfile;
 using halvorn::pv_errs;

@@ -8,7 +8,7 @@
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
 #include "mod_support.h"
-#include "pv_masses.h"
+#include "chemistry/pv_masses.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "mod_support.h"
-#include "pv_masses.h"
-#include "pv_modification.h"
-#include "pv_modvector.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modification.h"
+#include "chemistry/pv_modvector.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pv_filesource.h"
-#include "pv_parvexoptions.h"
-#include "pv_section_source.h"
-#include "pv_section_writer.h"
+#include "core/pv_filesource.h"
+#include "config/pv_parvexoptions.h"
+#include "config/pv_section_source.h"
+#include "config/pv_section_writer.h"
 
 using halvorn::pv_errs;
 using halvorn::pv_filesource;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "parvex_dat_fixture.h"
-#include "pv_parseoptions.h"
-#include "pv_parserule_plus.h"
+#include "config/pv_parseoptions.h"
+#include "taxonomy/pv_parserule_plus.h"
 
 namespace {
 

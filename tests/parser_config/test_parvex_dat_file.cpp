@@ -8,8 +8,8 @@
 
 #include "../parser/temp_folder.h"
 #include "parvex_dat_fixture.h"
-#include "pv_config_file_errors.h"
-#include "pv_datfile.h"
+#include "core/pv_config_file_errors.h"
+#include "config/pv_datfile.h"
 
 namespace {
 

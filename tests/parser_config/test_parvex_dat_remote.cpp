@@ -5,7 +5,7 @@
 
 #include "../peers/peer_process.h"
 #include "parvex_dat_fixture.h"
-#include "pv_datfile.h"
+#include "config/pv_datfile.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cpu/processor.h"
-#include "pv_processors.h"
+#include "config/pv_processors.h"
 
 using halvorn::pv_processors;
 using plat::cpu::AffinityMasks;

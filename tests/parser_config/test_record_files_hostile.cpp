@@ -13,12 +13,12 @@
 #include "../parser/temp_folder.h"
 #include "../xmlconf/umod_support.h"
 #include "mod_support.h"
-#include "pv_config_file_errors.h"
-#include "pv_enzymefile.h"
-#include "pv_fragrulesfile.h"
-#include "pv_masses.h"
-#include "pv_modfile.h"
-#include "pv_umod_configfile.h"
+#include "core/pv_config_file_errors.h"
+#include "chemistry/pv_enzymefile.h"
+#include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "xml/pv_umod_configfile.h"
 
 namespace {
 

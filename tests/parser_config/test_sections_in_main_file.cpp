@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../parser/temp_folder.h"
-#include "pv_datfile.h"
+#include "config/pv_datfile.h"
 
 using halvorn::pv_datfile;
 using halvorn_test::TempFolder;

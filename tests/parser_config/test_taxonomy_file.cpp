@@ -8,8 +8,8 @@
 
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
-#include "pv_config_file_errors.h"
-#include "pv_taxonomyfile.h"
+#include "core/pv_config_file_errors.h"
+#include "taxonomy/pv_taxonomyfile.h"
 
 using halvorn::pv_connection_settings;
 using halvorn::pv_taxonomychoice;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pv_filesource.h"
-#include "pv_section_source.h"
-#include "pv_section_writer.h"
-#include "pv_taxonomyrules.h"
+#include "core/pv_filesource.h"
+#include "config/pv_section_source.h"
+#include "config/pv_section_writer.h"
+#include "taxonomy/pv_taxonomyrules.h"
 
 using halvorn::pv_errs;
 using halvorn::pv_filesource;

@@ -11,12 +11,12 @@
 
 #include "../xmlconf/umod_support.h"
 #include "mod_support.h"
-#include "pv_config_file_errors.h"
-#include "pv_masses.h"
-#include "pv_modfile.h"
-#include "pv_modvector.h"
-#include "pv_quant_component.h"
-#include "pv_umod_configfile.h"
+#include "core/pv_config_file_errors.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "chemistry/pv_modvector.h"
+#include "xml/pv_quant_component.h"
+#include "xml/pv_umod_configfile.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "parvex_dat_fixture.h"
-#include "pv_blastaccession.h"
-#include "pv_parvexfiles.h"
-#include "pv_processoroptions.h"
-#include "pv_wwwoptions.h"
+#include "config/pv_blastaccession.h"
+#include "config/pv_parvexfiles.h"
+#include "config/pv_processoroptions.h"
+#include "config/pv_wwwoptions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pv_parvexresfile.h"
+#include "results/pv_parvexresfile.h"
 #include "results_fixture.h"
 
 namespace results_test {

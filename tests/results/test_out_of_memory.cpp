@@ -12,9 +12,9 @@
 
 #include "hits_shape.h"
 #include "limited_child.h"
-#include "pv_parvexresfile.h"
-#include "pv_peptidesummary.h"
-#include "pv_proteinsummary.h"
+#include "results/pv_parvexresfile.h"
+#include "results/pv_peptidesummary.h"
+#include "results/pv_proteinsummary.h"
 #include "summary_fixture.h"
 
 using halvorn::pv_parvexresfile;

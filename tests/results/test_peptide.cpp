@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pv_peptide.h"
+#include "results/pv_peptide.h"
 
 using halvorn::pv_peptide;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pv_peptidesummary.h"
+#include "results/pv_peptidesummary.h"
 #include "summary_fixture.h"
 
 using halvorn::pv_parvexresults;

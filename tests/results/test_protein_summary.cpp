@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pv_proteinsummary.h"
+#include "results/pv_proteinsummary.h"
 #include "summary_fixture.h"
 
 using halvorn::pv_parvexresults;

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "pv_parvexresfile.h"
+#include "results/pv_parvexresfile.h"
 #include "results_fixture.h"
 
 using halvorn::pv_parvexresfile;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pv_enzymefile.h"
-#include "pv_parvexresfile.h"
-#include "pv_taxonomyfile.h"
+#include "chemistry/pv_enzymefile.h"
+#include "results/pv_parvexresfile.h"
+#include "taxonomy/pv_taxonomyfile.h"
 #include "results_fixture.h"
 
-#include "pv_quant_configfile.h"
+#include "xml/pv_quant_configfile.h"
 
 using halvorn::pv_parvexresfile;
 using halvorn_test::TempFolder;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pv_inputquery.h"
-#include "pv_parvexresfile.h"
-#include "pv_searchparams.h"
+#include "results/pv_inputquery.h"
+#include "results/pv_parvexresfile.h"
+#include "results/pv_searchparams.h"
 #include "results_fixture.h"
 
 using halvorn::pv_inputquery;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pv_peptidesummary.h"
+#include "results/pv_peptidesummary.h"
 #include "summary_fixture.h"
 
 using halvorn::pv_parvexresults;

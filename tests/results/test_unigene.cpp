@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pv_peptidesummary.h"
-#include "pv_unigene.h"
+#include "results/pv_peptidesummary.h"
+#include "results/pv_unigene.h"
 #include "summary_fixture.h"
 
 using halvorn::pv_peptidesummary;

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "pv_errs.h"
-#include "pv_group.h"
-#include "pv_security.h"
-#include "pv_security_options.h"
-#include "pv_session_params.h"
-#include "pv_user.h"
+#include "core/pv_errs.h"
+#include "security/pv_group.h"
+#include "security/pv_security.h"
+#include "security/pv_security_options.h"
+#include "security/pv_session_params.h"
+#include "security/pv_user.h"
 #include "security_sandbox.h"
 
 namespace security_test {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
-#include "pv_errs.h"
-#include "pv_fennary_client.h"
+#include "core/pv_errs.h"
+#include "security/pv_fennary_client.h"
 #include "security_sandbox.h"
 
 using halvorn::pv_errs;

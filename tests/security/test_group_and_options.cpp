@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "pv_group.h"
-#include "pv_security_options.h"
+#include "security/pv_group.h"
+#include "security/pv_security_options.h"
 #include "security_sandbox.h"
 
 using halvorn::pv_errs;

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <string>
 
-#include "pv_kernel_random.h"
-#include "pv_md5.h"
-#include "pv_user.h"
+#include "security/pv_kernel_random.h"
+#include "security/pv_md5.h"
+#include "security/pv_user.h"
 
 using halvorn::pv_md5;
 using halvorn::pv_user;

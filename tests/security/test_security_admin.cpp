@@ -6,9 +6,9 @@
 #include <ctime>
 #include <string>
 
-#include "pv_invalid_name_chars.h"
-#include "pv_reverse_lookup.h"
-#include "pv_session.h"
+#include "security/pv_invalid_name_chars.h"
+#include "security/pv_reverse_lookup.h"
+#include "security/pv_session.h"
 #include "session_fixture.h"
 
 using halvorn::pv_errs;

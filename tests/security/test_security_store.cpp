@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
-#include "pv_security.h"
+#include "security/pv_security.h"
 #include "security_sandbox.h"
 
 using halvorn::pv_security;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "pv_security_task.h"
-#include "pv_security_tasks.h"
+#include "security/pv_security_task.h"
+#include "security/pv_security_tasks.h"
 #include "security_sandbox.h"
 
 using halvorn::pv_security_task;

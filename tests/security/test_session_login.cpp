@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
-#include "pv_session.h"
+#include "security/pv_session.h"
 #include "session_fixture.h"
 
 using halvorn::pv_errs;

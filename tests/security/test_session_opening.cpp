@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "pv_reverse_lookup.h"
-#include "pv_session.h"
+#include "security/pv_reverse_lookup.h"
+#include "security/pv_session.h"
 #include "session_fixture.h"
 
 using halvorn::pv_reverse_lookup;

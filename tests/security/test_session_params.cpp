@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "pv_errs.h"
-#include "pv_session_params.h"
+#include "core/pv_errs.h"
+#include "security/pv_session_params.h"
 #include "security_sandbox.h"
 
 using halvorn::pv_errs;

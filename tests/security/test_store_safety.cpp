@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pv_reverse_lookup.h"
-#include "pv_session.h"
+#include "security/pv_reverse_lookup.h"
+#include "security/pv_session.h"
 #include "session_fixture.h"
 
 using halvorn::pv_group;

@@ -6,7 +6,7 @@
 
 #include "../peers/peer_process.h"
 #include "pal/code_cvt.h"
-#include "pv_connection_settings.h"
+#include "core/pv_connection_settings.h"
 #include "scripted_ui.h"
 #include "server_entry.h"
 

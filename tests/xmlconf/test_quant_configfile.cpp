@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
-#include "pv_config_file_errors.h"
-#include "pv_connection_settings.h"
-#include "pv_quant_configfile.h"
+#include "core/pv_config_file_errors.h"
+#include "core/pv_connection_settings.h"
+#include "xml/pv_quant_configfile.h"
 #include "quant_support.h"
 #include "xmlconf_support.h"
 

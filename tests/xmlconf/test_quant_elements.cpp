@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pv_errs.h"
-#include "pv_quant_configfile.h"
-#include "pv_xml_dom_helper.h"
+#include "core/pv_errs.h"
+#include "xml/pv_quant_configfile.h"
+#include "xml/pv_xml_dom_helper.h"
 #include "quant_support.h"
 
 using namespace halvorn;

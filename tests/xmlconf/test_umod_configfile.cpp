@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../peers/peer_process.h"
-#include "pv_connection_settings.h"
-#include "pv_umod_configfile.h"
-#include "pv_xml_text.h"
+#include "core/pv_connection_settings.h"
+#include "xml/pv_umod_configfile.h"
+#include "xml/pv_xml_text.h"
 #include "umod_support.h"
 #include "xmlconf_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pv_umod_configfile.h"
+#include "xml/pv_umod_configfile.h"
 #include "umod_support.h"
 #include "xmlconf_support.h"
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "pv_quant_configfile.h"
-#include "pv_umod_configfile.h"
-#include "pv_xml_dom_helper.h"
+#include "xml/pv_quant_configfile.h"
+#include "xml/pv_umod_configfile.h"
+#include "xml/pv_xml_dom_helper.h"
 #include "quant_support.h"
 #include "umod_support.h"
 #include "xmlconf_support.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pv_config_file_errors.h"
-#include "pv_errs.h"
-#include "pv_quant_configfile.h"
-#include "pv_umod_configfile.h"
-#include "pv_xml_dom_helper.h"
+#include "core/pv_config_file_errors.h"
+#include "core/pv_errs.h"
+#include "xml/pv_quant_configfile.h"
+#include "xml/pv_umod_configfile.h"
+#include "xml/pv_xml_dom_helper.h"
 #include "quant_support.h"
 #include "umod_support.h"
 #include "xmlconf_support.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pv_errs.h"
-#include "pv_xml_dom_helper.h"
+#include "core/pv_errs.h"
+#include "xml/pv_xml_dom_helper.h"
 #include "xmlconf_support.h"
 
 using halvorn::pv_errs;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pv_errs.h"
-#include "pv_umod_elemref.h"
-#include "pv_xml_dom_helper.h"
-#include "pv_xml_schema.h"
+#include "core/pv_errs.h"
+#include "xml/pv_umod_elemref.h"
+#include "xml/pv_xml_dom_helper.h"
+#include "xml/pv_xml_schema.h"
 #include "xmlconf_support.h"
 
 using halvorn::pv_errs;

@@ -9,7 +9,7 @@
 
 #include "../export/tool_runner.h"
 #include "../parser/temp_folder.h"
-#include "pv_errs.h"
+#include "core/pv_errs.h"
 
 namespace xmlconf_test {
 

@@ -1,0 +1,250 @@
+#include "chemistry/pv_fragrulesfile.h"
+
+#include <cstring>
+
+#include "core/pv_filesource.h"
+#include "core/pv_line_scanner.h"
+#include "core/pv_number_text.h"
+#include "chemistry/pv_record_file.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+constexpr const char* kDefaultFileName = "../config/fragmentation_rules";
+constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
+constexpr int kLineCapacity = 127;  // 126 characters and the terminating NUL
+
+bool startsNoCase(const char* line, const char* key) {
+  return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The title after "title:": leading blanks and tabs skipped, cut at a CR or LF, trailing
+// blanks and tabs removed.
+std::string titleOf(const char* afterKey) {
+  while (*afterKey == ' ' || *afterKey == '\t') ++afterKey;
+  std::string title(afterKey, std::strcspn(afterKey, "\r\n"));
+  const std::size_t last = title.find_last_not_of(" \t");
+  title.erase(last == std::string::npos ? 0 : last + 1);
+  return title;
+}
+
+}  // namespace
+
+pv_fragrulesfile::pv_fragrulesfile() : fileName_(kDefaultFileName) {}
+
+pv_fragrulesfile::pv_fragrulesfile(const char* fileName, const pv_connection_settings* settings)
+    : fileName_(fileName == nullptr ? std::string() : std::string(fileName)) {
+  if (settings != nullptr) connectionSettings_.copyFrom(settings);
+  read_file();
+}
+
+pv_fragrulesfile::pv_fragrulesfile(const pv_fragrulesfile& src) : pv_errors() { copyFrom(&src); }
+
+pv_fragrulesfile& pv_fragrulesfile::operator=(const pv_fragrulesfile& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+pv_fragrulesfile::~pv_fragrulesfile() = default;
+
+void pv_fragrulesfile::copyFrom(const pv_fragrulesfile* src) {
+  if (src == nullptr || src == this) return;
+  defaultValues();
+  commentBlocks_ = src->commentBlocks_;
+  instruments_ = src->instruments_;
+  fileName_ = src->fileName_;
+  connectionSettings_.copyFrom(&src->connectionSettings_);
+  completeness_ = src->completeness_;
+}
+
+void pv_fragrulesfile::defaultValues() {
+  clearAllErrors();
+  clearInstruments();
+  commentBlocks_.clear();
+  fileName_ = kDefaultFileName;
+  completeness_.readStarted();
+}
+
+bool pv_fragrulesfile::read_file() {
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  pv_filesource source(&errs_, &connectionSettings_);
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) {
+    // Nothing of the file was read: what this object holds must not replace it.
+    completeness_.readStopped(errs_, fileName_);
+    return false;
+  }
+  readFrom(source);
+  return isValid();
+}
+
+// Reads append to the instruments held. A line that is kept nowhere (an instrument whose
+// title is refused and the lines up to its "*", a stray line outside an instrument) makes
+// the read not whole, as does a read that ends early: such a file is not saved over.
+void pv_fragrulesfile::readFrom(pv_filesource& source) {
+  char buffer[kLineCapacity];
+  char* line = buffer;
+  std::string pending;
+  pv_fragmentationrules instrument;
+  bool open = false;
+  bool missingTitleArmed = true;
+  pv_errs dropped;  // why lines were left out
+  const auto closeInstrument = [&]() {
+    instrument.verifyRule(&errs_, true);
+    appendInstrument(&instrument);
+    instrument.defaultValues();
+    open = false;
+  };
+  const auto finding = [&](const char* text, bool lineDropped) {
+    errs_.setError(512, text);
+    if (lineDropped) dropped.setError(512, text);
+  };
+  while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
+    if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
+      errs_.setError(2307);
+      pv_errs why;
+      why.setError(2307);
+      completeness_.readStopped(why, fileName_);
+      return;
+    }
+    if (line[0] == '#' || isBlankLine(line)) {
+      if (open) {
+        instrument.appendText(line, false);
+      } else {
+        pending += line;
+        pending += '\n';
+      }
+      continue;
+    }
+    if (startsNoCase(line, "title:")) {
+      if (open) {
+        errs_.setError(512, "Incomplete instrument definition");
+        closeInstrument();
+      }
+      const std::string title = titleOf(line + 6);
+      if (title.size() < 2) {
+        finding("Invalid title", true);
+        missingTitleArmed = false;
+        continue;
+      }
+      // The comment lines before an instrument stay with it: the block is taken only when
+      // an instrument opens.
+      commentBlocks_.push_back(pending);
+      pending.clear();
+      instrument.defaultValues();
+      instrument.setTitle(title.c_str());
+      open = true;
+      continue;
+    }
+    if (line[0] == '*' && open) {
+      closeInstrument();
+      missingTitleArmed = true;
+      continue;
+    }
+    if (!open) {
+      if ((line[0] == '*' || isDigit(line[0])) && missingTitleArmed) {
+        finding("Missing instrument title", true);
+        missingTitleArmed = false;
+      } else {
+        dropped.setError(512, "Missing instrument title");
+      }
+      continue;
+    }
+    instrument.appendText(line, false);
+    if (isDigit(line[0])) {
+      const int n = pv_line_scanner::atoi(line);
+      if (n >= 1 && n <= pv_fragmentationrules::getLastSeries()) {
+        instrument.setSeriesUsed(n, true);
+      } else {
+        errs_.setError(512, "Invalid number in section");
+      }
+    } else if (startsNoCase(line, "minInternalMass") || startsNoCase(line, "maxInternalMass")) {
+      takeInternalMass(instrument, line);
+    }
+  }
+  if (open) {
+    errs_.setError(512, "Incomplete instrument definition");
+    closeInstrument();
+  }
+  if (!pending.empty()) commentBlocks_.push_back(pending);
+  if (!source.isReadWhole()) {
+    completeness_.readStopped(source.stopReason(), fileName_);
+  } else if (dropped.getNumberOfErrors() > 0) {
+    completeness_.readStopped(dropped, fileName_);
+  } else {
+    completeness_.wholeReadOf(fileName_);
+  }
+}
+
+// "minInternalMass" or "maxInternalMass" and a number (the line itself is kept as read). A
+// number that is not finite is refused: the mass keeps its value.
+void pv_fragrulesfile::takeInternalMass(pv_fragmentationrules& instrument, const char* line) {
+  double mass = 0.0;
+  if (!leadingFiniteDouble(line + 15, mass)) {
+    errs_.setError(512, "Invalid number in section");
+    return;
+  }
+  if (startsNoCase(line, "minInternalMass")) {
+    instrument.setMinInternalMass(mass);
+  } else {
+    instrument.setMaxInternalMass(mass);
+  }
+}
+
+bool pv_fragrulesfile::save_file() {
+  if (!completeness_.isWhole()) {
+    completeness_.recordSaveRefused(errs_, fileName_.c_str());
+    return false;
+  }
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  return saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_);
+}
+
+std::string pv_fragrulesfile::getFileName() const { return fileName_; }
+
+void pv_fragrulesfile::setFileName(const char* name) {
+  fileName_ = name == nullptr ? std::string() : std::string(name);
+}
+
+pv_connection_settings pv_fragrulesfile::getConnectionSettings() const { return connectionSettings_; }
+
+void pv_fragrulesfile::setConnectionSettings(const pv_connection_settings& settings) {
+  connectionSettings_.copyFrom(&settings);
+}
+
+int pv_fragrulesfile::getNumberOfInstruments() const { return instruments_.count(); }
+
+const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByNumber(int index) const { return instruments_.at(index); }
+
+std::string pv_fragrulesfile::getInstrumentName(int index) const {
+  const pv_fragmentationrules* instrument = instruments_.at(index);
+  return instrument == nullptr ? std::string() : instrument->getTitle();
+}
+
+const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByName(const char* name) const {
+  return instruments_.at(instruments_.find(name));
+}
+
+void pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
+  if (instrument != nullptr) instruments_.append(*instrument);
+}
+
+bool pv_fragrulesfile::updateInstrumentByNumber(int index, pv_fragmentationrules instrument) {
+  return instruments_.update(index, instrument);
+}
+
+bool pv_fragrulesfile::updateInstrumentByName(const char* name, pv_fragmentationrules instrument) {
+  return instruments_.update(instruments_.find(name), instrument);
+}
+
+bool pv_fragrulesfile::deleteInstrumentByNumber(int index) { return instruments_.erase(index, commentBlocks_); }
+
+bool pv_fragrulesfile::deleteInstrumentByName(const char* name) {
+  return instruments_.erase(instruments_.find(name), commentBlocks_);
+}
+
+void pv_fragrulesfile::clearInstruments() { instruments_.clear(); }
+
+}  // namespace halvorn

@@ -1,0 +1,214 @@
+#include "chemistry/pv_modfile.h"
+
+#include <cctype>
+#include <cstring>
+#include <set>
+
+#include "core/pv_config_file_errors.h"
+#include "core/pv_filesource.h"
+#include "chemistry/pv_modfile_record_reader.h"
+#include "chemistry/pv_record_file.h"
+#include "core/pv_text_utils.h"
+#include "xml/pv_umod_configfile.h"
+
+namespace halvorn {
+namespace {
+
+constexpr const char* kDefaultFileName = "../config/mod_file";
+
+bool keptByFlags(const pv_modification& modification, unsigned flags) {
+  if (modification.isSubstitution()) return (flags & pv_umod_modification::kSubstitution) != 0;
+  if (modification.isHidden()) return (flags & pv_umod_modification::kHidden) != 0;
+  return (flags & pv_umod_modification::kOrdinary) != 0;
+}
+
+}  // namespace
+
+pv_modfile::pv_modfile() : fileName_(kDefaultFileName), massFile_(&ownMasses_) {}
+
+pv_modfile::pv_modfile(const char* fileName, const pv_masses* masses, bool fromSubstitutions,
+                       const pv_connection_settings* settings)
+    : fileName_(fileName == nullptr ? std::string() : std::string(fileName)),
+      massFile_(masses == nullptr ? &ownMasses_ : masses),
+      fromSubstitutions_(fromSubstitutions) {
+  if (settings != nullptr) connectionSettings_.copyFrom(settings);
+  read_file();
+}
+
+pv_modfile::pv_modfile(const pv_umod_configfile& unimod, unsigned flags) : massFile_(&ownMasses_) {
+  copyFrom(&unimod, flags);
+}
+
+pv_modfile::pv_modfile(const pv_modfile& src) : pv_errors(), massFile_(&ownMasses_) { copyFrom(&src); }
+
+pv_modfile& pv_modfile::operator=(const pv_modfile& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+pv_modfile::~pv_modfile() = default;
+
+void pv_modfile::defaultValues() {
+  clearAllErrors();
+  modifications_.clearModifications();
+  if (massFile_ == nullptr) massFile_ = &ownMasses_;
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  commentBlocks_.clear();
+  completeness_.readStarted();
+}
+
+bool pv_modfile::read_file() {
+  defaultValues();
+  const int sourceType = pv_filesource::getSourceType(fileName_.c_str());
+  if (sourceType != 1 && sourceType != 3) return true;
+  pv_filesource source(&errs_, &connectionSettings_);
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_MOD_FILE, fromSubstitutions_)) {
+    // Nothing of the file was read: the empty list must not replace it.
+    completeness_.readStopped(errs_);
+    return false;
+  }
+  pv_modfile_record_reader reader(source, fileName_, massFile_, errs_);
+  const bool whole = reader.run();
+  for (auto& record : reader.records()) modifications_.modifications_.push_back(std::move(record));
+  commentBlocks_ = reader.commentBlocks();
+  // A line cut by the source explains whatever the reader then found wrong with it.
+  if (!source.isReadWhole()) {
+    completeness_.readStopped(source.stopReason());
+    return false;
+  }
+  if (!whole) {
+    completeness_.readStopped(reader.stopReason());
+    return false;
+  }
+  modifications_.sortByTitle();
+  return isValid();
+}
+
+bool pv_modfile::save_file() {
+  clearAllErrors();
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  if (pv_filesource::getSourceType(fileName_.c_str()) != 1) return false;
+  if (!completeness_.isWhole()) {
+    completeness_.recordSaveRefused(errs_, fileName_.c_str());
+    return false;
+  }
+  std::vector<const pv_customproperty*> records;
+  for (const auto& modification : modifications_.modifications_) records.push_back(modification.get());
+  return saveRecordFile(fileName_, commentBlocks_, records, errs_);
+}
+
+const pv_masses* pv_modfile::ownCounterpart(const pv_modfile& src, const pv_masses* masses) const {
+  if (masses == &src.ownMasses_) return &ownMasses_;
+  if (src.unimodMasses_ != nullptr && masses == src.unimodMasses_.get()) return unimodMasses_.get();
+  return masses;
+}
+
+void pv_modfile::copyFrom(const pv_modfile* src) {
+  if (src == nullptr || src == this) return;
+  defaultValues();
+  fileName_ = src->fileName_;
+  unimodMasses_.reset();
+  if (src->unimodMasses_ != nullptr) unimodMasses_ = std::make_unique<pv_masses>(*src->unimodMasses_);
+  massFile_ = ownCounterpart(*src, src->massFile_);
+  commentBlocks_ = src->commentBlocks_;
+  for (const auto& modification : src->modifications_.modifications_) {
+    auto copy = std::make_unique<pv_modification>(*modification);
+    const pv_masses* counterpart = ownCounterpart(*src, modification->getMassFile());
+    if (counterpart != modification->getMassFile()) copy->setMassFile(counterpart);
+    modifications_.modifications_.push_back(std::move(copy));
+  }
+  fromSubstitutions_ = src->fromSubstitutions_;
+  connectionSettings_.copyFrom(&src->connectionSettings_);
+  completeness_ = src->completeness_;
+}
+
+void pv_modfile::copyFrom(const pv_umod_configfile* unimod, unsigned flags) {
+  defaultValues();
+  if (unimod == nullptr) return;
+  unimodMasses_ = std::make_unique<pv_masses>(*unimod);
+  massFile_ = unimodMasses_.get();
+  std::set<std::string> titles;  // in lower case
+  for (int i = 0; i < unimod->getNumberOfModifications(); ++i) {
+    pv_modvector expanded(*unimod->getModificationByNumber(i), *unimod);
+    for (auto& modification : expanded.modifications_) {
+      if (!keptByFlags(*modification, flags)) continue;
+      // A mod file holds each title once (a second one makes it invalid when read back):
+      // the first modification of a title is kept, a later one is reported and left out.
+      std::string title = modification->getTitle();
+      for (char& c : title) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!titles.insert(title).second) {
+        errs_.setError(PV_WARN_UNIMOD_TITLE_TWICE, modification->getTitle().c_str(), unimod->getFileName().c_str());
+        continue;
+      }
+      modifications_.modifications_.push_back(std::move(modification));
+    }
+  }
+  modifications_.sortByTitle();
+}
+
+std::string pv_modfile::getFileName() const { return fileName_; }
+
+void pv_modfile::setFileName(const char* name) { fileName_ = name == nullptr ? std::string() : std::string(name); }
+
+pv_connection_settings pv_modfile::getConnectionSettings() const { return connectionSettings_; }
+
+void pv_modfile::setConnectionSettings(const pv_connection_settings& settings) {
+  connectionSettings_.copyFrom(&settings);
+}
+
+const pv_masses* pv_modfile::getMassFile() const { return massFile_; }
+
+void pv_modfile::setMassFile(const pv_masses* masses) { massFile_ = masses; }
+
+bool pv_modfile::isFromSubstitutions() const { return fromSubstitutions_; }
+
+void pv_modfile::setFromSubstitutions(bool fromSubstitutions) { fromSubstitutions_ = fromSubstitutions; }
+
+int pv_modfile::getNumberOfModifications() const { return modifications_.getNumberOfModifications(); }
+
+const pv_modification* pv_modfile::getModificationByNumber(int index) const {
+  return modifications_.getModificationByNumber(index);
+}
+
+int pv_modfile::findByName(const char* name) const {
+  if (name == nullptr) return -1;
+  const std::size_t length = std::strlen(name);
+  for (int i = 0; i < getNumberOfModifications(); ++i) {
+    const std::string title = getModificationByNumber(i)->getTitle();
+    if (title.size() == length && compareStartNoCase(title.c_str(), name, static_cast<unsigned>(length)) == 0) return i;
+  }
+  return -1;
+}
+
+const pv_modification* pv_modfile::getModificationByName(const char* name) const {
+  return getModificationByNumber(findByName(name));
+}
+
+void pv_modfile::appendModification(const pv_modification* modification) {
+  if (modification != nullptr) modifications_.appendModification(modification);
+}
+
+bool pv_modfile::updateModificationByNumber(int index, pv_modification modification) {
+  if (index < 0 || index >= getNumberOfModifications()) return false;
+  modifications_.modifications_[static_cast<std::size_t>(index)] = std::make_unique<pv_modification>(modification);
+  return true;
+}
+
+bool pv_modfile::updateModificationByName(const char* name, pv_modification modification) {
+  return updateModificationByNumber(findByName(name), std::move(modification));
+}
+
+bool pv_modfile::deleteModificationByNumber(int index) {
+  if (index < 0 || index >= getNumberOfModifications()) return false;
+  modifications_.modifications_.erase(modifications_.modifications_.begin() + index);
+  foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
+  return true;
+}
+
+bool pv_modfile::deleteModificationByName(const char* name) { return deleteModificationByNumber(findByName(name)); }
+
+void pv_modfile::clearModifications() { modifications_.clearModifications(); }
+
+void pv_modfile::sortModifications() { modifications_.sortByTitle(); }
+
+}  // namespace halvorn

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pv_customproperty.h"
+#include "chemistry/pv_masses.h"
+
+namespace halvorn {
+
+class pv_umod_configfile;
+struct pv_unimod_group;
+
+// One modification as the search server's mod file defines it: a title ("Acetyl (K)"), the
+// kind of position (type 0 "Residues", 1 "Nterm", 2 "Cterm", 3 "ProteinNterm", 4
+// "ProteinCterm", 5 "ResiduesNterm", 6 "ResiduesCterm", 7 "ResiduesProteinNterm", 8
+// "ResiduesProteinCterm"), the residues it applies to, its delta, the masses of the
+// modified residues or terminus, neutral losses, peptide neutral losses, ignore masses and
+// the hidden and substitution flags.
+//
+// The base property list holds the record's lines, which the mod file writes back; every
+// setter keeps lines and values together. Stated masses become deltas against a mass file
+// that the modification owns (a default pv_masses) or borrows (the caller keeps it alive as
+// long as this modification and every copy borrowing it). Nothing is reported: bad letters
+// are ignored and bad indexes give '\0', 0 or an empty value.
+class pv_modification : public pv_customproperty {
+ public:
+  pv_modification();
+  // Borrows `masses` when given; otherwise owns default masses.
+  explicit pv_modification(const pv_masses* masses);
+  // A copy borrows the source's masses when the source borrows them, and owns fresh
+  // default masses otherwise.
+  pv_modification(const pv_modification& src);
+  pv_modification& operator=(const pv_modification& src);
+  virtual ~pv_modification();
+
+  void copyFrom(const pv_modification* src);
+  virtual void defaultValues();
+
+  const pv_masses* getMassFile() const;
+  // Drops owned masses and borrows `masses`.
+  void setMassFile(const pv_masses* masses);
+  // Copies `masses` into owned masses (made when this modification borrows).
+  void copyMassFile(const pv_masses* masses);
+
+  std::string getTitle() const;
+  int getModificationType() const;
+  bool isHidden() const;
+  bool isSubstitution() const;
+  double getDelta(MASS_TYPE type) const;
+  int getNumberOfModifiedResidues() const;
+  // The index-th flagged residue in alphabetical order; '\0' outside 0 .. count - 1.
+  char getModifiedResidue(int index) const;
+  bool isResidueModified(char letter) const;
+  double getResidueMass(MASS_TYPE type, char letter) const;
+  double getNTerminusMass(MASS_TYPE type) const;
+  double getCTerminusMass(MASS_TYPE type) const;
+  std::vector<double> getNeutralLoss(MASS_TYPE type) const;
+  std::vector<bool> getNeutralLossRequired() const;
+  std::vector<double> getPepNeutralLoss(MASS_TYPE type) const;
+  std::vector<double> getReqPepNeutralLoss(MASS_TYPE type) const;
+  int getNumberOfIgnoreMasses() const;
+  // 0 for an index outside the list.
+  double getIgnoreMass(MASS_TYPE type, int index) const;
+
+  void setTitle(const char* title);
+  void setModificationType(int type);
+  void setHidden(bool hidden);
+  void setDelta(double mono, double average);
+  void clearModifiedResidues();
+  void appendModifiedResidue(char letter, double mono, double average);
+  void setNTerminusMass(double mono, double average);
+  void setCTerminusMass(double mono, double average);
+  // A missing average value counts as 0. An empty `required` makes every loss required and
+  // writes the lines without the third field.
+  void setNeutralLoss(std::vector<double> mono, std::vector<double> average, std::vector<bool> required);
+  void setPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
+  void setReqPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
+  void appendIgnoreMass(double mono, double average);
+  void clearIgnoreMasses();
+
+  // Fills this modification from the Unimod configuration's group titled `name` (compared
+  // with case); false, with the modification reset, when no group has that title.
+  bool getFromUnimod(const char* name, const pv_umod_configfile* unimod);
+
+ private:
+  friend class pv_modfile_record_reader;
+  friend class pv_modvector;
+
+  // The line key of each type, indexed by type.
+  static const char* const kTypeKeys[9];
+
+  void takeMassesFrom(const pv_modification& src);
+  void removePositionLines();
+  // The mass file's N- or C-terminal group mass.
+  double terminalMass(bool nTerminus, MASS_TYPE type) const;
+  // Stores a terminus mass and rewrites the type's lines with it.
+  void storeTerminus(bool nTerminus, double mono, double average);
+  void appendMassLine(const char* key, double mono, double average);
+  void appendResidueLines(const char* key, double mono, double average);
+  void writeLossLines(const char* key, const std::vector<double>& mono, const std::vector<double>& average);
+  // The expansion of one Unimod group: flags, masses, losses, title and residues.
+  void fillFromUnimod(const pv_unimod_group& group, const pv_umod_configfile& unimod);
+
+  std::string title_;
+  int type_ = 0;
+  bool hidden_ = false;
+  bool substitution_ = false;
+  double delta_[2] = {0.0, 0.0};
+  std::vector<double> neutralLosses_[2];
+  std::vector<bool> neutralLossRequired_;
+  bool residueFlags_[26] = {};
+  int residueCount_ = 0;
+  double residueMasses_[2][26] = {};
+  double nTerminusMass_[2] = {0.0, 0.0};
+  double cTerminusMass_[2] = {0.0, 0.0};
+  std::vector<double> ignoreMasses_[2];  // index 0 mono, 1 average
+  std::vector<double> reqPepNeutralLosses_[2];
+  std::vector<double> pepNeutralLosses_[2];
+  const pv_masses* massFile_ = nullptr;
+  std::unique_ptr<pv_masses> ownedMasses_;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,53 @@
+#include "chemistry/pv_record_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/pv_customproperty.h"
+#include "core/pv_errs.h"
+#include "core/pv_open_config_file.h"
+
+namespace halvorn {
+namespace {
+
+void writeRecord(FILE* file, const pv_customproperty& record) {
+  for (int i = 0; i < record.getNumberOfProperties(); ++i) {
+    std::fputs(record.getPropertyName(i).c_str(), file);
+    std::fputs(record.getDelimiterByNumber(i).c_str(), file);
+    std::fputs(record.getPropValStringByNumber(i).c_str(), file);
+    std::fputc('\n', file);
+  }
+  std::fputs("*\n", file);
+}
+
+}  // namespace
+
+void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
+  if (index >= blocks.size()) return;
+  if (index + 1 < blocks.size()) {
+    blocks[index + 1] = blocks[index] + blocks[index + 1];
+  } else if (index > 0) {
+    blocks[index - 1] += blocks[index];
+  }
+  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool saveRecordFile(const std::string& fileName, const std::vector<std::string>& blocks,
+                    const std::vector<const pv_customproperty*>& records, pv_errs& errs) {
+  FILE* file = openConfigFile(fileName.c_str(), "w", &errs);
+  if (file == nullptr) return false;
+  const std::size_t positions = std::max(blocks.size(), records.size());
+  for (std::size_t i = 0; i < positions; ++i) {
+    if (i < blocks.size() && !blocks[i].empty()) std::fputs(blocks[i].c_str(), file);
+    if (i < records.size()) writeRecord(file, *records[i]);
+  }
+  const bool writeFailed = errs.anyIoErrors(file);
+  const bool closeFailed = std::fclose(file) != 0;
+  if (writeFailed || closeFailed) {
+    errs.setErrorPlusErrno(264, fileName.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace halvorn

@@ -1,0 +1,385 @@
+#include "config/pv_clusterparams.h"
+
+#include <cstring>
+
+#include "core/pv_filesource.h"
+#include "config/pv_fileutilities.h"
+#include "core/pv_line_scanner.h"
+#include "config/pv_section_source.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+const char* const kOperatingSystems[] = {"AIX",   "Unknown_OS", "Windows_NT", "Irix",   "Tru64",
+                                         "Solaris", "Linux",    "LinuxAlpha", "FreeBSD"};
+
+std::string textOf(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+bool startsWithKey(const char* line, const char* key) {
+  return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
+}
+
+// The second blank- or tab-separated word of the line, at most 255 characters.
+std::string secondWord(const char* line) {
+  pv_line_scanner scanner(line);
+  std::string word;
+  scanner.readWord(word, std::strlen(line));
+  scanner.readWord(word, 255);
+  return word;
+}
+
+// The integer of the second word; false when there is none.
+bool secondInt(const char* line, int32_t& value) {
+  pv_line_scanner scanner(line);
+  std::string word;
+  scanner.readWord(word, std::strlen(line));
+  return scanner.readInt(value);
+}
+
+const char* skipBlanks(const char* text, const char* set) {
+  while (*text != '\0' && std::strchr(set, *text) != nullptr) ++text;
+  return text;
+}
+
+}  // namespace
+
+pv_clusterparams::pv_clusterparams() { defaultValues(); }
+
+pv_clusterparams::pv_clusterparams(const pv_clusterparams& other) : pv_customproperty() {
+  defaultValues();
+  copyFrom(&other);
+}
+
+pv_clusterparams& pv_clusterparams::operator=(const pv_clusterparams& other) {
+  copyFrom(&other);
+  return *this;
+}
+
+pv_clusterparams::~pv_clusterparams() = default;
+
+void pv_clusterparams::copyFrom(const pv_clusterparams* other) {
+  if (other == nullptr || other == this) return;
+  pv_customproperty::copyFrom(other);
+  available_ = other->available_;
+  enabled_ = other->enabled_;
+  master_ = other->master_;
+  defaultNodeOs_ = other->defaultNodeOs_;
+  defaultNodeHomeDir_ = other->defaultNodeHomeDir_;
+  defaultPort_ = other->defaultPort_;
+  defaultNodeHomeDirFromMaster_ = other->defaultNodeHomeDirFromMaster_;
+  nodeScript_ = other->nodeScript_;
+  nodeRebootScript_ = other->nodeRebootScript_;
+  subClusterIds_ = other->subClusterIds_;
+  subClusterMaxCpus_ = other->subClusterMaxCpus_;
+  subClustersReplaced_ = other->subClustersReplaced_;
+  thisSubClusterId_ = other->thisSubClusterId_;
+  ipcTimeout_ = other->ipcTimeout_;
+  ipcLogging_ = other->ipcLogging_;
+  ipcLogfile_ = other->ipcLogfile_;
+  checkNodesAliveFreq_ = other->checkNodesAliveFreq_;
+  secsToWaitForNode_ = other->secsToWaitForNode_;
+}
+
+void pv_clusterparams::defaultValues() {
+  pv_customproperty::defaultValues();
+  setDefaultDelimiter(" ");
+  available_ = false;
+  enabled_ = false;
+  master_.defaultValues();
+  defaultNodeOs_ = OS_WINDOWS_NT;
+  defaultNodeHomeDir_ = "/ParvexNode";
+  defaultPort_ = 5001;
+  defaultNodeHomeDirFromMaster_.clear();
+  nodeScript_.clear();
+  nodeRebootScript_.clear();
+  subClusterIds_.clear();
+  subClusterMaxCpus_.clear();
+  subClustersReplaced_ = false;
+  thisSubClusterId_ = 0;
+  ipcTimeout_ = 10;
+  ipcLogging_ = 0;
+  ipcLogfile_ = "../logs/IPC.log";
+  checkNodesAliveFreq_ = 30;
+  secsToWaitForNode_ = 60;
+}
+
+const char* pv_clusterparams::operatingSystemName(int os) {
+  if (os < 0 || os > OS_FREEBSD) return nullptr;
+  return kOperatingSystems[os];
+}
+
+bool pv_clusterparams::isSectionAvailable() const { return available_; }
+void pv_clusterparams::setSectionAvailable(bool available) { available_ = available; }
+
+bool pv_clusterparams::isEnabled() const { return enabled_; }
+void pv_clusterparams::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  setPropValBoolByName("Enabled", enabled, false);
+}
+
+const pv_computeraddress* pv_clusterparams::getMasterComputer() const { return &master_; }
+void pv_clusterparams::setMasterComputer(const pv_computeraddress* address) {
+  if (address == nullptr) return;
+  master_.copyFrom(address);
+  setPropValStringByName("MasterComputerName", master_.getStringValue().c_str(), false);
+}
+
+OPERATING_SYS pv_clusterparams::getDefaultNodeOS() const { return defaultNodeOs_; }
+void pv_clusterparams::setDefaultNodeOS(OPERATING_SYS os) {
+  defaultNodeOs_ = os;
+  if (const char* name = operatingSystemName(os)) setPropValStringByName("DefaultNodeOS", name, false);
+}
+
+std::string pv_clusterparams::getDefaultNodeHomeDir() const { return defaultNodeHomeDir_; }
+void pv_clusterparams::setDefaultNodeHomeDir(const char* folder) {
+  defaultNodeHomeDir_ = textOf(folder);
+  setPropValStringByName("DefaultNodeHomeDir", defaultNodeHomeDir_.c_str(), false);
+}
+
+int pv_clusterparams::getDefaultPort() const { return defaultPort_; }
+void pv_clusterparams::setDefaultPort(int port) {
+  defaultPort_ = port;
+  setPropValIntByName("DefaultPort", port, false);
+}
+
+std::string pv_clusterparams::getDefaultNodeHomeDirFromMaster() const { return defaultNodeHomeDirFromMaster_; }
+void pv_clusterparams::setDefaultNodeHomeDirFromMaster(const char* folder) {
+  defaultNodeHomeDirFromMaster_ = textOf(folder);
+  setPropValStringByName("DefaultNodeHomeDirFromMaster", defaultNodeHomeDirFromMaster_.c_str(), false);
+}
+
+std::string pv_clusterparams::getParvexNodeScript() const { return nodeScript_; }
+void pv_clusterparams::setParvexNodeScript(const char* script) {
+  nodeScript_ = textOf(script);
+  setPropValStringByName("ParvexNodeScript", nodeScript_.c_str(), false);
+}
+
+std::string pv_clusterparams::getParvexNodeRebootScript() const { return nodeRebootScript_; }
+void pv_clusterparams::setParvexNodeRebootScript(const char* script) {
+  nodeRebootScript_ = textOf(script);
+  setPropValStringByName("ParvexNodeRebootScript", nodeRebootScript_.c_str(), false);
+}
+
+int pv_clusterparams::getNumberOfSubClusters() const { return static_cast<int>(subClusterIds_.size()); }
+
+int pv_clusterparams::getSubClusterID(int index) const {
+  if (index < 0 || index >= getNumberOfSubClusters()) return -1;
+  return subClusterIds_[static_cast<std::size_t>(index)];
+}
+
+int pv_clusterparams::getSubClusterMaxCPU(int index) const {
+  if (index < 0 || index >= getNumberOfSubClusters()) return -1;
+  return subClusterMaxCpus_[static_cast<std::size_t>(index)];
+}
+
+void pv_clusterparams::appendSubCluster(int id, int maxCpus) {
+  if (!subClustersReplaced_) {
+    subClusterIds_.clear();
+    subClusterMaxCpus_.clear();
+    subClustersReplaced_ = true;
+  }
+  subClusterIds_.push_back(id);
+  subClusterMaxCpus_.push_back(maxCpus);
+  const std::string value = std::to_string(id) + " " + std::to_string(maxCpus);
+  appendProperty("SubClusterSet", value.c_str(), " ", false);
+}
+
+void pv_clusterparams::clearSubClusters() {
+  subClusterIds_.clear();
+  subClusterMaxCpus_.clear();
+  subClustersReplaced_ = false;
+  delProp("SubClusterSet");
+}
+
+int pv_clusterparams::getThisSubClusterID() const { return thisSubClusterId_; }
+void pv_clusterparams::setThisSubClusterID(int id) { thisSubClusterId_ = id; }
+
+int pv_clusterparams::getIPCTimeout() const { return ipcTimeout_; }
+void pv_clusterparams::setIPCTimeout(int seconds) {
+  ipcTimeout_ = seconds;
+  setPropValIntByName("IPCTimeout", seconds, false);
+}
+
+int pv_clusterparams::getIPCLogging() const { return ipcLogging_; }
+void pv_clusterparams::setIPCLogging(int level) {
+  ipcLogging_ = level;
+  setPropValIntByName("IPCLogging", level, false);
+}
+
+std::string pv_clusterparams::getIPCLogfile() const { return ipcLogfile_; }
+void pv_clusterparams::setIPCLogfile(const char* file) {
+  ipcLogfile_ = textOf(file);
+  setPropValStringByName("IPCLogfile", ipcLogfile_.c_str(), false);
+}
+
+int pv_clusterparams::getCheckNodesAliveFreq() const { return checkNodesAliveFreq_; }
+void pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
+  checkNodesAliveFreq_ = seconds;
+  setPropValIntByName("checkNodesAliveFreq", seconds, false);
+}
+
+int pv_clusterparams::getSecsToWaitForNodeAtStartup() const { return secsToWaitForNode_; }
+void pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
+  secsToWaitForNode_ = seconds;
+  setPropValIntByName("SecsToWaitForNodeAtStartup", seconds, false);
+}
+
+void pv_clusterparams::readSection(pv_section_source& in) {
+  available_ = true;
+  subClustersReplaced_ = false;
+  readLines(in, false);
+}
+
+void pv_clusterparams::readLines(pv_section_source& in, bool included) {
+  while (char* line = in.nextSectionLine()) {
+    if (!isBlankLine(line) && std::strncmp(line, "@include", 8) == 0) {
+      if (included) {
+        // One level of inclusion: a nested include is refused, not followed; the line is
+        // not kept, so the file was not read whole.
+        in.errs().setError(1543, in.fileName().c_str(), line);
+        in.markNotReadWhole();
+      } else {
+        followInclude(in, line);
+      }
+      continue;
+    }
+    if (!isBlankLine(line)) trimRight(line);
+    appendText(line, false);
+    if (line[0] == '#' || isBlankLine(line)) continue;
+    readKey(in, line);
+  }
+}
+
+// The "@include" line is not kept: an included file that is not read leaves the main file
+// without those lines, so the main file counts as not read whole and is never saved over.
+void pv_clusterparams::followInclude(pv_section_source& in, const char* line) {
+  std::string name = std::strlen(line) > 9 ? std::string(skipBlanks(line + 9, " \t")) : std::string();
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  if (!in.allowsIncludes() || name.empty() || !pv_fileutilities::doesFileExist(name.c_str())) {
+    in.errs().setError(260, name.c_str());
+    in.markNotReadWhole();
+    return;
+  }
+  pv_filesource source(&in.errs(), &in.settings());
+  if (pv_filesource::getSourceType(name.c_str()) >= 3 || pv_fileutilities().isDirectory(name.c_str()) ||
+      !source.open(name.c_str(), pv_filesource::KIND_URL, false)) {
+    in.errs().setError(256, name.c_str(), "r");
+    in.markNotReadWhole();
+    return;
+  }
+  pv_section_source included(source, in.errs(), in.fileName(), in.settings());
+  readLines(included, true);
+  if (!included.isReadWhole()) in.markNotReadWhole();
+}
+
+void pv_clusterparams::readKey(pv_section_source& in, const char* line) {
+  int32_t value = 0;
+  if (startsWithKey(line, "Enabled")) {
+    enabled_ = secondInt(line, value) && value == 1;
+  } else if (startsWithKey(line, "MasterComputerName")) {
+    readMasterComputer(in, line);
+  } else if (startsWithKey(line, "DefaultNodeOS")) {
+    const char* p = skipBlanks(line + std::strlen("DefaultNodeOS"), " \t");
+    std::string name;
+    while (*p != '\0' && *p != ' ' && *p != '\t' && *p != ',' && name.size() < 49) name.push_back(*p++);
+    for (int os = OS_AIX; os <= OS_FREEBSD; ++os) {
+      const char* known = kOperatingSystems[os];
+      if (name.size() == std::strlen(known) && compareStartNoCase(name.c_str(), known, name.size()) == 0) {
+        defaultNodeOs_ = static_cast<OPERATING_SYS>(os);
+      }
+    }
+  } else if (startsWithKey(line, "DefaultNodeHomeDir") && !startsWithKey(line, "DefaultNodeHomeDirFromMaster")) {
+    defaultNodeHomeDir_ = secondWord(line);
+  } else if (startsWithKey(line, "DefaultPort")) {
+    if (secondInt(line, value)) defaultPort_ = value;
+  } else if (startsWithKey(line, "DefaultNodeHomeDirFromMaster")) {
+    defaultNodeHomeDirFromMaster_ = secondWord(line);
+  } else if (startsWithKey(line, "ParvexNodeScript")) {
+    nodeScript_ = secondWord(line);
+  } else if (startsWithKey(line, "ParvexNodeRebootScript")) {
+    nodeRebootScript_ = secondWord(line);
+  } else if (startsWithKey(line, "SubClusterSet")) {
+    readSubCluster(in, line);
+  } else if (startsWithKey(line, "IPCTimeout")) {
+    if (!secondInt(line, value)) return;
+    ipcTimeout_ = value;
+    if (value < 1) {
+      ipcTimeout_ = 10;
+      in.errs().setError(1543, in.fileName().c_str(), line);
+    }
+  } else if (startsWithKey(line, "IPCLogging")) {
+    if (!secondInt(line, value)) return;
+    ipcLogging_ = value;
+    if (value < 0 || value > 2) {
+      ipcLogging_ = 0;
+      in.errs().setError(1543, in.fileName().c_str(), line);
+    }
+  } else if (startsWithKey(line, "IPCLogfile")) {
+    ipcLogfile_ = secondWord(line);
+  } else if (startsWithKey(line, "checkNodesAliveFreq")) {
+    if (!secondInt(line, value)) return;
+    checkNodesAliveFreq_ = value;
+    if (value < 2 || value > 300) {
+      checkNodesAliveFreq_ = 30;
+      in.errs().setError(1543, in.fileName().c_str(), line);
+    }
+  } else if (startsWithKey(line, "SecsToWaitForNodeAtStartup")) {
+    if (!secondInt(line, value)) return;
+    secsToWaitForNode_ = value;
+    if (value < 0) {
+      secsToWaitForNode_ = 60;
+      in.errs().setError(1543, in.fileName().c_str(), line);
+    }
+  }
+}
+
+void pv_clusterparams::readMasterComputer(pv_section_source& in, const char* line) {
+  const char* text = skipBlanks(line + std::strlen("MasterComputerName"), " \t");
+  const char* p = text;
+  std::string host;
+  while (*p != '\0' && *p != ' ' && *p != '\t' && *p != ',') {
+    if (host.size() < 99) host.push_back(*p);
+    ++p;
+  }
+  master_.setFromLine(text, host);
+  p = skipBlanks(p, " \t,");
+  std::string address;
+  while (((*p >= '0' && *p <= '9') || *p == '.') && address.size() < 20) address.push_back(*p++);
+  if (*p != '\0' && *p != '#' && *p != ':') {
+    in.errs().setError(1543, in.fileName().c_str(), line);
+    return;
+  }
+  int32_t port = 0;
+  const bool hasPort = *p == ':' && pv_line_scanner(p + 1).readInt(port);
+  master_.setAddressFromLine(address, hasPort, static_cast<uint16_t>(port));
+}
+
+void pv_clusterparams::readSubCluster(pv_section_source& in, const char* line) {
+  pv_line_scanner scanner(line + std::strlen("SubClusterSet"));
+  int32_t id = -1;
+  int32_t cpus = 0;
+  const bool hasId = scanner.readInt(id);
+  if (std::strstr(scanner.position(), "###THREADS###") != nullptr) {
+    cpus = 1;
+  } else if (!scanner.readInt(cpus)) {
+    cpus = 0;
+  }
+  if (!hasId || id < 0 || id > maxSubClusterId || cpus < 1) {
+    in.errs().setError(1543, in.fileName().c_str(), line);
+    return;
+  }
+  if (cpus > maxSubClusterCpus) {
+    in.errs().setError(1544, id, maxSubClusterCpus);
+    cpus = maxSubClusterCpus;
+  }
+  if (!subClustersReplaced_) {
+    subClusterIds_.clear();
+    subClusterMaxCpus_.clear();
+    subClustersReplaced_ = true;
+  }
+  subClusterIds_.push_back(id);
+  subClusterMaxCpus_.push_back(cpus);
+}
+
+}  // namespace halvorn

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/pv_computeraddress.h"
+#include "core/pv_customproperty.h"
+
+namespace halvorn {
+
+class pv_section_source;
+
+// Operating systems of the cluster's node computers, as named in "DefaultNodeOS".
+enum OPERATING_SYS : int {
+  OS_AIX = 0,
+  OS_UNKNOWN = 1,
+  OS_WINDOWS_NT = 2,
+  OS_IRIX = 3,
+  OS_TRU64 = 4,
+  OS_SOLARIS = 5,
+  OS_LINUX = 6,
+  OS_LINUX_ALPHA = 7,
+  OS_FREEBSD = 8,
+};
+
+// The Cluster section: cluster mode, the master computer, node defaults, sub-clusters and the
+// master-node messaging. Every line of the section is kept in the property list for saving
+// (lines of an "@include" file inline, the "@include" line itself not); the typed values
+// stand beside it, and the setters write through to the list.
+class pv_clusterparams : public pv_customproperty {
+ public:
+  static constexpr int maxSubClusterId = 49;
+  static constexpr int maxSubClusterCpus = 65536;
+
+  pv_clusterparams();
+  pv_clusterparams(const pv_clusterparams& other);
+  pv_clusterparams& operator=(const pv_clusterparams& other);
+  ~pv_clusterparams() override;
+
+  void copyFrom(const pv_clusterparams* other);
+  // Empty list (default delimiter " ") and every value at its default.
+  virtual void defaultValues();
+
+  bool isSectionAvailable() const;
+  void setSectionAvailable(bool available);
+
+  bool isEnabled() const;
+  void setEnabled(bool enabled);
+  const pv_computeraddress* getMasterComputer() const;
+  void setMasterComputer(const pv_computeraddress* address);
+  OPERATING_SYS getDefaultNodeOS() const;
+  // 0 to 8 also write the name into "DefaultNodeOS"; other values are only stored.
+  void setDefaultNodeOS(OPERATING_SYS os);
+  std::string getDefaultNodeHomeDir() const;
+  void setDefaultNodeHomeDir(const char* folder);
+  int getDefaultPort() const;
+  void setDefaultPort(int port);
+  std::string getDefaultNodeHomeDirFromMaster() const;
+  void setDefaultNodeHomeDirFromMaster(const char* folder);
+  std::string getParvexNodeScript() const;
+  void setParvexNodeScript(const char* script);
+  std::string getParvexNodeRebootScript() const;
+  void setParvexNodeRebootScript(const char* script);
+
+  int getNumberOfSubClusters() const;
+  // Index 0 .. count - 1; -1 outside.
+  int getSubClusterID(int index) const;
+  int getSubClusterMaxCPU(int index) const;
+  // The first call after reading or clearSubClusters replaces the list; appends a
+  // "SubClusterSet" line "<id> <cpus>".
+  void appendSubCluster(int id, int maxCpus);
+  void clearSubClusters();
+
+  int getThisSubClusterID() const;
+  void setThisSubClusterID(int id);
+  int getIPCTimeout() const;
+  void setIPCTimeout(int seconds);
+  int getIPCLogging() const;
+  void setIPCLogging(int level);
+  std::string getIPCLogfile() const;
+  void setIPCLogfile(const char* file);
+  int getCheckNodesAliveFreq() const;
+  void setCheckNodesAliveFreq(int seconds);
+  int getSecsToWaitForNodeAtStartup() const;
+  void setSecsToWaitForNodeAtStartup(int seconds);
+
+  // The name of an operating system (0 to 8), or null.
+  static const char* operatingSystemName(int os);
+
+  // Reads the section's lines (pv_section_source.h), following "@include" lines of a file
+  // that was read locally (one level). Records 1543 and 1544 for values out of range, 256
+  // and 260 for include files that cannot be opened or do not exist.
+  void readSection(pv_section_source& in);
+
+ private:
+  void readLines(pv_section_source& in, bool included);
+  void followInclude(pv_section_source& in, const char* line);
+  void readKey(pv_section_source& in, const char* line);
+  void readMasterComputer(pv_section_source& in, const char* line);
+  void readSubCluster(pv_section_source& in, const char* line);
+
+  bool available_ = false;
+  bool enabled_ = false;
+  pv_computeraddress master_;
+  OPERATING_SYS defaultNodeOs_ = OS_WINDOWS_NT;
+  std::string defaultNodeHomeDir_;
+  int32_t defaultPort_ = 5001;
+  std::string defaultNodeHomeDirFromMaster_;
+  std::string nodeScript_;
+  std::string nodeRebootScript_;
+  std::vector<int32_t> subClusterIds_;
+  std::vector<int32_t> subClusterMaxCpus_;
+  bool subClustersReplaced_ = false;
+  int32_t thisSubClusterId_ = 0;
+  int32_t ipcTimeout_ = 10;
+  int32_t ipcLogging_ = 0;
+  std::string ipcLogfile_;
+  int32_t checkNodesAliveFreq_ = 30;
+  int32_t secsToWaitForNode_ = 60;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,98 @@
+#include "config/pv_cronoptions.h"
+
+#include "core/pv_line_scanner.h"
+#include "config/pv_section_source.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+
+pv_cronoptions::pv_cronoptions() { defaultValues(); }
+
+pv_cronoptions::pv_cronoptions(const pv_cronoptions& other) : pv_customproperty() {
+  defaultValues();
+  copyFrom(&other);
+}
+
+pv_cronoptions& pv_cronoptions::operator=(const pv_cronoptions& other) {
+  copyFrom(&other);
+  return *this;
+}
+
+pv_cronoptions::~pv_cronoptions() = default;
+
+void pv_cronoptions::copyFrom(const pv_cronoptions* other) {
+  if (other == nullptr || other == this) return;
+  defaultValues();
+  pv_customproperty::copyFrom(other);
+  available_ = other->available_;
+  enabled_ = other->enabled_;
+  for (const auto& job : other->jobs_) jobs_.push_back(std::make_unique<pv_cronjob>(*job));
+}
+
+void pv_cronoptions::defaultValues() {
+  pv_customproperty::defaultValues();
+  setDefaultDelimiter(" ");
+  available_ = false;
+  enabled_ = false;
+  jobs_.clear();
+}
+
+bool pv_cronoptions::isSectionAvailable() const { return available_; }
+void pv_cronoptions::setSectionAvailable(bool available) { available_ = available; }
+
+bool pv_cronoptions::isCronEnabled() const { return enabled_; }
+void pv_cronoptions::setCronEnabled(bool enabled) {
+  enabled_ = enabled;
+  setPropValBoolByName("CronEnable", enabled, false);
+}
+
+int pv_cronoptions::getNumberOfCronJobs() const { return static_cast<int>(jobs_.size()); }
+
+const pv_cronjob* pv_cronoptions::getCronJob(int index) const {
+  if (index < 0 || index >= getNumberOfCronJobs()) return nullptr;
+  return jobs_[static_cast<std::size_t>(index)].get();
+}
+
+void pv_cronoptions::appendCronJob(const pv_cronjob* job) {
+  if (job == nullptr) return;
+  jobs_.push_back(std::make_unique<pv_cronjob>(*job));
+  appendText(job->getStringValue().c_str(), false);
+}
+
+void pv_cronoptions::clearCronJobs() {
+  jobs_.clear();
+  pv_customproperty::defaultValues();
+  setDefaultDelimiter(" ");
+  setPropValBoolByName("CronEnable", enabled_, false);
+}
+
+void pv_cronoptions::readSection(pv_section_source& in) {
+  available_ = true;
+  while (char* line = in.nextSectionLine()) {
+    appendText(line, false);
+    if (line[0] == '#' || isBlankLine(line)) continue;
+    if (compareStartNoCase(line, "CronEnable", 10) == 0) {
+      pv_line_scanner scanner(line);
+      std::string key;
+      int32_t value = 0;
+      scanner.readWord(key, 1000);
+      enabled_ = scanner.readInt(value) && value == 1;
+      continue;
+    }
+    trimRight(line);
+    auto job = std::make_unique<pv_cronjob>();
+    const int result = job->readLine(line);
+    if (result < 0) continue;
+    if (result > 0) {
+      in.errs().setError(result, in.fileName().c_str(), line);
+      continue;
+    }
+    if (getNumberOfCronJobs() >= maxCronJobs) {
+      in.errs().setError(1545, in.fileName().c_str(), maxCronJobs);
+      continue;
+    }
+    jobs_.push_back(std::move(job));
+  }
+}
+
+}  // namespace halvorn

@@ -1,0 +1,158 @@
+#include "config/pv_databases.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/pv_section_source.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+bool isNamed(const char* name) { return name != nullptr && *name != '\0'; }
+
+}  // namespace
+
+pv_databases::pv_databases() = default;
+
+pv_databases::pv_databases(const pv_databases& other) { copyFrom(&other); }
+
+pv_databases& pv_databases::operator=(const pv_databases& other) {
+  copyFrom(&other);
+  return *this;
+}
+
+pv_databases::~pv_databases() = default;
+
+void pv_databases::copyFrom(const pv_databases* other) {
+  if (other == nullptr || other == this) return;
+  available_ = other->available_;
+  databases_.clear();
+  databases_.reserve(other->databases_.size());
+  for (const auto& database : other->databases_) databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+}
+
+void pv_databases::defaultValues() {
+  available_ = false;
+  databases_.clear();
+  comments_.clear();
+}
+
+bool pv_databases::isSectionAvailable() const { return available_; }
+
+void pv_databases::setSectionAvailable(bool available) { available_ = available; }
+
+int pv_databases::getNumberOfDatabases() const { return static_cast<int>(databases_.size()); }
+
+const pv_databaseoptions* pv_databases::getDatabase(int index) const {
+  if (index < 0 || index >= getNumberOfDatabases()) return nullptr;
+  return databases_[static_cast<std::size_t>(index)].get();
+}
+
+int pv_databases::findDatabase(const char* name, bool includeInactive) const {
+  if (!isNamed(name)) return -1;
+  for (std::size_t i = 0; i < databases_.size(); ++i) {
+    const pv_databaseoptions& database = *databases_[i];
+    if (!includeInactive && !database.isActive()) continue;
+    if (database.getName() == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool pv_databases::updateDatabaseByNumber(int index, pv_databaseoptions database) {
+  if (index < 0 || index >= getNumberOfDatabases()) return false;
+  databases_[static_cast<std::size_t>(index)]->copyFrom(&database);
+  return true;
+}
+
+bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions database) {
+  if (!isNamed(name)) return false;
+  for (auto& entry : databases_) {
+    if (entry->getName() != name) continue;
+    entry->copyFrom(&database);
+    return true;
+  }
+  return false;
+}
+
+void pv_databases::appendDatabase(const pv_databaseoptions* database) {
+  if (database == nullptr) return;
+  databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+}
+
+bool pv_databases::deleteDatabaseByNumber(int index) {
+  if (index < 0 || index >= getNumberOfDatabases()) return false;
+  databases_.erase(databases_.begin() + index);
+  return true;
+}
+
+bool pv_databases::deleteDatabaseByName(const char* name) {
+  if (!isNamed(name)) return false;
+  const std::size_t before = databases_.size();
+  databases_.erase(std::remove_if(databases_.begin(), databases_.end(),
+                                  [name](const auto& database) { return database->getName() == name; }),
+                   databases_.end());
+  return databases_.size() != before;
+}
+
+void pv_databases::clearDatabases() { databases_.clear(); }
+
+void pv_databases::readSection(pv_section_source& in) {
+  available_ = true;
+  std::string pending;
+  auto addComment = [&pending](const char* line) {
+    if (!pending.empty()) pending += '\n';
+    pending += line;
+  };
+  std::string firstWord;
+  while (char* line = in.nextSectionLine()) {
+    trimRight(line);
+    const bool inactive = line[0] == '#';
+    const char* text = inactive ? line + 1 : line;
+    // The blanks after the "#" of an inactive line belong to its prefix, so that the line is
+    // written back as it stood.
+    const char* body = inactive ? text + std::strspn(text, " \t") : text;
+    if (text[0] == '#') {
+      addComment(line);
+      continue;
+    }
+    if (isBlankLine(text)) {
+      if (!pending.empty()) pending += '\n';
+      continue;
+    }
+    auto database = std::make_unique<pv_databaseoptions>();
+    if (database->readLine(body, firstWord)) {
+      database->setActive(!inactive);
+      if (inactive) database->setInactivePrefix(std::string(static_cast<const char*>(line), body));
+      databases_.push_back(std::move(database));
+      comments_.push_back(std::move(pending));
+      pending.clear();
+      continue;
+    }
+    if (inactive) {
+      addComment(line);
+      continue;
+    }
+    in.errs().setError(1541, in.fileName().c_str(), firstWord.c_str());
+  }
+  if (!pending.empty()) comments_.push_back(std::move(pending));
+}
+
+void pv_databases::writeSection(std::string& out) const {
+  out += "Databases\n";
+  const std::size_t count = std::max(comments_.size(), databases_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < comments_.size() && !comments_[i].empty()) {
+      out += comments_[i];
+      out += '\n';
+    }
+    if (i < databases_.size()) {
+      if (!databases_[i]->isActive()) out += databases_[i]->getInactivePrefix();
+      out += databases_[i]->getStringValue();
+      out += '\n';
+    }
+  }
+  out += "end\n";
+}
+
+}  // namespace halvorn

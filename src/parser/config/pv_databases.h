@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/pv_databaseoptions.h"
+
+namespace halvorn {
+
+class pv_section_source;
+
+// The Databases section: the searchable databases in line order, and the comment blocks that
+// stood between them (block i before database i, one more after the last), so that saving
+// keeps them. Comment blocks are filled only by reading; copies leave the target's blocks.
+class pv_databases {
+ public:
+  pv_databases();
+  pv_databases(const pv_databases& other);
+  pv_databases& operator=(const pv_databases& other);
+  virtual ~pv_databases();
+
+  // Copies the flag and the databases; this section's comment blocks stay as they are.
+  void copyFrom(const pv_databases* other);
+  // Not available, no databases, no comment blocks.
+  void defaultValues();
+
+  bool isSectionAvailable() const;
+  void setSectionAvailable(bool available);
+
+  int getNumberOfDatabases() const;
+  // The database at 0 .. count - 1, owned by the section; null outside.
+  const pv_databaseoptions* getDatabase(int index) const;
+  // Index of the first database of that exact name (inactive ones passed over unless
+  // `includeInactive`); -1 for a null or empty name or none.
+  int findDatabase(const char* name, bool includeInactive) const;
+  bool updateDatabaseByNumber(int index, pv_databaseoptions database);
+  bool updateDatabaseByName(const char* name, pv_databaseoptions database);
+  void appendDatabase(const pv_databaseoptions* database);
+  bool deleteDatabaseByNumber(int index);
+  bool deleteDatabaseByName(const char* name);
+  void clearDatabases();
+
+  // Reads the section's lines (pv_section_source.h); 1541 for an active line of fewer than
+  // thirteen columns.
+  void readSection(pv_section_source& in);
+  // "Databases", the blocks and database lines interleaved (an inactive one after its comment
+  // prefix), "end".
+  void writeSection(std::string& out) const;
+
+ private:
+  bool available_ = false;
+  std::vector<std::unique_ptr<pv_databaseoptions>> databases_;
+  std::vector<std::string> comments_;
+};
+
+}  // namespace halvorn

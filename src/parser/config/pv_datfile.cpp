@@ -1,0 +1,356 @@
+#include "config/pv_datfile.h"
+#include "config/pv_installer_update.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/http/url_masking.h"
+#include "core/pv_config_file_errors.h"
+#include "core/pv_english_locale_scope.h"
+#include "core/pv_filesource.h"
+#include "config/pv_fileutilities.h"
+#include "core/pv_line_scanner.h"
+#include "core/pv_open_config_file.h"
+#include "config/pv_section_source.h"
+#include "config/pv_section_writer.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+const char kStatusPage[] = "<BODY><H1>Parvex search status page</H1>";
+const char kDefaultFileName[] = "../config/parvex.dat";
+
+bool isHeader(const char* line, const char* name) {
+  return compareStartNoCase(line, name, static_cast<unsigned>(std::strlen(name))) == 0;
+}
+
+void replaceFirst(std::string& text, const char* placeholder, const std::string& replacement) {
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, std::strlen(placeholder), replacement);
+}
+
+}  // namespace
+
+pv_datfile::pv_datfile() = default;
+
+pv_datfile::pv_datfile(const char* fileName, int findFileTimeout, const pv_connection_settings* settings)
+    : fileName_(fileName == nullptr ? std::string() : std::string(fileName)), findFileTimeout_(findFileTimeout) {
+  if (settings != nullptr) connectionSettings_.copyFrom(settings);
+  read_file();
+}
+
+pv_datfile::pv_datfile(const pv_datfile& other) : pv_errors() { copyFrom(&other); }
+
+pv_datfile& pv_datfile::operator=(const pv_datfile& other) {
+  copyFrom(&other);
+  return *this;
+}
+
+pv_datfile::~pv_datfile() = default;
+
+void pv_datfile::copyFrom(const pv_datfile* other) {
+  if (other == nullptr || other == this) return;
+  clearAllErrors();
+  fileName_ = other->fileName_;
+  findFileTimeout_ = other->findFileTimeout_;
+  databases_.copyFrom(&other->databases_);
+  parseOptions_.copyFrom(&other->parseOptions_);
+  wwwOptions_.copyFrom(&other->wwwOptions_);
+  processors_.copyFrom(&other->processors_);
+  copyTaxonomyRules(other);
+  clusterParams_.copyFrom(&other->clusterParams_);
+  unigeneOptions_.copyFrom(&other->unigeneOptions_);
+  parvexOptions_.copyFrom(&other->parvexOptions_);
+  cronOptions_.copyFrom(&other->cronOptions_);
+  parvexFiles_.copyFrom(&other->parvexFiles_);
+  comments_ = other->comments_;
+  connectionSettings_.copyFrom(&other->connectionSettings_);
+  readWhole_ = other->readWhole_;
+}
+
+void pv_datfile::defaultValues() {
+  clearAllErrors();
+  databases_.defaultValues();
+  parseOptions_.defaultValues();
+  wwwOptions_.defaultValues();
+  processors_.defaultValues();
+  defaultTaxonomyRules();
+  clusterParams_.defaultValues();
+  unigeneOptions_.defaultValues();
+  parvexOptions_.defaultValues();
+  cronOptions_.defaultValues();
+  parvexFiles_.defaultValues();
+  comments_.clear();
+  readWhole_ = true;
+}
+
+void pv_datfile::defaultFileName() {
+  if (!fileName_.empty()) return;
+  fileName_ = pv_fileutilities::findParvexDat(nullptr, &errs_, findFileTimeout_);
+}
+
+void pv_datfile::defaultTaxonomyRules() {
+  for (auto& slot : taxonomy_) slot.reset();
+}
+
+void pv_datfile::copyTaxonomyRules(const pv_datfile* other) {
+  defaultTaxonomyRules();
+  for (std::size_t i = 0; i < taxonomy_.size(); ++i) {
+    if (other->taxonomy_[i]) taxonomy_[i] = std::make_unique<pv_taxonomyrules>(*other->taxonomy_[i]);
+  }
+}
+
+bool pv_datfile::read_file() {
+  defaultValues();
+  // Until the input has been read to its end, what this object holds must not replace it.
+  readWhole_ = false;
+  defaultFileName();
+  const int type = pv_filesource::getSourceType(fileName_.c_str());
+  if (type == 1) fileName_ = pv_fileutilities::findParvexDat(fileName_.c_str(), &errs_, findFileTimeout_);
+  if (fileName_.empty()) return false;
+
+  pv_filesource source(&errs_, &connectionSettings_);
+  if (!source.open(fileName_.c_str(), pv_filesource::KIND_PARVEX_DAT, false)) return false;
+  {
+    EnglishLocaleScope english;
+    pv_section_source in(source, errs_, fileName_, connectionSettings_);
+    in.setAllowsIncludes(type < 3);
+    const bool complete = readSections(in);
+    readWhole_ = complete && in.isReadWhole();
+    if (complete) {
+      checkAndCompileParseRules();
+      applyNodeControlRule();
+    }
+  }
+  source.close();
+  return isValid();
+}
+
+bool pv_datfile::readSections(pv_section_source& in) {
+  std::string pending;
+  while (char* line = in.nextLine()) {
+    if (line[0] == '#' || isBlankLine(line)) {
+      pending += line;
+      pending += '\n';
+      continue;
+    }
+    if (std::strncmp(line, kStatusPage, sizeof kStatusPage - 1) == 0) {
+      errs_.setError(2307);
+      return false;
+    }
+    comments_.push_back(std::move(pending));
+    pending.clear();
+    readSectionOfHeader(in, line);
+  }
+  if (!pending.empty()) comments_.push_back(std::move(pending));
+  return true;
+}
+
+void pv_datfile::readSectionOfHeader(pv_section_source& in, const char* header) {
+  if (isHeader(header, "Databases")) {
+    databases_.readSection(in);
+  } else if (isHeader(header, "Files")) {
+    in.skipToEndOfSection();
+  } else if (isHeader(header, "WWW")) {
+    wwwOptions_.readSection(in);
+  } else if (isHeader(header, "PARSE")) {
+    parseOptions_.readSection(in);
+  } else if (isHeader(header, "Processor")) {
+    processors_.readSection(in, databases_);
+  } else if (isHeader(header, "Cluster")) {
+    clusterParams_.readSection(in);
+  } else if (isHeader(header, "UniGene")) {
+    unigeneOptions_.readSection(in);
+  } else if (isHeader(header, "Taxonomy_")) {
+    get_taxonomy_rules(in, header);
+  } else if (isHeader(header, "Options")) {
+    parvexOptions_.readSection(in);
+  } else if (isHeader(header, "Cron")) {
+    cronOptions_.readSection(in);
+  }
+}
+
+void pv_datfile::get_taxonomy_rules(pv_section_source& in, const char* header) {
+  const int number = pv_line_scanner::atoi(header + 9);
+  if (number < 0 || number > maxTaxonomyRules) {
+    errs_.setError(1551, fileName_.c_str(), header);
+    in.skipToEndOfSection();
+    return;
+  }
+  auto& slot = taxonomy_[static_cast<std::size_t>(number)];
+  if (slot) {
+    // The section's lines then reach the file loop as lines outside any section.
+    errs_.setError(1567, number);
+    return;
+  }
+  slot = std::make_unique<pv_taxonomyrules>();
+  slot->setSectionAvailable(true);
+  slot->readSection(in);
+}
+
+void pv_datfile::checkAndCompileParseRules() {
+  const int count = databases_.getNumberOfDatabases();
+  for (int i = 0; i < count; ++i) {
+    const pv_databaseoptions* database = databases_.getDatabase(i);
+    if (!database->isActive()) continue;
+    auto check = [&](int number, const char* kind) {
+      pv_parserule* rule = parseOptions_.getParseRuleForCompiling(number);
+      if (rule == nullptr || !rule->isAvailable()) {
+        errs_.setError(1538, fileName_.c_str(), database->getName().c_str(), kind);
+        return;
+      }
+      if (!rule->isCompiled()) rule->compileAccessionRegex(&errs_);
+    };
+    check(database->getAccessionParseRuleIndex(), "accession");
+    check(database->getDescriptionParseRuleIndex(), "description");
+    if (database->isLocalRefFile()) check(database->getAccessionRefParseRuleIndex(), "accessionRef");
+  }
+}
+
+void pv_datfile::applyNodeControlRule() {
+  static const char kNodeRoleFile[] = "../config/iam.dat";
+  if (!clusterParams_.isEnabled() || !pv_fileutilities::doesFileExist(kNodeRoleFile)) return;
+  int role = -2;
+  if (FILE* file = std::fopen(kNodeRoleFile, "r")) {
+    char text[32] = {};
+    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = '\0';
+    pv_line_scanner scanner(text);
+    int32_t value = 0;
+    if (scanner.readInt(value)) role = value;
+  }
+  if (role != 0) return;
+  // Only the value in memory changes: the section's lines are put back as they were read.
+  const pv_customproperty lines(parvexOptions_);
+  parvexOptions_.setParvexControlFile(parvexOptions_.getParvexNodeCtrlFile().c_str());
+  static_cast<pv_customproperty&>(parvexOptions_) = lines;
+}
+
+std::string pv_datfile::composeFile() const {
+  std::string out;
+  std::size_t block = 0;
+  auto writeBlock = [&]() {
+    if (block < comments_.size()) out += comments_[block];
+    ++block;
+  };
+  writeBlock();
+  if (databases_.isSectionAvailable()) {
+    databases_.writeSection(out);
+    writeBlock();
+  }
+  auto writeProperties = [&](bool available, const std::string& header, const pv_customproperty& lines) {
+    if (!available) return;
+    pv_section_writer::writeProperties(out, header, lines);
+    writeBlock();
+  };
+  writeProperties(parseOptions_.isSectionAvailable(), "PARSE", parseOptions_);
+  writeProperties(wwwOptions_.isSectionAvailable(), "WWW", wwwOptions_);
+  for (std::size_t i = 0; i < taxonomy_.size(); ++i) {
+    if (taxonomy_[i]) writeProperties(taxonomy_[i]->isSectionAvailable(), "Taxonomy_" + std::to_string(i), *taxonomy_[i]);
+  }
+  writeProperties(clusterParams_.isSectionAvailable(), "Cluster", clusterParams_);
+  writeProperties(unigeneOptions_.isSectionAvailable(), "UniGene", unigeneOptions_);
+  writeProperties(processors_.isSectionAvailable(), "Processor", processors_);
+  writeProperties(parvexOptions_.isSectionAvailable(), "Options", parvexOptions_);
+  writeProperties(cronOptions_.isSectionAvailable(), "Cron", cronOptions_);
+  while (block < comments_.size()) writeBlock();
+  return out;
+}
+
+bool pv_datfile::save_file() {
+  clearAllErrors();
+  if (fileName_.empty()) fileName_ = kDefaultFileName;
+  if (!readWhole_) {
+    errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
+    return false;
+  }
+  std::string text;
+  {
+    EnglishLocaleScope english;
+    text = composeFile();
+  }
+  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
+  if (file == nullptr) return false;
+  std::fwrite(text.data(), 1, text.size(), file);
+  const bool writeFailed = errs_.anyIoErrors(file) || std::fflush(file) != 0;
+  if (std::fclose(file) != 0 || writeFailed) {
+    errs_.setErrorPlusErrno(264, fileName_.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string pv_datfile::getFileName() const { return fileName_; }
+void pv_datfile::setFileName(const char* fileName) { fileName_ = fileName == nullptr ? std::string() : fileName; }
+int pv_datfile::getFindFileTimeout() const { return findFileTimeout_; }
+void pv_datfile::setFindFileTimeout(int seconds) { findFileTimeout_ = seconds; }
+
+pv_connection_settings pv_datfile::getConnectionSettings() const { return connectionSettings_; }
+void pv_datfile::setConnectionSettings(const pv_connection_settings* settings) {
+  if (settings != nullptr) connectionSettings_.copyFrom(settings);
+}
+
+const pv_databases* pv_datfile::getDatabases() const { return &databases_; }
+void pv_datfile::setDatabases(const pv_databases* section) { databases_.copyFrom(section); }
+const pv_parseoptions* pv_datfile::getParseOptions() const { return &parseOptions_; }
+void pv_datfile::setParseOptions(const pv_parseoptions* section) { parseOptions_.copyFrom(section); }
+const pv_wwwoptions* pv_datfile::getWWWOptions() const { return &wwwOptions_; }
+void pv_datfile::setWWWOptions(const pv_wwwoptions* section) { wwwOptions_.copyFrom(section); }
+const pv_processoroptions* pv_datfile::getProcessors() const { return &processors_; }
+void pv_datfile::setProcessors(const pv_processoroptions* section) { processors_.copyFrom(section); }
+const pv_clusterparams* pv_datfile::getClusterParams() const { return &clusterParams_; }
+void pv_datfile::setClusterParams(const pv_clusterparams* section) { clusterParams_.copyFrom(section); }
+const pv_unigeneoptions* pv_datfile::getUniGeneOptions() const { return &unigeneOptions_; }
+void pv_datfile::setUniGeneOptions(const pv_unigeneoptions* section) { unigeneOptions_.copyFrom(section); }
+const pv_parvexoptions* pv_datfile::getParvexOptions() const { return &parvexOptions_; }
+void pv_datfile::setParvexOptions(const pv_parvexoptions* section) { parvexOptions_.copyFrom(section); }
+const pv_cronoptions* pv_datfile::getCronOptions() const { return &cronOptions_; }
+void pv_datfile::setCronOptions(const pv_cronoptions* section) { cronOptions_.copyFrom(section); }
+const pv_parvexfiles* pv_datfile::getParvexFiles() const { return &parvexFiles_; }
+void pv_datfile::setParvexFiles(const pv_parvexfiles* section) { parvexFiles_.copyFrom(section); }
+
+const pv_taxonomyrules* pv_datfile::getTaxonomyRules(int number) const {
+  if (number < 0 || number > maxTaxonomyRules) return nullptr;
+  return taxonomy_[static_cast<std::size_t>(number)].get();
+}
+
+void pv_datfile::setTaxonomyRules(int number, const pv_taxonomyrules* rules) {
+  if (number < 0 || number > maxTaxonomyRules) return;
+  auto& slot = taxonomy_[static_cast<std::size_t>(number)];
+  if (rules == nullptr) {
+    slot.reset();
+    return;
+  }
+  if (!slot) slot = std::make_unique<pv_taxonomyrules>();
+  slot->copyFrom(rules);
+}
+
+int pv_datfile::getMaxTaxonomyRules() const { return maxTaxonomyRules; }
+
+bool pv_datfile::isReadWhole() const { return readWhole_; }
+
+void pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
+                               const std::string& url) {
+  const int count = lines.getNumberOfProperties();
+  for (int i = 0; i < count; ++i) {
+    const std::string before = lines.getPropValStringByNumber(i);
+    std::string value = before;
+    replaceFirst(value, "###ROOT###", root);
+    replaceFirst(value, "###HOSTNAME###", hostName);
+    if (!url.empty()) replaceFirst(value, "###URL###", url);
+    if (value != before) lines.setPropValStringByNumber(i, value.c_str());
+  }
+}
+
+bool pv_datfile::updateForInstaller(pv_errs* errs, const char* templateFile, const char* existingFile,
+                                    const char* rootDir, const char* url, const char* sequenceDir,
+                                    bool clusterEnabled, WST webServerType, const char* userGroup,
+                                    const char* monitorGroup, uint32_t updateFlags) {
+  if (errs == nullptr) return false;
+  return pv_installer_update().run(*this, *errs, templateFile, existingFile, rootDir, url, sequenceDir,
+                                   clusterEnabled, webServerType, userGroup, monitorGroup, updateFlags);
+}
+
+}  // namespace halvorn

@@ -1,0 +1,396 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/pv_blastaccession.h"
+#include "core/pv_customproperty.h"
+
+namespace halvorn {
+
+class pv_section_source;
+
+// Columns of the review page whose widths the key ReviewColWidths sets.
+enum PV_REVIEW_COL : int32_t {
+  PV_REVIEW_COL_FIRST = 0,
+  PV_REVIEW_COL_LAST = 14,
+  PV_REVIEW_COL_COUNT = 15,
+};
+
+// The "Options" section of the main configuration file: the search server's behaviour
+// switches. The property list keeps the section's lines as read (comments and blank lines
+// included) and is what a save writes; beside it every key has a typed value with a getter
+// and a setter. A setter stores the value and writes it, formatted, into the line of its key
+// (appended at the end of the section when the section has none); it never changes the
+// section-available flag. Reading keeps each line as written even when it replaces an invalid
+// value, so a typed value and its saved line can differ after reading.
+//
+// readSection reports invalid values to the reader's error list as 1542 (file name and whole
+// line) or 1568 (empty ICAT filter) and goes on. Getters and setters report nothing.
+// A key matches a line whose text begins with the key's name (letter case counts) followed by
+// a blank, a tab, a colon or the end of the line.
+class pv_parvexoptions : public pv_customproperty {
+ public:
+  pv_parvexoptions();
+  pv_parvexoptions(const pv_parvexoptions& src);
+  pv_parvexoptions& operator=(const pv_parvexoptions& src);
+  virtual ~pv_parvexoptions();
+
+  // The property list, the section flag and every typed value of `src`.
+  void copyFrom(const pv_parvexoptions* src);
+  // No lines, default delimiter " ", section not available, every key at its default.
+  virtual void defaultValues();
+
+  bool isSectionAvailable() const;
+  void setSectionAvailable(bool available);
+
+  // Marks the section available and reads its lines up to the end line (Options reader of
+  // the main configuration file).
+  void readSection(pv_section_source& in);
+
+  bool isSaveLastQueryAsc() const;
+  void setSaveLastQueryAsc(bool value);
+  bool isSaveEveryLastQueryAsc() const;
+  void setSaveEveryLastQueryAsc(bool value);
+  std::string getLastQueryAscFile() const;
+  void setLastQueryAscFile(const char* value);
+  std::string getErrorLogFile() const;
+  void setErrorLogFile(const char* value);
+  std::string getSearchLogFile() const;
+  void setSearchLogFile(const char* value);
+  std::string getMonitorLogFile() const;
+  void setMonitorLogFile(const char* value);
+  std::string getInterFileBasePath() const;
+  void setInterFileBasePath(const char* value);
+  std::string getInterFileRelPath() const;
+  void setInterFileRelPath(const char* value);
+  std::string getParvexCmdLine() const;
+  void setParvexCmdLine(const char* value);
+  std::string getTestDirectory() const;
+  void setTestDirectory(const char* value);
+  std::string getParvexControlFile() const;
+  void setParvexControlFile(const char* value);
+  std::string getParvexNodeCtrlFile() const;
+  void setParvexNodeCtrlFile(const char* value);
+  std::string getParvexJobIdFile() const;
+  void setParvexJobIdFile(const char* value);
+  std::string getGetSeqJobIdFile() const;
+  void setGetSeqJobIdFile(const char* value);
+  int32_t getUniqueJobStartNumber() const;
+  void setUniqueJobStartNumber(int32_t value);
+  std::string getResultsPerlScript() const;
+  void setResultsPerlScript(const char* value);
+  std::string getNoResultsScript() const;
+  void setNoResultsScript(const char* value);
+  std::string getResultsFullURL() const;
+  void setResultsFullURL(const char* value);
+  std::string getLogoImageFile() const;
+  void setLogoImageFile(const char* value);
+  int32_t getMassDecimalPlaces() const;
+  void setMassDecimalPlaces(int32_t value);
+  int32_t getIonsDecimalPlaces() const;
+  void setIonsDecimalPlaces(int32_t value);
+  int32_t getIntensitySigFigs() const;
+  void setIntensitySigFigs(int32_t value);
+  bool isEmailUsersEnabled() const;
+  void setEmailUsersEnabled(bool value);
+  bool isEmailErrorsEnabled() const;
+  void setEmailErrorsEnabled(bool value);
+  int32_t getMailTransport() const;
+  void setMailTransport(int32_t value);
+  std::string getEmailService() const;
+  void setEmailService(const char* value);
+  std::string getEmailPassword() const;
+  void setEmailPassword(const char* value);
+  std::string getEmailProfile() const;
+  void setEmailProfile(const char* value);
+  std::string getSendmailPath() const;
+  void setSendmailPath(const char* value);
+  std::string getEmailFromUser() const;
+  void setEmailFromUser(const char* value);
+  std::string getEmailFromTextName() const;
+  void setEmailFromTextName(const char* value);
+  int32_t getEmailTimeOutPeriod() const;
+  void setEmailTimeOutPeriod(int32_t value);
+  int32_t getMonitorEmailCheckFreq() const;
+  void setMonitorEmailCheckFreq(int32_t value);
+  std::string getMailTempFile() const;
+  void setMailTempFile(const char* value);
+  std::string getErrMessageEmailTo() const;
+  void setErrMessageEmailTo(const char* value);
+  int32_t getMonitorTestTimeout() const;
+  void setMonitorTestTimeout(int32_t value);
+  std::string getNTMonitorGroup() const;
+  void setNTMonitorGroup(const char* value);
+  std::string getNTIUserGroup() const;
+  void setNTIUserGroup(const char* value);
+  int32_t getUnixWebUserGroup() const;
+  void setUnixWebUserGroup(int32_t value);
+  bool isForkForUnixApache() const;
+  void setForkForUnixApache(bool value);
+  int32_t getSeparateLockMem() const;
+  void setSeparateLockMem(int32_t value);
+  std::string getFormVersion() const;
+  void setFormVersion(const char* value);
+  int32_t getMaxSequenceLen() const;
+  void setMaxSequenceLen(int32_t value);
+  int32_t getMaxConcurrentSearches() const;
+  void setMaxConcurrentSearches(int32_t value);
+  int32_t getMaxSearchesPerUser() const;
+  void setMaxSearchesPerUser(int32_t value);
+  double getCentroidWidth() const;
+  void setCentroidWidth(double value);
+  int32_t getMaxDescriptionLen() const;
+  void setMaxDescriptionLen(int32_t value);
+  int32_t getMaxNumPeptides() const;
+  void setMaxNumPeptides(int32_t value);
+  int64_t getVmemory() const;
+  void setVmemory(int64_t value);
+  std::string getProxyServer() const;
+  void setProxyServer(const char* value);
+  std::string getProxyUsername() const;
+  void setProxyUsername(const char* value);
+  std::string getProxyPassword() const;
+  void setProxyPassword(const char* value);
+  int32_t getMinPepLenInPepSummary() const;
+  void setMinPepLenInPepSummary(int32_t value);
+  int32_t getMaxQueries() const;
+  void setMaxQueries(int32_t value);
+  bool isRequireBoldRed() const;
+  void setRequireBoldRed(bool value);
+  double getSigThreshold() const;
+  void setSigThreshold(double value);
+  int32_t getMaxVarMods() const;
+  void setMaxVarMods(int32_t value);
+  int32_t getMaxEtVarMods() const;
+  void setMaxEtVarMods(int32_t value);
+  int32_t getErrTolMaxAccessions() const;
+  void setErrTolMaxAccessions(int32_t value);
+  double getIgnoreIonsScoreBelow() const;
+  void setIgnoreIonsScoreBelow(double value);
+  std::string getMonitorPidFile() const;
+  void setMonitorPidFile(const char* value);
+  bool isStoreModPermutations() const;
+  void setStoreModPermutations(bool value);
+  int32_t getProteinsInResultsFile() const;
+  void setProteinsInResultsFile(int32_t value);
+  std::string getParvexMessage() const;
+  void setParvexMessage(const char* value);
+  int32_t getSplitNumberOfQueries() const;
+  void setSplitNumberOfQueries(int32_t value);
+  int32_t getSplitDataFileSize() const;
+  void setSplitDataFileSize(int32_t value);
+  bool isMoveOldDbToOldDir() const;
+  void setMoveOldDbToOldDir(bool value);
+  bool isRemoveOldIndexFiles() const;
+  void setRemoveOldIndexFiles(bool value);
+  int32_t getFeatureTableLength() const;
+  void setFeatureTableLength(int32_t value);
+  double getFeatureTableMinScore() const;
+  void setFeatureTableMinScore(double value);
+  std::string getICATLight() const;
+  void setICATLight(const char* value);
+  std::string getICATHeavy() const;
+  void setICATHeavy(const char* value);
+  std::string getICATFilter() const;
+  void setICATFilter(const char* value);
+  std::string getICATQuantitationMethod() const;
+  void setICATQuantitationMethod(const char* value);
+  int32_t getMinPeakIteration() const;
+  void setMinPeakIteration(int32_t value);
+  bool isEncryptURL() const;
+  void setEncryptURL(bool value);
+  int32_t getMudpit() const;
+  void setMudpit(int32_t value);
+  bool getAutoSelectCharge() const;
+  void setAutoSelectCharge(bool value);
+  std::string getTaxBrowserUrl() const;
+  void setTaxBrowserUrl(const std::string& value);
+  int32_t getMinPepLenInSearch() const;
+  void setMinPepLenInSearch(int32_t value);
+  int32_t getMaxPepNumVarMods() const;
+  void setMaxPepNumVarMods(int32_t value);
+  bool getIteratePMFIntensities() const;
+  void setIteratePMFIntensities(bool value);
+  std::string getResultsFileFormatVersion() const;
+  void setResultsFileFormatVersion(const char* value);
+  std::string getSortUnassigned() const;
+  void setSortUnassigned(const std::string& value);
+  int32_t getSelectSwitch() const;
+  void setSelectSwitch(int32_t value);
+  double getMudpitSwitch() const;
+  void setMudpitSwitch(double value);
+
+  // ReportNumberChoices: -1 stands for "Auto". The index must lie in 0 .. count - 1.
+  int getNumberOfReportNumberChoices() const;
+  int getReportNumberChoice(int index) const;
+  // Empties the list and deletes the line.
+  void clearReportNumberChoices();
+  // Appends and rewrites the line as all values joined by "," (-1 as "Auto").
+  void appendReportNumberChoice(int choice);
+
+  // IgnoreDupeAccessions; an index out of range gives the empty text.
+  unsigned int getNumberOfIgnoreDupeAccessions() const;
+  std::string getIgnoreDupeAccession(unsigned int index) const;
+  // True when an entry equals `accession` exactly (letter case counts).
+  bool isInIgnoreDupeAccessionList(const std::string& accession) const;
+  void clearIgnoreDupeAccessions();
+  // Appends and rewrites the line as all entries joined by ",".
+  void appendIgnoreDupeAccession(const std::string& accession);
+
+  // ReviewColWidths: 0 for a column outside 0 .. 14; the setter ignores such a column and
+  // rewrites the line as the fifteen widths joined by ",".
+  int getReviewColWidth(PV_REVIEW_COL column) const;
+  void setReviewColWidth(PV_REVIEW_COL column, int width);
+
+  // GetSeqBlastAccession: owned by this object; the setter copies the values and leaves the
+  // lines alone.
+  const pv_blastaccession* getGetSeqBlastAccession() const;
+  void setGetSeqBlastAccession(const pv_blastaccession* accession);
+
+  // ShowSubsets: true when above 0. The double setter takes only 0 to 1 (others ignored).
+  double getShowSubsets() const;
+  bool isShowSubsets() const;
+  void setShowSubsets(double value);
+  void setShowSubsets(bool value);
+
+  // UnixDirPerm, written in octal ("%4o": 511 is " 777"); the setter leaves the flag that
+  // tells whether the file gave a permission alone.
+  int getUnixDirPerm() const;
+  bool isUnixDirPermDefined() const;
+  void setUnixDirPerm(int permission);
+
+  // PrecursorCutOut: -1 and -1 when not set; either setter rewrites the line as
+  // "%.2f,%.2f" of lower and upper limit.
+  double getPrecursorCutOutLowerLimit() const;
+  double getPrecursorCutOutUpperLimit() const;
+  void setPrecursorCutOutLowerLimit(double limit);
+  void setPrecursorCutOutUpperLimit(double limit);
+
+ private:
+  struct KeyRow;
+  static const std::vector<KeyRow>& keyTable();
+
+  void readLine(const char* line, pv_section_source& in);
+  void readKey(const KeyRow& row, const char* line, pv_section_source& in);
+  void readSpecialKey(const KeyRow& row, const char* line, const char* after, pv_section_source& in);
+  void readReportNumberChoices(const char* line, const char* after, pv_section_source& in);
+  void readReviewColWidths(const char* line, const char* after, pv_section_source& in);
+  void readIgnoreDupeAccessions(const char* after);
+  void readBlastAccession(const char* line, const char* after, pv_section_source& in);
+  void readPrecursorCutOut(const char* line, const char* after, pv_section_source& in);
+  void setDefaultsFromTable();
+
+  void setBoolKey(bool pv_parvexoptions::*member, const char* key, bool value);
+  void setIntKey(int32_t pv_parvexoptions::*member, const char* key, int32_t value);
+  void setInt64Key(int64_t pv_parvexoptions::*member, const char* key, int64_t value);
+  void setDoubleKey(double pv_parvexoptions::*member, const char* key, double value);
+  void setStringKey(std::string pv_parvexoptions::*member, const char* key, const char* value);
+  void writeReportNumberChoices();
+  void writeIgnoreDupeAccessions();
+  void writeReviewColWidths();
+  void writePrecursorCutOut();
+
+  bool sectionAvailable_ = false;
+  bool saveLastQueryAsc_;
+  bool saveEveryLastQueryAsc_;
+  std::string lastQueryAscFile_;
+  std::string errorLogFile_;
+  std::string searchLogFile_;
+  std::string monitorLogFile_;
+  std::string interFileBasePath_;
+  std::string interFileRelPath_;
+  std::string parvexCmdLine_;
+  std::string testDirectory_;
+  std::string parvexControlFile_;
+  std::string parvexNodeControlFile_;
+  std::string parvexJobIdFile_;
+  std::string getSeqJobIdFile_;
+  int32_t uniqueJobStartNumber_;
+  std::string resultsPerlScript_;
+  std::string noResultsScript_;
+  std::string resultsFullURL_;
+  std::string logoImageFile_;
+  int32_t massDecimalPlaces_;
+  int32_t ionsDecimalPlaces_;
+  int32_t intensitySigFigs_;
+  bool emailUsersEnabled_;
+  bool emailErrorsEnabled_;
+  int32_t mailTransport_;
+  std::string emailService_;
+  std::string emailPassword_;
+  std::string emailProfile_;
+  std::string sendmailPath_;
+  std::string emailFromUser_;
+  std::string emailFromTextName_;
+  int32_t emailTimeOutPeriod_;
+  int32_t monitorEmailCheckFreq_;
+  std::string mailTempFile_;
+  std::string errMessageEmailTo_;
+  int32_t monitorTestTimeout_;
+  std::string ntMonitorGroup_;
+  std::string ntIUserGroup_;
+  int32_t unixWebUserGroup_;
+  bool forkForUnixApache_;
+  int32_t separateLockMem_;
+  std::string formVersion_;
+  int32_t maxSequenceLen_;
+  int32_t maxConcurrentSearches_;
+  int32_t maxSearchesPerUser_;
+  double centroidWidth_;
+  int32_t maxDescriptionLen_;
+  int32_t maxNumPeptides_;
+  int64_t vmemory_;
+  std::string proxyServer_;
+  std::string proxyUsername_;
+  std::string proxyPassword_;
+  int32_t minPepLenInPepSummary_;
+  int32_t maxQueries_;
+  bool requireBoldRed_;
+  double sigThreshold_;
+  int32_t maxVarMods_;
+  int32_t maxEtVarMods_;
+  int32_t errTolMaxAccessions_;
+  double ignoreIonsScoreBelow_;
+  std::string monitorPidFile_;
+  bool storeModPermutations_;
+  int32_t proteinsInResultsFile_;
+  std::string parvexMessage_;
+  int32_t splitNumberOfQueries_;
+  int32_t splitDataFileSize_;
+  bool moveOldDbToOldDir_;
+  bool removeOldIndexFiles_;
+  int32_t featureTableLength_;
+  double featureTableMinScore_;
+  std::string icatLight_;
+  std::string icatHeavy_;
+  std::string icatFilter_;
+  std::string icatQuantitationMethod_;
+  int32_t minPeakIteration_;
+  bool encryptURL_;
+  int32_t mudpit_;
+  bool autoSelectCharge_;
+  std::string taxBrowserURL_;
+  int32_t minPepLenInSearch_;
+  int32_t maxPepNumVarMods_;
+  bool iteratePMFIntensities_;
+  std::string resultsFileFormatVersion_;
+  std::string sortUnassigned_;
+  int32_t selectSwitch_;
+  double mudpitSwitch_;
+  std::vector<int32_t> reportNumberChoices_;
+  // Choices before this position are known to be valid (1 or more, or -1 for Auto), so the
+  // check after each ReportNumberChoices line looks only at the choices after it.
+  std::size_t reportNumberChoicesChecked_ = 0;
+  std::vector<std::string> ignoreDupeAccessions_;
+  std::vector<int32_t> reviewColWidths_;
+  pv_blastaccession getSeqBlastAccession_;
+  double showSubsets_ = 0.0;
+  int32_t unixDirPerm_ = 0;
+  bool unixDirPermDefined_ = false;
+  double precursorCutOutLower_ = -1.0;
+  double precursorCutOutUpper_ = -1.0;
+};
+
+}  // namespace halvorn

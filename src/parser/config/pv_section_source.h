@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string>
+
+#include "core/pv_connection_settings.h"
+#include "core/pv_errs.h"
+
+namespace halvorn {
+
+class pv_filesource;
+
+// The lines of the main configuration file (parvex.dat) as its section readers see them.
+//
+// How a section plugs into pv_datfile:
+//  - the section class derives from pv_customproperty, which keeps the section's lines for
+//    saving, and offers isSectionAvailable();
+//  - it offers `void readSection(pv_section_source& in)`: pv_datfile calls it right after the
+//    section's header line; the reader marks the section available and takes its lines with
+//    nextSectionLine() until that gives null (the end line is consumed then, and not kept);
+//    errors go to errs() with fileName() as the file name of the messages; reading always
+//    goes on with the next line;
+//  - pv_datfile writes the section with pv_section_writer::writeProperties (header, every
+//    property as name + delimiter + value + "\n", "end\n"), so a section needs no writer of
+//    its own.
+//
+// A line holds at most lineCapacity - 1 (998) characters. A longer line is handed out cut,
+// the file source records 265 and the source ends there (a NUL byte alike, with 267):
+// isReadWhole() then is false, and the file object refuses to save what it did not read whole.
+class pv_section_source {
+ public:
+  static constexpr int lineCapacity = 999;
+
+  // `source` must be open; `errs` receives the readers' errors. The object keeps references.
+  pv_section_source(pv_filesource& source, pv_errs& errs, std::string fileName,
+                    const pv_connection_settings& settings);
+  pv_section_source(const pv_section_source&) = delete;
+  pv_section_source& operator=(const pv_section_source&) = delete;
+
+  // The next line: leading blanks and tabs skipped, one final CR dropped, the LF not stored.
+  // Null at the end of the source. The text stays valid (and may be changed by the caller)
+  // until the next call.
+  char* nextLine();
+  // The next line of the current section; null when the line read is the section's end line
+  // (that line is consumed) or at the end of the source.
+  char* nextSectionLine();
+  // Reads lines up to and including the next end line; true when the source ended first.
+  bool skipToEndOfSection();
+
+  bool atEndOfSource() const;
+  // False when a line was too long or held a NUL byte and the rest of the source was not
+  // read, or when a reader marked lines of it (an "@include" it did not follow) as dropped.
+  bool isReadWhole() const;
+  // For readers that read further files on behalf of this source ("@include").
+  void markNotReadWhole();
+  // Whether "@include" lines may name local files: true for a local file, false for a file
+  // fetched from the server, whose paths name nothing on this machine.
+  bool allowsIncludes() const;
+  void setAllowsIncludes(bool allowed);
+  // Number of lines handed out so far (the cut line included).
+  int lineNumber() const;
+
+  pv_errs& errs();
+  const std::string& fileName() const;
+  const pv_connection_settings& settings() const;
+
+  // True for a section's end line: "end" in any letter case followed by a blank, CR, LF or
+  // nothing (the line as nextLine gives it, leading blanks already skipped).
+  static bool isEndLine(const char* line);
+  // The text between the first and the last double quote of `text` into `out`; with fewer
+  // than two double quotes records 1551 (file name, text) when `errs` is given and gives false.
+  static bool getStringExcludingQuotes(const char* text, std::string& out, pv_errs* errs,
+                                       const std::string& fileName);
+  // The rest of a line as a value: leading blanks and tabs skipped; an opening double or
+  // single quote is passed over, and then a closing quote (either kind) at the end dropped;
+  // the value ends at the end of the text, a CR or LF, or after `maximum` characters.
+  static std::string readToEndOfLine(const char* text, int maximum);
+
+ private:
+  pv_filesource& source_;
+  pv_errs& errs_;
+  std::string fileName_;
+  const pv_connection_settings& settings_;
+  char buffer_[lineCapacity];
+  bool ended_ = false;
+  bool includeCut_ = false;
+  bool allowsIncludes_ = true;
+  int lineNumber_ = 0;
+};
+
+}  // namespace halvorn

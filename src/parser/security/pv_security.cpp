@@ -1,0 +1,393 @@
+#include "security/pv_security.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "platform/http/url_masking.h"
+#include "security/pv_fennary_client.h"
+#include "config/pv_fileutilities.h"
+#include "security/pv_invalid_name_chars.h"
+#include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
+#include "core/pv_url_encoding.h"
+#include "xml/pv_xml_dom_helper.h"
+#include "xml/pv_xml_text.h"
+
+namespace halvorn {
+
+namespace {
+
+constexpr const char* kUserFile = "../config/user.xml";
+constexpr const char* kGroupFile = "../config/group.xml";
+constexpr const char* kTasksFile = "../config/security_tasks.xml";
+constexpr const char* kLockFile = "../config/security.lock";
+
+constexpr int kLoadFailed = 4108;
+constexpr int kSaveFailed = 4121;
+constexpr int kFennaryUnreachable = 4373;
+constexpr int kNoFennaryUsers = 4374;
+constexpr int kTraceAllGroupIds = 4864;
+constexpr int kTraceGroupFound = 4865;
+constexpr int kTraceGroupMissing = 4866;
+constexpr int kTraceUserFound = 4867;
+constexpr int kTraceUserMissing = 4868;
+constexpr int kTraceUserIdFound = 4869;
+constexpr int kTraceUserIdMissing = 4870;
+constexpr int kTraceAllUserIds = 4871;
+constexpr int kTraceGroupIdFound = 4872;
+constexpr int kTraceGroupIdMissing = 4873;
+constexpr int kTraceTasksFound = 4874;
+constexpr int kTraceTasksNoUser = 4875;
+constexpr int kTraceFennaryUrl = 4877;
+constexpr int kTraceFennaryReply = 4878;
+constexpr int kTraceFennaryUsers = 4879;
+
+// The enterprise account that lists the users; its password is a setting of the server.
+constexpr const char* kFennaryPasswordVariable = "HALVORN_FENNARY_PASSWORD";
+constexpr const char* kFennaryPasswordDefault = "wobnut";
+
+// The names of the "username=" lines; a name must end with CR or LF.
+std::vector<std::string> userNames(const std::string& reply) {
+  static const std::string kMarker = "username=";
+  std::vector<std::string> names;
+  std::size_t at = reply.find(kMarker);
+  while (at != std::string::npos) {
+    const std::size_t start = at + kMarker.size();
+    const std::size_t end = reply.find_first_of("\r\n", start);
+    if (end == std::string::npos) break;
+    names.push_back(reply.substr(start, end - start));
+    at = reply.find(kMarker, end + 1);
+  }
+  return names;
+}
+
+template <class T>
+std::vector<int> keysOf(const std::map<int, T>& items) {
+  std::vector<int> keys;
+  keys.reserve(items.size());
+  for (const auto& entry : items) keys.push_back(entry.first);
+  return keys;
+}
+
+}  // namespace
+
+const std::string pv_security::invalidChars_ = pv_invalid_name_chars;
+
+pv_security::pv_security() {
+  errs_.setLoggingFile(options_.getLogFileName(), options_.getLoggingLevel(), pv_security_file::kPrivateFileMode);
+  appendErrors(options_);
+  loadFromFile();
+  tasks_ = std::make_unique<pv_security_tasks>(kTasksFile);
+  appendErrors(*tasks_);
+}
+
+pv_security::pv_security(const pv_security& other)
+    : pv_errors(other),
+      users_(other.users_),
+      groups_(other.groups_),
+      tasks_(std::make_unique<pv_security_tasks>(*other.tasks_)),
+      options_(other.options_),
+      nextGroupId_(other.nextGroupId_),
+      nextUserId_(other.nextUserId_),
+      pending_(other.pending_) {}
+
+pv_security& pv_security::operator=(const pv_security& other) {
+  if (this == &other) return *this;
+  pv_errors::operator=(other);
+  users_ = other.users_;
+  groups_ = other.groups_;
+  tasks_ = std::make_unique<pv_security_tasks>(*other.tasks_);
+  options_ = other.options_;
+  nextGroupId_ = other.nextGroupId_;
+  nextUserId_ = other.nextUserId_;
+  pending_ = other.pending_;
+  return *this;
+}
+
+pv_security::~pv_security() = default;
+
+std::string pv_security::secretSetting(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? std::string(value) : std::string(fallback);
+}
+
+void pv_security::removeAllUsersFromMemory() { users_.clear(); }
+
+void pv_security::removeAllGroupsFromMemory() { groups_.clear(); }
+
+pv_user pv_security::getUser(std::string name) {
+  for (const auto& entry : users_) {
+    if (entry.second.getName() != name) continue;
+    errs_.setError(kTraceUserFound, name.c_str());
+    return entry.second;
+  }
+  errs_.setError(kTraceUserMissing, name.c_str());
+  return pv_user();
+}
+
+pv_group pv_security::getGroup(std::string name) {
+  for (const auto& entry : groups_) {
+    if (entry.second.getName() != name) continue;
+    errs_.setError(kTraceGroupFound, name.c_str());
+    return entry.second;
+  }
+  errs_.setError(kTraceGroupMissing, name.c_str());
+  return pv_group();
+}
+
+pv_user pv_security::getUserFromID(int id) {
+  const auto found = users_.find(id);
+  if (found == users_.end()) {
+    errs_.setError(kTraceUserIdMissing, id);
+    return pv_user();
+  }
+  errs_.setError(kTraceUserIdFound, id, found->second.getName().c_str());
+  return found->second;
+}
+
+pv_group pv_security::getGroupFromID(int id) {
+  const auto found = groups_.find(id);
+  if (found == groups_.end()) {
+    errs_.setError(kTraceGroupIdMissing, id);
+    return pv_group();
+  }
+  errs_.setError(kTraceGroupIdFound, id, found->second.getName().c_str());
+  return found->second;
+}
+
+std::vector<int> pv_security::getAllUserIDs() {
+  std::vector<int> ids = keysOf(users_);
+  errs_.setError(kTraceAllUserIds, static_cast<int>(ids.size()));
+  return ids;
+}
+
+std::vector<int> pv_security::getAllGroupIDs() {
+  std::vector<int> ids = keysOf(groups_);
+  errs_.setError(kTraceAllGroupIds, static_cast<int>(ids.size()));
+  return ids;
+}
+
+pv_security_tasks pv_security::getTasks() const { return *tasks_; }
+
+pv_security_options pv_security::getParvexSecurityOptions() const { return options_; }
+
+pv_security_tasks pv_security::getPermittedTasksForUser(std::string name) {
+  const pv_user user = getUser(name);
+  pv_security_tasks tasks;
+  if (user.getName().empty()) {
+    errs_.setError(kTraceTasksNoUser, name.c_str());
+    return tasks;
+  }
+  std::set<int> members;
+  for (const auto& entry : groups_) {
+    const pv_group& group = entry.second;
+    if (!group.isUserInGroup(user.getID())) continue;
+    tasks += group.getPermittedTasks();
+    for (int id : group.getAllUserIDs()) members.insert(id);
+  }
+  tasks.updateAllUsersTasks(members);
+  errs_.setError(kTraceTasksFound, name.c_str(), tasks.getNumberOfTasks());
+  return tasks;
+}
+
+std::string pv_security::fennaryUserListUrl() const {
+  return options_.getFennaryAppServerURL() + "/rc?rc?command=login&page=CheckLoginPV&username=parvex&password=" +
+         encodeUrlValue(secretSetting(kFennaryPasswordVariable, kFennaryPasswordDefault)) + "&database=" + encodeUrlValue(options_.getFennaryDatabaseName()) +
+         "&nexturl=rc?command=page&page=CheckLoginPV&action=userlist";
+}
+
+std::vector<std::string> pv_security::getFennaryUsers() {
+  const std::string url = fennaryUserListUrl();
+  errs_.setError(kTraceFennaryUrl, plat::http::maskUrlSecrets(url).c_str());
+  std::string reply;
+  std::vector<std::string> names;
+  if (!pv_fennary_client::fetch(errs_, url, reply)) {
+    errs_.setError(kFennaryUnreachable);
+  } else {
+    const std::string shown = pv_fennary_client::cleanedReply(reply);
+    errs_.setError(kTraceFennaryReply, shown.c_str());
+    names = userNames(reply);
+    if (names.empty()) errs_.setError(kNoFennaryUsers, shown.c_str());
+  }
+  errs_.setError(kTraceFennaryUsers, static_cast<int>(names.size()));
+  return names;
+}
+
+bool pv_security::loadFromFile() {
+  removeAllUsersFromMemory();
+  removeAllGroupsFromMemory();
+  pv_xml_dom_helper helper(&errs_);
+  content read;
+  read.nextUserId = nextUserId_;
+  read.nextGroupId = nextGroupId_;
+  bool whole = false;
+  {
+    // Read under a shared lock, so that a save in progress is seen whole or not at all; when
+    // the lock cannot be had the files are read all the same.
+    const pv_security_lock lock(kLockFile, pv_security_lock::SHARED);
+    whole = loadUsers(helper, read) && loadGroups(helper, read);
+  }
+  users_.swap(read.users);
+  groups_.swap(read.groups);
+  nextUserId_ = read.nextUserId;
+  nextGroupId_ = read.nextGroupId;
+  if (!whole) errs_.setError(kLoadFailed);
+  return whole;
+}
+
+bool pv_security::loadUsers(pv_xml_dom_helper& helper, content& into) {
+  if (!pv_fileutilities::doesFileExist(kUserFile)) return true;
+  if (!helper.parseFile(kUserFile, pv_security_file::kSchemaLocation)) return false;
+  const pv_xml_element root = helper.getRootElement();
+  const pv_xml_element last = helper.getChildElement(root, "mss:last_userID", 0);
+  if (last.isNull() || !helper.isValid()) return false;
+  into.nextUserId = helper.getIntText(last) + 1;
+  const pv_xml_element all = helper.getChildElement(root, "mss:all_users", 0);
+  if (all.isNull() || !helper.isValid()) return false;
+  const int count = helper.countChildElements(all, "mss:user_data");
+  for (int i = 0; i < count; ++i) {
+    pv_user user;
+    const pv_xml_element element = helper.getChildElement(all, "mss:user_data", i);
+    if (!helper.isValid() || !readUser(helper, element, user)) return false;
+    if (user.getID() >= into.nextUserId) into.nextUserId = user.getID() + 1;
+    into.users.emplace(user.getID(), user);
+  }
+  return helper.isValid();
+}
+
+bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {
+  if (!pv_fileutilities::doesFileExist(kGroupFile)) return true;
+  if (!helper.parseFile(kGroupFile, pv_security_file::kSchemaLocation)) return false;
+  const pv_xml_element root = helper.getRootElement();
+  const pv_xml_element last = helper.getChildElement(root, "mss:last_groupID", 0);
+  if (last.isNull() || !helper.isValid()) return false;
+  into.nextGroupId = helper.getIntText(last) + 1;
+  const pv_xml_element all = helper.getChildElement(root, "mss:all_groups", 0);
+  if (all.isNull() || !helper.isValid()) return false;
+  const int count = helper.countChildElements(all, "mss:group_data");
+  for (int i = 0; i < count; ++i) {
+    pv_group group;
+    const pv_xml_element element = helper.getChildElement(all, "mss:group_data", i);
+    if (!helper.isValid() || !readGroup(helper, element, group)) return false;
+    if (group.getID() >= into.nextGroupId) into.nextGroupId = group.getID() + 1;
+    into.groups.emplace(group.getID(), group);
+  }
+  return helper.isValid();
+}
+
+bool pv_security::saveToFile() {
+  const pv_security_lock lock(kLockFile, pv_security_lock::EXCLUSIVE);
+  const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
+  if (saved) pending_.clear();
+  if (!saved) errs_.setError(kSaveFailed);
+  return saved;
+}
+
+void pv_security::recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId) {
+  pending_.push_back({what, automaticId, user, pv_group()});
+}
+
+void pv_security::recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId) {
+  pending_.push_back({what, automaticId, pv_user(), group});
+}
+
+bool pv_security::mergeWithFiles() {
+  if (pending_.empty()) return true;
+  // Errors of the XML layer while the files are read again stay out of this object's list.
+  pv_errs readErrors;
+  pv_xml_dom_helper helper(&readErrors);
+  content merged;
+  if (!loadUsers(helper, merged) || !loadGroups(helper, merged)) return false;
+  merged.nextUserId = std::max(merged.nextUserId, nextUserId_);
+  merged.nextGroupId = std::max(merged.nextGroupId, nextGroupId_);
+  std::vector<pending_change> applied;
+  for (const pending_change& change : pending_) {
+    if (applyChange(change, merged)) applied.push_back(change);
+  }
+  const bool all = applied.size() == pending_.size();
+  users_.swap(merged.users);
+  groups_.swap(merged.groups);
+  nextUserId_ = merged.nextUserId;
+  nextGroupId_ = merged.nextGroupId;
+  pending_.swap(applied);
+  return all;
+}
+
+// Puts `item` into `items` as an add: false when an item holds its name, or its id and the id
+// was given; a taken id that was the next free one moves on to the next id free.
+template <class Items, class Item>
+bool pv_security::addInto(Items& items, Item item, bool automaticId, int& nextId) {
+  if (firstNamed(items, item.getName()) != items.end()) return false;
+  if (items.count(item.getID()) != 0) {
+    if (!automaticId) return false;
+    do {
+      item.setID(++nextId);
+    } while (items.count(item.getID()) != 0);
+  }
+  items.emplace(item.getID(), item);
+  return true;
+}
+
+// Replaces the item of the same id: false when it is gone or its new name is another's.
+template <class Items, class Item>
+bool pv_security::updateIn(Items& items, const Item& item) {
+  const auto stored = items.find(item.getID());
+  if (stored == items.end()) return false;
+  const auto named = firstNamed(items, item.getName());
+  if (named != items.end() && named->first != item.getID()) return false;
+  stored->second = item;
+  return true;
+}
+
+bool pv_security::applyChange(const pending_change& change, content& into) {
+  switch (change.what) {
+    case pending_change::ADD_USER:
+      return addInto(into.users, change.user, change.automaticId, into.nextUserId);
+    case pending_change::UPDATE_USER:
+      return updateIn(into.users, change.user);
+    case pending_change::DELETE_USER:
+      into.users.erase(change.user.getID());
+      for (auto& entry : into.groups) entry.second.deleteUser(change.user.getID());
+      return true;
+    case pending_change::ADD_GROUP:
+      return addInto(into.groups, change.group, change.automaticId, into.nextGroupId);
+    case pending_change::UPDATE_GROUP:
+      return updateIn(into.groups, change.group);
+    case pending_change::DELETE_GROUP:
+      into.groups.erase(change.group.getID());
+      return true;
+  }
+  return false;
+}
+
+bool pv_security::saveUsers() {
+  // The XML layer's errors during a save go to a list of their own.
+  pv_errs saveErrors;
+  pv_xml_dom_helper helper(&saveErrors);
+  const pv_xml_element root = pv_security_file::createDocument(helper, "security_users");
+  if (root.isNull() || !helper.isValid()) return false;
+  pv_security_file::appendTextChild(helper, root, "mss:last_userID", pv_xml_text::formatInt(nextUserId_ - 1));
+  const pv_xml_element all = helper.appendChildElement(root, "mss:all_users");
+  for (const auto& entry : users_) {
+    const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
+    if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
+  }
+  return helper.saveFile(kUserFile, pv_security_file::kPrivateFileMode);
+}
+
+bool pv_security::saveGroups() {
+  pv_errs saveErrors;
+  pv_xml_dom_helper helper(&saveErrors);
+  const pv_xml_element root = pv_security_file::createDocument(helper, "security_groups");
+  if (root.isNull() || !helper.isValid()) return false;
+  pv_security_file::appendTextChild(helper, root, "mss:last_groupID", pv_xml_text::formatInt(nextGroupId_ - 1));
+  const pv_xml_element all = helper.appendChildElement(root, "mss:all_groups");
+  for (const auto& entry : groups_) {
+    const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
+    if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
+  }
+  return helper.saveFile(kGroupFile, pv_security_file::kPrivateFileMode);
+}
+
+}  // namespace halvorn

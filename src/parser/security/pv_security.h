@@ -1,0 +1,158 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pv_errors.h"
+#include "security/pv_group.h"
+#include "security/pv_security_options.h"
+#include "security/pv_security_tasks.h"
+#include "security/pv_user.h"
+
+namespace halvorn {
+
+// The server's security store: every user and group, the task catalogue and the security
+// options, read at construction from "../config/" (paths relative to the working folder,
+// the server's CGI folder). Offers look-ups by name and id, collects the tasks that a user's
+// groups permit, and lists the users of the Fennary enterprise server. Nothing is thrown:
+// every outcome goes to the error list, which also writes the security log up to the
+// options' logging level. Getters hand out copies.
+//
+// The enterprise account's password for the user list comes from the environment variable
+// HALVORN_FENNARY_PASSWORD (a built-in default when unset); it is percent-encoded into the
+// request and never logged.
+//
+// Several stores, in one process or in many server processes, may change users and groups at
+// once: each change is also kept as a pending change, and a save takes an exclusive lock on
+// "../config/security.lock", reads the two files as they stand, applies the pending changes
+// to them and writes both under the lock, so that no store's change is lost. A change that
+// no longer applies (its user or group was deleted, its name or id taken meanwhile) is
+// dropped and the save fails with 4121 without writing. The user and group files, the lock
+// file and the security log are created readable by their owner alone.
+class pv_security : public pv_errors {
+ public:
+  pv_security();
+  pv_security(const pv_security& other);
+  pv_security& operator=(const pv_security& other);
+  ~pv_security() override;
+
+  // Exact names (letter case counts); a default user or group (id -1) when there is none.
+  pv_user getUser(std::string name);
+  pv_group getGroup(std::string name);
+  pv_user getUserFromID(int id);
+  pv_group getGroupFromID(int id);
+  std::vector<int> getAllUserIDs();
+  std::vector<int> getAllGroupIDs();
+  pv_security_tasks getTasks() const;
+  pv_security_options getParvexSecurityOptions() const;
+  // Every task of the groups that hold the user, merged; TYPE_GROUPS_USERS tasks get the ids
+  // of every member of those groups.
+  pv_security_tasks getPermittedTasksForUser(std::string name);
+  // The user names that the enterprise server lists, in reply order.
+  std::vector<std::string> getFennaryUsers();
+
+  // Administration on behalf of the login session `sessionId`: each change must pass the
+  // session's rights (task 30 administers users and groups, task 18 lets a user update his
+  // own profile) and the rules that protect the special users (ids up to 7) and groups (ids
+  // up to 6); it is saved at once and, but for a password change, pushed into the stored
+  // sessions. Refusals and audit lines go to the error list and the security log.
+  //
+  // `id` -1 takes the next free id; the counters move before the other checks, so a refused
+  // add still uses up its id.
+  bool addNewUser(std::string sessionId, int id, std::string name, std::string password, int64_t passwordExpiry,
+                  std::string fullName, std::string emailAddress, pv_user::usertype userType, bool accountEnabled);
+  // Also takes the user's id out of every group, so that a later user with that id inherits
+  // no group.
+  bool deleteUser(std::string sessionId, std::string name);
+  bool updateUser(std::string sessionId, pv_user user);
+  // The old password, or else a valid session that holds task 30 or belongs to the user.
+  bool updatePassword(std::string sessionId, std::string name, std::string oldPassword, std::string newPassword);
+  bool addNewGroup(std::string sessionId, int id, std::string name);
+  bool deleteGroup(std::string sessionId, std::string name);
+  bool updateGroup(std::string sessionId, const pv_group& group);
+  // The default users and groups of a new installation, where missing. The default passwords
+  // of the administrator and the search automation are settings (HALVORN_ADMIN_PASSWORD,
+  // HALVORN_SENTREL_PASSWORD).
+  bool createDefaults(std::string sessionId);
+  // Refreshes every stored session with this store (ending those whose user no longer
+  // qualifies); unless `filesOnly`, also writes the fixed session files of the special
+  // users and the guest session. Always true.
+  bool updateAllSessionFiles(bool filesOnly);
+
+ protected:
+  bool loadFromFile();
+  // Writes the users and groups under the store's lock; with pending changes, first merges
+  // them into the files as they stand (see above).
+  bool saveToFile();
+
+  std::map<int, pv_user> users_;
+  std::map<int, pv_group> groups_;
+  std::unique_ptr<pv_security_tasks> tasks_;
+  pv_security_options options_;
+  int nextGroupId_ = 1001;
+  int nextUserId_ = 1001;
+
+ private:
+  // The characters that user and group names may not contain (also the text of 4100/4105).
+  static const std::string invalidChars_;
+
+  // A secret setting of the server: the environment variable `variable`, else `fallback`.
+  static std::string secretSetting(const char* variable, const char* fallback);
+  bool doUpdateUser(pv_user user);
+  // Opens the session `sessionId` and requires task 30 of it (4096, 4097); the session's
+  // user id (-1 without one) in `userId`, its id in `openedId` when given.
+  bool isAdministratorSession(const std::string& sessionId, int& userId, std::string* openedId = nullptr);
+  bool isTooShortPassword(const pv_user& user, std::size_t length) const;
+  std::string userNamesOf(const std::vector<int>& ids);
+  void createDefaultUsers(const std::string& sessionId);
+  void createDefaultGroups(const std::string& sessionId);
+
+  // A change of users or groups not yet written: the record as the change left it.
+  struct pending_change {
+    enum kind { ADD_USER, UPDATE_USER, DELETE_USER, ADD_GROUP, UPDATE_GROUP, DELETE_GROUP };
+    kind what;
+    bool automaticId;  // an add that took the next free id, which may move when merged
+    pv_user user;
+    pv_group group;
+  };
+  // Users and groups with their id counters, as the files or the memory hold them.
+  struct content {
+    std::map<int, pv_user> users;
+    std::map<int, pv_group> groups;
+    int nextUserId = 1001;
+    int nextGroupId = 1001;
+  };
+
+  void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
+  void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);
+  // Reads the files as they stand and applies the pending changes to them; the result
+  // becomes the store's content. False when the files cannot be read or a change no longer
+  // applies (that change is dropped, the others stay pending).
+  bool mergeWithFiles();
+  static bool applyChange(const pending_change& change, content& into);
+  template <class Items, class Item>
+  static bool addInto(Items& items, Item item, bool automaticId, int& nextId);
+  template <class Items, class Item>
+  static bool updateIn(Items& items, const Item& item);
+  // The first item of `items` (ascending id) named `name`; the end when there is none.
+  template <class Items>
+  static typename Items::iterator firstNamed(Items& items, const std::string& name) {
+    auto found = items.begin();
+    while (found != items.end() && found->second.getName() != name) ++found;
+    return found;
+  }
+
+  void removeAllUsersFromMemory();
+  void removeAllGroupsFromMemory();
+  static bool loadUsers(pv_xml_dom_helper& helper, content& into);
+  static bool loadGroups(pv_xml_dom_helper& helper, content& into);
+  bool saveUsers();
+  bool saveGroups();
+
+  std::vector<pending_change> pending_;
+  std::string fennaryUserListUrl() const;
+};
+
+}  // namespace halvorn

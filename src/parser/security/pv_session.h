@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "core/pv_errors.h"
+#include "security/pv_session_params.h"
+#include "security/pv_security_tasks.h"
+#include "security/pv_user.h"
+
+namespace halvorn {
+
+class pv_security;
+class pv_security_options;
+
+// The login session of one request of the search server's web programs. It finds the
+// session that the request belongs to (a session id the caller names, the "PARVEX_SESSION="
+// cookie, the user the web server authenticated, the client computer, the browser's agent
+// string, the guest account or the command line), loads its file "../sessions/<id>", checks
+// that this request may use it, and answers which security tasks its user may perform.
+// Further constructors log a user in (password or enterprise connection) and write a new
+// session file; the security store refreshes stored sessions with the last two.
+//
+// Nothing is thrown: every failure lands in the error list. While the list holds an error of
+// severity 1 every permission query answers false and no parameter is saved.
+//
+// Session ids become file names only when pv_session_params::isUsableSessionId accepts them;
+// any other id counts as one without a file. Ids appear in log lines only shortened.
+//
+// The special sessions ("guest_guestsession", "all_secdisabledsession",
+// "cmd_cmdlinesession" and every session of user types 3 to 6) are non-persistent once
+// opened: they refuse parameter changes and are never written or removed by the opening.
+class pv_session : public pv_errors {
+ public:
+  // Opens the session that `sessionId` names, or else the session of the current request.
+  explicit pv_session(std::string sessionId = "");
+  // Password login: checks the user and writes a new session.
+  pv_session(std::string userName, std::string password);
+  // Enterprise login with the two parts of the connection id prefix "|" user name suffix:
+  // `connectionId` is the suffix, `connectionPrefix` what stands before "|".
+  pv_session(std::string userName, std::string connectionId, std::string connectionPrefix);
+  // A new session without a user, named `prefix` "_" digits.
+  pv_session(int32_t timeoutSeconds, std::string prefix);
+  // Writes the session file of a special user when it does not exist yet.
+  pv_session(const pv_security& security, const pv_user& user);
+  // Brings the stored session `sessionId` up to date with the store, or ends it.
+  pv_session(const pv_security& security, const std::string& sessionId);
+  // Copies id, parameters, tasks and flags; the copy's error list starts empty.
+  pv_session(const pv_session& other);
+  pv_session& operator=(const pv_session& other);
+  ~pv_session() override;
+
+  std::string getID() const { return sessionId_; }
+  // A session id as log lines and error texts show it: shortened, never whole ("" stays "").
+  static std::string shownID(const std::string& sessionId);
+  pv_security_tasks getPermittedTasks() const { return params_.getPermittedTasks(); }
+  // Replaces the tasks; the result of saving the session.
+  bool setPermittedTasks(const pv_security_tasks& tasks);
+  std::map<std::string, std::string> getParams() const { return params_.getAll(); }
+
+  int getUserID() const;
+  std::string getUserName() const;
+  std::string getFullUserName() const;
+  std::string getEmailAddress() const;
+  bool isSecurityEnabled() const;
+  int32_t getLastAccessed() const;
+  pv_user::usertype getUserType() const;
+  std::string getIPAddress() const;
+
+  bool isPermitted(int taskId) const;
+  bool isPermitted_long(int taskId, int32_t value) const;
+  bool isPermitted_double(int taskId, double value) const;
+  bool isPermitted_string(int taskId, std::string value) const;
+  bool isFastaPermitted(std::string databaseName) const;
+  // Whether the session's user may view a results file whose owner is `ownerUserId`.
+  // Logs its answer (4917), so it is not const.
+  bool canResultsFileBeViewed(int ownerUserId);
+
+  bool isTimedOut() const;
+  // Removes the file and the parameters of a persistent session (4363); false for a
+  // non-persistent one, which is left alone.
+  bool destroy();
+  bool update(const pv_security& security);
+
+  // Typed parameters (texts: int and long "%d", time its digits, double "%f", bool
+  // "true"/"false"). A save fails with 4361 on an invalid session and 4362 on a
+  // non-persistent one, and otherwise writes the file when saving is on.
+  bool saveStringParam(std::string name, std::string value);
+  bool saveIntParam(std::string name, int32_t value);
+  bool saveLongParam(std::string name, int32_t value);
+  bool saveTimeParam(std::string name, int32_t seconds);
+  bool saveDoubleParam(std::string name, double value);
+  bool saveBoolParam(std::string name, bool value);
+  bool getStringParam(std::string name, std::string& value) const;
+  std::string getStringParam(std::string name) const;
+  bool getIntParam(std::string name, int32_t& value) const;
+  int32_t getIntParam(std::string name) const;
+  bool getLongParam(std::string name, int32_t& value) const;
+  int32_t getLongParam(std::string name) const;
+  bool getTimeParam(std::string name, int32_t& value) const;
+  int32_t getTimeParam(std::string name) const;
+  bool getDoubleParam(std::string name, double& value) const;
+  double getDoubleParam(std::string name) const;
+  bool getBoolParam(std::string name, bool& value) const;
+  // Removes the parameter without writing the file; false when it was absent.
+  bool clearParam(std::string name);
+
+ private:
+  void openSession(const pv_security_options& options, std::string sessionId);
+  bool findRequestSession(const pv_security_options& options);
+  bool mayUseChosenSession();
+  void finishOpening();
+  void passwordLogin(pv_security& security, const pv_user& user, const std::string& userName,
+                     const std::string& password);
+  bool refusesPasswordLogin(const pv_user& user, const std::string& userName, const std::string& password);
+
+  bool createSessionFromID(const std::string& prefix);
+  bool doesSessionFileExist(const std::string& sessionId) const;
+  std::string getWebSvrAuthSessionID(const std::string& userName) const;
+  bool checkIPAddressOrComputerName(const std::string& address, std::string& sessionId) const;
+  bool checkAgentString(std::string& sessionId) const;
+  static std::string getSessionIDFromUser(const pv_user& user);
+  bool getAllParams(const pv_user& user, pv_security& security);
+  void setPseudoUser(int userId, const std::string& name, const std::string& fullName,
+                     const std::string& emailAddress, bool securityEnabled, pv_user::usertype type);
+  bool setGuestSession();
+  bool setDisabledSession(const pv_security_options& options);
+  bool setCommandLineSession(const pv_security_options& options);
+  bool removeSessionFile();
+  bool isSessionIdentical(const pv_session& other) const;
+  void copyFrom(const pv_session* other);
+  bool loadSessionFromFile();
+  bool saveSessionToFile();
+  bool validateFennaryPassword(const pv_user& user, const pv_security_options& options, const std::string& password,
+                               std::string& connectionId, int& code);
+  bool verifyFennaryConnection();
+
+  // Records `code` with this session's (shortened) id and user id in the log line.
+  template <class... Args>
+  void recordForSession(int code, Args... args);
+  // Records `code` with this session's (shortened) id and user id -1.
+  template <class... Args>
+  void recordForRequest(int code, Args... args);
+  bool answersEveryQuery() const;
+  // False while the session is in error; else true when every query is granted, else the
+  // answer of `query` on the permitted tasks.
+  template <class Query>
+  bool answer(Query query) const;
+
+  std::string sessionId_;
+  pv_session_params params_;
+  bool saveEnabled_ = true;
+  bool persistent_ = true;
+};
+
+}  // namespace halvorn

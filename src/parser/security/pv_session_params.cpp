@@ -1,0 +1,179 @@
+#include "security/pv_session_params.h"
+
+#include "platform/http/url_masking.h"
+#include "core/pv_errs.h"
+#include "security/pv_security_file.h"
+#include "xml/pv_xml_dom_helper.h"
+#include "xml/pv_xml_text.h"
+
+namespace halvorn {
+
+namespace {
+
+constexpr int kCannotSave = 4356;
+constexpr int kCannotLoad = 4378;
+constexpr std::size_t kLongestSessionId = 255;
+
+// The reserved parameters kept as elements of their own, in the file's order.
+const struct {
+  const char* key;
+  const char* element;
+} kReserved[] = {
+    {"_EmailAddress", "mss:emailAddress"}, {"_FullUserName", "mss:fullUserName"},
+    {"_IPAddress", "mss:ipAddress"},       {"_LastAccessed", "mss:lastAccessed"},
+    {"_SecurityEnabled", "mss:securityEnabled"}, {"_Timeout", "mss:timeout"},
+    {"_UserID", "mss:userID"},             {"_UserName", "mss:userName"},
+    {"_UserType", "mss:userType"},         {"_VerifyIPAddress", "mss:verifyAddress"},
+};
+constexpr const char* kPermittedTasksKey = "_PermittedTasks";
+
+}  // namespace
+
+void pv_session_params::setString(const std::string& name, std::string value) { params_[name] = std::move(value); }
+
+void pv_session_params::setInt(const std::string& name, int32_t value) {
+  setString(name, pv_xml_text::formatInt(value));
+}
+
+void pv_session_params::setTime(const std::string& name, int32_t seconds) {
+  setString(name, pv_xml_text::formatInt(seconds));
+}
+
+void pv_session_params::setDouble(const std::string& name, double value) {
+  setString(name, pv_xml_text::formatDouble(value, "%f"));
+}
+
+void pv_session_params::setBool(const std::string& name, bool value) { setString(name, value ? "true" : "false"); }
+
+bool pv_session_params::getString(const std::string& name, std::string& value) const {
+  const auto found = params_.find(name);
+  if (found == params_.end()) {
+    value.clear();
+    return false;
+  }
+  value = found->second;
+  return true;
+}
+
+bool pv_session_params::getInt(const std::string& name, int32_t& value) const {
+  std::string text;
+  value = 0;
+  if (!getString(name, text)) return false;
+  if (!pv_xml_text::scanInt(text, value)) value = 0;
+  return true;
+}
+
+bool pv_session_params::getTime(const std::string& name, int32_t& value) const {
+  std::string text;
+  if (!getString(name, text)) {
+    value = 0;
+    return false;
+  }
+  int32_t read = 0;
+  if (!pv_xml_text::extractInt(text, read)) return false;
+  value = read;
+  return true;
+}
+
+bool pv_session_params::getDouble(const std::string& name, double& value) const {
+  std::string text;
+  value = 0.0;
+  if (!getString(name, text)) return false;
+  if (!pv_xml_text::scanDouble(text, value)) value = 0.0;
+  return true;
+}
+
+bool pv_session_params::getBool(const std::string& name, bool& value) const {
+  std::string text;
+  const bool found = getString(name, text);
+  value = found && text == "true";
+  return found;
+}
+
+bool pv_session_params::clear(const std::string& name) { return params_.erase(name) > 0; }
+
+bool pv_session_params::isUsableSessionId(const std::string& sessionId) {
+  if (sessionId.empty() || sessionId == "." || sessionId == ".." || sessionId.size() > kLongestSessionId) {
+    return false;
+  }
+  for (const char c : sessionId) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
+std::string pv_session_params::filePath(const std::string& sessionId) { return "../sessions/" + sessionId; }
+
+bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) const {
+  const std::string shownId = plat::http::maskSecret(sessionId);
+  pv_xml_dom_helper helper(&errs);
+  const pv_xml_element root = pv_security_file::createDocument(helper, "security_session");
+  if (root.isNull() || !helper.isValid() || !isUsableSessionId(sessionId)) {
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
+  std::map<std::string, std::string> rest = params_;
+  const pv_xml_element data = helper.appendChildElement(root, "mss:session_data");
+  for (const auto& reserved : kReserved) {
+    const auto found = rest.find(reserved.key);
+    if (found == rest.end()) continue;
+    if (!found->second.empty()) pv_security_file::appendTextChild(helper, data, reserved.element, found->second);
+    rest.erase(found);
+  }
+  rest.erase(kPermittedTasksKey);
+  const pv_xml_element custom = helper.appendChildElement(data, "mss:custom_parameters");
+  for (const auto& entry : rest) {
+    const pv_xml_element param = helper.appendChildElement(custom, "mss:param");
+    pv_security_file::appendTextChild(helper, param, "mss:paramName", entry.first);
+    pv_security_file::appendTextChild(helper, param, "mss:paramValue", entry.second);
+  }
+  const pv_xml_element tasks = helper.appendChildElement(data, "mss:permitted_tasks");
+  if (!helper.isValid() || !writeSecurityTaskList(helper, tasks, tasks_) ||
+      !helper.saveFile(filePath(sessionId).c_str(), pv_security_file::kPrivateFileMode)) {
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
+  return helper.isValid();
+}
+
+bool pv_session_params::loadFromFile(pv_errs& errs, const std::string& sessionId) {
+  params_.clear();
+  const std::string shownId = plat::http::maskSecret(sessionId);
+  pv_xml_dom_helper helper(&errs);
+  if (!isUsableSessionId(sessionId) ||
+      !helper.parseFile(filePath(sessionId).c_str(), pv_security_file::kSchemaLocation)) {
+    errs.setError(kCannotLoad, shownId.c_str());
+    return false;
+  }
+  const pv_xml_element data = helper.getChildElement(helper.getRootElement(), "mss:session_data", 0);
+  for (const auto& reserved : kReserved) {
+    if (!helper.hasChildElement(data, reserved.element, 0)) continue;
+    params_[reserved.key] = helper.getText(helper.getChildElement(data, reserved.element, 0));
+  }
+  const pv_xml_element custom = helper.getChildElement(data, "mss:custom_parameters", 0);
+  const int count = helper.countChildElements(custom, "mss:param");
+  for (int i = 0; i < count; ++i) {
+    const pv_xml_element param = helper.getChildElement(custom, "mss:param", i);
+    std::string name;
+    std::string value;
+    if (!pv_security_file::readChildText(helper, param, "mss:paramName", name) ||
+        !pv_security_file::readChildText(helper, param, "mss:paramValue", value)) {
+      return false;
+    }
+    params_[name] = value;
+  }
+  if (!helper.isValid()) return false;
+  const pv_xml_element tasksElement = helper.getChildElement(data, "mss:permitted_tasks", 0);
+  if (tasksElement.isNull() || !helper.isValid()) return false;
+  params_[kPermittedTasksKey] = "";
+  pv_security_tasks tasks;
+  if (!readSecurityTaskList(helper, tasksElement, tasks)) {
+    errs.setError(kCannotLoad, shownId.c_str());
+    return false;
+  }
+  tasks_ = tasks;
+  return errs.isValid();
+}
+
+}  // namespace halvorn

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "security/pv_security_tasks.h"
+
+namespace halvorn {
+
+class pv_errs;
+
+// The parameters of a login session, every value held as text under a name (names ordered
+// byte-wise; names beginning with "_" are the session's reserved ones), and the permitted
+// tasks of its user; with the session file "../sessions/<session id>" that keeps them
+// between requests. The login session applies its own rules (validity, persistence, saving
+// switched on) before it calls these.
+//
+// Session ids become file names only when they are usable (isUsableSessionId): an unusable
+// id counts as one without a file, and saving under it fails with 4356.
+class pv_session_params {
+ public:
+  // Typed values as texts: int and long "%d", time the decimal digits, double "%f", bool
+  // "true"/"false".
+  void setString(const std::string& name, std::string value);
+  void setInt(const std::string& name, int32_t value);
+  void setTime(const std::string& name, int32_t seconds);
+  void setDouble(const std::string& name, double value);
+  void setBool(const std::string& name, bool value);
+
+  // False for an absent name, with the out value emptied (0, 0.0, false); the time is the
+  // exception: it also fails for a text without a number, and then leaves `value` as it was.
+  bool getString(const std::string& name, std::string& value) const;
+  // The leading number of the text, 0 when there is none ("12abc" gives 12).
+  bool getInt(const std::string& name, int32_t& value) const;
+  bool getTime(const std::string& name, int32_t& value) const;
+  bool getDouble(const std::string& name, double& value) const;
+  // True only for exactly "true".
+  bool getBool(const std::string& name, bool& value) const;
+  // False when the name was absent.
+  bool clear(const std::string& name);
+  const std::map<std::string, std::string>& getAll() const { return params_; }
+  void clearAll() { params_.clear(); }
+
+  const pv_security_tasks& getPermittedTasks() const { return tasks_; }
+  void setPermittedTasks(const pv_security_tasks& tasks) { tasks_ = tasks; }
+
+  // Writes the session file (through a temporary file, so a failed save keeps the earlier
+  // one); 4356 with the shortened id on failure, after the XML layer's cause.
+  bool saveToFile(pv_errs& errs, const std::string& sessionId) const;
+  // Replaces the parameters (and, when the file holds them, the tasks) by the file's; 4378
+  // when the file does not parse or validate or its tasks cannot be read. The result is
+  // whether `errs` is valid afterwards.
+  bool loadFromFile(pv_errs& errs, const std::string& sessionId);
+
+  // Not empty, not "." or "..", at most 255 bytes, and free of "/", "\" and control
+  // characters (NUL included).
+  static bool isUsableSessionId(const std::string& sessionId);
+  static std::string filePath(const std::string& sessionId);
+
+ private:
+  std::map<std::string, std::string> params_;
+  pv_security_tasks tasks_;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,589 @@
+#include "taxonomy/pv_taxonomyrules.h"
+
+#include <cstring>
+
+#include "core/pv_line_scanner.h"
+#include "config/pv_section_source.h"
+#include "core/pv_text_utils.h"
+
+namespace halvorn {
+namespace {
+
+constexpr const char* kItemSeparators = " ,\t";
+
+template <typename T>
+std::vector<std::unique_ptr<T>> duplicate(const std::vector<std::unique_ptr<T>>& list) {
+  std::vector<std::unique_ptr<T>> copy;
+  copy.reserve(list.size());
+  for (const auto& element : list) copy.push_back(std::make_unique<T>(*element));
+  return copy;
+}
+
+const char* skipSet(const char* text, const char* set) {
+  while (*text != '\0' && std::strchr(set, *text) != nullptr) ++text;
+  return text;
+}
+
+// The items of `text`, cut at blanks, commas and tabs (runs of them count as one).
+std::vector<std::string> itemsOf(const char* text) {
+  std::vector<std::string> items;
+  for (const char* item = skipSet(text, kItemSeparators); *item != '\0';) {
+    const std::size_t length = std::strcspn(item, kItemSeparators);
+    items.emplace_back(item, length);
+    item = skipSet(item + length, kItemSeparators);
+  }
+  return items;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool beginsWithNoCase(const char* text, const char* prefix) {
+  return compareStartNoCase(text, prefix, static_cast<unsigned>(std::strlen(prefix))) == 0;
+}
+
+// An integer after the key (as sscanf "%d" reads it) into `value`, which keeps its value when
+// there is none.
+void readIntAfter(const char* after, int32_t& value) { pv_line_scanner(after).readInt(value); }
+
+// The text after a key and one further character (nothing when the line ends at the key).
+const char* afterOneMore(const char* after) { return *after == '\0' ? after : after + 1; }
+
+}  // namespace
+
+// What the reader of one section remembers across its lines.
+struct pv_taxonomyrules::ReadState {
+  bool hasTaxId = false;
+  std::string firstConflict;  // first line that a database-level taxonomy id excludes
+
+  void conflict(const std::string& line) {
+    if (firstConflict.empty()) firstConflict = line;
+  }
+};
+
+pv_taxonomyrules::pv_taxonomyrules() { defaultValues(); }
+
+pv_taxonomyrules::pv_taxonomyrules(const pv_taxonomyrules& src) : pv_customproperty() { copyFrom(&src); }
+
+pv_taxonomyrules& pv_taxonomyrules::operator=(const pv_taxonomyrules& src) {
+  copyFrom(&src);
+  return *this;
+}
+
+pv_taxonomyrules::~pv_taxonomyrules() = default;
+
+void pv_taxonomyrules::copyFrom(const pv_taxonomyrules* src) {
+  if (src == nullptr || src == this) return;
+  defaultValues();
+  pv_customproperty::copyFrom(src);
+  sectionAvailable_ = src->sectionAvailable_;
+  enabled_ = src->enabled_;
+  identifier_ = src->identifier_;
+  errorLevel_ = src->errorLevel_;
+  fromRefFile_ = src->fromRefFile_;
+  concatRefFileLines_ = src->concatRefFileLines_;
+  descriptionLineSep_ = src->descriptionLineSep_;
+  noBreakDescLineIf_ = src->noBreakDescLineIf_;
+  speciesFiles_ = duplicate(src->speciesFiles_);
+  strStrFiles_ = duplicate(src->strStrFiles_);
+  nodesFiles_ = duplicate(src->nodesFiles_);
+  gencodeFiles_ = duplicate(src->gencodeFiles_);
+  perDbSrcRules_ = duplicate(src->perDbSrcRules_);
+  prefixRemoves_ = src->prefixRemoves_;
+  suffixRemoves_ = src->suffixRemoves_;
+  srcDatabaseRule_.copyFrom(&src->srcDatabaseRule_);
+  doThisRuleFirst_.copyFrom(&src->doThisRuleFirst_);
+  accFromSpeciesLine_.copyFrom(&src->accFromSpeciesLine_);
+  defaultRule_.copyFrom(&src->defaultRule_);
+  strStrRule_.copyFrom(&src->strStrRule_);
+  quickRefSearch_ = src->quickRefSearch_;
+  mitochondrialTranslation_ = src->mitochondrialTranslation_;
+  dbLevelTaxId_ = src->dbLevelTaxId_;
+}
+
+void pv_taxonomyrules::defaultValues() {
+  pv_customproperty::defaultValues();
+  setDefaultDelimiter("\t");
+  sectionAvailable_ = false;
+  enabled_ = false;
+  identifier_.clear();
+  errorLevel_ = 1;
+  fromRefFile_ = false;
+  concatRefFileLines_ = true;
+  descriptionLineSep_ = 0;
+  noBreakDescLineIf_.clear();
+  speciesFiles_.clear();
+  strStrFiles_.clear();
+  nodesFiles_.clear();
+  gencodeFiles_.clear();
+  perDbSrcRules_.clear();
+  prefixRemoves_.clear();
+  suffixRemoves_.clear();
+  srcDatabaseRule_.defaultValues();
+  doThisRuleFirst_.defaultValues();
+  accFromSpeciesLine_.defaultValues();
+  defaultRule_.defaultValues();
+  strStrRule_.defaultValues();
+  quickRefSearch_.clear();
+  mitochondrialTranslation_ = false;
+  dbLevelTaxId_ = -1;
+}
+
+void pv_taxonomyrules::readSection(pv_section_source& in) {
+  sectionAvailable_ = true;
+  ReadState state;
+  while (char* line = in.nextSectionLine()) {
+    appendText(line, false);
+    if (line[0] == '#' || isBlankLine(line)) continue;
+    trimRight(line);
+    readLine(line, in, state);
+  }
+  if (state.hasTaxId && !state.firstConflict.empty())
+    in.errs().setError(1552, in.fileName().c_str(), state.firstConflict.c_str());
+}
+
+void pv_taxonomyrules::readLine(const char* line, pv_section_source& in, ReadState& state) {
+  if (readKeyedLine(line, in, state)) return;
+  if (readRuleLine(line, in, state)) return;
+  readListLine(line, in, state);
+}
+
+// Keys 1 to 15 of the reading order: single values, quoted rules and file lists.
+bool pv_taxonomyrules::readKeyedLine(const char* line, pv_section_source& in, ReadState& state) {
+  auto report = [&]() { in.errs().setError(1551, in.fileName().c_str(), line); };
+  const auto after = [&](const char* key) { return line + std::strlen(key); };
+  if (beginsWithNoCase(line, "Enabled")) {
+    pv_line_scanner scanner(line);
+    std::string key;
+    int32_t value = 0;
+    scanner.readWord(key, std::string::npos);
+    enabled_ = scanner.readInt(value) && value == 1;
+  } else if (beginsWithNoCase(line, "Identifier")) {
+    identifier_ = skipSet(after("Identifier"), " \t");
+  } else if (beginsWithNoCase(line, "ErrorLevel")) {
+    readIntAfter(after("ErrorLevel"), errorLevel_);
+    if (errorLevel_ < 0) {
+      errorLevel_ = 1;
+      report();
+    }
+  } else if (beginsWithNoCase(line, "FromRefFile")) {
+    int32_t value = 0;
+    readIntAfter(after("FromRefFile"), value);
+    fromRefFile_ = value == 1;
+    if (fromRefFile_) state.conflict(line);
+  } else if (beginsWithNoCase(line, "ConcatRefFileLines")) {
+    int32_t value = 1;
+    readIntAfter(after("ConcatRefFileLines"), value);
+    concatRefFileLines_ = value == 1;
+  } else if (beginsWithNoCase(line, "DescriptionLineSep")) {
+    int32_t value = 0;
+    readIntAfter(after("DescriptionLineSep"), value);
+    descriptionLineSep_ = value >= 0 ? static_cast<char>(value & 0xFF) : 0;
+    if (value < 0) report();
+  } else if (beginsWithNoCase(line, "GencodeFiles")) {
+    readNodeItems(line, after("GencodeFiles"), gencodeFiles_, in);
+  } else if (beginsWithNoCase(line, "TaxID")) {
+    readIntAfter(after("TaxID"), dbLevelTaxId_);
+    state.hasTaxId = true;
+  } else if (beginsWithNoCase(line, "MitochondrialTranslation")) {
+    int32_t value = 0;
+    readIntAfter(after("MitochondrialTranslation"), value);
+    mitochondrialTranslation_ = value == 1;
+  } else if (beginsWithNoCase(line, "SrcDatabaseRule")) {
+    state.conflict(line);
+    readQuotedRule(line, srcDatabaseRule_, in);
+  } else if (beginsWithNoCase(line, "DoThisRuleFirst")) {
+    state.conflict(line);
+    readQuotedRule(line, doThisRuleFirst_, in);
+  } else if (beginsWithNoCase(line, "AccFromSpeciesLine")) {
+    state.conflict(line);
+    readQuotedRule(line, accFromSpeciesLine_, in);
+  } else if (beginsWithNoCase(line, "SpeciesFiles")) {
+    readSpeciesItems(line, after("SpeciesFiles"), true, speciesFiles_, in);
+  } else if (beginsWithNoCase(line, "StrStrFiles")) {
+    const char* first = skipSet(after("StrStrFiles"), kItemSeparators);
+    state.conflict(std::string(line, first + std::strcspn(first, kItemSeparators)));
+    readSpeciesItems(line, after("StrStrFiles"), false, strStrFiles_, in);
+  } else if (beginsWithNoCase(line, "NodesFiles")) {
+    readNodeItems(line, after("NodesFiles"), nodesFiles_, in);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Keys 16 to 18: rules with file type and chop flags.
+bool pv_taxonomyrules::readRuleLine(const char* line, pv_section_source& in, ReadState& state) {
+  pv_parserule_plus rule;
+  if (beginsWithNoCase(line, "RULE_")) {
+    const char* name = line + 5;
+    const std::size_t nameLength = std::strcspn(name, " \t");
+    if (!rule.readRule(line, name + nameLength, &in.errs(), in.fileName())) return true;
+    rule.setNameOfDB(std::string(name, nameLength).c_str());
+    perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(rule));
+  } else if (beginsWithNoCase(line, "DefaultRule")) {
+    state.conflict(line);
+    if (rule.readRule(line, line + std::strlen("DefaultRule"), &in.errs(), in.fileName())) defaultRule_.copyFrom(&rule);
+  } else if (beginsWithNoCase(line, "StrStrRule")) {
+    state.conflict(line);
+    if (rule.readRule(line, line + std::strlen("StrStrRule"), &in.errs(), in.fileName())) strStrRule_.copyFrom(&rule);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Keys 19 to 22: description-line entries, prefixes, suffixes and the quick reference search.
+bool pv_taxonomyrules::readListLine(const char* line, pv_section_source& in, ReadState& state) {
+  struct ListKey {
+    const char* key;
+    std::vector<std::string>* list;
+    int maximum;
+    int code;
+    const char* before;
+    const char* behind;
+  };
+  const ListKey lists[] = {
+      {"NoBreakDescLineIf", &noBreakDescLineIf_, maxNoBreakDescLineIf, 1555, "", ""},
+      {"PrefixRemoves", &prefixRemoves_, maxPrefixRemoves, 1553, "", " "},
+      {"SuffixRemoves", &suffixRemoves_, maxSuffixRemoves, 1554, " ", ""},
+  };
+  for (const ListKey& list : lists) {
+    if (!beginsWithNoCase(line, list.key)) continue;
+    state.conflict(line);
+    for (const std::string& item : itemsOf(afterOneMore(line + std::strlen(list.key)))) {
+      if (static_cast<int>(list.list->size()) >= list.maximum) {
+        in.errs().setError(list.code, in.fileName().c_str(), list.maximum);
+        break;
+      }
+      list.list->push_back(list.before + upper(item) + list.behind);
+    }
+    return true;
+  }
+  if (!beginsWithNoCase(line, "QuickRefSearch")) return false;
+  state.conflict(line);
+  const char* value = skipSet(line + std::strlen("QuickRefSearch"), " \t");
+  if (*value == '"') ++value;
+  quickRefSearch_.assign(value, std::strcspn(value, "\"\r\n"));
+  return true;
+}
+
+void pv_taxonomyrules::readSpeciesItems(const char* line, const char* after, bool allowGi2TaxId,
+                                        std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list, pv_section_source& in) {
+  struct Prefix {
+    const char* text;
+    TAX_SPECIES_FORMAT format;
+  };
+  const Prefix prefixes[] = {{"NCBI:", TAX_SPECIES_NCBI},
+                             {"GI2TAXID:", TAX_SPECIES_GI2TAXID},
+                             {"SWISSPROT:", TAX_SPECIES_SWISSPROT},
+                             {"PDB:", TAX_SPECIES_PDB}};
+  for (const std::string& item : itemsOf(after)) {
+    const Prefix* found = nullptr;
+    for (const Prefix& prefix : prefixes) {
+      if (prefix.format == TAX_SPECIES_GI2TAXID && !allowGi2TaxId) continue;
+      if (beginsWithNoCase(item.c_str(), prefix.text)) {
+        found = &prefix;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      in.errs().setError(1551, in.fileName().c_str(), line);
+      return;
+    }
+    auto file = std::make_unique<pv_taxspeciesfiles>();
+    file->setFormat(found->format);
+    file->setFileName(item.c_str() + std::strlen(found->text));
+    list.push_back(std::move(file));
+  }
+}
+
+void pv_taxonomyrules::readNodeItems(const char* line, const char* after,
+                                     std::vector<std::unique_ptr<pv_taxnodesfiles>>& list, pv_section_source& in) {
+  for (const std::string& item : itemsOf(after)) {
+    if (!beginsWithNoCase(item.c_str(), "NCBI:")) {
+      in.errs().setError(1551, in.fileName().c_str(), line);
+      return;
+    }
+    auto file = std::make_unique<pv_taxnodesfiles>();
+    file->setFileName(item.c_str() + 5);
+    list.push_back(std::move(file));
+  }
+}
+
+void pv_taxonomyrules::readQuotedRule(const char* line, pv_parserule& rule, pv_section_source& in) {
+  std::string expression;
+  if (!pv_section_source::getStringExcludingQuotes(line, expression, &in.errs(), in.fileName())) return;
+  rule.setRuleStr(expression.c_str());
+  rule.compileAccessionRegex(&in.errs());
+}
+
+bool pv_taxonomyrules::isSectionAvailable() const { return sectionAvailable_; }
+void pv_taxonomyrules::setSectionAvailable(bool available) { sectionAvailable_ = available; }
+
+bool pv_taxonomyrules::isEnabled() const { return enabled_; }
+void pv_taxonomyrules::setEnabled(bool value) {
+  enabled_ = value;
+  setPropValBoolByName("Enabled", value, false);
+}
+
+std::string pv_taxonomyrules::getIdentifier() const { return identifier_; }
+void pv_taxonomyrules::setIdentifier(const char* value) {
+  identifier_ = value == nullptr ? "" : value;
+  if (identifier_.empty()) {
+    delProp("Identifier");
+  } else {
+    setPropValStringByName("Identifier", identifier_.c_str(), false);
+  }
+}
+
+int pv_taxonomyrules::getErrorLevel() const { return errorLevel_; }
+void pv_taxonomyrules::setErrorLevel(int value) {
+  errorLevel_ = value;
+  setPropValIntByName("ErrorLevel", value, false);
+}
+
+bool pv_taxonomyrules::isFromRefFile() const { return fromRefFile_; }
+void pv_taxonomyrules::setFromRefFile(bool value) {
+  fromRefFile_ = value;
+  setPropValBoolByName("FromRefFile", value, false);
+}
+
+bool pv_taxonomyrules::isConcatRefFileLines() const { return concatRefFileLines_; }
+void pv_taxonomyrules::setConcatRefFileLines(bool value) {
+  concatRefFileLines_ = value;
+  setPropValBoolByName("ConcatRefFileLines", value, false);
+}
+
+char pv_taxonomyrules::getDescriptionLineSep() const { return descriptionLineSep_; }
+void pv_taxonomyrules::setDescriptionLineSep(char value) {
+  descriptionLineSep_ = value;
+  setPropValIntByName("DescriptionLineSep", static_cast<unsigned char>(value), false);
+}
+
+bool pv_taxonomyrules::isMitochondrialTranslation() const { return mitochondrialTranslation_; }
+void pv_taxonomyrules::setMitochondrialTranslation(bool value) {
+  mitochondrialTranslation_ = value;
+  setPropValBoolByName("MitochondrialTranslation", value, false);
+}
+
+const pv_parserule* pv_taxonomyrules::getSrcDatabaseRule() const { return &srcDatabaseRule_; }
+void pv_taxonomyrules::setSrcDatabaseRule(const pv_parserule* rule) {
+  if (rule == nullptr) return;
+  srcDatabaseRule_.copyFrom(rule);
+  writeQuotedRule("SrcDatabaseRule", srcDatabaseRule_);
+}
+
+const pv_parserule* pv_taxonomyrules::getDoThisRuleFirst() const { return &doThisRuleFirst_; }
+void pv_taxonomyrules::setDoThisRuleFirst(const pv_parserule* rule) {
+  if (rule == nullptr) return;
+  doThisRuleFirst_.copyFrom(rule);
+  writeQuotedRule("DoThisRuleFirst", doThisRuleFirst_);
+}
+
+const pv_parserule* pv_taxonomyrules::getAccFromSpeciesLine() const { return &accFromSpeciesLine_; }
+void pv_taxonomyrules::setAccFromSpeciesLine(const pv_parserule* rule) {
+  if (rule == nullptr) return;
+  accFromSpeciesLine_.copyFrom(rule);
+  writeQuotedRule("AccFromSpeciesLine", accFromSpeciesLine_);
+}
+
+const pv_parserule_plus* pv_taxonomyrules::getDefaultRule() const { return &defaultRule_; }
+void pv_taxonomyrules::setDefaultRule(const pv_parserule_plus* rule) {
+  if (rule == nullptr) return;
+  defaultRule_.copyFrom(rule);
+  writeRulePlus("DefaultRule", defaultRule_);
+}
+
+const pv_parserule_plus* pv_taxonomyrules::getStrRule() const { return &strStrRule_; }
+void pv_taxonomyrules::setStrRule(const pv_parserule_plus* rule) {
+  if (rule == nullptr) return;
+  strStrRule_.copyFrom(rule);
+  writeRulePlus("StrStrRule", strStrRule_);
+}
+
+void pv_taxonomyrules::writeQuotedRule(const char* key, const pv_parserule& rule) {
+  const std::string expression = rule.getRuleStr();
+  if (expression.empty()) {
+    delProp(key);
+    return;
+  }
+  setPropValStringByName(key, ("\"" + expression + "\"").c_str(), false);
+}
+
+void pv_taxonomyrules::writeRulePlus(const char* key, const pv_parserule_plus& rule) {
+  const std::string value = rule.getStringValue();
+  if (value.empty()) {
+    delProp(key);
+    return;
+  }
+  setPropValStringByName(key, value.c_str(), false);
+}
+
+std::string pv_taxonomyrules::getQuickRefSearch() const { return quickRefSearch_; }
+void pv_taxonomyrules::setQuickRefSearch(const char* value) {
+  quickRefSearch_ = value == nullptr ? "" : value;
+  if (quickRefSearch_.empty()) {
+    delProp("QuickRefSearch");
+  } else {
+    setPropValStringByName("QuickRefSearch", ("\"" + quickRefSearch_ + "\"").c_str(), false);
+  }
+}
+
+int pv_taxonomyrules::getDBLevelTaxId() const { return dbLevelTaxId_; }
+void pv_taxonomyrules::setDBLevelTaxId(int value) {
+  dbLevelTaxId_ = value;
+  if (value >= 0) {
+    setPropValIntByName("TaxID", value, false);
+  } else {
+    delProp("TaxID");
+  }
+}
+bool pv_taxonomyrules::isDBLevelTaxId() const { return findProperty("TaxID", 0) >= 0; }
+void pv_taxonomyrules::clearDBLevelTaxId() {
+  delProp("TaxID");
+  dbLevelTaxId_ = -1;
+}
+
+int pv_taxonomyrules::getNumberOfSpeciesFiles() const { return static_cast<int>(speciesFiles_.size()); }
+const pv_taxspeciesfiles* pv_taxonomyrules::getSpeciesFile(int index) const {
+  return speciesFiles_[static_cast<std::size_t>(index)].get();
+}
+void pv_taxonomyrules::appendSpeciesFile(const pv_taxspeciesfiles* file) {
+  if (file == nullptr) return;
+  speciesFiles_.push_back(std::make_unique<pv_taxspeciesfiles>(*file));
+  writeSpeciesList("SpeciesFiles", speciesFiles_);
+}
+void pv_taxonomyrules::clearSpeciesFiles() {
+  speciesFiles_.clear();
+  delProp("SpeciesFiles");
+}
+
+int pv_taxonomyrules::getNumberOfStrFiles() const { return static_cast<int>(strStrFiles_.size()); }
+const pv_taxspeciesfiles* pv_taxonomyrules::getStrFile(int index) const {
+  return strStrFiles_[static_cast<std::size_t>(index)].get();
+}
+void pv_taxonomyrules::appendStrFile(const pv_taxspeciesfiles* file) {
+  if (file == nullptr) return;
+  strStrFiles_.push_back(std::make_unique<pv_taxspeciesfiles>(*file));
+  writeSpeciesList("StrStrFiles", strStrFiles_);
+}
+void pv_taxonomyrules::clearStrFiles() {
+  strStrFiles_.clear();
+  delProp("StrStrFiles");
+}
+
+int pv_taxonomyrules::getNumberOfNodesFiles() const { return static_cast<int>(nodesFiles_.size()); }
+const pv_taxnodesfiles* pv_taxonomyrules::getNodesFile(int index) const {
+  return nodesFiles_[static_cast<std::size_t>(index)].get();
+}
+void pv_taxonomyrules::appendNodesFile(const pv_taxnodesfiles* file) {
+  if (file == nullptr) return;
+  nodesFiles_.push_back(std::make_unique<pv_taxnodesfiles>(*file));
+  writeNodesList("NodesFiles", nodesFiles_);
+}
+void pv_taxonomyrules::clearNodesFiles() {
+  nodesFiles_.clear();
+  delProp("NodesFiles");
+}
+
+int pv_taxonomyrules::getNumberOfGencodeFiles() const { return static_cast<int>(gencodeFiles_.size()); }
+const pv_taxnodesfiles* pv_taxonomyrules::getGencodeFile(int index) const {
+  return gencodeFiles_[static_cast<std::size_t>(index)].get();
+}
+void pv_taxonomyrules::appendGencodeFile(const pv_taxnodesfiles* file) {
+  if (file == nullptr) return;
+  gencodeFiles_.push_back(std::make_unique<pv_taxnodesfiles>(*file));
+  writeNodesList("GencodeFiles", gencodeFiles_);
+}
+void pv_taxonomyrules::clearGencodeFiles() {
+  gencodeFiles_.clear();
+  delProp("GencodeFiles");
+}
+
+void pv_taxonomyrules::writeSpeciesList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list) {
+  std::vector<std::string> values;
+  for (const auto& file : list) values.push_back(file->getStringValue());
+  std::string joined;
+  for (std::size_t i = 0; i < values.size(); ++i) joined += (i > 0 ? "," : "") + values[i];
+  setPropValStringByName(key, joined.c_str(), false);
+}
+
+void pv_taxonomyrules::writeNodesList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list) {
+  std::string joined;
+  for (std::size_t i = 0; i < list.size(); ++i) joined += (i > 0 ? "," : "") + list[i]->getStringValue();
+  setPropValStringByName(key, joined.c_str(), false);
+}
+
+int pv_taxonomyrules::getNumberOfPerDbSrcRules() const { return static_cast<int>(perDbSrcRules_.size()); }
+const pv_parserule_plus* pv_taxonomyrules::getPerDbSrcRule(int index) const {
+  return perDbSrcRules_[static_cast<std::size_t>(index)].get();
+}
+void pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
+  if (rule == nullptr) return;
+  perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
+  const std::string value = rule->getStringValue();
+  if (!value.empty()) setPropValStringByName(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(), false);
+}
+void pv_taxonomyrules::clearPerDbSrcRules() {
+  perDbSrcRules_.clear();
+  delPropStart("RULE_");
+}
+
+int pv_taxonomyrules::getNumberOfNoBreakDescLineIf() const { return static_cast<int>(noBreakDescLineIf_.size()); }
+std::string pv_taxonomyrules::getNoBreakDescLineIf(int index) const {
+  return noBreakDescLineIf_[static_cast<std::size_t>(index)];
+}
+void pv_taxonomyrules::appendNoBreakDescLineIf(const char* text) {
+  noBreakDescLineIf_.push_back(text == nullptr ? "" : text);
+  delProp("NoBreakDescLineIf");
+  constexpr std::size_t perLine = 5;
+  for (std::size_t first = 0; first < noBreakDescLineIf_.size(); first += perLine) {
+    std::string joined;
+    for (std::size_t i = first; i < noBreakDescLineIf_.size() && i < first + perLine; ++i)
+      joined += (i > first ? "," : "") + noBreakDescLineIf_[i];
+    appendProperty("NoBreakDescLineIf", joined.c_str(), "\t", false);
+  }
+}
+void pv_taxonomyrules::clearNoBreakDescLineIf() {
+  noBreakDescLineIf_.clear();
+  delProp("NoBreakDescLineIf");
+}
+
+int pv_taxonomyrules::getNumberOfPrefixRemoves() const { return static_cast<int>(prefixRemoves_.size()); }
+std::string pv_taxonomyrules::getPrefixRemove(int index) const {
+  return prefixRemoves_[static_cast<std::size_t>(index)];
+}
+void pv_taxonomyrules::appendPrefixRemove(const char* text) {
+  prefixRemoves_.push_back(text == nullptr ? "" : text);
+  writeJoined("PrefixRemoves", prefixRemoves_);
+}
+void pv_taxonomyrules::clearPrefixRemoves() {
+  prefixRemoves_.clear();
+  delProp("PrefixRemoves");
+}
+
+int pv_taxonomyrules::getNumberOfSuffixRemoves() const { return static_cast<int>(suffixRemoves_.size()); }
+std::string pv_taxonomyrules::getSuffixRemove(int index) const {
+  return suffixRemoves_[static_cast<std::size_t>(index)];
+}
+void pv_taxonomyrules::appendSuffixRemove(const char* text) {
+  suffixRemoves_.push_back(text == nullptr ? "" : text);
+  writeJoined("SuffixRemoves", suffixRemoves_);
+}
+void pv_taxonomyrules::clearSuffixRemoves() {
+  suffixRemoves_.clear();
+  delProp("SuffixRemoves");
+}
+
+void pv_taxonomyrules::writeJoined(const char* key, const std::vector<std::string>& entries) {
+  std::string joined;
+  for (std::size_t i = 0; i < entries.size(); ++i) joined += (i > 0 ? " " : "") + entries[i];
+  setPropValStringByName(key, joined.c_str(), false);
+}
+
+}  // namespace halvorn

@@ -1,0 +1,103 @@
+#include "xml/pv_xml_config_file.h"
+
+#include "platform/http/url_masking.h"
+#include "core/pv_config_file_errors.h"
+#include "core/pv_filesource.h"
+#include "core/pv_http_client.h"
+#include "core/pv_text_utils.h"
+#include "xml/pv_xml_dom_helper.h"
+
+namespace halvorn {
+
+pv_xml_config_file::pv_xml_config_file(const char* space, const char* defaultFileName, const char* defaultSchemaName)
+    : fileName_(defaultFileName),
+      schemaFileName_(defaultSchemaName),
+      space_(space),
+      defaultFileName_(defaultFileName),
+      defaultSchemaName_(defaultSchemaName) {}
+
+pv_xml_config_file::pv_xml_config_file(const pv_xml_config_file& other)
+    : pv_errors(),
+      fileName_(other.fileName_),
+      schemaFileName_(other.schemaFileName_),
+      settings_(other.settings_),
+      completeness_(other.completeness_),
+      space_(other.space_),
+      defaultFileName_(other.defaultFileName_),
+      defaultSchemaName_(other.defaultSchemaName_) {}
+
+pv_xml_config_file& pv_xml_config_file::operator=(const pv_xml_config_file& other) {
+  copyNames(other);
+  return *this;
+}
+
+void pv_xml_config_file::storeNames(const char* fileName, const char* schemaFileName,
+                                    const pv_connection_settings* settings) {
+  fileName_ = fileName == nullptr ? "" : fileName;
+  schemaFileName_ = encodeBlanksForUrl(schemaFileName == nullptr ? "" : schemaFileName);
+  if (settings != nullptr) settings_ = *settings;
+}
+
+void pv_xml_config_file::copyNames(const pv_xml_config_file& other) {
+  fileName_ = other.fileName_;
+  schemaFileName_ = other.schemaFileName_;
+  settings_ = other.settings_;
+}
+
+void pv_xml_config_file::resetNames() {
+  settings_.defaultValues();
+  fileName_ = defaultFileName_;
+  schemaFileName_ = defaultSchemaName_;
+}
+
+void pv_xml_config_file::defaultEmptyNames() {
+  if (fileName_.empty()) fileName_ = defaultFileName_;
+  if (schemaFileName_.empty()) schemaFileName_ = defaultSchemaName_;
+}
+
+void pv_xml_config_file::readFailed(int code, const char* name) {
+  errs_.setError(code, name);
+  completeness_.readStopped(errs_);
+}
+
+std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName) const {
+  return std::string(space_) + " " + schemaFileName;
+}
+
+bool pv_xml_config_file::parseSource(pv_xml_dom_helper& helper, Fetch fetch) {
+  const std::string location = schemaLocation(schemaFileName_);
+  const int type = pv_filesource::getSourceType(fileName_.c_str());
+  if (type != 3 && type != 4) return helper.parseFile(fileName_.c_str(), location.c_str());
+  pv_http_client client(&errs_, &settings_);
+  return (client.*fetch)(fileName_.c_str()) &&
+         helper.parseBufferWithSchema(defaultFileName_, location.c_str(), client.getResult().data(),
+                                      static_cast<int>(client.getResult().size()));
+}
+
+void pv_xml_config_file::saveValidated(const Builder& build, int failureCode) {
+  defaultEmptyNames();
+  if (!completeness_.isWhole()) {
+    // What a failed read left must not replace the file: the file stays as it is.
+    errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
+    return errs_.setError(failureCode, fileName_.c_str());
+  }
+  const std::string location = schemaLocation(schemaFileName_);
+  pv_xml_dom_helper helper(&errs_);
+  if (!build(helper, location)) return errs_.setError(failureCode, fileName_.c_str());
+  // The findings of the validation go to the list as 2049; an invalid document is not
+  // written, so the file stays readable by the validating read.
+  helper.validateDocument(fileName_.c_str(), location.c_str());
+  if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) errs_.setError(failureCode, fileName_.c_str());
+}
+
+std::string pv_xml_config_file::validateBuilt(const Builder& build, bool defaultEmptySchema) const {
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  const bool useDefault = defaultEmptySchema && schemaFileName_.empty();
+  const std::string location = schemaLocation(useDefault ? defaultSchemaName_ : schemaFileName_);
+  if (!build(helper, location)) return errs.getErrorString(1);
+  const std::string failure = helper.validateDocument(fileName_.c_str(), location.c_str());
+  return failure.empty() ? errs.getErrorString(1) : failure;
+}
+
+}  // namespace halvorn

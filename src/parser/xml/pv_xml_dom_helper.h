@@ -1,0 +1,133 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/pv_xml_child_cursor.h"
+#include "xml/pv_xml_element.h"
+#include "xml/pv_xml_error_reporter.h"
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMDocument;
+class DOMImplementation;
+class DOMNode;
+class InputSource;
+XERCES_CPP_NAMESPACE_END
+
+namespace halvorn {
+
+class pv_errs;
+class pv_xml_dom_parser;
+
+// The parser library's one way to parse, walk, build, validate and save XML documents.
+//
+// A file-level class creates one helper per operation, bound to its error list, and asks
+// isValid after every step: the helper never throws, every problem lands in the list (2049
+// for the XML library's parse, writer and panic reports, 2050-2056 for the helper's own).
+// Once any XML problem was reported, isValid stays false for the helper's life.
+//
+// A document is either parsed (then read through getRootElement and the child, field and
+// text operations) or created (then filled and saved or validated); the two are held apart.
+// Every parse replaces the parsed document and every create the created one, so handles and
+// cursors on the earlier document become invalid.
+//
+// Safety: DOCTYPE declarations are refused (so no DTD and no external entity is ever read),
+// and schemas come only from the local paths that the caller's schema location names; the
+// document's own schema-location hint is never fetched. Names and texts are UTF-8.
+class pv_xml_dom_helper {
+ public:
+  explicit pv_xml_dom_helper(pv_errs* errs);
+  virtual ~pv_xml_dom_helper();
+  pv_xml_dom_helper(const pv_xml_dom_helper&) = delete;
+  pv_xml_dom_helper& operator=(const pv_xml_dom_helper&) = delete;
+
+  bool isValid() const;
+
+  // Parsing; each returns isValid after the attempt. The schema location is the XML Schema
+  // "schemaLocation" list of namespace and local schema path pairs.
+  bool parseFile(const char* fileName, const char* schemaLocation);
+  bool parseFileNoLocation(const char* fileName);
+  bool parseBuffer(const char* bufferId, const char* buffer, int length);
+  bool parseBufferWithSchema(const char* bufferId, const char* schemaLocation, const char* buffer, int length);
+
+  // Building and writing.
+  pv_xml_element createDocument(const char* rootName, const char* namespaceUri, const char* prefix,
+                                const char* schemaLocation, const char* majorVersion, const char* minorVersion);
+  pv_xml_element createDocumentNoNamespace(const char* rootName, const char* schemaLocation);
+  pv_xml_element createDocumentWithDoctype(const char* rootName, const char* doctypeName, const char* systemId);
+  // Writes the whole document into memory first; the file is replaced (through a temporary
+  // file beside it) only when that succeeded and the helper is still valid.
+  bool saveFile(const char* fileName, mode_t newFileMode = 0666);  // a new file gets the mode
+  // Empty on success (the text in `text`), else the failure's text with `text` unchanged.
+  std::string saveBuffer(std::string& text);
+  bool printDocument();
+  // Serialises the created document and parses it again with validation; the findings go
+  // to the error list as 2049. Returns the text of an exception of the XML library, else "".
+  std::string validateDocument(const char* documentName, const char* schemaLocation);
+  std::string validateDocumentToText(const char* documentName, const char* schemaLocation, std::string& text);
+
+  // Reading the parsed document.
+  pv_xml_element getRootElement();
+  std::string getTagName(pv_xml_element element) const;
+  std::vector<std::string> getAttributeNames(pv_xml_element element) const;
+
+  // Child elements, matched by tag name as written (prefix included); an empty or null tag
+  // name matches every element child.
+  int countChildElements(pv_xml_element parent, const char* tagName) const;
+  bool hasChildElement(pv_xml_element parent, const char* tagName, int index) const;
+  pv_xml_element getChildElement(pv_xml_element parent, const char* tagName, int index);
+  pv_xml_element appendChildElement(pv_xml_element parent, const char* tagName);
+  pv_xml_child_cursor getChildren(pv_xml_element parent, const char* tagName) const;
+  void removeChild(xercesc::DOMNode* parent, xercesc::DOMNode*& child);
+
+  // Fields: an attribute of that name, else the text of the first element child of that name.
+  bool hasField(pv_xml_element element, const char* name) const;
+  std::string getFieldString(pv_xml_element element, const char* name, bool required, const char* defaultValue);
+  int32_t getFieldInt(pv_xml_element element, const char* name, bool required, int32_t defaultValue);
+  int32_t getFieldLong(pv_xml_element element, const char* name, bool required, int32_t defaultValue);
+  double getFieldDouble(pv_xml_element element, const char* name, bool required, double defaultValue);
+  bool getFieldBool(pv_xml_element element, const char* name, bool required, bool defaultValue);
+  void setField(pv_xml_element element, const char* name, const char* value, bool asAttribute);
+  void setField(pv_xml_element element, const char* name, const std::string& value, bool asAttribute);
+  void setFieldInt(pv_xml_element element, const char* name, int32_t value, bool asAttribute);
+  void setFieldLong(pv_xml_element element, const char* name, int32_t value, bool asAttribute);
+  void setFieldDouble(pv_xml_element element, const char* name, double value, bool asAttribute);
+  void setFieldBool(pv_xml_element element, const char* name, bool value, bool asAttribute);
+
+  // Element text.
+  std::string getText(pv_xml_element element) const;
+  void setText(pv_xml_element element, const char* text);
+  int32_t getIntText(pv_xml_element element) const;
+  int32_t getLongText(pv_xml_element element) const;
+  float getFloatText(pv_xml_element element) const;
+  bool getBoolText(pv_xml_element element) const;
+  void setIntText(pv_xml_element element, int32_t value);
+  void setLongText(pv_xml_element element, int32_t value);
+  void setDoubleText(pv_xml_element element, double value);
+  void setBoolText(pv_xml_element element, bool value);
+
+ private:
+  bool parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces, bool always);
+  bool parseWholeFile(const char* fileName, const char* schemaLocation, bool always);
+  // Replaces the created document by what `build` creates; the root, or null on failure.
+  pv_xml_element create(const std::function<void(xercesc::DOMImplementation*)>& build);
+  bool parseMemory(const char* bufferId, const char* schemaLocation, const char* buffer, std::size_t length,
+                   bool namespaces, bool always);
+  // Serialises the created document into `text`; "" or the text of an exception.
+  std::string serialise(std::string& text, bool& outOfMemory);
+  void releaseCreated();
+  bool findField(pv_xml_element element, const char* name, std::string& text) const;
+  bool reportFailure(const std::string& failure, bool outOfMemory);
+
+  pv_errs* errs_;
+  pv_xml_error_reporter reporter_;
+  bool platformReady_ = false;
+  std::unique_ptr<pv_xml_dom_parser> parser_;
+  xercesc::DOMDocument* created_ = nullptr;
+};
+
+}  // namespace halvorn

@@ -1,0 +1,64 @@
+#include "xml/pv_xml_dom_parser.h"
+
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+
+#include "xml/pv_xml_error_reporter.h"
+#include "xml/pv_xml_text.h"
+
+namespace halvorn {
+
+static_assert(pv_xml_dom_parser::kMaxDepth == 256, "the refusal below names the depth");
+
+pv_xml_dom_parser::pv_xml_dom_parser(pv_xml_error_reporter& reporter, const std::string& schemaLocation,
+                                     bool namespaces, bool always)
+    : reporter_(reporter), resolver_(schemaLocation), schemaLocation_(pv_xml_text::toUtf16(schemaLocation)) {
+  setErrorHandler(&reporter_);
+  setXMLEntityResolver(&resolver_);
+  setDisableDefaultEntityResolution(true);
+  setLoadExternalDTD(false);
+  setCreateEntityReferenceNodes(false);
+  // Comments and white space between elements are never read: not building them saves time.
+  setCreateCommentNodes(false);
+  setIncludeIgnorableWhitespace(false);
+  setDoNamespaces(namespaces);
+  setDoSchema(namespaces);
+  setValidationSchemaFullChecking(namespaces);
+  setLoadSchema(namespaces);
+  setValidationScheme(always ? Val_Always : Val_Auto);
+  if (!schemaLocation_.empty()) setExternalSchemaLocation(schemaLocation_.c_str());
+}
+
+void pv_xml_dom_parser::refuse(const XMLCh* message) {
+  const xercesc::Locator* locator = getScanner()->getLocator();
+  const xercesc::SAXParseException refusal(message, locator->getPublicId(), locator->getSystemId(),
+                                           locator->getLineNumber(), locator->getColumnNumber());
+  reporter_.fatalError(refusal);
+  throw input_refused();
+}
+
+void pv_xml_dom_parser::doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const, const XMLCh* const,
+                                    const bool, const bool) {
+  refuse(u"DOCTYPE declarations are not allowed");
+}
+
+void pv_xml_dom_parser::startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
+                                     const XMLCh* const elemPrefix,
+                                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, const XMLSize_t attrCount,
+                                     const bool isEmpty, const bool isRoot) {
+  if (depth_ + 1 > kMaxDepth) refuse(u"elements are nested deeper than 256 levels");
+  // An empty element is ended by the start itself; the end it may pass on does not count.
+  if (!isEmpty) ++depth_;
+  inEmptyElement_ = isEmpty;
+  XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  inEmptyElement_ = false;
+}
+
+void pv_xml_dom_parser::endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
+                                   const bool isRoot, const XMLCh* const elemPrefix) {
+  if (!inEmptyElement_ && depth_ > 0) --depth_;
+  XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+}
+
+}  // namespace halvorn
