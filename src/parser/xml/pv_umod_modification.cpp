@@ -6,6 +6,7 @@
 #include "xml/pv_quant_component.h"
 #include "xml/pv_quant_localdef.h"
 #include "xml/pv_quant_unmodified.h"
+#include "xml/pv_umod_position.h"
 #include "xml/pv_xml_text.h"
 
 namespace halvorn {
@@ -15,34 +16,6 @@ bool isSelected(const pv_umod_specificity& s, unsigned flags) {
   if (s.getClassification() == "AA substitution") return (flags & pv_umod_modification::kSubstitution) != 0;
   if (s.isHidden()) return (flags & pv_umod_modification::kHidden) != 0;
   return (flags & pv_umod_modification::kOrdinary) != 0;
-}
-
-// Appends the position part of a specificity's name; true when its site is to be merged
-// with those of its spec group.
-bool appendPosition(const pv_umod_specificity& s, std::string& name, std::string& sites) {
-  const std::string position = s.getPosition();
-  const std::string site = s.getSite();
-  auto mergeSite = [&](const char* prefix) {
-    name += prefix;
-    sites += site;
-    return true;
-  };
-  if (position == "Anywhere") {
-    if (site == "N-term" || site == "C-term") {
-      name += site;
-      return false;
-    }
-    return mergeSite("");
-  }
-  if (position == "Any N-term") return site == "N-term" ? (name += "N-term", false) : mergeSite("N-term ");
-  if (position == "Any C-term") return site == "C-term" ? (name += "C-term", false) : mergeSite("C-term ");
-  if (position == "Protein N-term") {
-    return site == "-" || site == "N-term" ? (name += "Protein N-term", false) : mergeSite("Protein N-term ");
-  }
-  if (position == "Protein C-term") {
-    return site == "-" || site == "C-term" ? (name += "Protein C-term", false) : mergeSite("Protein C-term ");
-  }
-  return false;
 }
 
 }  // namespace
@@ -101,11 +74,11 @@ std::vector<pv_umod_modification::ModFileName> pv_umod_modification::modFileName
     const pv_umod_specificity& first = *work.front();
     work.pop_front();
     if (!selectAll && !isSelected(first, flags)) continue;
-    std::string name = getTitle() + " (";
-    std::string sites;
-    const bool merge = appendPosition(first, name, sites);
+    const pv_umod_position where = umodPosition(first.getPosition(), first.getSite());
+    std::string name = getTitle() + " (" + where.text;
     const int group = first.getSpecGroup();
-    if (merge) {
+    if (where.residues) {
+      std::string sites = first.getSite();
       for (auto it = work.begin(); it != work.end();) {
         if ((*it)->getSpecGroup() != group) {
           ++it;
