@@ -1,15 +1,8 @@
 #include "ntds-core/datastorageservice/yellop/yellop.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -17,12 +10,13 @@
 #include "ntds-core/datastorageservice/structs/file_error.h"
 #include "ntds-core/datastorageservice/structs/function_proxy.h"
 #include "ntds-core/datastorageservice/structs/mfc_exception.h"
-#include "ntds-core/datastorageservice/yellop/yellop_clock.h"
 #include "ntds-core/datastorageservice/yellop/yellop_session.h"
 #include "pal/file_name_match.h"
-#include "platform/registry/key.h"
 #include "zfl/md5_checksum.h"
-#include "zfl/no_case_text.h"
+
+// The container itself: built from its file header and sessions, checked against its checksum,
+// and read by data block, search and summary. The registry of open containers lives in
+// yellop_registry.cpp, the file handling in yellop_file.cpp.
 
 namespace Yellop {
 
@@ -31,38 +25,7 @@ using namespace ZDAL::ZFL::GENERIC;
 namespace {
 
 constexpr uint32_t kSummaryRecordMagic = 0xBFA00001;
-constexpr int64_t kIdleCloseSeconds = 20;
-constexpr int64_t kUnusedDestroySeconds = 300;
-constexpr int kMaxOpenFiles = 4000;
 
-struct Registry {
-  std::recursive_mutex lock;
-  std::vector<CYellop*> places;
-  int openFiles = 0;
-};
-
-Registry& registry()
-{
-  static Registry instance;
-  return instance;
-}
-
-// The DWORD "YellopMaxInflatedMiB" of the engine key, when set and not 0; else the default.
-uint64_t configuredInflateCeiling()
-{
-  registry::Key key;
-  DWORD mib = 0;
-  if (registry::Key::open(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) == ERROR_SUCCESS &&
-      key.queryDword(L"YellopMaxInflatedMiB", mib) == ERROR_SUCCESS && mib != 0)
-    return uint64_t{mib} << 20;
-  return CYellop::kDefaultInflateCeiling;
-}
-
-std::atomic<uint64_t>& inflateCeiling()
-{
-  static std::atomic<uint64_t> ceiling{configuredInflateCeiling()};
-  return ceiling;
-}
 
 void appendU32(CBinary& out, uint32_t value)
 {
@@ -73,101 +36,7 @@ void appendU32(CBinary& out, uint32_t value)
 
 std::string checksumText(const CBinary& checksum) { return BytesText(checksum.Bytes().data(), checksum.GetSize()); }
 
-// Destroys a container whose destruction must not stop the caller.
-void destroyQuietly(CYellop* yellop) noexcept
-{
-  try {
-    delete yellop;
-  } catch (...) {
-  }
-}
-
 }  // namespace
-
-void CYellop::SetInflateCeiling(uint64_t bytes) { inflateCeiling().store(bytes); }
-
-uint64_t CYellop::InflateCeiling() { return inflateCeiling().load(); }
-
-CYellop* CYellop::GetYellop(const std::string& path, bool mustExist)
-{
-  Registry& reg = registry();
-  const std::lock_guard<std::recursive_mutex> guard(reg.lock);
-  const std::string resolved = PAL::resolvePathNoCase(path);
-  CYellop* taken = nullptr;
-  size_t emptyPlace = reg.places.size();
-  for (size_t i = 0; i < reg.places.size() && taken == nullptr; ++i) {
-    CYellop* candidate = reg.places[i];
-    if (candidate == nullptr) {
-      emptyPlace = i;
-      continue;
-    }
-    if (!ZDAL::ZFL::GENERIC::EqualNoCase(candidate->m_filePath, resolved)) continue;
-    if (candidate->m_referenceCount > 0 || !candidate->WasChangedWithoutUs()) {
-      taken = candidate;
-      break;
-    }
-    destroyQuietly(candidate);
-    reg.places[i] = nullptr;
-    emptyPlace = i;
-  }
-  if (taken == nullptr) {
-    std::unique_ptr<CYellop> built(new CYellop(path, mustExist));
-    built->Build();
-    taken = built.release();
-    if (emptyPlace < reg.places.size()) reg.places[emptyPlace] = taken;
-    else reg.places.push_back(taken);
-  }
-  ++taken->m_referenceCount;
-  taken->m_lastAccess = YellopClock::Now();
-  ClearOldest();
-  return taken;
-}
-
-void CYellop::ReleaseYellop(CYellop* yellop, bool deleteWhenUnused, bool closeFile)
-{
-  if (yellop == nullptr) return;
-  Registry& reg = registry();
-  const std::lock_guard<std::recursive_mutex> guard(reg.lock);
-  if (yellop->m_referenceCount == 0) {
-    FunctionProxy::ReportError("CYellop::ReleaseYellop(" + yellop->m_path + "): Reference Count is 0!");
-    yellop->m_referenceCount = 1;
-  }
-  --yellop->m_referenceCount;
-  if (yellop->m_referenceCount == 0 && deleteWhenUnused) {
-    bool listed = false;
-    for (CYellop*& place : reg.places) {
-      if (place != yellop) continue;
-      place = nullptr;
-      listed = true;
-    }
-    if (!listed) FunctionProxy::ReportError("CYellop::ReleaseYellop(): Yellop not in my list!");
-    destroyQuietly(yellop);
-  } else if (closeFile) {
-    yellop->CloseFile();
-  }
-  ClearOldest();
-}
-
-void CYellop::ClearOldest()
-{
-  Registry& reg = registry();
-  const std::lock_guard<std::recursive_mutex> guard(reg.lock);
-  const int64_t now = YellopClock::Now();
-  for (CYellop*& place : reg.places) {
-    if (place == nullptr) continue;
-    if (place->IsFileOpen() && now - place->m_lastAccess > kIdleCloseSeconds) {
-      try {
-        place->CloseFile();
-      } catch (...) {
-        FunctionProxy::ReportError("CYellop::ClearOldest: Exception 2 " + place->m_path);
-        continue;
-      }
-    }
-    if (place->m_referenceCount != 0 || now - place->m_lastAccess <= kUnusedDestroySeconds) continue;
-    destroyQuietly(place);
-    place = nullptr;
-  }
-}
 
 CYellop::CYellop(const std::string& path, bool) : m_path(path), m_filePath(PAL::resolvePathNoCase(path)) {}
 
@@ -217,160 +86,6 @@ void CYellop::ReadFileHeader()
       LoadU32(bytes + 14) != 0)
     throw CDSSException(kErrorFileHeader, m_path);
   m_nextUniqueId = LoadU32(bytes + 10);
-}
-
-uint64_t CYellop::FileSize()
-{
-  struct stat info {};
-  if (m_fd >= 0 ? ::fstat(m_fd, &info) != 0 : ::stat(m_filePath.c_str(), &info) != 0) return 0;
-  return static_cast<uint64_t>(info.st_size);
-}
-
-bool CYellop::Holds(uint64_t position, uint64_t count)
-{
-  if (position <= m_sizeSeen && count <= m_sizeSeen - position) return true;
-  m_sizeSeen = FileSize();
-  return position <= m_sizeSeen && count <= m_sizeSeen - position;
-}
-
-void CYellop::OpenFile(bool checkChanges)
-{
-  if (m_fd >= 0) return;
-  if (checkChanges && WasChangedWithoutUs()) throw CDSSException(kErrorFileChanged, m_path);
-  Registry& reg = registry();
-  const std::lock_guard<std::recursive_mutex> guard(reg.lock);
-  if (reg.openFiles > kMaxOpenFiles) {
-    const int before = reg.openFiles;
-    ClearOldest();
-    CYellop* oldest = nullptr;
-    for (CYellop* place : reg.places)
-      if (place != nullptr && place != this && place->IsFileOpen() && (oldest == nullptr || place->m_lastAccess < oldest->m_lastAccess))
-        oldest = place;
-    if (reg.openFiles >= before && oldest != nullptr) oldest->CloseFile();
-  }
-  const int fd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const CFileError error(m_filePath, errno);
-    throw CMFCException(&error);
-  }
-  m_fd = fd;
-  m_window.clear();  // what was read before the file was given back may have changed since
-  m_lastAccess = YellopClock::Now();
-  ++reg.openFiles;
-}
-
-void CYellop::CloseFile()
-{
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  {
-    Registry& reg = registry();
-    const std::lock_guard<std::recursive_mutex> guard(reg.lock);
-    --reg.openFiles;
-  }
-  try {
-    m_cachedState = FileState(m_filePath);
-  } catch (const CFileError& error) {
-    FunctionProxy::ReportError("CYellop::CloseFile: MFC-Exception while stat file " + m_path + ": " + error.what());
-  } catch (...) {
-    m_cachedState = FileState();
-  }
-}
-
-bool CYellop::WasChangedWithoutUs()
-{
-  static const std::string kWho = "CYellop::WasChangedWithoutUs";
-  if (m_fd >= 0) return false;
-  if (!IsExistingFile(m_filePath)) {
-    m_cachedState = FileState();
-    FunctionProxy::ReportInfo(kWho + ": " + m_path + " does not exist - clearing cache-entry - returning true");
-    return true;
-  }
-  try {
-    const FileState current(m_filePath);
-    if (!m_cachedState.IsValid()) {
-      m_cachedState = current;
-      return false;
-    }
-    if (current == m_cachedState) return false;
-    FunctionProxy::ReportError(kWho + ": File " + m_path + " was changed. Should be: " + m_cachedState.ToString() +
-                               "is:        " + current.ToString());
-    return true;
-  } catch (const CFileError& error) {
-    FunctionProxy::ReportError(kWho + ": Error " + error.what() + " while stating file " + m_path + ".");
-    return !IsExistingFile(m_filePath);
-  } catch (const std::exception& error) {
-    FunctionProxy::ReportError(kWho + ": MFC-Exception stating file " + m_path + ": " + error.what());
-    return true;
-  }
-}
-
-uint32_t CYellop::ReadAt(uint64_t position, uint8_t* target, uint32_t count)
-{
-  uint32_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(m_fd, target + done, count - done, static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const CFileError error(m_filePath, errno);
-      throw CMFCException(&error);
-    }
-    if (got == 0) break;
-    done += static_cast<uint32_t>(got);
-  }
-  return done;
-}
-
-uint32_t CYellop::ReadThroughWindow(uint64_t position, uint8_t* target, uint32_t count)
-{
-  const bool inside = position >= m_windowStart && position - m_windowStart <= m_window.size() &&
-                      count <= m_window.size() - (position - m_windowStart);
-  if (!inside) {
-    m_window.resize(kReadWindowSize);
-    m_window.resize(ReadAt(position, m_window.data(), kReadWindowSize));
-    m_windowStart = position;
-  }
-  const uint64_t offset = position - m_windowStart;
-  const auto available = static_cast<uint32_t>(std::min<uint64_t>(count, m_window.size() - offset));
-  if (available > 0) std::memcpy(target, m_window.data() + offset, available);
-  return available;
-}
-
-bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
-{
-  OpenFile(true);
-  auto* target = static_cast<uint8_t*>(buffer);
-  const uint32_t done = count <= kReadWindowSize / 4 ? ReadThroughWindow(position, target, count) : ReadAt(position, target, count);
-  position += done;
-  m_position = position;
-  m_lastAccess = YellopClock::Now();
-  return done == count;
-}
-
-bool CYellop::ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount)
-{
-  if (uint64_t{firstCount} + secondCount <= kReadWindowSize / 4)
-    return ReadData(position, first, firstCount) && ReadData(position, second, secondCount);
-  OpenFile(true);
-  iovec parts[2] = {{first, firstCount}, {second, secondCount}};
-  ssize_t got = 0;
-  do {
-    got = ::preadv(m_fd, parts, 2, static_cast<off_t>(position));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    const CFileError error(m_filePath, errno);
-    throw CMFCException(&error);
-  }
-  // A short read goes on part by part.
-  const uint64_t done = static_cast<uint64_t>(got);
-  if (done < firstCount) {
-    position += done;
-    return ReadData(position, first + done, firstCount - static_cast<uint32_t>(done)) && ReadData(position, second, secondCount);
-  }
-  const uint64_t inSecond = done - firstCount;
-  position += done;
-  return ReadData(position, second + inSecond, secondCount - static_cast<uint32_t>(inSecond));
 }
 
 std::unique_ptr<CYellop::COldSession> CYellop::ReadOneSession(uint64_t position)
