@@ -25,6 +25,24 @@ const char* const kSource = "XmassReadSpectrum";
   throw CAIDACalibrationException(code, kSource, line, message, 5, 0);
 }
 
+// The total, least and greatest intensity, taken value by value in file order. Reading the
+// whole array and streaming the file both go through it, so their figures are the same
+// doubles: a sum in the same order, and the first least and first greatest value.
+struct IntensityStatistics {
+  double total = 0.0;
+  double minimum = 0.0;
+  double maximum = 0.0;
+  bool any = false;
+
+  void add(double value)
+  {
+    total += value;
+    if (!any || value < minimum) minimum = value;
+    if (!any || maximum < value) maximum = value;
+    any = true;
+  }
+};
+
 }  // namespace
 
 CXmassReadSpectrum::CXmassReadSpectrum(const std::string& directory, int analysisType, int dataKind,
@@ -118,11 +136,11 @@ void CXmassReadSpectrum::ReadIntensities(std::vector<double>& out)
   for (double& value : out) value *= scale;
   if (out.empty()) throw CAIDAContentException(288, kSource, 436, "CXmassReadSpectrum::GetIntensity");
   if (IsIcr()) out.resize(size_t(GetICRLastIndex()) + 1, 0.0);
-  double total = 0.0;
-  for (const double value : out) total += value;
-  m_total = total;
-  m_minimum = out.empty() ? 0.0 : *std::min_element(out.begin(), out.end());
-  m_maximum = out.empty() ? 0.0 : *std::max_element(out.begin(), out.end());
+  IntensityStatistics statistics;
+  for (const double value : out) statistics.add(value);
+  m_total = statistics.total;
+  m_minimum = statistics.minimum;
+  m_maximum = statistics.maximum;
   m_statisticsValid = true;
 }
 
@@ -133,31 +151,24 @@ void CXmassReadSpectrum::ReadStatistics()
     ReadIntensities(values);
     return;
   }
-  // The same sums and comparisons as over the whole array, value by value in file order,
-  // without holding the values.
+  // The same figures as over the whole array, value by value in file order, without holding
+  // the values.
   const std::string file = IntensityFile();
   const bool nativeOrder = IsNativeByteOrder();
   const int count = GetNumberOfSpecDataPoints();
   double scale = 0.0;
   bool scaled = false;
-  bool first = true;
-  double total = 0.0, minimum = 0.0, maximum = 0.0;
+  IntensityStatistics statistics;
   CXMassUtil::ReadRawYDataChunks(file, count, nativeOrder, [&](const int32_t* chunk, size_t size) {
     if (!scaled) scale = GetIntensityScale();
     scaled = true;
-    for (size_t i = 0; i < size; ++i) {
-      const double value = double(chunk[i]) * scale;
-      total += value;
-      if (first || value < minimum) minimum = value;
-      if (first || maximum < value) maximum = value;
-      first = false;
-    }
+    for (size_t i = 0; i < size; ++i) statistics.add(double(chunk[i]) * scale);
   });
   if (!scaled) GetIntensityScale();
-  if (first) throw CAIDAContentException(288, kSource, 436, "CXmassReadSpectrum::GetIntensity");
-  m_total = total;
-  m_minimum = minimum;
-  m_maximum = maximum;
+  if (!statistics.any) throw CAIDAContentException(288, kSource, 436, "CXmassReadSpectrum::GetIntensity");
+  m_total = statistics.total;
+  m_minimum = statistics.minimum;
+  m_maximum = statistics.maximum;
   m_statisticsValid = true;
 }
 
