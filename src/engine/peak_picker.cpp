@@ -438,16 +438,17 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   // degenerate axis against endless passes.
   for (uint32_t pass = 0; pass < n; ++pass) {
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
+    const double* pointMz = this->pointMz();
     // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
     // the template at `from`.
-    auto nearer = [&](uint32_t from, double neighbour) {
-      const double at = mzAt(neighbour);
+    auto nearer = [&](uint32_t from, uint32_t neighbour) {
+      const double at = pointMz[neighbour];
       return std::fabs(mz - at) <= std::fabs(templateMz[from] - at);
     };
     uint32_t left = position;
-    while (left > 0 && nearer(left, left - 1.0)) --left;
+    while (left > 0 && nearer(left, left - 1)) --left;
     uint32_t right = position;
-    while (right < n - 1 && nearer(right, right + 1.0)) ++right;
+    while (right < n - 1 && nearer(right, right + 1)) ++right;
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();
