@@ -198,8 +198,15 @@ const double* Signal::pointMz() const
 {
   if (!m_point_mz_ready) {
     m_point_mz.resize(m_num_pts);
-    signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), 0, 0.0, m_num_pts, m_sqrt_axis,
-                                     m_point_mz.data());
+    // The direct index holds the same polynomial values: squared (or not) as polynomialValues
+    // squares them.
+    const double* y = axisIndex().pointValues();
+    if (y != nullptr) {
+      for (uint32_t i = 0; i < m_num_pts; ++i) m_point_mz[i] = m_sqrt_axis ? y[i] * y[i] : y[i];
+    } else {
+      signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), 0, 0.0, m_num_pts, m_sqrt_axis,
+                                       m_point_mz.data());
+    }
     m_point_mz_ready = true;
   }
   return m_point_mz.data();
