@@ -1,7 +1,8 @@
 // The isotope-envelope model of one peak and its match score, the inner loops of peak
-// picking: singly and multiply charged peaks on a square-root axis, and the match scores a fit
+// picking: singly and multiply charged peaks on a square-root axis, the match scores a fit
 // asks for on a realistic spectrum of 10^4 points (many masses, charges and widths, so that
-// the model reads the normal-CDF table all over, as a fit does).
+// the model reads the normal-CDF table all over, as a fit does), and the rescoring's sums of
+// one template run at many positions.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "eng/feature_flags.h"
 #include "eng/peak_picker.h"
 #include "eng/proc_opts.h"
+#include "eng/signal_kernels.h"
 #include "eng/spectrum.h"
 
 namespace {
@@ -95,8 +97,29 @@ void SpreadMatchScores(benchmark::State& state)
   }
 }
 
+// One template run of `range(0)` values added to the scores of 4096 positions, as the
+// rescoring after a subtraction adds each run of a template where it meets the signal.
+void OneRunScores(benchmark::State& state)
+{
+  const int64_t count = state.range(0);
+  const int64_t positions = 4096;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-1.0, 4.0);
+  std::vector<double> run(static_cast<std::size_t>(count));
+  for (double& t : run) t = value(random);
+  std::vector<double> signal(static_cast<std::size_t>(positions + count));
+  for (double& s : signal) s = value(random);
+  std::vector<double> score(static_cast<std::size_t>(positions), 0.0);
+  for (auto _ : state) {
+    raxoeng::signal_kernels::accumulateRun(run.data(), count, signal.data(), 0, 0, positions - 1, score.data());
+    benchmark::DoNotOptimize(score.data());
+  }
+  state.SetItemsProcessed(state.iterations() * positions);
+}
+
 }  // namespace
 
+BENCHMARK(OneRunScores)->Arg(8)->Arg(25)->Arg(60);
 BENCHMARK(SpreadMatchScores)->Arg(10000)->Arg(50000);
 BENCHMARK(AddModel)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK(MatchScore)->Arg(1)->Arg(2)->Arg(4);

@@ -138,6 +138,22 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   const signal_kernels::TemplateRun* runs = m_templateRuns.data();
   const std::size_t runCount = m_templateRuns.size();
 
+  // Sets the scores at a..b to 0, passing over the blocks known to hold +0 throughout when
+  // this rescoring keeps those marks (every position of from..to gets a new score).
+  const uint8_t* zeroBlocks = rewritesAll ? m_blockZero[chargeIndex].data() : nullptr;
+  auto clearScores = [&](double* values, int64_t a, int64_t b) {
+    if (zeroBlocks == nullptr) {
+      std::fill(values + a, values + b + 1, 0.0);
+      return;
+    }
+    while (a <= b) {
+      const int64_t block = a / kScoreBlock;
+      const int64_t end = std::min<int64_t>(b, (block + 1) * kScoreBlock - 1);
+      if (zeroBlocks[block] == 0) std::fill(values + a, values + end + 1, 0.0);
+      a = end + 1;
+    }
+  };
+
   // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
   auto scoreAt = [&](int64_t j) {
     const int64_t iLo = std::max<int64_t>(0, off - j);
@@ -188,7 +204,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     for (int64_t j = innerB + 1; j <= b; ++j) scoreAt(j);
     touch(a, innerA - 1);
     touch(innerB + 1, b);
-    std::fill(score + innerA, score + innerB + 1, 0.0);
+    clearScores(score, innerA, innerB);
     for (std::size_t k = 0; k < runCount; ++k) {
       const int64_t runFirst = runs[k].first;
       const int64_t runLast = runs[k].second;
@@ -246,15 +262,16 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   }
 }
 
-void PeakPicker::rebuildBlockMaxima()
+void PeakPicker::clearBlockMaxima()
 {
   const std::vector<std::vector<double>>& all = scores();
   m_blockMax.resize(all.size());
+  m_blockZero.resize(all.size());
   for (std::size_t c = 0; c < all.size(); ++c) {
-    const std::size_t n = all[c].size();
-    m_blockMax[c].assign((n + kScoreBlock - 1) / kScoreBlock, 0.0);
-    m_blockTouched.assign((n + kScoreBlock - 1) / kScoreBlock, 0);
-    if (n > 0) refreshBlockMaxima(c, 0, static_cast<uint32_t>(n - 1));
+    const std::size_t blocks = (all[c].size() + kScoreBlock - 1) / kScoreBlock;
+    m_blockMax[c].assign(blocks, 0.0);
+    m_blockZero[c].assign(blocks, 1);
+    m_blockTouched.assign(blocks, 0);
   }
 }
 
@@ -262,17 +279,23 @@ void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint
 {
   const std::vector<double>& values = scores()[chargeIndex];
   std::vector<double>& maxima = m_blockMax[chargeIndex];
+  std::vector<uint8_t>& zero = m_blockZero[chargeIndex];
   const std::size_t n = values.size();
   for (std::size_t b = from / kScoreBlock; b <= to / kScoreBlock && b < maxima.size(); ++b) {
     const std::size_t end = std::min(n, (b + 1) * kScoreBlock);
     if (zeroUntouched) {
       const bool touched = m_blockTouched[b] != 0;
       m_blockTouched[b] = 0;
-      // Set to 0 throughout: its largest score is that 0.
+      // Set to 0 throughout: its largest score is that 0. A block only partly inside
+      // from..to and not touched got zeros inside and kept its other scores: its mark holds.
+      if (touched) zero[b] = 0;
       if (!touched && b * kScoreBlock >= from && end - 1 <= to) {
         maxima[b] = 0.0;
+        zero[b] = 1;
         continue;
       }
+    } else {
+      zero[b] = 0;
     }
     double best = -HUGE_VAL;
     for (std::size_t j = b * kScoreBlock; j < end; ++j) {
@@ -438,16 +461,17 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   // degenerate axis against endless passes.
   for (uint32_t pass = 0; pass < n; ++pass) {
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
+    const double* pointMz = this->pointMz();
     // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
     // the template at `from`.
-    auto nearer = [&](uint32_t from, double neighbour) {
-      const double at = mzAt(neighbour);
+    auto nearer = [&](uint32_t from, uint32_t neighbour) {
+      const double at = pointMz[neighbour];
       return std::fabs(mz - at) <= std::fabs(templateMz[from] - at);
     };
     uint32_t left = position;
-    while (left > 0 && nearer(left, left - 1.0)) --left;
+    while (left > 0 && nearer(left, left - 1)) --left;
     uint32_t right = position;
-    while (right < n - 1 && nearer(right, right + 1.0)) ++right;
+    while (right < n - 1 && nearer(right, right + 1)) ++right;
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();
@@ -532,9 +556,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   };
   if (m_sparse) m_support.rebuild(full().data(), n);
   InUse supportInUse(m_supportReady, m_sparse);
-  initialScores(sigmaExpected);
-  rebuildBlockMaxima();
+  // The scores hold 0 throughout: the first scoring keeps the block maxima from there on.
+  clearBlockMaxima();
   InUse blocksInUse(m_blocksReady, true);
+  initialScores(sigmaExpected);
   const bool haveTargets = !targets().empty();
   if (haveTargets) {
     logIf(log, PAL::LogEvent::kDebug1,

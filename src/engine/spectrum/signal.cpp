@@ -194,6 +194,24 @@ const double* Signal::edgeMz() const
   return m_edge_mz.data();
 }
 
+const double* Signal::pointMz() const
+{
+  if (!m_point_mz_ready) {
+    m_point_mz.resize(m_num_pts);
+    // The direct index holds the same polynomial values: squared (or not) as polynomialValues
+    // squares them.
+    const double* y = axisIndex().pointValues();
+    if (y != nullptr) {
+      for (uint32_t i = 0; i < m_num_pts; ++i) m_point_mz[i] = m_sqrt_axis ? y[i] * y[i] : y[i];
+    } else {
+      signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), 0, 0.0, m_num_pts, m_sqrt_axis,
+                                       m_point_mz.data());
+    }
+    m_point_mz_ready = true;
+  }
+  return m_point_mz.data();
+}
+
 uint32_t Signal::floorIndexOf(double mz) const
 {
   if (mz < m_first_mz) return 0;

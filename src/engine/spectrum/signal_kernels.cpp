@@ -199,6 +199,49 @@ __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_
   accumulateRunScalar(run, count, signal, offset, j, to, score);
 }
 
+// Sums and products of eight lanes through the masked forms (all lanes), which the compiler
+// never fuses into a multiply-add: each operation rounds on its own, as in the other forms.
+__attribute__((target("avx512f"))) inline __m512d add8(__m512d a, __m512d b)
+{
+  return _mm512_maskz_add_pd(0xFF, a, b);
+}
+__attribute__((target("avx512f"))) inline __m512d mul8(__m512d a, __m512d b)
+{
+  return _mm512_maskz_mul_pd(0xFF, a, b);
+}
+
+// runDotAvx2 at eight positions: lane l holds dotProduct(t, s + l, count) in its four
+// partial sums.
+__attribute__((target("avx512f"))) inline __m512d runDotAvx512(const double* t, const double* s, int64_t count)
+{
+  __m512d s0 = _mm512_setzero_pd();
+  __m512d s1 = _mm512_setzero_pd();
+  __m512d s2 = _mm512_setzero_pd();
+  __m512d s3 = _mm512_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_loadu_pd(s + i)));
+    s1 = add8(s1, mul8(_mm512_set1_pd(t[i + 1]), _mm512_loadu_pd(s + i + 1)));
+    s2 = add8(s2, mul8(_mm512_set1_pd(t[i + 2]), _mm512_loadu_pd(s + i + 2)));
+    s3 = add8(s3, mul8(_mm512_set1_pd(t[i + 3]), _mm512_loadu_pd(s + i + 3)));
+  }
+  for (; i < count; ++i) s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_loadu_pd(s + i)));
+  return add8(add8(s0, s1), add8(s2, s3));
+}
+
+// accumulateRunAvx2 eight positions at a time, the rest as accumulateRunAvx2 does them.
+__attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, int64_t count, const double* signal,
+                                                            int64_t offset, int64_t from, int64_t to, double* score)
+{
+  constexpr int64_t kWide = 8;
+  int64_t j = from;
+  for (; j + kWide - 1 <= to; j += kWide) {
+    const __m512d dot = runDotAvx512(run, signal + (j - offset), count);
+    _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), dot));
+  }
+  accumulateRunAvx2(run, count, signal, offset, j, to, score);
+}
+
 // The power sums one point at a time, the nine powers in three vectors: each lane takes
 // the scalar form's products and sums.
 __attribute__((target("avx2"))) void axisPowerSumsAvx2(const double* mz, std::size_t stride, std::size_t count,
@@ -370,6 +413,12 @@ bool haveAvx2()
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
 }
+
+bool haveAvx512()
+{
+  static const bool avx512 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+  return avx512;
+}
 #endif
 
 }  // namespace
@@ -493,6 +542,10 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
                    double* score)
 {
 #ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) {
+    accumulateRunAvx512(run, count, signal, offset, from, to, score);
+    return;
+  }
   if (haveAvx2()) {
     accumulateRunAvx2(run, count, signal, offset, from, to, score);
     return;

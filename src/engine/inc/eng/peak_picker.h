@@ -112,11 +112,15 @@ private:
   // Largest score of every block of kScoreBlock positions per charge, kept while a fit
   // runs, so that finding the best position reads the blocks and one block, not every score.
   static constexpr uint32_t kScoreBlock = 256;
-  void rebuildBlockMaxima();
+  // The block maxima and zero marks of scores that hold 0 throughout (before the first scoring).
+  void clearBlockMaxima();
   // With zeroUntouched, the blocks inside from..to that no computed score touched (see
   // m_blockTouched) were set to 0 throughout and take 0 without a scan.
   void refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint32_t to, bool zeroUntouched = false);
   std::vector<std::vector<double>> m_blockMax;
+  // Per charge and score block: 1 where every score of the block is known to be +0, so that
+  // a rescoring need not clear it again.
+  std::vector<std::vector<uint8_t>> m_blockZero;
   // Per score block: whether the scoring under way computed a score in it (the sparse path
   // sets the others to 0).
   std::vector<uint8_t> m_blockTouched;

@@ -72,6 +72,9 @@ public:
 
   // ---- axis --------------------------------------------------------------------------------
   double mzAt(double index) const;
+  // mzAt(i) for every point i = 0..m_num_pts - 1, the same doubles, built on first use after the
+  // axis or the point count changed.
+  const double* pointMz() const;
   // Fractional index of mz: 0 below the first m/z; with clip, m_num_pts - 1 above the last.
   double indexOf(double mz, bool clip) const;
   // 0 below the first m/z, m_num_pts - 1 above the last, else the floor of the index.
@@ -146,6 +149,7 @@ private:
   void invalidateEdges()
   {
     m_edges_ready = false;
+    m_point_mz_ready = false;
     m_axis_index_ready = false;
   }
   // The direct m/z index of the axis, built on first use after the axis, its bounds or the
@@ -177,6 +181,8 @@ private:
   double m_last_mz = 0.0;
   mutable std::vector<double> m_edge_mz;
   mutable bool m_edges_ready = false;
+  mutable std::vector<double> m_point_mz;
+  mutable bool m_point_mz_ready = false;
   mutable SignalAxisIndex m_axis_index;
   mutable bool m_axis_index_ready = false;
   double m_sd = 0.0;

@@ -30,6 +30,8 @@ public:
   bool usable() const { return m_usable; }
   // The index as the look-up kernels read it (only while usable and unchanged).
   signal_kernels::AxisTable table() const;
+  // P(i) for i = 0..numPts + 1 by signal_kernels::polynomialValues while usable, else null.
+  const double* pointValues() const { return m_usable ? m_point_y.data() : nullptr; }
 
 private:
   bool m_usable = false;
