@@ -16,15 +16,15 @@
 
 #include "../ds_zirido_zodi/zirido/xmass_fixture.h"
 #include "api_test_support.h"
-#include "engine_job.h"
+#include "job/engine_job.h"
 #include "fake_engine_script.h"
-#include "format_detector.h"
-#include "job_result_codes.h"
+#include "job/format_detector.h"
+#include "job/job_result_codes.h"
 #include "pal/code_cvt.h"
 #include "platform/com/com_error.h"
-#include "raxo_monitor.h"
+#include "job/raxo_monitor.h"
 #include "test_folder.h"
-#include "text_peak_list_reader.h"
+#include "job/text_peak_list_reader.h"
 
 using namespace wizard;
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "api_test_support.h"
-#include "application_log.h"
-#include "engine_processing_job.h"
+#include "app/application_log.h"
+#include "job/engine_processing_job.h"
 #include "pal/code_cvt.h"
 #include "platform/com/message_queue.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "application_log.h"
-#include "job_error_text.h"
+#include "app/application_log.h"
+#include "job/job_error_text.h"
 #include "platform/com/message_queue.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 #include "scripted_ui.h"
 
 namespace {

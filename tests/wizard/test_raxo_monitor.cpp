@@ -7,7 +7,7 @@
 #include "fake_engine_script.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr.h"
-#include "raxo_monitor.h"
+#include "job/raxo_monitor.h"
 #include "test_folder.h"
 
 using namespace wizard;

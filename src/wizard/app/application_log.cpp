@@ -1,10 +1,10 @@
-#include "application_log.h"
+#include "app/application_log.h"
 
 #include <ctime>
 #include <new>
 
 #include "pal/code_cvt.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 namespace {

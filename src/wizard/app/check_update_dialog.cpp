@@ -1,4 +1,4 @@
-#include "check_update_dialog.h"
+#include "app/check_update_dialog.h"
 
 namespace wizard {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ui/dialog_model.h"
-#include "update_checker.h"
-#include "wizard_context.h"
+#include "app/update_checker.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "crash_handler.h"
+#include "app/crash_handler.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "private_folder.h"
+#include "app/private_folder.h"
 
 extern char** environ;
 

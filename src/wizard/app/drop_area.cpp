@@ -1,6 +1,6 @@
-#include "drop_area.h"
+#include "app/drop_area.h"
 
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "engine_library_version.h"
+#include "app/engine_library_version.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "frame_placement.h"
+#include "app/frame_placement.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "profile_store.h"
+#include "preferences/profile_store.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
-#include "frame_status_target.h"
+#include "app/frame_status_target.h"
 
-#include "drop_area.h"
+#include "app/drop_area.h"
 
 namespace wizard {
 

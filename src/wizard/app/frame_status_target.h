@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "server_message_target.h"
+#include "server/server_message_target.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "help_page.h"
+#include "app/help_page.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "leading_number.h"
+#include "app/leading_number.h"
 
 #include <algorithm>
 #include <charconv>

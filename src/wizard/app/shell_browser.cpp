@@ -1,4 +1,4 @@
-#include "shell_browser.h"
+#include "app/shell_browser.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "app/single_instance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "pal/code_cvt.h"
-#include "private_folder.h"
+#include "app/private_folder.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "system_program_clock.h"
+#include "app/system_program_clock.h"
 
 #include <sys/stat.h>
 

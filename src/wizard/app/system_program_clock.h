@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program_clock.h"
+#include "app/program_clock.h"
 
 namespace wizard {
 

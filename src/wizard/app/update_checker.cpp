@@ -1,4 +1,4 @@
-#include "update_checker.h"
+#include "app/update_checker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include "pal/ansi_code_page.h"
 #include "platform/http/http_client.h"
 #include "platform/win/civil_days.h"
-#include "program_version.h"
-#include "wizard_text.h"
+#include "app/program_version.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "application_profile.h"
-#include "program_clock.h"
+#include "preferences/application_profile.h"
+#include "app/program_clock.h"
 
 namespace wizard {
 

@@ -1,11 +1,11 @@
-#include "wizard_application.h"
+#include "app/wizard_application.h"
 
-#include "check_update_dialog.h"
-#include "drop_area.h"
-#include "engine_processing_job.h"
-#include "maker_addresses.h"
-#include "processing_dialog.h"
-#include "wizard_processing_server.h"
+#include "app/check_update_dialog.h"
+#include "app/drop_area.h"
+#include "job/engine_processing_job.h"
+#include "preferences/maker_addresses.h"
+#include "job/processing_dialog.h"
+#include "job/wizard_processing_server.h"
 
 namespace wizard {
 

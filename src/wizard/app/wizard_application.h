@@ -11,20 +11,20 @@
 #include <memory>
 #include <string>
 
-#include "application_frame.h"
-#include "application_profile.h"
-#include "engine_host.h"
-#include "file_processor.h"
-#include "frame_status_target.h"
-#include "job_lock.h"
-#include "preference_sheet_port.h"
-#include "server_session.h"
-#include "single_instance.h"
-#include "system_program_clock.h"
-#include "update_checker.h"
-#include "wizard_context.h"
-#include "wizard_preferences.h"
-#include "wizard_startup.h"
+#include "app/application_frame.h"
+#include "preferences/application_profile.h"
+#include "job/engine_host.h"
+#include "job/file_processor.h"
+#include "app/frame_status_target.h"
+#include "job/job_lock.h"
+#include "preferences/preference_sheet_port.h"
+#include "server/server_session.h"
+#include "app/single_instance.h"
+#include "app/system_program_clock.h"
+#include "app/update_checker.h"
+#include "app/wizard_context.h"
+#include "preferences/wizard_preferences.h"
+#include "app/wizard_startup.h"
 
 namespace wizard {
 

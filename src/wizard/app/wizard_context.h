@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/ui/ui_ports.h"
 
 namespace wizard {

@@ -1,4 +1,4 @@
-#include "wizard_file_dialog_model.h"
+#include "app/wizard_file_dialog_model.h"
 
 #include <sys/stat.h>
 

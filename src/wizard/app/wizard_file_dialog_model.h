@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "profile_store.h"
+#include "preferences/profile_store.h"
 
 namespace wizard {
 

@@ -1,8 +1,8 @@
-#include "wizard_startup.h"
+#include "app/wizard_startup.h"
 
-#include "application_log.h"
-#include "drop_area.h"
-#include "wizard_text.h"
+#include "app/application_log.h"
+#include "app/drop_area.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

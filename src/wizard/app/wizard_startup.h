@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard_context.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 #include <cctype>
 #include <cstdio>

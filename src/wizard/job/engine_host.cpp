@@ -1,4 +1,4 @@
-#include "engine_host.h"
+#include "job/engine_host.h"
 
 #include "platform/com/com_error.h"
 #include "platform/com/runtime.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/com/com_ptr.h"
-#include "raxo_monitor.h"
+#include "job/raxo_monitor.h"
 
 namespace wizard {
 

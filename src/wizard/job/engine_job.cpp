@@ -1,17 +1,17 @@
-#include "engine_job.h"
+#include "job/engine_job.h"
 
 #include <cmath>
 #include <sys/stat.h>
 
-#include "format_detector.h"
-#include "job_result_codes.h"
-#include "leading_number.h"
+#include "job/format_detector.h"
+#include "job/job_result_codes.h"
+#include "app/leading_number.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_holder.h"
-#include "text_peak_list_reader.h"
-#include "wizard_text.h"
+#include "job/text_peak_list_reader.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

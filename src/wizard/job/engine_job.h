@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/com/com_ptr.h"
 #include "raxoapi_idl.h"
-#include "request_result.h"
-#include "search_peak_list.h"
-#include "wizard_preferences.h"
+#include "server/request_result.h"
+#include "server/search_peak_list.h"
+#include "preferences/wizard_preferences.h"
 
 namespace wizard {
 

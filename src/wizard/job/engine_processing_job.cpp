@@ -1,4 +1,4 @@
-#include "engine_processing_job.h"
+#include "job/engine_processing_job.h"
 
 #include "platform/com/com_error.h"
 #include "platform/com/error_info.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine_job.h"
-#include "processing_job.h"
-#include "raxo_monitor.h"
+#include "job/engine_job.h"
+#include "job/processing_job.h"
+#include "job/raxo_monitor.h"
 
 namespace wizard {
 

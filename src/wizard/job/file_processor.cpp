@@ -1,9 +1,9 @@
-#include "file_processor.h"
+#include "job/file_processor.h"
 
 #include <chrono>
 
-#include "drop_area.h"
-#include "wizard_text.h"
+#include "app/drop_area.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "job_lock.h"
-#include "wizard_context.h"
+#include "job/job_lock.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,10 +1,10 @@
-#include "format_detector.h"
+#include "job/format_detector.h"
 
 #include <sys/stat.h>
 
 #include "pal/file_name_match.h"
 #include "pal/code_cvt.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -1,8 +1,8 @@
-#include "job_error_text.h"
+#include "job/job_error_text.h"
 
 #include <cstdio>
 
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job_result_codes.h"
+#include "job/job_result_codes.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "job_lock.h"
+#include "job/job_lock.h"
 
 namespace wizard {
 

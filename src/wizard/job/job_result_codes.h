@@ -1,8 +1,8 @@
 #pragma once
 // Result codes of a wizard job (opening and processing a data file), beside the server-request
-// codes of request_result.h.
+// codes of server/request_result.h.
 
-#include "request_result.h"
+#include "server/request_result.h"
 
 namespace wizard {
 

@@ -1,13 +1,13 @@
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 
 #include <unistd.h>
 
 #include <exception>
 
-#include "application_log.h"
-#include "job_error_text.h"
+#include "app/application_log.h"
+#include "job/job_error_text.h"
 #include "pal/code_cvt.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -11,9 +11,9 @@
 
 #include "platform/com/message_queue.h"
 #include "platform/ui/dialog_model.h"
-#include "processing_job.h"
-#include "request_thread_block.h"
-#include "wizard_context.h"
+#include "job/processing_job.h"
+#include "server/request_thread_block.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

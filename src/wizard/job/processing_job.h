@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "search_peak_list.h"
-#include "server_message_target.h"
-#include "server_request.h"
+#include "server/search_peak_list.h"
+#include "server/server_message_target.h"
+#include "server/server_request.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "raxo_monitor.h"
+#include "job/raxo_monitor.h"
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_error.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/object_base.h"
 #include "raxoapi_idl.h"

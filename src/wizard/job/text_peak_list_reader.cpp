@@ -1,11 +1,11 @@
-#include "text_peak_list_reader.h"
+#include "job/text_peak_list_reader.h"
 
 #include <cctype>
 #include <fstream>
 
-#include "job_result_codes.h"
-#include "leading_number.h"
-#include "wizard_text.h"
+#include "job/job_result_codes.h"
+#include "app/leading_number.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

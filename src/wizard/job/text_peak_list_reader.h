@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "application_log.h"
-#include "request_result.h"
-#include "search_peak_list.h"
+#include "app/application_log.h"
+#include "server/request_result.h"
+#include "server/search_peak_list.h"
 
 namespace wizard {
 

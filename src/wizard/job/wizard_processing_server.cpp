@@ -1,6 +1,6 @@
-#include "wizard_processing_server.h"
+#include "job/wizard_processing_server.h"
 
-#include "search_submission.h"
+#include "server/search_submission.h"
 
 namespace wizard {
 

@@ -3,10 +3,10 @@
 // search permission (reconnecting the session when it lacks it), the current server's version,
 // and the search submission built from the preferences with the session's id.
 
-#include "processing_job.h"
-#include "server_session.h"
-#include "wizard_context.h"
-#include "wizard_preferences.h"
+#include "job/processing_job.h"
+#include "server/server_session.h"
+#include "app/wizard_context.h"
+#include "preferences/wizard_preferences.h"
 
 namespace wizard {
 

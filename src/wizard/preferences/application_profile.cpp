@@ -1,4 +1,4 @@
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 
 #include "platform/registry/key.h"
 

@@ -1,6 +1,6 @@
-#include "data_source_type_names.h"
+#include "preferences/data_source_type_names.h"
 
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

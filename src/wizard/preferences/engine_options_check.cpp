@@ -1,4 +1,4 @@
-#include "engine_options_check.h"
+#include "preferences/engine_options_check.h"
 
 #include "platform/com/runtime.h"
 

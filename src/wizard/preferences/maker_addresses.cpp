@@ -1,4 +1,4 @@
-#include "maker_addresses.h"
+#include "preferences/maker_addresses.h"
 
 namespace wizard {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "preferences/number_text.h"
 
 #include "pal/code_cvt.h"
 #include "pal/fixed_point_text.h"

@@ -1,4 +1,4 @@
-#include "password_scrambler.h"
+#include "preferences/password_scrambler.h"
 
 #include <vector>
 

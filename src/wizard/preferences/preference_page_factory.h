@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/ui/property_page_model.h"
-#include "preference_services.h"
-#include "wizard_context.h"
+#include "preferences/preference_services.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,11 +1,11 @@
-#include "preference_values.h"
+#include "preferences/preference_values.h"
 
 #include <algorithm>
 
 #include "pal/fixed_point_text.h"
-#include "leading_number.h"
+#include "app/leading_number.h"
 #include "pal/code_cvt.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

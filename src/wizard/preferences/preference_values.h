@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 
 namespace wizard {
 

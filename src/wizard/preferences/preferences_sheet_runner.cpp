@@ -1,6 +1,6 @@
-#include "preferences_sheet_runner.h"
+#include "preferences/preferences_sheet_runner.h"
 
-#include "wizard_prop_sheet.h"
+#include "preferences/wizard_prop_sheet.h"
 
 namespace wizard {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "preference_services.h"
-#include "preference_sheet_port.h"
-#include "wizard_context.h"
+#include "preferences/preference_services.h"
+#include "preferences/preference_sheet_port.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,9 +1,9 @@
-#include "processing_preferences.h"
+#include "preferences/processing_preferences.h"
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "raxoapi_idl.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

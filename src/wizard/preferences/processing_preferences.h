@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "preference_values.h"
+#include "preferences/preference_values.h"
 
 namespace wizard {
 

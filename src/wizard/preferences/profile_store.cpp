@@ -1,4 +1,4 @@
-#include "profile_store.h"
+#include "preferences/profile_store.h"
 
 #include <cstdlib>
 

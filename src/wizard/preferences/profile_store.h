@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 
 namespace wizard {
 

@@ -1,9 +1,9 @@
-#include "prop_page_about.h"
+#include "preferences/prop_page_about.h"
 
-#include "check_update_dialog.h"
-#include "engine_library_version.h"
-#include "program_version.h"
-#include "wizard_text.h"
+#include "app/check_update_dialog.h"
+#include "app/engine_library_version.h"
+#include "app/program_version.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/property_page_model.h"
-#include "wizard_context.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

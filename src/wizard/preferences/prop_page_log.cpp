@@ -1,4 +1,4 @@
-#include "prop_page_log.h"
+#include "preferences/prop_page_log.h"
 
 namespace wizard {
 

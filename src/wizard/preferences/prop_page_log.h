@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/ui/property_page_model.h"
 
 namespace wizard {

@@ -1,16 +1,16 @@
-#include "prop_page_parvex_server.h"
+#include "preferences/prop_page_parvex_server.h"
 
-#include "leading_number.h"
+#include "app/leading_number.h"
 #include "pal/ansi_code_page.h"
 #include "platform/http/url_masking.h"
 #include "platform/ui/wait_cursor.h"
-#include "server_message_target.h"
-#include "server_request.h"
-#include "server_session.h"
-#include "server_url_test.h"
-#include "text_entry_dialog.h"
-#include "wizard_preferences.h"
-#include "wizard_text.h"
+#include "server/server_message_target.h"
+#include "server/server_request.h"
+#include "server/server_session.h"
+#include "server/server_url_test.h"
+#include "preferences/text_entry_dialog.h"
+#include "preferences/wizard_preferences.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

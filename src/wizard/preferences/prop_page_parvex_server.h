@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "preference_services.h"
-#include "wizard_context.h"
-#include "wizard_tool_tip_prop_page.h"
+#include "preferences/preference_services.h"
+#include "app/wizard_context.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

@@ -1,10 +1,10 @@
-#include "prop_page_peak_picking.h"
+#include "preferences/prop_page_peak_picking.h"
 
 #include <algorithm>
 
-#include "leading_number.h"
-#include "number_text.h"
-#include "wizard_preferences.h"
+#include "app/leading_number.h"
+#include "preferences/number_text.h"
+#include "preferences/wizard_preferences.h"
 
 namespace wizard {
 

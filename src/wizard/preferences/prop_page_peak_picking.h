@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine_options_check.h"
-#include "wizard_context.h"
-#include "wizard_tool_tip_prop_page.h"
+#include "preferences/engine_options_check.h"
+#include "app/wizard_context.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

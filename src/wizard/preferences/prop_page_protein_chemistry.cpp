@@ -1,7 +1,7 @@
-#include "prop_page_protein_chemistry.h"
+#include "preferences/prop_page_protein_chemistry.h"
 
-#include "wizard_preferences.h"
-#include "wizard_text.h"
+#include "preferences/wizard_preferences.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -1,8 +1,8 @@
-#include "prop_page_search.h"
+#include "preferences/prop_page_search.h"
 
-#include "leading_number.h"
-#include "number_text.h"
-#include "wizard_preferences.h"
+#include "app/leading_number.h"
+#include "preferences/number_text.h"
+#include "preferences/wizard_preferences.h"
 
 namespace wizard {
 

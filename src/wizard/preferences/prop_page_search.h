@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wizard_context.h"
-#include "wizard_tool_tip_prop_page.h"
+#include "app/wizard_context.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

@@ -1,13 +1,13 @@
-#include "prop_page_stop_masses.h"
+#include "preferences/prop_page_stop_masses.h"
 
 #include <cmath>
 
-#include "leading_number.h"
+#include "app/leading_number.h"
 #include "pal/code_cvt.h"
 #include "pal/fixed_point_text.h"
-#include "text_entry_dialog.h"
-#include "wizard_preferences.h"
-#include "wizard_text.h"
+#include "preferences/text_entry_dialog.h"
+#include "preferences/wizard_preferences.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
-#include "prop_page_user_id.h"
+#include "preferences/prop_page_user_id.h"
 
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard_tool_tip_prop_page.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

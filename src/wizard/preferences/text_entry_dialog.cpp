@@ -1,4 +1,4 @@
-#include "text_entry_dialog.h"
+#include "preferences/text_entry_dialog.h"
 
 namespace wizard {
 

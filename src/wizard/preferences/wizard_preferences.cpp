@@ -1,22 +1,22 @@
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 #include <algorithm>
 
-#include "maker_addresses.h"
-#include "parameter_list_request.h"
-#include "password_scrambler.h"
+#include "preferences/maker_addresses.h"
+#include "server/parameter_list_request.h"
+#include "preferences/password_scrambler.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant_holder.h"
-#include "preference_values.h"
+#include "preferences/preference_values.h"
 #include "raxoapi_idl.h"
-#include "request_thread_block.h"
-#include "request_wait_dialog.h"
-#include "server_message_target.h"
-#include "server_parameter_lists.h"
-#include "server_session.h"
-#include "wizard_text.h"
+#include "server/request_thread_block.h"
+#include "server/request_wait_dialog.h"
+#include "server/server_message_target.h"
+#include "server/server_parameter_lists.h"
+#include "server/server_session.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "application_log.h"
-#include "application_profile.h"
+#include "app/application_log.h"
+#include "preferences/application_profile.h"
 #include "platform/com/variant.h"
 #include "platform/ui/ui_ports.h"
-#include "data_source_type_names.h"
-#include "processing_preferences.h"
-#include "request_result.h"
-#include "search_parameters.h"
-#include "server_connection_settings.h"
-#include "server_entry.h"
+#include "preferences/data_source_type_names.h"
+#include "preferences/processing_preferences.h"
+#include "server/request_result.h"
+#include "server/search_parameters.h"
+#include "server/server_connection_settings.h"
+#include "server/server_entry.h"
 
 namespace wizard {
 

@@ -1,7 +1,7 @@
-#include "wizard_prop_sheet.h"
+#include "preferences/wizard_prop_sheet.h"
 
-#include "preference_page_factory.h"
-#include "preference_page_ids.h"
+#include "preferences/preference_page_factory.h"
+#include "preferences/preference_page_ids.h"
 
 namespace wizard {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/ui/property_sheet_model.h"
-#include "preference_services.h"
-#include "wizard_context.h"
+#include "preferences/preference_services.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "wizard_tool_tip_prop_page.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "http_get_request.h"
+#include "server/http_get_request.h"
 
 #include <cstring>
 
@@ -11,8 +11,8 @@
 #include "pal/ansi_code_page.h"
 #include "pal/utf8_lenient.h"
 #include "platform/http/http_client.h"
-#include "server_request.h"
-#include "wizard_text.h"
+#include "server/server_request.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "platform/http/http_request.h"
 #include "platform/win/win_types.h"
-#include "server_entry.h"
+#include "server/server_entry.h"
 
 namespace wizard {
 

@@ -1,7 +1,7 @@
-#include "login_dialog.h"
+#include "server/login_dialog.h"
 
-#include "server_session.h"
-#include "wizard_text.h"
+#include "server/server_session.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

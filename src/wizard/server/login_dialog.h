@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/dialog_model.h"
-#include "server_entry.h"
+#include "server/server_entry.h"
 
 namespace wizard {
 

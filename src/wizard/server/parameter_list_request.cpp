@@ -1,8 +1,8 @@
-#include "parameter_list_request.h"
+#include "server/parameter_list_request.h"
 
 #include "pal/ansi_code_page.h"
 #include "platform/http/http_client.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

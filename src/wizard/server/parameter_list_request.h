@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server_request.h"
+#include "server/server_request.h"
 
 namespace wizard {
 

@@ -1,7 +1,7 @@
-#include "reply_page_reader.h"
+#include "server/reply_page_reader.h"
 
 #include "pal/ansi_code_page.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 namespace {

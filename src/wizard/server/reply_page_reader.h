@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "request_result.h"
-#include "server_message_target.h"
+#include "server/request_result.h"
+#include "server/server_message_target.h"
 
 namespace wizard {
 

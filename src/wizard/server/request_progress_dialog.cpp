@@ -1,4 +1,4 @@
-#include "request_progress_dialog.h"
+#include "server/request_progress_dialog.h"
 
 #include <condition_variable>
 #include <exception>

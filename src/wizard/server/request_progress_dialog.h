@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "http_get_request.h"
+#include "server/http_get_request.h"
 #include "platform/ui/dialog_model.h"
 #include "platform/win/win_types.h"
-#include "wizard_context.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,4 +1,4 @@
-#include "request_thread_block.h"
+#include "server/request_thread_block.h"
 
 #include <algorithm>
 #include <exception>

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/com/waitable_event.h"
-#include "request_result.h"
-#include "server_request.h"
+#include "server/request_result.h"
+#include "server/server_request.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
-#include "request_wait_dialog.h"
+#include "server/request_wait_dialog.h"
 
-#include "request_progress_dialog.h"
+#include "server/request_progress_dialog.h"
 
 namespace wizard {
 

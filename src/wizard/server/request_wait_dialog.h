@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ui/dialog_model.h"
-#include "request_thread_block.h"
+#include "server/request_thread_block.h"
 
 namespace wizard {
 

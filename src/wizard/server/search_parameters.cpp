@@ -1,4 +1,4 @@
-#include "search_parameters.h"
+#include "server/search_parameters.h"
 
 namespace wizard {
 

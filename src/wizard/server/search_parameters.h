@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "search_peak_list.h"
+#include "server/search_peak_list.h"
 
 namespace wizard {
 

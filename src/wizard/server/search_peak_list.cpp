@@ -1,4 +1,4 @@
-#include "search_peak_list.h"
+#include "server/search_peak_list.h"
 
 #include "platform/com/com_error.h"
 #include "platform/com/com_ptr.h"

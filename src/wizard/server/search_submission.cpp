@@ -1,4 +1,4 @@
-#include "search_submission.h"
+#include "server/search_submission.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include "pal/ansi_code_page.h"
 #include "pal/fixed_point_text.h"
 #include "platform/http/http_client.h"
-#include "reply_page_reader.h"
-#include "wizard_text.h"
+#include "server/reply_page_reader.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "search_parameters.h"
-#include "server_request.h"
+#include "server/search_parameters.h"
+#include "server/server_request.h"
 
 namespace wizard {
 

@@ -1,14 +1,14 @@
-#include "server_entry.h"
+#include "server/server_entry.h"
 
 #include <cstdlib>
 
-#include "http_get_request.h"
+#include "server/http_get_request.h"
 #include "pal/ansi_code_page.h"
 #include "pv_connection_settings.h"
-#include "request_progress_dialog.h"
-#include "server_request.h"
-#include "wizard_context.h"
-#include "wizard_text.h"
+#include "server/request_progress_dialog.h"
+#include "server/server_request.h"
+#include "app/wizard_context.h"
+#include "app/wizard_text.h"
 #include "platform/ui/wait_cursor.h"
 
 namespace wizard {

@@ -1,4 +1,4 @@
-#include "server_message_target.h"
+#include "server/server_message_target.h"
 
 namespace wizard {
 

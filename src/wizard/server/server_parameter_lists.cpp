@@ -1,4 +1,4 @@
-#include "server_parameter_lists.h"
+#include "server/server_parameter_lists.h"
 
 #include "pal/ansi_code_page.h"
 #include "pv_connection_settings.h"
@@ -12,9 +12,9 @@
 #include "pv_modification.h"
 #include "pv_taxonomychoice.h"
 #include "pv_taxonomyfile.h"
-#include "server_entry.h"
-#include "server_session.h"
-#include "wizard_text.h"
+#include "server/server_entry.h"
+#include "server/server_session.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

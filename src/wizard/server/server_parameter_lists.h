@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "application_log.h"
+#include "app/application_log.h"
 
 namespace halvorn {
 class pv_datfile;

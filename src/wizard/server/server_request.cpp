@@ -1,4 +1,4 @@
-#include "server_request.h"
+#include "server/server_request.h"
 
 #include "pal/ansi_code_page.h"
 #include "pv_http_client.h"

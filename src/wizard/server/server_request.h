@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/http/http_request.h"
-#include "request_result.h"
-#include "server_connection_settings.h"
-#include "server_message_target.h"
+#include "server/request_result.h"
+#include "server/server_connection_settings.h"
+#include "server/server_message_target.h"
 
 namespace wizard {
 

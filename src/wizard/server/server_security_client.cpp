@@ -1,12 +1,12 @@
-#include "server_security_client.h"
+#include "server/server_security_client.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "http_get_request.h"
+#include "server/http_get_request.h"
 #include "pal/ansi_code_page.h"
-#include "request_progress_dialog.h"
-#include "wizard_text.h"
+#include "server/request_progress_dialog.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -1,7 +1,7 @@
-#include "server_session.h"
+#include "server/server_session.h"
 
-#include "login_dialog.h"
-#include "wizard_text.h"
+#include "server/login_dialog.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

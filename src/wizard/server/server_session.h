@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "server_entry.h"
-#include "server_security_client.h"
-#include "wizard_context.h"
+#include "server/server_entry.h"
+#include "server/server_security_client.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

@@ -1,7 +1,7 @@
-#include "server_url_test.h"
+#include "server/server_url_test.h"
 
-#include "server_session.h"
-#include "wizard_text.h"
+#include "server/server_session.h"
+#include "app/wizard_text.h"
 
 namespace wizard {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server_entry.h"
-#include "wizard_context.h"
+#include "server/server_entry.h"
+#include "app/wizard_context.h"
 
 namespace wizard {
 

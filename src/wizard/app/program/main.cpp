@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "application_profile.h"
-#include "crash_handler.h"
+#include "preferences/application_profile.h"
+#include "app/crash_handler.h"
 #include "pal/code_cvt.h"
-#include "private_folder.h"
-#include "single_instance.h"
+#include "app/private_folder.h"
+#include "app/single_instance.h"
 #include "wizard_wx_app.h"
 
 

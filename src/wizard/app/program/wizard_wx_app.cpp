@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "com_queue_pump.h"
-#include "crash_handler.h"
+#include "app/crash_handler.h"
 #include "dialog_owner.h"
-#include "frame_placement.h"
-#include "help_page.h"
+#include "app/frame_placement.h"
+#include "app/help_page.h"
 #include "pal/code_cvt.h"
 #include "platform/com/runtime.h"
-#include "private_folder.h"
-#include "profile_store.h"
+#include "app/private_folder.h"
+#include "preferences/profile_store.h"
 #include "wizard_file_dialog.h"
 
 namespace wizard {

@@ -11,15 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "application_frame.h"
-#include "application_profile.h"
-#include "preferences_sheet_runner.h"
-#include "preference_sheet_port.h"
-#include "drop_area.h"
+#include "app/application_frame.h"
+#include "preferences/application_profile.h"
+#include "preferences/preferences_sheet_runner.h"
+#include "preferences/preference_sheet_port.h"
+#include "app/drop_area.h"
 #include "main_frame.h"
-#include "shell_browser.h"
-#include "single_instance.h"
-#include "wizard_application.h"
+#include "app/shell_browser.h"
+#include "app/single_instance.h"
+#include "app/wizard_application.h"
 #include "wx_dialog_runner.h"
 #include "wx_message_box.h"
 #include "wx_wait_cursor.h"
