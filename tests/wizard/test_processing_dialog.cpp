@@ -27,7 +27,7 @@ using plat::ui::kResultOk;
 
 constexpr auto kLimit = std::chrono::seconds(20);
 
-class FakeEngineJob : public ProcessingEngineJob {
+class FakeEngineJob : public ProcessingJob {
  public:
   int32_t openResult = 0;
   std::wstring name = L"sample A";

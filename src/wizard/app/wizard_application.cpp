@@ -2,7 +2,7 @@
 
 #include "app/check_update_dialog.h"
 #include "app/drop_area.h"
-#include "job/engine_processing_job.h"
+#include "job/engine_backed_processing_job.h"
 #include "preferences/maker_addresses.h"
 #include "job/processing_dialog.h"
 #include "job/wizard_processing_server.h"
@@ -93,7 +93,7 @@ void WizardApplication::processPendingFile() {
 }
 
 bool WizardApplication::runJob(const std::wstring& path, int32_t format, std::wstring& resultUrl) {
-  EngineProcessingJob job(context_.log, engine_.engine(), &preferences_, engine_.progressSink());
+  EngineBackedProcessingJob job(context_.log, engine_.engine(), &preferences_, engine_.progressSink());
   WizardProcessingServer server(context_, preferences_, session_);
   ProcessingDialog dialog(context_, job, server, path, format);
   if (context_.ui.runModal(dialog) != plat::ui::kResultOk) return false;

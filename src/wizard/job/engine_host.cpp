@@ -5,10 +5,10 @@
 
 namespace wizard {
 
-com::ComPtr<CRAXOMonitor> EngineHost::makeSink() {
-  CRAXOMonitor* created = nullptr;
-  if (FAILED(com::createObject(&created)) || created == nullptr) return com::ComPtr<CRAXOMonitor>();
-  return com::ComPtr<CRAXOMonitor>::attach(created);
+com::ComPtr<RaxoMonitor> EngineHost::makeSink() {
+  RaxoMonitor* created = nullptr;
+  if (FAILED(com::createObject(&created)) || created == nullptr) return com::ComPtr<RaxoMonitor>();
+  return com::ComPtr<RaxoMonitor>::attach(created);
 }
 
 HRESULT EngineHost::start() {
@@ -53,7 +53,7 @@ void EngineHost::stop() {
 }
 
 void EngineHost::releaseSinks() {
-  for (com::ComPtr<CRAXOMonitor>* sink : {&logSink_, &progressSink_}) {
+  for (com::ComPtr<RaxoMonitor>* sink : {&logSink_, &progressSink_}) {
     if (!*sink) continue;
     (*sink)->unadvise();
     sink->reset();

@@ -30,17 +30,17 @@ class EngineHost {
   void stop();
 
   IStrovel* engine() const { return engine_.get(); }
-  CRAXOMonitor* logSink() const { return logSink_.get(); }
-  CRAXOMonitor* progressSink() const { return progressSink_.get(); }
+  RaxoMonitor* logSink() const { return logSink_.get(); }
+  RaxoMonitor* progressSink() const { return progressSink_.get(); }
 
  private:
-  static com::ComPtr<CRAXOMonitor> makeSink();
+  static com::ComPtr<RaxoMonitor> makeSink();
   void releaseSinks();
 
   std::shared_ptr<ApplicationLog> log_;
   com::ComPtr<IStrovel> engine_;
-  com::ComPtr<CRAXOMonitor> logSink_;
-  com::ComPtr<CRAXOMonitor> progressSink_;
+  com::ComPtr<RaxoMonitor> logSink_;
+  com::ComPtr<RaxoMonitor> progressSink_;
 };
 
 }  // namespace wizard

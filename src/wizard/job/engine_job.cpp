@@ -29,9 +29,9 @@ bool retryAsProfile(HRESULT code) {
 
 }  // namespace
 
-CEngineJob::~CEngineJob() { closeDataSource(); }
+EngineJob::~EngineJob() { closeDataSource(); }
 
-HRESULT CEngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
+HRESULT EngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
   engine_ = engine;  // the smart pointer takes its own reference
   collection_.reset();
   preferences_ = preferences;
@@ -41,7 +41,7 @@ HRESULT CEngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
   return created;
 }
 
-RequestResult CEngineJob::openPath(const std::wstring& path, int32_t format) {
+RequestResult EngineJob::openPath(const std::wstring& path, int32_t format) {
   ready_ = false;
   struct stat info {};
   if (::stat(PAL::toUtf8(path).c_str(), &info) != 0) {
@@ -63,7 +63,7 @@ RequestResult CEngineJob::openPath(const std::wstring& path, int32_t format) {
   return WIZ_E_MSMS_DATA;
 }
 
-RequestResult CEngineJob::detectAndOpen(const std::wstring& path) {
+RequestResult EngineJob::detectAndOpen(const std::wstring& path) {
   std::vector<int32_t> formats;
   if (collection_) {
     com::VariantHolder supported;
@@ -78,7 +78,7 @@ RequestResult CEngineJob::detectAndOpen(const std::wstring& path) {
   return WIZ_E_UNKNOWN_FORMAT;
 }
 
-RequestResult CEngineJob::openAs(const std::wstring& path, int32_t format) {
+RequestResult EngineJob::openAs(const std::wstring& path, int32_t format) {
   if (format == 0 && preferences_ != nullptr && preferences_->treatAsCentroided != 0) return openText(path);
   HRESULT opened = openWithEngine(path, format, format == 0);
   if (format == 3 && retryAsProfile(opened)) opened = openWithEngine(path, format, true);
@@ -89,7 +89,7 @@ RequestResult CEngineJob::openAs(const std::wstring& path, int32_t format) {
   return kRequestOk;
 }
 
-HRESULT CEngineJob::openWithEngine(const std::wstring& path, int32_t format, bool profileParameters) {
+HRESULT EngineJob::openWithEngine(const std::wstring& path, int32_t format, bool profileParameters) {
   if (!collection_) return E_POINTER;
   // Without parameters the argument is an omitted optional one.
   com::VariantHolder parameters;
@@ -130,7 +130,7 @@ HRESULT CEngineJob::openWithEngine(const std::wstring& path, int32_t format, boo
   return S_OK;
 }
 
-RequestResult CEngineJob::openText(const std::wstring& path) {
+RequestResult EngineJob::openText(const std::wstring& path) {
   const std::string file = PAL::toUtf8(path);
   peaks_.clearPeaks();
   peaks_.setIonPolarity(0);
@@ -144,7 +144,7 @@ RequestResult CEngineJob::openText(const std::wstring& path) {
   return kRequestOk;
 }
 
-RequestResult CEngineJob::mapOpenFailure(HRESULT engineCode) {
+RequestResult EngineJob::mapOpenFailure(HRESULT engineCode) {
   switch (static_cast<uint32_t>(engineCode)) {
     case 0x80040802u:
     case 0x80040805u:
@@ -157,17 +157,17 @@ RequestResult CEngineJob::mapOpenFailure(HRESULT engineCode) {
   }
 }
 
-ProcessingPreferences* CEngineJob::currentRecord() const {
+ProcessingPreferences* EngineJob::currentRecord() const {
   return preferences_ == nullptr ? nullptr : preferences_->currentProcessing();
 }
 
-RequestResult CEngineJob::applyOptions() {
+RequestResult EngineJob::applyOptions() {
   const ProcessingPreferences* record = currentRecord();
   if (record == nullptr || !engine_) return WIZ_E_PROCESSING_OPTIONS;
   return FAILED(setOptions(*record)) ? WIZ_E_PROCESSING_OPTIONS : kRequestOk;
 }
 
-HRESULT CEngineJob::setOptions(const ProcessingPreferences& record) {
+HRESULT EngineJob::setOptions(const ProcessingPreferences& record) {
   com::ComPtr<IProcessingOptions> options;
   com::ComPtr<IMSProcessingOptions> ms;
   com::ComPtr<IPeakSelectionOptions> selection;
@@ -194,7 +194,7 @@ HRESULT CEngineJob::setOptions(const ProcessingPreferences& record) {
   return engine_->put_ProcessingOptions(options.get());
 }
 
-RequestResult CEngineJob::startPeakPicking(const AdviseProgress& adviseProgress) {
+RequestResult EngineJob::startPeakPicking(const AdviseProgress& adviseProgress) {
   const RequestResult applied = applyOptions();
   if (applied != kRequestOk) return applied;
   if (!collection_) return E_POINTER;
@@ -217,7 +217,7 @@ RequestResult CEngineJob::startPeakPicking(const AdviseProgress& adviseProgress)
   return kRequestOk;
 }
 
-void CEngineJob::collectPeaks() {
+void EngineJob::collectPeaks() {
   LONG count = 0;
   if (!peakLists_ || FAILED(peakLists_->get_Count(&count)) || count <= 0) return;
   com::ComPtr<IPeakList> first;
@@ -226,7 +226,7 @@ void CEngineJob::collectPeaks() {
   peaks_.fillFromEngine(list.get());
 }
 
-bool CEngineJob::tolerance(double mass, double value, const std::wstring& unit, double& result) {
+bool EngineJob::tolerance(double mass, double value, const std::wstring& unit, double& result) {
   if (unit == L"%") {
     result = mass * value * 0.01;
   } else if (unit == L"mmu") {
@@ -241,7 +241,7 @@ bool CEngineJob::tolerance(double mass, double value, const std::wstring& unit, 
   return true;
 }
 
-int32_t CEngineJob::removeStopMasses() {
+int32_t EngineJob::removeStopMasses() {
   const ProcessingPreferences* record = currentRecord();
   if (record == nullptr || preferences_->activeStopMasses.empty()) return 0;
   std::vector<double> stopMasses;
@@ -261,7 +261,7 @@ int32_t CEngineJob::removeStopMasses() {
   return excluded;
 }
 
-void CEngineJob::closeDataSource() {
+void EngineJob::closeDataSource() {
   dataSource_.reset();
   if (!collection_) return;
   collection_->CloseAll();

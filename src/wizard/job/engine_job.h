@@ -18,17 +18,18 @@ namespace wizard {
 // formats the engine supports, opens it (or reads a plain text peak list itself), refuses data
 // that are not MS data, sets the processing options from the preferences, starts peak picking
 // on the application's engine object, copies the first peak list's peaks and marks the peaks
-// that match a stop mass. Results are 0 or the job codes of job_result_codes.h.
-class CEngineJob {
+// that match a stop mass. Results are 0 or the job codes of job_result_codes.h. The processing
+// dialog drives it through EngineBackedProcessingJob.
+class EngineJob {
  public:
   // Connects the job's progress sink before peak picking; true when the connection was made,
   // which also resets the sink's progress. Empty: no sink.
   using AdviseProgress = std::function<bool()>;
 
-  explicit CEngineJob(std::shared_ptr<ApplicationLog> log) : log_(std::move(log)) {}
-  ~CEngineJob();
-  CEngineJob(const CEngineJob&) = delete;
-  CEngineJob& operator=(const CEngineJob&) = delete;
+  explicit EngineJob(std::shared_ptr<ApplicationLog> log) : log_(std::move(log)) {}
+  ~EngineJob();
+  EngineJob(const EngineJob&) = delete;
+  EngineJob& operator=(const EngineJob&) = delete;
 
   // Keeps the engine and the preferences (borrowed) and creates the data-source collection;
   // returns the creation's result.

@@ -36,7 +36,7 @@ std::wstring computerName() {
 
 }  // namespace
 
-ProcessingDialog::ProcessingDialog(const WizardContext& context, ProcessingEngineJob& job, ProcessingServer& server,
+ProcessingDialog::ProcessingDialog(const WizardContext& context, ProcessingJob& job, ProcessingServer& server,
                                    const std::wstring& path, int32_t format)
     : DialogModel(kTemplateId), context_(context), job_(job), server_(server), path_(path), format_(format) {}
 

@@ -4,7 +4,8 @@
 // server names the result page. Three timers of 100 ms drive it on the user-interface thread:
 // 1 opens (once), 2 follows peak picking, 3 follows the search. The search reports to a
 // message window of the dialog; the worker shares its block with the dialog, so Cancel during
-// the search ends the dialog at once and the late worker touches nothing freed.
+// the search ends the dialog at once and the late worker touches nothing freed. It drives the
+// job through its two sides, a ProcessingJob and a ProcessingServer.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/com/message_queue.h"
 #include "platform/ui/dialog_model.h"
 #include "job/processing_job.h"
+#include "job/processing_server.h"
 #include "server/request_thread_block.h"
 #include "app/wizard_context.h"
 
@@ -26,7 +28,7 @@ class ProcessingDialog : public plat::ui::DialogModel {
   static constexpr int kShowDetails = 1057;
   enum Timer : int { kOpenTimer = 1, kPickingTimer = 2, kSearchTimer = 3 };
 
-  ProcessingDialog(const WizardContext& context, ProcessingEngineJob& job, ProcessingServer& server,
+  ProcessingDialog(const WizardContext& context, ProcessingJob& job, ProcessingServer& server,
                    const std::wstring& path, int32_t format);
   ~ProcessingDialog() override;
 
@@ -56,7 +58,7 @@ class ProcessingDialog : public plat::ui::DialogModel {
   void toggleDetails();
 
   WizardContext context_;
-  ProcessingEngineJob& job_;
+  ProcessingJob& job_;
   ProcessingServer& server_;
   std::wstring path_;
   int32_t format_;

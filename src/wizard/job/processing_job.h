@@ -1,23 +1,19 @@
 #pragma once
-// What the processing dialog needs of one job: the engine side (opening the data source, peak
-// picking and its progress, the peaks) and the server side (the session's permission, the
-// server's version, making the search request). The wizard's engine job and preferences
-// implement them; tests use fakes. Every HRESULT-like result is 0 for success or a job or
-// server-request code (job_error_text.h).
+// The engine side of one job, as the processing dialog drives it: opening the data source, peak
+// picking and its progress, the peaks. EngineBackedProcessingJob implements it over an EngineJob;
+// tests use fakes. Every HRESULT-like result is 0 for success or a job or server-request code
+// (job_error_text.h). The server side of the job is ProcessingServer (processing_server.h).
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "server/search_peak_list.h"
-#include "server/server_message_target.h"
-#include "server/server_request.h"
 
 namespace wizard {
 
-class ProcessingEngineJob {
+class ProcessingJob {
  public:
-  virtual ~ProcessingEngineJob() = default;
+  virtual ~ProcessingJob() = default;
 
   // Attaches to the engine and the preferences and opens `path` with `format` (-1 detects).
   virtual int32_t open(const std::wstring& path, int32_t format) = 0;
@@ -42,20 +38,6 @@ class ProcessingEngineJob {
   // Marks the peaks that match a stop mass; the number marked.
   virtual int32_t removeStopMasses() = 0;
   virtual void closeDataSource() = 0;
-};
-
-class ProcessingServer {
- public:
-  virtual ~ProcessingServer() = default;
-
-  // The session holds the search permission, or was reconnected; else false with `reason`.
-  virtual bool ensureSearchPermission(std::wstring& reason) = 0;
-  // The current server is at least version 2.1 (negative charge states).
-  virtual bool acceptsNegativeIons() = 0;
-  virtual std::wstring serverUrl() const = 0;
-  // The search of `peaks` titled `title`, reporting to `target`.
-  virtual std::shared_ptr<ServerRequest> makeSubmission(const std::wstring& title, const SearchPeakList& peaks,
-                                                        std::shared_ptr<ServerMessageTarget> target) = 0;
 };
 
 }  // namespace wizard

@@ -31,13 +31,13 @@ com::ComPtr<IConnectionPoint> eventsPoint(IMonitor* monitor) {
 
 }  // namespace
 
-CRAXOMonitor::~CRAXOMonitor() { unadvise(); }
+RaxoMonitor::~RaxoMonitor() { unadvise(); }
 
-void* CRAXOMonitor::findInterface(REFIID iid) {
+void* RaxoMonitor::findInterface(REFIID iid) {
   return iid == IID__IMonitorEvents || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
 }
 
-bool CRAXOMonitor::makeMonitor() {
+bool RaxoMonitor::makeMonitor() {
   unadvise();
   monitor_.reset();
   com::ComPtr<IMonitor> created;
@@ -50,25 +50,25 @@ bool CRAXOMonitor::makeMonitor() {
   return true;
 }
 
-void CRAXOMonitor::createMonitor(LONG mask) {
+void RaxoMonitor::createMonitor(LONG mask) {
   if (!makeMonitor()) return;
   const HRESULT hr = monitor_->put_LogMask(mask);
   if (FAILED(hr)) throw _com_error(hr);
 }
 
-void CRAXOMonitor::createMonitor() {
+void RaxoMonitor::createMonitor() {
   reset();
   makeMonitor();
 }
 
-void CRAXOMonitor::reset() {
+void RaxoMonitor::reset() {
   percent_ = 0;
   finished_ = 0;
   message_.clear();
   contextId_ = 0;
 }
 
-bool CRAXOMonitor::advise() {
+bool RaxoMonitor::advise() {
   advised_ = false;
   if (!monitor_) return false;
   const auto point = eventsPoint(monitor_.get());
@@ -76,30 +76,30 @@ bool CRAXOMonitor::advise() {
   return advised_;
 }
 
-void CRAXOMonitor::unadvise() {
+void RaxoMonitor::unadvise() {
   if (!advised_) return;
   advised_ = false;
   if (const auto point = eventsPoint(monitor_.get())) point->Unadvise(cookie_);
 }
 
-void CRAXOMonitor::OnLogMessage(int32_t severity, int32_t, const std::wstring& text, int32_t) {
+void RaxoMonitor::OnLogMessage(int32_t severity, int32_t, const std::wstring& text, int32_t) {
   if (log_) log_->add(severity, text);
 }
 
-void CRAXOMonitor::OnProgressUpdate(int16_t percent, int16_t finished, const std::wstring& text, int32_t contextId) {
+void RaxoMonitor::OnProgressUpdate(int16_t percent, int16_t finished, const std::wstring& text, int32_t contextId) {
   percent_ = percent;
   finished_ = finished;
   message_ = text;
   contextId_ = contextId;
 }
 
-HRESULT CRAXOMonitor::GetTypeInfoCount(UINT* count) {
+HRESULT RaxoMonitor::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) return E_POINTER;
   *count = 0;
   return S_OK;
 }
 
-HRESULT CRAXOMonitor::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+HRESULT RaxoMonitor::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
   if (id != kOnLogMessage && id != kOnProgressUpdate) return DISP_E_MEMBERNOTFOUND;
   if (params == nullptr || params->cArgs != 4 || params->rgvarg == nullptr) return DISP_E_BADPARAMCOUNT;
   const VARIANT* arguments = params->rgvarg;  // last argument first

@@ -19,13 +19,13 @@ namespace wizard {
 //
 // Made with com::createObject; the holder keeps one reference. While advised, the monitor holds
 // the sink, so `unadvise` before the last release.
-class CRAXOMonitor final : public com::ObjectBase, public _IMonitorEvents {
+class RaxoMonitor final : public com::ObjectBase, public _IMonitorEvents {
  public:
   static constexpr DISPID kOnLogMessage = 1;
   static constexpr DISPID kOnProgressUpdate = 2;
 
-  CRAXOMonitor() : ObjectBase(nullptr) {}
-  ~CRAXOMonitor() override;
+  RaxoMonitor() : ObjectBase(nullptr) {}
+  ~RaxoMonitor() override;
   COM_OBJECT_UNKNOWN()
   void* findInterface(REFIID iid) override;
 

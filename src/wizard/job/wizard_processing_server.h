@@ -1,9 +1,10 @@
 #pragma once
-// The job dialog's server side over the application's preferences and login session: the
-// search permission (reconnecting the session when it lacks it), the current server's version,
-// and the search submission built from the preferences with the session's id.
+// The application's ProcessingServer: the job dialog's server side over the application's
+// preferences and login session: the search permission (reconnecting the session when it lacks
+// it), the current server's version, and the search submission built from the preferences with
+// the session's id.
 
-#include "job/processing_job.h"
+#include "job/processing_server.h"
 #include "server/server_session.h"
 #include "app/wizard_context.h"
 #include "preferences/wizard_preferences.h"

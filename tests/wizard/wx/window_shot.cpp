@@ -46,7 +46,7 @@ int gResult = 1;
 using testsupport::saveScreenshot;
 
 // A job whose opening fails, by default with a search error, so the dialog offers its details.
-class FailingJob : public wizard::ProcessingEngineJob {
+class FailingJob : public wizard::ProcessingJob {
  public:
   explicit FailingJob(uint32_t code = 0x80001007u) : code_(code) {}
   int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(code_); }

@@ -1,17 +1,17 @@
-#include "job/engine_processing_job.h"
+#include "job/engine_backed_processing_job.h"
 
 #include "platform/com/com_error.h"
 #include "platform/com/error_info.h"
 
 namespace wizard {
 
-int32_t EngineProcessingJob::open(const std::wstring& path, int32_t format) {
+int32_t EngineBackedProcessingJob::open(const std::wstring& path, int32_t format) {
   const HRESULT attached = job_.attach(engine_, preferences_);
   if (FAILED(attached)) return attached;
   return job_.openPath(path, format);
 }
 
-int32_t EngineProcessingJob::startPeakPicking() {
+int32_t EngineBackedProcessingJob::startPeakPicking() {
   if (progressSink_ == nullptr) return job_.startPeakPicking();
   return job_.startPeakPicking([this] {
     if (!progressSink_->advise()) return false;
@@ -20,7 +20,7 @@ int32_t EngineProcessingJob::startPeakPicking() {
   });
 }
 
-int32_t EngineProcessingJob::peakPickingStatus() const {
+int32_t EngineBackedProcessingJob::peakPickingStatus() const {
   const com::ComPtr<IPeakListCollection> collection = job_.peakListCollection();
   if (!collection) return -1;
   raxoProcessingStatus_e status{};
@@ -28,7 +28,7 @@ int32_t EngineProcessingJob::peakPickingStatus() const {
   return static_cast<int32_t>(status);
 }
 
-std::wstring EngineProcessingJob::lastErrorDescription() {
+std::wstring EngineBackedProcessingJob::lastErrorDescription() {
   const com::ComPtr<IPeakListCollection> collection = job_.peakListCollection();
   if (!collection) return std::wstring();
   const HRESULT failure = collection->GetLastError();
@@ -39,7 +39,7 @@ std::wstring EngineProcessingJob::lastErrorDescription() {
   return description.empty() ? error.ErrorMessage() : description;
 }
 
-void EngineProcessingJob::cancelProcessing() {
+void EngineBackedProcessingJob::cancelProcessing() {
   const com::ComPtr<IPeakListCollection> collection = job_.peakListCollection();
   if (collection) collection->CancelProcessing();
 }

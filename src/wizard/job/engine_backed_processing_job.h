@@ -1,6 +1,7 @@
 #pragma once
-// The job dialog's engine side over the wizard's engine job: the application's engine object,
-// the preferences and the progress sink that each job advises.
+// The application's ProcessingJob: the processing dialog's engine side, backed by an EngineJob on
+// the application's engine object, with the preferences and the progress sink that each job
+// advises.
 
 #include <memory>
 #include <string>
@@ -11,10 +12,10 @@
 
 namespace wizard {
 
-class EngineProcessingJob : public ProcessingEngineJob {
+class EngineBackedProcessingJob : public ProcessingJob {
  public:
-  EngineProcessingJob(std::shared_ptr<ApplicationLog> log, IStrovel* engine, WizardPreferences* preferences,
-                      CRAXOMonitor* progressSink)
+  EngineBackedProcessingJob(std::shared_ptr<ApplicationLog> log, IStrovel* engine, WizardPreferences* preferences,
+                            RaxoMonitor* progressSink)
       : job_(std::move(log)), engine_(engine), preferences_(preferences), progressSink_(progressSink) {}
 
   int32_t open(const std::wstring& path, int32_t format) override;
@@ -37,10 +38,10 @@ class EngineProcessingJob : public ProcessingEngineJob {
   void closeDataSource() override { job_.closeDataSource(); }
 
  private:
-  CEngineJob job_;
+  EngineJob job_;
   IStrovel* engine_;
   WizardPreferences* preferences_;
-  CRAXOMonitor* progressSink_;
+  RaxoMonitor* progressSink_;
 };
 
 }  // namespace wizard
