@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "crash_handler.h"
-#include "private_folder.h"
+#include "app/crash_handler.h"
+#include "app/private_folder.h"
 
 // A real fault in every build: in a sanitizer build the null-pointer check would end the
 // program before the write reached the processor.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/ui/ui_ports.h"
-#include "request_progress_dialog.h"
-#include "request_wait_dialog.h"
-#include "wizard_context.h"
+#include "server/request_progress_dialog.h"
+#include "server/request_wait_dialog.h"
+#include "app/wizard_context.h"
 
 namespace wiztest {
 

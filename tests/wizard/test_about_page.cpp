@@ -6,8 +6,8 @@
 #include <string>
 
 #include "pal/code_cvt.h"
-#include "program_version.h"
-#include "prop_page_about.h"
+#include "app/program_version.h"
+#include "preferences/prop_page_about.h"
 #include "scripted_ui.h"
 
 using namespace wizard;

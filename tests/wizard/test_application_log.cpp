@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "pal/code_cvt.h"
 
 using wizard::ApplicationLog;

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "crash_handler.h"
-#include "private_folder.h"
+#include "app/crash_handler.h"
+#include "app/private_folder.h"
 #include "test_folder.h"
 
 extern char** environ;

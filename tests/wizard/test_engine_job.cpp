@@ -16,15 +16,15 @@
 
 #include "../ds_zirido_zodi/zirido/xmass_fixture.h"
 #include "api_test_support.h"
-#include "engine_job.h"
+#include "job/engine_job.h"
 #include "fake_engine_script.h"
-#include "format_detector.h"
-#include "job_result_codes.h"
+#include "job/format_detector.h"
+#include "job/job_result_codes.h"
 #include "pal/code_cvt.h"
 #include "platform/com/com_error.h"
-#include "raxo_monitor.h"
+#include "job/raxo_monitor.h"
 #include "test_folder.h"
-#include "text_peak_list_reader.h"
+#include "job/text_peak_list_reader.h"
 
 using namespace wizard;
 
@@ -172,12 +172,12 @@ TEST(EngineJobCodes, EngineOpenFailuresMapToJobCodes) {
       {0x8004081Au, WIZ_E_NO_SCANS},            {0x80040821u, WIZ_E_ACQUISITION_RUNNING},
       {0x8004082Eu, WIZ_E_MISSING_GZIP},        {0x80004005u, static_cast<RequestResult>(0x80004005u)},
   };
-  for (const auto& [engine, job] : cases) EXPECT_EQ(CEngineJob::mapOpenFailure(static_cast<HRESULT>(engine)), job);
+  for (const auto& [engine, job] : cases) EXPECT_EQ(EngineJob::mapOpenFailure(static_cast<HRESULT>(engine)), job);
 }
 
 TEST_F(EngineJobFiles, MissingPathIsReportedWithTheLogLine) {
   auto log = std::make_shared<ApplicationLog>();
-  CEngineJob job(log);
+  EngineJob job(log);
   EXPECT_EQ(job.openPath(PAL::fromUtf8(folder + "/absent.mzXML"), -1), WIZ_E_FILE_NOT_FOUND);
   EXPECT_NE(log->text().find(L"Datasource '" + PAL::fromUtf8(folder) + L"/absent.mzXML' doesn't exist"),
             std::wstring::npos);
@@ -186,7 +186,7 @@ TEST_F(EngineJobFiles, MissingPathIsReportedWithTheLogLine) {
 TEST_F(EngineJobFiles, TextFileOpensWithoutTheEngineAndStopMassesMarkPeaks) {
   WizardPreferences preferences;
   preferences.setDefaults(kGroupAll);
-  CEngineJob job(std::make_shared<ApplicationLog>());
+  EngineJob job(std::make_shared<ApplicationLog>());
   job.attach(nullptr, &preferences);
   ASSERT_EQ(job.openPath(PAL::fromUtf8(write("list.txt", "999.4 1\n1000.5 2\n1500 3\n")), 0), kRequestOk);
   EXPECT_EQ(job.sampleName(), L"list.txt");
@@ -219,11 +219,11 @@ TEST(EngineJobStopMasses, ToleranceFollowsTheUnit) {
   for (const Case& c : {Case{L"%", 2000.0, 0.1, 2.0}, Case{L"mmu", 2000.0, 500.0, 0.5},
                         Case{L"ppm", 2000.0, 50.0, 0.1}, Case{L"Da", 2000.0, 0.3, 0.3}}) {
     double tolerance = -1;
-    ASSERT_TRUE(CEngineJob::tolerance(c.mass, c.value, c.unit, tolerance));
+    ASSERT_TRUE(EngineJob::tolerance(c.mass, c.value, c.unit, tolerance));
     EXPECT_NEAR(tolerance, c.tolerance, 1e-12) << PAL::toUtf8(c.unit);
   }
   double unused = 0;
-  EXPECT_FALSE(CEngineJob::tolerance(1000, 1, L"da", unused));
+  EXPECT_FALSE(EngineJob::tolerance(1000, 1, L"da", unused));
 }
 
 namespace {
@@ -246,7 +246,7 @@ class ScriptedEngineJob : public ::testing::Test {
     ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
                                engine.putVoid()),
               S_OK);
-    job = std::make_unique<CEngineJob>(log);
+    job = std::make_unique<EngineJob>(log);
     ASSERT_EQ(job->attach(engine.get(), &preferences), S_OK);
     fake_engine::writeScript(registry, script);
   }
@@ -276,7 +276,7 @@ class ScriptedEngineJob : public ::testing::Test {
   WizardPreferences preferences;
   com::ComPtr<IStrovel> engine;
   std::shared_ptr<ApplicationLog> log = std::make_shared<ApplicationLog>();
-  std::unique_ptr<CEngineJob> job;
+  std::unique_ptr<EngineJob> job;
 };
 
 }  // namespace
@@ -445,7 +445,7 @@ class RealEngineJob : public apitest::ApiTest {
   WizardPreferences preferences;
   com::ComPtr<IStrovel> engine;
   std::shared_ptr<ApplicationLog> log = std::make_shared<ApplicationLog>();
-  CEngineJob job{log};
+  EngineJob job{log};
 };
 
 }  // namespace
@@ -473,7 +473,7 @@ TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
   } cases[] = {{spectrum, -1}, {spectrum + "/fid", -1}, {spectrum + "/fid", 5}, {spectrum, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.format));
-    CEngineJob fresh(log);
+    EngineJob fresh(log);
     ASSERT_EQ(fresh.attach(engine ? engine.get() : nullptr, &preferences), S_OK);
     EXPECT_EQ(fresh.openPath(PAL::fromUtf8(c.path), c.format), kRequestOk);
     EXPECT_TRUE(fresh.openedByEngine());
@@ -492,9 +492,9 @@ TEST_F(RealEngineJob, MsSampleGivesPeaksInsideTheScanRange) {
   EXPECT_EQ(job.experimentType(), 0);
   EXPECT_TRUE(job.openedByEngine());
   // The progress sink, connected as the job starts, gets the engine's progress on this thread.
-  CRAXOMonitor* created = nullptr;
+  RaxoMonitor* created = nullptr;
   ASSERT_EQ(com::createObject(&created), S_OK);
-  const auto progress = com::ComPtr<CRAXOMonitor>::attach(created);
+  const auto progress = com::ComPtr<RaxoMonitor>::attach(created);
   progress->createMonitor();
   ASSERT_EQ(engine->put_ProgressMonitor(progress->monitor()), S_OK);
   ASSERT_EQ(job.startPeakPicking([&] {

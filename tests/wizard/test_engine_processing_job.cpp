@@ -6,11 +6,11 @@
 #include <string>
 
 #include "api_test_support.h"
-#include "application_log.h"
-#include "engine_processing_job.h"
+#include "app/application_log.h"
+#include "job/engine_backed_processing_job.h"
 #include "pal/code_cvt.h"
 #include "platform/com/message_queue.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
   ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
                              engine.putVoid()),
             S_OK);
-  CRAXOMonitor* created = nullptr;
+  RaxoMonitor* created = nullptr;
   ASSERT_EQ(com::createObject(&created), S_OK);
-  const auto progress = com::ComPtr<CRAXOMonitor>::attach(created);
+  const auto progress = com::ComPtr<RaxoMonitor>::attach(created);
   progress->createMonitor();
   ASSERT_EQ(engine->put_ProgressMonitor(progress->monitor()), S_OK);
 
@@ -58,7 +58,7 @@ TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
   context.log = std::make_shared<ApplicationLog>();
   RecordingServer server;
   {
-    EngineProcessingJob job(context.log, engine.get(), &preferences, progress.get());
+    EngineBackedProcessingJob job(context.log, engine.get(), &preferences, progress.get());
     const std::string sample = std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML";
     ProcessingDialog dialog(context, job, server, PAL::fromUtf8(sample), -1);
     dialog.open();

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "file_processor.h"
+#include "job/file_processor.h"
 #include "scripted_ui.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "help_page.h"
+#include "app/help_page.h"
 #include "pal/code_cvt.h"
 #include "scripted_ui.h"
 #include "test_folder.h"

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "../peers/peer_process.h"
-#include "http_get_request.h"
+#include "server/http_get_request.h"
 #include "pal/code_cvt.h"
 #include "platform/com/runtime.h"
 #include "test_folder.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 using namespace wizard;
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "application_profile.h"
-#include "drop_area.h"
-#include "frame_placement.h"
+#include "preferences/application_profile.h"
+#include "app/drop_area.h"
+#include "app/frame_placement.h"
 #include "pal/code_cvt.h"
-#include "profile_store.h"
+#include "preferences/profile_store.h"
 #include "test_folder.h"
-#include "wizard_file_dialog_model.h"
+#include "app/wizard_file_dialog_model.h"
 
 namespace {
 

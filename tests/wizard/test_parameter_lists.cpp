@@ -8,10 +8,10 @@
 
 #include "../peers/peer_process.h"
 #include "pal/code_cvt.h"
-#include "parameter_list_request.h"
+#include "server/parameter_list_request.h"
 #include "scripted_ui.h"
-#include "server_parameter_lists.h"
-#include "server_session.h"
+#include "server/server_parameter_lists.h"
+#include "server/server_session.h"
 #include "wizard_test_support.h"
 
 using namespace wizard;

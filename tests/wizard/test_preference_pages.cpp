@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "pal/code_cvt.h"
-#include "prop_page_log.h"
-#include "prop_page_stop_masses.h"
-#include "prop_page_user_id.h"
+#include "preferences/prop_page_log.h"
+#include "preferences/prop_page_stop_masses.h"
+#include "preferences/prop_page_user_id.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
-#include "text_entry_dialog.h"
-#include "wizard_preferences.h"
+#include "preferences/text_entry_dialog.h"
+#include "preferences/wizard_preferences.h"
 
 using namespace wizard;
 using Masses = PropPageStopMasses;

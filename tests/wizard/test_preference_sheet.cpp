@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "preference_page_ids.h"
-#include "preferences_sheet_runner.h"
-#include "prop_page_search.h"
+#include "preferences/preference_page_ids.h"
+#include "preferences/preferences_sheet_runner.h"
+#include "preferences/prop_page_search.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
-#include "wizard_application.h"
-#include "wizard_preferences.h"
-#include "wizard_prop_sheet.h"
-#include "wizard_tool_tip_prop_page.h"
+#include "app/wizard_application.h"
+#include "preferences/wizard_preferences.h"
+#include "preferences/wizard_prop_sheet.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace {
 

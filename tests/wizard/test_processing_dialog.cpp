@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "application_log.h"
-#include "job_error_text.h"
+#include "app/application_log.h"
+#include "job/job_error_text.h"
 #include "platform/com/message_queue.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 #include "scripted_ui.h"
 
 namespace {
@@ -27,7 +27,7 @@ using plat::ui::kResultOk;
 
 constexpr auto kLimit = std::chrono::seconds(20);
 
-class FakeEngineJob : public ProcessingEngineJob {
+class FakeEngineJob : public ProcessingJob {
  public:
   int32_t openResult = 0;
   std::wstring name = L"sample A";

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "api_test_support.h"
-#include "number_text.h"
+#include "preferences/number_text.h"
 #include "pal/code_cvt.h"
 #include "pal/fixed_point_text.h"
-#include "prop_page_data_file.h"
-#include "prop_page_peak_picking.h"
-#include "prop_page_protein_chemistry.h"
-#include "prop_page_search.h"
+#include "preferences/prop_page_data_file.h"
+#include "preferences/prop_page_peak_picking.h"
+#include "preferences/prop_page_protein_chemistry.h"
+#include "preferences/prop_page_search.h"
 #include "run_program.h"
 #include "scripted_ui.h"
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 using namespace wizard;
 

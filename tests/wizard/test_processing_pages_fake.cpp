@@ -8,11 +8,11 @@
 
 #include "fake_engine_script.h"
 #include "platform/com/runtime.h"
-#include "prop_page_data_file.h"
-#include "prop_page_peak_picking.h"
+#include "preferences/prop_page_data_file.h"
+#include "preferences/prop_page_peak_picking.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 using namespace wizard;
 

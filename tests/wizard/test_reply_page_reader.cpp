@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reply_page_reader.h"
+#include "server/reply_page_reader.h"
 #include "wizard_test_support.h"
 
 using namespace wizard;

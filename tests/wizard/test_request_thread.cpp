@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "request_thread_block.h"
+#include "server/request_thread_block.h"
 #include "wizard_test_support.h"
 
 using namespace wizard;

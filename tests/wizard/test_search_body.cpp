@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "search_submission.h"
+#include "server/search_submission.h"
 
 using namespace wizard;
 

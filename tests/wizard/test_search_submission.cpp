@@ -11,7 +11,7 @@
 
 #include "../peers/peer_process.h"
 #include "pal/code_cvt.h"
-#include "search_submission.h"
+#include "server/search_submission.h"
 #include "wizard_test_support.h"
 
 using namespace wizard;

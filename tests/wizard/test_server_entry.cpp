@@ -8,7 +8,7 @@
 #include "pal/code_cvt.h"
 #include "core/pv_connection_settings.h"
 #include "scripted_ui.h"
-#include "server_entry.h"
+#include "server/server_entry.h"
 
 using namespace wizard;
 using halvorn::pv_connection_settings;

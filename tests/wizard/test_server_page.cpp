@@ -8,12 +8,12 @@
 
 #include "../peers/peer_process.h"
 #include "pal/code_cvt.h"
-#include "prop_page_parvex_server.h"
+#include "preferences/prop_page_parvex_server.h"
 #include "scripted_ui.h"
-#include "server_session.h"
+#include "server/server_session.h"
 #include "test_folder.h"
-#include "text_entry_dialog.h"
-#include "wizard_preferences.h"
+#include "preferences/text_entry_dialog.h"
+#include "preferences/wizard_preferences.h"
 
 using namespace wizard;
 using Page = PropPageParvexServer;

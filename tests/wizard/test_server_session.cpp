@@ -6,10 +6,10 @@
 #include <string>
 
 #include "../peers/peer_process.h"
-#include "login_dialog.h"
+#include "server/login_dialog.h"
 #include "pal/code_cvt.h"
 #include "scripted_ui.h"
-#include "server_session.h"
+#include "server/server_session.h"
 
 using namespace wizard;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell_browser.h"
+#include "app/shell_browser.h"
 #include "test_folder.h"
 
 namespace {

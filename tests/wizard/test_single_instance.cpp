@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "job_lock.h"
-#include "private_folder.h"
-#include "single_instance.h"
+#include "job/job_lock.h"
+#include "app/private_folder.h"
+#include "app/single_instance.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "pal/ansi_code_page.h"
 #include "pal/fixed_point_text.h"
-#include "wizard_text.h"
+#include "app/wizard_text.h"
 
 TEST(FixedPointText, RoundsExactTiesAwayFromZero) {
   const struct {

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "../peers/peer_process.h"
-#include "application_profile.h"
-#include "check_update_dialog.h"
-#include "maker_addresses.h"
+#include "preferences/application_profile.h"
+#include "app/check_update_dialog.h"
+#include "preferences/maker_addresses.h"
 #include "pal/code_cvt.h"
-#include "profile_store.h"
-#include "program_version.h"
+#include "preferences/profile_store.h"
+#include "app/program_version.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
-#include "update_checker.h"
+#include "app/update_checker.h"
 
 using namespace wizard;
 

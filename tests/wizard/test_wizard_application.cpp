@@ -11,10 +11,10 @@
 #include "../peers/peer_process.h"
 #include "api_test_support.h"
 #include "pal/code_cvt.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 #include "scripted_ui.h"
-#include "wizard_application.h"
-#include "wizard_text.h"
+#include "app/wizard_application.h"
+#include "app/wizard_text.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "../peers/peer_process.h"
-#include "login_dialog.h"
+#include "server/login_dialog.h"
 #include "pal/code_cvt.h"
-#include "request_progress_dialog.h"
+#include "server/request_progress_dialog.h"
 #include "scripted_ui.h"
-#include "server_session.h"
-#include "text_entry_dialog.h"
+#include "server/server_session.h"
+#include "preferences/text_entry_dialog.h"
 
 using namespace wizard;
 using plat::ui::kIdCancel;

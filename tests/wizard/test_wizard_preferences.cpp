@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 #include "fake_engine_script.h"
 #include "pal/code_cvt.h"
-#include "password_scrambler.h"
+#include "preferences/password_scrambler.h"
 #include "platform/com/runtime.h"
-#include "preference_values.h"
+#include "preferences/preference_values.h"
 #include "test_folder.h"
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 using namespace wizard;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api_test_support.h"
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 extern char** environ;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "scripted_ui.h"
-#include "wizard_startup.h"
+#include "app/wizard_startup.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/com/message_queue.h"
-#include "request_thread_block.h"
-#include "server_message_target.h"
+#include "server/request_thread_block.h"
+#include "server/server_message_target.h"
 
 namespace wiztest {
 

@@ -7,11 +7,11 @@
 #include <exception>
 #include <string>
 
-#include "application_profile.h"
+#include "preferences/application_profile.h"
 #include "pal/code_cvt.h"
 #include "platform/com/com_error.h"
 #include "platform/com/runtime.h"
-#include "wizard_preferences.h"
+#include "preferences/wizard_preferences.h"
 
 namespace {
 

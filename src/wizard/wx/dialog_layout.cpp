@@ -1,9 +1,9 @@
 #include "dialog_layout.h"
 
-#include "check_update_dialog.h"
-#include "login_dialog.h"
-#include "request_progress_dialog.h"
-#include "text_entry_dialog.h"
+#include "app/check_update_dialog.h"
+#include "server/login_dialog.h"
+#include "server/request_progress_dialog.h"
+#include "preferences/text_entry_dialog.h"
 
 namespace wizard {
 

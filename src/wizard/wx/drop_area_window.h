@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "drop_area.h"
+#include "app/drop_area.h"
 
 namespace wizard {
 

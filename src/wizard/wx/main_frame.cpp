@@ -4,7 +4,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
-#include "frame_placement.h"
+#include "app/frame_placement.h"
 
 namespace wizard {
 

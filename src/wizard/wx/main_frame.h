@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "drop_area.h"
+#include "app/drop_area.h"
 #include "drop_area_window.h"
 
 namespace wizard {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "preference_page_ids.h"
+#include "preferences/preference_page_ids.h"
 
 namespace wizard {
 

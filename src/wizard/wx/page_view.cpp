@@ -11,8 +11,8 @@
 #include <wx/textctrl.h>
 
 #include "platform/ui/fit_layout.h"
-#include "prop_page_log.h"
-#include "wizard_tool_tip_prop_page.h"
+#include "preferences/prop_page_log.h"
+#include "preferences/wizard_tool_tip_prop_page.h"
 
 namespace wizard {
 

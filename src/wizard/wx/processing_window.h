@@ -12,7 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "model_timers.h"
-#include "processing_dialog.h"
+#include "job/processing_dialog.h"
 
 namespace wizard {
 

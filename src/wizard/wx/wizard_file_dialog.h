@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "wizard_file_dialog_model.h"
+#include "app/wizard_file_dialog_model.h"
 
 namespace wizard {
 

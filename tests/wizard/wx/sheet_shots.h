@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "application_log.h"
+#include "app/application_log.h"
 #include "layout_faults.h"
 #include "platform/com/runtime.h"
-#include "preference_page_ids.h"
-#include "prop_page_data_file.h"
+#include "preferences/preference_page_ids.h"
+#include "preferences/prop_page_data_file.h"
 #include "property_sheet_window.h"
 #include "window_screenshot.h"
-#include "wizard_preferences.h"
-#include "wizard_prop_sheet.h"
+#include "preferences/wizard_preferences.h"
+#include "preferences/wizard_prop_sheet.h"
 
 namespace wiztest {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api_test_support.h"
-#include "preference_page_ids.h"
+#include "preferences/preference_page_ids.h"
 #include "display_program.h"
 #include "xvfb_display.h"
 

@@ -20,21 +20,21 @@
 #include <utility>
 #include <vector>
 
-#include "check_update_dialog.h"
+#include "app/check_update_dialog.h"
 #include "com_queue_pump.h"
-#include "drop_area.h"
-#include "login_dialog.h"
+#include "app/drop_area.h"
+#include "server/login_dialog.h"
 #include "model_dialog_window.h"
-#include "request_progress_dialog.h"
-#include "server_session.h"
-#include "system_program_clock.h"
-#include "text_entry_dialog.h"
-#include "job_error_text.h"
+#include "server/request_progress_dialog.h"
+#include "server/server_session.h"
+#include "app/system_program_clock.h"
+#include "preferences/text_entry_dialog.h"
+#include "job/job_error_text.h"
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
 #include "layout_faults.h"
-#include "profile_store.h"
+#include "preferences/profile_store.h"
 #include "window_screenshot.h"
 #include "wizard_file_dialog.h"
 #include "wx_dialog_runner.h"
@@ -46,7 +46,7 @@ int gResult = 1;
 using testsupport::saveScreenshot;
 
 // A job whose opening fails, by default with a search error, so the dialog offers its details.
-class FailingJob : public wizard::ProcessingEngineJob {
+class FailingJob : public wizard::ProcessingJob {
  public:
   explicit FailingJob(uint32_t code = 0x80001007u) : code_(code) {}
   int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(code_); }

@@ -1,0 +1,83 @@
+#include "app/application_log.h"
+
+#include <ctime>
+#include <new>
+
+#include "pal/code_cvt.h"
+#include "app/wizard_text.h"
+
+namespace wizard {
+namespace {
+
+// The user's short date and default time form, as the process locale gives them.
+std::wstring localTimeText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char buffer[256];
+  const std::size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
+  return PAL::fromUtf8(std::string(buffer, length));
+}
+
+}  // namespace
+
+std::wstring ApplicationLog::levelTag(int32_t level) {
+  switch (level) {
+    case kLogError: return L"ERR";
+    case kLogWarning: return L"WNG";
+    case kLogInfo: return L"INF";
+    case kLogDebug1:
+    case kLogDebug2:
+    case kLogDebug3: return L"DBG";
+    default: return std::wstring();
+  }
+}
+
+std::wstring ApplicationLog::foldLineBreaks(const std::wstring& message) {
+  return replaceAll(replaceAll(message, L"\r\n", L";"), L"\n", L";");
+}
+
+void ApplicationLog::add(int32_t level, const std::wstring& message) {
+  const std::wstring folded = foldLineBreaks(message);
+  const std::wstring prefix = localTimeText("%x") + L" " + localTimeText("%X") + L":" + levelTag(level) + L":";
+  std::lock_guard<std::mutex> guard(lock_);
+  lastMessage_ = folded;
+  try {
+    text_ += prefix + folded + L"\r\n";
+  } catch (const std::bad_alloc&) {
+    overflow_ = true;
+  }
+}
+
+void ApplicationLog::addInternetError(int32_t level, const std::wstring& format, int32_t code,
+                                      const std::wstring& errorText, const std::wstring& extra) {
+  std::wstring error = trimmed(errorText);
+  if (error.empty()) error = fillPlaceholders(wizardString(199), {std::to_wstring(code)});
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    lastInternetError_ = error;
+  }
+  add(level, fillPlaceholders(format, {error, extra}));
+}
+
+std::wstring ApplicationLog::text() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return text_;
+}
+
+std::wstring ApplicationLog::lastMessage() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lastMessage_;
+}
+
+std::wstring ApplicationLog::lastInternetError() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lastInternetError_;
+}
+
+bool ApplicationLog::overflow() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return overflow_;
+}
+
+}  // namespace wizard

@@ -1,0 +1,21 @@
+#include "app/help_page.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "pal/utf8_lenient.h"
+
+namespace wizard {
+
+std::string HelpPage::pathBeside(const std::string& programPath) {
+  return std::filesystem::path(programPath).replace_extension(".html").string();
+}
+
+bool HelpPage::open(const plat::ui::UiPorts& ui, const std::string& programPath) {
+  const std::string page = pathBeside(programPath);
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(page, missing)) return false;
+  return ui.openInBrowser(PAL::utf8ToWideLenient(page));
+}
+
+}  // namespace wizard

@@ -1,0 +1,95 @@
+// ParvexWizard [FILE]: installs the crash report first, then either hands the file to the
+// wizard already running for this user and ends, or runs the wizard's wx application.
+// `ParvexWizard --crash-report NOTICE` is the crash report's own window: started by a crashing
+// wizard, it shows the notice left beside the report and ends.
+
+#include <unistd.h>
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "preferences/application_profile.h"
+#include "app/crash_handler.h"
+#include "pal/code_cvt.h"
+#include "app/private_folder.h"
+#include "app/single_instance.h"
+#include "wizard_wx_app.h"
+
+
+namespace {
+
+// The command line's file made absolute, so that another instance finds it too.
+bool commandLineFile(int argc, char** argv, std::wstring& file) {
+  if (argc > 2) return false;
+  if (argc < 2) return true;
+  const std::string given = argv[1];
+  if (given.empty() || given[0] == '-') return false;
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, failed);
+  file = PAL::fromUtf8(failed ? given : absolute.lexically_normal().string());
+  return true;
+}
+
+std::string programPath() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+void installCrashReport() {
+  try {
+    const int32_t dumpType = wizard::ApplicationProfile().getInt(L"Settings", L"MinidumpType", 1);
+    wizard::CrashHandler::install(wizard::PrivateFolder::crashFolder(), dumpType, programPath());
+  } catch (const std::exception& error) {
+    // The program runs without a crash report rather than not at all.
+    std::fprintf(stderr, "ParvexWizard: no crash report: %s\n", error.what());
+  }
+}
+
+// Shows the crash notice at `notice` in a window of its own, once; without a display, on
+// standard error.
+int showCrashNotice(int argc, char** argv, const std::string& notice) {
+  const std::string text = wizard::CrashHandler::takeNotice(notice);
+  if (text.empty()) return 0;
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
+    return 1;
+  }
+  wxMessageDialog box(nullptr, wxString::FromUTF8(text), wizard::CrashHandler::kProgramName, wxOK | wxICON_ERROR);
+  box.ShowModal();
+  wxEntryCleanup();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == wizard::CrashHandler::kReporterOption) {
+    return showCrashNotice(argc, argv, argv[2]);
+  }
+  installCrashReport();
+  std::wstring file;
+  if (!commandLineFile(argc, argv, file)) {
+    std::fprintf(stderr, "usage: ParvexWizard [FILE]\n");
+    return 2;
+  }
+  std::unique_ptr<wizard::SingleInstance> instance;
+  try {
+    instance = std::make_unique<wizard::SingleInstance>(wizard::PrivateFolder::instanceFolder());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ParvexWizard: %s\n", error.what());
+    return 1;
+  }
+  if (!instance->isFirst()) {
+    // A second start hands its file (or nothing) to the first instance and ends.
+    if (instance->handOver(file)) return 0;
+    std::fprintf(stderr, "ParvexWizard: another instance runs but does not answer\n");
+    return 1;
+  }
+  wxApp::SetInstance(new wizard::WizardWxApp(std::move(instance), file));
+  return wxEntry(argc, argv);
+}

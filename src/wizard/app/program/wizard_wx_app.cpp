@@ -1,0 +1,334 @@
+#include "wizard_wx_app.h"
+
+#include <unistd.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/toolbar.h>
+
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
+#include "com_queue_pump.h"
+#include "app/crash_handler.h"
+#include "dialog_owner.h"
+#include "app/frame_placement.h"
+#include "app/help_page.h"
+#include "pal/code_cvt.h"
+#include "platform/com/runtime.h"
+#include "app/private_folder.h"
+#include "preferences/profile_store.h"
+#include "wizard_file_dialog.h"
+
+namespace wizard {
+
+namespace {
+
+constexpr wchar_t kHelpFailed[] = L"Failed to launch help.";
+constexpr int kIdleTimerMs = 1000;
+constexpr int kQuitTimerMs = 100;
+
+std::string programPath() {
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+void onTerminateSignal(int) { wxGetApp().terminate(); }
+
+ScreenGeometry screenGeometry() {
+  ScreenGeometry screen;
+  wxDisplay display;
+  const wxRect whole = display.GetGeometry();
+  const wxRect work = display.GetClientArea();
+  screen.screenWidth = whole.width;
+  screen.screenHeight = whole.height;
+  screen.workLeft = work.x;
+  screen.workTop = work.y;
+  screen.iconWidth = wxSystemSettings::GetMetric(wxSYS_ICON_X) > 0 ? wxSystemSettings::GetMetric(wxSYS_ICON_X) : 32;
+  screen.iconHeight = wxSystemSettings::GetMetric(wxSYS_ICON_Y) > 0 ? wxSystemSettings::GetMetric(wxSYS_ICON_Y) : 32;
+  return screen;
+}
+
+}  // namespace
+
+bool WizardWxApp::OnInit() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    // The text of the framework's message 100, which has none.
+    messageBox_.show(L"", L"Parvex Wizard", plat::ui::MessageIcon::None, plat::ui::MessageButtons::Ok);
+    return false;
+  }
+  comInitialised_ = true;
+  SetSignalHandler(SIGTERM, &onTerminateSignal);
+  showCrashNotice();
+  ComQueuePump::install();
+
+  WizardContext context;
+  context.log = std::make_shared<ApplicationLog>();
+  browser_ = std::make_unique<ShellBrowser>(
+      PAL::toUtf8(ProfileStore(profile_).readString(L"Settings", L"OpenCommand", L"")));
+  context.ui.messageBox = &messageBox_;
+  context.ui.waitCursor = &waitCursor_;
+  context.ui.browser = browser_.get();
+  context.ui.dialogs = &dialogs_;
+  context.ui.mainWindow = true;
+  application_ = std::make_unique<WizardApplication>(context, *this, *this);
+  sheet_ = std::make_unique<PreferencesSheetRunner>(context, application_->preferences(), [this] {
+    PreferenceServices services;
+    services.session = &application_->session();
+    services.updateChecker = application_->updateChecker();
+    return services;
+  });
+
+  createFrame();
+  instance_->listen([](const std::wstring& name) {
+    // The listener's thread hands the name to the user-interface thread.
+    wxGetApp().CallAfter([name] {
+      WizardWxApp& app = wxGetApp();
+      if (!app.application_ || app.closing_) return;
+      app.application_->postBringToFront(name);
+    });
+  });
+  application_->adoptInstance(std::move(instance_));
+
+  const bool started = application_->start(PAL::fromUtf8(programPath()), file_);
+  running_ = started;
+  if (exitPending_) {
+    // SIGTERM came during the start-up (whose dialogs it cancelled): the program ends as File >
+    // Exit ends it, through the main loop, which stops at once.
+    onClose();
+    return true;
+  }
+  if (!started) {
+    onClose();
+    // wx calls OnExit only after a successful start.
+    release();
+    return false;
+  }
+  idleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    // The update check runs in the main loop only, never under a dialog.
+    if (application_ && !closing_ && wxEventLoopBase::GetActive() == GetMainLoop())
+      onRoad([this] { application_->onIdle(); });
+  });
+  idleTimer_.Start(kIdleTimerMs);
+  // A file handed over during start-up waited for the engine.
+  if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
+  return true;
+}
+
+void WizardWxApp::showCrashNotice() {
+  // A crash whose notice no window has shown yet (no reporter could start) is told now.
+  const std::string notice = CrashHandler::noticePath();
+  const std::string text = notice.empty() ? std::string() : CrashHandler::takeNotice(notice);
+  if (text.empty()) return;
+  std::wstring shown;
+  try {
+    shown = PAL::fromUtf8(text);
+  } catch (const std::exception&) {  // a path that is no UTF-8: the message without it
+    shown = PAL::fromUtf8(CrashHandler::kUserMessage);
+  }
+  messageBox_.show(shown, PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
+                   plat::ui::MessageButtons::Ok);
+}
+
+int WizardWxApp::OnExit() {
+  release();
+  return wxApp::OnExit();
+}
+
+void WizardWxApp::release() {
+  idleTimer_.Stop();
+  quitTimer_.Stop();
+  ComQueuePump::uninstall();
+  sheet_.reset();
+  application_.reset();
+  if (comInitialised_) CoUninitialize();
+  comInitialised_ = false;
+}
+
+void WizardWxApp::createFrame() {
+  frame_ = new MainFrame(
+      dropArea_, [this](int command) { onCommand(command); },
+      [this](const std::string& path) { processFile(PAL::fromUtf8(path), -1); });
+  frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if ((busy_ > 0 || !running_) && event.CanVeto()) {
+      // A command, a job or the start-up is under way: the program closes once it has returned.
+      exitPending_ = true;
+      event.Veto();
+      return;
+    }
+    onClose();
+  });
+  restorePlacement();
+  SetTopWindow(frame_);
+  dialogs_.setParent(frame_);
+  frame_->Show();
+}
+
+void WizardWxApp::onClose() {
+  if (closing_) return;
+  closing_ = true;
+  idleTimer_.Stop();
+  quitTimer_.Stop();
+  savePlacement();
+  application_->shutdown();
+  if (frame_ != nullptr) frame_->Destroy();
+  frame_ = nullptr;
+  dialogs_.setParent(nullptr);
+  // The program ends with its main window, whatever other top-level window the toolkit keeps.
+  if (IsMainLoopRunning()) {
+    ExitMainLoop();
+  } else {
+    CallAfter([this] { ExitMainLoop(); });
+  }
+}
+
+void WizardWxApp::terminate() {
+  if (closing_) return;
+  exitPending_ = true;
+  if (busy_ == 0 && running_ && frame_ != nullptr) {
+    frame_->Close();
+    return;
+  }
+  // The start-up, a command or a job is under way, with its objects on the stack: they must
+  // not be torn down beneath it. Its dialogs are cancelled until it has returned; the program
+  // then closes (at the end of the start-up or of the road that is under way).
+  closeDialogs();
+  if (!quitTimer_.IsRunning()) {
+    quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+    quitTimer_.Start(kQuitTimerMs);
+  }
+}
+
+void WizardWxApp::closeDialogs() {
+  std::vector<wxWindow*> open;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (window != frame_ && window->IsShown() && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
+  }
+  for (wxWindow* window : open) window->Close();
+}
+
+template <class Work>
+void WizardWxApp::onRoad(Work&& work) {
+  ++busy_;
+  work();
+  --busy_;
+  if (busy_ == 0 && exitPending_ && running_ && frame_ != nullptr) frame_->Close();
+}
+
+void WizardWxApp::onCommand(int command) {
+  if (closing_) return;
+  onRoad([this, command] { runCommand(command); });
+}
+
+void WizardWxApp::runCommand(int command) {
+  switch (command) {
+    case MainFrame::kOpen:
+      return openFile();
+    case MainFrame::kExit:
+      frame_->Close();
+      return;
+    case MainFrame::kPreferences:
+      return application_->preferencesCommand();
+    case MainFrame::kAlwaysOnTop:
+      return application_->toggleAlwaysOnTop();
+    case MainFrame::kHelp:
+      return openHelp();
+    case MainFrame::kAbout:
+      return application_->aboutCommand();
+    case WizardApplication::kBringToFront:
+      return bringToFront();
+    case WizardApplication::kUpdatePrompt:
+      return application_->updatePrompt();
+    default:
+      return;
+  }
+}
+
+void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
+  if (closing_) return;
+  onRoad([this, &path, format] { application_->processFile(path, format); });
+}
+
+void WizardWxApp::bringToFront() {
+  if (frame_ == nullptr) return;
+  if (!running_) {
+    // Dialogs of the start-up run their own loops: the file waits until the start is done.
+    bringToFrontDeferred_ = true;
+    return;
+  }
+  if (frame_->IsIconized()) frame_->Iconize(false);
+  frame_->Show();
+  frame_->Raise();
+  if (!application_->pendingFile().empty()) processFile(application_->pendingFile(), -1);
+}
+
+void WizardWxApp::openFile() {
+  ProfileStore store(profile_);
+  WizardFileDialogModel model(application_->preferences().supportedFormats, store);
+  WizardFileDialog dialog(dialogOwner(frame_), model);
+  FileDialogChoice choice;
+  if (!dialog.run(choice)) return;
+  processFile(PAL::fromUtf8(choice.path), choice.format);
+}
+
+void WizardWxApp::openHelp() {
+  plat::ui::UiPorts ports;
+  ports.browser = browser_.get();
+  waitCursor_.begin();
+  const bool opened = HelpPage::open(ports, programPath());
+  waitCursor_.end();
+  if (!opened)
+    messageBox_.show(kHelpFailed, L"Parvex Wizard", plat::ui::MessageIcon::Error, plat::ui::MessageButtons::Ok);
+}
+
+void WizardWxApp::setAlwaysOnTop(bool onTop) {
+  if (frame_ == nullptr) return;
+  const long style = frame_->GetWindowStyleFlag();
+  frame_->SetWindowStyleFlag(onTop ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
+  if (wxMenuBar* menus = frame_->GetMenuBar()) menus->Check(MainFrame::kAlwaysOnTop, onTop);
+  if (wxToolBar* tools = frame_->GetToolBar()) tools->ToggleTool(MainFrame::kAlwaysOnTop, onTop);
+}
+
+void WizardWxApp::setDropAreaState(int32_t state) {
+  dropArea_.setState(state);
+  if (frame_ != nullptr) frame_->dropArea().refreshState();
+}
+
+void WizardWxApp::setStatusText(const std::wstring& text) {
+  if (frame_ != nullptr) frame_->setStatusText(text);
+}
+
+void WizardWxApp::postCommand(int command) {
+  CallAfter([this, command] { onCommand(command); });
+}
+
+void WizardWxApp::restorePlacement() {
+  ProfileStore store(profile_);
+  const FramePlacementValues values = FramePlacement(store).restore(screenGeometry());
+  frame_->SetSize(FramePlacement::clampWidth(values.width), FramePlacement::clampHeight(values.height));
+  if (values.positioned) frame_->Move(values.x, values.y);
+  if (values.showCommand == 3) frame_->Maximize();
+}
+
+void WizardWxApp::savePlacement() {
+  if (frame_ == nullptr) return;
+  FramePlacementValues values;
+  values.positioned = true;
+  values.showCommand = frame_->IsMaximized() ? 3 : frame_->IsIconized() ? 2 : 1;
+  const wxRect rect = frame_->GetRect();
+  values.x = rect.x;
+  values.y = rect.y;
+  values.width = rect.width;
+  values.height = rect.height;
+  ProfileStore store(profile_);
+  FramePlacement(store).save(values, screenGeometry());
+}
+
+}  // namespace wizard
+
+// The application object is made by main (it needs the single-instance lock), not by wx.
+wizard::WizardWxApp& wxGetApp() { return *static_cast<wizard::WizardWxApp*>(wxApp::GetInstance()); }

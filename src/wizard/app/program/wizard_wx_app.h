@@ -1,0 +1,94 @@
+#pragma once
+// The wizard program on wxWidgets: the single instance and its hand-over, the main window with
+// its drop area, the desktop ports (message box, wait cursor, browser, dialogs) and the
+// application (WizardApplication), whose start-up runs once the main window shows. SIGTERM
+// closes the main window as File > Exit does; during the start-up, a command or a job it
+// first cancels their dialogs and waits for them to return.
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <string>
+
+#include "app/application_frame.h"
+#include "preferences/application_profile.h"
+#include "preferences/preferences_sheet_runner.h"
+#include "preferences/preference_sheet_port.h"
+#include "app/drop_area.h"
+#include "main_frame.h"
+#include "app/shell_browser.h"
+#include "app/single_instance.h"
+#include "app/wizard_application.h"
+#include "wx_dialog_runner.h"
+#include "wx_message_box.h"
+#include "wx_wait_cursor.h"
+
+namespace wizard {
+
+class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceSheetPort {
+ public:
+  // `instance`: the single-instance lock this first instance took; `file`: the command line's
+  // file (absolute, or empty).
+  WizardWxApp(std::unique_ptr<SingleInstance> instance, std::wstring file)
+      : instance_(std::move(instance)), file_(std::move(file)) {}
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // ApplicationFrame
+  void setAlwaysOnTop(bool onTop) override;
+  void setDropAreaState(int32_t state) override;
+  void setStatusText(const std::wstring& text) override;
+  void postCommand(int command) override;
+
+  // PreferenceSheetPort: the preferences sheet over the application's preferences.
+  bool open(int page, bool alone) override { return sheet_ ? sheet_->open(page, alone) : false; }
+
+  // SIGTERM, run from the event loop.
+  void terminate();
+
+ private:
+  void createFrame();
+  void showCrashNotice();
+  void onCommand(int command);
+  void runCommand(int command);
+  // Runs `work` (a command, a file, the idle check) from the main loop; SIGTERM and the close
+  // box wait until it has returned.
+  template <class Work>
+  void onRoad(Work&& work);
+  // Cancels the dialogs that are open (as their close box does).
+  void closeDialogs();
+  void release();
+  void onClose();
+  void openFile();
+  void openHelp();
+  void bringToFront();
+  void processFile(const std::wstring& path, int32_t format);
+  void savePlacement();
+  void restorePlacement();
+
+  std::unique_ptr<SingleInstance> instance_;
+  std::wstring file_;
+  ApplicationProfile profile_;
+  DropArea dropArea_;
+  WxMessageBox messageBox_;
+  WxWaitCursor waitCursor_;
+  std::unique_ptr<ShellBrowser> browser_;
+  WxDialogRunner dialogs_;
+  std::unique_ptr<PreferenceSheetPort> sheet_;
+  std::unique_ptr<WizardApplication> application_;
+  MainFrame* frame_ = nullptr;
+  wxTimer idleTimer_;
+  wxTimer quitTimer_;         // cancels dialogs while an exit waits
+  int busy_ = 0;              // depth of commands and file roads under way
+  bool exitPending_ = false;  // SIGTERM or the close box came while something ran
+  bool closing_ = false;
+  bool running_ = false;               // the start-up has finished
+  bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
+  bool comInitialised_ = false;
+};
+
+}  // namespace wizard
+
+wxDECLARE_APP(wizard::WizardWxApp);

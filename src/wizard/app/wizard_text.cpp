@@ -1,0 +1,101 @@
+#include "app/wizard_text.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "pal/code_cvt.h"
+#include "pal/msg_catalog.h"
+#include "pal/utf8_lenient.h"
+#include "platform/http/url_masking.h"
+
+namespace wizard {
+
+std::wstring fillPlaceholders(const std::wstring& format, const std::vector<std::wstring>& arguments) {
+  std::wstring out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const wchar_t c = format[i];
+    const wchar_t following = i + 1 < format.size() ? format[i + 1] : L'\0';
+    if (c != L'%' || following == L'\0') {
+      out.push_back(c);
+      continue;
+    }
+    ++i;
+    if (following == L'%') {
+      out.push_back(L'%');
+    } else if (following == L's' || following == L'd' || following == L'x') {
+      if (next < arguments.size()) out += arguments[next];
+      ++next;
+    } else {
+      out.push_back(L'%');
+      out.push_back(following);
+    }
+  }
+  return out;
+}
+
+std::wstring trimmed(const std::wstring& text) {
+  const wchar_t* blanks = L" \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::wstring asciiLower(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return text;
+}
+
+std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
+  for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string percentEncoded(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += hex;
+  }
+  return out;
+}
+
+std::wstring wizardString(unsigned id) {
+  static PAL::MsgCatalog catalog(L"wizard");
+  return catalog.text(id);
+}
+
+}  // namespace wizard
+
+namespace wizard {
+
+std::wstring maskSessionIds(const std::wstring& text) {
+  static const std::wstring kKey = L"sessionid=";
+  static const std::wstring kEnds = L"&;\"'<> \t\r\n";
+  const std::wstring lower = asciiLower(text);
+  std::wstring out;
+  std::size_t copied = 0;
+  for (std::size_t at = lower.find(kKey); at != std::wstring::npos; at = lower.find(kKey, copied)) {
+    const std::size_t begin = at + kKey.size();
+    std::size_t end = text.find_first_of(kEnds, begin);
+    if (end == std::wstring::npos) end = text.size();
+    out += text.substr(copied, begin - copied);
+    out += maskedSecret(text.substr(begin, end - begin));
+    copied = end;
+  }
+  out += text.substr(copied);
+  return out;
+}
+
+std::wstring maskedSecret(const std::wstring& secret) {
+  return PAL::utf8ToWideLenient(plat::http::maskSecret(PAL::wideToUtf8Lenient(secret)));
+}
+
+}  // namespace wizard

@@ -1,0 +1,241 @@
+#include "job/processing_dialog.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "app/application_log.h"
+#include "job/job_error_text.h"
+#include "pal/code_cvt.h"
+#include "app/wizard_text.h"
+
+namespace wizard {
+
+namespace {
+
+using plat::ui::kResultCancel;
+using plat::ui::kResultOk;
+using plat::ui::MessageButtons;
+using plat::ui::MessageIcon;
+
+constexpr wchar_t kBoxCaption[] = L"Parvex Wizard";
+constexpr unsigned kTimerMs = 100;
+constexpr int32_t kStatusCompleted = 1;
+constexpr int32_t kStatusCancelled = 2;
+constexpr int32_t kStatusError = 3;
+constexpr int32_t kNegativeIons = 1;
+// The dialog's designed size in pixels; the collapsed height ends above the details.
+constexpr plat::ui::Rect kFullRect{0, 0, 450, 223};
+constexpr int kDetailsTop = 107;
+
+std::wstring computerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0') return L"<Unknown>";
+  return PAL::fromUtf8(name);
+}
+
+}  // namespace
+
+ProcessingDialog::ProcessingDialog(const WizardContext& context, ProcessingJob& job, ProcessingServer& server,
+                                   const std::wstring& path, int32_t format)
+    : DialogModel(kTemplateId), context_(context), job_(job), server_(server), path_(path), format_(format) {}
+
+ProcessingDialog::~ProcessingDialog() {
+  // A search still running is of no use any more: its transfer ends.
+  if (block_) block_->request->cancel();
+  if (window_ != nullptr) DestroyMessageWindow(window_);
+}
+
+std::wstring ProcessingDialog::searchTitle(const std::wstring& name, const std::wstring& sampleId,
+                                           const std::wstring& path) {
+  const std::wstring primary = name.empty() ? sampleId : name;
+  return primary + L", " + path + L" submitted from Parvex Wizard on " + computerName();
+}
+
+void ProcessingDialog::onInit() {
+  setTimer(kOpenTimer, kTimerMs);
+  window_ = CreateMessageWindow(&ProcessingDialog::procedure, this);
+  target_ = std::make_shared<ServerMessageTarget>(window_);
+  fullRect_ = kFullRect;
+  collapsedRect_ = fullRect_;
+  collapsedRect_.height = kDetailsTop;
+  setRect(collapsedRect_);
+  show(kShowDetails, false);
+  setText(kShowDetails, L"Show Details");
+  setText(plat::ui::kIdCancel, L"Cancel");
+  frozen_ = false;
+}
+
+LRESULT ProcessingDialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<ProcessingDialog*>(GetMessageWindowData(window));
+  if (self == nullptr) return 0;
+  if (message == WM_SERVER_PROGRESS) {
+    self->requestState_ = static_cast<int32_t>(lParam);
+    self->control(kProgressBar).position = static_cast<int>(wParam);
+  } else if (message == WM_SERVER_TEXT) {
+    self->onServerText(std::wstring(reinterpret_cast<const wchar_t*>(wParam)), static_cast<int32_t>(lParam));
+  }
+  return 0;
+}
+
+void ProcessingDialog::onServerText(const std::wstring& text, int32_t kind) {
+  int32_t level = kLogError;
+  if (kind == kTextInformation) {
+    setStatus(text);
+    level = kLogInfo;
+  } else if (kind == kTextWarning) {
+    level = kLogWarning;
+  } else if (kind == kTextDebug) {
+    level = kLogDebug1;
+  } else {
+    details_ = details_.empty() ? text : details_ + L"\r\n" + text;
+  }
+  if (context_.log) context_.log->add(level, text);
+}
+
+void ProcessingDialog::onTimer(int id) {
+  if (id == kOpenTimer) openSource();
+  if (id == kPickingTimer) followPeakPicking();
+  if (id == kSearchTimer) followSearch();
+}
+
+void ProcessingDialog::openSource() {
+  killTimer(kOpenTimer);
+  setCaption(path_);
+  setStatus(L"Initialize Data Source...");
+  if (context_.log) context_.log->add(kLogInfo, L"Opening Datasource:" + path_);
+  int32_t result = job_.open(path_, format_);
+  if (result != 0) return showError(result, L"");
+  const std::wstring name = job_.sampleName();
+  if (context_.log) context_.log->add(kLogInfo, L"Sample :" + name);
+  setCaption(name.empty() ? path_ : name);
+  setStatus(L"Data source open");
+  if (!job_.openedByEngine()) return submit();
+  try {
+    result = job_.startPeakPicking();
+  } catch (const std::exception& error) {
+    return showError(WIZ_E_PEAK_PICKING, PAL::fromUtf8(error.what()));
+  }
+  if (result != 0) return showError(result, L"");
+  setTimer(kPickingTimer, kTimerMs);
+}
+
+void ProcessingDialog::followPeakPicking() {
+  const int32_t status = job_.peakPickingStatus();
+  const bool settled = status == kStatusCompleted || status == kStatusCancelled || status == kStatusError;
+  if (!job_.progressFinished() && !settled) {
+    setStatus(job_.progressMessage());
+    control(kProgressBar).rangeLow = 0;
+    control(kProgressBar).rangeHigh = 100;
+    const int32_t percent = job_.progressPercent();
+    if (percent >= 0) control(kProgressBar).position = percent;
+    return;
+  }
+  job_.stopProgress();
+  killTimer(kPickingTimer);
+  if (status == kStatusCancelled) return endDialog(kResultCancel);
+  if (status == kStatusError) return showError(WIZ_E_PEAK_PICKING, job_.lastErrorDescription());
+  if (status != kStatusCompleted) return;  // the user ends the dialog
+  control(kProgressBar).position = 100;
+  try {
+    job_.collectPeaks();
+  } catch (const std::exception& error) {
+    return showError(WIZ_E_PEAK_PICKING, PAL::fromUtf8(error.what()));
+  }
+  submit();
+}
+
+void ProcessingDialog::submit() {
+  // Cancel stays enabled: during the search it ends the dialog and the transfer.
+  SearchPeakList& peaks = job_.peaks();
+  if (peaks.peaks().empty()) {
+    context_.ui.message(wizardString(183), kBoxCaption, MessageIcon::Error, MessageButtons::Ok);
+    return endDialog(kResultCancel);
+  }
+  if (peaks.ionPolarity() == kNegativeIons && !server_.acceptsNegativeIons()) {
+    context_.ui.message(fillPlaceholders(wizardString(218), {server_.serverUrl()}), kBoxCaption, MessageIcon::Error,
+                        MessageButtons::Ok);
+    return endDialog(kResultCancel);
+  }
+  const int32_t removed = job_.removeStopMasses();
+  if (context_.log) context_.log->add(kLogInfo, fillPlaceholders(wizardString(144), {std::to_wstring(removed)}));
+  std::wstring reason;
+  if (!server_.ensureSearchPermission(reason)) return showError(WIZ_E_RECONNECT, reason);
+  setStatus(L"Initialize Parvex Search...");
+  const std::wstring title = searchTitle(job_.sampleName(), job_.sampleId(), path_);
+  block_ = std::make_shared<RequestThreadBlock>(server_.makeSubmission(title, peaks, target_));
+  job_.closeDataSource();
+  startWorker();
+}
+
+void ProcessingDialog::startWorker() {
+  details_.clear();
+  requestState_ = 0;
+  startServerRequestThread(block_);
+  setTimer(kSearchTimer, kTimerMs);
+}
+
+void ProcessingDialog::followSearch() {
+  if (requestState_ != kStateFinished && requestState_ != kStateFailed) return;
+  killTimer(kSearchTimer);
+  while (!block_->done.wait(std::chrono::seconds(1))) {
+  }
+  if (requestState_ == kStateFinished) {
+    resultUrl_ = block_->resultText;
+    return endDialog(kResultOk);
+  }
+  if (block_->result == WIZ_E_SERVER_BUSY &&
+      context_.ui.message(wizardString(156), kBoxCaption, MessageIcon::Question, MessageButtons::YesNo) ==
+          plat::ui::kAnswerYes)
+    return startWorker();
+  showError(block_->result, L"");
+}
+
+void ProcessingDialog::setStatus(const std::wstring& text) {
+  if (frozen_) return;
+  setText(kStatus, text);
+}
+
+void ProcessingDialog::showError(int32_t code, const std::wstring& details) {
+  enable(plat::ui::kIdCancel, true);
+  std::wstring text;
+  if (code == WIZ_E_SEARCH_ERROR || code == WIZ_E_SERVICE_NOT_STARTED) {
+    text = fillPlaceholders(L"%s (See details)", {jobErrorText(code, details)});
+    show(kShowDetails, true);
+    setText(kDetails, details_);
+    setTooltip(kDetails, details_);
+  } else {
+    text = fillPlaceholders(L"Error: %s", {jobErrorText(code, details)});
+    if (context_.log) context_.log->add(kLogError, text);
+    setTooltip(kStatus, text);
+  }
+  setStatus(text);
+  setText(plat::ui::kIdCancel, L"&OK");
+}
+
+void ProcessingDialog::onCommand(int id) {
+  if (id == kShowDetails) toggleDetails();
+}
+
+void ProcessingDialog::onCancel() {
+  if (job_.peakPickingStatus() == 0) {
+    job_.cancelProcessing();
+    setStatus(L"Cancel peak detection");
+    frozen_ = true;
+    enable(plat::ui::kIdCancel, false);
+    return;
+  }
+  if (block_) block_->request->cancel();
+  endDialog(kResultCancel);
+}
+
+void ProcessingDialog::toggleDetails() {
+  expanded_ = !expanded_;
+  setText(kShowDetails, expanded_ ? L"Hide Details" : L"Show Details");
+  plat::ui::Rect rect = expanded_ ? fullRect_ : collapsedRect_;
+  rect.x = this->rect().x;
+  rect.y = this->rect().y;
+  setRect(rect);
+}
+
+}  // namespace wizard
