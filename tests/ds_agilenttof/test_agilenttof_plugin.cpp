@@ -11,6 +11,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
+#include "fake_component_loader.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -39,7 +40,7 @@ protected:
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
         plugin = ::dlopen(AGILENTTOF_PLUGIN, RTLD_NOW);
         ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(::dlsym(plugin, raxoeng::exportSymbolName("ds_agilenttof_get_intf_factory").c_str()));
+        exported = exportedFunction<Export>(plugin, raxoeng::exportSymbolName("ds_agilenttof_get_intf_factory"));
         ASSERT_NE(exported, nullptr);
     }
     void TearDown() override {
@@ -48,16 +49,14 @@ protected:
     }
 
     void registerComponent() {
-        component = ::dlopen(FAKE_TOF_DATA, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+        ASSERT_EQ(registerFakeComponent(FAKE_TOF_DATA, &component), S_OK);
         factory = exported(raxoeng::kInterfaceVersion, handler.socket());
         ASSERT_NE(factory, nullptr);
         intf.reset(factory->createIntf());
     }
     Counters counters() {
         Counters c;
-        reinterpret_cast<void (*)(int*, int*, int*)>(::dlsym(component, "FakeTofCounters"))(&c.created, &c.alive, &c.closed);
+        exportedFunction<void (*)(int*, int*, int*)>(component, "FakeTofCounters")(&c.created, &c.alive, &c.closed);
         return c;
     }
 

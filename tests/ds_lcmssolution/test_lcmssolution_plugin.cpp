@@ -11,6 +11,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
+#include "fake_component_loader.h"
 #include "lcmssolution_intf.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -41,8 +42,7 @@ protected:
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
         plugin = ::dlopen(LCMSSOLUTION_PLUGIN, RTLD_NOW);
         ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(
-            ::dlsym(plugin, raxoeng::exportSymbolName("ds_lcmssolution_get_intf_factory").c_str()));
+        exported = exportedFunction<Export>(plugin, raxoeng::exportSymbolName("ds_lcmssolution_get_intf_factory"));
         ASSERT_NE(exported, nullptr);
     }
     void TearDown() override {
@@ -51,16 +51,14 @@ protected:
     }
 
     void registerComponent() {
-        component = ::dlopen(FAKE_LCMS_DATA, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+        ASSERT_EQ(registerFakeComponent(FAKE_LCMS_DATA, &component), S_OK);
         factory = exported(raxoeng::kInterfaceVersion, handler.socket());
         ASSERT_NE(factory, nullptr);
         intf.reset(factory->createIntf());
     }
     Counters counters() {
         Counters c;
-        reinterpret_cast<void (*)(int*, int*, int*, int*)>(::dlsym(component, "FakeLcmsCounters"))(
+        exportedFunction<void (*)(int*, int*, int*, int*)>(component, "FakeLcmsCounters")(
             &c.created, &c.alive, &c.closed, &c.pointCountCalls);
         return c;
     }

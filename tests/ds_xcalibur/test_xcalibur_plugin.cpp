@@ -11,6 +11,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
+#include "fake_component_loader.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -36,7 +37,7 @@ protected:
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
         plugin = ::dlopen(XCALIBUR_PLUGIN, RTLD_NOW);
         ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(::dlsym(plugin, raxoeng::exportSymbolName("ds_xcalibur_get_intf_factory").c_str()));
+        exported = exportedFunction<Export>(plugin, raxoeng::exportSymbolName("ds_xcalibur_get_intf_factory"));
         ASSERT_NE(exported, nullptr);
     }
     void TearDown() override {
@@ -45,9 +46,7 @@ protected:
     }
 
     void registerComponent() {
-        component = ::dlopen(FAKE_RAW_FILE, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+        ASSERT_EQ(registerFakeComponent(FAKE_RAW_FILE, &component), S_OK);
         factory = exported(raxoeng::kInterfaceVersion, handler.socket());
         ASSERT_NE(factory, nullptr);
         intf.reset(factory->createIntf());
@@ -239,7 +238,7 @@ TEST_F(XcaliburPluginTest, HeaderItemsAndClose) {
     EXPECT_EQ(items, (std::vector<std::wstring>{L"Process Method|", L"Vial Position|2:A,3", L"Injection Volume|5",
                                                 L"Dilution Factor|1", L"Mass Resolution|0.5", L"Low Mass|50",
                                                 L"High Mass|2000"}));
-    const int closedBefore = reinterpret_cast<int (*)()>(::dlsym(component, "FakeRawFileClosed"))();
+    const int closedBefore = exportedFunction<int (*)()>(component, "FakeRawFileClosed")();
     intf.reset();
-    EXPECT_EQ(reinterpret_cast<int (*)()>(::dlsym(component, "FakeRawFileClosed"))(), closedBefore + 1);
+    EXPECT_EQ(exportedFunction<int (*)()>(component, "FakeRawFileClosed")(), closedBefore + 1);
 }
