@@ -1,110 +1,77 @@
-#include "fake_processing_options.h"
+#include "scripted_options.h"
 
-#include "platform/com/error_info.h"
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fake_object.h"
+#include "fake_processing_options.h"  // the options fake of the property pages' tests
 
 namespace fake_engine {
 
 namespace {
 
-constexpr HRESULT kOutOfRange = static_cast<HRESULT>(0x8004041Bu);
-constexpr HRESULT kMinimumAboveMaximum = static_cast<HRESULT>(0x80040419u);
-constexpr HRESULT kExpectedOutsideRange = static_cast<HRESULT>(0x80040811u);
+using propstest::FakeOptionsState;
 
-HRESULT fail(HRESULT code, REFIID iid, const std::wstring& text) {
-  com::recordErrorInfo(iid, L"FakeEngine.ProcessingOptions", text);
-  return code;
+// The script's option values, by property name, into the state.
+void setOption(FakeOptionsState& state, const std::string& name, double value) {
+  using Setter = std::function<void(FakeOptionsState&, double)>;
+  static const std::map<std::string, Setter> setters = {
+      {"UncentroidingHalfWidth", [](FakeOptionsState& s, double v) { s.ms.halfWidth = v; }},
+      {"UncentroidingPointsPerDa", [](FakeOptionsState& s, double v) { s.ms.uncentroidingPoints = static_cast<LONG>(v); }},
+      {"RegriddingPointsPerDa", [](FakeOptionsState& s, double v) { s.ms.regriddingPoints = static_cast<LONG>(v); }},
+      {"AggregationMethod",
+       [](FakeOptionsState& s, double v) { s.ms.aggregation = static_cast<raxoAggregationMethod_e>(v); }},
+      {"MinPeakCount", [](FakeOptionsState& s, double v) { s.ms.minPeakCount = static_cast<LONG>(v); }},
+      {"MaxPeakCharge", [](FakeOptionsState& s, double v) { s.ms.maxPeakCharge = static_cast<SHORT>(v); }},
+      {"FilteringThreshold", [](FakeOptionsState& s, double v) { s.threshold = v; }},
+      {"FilteringMinSNRatio", [](FakeOptionsState& s, double v) { s.minSnRatio = v; }},
+      {"MaxIterations", [](FakeOptionsState& s, double v) { s.maxIterations = static_cast<LONG>(v); }},
+      {"MinPeakWidth", [](FakeOptionsState& s, double v) { s.minPeakWidth = v; }},
+      {"ExpectedPeakWidth", [](FakeOptionsState& s, double v) { s.expectedPeakWidth = v; }},
+      {"MaxPeakWidth", [](FakeOptionsState& s, double v) { s.maxPeakWidth = v; }},
+      {"MinFilteringPeakMZ", [](FakeOptionsState& s, double v) { s.minPeakMz = v; }},
+      {"MaxFilteringPeakMZ", [](FakeOptionsState& s, double v) { s.maxPeakMz = v; }},
+      // A flag's value is answered as the script gives it, also when it is neither -1 nor 0.
+      {"RejectWidthOutliers",
+       [](FakeOptionsState& s, double v) { s.flagReplies["RejectWidthOutliers"] = static_cast<VARIANT_BOOL>(v); }},
+      {"BaselineCorrection",
+       [](FakeOptionsState& s, double v) { s.flagReplies["BaselineCorrection"] = static_cast<VARIANT_BOOL>(v); }},
+  };
+  const auto setter = setters.find(name);
+  if (setter != setters.end()) setter->second(state, value);
 }
 
-std::wstring withBounds(std::wstring text, double lower, double upper) {
-  const std::pair<const wchar_t*, double> marks[] = {{L"%1", lower}, {L"%2", upper}};
-  for (const auto& [mark, value] : marks) {
-    const std::size_t at = text.find(mark);
-    const std::string number = numberText(value);
-    if (at != std::wstring::npos) text.replace(at, 2, std::wstring(number.begin(), number.end()));
-  }
-  return text;
+std::shared_ptr<FakeOptionsState> stateOf(const FakeScript& script) {
+  auto state = std::make_shared<FakeOptionsState>();
+  for (const auto& [name, value] : script.options) setOption(*state, name, value);
+  for (const auto& [name, range] : script.ranges) state->ranges[name] = {range.lower, range.upper, range.text};
+  state->refusalTexts = {
+      {static_cast<HRESULT>(0x80040419u), L"The minimum is above the maximum."},
+      {static_cast<HRESULT>(0x80040811u), L"The expected width is outside the width range."},
+      {E_INVALIDARG, L"The iteration count is negative."},
+  };
+  state->onCall = [script](const std::string& method, const std::string& arguments) {
+    return script.call(method, arguments);
+  };
+  state->module = &fakeEngineModule();
+  return state;
 }
 
 }  // namespace
 
-FakeProcessingOptions::FakeProcessingOptions() : values_(script_.options) {}
-
-void* FakeProcessingOptions::findInterface(REFIID iid) {
-  if (iid == IID_IProcessingOptions || iid == IID_IDispatch) return static_cast<IProcessingOptions*>(this);
-  if (iid == IID_IMSProcessingOptions) return static_cast<IMSProcessingOptions*>(this);
-  if (iid == IID_IPeakSelectionOptions) return static_cast<IPeakSelectionOptions*>(this);
-  if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
-  return nullptr;
+com::ComPtr<IProcessingOptions> makeScriptedOptions(const FakeScript& script) {
+  return propstest::FakeProcessingOptions::make(stateOf(script));
 }
 
-HRESULT FakeProcessingOptions::InterfaceSupportsErrorInfo(REFIID iid) {
-  const bool reports = iid == IID_IProcessingOptions || iid == IID_IMSProcessingOptions || iid == IID_IPeakSelectionOptions;
-  return reports ? S_OK : S_FALSE;
-}
-
-HRESULT FakeProcessingOptions::get_MS(IMSProcessingOptions** ppiMS) {
-  return answerObject("get_MS", {}, ppiMS, [this] {
-    AddRef();
-    return static_cast<IMSProcessingOptions*>(this);
-  });
-}
-
-HRESULT FakeProcessingOptions::get_PeakSelection(IPeakSelectionOptions** ppiPS) {
-  return answerObject("get_PeakSelection", {}, ppiPS, [this] {
-    AddRef();
-    return static_cast<IPeakSelectionOptions*>(this);
-  });
-}
-
-HRESULT FakeProcessingOptions::put_MaxIterations(LONG v) {
-  if (v >= 0) return put("MaxIterations", v, selectionId());
-  const HRESULT hr = call("put_MaxIterations", numberText(v));
-  return FAILED(hr) ? hr : fail(E_INVALIDARG, selectionId(), L"The iteration count is negative.");
-}
-
-HRESULT FakeProcessingOptions::put(const std::string& name, double value, REFIID iid) {
-  HRESULT hr = call("put_" + name, numberText(value));
-  if (FAILED(hr) || FAILED(hr = checkRange(name, value, iid))) return hr;
-  values_[name] = value;
-  return S_OK;
-}
-
-HRESULT FakeProcessingOptions::checkRange(const std::string& name, double value, REFIID iid) const {
-  const auto range = script_.ranges.find(name);
-  if (range == script_.ranges.end()) return S_OK;
-  if (value >= range->second.lower && value <= range->second.upper) return S_OK;
-  return fail(kOutOfRange, iid, withBounds(range->second.text, range->second.lower, range->second.upper));
-}
-
-HRESULT FakeProcessingOptions::checkOrder(double minimum, double maximum, REFIID iid) {
-  if (minimum <= maximum) return S_OK;
-  return fail(kMinimumAboveMaximum, iid, L"The minimum is above the maximum.");
-}
-
-HRESULT FakeProcessingOptions::SetPeakWidthRange(double fMin, double fExpected, double fMax) {
-  HRESULT hr = call("SetPeakWidthRange", numberText(fMin) + " " + numberText(fExpected) + " " + numberText(fMax));
-  if (FAILED(hr) || FAILED(hr = checkOrder(fMin, fMax, selectionId()))) return hr;
-  for (double width : {fMin, fExpected, fMax}) {
-    if (FAILED(hr = checkRange("PeakWidth", width, selectionId()))) return hr;
-  }
-  if (fExpected < fMin || fExpected > fMax) {
-    return fail(kExpectedOutsideRange, selectionId(), L"The expected width is outside the width range.");
-  }
-  values_["MinPeakWidth"] = fMin;
-  values_["ExpectedPeakWidth"] = fExpected;
-  values_["MaxPeakWidth"] = fMax;
-  return S_OK;
-}
-
-HRESULT FakeProcessingOptions::SetFilteringPeakMZRange(double fMin, double fMax) {
-  HRESULT hr = call("SetFilteringPeakMZRange", numberText(fMin) + " " + numberText(fMax));
-  if (FAILED(hr) || FAILED(hr = checkOrder(fMin, fMax, selectionId()))) return hr;
-  for (double mz : {fMin, fMax}) {
-    if (FAILED(hr = checkRange("FilteringPeakMZ", mz, selectionId()))) return hr;
-  }
-  values_["MinFilteringPeakMZ"] = fMin;
-  values_["MaxFilteringPeakMZ"] = fMax;
-  return S_OK;
+HRESULT createProcessingOptions(IUnknown* outer, REFIID iid, void** object) {
+  if (object != nullptr) *object = nullptr;
+  const FakeScript script = FakeScript::load();
+  const HRESULT failure = script.call("create_ProcessingOptions");
+  if (FAILED(failure)) return failure;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  return propstest::FakeProcessingOptions::makeFor(stateOf(script), iid, object);
 }
 
 }  // namespace fake_engine
