@@ -17,28 +17,36 @@ class FakeLevelOptions : public FakeSubOptions, public Itf {
   COM_OBJECT_UNKNOWN()
   FAKE_OPTIONS_NO_DISPATCH()
 
-  HRESULT get_UncentroidingHalfWidth(double* p) override { return read("UncentroidingHalfWidth", p, level().halfWidth); }
+  HRESULT get_UncentroidingHalfWidth(double* p) override {
+    return read("UncentroidingHalfWidth", p, level().halfWidth);
+  }
   HRESULT put_UncentroidingHalfWidth(double v) override {
     return write("UncentroidingHalfWidth", m_iid, [&] {
       checkRange("UncentroidingHalfWidth", v, 0.000001, 20.0);
       level().halfWidth = v;
     }, v);
   }
-  HRESULT get_UncentroidingPointsPerDa(LONG* p) override { return read("UncentroidingPointsPerDa", p, level().uncentroidingPoints); }
+  HRESULT get_UncentroidingPointsPerDa(LONG* p) override {
+    return read("UncentroidingPointsPerDa", p, level().uncentroidingPoints);
+  }
   HRESULT put_UncentroidingPointsPerDa(LONG v) override {
     return write("UncentroidingPointsPerDa", m_iid, [&] {
       checkRange("UncentroidingPointsPerDa", long{v}, 1L, 1000L);
       level().uncentroidingPoints = v;
     }, v);
   }
-  HRESULT get_RegriddingPointsPerDa(LONG* p) override { return read("RegriddingPointsPerDa", p, level().regriddingPoints); }
+  HRESULT get_RegriddingPointsPerDa(LONG* p) override {
+    return read("RegriddingPointsPerDa", p, level().regriddingPoints);
+  }
   HRESULT put_RegriddingPointsPerDa(LONG v) override {
     return write("RegriddingPointsPerDa", m_iid, [&] {
       checkRange("RegriddingPointsPerDa", long{v}, 1L, 1000L);
       level().regriddingPoints = v;
     }, v);
   }
-  HRESULT get_AggregationMethod(raxoAggregationMethod_e* p) override { return read("AggregationMethod", p, level().aggregation); }
+  HRESULT get_AggregationMethod(raxoAggregationMethod_e* p) override {
+    return read("AggregationMethod", p, level().aggregation);
+  }
   HRESULT put_AggregationMethod(raxoAggregationMethod_e v) override {
     return write("AggregationMethod", m_iid, [&] {
       checkAggregation(v, m_refused);

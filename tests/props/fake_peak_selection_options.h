@@ -42,12 +42,16 @@ class FakePeakSelectionOptions final : public FakeSubOptions, public IPeakSelect
       state().maxIterations = v;
     }, v);
   }
-  HRESULT get_RejectWidthOutliers(VARIANT_BOOL* p) override { return readFlag("RejectWidthOutliers", p, state().rejectWidthOutliers); }
+  HRESULT get_RejectWidthOutliers(VARIANT_BOOL* p) override {
+    return readFlag("RejectWidthOutliers", p, state().rejectWidthOutliers);
+  }
   HRESULT put_RejectWidthOutliers(VARIANT_BOOL v) override {
     return write("RejectWidthOutliers", IID_IPeakSelectionOptions,
                  [&] { state().rejectWidthOutliers = v != VARIANT_FALSE; }, v);
   }
-  HRESULT get_BaselineCorrection(VARIANT_BOOL* p) override { return readFlag("BaselineCorrection", p, state().baselineCorrection); }
+  HRESULT get_BaselineCorrection(VARIANT_BOOL* p) override {
+    return readFlag("BaselineCorrection", p, state().baselineCorrection);
+  }
   HRESULT put_BaselineCorrection(VARIANT_BOOL v) override {
     return write("BaselineCorrection", IID_IPeakSelectionOptions,
                  [&] { state().baselineCorrection = v != VARIANT_FALSE; }, v);

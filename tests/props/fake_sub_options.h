@@ -3,7 +3,9 @@
 // is recorded by name and runs inside the error context, so that a refused value returns the
 // HRESULT of its PAL::AppError and sets COM error information whose description is the
 // engine catalogue's text (domain "raxo"), as the engine's objects do. ISupportErrorInfo
-// answers S_OK for the sub-object's interfaces (unless the state says otherwise).
+// answers S_OK for the sub-object's interfaces (unless the state says otherwise). Where the
+// state gives a range or a refusal's text, that replaces the engine's; where it has a hook,
+// every getter and setter passes through it first.
 
 #include <initializer_list>
 #include <memory>
@@ -62,7 +64,6 @@ class FakeSubOptions : public com::ObjectBase, public ISupportErrorInfo {
   HRESULT write(const char* name, REFIID iid, Body&& body, Arguments... arguments) {
     ++state().calls;
     state().writes.push_back(name);
-    state().flagReplies.erase(name);
     const HRESULT hook = callHook(methodOf(name), argumentsText({static_cast<double>(arguments)...}));
     if (FAILED(hook)) return hook;
     return m_errors.run(iid, [&]() -> HRESULT {
@@ -72,6 +73,7 @@ class FakeSubOptions : public com::ObjectBase, public ISupportErrorInfo {
       } catch (const Refusal& refusal) {
         return m_errors.setError(iid, refusal.code, refusal.text);
       }
+      state().flagReplies.erase(name);  // a flag that is set answers as set
       return S_OK;
     });
   }

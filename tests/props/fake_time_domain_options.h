@@ -20,14 +20,18 @@ class FakeTimeDomainOptions final : public FakeSubOptions, public ITimeDomainOpt
 
   HRESULT get_MinPrecursorMass(double* p) override { return read("MinPrecursorMass", p, state().minPrecursorMass); }
   HRESULT get_MaxPrecursorMass(double* p) override { return read("MaxPrecursorMass", p, state().maxPrecursorMass); }
-  HRESULT get_PrecursorGroupingTolerance(double* p) override { return read("PrecursorGroupingTolerance", p, state().groupingTolerance); }
+  HRESULT get_PrecursorGroupingTolerance(double* p) override {
+    return read("PrecursorGroupingTolerance", p, state().groupingTolerance);
+  }
   HRESULT put_PrecursorGroupingTolerance(double v) override {
     return write("PrecursorGroupingTolerance", IID_ITimeDomainOptions, [&] {
       checkRange("PrecursorGroupingTolerance", v, 0.000001, 20.0);
       state().groupingTolerance = v;
     }, v);
   }
-  HRESULT get_MaxIntermediateScans(LONG* p) override { return read("MaxIntermediateScans", p, state().maxIntermediateScans); }
+  HRESULT get_MaxIntermediateScans(LONG* p) override {
+    return read("MaxIntermediateScans", p, state().maxIntermediateScans);
+  }
   HRESULT put_MaxIntermediateScans(LONG v) override {
     return write("MaxIntermediateScans", IID_ITimeDomainOptions, [&] {
       checkRange("MaxIntermediateScans", long{v}, 0L, 100L);

@@ -19,7 +19,8 @@ void setOption(FakeOptionsState& state, const std::string& name, double value) {
   using Setter = std::function<void(FakeOptionsState&, double)>;
   static const std::map<std::string, Setter> setters = {
       {"UncentroidingHalfWidth", [](FakeOptionsState& s, double v) { s.ms.halfWidth = v; }},
-      {"UncentroidingPointsPerDa", [](FakeOptionsState& s, double v) { s.ms.uncentroidingPoints = static_cast<LONG>(v); }},
+      {"UncentroidingPointsPerDa",
+       [](FakeOptionsState& s, double v) { s.ms.uncentroidingPoints = static_cast<LONG>(v); }},
       {"RegriddingPointsPerDa", [](FakeOptionsState& s, double v) { s.ms.regriddingPoints = static_cast<LONG>(v); }},
       {"AggregationMethod",
        [](FakeOptionsState& s, double v) { s.ms.aggregation = static_cast<raxoAggregationMethod_e>(v); }},
