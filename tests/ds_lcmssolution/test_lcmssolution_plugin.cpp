@@ -11,7 +11,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
-#include "fake_component_loader.h"
+#include "fake_component_plugin_test.h"
 #include "lcmssolution_intf.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -33,29 +33,12 @@ struct Counters {
     int created = 0, alive = 0, closed = 0, pointCountCalls = 0;
 };
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class LcmsSolutionPluginTest : public ::testing::Test {
+class LcmsSolutionPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("lcmssolution");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(LCMSSOLUTION_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = exportedFunction<Export>(plugin, raxoeng::exportSymbolName("ds_lcmssolution_get_intf_factory"));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    LcmsSolutionPluginTest()
+        : FakeComponentPluginTest(
+              {"lcmssolution", LCMSSOLUTION_PLUGIN, "ds_lcmssolution_get_intf_factory", FAKE_LCMS_DATA}) {}
 
-    void registerComponent() {
-        ASSERT_EQ(registerFakeComponent(FAKE_LCMS_DATA, &component), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
     Counters counters() {
         Counters c;
         exportedFunction<void (*)(int*, int*, int*, int*)>(component, "FakeLcmsCounters")(
@@ -63,24 +46,10 @@ protected:
         return c;
     }
 
-    std::wstring writeFile(const std::string& content) {
-        const std::string path = folder + "/run" + std::to_string(++files) + ".lcd";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        return PAL::fromUtf8(path);
-    }
+    std::wstring writeFile(const std::string& content) { return writeRun(content, ".lcd"); }
     raxoeng::ScanTable open(const std::string& content) {
         return intf->callOpen(writeFile(content), 1, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 // A survey scan with two MS/MS scans of its events, then a second survey scan.

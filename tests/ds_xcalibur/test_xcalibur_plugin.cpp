@@ -11,7 +11,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
-#include "fake_component_loader.h"
+#include "fake_component_plugin_test.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -28,48 +28,15 @@ using raxoeng::ProgressPtr;
 
 namespace {
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class XcaliburPluginTest : public ::testing::Test {
+class XcaliburPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("xcalibur");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(XCALIBUR_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = exportedFunction<Export>(plugin, raxoeng::exportSymbolName("ds_xcalibur_get_intf_factory"));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    XcaliburPluginTest()
+        : FakeComponentPluginTest({"xcalibur", XCALIBUR_PLUGIN, "ds_xcalibur_get_intf_factory", FAKE_RAW_FILE}) {}
 
-    void registerComponent() {
-        ASSERT_EQ(registerFakeComponent(FAKE_RAW_FILE, &component), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
-
-    std::wstring writeRaw(const std::string& content) {
-        const std::string path = folder + "/run" + std::to_string(++files) + ".raw";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        return PAL::fromUtf8(path);
-    }
+    std::wstring writeRaw(const std::string& content) { return writeRun(content, ".raw"); }
     raxoeng::ScanTable open(const std::string& content) {
         return intf->callOpen(writeRaw(content), 1, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 std::string scansFrom5To14() {
