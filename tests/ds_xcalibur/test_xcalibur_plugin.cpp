@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,16 +9,13 @@
 #include <string>
 
 #include "app_failure.h"
-#include "ds/datasource_intf_factory.h"
 #include "fake_component_plugin_test.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
-#include "pal/recording_event_handler.h"
 #include "pal/str_cvt_error.h"
 #include "platform/com/runtime.h"
-#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
