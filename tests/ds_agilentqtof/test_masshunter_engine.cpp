@@ -1,7 +1,6 @@
 // The MassHunter plug-in as the engine uses it: loaded by the plug-in manager from the
 // engine's folder, opened by a data source whose scan pool checks the scan table.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "eng/ds_spec.h"
 #include "eng/scan.h"
 #include "eng/scan_pool.h"
+#include "fake_component_loader.h"
 #include "pal/code_cvt.h"
 #include "pal/file_path.h"
 #include "pal/recording_event_handler.h"
@@ -25,9 +25,7 @@
 TEST(MassHunterEngine, OpensThroughTheEngine) {
     const std::string folder = makeTestFolderWithRegistry("masshunter_engine");
     ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-    void* component = ::dlopen(FAKE_DATA_ACCESS, RTLD_NOW);
-    ASSERT_NE(component, nullptr);
-    ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+    ASSERT_EQ(registerFakeComponent(FAKE_DATA_ACCESS), S_OK);
     const std::string path = folder + "/Digest 4.d";
     std::ofstream(path) << "ionmodes 64\n"
                            "scan 0.5 1000 1 0 1 - 100:1,200:2,300:3,400:4,500:5\n"

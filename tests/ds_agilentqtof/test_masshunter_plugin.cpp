@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,14 +10,12 @@
 
 #include "agilentqtof_intf.h"
 #include "app_failure.h"
-#include "ds/datasource_intf_factory.h"
+#include "fake_component_plugin_test.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
-#include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
-#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -32,35 +29,15 @@ struct Counters {
     int created = 0, alive = 0, closed = 0;
 };
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class MassHunterPluginTest : public ::testing::Test {
+class MassHunterPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("masshunter");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(AGILENTQTOF_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(
-            ::dlsym(plugin, raxoeng::exportSymbolName("ds_agilentqtof_get_intf_factory").c_str()));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    MassHunterPluginTest()
+        : FakeComponentPluginTest(
+              {"masshunter", AGILENTQTOF_PLUGIN, "ds_agilentqtof_get_intf_factory", FAKE_DATA_ACCESS}) {}
 
-    void registerComponent() {
-        component = ::dlopen(FAKE_DATA_ACCESS, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
     Counters counters() {
         Counters c;
-        reinterpret_cast<void (*)(int*, int*, int*)>(::dlsym(component, "FakeDataAccessCounters"))(&c.created, &c.alive,
+        exportedFunction<void (*)(int*, int*, int*)>(component, "FakeDataAccessCounters")(&c.created, &c.alive,
                                                                                                  &c.closed);
         return c;
     }
@@ -73,16 +50,6 @@ protected:
     raxoeng::ScanTable open(const std::string& content) {
         return intf->callOpen(writeFolder(content), 1, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 // A survey scan and its two MS/MS scans, then another survey scan with one MS/MS scan.

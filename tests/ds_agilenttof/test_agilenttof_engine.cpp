@@ -1,7 +1,6 @@
 // The Agilent TOF plug-in as the engine uses it: loaded by the plug-in manager from the
 // engine's folder, opened by a data source whose scan pool checks the scan table.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "eng/ds_spec.h"
 #include "eng/scan.h"
 #include "eng/scan_pool.h"
+#include "fake_component_loader.h"
 #include "pal/code_cvt.h"
 #include "pal/file_path.h"
 #include "pal/recording_event_handler.h"
@@ -25,9 +25,7 @@
 TEST(AgilentTofEngine, OpensThroughTheEngine) {
     const std::string folder = makeTestFolderWithRegistry("agilenttof_engine");
     ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-    void* component = ::dlopen(FAKE_TOF_DATA, RTLD_NOW);
-    ASSERT_NE(component, nullptr);
-    ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
+    ASSERT_EQ(registerFakeComponent(FAKE_TOF_DATA), S_OK);
     const std::string path = folder + "/run.wiff";
     std::ofstream(path) << "info 0 Sample E|||acq.m|\n"
                            "period\nexperiment 0 1 8\ncycle 2.0 10 100:1,101:2,102:3,103:4,104:5\ncycle 4.0 20 -\n"

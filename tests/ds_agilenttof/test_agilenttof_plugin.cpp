@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,14 +9,12 @@
 #include <string>
 
 #include "app_failure.h"
-#include "ds/datasource_intf_factory.h"
+#include "fake_component_plugin_test.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
-#include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
-#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -30,55 +27,21 @@ struct Counters {
     int created = 0, alive = 0, closed = 0;
 };
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class AgilentTofPluginTest : public ::testing::Test {
+class AgilentTofPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("agilenttof");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(AGILENTTOF_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(::dlsym(plugin, raxoeng::exportSymbolName("ds_agilenttof_get_intf_factory").c_str()));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    AgilentTofPluginTest()
+        : FakeComponentPluginTest({"agilenttof", AGILENTTOF_PLUGIN, "ds_agilenttof_get_intf_factory", FAKE_TOF_DATA}) {}
 
-    void registerComponent() {
-        component = ::dlopen(FAKE_TOF_DATA, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
     Counters counters() {
         Counters c;
-        reinterpret_cast<void (*)(int*, int*, int*)>(::dlsym(component, "FakeTofCounters"))(&c.created, &c.alive, &c.closed);
+        exportedFunction<void (*)(int*, int*, int*)>(component, "FakeTofCounters")(&c.created, &c.alive, &c.closed);
         return c;
     }
 
-    std::wstring writeFile(const std::string& content) {
-        const std::string path = folder + "/run" + std::to_string(++files) + ".wiff";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        return PAL::fromUtf8(path);
-    }
+    std::wstring writeFile(const std::string& content) { return writeRun(content, ".wiff"); }
     raxoeng::ScanTable open(const std::string& content, int32_t sample = 1) {
         return intf->callOpen(writeFile(content), sample, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 // Two periods; the first has two experiments whose cycles share their retention times.

@@ -14,8 +14,6 @@
 //   fail <call> <hresult in hex>   the call fails (open, close, props, scans, points, spectrum)
 // It counts the instances created and alive, the close calls and the point-count calls.
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -24,10 +22,10 @@
 #include <vector>
 
 #include "lcms_data_source_com.h"
+#include "fake_com_server.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
-#include "platform/com/registry_transaction.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 
@@ -225,56 +223,9 @@ private:
     DataFile m_data;
 };
 
-class Factory : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-        *object = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        LcmsData* data = new LcmsData();
-        const HRESULT hr = data->QueryInterface(iid, object);
-        data->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
-std::wstring keyOfClass() {
-    OLECHAR text[40] = {};
-    StringFromGUID2(kClsidLcmsData, text, 40);
-    return L"CLSID\\" + std::wstring(text) + L"\\InprocServer32";
-}
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (clsid != kClsidLcmsData) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-    Dl_info info{};
-    // An internal symbol: an exported one may resolve to another server loaded earlier.
-    ::dladdr(reinterpret_cast<void*>(&keyOfClass), &info);
-    com::RegistryTransaction changes(registry::Hive::ClassesRoot);
-    changes.setString(keyOfClass(), L"", PAL::fromUtf8(info.dli_fname));
-    return changes.commit();
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-    com::RegistryTransaction changes(registry::Hive::ClassesRoot);
-    changes.deleteTree(keyOfClass());
-    return changes.commit();
-}
+FAKE_COM_SERVER_EXPORTS(LcmsData, kClsidLcmsData)
 
 // Instances created and still alive, close calls and point-count calls since the library
 // was loaded.

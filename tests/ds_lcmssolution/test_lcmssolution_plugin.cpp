@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,15 +9,13 @@
 #include <string>
 
 #include "app_failure.h"
-#include "ds/datasource_intf_factory.h"
+#include "fake_component_plugin_test.h"
 #include "lcmssolution_intf.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
-#include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
-#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -32,57 +29,23 @@ struct Counters {
     int created = 0, alive = 0, closed = 0, pointCountCalls = 0;
 };
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class LcmsSolutionPluginTest : public ::testing::Test {
+class LcmsSolutionPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("lcmssolution");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(LCMSSOLUTION_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(
-            ::dlsym(plugin, raxoeng::exportSymbolName("ds_lcmssolution_get_intf_factory").c_str()));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    LcmsSolutionPluginTest()
+        : FakeComponentPluginTest(
+              {"lcmssolution", LCMSSOLUTION_PLUGIN, "ds_lcmssolution_get_intf_factory", FAKE_LCMS_DATA}) {}
 
-    void registerComponent() {
-        component = ::dlopen(FAKE_LCMS_DATA, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
     Counters counters() {
         Counters c;
-        reinterpret_cast<void (*)(int*, int*, int*, int*)>(::dlsym(component, "FakeLcmsCounters"))(
+        exportedFunction<void (*)(int*, int*, int*, int*)>(component, "FakeLcmsCounters")(
             &c.created, &c.alive, &c.closed, &c.pointCountCalls);
         return c;
     }
 
-    std::wstring writeFile(const std::string& content) {
-        const std::string path = folder + "/run" + std::to_string(++files) + ".lcd";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        return PAL::fromUtf8(path);
-    }
+    std::wstring writeFile(const std::string& content) { return writeRun(content, ".lcd"); }
     raxoeng::ScanTable open(const std::string& content) {
         return intf->callOpen(writeFile(content), 1, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 // A survey scan with two MS/MS scans of its events, then a second survey scan.

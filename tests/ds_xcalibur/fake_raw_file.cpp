@@ -9,8 +9,6 @@
 //   scan <minutes> <tic> <centroided 0|1> <charge|-> <precursors|-> <points|-> <filter text>
 // precursors: "mz:charge;mz:charge"; points: "mz:intensity,mz:intensity".
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -19,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_com_server.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
-#include "platform/com/registry_transaction.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 #include "xrawfile_com.h"
@@ -242,54 +240,8 @@ private:
 
 std::atomic<int> RawFile::s_closed{0};
 
-class Factory : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-        *object = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        RawFile* file = new RawFile();
-        const HRESULT hr = file->QueryInterface(iid, object);
-        file->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
-std::wstring keyOfClass() {
-    OLECHAR text[40] = {};
-    StringFromGUID2(kClsidRawFile, text, 40);
-    return L"CLSID\\" + std::wstring(text) + L"\\InprocServer32";
-}
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (clsid != kClsidRawFile) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-    Dl_info info{};
-    ::dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info);
-    com::RegistryTransaction changes(registry::Hive::ClassesRoot);
-    changes.setString(keyOfClass(), L"", PAL::fromUtf8(info.dli_fname));
-    return changes.commit();
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-    com::RegistryTransaction changes(registry::Hive::ClassesRoot);
-    changes.deleteTree(keyOfClass());
-    return changes.commit();
-}
+FAKE_COM_SERVER_EXPORTS(RawFile, kClsidRawFile)
 
 extern "C" __attribute__((visibility("default"))) int FakeRawFileClosed() { return RawFile::s_closed; }

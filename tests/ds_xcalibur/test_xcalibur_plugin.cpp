@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,15 +9,13 @@
 #include <string>
 
 #include "app_failure.h"
-#include "ds/datasource_intf_factory.h"
+#include "fake_component_plugin_test.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
-#include "pal/recording_event_handler.h"
 #include "pal/str_cvt_error.h"
 #include "platform/com/runtime.h"
-#include "test_folder.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -27,50 +24,15 @@ using raxoeng::ProgressPtr;
 
 namespace {
 
-using Export = raxoeng::DataSourceIntfFactoryExport;
-
-class XcaliburPluginTest : public ::testing::Test {
+class XcaliburPluginTest : public FakeComponentPluginTest {
 protected:
-    void SetUp() override {
-        folder = makeTestFolderWithRegistry("xcalibur");
-        ASSERT_GE(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), 0);
-        plugin = ::dlopen(XCALIBUR_PLUGIN, RTLD_NOW);
-        ASSERT_NE(plugin, nullptr) << ::dlerror();
-        exported = reinterpret_cast<Export>(::dlsym(plugin, raxoeng::exportSymbolName("ds_xcalibur_get_intf_factory").c_str()));
-        ASSERT_NE(exported, nullptr);
-    }
-    void TearDown() override {
-        intf.reset();
-        CoUninitialize();
-    }
+    XcaliburPluginTest()
+        : FakeComponentPluginTest({"xcalibur", XCALIBUR_PLUGIN, "ds_xcalibur_get_intf_factory", FAKE_RAW_FILE}) {}
 
-    void registerComponent() {
-        component = ::dlopen(FAKE_RAW_FILE, RTLD_NOW);
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(component, "DllRegisterServer"))(), S_OK);
-        factory = exported(raxoeng::kInterfaceVersion, handler.socket());
-        ASSERT_NE(factory, nullptr);
-        intf.reset(factory->createIntf());
-    }
-
-    std::wstring writeRaw(const std::string& content) {
-        const std::string path = folder + "/run" + std::to_string(++files) + ".raw";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        return PAL::fromUtf8(path);
-    }
+    std::wstring writeRaw(const std::string& content) { return writeRun(content, ".raw"); }
     raxoeng::ScanTable open(const std::string& content) {
         return intf->callOpen(writeRaw(content), 1, OpenParams(), handler.socket(), ProgressPtr());
     }
-    void reopen() { intf.reset(factory->createIntf()); }
-
-    std::string folder;
-    void* plugin = nullptr;
-    void* component = nullptr;
-    Export exported = nullptr;
-    raxoeng::DataSourceIntfFactory* factory = nullptr;
-    std::unique_ptr<DataSourceIntf> intf;
-    PAL::RecordingEventHandler handler;
-    int files = 0;
 };
 
 std::string scansFrom5To14() {
@@ -239,7 +201,7 @@ TEST_F(XcaliburPluginTest, HeaderItemsAndClose) {
     EXPECT_EQ(items, (std::vector<std::wstring>{L"Process Method|", L"Vial Position|2:A,3", L"Injection Volume|5",
                                                 L"Dilution Factor|1", L"Mass Resolution|0.5", L"Low Mass|50",
                                                 L"High Mass|2000"}));
-    const int closedBefore = reinterpret_cast<int (*)()>(::dlsym(component, "FakeRawFileClosed"))();
+    const int closedBefore = exportedFunction<int (*)()>(component, "FakeRawFileClosed")();
     intf.reset();
-    EXPECT_EQ(reinterpret_cast<int (*)()>(::dlsym(component, "FakeRawFileClosed"))(), closedBefore + 1);
+    EXPECT_EQ(exportedFunction<int (*)()>(component, "FakeRawFileClosed")(), closedBefore + 1);
 }

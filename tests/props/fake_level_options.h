@@ -17,47 +17,55 @@ class FakeLevelOptions : public FakeSubOptions, public Itf {
   COM_OBJECT_UNKNOWN()
   FAKE_OPTIONS_NO_DISPATCH()
 
-  HRESULT get_UncentroidingHalfWidth(double* p) override { return read(p, level().halfWidth); }
+  HRESULT get_UncentroidingHalfWidth(double* p) override {
+    return read("UncentroidingHalfWidth", p, level().halfWidth);
+  }
   HRESULT put_UncentroidingHalfWidth(double v) override {
     return write("UncentroidingHalfWidth", m_iid, [&] {
-      checkRange(v, 0.000001, 20.0);
+      checkRange("UncentroidingHalfWidth", v, 0.000001, 20.0);
       level().halfWidth = v;
-    });
+    }, v);
   }
-  HRESULT get_UncentroidingPointsPerDa(LONG* p) override { return read(p, level().uncentroidingPoints); }
+  HRESULT get_UncentroidingPointsPerDa(LONG* p) override {
+    return read("UncentroidingPointsPerDa", p, level().uncentroidingPoints);
+  }
   HRESULT put_UncentroidingPointsPerDa(LONG v) override {
     return write("UncentroidingPointsPerDa", m_iid, [&] {
-      checkRange(long{v}, 1L, 1000L);
+      checkRange("UncentroidingPointsPerDa", long{v}, 1L, 1000L);
       level().uncentroidingPoints = v;
-    });
+    }, v);
   }
-  HRESULT get_RegriddingPointsPerDa(LONG* p) override { return read(p, level().regriddingPoints); }
+  HRESULT get_RegriddingPointsPerDa(LONG* p) override {
+    return read("RegriddingPointsPerDa", p, level().regriddingPoints);
+  }
   HRESULT put_RegriddingPointsPerDa(LONG v) override {
     return write("RegriddingPointsPerDa", m_iid, [&] {
-      checkRange(long{v}, 1L, 1000L);
+      checkRange("RegriddingPointsPerDa", long{v}, 1L, 1000L);
       level().regriddingPoints = v;
-    });
+    }, v);
   }
-  HRESULT get_AggregationMethod(raxoAggregationMethod_e* p) override { return read(p, level().aggregation); }
+  HRESULT get_AggregationMethod(raxoAggregationMethod_e* p) override {
+    return read("AggregationMethod", p, level().aggregation);
+  }
   HRESULT put_AggregationMethod(raxoAggregationMethod_e v) override {
     return write("AggregationMethod", m_iid, [&] {
       checkAggregation(v, m_refused);
       level().aggregation = v;
-    });
+    }, v);
   }
-  HRESULT get_MinPeakCount(LONG* p) override { return read(p, level().minPeakCount); }
+  HRESULT get_MinPeakCount(LONG* p) override { return read("MinPeakCount", p, level().minPeakCount); }
   HRESULT put_MinPeakCount(LONG v) override {
     return write("MinPeakCount", m_iid, [&] {
-      checkRange(long{v}, 1L, 10000L);
+      checkRange("MinPeakCount", long{v}, 1L, 10000L);
       level().minPeakCount = v;
-    });
+    }, v);
   }
-  HRESULT get_MaxPeakCharge(SHORT* p) override { return read(p, level().maxPeakCharge); }
+  HRESULT get_MaxPeakCharge(SHORT* p) override { return read("MaxPeakCharge", p, level().maxPeakCharge); }
   HRESULT put_MaxPeakCharge(SHORT v) override {
     return write("MaxPeakCharge", m_iid, [&] {
-      checkRange(long{v}, 1L, 40L);
+      checkRange("MaxPeakCharge", long{v}, 1L, 40L);
       level().maxPeakCharge = v;
-    });
+    }, v);
   }
 
  protected:

@@ -41,6 +41,8 @@ void* FakeMSMSOptions::findInterface(REFIID iid) {
 HRESULT FakeMSMSOptions::get_PrecursorChargeSources(VARIANT* p) {
   ++state().calls;
   if (p == nullptr) return E_POINTER;
+  const HRESULT hook = callHook("get_PrecursorChargeSources", {});
+  if (FAILED(hook)) return hook;
   VariantInit(p);
   if (state().chargeSourcesReply) {
     state().chargeSourcesReply(p);
@@ -87,6 +89,8 @@ HRESULT FakeMSMSOptions::put_PrecursorChargeSources(VARIANT v) {
 HRESULT FakeMSMSOptions::get_PrecursorDefaultCharges(VARIANT* p) {
   ++state().calls;
   if (p == nullptr) return E_POINTER;
+  const HRESULT hook = callHook("get_PrecursorDefaultCharges", {});
+  if (FAILED(hook)) return hook;
   VariantInit(p);
   p->parray = variantVector(std::vector<SHORT>(state().defaultCharges.begin(), state().defaultCharges.end()), VT_I2);
   p->vt = VT_ARRAY | VT_VARIANT;
@@ -100,46 +104,46 @@ HRESULT FakeMSMSOptions::put_PrecursorDefaultCharges(VARIANT) {
 
 HRESULT FakeMSMSOptions::put_PrecursorMZTolerance(double v) {
   return write("PrecursorMZTolerance", iid(), [&] {
-    checkRange(v, 0.0, 100.0);
+    checkRange("PrecursorMZTolerance", v, 0.0, 100.0);
     state().precursorMzTolerance = v;
-  });
+  }, v);
 }
 
 HRESULT FakeMSMSOptions::put_IgnoreSingleChargedPrecursor(VARIANT_BOOL v) {
-  return write("IgnoreSingleChargedPrecursor", iid(), [&] { state().ignoreSingly = v != VARIANT_FALSE; });
+  return write("IgnoreSingleChargedPrecursor", iid(), [&] { state().ignoreSingly = v != VARIANT_FALSE; }, v);
 }
 
 HRESULT FakeMSMSOptions::put_RedeterminePrecursorMZ(VARIANT_BOOL v) {
-  return write("RedeterminePrecursorMZ", iid(), [&] { state().redetermineMz = v != VARIANT_FALSE; });
+  return write("RedeterminePrecursorMZ", iid(), [&] { state().redetermineMz = v != VARIANT_FALSE; }, v);
 }
 
 HRESULT FakeMSMSOptions::put_UsePrecursorAsMaxCharge(VARIANT_BOOL v) {
-  return write("UsePrecursorAsMaxCharge", iid(), [&] { state().usePrecursorAsMaxCharge = v != VARIANT_FALSE; });
+  return write("UsePrecursorAsMaxCharge", iid(), [&] { state().usePrecursorAsMaxCharge = v != VARIANT_FALSE; }, v);
 }
 
 HRESULT FakeMSMSOptions::get_PrecursorDefChgRangeComplete(VARIANT_BOOL* p) {
   const std::set<SHORT>& charges = state().defaultCharges;
   const bool complete =
       charges.empty() || static_cast<size_t>(*charges.rbegin() - *charges.begin() + 1) == charges.size();
-  return readFlag(p, complete);
+  return readFlag("PrecursorDefChgRangeComplete", p, complete);
 }
 
 HRESULT FakeMSMSOptions::get_MinPrecursorDefaultCharge(SHORT* p) {
-  return read(p, state().defaultCharges.empty() ? 0 : *state().defaultCharges.begin());
+  return read("MinPrecursorDefaultCharge", p, state().defaultCharges.empty() ? 0 : *state().defaultCharges.begin());
 }
 
 HRESULT FakeMSMSOptions::get_MaxPrecursorDefaultCharge(SHORT* p) {
-  return read(p, state().defaultCharges.empty() ? 0 : *state().defaultCharges.rbegin());
+  return read("MaxPrecursorDefaultCharge", p, state().defaultCharges.empty() ? 0 : *state().defaultCharges.rbegin());
 }
 
 HRESULT FakeMSMSOptions::SetPrecursorDefaultChargeRange(SHORT sMin, SHORT sMax) {
   return write("SetPrecursorDefaultChargeRange", IID_IMSMSProcessingOptions2, [&] {
     checkOrder(sMin, sMax);
-    checkRange(long{sMin}, 1L, 40L);
-    checkRange(long{sMax}, 1L, 40L);
+    checkRange("PrecursorDefaultCharge", long{sMin}, 1L, 40L);
+    checkRange("PrecursorDefaultCharge", long{sMax}, 1L, 40L);
     state().defaultCharges.clear();
     for (SHORT charge = sMin; charge <= sMax; ++charge) state().defaultCharges.insert(charge);
-  });
+  }, sMin, sMax);
 }
 
 }  // namespace propstest

@@ -18,14 +18,20 @@ class FakeMSMSOptions final : public FakeLevelOptions<IMSMSProcessingOptions2> {
   HRESULT put_PrecursorChargeSources(VARIANT v) override;
   HRESULT get_PrecursorDefaultCharges(VARIANT* p) override;
   HRESULT put_PrecursorDefaultCharges(VARIANT v) override;
-  HRESULT get_PrecursorMZTolerance(double* p) override { return read(p, state().precursorMzTolerance); }
+  HRESULT get_PrecursorMZTolerance(double* p) override {
+    return read("PrecursorMZTolerance", p, state().precursorMzTolerance);
+  }
   HRESULT put_PrecursorMZTolerance(double v) override;
-  HRESULT get_IgnoreSingleChargedPrecursor(VARIANT_BOOL* p) override { return readFlag(p, state().ignoreSingly); }
+  HRESULT get_IgnoreSingleChargedPrecursor(VARIANT_BOOL* p) override {
+    return readFlag("IgnoreSingleChargedPrecursor", p, state().ignoreSingly);
+  }
   HRESULT put_IgnoreSingleChargedPrecursor(VARIANT_BOOL v) override;
-  HRESULT get_RedeterminePrecursorMZ(VARIANT_BOOL* p) override { return readFlag(p, state().redetermineMz); }
+  HRESULT get_RedeterminePrecursorMZ(VARIANT_BOOL* p) override {
+    return readFlag("RedeterminePrecursorMZ", p, state().redetermineMz);
+  }
   HRESULT put_RedeterminePrecursorMZ(VARIANT_BOOL v) override;
   HRESULT get_UsePrecursorAsMaxCharge(VARIANT_BOOL* p) override {
-    return readFlag(p, state().usePrecursorAsMaxCharge);
+    return readFlag("UsePrecursorAsMaxCharge", p, state().usePrecursorAsMaxCharge);
   }
   HRESULT put_UsePrecursorAsMaxCharge(VARIANT_BOOL v) override;
 

@@ -2,9 +2,11 @@
 // FakeOptionsState: the values behind a fake processing-options object and the record of every
 // call the pages make into it. The fake objects (FakeProcessingOptions and its four
 // sub-objects) share one state, so a value set through a sub-object is a value of the options
-// object, as with the engine's own objects.
+// object, as with the engine's own objects. The same fake serves the wizard's scripted fake
+// engine, which sets the hooks below from its script.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +14,19 @@
 #include "platform/com/variant_holder.h"
 #include "raxoapi_idl.h"
 
+namespace com {
+class ServerModule;
+}
+
 namespace propstest {
+
+// A range that replaces the engine's limits of a property, with the error description of a
+// value outside it, "%1" and "%2" standing for the bounds.
+struct FakeRange {
+  double lower = 0;
+  double upper = 0;
+  std::wstring text;
+};
 
 // The options that MS and MS/MS scans share.
 struct FakeLevel {
@@ -66,6 +80,23 @@ struct FakeOptionsState {
   std::vector<std::string> writes;
   // The last value handed to put_PrecursorChargeSources, as it was sent.
   com::VariantHolder sentChargeSources;
+
+  // Run first on every getter, setter and part request, with the method's name as the interface
+  // names it ("get_MS", "put_MaxIterations", "SetPeakWidthRange") and its numeric arguments as
+  // text (%.10g, split by blanks); a failure it returns is the call's result and the call does
+  // nothing else. Empty: every call goes on.
+  std::function<HRESULT(const std::string& method, const std::string& arguments)> onCall;
+  // By property name ("PeakWidth" and "FilteringPeakMZ" for the range setters): the range that
+  // replaces the engine's limits, refused with 0x8004041B and the range's own text.
+  std::map<std::string, FakeRange> ranges;
+  // By HRESULT of a refusal (0x80040419 minimum above maximum, 0x80040811 expected width outside
+  // the widths, E_INVALIDARG negative count): the error description in place of the engine's.
+  std::map<HRESULT, std::wstring> refusalTexts;
+  // By property name: what a flag's getter answers until the flag is set (a value other than
+  // VARIANT_TRUE and VARIANT_FALSE, to see how a caller takes it).
+  std::map<std::string, VARIANT_BOOL> flagReplies;
+  // The server module the objects hold while they live; null: none.
+  com::ServerModule* module = nullptr;
 };
 
 }  // namespace propstest

@@ -30,23 +30,36 @@ com::ComPtr<IProcessingOptions> FakeProcessingOptions::make(std::shared_ptr<Fake
   return options;
 }
 
-HRESULT FakeProcessingOptions::get_MS(IMSProcessingOptions** p) {
+HRESULT FakeProcessingOptions::makeFor(std::shared_ptr<FakeOptionsState> state, REFIID iid, void** out) {
+  if (iid == IID_IMSProcessingOptions) return makeObject<FakeMSOptions>(state, iid, out);
+  if (iid == IID_IPeakSelectionOptions) return makeObject<FakePeakSelectionOptions>(state, iid, out);
+  return makeObject<FakeProcessingOptions>(state, iid, out);
+}
+
+HRESULT FakeProcessingOptions::part(const char* method, void* out) {
   ++state().calls;
+  const HRESULT hook = state().onCall ? state().onCall(method, {}) : S_OK;
+  if (FAILED(hook) && out != nullptr) *static_cast<void**>(out) = nullptr;
+  return hook;
+}
+
+HRESULT FakeProcessingOptions::get_MS(IMSProcessingOptions** p) {
+  if (const HRESULT hook = part("get_MS", p); FAILED(hook)) return hook;
   return makeObject<FakeMSOptions>(m_state, IID_IMSProcessingOptions, reinterpret_cast<void**>(p));
 }
 
 HRESULT FakeProcessingOptions::get_MSMS(IMSMSProcessingOptions** p) {
-  ++state().calls;
+  if (const HRESULT hook = part("get_MSMS", p); FAILED(hook)) return hook;
   return makeObject<FakeMSMSOptions>(m_state, IID_IMSMSProcessingOptions, reinterpret_cast<void**>(p));
 }
 
 HRESULT FakeProcessingOptions::get_PeakSelection(IPeakSelectionOptions** p) {
-  ++state().calls;
+  if (const HRESULT hook = part("get_PeakSelection", p); FAILED(hook)) return hook;
   return makeObject<FakePeakSelectionOptions>(m_state, IID_IPeakSelectionOptions, reinterpret_cast<void**>(p));
 }
 
 HRESULT FakeProcessingOptions::get_TimeDomain(ITimeDomainOptions** p) {
-  ++state().calls;
+  if (const HRESULT hook = part("get_TimeDomain", p); FAILED(hook)) return hook;
   return makeObject<FakeTimeDomainOptions>(m_state, IID_ITimeDomainOptions, reinterpret_cast<void**>(p));
 }
 

@@ -1,6 +1,7 @@
 #include "fake_sub_options.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "pal/app_error.h"
 #include "pal/message.h"
@@ -24,7 +25,7 @@ const CLSID kFakeClsid{0x6b1f3c52, 0x0d4e, 0x4a57, {0x9a, 0x2e, 0x11, 0x5c, 0x7e
 }  // namespace
 
 FakeSubOptions::FakeSubOptions(std::shared_ptr<FakeOptionsState> state, std::vector<IID> errorInterfaces)
-    : ObjectBase(nullptr),
+    : ObjectBase(state->module),
       m_state(std::move(state)),
       m_errorInterfaces(std::move(errorInterfaces)),
       m_errors(kFakeClsid, engineCatalogue()) {}
@@ -40,20 +41,70 @@ void* FakeSubOptions::findErrorInterface(REFIID iid) {
   return iid == IID_ISupportErrorInfo ? static_cast<ISupportErrorInfo*>(this) : nullptr;
 }
 
-void FakeSubOptions::checkRange(double value, double lower, double upper) {
+HRESULT FakeSubOptions::callHook(const std::string& method, const std::string& arguments) {
+  return state().onCall ? state().onCall(method, arguments) : S_OK;
+}
+
+std::string FakeSubOptions::argumentsText(std::initializer_list<double> values) {
+  std::string text;
+  for (double value : values) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.10g", value);
+    text += (text.empty() ? "" : " ") + std::string(number);
+  }
+  return text;
+}
+
+void FakeSubOptions::checkStateRange(const char* name, double value) {
+  const auto range = state().ranges.find(name);
+  if (value >= range->second.lower && value <= range->second.upper) return;
+  std::wstring text = range->second.text;
+  const std::pair<const wchar_t*, double> marks[] = {{L"%1", range->second.lower}, {L"%2", range->second.upper}};
+  for (const auto& [mark, bound] : marks) {
+    const std::size_t at = text.find(mark);
+    const std::string number = argumentsText({bound});
+    if (at != std::wstring::npos) text.replace(at, 2, std::wstring(number.begin(), number.end()));
+  }
+  throw Refusal{static_cast<HRESULT>(0x8004041Bu), text};
+}
+
+void FakeSubOptions::checkRange(const char* name, double value, double lower, double upper) {
+  if (state().ranges.count(name) != 0) {
+    checkStateRange(name, value);
+    return;
+  }
   if (value >= lower && value <= upper) return;
   throw PAL::AppError(int32_t(0x8004041B), PAL::Message(0xC801001B).arg(lower, -1, 'g').arg(upper, -1, 'g'),
                       __LINE__, kSource);
 }
 
-void FakeSubOptions::checkRange(long value, long lower, long upper) {
+void FakeSubOptions::checkRange(const char* name, long value, long lower, long upper) {
+  if (state().ranges.count(name) != 0) {
+    checkStateRange(name, static_cast<double>(value));
+    return;
+  }
   if (value >= lower && value <= upper) return;
   throw PAL::AppError(int32_t(0x8004041B), PAL::Message(0xC801001B).arg(lower).arg(upper), __LINE__, kSource);
 }
 
 void FakeSubOptions::checkOrder(double minimum, double maximum) {
   if (minimum <= maximum) return;
-  throw PAL::AppError(int32_t(0x80040419), PAL::Message(0xC8010019), __LINE__, kSource);
+  refuse(static_cast<HRESULT>(0x80040419u), 0xC8010019);
+}
+
+void FakeSubOptions::checkCount(const char* name, long value, long lower, long upper) {
+  if (value < 0) {
+    const auto text = state().refusalTexts.find(E_INVALIDARG);
+    if (text != state().refusalTexts.end()) throw Refusal{E_INVALIDARG, text->second};
+    _com_issue_error(E_INVALIDARG);
+  }
+  checkRange(name, value, lower, upper);
+}
+
+void FakeSubOptions::refuse(HRESULT code, uint32_t message) {
+  const auto text = state().refusalTexts.find(code);
+  if (text != state().refusalTexts.end()) throw Refusal{code, text->second};
+  throw PAL::AppError(int32_t(code), PAL::Message(message), __LINE__, kSource);
 }
 
 void FakeSubOptions::failValue() {
@@ -61,6 +112,10 @@ void FakeSubOptions::failValue() {
 }
 
 void FakeSubOptions::checkAggregation(raxoAggregationMethod_e method, raxoAggregationMethod_e refused) {
+  if (state().ranges.count("AggregationMethod") != 0) {
+    checkStateRange("AggregationMethod", method);
+    return;
+  }
   if (method < raxoAggregationMethodNone || method > raxoAggregationMethodTimeDomain) failValue();
   if (method != refused) return;
   throw PAL::AppError(int32_t(0x80040810), PAL::Message(0xC8020010), __LINE__, kSource);

@@ -18,37 +18,41 @@ class FakeTimeDomainOptions final : public FakeSubOptions, public ITimeDomainOpt
     return findErrorInterface(iid);
   }
 
-  HRESULT get_MinPrecursorMass(double* p) override { return read(p, state().minPrecursorMass); }
-  HRESULT get_MaxPrecursorMass(double* p) override { return read(p, state().maxPrecursorMass); }
-  HRESULT get_PrecursorGroupingTolerance(double* p) override { return read(p, state().groupingTolerance); }
+  HRESULT get_MinPrecursorMass(double* p) override { return read("MinPrecursorMass", p, state().minPrecursorMass); }
+  HRESULT get_MaxPrecursorMass(double* p) override { return read("MaxPrecursorMass", p, state().maxPrecursorMass); }
+  HRESULT get_PrecursorGroupingTolerance(double* p) override {
+    return read("PrecursorGroupingTolerance", p, state().groupingTolerance);
+  }
   HRESULT put_PrecursorGroupingTolerance(double v) override {
     return write("PrecursorGroupingTolerance", IID_ITimeDomainOptions, [&] {
-      checkRange(v, 0.000001, 20.0);
+      checkRange("PrecursorGroupingTolerance", v, 0.000001, 20.0);
       state().groupingTolerance = v;
-    });
+    }, v);
   }
-  HRESULT get_MaxIntermediateScans(LONG* p) override { return read(p, state().maxIntermediateScans); }
+  HRESULT get_MaxIntermediateScans(LONG* p) override {
+    return read("MaxIntermediateScans", p, state().maxIntermediateScans);
+  }
   HRESULT put_MaxIntermediateScans(LONG v) override {
     return write("MaxIntermediateScans", IID_ITimeDomainOptions, [&] {
-      checkRange(long{v}, 0L, 100L);
+      checkRange("MaxIntermediateScans", long{v}, 0L, 100L);
       state().maxIntermediateScans = v;
-    });
+    }, v);
   }
-  HRESULT get_MinScansInGroup(LONG* p) override { return read(p, state().minScansInGroup); }
+  HRESULT get_MinScansInGroup(LONG* p) override { return read("MinScansInGroup", p, state().minScansInGroup); }
   HRESULT put_MinScansInGroup(LONG v) override {
     return write("MinScansInGroup", IID_ITimeDomainOptions, [&] {
-      checkRange(long{v}, 1L, 100L);
+      checkRange("MinScansInGroup", long{v}, 1L, 100L);
       state().minScansInGroup = v;
-    });
+    }, v);
   }
   HRESULT SetPrecursorMassRange(double minimum, double maximum) override {
     return write("SetPrecursorMassRange", IID_ITimeDomainOptions, [&] {
       checkOrder(minimum, maximum);
-      checkRange(minimum, 1.0, 100000.0);
-      checkRange(maximum, 1.0, 100000.0);
+      checkRange("PrecursorMass", minimum, 1.0, 100000.0);
+      checkRange("PrecursorMass", maximum, 1.0, 100000.0);
       state().minPrecursorMass = minimum;
       state().maxPrecursorMass = maximum;
-    });
+    }, minimum, maximum);
   }
 };
 

@@ -5,8 +5,8 @@
 #include "fake_data_source_params.h"
 #include "fake_monitor.h"
 #include "fake_object.h"
-#include "fake_processing_options.h"
 #include "fake_strovel.h"
+#include "scripted_options.h"
 #include "platform/com/server_module.h"
 
 namespace fake_engine {
@@ -33,7 +33,7 @@ com::ServerModule& fakeEngineModule() {
     m->addClass(CLSID_Strovel, &createScripted<FakeStrovel>);
     m->addClass(CLSID_DataSourceCollection, &createScripted<FakeDataSourceCollection>);
     m->addClass(CLSID_DataSourceParams, &createScripted<FakeDataSourceParams>);
-    m->addClass(CLSID_ProcessingOptions, &createScripted<FakeProcessingOptions>);
+    m->addClass(CLSID_ProcessingOptions, &createProcessingOptions);
     m->addClass(CLSID_Monitor, &createScripted<FakeMonitor>);
     return m;
   }();

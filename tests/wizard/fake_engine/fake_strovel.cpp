@@ -2,8 +2,8 @@
 
 #include "fake_monitor.h"
 #include "fake_peak_list_collection.h"
-#include "fake_processing_options.h"
 #include "fake_scan_collection.h"
+#include "scripted_options.h"
 
 namespace fake_engine {
 
@@ -14,10 +14,8 @@ constexpr int32_t kContextId = 1;
 }  // namespace
 
 HRESULT FakeStrovel::finalConstruct() {
-  auto* options = newFake<FakeProcessingOptions>();
-  if (options == nullptr) return E_OUTOFMEMORY;
-  options_ = com::ComPtr<IProcessingOptions>::attach(options);
-  return S_OK;
+  options_ = makeScriptedOptions(script_);
+  return options_ ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT FakeStrovel::CreatePeakLists(IScanCollection* iScanColln, IPeakListCollection** pRV) {
