@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data_explorer_com.h"
+#include "fake_com_server.h"
 #include "pal/code_cvt.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
@@ -244,27 +245,6 @@ public:
     }
 };
 
-class Factory : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-        *object = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        Application* application = new Application();
-        const HRESULT hr = application->QueryInterface(iid, object);
-        application->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
 std::wstring guidText(const GUID& guid) {
     OLECHAR text[40] = {};
     StringFromGUID2(guid, text, 40);
@@ -280,15 +260,14 @@ std::wstring ownPath() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (clsid != kClsidApplication) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
+    return fake_com::classObject<Application>(kClsidApplication, clsid, iid, object);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     com::RegistryTransaction changes(registry::Hive::ClassesRoot);
-    changes.setString(L"CLSID\\" + guidText(kClsidApplication) + L"\\InprocServer32", L"", ownPath());
+    changes.setString(fake_com::serverKeyOf(kClsidApplication), L"", ownPath());
     com::addTypeLibRegistration(changes, kLibWith, ownPath());
     return changes.commit();
 }
