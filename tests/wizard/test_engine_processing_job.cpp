@@ -41,15 +41,26 @@ class RecordingServer : public ProcessingServer {
   }
 };
 
-class EngineProcessingJobTest : public apitest::ApiTest {};
+// The application's engine object and the default preferences of every data type.
+class EngineProcessingJobTest : public apitest::ApiTest {
+ protected:
+  void SetUp() override {
+    apitest::ApiTest::SetUp();
+    preferences.setDefaults(kGroupAll);
+    ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
+                               engine.putVoid()),
+              S_OK);
+  }
+  void TearDown() override {
+    engine.reset();
+    apitest::ApiTest::TearDown();
+  }
+
+  WizardPreferences preferences;
+  com::ComPtr<IStrovel> engine;
+};
 
 TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
-  WizardPreferences preferences;
-  preferences.setDefaults(kGroupAll);
-  com::ComPtr<IStrovel> engine;
-  ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
-                             engine.putVoid()),
-            S_OK);
   RaxoMonitor* created = nullptr;
   ASSERT_EQ(com::createObject(&created), S_OK);
   const auto progress = com::ComPtr<RaxoMonitor>::attach(created);
@@ -82,12 +93,6 @@ TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
 // its error at once, submits nothing and shows no message box. The same spectrum with its
 // polarity given is peak picked.
 TEST_F(EngineProcessingJobTest, XmassSpectrumWithoutPolarityStopsWithTheEnginesReason) {
-  WizardPreferences preferences;
-  preferences.setDefaults(kGroupAll);
-  com::ComPtr<IStrovel> engine;
-  ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
-                             engine.putVoid()),
-            S_OK);
   std::vector<int32_t> values(400);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
   const struct {
