@@ -1,10 +1,12 @@
 // The job dialog over the real engine: the bundled one-scan mzXML sample is opened, peak
-// picked with progress, and its peaks reach the search request.
+// picked with progress, and its peaks reach the search request; an XMASS spectrum whose ion
+// polarity is not given stops with the engine's reason instead of picking nothing.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../ds_zirido_zodi/zirido/xmass_fixture.h"
 #include "api_test_support.h"
 #include "app/application_log.h"
 #include "job/engine_backed_processing_job.h"
@@ -39,15 +41,26 @@ class RecordingServer : public ProcessingServer {
   }
 };
 
-class EngineProcessingJobTest : public apitest::ApiTest {};
+// The application's engine object and the default preferences of every data type.
+class EngineProcessingJobTest : public apitest::ApiTest {
+ protected:
+  void SetUp() override {
+    apitest::ApiTest::SetUp();
+    preferences.setDefaults(kGroupAll);
+    ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
+                               engine.putVoid()),
+              S_OK);
+  }
+  void TearDown() override {
+    engine.reset();
+    apitest::ApiTest::TearDown();
+  }
+
+  WizardPreferences preferences;
+  com::ComPtr<IStrovel> engine;
+};
 
 TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
-  WizardPreferences preferences;
-  preferences.setDefaults(kGroupAll);
-  com::ComPtr<IStrovel> engine;
-  ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
-                             engine.putVoid()),
-            S_OK);
   RaxoMonitor* created = nullptr;
   ASSERT_EQ(com::createObject(&created), S_OK);
   const auto progress = com::ComPtr<RaxoMonitor>::attach(created);
@@ -74,6 +87,47 @@ TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
     dialog.pressEscape();
   }
   engine->put_ProgressMonitor(nullptr);
+}
+
+// A scan of unknown polarity can never be processed: the dialog shows the engine's reason as
+// its error at once, submits nothing and shows no message box. The same spectrum with its
+// polarity given is peak picked.
+TEST_F(EngineProcessingJobTest, XmassSpectrumWithoutPolarityStopsWithTheEnginesReason) {
+  std::vector<int32_t> values(400);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
+  const struct {
+    const char* polarity;  // the "POLARI" entry of "acqus", none when null
+    bool picked;
+  } cases[] = {{nullptr, false}, {"1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.polarity == nullptr ? "no POLARI" : c.polarity);
+    zirido_test::XmassSpectrumFiles files = zirido_test::TofSpectrum(values);
+    if (c.polarity != nullptr) files.acqus.push_back(std::string("POLARI= ") + c.polarity);
+    const std::string spectrum = m_folder + "/maldi/0_A1/1/" + (c.polarity == nullptr ? "unknown" : "given");
+    zirido_test::WriteXmassSpectrum(spectrum, files);
+
+    WizardContext context;
+    context.log = std::make_shared<ApplicationLog>();
+    RecordingServer server;
+    EngineBackedProcessingJob job(context.log, engine.get(), &preferences, nullptr);
+    ProcessingDialog dialog(context, job, server, PAL::fromUtf8(spectrum), -1);
+    dialog.open();
+    dialog.tick(ProcessingDialog::kOpenTimer);
+    const std::wstring status = dialog.text(ProcessingDialog::kStatus);
+    EXPECT_EQ(dialog.timerActive(ProcessingDialog::kPickingTimer), c.picked) << PAL::toUtf8(status);
+    EXPECT_TRUE(apitest::pumpUntil([&] {
+      if (dialog.timerActive(ProcessingDialog::kPickingTimer)) dialog.tick(ProcessingDialog::kPickingTimer);
+      return !dialog.timerActive(ProcessingDialog::kPickingTimer);
+    }));
+    if (!c.picked) {
+      EXPECT_EQ(status, L"Error: Peakpicking( The ion polarity must be given. )");
+      EXPECT_EQ(dialog.text(plat::ui::kIdCancel), L"&OK");
+      EXPECT_FALSE(dialog.ended());
+      EXPECT_FALSE(server.asked);
+      EXPECT_NE(context.log->text().find(L"The ion polarity must be given."), std::wstring::npos);
+    }
+    dialog.pressEscape();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "job/engine_backed_processing_job.h"
 
-#include "platform/com/com_error.h"
-#include "platform/com/error_info.h"
+#include "job/job_error_text.h"
 
 namespace wizard {
 
@@ -31,12 +30,7 @@ int32_t EngineBackedProcessingJob::peakPickingStatus() const {
 std::wstring EngineBackedProcessingJob::lastErrorDescription() {
   const com::ComPtr<IPeakListCollection> collection = job_.peakListCollection();
   if (!collection) return std::wstring();
-  const HRESULT failure = collection->GetLastError();
-  IErrorInfo* info = nullptr;
-  GetErrorInfo(0, &info);
-  const _com_error error(failure, info);
-  const std::wstring description = error.Description();
-  return description.empty() ? error.ErrorMessage() : description;
+  return engineErrorText(collection->GetLastError());
 }
 
 void EngineBackedProcessingJob::cancelProcessing() {

@@ -1,9 +1,11 @@
 #include "job/engine_job.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include "job/format_detector.h"
+#include "job/job_error_text.h"
 #include "job/job_result_codes.h"
 #include "app/leading_number.h"
 #include "pal/code_cvt.h"
@@ -25,6 +27,48 @@ VARIANT_BOOL comBool(int32_t flag) { return flag != 0 ? VARIANT_TRUE : VARIANT_F
 // The engine's codes after which a Data Explorer file is opened again as MS profile data.
 bool retryAsProfile(HRESULT code) {
   return code == static_cast<HRESULT>(0x8004080Fu) || code == static_cast<HRESULT>(0x8004080Au);
+}
+
+// When the scan type of `scan` is incomplete (class, MS level or ion polarity unknown), the
+// engine's own reason, as its checked scan-type setter gives it (for an unknown polarity "The
+// ion polarity must be given."); empty when the type is complete or cannot be read.
+std::wstring incompleteScanTypeText(IScan2* scan) {
+  com::ComPtr<IScanType> type;
+  if (FAILED(scan->get_Type2(type.put())) || !type) return {};
+  raxoScanClass_e scanClass{};
+  SHORT level = 0;
+  raxoIonPolarity_e polarity{};
+  if (FAILED(type->get_Class(&scanClass)) || FAILED(type->get_MSLevel(&level)) ||
+      FAILED(type->get_IonPolarity(&polarity))) {
+    return {};
+  }
+  if (scanClass != -1 && level != -1 && polarity != -1) return {};
+  com::ComPtr<IScanType> check;
+  if (FAILED(CoCreateInstance(CLSID_ScanType, nullptr, CLSCTX_ALL, com::InterfaceId<IScanType>::value(),
+                              check.putVoid())) ||
+      !check) {
+    return {};
+  }
+  const HRESULT refused = check->Set(scanClass, level, polarity);
+  return FAILED(refused) ? engineErrorText(refused) : std::wstring();
+}
+
+// A collection none of whose scans the engine can process yields no peak list at all. When a
+// scan of it has an incomplete scan type, the job stops here with the engine's reason instead
+// of picking nothing. Collections the job cannot inspect are left to the engine.
+void refuseUnprocessableScans(IScanCollection* scans) {
+  LONG count = 0;
+  if (FAILED(scans->get_Count(&count))) return;
+  std::wstring reason;
+  for (LONG index = 1; index <= count; ++index) {
+    com::ComPtr<IScan> item;
+    if (FAILED(scans->get_Item(index, item.put())) || !item) return;
+    const auto scan = com::ComPtr<IScan2>::queryFrom(item.get());
+    VARIANT_BOOL processable = VARIANT_FALSE;
+    if (!scan || FAILED(scan->get_IsProcessable(&processable)) || processable != VARIANT_FALSE) return;
+    if (reason.empty()) reason = incompleteScanTypeText(scan.get());
+  }
+  if (!reason.empty()) throw std::runtime_error(PAL::toUtf8(reason));
 }
 
 }  // namespace
@@ -210,6 +254,7 @@ RequestResult EngineJob::startPeakPicking(const AdviseProgress& adviseProgress) 
     if (!first) return E_POINTER;
     scans = first;
   }
+  refuseUnprocessableScans(scans.get());
   if (adviseProgress) adviseProgress();
   com::ComPtr<IPeakListCollection> lists;
   if (FAILED(hr = engine_->CreatePeakLists(scans.get(), lists.put()))) return hr;

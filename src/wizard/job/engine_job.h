@@ -40,6 +40,8 @@ class EngineJob {
   RequestResult detectAndOpen(const std::wstring& path);
   RequestResult openAs(const std::wstring& path, int32_t format);
   RequestResult applyOptions();
+  // Throws std::runtime_error with the engine's reason when no scan to pick can be processed
+  // because its scan type is incomplete (a scan of unknown ion polarity, say).
   RequestResult startPeakPicking(const AdviseProgress& adviseProgress = {});
   // Fills the peaks from the first peak list, when there is one.
   void collectPeaks();

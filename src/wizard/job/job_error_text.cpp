@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/wizard_text.h"
+#include "platform/com/com_error.h"
+#include "platform/com/error_info.h"
 
 namespace wizard {
 
@@ -35,6 +37,14 @@ std::wstring jobErrorText(int32_t code, const std::wstring& details) {
     return details.empty() ? message : message + L"( " + details + L" )";
   }
   return fillPlaceholders(wizardString(164), {lowBitsHex(code)});
+}
+
+std::wstring engineErrorText(int32_t failure) {
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  const _com_error error(static_cast<HRESULT>(failure), info);
+  const std::wstring description = error.Description();
+  return description.empty() ? error.ErrorMessage() : description;
 }
 
 }  // namespace wizard

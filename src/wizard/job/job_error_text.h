@@ -12,4 +12,8 @@ namespace wizard {
 
 std::wstring jobErrorText(int32_t code, const std::wstring& details);
 
+// The text of an engine call that failed with `failure`: the description of the calling
+// thread's error information, or the code's standard text when there is none.
+std::wstring engineErrorText(int32_t failure);
+
 }  // namespace wizard
