@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -153,6 +154,9 @@ TEST(Scan, ProcessabilityFollowsTypePrecursorAndCharge) {
         {0, 2, 1, 500.0, -40, true},
         {0, 2, 0, 500.0, 41, false},
         {0, 2, 0, 500.0, 1, true},
+        // An infinite precursor m/z (a reader's overflowing calibration) is no m/z at all.
+        {0, 2, 0, std::numeric_limits<double>::infinity(), 2, false},
+        {0, 2, 0, std::numeric_limits<double>::quiet_NaN(), 2, false},
         {0, 1, 0, 0.0, 0, true},      // MS1: precursor fields are not looked at
         {0, 1, -1, 500.0, 2, false},  // unknown polarity
         {-1, 1, 0, 500.0, 2, false},  // unknown class

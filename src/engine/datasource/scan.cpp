@@ -33,7 +33,8 @@ double Scan::time(int32_t units) const {
 bool Scan::isValid() const {
     if (!m_header.scanType.isComplete()) return false;
     if (m_header.scanType.msLevel < 2) return true;
-    if (!(m_header.precursorMz >= kMinPrecursorMz)) return false;
+    // An infinite m/z (a reader's calibration that overflowed) is no precursor at all.
+    if (!(m_header.precursorMz >= kMinPrecursorMz) || std::isinf(m_header.precursorMz)) return false;
     const int16_t charge = m_header.precursorCharge;
     if (charge == kUnknownCharge) return true;
     const int magnitude = std::abs(static_cast<int>(charge));
