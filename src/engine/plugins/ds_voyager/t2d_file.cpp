@@ -72,7 +72,9 @@ bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     } catch (const PAL::StrCodeCvtError&) {
         return fail(kCannotOpen);
     }
-    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a named pipe is refused as not a regular file instead of
+    // waiting for a writer for ever (the flag changes nothing for a regular file).
+    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) return fail(kCannotOpen);
     struct stat info;
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
