@@ -48,7 +48,7 @@ void AximaFile::open(const EventSocketPtr&) {
     close();
     if (m_privateCopy < 0 && onlyCompressedExists()) makePrivateCopy();
     // Without blocking, so that a named pipe in place of the file is refused below instead of
-    // waiting for a writer for ever (the flag changes nothing for a regular file).
+    // waiting for a writer for ever.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
     if (m_privateCopy >= 0) {
@@ -60,7 +60,9 @@ void AximaFile::open(const EventSocketPtr&) {
     }
     if (fd < 0) failOpen();
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    // A regular file is then read with ordinary blocking reads.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0 ||
+        ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         failOpen();
     }
