@@ -15,6 +15,7 @@
 #include "axima_fixture.h"
 #include "engine_setting.h"
 #include "kratos_binary_file.h"
+#include "limited_child.h"
 #include "test_folder.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -178,6 +179,24 @@ TEST(AximaFileTest, ADamagedCompressedFileFailsAsUnreadable) {
     }
     EXPECT_EQ(readFile(path + ".gz"), "this is not gzip data");
     EXPECT_FALSE(fileExists(path));
+}
+
+// A named pipe in place of a data file is refused at once instead of waiting for a writer that
+// never comes. The open runs in a child under an alarm, so a reader that waits fails the test.
+TEST(AximaFileTest, ANamedPipeInPlaceOfTheFileIsRefusedAtOnce) {
+    const std::string path = testFolder() + "/s1.run";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int result = runWithMemoryLimit(rlim_t(1) << 30, [&] {
+        ::alarm(30);
+        AximaFile file(wide(path));
+        try {
+            file.open(EventSocketPtr());
+        } catch (const PAL::AppError& e) {
+            return static_cast<uint32_t>(e.hresult()) == 0x80040802u ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 0) << "1: opened, 2: another error, -1: still waiting when the alarm came";
 }
 
 namespace {

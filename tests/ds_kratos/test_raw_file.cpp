@@ -77,6 +77,18 @@ TEST_F(AximaRawTest, MassesAtOrBelowOneOrNotRisingAreDropped) {
     EXPECT_EQ(intensities(read(dataBlock({1, 2, 3}), 0, 3, false, low)), (std::vector<double>{3}));
 }
 
+// Bins that a calibration maps to no finite mass give no points: a two-point calibration whose
+// divisor is zero (a missing coefficient), and a linear one that overflows.
+TEST_F(AximaRawTest, BinsWithoutAFiniteMassAreDropped) {
+    CalibSpec noDivisor;
+    noDivisor.method = 7;
+    noDivisor.coefficients = {0, 1};  // sqrt((t - 1) / 0): NaN at bin 1, infinite elsewhere
+    EXPECT_TRUE(read(dataBlock({1, 2, 3}), 0, 3, false, noDivisor).empty());
+    CalibSpec overflowing;
+    overflowing.coefficients = {0, 1e308, 0};  // 1e308 t: 0, 1e308, then infinite
+    EXPECT_EQ(masses(read(dataBlock({1, 2, 3}), 0, 3, false, overflowing)), (std::vector<double>{1e308}));
+}
+
 TEST_F(AximaRawTest, DamagedSpectraFailWithTheReadersErrors) {
     try {
         read(dataBlock({1}), 5, 1, false);

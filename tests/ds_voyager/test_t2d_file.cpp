@@ -200,6 +200,20 @@ TEST_F(T2dFileTest, ShortAndMissingFilesAreRefused) {
     }
 }
 
+// A named pipe named like a T2D file is refused at once instead of waiting for a writer. The
+// open runs in a child under an alarm, so a reader that waits fails the test.
+TEST_F(T2dFileTest, ANamedPipeIsRefusedAtOnce) {
+    const std::string path = folder + "/pipe.t2d";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int result = runWithMemoryLimit(rlim_t(1) << 30, [&] {
+        ::alarm(30);
+        T2dFile file;
+        if (file.open(PAL::fromUtf8(path), raxoeng::EventSocketPtr())) return 1;
+        return file.errorText() == L"Can't open file" ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: opened, 2: another error, -1: still waiting when the alarm came";
+}
+
 TEST_F(T2dFileTest, SpectrumEventsDescribeTheRecord) {
     T2dFile file;
     ASSERT_TRUE(file.open(write(T2dSpec()), handler.socket()));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app_failure.h"
 #include "ds/datasource_intf_factory.h"
+#include "limited_child.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -42,6 +44,16 @@ OpenParams params(int16_t level, double precursor = 0.0, int16_t charge = 0) {
         p.precursorCharge = charge;
     }
     return p;
+}
+
+// The number of descriptors this process holds open.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 // Class, MS level and polarity of a scan type.
@@ -285,4 +297,27 @@ TEST_F(VoyagerPluginTest, ShortFilesHoldNoSettings) {
     EXPECT_EQ(failureOf([&] { open(writeText("s.dat", "InstrumentMode=PSD", false)); }).hresult, 0x8004080Au);
     intf.reset(factory->createIntf());
     EXPECT_EQ(failureOf([&] { open(writeText("missing/none.dat", "")); }).hresult, 0x80040802u);
+}
+
+// A Data Explorer path that names a folder or a named pipe is refused as a file that cannot be
+// opened: a folder without keeping a descriptor open, a pipe without waiting for a writer (its
+// open runs in a child under an alarm, so a reader that waits fails the test).
+TEST_F(VoyagerPluginTest, PathsThatAreNotRegularFilesAreRefused) {
+    const std::string dataFolder = folder + "/d.dat";
+    ASSERT_EQ(::mkdir(dataFolder.c_str(), 0755), 0);
+    const std::size_t before = openDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        intf.reset(factory->createIntf());
+        EXPECT_EQ(failureOf([&] { open(PAL::fromUtf8(dataFolder)); }).hresult, 0x80040802u);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+
+    const std::string pipe = folder + "/p.dat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    intf.reset(factory->createIntf());
+    const int result = runWithMemoryLimit(rlim_t(1) << 30, [&] {
+        ::alarm(30);
+        return static_cast<int>(failureOf([&] { open(PAL::fromUtf8(pipe)); }).hresult == 0x80040802u ? 0 : 1);
+    });
+    EXPECT_EQ(result, 0) << "1: not refused as unreadable, -1: still waiting when the alarm came";
 }

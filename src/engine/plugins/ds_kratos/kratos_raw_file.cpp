@@ -1,5 +1,7 @@
 #include "kratos_raw_file.h"
 
+#include <cmath>
+
 #include "axima_error.h"
 #include "kratos_calib_file.h"
 #include "pal/assert_failure.h"
@@ -29,7 +31,9 @@ void AximaRawFile::readSpectrum(uint32_t offset, uint32_t pointCount, bool wideD
     double lastMz = -100;
     auto addBin = [&](double intensity) {
         const double mz = calibration.timeToMass(static_cast<uint32_t>(bin), fragment);
-        if (mz > 1 && mz > lastMz) {
+        // A calibration that divides by zero or overflows maps a bin to an infinite mass,
+        // which is no more a real mass than the square root of a negative value: dropped.
+        if (mz > 1 && mz > lastMz && std::isfinite(mz)) {
             points.push_back(DsPoint{mz, intensity});
             lastMz = mz;
         }

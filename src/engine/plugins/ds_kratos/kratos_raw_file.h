@@ -4,8 +4,8 @@
 // each led by a count word (u32 least significant byte first with wide data, else u16 most
 // significant byte first): with its top bit set, n intensity values of the same width follow,
 // one per flight-time bin; with it clear, n bins of intensity zero follow with no data.
-// Every bin is converted to m/z by the calibration; a point is kept only when its m/z is above
-// 1 and above the last kept m/z.
+// Every bin is converted to m/z by the calibration; a point is kept only when its m/z is finite,
+// above 1 and above the last kept m/z.
 //
 // Failures: an offset beyond the file's end is AssertFailure "Failed to seek to location in
 // raw file"; a block whose values do not fit the file is the end-of-file failure of AximaFile;

@@ -72,10 +72,13 @@ bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     } catch (const PAL::StrCodeCvtError&) {
         return fail(kCannotOpen);
     }
-    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a named pipe is refused as not a regular file instead of
+    // waiting for a writer for ever.
+    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) return fail(kCannotOpen);
     struct stat info;
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A regular file is then read with ordinary blocking reads.
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(m_fd, F_SETFL, 0) != 0) {
         close();
         return fail(kCannotOpen);
     }

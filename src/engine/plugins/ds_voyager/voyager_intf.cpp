@@ -49,18 +49,17 @@ public:
             errno = ENOENT;
             systemError(__LINE__);
         }
-        m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking, so that a named pipe is refused as not a regular file instead of
+        // waiting for a writer for ever (the flag changes nothing for a regular file).
+        m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0) systemError(__LINE__);
         struct stat info;
-        if (::fstat(m_fd, &info) != 0) systemError(__LINE__);
-        if (!S_ISREG(info.st_mode)) {
-            errno = EISDIR;
-            systemError(__LINE__);
-        }
+        if (::fstat(m_fd, &info) != 0) closeAndFail(errno, __LINE__);
+        if (!S_ISREG(info.st_mode)) closeAndFail(EISDIR, __LINE__);
         m_size = static_cast<std::size_t>(info.st_size);
         if (m_size == 0) return;
         void* view = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (view == MAP_FAILED) systemError(__LINE__);
+        if (view == MAP_FAILED) closeAndFail(errno, __LINE__);
         m_data = static_cast<const char*>(view);
     }
     MappedFile(const MappedFile&) = delete;
@@ -73,6 +72,14 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
+    // A constructor that throws runs no destructor: the descriptor is closed here first.
+    [[noreturn]] void closeAndFail(int error, int32_t line) {
+        ::close(m_fd);
+        m_fd = -1;
+        errno = error;
+        systemError(line);
+    }
+
     int m_fd = -1;
     const char* m_data = nullptr;
     std::size_t m_size = 0;
