@@ -148,6 +148,21 @@ TEST_F(DamagedTest, MemberWhoseStatedSizeOrChecksumLies)
   }
 }
 
+// A commit copies old entries as they are; one whose stated size cannot be recorded again
+// makes the archive bad, and the archive file stays as it was.
+TEST_F(DamagedTest, AStatedSizeTooLargeToRecordFailsTheCommit)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "small");
+  std::string bytes = good;
+  put32(bytes, layout.memberCentral + 24, 0xFFFFFFFF);
+  put32(bytes, layout.memberLocal + 22, 0xFFFFFFFF);
+  writeFile(archive(), bytes);
+  EXPECT_EQ(commitCode(), ZipError::BadZipFile);
+  EXPECT_EQ(readFile(archive()), bytes);
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
 TEST_F(DamagedTest, EntryNamesThatClimbOutAreRefused)
 {
   const std::string good = goodArchive();
