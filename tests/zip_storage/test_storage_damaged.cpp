@@ -2,8 +2,14 @@
 // whose stated size or checksum lies, and entry names that climb out of a folder. Each
 // gives a ZipError, never a crash, a hang or a huge allocation.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +167,46 @@ TEST_F(DamagedTest, AStatedSizeTooLargeToRecordFailsTheCommit)
   EXPECT_EQ(commitCode(), ZipError::BadZipFile);
   EXPECT_EQ(readFile(archive()), bytes);
   EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+// A FIFO, a folder or a device in place of the archive is refused at once, never waited on.
+TEST_F(DamagedTest, AnArchivePathThatIsNoRegularFileFailsToOpen)
+{
+  const std::string fifo = m_folder.file("fifo.zip");
+  const std::string folder = m_folder.file("folder.zip");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    int flags;
+    int errnum;
+  };
+  const Case cases[] = {
+      {fifo, ZipStorage::ReadOnly, EINVAL}, {fifo, ZipStorage::ReadWrite, EINVAL},
+      {folder, ZipStorage::ReadOnly, EISDIR}, {"/dev/zero", ZipStorage::ReadOnly, EINVAL},
+  };
+  for (const Case& c : cases) {
+    std::future<int> errnum = std::async(std::launch::async, [&] {
+      try {
+        ZipStorage storage;
+        storage.open(posixPath(c.path), c.flags);
+        readMember(storage, L"small");
+      } catch (const ZipError& error) {
+        return error.code() == ZipError::OpenFailed ? error.errnoValue() : -error.code();
+      }
+      return 0;
+    });
+    int writer = -1;
+    if (errnum.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      // A writer lets an open that waits for one go on, so that the test can end.
+      writer = open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+      ADD_FAILURE() << c.path << " " << c.flags << ": the open waits";
+    }
+    EXPECT_EQ(errnum.get(), c.errnum) << c.path << " " << c.flags;
+    if (writer >= 0) close(writer);
+  }
+  unlink(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST_F(DamagedTest, EntryNamesThatClimbOutAreRefused)
