@@ -169,6 +169,36 @@ TEST_F(DamagedTest, AStatedSizeTooLargeToRecordFailsTheCommit)
   EXPECT_TRUE(m_tmp.entries().empty());
 }
 
+// Central entries that all point at the data of one member would make a commit copy that
+// data once for each of them; such an archive is bad, and stays as it was.
+TEST_F(DamagedTest, EntriesThatShareTheirDataFailTheCommit)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "stored");
+  const size_t entrySize =
+      46 + get16(good, layout.memberCentral + 28) + get16(good, layout.memberCentral + 30) +
+      get16(good, layout.memberCentral + 32);
+  const std::string entry = good.substr(layout.memberCentral, entrySize);
+  std::string copies;
+  const int kCopies = 40;
+  for (int i = 0; i < kCopies; ++i) {
+    std::string copy = entry;
+    const std::string name = "st" + std::to_string(1000 + i);  // as long as "stored"
+    copy.replace(46, name.size(), name);
+    copies += copy;
+  }
+  std::string bytes = good.substr(0, layout.endRecord) + copies + good.substr(layout.endRecord);
+  const size_t endRecord = layout.endRecord + copies.size();
+  put16(bytes, endRecord + 8, static_cast<uint16_t>(get16(good, layout.endRecord + 8) + kCopies));
+  put16(bytes, endRecord + 10, static_cast<uint16_t>(get16(good, layout.endRecord + 10) + kCopies));
+  put32(bytes, endRecord + 12, static_cast<uint32_t>(get32(good, layout.endRecord + 12) + copies.size()));
+  writeFile(archive(), bytes);
+  EXPECT_EQ(readCode(L"st1000"), -1);  // each entry alone reads
+  EXPECT_EQ(commitCode(), ZipError::BadZipFile);
+  EXPECT_TRUE(readFile(archive()) == bytes);
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
 // A FIFO, a folder or a device in place of the archive is refused at once, never waited on.
 TEST_F(DamagedTest, AnArchivePathThatIsNoRegularFileFailsToOpen)
 {
