@@ -157,6 +157,25 @@ TEST(PeakListArchive, ListWithoutPrecursorWritesNilElements)
   EXPECT_TRUE(target.lists[0]->chargeVector().empty());
 }
 
+// A list without peaks is written with a count of 0 and empty value lists, and reads back
+// empty; a count of 0 over values that are there is refused like any other mismatch.
+TEST(PeakListArchive, ListWithoutPeaksReadsBack)
+{
+  Source s;
+  SmartPtr<PeakList> empty(new PeakList(s.pool, s.group(3, {10}, 2), peaks({}), 500.25, static_cast<int16_t>(2)));
+  empty->setId(3);
+  const std::string text = archiveOf(s, {empty});
+  ASSERT_NE(text.find("<peakData count=\"0\">"), std::string::npos);
+  ListTarget target;
+  load(text, target, s);
+  ASSERT_EQ(target.lists.size(), 1u);
+  EXPECT_TRUE(target.lists[0]->peaks()->peaks().empty());
+
+  const std::string one = archiveOf(s, {msmsList(s, 3)});
+  EXPECT_EQ(loadFailure(replaced(one, "<peakData count=\"5\">", "<peakData count=\"0\">")),
+            L"Data value count mismatch");
+}
+
 TEST(PeakListArchive, ReaderRefusesDamagedDocuments)
 {
   Source s;

@@ -2,8 +2,14 @@
 // whose stated size or checksum lies, and entry names that climb out of a folder. Each
 // gives a ZipError, never a crash, a hang or a huge allocation.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +152,91 @@ TEST_F(DamagedTest, MemberWhoseStatedSizeOrChecksumLies)
       }
     }
   }
+}
+
+// A commit copies old entries as they are; one whose stated size cannot be recorded again
+// makes the archive bad, and the archive file stays as it was.
+TEST_F(DamagedTest, AStatedSizeTooLargeToRecordFailsTheCommit)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "small");
+  std::string bytes = good;
+  put32(bytes, layout.memberCentral + 24, 0xFFFFFFFF);
+  put32(bytes, layout.memberLocal + 22, 0xFFFFFFFF);
+  writeFile(archive(), bytes);
+  EXPECT_EQ(commitCode(), ZipError::BadZipFile);
+  EXPECT_EQ(readFile(archive()), bytes);
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+// Central entries that all point at the data of one member would make a commit copy that
+// data once for each of them; such an archive is bad, and stays as it was.
+TEST_F(DamagedTest, EntriesThatShareTheirDataFailTheCommit)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "stored");
+  const size_t entrySize =
+      46 + get16(good, layout.memberCentral + 28) + get16(good, layout.memberCentral + 30) +
+      get16(good, layout.memberCentral + 32);
+  const std::string entry = good.substr(layout.memberCentral, entrySize);
+  std::string copies;
+  const int kCopies = 40;
+  for (int i = 0; i < kCopies; ++i) {
+    std::string copy = entry;
+    const std::string name = "st" + std::to_string(1000 + i);  // as long as "stored"
+    copy.replace(46, name.size(), name);
+    copies += copy;
+  }
+  std::string bytes = good.substr(0, layout.endRecord) + copies + good.substr(layout.endRecord);
+  const size_t endRecord = layout.endRecord + copies.size();
+  put16(bytes, endRecord + 8, static_cast<uint16_t>(get16(good, layout.endRecord + 8) + kCopies));
+  put16(bytes, endRecord + 10, static_cast<uint16_t>(get16(good, layout.endRecord + 10) + kCopies));
+  put32(bytes, endRecord + 12, static_cast<uint32_t>(get32(good, layout.endRecord + 12) + copies.size()));
+  writeFile(archive(), bytes);
+  EXPECT_EQ(readCode(L"st1000"), -1);  // each entry alone reads
+  EXPECT_EQ(commitCode(), ZipError::BadZipFile);
+  EXPECT_TRUE(readFile(archive()) == bytes);
+  EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+// A FIFO, a folder or a device in place of the archive is refused at once, never waited on.
+TEST_F(DamagedTest, AnArchivePathThatIsNoRegularFileFailsToOpen)
+{
+  const std::string fifo = m_folder.file("fifo.zip");
+  const std::string folder = m_folder.file("folder.zip");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    int flags;
+    int errnum;
+  };
+  const Case cases[] = {
+      {fifo, ZipStorage::ReadOnly, EINVAL}, {fifo, ZipStorage::ReadWrite, EINVAL},
+      {folder, ZipStorage::ReadOnly, EISDIR}, {"/dev/zero", ZipStorage::ReadOnly, EINVAL},
+  };
+  for (const Case& c : cases) {
+    std::future<int> errnum = std::async(std::launch::async, [&] {
+      try {
+        ZipStorage storage;
+        storage.open(posixPath(c.path), c.flags);
+        readMember(storage, L"small");
+      } catch (const ZipError& error) {
+        return error.code() == ZipError::OpenFailed ? error.errnoValue() : -error.code();
+      }
+      return 0;
+    });
+    int writer = -1;
+    if (errnum.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      // A writer lets an open that waits for one go on, so that the test can end.
+      writer = open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+      ADD_FAILURE() << c.path << " " << c.flags << ": the open waits";
+    }
+    EXPECT_EQ(errnum.get(), c.errnum) << c.path << " " << c.flags;
+    if (writer >= 0) close(writer);
+  }
+  unlink(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST_F(DamagedTest, EntryNamesThatClimbOutAreRefused)

@@ -19,6 +19,8 @@ namespace {
 const char kSource[] = "archive_writer";
 const mode_t kOwnerReadWrite = 0600;
 const unsigned kCopyBufferSize = 32768;
+// The uncompressed size that a raw copy can record in an entry (32-bit sizes, no ZIP64).
+const uint64_t kMaxRecordedSize = 4294967295ULL;
 const int kDeflated = 8;
 const int kStored = 0;
 
@@ -156,7 +158,7 @@ void ArchiveWriter::closeMember(const MemberInfo* info)
   m_file->memberOpen = false;
   int result = ZIP_OK;
   if (info != nullptr) {
-    if (info->uncompressedSize() >= 4294967295ULL)
+    if (info->uncompressedSize() >= kMaxRecordedSize)
       throw PAL::AssertFailure(L"size too big", __LINE__, kSource);
     result = zipCloseFileInZipRaw(zip(*m_file), static_cast<uLong>(info->uncompressedSize()), info->crc());
   } else {
@@ -191,6 +193,9 @@ void ArchiveWriter::copyMember(ArchiveReader& reader)
 
   std::vector<unsigned char> buffer(kCopyBufferSize);
   const PAL::SmartPtr<MemberInfo> info = reader.currentInfo();
+  // An entry of a foreign or damaged archive may state a size that this archive cannot
+  // record; it is a bad archive, found before anything is written.
+  if (info->uncompressedSize() >= kMaxRecordedSize) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
   int method = 0;
   int level = 0;
   reader.openMember(true, &method, &level);

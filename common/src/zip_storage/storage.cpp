@@ -409,10 +409,20 @@ void ZipStorage::Impl::copyUnchanged(ArchiveWriter& writer, const std::set<std::
   const std::string marker = pathToZipName(markerPath());
   ArchiveReader reader;
   reader.open(archive, 0, IoHandler::MemberLock);
+  // The entries of a sound archive share no bytes, so what they hold adds up to no more than
+  // the file. Entries that overlap would be copied again and again, to no end of disk space.
+  const uint64_t fileSize = static_cast<uint64_t>(storageHandle->seek(0, SEEK_END));
+  uint64_t copied = 0;
   PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(parent, clampSteps(reader.memberCount()), 1));
   for (bool more = reader.first(); more; more = reader.next()) {
-    const std::string name = pathToZipName(reader.currentPath());
-    if (name != marker && changed.count(name) == 0) writer.copyMember(reader);
+    const PAL::SmartPtr<MemberInfo> info = reader.currentInfo();
+    const std::string name = pathToZipName(info->path());
+    if (name != marker && changed.count(name) == 0) {
+      const uint64_t size = info->record().compressed_size;
+      if (size > fileSize - copied) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+      copied += size;
+      writer.copyMember(reader);
+    }
     node->step(1);
   }
   reader.close();

@@ -71,17 +71,30 @@ void PklArcPeakDataHandler::readValue(const std::wstring& name, const std::wstri
     fail(std::wstring(L"Already seen ") + kFields[index] + L" field", __LINE__);
   }
   m_seen.set(static_cast<std::size_t>(index));
-  const bool doubles = index == 0 || (index >= 2 && index <= 5);
-  // Base64 holds 3 bytes in 4 characters: a text too short for `count` doubles is a count
-  // mismatch, found before any decoding.
-  if (doubles && text.size() / 4 * 3 + 2 < m_count * sizeof(double)) fail(L"Data value count mismatch", __LINE__);
+  std::vector<double>* doubles = nullptr;
   switch (index) {
-    case 0: parseBase64Doubles(text, m_byteOrder, m_count, m_mz); break;
+    case 0: doubles = &m_mz; break;
+    case 2: doubles = &m_area; break;
+    case 3: doubles = &m_sigma; break;
+    case 4: doubles = &m_rho; break;
+    case 5: doubles = &m_sn; break;
+    default: break;
+  }
+  if (doubles != nullptr) {
+    // Base64 holds 3 bytes in 4 characters: a text too short for `count` doubles is a count
+    // mismatch, found before any decoding.
+    if (text.size() / 4 * 3 + 2 < m_count * sizeof(double)) fail(L"Data value count mismatch", __LINE__);
+    // A list without peaks has nothing to decode; any value there is one too many.
+    if (m_count == 0) {
+      if (!PAL::trim(text).empty()) fail(L"Data value count mismatch", __LINE__);
+      doubles->clear();
+      return;
+    }
+    parseBase64Doubles(text, m_byteOrder, m_count, *doubles);
+    return;
+  }
+  switch (index) {
     case 1: parseShortList(text, m_count, m_charge); break;
-    case 2: parseBase64Doubles(text, m_byteOrder, m_count, m_area); break;
-    case 3: parseBase64Doubles(text, m_byteOrder, m_count, m_sigma); break;
-    case 4: parseBase64Doubles(text, m_byteOrder, m_count, m_rho); break;
-    case 5: parseBase64Doubles(text, m_byteOrder, m_count, m_sn); break;
     case 6: parseULongList(text, m_count, m_rank); break;
     case 7: parseIntList(text, m_count, m_selector); break;
     default: parseBoolList(text, m_count, m_ignore); break;
