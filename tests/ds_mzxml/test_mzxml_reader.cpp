@@ -363,6 +363,33 @@ TEST(MzXmlReaderTest, ScanAttributes) {
     EXPECT_EQ(info.retentionTime, 0.0);  // a duration of no fixed length is not guessed
 }
 
+// A precursor element without its end takes nothing from the scans after its own.
+TEST(MzXmlReaderTest, UnclosedPrecursorEndsWithItsScan) {
+    Fixture fixture;
+    fixture.scans = simpleScans(3);
+    fixture.scans[1].msLevel = 2;
+    fixture.scans[1].precursor = "500.5";
+    fixture.scans[2].msLevel = 2;
+    fixture.scans[2].precursor = "600.25";
+    fixture.scans[2].charge = "3";
+    fixture.withIndex = false;  // the offsets are found by searching the changed text
+    std::string text = fixture.text();
+    const std::size_t close = text.find("</precursorMz>");
+    text.erase(close, std::strlen("</precursorMz>"));
+    const std::string path = testFolder() + "/unclosed.mzXML";
+    writeFile(path, text);
+    Opened o;
+    openReader(o, path);
+    ASSERT_TRUE(o.ok);
+    raxoeng::MzXmlScanInfo info;
+    ASSERT_TRUE(o.reader.readScanInfo(2, info));
+    EXPECT_DOUBLE_EQ(info.precursorMz, 500.5);
+    EXPECT_EQ(info.precursorCharge, 0);  // not the next scan's charge
+    ASSERT_TRUE(o.reader.readScanInfo(3, info));
+    EXPECT_DOUBLE_EQ(info.precursorMz, 600.25);
+    EXPECT_EQ(info.precursorCharge, 3);
+}
+
 TEST(MzXmlReaderTest, ScanNumberMismatchFailsTheScan) {
     Fixture fixture;
     fixture.scans = simpleScans(2);
