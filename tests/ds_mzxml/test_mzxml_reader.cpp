@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include "mzxml_duration.h"
 #include "mzxml_file.h"
@@ -494,6 +496,20 @@ TEST(MzXmlReaderTest, OperatorTexts) {
         EXPECT_EQ(instrument->operatorName, c.second) << c.first;
         EXPECT_EQ(instrument->model, "M");
     }
+}
+
+// Opening a pipe fails at once instead of waiting for a writer. Should the open wait, the
+// test gives the pipe a writer after a time limit, which lets the open go on, and fails.
+TEST(MzXmlReaderTest, PipeFailsToOpenWithoutWaitingForAWriter) {
+    const std::string pipe = testFolder() + "/pipe.mzXML";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Opened o;
+    auto opening = std::async(std::launch::async, [&] { openReader(o, pipe, true); });
+    const bool waited = opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    if (waited) ::close(::open(pipe.c_str(), O_WRONLY));  // a writer that leaves at once
+    opening.get();
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(o.ok);
 }
 
 // Every prefix of a real file and of a generated one opens or fails with a status, and its
