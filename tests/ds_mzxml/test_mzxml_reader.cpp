@@ -57,6 +57,18 @@ void openReader(Opened& opened, const std::string& path, bool browse = false) {
     opened.ok = opened.reader.open(wpath(path), browse, opened.handler.socket(), raxoeng::ProgressPtr());
 }
 
+// Writes the fixture's text without its index (the scans are then found by searching) and
+// without the bytes from the first `first` to the end of the next `last`.
+std::string writeCut(Fixture fixture, const std::string& first, const std::string& last) {
+    fixture.withIndex = false;
+    std::string text = fixture.text();
+    const std::size_t from = text.find(first);
+    text.erase(from, text.find(last, from) + last.size() - from);
+    const std::string path = testFolder() + "/cut.mzXML";
+    writeFile(path, text);
+    return path;
+}
+
 std::string writeFixture(const Fixture& fixture, const std::string& name = "f.mzXML") {
     const std::string path = testFolder() + "/" + name;
     writeFile(path, fixture.text());
@@ -374,14 +386,8 @@ TEST(MzXmlReaderTest, UnclosedPrecursorEndsWithItsScan) {
     fixture.scans[2].msLevel = 2;
     fixture.scans[2].precursor = "600.25";
     fixture.scans[2].charge = "3";
-    fixture.withIndex = false;  // the offsets are found by searching the changed text
-    std::string text = fixture.text();
-    const std::size_t close = text.find("</precursorMz>");
-    text.erase(close, std::strlen("</precursorMz>"));
-    const std::string path = testFolder() + "/unclosed.mzXML";
-    writeFile(path, text);
     Opened o;
-    openReader(o, path);
+    openReader(o, writeCut(fixture, "</precursorMz>", "</precursorMz>"));
     ASSERT_TRUE(o.ok);
     raxoeng::MzXmlScanInfo info;
     ASSERT_TRUE(o.reader.readScanInfo(2, info));
@@ -601,14 +607,8 @@ TEST(MzXmlReaderTest, SearchFindsTextsAcrossBlockEdges) {
 TEST(MzXmlReaderTest, ScanWithoutPeaksEndsAtTheNextScan) {
     Fixture fixture;
     fixture.scans = simpleScans(3);
-    std::string text = fixture.text();
-    const std::size_t peaks = text.find("  <peaks");
-    text.erase(peaks, text.find("</peaks>\n", peaks) + 9 - peaks);
-    // without its index the file is searched for its scans
-    const std::string path = testFolder() + "/nopeaks.mzXML";
-    writeFile(path, text.substr(0, text.find(" <index")) + "</mzXML>\n");
     Opened o;
-    openReader(o, path);
+    openReader(o, writeCut(fixture, "  <peaks", "</peaks>\n"));
     ASSERT_TRUE(o.ok);
     raxoeng::MzXmlScanInfo info;
     EXPECT_TRUE(o.reader.readScanInfo(1, info));
