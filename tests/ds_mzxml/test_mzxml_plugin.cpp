@@ -143,20 +143,20 @@ TEST_F(MzXmlPluginTest, HeaderFromTheInstrument) {
 
 TEST_F(MzXmlPluginTest, PrecursorScansAndCharges) {
     Fixture fixture;
-    fixture.scans = simpleScans(6);
-    const int levels[] = {1, 2, 2, 1, 2, 2};
-    const char* charges[] = {"", "0", "50", "", "-2", "3"};
-    for (int i = 0; i < 6; ++i) {
+    fixture.scans = simpleScans(7);
+    const int levels[] = {1, 2, 2, 1, 2, 2, 2};
+    const char* charges[] = {"", "0", "50", "", "-2", "3", "-2147483648"};
+    for (int i = 0; i < 7; ++i) {
         fixture.scans[i].msLevel = levels[i];
         if (levels[i] == 2) fixture.scans[i].precursor = "500.5";
         fixture.scans[i].charge = charges[i];
     }
     const auto table = open(fixturePath(fixture));
-    ASSERT_EQ(table->size(), 6u);
+    ASSERT_EQ(table->size(), 7u);
     const uint32_t none = raxoeng::kUnknownScanId;
-    const std::vector<uint32_t> precursors = {none, 1, 1, none, 4, 4};
-    const std::vector<int16_t> expectedCharges = {32767, 32767, 32767, 32767, -2, 3};
-    for (std::size_t i = 0; i < 6; ++i) {
+    const std::vector<uint32_t> precursors = {none, 1, 1, none, 4, 4, 4};
+    const std::vector<int16_t> expectedCharges = {32767, 32767, 32767, 32767, -2, 3, 32767};
+    for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ((*table)[i].precursorId, precursors[i]) << i;
         EXPECT_EQ((*table)[i].precursorCharge, expectedCharges[i]) << i;
         EXPECT_EQ((*table)[i].precursorMz, levels[i] == 2 ? 500.5 : 0.0) << i;

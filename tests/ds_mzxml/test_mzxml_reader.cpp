@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include "mzxml_duration.h"
 #include "mzxml_file.h"
@@ -53,6 +55,18 @@ struct Opened {
 
 void openReader(Opened& opened, const std::string& path, bool browse = false) {
     opened.ok = opened.reader.open(wpath(path), browse, opened.handler.socket(), raxoeng::ProgressPtr());
+}
+
+// Writes the fixture's text without its index (the scans are then found by searching) and
+// without the bytes from the first `first` to the end of the next `last`.
+std::string writeCut(Fixture fixture, const std::string& first, const std::string& last) {
+    fixture.withIndex = false;
+    std::string text = fixture.text();
+    const std::size_t from = text.find(first);
+    text.erase(from, text.find(last, from) + last.size() - from);
+    const std::string path = testFolder() + "/cut.mzXML";
+    writeFile(path, text);
+    return path;
 }
 
 std::string writeFixture(const Fixture& fixture, const std::string& name = "f.mzXML") {
@@ -363,6 +377,27 @@ TEST(MzXmlReaderTest, ScanAttributes) {
     EXPECT_EQ(info.retentionTime, 0.0);  // a duration of no fixed length is not guessed
 }
 
+// A precursor element without its end takes nothing from the scans after its own.
+TEST(MzXmlReaderTest, UnclosedPrecursorEndsWithItsScan) {
+    Fixture fixture;
+    fixture.scans = simpleScans(3);
+    fixture.scans[1].msLevel = 2;
+    fixture.scans[1].precursor = "500.5";
+    fixture.scans[2].msLevel = 2;
+    fixture.scans[2].precursor = "600.25";
+    fixture.scans[2].charge = "3";
+    Opened o;
+    openReader(o, writeCut(fixture, "</precursorMz>", "</precursorMz>"));
+    ASSERT_TRUE(o.ok);
+    raxoeng::MzXmlScanInfo info;
+    ASSERT_TRUE(o.reader.readScanInfo(2, info));
+    EXPECT_DOUBLE_EQ(info.precursorMz, 500.5);
+    EXPECT_EQ(info.precursorCharge, 0);  // not the next scan's charge
+    ASSERT_TRUE(o.reader.readScanInfo(3, info));
+    EXPECT_DOUBLE_EQ(info.precursorMz, 600.25);
+    EXPECT_EQ(info.precursorCharge, 3);
+}
+
 TEST(MzXmlReaderTest, ScanNumberMismatchFailsTheScan) {
     Fixture fixture;
     fixture.scans = simpleScans(2);
@@ -469,6 +504,20 @@ TEST(MzXmlReaderTest, OperatorTexts) {
     }
 }
 
+// Opening a pipe fails at once instead of waiting for a writer. Should the open wait, the
+// test gives the pipe a writer after a time limit, which lets the open go on, and fails.
+TEST(MzXmlReaderTest, PipeFailsToOpenWithoutWaitingForAWriter) {
+    const std::string pipe = testFolder() + "/pipe.mzXML";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Opened o;
+    auto opening = std::async(std::launch::async, [&] { openReader(o, pipe, true); });
+    const bool waited = opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    if (waited) ::close(::open(pipe.c_str(), O_WRONLY));  // a writer that leaves at once
+    opening.get();
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(o.ok);
+}
+
 // Every prefix of a real file and of a generated one opens or fails with a status, and its
 // scans read or fail by result or decoding error, never worse.
 TEST(MzXmlReaderTest, TruncatedFilesFailCleanly) {
@@ -558,14 +607,8 @@ TEST(MzXmlReaderTest, SearchFindsTextsAcrossBlockEdges) {
 TEST(MzXmlReaderTest, ScanWithoutPeaksEndsAtTheNextScan) {
     Fixture fixture;
     fixture.scans = simpleScans(3);
-    std::string text = fixture.text();
-    const std::size_t peaks = text.find("  <peaks");
-    text.erase(peaks, text.find("</peaks>\n", peaks) + 9 - peaks);
-    // without its index the file is searched for its scans
-    const std::string path = testFolder() + "/nopeaks.mzXML";
-    writeFile(path, text.substr(0, text.find(" <index")) + "</mzXML>\n");
     Opened o;
-    openReader(o, path);
+    openReader(o, writeCut(fixture, "  <peaks", "</peaks>\n"));
     ASSERT_TRUE(o.ok);
     raxoeng::MzXmlScanInfo info;
     EXPECT_TRUE(o.reader.readScanInfo(1, info));

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <future>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +140,8 @@ TEST_F(TextXyTest, AnUnreadableLineEndsTheDataWithAWarning) {
         {"1e2 +5\n-2.5 .5E1\n", {-2.5, 100}, {}},
         {"100 10\n200 inf\n", {100}, {2}},
         {"100 10\n200 1e999\n", {100}, {2}},
+        {"100 10\n1" + std::string(400, '0') + "e-50 1\n", {100}, {2}},  // still too large
+        {"100 1e-400\n5e-331 20\n0." + std::string(400, '0') + "1 30\n", {0, 0, 100}, {}},
         {"100 10\n2\x00" "00 20\n300 30", {100}, {2}},
     };
     for (const auto& c : cases) {
@@ -146,6 +152,20 @@ TEST_F(TextXyTest, AnUnreadableLineEndsTheDataWithAWarning) {
         EXPECT_EQ(mzOf(points()), c.mz);
         EXPECT_EQ(warningLines(), c.warnings);
     }
+}
+
+// A number too small for a double is zero of its sign, as a stream extraction reads it; the
+// data go on after it.
+TEST_F(TextXyTest, NumbersTooSmallForADoubleReadAsSignedZero) {
+    openText("100 1e-400\n200 -2.4e-324\n300 -1e-99999999999999999999\n400 40\n", params(1, true));
+    const auto read = points();
+    ASSERT_EQ(read.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read[i].intensity, 0.0);
+        EXPECT_EQ(std::signbit(read[i].intensity), i > 0);
+    }
+    EXPECT_EQ(read[3].intensity, 40.0);
+    EXPECT_TRUE(warningLines().empty());
 }
 
 TEST_F(TextXyTest, PointsInDescendingOrderComeBackSorted) {
@@ -181,15 +201,30 @@ TEST_F(TextXyTest, FilesThatCannotServeFailWithTheirOwnErrors) {
     }
 }
 
-TEST_F(TextXyTest, MissingFileAndFolderFailToOpen) {
+// A device is no data file either (reading /dev/zero would never end).
+TEST_F(TextXyTest, MissingFileFolderAndDeviceFailToOpen) {
     const std::wstring missing = PAL::fromUtf8(folder + "/missing.txt");
-    for (const std::wstring& path : {missing, PAL::fromUtf8(folder)}) {
+    for (const std::wstring& path : {missing, PAL::fromUtf8(folder), std::wstring(L"/dev/null")}) {
         intf.reset(factory->createIntf());
         const Failure failure = failureOf([&] { intf->callOpen(path, 1, params(1, true), {}, {}); });
         EXPECT_EQ(failure.hresult, 0x80040802u);
         EXPECT_EQ(failure.arguments, std::vector<std::wstring>{path});
         EXPECT_EQ(failureOf([&] { intf->callGetSampleCount(); }).hresult, 0x80040801u);
     }
+}
+
+// Opening a pipe fails at once instead of waiting for a writer. Should the open wait, the
+// test gives the pipe a writer after a time limit, which lets the open go on, and fails.
+TEST_F(TextXyTest, PipeFailsToOpenWithoutWaitingForAWriter) {
+    const std::string pipe = folder + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        return failureOf([&] { intf->callOpen(PAL::fromUtf8(pipe), 1, params(1, true), {}, {}); });
+    });
+    const bool waited = opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    if (waited) ::close(::open(pipe.c_str(), O_WRONLY));  // a writer that leaves at once: end of data
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(opening.get().hresult, 0x80040802u);
 }
 
 TEST_F(TextXyTest, OpenParametersAreCheckedInOrder) {

@@ -35,7 +35,9 @@ MzXmlFile::~MzXmlFile() { close(); }
 
 bool MzXmlFile::open(const std::string& name) {
     close();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe would wait for a writer; reads of a regular file
+    // are not changed by it.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,5 +1,6 @@
 #include "mzxml_intf.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "ds/utils.h"
@@ -101,9 +102,10 @@ ScanTable MzXmlIntf::buildScanTable(const EventSocketPtr& events, const Progress
         if (level == 2) {
             header.precursorMz = info.precursorMz;
             header.precursorId = lastMs1;
-            const int charge = info.precursorCharge < 0 ? -info.precursorCharge : info.precursorCharge;
+            // The magnitude in 64 bits: the file's charge may be the smallest int.
+            const int64_t charge = std::llabs(info.precursorCharge);
             // mzXML stores the charge's magnitude; a negative-ion scan's charge is negative.
-            const int signedCharge = info.polarity == 1 ? -charge : info.precursorCharge;
+            const int64_t signedCharge = info.polarity == 1 ? -charge : info.precursorCharge;
             if (charge >= raxoInternalConstChargeAbsMin && charge <= raxoInternalConstChargeAbsMax)
                 header.precursorCharge = static_cast<int16_t>(signedCharge);
         }

@@ -287,10 +287,7 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
     const int64_t end = m_offsets[n];
     m_file.seek(m_offsets[n - 1]);
     std::string line, value;
-    for (;;) {
-        const int64_t at = m_file.position();
-        if (at >= end || !readLine(line)) break;
-        if (at + static_cast<int64_t>(line.size()) > end) line.resize(static_cast<std::size_t>(end - at));
+    while (readLineBefore(end, line)) {
         if (startTagOpen && line.find('>') != std::string::npos) startTagOpen = false;
         // The scan's attributes stand before its peaks: the line of the peaks, whose encoded
         // values are most of the scan's bytes, is searched only up to them.
@@ -313,7 +310,7 @@ bool MzXmlReader::readScanInfo(uint32_t n, MzXmlScanInfo& info) {
         if (getAttribute(line, "totIonCurrent", value)) info.totalIonCurrent = leadingDouble(value);
         if (contains(line, "<precursorMz")) {
             std::string text = line;
-            collectUntil("</precursorMz>", text);
+            collectUntil("</precursorMz>", end, text);
             if (getElementText(text, "precursorMz", value)) info.precursorMz = leadingDouble(value);
             if (getAttribute(text, "precursorCharge", value)) info.precursorCharge = leadingInt(value);
             if (attributeUnreadable(text, "precursorCharge")) info.wellFormed = false;
@@ -404,9 +401,22 @@ void MzXmlReader::releaseIfLarge() {
     PAL::releaseIfLarge(m_scanText, kKeptScanBytes, m_scanText.size());
 }
 
-void MzXmlReader::collectUntil(const std::string& end, std::string& text) {
+bool MzXmlReader::readLineBefore(int64_t limit, std::string& line) {
+    const int64_t at = m_file.position();
+    if (at >= limit || !readLine(line)) return false;
+    if (at + static_cast<int64_t>(line.size()) > limit) line.resize(static_cast<std::size_t>(limit - at));
+    return true;
+}
+
+// Only the part of the text that may hold a new end is searched again for it, so that a long
+// element without its end costs one pass.
+void MzXmlReader::collectUntil(const std::string& end, int64_t limit, std::string& text) {
     std::string line;
-    while (MzXmlLastElementSearch::wantsMore(text, end) && readLine(line)) text += line;
+    std::size_t searchFrom = 0;
+    while (MzXmlLastElementSearch::wantsMore(text, end, searchFrom) && readLineBefore(limit, line)) {
+        searchFrom = text.size() >= end.size() ? text.size() - end.size() + 1 : 0;
+        text += line;
+    }
 }
 
 bool MzXmlReader::collectLastElement(const std::string& tag, std::string& text) {

@@ -99,8 +99,12 @@ private:
     // Whether a scan element starts at the offset: known from readScanCount's pass, else
     // looked at in the file.
     bool scanStartsAt(int64_t offset);
-    // Appends lines to `text` until it contains `end` (or the file or the size limit ends).
-    void collectUntil(const std::string& end, std::string& text);
+    // The next line piece, cut where the bytes before `limit` end; false at `limit` or at the
+    // end of the file.
+    bool readLineBefore(int64_t limit, std::string& line);
+    // Appends lines to `text` until it contains `end`, or the bytes before `limit` (the end of
+    // the scan the element belongs to), the file or the size limit end.
+    void collectUntil(const std::string& end, int64_t limit, std::string& text);
     // Offsets worth reserving for the scan count: never more than the file can hold.
     std::size_t reservableOffsets() const;
 

@@ -34,12 +34,14 @@ private:
     int m_fd;
 };
 
-// Opens a regular file for reading; -1 when it is missing, unreadable or not a file.
+// Opens a regular file for reading; -1 when it is missing, unreadable or not a regular file.
+// A device or a pipe is no data file: reading one may never end, and opening a pipe without
+// O_NONBLOCK waits for a writer.
 int openRegularFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return -1;
     }

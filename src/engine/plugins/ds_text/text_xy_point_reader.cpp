@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace raxoeng {
 namespace {
@@ -16,7 +19,31 @@ bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads one number at `pos`; advances `pos` past it.
+// Whether a number that a double cannot hold is too small for it rather than too large: the
+// decimal exponent of its mantissa's first non-zero digit plus its own exponent is negative.
+// `mantissa` holds digits and at most one '.'; `exponent` the digits after 'e' and its sign.
+bool tooSmall(std::string_view mantissa, std::string_view exponent) {
+    int64_t integerDigits = 0, leadingZeros = 0;
+    bool point = false, nonZero = false;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (!point) ++integerDigits;
+        if (c != '0') nonZero = true;
+        if (!nonZero) ++leadingZeros;
+    }
+    const bool negative = !exponent.empty() && exponent.front() == '-';
+    if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
+    constexpr int64_t kFar = 1000000;  // far beyond any double, and no overflow when added
+    int64_t power = 0;
+    for (const char c : exponent) power = std::min(power * 10 + (c - '0'), kFar);
+    return integerDigits - leadingZeros - 1 + (negative ? -power : power) < 0;
+}
+
+// Reads one number at `pos`; advances `pos` past it. A number too small for a double reads as
+// zero of its sign, and one too large fails, as in a stream extraction.
 bool parseNumber(const char*& pos, const char* end, double& value) {
     while (pos < end && isSpace(*pos)) ++pos;
     const char* start = pos;
@@ -32,8 +59,11 @@ bool parseNumber(const char*& pos, const char* end, double& value) {
         mantissaDigits = mantissaDigits || p > fraction;
     }
     if (!mantissaDigits) return false;
+    const char* mantissaEnd = p;
+    const char* exponentSign = p;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
+        exponentSign = p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
         const char* exponent = p;
         while (p < end && isDigit(*p)) ++p;
@@ -41,7 +71,12 @@ bool parseNumber(const char*& pos, const char* end, double& value) {
     }
     const char* text = (*start == '+') ? start + 1 : start;
     const auto result = std::from_chars(text, p, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != p) return false;
+    if (result.ec == std::errc::result_out_of_range && result.ptr == p &&
+        tooSmall(std::string_view(digits, mantissaEnd - digits), std::string_view(exponentSign, p - exponentSign))) {
+        value = *start == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != p) {
+        return false;
+    }
     pos = p;
     return true;
 }
