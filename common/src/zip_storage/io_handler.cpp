@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "pal/regular_file.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/progress.h"
@@ -199,17 +200,10 @@ bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, 
 {
   const std::string name = PAL::toUtf8(path.text());
   // Only a regular file is an archive: a FIFO or a device would block the open or the reads
-  // for good. The open therefore does not wait, and the flag goes once the file is known.
-  const int fd = ::open(name.c_str(), flags | O_NONBLOCK, permission);
+  // for good.
+  const int fd = PAL::openRegularFile(name, flags, permission);
   if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
   m_fd = fd;
-  struct stat status;
-  if (fstat(fd, &status) != 0) failAndClose(ZipError::OpenFailed, errno, __LINE__);
-  if (!S_ISREG(status.st_mode))
-    failAndClose(ZipError::OpenFailed, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, __LINE__);
-  const int fileFlags = fcntl(fd, F_GETFL);
-  if (fileFlags < 0 || fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
-    failAndClose(ZipError::OpenFailed, errno, __LINE__);
   if (openHook != nullptr) openHook(path);
   const bool writable = (flags & O_ACCMODE) != O_RDONLY;
   if (!setLock(fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);

@@ -13,6 +13,7 @@
 
 #include "axima_copies.h"
 #include "ds/utils.h"
+#include "pal/regular_file.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/file_name_match.h"
@@ -47,22 +48,17 @@ void AximaFile::failOpen() const {
 void AximaFile::open(const EventSocketPtr&) {
     close();
     if (m_privateCopy < 0 && onlyCompressedExists()) makePrivateCopy();
-    // Without blocking, so that a named pipe in place of the file is refused below instead of
-    // waiting for a writer for ever.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    struct stat info;
     int fd = -1;
     if (m_privateCopy >= 0) {
         // A new open file description of the shared copy: its own offset, so that readers of
         // one data set never move each other's position.
-        fd = ::open(("/proc/self/fd/" + std::to_string(m_privateCopy)).c_str(), flags);
+        fd = PAL::openRegularFile("/proc/self/fd/" + std::to_string(m_privateCopy), O_RDONLY, 0, &info);
     } else {
-        fd = ::open(PAL::findFileNoCase(WideToString(m_path)).c_str(), flags);
+        fd = PAL::openRegularFile(PAL::findFileNoCase(WideToString(m_path)), O_RDONLY, 0, &info);
     }
     if (fd < 0) failOpen();
-    struct stat info;
-    // A regular file is then read with ordinary blocking reads.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0 ||
-        ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         failOpen();
     }

@@ -1,4 +1,5 @@
 #include "mzxml_file.h"
+#include "pal/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,15 +36,9 @@ MzXmlFile::~MzXmlFile() { close(); }
 
 bool MzXmlFile::open(const std::string& name) {
     close();
-    // Without O_NONBLOCK, opening a pipe would wait for a writer; reads of a regular file
-    // are not changed by it.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    const int fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
+    if (fd < 0) return false;
     m_fd = fd;
     m_size = static_cast<int64_t>(info.st_size);
     m_position = 0;

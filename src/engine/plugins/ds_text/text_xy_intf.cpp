@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ds/utils.h"
+#include "pal/regular_file.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/progress.h"
@@ -33,20 +34,6 @@ public:
 private:
     int m_fd;
 };
-
-// Opens a regular file for reading; -1 when it is missing, unreadable or not a regular file.
-// A device or a pipe is no data file: reading one may never end, and opening a pipe without
-// O_NONBLOCK waits for a writer.
-int openRegularFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool lessMz(const DsPoint& a, const DsPoint& b) { return a.mz < b.mz; }
 
@@ -78,7 +65,7 @@ void TextXyIntf::openFile(const std::wstring& path, int32_t sample, bool browseO
     if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 181);
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 186);
     const std::string name = WideToString(path);
-    const int fd = openRegularFile(name);
+    const int fd = PAL::openRegularFile(name);
     if (fd < 0) appError(0x80040802, PAL::Message(0xC8020002).arg(path), 197);
     FileCloser closer(fd);
     if (!browseOnly) readPoints(fd, events, progress);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ds/utils.h"
+#include "pal/regular_file.h"
 #include "pal/code_cvt.h"
 #include "pal/str_code_cvt_error.h"
 
@@ -72,16 +73,9 @@ bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     } catch (const PAL::StrCodeCvtError&) {
         return fail(kCannotOpen);
     }
-    // Without blocking, so that a named pipe is refused as not a regular file instead of
-    // waiting for a writer for ever.
-    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0) return fail(kCannotOpen);
     struct stat info;
-    // A regular file is then read with ordinary blocking reads.
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(m_fd, F_SETFL, 0) != 0) {
-        close();
-        return fail(kCannotOpen);
-    }
+    m_fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
+    if (m_fd < 0) return fail(kCannotOpen);
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
     m_fileSize = static_cast<uint64_t>(info.st_size);
     m_path = path;

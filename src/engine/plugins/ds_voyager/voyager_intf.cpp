@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ds/utils.h"
+#include "pal/regular_file.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -49,13 +50,9 @@ public:
             errno = ENOENT;
             systemError(__LINE__);
         }
-        // Without blocking, so that a named pipe is refused as not a regular file instead of
-        // waiting for a writer for ever (the flag changes nothing for a regular file).
-        m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0) systemError(__LINE__);
         struct stat info;
-        if (::fstat(m_fd, &info) != 0) closeAndFail(errno, __LINE__);
-        if (!S_ISREG(info.st_mode)) closeAndFail(EISDIR, __LINE__);
+        m_fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
+        if (m_fd < 0) systemError(__LINE__);
         m_size = static_cast<std::size_t>(info.st_size);
         if (m_size == 0) return;
         void* view = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);

@@ -12,6 +12,7 @@
 #include "aida/aida_content_exception.h"
 #include "aida/aida_file_exception.h"
 #include "aida/text_helpers.h"
+#include "pal/regular_file.h"
 #include "pal/byte_order.h"
 #include "pal/file_name_match.h"
 
@@ -46,10 +47,11 @@ public:
   bool Open(const std::string& path)
   {
     m_path = path;
-    m_fd = ::open(osPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) return false;
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    m_fd = PAL::openRegularFile(osPath(path), O_RDONLY, 0, &info);
+    if (m_fd < 0) {
+      // No file to open, or something else than a regular file.
+      if (errno != EISDIR && errno != EINVAL) return false;
       throw CAIDAFileException(98, kSource, __LINE__, path, "not a regular file: " + path);
     }
     m_size = info.st_size;
