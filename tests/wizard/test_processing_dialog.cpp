@@ -34,6 +34,7 @@ class FakeEngineJob : public ProcessingJob {
   std::wstring id = L"id-7";
   bool engine = false;
   std::vector<int32_t> statuses;  // one per peakPickingStatus call; the last one stays
+  bool finished = false;          // what the progress sink reports
   int32_t percent = 0;
   bool failCollect = false;
   bool cancelled = false;
@@ -52,7 +53,7 @@ class FakeEngineJob : public ProcessingJob {
     ++next_;
     return status;
   }
-  bool progressFinished() const override { return false; }
+  bool progressFinished() const override { return finished; }
   std::wstring progressMessage() const override { return L"Picking peaks"; }
   int32_t progressPercent() const override { return percent; }
   void stopProgress() override {}
@@ -294,6 +295,19 @@ TEST_F(ProcessingDialogTest, PeakPickingFailuresAreShownAndNegativePercentKeepsT
   dialog.tick(ProcessingDialog::kPickingTimer);
   EXPECT_EQ(dialog.text(ProcessingDialog::kStatus), L"Error: Peakpicking( copy failed )");
   EXPECT_FALSE(dialog.ended());
+}
+
+// The progress sink can report the end a moment before the collection's status leaves "in
+// progress": the dialog goes on following the job and submits once the status says completed.
+TEST_F(ProcessingDialogTest, FinishedProgressWaitsForTheStatusToSettle) {
+  job.engine = true;
+  job.finished = true;
+  job.statuses = {0, 0, 1};
+  ProcessingDialog dialog(context, job, server, L"/data/run.mzXML", 10);
+  dialog.open();
+  drive(dialog);
+  ASSERT_EQ(dialog.result(), kResultOk);
+  EXPECT_EQ(server.submittedPeaks, 3u);
 }
 
 TEST_F(ProcessingDialogTest, CancelWhilePickingWaitsForTheEngine) {

@@ -20,6 +20,7 @@ using plat::ui::MessageIcon;
 
 constexpr wchar_t kBoxCaption[] = L"Parvex Wizard";
 constexpr unsigned kTimerMs = 100;
+constexpr int32_t kStatusInProgress = 0;
 constexpr int32_t kStatusCompleted = 1;
 constexpr int32_t kStatusCancelled = 2;
 constexpr int32_t kStatusError = 3;
@@ -123,7 +124,10 @@ void ProcessingDialog::openSource() {
 void ProcessingDialog::followPeakPicking() {
   const int32_t status = job_.peakPickingStatus();
   const bool settled = status == kStatusCompleted || status == kStatusCancelled || status == kStatusError;
-  if (!job_.progressFinished() && !settled) {
+  // The progress sink can report the end a moment before the collection's status leaves "in
+  // progress": the job is then followed until its status settles, or the finished job would
+  // never be submitted and the dialog would wait for the user.
+  if (!settled && (!job_.progressFinished() || status == kStatusInProgress)) {
     setStatus(job_.progressMessage());
     control(kProgressBar).rangeLow = 0;
     control(kProgressBar).rangeHigh = 100;
