@@ -3,6 +3,7 @@
 // store filled in code and written as the server's security files, and stored sessions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/pv_errs.h"
 #include "security/pv_group.h"
 #include "security/pv_security.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_security_options.h"
 #include "security/pv_session_params.h"
 #include "security/pv_user.h"
@@ -53,6 +55,23 @@ class CgiEnvironment {
     saved_[name] = {value != nullptr, value != nullptr ? value : ""};
   }
   std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+// Sets the security clock to `seconds` for the fixture's life; the system clock afterwards.
+class FixedClock {
+ public:
+  explicit FixedClock(int64_t seconds) : seconds_(seconds) {
+    halvorn::pv_security_clock::setSource([this] { return seconds_; });
+  }
+  ~FixedClock() { halvorn::pv_security_clock::setSource(nullptr); }
+  FixedClock(const FixedClock&) = delete;
+  FixedClock& operator=(const FixedClock&) = delete;
+
+  void set(int64_t seconds) { seconds_ = seconds; }
+  void advance(int64_t seconds) { seconds_ += seconds; }
+
+ private:
+  int64_t seconds_;
 };
 
 // The options file: security on or off, the logging level, and the rest at its defaults.

@@ -16,6 +16,7 @@ using halvorn::pv_security_options;
 using halvorn::pv_session;
 using halvorn::pv_user;
 using security_test::CgiEnvironment;
+using security_test::FixedClock;
 using security_test::holdsError;
 using security_test::normalUser;
 using security_test::Sandbox;
@@ -135,6 +136,36 @@ TEST_F(SessionLogin, UpdateRewritesTheTasksOfAChangedGroup) {
   store.put(security_test::groupOf(1001, "readers", {1005}, {9, 17}));
   EXPECT_TRUE(session.update(store));
   EXPECT_TRUE(pv_session(id).isPermitted(17));
+}
+
+// Session times are 64 bits wide: past 2038 a login stores the time as it is, and the
+// session opens and expires by its time-out as any other; a file of an earlier writer, whose
+// times fit in 32 bits, reads as before.
+TEST_F(SessionLogin, SessionTimesPast2038) {
+  const int64_t timeout = pv_security_options().getSessionTimeout();
+  FixedClock clock(2149000000);
+  const std::string id = pv_session("ann", "secret1").getID();
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(sandbox_.read("sessions/" + id).find("<mss:lastAccessed>2149000000</mss:lastAccessed>"),
+            std::string::npos);
+  clock.advance(60);
+  pv_session opened(id);
+  ASSERT_TRUE(opened.isValid()) << opened.getLastErrorString();
+  EXPECT_EQ(opened.getLastAccessed(), 2149000060);
+  EXPECT_EQ(opened.getTimeParam("_LastAccessed"), 2149000060);
+  clock.advance(timeout);
+  EXPECT_TRUE(pv_session(id).isValid());
+  clock.advance(timeout + 1);
+  EXPECT_EQ(pv_session(id).getLastError(), 4357);
+
+  security_test::writeSession("ann_1", {{"_UserID", "1005"}, {"_UserName", "ann"}, {"_UserType", "1"},
+                                        {"_Timeout", "600"}, {"_LastAccessed", "2000000000"}});
+  clock.set(2000000300);
+  pv_session earlier("ann_1");
+  ASSERT_TRUE(earlier.isValid()) << earlier.getLastErrorString();
+  EXPECT_EQ(earlier.getLastAccessed(), 2000000300);
+  clock.advance(601);
+  EXPECT_EQ(pv_session("ann_1").getLastError(), 4357);
 }
 
 // The enterprise server's loopback peer answering the connection check with `reply`.

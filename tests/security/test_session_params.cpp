@@ -34,11 +34,16 @@ TEST(SessionParams, TypedValuesAsTexts) {
   EXPECT_EQ(number, 12);
   EXPECT_FALSE(params.getInt("absent", number));
   EXPECT_EQ(number, 0);
-  int32_t time = 77;
+  int64_t time = 77;
   EXPECT_FALSE(params.getTime("bad_time", time));
   EXPECT_EQ(time, 77);
   EXPECT_TRUE(params.getTime("count", time));
   EXPECT_EQ(time, -12);
+  params.setTime("later", 4102444800);  // 2100-01-01
+  EXPECT_TRUE(params.getString("later", text));
+  EXPECT_EQ(text, "4102444800");
+  EXPECT_TRUE(params.getTime("later", time));
+  EXPECT_EQ(time, 4102444800);
   bool flag = true;
   EXPECT_TRUE(params.getBool("capital", flag));
   EXPECT_FALSE(flag);

@@ -1,10 +1,10 @@
 // The administrative operations of pv_security: adding, changing and deleting users and
 // groups on behalf of a login session, password changes, the default accounts and the
 // refresh of the stored sessions.
-#include <ctime>
 
 #include "config/pv_fileutilities.h"
 #include "security/pv_security.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_session.h"
 
 namespace halvorn {
@@ -274,7 +274,7 @@ bool pv_security::updatePassword(std::string sessionId, std::string name, std::s
   user.setPassword(newPassword);
   const int64_t oldExpiry = user.getPasswordExpiry();
   const int64_t days = options_.getDefaultPasswordExpiryTime();
-  user.setPasswordExpiry(days == 0 ? 0 : static_cast<int64_t>(std::time(nullptr)) + days * kSecondsPerDay);
+  user.setPasswordExpiry(days == 0 ? 0 : pv_security_clock::now() + days * kSecondsPerDay);
   errs_.setError(sessionId.empty() ? std::string("'User session'") : shown, actingId, kAuditPassword, user.getID(),
                  user.getName().c_str(), static_cast<long>(oldExpiry), static_cast<long>(user.getPasswordExpiry()));
   return doUpdateUser(user);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/http/url_masking.h"
 #include "security/pv_fennary_client.h"
@@ -10,6 +9,7 @@
 #include "security/pv_kernel_random.h"
 #include "security/pv_reverse_lookup.h"
 #include "security/pv_security.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_security_file.h"
 #include "security/pv_security_options.h"
 #include "core/pv_text_utils.h"
@@ -82,7 +82,7 @@ bool environment(const char* name, std::string& value) {
   return true;
 }
 
-int32_t now() { return static_cast<int32_t>(std::time(nullptr)); }
+int64_t now() { return pv_security_clock::now(); }
 
 std::string shown(const std::string& sessionId) { return pv_session::shownID(sessionId); }
 
@@ -445,7 +445,7 @@ std::string pv_session::getSessionIDFromUser(const pv_user& user) {
 
 bool pv_session::getAllParams(const pv_user& user, pv_security& security) {
   const pv_security_options options = security.getParvexSecurityOptions();
-  const int32_t time = now();
+  const int64_t time = now();
   const pv_user::usertype type = user.getUserType();
   const bool personal = type == pv_user::USER_NORMAL || type == pv_user::USER_FENNARY;
   params_.clearAll();
@@ -569,12 +569,13 @@ bool pv_session::update(const pv_security& security) {
 }
 
 bool pv_session::isTimedOut() const {
-  int32_t timeout = 0;
-  int32_t lastAccessed = 0;
+  int64_t timeout = 0;
+  int64_t lastAccessed = 0;
   getTimeParam(kTimeout, timeout);
   getTimeParam(kLastAccessed, lastAccessed);
   if (timeout <= 0) return false;
-  return static_cast<int64_t>(lastAccessed) + timeout < static_cast<int64_t>(std::time(nullptr));
+  // Last access + time-out < now, arranged so that no stored value can overflow the sum.
+  return lastAccessed < now() - timeout;
 }
 
 bool pv_session::destroy() {
@@ -604,7 +605,7 @@ std::string pv_session::getUserName() const { return getStringParam(kUserName); 
 std::string pv_session::getFullUserName() const { return getStringParam(kFullUserName); }
 std::string pv_session::getEmailAddress() const { return getStringParam(kEmailAddress); }
 std::string pv_session::getIPAddress() const { return getStringParam(kIpAddress); }
-int32_t pv_session::getLastAccessed() const { return getTimeParam(kLastAccessed); }
+int64_t pv_session::getLastAccessed() const { return getTimeParam(kLastAccessed); }
 
 bool pv_session::isSecurityEnabled() const {
   bool enabled = true;
@@ -685,8 +686,8 @@ bool pv_session::saveIntParam(std::string name, int32_t value) {
 
 bool pv_session::saveLongParam(std::string name, int32_t value) { return saveIntParam(std::move(name), value); }
 
-bool pv_session::saveTimeParam(std::string name, int32_t seconds) {
-  return saveStringParam(std::move(name), pv_xml_text::formatInt(seconds));
+bool pv_session::saveTimeParam(std::string name, int64_t seconds) {
+  return saveStringParam(std::move(name), std::to_string(seconds));
 }
 
 bool pv_session::saveDoubleParam(std::string name, double value) {
@@ -717,10 +718,10 @@ bool pv_session::getLongParam(std::string name, int32_t& value) const { return p
 
 int32_t pv_session::getLongParam(std::string name) const { return getIntParam(std::move(name)); }
 
-bool pv_session::getTimeParam(std::string name, int32_t& value) const { return params_.getTime(name, value); }
+bool pv_session::getTimeParam(std::string name, int64_t& value) const { return params_.getTime(name, value); }
 
-int32_t pv_session::getTimeParam(std::string name) const {
-  int32_t value = 0;
+int64_t pv_session::getTimeParam(std::string name) const {
+  int64_t value = 0;
   return params_.getTime(name, value) ? value : 0;
 }
 

@@ -64,7 +64,8 @@ class pv_session : public pv_errors {
   std::string getFullUserName() const;
   std::string getEmailAddress() const;
   bool isSecurityEnabled() const;
-  int32_t getLastAccessed() const;
+  // Seconds since 1970, 64 bits wide.
+  int64_t getLastAccessed() const;
   pv_user::usertype getUserType() const;
   std::string getIPAddress() const;
 
@@ -83,13 +84,13 @@ class pv_session : public pv_errors {
   bool destroy();
   bool update(const pv_security& security);
 
-  // Typed parameters (texts: int and long "%d", time its digits, double "%f", bool
+  // Typed parameters (texts: int and long "%d", time its digits in 64 bits, double "%f", bool
   // "true"/"false"). A save fails with 4361 on an invalid session and 4362 on a
   // non-persistent one, and otherwise writes the file when saving is on.
   bool saveStringParam(std::string name, std::string value);
   bool saveIntParam(std::string name, int32_t value);
   bool saveLongParam(std::string name, int32_t value);
-  bool saveTimeParam(std::string name, int32_t seconds);
+  bool saveTimeParam(std::string name, int64_t seconds);
   bool saveDoubleParam(std::string name, double value);
   bool saveBoolParam(std::string name, bool value);
   bool getStringParam(std::string name, std::string& value) const;
@@ -98,8 +99,8 @@ class pv_session : public pv_errors {
   int32_t getIntParam(std::string name) const;
   bool getLongParam(std::string name, int32_t& value) const;
   int32_t getLongParam(std::string name) const;
-  bool getTimeParam(std::string name, int32_t& value) const;
-  int32_t getTimeParam(std::string name) const;
+  bool getTimeParam(std::string name, int64_t& value) const;
+  int64_t getTimeParam(std::string name) const;
   bool getDoubleParam(std::string name, double& value) const;
   double getDoubleParam(std::string name) const;
   bool getBoolParam(std::string name, bool& value) const;

@@ -1,5 +1,8 @@
 #include "security/pv_session_params.h"
 
+#include <locale>
+#include <sstream>
+
 #include "platform/http/url_masking.h"
 #include "core/pv_errs.h"
 #include "security/pv_security_file.h"
@@ -35,9 +38,7 @@ void pv_session_params::setInt(const std::string& name, int32_t value) {
   setString(name, pv_xml_text::formatInt(value));
 }
 
-void pv_session_params::setTime(const std::string& name, int32_t seconds) {
-  setString(name, pv_xml_text::formatInt(seconds));
-}
+void pv_session_params::setTime(const std::string& name, int64_t seconds) { setString(name, std::to_string(seconds)); }
 
 void pv_session_params::setDouble(const std::string& name, double value) {
   setString(name, pv_xml_text::formatDouble(value, "%f"));
@@ -63,14 +64,16 @@ bool pv_session_params::getInt(const std::string& name, int32_t& value) const {
   return true;
 }
 
-bool pv_session_params::getTime(const std::string& name, int32_t& value) const {
+bool pv_session_params::getTime(const std::string& name, int64_t& value) const {
   std::string text;
   if (!getString(name, text)) {
     value = 0;
     return false;
   }
-  int32_t read = 0;
-  if (!pv_xml_text::extractInt(text, read)) return false;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  int64_t read = 0;
+  if (!(in >> read)) return false;
   value = read;
   return true;
 }

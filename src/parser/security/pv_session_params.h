@@ -20,11 +20,12 @@ class pv_errs;
 // id counts as one without a file, and saving under it fails with 4356.
 class pv_session_params {
  public:
-  // Typed values as texts: int and long "%d", time the decimal digits, double "%f", bool
-  // "true"/"false".
+  // Typed values as texts: int and long "%d", time the decimal digits (seconds since 1970, 64
+  // bits wide, so times past 2038 hold; files of 32-bit writers read the same), double "%f",
+  // bool "true"/"false".
   void setString(const std::string& name, std::string value);
   void setInt(const std::string& name, int32_t value);
-  void setTime(const std::string& name, int32_t seconds);
+  void setTime(const std::string& name, int64_t seconds);
   void setDouble(const std::string& name, double value);
   void setBool(const std::string& name, bool value);
 
@@ -33,7 +34,7 @@ class pv_session_params {
   bool getString(const std::string& name, std::string& value) const;
   // The leading number of the text, 0 when there is none ("12abc" gives 12).
   bool getInt(const std::string& name, int32_t& value) const;
-  bool getTime(const std::string& name, int32_t& value) const;
+  bool getTime(const std::string& name, int64_t& value) const;
   bool getDouble(const std::string& name, double& value) const;
   // True only for exactly "true".
   bool getBool(const std::string& name, bool& value) const;

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <ctime>
 #include <system_error>
 
 #include "security/pv_md5.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_security_file.h"
 #include "xml/pv_xml_dom_helper.h"
 #include "xml/pv_xml_text.h"
@@ -44,7 +44,7 @@ bool pv_user::validatePassword(std::string password, int& code) const {
 bool pv_user::hasPasswordExpired() const {
   if (passwordExpiry_ == 1) return true;
   if (passwordExpiry_ == 0) return false;
-  return passwordExpiry_ < static_cast<int64_t>(std::time(nullptr));
+  return passwordExpiry_ < pv_security_clock::now();
 }
 
 namespace {
