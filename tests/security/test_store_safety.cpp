@@ -1,6 +1,7 @@
 // The security store under concurrent changes, with password expiry times past 2038, and the
-// modes of the files it writes.
+// modes of the files it writes and of its lock file.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +47,11 @@ class StoreSafety : public ::testing::Test {
   }
   void TearDown() override { halvorn::pv_reverse_lookup::setResolver(nullptr); }
 
-  mode_t modeOf(const std::string& relative) const {
+  mode_t modeOf(const std::string& relative) const { return statusOf(relative).st_mode & 07777; }
+  struct stat statusOf(const std::string& relative) const {
     struct stat status {};
-    return ::stat(sandbox_.path(relative).c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    if (::stat(sandbox_.path(relative).c_str(), &status) != 0) ADD_FAILURE() << "no " << relative;
+    return status;
   }
 
   Sandbox sandbox_;
@@ -169,6 +172,59 @@ TEST_F(StoreSafety, NewFilesArePrivateAndOldOnesKeepTheirMode) {
   EXPECT_EQ(modeOf("config/user.xml"), 0640u);
   EXPECT_EQ(modeOf("config/group.xml"), 0600u);
   ::umask(previous);
+}
+
+// The lock file takes the permissions of the store files it guards, whoever makes it: when it
+// is made, and at its owner's next use when an earlier version left it private.
+TEST_F(StoreSafety, LockFileFollowsTheStoreFilesMode) {
+  const mode_t previous = ::umask(077);
+  for (const mode_t mode : {0600, 0640, 0660, 0664}) {
+    for (const char* file : {"config/user.xml", "config/group.xml"}) {
+      ASSERT_EQ(::chmod(sandbox_.path(file).c_str(), mode), 0);
+    }
+    std::filesystem::remove(sandbox_.path("config/security.lock"));
+    pv_security reader;
+    EXPECT_EQ(modeOf("config/security.lock"), mode) << std::oct << mode;
+    ASSERT_EQ(::chmod(sandbox_.path("config/security.lock").c_str(), 0600), 0);
+    EXPECT_TRUE(reader.addNewGroup("", -1, "readers" + std::to_string(mode)));
+    EXPECT_EQ(modeOf("config/security.lock"), mode) << std::oct << mode;
+  }
+  ::umask(previous);
+}
+
+// The web server's account shares the store through its group; an administrator's tool run
+// as root makes the lock file first. The web server's account still saves.
+TEST_F(StoreSafety, AccountOfTheStoresGroupSavesAfterRootMadeTheLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
+  constexpr gid_t kSharedGroup = 47011;
+  constexpr uid_t kWebServer = 47012;
+  std::filesystem::remove(sandbox_.path("config/security.lock"));
+  const std::filesystem::path top = sandbox_.path("");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+    const bool folder = entry.is_directory();
+    ASSERT_EQ(::chown(entry.path().c_str(), 0, kSharedGroup), 0) << entry.path();
+    ASSERT_EQ(::chmod(entry.path().c_str(), folder ? 0770 : 0660), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(top.c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(top.c_str(), 0750), 0);
+
+  const pv_security administrator;  // root's reading makes the lock file
+  const struct stat lock = statusOf("config/security.lock");
+  EXPECT_EQ(lock.st_mode & 07777, 0660u);
+  EXPECT_EQ(lock.st_gid, kSharedGroup);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(60);
+    if (::setgroups(1, &kSharedGroup) != 0 || ::setgid(kSharedGroup) != 0 || ::setuid(kWebServer) != 0) ::_exit(2);
+    pv_security store;
+    ::_exit(store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(pv_security().getUser("webuser").getName(), "webuser");
 }
 
 }  // namespace

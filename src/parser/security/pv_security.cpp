@@ -225,7 +225,7 @@ bool pv_security::loadFromFile() {
   {
     // Read under a shared lock, so that a save in progress is seen whole or not at all; when
     // the lock cannot be had the files are read all the same.
-    const pv_security_lock lock(kLockFile, pv_security_lock::SHARED);
+    const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::SHARED);
     whole = loadUsers(helper, read) && loadGroups(helper, read);
   }
   users_.swap(read.users);
@@ -277,7 +277,7 @@ bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {
 }
 
 bool pv_security::saveToFile() {
-  const pv_security_lock lock(kLockFile, pv_security_lock::EXCLUSIVE);
+  const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
   const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
   if (saved) pending_.clear();
   if (!saved) errs_.setError(kSaveFailed);

@@ -29,8 +29,10 @@ namespace halvorn {
 // "../config/security.lock", reads the two files as they stand, applies the pending changes
 // to them and writes both under the lock, so that no store's change is lost. A change that
 // no longer applies (its user or group was deleted, its name or id taken meanwhile) is
-// dropped and the save fails with 4121 without writing. The user and group files, the lock
-// file and the security log are created readable by their owner alone.
+// dropped and the save fails with 4121 without writing. The user and group files and the
+// security log are created readable by their owner alone; the lock file follows the owner,
+// group and permissions of the user file (the group file without one), so that every account
+// that may write the store may lock it.
 class pv_security : public pv_errors {
  public:
   pv_security();
