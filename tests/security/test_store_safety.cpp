@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,59 @@ using security_test::StoreBuilder;
 using security_test::writeOptions;
 
 namespace {
+
+// A child process that reads its own store at once, says so, and makes `change` to it only
+// when told to: a writer whose copy of the files is older than what another wrote meanwhile.
+class StaleWriter {
+ public:
+  explicit StaleWriter(const std::function<bool(pv_security&)>& change) {
+    int loaded[2];
+    int go[2];
+    if (::pipe(loaded) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(60);
+      ::close(loaded[0]);
+      ::close(go[1]);
+      pv_security store;
+      char byte = 'r';
+      if (::write(loaded[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+      ::_exit(change(store) ? 0 : 1);
+    }
+    ::close(loaded[1]);
+    ::close(go[0]);
+    loaded_ = loaded[0];
+    go_ = go[1];
+  }
+  ~StaleWriter() {
+    if (pid_ > 0) finish();
+  }
+  StaleWriter(const StaleWriter&) = delete;
+  StaleWriter& operator=(const StaleWriter&) = delete;
+
+  // Whether the child has read the files (false when it ended first).
+  bool waitLoaded() {
+    char byte = 0;
+    return pid_ > 0 && ::read(loaded_, &byte, 1) == 1;
+  }
+  // Lets the child make its change; whether the change reported success.
+  bool finish() {
+    if (pid_ <= 0) return false;
+    const char byte = 'g';
+    const bool told = ::write(go_, &byte, 1) == 1;
+    ::close(go_);
+    ::close(loaded_);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int loaded_ = -1;
+  int go_ = -1;
+};
 
 // Sessions come from the command line, which may do everything.
 class StoreSafety : public ::testing::Test {
@@ -126,6 +180,61 @@ TEST_F(StoreSafety, StaleStoresMergeOrFailWithoutOverwriting) {
   EXPECT_EQ(reread.getUser("fred").getFullName(), "");
   EXPECT_TRUE(pv_session("fred", "secret1").isValid());
   for (const char* name : {"dora", "emil", "fred", "admin"}) EXPECT_EQ(reread.getUser(name).getName(), name);
+}
+
+// Two stores that read the group at the same time each change its members and tasks: the
+// group keeps both stores' changes.
+TEST_F(StoreSafety, StaleGroupUpdatesMergeMembersAndTasks) {
+  StoreBuilder setup;
+  setup.put(normalUser(1003, "dora", "secret1"));
+  setup.put(normalUser(1004, "emil", "secret1"));
+  setup.put(groupOf(1001, "team", {1002}, {9}));
+  ASSERT_TRUE(setup.save());
+  const auto change = [](const std::function<void(pv_group&)>& edit) {
+    return [edit](pv_security& store) {
+      pv_group team = store.getGroup("team");
+      edit(team);
+      return store.updateGroup("", team);
+    };
+  };
+  StaleWriter first(change([](pv_group& team) {
+    team.addUser(1003);
+    team.deleteUser(1002);
+  }));
+  StaleWriter second(change([](pv_group& team) {
+    team.addUser(1004);
+    halvorn::pv_security_task task;
+    task.setID(18);
+    team.addPermittedTask(task);
+  }));
+  ASSERT_TRUE(first.waitLoaded());
+  ASSERT_TRUE(second.waitLoaded());
+  EXPECT_TRUE(first.finish());
+  EXPECT_TRUE(second.finish());
+
+  const pv_group team = pv_security().getGroup("team");
+  EXPECT_EQ(team.getAllUserIDs(), (std::vector<int>{1003, 1004}));
+  EXPECT_TRUE(team.getPermittedTasks().isPermitted(9));
+  EXPECT_TRUE(team.getPermittedTasks().isPermitted(18));
+}
+
+// An administrator saves a user's new e-mail address from a store read before the user changed
+// his password: the new password stays, and so does the address.
+TEST_F(StoreSafety, StaleUserUpdateKeepsAPasswordChangedMeanwhile) {
+  StaleWriter administrator([](pv_security& store) {
+    pv_user carl = store.getUser("carl");
+    carl.setEmailAddress("carl@new.example.org");
+    return store.updateUser("", carl);
+  });
+  ASSERT_TRUE(administrator.waitLoaded());
+  StaleWriter carl([](pv_security& store) { return store.updatePassword("", "carl", "secret1", "secret2"); });
+  ASSERT_TRUE(carl.waitLoaded());
+  EXPECT_TRUE(carl.finish());
+  EXPECT_TRUE(administrator.finish());
+
+  EXPECT_EQ(pv_security().getUser("carl").getEmailAddress(), "carl@new.example.org");
+  EXPECT_TRUE(pv_session("carl", "secret2").isValid());
+  EXPECT_EQ(pv_session("carl", "secret1").getLastError(), 4354);
 }
 
 // Expiry times are 64-bit: a default of 5000 days, and a stored time in 2100, both lie ahead.

@@ -62,6 +62,17 @@ std::vector<std::string> userNames(const std::string& reply) {
   return names;
 }
 
+// Whether two tasks grant the same; the parameters of a member task are left out, as they
+// follow the members of the group that holds it.
+bool sameGrant(const pv_security_task& a, const pv_security_task& b) {
+  if (a.getID() != b.getID() || a.getType() != b.getType() || a.getDescription() != b.getDescription() ||
+      a.getNotes() != b.getNotes() || a.getConstantName() != b.getConstantName() ||
+      a.getDoubleParams() != b.getDoubleParams() || a.getStringParams() != b.getStringParams()) {
+    return false;
+  }
+  return a.getType() == pv_security_task::TYPE_GROUP_USERS || a.getLongParams() == b.getLongParams();
+}
+
 template <class T>
 std::vector<int> keysOf(const std::map<int, T>& items) {
   std::vector<int> keys;
@@ -285,11 +296,19 @@ bool pv_security::saveToFile() {
 }
 
 void pv_security::recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId) {
-  pending_.push_back({what, automaticId, user, pv_group()});
+  pending_.push_back({what, automaticId, user, pv_group(), pv_user(), pv_group()});
 }
 
 void pv_security::recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId) {
-  pending_.push_back({what, automaticId, pv_user(), group});
+  pending_.push_back({what, automaticId, pv_user(), group, pv_user(), pv_group()});
+}
+
+void pv_security::recordUserUpdate(const pv_user& before, const pv_user& after) {
+  pending_.push_back({pending_change::UPDATE_USER, false, after, pv_group(), before, pv_group()});
+}
+
+void pv_security::recordGroupUpdate(const pv_group& before, const pv_group& after) {
+  pending_.push_back({pending_change::UPDATE_GROUP, false, pv_user(), after, pv_user(), before});
 }
 
 bool pv_security::mergeWithFiles() {
@@ -329,14 +348,54 @@ bool pv_security::addInto(Items& items, Item item, bool automaticId, int& nextId
   return true;
 }
 
-// Replaces the item of the same id: false when it is gone or its new name is another's.
-template <class Items, class Item>
-bool pv_security::updateIn(Items& items, const Item& item) {
-  const auto stored = items.find(item.getID());
-  if (stored == items.end()) return false;
-  const auto named = firstNamed(items, item.getName());
-  if (named != items.end() && named->first != item.getID()) return false;
-  stored->second = item;
+template <class Items>
+bool pv_security::renameIn(Items& items, typename Items::iterator stored, const std::string& before,
+                           const std::string& after) {
+  if (after == before) return true;
+  const auto named = firstNamed(items, after);
+  if (named != items.end() && named != stored) return false;
+  stored->second.setName(after);
+  return true;
+}
+
+bool pv_security::mergeUserUpdate(const pv_user& before, const pv_user& after, std::map<int, pv_user>& users) {
+  const auto stored = users.find(after.getID());
+  if (stored == users.end() || !renameIn(users, stored, before.getName(), after.getName())) return false;
+  pv_user& user = stored->second;
+  if (after.getFullName() != before.getFullName()) user.setFullName(after.getFullName());
+  if (after.getEncryptedPassword() != before.getEncryptedPassword()) {
+    user.setEncryptedPassword(after.getEncryptedPassword());
+  }
+  if (after.getPasswordExpiry() != before.getPasswordExpiry()) user.setPasswordExpiry(after.getPasswordExpiry());
+  if (after.getEmailAddress() != before.getEmailAddress()) user.setEmailAddress(after.getEmailAddress());
+  if (after.isAccountEnabled() != before.isAccountEnabled()) user.setAccountEnabled(after.isAccountEnabled());
+  if (after.getUserType() != before.getUserType()) user.setUserType(after.getUserType());
+  return true;
+}
+
+bool pv_security::mergeGroupUpdate(const pv_group& before, const pv_group& after, std::map<int, pv_group>& groups) {
+  const auto stored = groups.find(after.getID());
+  if (stored == groups.end() || !renameIn(groups, stored, before.getName(), after.getName())) return false;
+  pv_group& group = stored->second;
+  for (int id : before.getAllUserIDs()) {
+    if (!after.isUserInGroup(id)) group.deleteUser(id);
+  }
+  for (int id : after.getAllUserIDs()) {
+    if (!before.isUserInGroup(id)) group.addUser(id);
+  }
+  const pv_security_tasks tasksBefore = before.getPermittedTasks();
+  const pv_security_tasks tasksAfter = after.getPermittedTasks();
+  pv_security_tasks tasks = group.getPermittedTasks();
+  for (int i = 0; i < tasksBefore.getNumberOfTasks(); ++i) {
+    const int id = tasksBefore.getTask(i).getID();
+    if (tasksAfter.getTaskFromID(id).getID() != id) tasks.removeTask(id);
+  }
+  for (int i = 0; i < tasksAfter.getNumberOfTasks(); ++i) {
+    const pv_security_task task = tasksAfter.getTask(i);
+    if (sameGrant(task, tasksBefore.getTaskFromID(task.getID()))) continue;
+    if (!tasks.updateTask(task)) tasks.addTask(task);
+  }
+  group.setPermittedTasks(tasks);  // also gives member tasks the merged members
   return true;
 }
 
@@ -345,7 +404,7 @@ bool pv_security::applyChange(const pending_change& change, content& into) {
     case pending_change::ADD_USER:
       return addInto(into.users, change.user, change.automaticId, into.nextUserId);
     case pending_change::UPDATE_USER:
-      return updateIn(into.users, change.user);
+      return mergeUserUpdate(change.userBefore, change.user, into.users);
     case pending_change::DELETE_USER:
       into.users.erase(change.user.getID());
       for (auto& entry : into.groups) entry.second.deleteUser(change.user.getID());
@@ -353,7 +412,7 @@ bool pv_security::applyChange(const pending_change& change, content& into) {
     case pending_change::ADD_GROUP:
       return addInto(into.groups, change.group, change.automaticId, into.nextGroupId);
     case pending_change::UPDATE_GROUP:
-      return updateIn(into.groups, change.group);
+      return mergeGroupUpdate(change.groupBefore, change.group, into.groups);
     case pending_change::DELETE_GROUP:
       into.groups.erase(change.group.getID());
       return true;

@@ -27,8 +27,12 @@ namespace halvorn {
 // Several stores, in one process or in many server processes, may change users and groups at
 // once: each change is also kept as a pending change, and a save takes an exclusive lock on
 // "../config/security.lock", reads the two files as they stand, applies the pending changes
-// to them and writes both under the lock, so that no store's change is lost. A change that
-// no longer applies (its user or group was deleted, its name or id taken meanwhile) is
+// to them and writes both under the lock, so that no store's change is lost. An update is
+// applied as what it changed, not as the whole record: of a user, each field that this store
+// changed; of a group, its name and tasks where this store changed them and the members this
+// store added or removed. So a field or member that another store changed meanwhile keeps
+// that store's value, unless this store changed it too (then the later save wins). A change
+// that no longer applies (its user or group was deleted, its name or id taken meanwhile) is
 // dropped and the save fails with 4121 without writing. The user and group files and the
 // security log are created readable by their owner alone; the lock file follows the owner,
 // group and permissions of the user file (the group file without one), so that every account
@@ -111,13 +115,16 @@ class pv_security : public pv_errors {
   void createDefaultUsers(const std::string& sessionId);
   void createDefaultGroups(const std::string& sessionId);
 
-  // A change of users or groups not yet written: the record as the change left it.
+  // A change of users or groups not yet written: the record as the change left it, and for an
+  // update also as this store held it before the change.
   struct pending_change {
     enum kind { ADD_USER, UPDATE_USER, DELETE_USER, ADD_GROUP, UPDATE_GROUP, DELETE_GROUP };
     kind what;
     bool automaticId;  // an add that took the next free id, which may move when merged
     pv_user user;
     pv_group group;
+    pv_user userBefore;
+    pv_group groupBefore;
   };
   // Users and groups with their id counters, as the files or the memory hold them.
   struct content {
@@ -129,6 +136,8 @@ class pv_security : public pv_errors {
 
   void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
   void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);
+  void recordUserUpdate(const pv_user& before, const pv_user& after);
+  void recordGroupUpdate(const pv_group& before, const pv_group& after);
   // Reads the files as they stand and applies the pending changes to them; the result
   // becomes the store's content. False when the files cannot be read or a change no longer
   // applies (that change is dropped, the others stay pending).
@@ -136,8 +145,15 @@ class pv_security : public pv_errors {
   static bool applyChange(const pending_change& change, content& into);
   template <class Items, class Item>
   static bool addInto(Items& items, Item item, bool automaticId, int& nextId);
-  template <class Items, class Item>
-  static bool updateIn(Items& items, const Item& item);
+  // Apply to the stored record of the same id what changed from `before` to `after`; false
+  // when the record is gone or its new name is another's.
+  static bool mergeUserUpdate(const pv_user& before, const pv_user& after, std::map<int, pv_user>& users);
+  static bool mergeGroupUpdate(const pv_group& before, const pv_group& after, std::map<int, pv_group>& groups);
+  // Renames `stored` when the name changed from `before` to `after`; false when another item
+  // holds the new name.
+  template <class Items>
+  static bool renameIn(Items& items, typename Items::iterator stored, const std::string& before,
+                       const std::string& after);
   // The first item of `items` (ascending id) named `name`; the end when there is none.
   template <class Items>
   static typename Items::iterator firstNamed(Items& items, const std::string& name) {

@@ -228,8 +228,8 @@ bool pv_security::doUpdateUser(pv_user user) {
     errs_.setError(kShortPassword, static_cast<int>(options_.getMinimumPasswordLength()));
     return false;
   }
+  recordUserUpdate(stored->second, user);
   stored->second = user;
-  recordUserChange(pending_change::UPDATE_USER, user);
   return saveToFile();
 }
 
@@ -372,8 +372,8 @@ bool pv_security::updateGroup(std::string sessionId, const pv_group& group) {
   const std::string tasks = group.getPermittedTasks().getDiffsAsText(stored->second.getPermittedTasks());
   errs_.setError(shown, actingId, kAuditUpdateGroup, group.getID(), stored->second.getName().c_str(),
                  group.getName().c_str(), added.c_str(), deleted.c_str(), tasks.c_str());
+  recordGroupUpdate(stored->second, group);
   stored->second = group;
-  recordGroupChange(pending_change::UPDATE_GROUP, group);
   if (!saveToFile()) return false;
   return updateAllSessionFiles(false);
 }
