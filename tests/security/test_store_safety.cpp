@@ -219,22 +219,75 @@ TEST_F(StoreSafety, StaleGroupUpdatesMergeMembersAndTasks) {
 }
 
 // An administrator saves a user's new e-mail address from a store read before the user changed
-// his password: the new password stays, and so does the address.
+// his password: the new password stays, and so does the address. A store read before the
+// change that sets the password too, with the old one, is refused (4121) and changes nothing.
 TEST_F(StoreSafety, StaleUserUpdateKeepsAPasswordChangedMeanwhile) {
   StaleWriter administrator([](pv_security& store) {
     pv_user carl = store.getUser("carl");
     carl.setEmailAddress("carl@new.example.org");
     return store.updateUser("", carl);
   });
+  StaleWriter oldPassword([](pv_security& store) {
+    return !store.updatePassword("", "carl", "secret1", "secret3") && store.getLastError() == 4121;
+  });
   ASSERT_TRUE(administrator.waitLoaded());
+  ASSERT_TRUE(oldPassword.waitLoaded());
   StaleWriter carl([](pv_security& store) { return store.updatePassword("", "carl", "secret1", "secret2"); });
   ASSERT_TRUE(carl.waitLoaded());
   EXPECT_TRUE(carl.finish());
   EXPECT_TRUE(administrator.finish());
+  EXPECT_TRUE(oldPassword.finish());
 
   EXPECT_EQ(pv_security().getUser("carl").getEmailAddress(), "carl@new.example.org");
   EXPECT_TRUE(pv_session("carl", "secret2").isValid());
-  EXPECT_EQ(pv_session("carl", "secret1").getLastError(), 4354);
+  for (const char* refused : {"secret1", "secret3"}) {
+    EXPECT_EQ(pv_session("carl", refused).getLastError(), 4354) << refused;
+  }
+}
+
+// Two stores read a user and a group at the same time and both change one field or task to
+// different values: the first save stands, the second is refused with 4121 and writes nothing.
+TEST_F(StoreSafety, SameFieldChangedByTwoStaleStoresKeepsTheFirst) {
+  ASSERT_TRUE(StoreBuilder().addNewGroup("", 1001, "team"));
+  const auto rename = [](const std::string& fullName, const std::string& groupName) {
+    return [fullName, groupName](pv_security& store) {
+      pv_user carl = store.getUser("carl");
+      carl.setFullName(fullName);
+      pv_group team = store.getGroup("team");
+      team.setName(groupName);
+      const bool user = store.updateUser("", carl);
+      const bool group = store.updateGroup("", team);
+      return user && group;
+    };
+  };
+  StaleWriter first(rename("Carl First", "first_team"));
+  StaleWriter second(rename("Carl Second", "second_team"));
+  ASSERT_TRUE(first.waitLoaded());
+  ASSERT_TRUE(second.waitLoaded());
+  EXPECT_TRUE(first.finish());
+  EXPECT_FALSE(second.finish());
+  pv_security reread;
+  EXPECT_EQ(reread.getUser("carl").getFullName(), "Carl First");
+  EXPECT_EQ(reread.getGroupFromID(1001).getName(), "first_team");
+}
+
+// Two stores add a user each with the next free id, the same one; the later save moves its
+// user on to the next id. Updates of both users through that store then change the right one.
+TEST_F(StoreSafety, UpdatesAfterAnAddWhoseIdMovedReachTheirUsers) {
+  pv_security first;
+  pv_security second;
+  ASSERT_TRUE(first.addNewUser("", -1, "dora", "secret1", 0, "", "dora@old.example.org", pv_user::USER_NORMAL, true));
+  ASSERT_TRUE(second.addNewUser("", -1, "emil", "secret1", 0, "", "emil@old.example.org", pv_user::USER_NORMAL, true));
+  ASSERT_NE(second.getUser("dora").getID(), second.getUser("emil").getID());
+  for (const char* name : {"dora", "emil"}) {
+    pv_user user = second.getUser(name);
+    user.setEmailAddress(std::string(name) + "@new.example.org");
+    EXPECT_TRUE(second.updateUser("", user)) << name << ": " << second.getLastErrorString();
+  }
+  pv_security reread;
+  for (const char* name : {"dora", "emil"}) {
+    EXPECT_EQ(reread.getUser(name).getEmailAddress(), std::string(name) + "@new.example.org");
+  }
 }
 
 // Expiry times are 64-bit: a default of 5000 days, and a stored time in 2100, both lie ahead.

@@ -62,8 +62,8 @@ std::vector<std::string> userNames(const std::string& reply) {
   return names;
 }
 
-// Whether two tasks grant the same; the parameters of a member task are left out, as they
-// follow the members of the group that holds it.
+// Whether two tasks grant the same (two absent tasks, id -1, do); the parameters of a member
+// task are left out, as they follow the members of the group that holds it.
 bool sameGrant(const pv_security_task& a, const pv_security_task& b) {
   if (a.getID() != b.getID() || a.getType() != b.getType() || a.getDescription() != b.getDescription() ||
       a.getNotes() != b.getNotes() || a.getConstantName() != b.getConstantName() ||
@@ -71,6 +71,32 @@ bool sameGrant(const pv_security_task& a, const pv_security_task& b) {
     return false;
   }
   return a.getType() == pv_security_task::TYPE_GROUP_USERS || a.getLongParams() == b.getLongParams();
+}
+
+// Gives `merged` this store's value of one field when this store changed it (`after` differs
+// from `before`, the record as this store read it); false when another store changed the
+// field to another value since, so that neither change is silently lost.
+template <class Record, class Value, class Setter>
+bool mergeField(Record& merged, const Record& before, const Record& after, Value (Record::*get)() const,
+                Setter set) {
+  const Value mine = (after.*get)();
+  const Value read = (before.*get)();
+  if (mine == read) return true;
+  const Value theirs = (merged.*get)();
+  if (theirs != read && theirs != mine) return false;
+  (merged.*set)(mine);
+  return true;
+}
+
+// Moves the record of id `from`, when there is one, to id `to`.
+template <class Items>
+void rekey(Items& records, int from, int to) {
+  const auto moving = records.find(from);
+  if (from == to || moving == records.end()) return;
+  auto record = moving->second;
+  records.erase(moving);
+  record.setID(to);
+  records[to] = record;
 }
 
 template <class T>
@@ -101,7 +127,9 @@ pv_security::pv_security(const pv_security& other)
       options_(other.options_),
       nextGroupId_(other.nextGroupId_),
       nextUserId_(other.nextUserId_),
-      pending_(other.pending_) {}
+      pending_(other.pending_),
+      usersAsRead_(other.usersAsRead_),
+      groupsAsRead_(other.groupsAsRead_) {}
 
 pv_security& pv_security::operator=(const pv_security& other) {
   if (this == &other) return *this;
@@ -113,6 +141,8 @@ pv_security& pv_security::operator=(const pv_security& other) {
   nextGroupId_ = other.nextGroupId_;
   nextUserId_ = other.nextUserId_;
   pending_ = other.pending_;
+  usersAsRead_ = other.usersAsRead_;
+  groupsAsRead_ = other.groupsAsRead_;
   return *this;
 }
 
@@ -241,6 +271,8 @@ bool pv_security::loadFromFile() {
   }
   users_.swap(read.users);
   groups_.swap(read.groups);
+  usersAsRead_ = users_;
+  groupsAsRead_ = groups_;
   nextUserId_ = read.nextUserId;
   nextGroupId_ = read.nextGroupId;
   if (!whole) errs_.setError(kLoadFailed);
@@ -297,18 +329,42 @@ bool pv_security::saveToFile() {
 
 void pv_security::recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId) {
   pending_.push_back({what, automaticId, user, pv_group(), pv_user(), pv_group()});
+  if (what == pending_change::ADD_USER) usersAsRead_[user.getID()] = user;
+  if (what != pending_change::DELETE_USER) return;
+  usersAsRead_.erase(user.getID());
+  for (auto& entry : groupsAsRead_) entry.second.deleteUser(user.getID());
 }
 
 void pv_security::recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId) {
   pending_.push_back({what, automaticId, pv_user(), group, pv_user(), pv_group()});
+  if (what == pending_change::ADD_GROUP) groupsAsRead_[group.getID()] = group;
+  if (what == pending_change::DELETE_GROUP) groupsAsRead_.erase(group.getID());
 }
 
-void pv_security::recordUserUpdate(const pv_user& before, const pv_user& after) {
+void pv_security::recordUserUpdate(const pv_user& current, const pv_user& after) {
+  const auto read = usersAsRead_.find(after.getID());
+  const pv_user& before = read != usersAsRead_.end() ? read->second : current;
   pending_.push_back({pending_change::UPDATE_USER, false, after, pv_group(), before, pv_group()});
+  usersAsRead_[after.getID()] = after;
 }
 
-void pv_security::recordGroupUpdate(const pv_group& before, const pv_group& after) {
+void pv_security::recordGroupUpdate(const pv_group& current, const pv_group& after) {
+  const auto read = groupsAsRead_.find(after.getID());
+  const pv_group& before = read != groupsAsRead_.end() ? read->second : current;
   pending_.push_back({pending_change::UPDATE_GROUP, false, pv_user(), after, pv_user(), before});
+  groupsAsRead_[after.getID()] = after;
+}
+
+void pv_security::followMovedId(const pending_change& add, const content& merged) {
+  if (!add.automaticId) return;
+  if (add.what == pending_change::ADD_USER) {
+    const auto placed = firstNamed(merged.users, add.user.getName());
+    if (placed != merged.users.end()) rekey(usersAsRead_, add.user.getID(), placed->first);
+  }
+  if (add.what == pending_change::ADD_GROUP) {
+    const auto placed = firstNamed(merged.groups, add.group.getName());
+    if (placed != merged.groups.end()) rekey(groupsAsRead_, add.group.getID(), placed->first);
+  }
 }
 
 bool pv_security::mergeWithFiles() {
@@ -322,7 +378,9 @@ bool pv_security::mergeWithFiles() {
   merged.nextGroupId = std::max(merged.nextGroupId, nextGroupId_);
   std::vector<pending_change> applied;
   for (const pending_change& change : pending_) {
-    if (applyChange(change, merged)) applied.push_back(change);
+    if (!applyChange(change, merged)) continue;
+    followMovedId(change, merged);
+    applied.push_back(change);
   }
   const bool all = applied.size() == pending_.size();
   users_.swap(merged.users);
@@ -349,34 +407,35 @@ bool pv_security::addInto(Items& items, Item item, bool automaticId, int& nextId
 }
 
 template <class Items>
-bool pv_security::renameIn(Items& items, typename Items::iterator stored, const std::string& before,
-                           const std::string& after) {
-  if (after == before) return true;
-  const auto named = firstNamed(items, after);
-  if (named != items.end() && named != stored) return false;
-  stored->second.setName(after);
-  return true;
+bool pv_security::nameIsFree(Items& items, const std::string& name, int id) {
+  const auto named = firstNamed(items, name);
+  return named == items.end() || named->first == id;
 }
 
 bool pv_security::mergeUserUpdate(const pv_user& before, const pv_user& after, std::map<int, pv_user>& users) {
   const auto stored = users.find(after.getID());
-  if (stored == users.end() || !renameIn(users, stored, before.getName(), after.getName())) return false;
-  pv_user& user = stored->second;
-  if (after.getFullName() != before.getFullName()) user.setFullName(after.getFullName());
-  if (after.getEncryptedPassword() != before.getEncryptedPassword()) {
-    user.setEncryptedPassword(after.getEncryptedPassword());
-  }
-  if (after.getPasswordExpiry() != before.getPasswordExpiry()) user.setPasswordExpiry(after.getPasswordExpiry());
-  if (after.getEmailAddress() != before.getEmailAddress()) user.setEmailAddress(after.getEmailAddress());
-  if (after.isAccountEnabled() != before.isAccountEnabled()) user.setAccountEnabled(after.isAccountEnabled());
-  if (after.getUserType() != before.getUserType()) user.setUserType(after.getUserType());
+  if (stored == users.end()) return false;
+  pv_user user = stored->second;
+  const bool merged = mergeField(user, before, after, &pv_user::getName, &pv_user::setName) &&
+                      mergeField(user, before, after, &pv_user::getFullName, &pv_user::setFullName) &&
+                      mergeField(user, before, after, &pv_user::getEncryptedPassword, &pv_user::setEncryptedPassword) &&
+                      mergeField(user, before, after, &pv_user::getPasswordExpiry, &pv_user::setPasswordExpiry) &&
+                      mergeField(user, before, after, &pv_user::getEmailAddress, &pv_user::setEmailAddress) &&
+                      mergeField(user, before, after, &pv_user::isAccountEnabled, &pv_user::setAccountEnabled) &&
+                      mergeField(user, before, after, &pv_user::getUserType, &pv_user::setUserType);
+  if (!merged || !nameIsFree(users, user.getName(), user.getID())) return false;
+  stored->second = user;
   return true;
 }
 
 bool pv_security::mergeGroupUpdate(const pv_group& before, const pv_group& after, std::map<int, pv_group>& groups) {
   const auto stored = groups.find(after.getID());
-  if (stored == groups.end() || !renameIn(groups, stored, before.getName(), after.getName())) return false;
-  pv_group& group = stored->second;
+  if (stored == groups.end()) return false;
+  pv_group group = stored->second;
+  if (!mergeField(group, before, after, &pv_group::getName, &pv_group::setName) ||
+      !nameIsFree(groups, group.getName(), group.getID())) {
+    return false;
+  }
   for (int id : before.getAllUserIDs()) {
     if (!after.isUserInGroup(id)) group.deleteUser(id);
   }
@@ -386,16 +445,20 @@ bool pv_security::mergeGroupUpdate(const pv_group& before, const pv_group& after
   const pv_security_tasks tasksBefore = before.getPermittedTasks();
   const pv_security_tasks tasksAfter = after.getPermittedTasks();
   pv_security_tasks tasks = group.getPermittedTasks();
-  for (int i = 0; i < tasksBefore.getNumberOfTasks(); ++i) {
-    const int id = tasksBefore.getTask(i).getID();
-    if (tasksAfter.getTaskFromID(id).getID() != id) tasks.removeTask(id);
-  }
-  for (int i = 0; i < tasksAfter.getNumberOfTasks(); ++i) {
-    const pv_security_task task = tasksAfter.getTask(i);
-    if (sameGrant(task, tasksBefore.getTaskFromID(task.getID()))) continue;
-    if (!tasks.updateTask(task)) tasks.addTask(task);
+  std::set<int> ids;
+  for (int i = 0; i < tasksBefore.getNumberOfTasks(); ++i) ids.insert(tasksBefore.getTask(i).getID());
+  for (int i = 0; i < tasksAfter.getNumberOfTasks(); ++i) ids.insert(tasksAfter.getTask(i).getID());
+  for (int id : ids) {
+    const pv_security_task mine = tasksAfter.getTaskFromID(id);
+    const pv_security_task read = tasksBefore.getTaskFromID(id);
+    if (sameGrant(mine, read)) continue;
+    const pv_security_task theirs = tasks.getTaskFromID(id);
+    if (!sameGrant(theirs, read) && !sameGrant(theirs, mine)) return false;
+    tasks.removeTask(id);
+    tasks.addTask(mine);  // nothing for a task this store removed (id -1)
   }
   group.setPermittedTasks(tasks);  // also gives member tasks the merged members
+  stored->second = group;
   return true;
 }
 

@@ -29,11 +29,12 @@ namespace halvorn {
 // "../config/security.lock", reads the two files as they stand, applies the pending changes
 // to them and writes both under the lock, so that no store's change is lost. An update is
 // applied as what it changed, not as the whole record: of a user, each field that this store
-// changed; of a group, its name and tasks where this store changed them and the members this
-// store added or removed. So a field or member that another store changed meanwhile keeps
-// that store's value, unless this store changed it too (then the later save wins). A change
-// that no longer applies (its user or group was deleted, its name or id taken meanwhile) is
-// dropped and the save fails with 4121 without writing. The user and group files and the
+// changed; of a group, its name and the tasks that this store changed, and the members that
+// it added or removed. A field or task that another store changed meanwhile keeps that
+// store's value. A change that no longer applies (its user or group was deleted, its name or
+// id taken meanwhile, or a field or task that it changes was changed to another value by
+// another store since this one read it) is dropped and the save fails with 4121 without
+// writing; the caller reads the store again to retry. The user and group files and the
 // security log are created readable by their owner alone; the lock file follows the owner,
 // group and permissions of the user file (the group file without one), so that every account
 // that may write the store may lock it.
@@ -136,8 +137,12 @@ class pv_security : public pv_errors {
 
   void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
   void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);
-  void recordUserUpdate(const pv_user& before, const pv_user& after);
-  void recordGroupUpdate(const pv_group& before, const pv_group& after);
+  // An update of the stored `current` to `after`; what the caller changed is told against the
+  // record as this store read it (below), or `current` when it has none.
+  void recordUserUpdate(const pv_user& current, const pv_user& after);
+  void recordGroupUpdate(const pv_group& current, const pv_group& after);
+  // Follows an add whose automatic id the merge into `merged` moved, in the records as read.
+  void followMovedId(const pending_change& add, const content& merged);
   // Reads the files as they stand and applies the pending changes to them; the result
   // becomes the store's content. False when the files cannot be read or a change no longer
   // applies (that change is dropped, the others stay pending).
@@ -145,18 +150,17 @@ class pv_security : public pv_errors {
   static bool applyChange(const pending_change& change, content& into);
   template <class Items, class Item>
   static bool addInto(Items& items, Item item, bool automaticId, int& nextId);
-  // Apply to the stored record of the same id what changed from `before` to `after`; false
-  // when the record is gone or its new name is another's.
+  // Apply to the stored record of the same id what changed from `before` to `after`, or
+  // nothing: false when the record is gone, its new name is another's, or another store
+  // changed one of the same fields (or tasks) to another value meanwhile.
   static bool mergeUserUpdate(const pv_user& before, const pv_user& after, std::map<int, pv_user>& users);
   static bool mergeGroupUpdate(const pv_group& before, const pv_group& after, std::map<int, pv_group>& groups);
-  // Renames `stored` when the name changed from `before` to `after`; false when another item
-  // holds the new name.
+  // Whether no item but the one of `id` is named `name`.
   template <class Items>
-  static bool renameIn(Items& items, typename Items::iterator stored, const std::string& before,
-                       const std::string& after);
+  static bool nameIsFree(Items& items, const std::string& name, int id);
   // The first item of `items` (ascending id) named `name`; the end when there is none.
   template <class Items>
-  static typename Items::iterator firstNamed(Items& items, const std::string& name) {
+  static auto firstNamed(Items& items, const std::string& name) -> decltype(items.begin()) {
     auto found = items.begin();
     while (found != items.end() && found->second.getName() != name) ++found;
     return found;
@@ -170,6 +174,13 @@ class pv_security : public pv_errors {
   bool saveGroups();
 
   std::vector<pending_change> pending_;
+  // The users and groups as this store read them from the files, with its own changes and
+  // never refreshed by a save's merge. A record that a caller passes to an update was copied
+  // from this store either before or after such a refresh; told against these, what the
+  // caller did not change either matches the files already or is refused as a conflict, and
+  // never reverts another store's change.
+  std::map<int, pv_user> usersAsRead_;
+  std::map<int, pv_group> groupsAsRead_;
   std::string fennaryUserListUrl() const;
 };
 
