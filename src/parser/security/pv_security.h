@@ -117,7 +117,7 @@ class pv_security : public pv_errors {
   void createDefaultGroups(const std::string& sessionId);
 
   // A change of users or groups not yet written: the record as the change left it, and for an
-  // update also as this store held it before the change.
+  // update also as this store read it (the base that tells what the update changed).
   struct pending_change {
     enum kind { ADD_USER, UPDATE_USER, DELETE_USER, ADD_GROUP, UPDATE_GROUP, DELETE_GROUP };
     kind what;
