@@ -108,6 +108,14 @@ class StoreSafety : public ::testing::Test {
     return status;
   }
 
+  // Two stores read at once each add a user with the next free id, the same one: "dora"
+  // through `first`, then "emil" through `second`, whose save moves emil on to the next id.
+  static void addDoraThenEmil(pv_security& first, pv_security& second) {
+    ASSERT_TRUE(first.addNewUser("", -1, "dora", "secret1", 0, "", "dora@old.example.org", pv_user::USER_NORMAL, true));
+    ASSERT_TRUE(second.addNewUser("", -1, "emil", "secret1", 0, "", "emil@old.example.org", pv_user::USER_NORMAL, true));
+    ASSERT_NE(second.getUser("dora").getID(), second.getUser("emil").getID());
+  }
+
   Sandbox sandbox_;
   CgiEnvironment cgi_;
 };
@@ -155,9 +163,7 @@ TEST_F(StoreSafety, ConcurrentProcessesLoseNoUserOrGroup) {
 TEST_F(StoreSafety, StaleStoresMergeOrFailWithoutOverwriting) {
   pv_security first;
   pv_security second;
-  ASSERT_TRUE(first.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
-  ASSERT_TRUE(second.addNewUser("", -1, "emil", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
-  EXPECT_NE(second.getUser("dora").getID(), second.getUser("emil").getID());
+  ASSERT_NO_FATAL_FAILURE(addDoraThenEmil(first, second));
 
   // The same name, added by a store that has not seen the first add.
   pv_security stale;
@@ -276,9 +282,7 @@ TEST_F(StoreSafety, SameFieldChangedByTwoStaleStoresKeepsTheFirst) {
 TEST_F(StoreSafety, UpdatesAfterAnAddWhoseIdMovedReachTheirUsers) {
   pv_security first;
   pv_security second;
-  ASSERT_TRUE(first.addNewUser("", -1, "dora", "secret1", 0, "", "dora@old.example.org", pv_user::USER_NORMAL, true));
-  ASSERT_TRUE(second.addNewUser("", -1, "emil", "secret1", 0, "", "emil@old.example.org", pv_user::USER_NORMAL, true));
-  ASSERT_NE(second.getUser("dora").getID(), second.getUser("emil").getID());
+  ASSERT_NO_FATAL_FAILURE(addDoraThenEmil(first, second));
   for (const char* name : {"dora", "emil"}) {
     pv_user user = second.getUser(name);
     user.setEmailAddress(std::string(name) + "@new.example.org");
