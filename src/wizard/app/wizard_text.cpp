@@ -145,6 +145,27 @@ std::wstring maskKnownSecret(const std::wstring& text, const std::wstring& secre
   return out;
 }
 
+std::wstring maskSessionIdLines(const std::wstring& reply) {
+  static const std::wstring kKey = L"sessionID=";
+  std::wstring out;
+  std::size_t begin = 0;
+  while (begin <= reply.size()) {
+    std::size_t end = reply.find(L'\n', begin);
+    if (end == std::wstring::npos) end = reply.size();
+    std::wstring line = reply.substr(begin, end - begin);
+    if (line.compare(0, kKey.size(), kKey) == 0) {
+      const bool carriageReturn = !line.empty() && line.back() == L'\r';
+      const std::wstring value = line.substr(kKey.size(), line.size() - kKey.size() - (carriageReturn ? 1 : 0));
+      line = kKey + maskedSecret(value) + (carriageReturn ? L"\r" : L"");
+    }
+    out += line;
+    if (end == reply.size()) break;
+    out += L'\n';
+    begin = end + 1;
+  }
+  return out;
+}
+
 std::wstring withoutUserInfo(const std::wstring& url) {
   const std::string bytes = PAL::wideToUtf8Lenient(url);
   const plat::http::UrlAuthority authority = plat::http::splitAuthority(bytes);

@@ -50,6 +50,11 @@ std::wstring maskKnownSecret(const std::wstring& text, const std::wstring& secre
 // "http://host/x"); other texts unchanged. For addresses handed to other programs.
 std::wstring withoutUserInfo(const std::wstring& url);
 
+// `reply` (a script's answer, lines ending in line feeds) with the whole value of every line
+// "sessionID=<value>" shortened by maskedSecret: in an answer the id runs to the end of its
+// line, whatever blanks, "&" or ";" it holds.
+std::wstring maskSessionIdLines(const std::wstring& reply);
+
 // One secret shortened by plat::http::maskSecret. Whatever the server sent (any character,
 // even a lone surrogate) gives a text; nothing is thrown.
 std::wstring maskedSecret(const std::wstring& secret);

@@ -121,7 +121,7 @@ HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& display
   }
   if (text != nullptr) {
     *text = tooLarge ? std::wstring() : PAL::fromAnsiCodePage(received);
-    logMasked(kLogInfo, L"Return (\"" + loggedExcerpt(*text) + L"\");");
+    logMasked(kLogInfo, L"Return (\"" + loggedExcerpt(maskSessionIdLines(*text)) + L"\");");
   }
   return failed_ ? E_FAIL : S_OK;
 }
