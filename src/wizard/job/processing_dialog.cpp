@@ -101,10 +101,13 @@ void ProcessingDialog::onServerText(const std::wstring& text, int32_t kind) {
   if (context_.log) context_.log->add(level, text);
 }
 
+std::wstring ProcessingDialog::omittedLine() const {
+  return fillPlaceholders(L"(%d more error lines left out)", {std::to_wstring(omittedDetails_)});
+}
+
 std::wstring ProcessingDialog::shownDetails() const {
   if (omittedDetails_ == 0) return details_;
-  return details_ + L"\r\n" +
-         fillPlaceholders(L"(%d more error lines left out)", {std::to_wstring(omittedDetails_)});
+  return details_ + L"\r\n" + omittedLine();
 }
 
 void ProcessingDialog::onTimer(int id) {
@@ -199,8 +202,7 @@ void ProcessingDialog::followSearch() {
   killTimer(kSearchTimer);
   while (!block_->done.wait(std::chrono::seconds(1))) {
   }
-  if (omittedDetails_ > 0 && context_.log)
-    context_.log->add(kLogError, fillPlaceholders(L"(%d more error lines left out)", {std::to_wstring(omittedDetails_)}));
+  if (omittedDetails_ > 0 && context_.log) context_.log->add(kLogError, omittedLine());
   if (requestState_ == kStateFinished) {
     resultUrl_ = block_->resultText;
     return endDialog(kResultOk);

@@ -64,6 +64,8 @@ class ProcessingDialog : public plat::ui::DialogModel {
   void setStatus(const std::wstring& text);
   void showError(int32_t code, const std::wstring& details);
   void toggleDetails();
+  // "(N more error lines left out)".
+  std::wstring omittedLine() const;
 
   WizardContext context_;
   ProcessingJob& job_;

@@ -70,8 +70,7 @@ bool ServerParameterLists::appendEntry(std::vector<std::wstring>& list, std::wst
 }
 
 bool ServerParameterLists::retrieve(const ServerEntry& entry, const ServerSession* session) {
-  const int32_t limit = entry.timeoutSeconds() > 0 ? entry.timeoutSeconds() : kDefaultLimitSeconds;
-  return retrieve(entry, session != nullptr ? session->sessionId() : std::wstring(), limit, {});
+  return retrieve(entry, session != nullptr ? session->sessionId() : std::wstring(), 0, {});
 }
 
 bool ServerParameterLists::retrieve(const ServerEntry& entry, const std::wstring& sessionId, int32_t limitSeconds,
@@ -80,6 +79,7 @@ bool ServerParameterLists::retrieve(const ServerEntry& entry, const std::wstring
   modifications_.clear();
   errorText_.clear();
   sessionId_ = sessionId;
+  if (limitSeconds <= 0) limitSeconds = entry.timeoutSeconds() > 0 ? entry.timeoutSeconds() : kDefaultLimitSeconds;
   bool result = true;
   const std::string base = PAL::toAnsiCodePage(entry.url());
   pv_connection_settings settings;
@@ -87,7 +87,7 @@ bool ServerParameterLists::retrieve(const ServerEntry& entry, const std::wstring
   entry.applyTo(&settings);
   settings.setStopRequested(stopRequested);
   // One deadline for the five files: each request gets what is left of it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds > 0 ? limitSeconds : 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   const auto timeLeft = [&](const char* what) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() >= 1 && !(stopRequested && stopRequested())) {

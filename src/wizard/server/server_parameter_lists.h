@@ -36,8 +36,8 @@ class ServerParameterLists {
   // error text holds the last error (each failing file also logs one error line). The entry's
   // time-out (60 s when 0 or less) bounds the whole retrieval.
   bool retrieve(const ServerEntry& entry, const ServerSession* session);
-  // The same with the session id itself, for a worker thread: `limitSeconds` bounds the whole
-  // retrieval (its five files together), and `stopRequested` (may be empty), asked at least
+  // The same with the session id itself, for a worker thread: `limitSeconds` (0 or less: the
+  // entry's time-out) bounds the whole retrieval (its five files together), and `stopRequested` (may be empty), asked at least
   // once a second, ends it early. A list of more than kMaxParameterListEntries entries fails.
   // Error texts and log lines hold neither the session id nor the password of the address.
   bool retrieve(const ServerEntry& entry, const std::wstring& sessionId, int32_t limitSeconds,

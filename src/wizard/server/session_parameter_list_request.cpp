@@ -5,12 +5,6 @@
 
 namespace wizard {
 
-namespace {
-
-constexpr int32_t kDefaultLimitSeconds = 60;
-
-}  // namespace
-
 SessionParameterListRequest::SessionParameterListRequest(std::shared_ptr<const ServerConnectionSettings> settings,
                                                          std::shared_ptr<ServerMessageTarget> target,
                                                          const ServerEntry& entry, std::wstring sessionId,
@@ -23,8 +17,7 @@ SessionParameterListRequest::SessionParameterListRequest(std::shared_ptr<const S
 RequestResult SessionParameterListRequest::run() {
   target().postProgress(0, kStateRunning);
   ServerParameterLists lists(log_);
-  const int32_t limit = entry_->timeoutSeconds() > 0 ? entry_->timeoutSeconds() : kDefaultLimitSeconds;
-  if (!lists.retrieve(*entry_, sessionId_, limit, [this] { return cancelled(); })) {
+  if (!lists.retrieve(*entry_, sessionId_, 0, [this] { return cancelled(); })) {
     errorText_ = lists.errorText();
     target().postProgress(100, kStateFailed);
     return E_FAIL;
