@@ -171,7 +171,7 @@ TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
 
 // SIGTERM while the background update check waits for an update server that trickles its
 // answer for a minute: the check runs on a worker under the (still hidden) wait dialog, which
-// the signal cancels together with its transfer, so the wizard ends within a few seconds.
+// the signal cancels together with its transfer, so the wizard ends within a second.
 TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
@@ -195,7 +195,8 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   const auto signalled = std::chrono::steady_clock::now();
   EXPECT_TRUE(asked);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+  // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
 }
 
 }  // namespace
