@@ -111,6 +111,7 @@ LOGIN_WORDS = {
     "opensid": ("issecuritydisabled", "error=0\nsessionID=OPENSESSION77\n"),
     "longsid": ("login", "error=0\nsessionID=S1LONGSESSIONID42\n"),
     "accentsid": ("login", "error=0\nsessionID=a\u00e9\u00e9\u00e9\u00e9\n"),  # e-acute: byte 0xE9
+    "oddsid": ("login", "error=0\nsessionID=S1 LONG&SESSION;ID42xyz\n"),
     "nopmf": ("ispermitted", "error=4362\nerrorstring=Task not permitted\n"),
     "disabled": ("login", "error=4360\nerrorstring=Account disabled\n"),
 }

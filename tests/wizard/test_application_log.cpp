@@ -74,3 +74,24 @@ TEST(ApplicationLog, LinesFromSeveralThreadsNeverInterleave) {
   ASSERT_EQ(written.size(), 800u);
   for (const std::string& line : written) ASSERT_TRUE(std::regex_match(line, whole)) << line;
 }
+
+// The log keeps its newest lines within its ceiling: a flood of lines (or one huge message)
+// drops the oldest, and each line stays whole.
+TEST(ApplicationLog, CeilingDropsTheOldestLines) {
+  ApplicationLog log;
+  log.add(1, L"first line");
+  const std::wstring filler(100, L'x');
+  const std::size_t floodLines = 3 * ApplicationLog::kMaxCharacters / filler.size();
+  for (std::size_t i = 0; i < floodLines; ++i) log.add(4, filler);
+  log.add(1, std::wstring(10 * ApplicationLog::kMaxMessageCharacters, L'y'));
+  log.add(1, L"last line");
+  const std::wstring text = log.text();
+  EXPECT_LE(text.size(), ApplicationLog::kMaxCharacters + 200);
+  EXPECT_EQ(text.find(L"first line"), std::wstring::npos);
+  EXPECT_EQ(text.size() - text.rfind(L"last line\r\n"), std::wstring(L"last line\r\n").size());
+  EXPECT_NE(text.find(std::to_wstring(9 * ApplicationLog::kMaxMessageCharacters) + L" more characters)"),
+            std::wstring::npos);
+  const std::vector<std::string> kept = lines(log);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(kept.front().find(PAL::toUtf8(filler)), std::string::npos);
+}

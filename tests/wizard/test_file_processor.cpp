@@ -71,6 +71,15 @@ TEST_F(FileProcessorTest, SuccessOpensTheResultPageWithTheSessionSuffix) {
   EXPECT_TRUE(lock.tryTake(std::chrono::milliseconds(0)));  // released after each job
 }
 
+// The browser's command line is readable by every local user: the result page goes there
+// without the user information of the server's address.
+TEST_F(FileProcessorTest, ResultPageReachesTheBrowserWithoutTheUserInformation) {
+  host.url = L"http://alice:s3cretPW@parvex.test/cgi";
+  FileProcessor processor(context, host, lock, L"www.parvex.example");
+  EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
+  EXPECT_EQ(browser.opened, std::vector<std::wstring>{L"http://parvex.test/cgi/cgi/result.pl?file=F1&sessionID=abc"});
+}
+
 TEST_F(FileProcessorTest, FileOfferedWhileAJobRunsIsIgnored) {
   FileProcessor processor(context, host, lock, L"www.parvex.example");
   bool nested = true;

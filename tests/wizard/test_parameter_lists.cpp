@@ -12,6 +12,7 @@
 #include "scripted_ui.h"
 #include "server/server_parameter_lists.h"
 #include "server/server_session.h"
+#include "server/session_parameter_list_request.h"
 #include "wizard_test_support.h"
 
 using namespace wizard;
@@ -135,4 +136,38 @@ TEST_F(ParameterListTest, SessionRouteReadsTheLibraryFiles) {
     EXPECT_EQ(text.find(L"Error returned while getting", at + 1), std::wstring::npos);
   }
   EXPECT_NE(peer.log().find("GET /sec/cgi/get_params.pl?Show=PV_MOD_FILE&sessionID=S1 "), std::string::npos);
+}
+
+// A session id holding a blank, "&" or ";" is masked whole in the error texts and the log,
+// although the library's error texts quote it unencoded inside their addresses.
+TEST_F(ParameterListTest, OddSessionIdIsMaskedWhole) {
+  const WizardContext context = wiztest::ScriptedDesktop().context(false);
+  ServerEntry entry(serverUrl("notsecured"));
+  entry.setAccessMode(0);
+  const std::wstring id = L"S1 LONG&SESSION;ID42xyz";
+  ServerParameterLists lists(context.log);
+  EXPECT_FALSE(lists.retrieve(entry, id, 10, {}));
+  const std::string text = PAL::toUtf8(context.log->text() + L"\n" + lists.errorText());
+  EXPECT_NE(text.find("Error returned while getting"), std::string::npos) << text;
+  for (const char* piece : {"LONG", "SESSION", "ID42", "xyz"})
+    EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// The session lists run on the worker under the wait dialog; Cancel there ends the retrieval
+// itself within a second or two, although the server would trickle for minutes.
+TEST_F(ParameterListTest, CancelledSessionListsEndTheirWorker) {
+  wiztest::ScriptedDesktop desktop;
+  desktop.dialogs.scripts[RequestProgressDialog::kTemplateId] = [](plat::ui::DialogModel& dialog) { dialog.pressEscape(); };
+  const WizardContext context = desktop.context();
+  ServerEntry entry(PAL::fromUtf8(peer.baseUrl() + "/trickle/cgi"));
+  entry.setAccessMode(0);
+  entry.setTimeoutSeconds(60);
+  auto request = std::make_shared<SessionParameterListRequest>(
+      std::make_shared<ServerConnectionSettings>(), std::make_shared<ServerMessageTarget>(window.window()), entry,
+      L"S1", context.log);
+  auto block = std::make_shared<RequestThreadBlock>(request);
+  EXPECT_FALSE(RequestWaitDialog::runAndWait(&context.ui, block, L"lists", 60));
+  EXPECT_TRUE(block->done.wait(std::chrono::seconds(5)));
+  EXPECT_NE(block->result, kRequestOk);
+  EXPECT_TRUE(request->databases().empty());
 }

@@ -93,6 +93,18 @@ TEST_F(SearchSubmissionTest, SendsTheSearchAsTheServerExpects) {
   EXPECT_EQ(progress.back(), std::make_pair(100, 2));
 }
 
+// A password in the server's address reaches the server (as the request's credentials) but
+// not the "Contacting" text that the dialog shows and the log keeps.
+TEST_F(SearchSubmissionTest, ContactingTextMasksThePasswordOfTheAddress) {
+  const Outcome outcome = search("http://alice:s3cretPW@127.0.0.1:" + std::to_string(peer.port()) + "/parvex/cgi");
+  EXPECT_EQ(outcome.result, 0);
+  const std::vector<std::wstring> information = outcome.window->texts(kTextInformation);
+  ASSERT_GE(information.size(), 2u);
+  EXPECT_EQ(information[1], PAL::fromUtf8("Contacting http://alice:***@127.0.0.1:" + std::to_string(peer.port()) +
+                                          "/parvex/cgi"));
+  for (const std::wstring& text : information) EXPECT_EQ(text.find(L"s3cretPW"), std::wstring::npos);
+}
+
 TEST_F(SearchSubmissionTest, AddressAndVersionFollowTheSettings) {
   settings->httpMinorVersion = 0;
   EXPECT_EQ(search(peer.baseUrl() + "/cgi").result, 0);

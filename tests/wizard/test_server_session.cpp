@@ -188,6 +188,19 @@ TEST_F(ServerSessionTest, LogNeverHoldsAWholeSessionId) {
   EXPECT_NE(peer.log().find("PARAM sessionID=S1"), std::string::npos);
 }
 
+// A session id holding a blank, "&" and ";" is masked whole in the logged answer of the login
+// (the id runs to the end of its line there) and in every later request's address.
+TEST_F(ServerSessionTest, OddSessionIdIsMaskedWholeInTheLog) {
+  serve("sec_oddsid");
+  ServerSession session(context);
+  ASSERT_TRUE(session.reconnect(entry));
+  EXPECT_EQ(session.sessionId(), L"S1 LONG&SESSION;ID42xyz");
+  session.logout();
+  const std::string text = PAL::toUtf8(context.log->text());
+  EXPECT_NE(text.find("sessionID="), std::string::npos) << text;
+  for (const char* piece : {"LONG", "SESSION;", "ID42", "xyz"}) EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
 TEST_F(ServerSessionTest, ProbeTellsWhetherSecurityIsOff) {
   const struct {
     const char* words;

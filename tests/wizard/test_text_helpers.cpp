@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pal/ansi_code_page.h"
+#include "pal/code_cvt.h"
 #include "pal/fixed_point_text.h"
 #include "app/wizard_text.h"
 
@@ -37,4 +38,31 @@ TEST(WizardText, FillsPlaceholdersInOrder) {
 TEST(WizardText, CatalogueHoldsTheNumberedTexts) {
   EXPECT_EQ(wizard::wizardString(199), L"Error calling FormatMessage (%d)");
   EXPECT_EQ(wizard::wizardString(217), L"No results file returned from search. (Search was  killed)");
+}
+
+// What the wizard logs, shows or hands to another program never holds the password of an
+// address, nor a whole session id, whatever characters the id holds.
+TEST(WizardText, AddressSecretsAreMasked) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* masked;
+  } cases[] = {
+      {L"Open URL 'http://bob:pw@h:8080/cgi/x'", L"Open URL 'http://bob:***@h:8080/cgi/x'"},
+      {L"Taxonomy file http://u:p@ss@h/cgi/get_params.pl?Show=PV_TAXONOMY failed",
+       L"Taxonomy file http://u:***@h/cgi/get_params.pl?Show=PV_TAXONOMY failed"},
+      {L"a https://h/x and HTTP://x:y@z/", L"a https://h/x and HTTP://x:***@z/"},
+      {L"http://user@h/ keeps a user without a password", L"http://user@h/ keeps a user without a password"},
+      {L"no address: user:pw@host", L"no address: user:pw@host"},
+      {L"http://h/x?sessionID=0123456789abc&b=1", L"http://h/x?sessionID=0123...&b=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wizard::maskAddressSecrets(c.text), c.masked) << PAL::toUtf8(c.text);
+
+  EXPECT_EQ(wizard::withoutUserInfo(L"http://bob:pw@h/cgi/r.pl?x=1"), L"http://h/cgi/r.pl?x=1");
+  EXPECT_EQ(wizard::withoutUserInfo(L"https://bob@h/"), L"https://h/");
+  EXPECT_EQ(wizard::withoutUserInfo(L"http://h/a@b"), L"http://h/a@b");
+
+  const std::wstring id = L"S1 LONG&SESSION;ID42xyz";
+  const std::wstring masked = wizard::maskKnownSecret(
+      L"get_params.pl?Show=PV_ENZYMES&sessionID=S1 LONG&SESSION;ID42xyz and S1%20LONG%26SESSION%3BID42xyz", id);
+  EXPECT_EQ(masked, L"get_params.pl?Show=PV_ENZYMES&sessionID=S1 L... and S1 L...");
 }

@@ -185,6 +185,28 @@ TEST_F(UpdateCheckerTest, DialogStoresTheChoicesAndChecksOrPostpones) {
   EXPECT_EQ(unreachable.lastCheck(), clock.nowValue);
 }
 
+// With a main window the check runs on a worker under the wait dialog, so the windows stay
+// responsive; Cancel (or the program ending, which cancels the dialog) ends the check at once.
+TEST_F(UpdateCheckerTest, CheckRunsUnderTheWaitDialogAndCancelEndsIt) {
+  halvorn_test::PeerProcess peer{"search_server_peer.py", kTemp};
+  ASSERT_NE(peer.port(), 0);
+  wiztest::ScriptedDesktop desktop;
+  const WizardContext context = desktop.context();
+  UpdateChecker answering(profile, L"Wizard", clock, PAL::fromUtf8(peer.baseUrl() + "/updhttp"));
+  EXPECT_TRUE(answering.checkNow(&context.ui));
+  EXPECT_EQ(answering.updateUrl(), L"http://x/y");
+  EXPECT_EQ(desktop.dialogs.count(RequestProgressDialog::kTemplateId), 1);
+
+  desktop.dialogs.scripts[RequestProgressDialog::kTemplateId] = [](plat::ui::DialogModel& dialog) { dialog.pressEscape(); };
+  UpdateChecker trickling(profile, L"Wizard", clock, PAL::fromUtf8(peer.baseUrl() + "/trickle"));
+  const int64_t before = trickling.lastCheck();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(trickling.checkNow(&context.ui));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(trickling.lastCheck(), before);
+  EXPECT_FALSE(trickling.errorText().empty());
+}
+
 TEST_F(UpdateCheckerTest, ProfileStoreKeepsIntegersAsTextAndAddressesHaveDefaults) {
   const ProfileStore store(profile);
   EXPECT_TRUE(store.writeInt(L"MainFrame", L"Top", -12));

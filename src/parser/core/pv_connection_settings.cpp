@@ -48,6 +48,11 @@ void pv_connection_settings::setConnectionTimeout(int seconds) { connectionTimeo
 int pv_connection_settings::getConnectionTimeout() const { return connectionTimeout_; }
 
 void pv_connection_settings::setRequestTimeLimit(int seconds) { requestTimeLimit_ = seconds; }
+
+void pv_connection_settings::setStopRequested(std::function<bool()> stopRequested) {
+  stopRequested_ = std::move(stopRequested);
+}
+const std::function<bool()>& pv_connection_settings::getStopRequested() const { return stopRequested_; }
 int pv_connection_settings::getRequestTimeLimit() const {
   return requestTimeLimit_ > 0 ? requestTimeLimit_ : kDefaultRequestTimeLimit;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace halvorn {
@@ -53,6 +54,10 @@ class pv_connection_settings {
   void setRequestTimeLimit(int seconds);
   int getRequestTimeLimit() const;
   static constexpr int32_t kDefaultRequestTimeLimit = 600;
+  // Asked while a request runs, at least once a second (from the requesting thread); true ends
+  // the request as a failed one. Empty (the default): requests run to their own limits.
+  void setStopRequested(std::function<bool()> stopRequested);
+  const std::function<bool()>& getStopRequested() const;
   // "user:password" when both are set, else the user name alone (possibly empty).
   std::string getProxyUserAndPassword() const;
 
@@ -65,6 +70,7 @@ class pv_connection_settings {
   HTTP_PROTOCOL httpProtocol_ = HTTP_SYSTEM_DEFAULT;
   int32_t connectionTimeout_ = 60;
   int32_t requestTimeLimit_ = kDefaultRequestTimeLimit;
+  std::function<bool()> stopRequested_;
 };
 
 }  // namespace halvorn

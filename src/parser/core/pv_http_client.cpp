@@ -86,6 +86,7 @@ HttpRequest buildRequest(const pv_http_client::url_parts& parts, const pv_connec
   request.connectTimeoutSeconds = timeout;
   request.idleTimeoutSeconds = timeout;
   request.totalTimeoutSeconds = settings.getRequestTimeLimit();
+  request.stopRequested = settings.getStopRequested();
   request.followRedirects = true;
 
   switch (settings.getProxyServerType()) {

@@ -38,14 +38,22 @@ std::wstring ApplicationLog::foldLineBreaks(const std::wstring& message) {
 }
 
 void ApplicationLog::add(int32_t level, const std::wstring& message) {
-  const std::wstring folded = foldLineBreaks(message);
+  std::wstring folded = foldLineBreaks(message.size() <= kMaxMessageCharacters ? message
+                                                                               : message.substr(0, kMaxMessageCharacters));
+  if (message.size() > kMaxMessageCharacters)
+    folded += L"... (" + std::to_wstring(message.size() - kMaxMessageCharacters) + L" more characters)";
   const std::wstring prefix = localTimeText("%x") + L" " + localTimeText("%X") + L":" + levelTag(level) + L":";
   std::lock_guard<std::mutex> guard(lock_);
   lastMessage_ = folded;
   try {
-    text_ += prefix + folded + L"\r\n";
+    lines_.push_back(prefix + folded + L"\r\n");
+    characters_ += lines_.back().size();
   } catch (const std::bad_alloc&) {
     overflow_ = true;
+  }
+  while (characters_ > kMaxCharacters && lines_.size() > 1) {
+    characters_ -= lines_.front().size();
+    lines_.pop_front();
   }
 }
 
@@ -62,7 +70,10 @@ void ApplicationLog::addInternetError(int32_t level, const std::wstring& format,
 
 std::wstring ApplicationLog::text() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return text_;
+  std::wstring text;
+  text.reserve(characters_);
+  for (const std::wstring& line : lines_) text += line;
+  return text;
 }
 
 std::wstring ApplicationLog::lastMessage() const {

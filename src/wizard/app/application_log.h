@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -19,8 +21,15 @@ enum LogLevel : int32_t {
 // The wizard's log, kept in memory for the life of the program. Each line is
 // "<date> <time>:<tag>:<message>\r\n" with the date and time in the user's locale; line
 // breaks inside a message become ";". Lines come from several threads and never interleave.
+//
+// The log is bounded: a message longer than kMaxMessageCharacters is cut (its line says how
+// much was left out), and once the lines hold more than kMaxCharacters the oldest are dropped,
+// so a program that runs for weeks, or a server that floods it, keeps a log of bounded size.
 class ApplicationLog {
  public:
+  static constexpr std::size_t kMaxCharacters = 1024 * 1024;
+  static constexpr std::size_t kMaxMessageCharacters = 16 * 1024;
+
   void add(int32_t level, const std::wstring& message);
 
   // Keeps `errorText` (trimmed) as the last Internet error and adds `format` with its first
@@ -41,7 +50,8 @@ class ApplicationLog {
 
  private:
   mutable std::mutex lock_;
-  std::wstring text_;
+  std::deque<std::wstring> lines_;  // oldest first, each ending in "\r\n"
+  std::size_t characters_ = 0;      // of all lines
   std::wstring lastMessage_;
   std::wstring lastInternetError_;
   bool overflow_ = false;

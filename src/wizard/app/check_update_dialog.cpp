@@ -41,7 +41,7 @@ void CheckUpdateDialog::onCommand(int id) {
   }
   if (id != kCheckNow) return;
   storeChoices();
-  if (!checker_.checkNow()) {
+  if (!checker_.checkNow(&context_.ui)) {
     context_.ui.message(checker_.errorText(), L"Parvex Wizard", plat::ui::MessageIcon::Error,
                         plat::ui::MessageButtons::Ok);
     return;

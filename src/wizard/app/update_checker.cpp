@@ -9,6 +9,9 @@
 #include "platform/win/civil_days.h"
 #include "app/program_version.h"
 #include "app/wizard_text.h"
+#include "server/request_thread_block.h"
+#include "server/request_wait_dialog.h"
+#include "server/server_message_target.h"
 
 namespace wizard {
 
@@ -26,6 +29,7 @@ constexpr std::size_t kReplyBlock = 2000;
 // Codes of the failure text, as the Internet layer of the desktop numbers them.
 constexpr int kInternetTimeout = 12002;
 constexpr int kCannotConnect = 12029;
+constexpr int kCancelled = 12017;  // the operation was cancelled
 
 struct IntervalDays {
   const wchar_t* text;
@@ -70,6 +74,33 @@ std::wstring dateText(int64_t civilSeconds) {
 }
 
 bool startsWithHttp(const std::wstring& text) { return asciiLower(text.substr(0, 7)) == L"http://"; }
+
+// The update server's question as a request of its own, so it can run on a worker thread: it
+// keeps at most kReplyBlock bytes of the reply and stops when cancelled.
+class UpdateQuery : public ServerRequest {
+ public:
+  explicit UpdateQuery(HttpRequest request)
+      : ServerRequest(std::make_shared<ServerConnectionSettings>(), std::make_shared<ServerMessageTarget>(nullptr)),
+        request_(std::move(request)) {
+    request_.stopRequested = [this] { return cancelled(); };
+  }
+
+  RequestResult run() override {
+    response_ = HttpClient::perform(request_, [this](const char* data, std::size_t size) {
+      reply_.append(data, std::min(size, kReplyBlock - reply_.size()));
+      return reply_.size() < kReplyBlock;
+    });
+    return kRequestOk;
+  }
+
+  const HttpResponse& response() const { return response_; }
+  const std::string& reply() const { return reply_; }
+
+ private:
+  HttpRequest request_;
+  HttpResponse response_;
+  std::string reply_;
+};
 
 }  // namespace
 
@@ -130,7 +161,7 @@ bool UpdateChecker::isDue() {
 
 void UpdateChecker::markChecked() { lastCheck_ = static_cast<int64_t>(clock_.now()); }
 
-bool UpdateChecker::checkNow() {
+bool UpdateChecker::checkNow(const plat::ui::UiPorts* ui) {
   updateUrl_.clear();
   errorText_.clear();
   HttpRequest request;
@@ -138,20 +169,28 @@ bool UpdateChecker::checkNow() {
   request.version = plat::http::HttpVersion::Http11;
   request.connectTimeoutSeconds = kTimeoutSeconds;
   request.idleTimeoutSeconds = kTimeoutSeconds;
+  request.totalTimeoutSeconds = kTimeoutSeconds;
   productName_ = asciiLower(productName_);
   request.url = PAL::toAnsiCodePage(updateServer_ + L"/cgi/update_avail?prod=" + productName_ + L"&ver=" +
                                     programVersion_);
-  std::string reply;
-  const HttpResponse response = HttpClient::perform(request, [&reply](const char* data, std::size_t size) {
-    reply.append(data, std::min(size, kReplyBlock - reply.size()));
-    return reply.size() < kReplyBlock;
-  });
+  auto query = std::make_shared<UpdateQuery>(std::move(request));
+  auto block = std::make_shared<RequestThreadBlock>(query);
+  if (ui != nullptr && ui->mainWindow) {
+    if (!RequestWaitDialog::runAndWait(ui, block, maskAddressSecrets(updateServer_), kTimeoutSeconds)) {
+      errorText_ = fillPlaceholders(L"Updates server unavailable (%d)", {std::to_wstring(kCancelled)});
+      return false;
+    }
+  } else {
+    query->run();
+  }
   int code = 0;
+  const HttpResponse& response = query->response();
   if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) {
     code = response.timedOut ? kInternetTimeout : kCannotConnect;
   } else if (response.statusCode != 200) {
     code = response.statusCode;  // an error page is no answer
   }
+  const std::string& reply = query->reply();
   if (code != 0 || reply.empty()) {
     if (code != 0) errorText_ = fillPlaceholders(L"Updates server unavailable (%d)", {std::to_wstring(code)});
     return false;

@@ -6,6 +6,7 @@
 
 #include "preferences/application_profile.h"
 #include "app/program_clock.h"
+#include "platform/ui/ui_ports.h"
 
 namespace wizard {
 
@@ -33,8 +34,11 @@ class UpdateChecker {
   // Whether the interval has passed since the last check; "Never" is never due. An unknown
   // interval becomes the default first.
   bool isDue();
-  // Asks the update server; true when it answered (the last check then moves to now).
-  bool checkNow();
+  // Asks the update server; true when it answered (the last check then moves to now). The
+  // request is bounded as a whole by the check's time-out. With `ui` and a main window it runs
+  // on a worker thread under the wait dialog, so the windows stay responsive and Cancel (or
+  // the program ending) stops it within about a second; otherwise on the calling thread.
+  bool checkNow(const plat::ui::UiPorts* ui = nullptr);
   // The last check becomes now ("Remind me later").
   void markChecked();
 

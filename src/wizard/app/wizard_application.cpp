@@ -123,7 +123,8 @@ void WizardApplication::onIdle() {
   if (!updateChecker_ || clock_.now() <= nextUpdateCheck_) return;
   nextUpdateCheck_ += kUpdateIntervalSeconds;
   if (!updateChecker_->isDue()) return;
-  if (updateChecker_->background() && (!updateChecker_->checkNow() || updateChecker_->updateUrl().empty())) return;
+  if (updateChecker_->background() && (!updateChecker_->checkNow(&context_.ui) || updateChecker_->updateUrl().empty()))
+    return;
   frame_.postCommand(kUpdatePrompt);
 }
 

@@ -30,7 +30,7 @@ bool WizardStartup::login() {
 
 bool WizardStartup::retrieveParameters() {
   while (!host_.retrieveParameters()) {
-    const int answer = context_.ui.message(fillPlaceholders(wizardString(141), {host_.currentServerUrl()}),
+    const int answer = context_.ui.message(fillPlaceholders(wizardString(141), {maskAddressSecrets(host_.currentServerUrl())}),
                                            kBoxCaption, MessageIcon::Question, MessageButtons::YesNo);
     if (answer != plat::ui::kAnswerYes || !host_.openPreferencePage(kServerPage)) return false;
   }

@@ -99,3 +99,78 @@ std::wstring maskedSecret(const std::wstring& secret) {
 }
 
 }  // namespace wizard
+
+namespace wizard {
+namespace {
+
+bool isSchemeCharacter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'+' ||
+         c == L'-' || c == L'.';
+}
+
+// Where an address that a text quotes ends: white space, quotes and angle brackets end it.
+constexpr wchar_t kAddressEnds[] = L" \t\r\n\"'<>";
+
+}  // namespace
+
+std::wstring maskAddressSecrets(const std::wstring& text) {
+  std::wstring out;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(L"://"); at != std::wstring::npos; at = text.find(L"://", copied)) {
+    std::size_t begin = at;
+    while (begin > copied && isSchemeCharacter(text[begin - 1])) --begin;
+    std::size_t end = text.find_first_of(kAddressEnds, at + 3);
+    if (end == std::wstring::npos) end = text.size();
+    out += text.substr(copied, begin - copied);
+    // The password is found as the request finds it, and masked as the HTTP layer masks it.
+    const std::string address = PAL::wideToUtf8Lenient(text.substr(begin, end - begin));
+    const plat::http::UrlAuthority authority = plat::http::splitAuthority(address);
+    if (authority.hasPassword) {
+      out += PAL::utf8ToWideLenient(address.substr(0, authority.passwordBegin) + "***" +
+                                    address.substr(authority.passwordEnd));
+    } else {
+      out += text.substr(begin, end - begin);
+    }
+    copied = end;
+  }
+  return maskSessionIds(out + text.substr(copied));
+}
+
+std::wstring maskKnownSecret(const std::wstring& text, const std::wstring& secret) {
+  if (secret.empty()) return text;
+  const std::wstring masked = maskedSecret(secret);
+  std::wstring out = replaceAll(text, secret, masked);
+  const std::wstring encoded = PAL::utf8ToWideLenient(percentEncoded(PAL::wideToUtf8Lenient(secret)));
+  if (encoded != secret) out = replaceAll(out, encoded, masked);
+  return out;
+}
+
+std::wstring maskSessionIdLines(const std::wstring& reply) {
+  static const std::wstring kKey = L"sessionID=";
+  std::wstring out;
+  std::size_t begin = 0;
+  while (begin <= reply.size()) {
+    std::size_t end = reply.find(L'\n', begin);
+    if (end == std::wstring::npos) end = reply.size();
+    std::wstring line = reply.substr(begin, end - begin);
+    if (line.compare(0, kKey.size(), kKey) == 0) {
+      const bool carriageReturn = !line.empty() && line.back() == L'\r';
+      const std::wstring value = line.substr(kKey.size(), line.size() - kKey.size() - (carriageReturn ? 1 : 0));
+      line = kKey + maskedSecret(value) + (carriageReturn ? L"\r" : L"");
+    }
+    out += line;
+    if (end == reply.size()) break;
+    out += L'\n';
+    begin = end + 1;
+  }
+  return out;
+}
+
+std::wstring withoutUserInfo(const std::wstring& url) {
+  const std::string bytes = PAL::wideToUtf8Lenient(url);
+  const plat::http::UrlAuthority authority = plat::http::splitAuthority(bytes);
+  if (!authority.hasUserInfo) return url;
+  return PAL::utf8ToWideLenient(bytes.substr(0, authority.begin) + bytes.substr(authority.hostBegin));
+}
+
+}  // namespace wizard

@@ -36,6 +36,25 @@ namespace wizard {
 // texts and URLs never hold a whole session id.
 std::wstring maskSessionIds(const std::wstring& text);
 
+// `text` with the password of every address in it ("scheme://user:password@host...", up to the
+// next white space, quote or angle bracket) masked as "***", as the HTTP layer masks it, and
+// then maskSessionIds applied, so that texts the wizard logs or shows never hold a password
+// given in a server address.
+std::wstring maskAddressSecrets(const std::wstring& text);
+
+// `text` with every occurrence of `secret` (not empty), as it is and percent-encoded, replaced
+// by maskedSecret(secret): masks a known session id whole, whatever characters it holds.
+std::wstring maskKnownSecret(const std::wstring& text, const std::wstring& secret);
+
+// `url` without the user information before its host ("http://user:password@host/x" gives
+// "http://host/x"); other texts unchanged. For addresses handed to other programs.
+std::wstring withoutUserInfo(const std::wstring& url);
+
+// `reply` (a script's answer, lines ending in line feeds) with the whole value of every line
+// "sessionID=<value>" shortened by maskedSecret: in an answer the id runs to the end of its
+// line, whatever blanks, "&" or ";" it holds.
+std::wstring maskSessionIdLines(const std::wstring& reply);
+
 // One secret shortened by plat::http::maskSecret. Whatever the server sent (any character,
 // even a lone surrogate) gives a text; nothing is thrown.
 std::wstring maskedSecret(const std::wstring& secret);

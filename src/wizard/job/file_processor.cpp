@@ -28,7 +28,8 @@ bool FileProcessor::process(const std::wstring& path, int32_t format) {
   host_.setDropAreaState(DropArea::kProcessing);
   std::wstring resultUrl;
   if (host_.runJob(path, format, resultUrl)) {
-    std::wstring address = host_.currentServerUrl() + L"/" + resultUrl;
+    // The browser's command line is readable by every local user: no password goes there.
+    std::wstring address = withoutUserInfo(host_.currentServerUrl()) + L"/" + resultUrl;
     if (!host_.hasSearchPermission()) host_.reconnect();
     address += host_.sessionQuery();
     context_.ui.openInBrowser(address);

@@ -88,10 +88,26 @@ void ProcessingDialog::onServerText(const std::wstring& text, int32_t kind) {
     level = kLogWarning;
   } else if (kind == kTextDebug) {
     level = kLogDebug1;
+  } else if (detailLines_ >= kMaxDetailLines) {
+    // A page of countless error lines costs neither time nor memory: they are only counted.
+    ++omittedDetails_;
+    return;
   } else {
-    details_ = details_.empty() ? text : details_ + L"\r\n" + text;
+    // Appended in place: the details are never copied whole for a new line.
+    if (!details_.empty()) details_ += L"\r\n";
+    details_.append(text, 0, kMaxDetailLineCharacters);
+    ++detailLines_;
   }
   if (context_.log) context_.log->add(level, text);
+}
+
+std::wstring ProcessingDialog::omittedLine() const {
+  return fillPlaceholders(L"(%d more error lines left out)", {std::to_wstring(omittedDetails_)});
+}
+
+std::wstring ProcessingDialog::shownDetails() const {
+  if (omittedDetails_ == 0) return details_;
+  return details_ + L"\r\n" + omittedLine();
 }
 
 void ProcessingDialog::onTimer(int id) {
@@ -157,7 +173,7 @@ void ProcessingDialog::submit() {
     return endDialog(kResultCancel);
   }
   if (peaks.ionPolarity() == kNegativeIons && !server_.acceptsNegativeIons()) {
-    context_.ui.message(fillPlaceholders(wizardString(218), {server_.serverUrl()}), kBoxCaption, MessageIcon::Error,
+    context_.ui.message(fillPlaceholders(wizardString(218), {maskAddressSecrets(server_.serverUrl())}), kBoxCaption, MessageIcon::Error,
                         MessageButtons::Ok);
     return endDialog(kResultCancel);
   }
@@ -174,6 +190,8 @@ void ProcessingDialog::submit() {
 
 void ProcessingDialog::startWorker() {
   details_.clear();
+  detailLines_ = 0;
+  omittedDetails_ = 0;
   requestState_ = 0;
   startServerRequestThread(block_);
   setTimer(kSearchTimer, kTimerMs);
@@ -184,6 +202,7 @@ void ProcessingDialog::followSearch() {
   killTimer(kSearchTimer);
   while (!block_->done.wait(std::chrono::seconds(1))) {
   }
+  if (omittedDetails_ > 0 && context_.log) context_.log->add(kLogError, omittedLine());
   if (requestState_ == kStateFinished) {
     resultUrl_ = block_->resultText;
     return endDialog(kResultOk);
@@ -206,8 +225,8 @@ void ProcessingDialog::showError(int32_t code, const std::wstring& details) {
   if (code == WIZ_E_SEARCH_ERROR || code == WIZ_E_SERVICE_NOT_STARTED) {
     text = fillPlaceholders(L"%s (See details)", {jobErrorText(code, details)});
     show(kShowDetails, true);
-    setText(kDetails, details_);
-    setTooltip(kDetails, details_);
+    setText(kDetails, shownDetails());
+    setTooltip(kDetails, shownDetails());
   } else {
     text = fillPlaceholders(L"Error: %s", {jobErrorText(code, details)});
     if (context_.log) context_.log->add(kLogError, text);

@@ -7,6 +7,7 @@
 // the search ends the dialog at once and the late worker touches nothing freed. It drives the
 // job through its two sides, a ProcessingJob and a ProcessingServer.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ class ProcessingDialog : public plat::ui::DialogModel {
   static constexpr int kStatus = 1048;
   static constexpr int kShowDetails = 1057;
   enum Timer : int { kOpenTimer = 1, kPickingTimer = 2, kSearchTimer = 3 };
+  // What the details keep of the search's error lines: at most kMaxDetailLines lines of at
+  // most kMaxDetailLineCharacters characters each; the lines past them are counted, and the
+  // details end with a line saying how many were left out.
+  static constexpr std::size_t kMaxDetailLines = 200;
+  static constexpr std::size_t kMaxDetailLineCharacters = 1000;
 
   ProcessingDialog(const WizardContext& context, ProcessingJob& job, ProcessingServer& server,
                    const std::wstring& path, int32_t format);
@@ -34,7 +40,9 @@ class ProcessingDialog : public plat::ui::DialogModel {
 
   // The result page's address once the dialog ended with OK.
   const std::wstring& resultUrl() const { return resultUrl_; }
+  // The error lines kept, one per line; shownDetails adds the line on those left out.
   const std::wstring& details() const { return details_; }
+  std::wstring shownDetails() const;
   bool detailsExpanded() const { return expanded_; }
   // The search title: name (or sample id), path, " submitted from Parvex Wizard on ", host.
   static std::wstring searchTitle(const std::wstring& name, const std::wstring& sampleId, const std::wstring& path);
@@ -56,6 +64,8 @@ class ProcessingDialog : public plat::ui::DialogModel {
   void setStatus(const std::wstring& text);
   void showError(int32_t code, const std::wstring& details);
   void toggleDetails();
+  // "(N more error lines left out)".
+  std::wstring omittedLine() const;
 
   WizardContext context_;
   ProcessingJob& job_;
@@ -71,6 +81,8 @@ class ProcessingDialog : public plat::ui::DialogModel {
   plat::ui::Rect fullRect_;
   plat::ui::Rect collapsedRect_;
   std::wstring details_;
+  std::size_t detailLines_ = 0;
+  std::size_t omittedDetails_ = 0;
   std::wstring resultUrl_;
 };
 

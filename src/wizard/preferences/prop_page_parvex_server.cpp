@@ -165,11 +165,11 @@ bool PropPageParvexServer::applyServerChange() {
   preferences_.securityPassword = entry.password();
   preferences_.securityUser = entry.userName();
   if (isRequestError(preferences_.retrieveServerParameters(services_.serverTarget, &login, &context_.ui))) {
-    message(fillPlaceholders(wizardString(143), {preferences_.currentServerUrl()}), MessageIcon::Error,
+    message(fillPlaceholders(wizardString(143), {maskAddressSecrets(preferences_.currentServerUrl())}), MessageIcon::Error,
             MessageButtons::Ok);
     return false;
   }
-  if (context_.log) context_.log->add(kLogInfo, fillPlaceholders(wizardString(145), {preferences_.currentServerUrl()}));
+  if (context_.log) context_.log->add(kLogInfo, fillPlaceholders(wizardString(145), {maskAddressSecrets(preferences_.currentServerUrl())}));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "server/request_wait_dialog.h"
 #include "server/server_message_target.h"
 #include "server/server_parameter_lists.h"
+#include "server/session_parameter_list_request.h"
 #include "server/server_session.h"
 #include "app/wizard_text.h"
 
@@ -315,10 +316,13 @@ ProcessingPreferences* WizardPreferences::findProcessing(int32_t type) const {
 
 RequestResult WizardPreferences::retrieveServerParameters(const std::shared_ptr<ServerMessageTarget>& target,
                                                           ServerSession* session, const plat::ui::UiPorts* ui) {
-  target->sendText(L"Trying to communicate with " + currentServerUrl(), kTextInformation);
-  const RequestResult result = (session == nullptr || session->sessionId().empty()) ? retrievePlainText(target, ui)
-                                                                                    : retrieveWithSession(*session);
-  checkAgainstServerLists();
+  target->sendText(L"Trying to communicate with " + maskAddressSecrets(currentServerUrl()), kTextInformation);
+  const RequestResult result = (session == nullptr || session->sessionId().empty())
+                                   ? retrievePlainText(target, ui)
+                                   : retrieveWithSession(target, *session, ui);
+  // A failed retrieval keeps the lists, and so the user's choices, as they were: a list that
+  // broke off must not drop a stored modification for good.
+  if (!isRequestError(result)) checkAgainstServerLists();
   return result;
 }
 
@@ -327,19 +331,10 @@ RequestResult WizardPreferences::retrievePlainText(const std::shared_ptr<ServerM
   std::shared_ptr<const ServerConnectionSettings> settings = makeConnectionSettings();
   auto request = std::make_shared<ParameterListRequest>(settings, target);
   auto block = std::make_shared<RequestThreadBlock>(request);
-  startServerRequestThread(block);
-  logMessage(kLogInfo, 133, {settings->serverUrl});
-  if (ui != nullptr && ui->mainWindow) {
-    // The request's own limit bounds the wait; the windows stay responsive meanwhile.
-    RequestWaitDialog wait(block, settings->serverUrl, settings->listTimeoutSeconds);
-    if (ui->runModal(wait) != plat::ui::kResultOk) {
-      request->cancel();
-      return WIZ_E_CANNOT_CONNECT;
-    }
-  } else {
-    // The request's own limit bounds the wait: the worker always sets the event.
-    block->done.wait(std::chrono::milliseconds(-1));
-  }
+  logMessage(kLogInfo, 133, {maskAddressSecrets(settings->serverUrl)});
+  // The request's own limit bounds the wait; the windows stay responsive meanwhile.
+  if (!RequestWaitDialog::runAndWait(ui, block, maskAddressSecrets(settings->serverUrl), settings->listTimeoutSeconds))
+    return WIZ_E_CANNOT_CONNECT;
   if (target->lastState() == kStateFailed) return block->result;
   if (target->lastState() != kStateFinished) return kRequestOk;
   serverDatabases = request->databaseTypes().empty() ? request->databases() : databasesOfTypes(request->databaseTypes());
@@ -349,15 +344,21 @@ RequestResult WizardPreferences::retrievePlainText(const std::shared_ptr<ServerM
   return kRequestOk;
 }
 
-RequestResult WizardPreferences::retrieveWithSession(ServerSession& session) {
-  ServerParameterLists lists(log);
-  logMessage(kLogInfo, 133, {currentServerUrl()});
+RequestResult WizardPreferences::retrieveWithSession(const std::shared_ptr<ServerMessageTarget>& target,
+                                                     ServerSession& session, const plat::ui::UiPorts* ui) {
+  logMessage(kLogInfo, 133, {maskAddressSecrets(currentServerUrl())});
   selectServer(currentServerIndex);
-  if (!lists.retrieve(*currentServer, &session)) return E_FAIL;
-  serverDatabases = lists.databases();
-  serverEnzymes = lists.enzymes();
-  serverTaxonomies = lists.taxonomies();
-  serverModifications = lists.modifications();
+  std::shared_ptr<const ServerConnectionSettings> settings = makeConnectionSettings();
+  // The worker reads its own copies of the entry and the session id.
+  auto request = std::make_shared<SessionParameterListRequest>(settings, target, *currentServer, session.sessionId(), log);
+  auto block = std::make_shared<RequestThreadBlock>(request);
+  if (!RequestWaitDialog::runAndWait(ui, block, maskAddressSecrets(settings->serverUrl), settings->listTimeoutSeconds))
+    return WIZ_E_CANNOT_CONNECT;
+  if (isRequestError(block->result)) return E_FAIL;
+  serverDatabases = request->databases();
+  serverEnzymes = request->enzymes();
+  serverTaxonomies = request->taxonomies();
+  serverModifications = request->modifications();
   return kRequestOk;
 }
 

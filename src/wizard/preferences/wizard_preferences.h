@@ -61,9 +61,10 @@ class WizardPreferences {
 
   // Fetches the current server's databases, enzymes, modifications and taxonomies (plain text
   // without a login session, through the parser library with one), then checks the stored
-  // choices against them. Returns 0 or the failure code; a failure keeps the lists.
-  // Without a login session the lists come from a worker thread; with `ui` and a main window
-  // the windows stay responsive meanwhile and the user may cancel (a failure).
+  // choices against them. Returns 0 or the failure code; a failure keeps the lists and the
+  // stored choices as they were. Both roads run on a worker thread within the list time-out;
+  // with `ui` and a main window the windows stay responsive meanwhile and the user may cancel
+  // (a failure, WIZ_E_CANNOT_CONNECT).
   RequestResult retrieveServerParameters(const std::shared_ptr<ServerMessageTarget>& target, ServerSession* session,
                                          const plat::ui::UiPorts* ui = nullptr);
   // Replaces stored choices that the server's lists lack, with a warning each.
@@ -117,7 +118,8 @@ class WizardPreferences {
   void readSupportedFormats();
   void copyProcessing(const WizardPreferences& source);
   RequestResult retrievePlainText(const std::shared_ptr<ServerMessageTarget>& target, const plat::ui::UiPorts* ui);
-  RequestResult retrieveWithSession(ServerSession& session);
+  RequestResult retrieveWithSession(const std::shared_ptr<ServerMessageTarget>& target, ServerSession& session,
+                                    const plat::ui::UiPorts* ui);
   void logMessage(int32_t level, unsigned id, const std::vector<std::wstring>& arguments) const;
   // Replaces `value` by the list's first entry when the list is not empty and lacks it.
   void checkChoice(std::wstring& value, const std::vector<std::wstring>& serverList, unsigned messageId) const;

@@ -56,11 +56,19 @@ HttpRequest HttpGetRequest::transferFor(const std::string& url) const {
   const int seconds = entry_->timeoutSeconds() > 0 ? entry_->timeoutSeconds() : kDefaultTimeoutSeconds;
   request.connectTimeoutSeconds = seconds;
   request.idleTimeoutSeconds = seconds;
+  request.totalTimeoutSeconds = seconds;
+  request.stopRequested = [this] { return cancelled(); };
   return request;
 }
 
 void HttpGetRequest::logMasked(int32_t level, const std::wstring& message) {
-  if (log_) log_->add(level, maskSessionIds(message));
+  if (log_) log_->add(level, maskAddressSecrets(message));
+}
+
+std::wstring HttpGetRequest::loggedExcerpt(const std::wstring& reply) {
+  if (reply.size() <= kLoggedReplyCharacters) return reply;
+  return reply.substr(0, kLoggedReplyCharacters) + L"... (" + std::to_wstring(reply.size() - kLoggedReplyCharacters) +
+         L" more characters)";
 }
 
 HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& displayUrl, std::wstring* text,
@@ -71,9 +79,16 @@ HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& display
   errorText_.clear();
   logMasked(kLogInfo, L"Open URL '" + (displayUrl.empty() ? url : displayUrl) + L"'");
   std::string received;
+  bool tooLarge = false;
   const HttpResponse response =
       HttpClient::perform(transferFor(PAL::toAnsiCodePage(url)), [&](const char* data, std::size_t size) {
-        if (text != nullptr) received.append(data, size);
+        if (text != nullptr) {
+          if (size > kMaxTextReplyBytes - received.size()) {
+            tooLarge = true;
+            return false;
+          }
+          received.append(data, size);
+        }
         if (bytes) bytes(data, size);
         return true;
       });
@@ -81,8 +96,9 @@ HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& display
     failed_ = true;
     // The transfer's text may quote the URL's bytes (Windows-1252), which need not be UTF-8.
     errorText_ = PAL::utf8ToWideLenient(response.errorText);
+    if (cancelled()) errorText_ = L"request cancelled";
     if (log_)
-      log_->addInternetError(kLogError, L"InternetOpenURL ('%s')", 0, maskSessionIds(errorText_), L"");
+      log_->addInternetError(kLogError, L"InternetOpenURL ('%s')", 0, maskAddressSecrets(errorText_), L"");
   } else {
     statusCode_ = response.statusCode;
     statusText_ = PAL::fromAnsiCodePage(response.statusText);
@@ -91,11 +107,21 @@ HRESULT HttpGetRequest::get(const std::wstring& url, const std::wstring& display
       logMasked(kLogInfo, L"Http error (" + std::to_wstring(statusCode_) + L") = (" + statusText_ + L")");
       failed_ = true;
     }
-    if (response.stage != HttpStage::Done) failed_ = true;
+    if (response.stage != HttpStage::Done) {
+      // The body broke off after the status line: its own failure is the error, not the status.
+      failed_ = true;
+      if (tooLarge)
+        errorText_ = L"reply larger than " + std::to_wstring(kMaxTextReplyBytes) + L" bytes";
+      else if (cancelled())
+        errorText_ = L"request cancelled";
+      else
+        errorText_ = PAL::utf8ToWideLenient(response.errorText);
+      logMasked(kLogError, L"InternetReadFile ('" + errorText_ + L"')");
+    }
   }
   if (text != nullptr) {
-    *text = PAL::fromAnsiCodePage(received);
-    logMasked(kLogInfo, L"Return (\"" + *text + L"\");");
+    *text = tooLarge ? std::wstring() : PAL::fromAnsiCodePage(received);
+    logMasked(kLogInfo, L"Return (\"" + loggedExcerpt(maskSessionIdLines(*text)) + L"\");");
   }
   return failed_ ? E_FAIL : S_OK;
 }

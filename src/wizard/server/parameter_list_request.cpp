@@ -17,6 +17,15 @@ constexpr std::size_t kMaxLineLength = 65536;  // a longer line is no parameter 
 constexpr int kCountedHeaders = 4;
 constexpr int kDefaultLimitSeconds = 60;
 
+// The result of a transfer that got the status line: a status other than 200 means the script
+// could not be opened; a body that broke off (cut short, silent past the time-out, stopped)
+// leaves the lists incomplete.
+RequestResult resultOfBody(const HttpResponse& response) {
+  if (response.statusCode != 200) return WIZ_E_OPEN_REQUEST;
+  if (!response.completed()) return WIZ_E_WRONG_PARAMETERS;
+  return kRequestOk;
+}
+
 // Canonicalising drops the white space at the end of the address.
 std::wstring canonical(const std::wstring& url) {
   const std::size_t end = url.find_last_not_of(L" \t\r\n");
@@ -27,6 +36,15 @@ std::wstring canonical(const std::wstring& url) {
 
 std::wstring ParameterListRequest::scriptUrl() const {
   return canonical(settings().serverUrl + L"/get_params.pl\n");
+}
+
+bool ParameterListRequest::append(std::vector<std::wstring>& list, const std::wstring& line) {
+  if (list.size() >= kMaxParameterListEntries) {
+    tooManyEntries_ = true;
+    return false;
+  }
+  list.push_back(line);
+  return true;
 }
 
 bool ParameterListRequest::readLine(const std::wstring& line) {
@@ -53,13 +71,13 @@ bool ParameterListRequest::readLine(const std::wstring& line) {
     return false;
   }
   switch (section_) {
-    case Section::Databases: databases_.push_back(line); break;
-    case Section::Modifications: modifications_.push_back(line); break;
+    case Section::Databases: append(databases_, line); break;
+    case Section::Modifications: append(modifications_, line); break;
     case Section::Enzymes:
-      if (asciiLower(line) != L"none") enzymes_.push_back(line);
+      if (asciiLower(line) != L"none") append(enzymes_, line);
       break;
-    case Section::Taxonomies: taxonomies_.push_back(line); break;
-    case Section::DatabaseTypes: databaseTypes_.push_back(line); break;
+    case Section::Taxonomies: append(taxonomies_, line); break;
+    case Section::DatabaseTypes: append(databaseTypes_, line); break;
     default: break;
   }
   return false;
@@ -83,6 +101,7 @@ RequestResult ParameterListRequest::run() {
     const int limit = settings().listTimeoutSeconds > 0 ? settings().listTimeoutSeconds : kDefaultLimitSeconds;
     request.connectTimeoutSeconds = limit;
     request.idleTimeoutSeconds = limit;
+    request.totalTimeoutSeconds = limit;
     request.url = PAL::toAnsiCodePage(url);
     request.userName = parts.userName;
     request.password = parts.password;
@@ -91,7 +110,9 @@ RequestResult ParameterListRequest::run() {
     modifications_.clear();
     enzymes_.clear();
     taxonomies_.clear();
+    databaseTypes_.clear();
     section_ = Section::None;
+    tooManyEntries_ = false;
     std::wstring pending;
     bool tooLong = false;
     const HttpResponse response = HttpClient::perform(request, [&](const char* data, std::size_t size) {
@@ -105,12 +126,14 @@ RequestResult ParameterListRequest::run() {
       }
       pending.erase(0, begin);
       tooLong = pending.size() > kMaxLineLength;
-      return !tooLong;
+      return !tooLong && !tooManyEntries_;
     });
     if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) {
       result = WIZ_E_OPEN_REQUEST;
-    } else if (tooLong) {
+    } else if (tooLong || tooManyEntries_) {
       result = WIZ_E_WRONG_PARAMETERS;
+    } else if (isRequestError(resultOfBody(response))) {
+      result = resultOfBody(response);
     } else if (!pending.empty()) {
       // The last line without a line feed counts as a line.
       if (pending.back() == L'\r') pending.pop_back();

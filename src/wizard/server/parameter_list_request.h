@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,18 @@
 
 namespace wizard {
 
+// The most entries one parameter list of a server may have: real lists hold a few hundred, so
+// a longer one is no parameter list and is refused before it can fill the memory.
+constexpr std::size_t kMaxParameterListEntries = 100000;
+
 // Fetches the server's parameter script as plain text ("get_params.pl", agent "Wizard") and
 // reads its bracketed sections: databases, modifications, enzymes, taxonomies and database
 // types. Runs on the request worker thread; the starter reads the lists after completion.
+//
+// The settings' list time-out bounds the connect, every wait for data and the whole transfer.
+// Only a whole reply with status 200 counts: another status gives WIZ_E_OPEN_REQUEST, a reply
+// that broke off (cut short, silent, stopped) or a list of more than kMaxParameterListEntries gives
+// WIZ_E_WRONG_PARAMETERS, and the transfer stops as soon as a list passes that bound.
 class ParameterListRequest : public ServerRequest {
  public:
   using ServerRequest::ServerRequest;
@@ -31,8 +41,11 @@ class ParameterListRequest : public ServerRequest {
 
   // Applies one line (its carriage return removed); returns true for a counted header.
   bool readLine(const std::wstring& line);
+  // Appends `line` unless `list` holds kMaxParameterListEntries already (then notes it and returns false).
+  bool append(std::vector<std::wstring>& list, const std::wstring& line);
 
   Section section_ = Section::None;
+  bool tooManyEntries_ = false;
   std::vector<std::wstring> databases_;
   std::vector<std::wstring> modifications_;
   std::vector<std::wstring> enzymes_;

@@ -139,6 +139,11 @@ void RequestProgressDialog::onTimer(int id) {
   }
 }
 
+void RequestProgressDialog::onCancel() {
+  if (block_->request) block_->request->cancel();
+  endDialog(plat::ui::kResultCancel);
+}
+
 void RequestProgressDialog::startWorker() {
   std::shared_ptr<WorkerBlock> block = block_;
   std::thread([block] {

@@ -28,8 +28,9 @@ struct RequestOutcome {
 // Timers: 0 (100 ms, once) starts the worker; 1 (1500 ms, once) moves the dialog to its
 // designed place, which makes it visible; 2 (every second) moves the bar and widens its range
 // by half whenever the seconds pass it; 3 (50 ms) closes the dialog with OK once the worker is
-// done. Escape closes it at once with Cancel: the worker shares a block of its own with the
-// request, so it never touches the dialog and nothing it uses is freed under it.
+// done. Escape closes it at once with Cancel and cancels the request, whose transfer then ends
+// within about a second: the worker shares a block of its own with the request, so it never
+// touches the dialog and nothing it uses is freed under it.
 //
 // Without a main window the request runs on the calling thread and nothing is shown.
 class RequestProgressDialog : public plat::ui::DialogModel {
@@ -64,6 +65,7 @@ class RequestProgressDialog : public plat::ui::DialogModel {
   void onInit() override;
   void onTimer(int id) override;
   void onOk() override {}
+  void onCancel() override;
 
  private:
   struct WorkerBlock;

@@ -56,6 +56,19 @@ bool RequestWaitDialog::waitForRequest(std::chrono::milliseconds limit) {
   return requestDone_;
 }
 
+bool RequestWaitDialog::runAndWait(const plat::ui::UiPorts* ui, const std::shared_ptr<RequestThreadBlock>& block,
+                                   const std::wstring& status, int32_t limitSeconds) {
+  startServerRequestThread(block);
+  if (ui != nullptr && ui->mainWindow) {
+    RequestWaitDialog wait(block, status, limitSeconds);
+    if (ui->runModal(wait) == plat::ui::kResultOk) return true;
+    block->request->cancel();
+    return false;
+  }
+  block->done.wait(std::chrono::milliseconds(-1));
+  return true;
+}
+
 void RequestWaitDialog::onCancel() {
   block_->request->cancel();
   endDialog(plat::ui::kResultCancel);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/dialog_model.h"
+#include "platform/ui/ui_ports.h"
 #include "server/request_thread_block.h"
 
 namespace wizard {
@@ -25,6 +26,13 @@ class RequestWaitDialog : public plat::ui::DialogModel {
 
   // For tests: waits (at most `limit`) until the worker has set the event.
   bool waitForRequest(std::chrono::milliseconds limit);
+
+  // Starts the block's request on its worker thread and waits until it has finished: under
+  // this dialog when `ui` has a main window, otherwise on the event (the request's own time
+  // limit bounds that wait). False when the dialog was cancelled (Cancel, Escape, the close
+  // box, or the program ending): the request is then cancelled and must not be read.
+  static bool runAndWait(const plat::ui::UiPorts* ui, const std::shared_ptr<RequestThreadBlock>& block,
+                         const std::wstring& status, int32_t limitSeconds);
 
  protected:
   void onInit() override;

@@ -93,7 +93,7 @@ RequestResult SearchSubmission::run() {
   const bool failed = isRequestError(result);
   resultText_.clear();
   if (!failed) {
-    target().sendText(L"Result URL :" + address_, kTextInformation);
+    target().sendText(L"Result URL :" + maskAddressSecrets(address_), kTextInformation);
     resultText_ = address_;
   }
   target().postProgress(100, failed ? kStateFailed : kStateFinished);
@@ -107,7 +107,7 @@ RequestResult SearchSubmission::submit() {
   HttpRequest request;
   CrackedUrl server;
   if (!connect(request, server)) return WIZ_E_CANNOT_CONNECT;
-  target().sendText(L"Contacting " + settings().serverUrl, kTextInformation);
+  target().sendText(L"Contacting " + maskAddressSecrets(settings().serverUrl), kTextInformation);
   buildBody();
   if (server.service == ServiceType::Other) {
     target().postProgress(0, kStateFailed);

@@ -19,11 +19,12 @@ namespace {
 
 constexpr int kDefaultHttpPort = 80;
 
-// The leading decimal number of `text` (after blanks), 0 when there is none.
-int leadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+// The leading decimal number of `text` (after blanks), 0 when there is none. Read in 64 bits,
+// and held at the largest value beyond them, so a large part never wraps to a small one.
+int64_t leadingNumber(const std::wstring& text) { return std::wcstoll(text.c_str(), nullptr, 10); }
 
 // The three parts of "major.minor.patch"; a part that cannot be read is 0.
-void splitVersion(const std::wstring& version, int parts[3]) {
+void splitVersion(const std::wstring& version, int64_t parts[3]) {
   std::size_t begin = 0;
   for (int i = 0; i < 3; ++i) {
     parts[i] = 0;
@@ -79,7 +80,7 @@ void ServerEntry::applyTo(pv_connection_settings* settings) const {
 RequestOutcome ServerEntry::fetch(const WizardContext& context, const std::wstring& script) {
   plat::ui::WaitCursor wait(context.ui);
   auto request = std::make_shared<HttpGetRequest>(withAccessSettings(), context.log);
-  const RequestOutcome outcome = RequestProgressDialog::fetchText(context, request, url_, url_ + script, L"");
+  const RequestOutcome outcome = RequestProgressDialog::fetchText(context, request, maskAddressSecrets(url_), url_ + script, L"");
   statusText_.clear();
   return outcome;
 }
@@ -128,7 +129,7 @@ int32_t ServerEntry::checkVersion(const WizardContext& context) {
 bool ServerEntry::versionAtLeast(const WizardContext& context, int major, int minor, int patch) {
   if (version_.empty()) checkVersion(context);
   if (version_.empty()) return false;
-  int server[3];
+  int64_t server[3];
   splitVersion(version_, server);
   if (server[0] != major) return server[0] > major;
   if (minor == -1 || server[1] > minor) return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +33,15 @@ class ServerParameterLists {
   ServerParameterLists& operator=(const ServerParameterLists&) = delete;
 
   // True when all four lists could be read; otherwise the lists are not to be used and the
-  // error text holds the last error (each failing file also logs one error line).
+  // error text holds the last error (each failing file also logs one error line). The entry's
+  // time-out (60 s when 0 or less) bounds the whole retrieval.
   bool retrieve(const ServerEntry& entry, const ServerSession* session);
+  // The same with the session id itself, for a worker thread: `limitSeconds` (0 or less: the
+  // entry's time-out) bounds the whole retrieval (its five files together), and `stopRequested` (may be empty), asked at least
+  // once a second, ends it early. A list of more than kMaxParameterListEntries entries fails.
+  // Error texts and log lines hold neither the session id nor the password of the address.
+  bool retrieve(const ServerEntry& entry, const std::wstring& sessionId, int32_t limitSeconds,
+                const std::function<bool()>& stopRequested);
   // Deletes the library's objects and empties the databases, enzymes and taxonomies.
   void release();
 
@@ -44,6 +53,8 @@ class ServerParameterLists {
 
  private:
   void reportFailure(const char* what, const std::string& base, const std::string& error);
+  // Appends `entry` unless `list` is full; false (with the failure reported) when it is.
+  bool appendEntry(std::vector<std::wstring>& list, std::wstring entry, const char* what, const std::string& base);
 
   std::vector<std::wstring> databases_;
   std::vector<std::wstring> taxonomies_;
@@ -55,6 +66,7 @@ class ServerParameterLists {
   std::unique_ptr<halvorn::pv_taxonomyfile> taxonomyFile_;
   std::unique_ptr<halvorn::pv_modfile> modFile_;
   std::wstring errorText_;
+  std::wstring sessionId_;  // of the retrieval under way, masked whole in every text
   std::shared_ptr<ApplicationLog> log_;
 };
 

@@ -29,7 +29,11 @@ std::wstring encodedValue(const std::wstring& value) {
 }  // namespace
 
 ServerSecurityClient::ServerSecurityClient(const ServerEntry& entry, const WizardContext& context)
-    : scriptUrl_(entry.url() + L"login.pl"), server_(entry), context_(context) {}
+    : scriptUrl_(entry.url() + L"login.pl"), server_(entry), context_(context) {
+  // The copy keeps the default access settings, but the entry's time-out (the list time-out)
+  // still bounds every login request.
+  server_.setTimeoutSeconds(entry.timeoutSeconds());
+}
 
 void ServerSecurityClient::send(std::initializer_list<Parameter> parameters) {
   std::wstring query;
@@ -50,7 +54,7 @@ void ServerSecurityClient::send(std::initializer_list<Parameter> parameters) {
   errorValue_.clear();
   auto request = std::make_shared<HttpGetRequest>(server_.withAccessSettings(), context_.log);
   const RequestOutcome outcome =
-      RequestProgressDialog::fetchText(context_, request, maskSessionIds(displayUrl_), url, displayUrl_);
+      RequestProgressDialog::fetchText(context_, request, maskAddressSecrets(displayUrl_), url, displayUrl_);
   httpErrorText_ = outcome.errorText;
   if (outcome.failed) replyKind_ = outcome.statusCode == 404 ? kScriptMissing : kRequestFailed;
   if (replyKind_ == kScriptMissing || outcome.reply.empty()) return;

@@ -2,7 +2,10 @@
 // HALVORN_REGISTRY_DIR, so scripts prepare a private profile without writing registry files:
 //   wizardprofile server URL                 the only search server, and the current one
 //   wizardprofile set SECTION NAME VALUE     a string value ("" names the profile's root)
+//   wizardprofile setint SECTION NAME VALUE  an integer value (a double word)
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -16,7 +19,9 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: wizardprofile server URL | wizardprofile set SECTION NAME VALUE\n");
+  std::fprintf(stderr,
+               "usage: wizardprofile server URL | wizardprofile set SECTION NAME VALUE | "
+               "wizardprofile setint SECTION NAME VALUE\n");
   return 2;
 }
 
@@ -53,6 +58,15 @@ int setString(const std::wstring& section, const std::wstring& name, const std::
   return 1;
 }
 
+int setInt(const std::wstring& section, const std::wstring& name, const std::string& text) {
+  int32_t value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return usage();
+  if (wizard::ApplicationProfile().writeInt(section, name, value)) return 0;
+  std::fprintf(stderr, "wizardprofile: the value could not be written\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,5 +74,6 @@ int main(int argc, char** argv) {
   if (command == "server" && argc == 3) return setServer(PAL::fromUtf8(argv[2]));
   if (command == "set" && argc == 5)
     return setString(PAL::fromUtf8(argv[2]), PAL::fromUtf8(argv[3]), PAL::fromUtf8(argv[4]));
+  if (command == "setint" && argc == 5) return setInt(PAL::fromUtf8(argv[2]), PAL::fromUtf8(argv[3]), argv[4]);
   return usage();
 }

@@ -29,6 +29,8 @@ class ModelDialogWindow : public wxDialog {
   void sync();
   // Runs a command of the model as a click would.
   void click(int id);
+  // Whether its modal loop runs, shown or not (a wait dialog stays hidden for its first 1.5 s).
+  bool running() const { return loop_ != nullptr; }
   wxWindow* control(int id) const;
 
  private:

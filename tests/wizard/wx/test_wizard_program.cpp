@@ -169,4 +169,34 @@ TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
 #endif
 }
 
+// SIGTERM while the background update check waits for an update server that trickles its
+// answer for a minute: the check runs on a worker under the (still hidden) wait dialog, which
+// the signal cancels together with its transfer, so the wizard ends within a second.
+TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  halvorn_test::PeerProcess updates("hostile_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  ASSERT_NE(updates.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
+  ASSERT_TRUE(run.ready());
+  const std::string tool = kBin + "/wizardprofile";
+  ASSERT_EQ(run.run({tool, "set", "Update", "Interval", "1 day"}), 0);
+  ASSERT_EQ(run.run({tool, "set", "Update", "LastCheck", "01-01-2000"}), 0);
+  ASSERT_EQ(run.run({tool, "setint", "Update", "BackGround", "1"}), 0);
+  ASSERT_EQ(run.run({tool, "set", "Addresses", "UpdateServer", updates.baseUrl() + "/trickle"}), 0);
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool asked = waitFor([&] { return updates.log().find("/cgi/update_avail") != std::string::npos; },
+                             std::chrono::seconds(60));
+  ::kill(wizard, SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+  // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
+}
+
 }  // namespace

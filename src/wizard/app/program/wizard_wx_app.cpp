@@ -15,6 +15,7 @@
 #include "com_queue_pump.h"
 #include "app/crash_handler.h"
 #include "dialog_owner.h"
+#include "model_dialog_window.h"
 #include "app/frame_placement.h"
 #include "app/help_page.h"
 #include "pal/code_cvt.h"
@@ -206,7 +207,10 @@ void WizardWxApp::terminate() {
 void WizardWxApp::closeDialogs() {
   std::vector<wxWindow*> open;
   for (wxWindow* window : wxTopLevelWindows) {
-    if (window != frame_ && window->IsShown() && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
+    // A wait dialog runs hidden at first: its request is cancelled at once all the same.
+    const auto* model = dynamic_cast<ModelDialogWindow*>(window);
+    const bool running = window->IsShown() || (model != nullptr && model->running());
+    if (window != frame_ && running && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
   }
   for (wxWindow* window : open) window->Close();
 }
