@@ -49,6 +49,12 @@ std::atomic<uint64_t>& inflateCeiling()
   return ceiling;
 }
 
+std::atomic<uint64_t>& inflationFloor()
+{
+  static std::atomic<uint64_t> floor{CYellop::kDefaultInflationFloor};
+  return floor;
+}
+
 // Destroys a container whose destruction must not stop the caller.
 void destroyQuietly(CYellop* yellop) noexcept
 {
@@ -63,6 +69,10 @@ void destroyQuietly(CYellop* yellop) noexcept
 void CYellop::SetInflateCeiling(uint64_t bytes) { inflateCeiling().store(bytes); }
 
 uint64_t CYellop::InflateCeiling() { return inflateCeiling().load(); }
+
+void CYellop::SetInflationFloor(uint64_t bytes) { inflationFloor().store(bytes); }
+
+uint64_t CYellop::InflationFloor() { return inflationFloor().load(); }
 
 CYellop* CYellop::GetYellop(const std::string& path, bool mustExist)
 {
