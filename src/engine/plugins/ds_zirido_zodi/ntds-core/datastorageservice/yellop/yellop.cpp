@@ -101,6 +101,7 @@ void CYellop::AppendSession(std::unique_ptr<COldSession> session)
 
 bool CYellop::ReadSessions()
 {
+  const Lock lock = Locked();
   uint64_t position = kFileHeaderSize;
   m_position = position;
   bool result = true;
@@ -143,6 +144,7 @@ bool CYellop::ReadSessions()
 
 bool CYellop::CheckChecksum()
 {
+  const Lock lock = Locked();
   m_checksumVerified = false;
   if (m_checksumPosition == kUnknownPosition) return false;
   uint8_t stored[kChecksumSize];
@@ -167,6 +169,7 @@ void CYellop::DropSummaries() { m_summaries.clear(); }
 
 void CYellop::Refresh()
 {
+  const Lock lock = Locked();
   DropSessions();
   m_window.clear();
   m_verifiedBlocks.clear();
@@ -186,6 +189,7 @@ void CYellop::Refresh()
 
 CYellop::CSession& CYellop::FindSession(uint32_t id)
 {
+  const Lock lock = Locked();
   for (const std::unique_ptr<COldSession>& session : m_sessions) {
     uint64_t position = 0;
     uint32_t length = 0;
@@ -205,6 +209,7 @@ DataBlock CYellop::ReadDataBlock(uint32_t id) { return ReadDataBlockWithin(id, C
 
 DataBlock CYellop::ReadDataBlockWithin(uint32_t id, uint64_t inflateLimit)
 {
+  const Lock lock = Locked();
   uint64_t position = 0;
   uint32_t length = 0;
   CSession& session = SessionOf(id, position, length);
@@ -216,6 +221,7 @@ DataBlock CYellop::ReadDataBlockWithin(uint32_t id, uint64_t inflateLimit)
 
 DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest)
 {
+  const Lock lock = Locked();
   uint64_t position = 0;
   uint32_t length = 0;
   CSession& session = SessionOf(id, position, length);
@@ -227,6 +233,7 @@ DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& 
 
 DataBlock CYellop::ReadDataBlockHeader(uint32_t id)
 {
+  const Lock lock = Locked();
   uint64_t position = 0;
   uint32_t length = 0;
   CSession& session = SessionOf(id, position, length);
@@ -263,6 +270,7 @@ void CYellop::CheckBlockId(const DataBlock& block, uint32_t id, uint64_t positio
 
 std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)
 {
+  const Lock lock = Locked();
   std::vector<uint32_t> ids;
   for (const std::unique_ptr<COldSession>& session : m_sessions) {
     const CDirectory& directory = session->Directory();
@@ -277,6 +285,7 @@ std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)
 
 uint32_t CYellop::FindUnique(const CSearchOptions& query, bool mustExist)
 {
+  const Lock lock = Locked();
   if (!query.useKeys || query.HasWildcard()) {
     const std::vector<uint32_t> ids = FindAll(query);
     if (ids.size() == 1) return ids.front();
@@ -293,6 +302,7 @@ uint32_t CYellop::FindUnique(const CSearchOptions& query, bool mustExist)
 
 uint32_t CYellop::GetSummary(const CSearchOptions& query, CBinary& out, bool& built)
 {
+  const Lock lock = Locked();
   built = false;
   if (m_summaries.find(query) == m_summaries.end()) built = BuildSummary(query) > 0;
   appendU32(out, kSummaryRecordMagic);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,8 +34,13 @@ struct DataBlock {
 
 // One open Yellop container, read-only, shared by every user of the same file through a
 // process-wide registry. Its file handle is given back after 20 idle seconds and reopened by
-// the next read, which first checks that the file did not change meanwhile. Reads and
-// lookups on one container must be serialised by its users; the registry operations lock.
+// the next read, which first checks that the file did not change meanwhile.
+//
+// Threads: the registry operations hold the registry's lock. Every operation on one container
+// (reads, lookups, summaries, Refresh) holds the container's own re-entrant lock for its whole
+// run, so that two users of one file (two data sources, each serialised on its own) may call
+// it from two threads. A container's lock is taken before the registry's, never after: the
+// registry's sweeps only try a container's lock and pass a busy container by.
 //
 // Inflation: what one request (a block, or a summary of many blocks) may inflate follows the
 // file: InflationBudget(), a fixed multiple of the file's size with a floor; a single block
@@ -115,6 +122,8 @@ private:
   void CloseFile();
   void DropSessions();
   void DropSummaries();
+  using Lock = std::unique_lock<std::recursive_mutex>;
+  Lock Locked() const { return Lock(m_lock); }
   // The most one block may inflate: the inflate ceiling or the budget, whichever is less.
   uint64_t BlockInflateLimit();
   // CDSSException 0xC400003D: `what` too large to inflate within `limit` bytes.
@@ -127,6 +136,8 @@ private:
   std::unique_ptr<COldSession> ReadOneSession(uint64_t position);
   void AppendSession(std::unique_ptr<COldSession> session);
 
+  // Guards everything below; re-entrant, since operations call one another.
+  mutable std::recursive_mutex m_lock;
   std::string m_path;
   std::string m_filePath;
   int32_t m_referenceCount = 0;
@@ -142,13 +153,14 @@ private:
   std::vector<uint8_t> m_window;
   uint64_t m_windowStart = 0;
   uint64_t m_checksumPosition = kUnknownPosition;
-  int64_t m_lastAccess = 0;
+  // Also set by the registry when a user takes the container.
+  std::atomic<int64_t> m_lastAccess{0};
   uint32_t m_nextUniqueId = 1;
   std::vector<std::unique_ptr<COldSession>> m_sessions;
   // The session checksums in list order, over which the container checksum is computed.
   CBinary m_sessionChecksums;
   std::unordered_map<CSearchOptions, std::unique_ptr<CSummaryContainer>, CSearchOptionsHash> m_summaries;
-  // The positions of the blocks whose checksum has matched.
+  // The positions of the blocks whose checksum has matched (under m_lock like the rest).
   std::unordered_set<uint64_t> m_verifiedBlocks;
 
   friend class CSession;

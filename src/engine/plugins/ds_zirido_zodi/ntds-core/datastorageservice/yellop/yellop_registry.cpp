@@ -129,7 +129,9 @@ void CYellop::ReleaseYellop(CYellop* yellop, bool deleteWhenUnused, bool closeFi
     if (!listed) FunctionProxy::ReportError("CYellop::ReleaseYellop(): Yellop not in my list!");
     destroyQuietly(yellop);
   } else if (closeFile) {
-    yellop->CloseFile();
+    // A container that another user is reading keeps its file; it is in use, not idle.
+    const Lock busy(yellop->m_lock, std::try_to_lock);
+    if (busy.owns_lock()) yellop->CloseFile();
   }
   ClearOldest();
 }
@@ -141,6 +143,9 @@ void CYellop::ClearOldest()
   const int64_t now = YellopClock::Now();
   for (CYellop*& place : reg.places) {
     if (place == nullptr) continue;
+    // A container whose lock another thread holds is being used: neither idle nor unused.
+    Lock busy(place->m_lock, std::try_to_lock);
+    if (!busy.owns_lock()) continue;
     if (place->IsFileOpen() && now - place->m_lastAccess > kIdleCloseSeconds) {
       try {
         place->CloseFile();
@@ -150,6 +155,7 @@ void CYellop::ClearOldest()
       }
     }
     if (place->m_referenceCount != 0 || now - place->m_lastAccess <= kUnusedDestroySeconds) continue;
+    busy.unlock();
     destroyQuietly(place);
     place = nullptr;
   }

@@ -60,6 +60,7 @@ bool CYellop::CSession::ReadWholeBlock(uint64_t position, uint32_t knownLength, 
 DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t knownLength, uint64_t inflateLimit,
                                        bool keepData)
 {
+  const Lock lock = m_owner.Locked();
   const uint64_t start = position;
   uint8_t headerBytes[kBlockHeaderSize];
   // With the length the directory gives, header, data, checksum and padding come in one read;
