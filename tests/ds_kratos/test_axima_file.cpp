@@ -181,6 +181,32 @@ TEST(AximaFileTest, ADamagedCompressedFileFailsAsUnreadable) {
     EXPECT_FALSE(fileExists(path));
 }
 
+// A compressed file followed by bytes that are no compressed data (gzip warns of trailing
+// garbage and has written the whole data) is read whole; one cut short still fails.
+TEST(AximaFileTest, ACompressedFileWithTrailingBytesIsReadWhole) {
+    const std::string folder = testFolder();
+    const std::string path = folder + "/s1.run";
+    const std::string data = "\x01\x02payload";
+    writeFile(path, data);
+    gzipFile(path);
+    const std::string compressed = readFile(path + ".gz");
+    writeFile(path + ".gz", compressed + "trailing bytes of no stream");
+    {
+        AximaFile file(wide(path));
+        file.open(EventSocketPtr());
+        EXPECT_EQ(file.size(), data.size());
+        EXPECT_EQ(file.readByteString(data.size()), data);
+    }
+    writeFile(path + ".gz", compressed.substr(0, compressed.size() - 6));
+    AximaFile cut(wide(path));
+    try {
+        cut.open(EventSocketPtr());
+        FAIL() << "opened a cut compressed file";
+    } catch (const PAL::AppError& e) {
+        EXPECT_EQ(static_cast<uint32_t>(e.hresult()), 0x80040802u);
+    }
+}
+
 // A named pipe in place of a data file is refused at once instead of waiting for a writer that
 // never comes. The open runs in a child under an alarm, so a reader that waits fails the test.
 TEST(AximaFileTest, ANamedPipeInPlaceOfTheFileIsRefusedAtOnce) {

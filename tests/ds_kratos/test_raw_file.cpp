@@ -123,3 +123,24 @@ TEST_F(AximaRawTest, DamagedSpectraFailWithTheReadersErrors) {
         EXPECT_EQ(e.message().substr(0, 26), L"Unexpected end of file in ");
     }
 }
+
+// Zero blocks are bounded by the bins an instrument can acquire: the four bytes of one zero
+// block of 2^24 bins are refused with the reader's own error before a point is computed, and
+// a spectrum of exactly the most bins still reads.
+TEST_F(AximaRawTest, ZeroBlocksBeyondTheBinsAnInstrumentAcquiresAreRefused) {
+    struct Case {
+        std::string raw;
+        uint32_t points;
+    };
+    for (const Case& c : {Case{zeroBlock(1u << 24, true), 1}, Case{zeroBlock(AximaRawFile::kMaxBins + 1, true), 1},
+                          Case{zeroBlock(AximaRawFile::kMaxBins - 1, true) + zeroBlock(2, true), AximaRawFile::kMaxBins}}) {
+        try {
+            read(c.raw, 0, c.points, true);
+            ADD_FAILURE() << "read a spectrum of more than " << AximaRawFile::kMaxBins << " bins";
+        } catch (const PAL::AppError& e) {
+            EXPECT_EQ(static_cast<uint32_t>(e.hresult()), 0x80040870u);
+        }
+    }
+    EXPECT_EQ(AximaRawFile::kMaxBins, 1u << 22);
+    EXPECT_EQ(read(zeroBlock(AximaRawFile::kMaxBins, true), 0, 1, true).size(), std::size_t{AximaRawFile::kMaxBins});
+}

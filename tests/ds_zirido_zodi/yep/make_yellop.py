@@ -3,7 +3,8 @@
 a file header, sessions of checksummed blocks closed by a directory, a container checksum.
 
 Usage: make_yellop.py OUTPUT_FOLDER, or make_yellop.py --bench OUTPUT_FOLDER SPECTRA [POINTS]
-for the large analyses of the YEP benchmark. Besides the containers it writes "manifest.txt", lines of
+for the large analyses of the YEP benchmark, or make_yellop.py --inflating FOLDER HEADERS
+HEADER_MIB PROFILES PROFILE_MIB for an analysis whose small file inflates to far more. Besides the containers it writes "manifest.txt", lines of
 "name value" that tell the tests what the containers hold (ids, payloads as hex, checksums)."""
 
 import hashlib
@@ -153,6 +154,18 @@ def two_sessions():
 
 
 def main():
+    if sys.argv[1] == "--inflating":
+        # make_yellop.py --inflating FOLDER HEADERS HEADER_MIB PROFILES PROFILE_MIB: an analysis
+        # FOLDER/analysis.yep of a small file that inflates to far more (for measured runs).
+        headers, header_mib, profiles, profile_mib = (int(v) for v in sys.argv[3:7])
+        c = Container()
+        c.header()
+        c.session(yep_records.inflating_analysis(headers, header_mib << 20, profiles, profile_mib << 20))
+        c.next_word()
+        c.finish()
+        os.makedirs(sys.argv[2], exist_ok=True)
+        write(sys.argv[2], "analysis.yep", c.data)
+        return
     if sys.argv[1] == "--bench":
         points = int(sys.argv[4]) if len(sys.argv) > 4 else 500
         yep_records.write_bench_analysis(Container, sys.argv[2], int(sys.argv[3]), points)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ntds-core/datastorageservice/structs/dss_exception.h"
 #include "yep_analysis_files.h"
 #include "zfl/binary_operators.h"
 #include "zfl/zfl_supp_exception.h"
@@ -97,5 +98,21 @@ TEST(YepHeaderListBytes, CountBeyondTheBufferIsAShortRead)
     FAIL() << "a huge count was accepted";
   } catch (const ZDAL::ZFL::GENERIC::CZflSuppException& error) {
     EXPECT_EQ(error.m_zflErrorCode, 21u);
+  }
+}
+
+// What the header list inflates follows the file: eight stored headers of 256 KiB each from a
+// file of 10 KB read within the usual floor, and are refused with the container's own error
+// as soon as they pass a budget of 1 MiB, before the rest is inflated.
+TEST_F(YepHeaderList, HeadersInflatingPastTheBudgetAreRefused)
+{
+  EXPECT_EQ(Load("headers_inflating.yep").headers->size(), 8u);
+  const InflationFloorFor floor(uint64_t{1} << 20);
+  try {
+    Load("headers_inflating.yep");
+    ADD_FAILURE() << "headers of 2 MiB were read under a budget of 1 MiB";
+  } catch (const ZDAL::ZFL::GENERIC::CDSSException& error) {
+    EXPECT_EQ(error.Code(), 0xC400003Du);
+    EXPECT_NE(std::string(error.what()).find("too large to inflate"), std::string::npos) << error.what();
   }
 }

@@ -1,11 +1,14 @@
 // A generated YEP analysis read through the Zirido plug-in's YEP data source: the scan
 // table with the generator's times, levels and precursors, the profiles of its spectra,
-// and a spectrum whose stored block was altered.
+// a spectrum whose stored block was altered, and two data sources on one analysis used on
+// two threads.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "aida/read_creator_registry.h"
 #include "app_failure.h"
@@ -69,4 +72,38 @@ TEST_F(YepPlugin, AlteredBlockGivesAnErrorNeverAlteredIntensities)
   const Failure failure = failureOf([&] { Open(*source, "altered.d"); });
   EXPECT_EQ(failure.hresult, 0x8004081Au);
   EXPECT_EQ(failure.messageId, 0xC802001Au);
+}
+
+// Two data sources on one analysis share its container. Each is used on a thread of its own
+// (the engine serialises the calls of one data source only): every round opens the analysis,
+// which refreshes the shared container, and reads every spectrum while the other thread does
+// the same.
+TEST_F(YepPlugin, TwoDataSourcesOnOneAnalysisReadOnTwoThreads)
+{
+  constexpr int kRounds = 60;
+  std::atomic<int> wrong{0};
+  std::atomic<int> failed{0};
+  ASSERT_TRUE(ZDAL::AIDA::RegisterYepReader());
+  DataSourceIntfFactory* factory = ds_zirido_yep_get_intf_factory(kInterfaceVersion, EventSocketPtr());
+  ASSERT_NE(factory, nullptr);
+  const std::wstring path = PAL::fromUtf8(Path("run1.d"));
+  auto readRounds = [&] {
+    for (int round = 0; round < kRounds; ++round) {
+      try {
+        const std::unique_ptr<DataSourceIntf> source(factory->createIntf());
+        const ScanTable table = source->open(path, 1, OpenParams(), EventSocketPtr(), ProgressPtr());
+        if (table->size() != 6u) ++wrong;
+        for (const ScanHeader& header : *table)
+          if (source->getRawSpectrum(header.id, EventSocketPtr())->points->size() != 200u) ++wrong;
+      } catch (...) {
+        ++failed;
+      }
+    }
+  };
+  std::thread first(readRounds);
+  std::thread second(readRounds);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
 }

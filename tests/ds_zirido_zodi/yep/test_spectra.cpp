@@ -125,11 +125,50 @@ TEST(YepProfileBlocks, DamagedBlocksAreShortReads)
     DecodedProfile profile;
     EXPECT_EQ(yep_test::ZflCodeOf([&] { DecodeProfile(c.block, profile); }), 21u) << c.name;
   }
+}
+
+// A sound profile of more points than the reader accepts is refused as too large, not as a
+// damaged record.
+TEST(YepProfileBlocks, ProfilesPastThePointCeilingAreRefusedAsTooLarge)
+{
   const uint32_t ceiling = ProfilePointCeiling();
   SetProfilePointCeiling(4);
   DecodedProfile profile;
-  EXPECT_EQ(yep_test::ZflCodeOf([&] { DecodeProfile(profileBlock(100, 104, {1, 2, 3, 4, 5}, false), profile); }), 21u);
+  try {
+    DecodeProfile(profileBlock(100, 104, {1, 2, 3, 4, 5}, false), profile);
+    ADD_FAILURE() << "a profile of 5 points was read under a ceiling of 4";
+  } catch (const ZDAL::ZFL::GENERIC::CZflSuppException& error) {
+    EXPECT_EQ(error.m_zflErrorCode, 1u);
+    EXPECT_EQ(error.m_message,
+              "spectrum of 5 points is larger than the reader accepts (at most 4 points, setting YepMaxProfilePoints)");
+  }
   SetProfilePointCeiling(ceiling);
+  DecodeProfile(profileBlock(100, 104, {1, 2, 3, 4, 5}, false), profile);
+  EXPECT_EQ(profile.points, 5u);
+}
+
+// A profile block inflates only as far as the file's budget allows: two profiles of 512 KiB
+// from a file of 8 KB read within the usual floor, and are refused as too large to inflate
+// under a budget of 256 KiB.
+TEST_F(YepSpectra, ProfilesInflatingPastTheBudgetAreRefused)
+{
+  const Analysis analysis = Load("profiles_inflating.yep");
+  {
+    CYepReadSpectrum spectrum = Spectrum(analysis, 0);
+    const auto raw = spectrum.GetRawData();
+    ASSERT_TRUE(raw);
+    std::vector<double> intensities;
+    raw->GetIntensities(intensities);
+    EXPECT_EQ(intensities.size(), size_t{128} << 10);
+  }
+  const InflationFloorFor floor(uint64_t{256} << 10);
+  CYepReadSpectrum spectrum = Spectrum(analysis, 1);
+  try {
+    spectrum.GetRawData();
+    ADD_FAILURE() << "a profile of 512 KiB was read under a budget of 256 KiB";
+  } catch (const CAIDAZflException& error) {
+    EXPECT_NE(error.GetMessage().find("too large to inflate"), std::string::npos) << error.GetMessage();
+  }
 }
 
 TEST_F(YepSpectra, DamagedSpectrumBlocksFailTranslated)

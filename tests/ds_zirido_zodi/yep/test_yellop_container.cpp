@@ -309,3 +309,19 @@ TEST_F(YellopFiles, NonZeroNextSessionWordIsReportedAndReadingGoesOn)
   EXPECT_TRUE(proxy.HasErrorStartingWith("CYellop::ReadSessions(): Pointer to next session @ "));
   EXPECT_EQ(Hex(yellop->ReadDataBlock(Id("nextword.two")).payload.Bytes()), manifest.at("nextword.two.payload"));
 }
+
+// A reader that needs only a block's header gets it, with its checksum checked, without the
+// block being inflated: a block that inflates to 2 MiB reads so under a ceiling of 1 MiB.
+TEST_F(YellopFiles, HeadersAreReadWithoutInflatingTheData)
+{
+  const Held yellop = open(Path("inflates.yep"));
+  const uint64_t ceiling = CYellop::InflateCeiling();
+  CYellop::SetInflateCeiling(uint64_t{1} << 20);
+  const DataBlock header = yellop->ReadDataBlockHeader(Id("inflates.block"));
+  CYellop::SetInflateCeiling(ceiling);
+  EXPECT_EQ(header.id, Id("inflates.block"));
+  EXPECT_TRUE(header.checksumOk);
+  EXPECT_EQ(header.payload.GetSize(), 0u);
+  EXPECT_GT(header.storedLength, 0u);
+  EXPECT_EQ(yellop->ReadDataBlock(Id("inflates.block")).payload.GetSize(), size_t{2} << 20);
+}

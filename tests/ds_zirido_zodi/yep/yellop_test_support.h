@@ -14,6 +14,7 @@
 
 #include "ntds-core/datastorageservice/structs/function_proxy.h"
 #include "ntds-core/datastorageservice/structs/null_function_proxy.h"
+#include "ntds-core/datastorageservice/yellop/yellop.h"
 #include "run_program.h"
 #include "test_folder.h"
 
@@ -31,6 +32,22 @@ public:
 
   std::vector<std::string> errors;
   std::vector<std::string> infos;
+};
+
+// Sets the floor of the containers' inflation budget for one scope (small, so that a small
+// generated file can reach the budget), and restores it.
+class InflationFloorFor {
+public:
+  explicit InflationFloorFor(uint64_t bytes) : m_saved(Yellop::CYellop::InflationFloor())
+  {
+    Yellop::CYellop::SetInflationFloor(bytes);
+  }
+  ~InflationFloorFor() { Yellop::CYellop::SetInflationFloor(m_saved); }
+  InflationFloorFor(const InflationFloorFor&) = delete;
+  InflationFloorFor& operator=(const InflationFloorFor&) = delete;
+
+private:
+  uint64_t m_saved;
 };
 
 class YellopFiles : public ::testing::Test {

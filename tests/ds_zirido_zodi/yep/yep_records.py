@@ -257,20 +257,34 @@ def parent_item_counted(values):
     return item(10, struct.pack("<ii", 0, len(values)) + b"".join(struct.pack("<f", v) for v in values), 0xBFA1)
 
 
-def spectrum_analysis(word, headers, blocks=(), old_summary=False, module_id=7):
+def spectrum_analysis(word, headers, blocks=(), old_summary=False, module_id=7, compress_headers=False):
     """The session specs of an analysis with the given stored headers and spectrum blocks
     {(number, kind): payload}; `word` None stores no value record."""
     values = None if word is None else value_record([parameter_item([(100, 1)])], version_word=word)
     specs = analysis_blocks(module_id=module_id, values=values)
     for n, stored in enumerate(headers):
         if old_summary:
-            specs.append(dict(btype=32, keys={1: module_id}, payload=stored))
+            specs.append(dict(btype=32, keys={1: module_id}, payload=stored, compress=compress_headers))
         else:
-            specs.append(dict(btype=316, keys={1: W1, 2: W2, 3: n + 1, 4: 2000, 5: module_id}, payload=stored))
+            specs.append(dict(btype=316, keys={1: W1, 2: W2, 3: n + 1, 4: 2000, 5: module_id}, payload=stored,
+                              compress=compress_headers))
     for (number, kind), payload in blocks:
         specs.append(dict(btype=315, keys={1: W1, 2: W2, 3: number, 4: kind, 5: module_id}, payload=payload,
                           compress=True))
     return specs
+
+
+def inflating_analysis(headers, header_bytes, profiles=0, profile_bytes=0):
+    """An analysis whose small file inflates to far more: `headers` stored headers whose
+    descriptor buffers hold `header_bytes` zero bytes each, and `profiles` dense profile
+    blocks of `profile_bytes` bytes of zero intensities each, all stored compressed."""
+    stored = [stored_header(V5, number=n + 1, ticks=15625 * (n + 1), descriptors=bytes(header_bytes))
+              for n in range(headers)]
+    points = profile_bytes // 4
+    empty = profile_block(1000, 1000 + points - 1, 20, [])
+    profile = struct.pack("<I", len(empty) + 4 * points) + empty[4:] + bytes(4 * points)
+    blocks = [((n + 1, 2010), profile) for n in range(profiles)]
+    return spectrum_analysis(V5, stored, blocks, compress_headers=True)
 
 
 def spectra_analyses():
@@ -318,6 +332,8 @@ def spectra_analyses():
         "headers_none.yep": spectrum_analysis(V5, []),
         "quick_seven.yep": spectrum_analysis(V5, [stored_header(V5, number=n) for n in range(1, 8)]),
         "quick_extension.yep": spectrum_analysis(V5, [stored_header(V5, number=n) for n in range(1, 6)]),
+        "headers_inflating.yep": inflating_analysis(8, 256 << 10),
+        "profiles_inflating.yep": inflating_analysis(2, 16, profiles=2, profile_bytes=512 << 10),
     }
 
 

@@ -9,6 +9,8 @@
 
 #include "aida/aida_content_exception.h"
 #include "aida/aida_file_exception.h"
+#include "pal/code_cvt.h"
+#include "plugin/sptype_word.h"
 #include "xmass/xmass_util.h"
 #include "zirido_test_support.h"
 
@@ -93,6 +95,24 @@ TEST(XmassParameterFiles, FilesOnDisk)
   EXPECT_EQ("tof", line);
   EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.File("none")));
   EXPECT_EQ("tof", line);
+}
+
+// The type file is read only as far as its type word can reach: a file of 4 MiB without a
+// line break gives its first line and its word cut at the bound, from one small read, and a
+// short word is still read whole.
+TEST(XmassParameterFiles, TheTypeFileIsReadOnlyAsFarAsItsWord)
+{
+  TempFolder folder;
+  folder.Write("SPTYPE", std::string(size_t{4} << 20, 'x'));
+  std::string line;
+  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "\\SPTYPE"));
+  EXPECT_EQ(line, std::string(CXMassUtil::kFirstLineBytes, 'x'));
+  EXPECT_EQ(raxoeng::ReadSptypeWord(PAL::fromUtf8(folder.Path())), std::string(raxoeng::kSptypeHeadBytes, 'x'));
+
+  folder.Write("SPTYPE", " \t\r\n psd \r\n" + std::string(size_t{1} << 20, 'y'));
+  EXPECT_EQ(raxoeng::ReadSptypeWord(PAL::fromUtf8(folder.Path())), "psd");
+  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "\\SPTYPE"));
+  EXPECT_EQ(line, " \t");
 }
 
 TEST(XmassParameterFiles, ValueTexts)

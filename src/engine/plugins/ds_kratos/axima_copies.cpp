@@ -59,6 +59,14 @@ int waitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// gzip's exit status 0 is success and 2 a warning: with -q the only warning decompression
+// gives is trailing bytes after the compressed data, which it ignores once it has written
+// the whole data out. Status 1 (a damaged or cut stream) and a gzip that did not exit
+// normally (-1) leave the data incomplete.
+constexpr int kGzipWarning = 2;
+
+bool decompressedWhole(int status) { return status == 0 || status == kGzipWarning; }
+
 // Closes a descriptor when it goes out of scope, unless released.
 struct Descriptor {
     int fd;
@@ -128,7 +136,7 @@ int AximaCopies::decompress(const std::string& compressedPath, const std::wstrin
     }
     if (!written) ::kill(child, SIGKILL);
     const int status = waitFor(child);
-    if (!written || status != 0) failOpen(path, __LINE__);
+    if (!written || !decompressedWhole(status)) failOpen(path, __LINE__);
     return copy.release();
 }
 

@@ -10,7 +10,8 @@
 // Failures: an offset beyond the file's end is AssertFailure "Failed to seek to location in
 // raw file"; a block whose values do not fit the file is the end-of-file failure of AximaFile;
 // a spectrum of more than kMaxBins bins (in its statistics or through its blocks) is AppError
-// 0x80040870 (damaged file), so that no file makes the reader hold gigabytes of points.
+// 0x80040870 (damaged file): no instrument acquires that many bins for one spectrum, and a
+// count word of a few bytes must not make the reader compute and hold millions of points.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,9 @@ class AximaCalibFile;
 
 class AximaRawFile : public AximaFile {
 public:
-    static constexpr uint32_t kMaxBins = 1u << 24;
+    // Far above the flight-time bins a digitizer of these instruments records for one
+    // spectrum (the same ceiling as the T2D reader's points).
+    static constexpr uint32_t kMaxBins = 1u << 22;
 
     AximaRawFile(const std::wstring& basePath, const EventSocketPtr& events,
                  const std::shared_ptr<AximaCopies>& copies = nullptr);

@@ -1,7 +1,7 @@
 #include "plugin/sptype_word.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "ds/utils.h"
 #include "pal/app_error.h"
@@ -26,15 +26,13 @@ std::string ReadSptypeWord(const std::wstring& directory)
     throw PAL::AppError(static_cast<int32_t>(0x8004081A), PAL::Message(0xC802001A).arg(L"Failed to open SPTYPE file"),
                         __LINE__, "sptype_word");
   }
-  std::string word;
-  char c = 0;
-  while (in.get(c) && isSpace(c)) {
-  }
-  while (in && !isSpace(c)) {
-    word.push_back(c);
-    if (!in.get(c)) break;
-  }
-  return word;
+  // The type word is a few letters: one read of a small head of the file finds it, however
+  // large the file is.
+  std::string head(kSptypeHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  const auto first = std::find_if_not(head.begin(), head.end(), isSpace);
+  return std::string(first, std::find_if(first, head.end(), isSpace));
 }
 
 }  // namespace raxoeng

@@ -76,23 +76,27 @@ public:
     return done;
   }
 
-  // The whole file, or its first line only (without the line end).
-  std::string Text(bool firstLineOnly = false)
+  // The whole file.
+  std::string Text()
   {
     std::string text;
     char buffer[65536];
     for (;;) {
       const size_t got = Read(buffer, sizeof buffer);
       text.append(buffer, got);
-      if (firstLineOnly) {
-        const size_t end = text.find('\n');
-        if (end != std::string::npos) {
-          text.resize(end);
-          break;
-        }
-      }
       if (got < sizeof buffer) break;
     }
+    return text;
+  }
+
+  // The first line (without the line end) from one read of at most `most` bytes: a longer
+  // line is cut there, and the rest of the file is never read.
+  std::string FirstLine(size_t most)
+  {
+    std::string text(most, '\0');
+    text.resize(Read(text.data(), most));
+    const size_t end = text.find('\n');
+    if (end != std::string::npos) text.resize(end);
     return text;
   }
 
@@ -326,7 +330,7 @@ bool CXMassUtil::ReadFirstLine(std::string& out, const std::string& path)
 {
   RegularFile file;
   if (!file.Open(path)) return true;
-  out = file.Text(true);
+  out = file.FirstLine(kFirstLineBytes);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;
 }

@@ -77,7 +77,11 @@ public:
   static bool GetDouble(double& out, const std::string& name, const XmassParameterMap& map);
   static bool GetBool(bool& out, const std::string& name, const XmassParameterMap& map);
 
-  // The first line of the file; always true, `out` unchanged when the file cannot be opened.
+  // The most of a first line that ReadFirstLine reads: the type words it is compared with are
+  // a few letters long.
+  static constexpr size_t kFirstLineBytes = 256;
+  // The first line of the file, cut after kFirstLineBytes bytes (one read, whatever the size
+  // of the file); always true, `out` unchanged when the file cannot be opened.
   static bool ReadFirstLine(std::string& out, const std::string& path);
   // `count` 32-bit integers of an intensity file, stored little-endian when `nativeOrder`,
   // else big-endian. Cannot open: file 98; fewer than count * 4 bytes: file 100, raised

@@ -11,6 +11,9 @@ namespace ZDAL::AIDA::YEP {
 // refused with CDSSException 0xC400003D, so damaged data is never decoded as if sound. Every
 // YEP read of a block goes through here.
 Yellop::DataBlock ReadCheckedBlock(Yellop::CYellop& container, uint32_t id);
+// As ReadCheckedBlock for a caller that needs only the block's header: nothing is inflated
+// and the payload is empty.
+Yellop::DataBlock ReadCheckedBlockHeader(Yellop::CYellop& container, uint32_t id);
 
 // Reads block `id` checked and decodes its payload as `Record` (which has Read(stream)).
 template <typename Record>

@@ -58,7 +58,7 @@ int32_t GetModuleID(Yellop::CYellop& container, const CAnalysisDataEntry& entry)
                                         SearchKey::Wildcard()}),
           false);
       if (id == 0) continue;
-      const Yellop::DataBlock block = ReadCheckedBlock(container, id);
+      const Yellop::DataBlock block = ReadCheckedBlockHeader(container, id);
       return block.keys[2].IsAbsent() ? 0 : static_cast<int32_t>(block.keys[2].value);
     }
   } catch (...) {

@@ -6,12 +6,15 @@
 #include "ntb/esquire_calibration_constants.h"
 #include "platform/registry/key.h"
 #include "yep/value_items.h"
+#include "zfl/zfl_supp_exception.h"
 
 namespace ZDAL::AIDA::YEP {
 
 namespace {
 
 constexpr uint32_t kDefaultPointCeiling = 16777216;
+// The ZFL code whose message is its text alone.
+constexpr uint32_t kPlainZflMessage = 1;
 constexpr uint32_t kRunLengthForm = 0x80030001;
 constexpr size_t kProfileHead = 96;
 constexpr size_t kPeakHead = 72;
@@ -60,6 +63,15 @@ NTB::CCalibrator esquireCalibrator(double firstIndex, double pointsPerUnit)
   NTB::CCalibrator calibrator(kEsquireId);
   calibrator.SetCalibConstants(constants);
   return calibrator;
+}
+
+// A sound profile of more points than the reader accepts: refused as too large, not as
+// damaged.
+[[noreturn]] void throwTooManyPoints(int64_t points)
+{
+  throw ZFL::GENERIC::CZflSuppException(
+      kPlainZflMessage, "spectrum of " + std::to_string(points) + " points is larger than the reader accepts (at most " +
+                            std::to_string(ProfilePointCeiling()) + " points, setting YepMaxProfilePoints)");
 }
 
 // The start of `count` 4-byte items at `offset`, checked to lie inside the block.
@@ -176,7 +188,8 @@ void CheckProfile(const ZFL::GENERIC::CBinary& block, DecodedProfile& out)
   const int32_t first = wordAt(bytes, 80);
   const int32_t last = wordAt(bytes, 84);
   const int64_t n = int64_t{last} - first + 1;
-  if (n <= 0 || n > ProfilePointCeiling()) ThrowDamagedRecord("profile point count");
+  if (n <= 0) ThrowDamagedRecord("profile point count");
+  if (n > ProfilePointCeiling()) throwTooManyPoints(n);
   const size_t items = itemsAt(bytes, int64_t{kProfileHead} + itemOffset, 0);
 
   out.firstIndex = first;

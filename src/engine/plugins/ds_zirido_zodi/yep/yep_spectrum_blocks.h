@@ -26,8 +26,9 @@ struct DecodedProfile {
   size_t items = 0;  // where a dense profile's intensities start in its block
 };
 
-// Profile points beyond this count make a block damaged. Read once from the engine key's
-// DWORD "YepMaxProfilePoints" (default 16777216).
+// The most profile points the reader accepts; a profile of more is refused as larger than the
+// reader accepts (ZFL code 1, not a damaged record). Read once from the engine key's DWORD
+// "YepMaxProfilePoints" (default 16777216).
 uint32_t ProfilePointCeiling();
 void SetProfilePointCeiling(uint32_t points);
 

@@ -14,8 +14,8 @@ namespace ZDAL::ZFL::GENERIC {
 namespace {
 
 constexpr uInt kWindow = 100000;
-// The most an inflation buffer keeps from one block to the next.
-constexpr size_t kKeptInflationBytes = size_t{16} << 20;
+// The least room an inflation starts with; it doubles from there as the result needs.
+constexpr uint64_t kFirstInflation = 16u << 10;
 // zlib counts input in 32-bit units; larger buffers are fed in pieces of this size.
 constexpr size_t kInputPiece = size_t{1} << 30;
 
@@ -63,10 +63,9 @@ int inflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window
   return result;
 }
 
-// Inflates `source` straight into `bytes` (a buffer kept from call to call, its size never
-// lowered), growing it by doubling from four times the input, so that no window is copied
-// out; the first `used` bytes are the result. A result past `limit` bytes stops with
-// Z_MEM_ERROR.
+// Inflates `source` straight into `bytes`, growing it by doubling from four times the input,
+// so that no window is copied out; the first `used` bytes are the result. A result past
+// `limit` bytes stops with Z_MEM_ERROR.
 int inflateInto(const std::vector<uint8_t>& source, std::vector<uint8_t>& bytes, uint64_t& used, uint64_t limit,
                 bool checkTrailer)
 {
@@ -90,7 +89,7 @@ int inflateInto(const std::vector<uint8_t>& source, std::vector<uint8_t>& bytes,
   // One byte of room past the limit tells a stream that ends at the limit from a longer one.
   const uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
   used = 0;
-  const uint64_t first = std::min<uint64_t>(most, std::max<uint64_t>(kWindow, uint64_t{4} * source.size()));
+  const uint64_t first = std::min<uint64_t>(most, std::max<uint64_t>(kFirstInflation, uint64_t{4} * source.size()));
   if (bytes.size() < first) bytes.resize(static_cast<size_t>(first));
   int result = Z_OK;
   while (result == Z_OK) {
@@ -113,13 +112,6 @@ int inflateInto(const std::vector<uint8_t>& source, std::vector<uint8_t>& bytes,
   inflateEnd(&stream);
   if (used > limit) result = Z_MEM_ERROR;
   return result;
-}
-
-// The inflation buffer of a thread: its pages are used again by the next block.
-std::vector<uint8_t>& inflationBuffer()
-{
-  thread_local std::vector<uint8_t> buffer;
-  return buffer;
 }
 
 int deflateAll(const std::vector<uint8_t>& source, CBinary& out, uint8_t* window, int level)
@@ -156,15 +148,18 @@ CBinary::InflateResult CBinary::Inflate(CBinary& out, uint64_t limit, bool check
 {
   out.Clear();
   if (Bytes().empty()) return InflateResult::kNotInflatable;
-  std::vector<uint8_t>& buffer = inflationBuffer();
+  // The result is inflated into the buffer that `out` keeps: it is never copied afterwards.
+  std::vector<uint8_t> bytes;
   uint64_t used = 0;
-  const int result = inflateInto(Bytes(), buffer, used, limit, checkTrailer);
+  const int result = inflateInto(Bytes(), bytes, used, limit, checkTrailer);
   if (result == Z_STREAM_END) {
-    out.Assign(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used)));
+    bytes.resize(static_cast<size_t>(used));
+    // A buffer grown well past its result (up to twice, by the doubling) is trimmed once, so
+    // that a block kept for long holds no more than it needs.
+    if (bytes.capacity() - bytes.size() > bytes.size() / 4) bytes.shrink_to_fit();
+    out.Assign(std::move(bytes));
+    return InflateResult::kInflated;
   }
-  // A buffer grown for one very large block is not kept for good.
-  if (buffer.size() > kKeptInflationBytes) std::vector<uint8_t>().swap(buffer);
-  if (result == Z_STREAM_END) return InflateResult::kInflated;
   return result == Z_MEM_ERROR ? InflateResult::kTooLarge : InflateResult::kNotInflatable;
 }
 

@@ -101,6 +101,7 @@ void CYellop::AppendSession(std::unique_ptr<COldSession> session)
 
 bool CYellop::ReadSessions()
 {
+  const Lock lock = Locked();
   uint64_t position = kFileHeaderSize;
   m_position = position;
   bool result = true;
@@ -143,6 +144,7 @@ bool CYellop::ReadSessions()
 
 bool CYellop::CheckChecksum()
 {
+  const Lock lock = Locked();
   m_checksumVerified = false;
   if (m_checksumPosition == kUnknownPosition) return false;
   uint8_t stored[kChecksumSize];
@@ -167,6 +169,7 @@ void CYellop::DropSummaries() { m_summaries.clear(); }
 
 void CYellop::Refresh()
 {
+  const Lock lock = Locked();
   DropSessions();
   m_window.clear();
   m_verifiedBlocks.clear();
@@ -186,6 +189,7 @@ void CYellop::Refresh()
 
 CYellop::CSession& CYellop::FindSession(uint32_t id)
 {
+  const Lock lock = Locked();
   for (const std::unique_ptr<COldSession>& session : m_sessions) {
     uint64_t position = 0;
     uint32_t length = 0;
@@ -194,26 +198,64 @@ CYellop::CSession& CYellop::FindSession(uint32_t id)
   throw CDSSException(kErrorNotFound, "id " + std::to_string(id), m_path);
 }
 
-DataBlock CYellop::ReadDataBlock(uint32_t id)
+CYellop::CSession& CYellop::SessionOf(uint32_t id, uint64_t& position, uint32_t& length)
 {
   CSession& session = FindSession(id);
+  session.Directory().FindById(id, position, length);
+  return session;
+}
+
+DataBlock CYellop::ReadDataBlock(uint32_t id) { return ReadDataBlockWithin(id, CSession::kBlockLimit); }
+
+DataBlock CYellop::ReadDataBlockWithin(uint32_t id, uint64_t inflateLimit)
+{
+  const Lock lock = Locked();
   uint64_t position = 0;
   uint32_t length = 0;
-  session.Directory().FindById(id, position, length);
-  DataBlock block = session.ReadDataBlockDirect(position, length);
-  CheckBlockId(block, id, position);
+  CSession& session = SessionOf(id, position, length);
+  const uint64_t start = position;
+  DataBlock block = session.ReadDataBlockDirect(position, length, inflateLimit);
+  CheckBlockId(block, id, start);
   return block;
 }
 
 DataBlock CYellop::ReadDataBlockSplit(uint32_t id, uint32_t splitSize, CBinary& rest)
 {
-  CSession& session = FindSession(id);
+  const Lock lock = Locked();
   uint64_t position = 0;
   uint32_t length = 0;
-  session.Directory().FindById(id, position, length);
+  CSession& session = SessionOf(id, position, length);
+  const uint64_t start = position;
   DataBlock block = session.ReadDataBlockSplit(position, splitSize, rest, length);
-  CheckBlockId(block, id, position);
+  CheckBlockId(block, id, start);
   return block;
+}
+
+DataBlock CYellop::ReadDataBlockHeader(uint32_t id)
+{
+  const Lock lock = Locked();
+  uint64_t position = 0;
+  uint32_t length = 0;
+  CSession& session = SessionOf(id, position, length);
+  const uint64_t start = position;
+  DataBlock block = session.ReadDataBlockHeader(position, length);
+  CheckBlockId(block, id, start);
+  return block;
+}
+
+uint64_t CYellop::InflationBudget()
+{
+  return std::max(InflationFloor(), kInflationPerFileByte * FileSize());
+}
+
+uint64_t CYellop::BlockInflateLimit() { return std::min(InflateCeiling(), InflationBudget()); }
+
+void CYellop::ThrowTooLarge(const std::string& what, uint64_t limit)
+{
+  throw CDSSException(kErrorPayload,
+                      what + " too large to inflate: more than " + std::to_string(limit) +
+                          " bytes for a file of " + std::to_string(FileSize()) + " bytes",
+                      m_path);
 }
 
 // A directory entry names its block by id: a block whose own header carries another id is
@@ -228,6 +270,7 @@ void CYellop::CheckBlockId(const DataBlock& block, uint32_t id, uint64_t positio
 
 std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)
 {
+  const Lock lock = Locked();
   std::vector<uint32_t> ids;
   for (const std::unique_ptr<COldSession>& session : m_sessions) {
     const CDirectory& directory = session->Directory();
@@ -242,6 +285,7 @@ std::vector<uint32_t> CYellop::FindAll(const CSearchOptions& query)
 
 uint32_t CYellop::FindUnique(const CSearchOptions& query, bool mustExist)
 {
+  const Lock lock = Locked();
   if (!query.useKeys || query.HasWildcard()) {
     const std::vector<uint32_t> ids = FindAll(query);
     if (ids.size() == 1) return ids.front();
@@ -258,6 +302,7 @@ uint32_t CYellop::FindUnique(const CSearchOptions& query, bool mustExist)
 
 uint32_t CYellop::GetSummary(const CSearchOptions& query, CBinary& out, bool& built)
 {
+  const Lock lock = Locked();
   built = false;
   if (m_summaries.find(query) == m_summaries.end()) built = BuildSummary(query) > 0;
   appendU32(out, kSummaryRecordMagic);
@@ -304,17 +349,26 @@ uint32_t CYellop::CollectSummary(const CSearchOptions& query)
   const std::vector<uint32_t> ids = FindAll(search);
   auto summary = std::make_unique<CSummaryContainer>();
   // Each block goes in once, however often the directories list its id, and the blocks
-  // together store no more bytes than the file holds: distinct blocks never do.
+  // together store no more bytes than the file holds: distinct blocks never do. What they
+  // hold once inflated stays within the budget of one request, and each block is inflated
+  // only as far as the budget still allows, then appended and dropped.
   std::unordered_set<uint32_t> taken;
   uint64_t storedBytes = 0;
   const uint64_t fileSize = FileSize();
+  const uint64_t budget = InflationBudget();
+  uint64_t inflated = 0;
+  const std::string what = "summary of " + BlockTypeName(query.type);
   for (const uint32_t id : ids) {
     if (!taken.insert(id).second) continue;
-    const DataBlock block = ReadDataBlock(id);
+    const uint64_t left = budget - inflated;
+    if (left == 0) ThrowTooLarge(what, budget);
+    const DataBlock block = ReadDataBlockWithin(id, std::min(InflateCeiling(), left));
     // A block that fails its checksum is never handed on as summary data.
     if (!block.checksumOk) throw CDSSException(kErrorPayload, "checksum mismatch", m_path);
     storedBytes += block.storedLength;
     if (storedBytes > fileSize) throw CDSSException(kErrorPayload, "summary blocks overlap", m_path);
+    inflated += block.payload.GetSize();
+    if (inflated > budget) ThrowTooLarge(what, budget);
     appendU32(summary->buffer, static_cast<uint32_t>(block.payload.GetSize()));
     summary->buffer.Append(block.payload.Bytes().data(), block.payload.GetSize());
     ++summary->count;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "ntds-core/datastorageservice/structs/dss_exception.h"
 #include "ntds-core/datastorageservice/structs/file_error.h"
@@ -27,6 +28,7 @@ using namespace registry_detail;
 
 uint64_t CYellop::FileSize()
 {
+  const Lock lock = Locked();
   struct stat info {};
   if (m_fd >= 0 ? ::fstat(m_fd, &info) != 0 : ::stat(m_filePath.c_str(), &info) != 0) return 0;
   return static_cast<uint64_t>(info.st_size);
@@ -34,6 +36,7 @@ uint64_t CYellop::FileSize()
 
 bool CYellop::Holds(uint64_t position, uint64_t count)
 {
+  const Lock lock = Locked();
   if (position <= m_sizeSeen && count <= m_sizeSeen - position) return true;
   m_sizeSeen = FileSize();
   return position <= m_sizeSeen && count <= m_sizeSeen - position;
@@ -41,6 +44,7 @@ bool CYellop::Holds(uint64_t position, uint64_t count)
 
 void CYellop::OpenFile(bool checkChanges)
 {
+  const Lock lock = Locked();
   if (m_fd >= 0) return;
   if (checkChanges && WasChangedWithoutUs()) throw CDSSException(kErrorFileChanged, m_path);
   Registry& reg = registry();
@@ -48,10 +52,16 @@ void CYellop::OpenFile(bool checkChanges)
   if (reg.openFiles > kMaxOpenFiles) {
     const int before = reg.openFiles;
     ClearOldest();
+    // Only containers that nobody is using right now are looked at (see ClearOldest).
     CYellop* oldest = nullptr;
-    for (CYellop* place : reg.places)
-      if (place != nullptr && place != this && place->IsFileOpen() && (oldest == nullptr || place->m_lastAccess < oldest->m_lastAccess))
-        oldest = place;
+    std::vector<Lock> idle;
+    for (CYellop* place : reg.places) {
+      if (place == nullptr || place == this) continue;
+      Lock busy(place->m_lock, std::try_to_lock);
+      if (!busy.owns_lock()) continue;
+      if (place->IsFileOpen() && (oldest == nullptr || place->m_lastAccess < oldest->m_lastAccess)) oldest = place;
+      idle.push_back(std::move(busy));
+    }
     if (reg.openFiles >= before && oldest != nullptr) oldest->CloseFile();
   }
   const int fd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -67,6 +77,7 @@ void CYellop::OpenFile(bool checkChanges)
 
 void CYellop::CloseFile()
 {
+  const Lock lock = Locked();
   if (m_fd < 0) return;
   ::close(m_fd);
   m_fd = -1;
@@ -87,6 +98,7 @@ void CYellop::CloseFile()
 bool CYellop::WasChangedWithoutUs()
 {
   static const std::string kWho = "CYellop::WasChangedWithoutUs";
+  const Lock lock = Locked();
   if (m_fd >= 0) return false;
   if (!IsExistingFile(m_filePath)) {
     m_cachedState = FileState();
@@ -145,6 +157,7 @@ uint32_t CYellop::ReadThroughWindow(uint64_t position, uint8_t* target, uint32_t
 
 bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
 {
+  const Lock lock = Locked();
   OpenFile(true);
   auto* target = static_cast<uint8_t*>(buffer);
   const uint32_t done = count <= kReadWindowSize / 4 ? ReadThroughWindow(position, target, count) : ReadAt(position, target, count);
@@ -156,6 +169,7 @@ bool CYellop::ReadData(uint64_t& position, void* buffer, uint32_t count)
 
 bool CYellop::ReadData(uint64_t& position, uint8_t* first, uint32_t firstCount, uint8_t* second, uint32_t secondCount)
 {
+  const Lock lock = Locked();
   if (uint64_t{firstCount} + secondCount <= kReadWindowSize / 4)
     return ReadData(position, first, firstCount) && ReadData(position, second, secondCount);
   OpenFile(true);

@@ -49,6 +49,12 @@ std::atomic<uint64_t>& inflateCeiling()
   return ceiling;
 }
 
+std::atomic<uint64_t>& inflationFloor()
+{
+  static std::atomic<uint64_t> floor{CYellop::kDefaultInflationFloor};
+  return floor;
+}
+
 // Destroys a container whose destruction must not stop the caller.
 void destroyQuietly(CYellop* yellop) noexcept
 {
@@ -63,6 +69,10 @@ void destroyQuietly(CYellop* yellop) noexcept
 void CYellop::SetInflateCeiling(uint64_t bytes) { inflateCeiling().store(bytes); }
 
 uint64_t CYellop::InflateCeiling() { return inflateCeiling().load(); }
+
+void CYellop::SetInflationFloor(uint64_t bytes) { inflationFloor().store(bytes); }
+
+uint64_t CYellop::InflationFloor() { return inflationFloor().load(); }
 
 CYellop* CYellop::GetYellop(const std::string& path, bool mustExist)
 {
@@ -119,7 +129,9 @@ void CYellop::ReleaseYellop(CYellop* yellop, bool deleteWhenUnused, bool closeFi
     if (!listed) FunctionProxy::ReportError("CYellop::ReleaseYellop(): Yellop not in my list!");
     destroyQuietly(yellop);
   } else if (closeFile) {
-    yellop->CloseFile();
+    // A container that another user is reading keeps its file; it is in use, not idle.
+    const Lock busy(yellop->m_lock, std::try_to_lock);
+    if (busy.owns_lock()) yellop->CloseFile();
   }
   ClearOldest();
 }
@@ -131,6 +143,9 @@ void CYellop::ClearOldest()
   const int64_t now = YellopClock::Now();
   for (CYellop*& place : reg.places) {
     if (place == nullptr) continue;
+    // A container whose lock another thread holds is being used: neither idle nor unused.
+    Lock busy(place->m_lock, std::try_to_lock);
+    if (!busy.owns_lock()) continue;
     if (place->IsFileOpen() && now - place->m_lastAccess > kIdleCloseSeconds) {
       try {
         place->CloseFile();
@@ -140,6 +155,7 @@ void CYellop::ClearOldest()
       }
     }
     if (place->m_referenceCount != 0 || now - place->m_lastAccess <= kUnusedDestroySeconds) continue;
+    busy.unlock();
     destroyQuietly(place);
     place = nullptr;
   }

@@ -25,14 +25,19 @@ std::string checksumText(const CBinary& checksum, size_t count, const char* form
 
 CYellop::CSession::CSession(CYellop& owner, uint64_t start) : m_owner(owner), m_start(start) {}
 
-DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position, uint32_t knownLength)
+DataBlock CYellop::CSession::ReadDataBlockDirect(uint64_t& position, uint32_t knownLength, uint64_t inflateLimit)
 {
-  return ReadBlock(position, false, knownLength);
+  return ReadBlock(position, false, knownLength, inflateLimit, true);
+}
+
+DataBlock CYellop::CSession::ReadDataBlockHeader(uint64_t& position, uint32_t knownLength)
+{
+  return ReadBlock(position, false, knownLength, kBlockLimit, false);
 }
 
 DataBlock CYellop::CSession::ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest, uint32_t knownLength)
 {
-  DataBlock block = ReadBlock(position, true, knownLength);
+  DataBlock block = ReadBlock(position, true, knownLength, kBlockLimit, true);
   if (block.payload.GetSize() < splitSize) throw CDSSException(kErrorSplitTooShort, "CSession:ReadDataBlockDirect");
   const std::vector<uint8_t>& bytes = block.payload.Bytes();
   rest = CBinary(bytes.data() + splitSize, bytes.size() - splitSize);
@@ -52,8 +57,10 @@ bool CYellop::CSession::ReadWholeBlock(uint64_t position, uint32_t knownLength, 
   return m_owner.ReadData(cursor, headerBytes, kBlockHeaderSize, stored.data(), static_cast<uint32_t>(stored.size()));
 }
 
-DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t knownLength)
+DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t knownLength, uint64_t inflateLimit,
+                                       bool keepData)
 {
+  const Lock lock = m_owner.Locked();
   const uint64_t start = position;
   uint8_t headerBytes[kBlockHeaderSize];
   // With the length the directory gives, header, data, checksum and padding come in one read;
@@ -102,16 +109,17 @@ DataBlock CYellop::CSession::ReadBlock(uint64_t& position, bool split, uint32_t 
   // The data itself moves into the block; a compressed one is inflated, or kept as stored
   // when it does not inflate. Stored bytes whose checksum matched need no second check of
   // the inflated ones.
-  if (header.magic == kCompressedBlockMagic) {
+  if (!keepData) {
+    stored = std::vector<uint8_t>();
+  } else if (header.magic == kCompressedBlockMagic) {
     CBinary storedPayload;
     storedPayload.Assign(std::move(stored));
-    const CBinary::InflateResult inflated =
-        storedPayload.Inflate(block.payload, CYellop::InflateCeiling(), !block.checksumOk);
-    // A block that would inflate past the ceiling is refused as such, never handed on as its
+    const uint64_t limit = inflateLimit == kBlockLimit ? m_owner.BlockInflateLimit() : inflateLimit;
+    const CBinary::InflateResult inflated = storedPayload.Inflate(block.payload, limit, !block.checksumOk);
+    // A block that would inflate past its limit is refused as such, never handed on as its
     // stored bytes to be misread as data.
     if (inflated == CBinary::InflateResult::kTooLarge)
-      throw CDSSException(kErrorPayload, "block at " + std::to_string(start) + " too large to inflate",
-                          m_owner.m_path);
+      m_owner.ThrowTooLarge("block at " + std::to_string(start), limit);
     if (inflated == CBinary::InflateResult::kNotInflatable) block.payload = std::move(storedPayload);
   } else {
     block.payload.Assign(std::move(stored));
@@ -139,7 +147,8 @@ bool CYellop::CSession::RebuildDirectory(uint64_t& endPosition)
   const uint64_t end = m_start + m_length;
   while (true) {
     const uint64_t blockStart = position;
-    const DataBlock block = ReadDataBlockDirect(position);
+    // The walk needs each block's header and checksum, never its data.
+    const DataBlock block = ReadDataBlockHeader(position);
     endPosition = position;
     if (!block.checksumOk || block.type == kTypeNone || block.type == kTypeContents) return false;
     DirEntry entry;

@@ -13,11 +13,18 @@ public:
   CSession(CYellop& owner, uint64_t start);
   virtual ~CSession() = default;
 
+  // The most a read may inflate when its caller names no limit: the container's limit for
+  // one block.
+  static constexpr uint64_t kBlockLimit = 0;
+
   // Reads the block at `position` and moves `position` past it and its padding. A
-  // `knownLength` (data and padding, as the directory has it) lets one read fetch it all.
-  DataBlock ReadDataBlockDirect(uint64_t& position, uint32_t knownLength = 0);
+  // `knownLength` (data and padding, as the directory has it) lets one read fetch it all. A
+  // compressed block that inflates past `inflateLimit` bytes is refused (0xC400003D).
+  DataBlock ReadDataBlockDirect(uint64_t& position, uint32_t knownLength = 0, uint64_t inflateLimit = kBlockLimit);
   // As above, with the first `splitSize` bytes of the data in the result and the rest in `rest`.
   DataBlock ReadDataBlockSplit(uint64_t& position, uint32_t splitSize, CBinary& rest, uint32_t knownLength = 0);
+  // As ReadDataBlockDirect without the data: header, stored checksum and whether it matched.
+  DataBlock ReadDataBlockHeader(uint64_t& position, uint32_t knownLength = 0);
   bool RebuildDirectory(uint64_t& endPosition);
 
   CDirectory& Directory() { return m_directory; }
@@ -26,7 +33,9 @@ public:
   uint32_t Length() const { return m_length; }
 
 protected:
-  DataBlock ReadBlock(uint64_t& position, bool split, uint32_t knownLength);
+  // `inflateLimit` kBlockLimit: the container's limit for one block; `keepData` false: the
+  // data is checked against the checksum and dropped, never inflated.
+  DataBlock ReadBlock(uint64_t& position, bool split, uint32_t knownLength, uint64_t inflateLimit, bool keepData);
   // Header, data, checksum and padding of a block of `knownLength` in one read; false when
   // the length is unknown, the file does not hold that much, or the read came short.
   bool ReadWholeBlock(uint64_t position, uint32_t knownLength, uint8_t* headerBytes, std::vector<uint8_t>& stored);
