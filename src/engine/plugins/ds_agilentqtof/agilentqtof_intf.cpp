@@ -49,7 +49,8 @@ MassHunterIntf::MassHunterIntf() : m_component(kIidDataReader, &ComGlobalInterfa
 // Closing the data and revoking the registration are both tried; a failure of either
 // changes nothing of the other.
 MassHunterIntf::~MassHunterIntf() {
-    if (!m_path.empty()) component::closeAndRevoke<IDataReader>(m_component, [](IDataReader* reader) { reader->CloseDataFile(); });
+    if (!m_path.empty())
+        component::closeAndRevoke<IDataReader>(m_component, [](IDataReader* reader) { reader->CloseDataFile(); });
     m_component.revoke();
 }
 
@@ -100,7 +101,7 @@ void MassHunterIntf::openForBrowse(const std::wstring& path, int32_t sample, con
 
 ScanTable MassHunterIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                const EventSocketPtr& events, const ProgressPtr&) {
-    if (params.flags != 0) errors.appError(0x8004081B, PAL::Message(0xC802001B), 86);
+    if (params.flags != 0) errors.filtersRefused(86);
     openFile(path, sample, false);
     return buildScanTable(events);
 }
@@ -108,7 +109,7 @@ ScanTable MassHunterIntf::open(const std::wstring& path, int32_t sample, const O
 // The browse state changes only once the object is known not to be open, so a refused
 // second open leaves an open object as it was.
 void MassHunterIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly) {
-    if (!m_path.empty()) errors.appError(0x80040800, PAL::Message(0xC8020000), 408);
+    if (!m_path.empty()) errors.alreadyOpen(408);
     m_browseOnly = browseOnly;
     try {
         com::ComPtr<IDataReader> reader;
@@ -121,10 +122,10 @@ void MassHunterIntf::openFile(const std::wstring& path, int32_t sample, bool bro
         SysFreeString(pathText);
         checkCom(hr);
         m_sampleCount = 1;
-        if (sample > 1) errors.appError(0x80040804, PAL::Message(0xC8020004), 429);
+        if (sample > 1) errors.noSuchSample(429);
         checkCom(m_component.attach(static_cast<IUnknown*>(reader.get())));
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 447);
+        errors.openFailed(path, ComErrorText(failure), 447);
     }
     m_path = path;
 }
@@ -141,7 +142,7 @@ ScanTable MassHunterIntf::buildScanTable(const EventSocketPtr& events) {
         const auto reader = dataReader();
         readScans(reader.get(), table);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 628);
+        errors.scanTableFailed(ComErrorText(failure), 628);
     }
     m_scanCount = static_cast<int32_t>(table->size());
     return table;
@@ -169,7 +170,7 @@ void MassHunterIntf::readScans(IDataReader* reader, ScanTable& table) {
     PrecursorTracker tracker;
     for (LONG i = 0; i < count; ++i) {
         const uint32_t id = static_cast<uint32_t>(i) + 1;
-        if (id > kMaxScanId) errors.appError(0x80040819, PAL::Message(0xC8020019), 536);
+        if (id > kMaxScanId) errors.tooManyScans(536);
         ScanHeader scan;
         scan.id = id;
         scan.retentionTime = minutes[static_cast<std::size_t>(i)] * 60.0;
@@ -239,7 +240,7 @@ HeaderInfo MassHunterIntf::getHeaderInfo() {
         const auto reader = dataReader();
         readHeader(reader.get(), header);
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 214);
+        errors.headerFailed(ComErrorText(failure), 214);
     }
     return header;
 }
@@ -294,8 +295,7 @@ DsSpectrumPtr MassHunterIntf::getRawSpectrum(uint32_t scanId, const EventSocketP
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 376);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 376);
     }
     return spectrum;
 }
@@ -331,12 +331,12 @@ void MassHunterIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events,
 }
 
 void MassHunterIntf::checkOpen() const {
-    if (m_path.empty()) errors.appError(0x80040801, PAL::Message(0xC8020001), 457);
+    if (m_path.empty()) errors.notOpen(457);
 }
 
 void MassHunterIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) errors.appError(0x80040801, PAL::Message(0xC8020001), 469);
+    if (m_browseOnly) errors.notOpen(469);
 }
 
 }  // namespace raxoeng

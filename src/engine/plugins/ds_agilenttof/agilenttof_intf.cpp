@@ -100,7 +100,7 @@ void AgilentTofDataSourceIntf::openForBrowse(const std::wstring& path, int32_t s
 
 ScanTable AgilentTofDataSourceIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                          const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) errors.appError(0x8004081B, PAL::Message(0xC802001B), 80);
+    if (params.flags != 0) errors.filtersRefused(80);
     openRaw(path, sample, false, events);
     try {
         return buildScanTable(events, progress);
@@ -115,7 +115,7 @@ ScanTable AgilentTofDataSourceIntf::open(const std::wstring& path, int32_t sampl
 // second open leaves an open object as it was.
 void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample, bool browseOnly,
                                        const EventSocketPtr& events) {
-    if (!m_dataPath.empty()) errors.appError(0x80040800, PAL::Message(0xC8020000), 347);
+    if (!m_dataPath.empty()) errors.alreadyOpen(347);
     m_browseOnly = browseOnly;
     try {
         com::ComPtr<IUnknown> unknown;
@@ -132,13 +132,13 @@ void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample,
         sendLogEvent(events, PAL::LogEvent::kDebug1,
                      PAL::Message(0x4C033E80).arg(static_cast<int>(type)).arg(makerName(type)));
         if (type != agilenttof::kFileTypeAgilent)
-            errors.appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(L"File type is not Agilent TOF"), 396);
+            errors.openFailed(path, L"File type is not Agilent TOF", 396);
         checkCom(data->OpenFile(pathText.get()));
         try {
             LONG samples = 0;
             checkCom(data->GetSampleCount(&samples));
             m_sampleCount = checkedCount(samples);
-            if (sample < 1 || sample > m_sampleCount) errors.appError(0x80040804, PAL::Message(0xC8020004), 412);
+            if (sample < 1 || sample > m_sampleCount) errors.noSuchSample(412);
             m_sampleIndex = sample - 1;
             checkCom(m_data.attach(static_cast<IUnknown*>(data.get())));
         } catch (...) {
@@ -148,7 +148,7 @@ void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample,
             throw;
         }
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 433);
+        errors.openFailed(path, ComErrorText(failure), 433);
     }
     m_dataPath = path;
 }
@@ -178,7 +178,7 @@ ScanTable AgilentTofDataSourceIntf::buildScanTable(const EventSocketPtr& events,
                 readExperiment(data.get(), period, experiment, table, events, node);
         }
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 644);
+        errors.scanTableFailed(ComErrorText(failure), 644);
     }
     std::stable_sort(table->begin(), table->end(), ScanHeaderEarlier);
     numberScans(table);
@@ -233,7 +233,8 @@ void AgilentTofDataSourceIntf::readExperiment(ITofData* data, LONG period, LONG 
     if (times.size() != tics.size()) errors.assertion(L"Array size mismatch", 578);
     LONG cycles = 0;
     checkCom(data->GetCycleCount(m_sampleIndex, period, experiment, &cycles));
-    if (cycles < 0 || static_cast<std::size_t>(cycles) != times.size()) errors.assertion(L"TIC and cycle count mismatch", 583);
+    if (cycles < 0 || static_cast<std::size_t>(cycles) != times.size())
+        errors.assertion(L"TIC and cycle count mismatch", 583);
     if (!times.empty() && timeArray.lowerBound() != 0) errors.assertion(L"Unexpected lower bound", 585);
     table->reserve(table->size() + times.size());
     for (LONG cycle = 0; cycle < cycles; ++cycle) {
@@ -254,7 +255,7 @@ void AgilentTofDataSourceIntf::numberScans(ScanTable& table) {
     m_scanLocations.reserve(table->size());
     uint64_t id = 0;
     for (ScanHeader& scan : *table) {
-        if (++id > kMaxScanId) errors.appError(0x80040819, PAL::Message(0xC8020019), 625);
+        if (++id > kMaxScanId) errors.tooManyScans(625);
         scan.id = static_cast<uint32_t>(id);
         m_scanLocations.push_back(ScanLocation{scan.label.pce.period, scan.label.pce.cycle, scan.label.pce.experiment});
     }
@@ -272,7 +273,7 @@ HeaderInfo AgilentTofDataSourceIntf::getHeaderInfo() {
         const auto data = dataInterface();
         readHeader(data.get(), header);
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 171);
+        errors.headerFailed(ComErrorText(failure), 171);
     }
     return header;
 }
@@ -333,8 +334,7 @@ DsSpectrumPtr AgilentTofDataSourceIntf::getRawSpectrum(uint32_t scanId, const Ev
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 300);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 300);
     }
     return spectrum;
 }
@@ -375,12 +375,12 @@ const AgilentTofDataSourceIntf::ScanLocation& AgilentTofDataSourceIntf::scanLoca
 }
 
 void AgilentTofDataSourceIntf::checkOpen() const {
-    if (m_dataPath.empty()) errors.appError(0x80040801, PAL::Message(0xC8020001), 443);
+    if (m_dataPath.empty()) errors.notOpen(443);
 }
 
 void AgilentTofDataSourceIntf::checkScansReadable() const {
     checkOpen();
-    if (m_browseOnly) errors.appError(0x80040801, PAL::Message(0xC8020001), 455);
+    if (m_browseOnly) errors.notOpen(455);
 }
 
 }  // namespace raxoeng

@@ -49,7 +49,8 @@ LcmsSolutionIntf::LcmsSolutionIntf() : m_registration(lcmssolution::kIidLcmsData
 // Closing the file and revoking the registration are both tried; a failure of either
 // changes nothing of the other.
 LcmsSolutionIntf::~LcmsSolutionIntf() {
-    if (m_opened) component::closeAndRevoke<LcmsDataSource>(m_registration, [](LcmsDataSource* source) { source->CloseFile(); });
+    if (m_opened)
+        component::closeAndRevoke<LcmsDataSource>(m_registration, [](LcmsDataSource* source) { source->CloseFile(); });
     m_registration.revoke();
 }
 
@@ -69,7 +70,7 @@ void LcmsSolutionIntf::openForBrowse(const std::wstring& path, int32_t sample, c
 
 ScanTable LcmsSolutionIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                  const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) errors.appError(0x8004081B, PAL::Message(0xC802001B), 87);
+    if (params.flags != 0) errors.filtersRefused(87);
     openFile(path, sample, false);
     return buildScanTable(events, progress);
 }
@@ -77,8 +78,8 @@ ScanTable LcmsSolutionIntf::open(const std::wstring& path, int32_t sample, const
 // The browse state changes only once the object is known not to be open, so a refused
 // second open leaves an open object as it was.
 void LcmsSolutionIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly) {
-    if (sample != 1) errors.appError(0x80040804, PAL::Message(0xC8020004), 346);
-    if (m_opened) errors.appError(0x80040800, PAL::Message(0xC8020000), 351);
+    if (sample != 1) errors.noSuchSample(346);
+    if (m_opened) errors.alreadyOpen(351);
     m_browseOnly = browseOnly;
     try {
         const auto source = component::createComponent<LcmsDataSource>(lcmssolution::kClsidLcmsData, CLSCTX_ALL);
@@ -88,7 +89,7 @@ void LcmsSolutionIntf::openFile(const std::wstring& path, int32_t sample, bool b
         checkCom(hr);
         checkCom(m_registration.attach(static_cast<IUnknown*>(source.get())));
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 374);
+        errors.openFailed(path, ComErrorText(failure), 374);
     }
     m_opened = true;
     m_path = path;
@@ -106,7 +107,7 @@ ScanTable LcmsSolutionIntf::buildScanTable(const EventSocketPtr& events, const P
         const auto source = dataSource();
         readScans(source.get(), table, progress);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 585);
+        errors.scanTableFailed(ComErrorText(failure), 585);
     }
     m_scanCount = static_cast<int32_t>(table->size());
     return table;
@@ -133,7 +134,7 @@ void LcmsSolutionIntf::readScans(LcmsDataSource* source, ScanTable& table, const
         const std::size_t i = static_cast<std::size_t>(j - 1);
         ScanHeader scan;
         scan.id = static_cast<uint32_t>(j);
-        if (scan.id > kMaxScanId) errors.appError(0x80040819, PAL::Message(0xC8020019), 494);
+        if (scan.id > kMaxScanId) errors.tooManyScans(494);
         scan.retentionTime = times[i] * 0.001;
         scan.intensity = tics[i];
         const uint32_t word = static_cast<uint32_t>(eventWords[i]);
@@ -172,7 +173,7 @@ HeaderInfo LcmsSolutionIntf::getHeaderInfo() {
         const auto source = dataSource();
         readHeader(source.get(), header);
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 197);
+        errors.headerFailed(ComErrorText(failure), 197);
     }
     return header;
 }
@@ -229,8 +230,7 @@ void LcmsSolutionIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
         entry.centroided = false;
         m_pointCounts.Insert(scanId, entry);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 299);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 299);
     }
     if (!m_pointCounts.Find(scanId, info)) errors.assertion(L"Raw spec info missing", 306);
 }
@@ -241,8 +241,7 @@ DsSpectrumPtr LcmsSolutionIntf::getRawSpectrum(uint32_t scanId, const EventSocke
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 660);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 660);
     }
     return spectrum;
 }
@@ -268,12 +267,12 @@ void LcmsSolutionIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& event
 }
 
 void LcmsSolutionIntf::checkOpen() const {
-    if (!m_opened) errors.appError(0x80040801, PAL::Message(0xC8020001), 384);
+    if (!m_opened) errors.notOpen(384);
 }
 
 void LcmsSolutionIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) errors.appError(0x80040801, PAL::Message(0xC8020001), 396);
+    if (m_browseOnly) errors.notOpen(396);
 }
 
 }  // namespace raxoeng

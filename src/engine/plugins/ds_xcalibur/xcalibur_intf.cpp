@@ -62,7 +62,8 @@ std::wstring numberText(T value) {
 XcaliburIntf::XcaliburIntf() : m_rawFile(xrawfile::kIidRawFile2, &ComGlobalInterfaceTable::obtain) {}
 
 XcaliburIntf::~XcaliburIntf() {
-    if (m_open) component::closeAndRevoke<xrawfile::IRawFile2>(m_rawFile, [](xrawfile::IRawFile2* raw) { raw->Close(); });
+    if (m_open)
+        component::closeAndRevoke<xrawfile::IRawFile2>(m_rawFile, [](xrawfile::IRawFile2* raw) { raw->Close(); });
     m_rawFile.revoke();
 }
 
@@ -72,7 +73,7 @@ void XcaliburIntf::openForBrowse(const std::wstring& path, int32_t sample, const
 
 ScanTable XcaliburIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                              const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) errors.appError(0x8004081B, PAL::Message(0xC802001B), 118);
+    if (params.flags != 0) errors.filtersRefused(118);
     openFile(path, sample, false, events);
     return buildScanTable(events, progress);
 }
@@ -80,8 +81,8 @@ ScanTable XcaliburIntf::open(const std::wstring& path, int32_t sample, const Ope
 // The browse state changes only when the object is not open yet, so a refused second open
 // leaves an open object as it was.
 void XcaliburIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr&) {
-    if (sample != 1) errors.appError(0x80040804, PAL::Message(0xC8020004), 416);
-    if (m_open) errors.appError(0x80040800, PAL::Message(0xC8020000), 421);
+    if (sample != 1) errors.noSuchSample(416);
+    if (m_open) errors.alreadyOpen(421);
     m_browseOnly = browseOnly;
     try {
         const auto raw = component::createComponent<xrawfile::IRawFile2>(xrawfile::kClsidRawFile, CLSCTX_SERVER);
@@ -95,7 +96,7 @@ void XcaliburIntf::openFile(const std::wstring& path, int32_t sample, bool brows
         checkCom(raw->SetCurrentController(0, 1));
         checkCom(m_rawFile.attach(static_cast<IUnknown*>(raw.get())));
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(XcaliburErrorText(failure)), 458);
+        errors.openFailed(path, XcaliburErrorText(failure), 458);
     }
     m_open = true;
     m_path = path;
@@ -113,7 +114,7 @@ ScanTable XcaliburIntf::buildScanTable(const EventSocketPtr& events, const Progr
         const auto raw = rawFile();
         readScans(raw.get(), table, events, progress);
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081A, PAL::Message(0xC802001A).arg(XcaliburErrorText(failure)), 719);
+        errors.scanTableFailed(XcaliburErrorText(failure), 719);
     }
     if (m_ms1FullSeen && m_msnSeen) {
         PrecursorTracker tracker;
@@ -151,7 +152,7 @@ void XcaliburIntf::readScans(xrawfile::IRawFile2* raw, ScanTable& table, const E
         const LONG scanNumber = first + i;
         ScanHeader scan;
         scan.id = static_cast<uint32_t>(i) + 1;
-        if (scan.id > kMaxScanId) errors.appError(0x80040819, PAL::Message(0xC8020019), 578);
+        if (scan.id > kMaxScanId) errors.tooManyScans(578);
         double minutes = 0.0;
         pairAt(chromatogram, i, minutes, scan.intensity);
         scan.retentionTime = minutes * 60.0;
@@ -247,8 +248,7 @@ void XcaliburIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events, D
             spectrum->profileState = 0;
         }
     } catch (const ComFailure& failure) {
-        errors.appError(0x8004081C,
-                 PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(XcaliburErrorText(failure)), 1031);
+        errors.spectrumFailed(scanId, XcaliburErrorText(failure), 1031);
     }
 }
 
@@ -294,7 +294,7 @@ HeaderInfo XcaliburIntf::getHeaderInfo() {
         header.emplace(8, L"Low Mass|" + number(&xrawfile::IRawFile::GetLowMass));
         header.emplace(8, L"High Mass|" + number(&xrawfile::IRawFile::GetHighMass));
     } catch (const ComFailure& failure) {
-        errors.appError(0x80040816, PAL::Message(0xC8020016).arg(XcaliburErrorText(failure)), 263);
+        errors.headerFailed(XcaliburErrorText(failure), 263);
     }
     return header;
 }
@@ -340,12 +340,12 @@ DsSpectrumPtr XcaliburIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr
 }
 
 void XcaliburIntf::checkOpen() const {
-    if (!m_open) errors.appError(0x80040801, PAL::Message(0xC8020001), 468);
+    if (!m_open) errors.notOpen(468);
 }
 
 void XcaliburIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) errors.appError(0x80040801, PAL::Message(0xC8020001), 480);
+    if (m_browseOnly) errors.notOpen(480);
 }
 
 }  // namespace raxoeng
