@@ -7,9 +7,9 @@
 
 #include "com_call.h"
 #include "com_global_interface_table.h"
-#include "pal/app_error.h"
-#include "pal/assert_failure.h"
+#include "error_source.h"
 #include "platform/com/runtime.h"
+#include "registered_interface.h"
 #include "safe_array_holder.h"
 
 namespace raxoeng {
@@ -17,14 +17,8 @@ namespace {
 
 using namespace masshunter;
 
-const char* const kSource = "agilentqtof_intf";
+const component::ErrorSource errors("agilentqtof_intf");
 const wchar_t* const kDateFormat = L"%Y-%m-%d %H:%M:%S";
-
-[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
-    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
-}
-
-[[noreturn]] void assertion(const wchar_t* text, int32_t line) { throw PAL::AssertFailure(text, line, kSource); }
 
 // An interface that a component call hands out: a failing call or no interface at all are
 // failed calls.
@@ -55,12 +49,8 @@ MassHunterIntf::MassHunterIntf() : m_component(kIidDataReader, &ComGlobalInterfa
 // Closing the data and revoking the registration are both tried; a failure of either
 // changes nothing of the other.
 MassHunterIntf::~MassHunterIntf() {
-    if (!m_path.empty()) {
-        com::ComPtr<IDataReader> reader;
-        if (SUCCEEDED(m_component.copyTo(reader.putVoid())) && reader) reader->CloseDataFile();
-        reader.reset();
-        m_component.revoke();
-    }
+    if (!m_path.empty())
+        component::closeAndRevoke<IDataReader>(m_component, [](IDataReader* reader) { reader->CloseDataFile(); });
     m_component.revoke();
 }
 
@@ -111,7 +101,7 @@ void MassHunterIntf::openForBrowse(const std::wstring& path, int32_t sample, con
 
 ScanTable MassHunterIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                const EventSocketPtr& events, const ProgressPtr&) {
-    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 86);
+    if (params.flags != 0) errors.filtersRefused(86);
     openFile(path, sample, false);
     return buildScanTable(events);
 }
@@ -119,7 +109,7 @@ ScanTable MassHunterIntf::open(const std::wstring& path, int32_t sample, const O
 // The browse state changes only once the object is known not to be open, so a refused
 // second open leaves an open object as it was.
 void MassHunterIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly) {
-    if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 408);
+    if (!m_path.empty()) errors.alreadyOpen(408);
     m_browseOnly = browseOnly;
     try {
         com::ComPtr<IDataReader> reader;
@@ -132,19 +122,16 @@ void MassHunterIntf::openFile(const std::wstring& path, int32_t sample, bool bro
         SysFreeString(pathText);
         checkCom(hr);
         m_sampleCount = 1;
-        if (sample > 1) appError(0x80040804, PAL::Message(0xC8020004), 429);
+        if (sample > 1) errors.noSuchSample(429);
         checkCom(m_component.attach(static_cast<IUnknown*>(reader.get())));
     } catch (const ComFailure& failure) {
-        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 447);
+        errors.openFailed(path, ComErrorText(failure), 447);
     }
     m_path = path;
 }
 
 com::ComPtr<IDataReader> MassHunterIntf::dataReader() {
-    com::ComPtr<IDataReader> reader;
-    checkCom(m_component.copyTo(reader.putVoid()));
-    if (!reader) throwComFailure(E_POINTER);
-    return reader;
+    return component::registeredInterface<IDataReader>(m_component);
 }
 
 ScanTable MassHunterIntf::buildScanTable(const EventSocketPtr& events) {
@@ -155,7 +142,7 @@ ScanTable MassHunterIntf::buildScanTable(const EventSocketPtr& events) {
         const auto reader = dataReader();
         readScans(reader.get(), table);
     } catch (const ComFailure& failure) {
-        appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 628);
+        errors.scanTableFailed(ComErrorText(failure), 628);
     }
     m_scanCount = static_cast<int32_t>(table->size());
     return table;
@@ -177,13 +164,13 @@ void MassHunterIntf::readScans(IDataReader* reader, ScanTable& table) {
     checkCom(tic->GetIntensities(intensityArray.put()));
     const std::vector<double> minutes = timeArray.read<double>(VT_R8);
     const std::vector<float> intensities = intensityArray.read<float>(VT_R4);
-    if (minutes.size() != intensities.size()) assertion(L"Array size mismatch", 523);
+    if (minutes.size() != intensities.size()) errors.assertion(L"Array size mismatch", 523);
     if (count < 0 || static_cast<std::size_t>(count) > minutes.size()) throwComFailure(E_INVALIDARG);
     table->reserve(static_cast<std::size_t>(count));
     PrecursorTracker tracker;
     for (LONG i = 0; i < count; ++i) {
         const uint32_t id = static_cast<uint32_t>(i) + 1;
-        if (id > kMaxScanId) appError(0x80040819, PAL::Message(0xC8020019), 536);
+        if (id > kMaxScanId) errors.tooManyScans(536);
         ScanHeader scan;
         scan.id = id;
         scan.retentionTime = minutes[static_cast<std::size_t>(i)] * 60.0;
@@ -253,7 +240,7 @@ HeaderInfo MassHunterIntf::getHeaderInfo() {
         const auto reader = dataReader();
         readHeader(reader.get(), header);
     } catch (const ComFailure& failure) {
-        appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 214);
+        errors.headerFailed(ComErrorText(failure), 214);
     }
     return header;
 }
@@ -299,7 +286,7 @@ void MassHunterIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
     checkFullyOpen();
     if (m_rawSpecInfo.Find(scanId, info)) return;
     getRawSpectrum(scanId, EventSocketPtr());
-    if (!m_rawSpecInfo.Find(scanId, info)) assertion(L"Raw spec info missing", 302);
+    if (!m_rawSpecInfo.Find(scanId, info)) errors.assertion(L"Raw spec info missing", 302);
 }
 
 DsSpectrumPtr MassHunterIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
@@ -308,8 +295,7 @@ DsSpectrumPtr MassHunterIntf::getRawSpectrum(uint32_t scanId, const EventSocketP
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 376);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 376);
     }
     return spectrum;
 }
@@ -326,7 +312,7 @@ void MassHunterIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events,
     object->GetIntensities(intensityArray.put());
     const std::vector<double> mz = mzArray.read<double>(VT_R8);
     const std::vector<float> intensities = intensityArray.read<float>(VT_R4);
-    if (mz.size() != intensities.size()) assertion(L"Array size mismatch", 333);
+    if (mz.size() != intensities.size()) errors.assertion(L"Array size mismatch", 333);
     const int32_t pointCount = static_cast<int32_t>(std::min<std::size_t>(mz.size(), std::numeric_limits<int32_t>::max()));
     sendLogEvent(events, PAL::LogEvent::kDebug3,
                  PAL::Message(0x4C030004).arg(static_cast<int>(pointCount)).arg(static_cast<unsigned int>(scanId)));
@@ -345,12 +331,12 @@ void MassHunterIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events,
 }
 
 void MassHunterIntf::checkOpen() const {
-    if (m_path.empty()) appError(0x80040801, PAL::Message(0xC8020001), 457);
+    if (m_path.empty()) errors.notOpen(457);
 }
 
 void MassHunterIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 469);
+    if (m_browseOnly) errors.notOpen(469);
 }
 
 }  // namespace raxoeng

@@ -2,48 +2,22 @@
 // export creates the maker's component once as a probe, so that a missing component makes
 // the format unsupported at once.
 
-#include <new>
-
 #include "agilenttof_intf.h"
-#include "ds/datasource_intf_factory.h"
-#include "ds/utils.h"
-#include "platform/com/com_ptr.h"
-#include "platform/com/runtime.h"
+#include "component_export.h"
 
 namespace raxoeng {
 namespace {
 
-const wchar_t* const kDisplayName = L"Agilent wiff";
+component::IntfFactory<AgilentTofDataSourceIntf> factory;
 
-class AgilentTofFactory : public DataSourceIntfFactory {
-public:
-    DataSourceIntf* createIntf() const override { return new (std::nothrow) AgilentTofDataSourceIntf(); }
-};
-
-AgilentTofFactory factory;
-
-// Creates the component, asks for its data interface and releases both; an in-process object
-// of this COM layer is running once it exists.
 HRESULT probeComponent() {
-    com::ComPtr<IUnknown> unknown;
-    HRESULT hr = CoCreateInstance(agilenttof::kClsidTofData, nullptr, CLSCTX_SERVER, IID_IUnknown, unknown.putVoid());
-    if (FAILED(hr)) return hr;
-    com::ComPtr<agilenttof::ITofData>::queryFrom(unknown.get(), &hr);
-    return hr;
+    return component::probeInterface<agilenttof::ITofData>(agilenttof::kClsidTofData, CLSCTX_SERVER);
 }
 
 }  // namespace
 
 DataSourceIntfFactory* ds_agilenttof_get_intf_factory(unsigned version, const EventSocketPtr& events) {
-    if (version != kInterfaceVersion) {
-        sendLogEvent(events, PAL::LogEvent::kError, PAL::Message(0xCC020000).arg(kDisplayName));
-        return nullptr;
-    }
-    const HRESULT hr = probeComponent();
-    if (SUCCEEDED(hr)) return &factory;
-    sendLogEvent(events, PAL::LogEvent::kWarning,
-                 PAL::Message(0xCC020001).arg(kDisplayName).arg(static_cast<unsigned int>(hr), 0, 16, true));
-    return nullptr;
+    return component::componentFactory(version, events, L"Agilent wiff", &probeComponent, factory);
 }
 
 }  // namespace raxoeng

@@ -6,10 +6,12 @@
 
 #include "com_call.h"
 #include "com_global_interface_table.h"
+#include "error_source.h"
 #include "pal/app_error.h"
-#include "pal/assert_failure.h"
 #include "pal/progress.h"
+#include "platform/com/bstr_holder.h"
 #include "platform/com/runtime.h"
+#include "registered_interface.h"
 #include "safe_array_holder.h"
 
 namespace raxoeng {
@@ -17,16 +19,10 @@ namespace {
 
 using agilenttof::ITofData;
 
-const char* const kSource = "agilenttof_intf";
+const component::ErrorSource errors("agilenttof_intf");
 const char* const kHeaderSource = "engine/plugins/ds_agilenttof/agilenttof_intf";
 constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000D);
 const wchar_t* const kDateFormat = L"%Y-%m-%d %H:%M:%S";
-
-[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
-    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
-}
-
-[[noreturn]] void assertion(const wchar_t* text, int32_t line) { throw PAL::AssertFailure(text, line, kSource); }
 
 // A count from the component; a negative one is invalid data.
 LONG checkedCount(LONG count) {
@@ -39,16 +35,6 @@ const wchar_t* makerName(LONG type) {
     if (type == agilenttof::kFileTypeAgilent) return L"Agilent";
     return L"Unknown";
 }
-
-// Frees a BSTR when it goes out of scope.
-class BstrGuard {
-public:
-    explicit BstrGuard(const std::wstring& text) : value(com::allocBstr(text)) {}
-    ~BstrGuard() { SysFreeString(value); }
-    BstrGuard(const BstrGuard&) = delete;
-    BstrGuard& operator=(const BstrGuard&) = delete;
-    BSTR value;
-};
 
 // Takes the texts of a sample record (each freed here, also when the call failed half-way).
 struct SampleTexts {
@@ -114,7 +100,7 @@ void AgilentTofDataSourceIntf::openForBrowse(const std::wstring& path, int32_t s
 
 ScanTable AgilentTofDataSourceIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                          const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 80);
+    if (params.flags != 0) errors.filtersRefused(80);
     openRaw(path, sample, false, events);
     try {
         return buildScanTable(events, progress);
@@ -129,7 +115,7 @@ ScanTable AgilentTofDataSourceIntf::open(const std::wstring& path, int32_t sampl
 // second open leaves an open object as it was.
 void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample, bool browseOnly,
                                        const EventSocketPtr& events) {
-    if (!m_dataPath.empty()) appError(0x80040800, PAL::Message(0xC8020000), 347);
+    if (!m_dataPath.empty()) errors.alreadyOpen(347);
     m_browseOnly = browseOnly;
     try {
         com::ComPtr<IUnknown> unknown;
@@ -140,19 +126,19 @@ void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample,
         auto data = com::ComPtr<ITofData>::queryFrom(unknown.get());
         unknown.reset();
         if (!data) throwComFailure(E_NOINTERFACE);
-        BstrGuard pathText(path);
+        com::BstrHolder pathText(path);
         LONG type = 0;
-        checkCom(data->GetFileType(pathText.value, &type));
+        checkCom(data->GetFileType(pathText.get(), &type));
         sendLogEvent(events, PAL::LogEvent::kDebug1,
                      PAL::Message(0x4C033E80).arg(static_cast<int>(type)).arg(makerName(type)));
         if (type != agilenttof::kFileTypeAgilent)
-            appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(L"File type is not Agilent TOF"), 396);
-        checkCom(data->OpenFile(pathText.value));
+            errors.openFailed(path, L"File type is not Agilent TOF", 396);
+        checkCom(data->OpenFile(pathText.get()));
         try {
             LONG samples = 0;
             checkCom(data->GetSampleCount(&samples));
             m_sampleCount = checkedCount(samples);
-            if (sample < 1 || sample > m_sampleCount) appError(0x80040804, PAL::Message(0xC8020004), 412);
+            if (sample < 1 || sample > m_sampleCount) errors.noSuchSample(412);
             m_sampleIndex = sample - 1;
             checkCom(m_data.attach(static_cast<IUnknown*>(data.get())));
         } catch (...) {
@@ -162,16 +148,13 @@ void AgilentTofDataSourceIntf::openRaw(const std::wstring& path, int32_t sample,
             throw;
         }
     } catch (const ComFailure& failure) {
-        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 433);
+        errors.openFailed(path, ComErrorText(failure), 433);
     }
     m_dataPath = path;
 }
 
 com::ComPtr<ITofData> AgilentTofDataSourceIntf::dataInterface() {
-    com::ComPtr<ITofData> data;
-    checkCom(m_data.copyTo(data.putVoid()));
-    if (!data) throwComFailure(E_POINTER);
-    return data;
+    return component::registeredInterface<ITofData>(m_data);
 }
 
 ScanTable AgilentTofDataSourceIntf::buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress) {
@@ -195,7 +178,7 @@ ScanTable AgilentTofDataSourceIntf::buildScanTable(const EventSocketPtr& events,
                 readExperiment(data.get(), period, experiment, table, events, node);
         }
     } catch (const ComFailure& failure) {
-        appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 644);
+        errors.scanTableFailed(ComErrorText(failure), 644);
     }
     std::stable_sort(table->begin(), table->end(), ScanHeaderEarlier);
     numberScans(table);
@@ -235,7 +218,7 @@ void AgilentTofDataSourceIntf::readExperiment(ITofData* data, LONG period, LONG 
                      .arg(static_cast<int>(info.scanType))
                      .arg(static_cast<int>(info.dataFormat))
                      .arg(static_cast<int>(info.polarity)));
-    if (info.scanType != agilenttof::kTofScanType) assertion(L"Wrong scan type", 541);
+    if (info.scanType != agilenttof::kTofScanType) errors.assertion(L"Wrong scan type", 541);
     if (info.dataFormat == agilenttof::kCentroidedFormat) m_centroided = true;
     const int32_t polarity = info.polarity == 0 ? raxoIonPolarityPos
                              : info.polarity == 1 ? raxoIonPolarityNeg
@@ -247,11 +230,12 @@ void AgilentTofDataSourceIntf::readExperiment(ITofData* data, LONG period, LONG 
     checkCom(data->GetChromatogram(m_sampleIndex, period, experiment, &start, timeArray.put(), ticArray.put(), &unused));
     const std::vector<double> times = timeArray.read<double>(VT_R8);
     const std::vector<double> tics = ticArray.read<double>(VT_R8);
-    if (times.size() != tics.size()) assertion(L"Array size mismatch", 578);
+    if (times.size() != tics.size()) errors.assertion(L"Array size mismatch", 578);
     LONG cycles = 0;
     checkCom(data->GetCycleCount(m_sampleIndex, period, experiment, &cycles));
-    if (cycles < 0 || static_cast<std::size_t>(cycles) != times.size()) assertion(L"TIC and cycle count mismatch", 583);
-    if (!times.empty() && timeArray.lowerBound() != 0) assertion(L"Unexpected lower bound", 585);
+    if (cycles < 0 || static_cast<std::size_t>(cycles) != times.size())
+        errors.assertion(L"TIC and cycle count mismatch", 583);
+    if (!times.empty() && timeArray.lowerBound() != 0) errors.assertion(L"Unexpected lower bound", 585);
     table->reserve(table->size() + times.size());
     for (LONG cycle = 0; cycle < cycles; ++cycle) {
         ScanHeader scan;
@@ -271,7 +255,7 @@ void AgilentTofDataSourceIntf::numberScans(ScanTable& table) {
     m_scanLocations.reserve(table->size());
     uint64_t id = 0;
     for (ScanHeader& scan : *table) {
-        if (++id > kMaxScanId) appError(0x80040819, PAL::Message(0xC8020019), 625);
+        if (++id > kMaxScanId) errors.tooManyScans(625);
         scan.id = static_cast<uint32_t>(id);
         m_scanLocations.push_back(ScanLocation{scan.label.pce.period, scan.label.pce.cycle, scan.label.pce.experiment});
     }
@@ -289,7 +273,7 @@ HeaderInfo AgilentTofDataSourceIntf::getHeaderInfo() {
         const auto data = dataInterface();
         readHeader(data.get(), header);
     } catch (const ComFailure& failure) {
-        appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 171);
+        errors.headerFailed(ComErrorText(failure), 171);
     }
     return header;
 }
@@ -311,9 +295,9 @@ void AgilentTofDataSourceIntf::readHeader(ITofData* data, HeaderInfo& header) {
     checkCom(sourceResult);
     header.emplace(8, L"Ion Source|" + sourceText);
     SafeArrayHolder parameters;
-    BstrGuard noName(L"");
+    com::BstrHolder noName(L"");
     LONG unused = 0;
-    checkCom(data->GetParameters(m_sampleIndex, noName.value, parameters.put(), &unused));
+    checkCom(data->GetParameters(m_sampleIndex, noName.get(), parameters.put(), &unused));
     addParameters(parameters.get(), header);
 }
 
@@ -341,7 +325,7 @@ void AgilentTofDataSourceIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info
     checkScansReadable();
     if (m_rawSpecInfos.Find(scanId, info)) return;
     getRawSpectrum(scanId, EventSocketPtr());
-    if (!m_rawSpecInfos.Find(scanId, info)) assertion(L"Raw spec info missing", 238);
+    if (!m_rawSpecInfos.Find(scanId, info)) errors.assertion(L"Raw spec info missing", 238);
 }
 
 DsSpectrumPtr AgilentTofDataSourceIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
@@ -350,8 +334,7 @@ DsSpectrumPtr AgilentTofDataSourceIntf::getRawSpectrum(uint32_t scanId, const Ev
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 300);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 300);
     }
     return spectrum;
 }
@@ -367,7 +350,7 @@ void AgilentTofDataSourceIntf::readSpectrum(uint32_t scanId, const EventSocketPt
                                intensityArray.put(), &unused));
     const std::vector<double> mz = mzArray.read<double>(VT_R8);
     const std::vector<double> intensity = intensityArray.read<double>(VT_R8);
-    if (mz.size() != intensity.size()) assertion(L"Array size mismatch", 276);
+    if (mz.size() != intensity.size()) errors.assertion(L"Array size mismatch", 276);
     sendLogEvent(events, PAL::LogEvent::kDebug3,
                  PAL::Message(0x4C030004).arg(static_cast<unsigned int>(mz.size())).arg(static_cast<unsigned int>(scanId)));
     spectrum.points->reserve(mz.size());
@@ -392,12 +375,12 @@ const AgilentTofDataSourceIntf::ScanLocation& AgilentTofDataSourceIntf::scanLoca
 }
 
 void AgilentTofDataSourceIntf::checkOpen() const {
-    if (m_dataPath.empty()) appError(0x80040801, PAL::Message(0xC8020001), 443);
+    if (m_dataPath.empty()) errors.notOpen(443);
 }
 
 void AgilentTofDataSourceIntf::checkScansReadable() const {
     checkOpen();
-    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 455);
+    if (m_browseOnly) errors.notOpen(455);
 }
 
 }  // namespace raxoeng

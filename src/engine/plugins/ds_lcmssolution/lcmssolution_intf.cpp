@@ -6,10 +6,11 @@
 
 #include "com_call.h"
 #include "com_global_interface_table.h"
-#include "pal/app_error.h"
-#include "pal/assert_failure.h"
+#include "error_source.h"
 #include "pal/progress.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_holder.h"
+#include "registered_interface.h"
 #include "safe_array_holder.h"
 
 namespace raxoeng {
@@ -17,24 +18,8 @@ namespace {
 
 using lcmssolution::LcmsDataSource;
 
-const char* const kSource = "lcmssolution_intf";
+const component::ErrorSource errors("lcmssolution_intf");
 const wchar_t* const kDateFormat = L"%Y-%m-%d %H:%M:%S";
-
-[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
-    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
-}
-
-[[noreturn]] void assertion(const wchar_t* text, int32_t line) { throw PAL::AssertFailure(text, line, kSource); }
-
-// Releases a VARIANT when it goes out of scope.
-class VariantGuard {
-public:
-    VariantGuard() { VariantInit(&value); }
-    ~VariantGuard() { VariantClear(&value); }
-    VariantGuard(const VariantGuard&) = delete;
-    VariantGuard& operator=(const VariantGuard&) = delete;
-    VARIANT value;
-};
 
 // The 32-bit integers of an array variant, which must hold at least `needed` of them; any
 // other content, or fewer elements, is a failed call with E_INVALIDARG.
@@ -64,12 +49,8 @@ LcmsSolutionIntf::LcmsSolutionIntf() : m_registration(lcmssolution::kIidLcmsData
 // Closing the file and revoking the registration are both tried; a failure of either
 // changes nothing of the other.
 LcmsSolutionIntf::~LcmsSolutionIntf() {
-    if (m_opened) {
-        com::ComPtr<LcmsDataSource> source;
-        if (SUCCEEDED(m_registration.copyTo(source.putVoid())) && source) source->CloseFile();
-        source.reset();
-        m_registration.revoke();
-    }
+    if (m_opened)
+        component::closeAndRevoke<LcmsDataSource>(m_registration, [](LcmsDataSource* source) { source->CloseFile(); });
     m_registration.revoke();
 }
 
@@ -89,7 +70,7 @@ void LcmsSolutionIntf::openForBrowse(const std::wstring& path, int32_t sample, c
 
 ScanTable LcmsSolutionIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                                  const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 87);
+    if (params.flags != 0) errors.filtersRefused(87);
     openFile(path, sample, false);
     return buildScanTable(events, progress);
 }
@@ -97,35 +78,25 @@ ScanTable LcmsSolutionIntf::open(const std::wstring& path, int32_t sample, const
 // The browse state changes only once the object is known not to be open, so a refused
 // second open leaves an open object as it was.
 void LcmsSolutionIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly) {
-    if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 346);
-    if (m_opened) appError(0x80040800, PAL::Message(0xC8020000), 351);
+    if (sample != 1) errors.noSuchSample(346);
+    if (m_opened) errors.alreadyOpen(351);
     m_browseOnly = browseOnly;
     try {
-        com::ComPtr<IUnknown> unknown;
-        checkCom(CoCreateInstance(lcmssolution::kClsidLcmsData, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.putVoid()));
-        // An in-process object of this COM layer is running once it exists.
-        HRESULT hr = S_OK;
-        auto source = com::ComPtr<LcmsDataSource>::queryFrom(unknown.get(), &hr);
-        unknown.reset();
-        if (FAILED(hr) && hr != E_NOINTERFACE) throwComFailure(hr);
-        if (!source) throwComFailure(E_POINTER);
+        const auto source = component::createComponent<LcmsDataSource>(lcmssolution::kClsidLcmsData, CLSCTX_ALL);
         BSTR pathText = com::allocBstr(path);
-        hr = source->OpenFile(pathText);
+        const HRESULT hr = source->OpenFile(pathText);
         SysFreeString(pathText);
         checkCom(hr);
         checkCom(m_registration.attach(static_cast<IUnknown*>(source.get())));
     } catch (const ComFailure& failure) {
-        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(ComErrorText(failure)), 374);
+        errors.openFailed(path, ComErrorText(failure), 374);
     }
     m_opened = true;
     m_path = path;
 }
 
 com::ComPtr<LcmsDataSource> LcmsSolutionIntf::dataSource() {
-    com::ComPtr<LcmsDataSource> source;
-    checkCom(m_registration.copyTo(source.putVoid()));
-    if (!source) throwComFailure(E_POINTER);
-    return source;
+    return component::registeredInterface<LcmsDataSource>(m_registration);
 }
 
 ScanTable LcmsSolutionIntf::buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress) {
@@ -136,7 +107,7 @@ ScanTable LcmsSolutionIntf::buildScanTable(const EventSocketPtr& events, const P
         const auto source = dataSource();
         readScans(source.get(), table, progress);
     } catch (const ComFailure& failure) {
-        appError(0x8004081A, PAL::Message(0xC802001A).arg(ComErrorText(failure)), 585);
+        errors.scanTableFailed(ComErrorText(failure), 585);
     }
     m_scanCount = static_cast<int32_t>(table->size());
     return table;
@@ -146,24 +117,24 @@ ScanTable LcmsSolutionIntf::buildScanTable(const EventSocketPtr& events, const P
 void LcmsSolutionIntf::readScans(LcmsDataSource* source, ScanTable& table, const ProgressPtr& progress) {
     LONG n = 0;
     checkCom(source->GetScanCount(&n));
-    VariantGuard timeValues, ticValues, eventValues, precursorValues, levelValues;
+    com::VariantHolder timeValues, ticValues, eventValues, precursorValues, levelValues;
     LONG elements = 0;
-    checkCom(source->GetScanArrays(&timeValues.value, &ticValues.value, &eventValues.value, &precursorValues.value,
-                                   &levelValues.value, &elements));
-    if (elements != n) assertion(L"TIC count mismatch", 438);
+    checkCom(source->GetScanArrays(timeValues.get(), ticValues.get(), eventValues.get(), precursorValues.get(),
+                                   levelValues.get(), &elements));
+    if (elements != n) errors.assertion(L"TIC count mismatch", 438);
     if (n < 0) throwComFailure(E_INVALIDARG);
-    const std::vector<int32_t> times = integersOf(timeValues.value, n);
-    const std::vector<int32_t> tics = integersOf(ticValues.value, n);
-    const std::vector<int32_t> eventWords = integersOf(eventValues.value, n);
-    const std::vector<int32_t> precursors = integersOf(precursorValues.value, n);
-    const std::vector<int32_t> levels = integersOf(levelValues.value, n);
+    const std::vector<int32_t> times = integersOf(*timeValues, n);
+    const std::vector<int32_t> tics = integersOf(*ticValues, n);
+    const std::vector<int32_t> eventWords = integersOf(*eventValues, n);
+    const std::vector<int32_t> precursors = integersOf(*precursorValues, n);
+    const std::vector<int32_t> levels = integersOf(*levelValues, n);
     table->reserve(static_cast<std::size_t>(n));
     const ProgressPtr node(new PAL::Progress(progress, static_cast<uint32_t>(n), 1));
     for (LONG j = 1; j <= n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j - 1);
         ScanHeader scan;
         scan.id = static_cast<uint32_t>(j);
-        if (scan.id > kMaxScanId) appError(0x80040819, PAL::Message(0xC8020019), 494);
+        if (scan.id > kMaxScanId) errors.tooManyScans(494);
         scan.retentionTime = times[i] * 0.001;
         scan.intensity = tics[i];
         const uint32_t word = static_cast<uint32_t>(eventWords[i]);
@@ -202,7 +173,7 @@ HeaderInfo LcmsSolutionIntf::getHeaderInfo() {
         const auto source = dataSource();
         readHeader(source.get(), header);
     } catch (const ComFailure& failure) {
-        appError(0x80040816, PAL::Message(0xC8020016).arg(ComErrorText(failure)), 197);
+        errors.headerFailed(ComErrorText(failure), 197);
     }
     return header;
 }
@@ -253,16 +224,15 @@ void LcmsSolutionIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
         const auto source = dataSource();
         LONG count = 0;
         checkCom(source->GetPointCount(static_cast<LONG>(scanId), &count, 1));
-        if (count < 0) assertion(L"raw_num_pts < 0", 669);
+        if (count < 0) errors.assertion(L"raw_num_pts < 0", 669);
         RawSpecInfo entry;
         entry.pointCount = count;
         entry.centroided = false;
         m_pointCounts.Insert(scanId, entry);
     } catch (const ComFailure& failure) {
-        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 299);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 299);
     }
-    if (!m_pointCounts.Find(scanId, info)) assertion(L"Raw spec info missing", 306);
+    if (!m_pointCounts.Find(scanId, info)) errors.assertion(L"Raw spec info missing", 306);
 }
 
 DsSpectrumPtr LcmsSolutionIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
@@ -271,8 +241,7 @@ DsSpectrumPtr LcmsSolutionIntf::getRawSpectrum(uint32_t scanId, const EventSocke
     try {
         readSpectrum(scanId, events, *spectrum);
     } catch (const ComFailure& failure) {
-        appError(0x8004081C, PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(ComErrorText(failure)),
-                 660);
+        errors.spectrumFailed(scanId, ComErrorText(failure), 660);
     }
     return spectrum;
 }
@@ -280,13 +249,13 @@ DsSpectrumPtr LcmsSolutionIntf::getRawSpectrum(uint32_t scanId, const EventSocke
 // The point count sizes nothing until both arrays prove to hold that many points.
 void LcmsSolutionIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events, DsSpectrum& spectrum) {
     const auto source = dataSource();
-    VariantGuard mzValues;
-    VariantGuard intensityValues;
+    com::VariantHolder mzValues;
+    com::VariantHolder intensityValues;
     LONG count = 0;
-    checkCom(source->GetSpectrumArrays(static_cast<LONG>(scanId), &mzValues.value, &intensityValues.value, &count, 0));
-    if (count < 0) assertion(L"raw_num_pts < 0", 613);
-    const std::vector<int32_t> mz = integersOf(mzValues.value, count);
-    const std::vector<int32_t> intensities = integersOf(intensityValues.value, count);
+    checkCom(source->GetSpectrumArrays(static_cast<LONG>(scanId), mzValues.get(), intensityValues.get(), &count, 0));
+    if (count < 0) errors.assertion(L"raw_num_pts < 0", 613);
+    const std::vector<int32_t> mz = integersOf(*mzValues, count);
+    const std::vector<int32_t> intensities = integersOf(*intensityValues, count);
     DsPointVector& points = *spectrum.points;
     points.reserve(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
@@ -298,12 +267,12 @@ void LcmsSolutionIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& event
 }
 
 void LcmsSolutionIntf::checkOpen() const {
-    if (!m_opened) appError(0x80040801, PAL::Message(0xC8020001), 384);
+    if (!m_opened) errors.notOpen(384);
 }
 
 void LcmsSolutionIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 396);
+    if (m_browseOnly) errors.notOpen(396);
 }
 
 }  // namespace raxoeng

@@ -11,6 +11,7 @@
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 #include "platform/com/type_library.h"
+#include "platform/com/variant_holder.h"
 
 namespace raxoeng {
 namespace {
@@ -31,16 +32,6 @@ std::wstring numberText(T value) {
     out << value;
     return out.str();
 }
-
-// Releases a VARIANT when it goes out of scope.
-class VariantGuard {
-public:
-    VariantGuard() { VariantInit(&value); }
-    ~VariantGuard() { VariantClear(&value); }
-    VariantGuard(const VariantGuard&) = delete;
-    VariantGuard& operator=(const VariantGuard&) = delete;
-    VARIANT value;
-};
 
 // Destroys a SAFEARRAY when it goes out of scope.
 class ArrayGuard {
@@ -247,23 +238,23 @@ void DataExplorerSource::readPoints(DsPointVector& points, uint32_t scanId, cons
     com::ComPtr<dataexplorer::ISpectrum> spectrum;
     checkCom(document()->get_Spectrum(spectrum.put()));
     if (!spectrum) throwComFailure(E_POINTER);
-    VariantGuard data;
+    com::VariantHolder data;
     LONG count = 0;
-    checkCom(spectrum->GetData(0.0, 0.0, &data.value, &count));
+    checkCom(spectrum->GetData(0.0, 0.0, data.get(), &count));
     if (count < 0) throw PAL::AssertFailure(L"num_pts < 0", 470, "voyager_intf");
-    if ((data.value.vt & kArrayOfDoubleBits) == 0 || (data.value.vt & VT_ARRAY) == 0 || data.value.parray == nullptr ||
-        SafeArrayGetDim(data.value.parray) != 2)
+    if ((data->vt & kArrayOfDoubleBits) == 0 || (data->vt & VT_ARRAY) == 0 || data->parray == nullptr ||
+        SafeArrayGetDim(data->parray) != 2)
         throwComFailure(E_INVALIDARG);
     // The count comes from the server; it sizes nothing before the array proves to hold it.
     LONG lower = 0;
     LONG upper = -1;
-    checkCom(SafeArrayGetLBound(data.value.parray, 1, &lower));
-    checkCom(SafeArrayGetUBound(data.value.parray, 1, &upper));
+    checkCom(SafeArrayGetLBound(data->parray, 1, &lower));
+    checkCom(SafeArrayGetUBound(data->parray, 1, &upper));
     if (static_cast<int64_t>(upper) - lower + 1 < count) throwComFailure(E_INVALIDARG);
     sendLogEvent(events, PAL::LogEvent::kDebug3,
                  PAL::Message(0x4C030004).arg(static_cast<int>(count)).arg(static_cast<unsigned int>(scanId)));
     SAFEARRAY* copy = nullptr;
-    checkCom(SafeArrayCopy(data.value.parray, &copy));
+    checkCom(SafeArrayCopy(data->parray, &copy));
     ArrayGuard guard(copy);
     VARTYPE elementType = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(copy, &elementType)) || elementType != VT_R8) throwComFailure(E_INVALIDARG);

@@ -6,45 +6,21 @@
 
 #include "com_call.h"
 #include "com_global_interface_table.h"
-#include "pal/app_error.h"
-#include "pal/assert_failure.h"
+#include "error_source.h"
 #include "pal/progress.h"
+#include "platform/com/bstr_holder.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
+#include "platform/com/variant_holder.h"
+#include "registered_interface.h"
 #include "xcalibur_error_text.h"
 
 namespace raxoeng {
 namespace {
 
-const char* const kSource = "xcalibur_intf";
+const component::ErrorSource errors("xcalibur_intf");
 constexpr VARTYPE kArrayOfDoubleBits = 0x2005;
 constexpr VARTYPE kPrecursorArrayBits = 0x2015;
-
-[[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
-    throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
-}
-
-[[noreturn]] void assertion(const wchar_t* text, int32_t line) { throw PAL::AssertFailure(text, line, kSource); }
-
-// Releases a VARIANT when it goes out of scope.
-class VariantGuard {
-public:
-    VariantGuard() { VariantInit(&value); }
-    ~VariantGuard() { VariantClear(&value); }
-    VariantGuard(const VariantGuard&) = delete;
-    VariantGuard& operator=(const VariantGuard&) = delete;
-    VARIANT value;
-};
-
-// Frees a BSTR when it goes out of scope.
-class BstrGuard {
-public:
-    explicit BstrGuard(const wchar_t* text) : value(SysAllocString(text)) {}
-    ~BstrGuard() { SysFreeString(value); }
-    BstrGuard(const BstrGuard&) = delete;
-    BstrGuard& operator=(const BstrGuard&) = delete;
-    BSTR value;
-};
 
 // The extent of dimension `dim` (1-based) of an array.
 int64_t extentOf(SAFEARRAY* array, UINT dim) {
@@ -86,12 +62,8 @@ std::wstring numberText(T value) {
 XcaliburIntf::XcaliburIntf() : m_rawFile(xrawfile::kIidRawFile2, &ComGlobalInterfaceTable::obtain) {}
 
 XcaliburIntf::~XcaliburIntf() {
-    if (m_open) {
-        com::ComPtr<xrawfile::IRawFile2> raw;
-        if (SUCCEEDED(m_rawFile.copyTo(raw.putVoid())) && raw) raw->Close();
-        raw.reset();
-        m_rawFile.revoke();
-    }
+    if (m_open)
+        component::closeAndRevoke<xrawfile::IRawFile2>(m_rawFile, [](xrawfile::IRawFile2* raw) { raw->Close(); });
     m_rawFile.revoke();
 }
 
@@ -101,7 +73,7 @@ void XcaliburIntf::openForBrowse(const std::wstring& path, int32_t sample, const
 
 ScanTable XcaliburIntf::open(const std::wstring& path, int32_t sample, const OpenParams& params,
                              const EventSocketPtr& events, const ProgressPtr& progress) {
-    if (params.flags != 0) appError(0x8004081B, PAL::Message(0xC802001B), 118);
+    if (params.flags != 0) errors.filtersRefused(118);
     openFile(path, sample, false, events);
     return buildScanTable(events, progress);
 }
@@ -109,38 +81,29 @@ ScanTable XcaliburIntf::open(const std::wstring& path, int32_t sample, const Ope
 // The browse state changes only when the object is not open yet, so a refused second open
 // leaves an open object as it was.
 void XcaliburIntf::openFile(const std::wstring& path, int32_t sample, bool browseOnly, const EventSocketPtr&) {
-    if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 416);
-    if (m_open) appError(0x80040800, PAL::Message(0xC8020000), 421);
+    if (sample != 1) errors.noSuchSample(416);
+    if (m_open) errors.alreadyOpen(421);
     m_browseOnly = browseOnly;
     try {
-        com::ComPtr<IUnknown> unknown;
-        checkCom(CoCreateInstance(xrawfile::kClsidRawFile, nullptr, CLSCTX_SERVER, IID_IUnknown, unknown.putVoid()));
-        HRESULT hr = S_OK;
-        auto raw = com::ComPtr<xrawfile::IRawFile2>::queryFrom(unknown.get(), &hr);
-        unknown.reset();
-        if (FAILED(hr) && hr != E_NOINTERFACE) throwComFailure(hr);
-        if (!raw) throwComFailure(E_POINTER);
-        BstrGuard pathText(path.c_str());
-        checkCom(raw->Open(pathText.value));
+        const auto raw = component::createComponent<xrawfile::IRawFile2>(xrawfile::kClsidRawFile, CLSCTX_SERVER);
+        com::BstrHolder pathText(path.c_str());
+        checkCom(raw->Open(pathText.get()));
         if (!m_browseOnly) {
             SHORT acquiring = 0;
             checkCom(raw->InAcquisition(&acquiring));
-            if (acquiring != 0) appError(0x80040821, PAL::Message(0xC8020021), 436);
+            if (acquiring != 0) errors.appError(0x80040821, PAL::Message(0xC8020021), 436);
         }
         checkCom(raw->SetCurrentController(0, 1));
         checkCom(m_rawFile.attach(static_cast<IUnknown*>(raw.get())));
     } catch (const ComFailure& failure) {
-        appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(XcaliburErrorText(failure)), 458);
+        errors.openFailed(path, XcaliburErrorText(failure), 458);
     }
     m_open = true;
     m_path = path;
 }
 
 com::ComPtr<xrawfile::IRawFile2> XcaliburIntf::rawFile() {
-    com::ComPtr<xrawfile::IRawFile2> raw;
-    checkCom(m_rawFile.copyTo(raw.putVoid()));
-    if (!raw) throwComFailure(E_POINTER);
-    return raw;
+    return component::registeredInterface<xrawfile::IRawFile2>(m_rawFile);
 }
 
 ScanTable XcaliburIntf::buildScanTable(const EventSocketPtr& events, const ProgressPtr& progress) {
@@ -151,7 +114,7 @@ ScanTable XcaliburIntf::buildScanTable(const EventSocketPtr& events, const Progr
         const auto raw = rawFile();
         readScans(raw.get(), table, events, progress);
     } catch (const ComFailure& failure) {
-        appError(0x8004081A, PAL::Message(0xC802001A).arg(XcaliburErrorText(failure)), 719);
+        errors.scanTableFailed(XcaliburErrorText(failure), 719);
     }
     if (m_ms1FullSeen && m_msnSeen) {
         PrecursorTracker tracker;
@@ -167,29 +130,29 @@ void XcaliburIntf::readScans(xrawfile::IRawFile2* raw, ScanTable& table, const E
     LONG last = 0;
     checkCom(raw->GetFirstSpectrumNumber(&first));
     checkCom(raw->GetLastSpectrumNumber(&last));
-    if (first < 0) assertion(L"first_scan_num < 0", 520);
-    if (last < 0) assertion(L"last_scan_num < 0", 521);
-    if (last < first) assertion(L"first_scan_num > last_scan_num", 522);
+    if (first < 0) errors.assertion(L"first_scan_num < 0", 520);
+    if (last < 0) errors.assertion(L"last_scan_num < 0", 521);
+    if (last < first) errors.assertion(L"first_scan_num > last_scan_num", 522);
     m_scanNumberOffset = first - 1;
     m_scanCount = static_cast<uint32_t>(static_cast<int64_t>(last) - first + 1);
     const ProgressPtr node(new PAL::Progress(progress, m_scanCount, 1));
-    VariantGuard data;
-    VariantGuard flags;
-    BstrGuard empty(L"");
+    com::VariantHolder data;
+    com::VariantHolder flags;
+    com::BstrHolder empty(L"");
     double start = 0.0;
     double end = 0.0;
     LONG count = 0;
-    checkCom(raw->GetChroData(1, 0, 0, empty.value, empty.value, empty.value, 0.0, &start, &end, 0, 0, &data.value,
-                              &flags.value, &count));
-    if (count < 0) assertion(L"chro_data_cnt < 0", 541);
-    if (static_cast<uint32_t>(count) != m_scanCount) assertion(L"Scan count mismatch", 543);
-    SAFEARRAY* chromatogram = pairArray(data.value, count);
+    checkCom(raw->GetChroData(1, 0, 0, empty.get(), empty.get(), empty.get(), 0.0, &start, &end, 0, 0, data.get(),
+                              flags.get(), &count));
+    if (count < 0) errors.assertion(L"chro_data_cnt < 0", 541);
+    if (static_cast<uint32_t>(count) != m_scanCount) errors.assertion(L"Scan count mismatch", 543);
+    SAFEARRAY* chromatogram = pairArray(*data, count);
     table->reserve(static_cast<std::size_t>(count));
     for (LONG i = 0; i < count; ++i) {
         const LONG scanNumber = first + i;
         ScanHeader scan;
         scan.id = static_cast<uint32_t>(i) + 1;
-        if (scan.id > kMaxScanId) appError(0x80040819, PAL::Message(0xC8020019), 578);
+        if (scan.id > kMaxScanId) errors.tooManyScans(578);
         double minutes = 0.0;
         pairAt(chromatogram, i, minutes, scan.intensity);
         scan.retentionTime = minutes * 60.0;
@@ -199,12 +162,12 @@ void XcaliburIntf::readScans(xrawfile::IRawFile2* raw, ScanTable& table, const E
         checkCom(hr);
         parseScanFilter(filterText, scan, events);
         if (scan.scanType.scanClass == raxoScanClassZoom) {
-            VariantGuard value;
-            VariantGuard converted;
-            BstrGuard label(L"Charge State:");
-            checkCom(raw->GetTrailerExtraValueForScanNum(scanNumber, label.value, &value.value));
-            checkCom(VariantChangeType(&converted.value, &value.value, 0, VT_I2));
-            if (converted.value.iVal != 0) scan.precursorCharge = converted.value.iVal;
+            com::VariantHolder value;
+            com::VariantHolder converted;
+            com::BstrHolder label(L"Charge State:");
+            checkCom(raw->GetTrailerExtraValueForScanNum(scanNumber, label.get(), value.get()));
+            checkCom(VariantChangeType(converted.get(), value.get(), 0, VT_I2));
+            if (converted->iVal != 0) scan.precursorCharge = converted->iVal;
         } else if (scan.scanType.msLevel >= 2) {
             readPrecursor(raw, scanNumber, scan, table);
         }
@@ -219,23 +182,23 @@ void XcaliburIntf::readScans(xrawfile::IRawFile2* raw, ScanTable& table, const E
 }
 
 void XcaliburIntf::readPrecursor(xrawfile::IRawFile2* raw, LONG scanNumber, ScanHeader& scan, const ScanTable& table) {
-    VariantGuard info;
+    com::VariantHolder info;
     LONG count = 0;
-    checkCom(raw->GetPrecursorInfoFromScanNum(scanNumber, &info.value, &count));
-    if (count < 0) assertion(L"prec_info_cnt < 0", 630);
+    checkCom(raw->GetPrecursorInfoFromScanNum(scanNumber, info.get(), &count));
+    if (count < 0) errors.assertion(L"prec_info_cnt < 0", 630);
     if (count == 0) {
         if (scan.scanType.msLevel == 2 && !table->empty() && table->back().scanType.scanClass == raxoScanClassZoom)
             scan.precursorCharge = table->back().precursorCharge;
         return;
     }
-    if (scan.scanType.msLevel != count + 1) assertion(L"Precursor count does not match MS level", 640);
-    SAFEARRAY* array = info.value.parray;
-    if ((info.value.vt & kPrecursorArrayBits) == 0 || (info.value.vt & VT_ARRAY) == 0 || array == nullptr ||
+    if (scan.scanType.msLevel != count + 1) errors.assertion(L"Precursor count does not match MS level", 640);
+    SAFEARRAY* array = info->parray;
+    if ((info->vt & kPrecursorArrayBits) == 0 || (info->vt & VT_ARRAY) == 0 || array == nullptr ||
         SafeArrayGetDim(array) != 1)
         throwComFailure(E_INVALIDARG);
     const uint64_t bytes = static_cast<uint64_t>(SafeArrayGetElemsize(array)) * static_cast<uint64_t>(extentOf(array, 1));
     if (bytes != static_cast<uint64_t>(count) * xrawfile::kPrecursorRecordBytes)
-        assertion(L"Precursor info array size mismatch", 652);
+        errors.assertion(L"Precursor info array size mismatch", 652);
     void* records = nullptr;
     checkCom(SafeArrayAccessData(array, &records));
     double mz = 0.0;
@@ -253,15 +216,15 @@ void XcaliburIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events, D
         LONG scanNumber = static_cast<LONG>(static_cast<int64_t>(scanId) + m_scanNumberOffset);
         SHORT centroided = 0;
         checkCom(raw->IsCentroidScanForScanNum(scanNumber, &centroided));
-        VariantGuard list;
-        VariantGuard flags;
-        BstrGuard empty(L"");
+        com::VariantHolder list;
+        com::VariantHolder flags;
+        com::BstrHolder empty(L"");
         double peakWidth = 0.0;
         LONG size = 0;
-        checkCom(raw->GetMassListFromScanNum(&scanNumber, empty.value, 0, 0, 0, 0, &peakWidth, &list.value,
-                                             &flags.value, &size));
-        if (size < 0) assertion(L"raw_num_pts < 0", 985);
-        SAFEARRAY* points = size > 0 ? pairArray(list.value, size) : nullptr;
+        checkCom(raw->GetMassListFromScanNum(&scanNumber, empty.get(), 0, 0, 0, 0, &peakWidth, list.get(),
+                                             flags.get(), &size));
+        if (size < 0) errors.assertion(L"raw_num_pts < 0", 985);
+        SAFEARRAY* points = size > 0 ? pairArray(*list, size) : nullptr;
         RawSpecInfo info;
         info.pointCount = size;
         info.centroided = centroided != 0;
@@ -285,8 +248,7 @@ void XcaliburIntf::readSpectrum(uint32_t scanId, const EventSocketPtr& events, D
             spectrum->profileState = 0;
         }
     } catch (const ComFailure& failure) {
-        appError(0x8004081C,
-                 PAL::Message(0xC802001C).arg(static_cast<unsigned int>(scanId)).arg(XcaliburErrorText(failure)), 1031);
+        errors.spectrumFailed(scanId, XcaliburErrorText(failure), 1031);
     }
 }
 
@@ -332,7 +294,7 @@ HeaderInfo XcaliburIntf::getHeaderInfo() {
         header.emplace(8, L"Low Mass|" + number(&xrawfile::IRawFile::GetLowMass));
         header.emplace(8, L"High Mass|" + number(&xrawfile::IRawFile::GetHighMass));
     } catch (const ComFailure& failure) {
-        appError(0x80040816, PAL::Message(0xC8020016).arg(XcaliburErrorText(failure)), 263);
+        errors.headerFailed(XcaliburErrorText(failure), 263);
     }
     return header;
 }
@@ -344,7 +306,7 @@ bool XcaliburIntf::isDataAcquisitionComplete() {
         checkCom(rawFile()->InAcquisition(&acquiring));
         return acquiring == 0;
     } catch (const ComFailure& failure) {
-        appError(0x80040817, PAL::Message(0xC8020017).arg(XcaliburErrorText(failure)), 288);
+        errors.appError(0x80040817, PAL::Message(0xC8020017).arg(XcaliburErrorText(failure)), 288);
     }
 }
 
@@ -367,7 +329,7 @@ void XcaliburIntf::getRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
     checkFullyOpen();
     if (m_rawSpecInfo.Find(scanId, info)) return;
     readSpectrum(scanId, EventSocketPtr(), nullptr);
-    if (!m_rawSpecInfo.Find(scanId, info)) assertion(L"Raw spec info missing", 376);
+    if (!m_rawSpecInfo.Find(scanId, info)) errors.assertion(L"Raw spec info missing", 376);
 }
 
 DsSpectrumPtr XcaliburIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
@@ -378,12 +340,12 @@ DsSpectrumPtr XcaliburIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr
 }
 
 void XcaliburIntf::checkOpen() const {
-    if (!m_open) appError(0x80040801, PAL::Message(0xC8020001), 468);
+    if (!m_open) errors.notOpen(468);
 }
 
 void XcaliburIntf::checkFullyOpen() const {
     checkOpen();
-    if (m_browseOnly) appError(0x80040801, PAL::Message(0xC8020001), 480);
+    if (m_browseOnly) errors.notOpen(480);
 }
 
 }  // namespace raxoeng

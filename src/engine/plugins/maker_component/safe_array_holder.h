@@ -3,7 +3,7 @@
 // (destroys it when it goes) and reads it whole, after checking that it really is a
 // one-dimensional array of the expected element type, so that no count the component
 // states can make the caller read past its end. An array of another shape or type is a
-// failed component call with E_INVALIDARG. Shared by the Agilent and LCMSsolution plug-ins.
+// failed component call with E_INVALIDARG.
 
 #include <cstdint>
 #include <cstring>
