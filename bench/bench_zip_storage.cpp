@@ -1,18 +1,22 @@
-// ZIP storage speed: opening a project-sized archive and reading every member, and
-// writing and committing one. Both go through the storage's file handle, whose system
-// calls are what these measure beside the inflating and deflating.
+// ZIP storage speed: opening a project-sized archive and reading every member, writing and
+// committing one, and refusing a member read of a damaged archive. All go through the
+// storage's file handle, whose system calls are what these measure beside the inflating and
+// deflating.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pal/file_path.h"
 #include "pal/progress.h"
 #include "zip_storage/storage.h"
+#include "zip_storage/zip_error.h"
 
 namespace {
 
@@ -96,5 +100,60 @@ void BM_ZipWriteAndCommit(benchmark::State& state)
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ZipWriteAndCommit)->Unit(benchmark::kMillisecond);
+
+// A small archive whose one central entry claims an extra field of 65535 bytes, running past
+// the central directory and the end of the file: each member read costs what the look at
+// that entry costs (the counter "refused" tells whether the read was refused, 1, or went
+// through, 0).
+const std::string& damagedPath()
+{
+  static const std::string path = [] {
+    const std::string file = archivePath("damaged");
+    {
+      zipstor::ZipStorage storage;
+      storage.open(posixPath(file), zipstor::ZipStorage::Create);
+      auto stream = storage.openOutStream(L"member", -1);
+      stream->write("content", 7);
+      stream->close();
+      storage.commit(PAL::SmartPtr<PAL::Progress>());
+    }
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t endRecord = bytes.size() - 22;
+    const auto at = [&](size_t offset) { return static_cast<unsigned char>(bytes[offset]); };
+    const size_t directory = at(endRecord + 16) | at(endRecord + 17) << 8 | at(endRecord + 18) << 16 |
+                             static_cast<size_t>(at(endRecord + 19)) << 24;
+    const size_t lastEntry = directory + 46 + (at(directory + 28) | at(directory + 29) << 8) +
+                             (at(directory + 30) | at(directory + 31) << 8) +
+                             (at(directory + 32) | at(directory + 33) << 8);
+    bytes[lastEntry + 30] = '\xFF';
+    bytes[lastEntry + 31] = '\xFF';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    std::atexit([] { std::filesystem::remove(damagedPath()); });
+    return file;
+  }();
+  return path;
+}
+
+void BM_ZipMemberReadOfDamagedCentralEntry(benchmark::State& state)
+{
+  const std::string& path = damagedPath();
+  zipstor::ZipStorage storage;
+  storage.open(posixPath(path), zipstor::ZipStorage::ReadOnly);
+  int64_t refused = 0;
+  for (auto _ : state) {
+    try {
+      storage.openInStream(L"member")->close();
+    } catch (const zipstor::ZipError&) {
+      ++refused;
+    }
+  }
+  storage.close();
+  state.counters["refused"] = benchmark::Counter(static_cast<double>(refused), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ZipMemberReadOfDamagedCentralEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace

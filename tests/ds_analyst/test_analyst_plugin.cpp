@@ -465,3 +465,36 @@ TEST_F(AnalystPluginTest, SamplesWithoutScansTakeOnlyTheirBlockHeader) {
     ASSERT_EQ(table->size(), 3u);
     EXPECT_EQ(second->callGetRawSpectrum(3, EventSocketPtr())->points->size(), 5u);
 }
+
+// A file that cannot be opened as a WIFF file at all says why, and the message names it: a
+// missing file, the companion scan file given in place of its WIFF file (in any letter case),
+// and a file of another kind.
+TEST_F(AnalystPluginTest, FilesThatAreNoWiffFileSayWhatTheyAre) {
+    write(specOf(cycleSample(3)));
+    const std::string renamed = analyst_test::testFolder() + "/copy.WIFF.SCAN";
+    std::ifstream scan(path + ".scan", std::ios::binary);
+    std::ofstream(renamed, std::ios::binary) << scan.rdbuf();
+    const std::string text = analyst_test::testFolder() + "/notes.wiff";
+    std::ofstream(text, std::ios::binary) << "not a compound file\n";
+    const struct {
+        std::string path;
+        std::wstring reason;
+    } cases[] = {
+        {analyst_test::testFolder() + "/missing.wiff", L"The file does not exist"},
+        {analyst_test::testFolder() + "/no/such/folder/run.wiff", L"The file does not exist"},
+        {path + ".scan",
+         L"This is the scan file of the WIFF file " + PAL::fromUtf8(path) + L"; open the WIFF file instead"},
+        {renamed, L"This is the scan file of the WIFF file " + PAL::fromUtf8(analyst_test::testFolder() + "/copy.WIFF") +
+                      L"; open the WIFF file instead"},
+        {text, L"Not a wiff file"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<DataSourceIntf> fresh(factory->createIntf());
+        const auto failure = appErrorOf([&] {
+            fresh->callOpen(PAL::fromUtf8(c.path), 1, raxoeng::OpenParams(), EventSocketPtr(), raxoeng::ProgressPtr());
+        });
+        EXPECT_EQ(failure.hresult, 0x80040802u) << c.path;
+        EXPECT_EQ(failure.messageId, 0xC8020003u) << c.path;
+        EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(c.path), c.reason})) << c.path;
+    }
+}

@@ -404,3 +404,67 @@ TEST_F(MzXmlPluginTest, ProgressOfTheOpen) {
     EXPECT_GE(*std::max_element(percents.begin(), percents.end()), 95) << ::testing::PrintToString(percents);
     EXPECT_GE(*std::min_element(percents.begin(), percents.end()), 0);
 }
+
+// A scan of an MS level the scan table cannot hold fails the open with the plug-in's own
+// error, naming the file and the scan, never with an assertion.
+TEST_F(MzXmlPluginTest, MsLevelsOutsideTheScanTableFailTheOpenNamingTheScan) {
+    const struct {
+        int level;
+        std::wstring text;
+    } cases[] = {
+        {0, L"scan 2 has MS level 0, outside 1 to 16"},
+        {17, L"scan 2 has MS level 17, outside 1 to 16"},
+        {-3, L"scan 2 has MS level -3, outside 1 to 16"},
+        {65537, L"scan 2 has MS level 65537, outside 1 to 16"},
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        fixture.scans = simpleScans(3);
+        fixture.scans[1].msLevel = c.level;
+        intf.reset(factory->createIntf());
+        const std::string path = fixturePath(fixture);
+        Failure failure;
+        try {
+            failure = failureOf([&] { open(path); });
+        } catch (const PAL::AssertFailure& e) {
+            ADD_FAILURE() << "level " << c.level << ": assertion " << PAL::toUtf8(e.text());
+        }
+        EXPECT_EQ(failure.hresult, 0x80040802u) << c.level;
+        EXPECT_EQ(failure.messageId, 0xC8020003u) << c.level;
+        EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{PAL::fromUtf8(path), c.text})) << c.level;
+    }
+    // Level 16 is the highest the table holds.
+    Fixture fixture;
+    fixture.scans = simpleScans(2);
+    fixture.scans[1].msLevel = 16;
+    intf.reset(factory->createIntf());
+    EXPECT_EQ(open(fixturePath(fixture))->at(1).scanType.msLevel, 16);
+}
+
+// A scan whose m/z values fall is refused alone, when its spectrum is read, with the plug-in's
+// error naming the file and the scan; the other scans of the run read as before. Points the
+// spectrum drops (m/z 1 or less) and repeated m/z values do not count.
+TEST_F(MzXmlPluginTest, ADescendingScanIsRefusedAloneNamingTheFileAndTheScan) {
+    Fixture fixture;
+    fixture.scans = simpleScans(4);
+    fixture.scans[1].values = {300.0f, 1.0f, 200.0f, 2.0f, 100.0f, 3.0f};
+    fixture.scans[2].values = {0.5f, 1.0f, 150.0f, 2.0f, 1.0f, 3.0f, 150.0f, 4.0f, 151.0f, 5.0f};
+    const std::string path = fixturePath(fixture);
+    open(path);
+    // Its point count, which the engine asks when it groups scans, is answered.
+    raxoeng::RawSpecInfo info;
+    intf->callGetRawSpecInfo(2, info);
+    EXPECT_EQ(info.pointCount, 3);
+    Failure failure;
+    try {
+        failure = failureOf([&] { intf->callGetRawSpectrum(2, raxoeng::EventSocketPtr()); });
+    } catch (const PAL::AssertFailure& e) {
+        ADD_FAILURE() << "assertion " << PAL::toUtf8(e.text());
+    }
+    EXPECT_EQ(failure.hresult, 0x8004082Du);
+    EXPECT_EQ(failure.messageId, 0xC80236B0u);
+    EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"2", PAL::fromUtf8(path)}));
+    EXPECT_EQ(points(1).size(), 2u);
+    EXPECT_EQ(points(3).size(), 3u);
+    EXPECT_EQ(points(4).size(), 2u);
+}

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -576,3 +577,52 @@ TEST_F(ProjectTest, DiscardedStreamsLeaveNothingForTheNextSave)
 }
 
 }  // namespace
+
+// Create with Overwrite over a project, in a child whose file size limit (300 bytes) fails
+// the first commit: the create fails naming the cause ("File too large"), and the old
+// project is left whole and opens as before.
+TEST_F(ProjectTest, AFailedOverwriteKeepsTheOldProjectAndNamesTheCause)
+{
+  {
+    Project project;
+    create(project);
+    writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), "saved peaks");
+    project.save({}, {});
+  }
+  const std::string old = readFile(projectFile());
+  ASSERT_GT(old.size(), 300u);
+  const PAL::SmartPtr<raxoeng::DataSourceCollection> sources = openData(dataFile());
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 10;
+    try {
+      FileSizeLimit limit(300);
+      Project project;
+      PAL::Message message;
+      const uint32_t hresult =
+          hresultOf([&] { project.create(projectPath(), raxoeng::kProjectFlagOverwrite, sources, {}, {}); }, &message);
+      const std::wstring text = message.arguments().empty() ? std::wstring() : message.arguments()[0];
+      std::fprintf(stderr, "create: 0x%08X %s\n", hresult, PAL::toUtf8(text).c_str());
+      if (hresult != kSaveFailed) {
+        code = 1;
+      } else if (text.find(L"File too large") == std::wstring::npos) {
+        code = 2;
+      } else {
+        code = project.isOpen() ? 3 : 0;
+      }
+    } catch (...) {
+      code = 11;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the save failure, 2: no cause, 3: left open";
+  EXPECT_TRUE(readFile(projectFile()) == old);
+  Project project;
+  open(project);
+  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)), "saved peaks");
+  EXPECT_EQ(project.dataSourceSpecs()->count(), 1u);
+}

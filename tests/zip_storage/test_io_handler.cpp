@@ -4,8 +4,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -194,3 +197,95 @@ TEST(ZipErrorTest, Texts)
 }
 
 }  // namespace
+
+namespace {
+
+// The read system calls this process has made (/proc/self/io); -1 when that is not known.
+long long readCalls()
+{
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  long long calls = -1;
+  char name[32] = {};
+  long long value = 0;
+  while (std::fscanf(io, "%31s %lld", name, &value) == 2) {
+    if (std::strcmp(name, "syscr:") == 0) calls = value;
+  }
+  std::fclose(io);
+  return calls;
+}
+
+// The code and errno of the ZipError that `operation` throws; {-1, 0} when it throws none.
+std::pair<int, int> failureOf(const std::function<void()>& operation)
+{
+  try {
+    operation();
+  } catch (const ZipError& error) {
+    return {error.code(), error.errnoValue()};
+  }
+  return {-1, 0};
+}
+
+}  // namespace
+
+// Reads at and past the end of the file, one byte at a time as minizip reads a damaged
+// header, are answered from what the handle knows of the end: no system call each. What the
+// handle writes past that end is read back all the same.
+TEST_F(IoHandlerTest, ReadsPastTheEndCostNoSystemCallEach)
+{
+  writeFile(file(), "Pshort");
+  IoHandler handle;
+  handle.open(path(), IoHandler::TempLock, O_RDWR, 0600);
+  if (readCalls() < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  unsigned char byte = 0;
+  handle.seek(6, SEEK_SET);
+  EXPECT_EQ(handle.read(&byte, 1), 0u);
+  const long long before = readCalls();
+  size_t read = 0;
+  for (int i = 0; i < 20000; ++i) {
+    handle.seek(6 + i % 100, SEEK_SET);
+    read += handle.read(&byte, 1);
+  }
+  EXPECT_EQ(read, 0u);
+  EXPECT_LT(readCalls() - before, 100);
+
+  handle.seek(6, SEEK_SET);
+  handle.write("er", 2);
+  handle.seek(0, SEEK_SET);
+  char buffer[16] = {};
+  EXPECT_EQ(handle.read(buffer, sizeof(buffer)), 8u);
+  EXPECT_EQ(std::string(buffer, 8), "Pshorter");
+  handle.truncateOrExtend(10);
+  handle.seek(8, SEEK_SET);
+  EXPECT_EQ(handle.read(buffer, sizeof(buffer)), 2u);
+}
+
+// A write that fails closes the handle; every later operation reports that failure, with
+// its cause, not the closed descriptor.
+TEST_F(IoHandlerTest, OperationsAfterAFailureReportItsCause)
+{
+  IoHandler handle;
+  handle.open(path(), IoHandler::TempLock, O_RDWR | O_CREAT, 0600);
+  const std::string bytes(200, 'x');
+  const std::pair<int, int> tooLarge(ZipError::WriteFailed, EFBIG);
+  {
+    FileSizeLimit limit(100);
+    handle.write(bytes.data(), bytes.size());
+    EXPECT_EQ(failureOf([&] { handle.seek(0, SEEK_END); }), tooLarge);
+  }
+  EXPECT_FALSE(handle.isOpen());
+  const std::function<void()> operations[] = {
+      [&] { handle.seek(0, SEEK_SET); },
+      [&] { handle.tell(); },
+      [&] {
+        char byte = 0;
+        handle.read(&byte, 1);
+      },
+      [&] { handle.write("y", 1); },
+  };
+  for (const auto& operation : operations) EXPECT_EQ(failureOf(operation), tooLarge);
+  EXPECT_EQ(failureOf([&] { handle.recorder().rethrow(); }), tooLarge);
+  // Opened again, the handle works as before.
+  handle.open(path(), IoHandler::TempLock, O_RDWR, 0600);
+  EXPECT_EQ(handle.seek(0, SEEK_SET), 0);
+}

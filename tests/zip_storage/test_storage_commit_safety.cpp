@@ -331,3 +331,65 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
 }
 
 }  // namespace
+
+// Create over an existing archive builds the new (empty) archive aside: the file keeps its
+// old content until the first commit or the close puts the new archive in its place, and an
+// abandoned creation, or one whose commit fails, leaves it as it was. Nothing is left beside it.
+TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    writeMember(storage, L"a", "old");
+    storage.commit(noProgress());
+  }
+  const std::string old = readFile(archive());
+  const auto holdsOnly = [&](const std::wstring& member, const std::string& content) {
+    ZipStorage reader;
+    reader.open(path(), ZipStorage::ReadOnly);
+    for (const wchar_t* name : {L"a", L"b"}) {
+      if (name == member) {
+        EXPECT_EQ(readMember(reader, name), content);
+      } else {
+        EXPECT_EQ(zipCode([&] { reader.openInStream(name); }), ZipError::MemberNotFound) << PAL::toUtf8(name);
+      }
+    }
+  };
+
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    EXPECT_EQ(readFile(archive()), old);
+    // The storage holds the new archive, which has no member yet, and the file alone.
+    EXPECT_EQ(zipCode([&] { storage.openInStream(L"a"); }), ZipError::MemberNotFound);
+    EXPECT_EQ(zipCode([&] { storage.deleteStream(L"a"); }), ZipError::MemberNotFound);
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed);
+    writeMember(storage, L"b", "new");
+    {
+      FileSizeLimit limit(64);
+      EXPECT_EQ(zipCode([&] { storage.commit(noProgress()); }), ZipError::WriteFailed);
+    }
+    EXPECT_EQ(readFile(archive()), old);
+    storage.abandon();
+  }
+  EXPECT_EQ(readFile(archive()), old);
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+  EXPECT_TRUE(m_tmp.entries().empty());
+
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    writeMember(storage, L"b", "new");
+    storage.commit(noProgress());
+  }
+  holdsOnly(L"b", "new");
+
+  // Closed at once, the creation leaves the marker only.
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    storage.close();
+  }
+  holdsOnly(L"", "");
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+}

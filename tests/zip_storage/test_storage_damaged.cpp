@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -119,6 +120,42 @@ TEST_F(DamagedTest, BrokenCentralDirectory)
     c.damage(bytes);
     writeFile(archive(), bytes);
     EXPECT_NE(readCode(L"small"), -1) << c.what;
+  }
+}
+
+// A central entry whose name, extra field or comment runs past the central directory (into
+// the end record, or past the end of the file) makes the archive bad (code 26) as soon as it
+// is opened, whichever entry it is: minizip would read the field wherever its length points.
+TEST_F(DamagedTest, CentralEntryFieldsThatRunPastTheDirectoryAreRefused)
+{
+  const std::string good = goodArchive();
+  const Layout layout = layoutOf(good, "stored");  // the last entry of the directory
+  const size_t entries[] = {layout.centralDir, layout.memberCentral};
+  const struct {
+    const char* what;
+    size_t offset;
+  } fields[] = {{"name", 28}, {"extra field", 30}, {"comment", 32}};
+  for (const size_t entry : entries) {
+    const size_t length = 46 + get16(good, entry + 28) + get16(good, entry + 30) + get16(good, entry + 32);
+    const size_t room = layout.endRecord - (entry + length);
+    for (const auto& field : fields) {
+      for (const size_t overrun : {size_t(1), size_t(22), size_t(0xFFFF)}) {
+        std::string bytes = good;
+        const size_t value = std::min<size_t>(get16(good, entry + field.offset) + room + overrun, 0xFFFF);
+        put16(bytes, entry + field.offset, static_cast<uint16_t>(value));
+        writeFile(archive(), bytes);
+        const std::string what = std::string(field.what) + " of the entry at " + std::to_string(entry) + ", " +
+                                 std::to_string(overrun) + " bytes past the directory";
+        EXPECT_EQ(readCode(L"small"), ZipError::BadZipFile) << what;
+        EXPECT_EQ(commitCode(), ZipError::BadZipFile) << what;
+        EXPECT_EQ(zipCode([&] {
+                    zipstor::ArchiveReader reader;
+                    reader.open(posixPath(archive()), 0, zipstor::IoHandler::TempLock);
+                  }),
+                  ZipError::BadZipFile)
+            << what;
+      }
+    }
   }
 }
 

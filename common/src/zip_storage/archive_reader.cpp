@@ -22,6 +22,16 @@ unzFile unz(ArchiveFile& file)
   return static_cast<unzFile>(file.handle());
 }
 
+uint32_t le16(const unsigned char* bytes)
+{
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8;
+}
+
+uint32_t le32(const unsigned char* bytes)
+{
+  return le16(bytes) | le16(bytes + 2) << 16;
+}
+
 }  // namespace
 
 ArchiveReader::ArchiveReader()
@@ -108,9 +118,37 @@ void ArchiveReader::checkEndRecord()
     const unsigned char* record = tail.data() + at;
     if (record[0] != 'P' || record[1] != 'K' || record[2] != 5 || record[3] != 6) continue;
     const int64_t commentLength = record[20] | (record[21] << 8);
-    if (at + kRecordSize + commentLength == window) return;
+    if (at + kRecordSize + commentLength != window) continue;
+    checkCentralDirectory(size - window + at, record);
+    return;
   }
   throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+}
+
+// Every entry that the end record announces must lie whole inside the central directory,
+// which ends where the end record starts: minizip reads an entry's name, extra field and
+// comment wherever its lengths point, byte by byte past the end of the file for a damaged
+// extra field. An archive whose end record leaves its figures to a ZIP64 record is left to
+// minizip, which reads that record itself.
+void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char* record)
+{
+  const int64_t kEntryHeaderSize = 46;
+  const uint32_t entries = le16(record + 10);
+  const uint32_t directorySize = le32(record + 12);
+  if (entries == 0xFFFF || directorySize == 0xFFFFFFFF || le32(record + 16) == 0xFFFFFFFF) return;
+  if (directorySize > endRecord) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  IoHandler& io = m_file->io();
+  int64_t position = endRecord - directorySize;
+  unsigned char header[kEntryHeaderSize];
+  for (uint32_t entry = 0; entry < entries; ++entry) {
+    io.seek(position, SEEK_SET);
+    if (endRecord - position < kEntryHeaderSize || io.read(header, sizeof header) != sizeof header)
+      throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    if (le32(header) != 0x02014b50) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    const int64_t length = kEntryHeaderSize + le16(header + 28) + le16(header + 30) + le16(header + 32);
+    if (length > endRecord - position) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    position += length;
+  }
 }
 
 void ArchiveReader::close()

@@ -67,6 +67,7 @@ private:
   std::string currentName(unz_file_info64* record);
   void checkCompleteMember();
   void checkEndRecord();
+  void checkCentralDirectory(int64_t endRecord, const unsigned char* record);
 
   std::unique_ptr<ArchiveFile> m_file;
   unz_file_info64 m_entry;

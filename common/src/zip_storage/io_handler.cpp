@@ -76,7 +76,7 @@ void IoHandler::setOpenHook(OpenHook hook)
 }
 
 IoHandler::IoHandler()
-    : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0)
+    : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0), m_knownEnd(-1)
 {
 }
 
@@ -149,7 +149,9 @@ void IoHandler::failAndClose(int code, int errnum, int32_t line)
     m_lockMode = 0;
   }
   resetBuffers();
-  throw ZipError(code, ZipError::ErrnoDetail, errnum, line, kSource);
+  const ZipError failure(code, ZipError::ErrnoDetail, errnum, line, kSource);
+  if (!m_closedBy) m_closedBy.reset(new ZipError(failure));
+  throw failure;
 }
 
 void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
@@ -162,6 +164,7 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
   if ((openFlags & O_TRUNC) && !(openFlags & O_CREAT))
     throw PAL::AssertFailure(L"O_TRUNC without O_CREAT", __LINE__, kSource);
 
+  m_closedBy.reset();
   const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
   const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
   for (int attempt = 1;; ++attempt) {
@@ -187,11 +190,16 @@ void IoHandler::resetBuffers()
   m_readLength = 0;
   m_writeBuffer.clear();
   m_writeStart = 0;
+  m_knownEnd = -1;
 }
 
+// A handle that a failure closed answers with that failure: minizip goes on seeking and
+// writing after a write failed, and the cause must not give way to "Bad file descriptor".
 void IoHandler::requireDescriptor(int code, int32_t line)
 {
-  if (m_fd < 0) failAndClose(code, EBADF, line);
+  if (m_fd >= 0) return;
+  if (m_closedBy) throw ZipError(*m_closedBy);
+  failAndClose(code, EBADF, line);
 }
 
 // Opens and locks the file; false (with the descriptor in m_fd still open) when the path
@@ -259,7 +267,10 @@ size_t IoHandler::readAt(unsigned char* buffer, size_t size, int64_t offset)
     const ssize_t n = ::pread(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failAndClose(ZipError::ReadFailed, errno, __LINE__);
-    if (n == 0) break;
+    if (n == 0) {
+      m_knownEnd = offset + static_cast<int64_t>(done);
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   return done;
@@ -267,6 +278,7 @@ size_t IoHandler::readAt(unsigned char* buffer, size_t size, int64_t offset)
 
 void IoHandler::writeAt(const unsigned char* buffer, size_t size, int64_t offset)
 {
+  m_knownEnd = -1;
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pwrite(m_fd, buffer + done, size - done, static_cast<off_t>(offset + done));
@@ -290,6 +302,7 @@ void IoHandler::flushWrites()
 size_t IoHandler::readBuffered(unsigned char* buffer, size_t size)
 {
   const bool inBuffer = m_position >= m_readStart && m_position < m_readStart + static_cast<int64_t>(m_readLength);
+  if (!inBuffer && m_knownEnd >= 0 && m_position >= m_knownEnd) return 0;
   if (!inBuffer && size >= kBufferSize) {
     const size_t n = readAt(buffer, size, m_position);
     m_position += static_cast<int64_t>(n);
@@ -367,6 +380,7 @@ void IoHandler::truncateOrExtend(int64_t size)
   requireDescriptor(ZipError::SeekFailed, __LINE__);
   flushWrites();
   m_readLength = 0;
+  m_knownEnd = -1;
   if (ftruncate(m_fd, size) != 0) failAndClose(ZipError::TruncateFailed, errno, __LINE__);
 }
 

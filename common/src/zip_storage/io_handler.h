@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pal/error_holder.h"
@@ -35,7 +36,12 @@ namespace zipstor {
 // a time, seeking between the fields of every header), so most calls cost no system call;
 // the position is kept here and the file is read and written at explicit offsets. Buffered
 // writes reach the file before any read, size query, truncation, sync, copy or close, and
-// a write failure is reported by whichever of those flushes it.
+// a write failure is reported by whichever of those flushes it. A read that meets the end of
+// the file remembers where it is, so that reads at or past it (minizip reads a damaged
+// header byte by byte) cost no further system call until the handle writes or truncates.
+//
+// A failure of the file closes the handle; every later operation on it reports that same
+// failure again (its cause, such as "File too large"), not the closed descriptor.
 //
 // Failures are ZipError (errno as detail, kind 2) or AssertFailure for broken
 // preconditions. The operations that minizip reaches (open, close, seek, tell, read,
@@ -124,6 +130,8 @@ private:
   size_t m_readLength;  // bytes of m_readBuffer that hold file content
   std::vector<unsigned char> m_writeBuffer;
   int64_t m_writeStart;  // file offset that m_writeBuffer[0] goes to
+  int64_t m_knownEnd;    // the end of the file as the last read met it; -1 when not known
+  std::unique_ptr<ZipError> m_closedBy;  // the failure that closed the handle, until it opens again
 };
 
 }  // namespace zipstor

@@ -35,6 +35,7 @@ namespace {
 
 const char kSource[] = "storage";
 const wchar_t kCommitFile[] = L"commit.tmp";
+const wchar_t kCreatedFile[] = L"created.tmp";
 // The file in a working folder that its storage keeps locked for as long as the folder is
 // in use; it gets this name only once it is locked.
 const char kOwnerLock[] = "owner.lock";
@@ -142,7 +143,7 @@ public:
   {
   }
 
-  const PAL::FilePath& archivePath() const override { return archive; }
+  const PAL::FilePath& archivePath() const override { return created.isEmpty() ? archive : created; }
   const PAL::FilePath& workDir() const override { return work; }
   uint64_t memberSizeLimit() const override { return sizeLimit; }
 
@@ -150,7 +151,7 @@ public:
   bool isReadOnly() const { return (openFlags & ReadOnly) != 0; }
 
   void open(const PAL::FilePath& path, int flags);
-  void close();
+  void close(bool keepCreated);
   void commit(const PAL::SmartPtr<PAL::Progress>& progress);
 
   template <class Operation>
@@ -164,6 +165,10 @@ public:
   PAL::Mutex mutex;
   std::unique_ptr<IoHandler> storageHandle;
   PAL::FilePath archive;
+  // The new archive (the marker only) that a creating open made in the working folder for an
+  // existing file; it stands for the archive, and the file keeps its old content, until the
+  // first commit or the close puts it in place. Empty otherwise.
+  PAL::FilePath created;
   PAL::FilePath work;
   int openFlags;
   std::unique_ptr<IoHandler> workLock;
@@ -181,6 +186,8 @@ private:
   void removeWorkDir();
   void lockWorkDir();
   PAL::FilePath commitPath() const;
+  PAL::FilePath workFile(const wchar_t* name) const;
+  void putCreatedInPlace(const PAL::SmartPtr<PAL::Progress>& parent);
 };
 
 PAL::FilePath ZipStorage::Impl::markerPath() const
@@ -188,11 +195,16 @@ PAL::FilePath ZipStorage::Impl::markerPath() const
   return memberNameToPath(kMarkerName);
 }
 
-PAL::FilePath ZipStorage::Impl::commitPath() const
+PAL::FilePath ZipStorage::Impl::workFile(const wchar_t* name) const
 {
   PAL::FilePath path = work;
-  path.append(kCommitFile, PAL::FilePath::kNameSpacePosix);
+  path.append(name, PAL::FilePath::kNameSpacePosix);
   return path;
+}
+
+PAL::FilePath ZipStorage::Impl::commitPath() const
+{
+  return workFile(kCommitFile);
 }
 
 // ---- open and close ----
@@ -226,7 +238,7 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
     writeNewArchive(flags);
   } catch (...) {
     try {
-      close();
+      close(false);
     } catch (const PAL::Exception&) {
       // The failure of the new archive is the one to report.
     }
@@ -234,17 +246,18 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
   }
 }
 
-// Writes an archive holding only the marker over the file just opened. A file that was
-// empty (new) is written in place; an existing file is replaced whole through a temporary
-// file and a rename, so that a failure never leaves it cut or half-written.
+// Writes an archive holding only the marker for the file just opened. A file that was empty
+// (new) is written in place. For an existing file the new archive is built in the working
+// folder and replaces the file only at the first commit or at the close, whole, through a
+// temporary file and a rename: until then, and when that commit fails, the file keeps its
+// old content.
 void ZipStorage::Impl::writeNewArchive(int flags)
 {
   const bool empty = storageHandle->seek(0, SEEK_END) == 0;
   if (flags == Create && !empty) {
     createWorkDir();
-    buildMarkerArchive(commitPath());
-    replaceArchive(commitPath(), PAL::SmartPtr<PAL::Progress>());
-    removeFile(commitPath(), true);
+    buildMarkerArchive(workFile(kCreatedFile));
+    created = workFile(kCreatedFile);
     return;
   }
   if (flags == Create) {
@@ -268,14 +281,34 @@ void ZipStorage::Impl::buildMarkerArchive(const PAL::FilePath& target)
   writer.close();
 }
 
-void ZipStorage::Impl::close()
+// A new archive that no commit has put in place yet takes the file's place now, unless
+// `keepCreated` is false (the creation is abandoned and the file keeps its old content). The
+// storage closes also when that fails; the failure is reported afterwards.
+void ZipStorage::Impl::close(bool keepCreated)
 {
   if (!isOpen()) return;
+  std::unique_ptr<ZipError> failure;
+  if (keepCreated && !created.isEmpty()) {
+    try {
+      putCreatedInPlace(PAL::SmartPtr<PAL::Progress>());
+    } catch (const ZipError& error) {
+      failure.reset(new ZipError(error));
+    }
+  }
+  created.clear();
   supervisors.clear();
   removeWorkDir();
   archive.clear();
   openFlags = 0;
   storageHandle->close();
+  if (failure) throw ZipError(*failure);
+}
+
+void ZipStorage::Impl::putCreatedInPlace(const PAL::SmartPtr<PAL::Progress>& parent)
+{
+  replaceArchive(created, parent);
+  removeFile(created, true);
+  created.clear();
 }
 
 // ---- working folder ----
@@ -507,7 +540,10 @@ void ZipStorage::Impl::commit(const PAL::SmartPtr<PAL::Progress>& progress)
 
   std::set<std::string> changed;
   collectChanges(changed);
-  if (changed.empty()) return;
+  if (changed.empty()) {
+    if (!created.isEmpty()) putCreatedInPlace(progress);
+    return;
+  }
   if (supervisors.size() != changed.size())
     throw PAL::AssertFailure(L"Supervisor count mismatch", __LINE__, kSource);
 
@@ -518,7 +554,8 @@ void ZipStorage::Impl::commit(const PAL::SmartPtr<PAL::Progress>& progress)
     writer.open(commitPath(), ArchiveWriter::Create, IoHandler::TempLock);
     writer.openMember(markerPath(), 0);
     writer.closeMember();
-    copyUnchanged(writer, changed, node);
+    // A new archive holds nothing but the marker to keep.
+    if (created.isEmpty()) copyUnchanged(writer, changed, node);
     node->step(1);
     copyChanged(writer, node);
     writer.close();
@@ -526,6 +563,10 @@ void ZipStorage::Impl::commit(const PAL::SmartPtr<PAL::Progress>& progress)
   }
   replaceArchive(commitPath(), node);
   node->step(1);
+  if (!created.isEmpty()) {
+    removeFile(created, true);
+    created.clear();
+  }
 
   for (auto it = supervisors.begin(); it != supervisors.end();) {
     if (it->second->isDeleted()) {
@@ -560,7 +601,13 @@ void ZipStorage::open(const PAL::FilePath& path, int flags)
 void ZipStorage::close()
 {
   PAL::Mutex::ScopedLock lock(m_impl->mutex);
-  m_impl->close();
+  m_impl->close(true);
+}
+
+void ZipStorage::abandon()
+{
+  PAL::Mutex::ScopedLock lock(m_impl->mutex);
+  m_impl->close(false);
 }
 
 void ZipStorage::commit(const PAL::SmartPtr<PAL::Progress>& progress)

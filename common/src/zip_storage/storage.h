@@ -46,6 +46,9 @@ public:
   // new archive holding only the marker, replacing an existing file; CreateNew does the
   // same but fails with code 2 when the file exists. Other flags code 1; already open
   // code 15; lock conflict code 6. Nothing else is read at open time.
+  //
+  // Create keeps an existing file as it is (locked meanwhile) until the first commit or the
+  // close puts the new archive in its place, whole, by a rename; abandon leaves it as it was.
   void open(const PAL::FilePath& path, int flags);
 
   // The member's current content: new uncommitted content if written since the last
@@ -61,8 +64,14 @@ public:
   // touched when nothing changed. Codes 14, 24, 22 (any stream open), 12 and archive errors.
   void commit(const PAL::SmartPtr<PAL::Progress>& progress);
   // Ends the storage: uncommitted changes are lost, member streams still held are closed,
-  // the working folder is removed. Nothing when closed. Codes 7, 3.
+  // the working folder is removed. A new archive of a Create open that no commit has put in
+  // place yet replaces the file now (the close is its commit; a failure of that is reported
+  // after the storage closed). Nothing when closed. Codes 7, 3 and those of a commit.
   void close();
+  // Ends the storage as close does, except that a file that a Create open would replace and
+  // no commit has replaced yet keeps its old content: a creation that failed leaves the file
+  // as it found it.
+  void abandon();
 
   bool isOpen();
   bool isReadOnly();

@@ -15,7 +15,8 @@ namespace zipstor {
 class SupervisorOwner {
 public:
   virtual ~SupervisorOwner() = default;
-  // The archive file; empty while the storage is closed.
+  // The archive that members are read from: the archive file, or the new archive that a
+  // creating open made until it takes the file's place; empty while the storage is closed.
   virtual const PAL::FilePath& archivePath() const = 0;
   // The working folder; empty until it is created.
   virtual const PAL::FilePath& workDir() const = 0;

@@ -81,6 +81,17 @@ void throughStream(const zipstor::ZipStgStreamBase& buffer, Operation operation)
   }
 }
 
+// Ends a storage whose creation failed, leaving a file that it was to replace as it was.
+void abandonQuietly(const PAL::SmartPtr<zipstor::ZipStorage>& storage)
+{
+  if (!storage) return;
+  try {
+    storage->abandon();
+  } catch (const PAL::Exception&) {
+    // The failure that made the create give up is the one to report.
+  }
+}
+
 }  // namespace
 
 const wchar_t* const Project::kProjectMember = L"raxo_project_6F72ACC9-C9A3-42D6-9B58-1ABC74F0354B";
@@ -187,6 +198,8 @@ void Project::create(const PAL::FilePath& path, int32_t flags, const PAL::SmartP
     createStorage(events, root, dataSources, flags);
     PAL::sendLog(events, PAL::LogEvent::kInfo, PAL::Message(0x4C020022));
   } catch (...) {
+    // A project that Overwrite was to replace stays as it was when the first commit failed.
+    abandonQuietly(m_storage);
     closeQuietly();
     throw;
   }

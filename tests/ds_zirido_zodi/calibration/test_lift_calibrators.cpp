@@ -288,3 +288,35 @@ TEST(Lift2Calibrator, StaysUncalibratedWhenTheCheckFailsAndBoundsTheToleranceSca
   EXPECT_TRUE(wide.GetCalibrationStatus());
   EXPECT_NEAR(400.0, wide.RawToMass(wide.MassToRaw(400.0)), 1e-8 * 400.0);
 }
+
+// An index window narrower than the spectrum: the raws outside it find no root and hold 0,
+// but the mass correction of the points inside is searched around their own masses, so the
+// vector form corrects them as the point form does.
+TEST(Lift2Calibrator, MassCorrectionOfAVectorRunsOverTheWindowsOwnResults)
+{
+  CLift2CalibrationConstants constants = lift2(1);
+  constants.m_noIndexWindow = false;
+  constants.m_lowIndex = 1000;
+  constants.m_highIndex = 99000;
+  CLift2CalibImp windowed;
+  windowed.SetCalibConstants(constants);
+  ASSERT_TRUE(windowed.GetCalibrationStatus());
+  CLift2CalibImp uncorrected;
+  constants.m_lift2Parameter = 0;
+  uncorrected.SetCalibConstants(constants);
+
+  // Index 0 is raw 2000 and each index adds 0.5; the first and last lie outside the window.
+  std::vector<double> raws;
+  for (const double index : {0.0, 1000.0, 20000.0, 50000.0, 99000.0, 100000.0}) raws.push_back(2000.0 + 0.5 * index);
+  std::vector<double> masses;
+  EXPECT_EQ(1, windowed.RawToMass(raws, masses));
+  ASSERT_EQ(raws.size(), masses.size());
+  EXPECT_GT(1.0, std::fabs(masses.front()));
+  EXPECT_GT(1.0, std::fabs(masses.back()));
+  for (size_t i = 1; i + 1 < raws.size(); ++i) {
+    const double expected = windowed.RawToMass(raws[i]);
+    EXPECT_NEAR(expected, masses[i], 1e-9 * expected) << "raw " << raws[i];
+    // The correction is there to be lost: it moves the mass by far more than the tolerance.
+    EXPECT_GT(std::fabs(uncorrected.RawToMass(raws[i]) - expected), 1e-6 * expected) << "raw " << raws[i];
+  }
+}

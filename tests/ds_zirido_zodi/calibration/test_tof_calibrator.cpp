@@ -179,3 +179,30 @@ TEST(TofCalibrator, ExceptionTexts)
                {5, "Default NTB Exception"}, {0, "Default NTB Exception"}};
   for (const auto& c : cases) EXPECT_EQ(c.text, ZDAL::NTB::CNTBSerializeException(c.code).what());
 }
+
+// A c2 for which the last of the indices 0..199 (raw 20099.5) has a negative discriminant and
+// all others a positive one: 1e12 / c1 - 4 |c2| (x - c0) changes sign between them.
+const double kLastIndexUndefinedC2 = -0.797224;
+
+// Through the facade, as the spectrum readers convert: the undefined point gives 0 and records
+// 103, while the range is converted (1), so that a reader drops that point alone.
+TEST(TofCalibrator, AnUndefinedPointOfARangeCostsOnlyItself)
+{
+  CCalibrator calibrator(Tof(500.0, 1.6e7, kLastIndexUndefinedC2));
+  ASSERT_EQ(1, calibrator.GetCalibrationError());
+  std::vector<double> masses;
+  EXPECT_EQ(1, calibrator.IndexToMass(0, 199, masses));
+  ASSERT_EQ(200u, masses.size());
+  EXPECT_EQ(0.0, masses[199]);
+  for (int i = 0; i < 199; ++i) {
+    CCalibrator point(Tof(500.0, 1.6e7, kLastIndexUndefinedC2));
+    EXPECT_NEAR(point.RawToMass(20000.0 + 0.5 * i), masses[i], masses[i] * 1e-12) << i;
+    if (i > 0) EXPECT_GT(masses[i], masses[i - 1]) << i;
+  }
+  EXPECT_EQ(103, calibrator.GetCalibrationError());
+
+  CCalibrator raws(Tof(500.0, 1.6e7, kLastIndexUndefinedC2));
+  EXPECT_EQ(1, raws.RawToMass(std::vector<double>{20099.5, 20000.0}, masses));
+  EXPECT_EQ(0.0, masses[0]);
+  EXPECT_GT(masses[1], 0.0);
+}

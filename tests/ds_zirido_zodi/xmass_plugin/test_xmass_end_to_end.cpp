@@ -108,6 +108,30 @@ TEST(XmassEndToEnd, TofSpectrumDirectory)
   }
 }
 
+// A TOF calibration whose last point has a negative discriminant (c2 = ML3 between the limits
+// of the last two points): that point has no mass and is dropped; the spectrum keeps the others
+// with the masses of the calibration.
+TEST(XmassEndToEnd, APointWithoutMassCostsOnlyItself)
+{
+  TempFolder folder;
+  const std::string directory = folder.File("run/0_A1/1/1SLin");
+  const std::vector<int32_t> values = ramp(200);
+  XmassSpectrumFiles files = TofSpectrum(values);
+  files.acqus[7] = "ML3= -0.797224";
+  WriteXmassSpectrum(directory, files);
+  auto intf = createIntf();
+  open(*intf, directory);
+  const raxoeng::DsSpectrumPtr spectrum = intf->callGetRawSpectrum(1, EventSocketPtr());
+  ASSERT_EQ(values.size() - 1, spectrum->points->size());
+  for (size_t i = 0; i + 1 < values.size(); ++i) {
+    EXPECT_EQ(double(values[i]), (*spectrum->points)[i].intensity) << i;
+    if (i > 0) EXPECT_GT((*spectrum->points)[i].mz, (*spectrum->points)[i - 1].mz) << i;
+  }
+  raxoeng::RawSpecInfo info;
+  intf->callGetRawSpecInfo(1, info);
+  EXPECT_EQ(int32_t(values.size() - 1), info.pointCount);
+}
+
 TEST(XmassEndToEnd, FastSegmentsAreFragmentScans)
 {
   TempFolder folder;

@@ -14,6 +14,9 @@ std::wstring analystErrorText(int32_t code, const std::wstring& subject) {
     case wiff::kScanReadError: return L"Error reading scan data";
     case wiff::kUnsupportedScanFormat: return L"Unsupported Scan format";
     case wiff::kMrmMethod: return L"The method " + subject + L" acquires MRM transitions: the sample holds no spectra";
+    case wiff::kFileNotFound: return L"The file does not exist";
+    case wiff::kScanFileGiven:
+        return L"This is the scan file of the WIFF file " + subject + L"; open the WIFF file instead";
     default: return L"Unknown error";
     }
 }

@@ -71,6 +71,7 @@ void AnalystIntf::openCommon(const std::wstring& path, int32_t sample, bool brow
 void AnalystIntf::openFile(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events,
                            WiffFile& file, std::unique_ptr<WiffSample>& opened) {
     const int32_t fileResult = file.open(path, events);
+    if (fileResult == wiff::kScanFileGiven) throw WiffError(fileResult, WiffFile::wiffOfScanFile(path));
     if (fileResult != wiff::kOk) throw WiffError(fileResult);
     // Sample 0 would open no sample at all: it is refused like a number above the count.
     if (sample < 1 || sample > file.sampleCount()) appError(0x80040804, PAL::Message(0xC8020004), 363);

@@ -19,6 +19,10 @@ constexpr int32_t kUnsupportedScanFormat = code(0x80001006);
 // A method of MRM experiments (transitions instead of mass ranges): its samples hold no
 // spectra.
 constexpr int32_t kMrmMethod = code(0x80001007);
+// The path names no file.
+constexpr int32_t kFileNotFound = code(0x80001008);
+// The path names the companion scan file ("<name>.wiff.scan") instead of the WIFF file.
+constexpr int32_t kScanFileGiven = code(0x80001009);
 
 // A read that returned fewer bytes than asked for, or a value that the file cannot hold.
 constexpr int32_t kResultFail = code(0x80004005);

@@ -1,5 +1,7 @@
 #include "wiff_file.h"
 
+#include <cwctype>
+
 #include "ds/utils.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -19,6 +21,8 @@ constexpr uint32_t kSampleBlockMagic = 0x11111111;
 constexpr uint64_t kScanFileHeaderSize = 20;
 constexpr uint64_t kSampleHeaderSize = 24;
 
+const wchar_t kScanFileSuffix[] = L".scan";
+
 uint32_t littleWord(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -26,12 +30,25 @@ uint32_t littleWord(const uint8_t* p) {
 
 }  // namespace
 
+std::wstring WiffFile::wiffOfScanFile(const std::wstring& path) {
+    const std::wstring suffix = kScanFileSuffix;
+    if (path.size() <= suffix.size()) return std::wstring();
+    const size_t start = path.size() - suffix.size();
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::towlower(path[start + i]) != suffix[i]) return std::wstring();
+    }
+    return path.substr(0, start);
+}
+
 int32_t WiffFile::open(const std::wstring& path, const EventSocketPtr& events) {
     m_root.reset();
     const std::string fileName = PAL::toUtf8(path);
     try {
         m_root = openWiffRoot(fileName);
     } catch (const WiffError& error) {
+        // The companion scan file is no compound file: named in place of its WIFF file, it
+        // is told as such.
+        if (error.code() == wiff::kNotWiffFile && !wiffOfScanFile(path).empty()) return wiff::kScanFileGiven;
         return error.code();
     }
     m_fileRecord = wiff_read::fileRecord(*WiffStream::open(m_root.get(), L"FileRec_Str"));

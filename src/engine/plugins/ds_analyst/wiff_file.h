@@ -23,9 +23,14 @@ public:
 
     // Opens and checks the file at `path`: kNotWiffFile, kNotAnalystFile, kUnknownScanFile,
     // kMrmMethod (thrown, naming the method, when a sample of MRM transitions is met),
-    // the compound-file reader's code when the file cannot be opened, else kOk. Mandatory
-    // parts that are missing or unreadable throw WiffError.
+    // kFileNotFound when no file is there, kScanFileGiven when the path names a companion
+    // scan file, another compound-file reader's code when the file cannot be opened, else
+    // kOk. Mandatory parts that are missing or unreadable throw WiffError.
     int32_t open(const std::wstring& path, const EventSocketPtr& events);
+
+    // The WIFF file whose companion scan file `path` would be ("<name>.wiff" for
+    // "<name>.wiff.scan", the suffix in any letter case); empty when the name is none.
+    static std::wstring wiffOfScanFile(const std::wstring& path);
 
     const WiffFileRecord& fileRecord() const { return m_fileRecord; }
     int32_t sampleCount() const { return static_cast<int32_t>(m_samples.size()); }

@@ -7,10 +7,15 @@
 
 namespace raxoeng {
 
+// A file that is missing or no compound file at all gets the reader's own code; other
+// failures keep the compound-file reader's.
 std::unique_ptr<storage::Storage> openWiffRoot(const std::string& path) {
     try {
         return storage::openStorageFile(path);
     } catch (const storage::StorageError& error) {
+        if (error.code() == STG_E_FILENOTFOUND || error.code() == STG_E_PATHNOTFOUND)
+            throw WiffError(wiff::kFileNotFound);
+        if (error.code() == STG_E_INVALIDHEADER) throw WiffError(wiff::kNotWiffFile);
         throw WiffError(error.code());
     }
 }

@@ -9,7 +9,8 @@
 
 namespace raxoeng {
 
-// The root storage of the file at `path` (UTF-8); throws WiffError with the open's code.
+// The root storage of the file at `path` (UTF-8); throws WiffError with kFileNotFound when no
+// file is there, kNotWiffFile when it is no compound file, else the open's code.
 std::unique_ptr<storage::Storage> openWiffRoot(const std::string& path);
 // A child storage; throws WiffError with the failure's code (also for a null parent).
 std::unique_ptr<storage::Storage> openChildStorage(const storage::Storage* parent, const std::wstring& name);

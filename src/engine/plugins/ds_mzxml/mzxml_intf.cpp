@@ -31,6 +31,29 @@ const wchar_t* statusText(int status) {
     }
 }
 
+// Scans of MS levels outside these are not read: the scan table holds levels 1 to 16.
+const int kLowestMsLevel = 1;
+const int kHighestMsLevel = 16;
+
+std::wstring msLevelText(uint32_t scan, int level) {
+    return L"scan " + std::to_wstring(scan) + L" has MS level " + std::to_wstring(level) + L", outside " +
+           std::to_wstring(kLowestMsLevel) + L" to " + std::to_wstring(kHighestMsLevel);
+}
+
+// True when the m/z values of the pairs a spectrum keeps (those above 1) never fall.
+bool ascendingMz(const float* values, std::size_t pairs) {
+    bool kept = false;
+    float last = 0.0f;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const float mz = values[2 * i];
+        if (!(mz > 1.0f)) continue;
+        if (kept && mz < last) return false;
+        last = mz;
+        kept = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 MzXmlIntf::MzXmlIntf() = default;
@@ -87,6 +110,8 @@ ScanTable MzXmlIntf::buildScanTable(const EventSocketPtr& events, const Progress
         if (!m_reader.readScanInfo(n, info)) appError(0x8004081A, PAL::Message(0xC802001A).arg(n), 410);
         if (!info.wellFormed)
             appError(0x80040802, PAL::Message(0xC8020003).arg(m_path).arg(statusText(MzXmlReader::kStatusNoSchema)), 411);
+        if (info.msLevel < kLowestMsLevel || info.msLevel > kHighestMsLevel)
+            appError(0x80040802, PAL::Message(0xC8020003).arg(m_path).arg(msLevelText(n, info.msLevel)), 412);
         const int16_t level = static_cast<int16_t>(info.msLevel);
         ScanHeader header;
         header.id = n;
@@ -209,6 +234,9 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
     checkFullyOpen();
     const float* values = nullptr;
     const std::size_t pairs = readPeakValues(scanId, events, values);
+    // The engine takes a spectrum's points in ascending m/z: a scan whose m/z values fall is
+    // refused alone, naming the file and the scan.
+    if (!ascendingMz(values, pairs)) appError(0x8004082D, PAL::Message(0xC80236B0).arg(scanId).arg(m_path), 236);
     DsSpectrumPtr spectrum(new DsSpectrum());
     DsPointVector& points = *spectrum->points;
     points.reserve(pairs);

@@ -151,7 +151,7 @@ double CCalibrator::Finite(double value)
   return m_invalidValue;
 }
 
-int CCalibrator::Finite(std::vector<double>& values, int before, int result)
+int CCalibrator::Finite(std::vector<double>& values, int result)
 {
   bool replaced = false;
   for (double& value : values) {
@@ -160,8 +160,7 @@ int CCalibrator::Finite(std::vector<double>& values, int before, int result)
     replaced = true;
   }
   if (replaced) m_implementation->SetCalibrationError(kUndefined);
-  if (result != kCalibrated || before != kCalibrated) return result;
-  return m_implementation->GetCalibrationError();
+  return result;
 }
 
 int CCalibrator::Fill(std::vector<int32_t>& out, size_t count) const

@@ -25,8 +25,10 @@ namespace ZDAL::NTB {
 // cannot be computed are the fill values (0 and 0.0); output vectors always get their
 // expected length. A conversion never hands out a value that is not finite: such a value
 // (constants with a pole or a negative root at that point) becomes the fill value and the
-// implementation records 103. A vector conversion whose implementation recorded a failure
-// for some of its points returns that code, never 1. Copies clone the implementation.
+// implementation records 103. A vector conversion returns what its implementation returns:
+// a point it cannot convert holds the fill value and records 103 without changing that
+// result (the TOF conversions still return 1), so that callers drop the point, not the
+// whole vector. Copies clone the implementation.
 class CCalibrator {
 public:
   static const int kCalibrated = 1;
@@ -171,11 +173,11 @@ private:
   int Fill(std::vector<double>& out, size_t count) const;
   // A value that is not finite becomes the fill value and records 103 in the implementation.
   double Finite(double value);
-  // The same for each element of a vector conversion's output. `result` is what the
-  // implementation returned and `before` its error before the call: a conversion that returned
-  // 1 although it recorded a failure for some elements (whose outputs hold the fill value)
-  // reports that failure instead.
-  int Finite(std::vector<double>& values, int before, int result);
+  // The same for each element of a vector conversion's output; returns `result`, what the
+  // implementation returned. A conversion that could not convert some of its points (their
+  // outputs hold the fill value, the implementation records 103) still returns 1, so that
+  // one undefined point costs only itself.
+  int Finite(std::vector<double>& values, int result);
   int Fill(std::vector<int32_t>& out, size_t count) const;
   // The mass at a fractional index under the working constants.
   double MassAtDIndex(double index);

@@ -170,7 +170,7 @@ int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double
   return VectorCall(indices, raws.size(), [&](CCalibratorImp& imp) {
     imp.RawToDIndex(raws, indices);
     indices.resize(raws.size(), m_invalidValue);
-    Finite(indices, kCalibrated, kCalibrated);
+    Finite(indices, kCalibrated);
     if (m_clampToIndexRange) {
       for (double& index : indices) index = ClampIndex(index);
     }
@@ -181,32 +181,28 @@ int CCalibrator::RawToDIndex(const std::vector<double>& raws, std::vector<double
 int CCalibrator::RawToMass(const std::vector<double>& raws, std::vector<double>& masses)
 {
   return VectorCall(masses, raws.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    return Finite(masses, before, imp.RawToMass(raws, masses));
+    return Finite(masses, imp.RawToMass(raws, masses));
   });
 }
 
 int CCalibrator::MassToRaw(const std::vector<double>& masses, std::vector<double>& raws)
 {
   return VectorCall(raws, masses.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    return Finite(raws, before, imp.MassToRaw(masses, raws));
+    return Finite(raws, imp.MassToRaw(masses, raws));
   });
 }
 
 int CCalibrator::DIndexToRaw(const std::vector<double>& indices, std::vector<double>& raws)
 {
   return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    return Finite(raws, before, imp.DIndexToRaw(indices, raws));
+    return Finite(raws, imp.DIndexToRaw(indices, raws));
   });
 }
 
 int CCalibrator::IndexToRaw(const std::vector<int32_t>& indices, std::vector<double>& raws)
 {
   return VectorCall(raws, indices.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    return Finite(raws, before, imp.IndexToRaw(indices, raws));
+    return Finite(raws, imp.IndexToRaw(indices, raws));
   });
 }
 
@@ -250,9 +246,8 @@ int CCalibrator::IndexToMass(int first, int last, std::vector<double>& masses)
   const size_t count = static_cast<size_t>(high - low + 1);
   try {
     if (!Calibrated()) return Fill(masses, count);
-    const int before = m_implementation->GetCalibrationError();
     if (m_implementation->IndexRangeToMass(static_cast<int32_t>(low), count, masses)) {
-      return Finite(masses, before, kCalibrated);
+      return Finite(masses, kCalibrated);
     }
     std::vector<int32_t>& indices = IndexScratch();
     indices.resize(count);
@@ -283,8 +278,7 @@ int CCalibrator::DIndexToMass(const std::vector<double>& indices, std::vector<do
 int CCalibrator::AppMassToMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(out, before, imp.AppMassToMass(in, out));
+    m_calibError = Finite(out, imp.AppMassToMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -292,8 +286,7 @@ int CCalibrator::AppMassToMass(const std::vector<double>& in, std::vector<double
 int CCalibrator::AppMassToMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(masses, before, imp.AppMassToMass(masses));
+    m_calibError = Finite(masses, imp.AppMassToMass(masses));
     return GetCalibrationError();
   });
 }
@@ -301,8 +294,7 @@ int CCalibrator::AppMassToMass(std::vector<double>& masses)
 int CCalibrator::MassToAppMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(out, before, imp.MassToAppMass(in, out));
+    m_calibError = Finite(out, imp.MassToAppMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -310,8 +302,7 @@ int CCalibrator::MassToAppMass(const std::vector<double>& in, std::vector<double
 int CCalibrator::MassToAppMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(masses, before, imp.MassToAppMass(masses));
+    m_calibError = Finite(masses, imp.MassToAppMass(masses));
     return GetCalibrationError();
   });
 }
@@ -319,8 +310,7 @@ int CCalibrator::MassToAppMass(std::vector<double>& masses)
 int CCalibrator::PreciseMassToMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(out, before, imp.PreciseMassToMass(in, out));
+    m_calibError = Finite(out, imp.PreciseMassToMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -328,8 +318,7 @@ int CCalibrator::PreciseMassToMass(const std::vector<double>& in, std::vector<do
 int CCalibrator::PreciseMassToMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(masses, before, imp.PreciseMassToMass(masses));
+    m_calibError = Finite(masses, imp.PreciseMassToMass(masses));
     return GetCalibrationError();
   });
 }
@@ -337,8 +326,7 @@ int CCalibrator::PreciseMassToMass(std::vector<double>& masses)
 int CCalibrator::MassToPreciseMass(const std::vector<double>& in, std::vector<double>& out)
 {
   return VectorCall(out, in.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(out, before, imp.MassToPreciseMass(in, out));
+    m_calibError = Finite(out, imp.MassToPreciseMass(in, out));
     return GetCalibrationError();
   });
 }
@@ -346,8 +334,7 @@ int CCalibrator::MassToPreciseMass(const std::vector<double>& in, std::vector<do
 int CCalibrator::MassToPreciseMass(std::vector<double>& masses)
 {
   return VectorCall(masses, masses.size(), [&](CCalibratorImp& imp) {
-    const int before = imp.GetCalibrationError();
-    m_calibError = Finite(masses, before, imp.MassToPreciseMass(masses));
+    m_calibError = Finite(masses, imp.MassToPreciseMass(masses));
     return GetCalibrationError();
   });
 }

@@ -58,6 +58,22 @@ void CLift2CalibImp::SearchWithinIndexWindow()
   m_searchHigh = std::max(bounds[0], bounds[1]);
 }
 
+// The smallest and largest of the first stage's masses, over the points whose root was found:
+// those outside an index window hold 0 and would stretch the correction's search to where
+// none of its own results lie. False when no root was found.
+bool CLift2CalibImp::FoundRange(const std::vector<double>& masses, const std::vector<int32_t>& found, double& low,
+                                double& high)
+{
+  bool any = false;
+  for (size_t i = 0; i < masses.size(); ++i) {
+    if (found[i] == 0) continue;
+    low = any ? std::min(low, masses[i]) : masses[i];
+    high = any ? std::max(high, masses[i]) : masses[i];
+    any = true;
+  }
+  return any;
+}
+
 double CLift2CalibImp::MassTolerance() const
 {
   const double from = m_searchLow * m_searchLow;
@@ -136,10 +152,12 @@ int CLift2CalibImp::RawToMass(const std::vector<double>& raws, std::vector<doubl
   std::vector<double> residuals;
   m_rootFunction.InverseVectorMidpoint(work, roots, m_searchLow, m_searchHigh, found, residuals);
   for (size_t i = 0; i < work.size(); ++i) work[i] = found[i] != 0 ? roots[i] * roots[i] : 0.0;
-  if (m_cc.m_lift2Parameter != 0) {
+  double low = 0.0;
+  double high = 0.0;
+  if (m_cc.m_lift2Parameter != 0 && FoundRange(work, found, low, high)) {
     std::vector<int32_t> corrected;
-    m_massFunction.InverseVectorMidpoint(work, roots, work.front() - m_massTolerance, work.back() + m_massTolerance,
-                                         corrected, residuals);
+    m_massFunction.InverseVectorMidpoint(work, roots, low - m_massTolerance, high + m_massTolerance, corrected,
+                                         residuals);
     for (size_t i = 0; i < work.size(); ++i) {
       if (found[i] != 0 && corrected[i] != 0) work[i] = roots[i];
     }

@@ -31,6 +31,8 @@ private:
   // Four times the largest |correction(m) - m| from m_searchLow^2 to m_searchHigh^2 + 10, in
   // steps of 10 widened so that at most kMaxToleranceSamples points are taken.
   double MassTolerance() const;
+  static bool FoundRange(const std::vector<double>& masses, const std::vector<int32_t>& found, double& low,
+                         double& high);
 
   CFunction m_massFunction;
   CFunction m_rootFunction;
