@@ -6,9 +6,6 @@
 // construction (and decoy count) in this process.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <string>
 
 #include "../tests/results/hits_shape.h"
+#include "fresh_process_peak.h"
 #include "results/pv_parvexresfile.h"
 #include "results/pv_proteinsummary.h"
 
@@ -50,54 +48,13 @@ void build(const std::string& path, bool decoy) {
   benchmark::DoNotOptimize(summary.getNumberOfHits());
 }
 
-// A "Vm...:" line of /proc/self/status, in KB: VmRSS now, VmHWM the peak. The peak is the
-// process's own: a count taken over from the process it was started by does not enter it.
-long statusKB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string wanted = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.compare(0, wanted.size(), wanted) == 0) return std::atol(line.c_str() + wanted.size());
-  }
-  return 0;
-}
+// Started as a measuring process (task "<decoy 0 or 1> <file>"), this program builds the
+// summary once and ends before the benchmarks run.
+const bool kMeasuringProcess = bench_support::runMeasuringProcess(
+    [](const std::string& task) { build(task.substr(2), task[0] == '1'); });
 
-// Started as a measuring process (HALVORN_BENCH_MEASURE="<decoy 0 or 1> <file>"), this program
-// builds the summary once, prints the peak resident memory in KB above what it held before,
-// and ends before the benchmarks run: a fresh process, whose memory holds nothing freed by
-// earlier builds.
-const bool kMeasuringProcess = [] {
-  const char* task = std::getenv("HALVORN_BENCH_MEASURE");
-  if (task == nullptr) return false;
-  const std::string text(task);
-  const long start = statusKB("VmRSS");
-  build(text.substr(2), text[0] == '1');
-  std::printf("%ld\n", statusKB("VmHWM") - start);
-  std::fflush(stdout);
-  ::_exit(0);
-  return true;
-}();
-
-// The peak resident memory, in MB, that building takes in a fresh process.
 double peakMB(const std::string& path, bool decoy) {
-  const std::string output = path + ".peak";
-  const std::string task = "HALVORN_BENCH_MEASURE=" + std::string(decoy ? "1 " : "0 ") + path;
-  char* const argv[] = {const_cast<char*>("bench_protein_summary_memory"), nullptr};
-  char* const envp[] = {const_cast<char*>(task.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
-  long grown = -1;
-  if (spawned == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::ifstream(output) >> grown;
-  }
-  std::remove(output.c_str());
-  return grown < 0 ? -1 : grown / 1024.0;
+  return bench_support::peakMBInFreshProcess("bench_protein_summary_memory", std::string(decoy ? "1 " : "0 ") + path);
 }
 
 void BM_ProteinSummary(benchmark::State& state) {

@@ -147,4 +147,51 @@ TEST(OutOfMemory, EmptySlotsCostNothing) {
   EXPECT_EQ(outcome.code, 0);
 }
 
+// A caller walking every empty slot of a large protein summary through the pointer getter
+// makes one record per slot; when memory runs out for one, the getter answers false with
+// error 1 and the process goes on.
+TEST(OutOfMemory, PointerGetterOnEmptySlotsRecordsErrorOne) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  constexpr int kHits = 1000;
+  constexpr int kQueries = 1000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::hitsWithoutMatches(kHits, kQueries));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const pv_proteinsummary summary(file, 0, 0, 5000, nullptr, nullptr);
+  ASSERT_EQ(summary.getMaxRankValue(), kHits);
+  const int errorsBefore = file.getNumberOfErrors();
+  const ChildOutcome outcome = runWithHeadroom(48 * kMB, [&] {
+    for (int h = 1; h <= kHits; ++h) {
+      for (int q = 1; q <= kQueries; ++q) {
+        halvorn::pv_peptide* held = nullptr;
+        if (summary.getPeptide(q, h, held)) continue;
+        // Recording the error needs memory too; what is recorded is error 1.
+        return file.getNumberOfErrors() == errorsBefore || file.getLastError() == 1 ? 1 : 3;
+      }
+    }
+    return 0;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 1);
+}
+
+// Ranks without a match cost nothing until asked for: a peptide summary of many queries
+// without matches is built whole in a few bytes a query.
+TEST(OutOfMemory, PeptideSummaryRanksWithoutMatchesCostNothing) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  constexpr int kQueries = 50000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::hitsWithoutMatches(0, kQueries));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const ChildOutcome outcome = runWithHeadroom(24 * kMB, [&] {
+    const pv_peptidesummary summary(file, 0, 0, 5000, nullptr, 0, 0, nullptr);
+    for (int n = 1; n <= file.getNumberOfErrors(); ++n) {
+      if (file.getErrorNumber(n) == 1) return 1;
+    }
+    return summary.getPeptide(kQueries, 10).getRank() == 10 ? 0 : 3;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
+}
+
 }  // namespace

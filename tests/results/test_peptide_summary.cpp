@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "hits_shape.h"
+#include "limited_child.h"
 #include "results/pv_peptidesummary.h"
 #include "summary_fixture.h"
 
+using halvorn::pv_parvexresfile;
 using halvorn::pv_parvexresults;
 using halvorn::pv_peptide;
 using halvorn::pv_peptidesummary;
@@ -86,6 +89,65 @@ TEST(PeptideSummary, RanksFaultyLinesAndTerms) {
   EXPECT_EQ(opened.file->getLastError(), 6);
   EXPECT_NE(opened.file->getLastErrorString().find("pv_peptidesummary::getPeptide"), std::string::npos);
   EXPECT_FALSE(summary.getPeptide(1, 11).getAnyMatch());
+}
+
+// A rank without a match is one record of its own slot once a caller holds it: what the
+// caller changes through the pointer, the by-value getter shows too, and every rank of every
+// query without a match reads as its own query and rank.
+TEST(PeptideSummary, RanksWithoutAMatchAreOneRecordForBothGetters) {
+  TempFolder folder;
+  OpenedFile opened(folder, "F1.dat", kRanks);
+  pv_peptidesummary summary(*opened.file, 0, 0.05, 50, nullptr, 0, 0, nullptr);
+  struct Case {
+    int query, rank;
+  } cases[] = {{2, 3}, {2, 10}, {5, 2}, {6, 10}};
+  for (const Case& c : cases) {
+    pv_peptide* held = nullptr;
+    ASSERT_TRUE(summary.getPeptide(c.query, c.rank, held));
+    EXPECT_EQ(held->getQuery(), c.query);
+    EXPECT_EQ(held->getRank(), c.rank);
+    EXPECT_EQ(held->getPrettyRank(), c.rank);
+    EXPECT_FALSE(held->getAnyMatch());
+    EXPECT_DOUBLE_EQ(held->getObserved(), 500 + c.query + 0.25);
+    held->setIonsIntensity(1000 * c.query + c.rank);
+    held->setFirstProtAppearedIn(7);
+    pv_peptide* again = nullptr;
+    ASSERT_TRUE(summary.getPeptide(c.query, c.rank, again));
+    EXPECT_EQ(again, held);
+    const pv_peptide copy = summary.getPeptide(c.query, c.rank);
+    EXPECT_DOUBLE_EQ(copy.getIonsIntensity(), 1000 * c.query + c.rank);
+    EXPECT_EQ(copy.getFirstProtAppearedIn(), 7);
+  }
+  EXPECT_EQ(summary.getPeptide(5, 3).getFirstProtAppearedIn(), 0);
+  EXPECT_EQ(summary.getPeptide(5, 3).getRank(), 3);
+}
+
+// Many queries matching one protein with one sequence: each match duplicates every earlier
+// one, and marking them costs about one step per match, not one per pair (20,000 such
+// queries took 24 s of processor time when every pair was compared). The marks are those of
+// the pairwise rule: the first match has duplicates, every later one duplicates it.
+TEST(PeptideSummary, DuplicatesOfOneSequenceAreMarkedWithoutComparingEveryPair) {
+  constexpr int kQueries = 20000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::queriesOfOneSequence(kQueries));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const ChildOutcome outcome = runWithCpuLimit(10, [&] {
+    const pv_peptidesummary summary(file, 0, 0.05, 50, nullptr, 0, 0, nullptr);
+    const pv_protein* one = summary.getProtein("ONE");
+    if (one == nullptr || one->getNumPeptides() != kQueries) return 3;
+    int hasDuplicates = 0;
+    for (int i = 1; i <= one->getNumPeptides(); ++i) {
+      const pv_protein::DUPLICATE mark = one->getPeptideDuplicate(i);
+      if (mark == pv_protein::DUPE_HAS_DUPLICATES) {
+        ++hasDuplicates;
+      } else if (mark != pv_protein::DUPE_DUPLICATE) {
+        return 4;
+      }
+    }
+    return hasDuplicates == 1 ? 0 : 5;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 TEST(PeptideSummary, SingleHitBuildsOnlyThatProtein) {

@@ -166,6 +166,22 @@ TEST(ProteinSummary, EmptySlotsReadAsNoMatchOfTheirOwn) {
   EXPECT_TRUE(opened.file->isValid());
 }
 
+// What a caller changes in an empty slot's match through the pointer, the by-value getter
+// shows: both read the slot's one record.
+TEST(ProteinSummary, EmptySlotChangedThroughThePointerReadsChangedByValue) {
+  TempFolder folder;
+  OpenedFile opened(folder, "F1.dat", summaryParts(kHits));
+  pv_proteinsummary summary(*opened.file, pv_parvexresults::FLAG_NO_MIXTURES, 0, 50, nullptr, nullptr);
+  pv_peptide* held = nullptr;
+  ASSERT_TRUE(summary.getPeptide(2, 1, held));
+  held->setIonsIntensity(4321);
+  held->setPrettyRank(9);
+  const pv_peptide copy = summary.getPeptide(2, 1);
+  EXPECT_DOUBLE_EQ(copy.getIonsIntensity(), 4321);
+  EXPECT_EQ(copy.getPrettyRank(), 9);
+  EXPECT_EQ(summary.getPeptide(2, 2).getPrettyRank(), 2);  // another slot keeps its own values
+}
+
 TEST(ProteinSummary, OldVersionHasNoHits) {
   TempFolder folder;
   OpenedFile opened(folder, "F1.dat", summaryParts(kHits, "", "1.00"));

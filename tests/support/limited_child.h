@@ -76,15 +76,14 @@ struct ChildOutcome {
   int code = -1;        // the exit code, or the signal
 };
 
-// Runs `body` in a child whose address space may grow by `headroom` bytes beyond what it
-// holds when it starts; the child's exit code is what `body` returns, 101 when it throws.
-inline ChildOutcome runWithHeadroom(std::size_t headroom, const std::function<int()>& body) {
+// Runs `body` in a forked child after `limit` has set the child's limits (false: it could
+// not, and the child exits with 100); the child's exit code is what `body` returns, 101 when
+// it throws.
+inline ChildOutcome runInLimitedChild(const std::function<bool()>& limit, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::alarm(120);
-    const rlimit limit{addressSpaceInUse() + headroom, addressSpaceInUse() + headroom};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+    if (!limit()) ::_exit(100);
     // An exception must not reach the test framework, which would go on running tests here.
     int code = 101;
     try {
@@ -99,4 +98,28 @@ inline ChildOutcome runWithHeadroom(std::size_t headroom, const std::function<in
   outcome.exited = WIFEXITED(status);
   outcome.code = outcome.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return outcome;
+}
+
+// Runs `body` in a child whose address space may grow by `headroom` bytes beyond what it
+// holds when it starts; such a child is ended by SIGALRM after 120 seconds.
+inline ChildOutcome runWithHeadroom(std::size_t headroom, const std::function<int()>& body) {
+  return runInLimitedChild(
+      [headroom] {
+        ::alarm(120);
+        const rlimit limit{addressSpaceInUse() + headroom, addressSpaceInUse() + headroom};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+      },
+      body);
+}
+
+// Runs `body` in a child limited to `seconds` of processor time: a child that needs more is
+// ended by SIGXCPU, so work that grows faster than its input fails the test instead of
+// stalling it.
+inline ChildOutcome runWithCpuLimit(rlim_t seconds, const std::function<int()>& body) {
+  return runInLimitedChild(
+      [seconds] {
+        const rlimit limit{seconds, seconds + 1};
+        return ::setrlimit(RLIMIT_CPU, &limit) == 0;
+      },
+      body);
 }

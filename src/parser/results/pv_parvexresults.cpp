@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "results/pv_parvexresults_internal.h"
 
@@ -113,6 +115,11 @@ void pv_parvexresults::setRankDefault(int rank, pv_peptide* peptide) {
 
 pv_peptide* pv_parvexresults::sharedNoMatch() { return &sharedNoMatch_; }
 
+void pv_parvexresults::setNoMatchesErrorTolerant(bool errorTolerant) {
+  noMatchesErrorTolerant_ = errorTolerant;
+  sharedNoMatch_.setIsFromErrorTolerant(errorTolerant);
+}
+
 pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
   if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return nullptr;
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
@@ -126,17 +133,30 @@ pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
 // A slot without a line of its own reads as this match: no match, with the query's observed
 // value and charge.
 pv_peptide pv_parvexresults::noMatchAt(int query, int rank) const {
-  return pv_peptide(query, rank, -1, 0, 0, file_.getObservedMass(query), file_.getObservedCharge(query), 0, "", 0, "",
-                    0, "", 0, 0);
+  pv_peptide match(query, rank, -1, 0, 0, file_.getObservedMass(query), file_.getObservedCharge(query), 0, "", 0, "",
+                   0, "", 0, 0);
+  match.setIsFromErrorTolerant(noMatchesErrorTolerant_);
+  return match;
 }
 
 pv_peptide* pv_parvexresults::slotPeptide(int query, int rank) const {
   pv_peptide* entry = tableEntry(query, rank);
   if (entry != &sharedNoMatch_) return entry;
   const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
-  std::unique_ptr<pv_peptide>& own = ownNoMatches_[at];
-  if (!own) own = std::make_unique<pv_peptide>(noMatchAt(query, rank));
-  return own.get();
+  const auto found = ownNoMatches_.find(at);
+  if (found != ownNoMatches_.end()) return found->second.get();
+  try {
+    auto own = std::make_unique<pv_peptide>(noMatchAt(query, rank));
+    pv_peptide* made = own.get();
+    ownNoMatches_.emplace(at, std::move(own));
+    return made;
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    file_.setError(1, 0);
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
 }
 
 void pv_parvexresults::dropResults() {
@@ -183,12 +203,20 @@ bool pv_parvexresults::tablePeptideOrError(int query, int rank, pv_peptide*& pep
     file_.setError(6, query, rank, function);
     return false;
   }
-  peptide = slotPeptide(query, rank);
+  pv_peptide* slot = slotPeptide(query, rank);
+  if (slot == nullptr) return false;
+  peptide = slot;
   return true;
 }
 
+// A slot that shares the no-match record reads as the match of its own once a caller holds
+// one (and may have changed it), else as a fresh no-match match, without making one to keep.
 pv_peptide pv_parvexresults::copyOfPeptide(int query, int rank) const {
-  if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) return noMatchAt(query, rank);
+  if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) {
+    const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+    const auto own = ownNoMatches_.find(at);
+    return own != ownNoMatches_.end() ? *own->second : noMatchAt(query, rank);
+  }
   pv_peptide* peptide = nullptr;
   return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
 }

@@ -199,15 +199,18 @@ class pv_parvexresults {
   // whose slots are mostly empty costs what it holds, not queries x ranks.
   void setSparsePeptideTable(int ranks);
   void setRankDefault(int rank, pv_peptide* peptide);
-  // The no-match record that the empty slots of a sparse table share. Wherever a caller gets
-  // hold of a slot's match (getPeptide, the unassigned list), the slot is given a no-match
-  // match of its own query and rank first (slotPeptide), so callers see the values a match
-  // of their own would hold.
+  // The no-match record that the empty slots of a table share (a sparse table's rank default,
+  // or an entry of a full one). Wherever a caller gets hold of a slot's match (getPeptide, the
+  // unassigned list), the slot is given a no-match match of its own query and rank first
+  // (slotPeptide), so callers see the values a match of their own would hold; `errorTolerant`
+  // is the error-tolerant flag such matches carry.
   pv_peptide* sharedNoMatch();
+  void setNoMatchesErrorTolerant(bool errorTolerant);
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
   // The table's match at (query, rank) as callers may hold it: the entry itself, or for a slot
-  // that refers to the shared no-match record, a no-match match of the slot's own.
+  // that refers to the shared no-match record, a no-match match of the slot's own, made the
+  // first time it is asked for and kept. Null, with error 1, when memory runs out for it.
   pv_peptide* slotPeptide(int query, int rank) const;
   // Runs a summary's `build`; when memory runs out, gives back everything built so far
   // (with `dropOwn`, the summary's own part) and records error 1, so that no exception
@@ -263,6 +266,7 @@ class pv_parvexresults {
   std::unordered_map<std::size_t, pv_peptide*> sparseSlots_;
   std::vector<pv_peptide*> rankDefaults_;
   pv_peptide sharedNoMatch_;
+  bool noMatchesErrorTolerant_ = false;
   // Slots' own no-match matches, made on first hand-out (see slotPeptide).
   mutable std::unordered_map<std::size_t, std::unique_ptr<pv_peptide>> ownNoMatches_;
   double histogram_[50];

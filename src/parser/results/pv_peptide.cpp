@@ -153,6 +153,7 @@ std::string_view pv_peptide::peptideStrRef(bool substituted) const {
 
 int pv_peptide::getPeaksUsedFromIons1() const { return peaksUsedFromIons1_; }
 std::string pv_peptide::getVarModsStr() const { return std::string(varModsView()); }
+std::string_view pv_peptide::varModsRef() const { return varModsView(); }
 
 void pv_peptide::setVarModsStr(const char* text) { setTexts(sequenceView(), viewOf(text), seriesUsedView()); }
 

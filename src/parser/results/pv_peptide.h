@@ -49,6 +49,8 @@ class pv_peptide {
   std::string_view peptideStrRef(bool substituted = false) const;
   int getPeaksUsedFromIons1() const;
   std::string getVarModsStr() const;
+  // The same text without a copy; valid while the match is alive and unchanged.
+  std::string_view varModsRef() const;
   void setVarModsStr(const char* text);
   double getIonsScore() const;
   std::string getSeriesUsedStr() const;

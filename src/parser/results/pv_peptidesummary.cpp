@@ -85,6 +85,7 @@ pv_peptidesummary::pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, dou
     }
   }
   minPepLen_ = minPepLenInPepSummary;
+  setNoMatchesErrorTolerant(errorTolerantMode_ == 1 || errorTolerantMode_ == 4);
   withinMemory([&] { build(); }, [&] { dropOwn(); });
 }
 
@@ -164,7 +165,9 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
   std::string& line = buffers_.line;
   std::string* companions = buffers_.companions;
   file_.getMatchLineValuesInto(s, query, rank, kStandardRanks, line, kCompanionSuffixes, companions, 4);
-  if (line.empty() || line == "-1") return noMatch();
+  // A rank without a match costs nothing in the table: it shares the no-match record, except
+  // when merging, which gives every loaded match a rank of its own.
+  if (line.empty() || line == "-1") return pooled && errorTolerantMode_ != 8 ? sharedNoMatch() : noMatch();
   std::string* fields = buffers_.fields;
   std::string::size_type position = 0;
   for (int f = 0; f < 11; ++f) {
@@ -278,7 +281,8 @@ void pv_peptidesummary::setPrettyRanks(int query) {
     if (peptide->getIonsScore() == 0 || (previous != nullptr && peptide->getIonsScore() < previous->getIonsScore())) {
       running = r;
     }
-    peptide->setPrettyRank(running);
+    // The shared no-match record stands for no-match ranks, whose pretty rank is their rank.
+    if (peptide != sharedNoMatch()) peptide->setPrettyRank(running);
   }
 }
 

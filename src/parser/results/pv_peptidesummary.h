@@ -16,6 +16,8 @@ namespace halvorn {
 // from them. Error-tolerant matches are checked against the standard matches they were
 // derived from: in the same file, or in the parent search's results file, which is opened
 // only when it lies inside the folder two levels above this file (or the working folder).
+// Ranks without a match share one no-match record until a caller asks for one, so a file of
+// many queries without matches costs what it holds.
 class pv_peptidesummary : public pv_parvexresults {
  public:
   pv_peptidesummary(pv_parvexresfile& file, uint32_t flags, double minProbability, int maxHitsToReport,
@@ -49,8 +51,9 @@ class pv_peptidesummary : public pv_parvexresults {
  private:
   void build();
   void dropOwn();
-  // A match read from the file: a table match, owned by the pool, or with `pooled` false one
-  // that the caller deletes.
+  // A match read from the file: a table match, owned by the pool (or, for a rank without a
+  // match outside merging, the shared no-match record), or with `pooled` false one that the
+  // caller deletes.
   pv_peptide* loadPepRes(pv_parvexresfile::section s, int query, int rank, double minScore, bool loadProteins,
                          pv_parvexresfile::section proteinSection, bool pooled);
   template <typename... Args>

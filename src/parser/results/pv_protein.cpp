@@ -161,9 +161,12 @@ void pv_protein::buildOrderedSet(const pv_parvexresults& results) {
 }
 
 // Compares every ordered record with the records kept before it, with the outcome of doing
-// so one by one but less work: a record's codes change only at kept records of the same query
-// or sequence (found by comparing queries and sequence hashes), so only those are compared in
-// full, and the marks a record leaves on kept records (which only ever turn DUPE_NONE into
+// so one by one but less work. A record's codes only gain bits, and only at kept records of
+// the same query or the same sequence; of those of the same sequence only the first, the first
+// with the same modifications and the first at the same place add bits (2, 2+4 and 2+8; the
+// first standard ones for the score code). So a record is compared in full only with the kept
+// records of its own query, and walks the kept list from step to step, not record by record.
+// The marks it leaves on kept records (which only ever turn DUPE_NONE into
 // DUPE_HAS_DUPLICATES) are collected as ranges and set once at the end.
 void pv_protein::markDuplicates(const pv_parvexresults& results) {
   duplicate_walk walk;
@@ -174,15 +177,8 @@ void pv_protein::markDuplicates(const pv_parvexresults& results) {
   for (int index : ordered_) {
     record& r = records_[index];
     const kept_record mine{index, r.query, keyOf(results, r)};
-    walk.related.clear();
-    for (std::size_t k = 0; k < walk.kept.size(); ++k) {
-      const kept_record& e = walk.kept[k];
-      const bool sameHash = mine.key.length >= 0 && e.key.length >= 0 && e.key.hash == mine.key.hash;
-      if (e.query == r.query || sameHash) walk.related.push_back(k);
-    }
     if (removedAgainstKept(results, mine, walk)) continue;
-    walk.kept.push_back(mine);
-    walk.standardBefore.push_back(walk.standardBefore.back() + (r.fromErrorTolerant ? 0 : 1));
+    noteKept(results, mine, walk);
   }
   int duplicateDepth = 0;
   int scoreDepth = 0;
@@ -218,28 +214,71 @@ uint16_t pv_protein::duplicateCode(const pv_parvexresults& results, const kept_r
   return code;
 }
 
+// The match of a record as the sequence grouping sees it: null when it has none.
+namespace {
+
+const pv_peptide* groupedMatch(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key) {
+  return key.length < 0 ? nullptr : results.tablePeptide(query, rank);
+}
+
+}  // namespace
+
+// The kept positions at which the record's codes gain bits, in kept order: every kept record
+// of its query (compared in full), and the firsts of its sequence.
+void pv_protein::collectCodeSteps(const pv_parvexresults& results, const kept_record& mine,
+                                  duplicate_walk& walk) const {
+  const record& r = records_[mine.index];
+  walk.steps.clear();
+  const auto isStandard = [&walk](int position) {
+    return walk.standardBefore[position + 1] != walk.standardBefore[position];
+  };
+  const auto sameQuery = walk.keptOfQuery.find(r.query);
+  if (sameQuery != walk.keptOfQuery.end()) {
+    for (int position : sameQuery->second) {
+      const uint16_t code = duplicateCode(results, mine, walk.kept[position]);
+      walk.steps.push_back({position, code, isStandard(position) ? code : uint16_t(0)});
+    }
+  }
+  const pv_peptide* match = groupedMatch(results, r.query, r.rank, mine.key);
+  if (match != nullptr) {
+    const auto group = walk.keptOfSequence.find(match->peptideStrRef(true));
+    if (group != walk.keptOfSequence.end()) {
+      const auto add = [&walk](const first_kept& first, uint16_t bits) {
+        if (first.any >= 0) walk.steps.push_back({first.any, bits, 0});
+        if (first.standard >= 0) walk.steps.push_back({first.standard, 0, bits});
+      };
+      const sequence_firsts& firsts = group->second;
+      add(firsts.sequence, 2);
+      const auto modifications = firsts.modifications.find(match->varModsRef());
+      if (modifications != firsts.modifications.end()) add(modifications->second, 2 | 4);
+      const auto place = firsts.places.find({r.start, r.end});
+      if (place != firsts.places.end()) add(place->second, 2 | 8);
+    }
+  }
+  std::sort(walk.steps.begin(), walk.steps.end(),
+            [](const code_step& a, const code_step& b) { return a.position < b.position; });
+}
+
 // One record against the kept records in order: its codes accumulate over them (the score
 // code only where neither record is error-tolerant) and, once not zero, mark every kept record
 // passed, until the accumulated code is one the remove list names. The codes change only at
-// the first kept record and at related ones, so the walk goes from segment to segment, each
-// from such a record to the next. True when the record is removed.
+// the first kept record and at the steps, so the walk goes from segment to segment, each from
+// such a position to the next. True when the record is removed.
 bool pv_protein::removedAgainstKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk) {
   record& r = records_[mine.index];
   r.duplicateCode = 0;
   r.scoreCode = 0;
-  const std::size_t keptCount = walk.kept.size();
+  const int keptCount = static_cast<int>(walk.kept.size());
+  if (keptCount == 0) return false;
+  collectCodeSteps(results, mine, walk);
   std::size_t next = 0;
-  for (std::size_t from = 0; from < keptCount;) {
-    uint16_t code = 0;
-    if (next < walk.related.size() && walk.related[next] == from) {
-      code = duplicateCode(results, mine, walk.kept[from]);
-      ++next;
+  for (int from = 0; from < keptCount;) {
+    for (; next < walk.steps.size() && walk.steps[next].position == from; ++next) {
+      r.duplicateCode |= walk.steps[next].duplicateBits;
+      if (!r.fromErrorTolerant) r.scoreCode |= walk.steps[next].scoreBits;
     }
-    const std::size_t to = next < walk.related.size() ? walk.related[next] : keptCount;
-    const bool standardAtFrom = walk.standardBefore[from + 1] != walk.standardBefore[from];
+    const int to = next < walk.steps.size() ? walk.steps[next].position : keptCount;
     const bool anyStandard = walk.standardBefore[to] != walk.standardBefore[from];
-    r.duplicateCode |= code;
-    if (!r.fromErrorTolerant && standardAtFrom) r.scoreCode |= code;
     if (scoreFromPeptides_ && results.queryRemoveThisPeptide(r.duplicateCode)) return true;
     if (r.duplicateCode != 0) {
       ++walk.duplicateMarks[from];
@@ -256,6 +295,22 @@ bool pv_protein::removedAgainstKept(const pv_parvexresults& results, const kept_
     from = to;
   }
   return false;
+}
+
+// Files a record that stays in the set under its query and its sequence.
+void pv_protein::noteKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk) const {
+  const record& r = records_[mine.index];
+  const int position = static_cast<int>(walk.kept.size());
+  walk.kept.push_back(mine);
+  walk.standardBefore.push_back(walk.standardBefore.back() + (r.fromErrorTolerant ? 0 : 1));
+  const bool standard = !r.fromErrorTolerant;
+  walk.keptOfQuery[r.query].push_back(position);
+  const pv_peptide* match = groupedMatch(results, r.query, r.rank, mine.key);
+  if (match == nullptr) return;
+  sequence_firsts& firsts = walk.keptOfSequence[match->peptideStrRef(true)];
+  firsts.sequence.note(position, standard);
+  firsts.modifications[match->varModsRef()].note(position, standard);
+  firsts.places[{r.start, r.end}].note(position, standard);
 }
 
 void pv_protein::scoreFromPeptides(const pv_parvexresults& results) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "results/pv_sequence_key.h"
@@ -135,15 +138,41 @@ class pv_protein {
     int query;
     pv_sequence_key key;
   };
-  // The working lists of the duplicate marking: the kept records, how many standard (not
-  // error-tolerant) ones stand before each position, the marks as range starts (+1) and ends
-  // (-1) by position, and the kept records related to the record at hand.
+  // The first kept position, and the first standard (not error-tolerant) one, of a kind of
+  // kept record; -1 while there is none.
+  struct first_kept {
+    int any = -1;
+    int standard = -1;
+    void note(int position, bool isStandard) {
+      if (any < 0) any = position;
+      if (isStandard && standard < 0) standard = position;
+    }
+  };
+  // The kept records of one sequence (ambiguity substitutions applied): the first of them,
+  // the first with each modification string and the first at each place in the protein.
+  struct sequence_firsts {
+    first_kept sequence;
+    std::unordered_map<std::string_view, first_kept> modifications;
+    std::map<std::pair<int32_t, int32_t>, first_kept> places;
+  };
+  // A kept position at which a record's duplicate code or score code gains bits.
+  struct code_step {
+    int position;
+    uint16_t duplicateBits;
+    uint16_t scoreBits;
+  };
+  // The working lists of the duplicate marking: the kept records, how many standard ones
+  // stand before each position, the marks as range starts (+1) and ends (-1) by position, the
+  // kept positions of each query and the firsts of each sequence, and the steps of the record
+  // at hand.
   struct duplicate_walk {
     std::vector<kept_record> kept;
     std::vector<int> standardBefore;
     std::vector<int> duplicateMarks;
     std::vector<int> scoreMarks;
-    std::vector<std::size_t> related;
+    std::unordered_map<int, std::vector<int>> keptOfQuery;
+    std::unordered_map<std::string_view, sequence_firsts> keptOfSequence;
+    std::vector<code_step> steps;
   };
 
   const record* listed(int n) const;
@@ -153,7 +182,9 @@ class pv_protein {
   void buildOrderedSet(const pv_parvexresults& results);
   void markDuplicates(const pv_parvexresults& results);
   uint16_t duplicateCode(const pv_parvexresults& results, const kept_record& mine, const kept_record& earlier) const;
+  void collectCodeSteps(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk) const;
   bool removedAgainstKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk);
+  void noteKept(const pv_parvexresults& results, const kept_record& mine, duplicate_walk& walk) const;
   void scoreFromPeptides(const pv_parvexresults& results);
   bool matchesPeptide(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key,
                       const record& other, bool byQuery) const;
