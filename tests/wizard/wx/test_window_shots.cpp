@@ -149,6 +149,13 @@ TEST_P(FileDialogTest, AnXmassFolderIsChosenThroughTheChooser) {
 INSTANTIATE_TEST_SUITE_P(Roads, FileDialogTest, ::testing::Values("open_folder", "open_marker"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// A result page the browser did not open: the whole address can be selected and copied.
+TEST(ResultAddressShotTest, TheWholeAddressCanBeSelected) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"result_address", std::string(WIZARD_SHOT_DIR) + "/result_address.png"}), 0);
+}
+
 // A dialog opened while the job dialog is open belongs to the job dialog, so the always-on-top
 // main window is never brought up over the job dialog.
 TEST(DialogOwnerTest, ADialogOpenedOverTheJobDialogBelongsToIt) {

@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "app/system_program_clock.h"
 #include "preferences/text_entry_dialog.h"
 #include "job/job_error_text.h"
+#include "job/result_address_dialog.h"
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
@@ -252,6 +254,49 @@ class OpenFolderRun {
   bool byMarker_;
 };
 
+// The result page the browser did not open: its address is shown whole in a read-only field
+// from which it can be selected (and so copied). Shot once shown; status 0 when the field
+// cannot be edited and selecting all of it gives the whole address, 3 otherwise (printed).
+class ResultAddressRun {
+ public:
+  explicit ResultAddressRun(const wxString& file) : file_(file) { wxTheApp->CallAfter([this] { run(); }); }
+
+ private:
+  static constexpr const wchar_t* kAddress =
+      L"http://127.0.0.1:8080/parvex/cgi/../cgi/master_results.pl?file=../data/20261215/F0012345.dat&sessionID=S1";
+
+  void run() {
+    wizard::ResultAddressDialog dialog(L"the command \"xdg-open\" could not be started: No such file or directory",
+                                       kAddress);
+    wxTheApp->CallAfter([this] { check(); });
+    wizard::WxDialogRunner runner;
+    runner.runModal(dialog);
+    wxTheApp->ExitMainLoop();
+  }
+
+  // Runs inside the dialog's loop: the newest top-level window is the dialog.
+  void check() {
+    wxWindow* window = wxTopLevelWindows.GetLast()->GetData();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    window->Update();
+    wxTextCtrl* field = nullptr;
+    for (wxWindow* child : window->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) field = text;
+    bool copied = false;
+    if (field != nullptr) {
+      field->SelectAll();
+      copied = !field->IsEditable() && field->GetStringSelection() == wxString(kAddress);
+      if (!copied) std::fprintf(stderr, "selected: %s\n", field->GetStringSelection().utf8_string().c_str());
+    } else {
+      std::fprintf(stderr, "the dialog has no address field\n");
+    }
+    gResult = !saveScreenshot(*window, file_) ? 2 : copied ? 0 : 3;
+    window->Close();  // as the close box: the dialog ends
+  }
+
+  wxString file_;
+};
+
 // Dialogs opened while another is open belong to that one, not to the always-on-top main
 // window (which GTK would bring up over it): the job dialog over the main window, then a text
 // entry run through the desktop's dialog runner. Status 0 when the entry's parent is the job
@@ -378,6 +423,10 @@ class ShotApp : public wxApp {
       openFolder_ = std::make_unique<OpenFolderRun>(argv[2], argv[1] == "open_marker");
       return true;
     }
+    if (argc == 3 && argv[1] == "result_address") {
+      resultAddress_ = std::make_unique<ResultAddressRun>(argv[2]);
+      return true;
+    }
     if (argc == 3 && argv[1] == "job_error") {
       jobError_ = std::make_unique<JobErrorShot>(argv[2]);
       return true;
@@ -461,6 +510,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<JobErrorShot> jobError_;
   std::unique_ptr<OpenFolderRun> openFolder_;
   std::unique_ptr<OwnerRun> owner_;
+  std::unique_ptr<ResultAddressRun> resultAddress_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
