@@ -1,7 +1,7 @@
 // The ParvexWizard program under Xvfb with the real engine and the search-server peer: a
 // second start without a file only brings the first to the front, a third start hands its
 // file to the first, which searches it and opens the result; SIGTERM then ends the first as
-// File > Exit does.
+// File > Exit does, also while a start-up sheet or a message box is shown.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +21,8 @@
 #include "../../peers/peer_process.h"
 #include "xvfb_display.h"
 #ifdef HALVORN_HAVE_X11
+#include <X11/Xatom.h>
+
 #include "x_window_wait.h"
 #endif
 
@@ -166,6 +168,81 @@ TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
   ::kill(wizard, SIGTERM);
   EXPECT_TRUE(sheet);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+#endif
+}
+
+#ifdef HALVORN_HAVE_X11
+// A message box of the wizard on the display: a mapped top-level window titled "Parvex Wizard"
+// that belongs to another window (the main window, also so titled, belongs to none).
+struct ShownBox {
+  bool found = false;
+  bool onTop = false;  // it asks to be kept above other windows
+};
+
+ShownBox findMessageBox(Display* display) {
+  ShownBox box;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return box;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  for (unsigned i = 0; i < count && !box.found; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    char* name = nullptr;
+    const bool titled = XFetchName(display, children[i], &name) != 0 && name != nullptr &&
+                        std::string(name) == "Parvex Wizard";
+    if (name != nullptr) XFree(name);
+    Window owner = 0;
+    if (!titled || XGetTransientForHint(display, children[i], &owner) == 0) continue;
+    box.found = true;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], state, 0, 64, False, XA_ATOM, &type, &format, &items, &left, &data) ==
+            Success &&
+        data != nullptr) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      for (unsigned long n = 0; n < items; ++n) box.onTop = box.onTop || atoms[n] == above;
+      XFree(data);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return box;
+}
+#endif
+
+// SIGTERM while the job asks whether to try a busy server again (a box of GTK's own, shown
+// above the always-on-top main window): the box is answered No, the search is not sent again,
+// and the wizard ends cleanly.
+TEST(WizardProgramTest, SigtermAnswersAMessageBoxAndExitsCleanly) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the box cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/busy");  // every search: "server busy"
+  ASSERT_TRUE(run.ready());
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML"});
+  ASSERT_GT(wizard, 0);
+  Display* x = XOpenDisplay(display.display().c_str());
+  ASSERT_NE(x, nullptr);
+  ShownBox box;
+  waitFor([&] { return (box = findMessageBox(x)).found; }, std::chrono::seconds(120));
+  XCloseDisplay(x);
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(box.found);
+  EXPECT_TRUE(box.onTop);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 1u);
+  EXPECT_TRUE(readFile(run.opened()).empty());
 #endif
 }
 

@@ -209,6 +209,8 @@ void WizardWxApp::closeDialogs() {
     if (window != frame_ && window->IsShown() && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
   }
   for (wxWindow* window : open) window->Close();
+  // Message boxes are GTK's own: answered as their close box answers them.
+  messageBox_.answerOpenBoxes();
 }
 
 template <class Work>
