@@ -68,4 +68,8 @@ bool WizardFileDialog::run(FileDialogChoice& choice) {
   return true;
 }
 
+void WizardFileDialog::cancel() {
+  if (dialog_.IsModal()) dialog_.EndModal(wxID_CANCEL);
+}
+
 }  // namespace wizard

@@ -22,6 +22,8 @@ class WizardFileDialog {
 
   // Shows the dialog; true with `choice` filled when the user chose a file or a data folder.
   bool run(FileDialogChoice& choice);
+  // Ends the dialog being shown as its Cancel button does.
+  void cancel();
   wxFileDialog& dialog() { return dialog_; }
 
  private:

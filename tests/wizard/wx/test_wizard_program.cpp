@@ -23,6 +23,7 @@
 #ifdef HALVORN_HAVE_X11
 #include <X11/Xatom.h>
 
+#include "x_keyboard.h"
 #include "x_window_wait.h"
 #endif
 
@@ -243,6 +244,38 @@ TEST(WizardProgramTest, SigtermAnswersAMessageBoxAndExitsCleanly) {
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
   EXPECT_EQ(countOf(peer.log(), "\nMIME "), 1u);
   EXPECT_TRUE(readFile(run.opened()).empty());
+#endif
+}
+
+// SIGTERM while File > Open (GTK's own chooser, opened with Ctrl+N) is shown: the dialog is
+// cancelled and the wizard ends cleanly.
+TEST(WizardProgramTest, SigtermDuringFileOpenExitsCleanly) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the windows cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  testsupport::XKeyboard keyboard(display.display());
+  if (!keyboard.available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
+  ASSERT_TRUE(run.ready());
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  Window frame = 0;
+  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && (frame = keyboard.find("Parvex Wizard", false)); },
+          std::chrono::seconds(60));
+  // Ctrl+N, again while no dialog shows: keys pressed during the start-up are not taken.
+  bool shown = false;
+  for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
+    keyboard.press(frame, XK_n, true);
+    shown = waitFor([&] { return keyboard.find("Open", true) != 0; }, std::chrono::seconds(2));
+  }
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
 #endif
 }
 
