@@ -19,6 +19,12 @@
 #include <vector>
 
 #include "../../peers/peer_process.h"
+// The wizard's headers come before X11's, whose macros (None) would clash with their names.
+#include "app/wizard_file_dialog_model.h"
+#include "platform/com/runtime.h"
+#include "preferences/application_profile.h"
+#include "preferences/profile_store.h"
+#include "preferences/wizard_preferences.h"
 #include "xvfb_display.h"
 #ifdef HALVORN_HAVE_X11
 #include <X11/Xatom.h>
@@ -83,6 +89,7 @@ class WizardRun {
   }
 
   bool ready() const { return ready_; }
+  const std::string& folder() const { return folder_; }
   std::string opened() const { return folder_ + "/opened"; }
   std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
 
@@ -276,6 +283,81 @@ TEST(WizardProgramTest, SigtermDuringFileOpenExitsCleanly) {
   ::kill(wizard, SIGTERM);
   EXPECT_TRUE(shown);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+#endif
+}
+
+// The 1-based place of the XMASS filter in File Open, as the engine registered in `registry`
+// makes it (the filters follow the formats the engine supports); 0 when it has none.
+int xmassFilterIndex(const std::string& registry) {
+  ::setenv("HALVORN_REGISTRY_DIR", registry.c_str(), 1);
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 0;
+  int index = 0;
+  {
+    wizard::WizardPreferences preferences;
+    preferences.setDefaults(0);
+    wizard::ApplicationProfile profile;
+    wizard::ProfileStore store(profile);
+    const wizard::WizardFileDialogModel model(preferences.supportedFormats, store);
+    for (std::size_t i = 0; i < model.filters().size() && index == 0; ++i)
+      if (model.filters()[i].format == 5) index = static_cast<int>(i) + 1;
+  }
+  CoUninitialize();
+  return index;
+}
+
+// File > Open as a person uses it, with the keyboard: Ctrl+N shows the XMASS filter in the
+// folder last used, which holds one spectrum folder; Down and Enter go into it, which chooses
+// it; its "fid" is searched and the result page opens.
+TEST(WizardProgramTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the windows cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  testsupport::XKeyboard keyboard(display.display());
+  if (!keyboard.available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
+  ASSERT_TRUE(run.ready());
+  const std::string plate = run.folder() + "/maldi/0_A1/1";
+  const std::string spectrum = plate + "/1SRef";
+  ASSERT_EQ(run.run({"/usr/bin/python3", std::string(HALVORN_TEST_DATA_DIR) + "/../wizard/make_xmass_spectrum.py",
+                     spectrum}),
+            0);
+  const int filter = xmassFilterIndex(run.folder() + "/registry");
+  ASSERT_GT(filter, 0) << "the engine supports no XMASS spectra";
+  ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
+  ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", "ZiridoFolder", plate}), 0);
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  Window frame = 0;
+  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && (frame = keyboard.find("Parvex Wizard", false)); },
+          std::chrono::seconds(60));
+  bool shown = false;
+  for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
+    keyboard.press(frame, XK_n, true);
+    shown = waitFor([&] { return keyboard.find("Open", true) != 0; }, std::chrono::seconds(2));
+  }
+  // Down and Enter in the list, again until the dialog has gone: keys pressed before the
+  // folder is listed do nothing.
+  bool chosen = false;
+  for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
+    const Window chooser = keyboard.find("Open", true);
+    if (chooser == 0) break;
+    keyboard.press(chooser, XK_Down, false);
+    keyboard.press(chooser, XK_Return, false);
+    chosen = waitFor([&] { return keyboard.find("Open", true) == 0; }, std::chrono::seconds(2));
+  }
+  const bool opened = chosen && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  ASSERT_TRUE(shown) << "Ctrl+N showed no File Open dialog";
+  ASSERT_TRUE(chosen) << "going into the spectrum's folder did not choose it";
+  ASSERT_TRUE(opened) << peer.log();
+  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 1u);
+  EXPECT_NE(peer.log().find(spectrum + "/fid submitted from Parvex Wizard on "), std::string::npos) << peer.log();
 #endif
 }
 

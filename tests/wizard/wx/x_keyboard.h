@@ -16,6 +16,8 @@ namespace testsupport {
 class XKeyboard {
  public:
   explicit XKeyboard(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
+    // A window may go between finding it and pressing a key in it: the error is no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     library_ = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (library_ != nullptr) {
       query_ = reinterpret_cast<Query*>(::dlsym(library_, "XTestQueryExtension"));
