@@ -42,7 +42,8 @@ TEST(ShellBrowserTest, FailuresAreReportedWithTheirReason) {
     bool opened;
     const wchar_t* reason;
   } cases[] = {
-      {"/nonexistent/opener", false, L"the command \"/nonexistent/opener\" could not be started: No such file or directory"},
+      {"/nonexistent/opener", false,
+       L"the command \"/nonexistent/opener\" could not be started: No such file or directory"},
       {"halvorn-no-such-opener", false,
        L"the command \"halvorn-no-such-opener\" could not be started: No such file or directory"},
       {noBrowser, false, L"ended with status 3"},

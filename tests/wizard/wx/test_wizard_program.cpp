@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,38 +255,7 @@ TEST(WizardProgramTest, SigtermAnswersAMessageBoxAndExitsCleanly) {
 #endif
 }
 
-// SIGTERM while File > Open (GTK's own chooser, opened with Ctrl+N) is shown: the dialog is
-// cancelled and the wizard ends cleanly.
-TEST(WizardProgramTest, SigtermDuringFileOpenExitsCleanly) {
-#ifndef HALVORN_HAVE_X11
-  GTEST_SKIP() << "libX11 is missing: the windows cannot be seen on the display";
-#else
-  testsupport::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  testsupport::XKeyboard keyboard(display.display());
-  if (!keyboard.available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
-  ASSERT_NE(peer.port(), 0);
-  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
-  ASSERT_TRUE(run.ready());
-
-  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
-  ASSERT_GT(wizard, 0);
-  Window frame = 0;
-  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && (frame = keyboard.find("Parvex Wizard", false)); },
-          std::chrono::seconds(60));
-  // Ctrl+N, again while no dialog shows: keys pressed during the start-up are not taken.
-  bool shown = false;
-  for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
-    keyboard.press(frame, XK_n, true);
-    shown = waitFor([&] { return keyboard.find("Open", true) != 0; }, std::chrono::seconds(2));
-  }
-  ::kill(wizard, SIGTERM);
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
-#endif
-}
-
+#ifdef HALVORN_HAVE_X11
 // The 1-based place of the XMASS filter in File Open, as the engine registered in `registry`
 // makes it (the filters follow the formats the engine supports); 0 when it has none.
 int xmassFilterIndex(const std::string& registry) {
@@ -305,60 +275,89 @@ int xmassFilterIndex(const std::string& registry) {
   return index;
 }
 
+// The wizard as a person drives it with the keyboard, the search-server peer its server.
+class KeyboardWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
+    if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
+    ASSERT_NE(peer_.port(), 0);
+    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
+    ASSERT_TRUE(run_->ready());
+  }
+
+  // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
+  // no dialog shows (keys pressed during the start-up are not taken); false when it did not.
+  bool showFileOpen() {
+    Window frame = 0;
+    waitFor(
+        [&] {
+          return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false));
+        },
+        std::chrono::seconds(60));
+    bool shown = false;
+    for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
+      keyboard_->press(frame, XK_n, true);
+      shown = waitFor([&] { return keyboard_->find("Open", true) != 0; }, std::chrono::seconds(2));
+    }
+    return shown;
+  }
+
+  testsupport::XvfbDisplay display_;
+  std::unique_ptr<testsupport::XKeyboard> keyboard_;
+  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
+  std::unique_ptr<WizardRun> run_;
+};
+
+// SIGTERM while File > Open (GTK's own chooser) is shown: the dialog is cancelled and the
+// wizard ends cleanly.
+TEST_F(KeyboardWizardTest, SigtermDuringFileOpenExitsCleanly) {
+  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool shown = showFileOpen();
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+}
+
 // File > Open as a person uses it, with the keyboard: Ctrl+N shows the XMASS filter in the
 // folder last used, which holds one spectrum folder; Down and Enter go into it, which chooses
 // it; its "fid" is searched and the result page opens.
-TEST(WizardProgramTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
-#ifndef HALVORN_HAVE_X11
-  GTEST_SKIP() << "libX11 is missing: the windows cannot be seen on the display";
-#else
-  testsupport::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  testsupport::XKeyboard keyboard(display.display());
-  if (!keyboard.available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
-  ASSERT_NE(peer.port(), 0);
-  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
-  ASSERT_TRUE(run.ready());
-  const std::string plate = run.folder() + "/maldi/0_A1/1";
+TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
+  const std::string plate = run_->folder() + "/maldi/0_A1/1";
   const std::string spectrum = plate + "/1SRef";
-  ASSERT_EQ(run.run({"/usr/bin/python3", std::string(HALVORN_TEST_DATA_DIR) + "/../wizard/make_xmass_spectrum.py",
-                     spectrum}),
+  ASSERT_EQ(run_->run({"/usr/bin/python3", std::string(HALVORN_TEST_DATA_DIR) + "/../wizard/make_xmass_spectrum.py",
+                       spectrum}),
             0);
-  const int filter = xmassFilterIndex(run.folder() + "/registry");
+  const int filter = xmassFilterIndex(run_->folder() + "/registry");
   ASSERT_GT(filter, 0) << "the engine supports no XMASS spectra";
-  ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
-  ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", "ZiridoFolder", plate}), 0);
+  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
+  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "ZiridoFolder", plate}), 0);
 
-  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
-  Window frame = 0;
-  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && (frame = keyboard.find("Parvex Wizard", false)); },
-          std::chrono::seconds(60));
-  bool shown = false;
-  for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
-    keyboard.press(frame, XK_n, true);
-    shown = waitFor([&] { return keyboard.find("Open", true) != 0; }, std::chrono::seconds(2));
-  }
+  const bool shown = showFileOpen();
   // Down and Enter in the list, again until the dialog has gone: keys pressed before the
   // folder is listed do nothing.
   bool chosen = false;
   for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
-    const Window chooser = keyboard.find("Open", true);
+    const Window chooser = keyboard_->find("Open", true);
     if (chooser == 0) break;
-    keyboard.press(chooser, XK_Down, false);
-    keyboard.press(chooser, XK_Return, false);
-    chosen = waitFor([&] { return keyboard.find("Open", true) == 0; }, std::chrono::seconds(2));
+    keyboard_->press(chooser, XK_Down, false);
+    keyboard_->press(chooser, XK_Return, false);
+    chosen = waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2));
   }
+  const WizardRun& run = *run_;
   const bool opened = chosen && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
   ASSERT_TRUE(shown) << "Ctrl+N showed no File Open dialog";
   ASSERT_TRUE(chosen) << "going into the spectrum's folder did not choose it";
-  ASSERT_TRUE(opened) << peer.log();
-  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 1u);
-  EXPECT_NE(peer.log().find(spectrum + "/fid submitted from Parvex Wizard on "), std::string::npos) << peer.log();
-#endif
+  ASSERT_TRUE(opened) << peer_.log();
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
+  EXPECT_NE(peer_.log().find(spectrum + "/fid submitted from Parvex Wizard on "), std::string::npos) << peer_.log();
 }
+#endif
 
 }  // namespace
