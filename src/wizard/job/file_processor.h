@@ -2,8 +2,8 @@
 // The application's road for one file (dropped, opened, named on the command line or handed
 // over by a second start): the e-mail check for the public server, the job lock, the drop-area
 // state, the job dialog, and opening the result page in the browser (or, where that fails,
-// showing its address). What it needs of the
-// application (preferences, session, user page, the dialog) comes through FileProcessorHost.
+// showing its address). What it needs of the application (preferences, session, user page,
+// the dialog) comes through FileProcessorHost.
 
 #include <cstdint>
 #include <string>

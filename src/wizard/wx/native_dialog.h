@@ -2,9 +2,9 @@
 // The few calls on GTK's own dialogs that wxWidgets does not offer: the folder a file chooser
 // shows as the user navigated, and word of each change (wxFileDialog::GetDirectory keeps the
 // folder the program set and tells no change), and answering a native message box, whose loop
-// is GTK's and not wx's. The functions are
-// looked up in the GTK library that wxWidgets has loaded; where one is missing, the folder is
-// empty and the answer is refused.
+// is GTK's and not wx's. The functions are looked up in the GTK library that wxWidgets has
+// loaded (the build has no GTK headers); where one is missing, the folder is empty, nothing is
+// watched and the answer is refused.
 
 #include <wx/filedlg.h>
 #include <wx/string.h>
