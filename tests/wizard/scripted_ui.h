@@ -56,10 +56,12 @@ class CountingWaitCursor : public plat::ui::WaitCursorPort {
 class RecordingBrowser : public plat::ui::BrowserPort {
  public:
   std::vector<std::wstring> opened;
+  std::wstring failure;  // when set, every open fails for this reason
   bool open(const std::wstring& address) override {
     opened.push_back(address);
-    return true;
+    return failure.empty();
   }
+  std::wstring failureReason() const override { return failure; }
 };
 
 // Fires the progress dialog's timers for a request that ends within 1.5 s.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job/file_processor.h"
+#include "job/result_address_dialog.h"
 #include "scripted_ui.h"
 
 namespace {
@@ -48,12 +49,15 @@ class FakeHost : public FileProcessorHost {
 class FileProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    context.log = std::make_shared<ApplicationLog>();
     context.ui.messageBox = &box;
     context.ui.browser = &browser;
+    context.ui.dialogs = &dialogs;
   }
   WizardContext context;
   wiztest::ScriptedMessageBox box;
   wiztest::RecordingBrowser browser;
+  wiztest::ScriptedDialogRunner dialogs;
   FakeHost host;
   JobLock lock;
 };
@@ -78,6 +82,36 @@ TEST_F(FileProcessorTest, ResultPageReachesTheBrowserWithoutTheUserInformation) 
   FileProcessor processor(context, host, lock, L"www.parvex.example");
   EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
   EXPECT_EQ(browser.opened, std::vector<std::wstring>{L"http://parvex.test/cgi/cgi/result.pl?file=F1&sessionID=abc"});
+}
+
+// A browser that cannot be started loses no result: the whole address is shown in a field to
+// copy it from, and the log tells the page (without the session's identifier) and why.
+TEST_F(FileProcessorTest, AResultTheBrowserCannotOpenIsShownAndLogged) {
+  const std::wstring page = L"http://parvex.test/cgi/cgi/result.pl?file=F1";
+  const std::wstring reason = L"the command \"xdg-open\" could not be started: No such file or directory";
+  browser.failure = reason;
+  std::wstring shownAddress;
+  std::wstring shownReason;
+  dialogs.scripts[ResultAddressDialog::kTemplateId] = [&](plat::ui::DialogModel& dialog) {
+    shownAddress = dialog.text(ResultAddressDialog::kAddress);
+    shownReason = dialog.text(ResultAddressDialog::kReason);
+    dialog.click(plat::ui::kIdOk);
+  };
+  FileProcessor processor(context, host, lock, L"www.parvex.example");
+  EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
+  EXPECT_EQ(dialogs.count(ResultAddressDialog::kTemplateId), 1);
+  EXPECT_EQ(shownAddress, page + L"&sessionID=abc");
+  EXPECT_NE(shownReason.find(reason), std::wstring::npos);
+  const std::wstring log = context.log->text();
+  EXPECT_NE(log.find(L"The result page could not be opened in the browser (" + reason + L"): " + page + L"\r\n"),
+            std::wstring::npos);
+  EXPECT_EQ(log.find(L"abc"), std::wstring::npos);
+  EXPECT_EQ(host.states, (std::vector<int32_t>{2, 1}));
+
+  // A result the browser opens shows nothing more.
+  browser.failure.clear();
+  EXPECT_TRUE(processor.process(L"/data/a.mzXML", -1));
+  EXPECT_EQ(dialogs.count(ResultAddressDialog::kTemplateId), 1);
 }
 
 TEST_F(FileProcessorTest, FileOfferedWhileAJobRunsIsIgnored) {

@@ -131,7 +131,15 @@ TEST_F(SearchSubmissionTest, FailuresBeforeTheReply) {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
   const int closedPort = ntohs(address.sin_port);
   ::close(s);
-  EXPECT_EQ(search("http://127.0.0.1:" + std::to_string(closedPort) + "/cgi").result, WIZ_E_SEND_REQUEST);
+  const Outcome refused = search("http://127.0.0.1:" + std::to_string(closedPort) + "/cgi");
+  EXPECT_EQ(refused.result, WIZ_E_SEND_REQUEST);
+  // The code says no more than "Unknown error '100a'": the transport's own reason goes to the
+  // log as an error text (the transport names the port it could not reach).
+  const std::wstring prefix = L"The search could not be sent: ";
+  const std::vector<std::wstring> errors = refused.window->texts(kTextError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(prefix, 0), 0u) << PAL::toUtf8(errors[0]);
+  EXPECT_NE(errors[0].find(std::to_wstring(closedPort), prefix.size()), std::wstring::npos) << PAL::toUtf8(errors[0]);
   EXPECT_EQ(search("http:///cgi").result, WIZ_E_CANNOT_CONNECT);
   settings->accessType = 7;
   EXPECT_EQ(search(peer.baseUrl() + "/cgi").result, WIZ_E_CANNOT_CONNECT);

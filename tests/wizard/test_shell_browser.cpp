@@ -30,8 +30,36 @@ TEST(ShellBrowserTest, CommandReceivesTheAddressAsOneArgument) {
   EXPECT_EQ(text.str(), "1|http://parvex.test/cgi/result.pl?file=F1&x=$(touch /tmp/no) `id`;ls");
 }
 
-TEST(ShellBrowserTest, MissingCommandIsReported) {
-  EXPECT_FALSE(wizard::ShellBrowser("/nonexistent/opener").open(L"http://x.test/"));
+// A command that cannot be started, or that fails at once (xdg-open finding no browser), is a
+// failed open with its reason; one that succeeds is not.
+TEST(ShellBrowserTest, FailuresAreReportedWithTheirReason) {
+  const std::string folder = makeTestFolderWithRegistry("wizard_shell_fail");
+  const std::string noBrowser = folder + "/no-browser";
+  std::ofstream(noBrowser) << "#!/bin/sh\nexit 3\n";
+  ASSERT_EQ(::chmod(noBrowser.c_str(), 0700), 0);
+  const struct {
+    std::string command;
+    bool opened;
+    const wchar_t* reason;
+  } cases[] = {
+      {"/nonexistent/opener", false,
+       L"the command \"/nonexistent/opener\" could not be started: No such file or directory"},
+      {"halvorn-no-such-opener", false,
+       L"the command \"halvorn-no-such-opener\" could not be started: No such file or directory"},
+      {noBrowser, false, L"ended with status 3"},
+      {"true", true, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    wizard::ShellBrowser browser(c.command);
+    EXPECT_EQ(browser.open(L"http://x.test/"), c.opened);
+    const std::wstring reason = browser.failureReason();
+    if (c.opened) {
+      EXPECT_EQ(reason, L"");
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::wstring::npos) << std::string(reason.begin(), reason.end());
+    }
+  }
 }
 
 }  // namespace

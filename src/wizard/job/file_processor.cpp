@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "app/application_log.h"
 #include "app/drop_area.h"
 #include "app/wizard_text.h"
+#include "job/result_address_dialog.h"
 
 namespace wizard {
 
@@ -22,6 +24,16 @@ bool FileProcessor::emailReady() {
   return !trimmed(host_.email()).empty();
 }
 
+void FileProcessor::reportUnopenedPage(const std::wstring& page, const std::wstring& address) {
+  const std::wstring given = context_.ui.browser != nullptr ? context_.ui.browser->failureReason() : L"";
+  const std::wstring reason = given.empty() ? std::wstring(L"no browser could be started") : given;
+  // The log gets the page without the session's identifier; the user gets the whole address.
+  if (context_.log)
+    context_.log->add(kLogError, L"The result page could not be opened in the browser (" + reason + L"): " + page);
+  ResultAddressDialog dialog(reason, address);
+  context_.ui.runModal(dialog);
+}
+
 bool FileProcessor::process(const std::wstring& path, int32_t format) {
   if (!emailReady()) return false;
   if (!lock_.tryTake(std::chrono::milliseconds(kJobLockWaitMs))) return false;
@@ -29,10 +41,10 @@ bool FileProcessor::process(const std::wstring& path, int32_t format) {
   std::wstring resultUrl;
   if (host_.runJob(path, format, resultUrl)) {
     // The browser's command line is readable by every local user: no password goes there.
-    std::wstring address = withoutUserInfo(host_.currentServerUrl()) + L"/" + resultUrl;
+    const std::wstring page = withoutUserInfo(host_.currentServerUrl()) + L"/" + resultUrl;
     if (!host_.hasSearchPermission()) host_.reconnect();
-    address += host_.sessionQuery();
-    context_.ui.openInBrowser(address);
+    const std::wstring address = page + host_.sessionQuery();
+    if (!context_.ui.openInBrowser(address)) reportUnopenedPage(page, address);
   }
   lock_.release();
   host_.setDropAreaState(DropArea::kReady);

@@ -1,8 +1,9 @@
 #pragma once
 // The application's road for one file (dropped, opened, named on the command line or handed
 // over by a second start): the e-mail check for the public server, the job lock, the drop-area
-// state, the job dialog, and opening the result page in the browser. What it needs of the
-// application (preferences, session, user page, the dialog) comes through FileProcessorHost.
+// state, the job dialog, and opening the result page in the browser (or, where that fails,
+// showing its address). What it needs of the application (preferences, session, user page,
+// the dialog) comes through FileProcessorHost.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,9 @@ class FileProcessor {
 
  private:
   bool emailReady();
+  // The browser did not open the result: the user is shown the whole `address` to copy
+  // (ResultAddressDialog), the log gets `page` (the address without the session) and why.
+  void reportUnopenedPage(const std::wstring& page, const std::wstring& address);
 
   WizardContext context_;
   FileProcessorHost& host_;

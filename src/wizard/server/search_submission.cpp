@@ -127,7 +127,12 @@ RequestResult SearchSubmission::send(const HttpRequest& request) {
   const HttpResponse response = HttpClient::perform(request, [this, &reader](const char* data, std::size_t size) {
     return !cancelled() && reader.feed(data, size);
   });
-  if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) return WIZ_E_SEND_REQUEST;
+  if (response.stage == HttpStage::Setup || response.stage == HttpStage::Send) {
+    // The code tells no reason: the transport's own text (refused, host not found, time-out)
+    // goes to the log beside it.
+    target().sendText(L"The search could not be sent: " + PAL::fromAnsiCodePage(response.errorText), kTextError);
+    return WIZ_E_SEND_REQUEST;
+  }
   const RequestResult result = reader.finish(response.stage == HttpStage::Body && response.timedOut);
   if (!isRequestError(result)) address_ = reader.resultAddress();
   return result;

@@ -1,6 +1,7 @@
 #include "dialog_layout.h"
 
 #include "app/check_update_dialog.h"
+#include "job/result_address_dialog.h"
 #include "server/login_dialog.h"
 #include "server/request_progress_dialog.h"
 #include "preferences/text_entry_dialog.h"
@@ -53,6 +54,13 @@ const DialogLayout kTextEntry{300, 110,
                                   {kIdCancel, ControlKind::Button, {205, 70, 85, 30}, L"Cancel"},
                               }};
 
+const DialogLayout kResultAddress{520, 190,
+                                  {
+                                      {ResultAddressDialog::kReason, ControlKind::Label, {10, 10, 500, 60}},
+                                      {ResultAddressDialog::kAddress, ControlKind::LogText, {10, 74, 500, 66}},
+                                      {kIdOk, ControlKind::DefaultButton, {420, 150, 90, 30}, L"OK"},
+                                  }};
+
 }  // namespace
 
 const DialogLayout* dialogLayout(int templateId) {
@@ -65,6 +73,8 @@ const DialogLayout* dialogLayout(int templateId) {
       return &kCheckUpdate;
     case TextEntryDialog::kTemplateId:
       return &kTextEntry;
+    case ResultAddressDialog::kTemplateId:
+      return &kResultAddress;
     default:
       return nullptr;
   }

@@ -36,8 +36,8 @@ struct DialogLayout {
   std::vector<ControlLayout> controls;
 };
 
-// The layouts of the login (185), request progress (184), update (183) and text entry (102)
-// dialogs; null for any other template.
+// The layouts of the login (185), request progress (184), update (183), text entry (102) and
+// result address (230) dialogs; null for any other template.
 const DialogLayout* dialogLayout(int templateId);
 
 }  // namespace wizard

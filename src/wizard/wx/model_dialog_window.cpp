@@ -61,6 +61,9 @@ wxWindow* ModelDialogWindow::makeControl(const ControlLayout& layout) {
       return new wxComboBox(this, wxID_ANY, "", at, size, 0, nullptr, wxCB_READONLY);
     case ControlKind::Progress:
       return new wxGauge(this, wxID_ANY, 100, at, size);
+    case ControlKind::LogText:
+      // Read-only, wrapped, and selectable, so that its text can be copied.
+      return new wxTextCtrl(this, wxID_ANY, "", at, size, wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
     default:
       break;
   }
@@ -161,7 +164,8 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
       if (window->GetLabel() != text) window->SetLabel(text);
       break;
     case ControlKind::Edit:
-    case ControlKind::Password: {
+    case ControlKind::Password:
+    case ControlKind::LogText: {
       auto* edit = static_cast<wxTextCtrl*>(window);
       if (edit->GetValue() != wxString(state.text)) edit->ChangeValue(wxString(state.text));
       break;

@@ -1,11 +1,11 @@
 #pragma once
-// File Open on the screen: the model's filters, the remembered folder of the filter shown
-// first, and the choice handed to the model. GTK's chooser cannot choose a folder in an open
-// dialog (entering it only shows its files), so a data folder entered with its format's filter
-// is accepted at once as the choice, as the model gives it.
+// File Open on the screen: the model's filters ("*.*" shown as "*", every file), the remembered
+// folder of the filter shown first, and the choice handed to the model. A data folder's marker
+// file ("fid", ...) is listed and can be chosen; and since GTK's chooser cannot choose a folder
+// in an open dialog (entering it only shows its files), a data folder entered with its
+// format's filter is accepted at once as the choice, as the model gives it.
 
 #include <wx/filedlg.h>
-#include <wx/timer.h>
 
 #include <string>
 
@@ -16,18 +16,25 @@ namespace wizard {
 class WizardFileDialog {
  public:
   WizardFileDialog(wxWindow* parent, const WizardFileDialogModel& model);
+  ~WizardFileDialog();
+  WizardFileDialog(const WizardFileDialog&) = delete;
+  WizardFileDialog& operator=(const WizardFileDialog&) = delete;
 
   // Shows the dialog; true with `choice` filled when the user chose a file or a data folder.
   bool run(FileDialogChoice& choice);
+  // Ends the dialog being shown as its Cancel button does.
+  void cancel();
   wxFileDialog& dialog() { return dialog_; }
 
  private:
   static wxString wildcard(const WizardFileDialogModel& model);
-  void onFolderChanged(const wxString& folder);
+  static wxString pattern(const std::wstring& filterPattern);
+  // The chooser went to another folder.
+  void onFolderChanged();
 
   const WizardFileDialogModel& model_;
   wxFileDialog dialog_;
-  wxTimer watch_;         // looks at the folder shown while the dialog is open
+  unsigned long folderWatch_ = 0;  // the chooser's word of a new folder
   wxString lastFolder_;   // the folder seen last
   std::string accepted_;  // the path of a data folder accepted on entering it
 };

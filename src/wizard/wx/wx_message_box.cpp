@@ -1,6 +1,7 @@
 #include "wx_message_box.h"
 
 #include "dialog_owner.h"
+#include "native_dialog.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -47,8 +48,15 @@ long buttonStyle(MessageButtons buttons) {
 int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
                        MessageButtons buttons) {
   wxWindow* owner = dialogOwner(nullptr);
-  wxMessageDialog box(owner, wxString(text), wxString(caption), buttonStyle(buttons) | iconStyle(icon));
-  switch (box.ShowModal()) {
+  long style = buttonStyle(buttons) | iconStyle(icon);
+  // Above an always-on-top main window too, which would otherwise hide the box.
+  const wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  if (main != nullptr && main->HasFlag(wxSTAY_ON_TOP)) style |= wxSTAY_ON_TOP;
+  wxMessageDialog box(owner, wxString(text), wxString(caption), style);
+  open_.push_back(OpenBox{&box, buttons});
+  const int answer = box.ShowModal();
+  open_.pop_back();
+  switch (answer) {
     case wxID_OK:
       return plat::ui::kAnswerOk;
     case wxID_YES:
@@ -58,6 +66,12 @@ int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, Me
     default:
       return buttons == MessageButtons::YesNo ? plat::ui::kAnswerNo : plat::ui::kAnswerCancel;
   }
+}
+
+void WxMessageBox::answerOpenBoxes() {
+  // The newest first: a box shown over another returns before the one under it.
+  for (auto box = open_.rbegin(); box != open_.rend(); ++box)
+    answerNativeDialog(*box->dialog, box->buttons == MessageButtons::YesNo ? kNativeNo : kNativeCancel);
 }
 
 }  // namespace wizard

@@ -129,16 +129,31 @@ TEST(JobErrorShotTest, ALongErrorIsWrappedAndShownWhole) {
   EXPECT_EQ(shoot(display.display(), {"job_error", std::string(WIZARD_SHOT_DIR) + "/processing_long_error.png"}), 0);
 }
 
-// File Open: going into an XMASS data folder with its filter chooses the folder at once.
-TEST(FileDialogTest, ADataFolderEnteredIsChosenAsSuch) {
+// File Open on an XMASS data folder, driven through GTK's own chooser as a person drives it:
+// going into the folder with the XMASS filter chooses it at once ("open_folder"); inside the
+// folder, the XMASS filter lists "fid", which opens as XMASS ("open_marker").
+class FileDialogTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FileDialogTest, AnXmassFolderIsChosenThroughTheChooser) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string folder = std::string(WIZARD_SHOT_DIR) + "/open-folder/1SRef";
+  const std::string base = std::string(WIZARD_SHOT_DIR) + "/" + GetParam();
+  const std::string folder = base + "/1SRef";
   std::filesystem::create_directories(folder);
   for (const char* name : {"acqu", "acqus", "fid"}) std::ofstream(folder + "/" + name) << "x";
-  EXPECT_EQ(shoot(display.display(), {"open_folder", folder}), 0);
+  EXPECT_EQ(shoot(display.display(), {GetParam(), folder}, base + "/registry"), 0);
   std::error_code ignored;
-  std::filesystem::remove_all(std::string(WIZARD_SHOT_DIR) + "/open-folder", ignored);
+  std::filesystem::remove_all(base, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FileDialogTest, ::testing::Values("open_folder", "open_marker"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A result page the browser did not open: the whole address can be selected and copied.
+TEST(ResultAddressShotTest, TheWholeAddressCanBeSelected) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"result_address", std::string(WIZARD_SHOT_DIR) + "/result_address.png"}), 0);
 }
 
 // A dialog opened while the job dialog is open belongs to the job dialog, so the always-on-top

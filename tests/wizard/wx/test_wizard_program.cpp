@@ -1,7 +1,7 @@
 // The ParvexWizard program under Xvfb with the real engine and the search-server peer: a
 // second start without a file only brings the first to the front, a third start hands its
 // file to the first, which searches it and opens the result; SIGTERM then ends the first as
-// File > Exit does.
+// File > Exit does, also while a start-up sheet or a message box is shown.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,13 +14,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../peers/peer_process.h"
+// The wizard's headers come before X11's, whose macros (None) would clash with their names.
+#include "app/wizard_file_dialog_model.h"
+#include "platform/com/runtime.h"
+#include "preferences/application_profile.h"
+#include "preferences/profile_store.h"
+#include "preferences/wizard_preferences.h"
 #include "xvfb_display.h"
 #ifdef HALVORN_HAVE_X11
+#include <X11/Xatom.h>
+
+#include "x_keyboard.h"
 #include "x_window_wait.h"
 #endif
 
@@ -80,6 +90,7 @@ class WizardRun {
   }
 
   bool ready() const { return ready_; }
+  const std::string& folder() const { return folder_; }
   std::string opened() const { return folder_ + "/opened"; }
   std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
 
@@ -198,5 +209,185 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
 }
+
+#ifdef HALVORN_HAVE_X11
+// A message box of the wizard on the display: a mapped top-level window titled "Parvex Wizard"
+// that belongs to another window (the main window, also so titled, belongs to none).
+struct ShownBox {
+  bool found = false;
+  bool onTop = false;  // it asks to be kept above other windows
+};
+
+ShownBox findMessageBox(Display* display) {
+  ShownBox box;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return box;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  for (unsigned i = 0; i < count && !box.found; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    char* name = nullptr;
+    const bool titled = XFetchName(display, children[i], &name) != 0 && name != nullptr &&
+                        std::string(name) == "Parvex Wizard";
+    if (name != nullptr) XFree(name);
+    Window owner = 0;
+    if (!titled || XGetTransientForHint(display, children[i], &owner) == 0) continue;
+    box.found = true;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], state, 0, 64, False, XA_ATOM, &type, &format, &items, &left, &data) ==
+            Success &&
+        data != nullptr) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      for (unsigned long n = 0; n < items; ++n) box.onTop = box.onTop || atoms[n] == above;
+      XFree(data);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return box;
+}
+#endif
+
+// SIGTERM while the job asks whether to try a busy server again (a box of GTK's own, shown
+// above the always-on-top main window): the box is answered No, the search is not sent again,
+// and the wizard ends cleanly.
+TEST(WizardProgramTest, SigtermAnswersAMessageBoxAndExitsCleanly) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the box cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/busy");  // every search: "server busy"
+  ASSERT_TRUE(run.ready());
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML"});
+  ASSERT_GT(wizard, 0);
+  Display* x = XOpenDisplay(display.display().c_str());
+  ASSERT_NE(x, nullptr);
+  ShownBox box;
+  waitFor([&] { return (box = findMessageBox(x)).found; }, std::chrono::seconds(120));
+  XCloseDisplay(x);
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(box.found);
+  EXPECT_TRUE(box.onTop);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 1u);
+  EXPECT_TRUE(readFile(run.opened()).empty());
+#endif
+}
+
+#ifdef HALVORN_HAVE_X11
+// The 1-based place of the XMASS filter in File Open, as the engine registered in `registry`
+// makes it (the filters follow the formats the engine supports); 0 when it has none.
+int xmassFilterIndex(const std::string& registry) {
+  ::setenv("HALVORN_REGISTRY_DIR", registry.c_str(), 1);
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 0;
+  int index = 0;
+  {
+    wizard::WizardPreferences preferences;
+    preferences.setDefaults(0);
+    wizard::ApplicationProfile profile;
+    wizard::ProfileStore store(profile);
+    const wizard::WizardFileDialogModel model(preferences.supportedFormats, store);
+    for (std::size_t i = 0; i < model.filters().size() && index == 0; ++i)
+      if (model.filters()[i].format == 5) index = static_cast<int>(i) + 1;
+  }
+  CoUninitialize();
+  return index;
+}
+
+// The wizard as a person drives it with the keyboard, the search-server peer its server.
+class KeyboardWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
+    if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
+    ASSERT_NE(peer_.port(), 0);
+    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
+    ASSERT_TRUE(run_->ready());
+  }
+
+  // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
+  // no dialog shows (keys pressed during the start-up are not taken); false when it did not.
+  bool showFileOpen() {
+    Window frame = 0;
+    waitFor(
+        [&] {
+          return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false));
+        },
+        std::chrono::seconds(60));
+    bool shown = false;
+    for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
+      keyboard_->press(frame, XK_n, true);
+      shown = waitFor([&] { return keyboard_->find("Open", true) != 0; }, std::chrono::seconds(2));
+    }
+    return shown;
+  }
+
+  testsupport::XvfbDisplay display_;
+  std::unique_ptr<testsupport::XKeyboard> keyboard_;
+  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
+  std::unique_ptr<WizardRun> run_;
+};
+
+// SIGTERM while File > Open (GTK's own chooser) is shown: the dialog is cancelled and the
+// wizard ends cleanly.
+TEST_F(KeyboardWizardTest, SigtermDuringFileOpenExitsCleanly) {
+  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool shown = showFileOpen();
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+}
+
+// File > Open as a person uses it, with the keyboard: Ctrl+N shows the XMASS filter in the
+// folder last used, which holds one spectrum folder; Down and Enter go into it, which chooses
+// it; its "fid" is searched and the result page opens.
+TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
+  const std::string plate = run_->folder() + "/maldi/0_A1/1";
+  const std::string spectrum = plate + "/1SRef";
+  ASSERT_EQ(run_->run({"/usr/bin/python3", std::string(HALVORN_TEST_DATA_DIR) + "/../wizard/make_xmass_spectrum.py",
+                       spectrum}),
+            0);
+  const int filter = xmassFilterIndex(run_->folder() + "/registry");
+  ASSERT_GT(filter, 0) << "the engine supports no XMASS spectra";
+  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
+  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "ZiridoFolder", plate}), 0);
+
+  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool shown = showFileOpen();
+  // Down and Enter in the list, again until the dialog has gone: keys pressed before the
+  // folder is listed do nothing.
+  bool chosen = false;
+  for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
+    const Window chooser = keyboard_->find("Open", true);
+    if (chooser == 0) break;
+    keyboard_->press(chooser, XK_Down, false);
+    keyboard_->press(chooser, XK_Return, false);
+    chosen = waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2));
+  }
+  const WizardRun& run = *run_;
+  const bool opened = chosen && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  ASSERT_TRUE(shown) << "Ctrl+N showed no File Open dialog";
+  ASSERT_TRUE(chosen) << "going into the spectrum's folder did not choose it";
+  ASSERT_TRUE(opened) << peer_.log();
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
+  EXPECT_NE(peer_.log().find(spectrum + "/fid submitted from Parvex Wizard on "), std::string::npos) << peer_.log();
+}
+#endif
 
 }  // namespace

@@ -2,7 +2,8 @@
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
 // the job dialog showing a long error: `window_shot job_error FILE.png`, File Open going into a
-// data folder: `window_shot open_folder FOLDER`, the owners of dialogs opened over the job
+// data folder: `window_shot open_folder FOLDER`, or opening its "fid": `window_shot open_marker
+// FOLDER`, the owners of dialogs opened over the job
 // dialog: `window_shot owner`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
@@ -11,8 +12,10 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,12 +33,15 @@
 #include "app/system_program_clock.h"
 #include "preferences/text_entry_dialog.h"
 #include "job/job_error_text.h"
+#include "job/result_address_dialog.h"
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
 #include "layout_faults.h"
 #include "preferences/profile_store.h"
 #include "window_screenshot.h"
+#include "chooser_driver.h"
+#include "native_dialog.h"
 #include "wizard_file_dialog.h"
 #include "wx_dialog_runner.h"
 
@@ -183,12 +189,16 @@ class JobErrorShot : public JobDialogShots {
   bool done_ = false;
 };
 
-// File Open with the XMASS filter: the user goes into `folder` (a data folder), which is
-// accepted at once. Status 0 when the choice is the folder's marker file with format 5, 3 when
-// the choice differs (printed), 4 when nothing was chosen within 30 s.
+// File Open on an XMASS data folder, driven through GTK's chooser as a person drives it. Status
+// 0 when the choice is the folder's "fid" with format 5, 3 when the choice differs (printed), 4
+// when nothing was chosen within 30 s, 5 when "fid" was never listed, 6 when GTK's chooser
+// cannot be driven.
 class OpenFolderRun {
  public:
-  explicit OpenFolderRun(const wxString& folder) : folder_(folder) {
+  // `byMarker`: with the XMASS and peak-list filters, the user looks into the folder with the
+  // peak-list filter, takes the XMASS filter, and opens "fid" from the list; else, with the
+  // XMASS filter alone, the user goes into the folder, which is accepted at once.
+  OpenFolderRun(const wxString& folder, bool byMarker) : folder_(folder.utf8_string()), byMarker_(byMarker) {
     wxTheApp->CallAfter([this] { run(); });
   }
 
@@ -196,23 +206,95 @@ class OpenFolderRun {
   void run() {
     wizard::ApplicationProfile profile;
     wizard::ProfileStore store(profile);
-    wizard::WizardFileDialogModel model({5}, store);
+    wizard::WizardFileDialogModel model(byMarker_ ? std::vector<int32_t>{5, 0} : std::vector<int32_t>{5}, store);
     wizard::WizardFileDialog dialog(nullptr, model);
+    wiztest::ChooserDriver driver(dialog.dialog());
+    if (!driver.available()) {
+      std::fprintf(stderr, "GTK's file chooser cannot be driven\n");
+      gResult = 6;
+      wxTheApp->ExitMainLoop();
+      return;
+    }
+    bool listed = false;
+    int step = 0;
+    wxTimer steps;
+    steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (step == 0) {
+        // The dialog is up: into the folder, with the peak-list filter when going by the marker.
+        if (byMarker_) driver.chooseFilter(1);
+        driver.goTo(folder_);
+        step = byMarker_ ? 1 : 3;
+      } else if (step == 1 && wizard::chooserFolder(dialog.dialog()).utf8_string() == folder_) {
+        driver.chooseFilter(0);
+        step = 2;
+      } else if (step == 2) {
+        const std::vector<std::string> names = driver.listedNames();
+        if (std::find(names.begin(), names.end(), "fid") == names.end()) return;
+        listed = true;
+        driver.open(folder_ + "/fid");
+        step = 3;
+      }
+    });
+    steps.Start(50);
     wxTimer giveUp;
     giveUp.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.dialog().EndModal(wxID_CANCEL); });
     giveUp.StartOnce(30000);
-    // As the user would: into the folder once the dialog is up.
-    wxTheApp->CallAfter([this, &dialog] { dialog.dialog().SetDirectory(folder_); });
     wizard::FileDialogChoice choice;
     const bool chosen = dialog.run(choice);
+    steps.Stop();
     giveUp.Stop();
-    const std::string expected = folder_.utf8_string() + "/fid";
+    const std::string expected = folder_ + "/fid";
     if (chosen) std::fprintf(stderr, "chosen: %s (format %d)\n", choice.path.c_str(), static_cast<int>(choice.format));
-    gResult = !chosen ? 4 : choice.path == expected && choice.format == 5 ? 0 : 3;
+    if (byMarker_ && !listed) std::fprintf(stderr, "fid was never listed with the XMASS filter\n");
+    gResult = byMarker_ && !listed ? 5 : !chosen ? 4 : choice.path == expected && choice.format == 5 ? 0 : 3;
     wxTheApp->ExitMainLoop();
   }
 
-  wxString folder_;
+  std::string folder_;
+  bool byMarker_;
+};
+
+// The result page the browser did not open: its address is shown whole in a read-only field
+// from which it can be selected (and so copied). Shot once shown; status 0 when the field
+// cannot be edited and selecting all of it gives the whole address, 3 otherwise (printed).
+class ResultAddressRun {
+ public:
+  explicit ResultAddressRun(const wxString& file) : file_(file) { wxTheApp->CallAfter([this] { run(); }); }
+
+ private:
+  static constexpr const wchar_t* kAddress =
+      L"http://127.0.0.1:8080/parvex/cgi/../cgi/master_results.pl?file=../data/20261215/F0012345.dat&sessionID=S1";
+
+  void run() {
+    wizard::ResultAddressDialog dialog(L"the command \"xdg-open\" could not be started: No such file or directory",
+                                       kAddress);
+    wxTheApp->CallAfter([this] { check(); });
+    wizard::WxDialogRunner runner;
+    runner.runModal(dialog);
+    wxTheApp->ExitMainLoop();
+  }
+
+  // Runs inside the dialog's loop: the newest top-level window is the dialog.
+  void check() {
+    wxWindow* window = wxTopLevelWindows.GetLast()->GetData();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    window->Update();
+    wxTextCtrl* field = nullptr;
+    for (wxWindow* child : window->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) field = text;
+    bool copied = false;
+    if (field != nullptr) {
+      field->SelectAll();
+      copied = !field->IsEditable() && field->GetStringSelection() == wxString(kAddress);
+      if (!copied) std::fprintf(stderr, "selected: %s\n", field->GetStringSelection().utf8_string().c_str());
+    } else {
+      std::fprintf(stderr, "the dialog has no address field\n");
+    }
+    gResult = !saveScreenshot(*window, file_) ? 2 : copied ? 0 : 3;
+    window->Close();  // as the close box: the dialog ends
+  }
+
+  wxString file_;
 };
 
 // Dialogs opened while another is open belong to that one, not to the always-on-top main
@@ -337,8 +419,12 @@ class ShotApp : public wxApp {
       owner_ = std::make_unique<OwnerRun>();
       return true;
     }
-    if (argc == 3 && argv[1] == "open_folder") {
-      openFolder_ = std::make_unique<OpenFolderRun>(argv[2]);
+    if (argc == 3 && (argv[1] == "open_folder" || argv[1] == "open_marker")) {
+      openFolder_ = std::make_unique<OpenFolderRun>(argv[2], argv[1] == "open_marker");
+      return true;
+    }
+    if (argc == 3 && argv[1] == "result_address") {
+      resultAddress_ = std::make_unique<ResultAddressRun>(argv[2]);
       return true;
     }
     if (argc == 3 && argv[1] == "job_error") {
@@ -424,6 +510,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<JobErrorShot> jobError_;
   std::unique_ptr<OpenFolderRun> openFolder_;
   std::unique_ptr<OwnerRun> owner_;
+  std::unique_ptr<ResultAddressRun> resultAddress_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;

@@ -10,6 +10,8 @@ class BrowserPort {
  public:
   virtual ~BrowserPort() = default;
   virtual bool open(const std::wstring& address) = 0;
+  // Why the last open failed, in a few words for the log; empty when it did not or none is known.
+  virtual std::wstring failureReason() const { return std::wstring(); }
 };
 
 }  // namespace ui

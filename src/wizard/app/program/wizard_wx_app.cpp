@@ -213,6 +213,10 @@ void WizardWxApp::closeDialogs() {
     if (window != frame_ && running && dynamic_cast<wxDialog*>(window) != nullptr) open.push_back(window);
   }
   for (wxWindow* window : open) window->Close();
+  // File Open and the message boxes are GTK's own, in no list of wx's windows: ended as their
+  // Cancel or close box ends them.
+  if (fileDialog_ != nullptr) fileDialog_->cancel();
+  messageBox_.answerOpenBoxes();
 }
 
 template <class Work>
@@ -275,7 +279,10 @@ void WizardWxApp::openFile() {
   WizardFileDialogModel model(application_->preferences().supportedFormats, store);
   WizardFileDialog dialog(dialogOwner(frame_), model);
   FileDialogChoice choice;
-  if (!dialog.run(choice)) return;
+  fileDialog_ = &dialog;
+  const bool chosen = dialog.run(choice);
+  fileDialog_ = nullptr;
+  if (!chosen) return;
   processFile(PAL::fromUtf8(choice.path), choice.format);
 }
 

@@ -26,6 +26,8 @@
 
 namespace wizard {
 
+class WizardFileDialog;
+
 class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceSheetPort {
  public:
   // `instance`: the single-instance lock this first instance took; `file`: the command line's
@@ -76,6 +78,7 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   WxWaitCursor waitCursor_;
   std::unique_ptr<ShellBrowser> browser_;
   WxDialogRunner dialogs_;
+  WizardFileDialog* fileDialog_ = nullptr;  // File Open while it is shown
   std::unique_ptr<PreferenceSheetPort> sheet_;
   std::unique_ptr<WizardApplication> application_;
   MainFrame* frame_ = nullptr;

@@ -1,0 +1,57 @@
+#include "native_dialog.h"
+
+#include <dlfcn.h>
+
+namespace wizard {
+
+namespace {
+
+// A function of the loaded GTK or GLib library, by name; null when none is loaded.
+template <class Function>
+Function* toolkitFunction(const char* name) {
+  return reinterpret_cast<Function*>(::dlsym(RTLD_DEFAULT, name));
+}
+
+}  // namespace
+
+wxString chooserFolder(const wxFileDialog& dialog) {
+  using GetFolder = char*(void* chooser);
+  using Free = void(void* memory);
+  static GetFolder* const getFolder = toolkitFunction<GetFolder>("gtk_file_chooser_get_current_folder");
+  static Free* const release = toolkitFunction<Free>("g_free");
+  void* const chooser = dialog.GetHandle();
+  if (getFolder == nullptr || release == nullptr || chooser == nullptr) return wxString();
+  char* const folder = getFolder(chooser);
+  if (folder == nullptr) return wxString();
+  const wxString shown = wxString::FromUTF8(folder);
+  release(folder);
+  return shown;
+}
+
+unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data) {
+  using Connect = unsigned long(void* instance, const char* signal, FolderChanged handler, void* data, void* destroy,
+                                int flags);
+  static Connect* const connect = toolkitFunction<Connect>("g_signal_connect_data");
+  void* const chooser = dialog.GetHandle();
+  if (connect == nullptr || chooser == nullptr || changed == nullptr) return 0;
+  return connect(chooser, "current-folder-changed", changed, data, nullptr, 0);
+}
+
+void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch) {
+  using Disconnect = void(void* instance, unsigned long handler);
+  static Disconnect* const disconnect = toolkitFunction<Disconnect>("g_signal_handler_disconnect");
+  void* const chooser = dialog.GetHandle();
+  if (disconnect == nullptr || chooser == nullptr || watch == 0) return;
+  disconnect(chooser, watch);
+}
+
+bool answerNativeDialog(wxWindow& dialog, NativeResponse response) {
+  using Respond = void(void* dialog, int response);
+  static Respond* const respond = toolkitFunction<Respond>("gtk_dialog_response");
+  void* const native = dialog.GetHandle();
+  if (respond == nullptr || native == nullptr) return false;
+  respond(native, response);
+  return true;
+}
+
+}  // namespace wizard

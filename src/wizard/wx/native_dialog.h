@@ -1,0 +1,32 @@
+#pragma once
+// The few calls on GTK's own dialogs that wxWidgets does not offer: the folder a file chooser
+// shows as the user navigated, and word of each change (wxFileDialog::GetDirectory keeps the
+// folder the program set and tells no change), and answering a native message box, whose loop
+// is GTK's and not wx's. The functions are looked up in the GTK library that wxWidgets has
+// loaded (the build has no GTK headers); where one is missing, the folder is empty, nothing is
+// watched and the answer is refused.
+
+#include <wx/filedlg.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace wizard {
+
+// GTK's response numbers of the answers given to message boxes.
+enum NativeResponse : int { kNativeCancel = -6, kNativeNo = -9 };
+
+// The folder `dialog` shows now (absolute, UTF-8 path); empty when it shows none (the recent
+// files or a search) or GTK cannot be asked.
+wxString chooserFolder(const wxFileDialog& dialog);
+
+// Calls `changed(chooser, data)` each time the chooser of `dialog` has gone to another folder,
+// until unwatchChooserFolder; the watch's number, 0 when GTK cannot be asked.
+using FolderChanged = void (*)(void* chooser, void* data);
+unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data);
+void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch);
+
+// Ends the run of the native dialog `dialog` (a message box being shown) with `response`, as
+// its buttons do; false when it has no native window or GTK cannot be asked.
+bool answerNativeDialog(wxWindow& dialog, NativeResponse response);
+
+}  // namespace wizard

@@ -1,0 +1,83 @@
+#pragma once
+// A person's keyboard on an X display, for the program tests: finds a program's top-level
+// windows by title, gives one the keyboard focus and presses keys in it through the XTEST
+// extension (real key events, as a keyboard gives them). libXtst is loaded at run time;
+// `available()` is false where it or the extension is missing, and the tests then skip.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
+#include <string>
+
+namespace testsupport {
+
+class XKeyboard {
+ public:
+  explicit XKeyboard(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
+    // A window may go between finding it and pressing a key in it: the error is no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    library_ = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library_ != nullptr) {
+      query_ = reinterpret_cast<Query*>(::dlsym(library_, "XTestQueryExtension"));
+      fakeKey_ = reinterpret_cast<FakeKey*>(::dlsym(library_, "XTestFakeKeyEvent"));
+    }
+  }
+  ~XKeyboard() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    if (library_ != nullptr) ::dlclose(library_);
+  }
+  XKeyboard(const XKeyboard&) = delete;
+  XKeyboard& operator=(const XKeyboard&) = delete;
+
+  bool available() const {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display_ != nullptr && query_ != nullptr && fakeKey_ != nullptr &&
+           query_(display_, &event, &error, &major, &minor) != 0;
+  }
+
+  // A mapped top-level window titled `title` that belongs to another window (`owned`) or to
+  // none; 0 when there is none.
+  Window find(const std::string& title, bool owned) {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+      char* name = nullptr;
+      const bool titled = XFetchName(display_, children[i], &name) != 0 && name != nullptr && title == name;
+      if (name != nullptr) XFree(name);
+      Window owner = 0;
+      if (titled && (XGetTransientForHint(display_, children[i], &owner) != 0) == owned) found = children[i];
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // Gives `window` the keyboard focus and presses the key of `symbol` there, with Control
+  // held when `control`.
+  void press(Window window, KeySym symbol, bool control) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display_, symbol);
+    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
+    if (control) fakeKey_(display_, controlCode, True, 0);
+    fakeKey_(display_, code, True, 0);
+    fakeKey_(display_, code, False, 0);
+    if (control) fakeKey_(display_, controlCode, False, 0);
+    XSync(display_, False);
+  }
+
+ private:
+  using Query = int(Display*, int*, int*, int*, int*);
+  using FakeKey = int(Display*, unsigned, int, unsigned long);
+
+  Display* display_;
+  void* library_ = nullptr;
+  Query* query_ = nullptr;
+  FakeKey* fakeKey_ = nullptr;
+};
+
+}  // namespace testsupport
