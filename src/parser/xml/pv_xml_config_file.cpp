@@ -60,6 +60,11 @@ void pv_xml_config_file::readFailed(int code, const char* name) {
   completeness_.readStopped(errs_);
 }
 
+bool pv_xml_config_file::isEmptyDocument(const pv_xml_dom_helper& helper, pv_xml_element root,
+                                         const char* rootName) const {
+  return helper.isNamed(root, rootName) && helper.countChildElements(root, "") == 0;
+}
+
 std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName) const {
   return std::string(space_) + " " + schemaFileName;
 }

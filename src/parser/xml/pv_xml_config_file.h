@@ -6,6 +6,7 @@
 #include "core/pv_connection_settings.h"
 #include "core/pv_errors.h"
 #include "core/pv_read_completeness.h"
+#include "xml/pv_xml_element.h"
 
 namespace halvorn {
 
@@ -53,6 +54,11 @@ class pv_xml_config_file : public pv_errors {
   void readBegins() { completeness_.readStarted(); }
   // Records `code` with `name` and marks the read as not whole.
   void readFailed(int code, const char* name);
+  // Whether a parsed document in which none of the file's items was found is still the file:
+  // its root is `rootName` and holds no element at all (an empty file, read whole). Any other
+  // such document (a server's or proxy's page, a file of another kind, elements this reader
+  // does not know) is not the file and must not be read as an empty one.
+  bool isEmptyDocument(const pv_xml_dom_helper& helper, pv_xml_element root, const char* rootName) const;
   // The read state of another object, taken over by a copy.
   void copyReadState(const pv_xml_config_file& other) { completeness_ = other.completeness_; }
   // The namespace, a blank and the schema file name.
