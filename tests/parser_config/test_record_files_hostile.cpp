@@ -278,4 +278,59 @@ TEST(HostileRecordFiles, UnimodImportKeepsEachTitleOnce) {
   EXPECT_EQ(readBack.getNumberOfModifications(), 1);
 }
 
+// What is built from a Unimod file that was not read whole holds only part of it: the mod
+// file and the masses made from it name the Unimod read's errors and refuse to save over
+// their files (266) until they are made from a Unimod file read whole.
+TEST(HostileRecordFiles, ExportsOfAUnimodFileNotReadWholeAreNotSaved) {
+  const char* const elements =
+      "<umod:elem title=\"H\" full_name=\"Hydrogen\" avge_mass=\"1.00794\" mono_mass=\"1.007825035\"/>"
+      "<umod:elem title=\"O\" full_name=\"Oxygen\" avge_mass=\"15.9994\" mono_mass=\"15.99491463\"/>";
+  const auto modification = [](const char* title, const char* mono) {
+    return std::string("<umod:mod title=\"") + title + "\" full_name=\"" + title +
+           "\"><umod:specificity hidden=\"0\" site=\"M\" position=\"Anywhere\" classification=\"Artefact\" "
+           "spec_group=\"1\"/><umod:delta avge_mass=\"16.0\" mono_mass=\"" + mono + "\"/></umod:mod>";
+  };
+  const char* const aminoAcids =
+      "<umod:aa title=\"G\" three_letter=\"Gly\" full_name=\"Glycine\" avge_mass=\"57.0513\" mono_mass=\"57.5\"/>";
+  const std::string good = modification("Oxidation", "15.994915");
+  halvorn::pv_umod_configfile unimod;
+  unimod.read_buffer(
+      umod_test::document(elements, (good + modification("Broken", "INF")).c_str(), aminoAcids, nullptr).c_str());
+  ASSERT_TRUE(holds(codesOf(unimod), 2053)) << shown(codesOf(unimod));
+  ASSERT_FALSE(unimod.isReadWhole());
+
+  TempFolder folder;
+  const std::string modPath = folder.write("mod_file", kCarbamidomethyl);
+  const std::string massesPath = folder.write("masses", "G: 57.021464, 57.0513\n");
+  const auto expectRefused = [](const pv_errors& built, const std::function<bool()>& save) {
+    EXPECT_FALSE(built.isValid());
+    EXPECT_TRUE(holds(codesOf(built), 2053)) << shown(codesOf(built));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(built.getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE) << shown(codesOf(built));
+    EXPECT_TRUE(holds(codesOf(built), 2053)) << shown(codesOf(built));
+  };
+  pv_modfile partMods(unimod, ~0u);
+  partMods.setFileName(modPath.c_str());
+  expectRefused(partMods, [&] { return partMods.save_file(); });
+  pv_masses partMasses(unimod);
+  partMasses.setFileName(massesPath.c_str());
+  expectRefused(partMasses, [&] { return partMasses.save_file(); });
+  // A copy of the export refuses as well.
+  pv_masses copy(partMasses);
+  EXPECT_FALSE(copy.save_file());
+  EXPECT_EQ(TempFolder::read(modPath), kCarbamidomethyl);
+  EXPECT_EQ(TempFolder::read(massesPath), "G: 57.021464, 57.0513\n");
+
+  unimod.clearAllErrors();
+  unimod.read_buffer(umod_test::document(elements, good.c_str(), aminoAcids, nullptr).c_str());
+  ASSERT_TRUE(unimod.isReadWhole());
+  pv_modfile mods(unimod, ~0u);
+  mods.setFileName(modPath.c_str());
+  EXPECT_TRUE(mods.save_file()) << shown(codesOf(mods));
+  pv_masses masses(unimod);
+  EXPECT_DOUBLE_EQ(masses.getResidueMass(halvorn::MASS_TYPE_MONO, 'G'), 57.5);
+  masses.setFileName(massesPath.c_str());
+  EXPECT_TRUE(masses.save_file()) << shown(codesOf(masses));
+}
+
 }  // namespace

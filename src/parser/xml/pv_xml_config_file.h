@@ -37,6 +37,14 @@ class pv_xml_config_file : public pv_errors {
   void setConnectionSettings(const pv_connection_settings& settings) { settings_ = settings; }
   pv_connection_settings getConnectionSettings() const { return settings_; }
 
+  // False after a read that failed or found no file of this kind, until a read goes through
+  // whole or the values are reset.
+  bool isReadWhole() const { return completeness_.isWhole(); }
+  // What is built from this object (a mod file, masses) holds no more of the file than this
+  // object does: while this object is not read whole, `built` is marked as not read whole
+  // either, so that it refuses to save, and the reasons go to `errs`.
+  void passReadState(pv_read_completeness& built, pv_errs& errs) const;
+
  protected:
   pv_xml_config_file(const char* space, const char* defaultFileName, const char* defaultSchemaName);
   // A copy starts with an empty error list.
