@@ -136,6 +136,66 @@ TEST(HostileRecordFiles, AnAppendingEnzymeReadDoesNotReArmTheSave) {
   EXPECT_TRUE(reset.save_file());
 }
 
+// How often `text` holds `part`.
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A read of the file whose read stopped takes the place of what that read left, so the file
+// is saved with each record once. When enzymes were deleted in between, the places of the
+// remains are no longer known: the object then holds them beside the whole file, and keeps
+// refusing to save.
+TEST(HostileRecordFiles, AWholeReReadOfEnzymesReplacesWhatAStoppedReadLeft) {
+  const std::string stopped = std::string("# first\n") + kTrypsin + "Title:Bad\nCleavage:K\nCterm\nCterm\n*\n";
+  const std::string whole = std::string("# first\n") + kTrypsin + "# second\nTitle:Asp-N\nCleavage:D\nNterm\n*\n";
+  struct Case {
+    const char* name;
+    std::function<void(pv_enzymefile&, const TempFolder&)> between;  // after the stopped read
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"re-read at once", [](pv_enzymefile&, const TempFolder&) {}, true},
+      {"a failed open between",
+       [](pv_enzymefile& file, const TempFolder& folder) {
+         std::filesystem::remove(folder.file("enzymes"));
+         EXPECT_FALSE(file.read_file());
+       },
+       true},
+      {"a text read between",
+       [](pv_enzymefile& file, const TempFolder&) {
+         file.clearAllErrors();
+         EXPECT_TRUE(file.read_buffer("Title:Extra\nCleavage:E\nCterm\n*\n"));
+       },
+       true},
+      {"an enzyme deleted between",
+       [](pv_enzymefile& file, const TempFolder&) { EXPECT_TRUE(file.deleteEnzymeByNumber(0)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.write("enzymes", stopped);
+    pv_enzymefile file(path.c_str(), nullptr);
+    ASSERT_TRUE(holds(codesOf(file), 1280)) << shown(codesOf(file));
+    ASSERT_EQ(file.getNumberOfEnzymes(), 1);
+    c.between(file, folder);
+    folder.write("enzymes", whole);
+    file.clearAllErrors();
+    EXPECT_TRUE(file.read_file()) << shown(codesOf(file));
+    EXPECT_EQ(file.save_file(), c.saved) << shown(codesOf(file));
+    const std::string saved = TempFolder::read(path);
+    if (!c.saved) {
+      EXPECT_EQ(file.getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE);
+      EXPECT_EQ(saved, whole);
+      continue;
+    }
+    EXPECT_EQ(occurrences(saved, "Title:Trypsin"), 1) << saved;
+    EXPECT_EQ(occurrences(saved, "# first\nTitle:Trypsin\n"), 1) << saved;
+    EXPECT_EQ(occurrences(saved, "# second\nTitle:Asp-N\n"), 1) << saved;
+  }
+}
+
 // ---- fragmentation rules ----
 
 const FileKind kFragmentationRules{
@@ -182,13 +242,35 @@ TEST(HostileRecordFiles, FragmentationRuleCommentsStayWithTheirInstruments) {
   const std::string path = folder.write("rules", "# one\ntitle: One\n8\n*\n*\n# two\ntitle: Two\n13\n*\n");
   pv_fragrulesfile file(path.c_str(), nullptr);
   EXPECT_FALSE(file.save_file());
-  // The same file read whole once more may be saved, with what both reads gave.
+  ASSERT_EQ(file.getNumberOfInstruments(), 2);
+  // The same file read whole once more takes the place of what the stopped read gave, and
+  // may be saved.
   folder.write("rules", "title: Three\n5\n*\n");
   file.clearAllErrors();
   EXPECT_TRUE(file.read_file());
   EXPECT_TRUE(file.save_file()) << shown(codesOf(file));
-  EXPECT_EQ(TempFolder::read(path),
-            "# one\ntitle:One\n8 # b series\n*\n# two\ntitle:Two\n13 # y series\n*\ntitle:Three\n5 # a series\n*\n");
+  EXPECT_EQ(TempFolder::read(path), "title:Three\n5 # a series\n*\n");
+}
+
+// After a read that left a line out, the corrected file read again is saved as a fresh read
+// of it saves it: each instrument once, each comment block before its own instrument.
+TEST(HostileRecordFiles, AWholeReReadOfFragmentationRulesReplacesWhatAStoppedReadLeft) {
+  TempFolder folder;
+  const std::string path =
+      folder.write("rules", "# good\ntitle: Good\n8\n13\n*\n# qq\ntitle: QQ\n5\n*\n*\n");
+  pv_fragrulesfile file(path.c_str(), nullptr);
+  ASSERT_TRUE(holds(codesOf(file), 512)) << shown(codesOf(file));
+  ASSERT_EQ(file.getNumberOfInstruments(), 2);
+  const std::string corrected = "# good\ntitle: Good\n8\n13\n*\n# qq\ntitle: QQ\n5\n*\n# after\n";
+  folder.write("rules", corrected);
+  file.clearAllErrors();
+  EXPECT_TRUE(file.read_file()) << shown(codesOf(file));
+  ASSERT_TRUE(file.save_file()) << shown(codesOf(file));
+
+  pv_fragrulesfile fresh(folder.write("fresh", corrected).c_str(), nullptr);
+  ASSERT_TRUE(fresh.save_file()) << shown(codesOf(fresh));
+  EXPECT_EQ(TempFolder::read(path), TempFolder::read(folder.file("fresh")));
+  EXPECT_EQ(file.getNumberOfInstruments(), 2);
 }
 
 // ---- masses ----
