@@ -211,6 +211,25 @@ TEST_F(ServerTest, DispatchNeedsTheRegisteredLibrary) {
   EXPECT_EQ(guid, IID_ICounter2);
 }
 
+// Type information points into the server's description of its library: a client that
+// holds only an ITypeInfo keeps the server loaded until it releases the last reference.
+TEST_F(ServerTest, HeldTypeInformationKeepsTheServerLoaded) {
+  ASSERT_EQ(server().call("DllCanUnloadNow"), S_OK);
+  ComPtr<ITypeInfo> info;
+  {
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(CoCreateInstance(CLSID_Counter, nullptr, CLSCTX_ALL, IID_IDispatch, dispatch.putVoid()), S_OK);
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0, info.put()), S_OK);
+  }
+  EXPECT_EQ(server().call("DllCanUnloadNow"), S_FALSE);
+  ComPtr<ITypeInfo> again;
+  ASSERT_EQ(info->QueryInterface(IID_ITypeInfo, again.putVoid()), S_OK);
+  info.reset();
+  EXPECT_EQ(server().call("DllCanUnloadNow"), S_FALSE);
+  again.reset();
+  EXPECT_EQ(server().call("DllCanUnloadNow"), S_OK);
+}
+
 TEST_F(ServerTest, ConnectionPointAdviseAndUnadvise) {
   ComPtr<ICounter> counter;
   ASSERT_EQ(CoCreateInstance(CLSID_Counter, nullptr, CLSCTX_ALL, IID_ICounter, counter.putVoid()), S_OK);

@@ -136,6 +136,66 @@ TEST(HostileRecordFiles, AnAppendingEnzymeReadDoesNotReArmTheSave) {
   EXPECT_TRUE(reset.save_file());
 }
 
+// How often `text` holds `part`.
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A read of the file whose read stopped takes the place of what that read left, so the file
+// is saved with each record once. When enzymes were deleted in between, the places of the
+// remains are no longer known: the object then holds them beside the whole file, and keeps
+// refusing to save.
+TEST(HostileRecordFiles, AWholeReReadOfEnzymesReplacesWhatAStoppedReadLeft) {
+  const std::string stopped = std::string("# first\n") + kTrypsin + "Title:Bad\nCleavage:K\nCterm\nCterm\n*\n";
+  const std::string whole = std::string("# first\n") + kTrypsin + "# second\nTitle:Asp-N\nCleavage:D\nNterm\n*\n";
+  struct Case {
+    const char* name;
+    std::function<void(pv_enzymefile&, const TempFolder&)> between;  // after the stopped read
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"re-read at once", [](pv_enzymefile&, const TempFolder&) {}, true},
+      {"a failed open between",
+       [](pv_enzymefile& file, const TempFolder& folder) {
+         std::filesystem::remove(folder.file("enzymes"));
+         EXPECT_FALSE(file.read_file());
+       },
+       true},
+      {"a text read between",
+       [](pv_enzymefile& file, const TempFolder&) {
+         file.clearAllErrors();
+         EXPECT_TRUE(file.read_buffer("Title:Extra\nCleavage:E\nCterm\n*\n"));
+       },
+       true},
+      {"an enzyme deleted between",
+       [](pv_enzymefile& file, const TempFolder&) { EXPECT_TRUE(file.deleteEnzymeByNumber(0)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.write("enzymes", stopped);
+    pv_enzymefile file(path.c_str(), nullptr);
+    ASSERT_TRUE(holds(codesOf(file), 1280)) << shown(codesOf(file));
+    ASSERT_EQ(file.getNumberOfEnzymes(), 1);
+    c.between(file, folder);
+    folder.write("enzymes", whole);
+    file.clearAllErrors();
+    EXPECT_TRUE(file.read_file()) << shown(codesOf(file));
+    EXPECT_EQ(file.save_file(), c.saved) << shown(codesOf(file));
+    const std::string saved = TempFolder::read(path);
+    if (!c.saved) {
+      EXPECT_EQ(file.getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE);
+      EXPECT_EQ(saved, whole);
+      continue;
+    }
+    EXPECT_EQ(occurrences(saved, "Title:Trypsin"), 1) << saved;
+    EXPECT_EQ(occurrences(saved, "# first\nTitle:Trypsin\n"), 1) << saved;
+    EXPECT_EQ(occurrences(saved, "# second\nTitle:Asp-N\n"), 1) << saved;
+  }
+}
+
 // ---- fragmentation rules ----
 
 const FileKind kFragmentationRules{
@@ -182,13 +242,35 @@ TEST(HostileRecordFiles, FragmentationRuleCommentsStayWithTheirInstruments) {
   const std::string path = folder.write("rules", "# one\ntitle: One\n8\n*\n*\n# two\ntitle: Two\n13\n*\n");
   pv_fragrulesfile file(path.c_str(), nullptr);
   EXPECT_FALSE(file.save_file());
-  // The same file read whole once more may be saved, with what both reads gave.
+  ASSERT_EQ(file.getNumberOfInstruments(), 2);
+  // The same file read whole once more takes the place of what the stopped read gave, and
+  // may be saved.
   folder.write("rules", "title: Three\n5\n*\n");
   file.clearAllErrors();
   EXPECT_TRUE(file.read_file());
   EXPECT_TRUE(file.save_file()) << shown(codesOf(file));
-  EXPECT_EQ(TempFolder::read(path),
-            "# one\ntitle:One\n8 # b series\n*\n# two\ntitle:Two\n13 # y series\n*\ntitle:Three\n5 # a series\n*\n");
+  EXPECT_EQ(TempFolder::read(path), "title:Three\n5 # a series\n*\n");
+}
+
+// After a read that left a line out, the corrected file read again is saved as a fresh read
+// of it saves it: each instrument once, each comment block before its own instrument.
+TEST(HostileRecordFiles, AWholeReReadOfFragmentationRulesReplacesWhatAStoppedReadLeft) {
+  TempFolder folder;
+  const std::string path =
+      folder.write("rules", "# good\ntitle: Good\n8\n13\n*\n# qq\ntitle: QQ\n5\n*\n*\n");
+  pv_fragrulesfile file(path.c_str(), nullptr);
+  ASSERT_TRUE(holds(codesOf(file), 512)) << shown(codesOf(file));
+  ASSERT_EQ(file.getNumberOfInstruments(), 2);
+  const std::string corrected = "# good\ntitle: Good\n8\n13\n*\n# qq\ntitle: QQ\n5\n*\n# after\n";
+  folder.write("rules", corrected);
+  file.clearAllErrors();
+  EXPECT_TRUE(file.read_file()) << shown(codesOf(file));
+  ASSERT_TRUE(file.save_file()) << shown(codesOf(file));
+
+  pv_fragrulesfile fresh(folder.write("fresh", corrected).c_str(), nullptr);
+  ASSERT_TRUE(fresh.save_file()) << shown(codesOf(fresh));
+  EXPECT_EQ(TempFolder::read(path), TempFolder::read(folder.file("fresh")));
+  EXPECT_EQ(file.getNumberOfInstruments(), 2);
 }
 
 // ---- masses ----
@@ -276,6 +358,61 @@ TEST(HostileRecordFiles, UnimodImportKeepsEachTitleOnce) {
   pv_modfile readBack(folder.file("mod_file").c_str(), nullptr, false, nullptr);
   EXPECT_TRUE(readBack.isValid()) << shown(codesOf(readBack));
   EXPECT_EQ(readBack.getNumberOfModifications(), 1);
+}
+
+// What is built from a Unimod file that was not read whole holds only part of it: the mod
+// file and the masses made from it name the Unimod read's errors and refuse to save over
+// their files (266) until they are made from a Unimod file read whole.
+TEST(HostileRecordFiles, ExportsOfAUnimodFileNotReadWholeAreNotSaved) {
+  const char* const elements =
+      "<umod:elem title=\"H\" full_name=\"Hydrogen\" avge_mass=\"1.00794\" mono_mass=\"1.007825035\"/>"
+      "<umod:elem title=\"O\" full_name=\"Oxygen\" avge_mass=\"15.9994\" mono_mass=\"15.99491463\"/>";
+  const auto modification = [](const char* title, const char* mono) {
+    return std::string("<umod:mod title=\"") + title + "\" full_name=\"" + title +
+           "\"><umod:specificity hidden=\"0\" site=\"M\" position=\"Anywhere\" classification=\"Artefact\" "
+           "spec_group=\"1\"/><umod:delta avge_mass=\"16.0\" mono_mass=\"" + mono + "\"/></umod:mod>";
+  };
+  const char* const aminoAcids =
+      "<umod:aa title=\"G\" three_letter=\"Gly\" full_name=\"Glycine\" avge_mass=\"57.0513\" mono_mass=\"57.5\"/>";
+  const std::string good = modification("Oxidation", "15.994915");
+  halvorn::pv_umod_configfile unimod;
+  unimod.read_buffer(
+      umod_test::document(elements, (good + modification("Broken", "INF")).c_str(), aminoAcids, nullptr).c_str());
+  ASSERT_TRUE(holds(codesOf(unimod), 2053)) << shown(codesOf(unimod));
+  ASSERT_FALSE(unimod.isReadWhole());
+
+  TempFolder folder;
+  const std::string modPath = folder.write("mod_file", kCarbamidomethyl);
+  const std::string massesPath = folder.write("masses", "G: 57.021464, 57.0513\n");
+  const auto expectRefused = [](const pv_errors& built, const std::function<bool()>& save) {
+    EXPECT_FALSE(built.isValid());
+    EXPECT_TRUE(holds(codesOf(built), 2053)) << shown(codesOf(built));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(built.getLastError(), PV_ERR_SAVE_NOT_READ_WHOLE) << shown(codesOf(built));
+    EXPECT_TRUE(holds(codesOf(built), 2053)) << shown(codesOf(built));
+  };
+  pv_modfile partMods(unimod, ~0u);
+  partMods.setFileName(modPath.c_str());
+  expectRefused(partMods, [&] { return partMods.save_file(); });
+  pv_masses partMasses(unimod);
+  partMasses.setFileName(massesPath.c_str());
+  expectRefused(partMasses, [&] { return partMasses.save_file(); });
+  // A copy of the export refuses as well.
+  pv_masses copy(partMasses);
+  EXPECT_FALSE(copy.save_file());
+  EXPECT_EQ(TempFolder::read(modPath), kCarbamidomethyl);
+  EXPECT_EQ(TempFolder::read(massesPath), "G: 57.021464, 57.0513\n");
+
+  unimod.clearAllErrors();
+  unimod.read_buffer(umod_test::document(elements, good.c_str(), aminoAcids, nullptr).c_str());
+  ASSERT_TRUE(unimod.isReadWhole());
+  pv_modfile mods(unimod, ~0u);
+  mods.setFileName(modPath.c_str());
+  EXPECT_TRUE(mods.save_file()) << shown(codesOf(mods));
+  pv_masses masses(unimod);
+  EXPECT_DOUBLE_EQ(masses.getResidueMass(halvorn::MASS_TYPE_MONO, 'G'), 57.5);
+  masses.setFileName(massesPath.c_str());
+  EXPECT_TRUE(masses.save_file()) << shown(codesOf(masses));
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ TEST_F(PropsRegistrationTest, ClassObjectsAndTheModuleLock) {
   page->Deactivate();
   page->SetPageSite(nullptr);
   page.reset();
+  // The type information keeps the server loaded until it is released too.
+  EXPECT_EQ(canUnloadNow(), S_FALSE);
+  info.reset();
   EXPECT_EQ(canUnloadNow(), S_OK);
   dlclose(handle);
 }

@@ -217,6 +217,10 @@ TEST_F(FileStreamTest, InterfacesAndUnloading) {
   m_bytes.reset();
   support.reset();
   classInfo.reset();
+  // The type information points into the server's library description: it keeps the server
+  // loaded until it is released too.
+  EXPECT_EQ(streamtest::callEntry("DllCanUnloadNow"), S_FALSE);
+  type.reset();
   EXPECT_EQ(streamtest::callEntry("DllCanUnloadNow"), S_OK);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ namespace {
 
 std::string copySchema(const TempFolder& folder, const std::string& name = "quantitation_1.xsd") {
   return folder.write(name, TempFolder::read(quant_test::schemaSource()));
+}
+
+// The document with every element under `prefix`, bound to the quantitation namespace in
+// place of the default namespace, as common XML libraries write it ("<ns0:method>").
+std::string withPrefix(const std::string& document, const std::string& prefix) {
+  std::string text;
+  for (std::size_t i = 0; i < document.size(); ++i) {
+    text += document[i];
+    if (document[i] != '<') continue;
+    const std::size_t name = document[i + 1] == '/' ? i + 2 : i + 1;
+    if (std::isalpha(static_cast<unsigned char>(document[name])) == 0) continue;
+    text += document.substr(i + 1, name - i - 1) + prefix + ":";
+    i = name - 1;
+  }
+  const std::string plain = "xmlns=\"";
+  return text.replace(text.find(plain), plain.size(), "xmlns:" + prefix + "=\"");
 }
 
 }  // namespace
@@ -48,6 +65,38 @@ TEST(QuantConfigFile, TheFixtureSurvivesSaveAndRead) {
   if (!xmlconf_test::haveXmllint()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   EXPECT_EQ(xmlconf_test::xmllintProblems(folder, saved, schema), "");
   EXPECT_EQ(xmlconf_test::xmllintProblems(folder, path, schema), "");
+}
+
+// Namespaces are known by their URI: a document whose elements carry a prefix reads the same
+// methods, from the file (validated) and from a text, and a save keeps them.
+TEST(QuantConfigFile, APrefixedDocumentReadsItsMethods) {
+  TempFolder folder;
+  const std::string schema = copySchema(folder);
+  pv_quant_configfile plain;
+  plain.read_buffer(quant_test::fixture().c_str());
+  ASSERT_EQ(plain.getNumberOfMethods(), 3);
+  const std::string expected = plain.save_buffer();
+
+  const std::string prefixed = withPrefix(quant_test::fixture(), "ns0");
+  ASSERT_NE(prefixed.find("<ns0:method name=\"SILAC K+6\""), std::string::npos);
+  const std::string path = folder.write("quantitation.xml", prefixed);
+  pv_quant_configfile fromFile(path.c_str(), schema.c_str(), nullptr);
+  EXPECT_TRUE(fromFile.isValid()) << fromFile.getLastErrorString();
+  EXPECT_EQ(fromFile.getLastError(), 0);
+  EXPECT_EQ(fromFile.save_buffer(), expected);
+
+  pv_quant_configfile fromText;
+  fromText.read_buffer(prefixed.c_str());
+  EXPECT_EQ(fromText.getLastError(), 0) << fromText.getLastErrorString();
+  EXPECT_EQ(fromText.save_buffer(), expected);
+
+  fromFile.save_file();
+  ASSERT_TRUE(fromFile.isValid()) << fromFile.getLastErrorString();
+  pv_quant_configfile back(path.c_str(), schema.c_str(), nullptr);
+  EXPECT_EQ(back.save_buffer(), expected);
+  if (!xmlconf_test::haveXmllint()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  folder.write("prefixed.xml", prefixed);
+  EXPECT_EQ(xmlconf_test::xmllintProblems(folder, folder.file("prefixed.xml"), schema), "");
 }
 
 TEST(QuantConfigFile, NamesAndASchemaInAFolderWithABlank) {

@@ -87,6 +87,12 @@ void expectHostileXml(const std::vector<HostileXml>& cases, const XmlKind& kind)
   }
 }
 
+// A proxy's error page, well-formed XHTML, as a server's reply or a results file's section
+// may bring it in place of the file.
+const char* const kHtmlPage =
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>502 Bad Gateway</title></head>"
+    "<body><h1>Bad Gateway</h1><p>The proxy server received an invalid response.</p></body></html>";
+
 // ---- Unimod ----
 
 const char* const kElements =
@@ -154,6 +160,12 @@ TEST(HostileXmlFiles, Unimod) {
            unimodWith(kElements, "<umod:aa title=\"G\" three_letter=\"Gly\" avge_mass=\"57.0513\" mono_mass=\"57.02\">"
                                  "<umod:element symbol=\"H\" number=\"2147483648\"/></umod:aa>"),
            true, 2053},
+          // Not a Unimod document: nothing in it may stand for an empty file.
+          {"an HTML page as text", kHtmlPage, true, 2055},
+          {"containers of another prefix as text",
+           "<umod:unimod xmlns:umod=\"" + std::string(umod_test::kNamespace) + "\"><u:elements xmlns:u=\"" +
+               umod_test::kNamespace + "\"/></umod:unimod>",
+           true, 2055},
       },
       kUnimod);
 }
@@ -242,6 +254,12 @@ TEST(HostileXmlFiles, Quantitation) {
            quant_test::document("<method name=\"Big\" min_num_peptides=\"2147483648\"/>"), true, 2053},
           {"min_num_peptides far above 2^31-1",
            quant_test::document("<method name=\"Big\" min_num_peptides=\"99999999999999999999\"/>"), true, 2053},
+          // Not a quantitation document, or none whose methods this reader knows: nothing in it
+          // may stand for an empty file.
+          {"an HTML page as text", kHtmlPage, true, 2055},
+          {"methods of another namespace as text",
+           quant_test::document("<x:method xmlns:x=\"urn:other\" name=\"A\"/>"), true, 2055},
+          {"a root of another kind without children as text", "<html/>", true, 2055},
       },
       kQuantitation);
 }

@@ -272,6 +272,7 @@ void pv_enzymefile::copyFrom(const pv_enzymefile* src) {
   fileName_ = src->fileName_;
   connectionSettings_.copyFrom(&src->connectionSettings_);
   completeness_ = src->completeness_;
+  remains_ = src->remains_;
 }
 
 void pv_enzymefile::defaultValues() {
@@ -281,6 +282,7 @@ void pv_enzymefile::defaultValues() {
   noneFound_ = false;
   fileName_ = kDefaultFileName;
   completeness_.readStarted();
+  remains_.forget();
 }
 
 bool pv_enzymefile::read_file() {
@@ -289,7 +291,7 @@ bool pv_enzymefile::read_file() {
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_ENZYMES, false)) {
     // Nothing of the file was read: what this object holds must not replace it.
-    completeness_.readStopped(errs_, fileName_);
+    remains_.openFailed(completeness_, errs_, fileName_, enzymes_.count(), commentBlocks_.size());
     return false;
   }
   readFrom(source, fileName_);
@@ -307,19 +309,15 @@ bool pv_enzymefile::read_buffer(const char* text) {
   return isValid();
 }
 
-// Reads append to the enzymes held, so a whole read clears the mark of an earlier read that
-// stopped only when it read that same file again.
+// Reads append to the enzymes held; a read of the file whose read stopped takes the place of
+// what that read left, and clears its mark when it goes through whole.
 void pv_enzymefile::readFrom(pv_filesource& source, const std::string& sourceName) {
+  remains_.readBegins(completeness_, sourceName, enzymes_, commentBlocks_);
   record_reader reader(*this, source);
   const bool whole = reader.run();
   // A line cut by the source explains whatever the reader then found wrong with it.
-  if (!source.isReadWhole()) {
-    completeness_.readStopped(source.stopReason(), sourceName);
-  } else if (!whole) {
-    completeness_.readStopped(reader.stopReason(), sourceName);
-  } else if (!sourceName.empty()) {
-    completeness_.wholeReadOf(sourceName);
-  }
+  const pv_errs* why = !source.isReadWhole() ? &source.stopReason() : !whole ? &reader.stopReason() : nullptr;
+  remains_.readEnded(completeness_, why, sourceName, enzymes_.count(), commentBlocks_.size());
 }
 
 bool pv_enzymefile::save_file() {
@@ -365,10 +363,17 @@ bool pv_enzymefile::updateEnzymeByName(const char* name, pv_enzyme enzyme) {
   return enzymes_.update(enzymes_.find(name), enzyme);
 }
 
-bool pv_enzymefile::deleteEnzymeByNumber(int index) { return enzymes_.erase(index, commentBlocks_); }
+bool pv_enzymefile::deleteEnzymeByNumber(int index) {
+  if (!enzymes_.erase(index, commentBlocks_)) return false;
+  remains_.forget();
+  return true;
+}
 
-bool pv_enzymefile::deleteEnzymeByName(const char* name) { return enzymes_.erase(enzymes_.find(name), commentBlocks_); }
+bool pv_enzymefile::deleteEnzymeByName(const char* name) { return deleteEnzymeByNumber(enzymes_.find(name)); }
 
-void pv_enzymefile::clearEnzymes() { enzymes_.clear(); }
+void pv_enzymefile::clearEnzymes() {
+  enzymes_.clear();
+  remains_.forget();
+}
 
 }  // namespace halvorn

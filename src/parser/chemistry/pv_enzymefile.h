@@ -6,6 +6,7 @@
 #include "core/pv_connection_settings.h"
 #include "chemistry/pv_enzyme.h"
 #include "core/pv_errors.h"
+#include "chemistry/pv_read_remains.h"
 #include "core/pv_read_completeness.h"
 #include "chemistry/pv_titled_records.h"
 
@@ -25,7 +26,8 @@ class pv_filesource;
 // begin with its title, 2307 the server's status page, 265 a line longer than 510 characters,
 // and the source's open and fetch errors. A read that stopped early keeps the enzymes
 // appended before, and the object then refuses to save (the reasons are recorded again)
-// until a read goes through whole or defaultValues. Saving writes beside the file and
+// until a read of the same file goes through whole (it takes the place of what the stopped
+// read left, pv_read_remains) or defaultValues. Saving writes beside the file and
 // renames over it, so a failed save leaves the old file.
 class pv_enzymefile : public pv_errors {
  public:
@@ -80,6 +82,7 @@ class pv_enzymefile : public pv_errors {
   bool noneFound_ = false;
   pv_connection_settings connectionSettings_;
   pv_read_completeness completeness_;
+  pv_read_remains remains_;
 };
 
 }  // namespace halvorn

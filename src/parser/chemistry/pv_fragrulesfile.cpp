@@ -58,6 +58,7 @@ void pv_fragrulesfile::copyFrom(const pv_fragrulesfile* src) {
   fileName_ = src->fileName_;
   connectionSettings_.copyFrom(&src->connectionSettings_);
   completeness_ = src->completeness_;
+  remains_ = src->remains_;
 }
 
 void pv_fragrulesfile::defaultValues() {
@@ -66,6 +67,7 @@ void pv_fragrulesfile::defaultValues() {
   commentBlocks_.clear();
   fileName_ = kDefaultFileName;
   completeness_.readStarted();
+  remains_.forget();
 }
 
 bool pv_fragrulesfile::read_file() {
@@ -73,17 +75,22 @@ bool pv_fragrulesfile::read_file() {
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) {
     // Nothing of the file was read: what this object holds must not replace it.
-    completeness_.readStopped(errs_, fileName_);
+    remains_.openFailed(completeness_, errs_, fileName_, instruments_.count(), commentBlocks_.size());
     return false;
   }
-  readFrom(source);
+  // A read of the file whose read stopped takes the place of what that read left, and clears
+  // its mark when it goes through whole.
+  remains_.readBegins(completeness_, fileName_, instruments_, commentBlocks_);
+  pv_errs why;
+  const bool whole = readFrom(source, why);
+  remains_.readEnded(completeness_, whole ? nullptr : &why, fileName_, instruments_.count(), commentBlocks_.size());
   return isValid();
 }
 
 // Reads append to the instruments held. A line that is kept nowhere (an instrument whose
 // title is refused and the lines up to its "*", a stray line outside an instrument) makes
 // the read not whole, as does a read that ends early: such a file is not saved over.
-void pv_fragrulesfile::readFrom(pv_filesource& source) {
+bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
   char buffer[kLineCapacity];
   char* line = buffer;
   std::string pending;
@@ -104,10 +111,8 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
   while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
     if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
       errs_.setError(2307);
-      pv_errs why;
       why.setError(2307);
-      completeness_.readStopped(why, fileName_);
-      return;
+      return false;
     }
     if (line[0] == '#' || isBlankLine(line)) {
       if (open) {
@@ -170,12 +175,11 @@ void pv_fragrulesfile::readFrom(pv_filesource& source) {
   }
   if (!pending.empty()) commentBlocks_.push_back(pending);
   if (!source.isReadWhole()) {
-    completeness_.readStopped(source.stopReason(), fileName_);
-  } else if (dropped.getNumberOfErrors() > 0) {
-    completeness_.readStopped(dropped, fileName_);
-  } else {
-    completeness_.wholeReadOf(fileName_);
+    why = source.stopReason();
+    return false;
   }
+  why = dropped;
+  return dropped.getNumberOfErrors() == 0;
 }
 
 // "minInternalMass" or "maxInternalMass" and a number (the line itself is kept as read). A
@@ -239,12 +243,19 @@ bool pv_fragrulesfile::updateInstrumentByName(const char* name, pv_fragmentation
   return instruments_.update(instruments_.find(name), instrument);
 }
 
-bool pv_fragrulesfile::deleteInstrumentByNumber(int index) { return instruments_.erase(index, commentBlocks_); }
-
-bool pv_fragrulesfile::deleteInstrumentByName(const char* name) {
-  return instruments_.erase(instruments_.find(name), commentBlocks_);
+bool pv_fragrulesfile::deleteInstrumentByNumber(int index) {
+  if (!instruments_.erase(index, commentBlocks_)) return false;
+  remains_.forget();
+  return true;
 }
 
-void pv_fragrulesfile::clearInstruments() { instruments_.clear(); }
+bool pv_fragrulesfile::deleteInstrumentByName(const char* name) {
+  return deleteInstrumentByNumber(instruments_.find(name));
+}
+
+void pv_fragrulesfile::clearInstruments() {
+  instruments_.clear();
+  remains_.forget();
+}
 
 }  // namespace halvorn

@@ -6,6 +6,7 @@
 #include "core/pv_connection_settings.h"
 #include "core/pv_errors.h"
 #include "chemistry/pv_fragmentationrules.h"
+#include "chemistry/pv_read_remains.h"
 #include "core/pv_read_completeness.h"
 #include "chemistry/pv_titled_records.h"
 
@@ -24,8 +25,9 @@ class pv_filesource;
 // go to the error list, never thrown: 512 with a text for every finding (instruments that
 // fail their check are repaired where they can be and appended all the same), 2307 the
 // server's status page (ends the read), 265 a line longer than 126 characters (ends the
-// read). After a read that ended early the object refuses to save until a read goes through
-// whole or defaultValues. Saving writes beside the file and renames over it.
+// read). After a read that ended early the object refuses to save until a read of the same
+// file goes through whole (it takes the place of what the stopped read left,
+// pv_read_remains) or defaultValues. Saving writes beside the file and renames over it.
 class pv_fragrulesfile : public pv_errors {
  public:
   pv_fragrulesfile();
@@ -64,7 +66,9 @@ class pv_fragrulesfile : public pv_errors {
   void clearInstruments();
 
  private:
-  void readFrom(pv_filesource& source);
+  // Appends the instruments of `source`; false, with the reasons in `why`, when the read
+  // stopped early or left lines out.
+  bool readFrom(pv_filesource& source, pv_errs& why);
   void takeInternalMass(pv_fragmentationrules& instrument, const char* line);
 
   std::string fileName_;
@@ -72,6 +76,7 @@ class pv_fragrulesfile : public pv_errors {
   std::vector<std::string> commentBlocks_;
   pv_connection_settings connectionSettings_;
   pv_read_completeness completeness_;
+  pv_read_remains remains_;
 };
 
 }  // namespace halvorn

@@ -132,6 +132,7 @@ void pv_masses::copyFrom(const pv_masses* src) {
 void pv_masses::copyFrom(const pv_umod_configfile* unimod) {
   defaultValues();
   if (unimod == nullptr) return;
+  unimod->passReadState(completeness_, errs_);
   for (int i = 0; i < unimod->getNumberOfAminoAcids(); ++i) {
     const pv_umod_aminoacid* acid = unimod->getAminoAcidByNumber(i);
     const std::string title = acid->getTitle();

@@ -125,6 +125,7 @@ void pv_modfile::copyFrom(const pv_modfile* src) {
 void pv_modfile::copyFrom(const pv_umod_configfile* unimod, unsigned flags) {
   defaultValues();
   if (unimod == nullptr) return;
+  unimod->passReadState(completeness_, errs_);
   unimodMasses_ = std::make_unique<pv_masses>(*unimod);
   massFile_ = unimodMasses_.get();
   std::set<std::string> titles;  // in lower case

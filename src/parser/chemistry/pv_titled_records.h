@@ -51,6 +51,9 @@ class pv_titled_records {
     return true;
   }
   void clear() { records_.clear(); }
+  // Deletes the records from `first` up to `end` (exclusive); their comment blocks are the
+  // caller's.
+  void eraseRange(int first, int end) { records_.erase(records_.begin() + first, records_.begin() + end); }
   std::vector<const pv_customproperty*> lines() const {
     std::vector<const pv_customproperty*> all;
     for (const auto& record : records_) all.push_back(record.get());

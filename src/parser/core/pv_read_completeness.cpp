@@ -21,7 +21,11 @@ void pv_read_completeness::readStopped(const pv_errs& why, const std::string& so
 }
 
 void pv_read_completeness::wholeReadOf(const std::string& source) {
-  if (!whole_ && oneStoppedSource_ && source == stoppedSource_) readStarted();
+  if (isStoppedReadOf(source)) readStarted();
+}
+
+bool pv_read_completeness::isStoppedReadOf(const std::string& source) const {
+  return !whole_ && oneStoppedSource_ && source == stoppedSource_;
 }
 
 bool pv_read_completeness::isWhole() const { return whole_; }

@@ -26,6 +26,11 @@ class pv_read_completeness {
   // read that stopped was of the same source.
   void wholeReadOf(const std::string& source);
   bool isWhole() const;
+  // Whether the object holds the part of `source` that a stopped read left (and of no other
+  // source).
+  bool isStoppedReadOf(const std::string& source) const;
+  // Why the last read stopped; empty while whole.
+  const pv_errs& stopReason() const { return why_; }
   // Records in `errs` why a save of `fileName` is refused.
   void recordSaveRefused(pv_errs& errs, const char* fileName) const;
 

@@ -54,14 +54,20 @@ void pv_quant_configfile::defaultValues() {
 // ---- reading ----
 
 void pv_quant_configfile::readMethods(pv_xml_dom_helper& helper, const std::string& name) {
+  // The elements of the quantitation namespace are read whatever prefix the writer gave them.
+  helper.bindNamespace(kNamespace);
   const pv_xml_element root = helper.getRootElement();
   if (!helper.isValid()) return readFailed(5120, name.c_str());
   const pv_xml_child_cursor children = helper.getChildren(root, "method");
   const int count = helper.countChildElements(root, "method");
   if (!helper.isValid()) return readFailed(5120, name.c_str());
-  // A document without methods is a load failure, but one read whole: saving the empty list
-  // loses nothing of it.
-  if (count < 1) return errs_.setError(5120, name.c_str());
+  if (count < 1) {
+    // An empty quantitation document is a load failure, but one read whole: saving the empty
+    // list loses nothing of it. Any other document without methods is not the file.
+    if (isEmptyDocument(helper, root, "quantitation")) return errs_.setError(5120, name.c_str());
+    errs_.setError(2055, "method");
+    return readFailed(5120, name.c_str());
+  }
   for (int i = children.first(); !children.atEnd(i); children.next(i)) {
     const pv_xml_element element = children.item(i);
     std::unique_ptr<pv_quant_method> method(new pv_quant_method);

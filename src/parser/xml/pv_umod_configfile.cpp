@@ -39,6 +39,13 @@ bool readItems(pv_xml_dom_helper& helper, pv_xml_element container, const char* 
   return helper.isValid();
 }
 
+bool holdsAnyContainer(const pv_xml_dom_helper& helper, pv_xml_element root) {
+  for (const Container& container : kContainers) {
+    if (helper.hasChildElement(root, container.name, 0)) return true;
+  }
+  return false;
+}
+
 // Appends `container` holding one `item` child per entry of `list`.
 template <class T>
 bool writeItems(pv_xml_dom_helper& helper, pv_xml_element root, const Container& names,
@@ -130,7 +137,14 @@ void pv_umod_configfile::read_buffer(const char* text) {
   const std::size_t length = text == nullptr ? 0 : std::strlen(text);
   if (!helper.parseBuffer(kDefaultFileName, text, static_cast<int>(length))) return readFailed(5376, "");
   const pv_xml_element root = helper.getRootElement();
-  if (root.isNull() || !readContainers(helper, root, false)) readFailed(5376, "");
+  if (root.isNull()) return readFailed(5376, "");
+  // A text may leave out any container, but one without any is an empty Unimod document or
+  // not a Unimod document at all (a server's or proxy's page): the latter is refused.
+  if (!holdsAnyContainer(helper, root) && !isEmptyDocument(helper, root, "umod:unimod")) {
+    errs_.setError(2055, kContainers[0].name);
+    return readFailed(5376, "");
+  }
+  if (!readContainers(helper, root, false)) readFailed(5376, "");
 }
 
 // ---- writing ----

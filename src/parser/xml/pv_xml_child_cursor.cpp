@@ -3,14 +3,10 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
-#include "xml/pv_xml_text.h"
-
 namespace halvorn {
 
-pv_xml_child_cursor::pv_xml_child_cursor(xercesc::DOMNodeList* nodes, const std::string& filter)
-    : nodes_(nodes),
-      count_(nodes == nullptr ? 0 : static_cast<unsigned>(nodes->getLength())),
-      filter_(pv_xml_text::toUtf16(filter)) {}
+pv_xml_child_cursor::pv_xml_child_cursor(xercesc::DOMNodeList* nodes, const pv_xml_name_match& filter)
+    : nodes_(nodes), count_(nodes == nullptr ? 0 : static_cast<unsigned>(nodes->getLength())), filter_(filter) {}
 
 xercesc::DOMNode* pv_xml_child_cursor::nodeAt(int position) const {
   if (cachedNode_ == nullptr || position < cachedPosition_) {
@@ -29,7 +25,7 @@ int pv_xml_child_cursor::passingFrom(int position) const {
     const xercesc::DOMNode* node = nodeAt(i);
     if (node == nullptr) break;
     if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
-    if (filter_.empty() || filter_ == node->getNodeName()) return i;
+    if (filter_.matches(node)) return i;
   }
   return static_cast<int>(count_);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "xml/pv_xml_element.h"
+#include "xml/pv_xml_name_match.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMNode;
@@ -11,14 +12,14 @@ XERCES_CPP_NAMESPACE_END
 
 namespace halvorn {
 
-// Walks the element children of one element, optionally only those with one tag name (as
-// written, prefix included; an empty filter passes every element child). Positions index
-// the parent's child node list:
+// Walks the element children of one element, optionally only those that answer to one name
+// (pv_xml_name_match; an empty filter passes every element child). Positions index the
+// parent's child node list:
 //   for (int i = cursor.first(); !cursor.atEnd(i); cursor.next(i)) use(cursor.item(i));
 class pv_xml_child_cursor {
  public:
   pv_xml_child_cursor() = default;
-  pv_xml_child_cursor(xercesc::DOMNodeList* nodes, const std::string& filter);
+  pv_xml_child_cursor(xercesc::DOMNodeList* nodes, const pv_xml_name_match& filter);
 
   int first() const;
   void next(int& position) const;
@@ -34,7 +35,7 @@ class pv_xml_child_cursor {
 
   xercesc::DOMNodeList* nodes_ = nullptr;
   unsigned count_ = 0;
-  std::u16string filter_;
+  pv_xml_name_match filter_;
   mutable int cachedPosition_ = -1;
   mutable xercesc::DOMNode* cachedNode_ = nullptr;
 };

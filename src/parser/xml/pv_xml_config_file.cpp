@@ -60,6 +60,17 @@ void pv_xml_config_file::readFailed(int code, const char* name) {
   completeness_.readStopped(errs_);
 }
 
+void pv_xml_config_file::passReadState(pv_read_completeness& built, pv_errs& errs) const {
+  if (completeness_.isWhole()) return;
+  built.readStopped(completeness_.stopReason(), fileName_);
+  errs.appendErrors(completeness_.stopReason());
+}
+
+bool pv_xml_config_file::isEmptyDocument(const pv_xml_dom_helper& helper, pv_xml_element root,
+                                         const char* rootName) const {
+  return helper.isNamed(root, rootName) && helper.countChildElements(root, "") == 0;
+}
+
 std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName) const {
   return std::string(space_) + " " + schemaFileName;
 }

@@ -6,6 +6,7 @@
 #include "core/pv_connection_settings.h"
 #include "core/pv_errors.h"
 #include "core/pv_read_completeness.h"
+#include "xml/pv_xml_element.h"
 
 namespace halvorn {
 
@@ -36,6 +37,14 @@ class pv_xml_config_file : public pv_errors {
   void setConnectionSettings(const pv_connection_settings& settings) { settings_ = settings; }
   pv_connection_settings getConnectionSettings() const { return settings_; }
 
+  // False after a read that failed or found no file of this kind, until a read goes through
+  // whole or the values are reset.
+  bool isReadWhole() const { return completeness_.isWhole(); }
+  // What is built from this object (a mod file, masses) holds no more of the file than this
+  // object does: while this object is not read whole, `built` is marked as not read whole
+  // either, so that it refuses to save, and the reasons go to `errs`.
+  void passReadState(pv_read_completeness& built, pv_errs& errs) const;
+
  protected:
   pv_xml_config_file(const char* space, const char* defaultFileName, const char* defaultSchemaName);
   // A copy starts with an empty error list.
@@ -53,6 +62,11 @@ class pv_xml_config_file : public pv_errors {
   void readBegins() { completeness_.readStarted(); }
   // Records `code` with `name` and marks the read as not whole.
   void readFailed(int code, const char* name);
+  // Whether a parsed document in which none of the file's items was found is still the file:
+  // its root is `rootName` and holds no element at all (an empty file, read whole). Any other
+  // such document (a server's or proxy's page, a file of another kind, elements this reader
+  // does not know) is not the file and must not be read as an empty one.
+  bool isEmptyDocument(const pv_xml_dom_helper& helper, pv_xml_element root, const char* rootName) const;
   // The read state of another object, taken over by a copy.
   void copyReadState(const pv_xml_config_file& other) { completeness_ = other.completeness_; }
   // The namespace, a blank and the schema file name.

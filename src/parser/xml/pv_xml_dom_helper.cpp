@@ -340,9 +340,21 @@ std::vector<std::string> pv_xml_dom_helper::getAttributeNames(pv_xml_element ele
 
 // ---- children ----
 
+void pv_xml_dom_helper::bindNamespace(const char* namespaceUri) {
+  boundNamespace_ = emptyText(namespaceUri) ? std::u16string() : toUtf16(namespaceUri);
+}
+
+pv_xml_name_match pv_xml_dom_helper::nameMatch(const char* tagName) const {
+  return pv_xml_name_match(tagName == nullptr ? "" : tagName, boundNamespace_);
+}
+
+bool pv_xml_dom_helper::isNamed(pv_xml_element element, const char* tagName) const {
+  return !element.isNull() && nameMatch(tagName).matches(element.get());
+}
+
 pv_xml_child_cursor pv_xml_dom_helper::getChildren(pv_xml_element parent, const char* tagName) const {
   if (parent.isNull()) return pv_xml_child_cursor();
-  return pv_xml_child_cursor(parent.get()->getChildNodes(), tagName == nullptr ? "" : tagName);
+  return pv_xml_child_cursor(parent.get()->getChildNodes(), nameMatch(tagName));
 }
 
 int pv_xml_dom_helper::countChildElements(pv_xml_element parent, const char* tagName) const {
@@ -398,15 +410,16 @@ void pv_xml_dom_helper::removeChild(xercesc::DOMNode* parent, xercesc::DOMNode*&
 // ---- fields ----
 
 bool pv_xml_dom_helper::findField(pv_xml_element element, const char* name, std::string& text) const {
-  if (element.isNull() || name == nullptr) return false;
+  if (element.isNull() || emptyText(name)) return false;  // no attribute or element has an empty name
   const std::u16string wide = toUtf16(name);
   const xercesc::DOMAttr* attribute = element.get()->getAttributeNode(wide.c_str());
   if (attribute != nullptr) {
     text = toUtf8(attribute->getValue());
     return true;
   }
+  const pv_xml_name_match match = nameMatch(name);
   for (xercesc::DOMNode* node = element.get()->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
-    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || wide != node->getNodeName()) continue;
+    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || !match.matches(node)) continue;
     text = toUtf8(node->getTextContent());
     return true;
   }

@@ -76,7 +76,12 @@ class pv_xml_dom_helper {
   std::vector<std::string> getAttributeNames(pv_xml_element element) const;
 
   // Child elements, matched by tag name as written (prefix included); an empty or null tag
-  // name matches every element child.
+  // name matches every element child. With a bound namespace, a tag name without a prefix
+  // also matches a child of that namespace under any prefix (pv_xml_name_match); the same
+  // holds for the child elements that fields are read from.
+  void bindNamespace(const char* namespaceUri);
+  // Whether the element answers to the tag name as a child would; false for a null handle.
+  bool isNamed(pv_xml_element element, const char* tagName) const;
   int countChildElements(pv_xml_element parent, const char* tagName) const;
   bool hasChildElement(pv_xml_element parent, const char* tagName, int index) const;
   pv_xml_element getChildElement(pv_xml_element parent, const char* tagName, int index);
@@ -121,11 +126,13 @@ class pv_xml_dom_helper {
   std::string serialise(std::string& text, bool& outOfMemory);
   void releaseCreated();
   bool findField(pv_xml_element element, const char* name, std::string& text) const;
+  pv_xml_name_match nameMatch(const char* tagName) const;
   bool reportFailure(const std::string& failure, bool outOfMemory);
 
   pv_errs* errs_;
   pv_xml_error_reporter reporter_;
   bool platformReady_ = false;
+  std::u16string boundNamespace_;
   std::unique_ptr<pv_xml_dom_parser> parser_;
   xercesc::DOMDocument* created_ = nullptr;
 };

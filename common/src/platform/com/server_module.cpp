@@ -13,9 +13,12 @@ namespace com {
 
 ServerModule::ServerModule(const TypeLibDesc& typeLib, const wchar_t* appName, const wchar_t* appIdFileName,
                            const void* anchor)
-    : m_typeLib(typeLib), m_appName(appName), m_appIdFileName(appIdFileName), m_anchor(anchor) {}
+    : m_typeLib(typeLib), m_appName(appName), m_appIdFileName(appIdFileName), m_anchor(anchor) {
+  setTypeLibModule(m_typeLib, this);
+}
 
 ServerModule::~ServerModule() {
+  setTypeLibModule(m_typeLib, nullptr);
   for (Entry& entry : m_entries)
     if (entry.factory != nullptr) entry.factory->Release();
 }

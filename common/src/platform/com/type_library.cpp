@@ -4,8 +4,10 @@
 #include "platform/com/error_info.h"
 #include "platform/com/object_base.h"
 #include "platform/com/registry_transaction.h"
+#include "platform/com/server_module.h"
 
 #include <cwctype>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -34,20 +36,39 @@ bool equalNoCase(const wchar_t* a, const wchar_t* b) {
 std::mutex g_loadedLock;
 std::set<const TypeLibDesc*> g_loaded;
 
-// Type information of one interface or coclass.
+// The server module that owns each library, whose lock its type information holds.
+std::mutex g_modulesLock;
+std::map<const TypeLibDesc*, ServerModule*> g_modules;
+
+ServerModule* moduleOf(const TypeLibDesc& lib) {
+  std::lock_guard<std::mutex> guard(g_modulesLock);
+  const auto found = g_modules.find(&lib);
+  return found == g_modules.end() ? nullptr : found->second;
+}
+
+// Type information of one interface or coclass. It points into the server's description of
+// its library, so it holds the server's module lock (when the library has a module) for its
+// whole life, like every other object of the server: the server stays loaded while a client
+// holds it.
 class TypeInfo final : public ObjectBase, public ITypeInfo {
  public:
   TypeInfo() : ObjectBase(nullptr) {}
+  ~TypeInfo() override {
+    if (m_server != nullptr) m_server->unlock();
+  }
   COM_OBJECT_UNKNOWN()
 
   void* findInterface(REFIID iid) override {
     return iid == IID_ITypeInfo ? static_cast<ITypeInfo*>(this) : nullptr;
   }
 
+  // Called once, right after construction.
   void describe(const TypeLibDesc* lib, const InterfaceDesc* itf, const CoClassDesc* coclass) {
     m_lib = lib;
     m_interface = itf;
     m_coclass = coclass;
+    m_server = moduleOf(*lib);
+    if (m_server != nullptr) m_server->lock();
   }
 
   HRESULT GetTypeKind(TYPEKIND* kind) override {
@@ -115,6 +136,7 @@ class TypeInfo final : public ObjectBase, public ITypeInfo {
   const TypeLibDesc* m_lib = nullptr;
   const InterfaceDesc* m_interface = nullptr;
   const CoClassDesc* m_coclass = nullptr;
+  ServerModule* m_server = nullptr;
 };
 
 const DispatchMember* TypeInfo::findMember(DISPID id, WORD flags) const {
@@ -234,6 +256,15 @@ void addTypeLibRemoval(RegistryTransaction& changes, const TypeLibDesc& lib) {
     changes.deleteTree(L"Interface\\" + win::formatGuidWide(*lib.interfaces[i].iid));
   changes.deleteTree(libKey(lib));
   changes.deleteIfEmpty(L"TypeLib\\" + win::formatGuidWide(*lib.libid));
+}
+
+void setTypeLibModule(const TypeLibDesc& lib, ServerModule* module) {
+  std::lock_guard<std::mutex> guard(g_modulesLock);
+  if (module != nullptr) {
+    g_modules[&lib] = module;
+  } else {
+    g_modules.erase(&lib);
+  }
 }
 
 void forgetTypeLib(const TypeLibDesc& lib) {

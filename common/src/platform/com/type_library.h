@@ -92,6 +92,12 @@ struct TypeLibDesc {
 };
 
 class RegistryTransaction;
+class ServerModule;
+
+// The server module that owns the library (null: none). The type information of the library
+// holds that module's lock while it lives. A module sets itself for its library when it is
+// made and clears it when it is destroyed.
+void setTypeLibModule(const TypeLibDesc& lib, ServerModule* module);
 
 // Adds the writing / removal of the type-library keys described above to a transaction.
 void addTypeLibRegistration(RegistryTransaction& changes, const TypeLibDesc& lib, const std::wstring& modulePath);
