@@ -7,6 +7,7 @@
 #include "platform/com/byte_array.h"
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
+#include "pal/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,7 +119,9 @@ void FileIOStream::requireOperation(LONG flag) const {
 
 void FileIOStream::openFile(const std::string& path, int flags, bool truncate, bool exclusiveShare) {
   errno = 0;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+  // Only a regular file is opened, and the open never waits: a named pipe would block it until
+  // its other end appears, and a folder would fail only at the first read.
+  const int fd = PAL::openRegularFile(path, flags, 0600);
   // A new-only open of an existing file reports "The file exists", as creating a new file does.
   if (fd == -1 && errno == EEXIST && (flags & O_EXCL)) _com_issue_error(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
   if (fd == -1) throwCrtError(__LINE__);
