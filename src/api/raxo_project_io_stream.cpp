@@ -98,7 +98,7 @@ HRESULT RAXOProjectIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount)
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr || plReadCount == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagRead);
     const com::ByteArray array(*ppsaBytes);
-    *plReadCount = static_cast<LONG>(readAll(array.data(), array.size()));
+    *plReadCount = static_cast<LONG>(readAll(array.data(), array.readCapacity()));
     return S_OK;
   });
 }

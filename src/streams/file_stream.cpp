@@ -295,7 +295,7 @@ HRESULT FileIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount) {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr || plReadCount == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagRead);
     const com::ByteArray array(*ppsaBytes);
-    *plReadCount = static_cast<LONG>(readLoop(array.data(), array.size()));
+    *plReadCount = static_cast<LONG>(readLoop(array.data(), array.readCapacity()));
     return S_OK;
   });
 }

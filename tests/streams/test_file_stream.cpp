@@ -1,5 +1,7 @@
 #include "streams_test_support.h"
 
+#include "declared_byte_array.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +198,25 @@ TEST_F(FileStreamTest, UncommittedWriteKeepsTheBytes) {
   ASSERT_EQ(m_seq->Write("xyz", 3, nullptr), S_OK);
   ASSERT_EQ(m_signal->EndStreamOp(VARIANT_FALSE), S_OK);
   EXPECT_EQ(readFile(file), "xyz");
+}
+
+// ReadBytes reports its count as a LONG: an array of more elements than a LONG can count is
+// refused before anything is read.
+TEST_F(FileStreamTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
+  const std::string file = path("four.bin");
+  writeFile(file, "data");
+  ASSERT_EQ(open(file, 1), S_OK);
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
+  for (uint32_t declared : {0x80000000u, 0xFFFFFFFFu}) {
+    testsupport::DeclaredByteArray huge(declared);
+    LONG count = -1;
+    EXPECT_EQ(m_bytes->ReadBytes(huge.get(), &count), E_INVALIDARG) << declared;
+  }
+  testsupport::DeclaredByteArray largest(0x7FFFFFFFu);
+  LONG count = -1;
+  ASSERT_EQ(m_bytes->ReadBytes(largest.get(), &count), S_OK);
+  EXPECT_EQ(count, 4);
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
 }
 
 TEST_F(FileStreamTest, ByteArrayChecks) {
