@@ -111,6 +111,13 @@ TEST_F(ProjectXmlTest, StructuralErrorsOfTheReaders)
        L"Stream count mismatch"},
       {"same pair twice", document(props() + streams(2, stream(0, 2, 1, "a") + stream(1, 2, 1, "b")) + oneSource()),
        L"Duplicate segment mapping"},
+      {"two pairs, one member",
+       document(props() + streams(2, stream(0, 2, 1, "shared") + stream(1, 4, 1, "shared")) + oneSource()),
+       L"Duplicate segment mapping"},
+      {"a pair mapped to the project document",
+       document(props() + streams(1, stream(0, 0, 0, "raxo_project_6F72ACC9-C9A3-42D6-9B58-1ABC74F0354B")) +
+                oneSource()),
+       L"Duplicate segment mapping"},
       {"too many sources",
        document(props() + streams(0, "") +
                 dataSources(1, dataSource(0, path("", dataFile())) + dataSource(1, path("", dataFile())))),
@@ -217,6 +224,28 @@ TEST_F(ProjectXmlTest, RefusedValuesKeepTheirOwnErrors)
   }
   EXPECT_TRUE(decodeFailed);
   EXPECT_FALSE(project.isOpen());
+}
+
+// A pair mapped by the document to another pair's default name keeps that member to itself:
+// the other pair's first write is refused, before anything is recorded or written, and the
+// mapped pair reads and writes as before.
+TEST_F(ProjectXmlTest, ADefaultNameInUseIsRefusedToTheWriteOfAnotherPair)
+{
+  Project project;
+  open(project, document(props() + streams(1, stream(0, 2, 5, "raxo_proc_opts")) + oneSource()));
+  EXPECT_EQ(assertOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, raxoeng::kProjectStmFlagWrite); }),
+            L"Duplicate segment mapping");
+  EXPECT_EQ(hresultOf([&] { project.memberName(raxoeng::kProjectStmProcOpts, 0); }), 0x80040436u);
+  PAL::SmartPtr<raxoeng::ProjectStream> mapped =
+      project.openStream(raxoeng::kProjectStmSearchStatus, 5, raxoeng::kProjectStmFlagWrite);
+  mapped->write(reinterpret_cast<const unsigned char*>("kept"), 4);
+  mapped->close();
+  EXPECT_EQ(project.memberName(raxoeng::kProjectStmSearchStatus, 5), L"raxo_proc_opts");
+  PAL::SmartPtr<raxoeng::ProjectStream> reader =
+      project.openStream(raxoeng::kProjectStmSearchStatus, 5, raxoeng::kProjectStmFlagRead);
+  unsigned char bytes[8] = {};
+  EXPECT_EQ(reader->read(bytes, sizeof bytes), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "kept");
 }
 
 TEST_F(ProjectXmlTest, StoredPathsFromThisSystemAndFromWindows)

@@ -311,6 +311,24 @@ std::wstring Project::memberName(int32_t streamType, uint32_t segment) const
   return name->second;
 }
 
+// A second pair mapped to one member would read and write the other's bytes, and deleting one
+// would take the other's member along; the project document's own member is no pair's either.
+[[noreturn]] void Project::duplicateMapping(int line)
+{
+  throw PAL::AssertFailure(L"Duplicate segment mapping", line, kSource);
+}
+
+bool Project::memberNameInUse(const std::wstring& name) const
+{
+  if (name == kProjectMember) return true;
+  for (const auto& type : m_streamMap) {
+    for (const auto& mapped : *type.second) {
+      if (mapped.second == name) return true;
+    }
+  }
+  return false;
+}
+
 std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
 {
   const StreamKind kind = streamKind(streamType, segment);
@@ -321,6 +339,7 @@ std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
   if (found != segments->end()) return found->second;
   std::wstring name = kind.baseName;
   if (segment != 0) name += L"+" + std::to_wstring(segment);
+  if (memberNameInUse(name)) duplicateMapping(__LINE__);
   (*segments)[segment] = name;
   return name;
 }
@@ -336,8 +355,8 @@ void Project::addStreamMapping(int32_t streamType, uint32_t segment, const std::
 {
   PAL::SmartPtr<SegmentMap>& segments = m_streamMap[streamType];
   if (!segments) segments.reset(new SegmentMap());
-  if (!segments->emplace(segment, name).second)
-    throw PAL::AssertFailure(L"Duplicate segment mapping", __LINE__, kSource);
+  if (segments->count(segment) != 0 || memberNameInUse(name)) duplicateMapping(__LINE__);
+  (*segments)[segment] = name;
 }
 
 size_t Project::streamCount() const
