@@ -260,3 +260,35 @@ TEST(PeakListArchive, LinkedListNeedsExactlyOneCharge)
   EXPECT_EQ(assertText([&] { PklArchiveWriter::writeArchive(out, *s.options, lists, {}, {}); }),
             L"Linked pre charge missing or too many");
 }
+
+// Precursor charges obey the rule of peak charges: 0 and magnitudes above 40 are refused with
+// the peak's own error, in a list's charges and in a linked list's charge alike; ±40 load.
+TEST(PeakListArchive, PrecursorChargesAreRangeCheckedLikePeakCharges)
+{
+  Source s;
+  const std::string text = archiveOf(s, sampleLists(s));
+  const std::string refused = "AppError " + std::to_string(0x8004080Eu);
+  struct Case {
+    const char* pattern;
+    const char* with;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"<preCharge>2</preCharge>", "<preCharge>0</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-32768</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>2 3 41</preCharge>", refused},
+      {"<preCharge>3</preCharge>", "<preCharge>0</preCharge>", refused},
+      {"<preCharge>3</preCharge>", "<preCharge>-41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-40 2 40</preCharge>", "(no failure)"},
+      {"<preCharge>3</preCharge>", "<preCharge>-40</preCharge>", "(no failure)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " -> " + c.with);
+    const std::string changed = replaced(text, c.pattern, c.with);
+    ASSERT_NE(changed, text);
+    const std::wstring failure = loadFailure(changed);
+    EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
+  }
+}
