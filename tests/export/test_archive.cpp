@@ -8,7 +8,9 @@
 
 #include "eng/pkl_archive_reader.h"
 #include "eng/pkl_archive_writer.h"
+#include "engine_setting.h"
 #include "export_fixtures.h"
+#include "test_folder.h"
 #include "eng/ds_colln.h"
 #include "pal/exception.h"
 #include "pal/file_path.h"
@@ -289,6 +291,32 @@ TEST(PeakListArchive, PrecursorChargesAreRangeCheckedLikePeakCharges)
     const std::string changed = replaced(text, c.pattern, c.with);
     ASSERT_NE(changed, text);
     const std::wstring failure = loadFailure(changed);
+    EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
+  }
+}
+
+// The text ceiling bounds attribute values as it bounds character data: an archive whose one
+// string attribute is longer is refused with the reader's own error for a document that is not
+// well formed, before its handlers look at the value.
+TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
+{
+  makeTestFolderWithRegistry("archive_attribute");
+  Source s;
+  const std::string longValue(20000, 'e');
+  const std::string text = replaced(archiveOf(s, {msList(s, 1)}), "endian=\"little\"", "endian=\"" + longValue + "\"");
+  struct Case {
+    uint32_t ceiling;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {4096, "AppError " + std::to_string(0x80040830u)},
+      {static_cast<uint32_t>(longValue.size()) - 1, "AppError " + std::to_string(0x80040830u)},
+      {static_cast<uint32_t>(longValue.size()), "Unknown endian type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ceiling);
+    setEngineSetting(L"MaxXmlTextLength", c.ceiling);
+    const std::wstring failure = loadFailure(text);
     EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
   }
 }

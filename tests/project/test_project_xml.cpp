@@ -348,6 +348,31 @@ TEST_F(ProjectXmlTest, CeilingsRefuseDocumentsThatInflatePastThem)
   }
 }
 
+// The text ceiling bounds attribute values as it bounds character data: a document whose one
+// string attribute (the network form of a data file's path) is longer is refused as not well
+// formed, before any handler sees it.
+TEST_F(ProjectXmlTest, TextCeilingBoundsAttributeValues)
+{
+  const std::string longAlt = "\\\\host\\share\\" + std::string(20000, 'a');
+  const std::string doc = document(props() + streams(0, "") +
+                                   dataSources(1, dataSource(0, path("data/run.txt", dataFile(), longAlt))));
+  struct Case {
+    uint32_t ceiling;
+    uint32_t failure;
+  };
+  const Case cases[] = {{4096, kInvalidDocument},
+                        {static_cast<uint32_t>(longAlt.size()) - 1, kInvalidDocument},
+                        {static_cast<uint32_t>(longAlt.size()), 0}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ceiling);
+    EngineSettingScope setting(m_folder.file("attr-registry" + std::to_string(index++)), L"MaxXmlTextLength", c.ceiling);
+    Project project;
+    EXPECT_EQ(hresultOf([&] { open(project, doc); }), c.failure);
+    EXPECT_EQ(project.isOpen(), c.failure == 0);
+  }
+}
+
 TEST_F(ProjectXmlTest, MemberCeilingAppliesToProjectStreams)
 {
   EngineSettingScope setting(m_folder.file("registry"), L"MaxProjectMemberSize", 8192);
