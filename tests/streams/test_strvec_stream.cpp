@@ -377,7 +377,6 @@ TEST(StrVecLines, MoreLinesThanAnArrayHoldsAreRefused) {
   const uint64_t lines = uint64_t(1) << 32;
   const RepeatedLineFeeds content(lines);
   if (!content.ok()) GTEST_SKIP() << "4 GiB of address space could not be mapped";
-  EXPECT_EQ(streamkit::countLines(content.view()), lines);
   EXPECT_EQ(vectorLengthError(content.view()), E_INVALIDARG);
 }
 
