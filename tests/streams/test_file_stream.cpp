@@ -207,15 +207,7 @@ TEST_F(FileStreamTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
   writeFile(file, "data");
   ASSERT_EQ(open(file, 1), S_OK);
   ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
-  for (uint32_t declared : {0x80000000u, 0xFFFFFFFFu}) {
-    testsupport::DeclaredByteArray huge(declared);
-    LONG count = -1;
-    EXPECT_EQ(m_bytes->ReadBytes(huge.get(), &count), E_INVALIDARG) << declared;
-  }
-  testsupport::DeclaredByteArray largest(0x7FFFFFFFu);
-  LONG count = -1;
-  ASSERT_EQ(m_bytes->ReadBytes(largest.get(), &count), S_OK);
-  EXPECT_EQ(count, 4);
+  testsupport::expectReadBytesRefusesUncountableArrays(m_bytes.get(), "data");
   ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
 }
 

@@ -306,16 +306,7 @@ TEST_F(StrVecTest, PutVectorRefusesALineEndingInAHighSurrogate) {
 TEST_F(StrVecTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
   ASSERT_EQ(putStrings({L"abc"}), S_OK);
   ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
-  for (uint32_t declared : {0x80000000u, 0xFFFFFFFFu}) {
-    testsupport::DeclaredByteArray huge(declared);
-    LONG count = -1;
-    EXPECT_EQ(m_bytes->ReadBytes(huge.get(), &count), E_INVALIDARG) << declared;
-  }
-  testsupport::DeclaredByteArray largest(0x7FFFFFFFu);
-  LONG count = -1;
-  ASSERT_EQ(m_bytes->ReadBytes(largest.get(), &count), S_OK);
-  EXPECT_EQ(count, 4);
-  EXPECT_EQ(std::string(static_cast<const char*>((*largest.get())->pvData), 4), "abc\n");
+  testsupport::expectReadBytesRefusesUncountableArrays(m_bytes.get(), "abc\n");
   ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
 }
 

@@ -5,9 +5,12 @@
 // an array of billions of elements without allocating them; the callee must refuse it before
 // it touches more than the bytes held. The true count is put back before the array is freed.
 
+#include <gtest/gtest.h>
+
 #include "platform/com/safearray.h"
 
 #include <cstdint>
+#include <string>
 
 namespace testsupport {
 
@@ -32,5 +35,22 @@ class DeclaredByteArray {
   SAFEARRAY* m_array = nullptr;
   uint32_t m_held;
 };
+
+// ReadBytes of `io` inside a read operation at the start of `content` (at most 64 bytes): the
+// count is a LONG, so arrays of 2^31 and 2^32 - 1 elements are refused with E_INVALIDARG before
+// anything is read, and one of 2^31 - 1 elements then reads the whole content.
+template <class ByteStreamIO>
+void expectReadBytesRefusesUncountableArrays(ByteStreamIO* io, const std::string& content) {
+  for (uint32_t declared : {0x80000000u, 0xFFFFFFFFu}) {
+    DeclaredByteArray huge(declared);
+    LONG count = -1;
+    EXPECT_EQ(io->ReadBytes(huge.get(), &count), E_INVALIDARG) << declared;
+  }
+  DeclaredByteArray largest(0x7FFFFFFFu);
+  LONG count = -1;
+  ASSERT_EQ(io->ReadBytes(largest.get(), &count), S_OK);
+  ASSERT_EQ(count, static_cast<LONG>(content.size()));
+  EXPECT_EQ(std::string(static_cast<const char*>((*largest.get())->pvData), content.size()), content);
+}
 
 }  // namespace testsupport

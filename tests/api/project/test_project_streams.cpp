@@ -232,17 +232,7 @@ TEST_F(ProjectStreamTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
   ComPtr<IRAXOProject> project = projectWithMember();
   ComPtr<IRAXOProjectIOStream> stream = openStream(project.get(), kRead, raxoProjectStmDrevo);
   ASSERT_EQ(signalOf(stream.get())->BeginStreamOp(kRead), S_OK);
-  auto io = ComPtr<IByteStreamIO>::queryFrom(stream.get());
-  for (uint32_t declared : {0x80000000u, 0xFFFFFFFFu}) {
-    testsupport::DeclaredByteArray huge(declared);
-    LONG count = -1;
-    EXPECT_EQ(io->ReadBytes(huge.get(), &count), E_INVALIDARG) << declared;
-  }
-  testsupport::DeclaredByteArray largest(0x7FFFFFFFu);
-  LONG count = -1;
-  ASSERT_EQ(io->ReadBytes(largest.get(), &count), S_OK);
-  EXPECT_EQ(count, 4);
-  EXPECT_EQ(std::string(static_cast<const char*>((*largest.get())->pvData), 4), "abcd");
+  testsupport::expectReadBytesRefusesUncountableArrays(ComPtr<IByteStreamIO>::queryFrom(stream.get()).get(), "abcd");
   ASSERT_EQ(signalOf(stream.get())->EndStreamOp(VARIANT_TRUE), S_OK);
   EXPECT_EQ(stream->Close(), S_OK);
 }
