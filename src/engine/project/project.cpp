@@ -253,6 +253,7 @@ void Project::close()
 {
   m_path.clear();
   m_streamMap.clear();
+  m_memberNames.clear();
   m_specs->clear();
   m_controllerId = kControllerNone;
   m_readOnly = false;
@@ -320,13 +321,7 @@ std::wstring Project::memberName(int32_t streamType, uint32_t segment) const
 
 bool Project::memberNameInUse(const std::wstring& name) const
 {
-  if (name == kProjectMember) return true;
-  for (const auto& type : m_streamMap) {
-    for (const auto& mapped : *type.second) {
-      if (mapped.second == name) return true;
-    }
-  }
-  return false;
+  return name == kProjectMember || m_memberNames.count(name) != 0;
 }
 
 std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
@@ -341,14 +336,18 @@ std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
   if (segment != 0) name += L"+" + std::to_wstring(segment);
   if (memberNameInUse(name)) duplicateMapping(__LINE__);
   (*segments)[segment] = name;
+  m_memberNames.insert(name);
   return name;
 }
 
 void Project::removeMemberName(int32_t streamType, uint32_t segment)
 {
   const auto type = m_streamMap.find(streamType);
-  if (type == m_streamMap.end() || type->second->erase(segment) == 0)
-    throw makeError(0x80040436, 0xC8010036, __LINE__);
+  if (type == m_streamMap.end()) throw makeError(0x80040436, 0xC8010036, __LINE__);
+  const auto mapped = type->second->find(segment);
+  if (mapped == type->second->end()) throw makeError(0x80040436, 0xC8010036, __LINE__);
+  m_memberNames.erase(mapped->second);
+  type->second->erase(mapped);
 }
 
 void Project::addStreamMapping(int32_t streamType, uint32_t segment, const std::wstring& name)
@@ -357,6 +356,7 @@ void Project::addStreamMapping(int32_t streamType, uint32_t segment, const std::
   if (!segments) segments.reset(new SegmentMap());
   if (segments->count(segment) != 0 || memberNameInUse(name)) duplicateMapping(__LINE__);
   (*segments)[segment] = name;
+  m_memberNames.insert(name);
 }
 
 size_t Project::streamCount() const

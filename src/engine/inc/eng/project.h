@@ -43,6 +43,7 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,8 @@ private:
   static PAL::AppError streamError(const zipstor::ZipError& error, uint32_t hresult, uint32_t messageId);
 
   StreamMap m_streamMap;
+  // The member names of m_streamMap, each held by exactly one pair.
+  std::set<std::wstring> m_memberNames;
   PAL::FilePath m_path;
   PAL::FilePath m_home;
   PAL::SmartPtr<zipstor::ZipStorage> m_storage;
