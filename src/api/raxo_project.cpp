@@ -21,11 +21,6 @@ uint32_t segmentNumber(const VARIANT& vlSegNum) {
   return static_cast<uint32_t>(converted->lVal);
 }
 
-bool isMapped(const raxoeng::Project& project, int32_t streamType, uint32_t segment) {
-  const auto type = project.streamMap().find(streamType);
-  return type != project.streamMap().end() && type->second->count(segment) != 0;
-}
-
 }  // namespace
 
 RAXOProject::RAXOProject() : ApiObject(CLSID_RAXOProject, {IID_IRAXOProject}) {}
@@ -52,15 +47,11 @@ HRESULT RAXOProject::OpenStream(LONG lFlags, raxoProjectStm_e eStmType, VARIANT 
   if (ppiStm == nullptr) return E_POINTER;
   *ppiStm = nullptr;
   return run([&] {
-    RAXOProjectIOStream::Origin origin;
-    origin.project = m_project;
-    origin.streamType = static_cast<int32_t>(eStmType);
-    origin.segment = segmentNumber(vlSegNum);
-    origin.newPair = m_project->isOpen() && !isMapped(*m_project, origin.streamType, origin.segment);
     // The flags pass unchanged: the engine refuses 0 like every value that is neither Read
     // nor Write, so nothing is written past its checks.
-    const PAL::SmartPtr<raxoeng::ProjectStream> stream = m_project->openStream(origin.streamType, origin.segment, lFlags);
-    const HRESULT hr = RAXOProjectIOStream::create(stream, origin, ppiStm);
+    const PAL::SmartPtr<raxoeng::ProjectStream> stream =
+        m_project->openStream(static_cast<int32_t>(eStmType), segmentNumber(vlSegNum), lFlags);
+    const HRESULT hr = RAXOProjectIOStream::create(stream, ppiStm);
     if (FAILED(hr)) _com_issue_error(hr);
     return S_OK;
   });

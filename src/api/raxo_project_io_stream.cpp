@@ -27,13 +27,12 @@ void* RAXOProjectIOStream::findInterface(REFIID iid) {
   return findFrameInterface(iid, false);
 }
 
-HRESULT RAXOProjectIOStream::create(const PAL::SmartPtr<raxoeng::ProjectStream>& stream, const Origin& origin,
+HRESULT RAXOProjectIOStream::create(const PAL::SmartPtr<raxoeng::ProjectStream>& stream,
                                     IRAXOProjectIOStream** object) {
   RAXOProjectIOStream* created = nullptr;
   const HRESULT hr = com::createObject(&created);
   if (FAILED(hr)) return hr;
   created->m_stream = stream;
-  created->m_origin = origin;
   *object = created;  // the reference createObject took
   return S_OK;
 }
@@ -58,24 +57,15 @@ HRESULT RAXOProjectIOStream::BeginStreamOp(LONG lFlags) {
   });
 }
 
-HRESULT RAXOProjectIOStream::EndStreamOp(VARIANT_BOOL bCommit) {
+// The commit flag is not looked at: what an operation wrote is in the member already, and the
+// project's Save makes it final. Dropping it would drop what earlier, committed operations on
+// the same member wrote too.
+HRESULT RAXOProjectIOStream::EndStreamOp(VARIANT_BOOL /*bCommit*/) {
   return errors().run(IID_IByteStreamSignal, [&] {
     if (m_operation == 0) _com_issue_error(E_FAIL);
-    const LONG ended = m_operation;
     m_operation = 0;
-    if ((ended & streamkitStreamOpFlagWrite) && bCommit == VARIANT_FALSE) discard();
     return S_OK;
   });
-}
-
-void RAXOProjectIOStream::discard() {
-  m_stream->discard();
-  if (!m_origin.newPair) return;
-  const PAL::SmartPtr<raxoeng::Project> project = m_origin.project.lock();
-  if (!project || !project->isOpen()) return;
-  const auto type = project->streamMap().find(m_origin.streamType);
-  if (type == project->streamMap().end() || type->second->count(m_origin.segment) == 0) return;
-  project->removeMemberName(m_origin.streamType, m_origin.segment);
 }
 
 void RAXOProjectIOStream::requireOperation(LONG flag) const {
@@ -98,7 +88,7 @@ HRESULT RAXOProjectIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount)
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr || plReadCount == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagRead);
     const com::ByteArray array(*ppsaBytes);
-    *plReadCount = static_cast<LONG>(readAll(array.data(), array.size()));
+    *plReadCount = static_cast<LONG>(readAll(array.data(), array.readCapacity()));
     return S_OK;
   });
 }

@@ -5,19 +5,15 @@
 // run only inside an operation of their kind (BeginStreamOp ... EndStreamOp); the bytes go to
 // the project's working copy and reach the file with the project's Save.
 //
-// EndStreamOp without commit gives up what the stream wrote: the engine stream is discarded
-// (a member new since the last save is dropped, an existing one keeps the bytes the project
-// file holds) and a stream pair that this open added leaves the project's stream list, so a
-// write that failed part-way never reaches the file. The stream is closed afterwards.
+// EndStreamOp ends an operation whatever its commit flag: the bytes written are in the member
+// already, with those of the operations before, and the project's Save makes them final.
 //
 // The stream holds no reference on its project; after the project is closed or released,
 // reads and writes fail with the engine's stream errors (0x80040434 or 0x8004043D).
 
 #include "api_object.h"
-#include "eng/project.h"
 #include "eng/project_stream.h"
 #include "pal/smart_ptr.h"
-#include "pal/weak_ptr.h"
 
 #include <cstdint>
 
@@ -43,26 +39,15 @@ class RAXOProjectIOStream final : public ApiObject,
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override;
   HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
 
-  // Where the stream came from: the pair (type, segment) of `project`, and whether the open
-  // added the pair to the project's stream list.
-  struct Origin {
-    PAL::WeakPtr<raxoeng::Project> project;
-    int32_t streamType = 0;
-    uint32_t segment = 0;
-    bool newPair = false;
-  };
   // A new object over `stream`, as its IRAXOProjectIOStream (one reference).
-  static HRESULT create(const PAL::SmartPtr<raxoeng::ProjectStream>& stream, const Origin& origin,
-                        IRAXOProjectIOStream** object);
+  static HRESULT create(const PAL::SmartPtr<raxoeng::ProjectStream>& stream, IRAXOProjectIOStream** object);
 
  private:
   // E_ACCESSDENIED unless an operation with the `flag` bit is active.
   void requireOperation(LONG flag) const;
   uint32_t readAll(uint8_t* buffer, uint32_t wanted);
-  void discard();
 
   PAL::SmartPtr<raxoeng::ProjectStream> m_stream;
-  Origin m_origin;
   LONG m_operation = 0;
 };
 

@@ -146,6 +146,9 @@ void MSMSProcOptsPage::onChargeRangeSpin(int id, int delta) {
       dialog().setText(kLowerCharge, std::to_wstring(moved));
     }
   }
+  // Moving an end here sends no change notification, so the rule that typing runs runs here:
+  // a lower end moved down to 1 unticks and disables "ignore singly charged" as typing 1 does.
+  if (isLoaded()) updateIgnoreSingly();
 }
 
 void MSMSProcOptsPage::load(IProcessingOptions* options) {

@@ -62,13 +62,20 @@ void* ProcOptsPageBase::findInterface(REFIID iid) {
 
 HRESULT ProcOptsPageBase::SetPageSite(IPropertyPageSite* site) {
   if (site != nullptr && m_site) return E_UNEXPECTED;
+  if (site == nullptr) leaveFrame();
   m_site = site;  // a reference of its own
   return S_OK;
 }
 
+void ProcOptsPageBase::leaveFrame() {
+  destroyDialog();
+  m_container = nullptr;
+  m_loaded = false;
+}
+
 HRESULT ProcOptsPageBase::Activate(void* parent, const RECT* rect, BOOL /*modal*/) {
   try {
-    if (m_objects.empty()) return E_UNEXPECTED;
+    if (m_objects.empty() || !m_site) return E_UNEXPECTED;
     if (m_dialog && m_dirty) {
       // Left with edits not yet applied: the page comes back with them, as the user left it.
       showKeptDialog(static_cast<plat::ui::PageContainer*>(parent), rect);
@@ -151,6 +158,7 @@ HRESULT ProcOptsPageBase::IsPageDirty() { return m_dirty ? S_OK : S_FALSE; }
 
 HRESULT ProcOptsPageBase::Apply() {
   if (IsPageDirty() == S_FALSE) return S_OK;
+  if (!m_site || !m_dialog) return E_UNEXPECTED;  // the edits went with the frame
   m_caption = strings().text(kStrCaption);
   m_userCancelled = false;
   m_failedControl = 0;
@@ -181,8 +189,9 @@ HRESULT ProcOptsPageBase::Apply() {
 
 HRESULT ProcOptsPageBase::Help(LPCOLESTR directory) {
   if (!strings().has(m_strings.helpFile)) return E_OUTOFMEMORY;
+  if (m_container == nullptr) return E_UNEXPECTED;  // no frame to show it over
   const std::wstring folder = directory != nullptr ? directory : L"";
-  if (m_container != nullptr) m_container->openHelp(folder + L"\\" + strings().text(m_strings.helpFile));
+  m_container->openHelp(folder + L"\\" + strings().text(m_strings.helpFile));
   return S_OK;
 }
 

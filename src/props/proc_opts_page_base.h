@@ -7,6 +7,12 @@
 // left (Deactivate) with edits not yet applied keeps its dialog's values: Apply writes them,
 // and the next Activate shows them again instead of reloading.
 //
+// The site and the frame's page container belong to the frame: when the site is taken away
+// (SetPageSite(nullptr), as the frame closes) the page lets go of both and of its dialog, whose
+// unapplied edits go with the frame. A page a host still holds then refuses what needs a frame
+// with E_UNEXPECTED: Activate, Help, and Apply of a page left dirty; a new site takes it back
+// into service, and its next Activate loads afresh.
+//
 // A page gives its dialog id, its string ids, and three steps: `load` (reads every value from
 // the first object into the controls), `apply` (writes every value into one object, calling
 // `failAt` with each control's id before reading it) and, optionally, `prompt` (asks the user
@@ -115,6 +121,8 @@ class ProcOptsPageBase : public com::ObjectBase, public IPropertyPage, public IP
   // Gives every control of the page's template its place in pixels.
   void placeControls();
   void destroyDialog();
+  // Forgets the frame: the dialog, the container it was shown in, the loaded state.
+  void leaveFrame();
   void tellSite(DWORD status);
   void setDirty(bool dirty);
   void applyAll();

@@ -7,6 +7,7 @@
 #include "platform/com/byte_array.h"
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
+#include "pal/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,7 +119,9 @@ void FileIOStream::requireOperation(LONG flag) const {
 
 void FileIOStream::openFile(const std::string& path, int flags, bool truncate, bool exclusiveShare) {
   errno = 0;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+  // Only a regular file is opened, and the open never waits: a named pipe would block it until
+  // its other end appears, and a folder would fail only at the first read.
+  const int fd = PAL::openRegularFile(path, flags, 0600);
   // A new-only open of an existing file reports "The file exists", as creating a new file does.
   if (fd == -1 && errno == EEXIST && (flags & O_EXCL)) _com_issue_error(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
   if (fd == -1) throwCrtError(__LINE__);
@@ -292,7 +295,7 @@ HRESULT FileIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount) {
     if (ppsaBytes == nullptr || *ppsaBytes == nullptr || plReadCount == nullptr) _com_issue_error(E_POINTER);
     requireOperation(streamkitStreamOpFlagRead);
     const com::ByteArray array(*ppsaBytes);
-    *plReadCount = static_cast<LONG>(readLoop(array.data(), array.size()));
+    *plReadCount = static_cast<LONG>(readLoop(array.data(), array.readCapacity()));
     return S_OK;
   });
 }

@@ -8,6 +8,8 @@
 // Share modes are kept with OFD locks on the whole file: a reader takes a shared lock (others
 // may read, nobody may write), a writer an exclusive one (nobody else may open the file
 // through a stream); a conflict fails the open with the sharing-violation HRESULT 0x80070020.
+// Only regular files open, without waiting: a folder fails with 0x80070005 and a named pipe or
+// a device with 0x80070057.
 
 #include "stream_object.h"
 

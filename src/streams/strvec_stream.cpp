@@ -1,5 +1,7 @@
 #include "strvec_stream.h"
 
+#include "strvec_lines.h"
+
 #include "platform/com/byte_array.h"
 #include "streamkit_module.h"
 #include "platform/com/bstr.h"
@@ -32,12 +34,6 @@ void forEachLine(const std::string& content, Visit&& visit) {
   }
 }
 
-size_t lineCount(const std::string& content) {
-  size_t count = 0;
-  forEachLine(content, [&](const char*, size_t) { ++count; });
-  return count;
-}
-
 // One line as a new BSTR (null when out of memory), converted through `buffer` so that a line
 // costs one allocation; text that is not UTF-8 fails as PAL::fromUtf8 fails.
 BSTR lineText(const char* bytes, size_t length, std::wstring& buffer) {
@@ -49,12 +45,16 @@ BSTR lineText(const char* bytes, size_t length, std::wstring& buffer) {
   return SysAllocStringLen(buffer.data(), static_cast<UINT>(to - buffer.data()));
 }
 
+bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
 // Adds one line of text and its LF; a text with a line break or that is not valid UTF-16
-// is refused.
+// (a high surrogate at its end, without its low half, among them) is refused.
 void appendLine(std::string& out, BSTR text) {
+  const std::wstring line = com::bstrText(text);
+  if (!line.empty() && isHighSurrogate(line.back())) _com_issue_error(E_INVALIDARG);
   std::string bytes;
   try {
-    bytes = PAL::toUtf8(com::bstrText(text));
+    bytes = PAL::toUtf8(line);
   } catch (const PAL::StrCodeCvtError&) {
     _com_issue_error(E_INVALIDARG);
   }
@@ -141,7 +141,7 @@ HRESULT StringVectorIOStream::get_Vector(VARIANT* pVal) {
     if (pVal == nullptr) _com_issue_error(E_POINTER);
     VariantInit(pVal);
     refuseDuringOperation(kWrite);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(lineCount(m_content)));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, vectorLength(m_content));
     if (array == nullptr) _com_issue_error(E_OUTOFMEMORY);
     try {
       auto* items = static_cast<VARIANT*>(array->pvData);
@@ -266,7 +266,7 @@ HRESULT StringVectorIOStream::ReadBytes(SAFEARRAY** ppsaBytes, LONG* plReadCount
       return S_OK;
     }
     const com::ByteArray array(*ppsaBytes);
-    const size_t count = std::min<size_t>(array.size(), m_content.size() - m_readPos);
+    const size_t count = std::min<size_t>(array.readCapacity(), m_content.size() - m_readPos);
     std::memcpy(array.data(), m_content.data() + m_readPos, count);
     m_readPos += count;
     *plReadCount = static_cast<LONG>(count);

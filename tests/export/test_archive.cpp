@@ -8,7 +8,9 @@
 
 #include "eng/pkl_archive_reader.h"
 #include "eng/pkl_archive_writer.h"
+#include "engine_setting.h"
 #include "export_fixtures.h"
+#include "test_folder.h"
 #include "eng/ds_colln.h"
 #include "pal/exception.h"
 #include "pal/file_path.h"
@@ -259,4 +261,62 @@ TEST(PeakListArchive, LinkedListNeedsExactlyOneCharge)
   std::ostringstream out;
   EXPECT_EQ(assertText([&] { PklArchiveWriter::writeArchive(out, *s.options, lists, {}, {}); }),
             L"Linked pre charge missing or too many");
+}
+
+// Precursor charges obey the rule of peak charges: 0 and magnitudes above 40 are refused with
+// the peak's own error, in a list's charges and in a linked list's charge alike; ±40 load.
+TEST(PeakListArchive, PrecursorChargesAreRangeCheckedLikePeakCharges)
+{
+  Source s;
+  const std::string text = archiveOf(s, sampleLists(s));
+  const std::string refused = "AppError " + std::to_string(0x8004080Eu);
+  struct Case {
+    const char* pattern;
+    const char* with;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"<preCharge>2</preCharge>", "<preCharge>0</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-32768</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>2 3 41</preCharge>", refused},
+      {"<preCharge>3</preCharge>", "<preCharge>0</preCharge>", refused},
+      {"<preCharge>3</preCharge>", "<preCharge>-41</preCharge>", refused},
+      {"<preCharge>2</preCharge>", "<preCharge>-40 2 40</preCharge>", "(no failure)"},
+      {"<preCharge>3</preCharge>", "<preCharge>-40</preCharge>", "(no failure)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " -> " + c.with);
+    const std::string changed = replaced(text, c.pattern, c.with);
+    ASSERT_NE(changed, text);
+    const std::wstring failure = loadFailure(changed);
+    EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
+  }
+}
+
+// The text ceiling bounds attribute values as it bounds character data: an archive whose one
+// string attribute is longer is refused with the reader's own error for a document that is not
+// well formed, before its handlers look at the value.
+TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
+{
+  makeTestFolderWithRegistry("archive_attribute");
+  Source s;
+  const std::string longValue(20000, 'e');
+  const std::string text = replaced(archiveOf(s, {msList(s, 1)}), "endian=\"little\"", "endian=\"" + longValue + "\"");
+  struct Case {
+    uint32_t ceiling;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {4096, "AppError " + std::to_string(0x80040830u)},
+      {static_cast<uint32_t>(longValue.size()) - 1, "AppError " + std::to_string(0x80040830u)},
+      {static_cast<uint32_t>(longValue.size()), "Unknown endian type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ceiling);
+    setEngineSetting(L"MaxXmlTextLength", c.ceiling);
+    const std::wstring failure = loadFailure(text);
+    EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
+  }
 }

@@ -111,6 +111,13 @@ TEST_F(ProjectXmlTest, StructuralErrorsOfTheReaders)
        L"Stream count mismatch"},
       {"same pair twice", document(props() + streams(2, stream(0, 2, 1, "a") + stream(1, 2, 1, "b")) + oneSource()),
        L"Duplicate segment mapping"},
+      {"two pairs, one member",
+       document(props() + streams(2, stream(0, 2, 1, "shared") + stream(1, 4, 1, "shared")) + oneSource()),
+       L"Duplicate segment mapping"},
+      {"a pair mapped to the project document",
+       document(props() + streams(1, stream(0, 0, 0, "raxo_project_6F72ACC9-C9A3-42D6-9B58-1ABC74F0354B")) +
+                oneSource()),
+       L"Duplicate segment mapping"},
       {"too many sources",
        document(props() + streams(0, "") +
                 dataSources(1, dataSource(0, path("", dataFile())) + dataSource(1, path("", dataFile())))),
@@ -219,6 +226,28 @@ TEST_F(ProjectXmlTest, RefusedValuesKeepTheirOwnErrors)
   EXPECT_FALSE(project.isOpen());
 }
 
+// A pair mapped by the document to another pair's default name keeps that member to itself:
+// the other pair's first write is refused, before anything is recorded or written, and the
+// mapped pair reads and writes as before.
+TEST_F(ProjectXmlTest, ADefaultNameInUseIsRefusedToTheWriteOfAnotherPair)
+{
+  Project project;
+  open(project, document(props() + streams(1, stream(0, 2, 5, "raxo_proc_opts")) + oneSource()));
+  EXPECT_EQ(assertOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, raxoeng::kProjectStmFlagWrite); }),
+            L"Duplicate segment mapping");
+  EXPECT_EQ(hresultOf([&] { project.memberName(raxoeng::kProjectStmProcOpts, 0); }), 0x80040436u);
+  PAL::SmartPtr<raxoeng::ProjectStream> mapped =
+      project.openStream(raxoeng::kProjectStmSearchStatus, 5, raxoeng::kProjectStmFlagWrite);
+  mapped->write(reinterpret_cast<const unsigned char*>("kept"), 4);
+  mapped->close();
+  EXPECT_EQ(project.memberName(raxoeng::kProjectStmSearchStatus, 5), L"raxo_proc_opts");
+  PAL::SmartPtr<raxoeng::ProjectStream> reader =
+      project.openStream(raxoeng::kProjectStmSearchStatus, 5, raxoeng::kProjectStmFlagRead);
+  unsigned char bytes[8] = {};
+  EXPECT_EQ(reader->read(bytes, sizeof bytes), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "kept");
+}
+
 TEST_F(ProjectXmlTest, StoredPathsFromThisSystemAndFromWindows)
 {
   struct Case {
@@ -316,6 +345,31 @@ TEST_F(ProjectXmlTest, CeilingsRefuseDocumentsThatInflatePastThem)
     if (c.failure == 0) {
       EXPECT_EQ(project.memberName(2, 1), PAL::fromUtf8(longName)) << c.what;
     }
+  }
+}
+
+// The text ceiling bounds attribute values as it bounds character data: a document whose one
+// string attribute (the network form of a data file's path) is longer is refused as not well
+// formed, before any handler sees it.
+TEST_F(ProjectXmlTest, TextCeilingBoundsAttributeValues)
+{
+  const std::string longAlt = "\\\\host\\share\\" + std::string(20000, 'a');
+  const std::string doc = document(props() + streams(0, "") +
+                                   dataSources(1, dataSource(0, path("data/run.txt", dataFile(), longAlt))));
+  struct Case {
+    uint32_t ceiling;
+    uint32_t failure;
+  };
+  const Case cases[] = {{4096, kInvalidDocument},
+                        {static_cast<uint32_t>(longAlt.size()) - 1, kInvalidDocument},
+                        {static_cast<uint32_t>(longAlt.size()), 0}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ceiling);
+    EngineSettingScope setting(m_folder.file("attr-registry" + std::to_string(index++)), L"MaxXmlTextLength", c.ceiling);
+    Project project;
+    EXPECT_EQ(hresultOf([&] { open(project, doc); }), c.failure);
+    EXPECT_EQ(project.isOpen(), c.failure == 0);
   }
 }
 

@@ -92,3 +92,39 @@ TEST_F(FrameTabsTest, AnAppliedTabIsReadAgainFromTheOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that holds a page past its frame: the frame took the page's site away when it closed,
+// and with it went every reference into the frame. A page left with a value Apply refuses
+// (which would be reported in the frame's message box) refuses the calls that need the frame
+// with E_UNEXPECTED instead of using the frame's freed memory, writes nothing and shows nothing.
+TEST_F(FrameTabsTest, APageHeldPastItsFrameRefusesWhatNeedsTheFrame) {
+  shown().type(1001, L"many");
+  ASSERT_EQ(frame->selectTab(1), S_OK);  // the MS page is left dirty and keeps its dialog
+  com::ComPtr<IPropertyPage> held(frame->page(0));
+  frame.reset();
+
+  EXPECT_EQ(held->IsPageDirty(), S_OK);  // its edits are lost with the frame, never applied
+  EXPECT_EQ(held->Apply(), E_UNEXPECTED);
+  EXPECT_EQ(held->Help(L"/opt/help"), E_UNEXPECTED);
+  const RECT rect{0, 0, 612, 315};
+  EXPECT_EQ(held->Activate(nullptr, &rect, 1), E_UNEXPECTED);
+  EXPECT_EQ(held->Show(1), E_UNEXPECTED);
+  EXPECT_EQ(held->Deactivate(), S_OK);
+  EXPECT_EQ(held->Apply(), E_UNEXPECTED);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(fakeState->writes.empty());
+
+  // A new site takes the page back into service: it loads afresh.
+  propstest::RecordingSite site;
+  plat::ui::PageContainer container{plat::ui::UiPorts{&boxes}};
+  ASSERT_EQ(held->SetPageSite(&site), S_OK);
+  ASSERT_EQ(held->Activate(&container, &rect, 1), S_OK);
+  EXPECT_EQ(held->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(container.page()->text(1001), L"10");
+  held->Deactivate();
+  held->SetPageSite(nullptr);
+}
+
+}  // namespace

@@ -135,6 +135,42 @@ TEST_F(MSMSPageTest, TheControlsFollowTheirRules) {
   EXPECT_FALSE(d.isEnabled(1012));
 }
 
+// An arrow that moves the other end of the default charge range runs the enabling rule of
+// "ignore singly charged" as typing does: the upper arrow taking the lower end down to 1
+// unticks and disables the box, so Apply writes the range without reaching the assertion that
+// a single charge is both selected and ignored; the lower arrow taking it up again gives the
+// box back its tick.
+TEST_F(MSMSPageTest, ArrowsThatMoveTheOtherEndKeepIgnoreSinglyOutOfReach) {
+  ASSERT_EQ(msms()->SetPrecursorDefaultChargeRange(2, 2), S_OK);
+  ASSERT_EQ(msms()->put_IgnoreSingleChargedPrecursor(VARIANT_TRUE), S_OK);
+  openPage();
+  auto& d = dialog();
+  ASSERT_TRUE(d.isEnabled(1022));
+  ASSERT_TRUE(d.isChecked(1022));
+  d.spin(1021, -1);  // upper to 1, below the lower end 2
+  EXPECT_EQ(d.text(1018), L"1");
+  EXPECT_EQ(d.text(1020), L"1");
+  EXPECT_FALSE(d.isEnabled(1022));
+  EXPECT_FALSE(d.isChecked(1022));
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_TRUE(boxes.shown.empty());
+  SHORT lower = 0;
+  SHORT upper = 0;
+  VARIANT_BOOL ignore = VARIANT_TRUE;
+  EXPECT_EQ(msms()->get_MinPrecursorDefaultCharge(&lower), S_OK);
+  EXPECT_EQ(msms()->get_MaxPrecursorDefaultCharge(&upper), S_OK);
+  EXPECT_EQ(msms()->get_IgnoreSingleChargedPrecursor(&ignore), S_OK);
+  EXPECT_EQ(lower, 1);
+  EXPECT_EQ(upper, 1);
+  EXPECT_EQ(ignore, VARIANT_FALSE);
+
+  d.spin(1019, 1);  // lower to 2, above the upper end 1
+  EXPECT_EQ(d.text(1018), L"2");
+  EXPECT_EQ(d.text(1020), L"2");
+  EXPECT_TRUE(d.isEnabled(1022));
+  EXPECT_TRUE(d.isChecked(1022));
+}
+
 TEST_F(MSMSPageTest, AFragmentChargeAboveTwoPrompts) {
   struct Case {
     int answer;

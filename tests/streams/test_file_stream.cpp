@@ -1,5 +1,14 @@
 #include "streams_test_support.h"
 
+#include "declared_byte_array.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 namespace {
 
 using com::ComPtr;
@@ -53,6 +62,42 @@ TEST_F(FileStreamTest, NewOnlyOnAnExistingFileFailsAsTheSystemReportsIt) {
   writeFile(file, "x");
   EXPECT_EQ(open(file, 50), static_cast<HRESULT>(0x80070050u));  // the file exists
   EXPECT_EQ(open(path("missing/dir.bin"), 1) & 0xFFFF0000, static_cast<HRESULT>(0x80070000u));
+}
+
+// A named pipe is refused at once, for reading and for writing, with and without a reader on
+// its other end; a folder is refused at Open, not at the first read. Should an open wait, the
+// test opens the pipe's other end itself after a time limit, which lets the open go on, and
+// fails.
+TEST_F(FileStreamTest, OnlyRegularFilesOpenAndNothingWaitsForAPipe) {
+  const std::string pipe = path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    LONG mode;
+    HRESULT expected;
+    bool readerPresent;
+  };
+  const Case cases[] = {
+      {pipe, streamkitFileModeFlagRead, E_INVALIDARG, false},
+      {pipe, streamkitFileModeFlagWrite | streamkitFileModeFlagCreate, E_INVALIDARG, false},
+      {pipe, streamkitFileModeFlagWrite | streamkitFileModeFlagCreate, E_INVALIDARG, true},
+      {pipe, 26, E_INVALIDARG, false},
+      {m_folder, streamkitFileModeFlagRead, E_ACCESSDENIED, false},
+      {m_folder, streamkitFileModeFlagWrite, E_ACCESSDENIED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " mode " + std::to_string(c.mode));
+    const int held = c.readerPresent ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    auto opening = std::async(std::launch::async, [&] { return open(c.file, c.mode); });
+    const bool waited = opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    if (waited) ::close(::open(pipe.c_str(), O_RDWR));  // both ends at once: the open goes on
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(opening.get(), c.expected);
+    if (held >= 0) ::close(held);
+    VARIANT_BOOL atEnd = VARIANT_FALSE;
+    EXPECT_EQ(m_stream->get_AtEOF(&atEnd), kNotOpen);  // a refused open leaves the stream closed
+    m_stream->Close();
+  }
 }
 
 TEST_F(FileStreamTest, ByteOrderMarkRules) {
@@ -153,6 +198,17 @@ TEST_F(FileStreamTest, UncommittedWriteKeepsTheBytes) {
   ASSERT_EQ(m_seq->Write("xyz", 3, nullptr), S_OK);
   ASSERT_EQ(m_signal->EndStreamOp(VARIANT_FALSE), S_OK);
   EXPECT_EQ(readFile(file), "xyz");
+}
+
+// ReadBytes reports its count as a LONG: an array of more elements than a LONG can count is
+// refused before anything is read.
+TEST_F(FileStreamTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
+  const std::string file = path("four.bin");
+  writeFile(file, "data");
+  ASSERT_EQ(open(file, 1), S_OK);
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
+  testsupport::expectReadBytesRefusesUncountableArrays(m_bytes.get(), "data");
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
 }
 
 TEST_F(FileStreamTest, ByteArrayChecks) {

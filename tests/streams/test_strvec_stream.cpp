@@ -1,5 +1,12 @@
 #include "streams_test_support.h"
 
+#include "declared_byte_array.h"
+#include "platform/com/com_error.h"
+#include "strvec_lines.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -271,6 +278,97 @@ TEST_F(StrVecTest, InvalidUtf8ContentIsACommonLibraryFailure) {
   EXPECT_EQ(error.second, L"Halvorn.StringVectorIOStream.1");
   EXPECT_NE(error.first.find(L"]"), std::wstring::npos);
   EXPECT_NE(error.first.find(L" ["), std::wstring::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that ends in the high half of a surrogate pair, without its low half, is no UTF-16
+// text: put refuses it and keeps the content, where it used to store bytes that get then
+// refused for the whole content. A whole pair at the end is a line like any other.
+TEST_F(StrVecTest, PutVectorRefusesALineEndingInAHighSurrogate) {
+  ASSERT_EQ(putStrings({L"kept"}), S_OK);
+  const wchar_t endsHigh[] = {L'a', 0xD83D, 0};
+  const wchar_t onlyHigh[] = {0xDBFF, 0};
+  for (const wchar_t* line : {endsHigh, onlyHigh}) {
+    EXPECT_EQ(putStrings({L"first", line}), E_INVALIDARG);
+    EXPECT_EQ(lines(), std::vector<std::wstring>{L"kept"});
+  }
+  const wchar_t pair[] = {L'a', 0xD83D, 0xDE00, 0};
+  ASSERT_EQ(putStrings({pair}), S_OK);
+  EXPECT_EQ(lines(), std::vector<std::wstring>{pair});
+  EXPECT_EQ(readAll(), "a\xF0\x9F\x98\x80\n");
+}
+
+// ReadBytes reports its count as a LONG: an array of more elements than a LONG can count is
+// refused before anything is read, and the read goes on from where it was.
+TEST_F(StrVecTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
+  ASSERT_EQ(putStrings({L"abc"}), S_OK);
+  ASSERT_EQ(m_signal->BeginStreamOp(streamkitStreamOpFlagRead), S_OK);
+  testsupport::expectReadBytesRefusesUncountableArrays(m_bytes.get(), "abc\n");
+  ASSERT_EQ(m_signal->EndStreamOp(VARIANT_TRUE), S_OK);
+}
+
+// Whole LF lines, `size` bytes of them, mapped from one small block of LFs again and again:
+// 4 GiB of content that takes 2 MiB of memory.
+class RepeatedLineFeeds {
+ public:
+  explicit RepeatedLineFeeds(uint64_t size) : m_size(size) {
+    constexpr size_t kBlock = size_t(2) << 20;
+    const int fd = ::memfd_create("line-feeds", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, kBlock) != 0) return;
+    void* block = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block != MAP_FAILED) {
+      std::memset(block, '\n', kBlock);
+      ::munmap(block, kBlock);
+      m_length = (size + kBlock - 1) / kBlock * kBlock;
+      void* area = ::mmap(nullptr, m_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      m_base = area == MAP_FAILED ? nullptr : static_cast<char*>(area);
+      for (size_t at = 0; m_base != nullptr && at < m_length; at += kBlock) {
+        if (::mmap(m_base + at, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+          ::munmap(m_base, m_length);
+          m_base = nullptr;
+        }
+      }
+    }
+    ::close(fd);
+  }
+  ~RepeatedLineFeeds() {
+    if (m_base != nullptr) ::munmap(m_base, m_length);
+  }
+  bool ok() const { return m_base != nullptr; }
+  std::string_view view() const { return std::string_view(m_base, m_size); }
+
+ private:
+  uint64_t m_size;
+  size_t m_length = 0;
+  char* m_base = nullptr;
+};
+
+HRESULT vectorLengthError(std::string_view content) {
+  try {
+    streamkit::vectorLength(content);
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+  return S_OK;
+}
+
+// Vector returns one element per line, and an array holds at most 2^32 - 1: content of more
+// lines is refused instead of being counted in 32 bits (2^32 lines made an array of none, then
+// written past).
+TEST(StrVecLines, MoreLinesThanAnArrayHoldsAreRefused) {
+  EXPECT_EQ(streamkit::countLines(""), 0u);
+  EXPECT_EQ(streamkit::countLines("a\nb"), 2u);
+  EXPECT_EQ(streamkit::countLines("a\nb\n"), 2u);
+  EXPECT_EQ(streamkit::countLines("\n"), 1u);
+  EXPECT_EQ(streamkit::vectorLength("a\r\n\nb"), 3u);
+
+  const uint64_t lines = uint64_t(1) << 32;
+  const RepeatedLineFeeds content(lines);
+  if (!content.ok()) GTEST_SKIP() << "4 GiB of address space could not be mapped";
+  EXPECT_EQ(vectorLengthError(content.view()), E_INVALIDARG);
 }
 
 }  // namespace

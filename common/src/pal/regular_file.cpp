@@ -9,7 +9,11 @@ namespace PAL {
 int openRegularFile(const std::string& path, int flags, mode_t mode, struct stat* info)
 {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A pipe opened for writing without a reader, or a device without its device: no file.
+    if (errno == ENXIO) errno = EINVAL;
+    return -1;
+  }
   struct stat status;
   int error = 0;
   if (::fstat(fd, &status) != 0) {

@@ -10,7 +10,8 @@ namespace PAL {
 
 // Opens `path` with `flags` (and `mode` for a file the open creates) when it names a regular
 // file, close-on-exec and with ordinary blocking reads and writes; -1 with errno set
-// otherwise: the open's own error, EISDIR for a folder, EINVAL for any other kind of file.
+// otherwise: the open's own error, EISDIR for a folder, EINVAL for any other kind of file
+// (a named pipe opened for writing without a reader among them).
 // The open itself never waits: a named pipe without a writer would block it for good, and a
 // device may never end. `info`, when given, receives the file's status.
 int openRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0, struct stat* info = nullptr);

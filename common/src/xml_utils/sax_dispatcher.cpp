@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
 #include "pal/exceptions.h"
 #include "platform/com/com_error.h"
 #include "xml_utils/sax_exception_wrapper.h"
@@ -159,10 +162,21 @@ void SaxDispatcher::startDocument()
   forward([&](SaxHandler& h) { h.startDocument(); });
 }
 
+void SaxDispatcher::refuseLongAttributes(const xercesc::Attributes& attributes) const
+{
+  for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+    if (xercesc::XMLString::stringLen(attributes.getValue(i)) <= m_textLimit) continue;
+    static const XMLCh kText[] = u"Attribute value too long";
+    if (m_locator != nullptr) throw xercesc::SAXParseException(kText, *m_locator);
+    throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);
+  }
+}
+
 void SaxDispatcher::startElement(const XMLCh* uri, const XMLCh* localName,
                                  const XMLCh* qualifiedName,
                                  const xercesc::Attributes& attributes)
 {
+  refuseLongAttributes(attributes);
   forward([&](SaxHandler& h) {
     const SaxAttributes wrapped(&attributes);
     h.startElement(arg(0, uri), arg(1, localName), arg(2, qualifiedName), wrapped);

@@ -54,8 +54,9 @@ public:
   // The parser's locator during a parse; null before the parser sets it.
   const xercesc::Locator* locator() const { return m_locator; }
 
-  // The most characters a handler collects for one value (see SaxHandler::startChars);
-  // longer text fails the parse as a document that is not well formed.
+  // The most characters a handler collects for one value (see SaxHandler::startChars), and
+  // the most an attribute value may hold; longer text or a longer attribute value fails the
+  // parse as a document that is not well formed.
   static const std::size_t kDefaultTextLimit;
   void setTextLimit(std::size_t characters) { m_textLimit = characters; }
   std::size_t textLimit() const { return m_textLimit; }
@@ -104,6 +105,8 @@ public:
 private:
   // Points pool entries 0.. at the given parser strings.
   const SaxString& arg(int index, const XMLCh* text);
+  // Fails the parse (SAXParseException) when an attribute value is longer than the text limit.
+  void refuseLongAttributes(const xercesc::Attributes& attributes) const;
   // Runs `call` on the top handler inside the exception guard; false with an empty stack.
   template <class Call>
   bool forward(Call call);

@@ -2,6 +2,7 @@
 
 #include <locale>
 
+#include "eng/peak.h"
 #include "eng/peak_colln.h"
 #include "eng/peak_list.h"
 #include "eng/pkl_arc_target.h"
@@ -108,7 +109,9 @@ void PklArcPeakListHandler::readCharges()
     if (begin == std::wstring::npos) break;
     std::size_t end = text.find_first_of(L" \t\r\n", begin);
     if (end == std::wstring::npos) end = text.size();
-    m_charges.insert(PAL::toShort(text.substr(begin, end - begin), 10, std::locale::classic()));
+    const int16_t charge = PAL::toShort(text.substr(begin, end - begin), 10, std::locale::classic());
+    Peak::checkCharge(charge);  // precursor charges obey the rule of peak charges
+    m_charges.insert(charge);
     pos = end;
   }
 }
@@ -191,6 +194,7 @@ void PklArcLinkedListHandler::endElement(const SaxString& uri, const SaxString& 
     const std::wstring text = chars().text();
     endChars();
     m_charge = PAL::toShort(PAL::trim(text), 10, std::locale::classic());
+    Peak::checkCharge(m_charge);
     m_state = 3;
   } else if (name == L"scanGroupId") {
     if (m_state != 4) fail(L"Unexpected closing scanGroupId tag", __LINE__);

@@ -35,11 +35,16 @@ double Peak::mh() const
 
 void Peak::setCharge(int16_t value)
 {
+  checkCharge(value);
+  charge = value;
+}
+
+void Peak::checkCharge(int16_t value)
+{
   const int magnitude = std::abs(static_cast<int>(value));
   if (magnitude == 0 || magnitude > 40) {
     throw PAL::AppError(int32_t(0x8004080E), PAL::Message(0xC802000E), __LINE__, "peak");
   }
-  charge = value;
 }
 
 void Peak::setSelector(int32_t value)

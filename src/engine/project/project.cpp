@@ -266,6 +266,7 @@ void Project::close()
 {
   m_path.clear();
   m_streamMap.clear();
+  m_memberNames.clear();
   m_specs->clear();
   m_controllerId = kControllerNone;
   m_readOnly = false;
@@ -324,6 +325,18 @@ std::wstring Project::memberName(int32_t streamType, uint32_t segment) const
   return name->second;
 }
 
+// A second pair mapped to one member would read and write the other's bytes, and deleting one
+// would take the other's member along; the project document's own member is no pair's either.
+[[noreturn]] void Project::duplicateMapping(int line)
+{
+  throw PAL::AssertFailure(L"Duplicate segment mapping", line, kSource);
+}
+
+bool Project::memberNameInUse(const std::wstring& name) const
+{
+  return name == kProjectMember || m_memberNames.count(name) != 0;
+}
+
 std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
 {
   const StreamKind kind = streamKind(streamType, segment);
@@ -334,23 +347,29 @@ std::wstring Project::assignMemberName(int32_t streamType, uint32_t segment)
   if (found != segments->end()) return found->second;
   std::wstring name = kind.baseName;
   if (segment != 0) name += L"+" + std::to_wstring(segment);
+  if (memberNameInUse(name)) duplicateMapping(__LINE__);
   (*segments)[segment] = name;
+  m_memberNames.insert(name);
   return name;
 }
 
 void Project::removeMemberName(int32_t streamType, uint32_t segment)
 {
   const auto type = m_streamMap.find(streamType);
-  if (type == m_streamMap.end() || type->second->erase(segment) == 0)
-    throw makeError(0x80040436, 0xC8010036, __LINE__);
+  if (type == m_streamMap.end()) throw makeError(0x80040436, 0xC8010036, __LINE__);
+  const auto mapped = type->second->find(segment);
+  if (mapped == type->second->end()) throw makeError(0x80040436, 0xC8010036, __LINE__);
+  m_memberNames.erase(mapped->second);
+  type->second->erase(mapped);
 }
 
 void Project::addStreamMapping(int32_t streamType, uint32_t segment, const std::wstring& name)
 {
   PAL::SmartPtr<SegmentMap>& segments = m_streamMap[streamType];
   if (!segments) segments.reset(new SegmentMap());
-  if (!segments->emplace(segment, name).second)
-    throw PAL::AssertFailure(L"Duplicate segment mapping", __LINE__, kSource);
+  if (segments->count(segment) != 0 || memberNameInUse(name)) duplicateMapping(__LINE__);
+  (*segments)[segment] = name;
+  m_memberNames.insert(name);
 }
 
 size_t Project::streamCount() const

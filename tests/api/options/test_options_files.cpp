@@ -8,7 +8,13 @@
 #include "platform/com/message_queue.h"
 #include "run_program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 
@@ -186,6 +192,26 @@ TEST_F(OptionsFilesTest, LoadReadsBothFormsAndChangesNothingWhenItFails) {
     EXPECT_EQ(earlierView->get_MinPeakCount(&count), S_OK);
     EXPECT_EQ(L"MS.MinPeakCount = " + std::to_wstring(count), c.after[4]) << c.what;
   }
+}
+
+// Loading from a named pipe fails at once, through the file stream's open, instead of waiting
+// for a writer. Should the load wait, the test gives the pipe a writer after a time limit,
+// which lets the load go on, and fails.
+TEST_F(OptionsFilesTest, LoadFromAPipeFailsWithoutWaitingForAWriter) {
+  const std::string pipe = path("pipe.txt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::wstring> before = optapi::listing(m_options.get());
+  auto loading = std::async(std::launch::async, [&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the load creates its file stream here
+    const HRESULT hr = load(m_options.get(), pipe);
+    CoUninitialize();
+    return hr;
+  });
+  const bool waited = loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+  if (waited) ::close(::open(pipe.c_str(), O_WRONLY));  // a writer that leaves at once: end of data
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(loading.get(), E_INVALIDARG);
+  EXPECT_EQ(optapi::listing(m_options.get()), before);
 }
 
 TEST_F(OptionsFilesTest, FailedSaveLeavesTheOldFileAndNoTemporary) {

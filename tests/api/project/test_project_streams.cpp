@@ -1,13 +1,15 @@
 // Member streams of a project through RAXOProject::OpenStream and the stream contract of
 // RAXOProjectIOStream: what reaches the file and when, the segment argument, the refusals of
-// read-only projects, the operation rules of the stream, an operation ended without commit,
-// and streams that outlive their project.
+// read-only projects, the operation rules of the stream, operations ended without commit, and
+// streams that outlive their project.
 
 #include "project_api_support.h"
 
+#include "declared_byte_array.h"
 #include "eng/peak_detector.h"
 #include "platform/com/safearray.h"
 
+#include <filesystem>
 #include <memory>
 
 using namespace projapi;
@@ -224,38 +226,56 @@ TEST_F(ProjectStreamTest, ReadingStreamGivesWhatIsLeft) {
   EXPECT_EQ(stream->Close(), S_OK);
 }
 
-// Writes "partial" through WriteBytes and ends the operation without commit.
-void writeUncommitted(IRAXOProjectIOStream* stream) {
-  auto signal = signalOf(stream);
-  ASSERT_EQ(signal->BeginStreamOp(kWrite), S_OK);
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 7);
-  std::memcpy(array->pvData, "partial", 7);
-  EXPECT_EQ(ComPtr<IByteStreamIO>::queryFrom(stream)->WriteBytes(&array), S_OK);
-  SafeArrayDestroy(array);
-  ASSERT_EQ(signal->EndStreamOp(VARIANT_FALSE), S_OK);
+// ReadBytes reports its count as a LONG: an array of more elements than a LONG can count is
+// refused before anything is read, and the read goes on from where it was.
+TEST_F(ProjectStreamTest, ReadBytesRefusesAnArrayLongerThanItsCountCanReport) {
+  ComPtr<IRAXOProject> project = projectWithMember();
+  ComPtr<IRAXOProjectIOStream> stream = openStream(project.get(), kRead, raxoProjectStmDrevo);
+  ASSERT_EQ(signalOf(stream.get())->BeginStreamOp(kRead), S_OK);
+  testsupport::expectReadBytesRefusesUncountableArrays(ComPtr<IByteStreamIO>::queryFrom(stream.get()).get(), "abcd");
+  ASSERT_EQ(signalOf(stream.get())->EndStreamOp(VARIANT_TRUE), S_OK);
   EXPECT_EQ(stream->Close(), S_OK);
 }
 
-TEST_F(ProjectStreamTest, UncommittedWriteOfANewMemberIsDropped) {
-  ComPtr<IRAXOProject> project = newProject();
-  writeUncommitted(openStream(project.get(), kWrite, raxoProjectStmDrevo, segmentVariant(2)).get());
-  ASSERT_EQ(project->Save(), S_OK);
-  project.reset();
-  project = reopen();
-  EXPECT_EQ(readOpenResult(project.get(), raxoProjectStmDrevo, segmentVariant(2)), kNoSuchStream);
-  project.reset();
-  if (!ziptest::havePython()) GTEST_SKIP() << "python3 is absent: the archive is not read independently";
-  EXPECT_EQ(zipMembers(m_path, m_folder).find("drevo_data"), std::string::npos);
+// One write operation of `bytes` through WriteBytes, ended with `commit`.
+void writeOperation(IRAXOProjectIOStream* stream, const std::string& bytes, VARIANT_BOOL commit) {
+  auto signal = signalOf(stream);
+  ASSERT_EQ(signal->BeginStreamOp(kWrite), S_OK);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  std::memcpy(array->pvData, bytes.data(), bytes.size());
+  EXPECT_EQ(ComPtr<IByteStreamIO>::queryFrom(stream)->WriteBytes(&array), S_OK);
+  SafeArrayDestroy(array);
+  ASSERT_EQ(signal->EndStreamOp(commit), S_OK);
 }
 
-TEST_F(ProjectStreamTest, UncommittedWriteKeepsTheSavedBytes) {
-  ComPtr<IRAXOProject> project = projectWithMember();
-  writeUncommitted(openStream(project.get(), kWrite, raxoProjectStmDrevo).get());
-  EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, missingArgument()), "abcd");
-  ASSERT_EQ(project->Save(), S_OK);
-  project.reset();
-  project = reopen();
-  EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, missingArgument()), "abcd");
+// The commit flag of EndStreamOp is not looked at: an operation ended without commit keeps what
+// it wrote, and above all what the committed operations before it wrote, in a new member as in
+// one the project file holds already; Save makes all of it final.
+TEST_F(ProjectStreamTest, AnOperationEndedWithoutCommitDropsNothingWritten) {
+  struct Case {
+    const char* what;
+    bool existing;
+    LONG segment;
+  };
+  const Case cases[] = {{"new member", false, 2}, {"saved member", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_path);  // each case makes its project anew
+    ComPtr<IRAXOProject> project = c.existing ? projectWithMember() : newProject();
+    {
+      ComPtr<IRAXOProjectIOStream> stream = openStream(project.get(), kWrite, raxoProjectStmDrevo, segmentVariant(c.segment));
+      writeOperation(stream.get(), "first", VARIANT_TRUE);
+      writeOperation(stream.get(), "second", VARIANT_FALSE);
+      writeOperation(stream.get(), "-third", VARIANT_FALSE);
+      EXPECT_EQ(stream->Close(), S_OK);
+    }
+    EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, segmentVariant(c.segment)), "firstsecond-third");
+    ASSERT_EQ(project->Save(), S_OK);
+    project.reset();
+    project = reopen();
+    EXPECT_EQ(readMember(project.get(), raxoProjectStmDrevo, segmentVariant(c.segment)), "firstsecond-third");
+    project.reset();
+  }
 }
 
 TEST_F(ProjectStreamTest, StreamsOutlivingTheirProjectFailCleanly) {

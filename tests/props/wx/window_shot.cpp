@@ -12,12 +12,16 @@
 // across a group's border; 1 when the sheet could not be shown; 2 when the shot could not be
 // saved; 3 when the frame showed something else; 4 when the number typed into the MS or MS/MS
 // page and applied did not reach the options object; 5 when the page's layout has faults
-// (each printed on standard error).
+// (each printed on standard error); 6 when, on the MS/MS page, the upper arrow of the default
+// charge range took the lower end down to 1 and left "Ignore singly charged precursors"
+// enabled or ticked.
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include <cstdio>
@@ -94,6 +98,21 @@ bool secondChoiceFits(raxoprops::PropertyFrameWindow& window) {
          laidOutWithoutFaults(window);
 }
 
+// The MS/MS page with the default charges 2 to 2 and "Ignore singly charged precursors"
+// ticked: a click on the upper arrow moves both ends to 1, and the box is then unticked and
+// disabled on the screen, as after typing 1.
+bool arrowsKeepIgnoreSinglyOutOfReach(raxoprops::PageWindow& page) {
+  auto* ignore = static_cast<wxCheckBox*>(page.controlWindow(1022));
+  if (!ignore->IsEnabled() || !ignore->GetValue()) return false;
+  wxWindow* arrows = page.controlWindow(1021);
+  wxSpinEvent down(wxEVT_SPIN_DOWN, arrows->GetId());
+  down.SetEventObject(arrows);
+  arrows->GetEventHandler()->ProcessEvent(down);
+  const auto* lower = static_cast<wxTextCtrl*>(page.controlWindow(1018));
+  const auto* upper = static_cast<wxTextCtrl*>(page.controlWindow(1020));
+  return lower->GetValue() == "1" && upper->GetValue() == "1" && !ignore->IsEnabled() && !ignore->GetValue();
+}
+
 class ShotApp : public wxApp {
  public:
   bool OnInit() override {
@@ -118,6 +137,8 @@ class ShotApp : public wxApp {
     {
       state_->ms.halfWidth = 0.25;
       state_->ms.aggregation = raxoAggregationMethodSum;
+      state_->defaultCharges = {2};
+      state_->ignoreSingly = true;
       com::ComPtr<IProcessingOptions> options = propstest::FakeProcessingOptions::make(state_);
       CLSID clsid{};
       com::ComPtr<IProcOptsSheet> sheet;
@@ -161,6 +182,7 @@ class ShotApp : public wxApp {
       if (gResult == 0 && tab_ == 1 && !secondChoiceFits(window)) gResult = 5;
     }
     if (gResult == 0 && tab_ < 2 && !editsReachTheOptions(window)) gResult = 4;
+    if (gResult == 0 && tab_ == 1 && !arrowsKeepIgnoreSinglyOutOfReach(*window.pageWindow())) gResult = 6;
     window.press(wxID_CANCEL);
   }
 

@@ -2,6 +2,8 @@
 
 #include "platform/com/com_error.h"
 
+#include <cstdint>
+
 namespace com {
 
 void ByteArray::check(SAFEARRAY* array) {
@@ -19,5 +21,10 @@ ByteArray::ByteArray(SAFEARRAY* array) : m_array(array) {
 }
 
 ByteArray::~ByteArray() { SafeArrayUnlock(m_array); }
+
+uint32_t ByteArray::readCapacity() const {
+  if (size() > static_cast<uint32_t>(INT32_MAX)) _com_issue_error(E_INVALIDARG);
+  return size();
+}
 
 }  // namespace com

@@ -20,6 +20,9 @@ class ByteArray {
 
   uint8_t* data() const { return static_cast<uint8_t*>(m_array->pvData); }
   uint32_t size() const { return m_array->rgsabound[0].cElements; }
+  // The number of elements a read may fill: the array's size, which the read's count (a
+  // LONG) must be able to report; a longer array is refused with E_INVALIDARG.
+  uint32_t readCapacity() const;
 
   // Checks only (no lock); used where the checks must run before anything else happens.
   static void check(SAFEARRAY* array);

@@ -39,6 +39,8 @@ struct Peak {
 
   // |charge| of 0 or above 40: PAL::AppError 0x8004080E (message 0xC802000E), unchanged.
   void setCharge(int16_t value);
+  // The rule of setCharge alone, for charges kept elsewhere (a peak list's precursor charges).
+  static void checkCharge(int16_t value);
   // Only 0 (raxoPeakSelectorRAXO) is accepted; else AssertFailure "Unknown peak selector
   // value" (source eng/peak.h).
   void setSelector(int32_t value);

@@ -43,6 +43,7 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,12 @@ public:
   int32_t clientControllerId() const { return m_clientControllerId; }
 
   std::wstring memberName(int32_t streamType, uint32_t segment) const;
+  // The pair's recorded name, or its default name recorded now; a default name that another
+  // pair or the project document holds already is refused ("Duplicate segment mapping").
   std::wstring assignMemberName(int32_t streamType, uint32_t segment);
   void removeMemberName(int32_t streamType, uint32_t segment);
-  // Used by the project reader: records a pair as it comes ("Duplicate segment mapping").
+  // Used by the project reader: records a pair as it comes; a pair recorded already, or a name
+  // that another pair or the project document holds, fails with "Duplicate segment mapping".
   void addStreamMapping(int32_t streamType, uint32_t segment, const std::wstring& name);
   const StreamMap& streamMap() const { return m_streamMap; }
 
@@ -159,11 +163,16 @@ private:
   void setLocation(const PAL::FilePath& path);
   void closeQuietly();
   size_t streamCount() const;
+  // Whether a member of that name belongs to a pair or to the project document already.
+  bool memberNameInUse(const std::wstring& name) const;
+  [[noreturn]] static void duplicateMapping(int line);
   // The error of a failed member open or delete: "Member not found" and "Stream in use"
   // have errors of their own, any other failure gets (hresult, messageId, zip text).
   static PAL::AppError streamError(const zipstor::ZipError& error, uint32_t hresult, uint32_t messageId);
 
   StreamMap m_streamMap;
+  // The member names of m_streamMap, each held by exactly one pair.
+  std::set<std::wstring> m_memberNames;
   PAL::FilePath m_path;
   PAL::FilePath m_home;
   PAL::SmartPtr<zipstor::ZipStorage> m_storage;
