@@ -97,7 +97,8 @@ int pv_resfile_text::compareKeys(const char* a, const char* b) {
 void pv_resfile_text::clear() {
   text_.clear();
   std::string().swap(pending_);
-  std::unordered_map<std::string, std::vector<named_start>>().swap(starts_);
+  std::vector<named_start>().swap(starts_);
+  distinctNames_ = 0;
 }
 
 pv_resfile_text::read_failure pv_resfile_text::read(const std::string& fileName) {
@@ -201,7 +202,7 @@ void pv_resfile_text::appendReference(uint64_t fileOffset) {
 
 bool pv_resfile_text::isBracketed() const { return bracketed_; }
 
-std::size_t pv_resfile_text::numberOfNamedSections() const { return starts_.size(); }
+std::size_t pv_resfile_text::numberOfNamedSections() const { return distinctNames_; }
 
 std::size_t pv_resfile_text::lineEnd(std::size_t at) const {
   const void* lf = std::memchr(text_.data() + at, '\n', text_.size() - at);
@@ -231,6 +232,7 @@ void pv_resfile_text::findNamedStarts() {
     }
     at = end + 1;
   }
+  starts_.clear();
   starts_.reserve(headers.size());
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const header& h = headers[i];
@@ -248,25 +250,38 @@ void pv_resfile_text::findNamedStarts() {
       if (nameEnd == std::string_view::npos) continue;
       ++nameEnd;
     }
-    addNamedStart(std::string(line.substr(nameAt, nameEnd - nameAt)), h.line + nameAt, h.end, sectionEnd);
+    if (nameEnd - nameAt > UINT32_MAX) continue;  // no name of a section is that long
+    addNamedStart(h.line + nameAt, nameEnd - nameAt, h.end, sectionEnd);
+  }
+  std::stable_sort(starts_.begin(), starts_.end(),
+                   [this](const named_start& a, const named_start& b) { return nameOf(a) < nameOf(b); });
+  distinctNames_ = 0;
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    if (i == 0 || nameOf(starts_[i]) != nameOf(starts_[i - 1])) ++distinctNames_;
   }
 }
 
-void pv_resfile_text::addNamedStart(const std::string& name, std::size_t nameAt, std::size_t lineEnd,
+void pv_resfile_text::addNamedStart(std::size_t nameAt, std::size_t nameLength, std::size_t lineEnd,
                                     std::size_t end) {
   std::size_t body = lineEnd;
   while (body < end && (text_[body] == '\r' || text_[body] == '\n')) ++body;
-  starts_[name].push_back({nameAt, std::min(body, end), end});
+  starts_.push_back({nameAt, std::min(body, end), end, static_cast<uint32_t>(nameLength)});
 }
 
+std::string_view pv_resfile_text::nameOf(const named_start& start) const {
+  return std::string_view(text_.data() + start.name, start.nameLength);
+}
+
+// The first section of the name that starts at or after `from`.
 bool pv_resfile_text::locate(const std::string& name, std::size_t from, section_range& range) const {
   range = section_range();
-  const auto found = starts_.find(name);
-  if (found == starts_.end()) return false;
-  const std::vector<named_start>& list = found->second;
-  const auto it = std::lower_bound(list.begin(), list.end(), from,
-                                   [](const named_start& s, std::size_t at) { return s.name < at; });
-  if (it == list.end()) return false;
+  const std::string_view wanted(name);
+  const auto it = std::lower_bound(starts_.begin(), starts_.end(), std::make_pair(wanted, from),
+                                   [this](const named_start& s, const std::pair<std::string_view, std::size_t>& key) {
+                                     const std::string_view own = nameOf(s);
+                                     return own < key.first || (own == key.first && s.name < key.second);
+                                   });
+  if (it == starts_.end() || nameOf(*it) != wanted) return false;
   range.found = true;
   range.start = it->name;
   range.body = it->body;

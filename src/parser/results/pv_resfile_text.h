@@ -129,16 +129,18 @@ class pv_resfile_text {
 
  private:
   struct named_start {
-    std::size_t name;  // offset of the name text
-    std::size_t body;  // first byte of the body
-    std::size_t end;   // first byte after the body
+    std::size_t name;        // offset of the name text
+    std::size_t body;        // first byte of the body
+    std::size_t end;         // first byte after the body
+    uint32_t nameLength;     // length of the name text
   };
 
   void appendChunk(const char* data, std::size_t size, uint64_t fileOffset);
   void appendLine(const char* line, std::size_t size, uint64_t fileOffset);
   void appendReference(uint64_t fileOffset);
   void findNamedStarts();
-  void addNamedStart(const std::string& name, std::size_t nameAt, std::size_t lineEnd, std::size_t end);
+  void addNamedStart(std::size_t nameAt, std::size_t nameLength, std::size_t lineEnd, std::size_t end);
+  std::string_view nameOf(const named_start& start) const;
   std::size_t lineEnd(std::size_t at) const;
   // The value of the key line at `lineAt`, whose key is `keyLength` long; false when empty.
   bool valueAt(std::size_t lineAt, std::size_t keyLength, std::string& value) const;
@@ -155,8 +157,10 @@ class pv_resfile_text {
   bool skipping_ = false;       // inside an "Ions1" line that is not kept
   int fd_ = -1;
   bool bracketed_ = false;
-  // Name text -> its sections in file order.
-  std::unordered_map<std::string, std::vector<named_start>> starts_;
+  // Every named section, ordered by its name text and, for equal names, by place in the file:
+  // one small record a section, as a file may hold hundreds of thousands of them.
+  std::vector<named_start> starts_;
+  std::size_t distinctNames_ = 0;
 };
 
 }  // namespace halvorn
