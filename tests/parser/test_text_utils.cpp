@@ -137,6 +137,27 @@ TEST(ConfigFileOpening, SavingReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(entries, 2) << listing;  // no temporary file left behind
 }
 
+// A file that accounts share through its group keeps its owner and group when the superuser
+// saves it (an administration tool run as root), so those accounts can still read and save it.
+TEST(ConfigFileOpening, ASaveByTheSuperuserKeepsTheFilesOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another account";
+  halvorn_test::TempFolder folder;
+  const std::string path = folder.write("user.xml", "old content\n");
+  ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  pv_errs errs;
+  FILE* file = openConfigFile(path.c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("new content\n", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  struct stat status;
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4242u);
+  EXPECT_EQ(status.st_gid, 4343u);
+  EXPECT_EQ(status.st_mode & 07777, 0660u);
+  EXPECT_EQ(halvorn_test::TempFolder::read(path), "new content\n");
+}
+
 TEST(ConfigFileOpening, ASaveThatCannotBeCompletedLeavesNoTemporaryFile) {
   halvorn_test::TempFolder folder;
   const std::string path = folder.write("parvex.dat", "old content\n");

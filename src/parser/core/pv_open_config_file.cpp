@@ -77,8 +77,17 @@ FILE* openReplacing(const std::string& path, mode_t newFileMode) {
     errno = error;
     return nullptr;
   }
+  // The replacement keeps the file's group, and when the superuser saves, its owner too, so
+  // that the accounts that shared the file still share it; then its permissions (a change of
+  // owner clears the set-id bits).
   struct stat status;
-  if (::stat(file->targetPath.c_str(), &status) == 0) ::fchmod(file->fd, status.st_mode & 07777);
+  if (::stat(file->targetPath.c_str(), &status) == 0) {
+    const uid_t owner = ::geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1);
+    if (::fchown(file->fd, owner, status.st_gid) != 0) {
+      // Not a member of the file's group: the replacement has the saver's own group.
+    }
+    ::fchmod(file->fd, status.st_mode & 07777);
+  }
   cookie_io_functions_t functions{};
   functions.write = writeReplacing;
   functions.close = closeReplacing;
