@@ -1,5 +1,6 @@
 #include "mzxml_intf.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -40,13 +41,14 @@ std::wstring msLevelText(uint32_t scan, int level) {
            std::to_wstring(kLowestMsLevel) + L" to " + std::to_wstring(kHighestMsLevel);
 }
 
-// True when the m/z values of the pairs a spectrum keeps (those above 1) never fall.
+// True when the m/z values of the points a spectrum keeps never fall: the pairs above 1 that
+// are finite in both values (the engine drops the others, with a warning of its own).
 bool ascendingMz(const float* values, std::size_t pairs) {
     bool kept = false;
     float last = 0.0f;
     for (std::size_t i = 0; i < pairs; ++i) {
         const float mz = values[2 * i];
-        if (!(mz > 1.0f)) continue;
+        if (!(mz > 1.0f) || !std::isfinite(mz) || !std::isfinite(values[2 * i + 1])) continue;
         if (kept && mz < last) return false;
         last = mz;
         kept = true;
