@@ -63,10 +63,10 @@ void BM_QueriesOfOneSequence(benchmark::State& state) {
 
 // One read and build per size, timed as a caller waits for it.
 BENCHMARK(BM_QueriesWithoutMatches)
-    ->ArgName("queries")->RangeMultiplier(2)->Range(25000, 200000)
+    ->ArgName("queries")->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QueriesOfOneSequence)
-    ->ArgName("queries")->RangeMultiplier(2)->Range(2500, 20000)
+    ->ArgName("queries")->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
