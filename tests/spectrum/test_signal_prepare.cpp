@@ -239,3 +239,142 @@ TEST(SignalPrepare, TargetRanges)
   std::vector<TargetMzEntry> zero{{0.0, nullptr}};
   EXPECT_EQ(assertText([&] { signal.prepare(*s, options, 0.2, zero, {}); }), L"Unknown target m/z");
 }
+
+TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
+{
+  // The extension past the last point carries no intensity above the baseline of that point:
+  // a spectrum cut inside a peak or ending on a noise floor gets no plateau there, and one
+  // that ends at 0 keeps the extension it always had (its baseline subtracted from 0).
+  struct Case {
+    const char* name;
+    double last;     // intensity of the last point
+    bool baseline;   // baseline correction
+  };
+  const Case cases[] = {{"cut inside a peak", 5000.0, true}, {"cut inside a peak, no baseline", 5000.0, false},
+                        {"ends on a noise floor", 12.0, true}, {"ends at 0", 0.0, true},
+                        {"ends at 0, no baseline", 0.0, false}};
+  for (const Case& c : cases) {
+    SpectrumPoints points = preparedSpectrum(400, false)->points();
+    points.back().intensity = c.last;
+    ProcOpts options;
+    options.setBaselineCorrection(c.baseline);
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points, options);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, options, 0.0, none, {});
+    ASSERT_GT(signal.numPts(), signal.origNumPts()) << c.name;
+    // The baseline-corrected last point, in noise units, for comparison.
+    const double lastBaseline = signal.nmean()[signal.origNumPts() - 1];
+    for (uint32_t i = signal.origNumPts(); i < signal.numPts(); ++i) {
+      EXPECT_LE(signal.full()[i], 0.0) << c.name << " at " << i;
+      if (c.last == 0.0) {
+        EXPECT_DOUBLE_EQ(signal.full()[i], -lastBaseline / signal.sd()) << c.name << " at " << i;
+      }
+    }
+    EXPECT_DOUBLE_EQ(signal.measuredLastMz(), points.back().mz) << c.name;
+    EXPECT_DOUBLE_EQ(signal.measuredFirstMz(), points.front().mz) << c.name;
+  }
+}
+
+TEST(SignalPrepare, LengthFollowsThePointCount)
+{
+  // However fine the axis, the prepared signal holds at most 2n + 4096 points; a spectrum on
+  // an ordinary grid still reaches one whole envelope past its last point.
+  struct Case {
+    int n;
+    double step;
+    bool bounded;  // whether the bound, not the envelope, ends the extension
+  };
+  const Case cases[] = {{1000, 1e-9, true}, {5000, 3e-5, true}, {20, 1e-6, true}, {2000, 0.1, false},
+                        {300, 0.01, false}};
+  for (const Case& c : cases) {
+    SpectrumPoints points;
+    for (int i = 0; i < c.n; ++i) points.push_back({500.0 + c.step * i, 10.0 + (i * 7) % 11});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, ProcOpts(), 0.0, none, {});
+    const std::string name = std::to_string(c.n) + " points " + std::to_string(c.step) + " apart";
+    EXPECT_LE(signal.numPts(), 2u * c.n + 4096u) << name;
+    EXPECT_EQ(signal.full().size(), signal.numPts()) << name;
+    if (c.bounded) {
+      EXPECT_EQ(signal.numPts(), 2u * c.n + 4096u) << name;
+    } else {
+      // One singly charged envelope of the widest peak past the last point.
+      EXPECT_GT(signal.lastMz(), points.back().mz + 1.0) << name;
+    }
+  }
+}
+
+TEST(SignalPrepare, FivePointsAreAccepted)
+{
+  // Five points are enough: a degree-4 axis fitted to them cannot be carried over the
+  // extension, and the straight line fitted to the same points serves instead.
+  struct Case {
+    const char* name;
+    double first;
+    double step;
+  };
+  const Case cases[] = {{"0.01 apart at 500", 500.0, 0.01}, {"0.01 apart at 100.003", 100.003, 0.01},
+                        {"0.1 apart at 1500", 1500.0, 0.1}, {"1e-4 apart at 250", 250.0, 1e-4}};
+  for (const Case& c : cases) {
+    SpectrumPoints points;
+    for (int i = 0; i < 5; ++i) points.push_back({c.first + c.step * i, 10.0 + i * i});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*spectrum, ProcOpts(), 0.0, none, {}); }), 0) << c.name;
+    EXPECT_EQ(signal.origNumPts(), 5u) << c.name;
+    ASSERT_GT(signal.numPts(), 5u) << c.name;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(signal.mzAt(i), points[i].mz, 1e-6) << c.name;
+    for (uint32_t i = 1; i < signal.numPts(); ++i) {
+      ASSERT_GT(signal.mzAt(i), signal.mzAt(i - 1.0)) << c.name << " at " << i;
+    }
+  }
+}
+
+TEST(SignalPrepare, IntensitiesFarFromOneAreScaledOrRefused)
+{
+  // Intensities beyond the squares a double holds are fitted scaled: the signal in noise units
+  // is the same, the noise level and the baseline scale with them. Values that are not finite,
+  // or a spike the noise level cannot measure, are refused with the engine's own error.
+  SpectrumPoints base = preparedSpectrum(3000, false)->points();
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  std::vector<TargetMzEntry> none;
+  PAL::SmartPtr<Spectrum> unscaled = makeSpectrum(3, 0, 0.0, base, options);
+  unscaled->prepare({});
+  Signal reference(RefineParams{});
+  reference.prepare(*unscaled, options, 0.0, none, {});
+  for (double factor : {0x1p700, 0x1p-700}) {
+    SpectrumPoints scaled = base;
+    for (SpectrumPoint& p : scaled) p.intensity *= factor;
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, scaled, options);
+    spectrum->prepare({});
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, options, 0.0, none, {});
+    ASSERT_EQ(signal.numPts(), reference.numPts());
+    EXPECT_EQ(signal.full(), reference.full()) << factor;
+    EXPECT_EQ(signal.sd(), reference.sd() * factor) << factor;
+    EXPECT_EQ(signal.nmean().back(), reference.nmean().back() * factor) << factor;
+  }
+  struct Refused {
+    const char* name;
+    double spike;
+    double rest;
+  };
+  const Refused refused[] = {{"infinite", HUGE_VAL, 1.0}, {"not a number", NAN, 1.0},
+                             {"1e100 among 1e-100", 1e100, 1e-100}};
+  for (const Refused& c : refused) {
+    SpectrumPoints points;
+    for (int i = 0; i < 400; ++i) points.push_back({400.0 + 0.1 * i, i == 200 ? c.spike : c.rest * (1 + i % 3)});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points, options);
+    spectrum->prepare({});
+    Signal signal(RefineParams{});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*spectrum, options, 0.0, none, {}); }), Signal::kIntensityHresult)
+        << c.name;
+  }
+}
