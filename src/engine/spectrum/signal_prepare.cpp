@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "eng/grid_ceiling.h"
@@ -61,9 +62,12 @@ int intensityScaleExponent(double largest)
   return exponent > kScaleBound || exponent < -kScaleBound ? exponent : 0;
 }
 
-// The largest normalised intensity the fit takes: its products over a peak's points and their
-// sums stay far from the largest double.
-const double kMaxNormalisedIntensity = 1e60;
+// The largest normalised intensity the fit takes over a signal of `points` points: the sum
+// of the squares of all of them stays below the largest double, with room to spare.
+double maxNormalisedIntensity(uint32_t points)
+{
+  return std::sqrt(std::numeric_limits<double>::max() / (64.0 * points));
+}
 
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
@@ -235,14 +239,11 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.assign(n, 0.0);
   }
-  // The extension holds nothing above the baseline of the last point: its last intensity where
-  // that lies at or below its baseline (so a spectrum that ends at 0 is extended with 0, as it
-  // always was), else the baseline itself. Repeating a last intensity above its baseline (a
-  // spectrum cut inside a peak or ending on a noise floor) would make a plateau on which the
-  // fit finds peaks that were never measured.
+  // The noise level is measured over the signal extended by its last values, as it always
+  // was; the extension then holds nothing above the baseline of the last point (below).
   const double lastIntensity = m_full.back();
   m_nmean.resize(m_num_pts, m_nmean.back());
-  m_full.resize(m_num_pts, lastIntensity == 0.0 ? 0.0 : std::min(lastIntensity, m_nmean.back()));
+  m_full.resize(m_num_pts, lastIntensity);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
@@ -270,6 +271,15 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   m_sd = math_xtra::median(noise);
   log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030033).arg(noiseText).arg(m_sd));
   if (m_sd == 0.0) fail(L"m_sd is zero", __LINE__);
+  // The extension's intensity: the last one where that is 0 or lies at or below its baseline
+  // (so a spectrum that ends at 0 keeps the extension it always had), else the baseline
+  // itself. Repeating a last intensity above its baseline (a spectrum cut inside a peak or
+  // ending on a noise floor) would make a plateau on which the fit finds peaks that were
+  // never measured.
+  const double lastBaseline = m_nmean.back();
+  const bool keepLast = lastIntensity == 0.0 || lastIntensity <= lastBaseline;
+  const double extension = keepLast ? lastIntensity - lastBaseline : 0.0;
+  std::fill(m_full.begin() + static_cast<std::ptrdiff_t>(n), m_full.end(), extension);
   // The noise level and the baseline in intensity units; the signal is normalised with the
   // scaled noise level, which gives the same values.
   const double scaledSd = m_sd;
@@ -281,7 +291,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // values must stay finite) are refused, never fitted into NaN.
   double largest = 0.0;
   for (double value : m_full) largest = std::max(largest, std::fabs(value));
-  if (!(largest / scaledSd <= kMaxNormalisedIntensity)) {
+  if (!(largest / scaledSd <= maxNormalisedIntensity(m_num_pts))) {
     intensityFailure(std::ldexp(largest, scaleExponent), m_sd, __LINE__);
   }
 
