@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -748,26 +751,52 @@ TEST(PeakPicker, HugeIntensitiesGiveTheScaledPeaks)
 
 namespace {
 
-// Sets the cancel flag when the fit sends the log message `trigger`, and notes when.
+// Notes when the fit sends the log message `trigger` and, when asked to, sets the cancel flag
+// at once (on the fit's thread); otherwise the test thread waits for the message and sets it.
 class CancelOnLog : public PAL::EventHandler {
 public:
-  CancelOnLog(CancelFlag& cancel, uint32_t trigger) : m_cancel(cancel), m_trigger(trigger) {}
+  CancelOnLog(CancelFlag& cancel, uint32_t trigger, bool setHere)
+      : m_cancel(cancel), m_trigger(trigger), m_setHere(setHere)
+  {
+  }
   ~CancelOnLog() override { detachSocket(); }
   bool handle(const SmartPtr<PAL::Event>& event) override
   {
     auto* log = dynamic_cast<PAL::LogEvent*>(event.get());
-    if (log != nullptr && log->message().id() == m_trigger && !m_cancel.isSet()) {
-      m_setAt = std::chrono::steady_clock::now();
-      m_cancel.set();
-    }
+    if (log == nullptr || log->message().id() != m_trigger) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_setHere && !m_cancel.isSet()) set();
+    m_seen = true;
+    m_changed.notify_all();
+    return true;
+  }
+  // Waits (at most 20 s) for the trigger, then sets the flag; false when it never came.
+  bool setOnTrigger()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_seen; })) return false;
+    if (!m_cancel.isSet()) set();
     return true;
   }
   bool fired() const { return m_cancel.isSet(); }
-  std::chrono::steady_clock::time_point setAt() const { return m_setAt; }
+  std::chrono::steady_clock::time_point setAt() const
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_setAt;
+  }
 
 private:
+  void set()
+  {
+    m_setAt = std::chrono::steady_clock::now();
+    m_cancel.set();
+  }
   CancelFlag& m_cancel;
   uint32_t m_trigger;
+  bool m_setHere;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_seen = false;
   std::chrono::steady_clock::time_point m_setAt;
 };
 
@@ -776,8 +805,9 @@ private:
 TEST(PeakPicker, CancelEndsALargeFitAtOnce)
 {
   // 5000 points 3e-5 apart: every template spans the whole signal, and the fit without a
-  // cancel takes seconds. A cancel set before the first scoring, or while the first candidate
-  // is under way, ends the fit within a second.
+  // cancel takes seconds, its first scoring alone most of a second. A cancel set as the first
+  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit
+  // within a second.
   raxoeng::SpectrumPoints points;
   for (int i = 0; i < 5000; ++i) {
     points.push_back({500.0 + 3e-5 * i, 10.0 + (i * 7) % 11 + (i % 1000 == 500 ? 500.0 : 0.0)});
@@ -785,17 +815,24 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
   ProcOpts options;
   options.setMaxPeakCharge(raxoeng::optionScanType(1), 8);
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
-  // 0x4C030025: the charge range, logged just before the first scoring; 0x4C030026: the
-  // first candidate, logged before its rescoring.
-  for (uint32_t trigger : {0x4C030025u, 0x4C030026u}) {
+  // 0x4C030025: the charge range, logged just before the first scoring.
+  for (bool setHere : {true, false}) {
     CancelFlag cancel;
-    CancelOnLog handler(cancel, trigger);
+    CancelOnLog handler(cancel, 0x4C030025u, setHere);
     PeakPicker picker;
-    EXPECT_THROW(picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr()),
-                 raxoeng::TaskCancelledException)
-        << std::hex << trigger;
-    ASSERT_TRUE(handler.fired()) << std::hex << trigger;
+    bool cancelled = false;
+    std::thread fit([&] {
+      try {
+        picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
+      } catch (const raxoeng::TaskCancelledException&) {
+        cancelled = true;
+      }
+    });
+    const bool triggered = handler.setOnTrigger();
+    fit.join();
+    ASSERT_TRUE(triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_TRUE(cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
-    EXPECT_LT(seconds, 1.0) << std::hex << trigger;
+    EXPECT_LT(seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
   }
 }
