@@ -706,9 +706,10 @@ TEST(PeakPicker, NoPeakPastTheMeasuredRange)
                                (s.baseline ? ", baseline" : ", no baseline");
       PeakPicker picker;
       SmartPtr<PeakColln> peaks = detect(picker, *asDelivered(c.points, options));
+      // Nothing beyond half a point (0.05) past the first and the last.
       for (const raxoeng::Peak& p : peaks->peaks()) {
-        EXPECT_LE(p.mz, c.points.back().mz) << name;
-        EXPECT_GE(p.mz, c.points.front().mz) << name;
+        EXPECT_LE(p.mz, c.points.back().mz + 0.05) << name;
+        EXPECT_GE(p.mz, c.points.front().mz - 0.05) << name;
       }
       for (double mz : c.expected) {
         const bool found = std::any_of(peaks->peaks().begin(), peaks->peaks().end(),

@@ -272,8 +272,9 @@ TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
         EXPECT_DOUBLE_EQ(signal.full()[i], -lastBaseline / signal.sd()) << c.name << " at " << i;
       }
     }
-    EXPECT_DOUBLE_EQ(signal.measuredLastMz(), points.back().mz) << c.name;
-    EXPECT_DOUBLE_EQ(signal.measuredFirstMz(), points.front().mz) << c.name;
+    // Half a point (0.005) beyond the first and the last.
+    EXPECT_NEAR(signal.measuredLastMz(), points.back().mz + 0.005, 1e-6) << c.name;
+    EXPECT_NEAR(signal.measuredFirstMz(), points.front().mz - 0.005, 1e-6) << c.name;
   }
 }
 

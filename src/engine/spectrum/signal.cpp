@@ -108,8 +108,8 @@ void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t 
   axisChanged();
   m_first_mz = mzAt(0.0);
   m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
-  m_measured_first_mz = m_first_mz;
-  m_measured_last_mz = m_last_mz;
+  m_measured_first_mz = mzAt(-0.5);
+  m_measured_last_mz = numPts == 0 ? m_measured_first_mz : mzAt(numPts - 0.5);
 }
 
 double Signal::axisPoly(double index) const

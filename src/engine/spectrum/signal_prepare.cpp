@@ -69,6 +69,29 @@ double maxNormalisedIntensity(uint32_t points)
   return std::sqrt(std::numeric_limits<double>::max() / (64.0 * points));
 }
 
+// A last intensity up to this many noise levels above its baseline is noise, and the
+// extension continues it; one further above is signal, which the extension does not invent.
+const double kPlateauNoiseLevels = 3.0;
+
+// The noise of the first n points alone, as the noise level is measured over the whole
+// signal: the median of the positive root-mean-square values of y - baseline over min(n, 11)
+// segments; 0 when none is positive.
+double measuredNoise(const std::vector<double>& y, const std::vector<double>& baseline, std::size_t n)
+{
+  const std::size_t segments = std::min<std::size_t>(n, 11);
+  std::vector<double> noise;
+  noise.reserve(segments);
+  for (std::size_t k = 1; k <= segments; ++k) {
+    const std::size_t from = (n * (k - 1)) / segments;
+    const std::size_t to = (n * k) / segments;
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += (y[i] - baseline[i]) * (y[i] - baseline[i]);
+    const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+    if (rms > 0.0) noise.push_back(rms);
+  }
+  return noise.empty() ? 0.0 : math_xtra::median(noise);
+}
+
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
@@ -203,8 +226,6 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     m_axis_coeffs = rootModel;
     m_sqrt_axis = true;
   }
-  m_measured_first_mz = points[0].mz;
-  m_measured_last_mz = points[n - 1].mz;
 
   // Extension by one singly charged isotope envelope of the widest peak, at most
   // n + kMaxExtensionPoints points, so that an axis finer than its peaks does not make a few
@@ -224,6 +245,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     m_axis_coeffs = line;
     if (!extendAxis(n, sigmaMax, ceiling)) axisFailure(deviation, __LINE__);
   }
+  // What the measured points cover: from the lower edge of the first to the upper edge of the
+  // last (half a point beyond each, where the model's bins end).
+  m_measured_first_mz = mzAt(-0.5);
+  m_measured_last_mz = mzAt(static_cast<double>(n) - 0.5);
   log(socket, PAL::LogEvent::kDebug3,
       PAL::Message(0x4C030023).arg(m_first_mz, 12, 'g').arg(m_last_mz, 12, 'g').arg(m_num_pts));
 
@@ -239,11 +264,18 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.assign(n, 0.0);
   }
-  // The noise level is measured over the signal extended by its last values, as it always
-  // was; the extension then holds nothing above the baseline of the last point (below).
+  // The extension's intensity: the last one where that is 0 or lies within the noise of its
+  // baseline (kPlateauNoiseLevels times the noise of the measured points), so that a spectrum
+  // that ends at 0 or in its noise keeps the extension it always had; else the baseline
+  // itself. Repeating a last intensity well above its baseline (a spectrum cut inside a peak
+  // or ending on a raised floor) would make a plateau on which the fit finds peaks that were
+  // never measured, and whose level the noise level would take for noise.
   const double lastIntensity = m_full.back();
-  m_nmean.resize(m_num_pts, m_nmean.back());
-  m_full.resize(m_num_pts, lastIntensity);
+  const double lastBaseline = m_nmean.back();
+  const bool keepLast = lastIntensity == 0.0 ||
+                        lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise(m_full, m_nmean, n);
+  m_nmean.resize(m_num_pts, lastBaseline);
+  m_full.resize(m_num_pts, keepLast ? lastIntensity : lastBaseline);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
@@ -271,15 +303,6 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   m_sd = math_xtra::median(noise);
   log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030033).arg(noiseText).arg(m_sd));
   if (m_sd == 0.0) fail(L"m_sd is zero", __LINE__);
-  // The extension's intensity: the last one where that is 0 or lies at or below its baseline
-  // (so a spectrum that ends at 0 keeps the extension it always had), else the baseline
-  // itself. Repeating a last intensity above its baseline (a spectrum cut inside a peak or
-  // ending on a noise floor) would make a plateau on which the fit finds peaks that were
-  // never measured.
-  const double lastBaseline = m_nmean.back();
-  const bool keepLast = lastIntensity == 0.0 || lastIntensity <= lastBaseline;
-  const double extension = keepLast ? lastIntensity - lastBaseline : 0.0;
-  std::fill(m_full.begin() + static_cast<std::ptrdiff_t>(n), m_full.end(), extension);
   // The noise level and the baseline in intensity units; the signal is normalised with the
   // scaled noise level, which gives the same values.
   const double scaledSd = m_sd;

@@ -111,7 +111,8 @@ public:
   const std::vector<double>& axisCoeffs() const { return m_axis_coeffs; }
   double firstMz() const { return m_first_mz; }
   double lastMz() const { return m_last_mz; }
-  // The m/z range of the measured points (the signal's extension lies past the last).
+  // The m/z range the measured points cover, from the lower bin edge of the first to the
+  // upper bin edge of the last (index -0.5 and n - 0.5); the extension lies past it.
   double measuredFirstMz() const { return m_measured_first_mz; }
   double measuredLastMz() const { return m_measured_last_mz; }
   double sd() const { return m_sd; }
