@@ -242,17 +242,21 @@ TEST(SignalPrepare, TargetRanges)
 
 TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
 {
-  // The extension past the last point carries no intensity above the baseline of that point:
-  // a spectrum cut inside a peak or ending on a noise floor gets no plateau there, and one
-  // that ends at 0 keeps the extension it always had (its baseline subtracted from 0).
+  // Past the last point the signal continues the last intensity only where that is 0 or lies
+  // within three noise levels of its baseline (as it always did); a spectrum cut inside a peak
+  // or ending high above its noise gets its baseline there instead, never a plateau.
   struct Case {
     const char* name;
-    double last;     // intensity of the last point
-    bool baseline;   // baseline correction
+    double last;    // intensity of the last point
+    bool baseline;  // baseline correction
+    bool kept;      // whether the extension continues the last intensity
   };
-  const Case cases[] = {{"cut inside a peak", 5000.0, true}, {"cut inside a peak, no baseline", 5000.0, false},
-                        {"ends on a noise floor", 12.0, true}, {"ends at 0", 0.0, true},
-                        {"ends at 0, no baseline", 0.0, false}};
+  const Case cases[] = {{"cut inside a peak", 5000.0, false, false},
+                        {"ends high above its noise", 60.0, false, false},
+                        {"ends in its noise", 12.0, false, true},
+                        {"ends at 0", 0.0, false, true},
+                        {"cut inside a peak, baseline", 5000.0, true, true},
+                        {"ends at 0, baseline", 0.0, true, true}};
   for (const Case& c : cases) {
     SpectrumPoints points = preparedSpectrum(400, false)->points();
     points.back().intensity = c.last;
@@ -264,13 +268,11 @@ TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
     Signal signal(RefineParams{});
     signal.prepare(*spectrum, options, 0.0, none, {});
     ASSERT_GT(signal.numPts(), signal.origNumPts()) << c.name;
-    // The baseline-corrected last point, in noise units, for comparison.
     const double lastBaseline = signal.nmean()[signal.origNumPts() - 1];
+    const double expected = c.kept ? (c.last - lastBaseline) / signal.sd() : 0.0;
     for (uint32_t i = signal.origNumPts(); i < signal.numPts(); ++i) {
-      EXPECT_LE(signal.full()[i], 0.0) << c.name << " at " << i;
-      if (c.last == 0.0) {
-        EXPECT_DOUBLE_EQ(signal.full()[i], -lastBaseline / signal.sd()) << c.name << " at " << i;
-      }
+      ASSERT_EQ(signal.full()[i], expected) << c.name << " at " << i;
+      ASSERT_EQ(signal.nmean()[i], lastBaseline) << c.name << " at " << i;
     }
     // Half a point (0.005) beyond the first and the last.
     EXPECT_NEAR(signal.measuredLastMz(), points.back().mz + 0.005, 1e-6) << c.name;
