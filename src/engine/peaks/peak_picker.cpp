@@ -237,9 +237,14 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   };
 
   // Positions a..b in pieces of about kCancelWork products each, reading the cancel request
-  // before each: every position's score is its own sum, whatever piece it is scored in.
+  // before each: every position's score is its own sum, whatever piece it is scored in. A
+  // stretch of one piece or less is left to the candidate's own reading.
   const int64_t piece = std::max<int64_t>(1, kCancelWork / static_cast<int64_t>(len));
   auto scorePieces = [&](int64_t a, int64_t b) {
+    if (b - a < piece) {
+      sparseStretch(a, b);
+      return;
+    }
     for (int64_t first = a; first <= b; first += piece) {
       throwIfCancelled();
       sparseStretch(first, std::min(b, first + piece - 1));

@@ -73,23 +73,22 @@ double maxNormalisedIntensity(uint32_t points)
 // extension continues it; one further above is signal, which the extension does not invent.
 const double kPlateauNoiseLevels = 3.0;
 
-// The noise of the first n points alone, as the noise level is measured over the whole
-// signal: the median of the positive root-mean-square values of y - baseline over min(n, 11)
-// segments; 0 when none is positive.
-double measuredNoise(const std::vector<double>& y, const std::vector<double>& baseline, std::size_t n)
+// The positive root-mean-square values of min(count, 11) segments of values[0..count), in
+// segment order: the noise level is their median.
+std::vector<double> positiveSegmentRms(const double* values, std::size_t count)
 {
-  const std::size_t segments = std::min<std::size_t>(n, 11);
+  const std::size_t segments = std::min<std::size_t>(count, 11);
   std::vector<double> noise;
   noise.reserve(segments);
   for (std::size_t k = 1; k <= segments; ++k) {
-    const std::size_t from = (n * (k - 1)) / segments;
-    const std::size_t to = (n * k) / segments;
+    const std::size_t from = (count * (k - 1)) / segments;
+    const std::size_t to = (count * k) / segments;
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += (y[i] - baseline[i]) * (y[i] - baseline[i]);
+    for (std::size_t i = from; i < to; ++i) sum += values[i] * values[i];
     const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
     if (rms > 0.0) noise.push_back(rms);
   }
-  return noise.empty() ? 0.0 : math_xtra::median(noise);
+  return noise;
 }
 
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
@@ -264,36 +263,26 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.assign(n, 0.0);
   }
-  // The extension's intensity: the last one where that is 0 or lies within the noise of its
-  // baseline (kPlateauNoiseLevels times the noise of the measured points), so that a spectrum
-  // that ends at 0 or in its noise keeps the extension it always had; else the baseline
-  // itself. Repeating a last intensity well above its baseline (a spectrum cut inside a peak
-  // or ending on a raised floor) would make a plateau on which the fit finds peaks that were
-  // never measured, and whose level the noise level would take for noise.
+  // The baseline-corrected intensities of the measured points, then of the extension: the
+  // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
+  // times the noise of the measured points alone), so that a spectrum that ends at 0 or in
+  // its noise keeps the extension it always had; else 0, the baseline itself. Repeating a last
+  // intensity well above its baseline (a spectrum cut inside a peak or ending on a raised
+  // floor) would make a plateau on which the fit finds peaks that were never measured, and
+  // whose level the noise level would take for noise.
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
-  const bool keepLast = lastIntensity == 0.0 ||
-                        lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise(m_full, m_nmean, n);
+  for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
+  std::vector<double> measured = positiveSegmentRms(m_full.data(), n);
+  const double measuredNoise = measured.empty() ? 0.0 : math_xtra::median(measured);
+  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise;
   m_nmean.resize(m_num_pts, lastBaseline);
-  m_full.resize(m_num_pts, keepLast ? lastIntensity : lastBaseline);
+  m_full.resize(m_num_pts, keepLast ? lastIntensity - lastBaseline : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
   // Noise: median of the positive segment RMS values of the baseline-corrected signal.
-  const std::size_t segments = std::min<std::size_t>(m_num_pts, 11);
-  std::vector<double> noise;
-  noise.reserve(segments);
-  for (std::size_t k = 1; k <= segments; ++k) {
-    const std::size_t from = (m_num_pts * (k - 1)) / segments;
-    const std::size_t to = (m_num_pts * k) / segments;
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-      m_full[i] -= m_nmean[i];
-      sum += m_full[i] * m_full[i];
-    }
-    const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-    if (rms > 0.0) noise.push_back(rms);
-  }
+  std::vector<double> noise = positiveSegmentRms(m_full.data(), m_num_pts);
   if (noise.empty()) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
     reset();
