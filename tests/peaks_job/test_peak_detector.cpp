@@ -45,6 +45,20 @@ void fourScans(TestRun& run)
   for (uint32_t id = 1; id <= 4; ++id) run.ms1(id, {{500.25 + id, 1, 20000.0, 0.3}, {800.4, 2, 16000.0, 0.3}});
 }
 
+// Runs the four scans of `run` whose scan 3 is refused: the run completes with the lists of
+// the other three.
+void expectScan3Skipped(TestRun& run, PAL::RecordingEventHandler& log)
+{
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+  ASSERT_EQ(waitDone(detector), 1);
+  EXPECT_NO_THROW(detector.rethrowLastError());
+  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+  ASSERT_TRUE(lists);
+  EXPECT_EQ(lists->count(), 3u);
+  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
+}
+
 }  // namespace
 
 // First in this file, so that no detector of this process came before it.
@@ -167,14 +181,7 @@ TEST(PeakDetector, SpectrumPastTheGridCeilingIsLoggedAndTheRunGoesOn)
   run.source->spectra[3].push_back({3000.0, 50.0});
   run.source->formats[3] = 0;
   PAL::RecordingEventHandler log;
-  PeakDetector detector;
-  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
-  ASSERT_EQ(waitDone(detector), 1);
-  EXPECT_NO_THROW(detector.rethrowLastError());
-  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
-  ASSERT_TRUE(lists);
-  EXPECT_EQ(lists->count(), 3u);
-  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
+  expectScan3Skipped(run, log);
   EXPECT_EQ(countOf(log.logMessageIds(), raxoeng::GridCeiling::kMessageId), 1u);
   std::filesystem::remove_all(folder);
 }
@@ -263,14 +270,7 @@ TEST(PeakDetector, SpectrumTheFitCannotHoldIsLoggedWithItsScanAndTheRunGoesOn)
   for (raxoeng::SpectrumPoint& p : points) p.intensity *= 1e-60;
   points[points.size() / 2].intensity = 1e100;
   PAL::RecordingEventHandler log;
-  PeakDetector detector;
-  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
-  ASSERT_EQ(waitDone(detector), 1);
-  EXPECT_NO_THROW(detector.rethrowLastError());
-  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
-  ASSERT_TRUE(lists);
-  EXPECT_EQ(lists->count(), 3u);
-  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
+  expectScan3Skipped(run, log);
   std::vector<PAL::Message> warnings;
   for (const PAL::SmartPtr<PAL::Event>& e : log.events()) {
     auto* entry = dynamic_cast<PAL::LogEvent*>(e.get());
