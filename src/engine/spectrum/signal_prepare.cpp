@@ -205,7 +205,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
   m_full.resize(n);
-  for (std::size_t j = 0; j < n; ++j) m_full[j] = std::ldexp(points[j].intensity, -scaleExponent);
+  for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
+  if (scaleExponent != 0) {
+    for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
+  }
 
   double residuals[4] = {};
   signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
