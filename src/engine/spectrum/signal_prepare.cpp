@@ -276,9 +276,11 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
   for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
-  std::vector<double> measured = positiveSegmentRms(m_full.data(), n);
-  const double measuredNoise = measured.empty() ? 0.0 : math_xtra::median(measured);
-  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise;
+  auto measuredNoise = [&] {
+    std::vector<double> measured = positiveSegmentRms(m_full.data(), n);
+    return measured.empty() ? 0.0 : math_xtra::median(measured);
+  };
+  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
   m_nmean.resize(m_num_pts, lastBaseline);
   m_full.resize(m_num_pts, keepLast ? lastIntensity - lastBaseline : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
@@ -303,11 +305,15 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
   }
   // Intensities that span more than the fit's arithmetic holds (products of the normalised
-  // values must stay finite) are refused, never fitted into NaN.
-  double largest = 0.0;
-  for (double value : m_full) largest = std::max(largest, std::fabs(value));
-  if (!(largest / scaledSd <= maxNormalisedIntensity(m_num_pts))) {
-    intensityFailure(std::ldexp(largest, scaleExponent), m_sd, __LINE__);
+  // values must stay finite) are refused, never fitted into NaN. A baseline is a median of
+  // intensities, so no corrected value exceeds twice the largest magnitude: the values are
+  // looked at only when that bound does not settle it.
+  const double limit = maxNormalisedIntensity(m_num_pts);
+  const double magnitude = std::ldexp(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)), -scaleExponent);
+  if (!(2.0 * magnitude / scaledSd <= limit)) {
+    double largest = 0.0;
+    for (double value : m_full) largest = std::max(largest, std::fabs(value));
+    if (!(largest / scaledSd <= limit)) intensityFailure(std::ldexp(largest, scaleExponent), m_sd, __LINE__);
   }
 
   // Filter window.
