@@ -47,7 +47,9 @@
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
 #                                          MSMS the MS/MS scans per run, default 2000;
 #                                          REPEAT our runs per figure, default 3;
-#                                          SETTINGS the settings to run, default "defaults suited")
+#                                          SETTINGS the settings to run, default "defaults suited";
+#                                          PEERS=0 skips the peers; KEEP a folder for the PGFs
+#                                          compared with the reference)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -124,7 +126,10 @@ ours_peaks() {
         "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.$setting.ours.peaks.log" 2>&1 || true
 }
 
-# The reference build's PGF at a setting compared with ours: "identical", "DIFFERENT" or "failed".
+# The reference build's PGF at a setting compared with ours: "identical", "failed", or
+# "DIFFERENT" with the number of lists (blocks, matched by their titles) that differ and the
+# peaks found only in ours and only in the reference. With KEEP naming a folder, both files
+# are kept there.
 reference_pgf() {
     local run=$1 setting=$2
     # shellcheck disable=SC2046
@@ -133,7 +138,37 @@ reference_pgf() {
         "$REFERENCE" > "$OUT/$run.$setting.reference.log" 2>&1; then
         echo failed && return 0
     fi
-    cmp -s "$OUT/$run.$setting.reference.mgf" "$OUT/$run.$setting.ours1.1.mgf" && echo identical || echo DIFFERENT
+    if [ -n "${KEEP:-}" ]; then
+        mkdir -p "$KEEP"
+        cp "$OUT/$run.mzXML" "$OUT/$run.$setting.reference.mgf" "$OUT/$run.$setting.ours1.1.mgf" "$KEEP/"
+    fi
+    if cmp -s "$OUT/$run.$setting.reference.mgf" "$OUT/$run.$setting.ours1.1.mgf"; then
+        echo identical && return 0
+    fi
+    python3 - "$OUT/$run.$setting.ours1.1.mgf" "$OUT/$run.$setting.reference.mgf" <<'PY'
+import sys
+def blocks(path):
+    result, block, title = {}, None, None
+    for line in open(path, errors='replace'):
+        line = line.rstrip('\n')
+        if line == 'BEGIN IONS':
+            block, title = [], None
+        elif line == 'END IONS':
+            result[title] = block
+            block = None
+        elif block is not None:
+            if line.startswith('TITLE='):
+                title = line
+            block.append(line)
+    return result
+ours, ref = blocks(sys.argv[1]), blocks(sys.argv[2])
+changed = [t for t in set(ours) | set(ref) if ours.get(t) != ref.get(t)]
+peaks = lambda b: set(l for l in (b or []) if l[:1].isdigit())
+only_ours = sum(len(peaks(ours.get(t)) - peaks(ref.get(t))) for t in changed)
+only_ref = sum(len(peaks(ref.get(t)) - peaks(ours.get(t))) for t in changed)
+print('DIFFERENT: %d of %d lists differ (peak lines only in ours %d, only in the reference %d)'
+      % (len(changed), len(ref), only_ours, only_ref))
+PY
 }
 
 # Our benchmark's counters from its CSV output: "detect s, CPU s, cores busy, run-queue wait s"
@@ -341,9 +376,11 @@ for run in profile centroided; do
             notes+=("  fastest 1-core run over the median every-core run: $(ratio "$fastest" "$all"), that is $(ratio "$(ratio "$fastest" "$all")" "$worth") of the cores' worth ($worth)")
         fi
     done
-    # The peers, timed once each.
+    # The peers, timed once each (none with PEERS=0).
     peers=()
-    if command -v msconvert > /dev/null; then
+    if [ "${PEERS:-1}" = 0 ]; then
+        notes+=("peers: skipped (PEERS=0)")
+    elif command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
         read -r m c p <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
         peers+=("msconvert cwt|$t|$m|$c|$p")
@@ -351,6 +388,7 @@ for run in profile centroided; do
         notes+=("msconvert: not installed, skipped")
     fi
     for picker in PeakPickerHiRes PeakPickerWavelet; do
+        [ "${PEERS:-1}" = 0 ] && break
         if ! command -v "$picker" > /dev/null || ! command -v FileConverter > /dev/null; then
             notes+=("OpenMS $picker: not installed, skipped")
             continue

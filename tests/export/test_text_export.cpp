@@ -215,3 +215,87 @@ TEST(TextExport, LogEventsOfAnExport)
   ASSERT_FALSE(progress.progressPercents().empty());
   EXPECT_EQ(progress.progressPercents().back(), 100);
 }
+
+namespace {
+
+// An MS/MS list (precursor 500.25, charge 2) of one scan of a pool read from `path` in the
+// data-source format `format`, the scan's label holding `well` (format 7: a plate's well).
+struct LabelledSource {
+  SmartPtr<FakeIntf> intf{new FakeIntf()};
+  SmartPtr<ScanPool> pool;
+  SmartPtr<ProcOpts> options{new ProcOpts()};
+
+  LabelledSource(const std::wstring& path, int32_t format, const std::string& well)
+  {
+    raxoeng::ScanHeader header = scanHeader(10, 2, 600.1, 100.0, 500.25, 2);
+    header.label.kind = 3;
+    std::copy(well.begin(), well.end(), header.label.well);
+    raxoeng::ScanTable table(new std::vector<raxoeng::ScanHeader>{header});
+    SmartPtr<raxoeng::DataSourceHeader> info(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo()));
+    pool.reset(new ScanPool(SmartPtr<raxoeng::DataSourceIntf>(intf), table, format, path, info,
+                            raxoeng::EventSocketPtr()));
+  }
+
+  SmartPtr<PeakList> list() const
+  {
+    SmartPtr<ScanGroup> g(new ScanGroup(1, options));
+    g->addScan(pool->scan(10), 500.25, 2, raxoeng::EventSocketPtr());
+    SmartPtr<PeakList> l(new PeakList(pool, g, peaks(msmsPeaks()), 500.25, static_cast<int16_t>(2)));
+    l->setId(1);
+    return l;
+  }
+};
+
+}  // namespace
+
+TEST(TextExport, TextsFromOutsideCannotStartLinesOfTheirOwn)
+{
+  // A data-file name or a scan label with line breaks and other control characters stays on
+  // its title line in every text format: each control character becomes a blank.
+  const std::wstring injected = L"nl\nEND IONS\nBEGIN IONS\nTITLE=injected\nCHARGE=9+\n.txt";
+  const wchar_t kControls[] = L"run\r\none\0two\tthree.mzXML";
+  const std::wstring controls(kControls, sizeof kControls / sizeof kControls[0] - 1);
+  struct Case {
+    const char* name;
+    std::wstring path;
+    int32_t sourceFormat;
+    std::string well;
+    std::string titleEnd;  // the end of the TITLE line
+  };
+  const Case cases[] = {
+      {"forged block in the file name", injected, 9, "", " [nl END IONS BEGIN IONS TITLE=injected CHARGE=9+ .txt]"},
+      {"CR, LF, NUL and TAB in the file name", controls, 9, "", " [run  one two three.mzXML]"},
+      {"CR, LF and TAB in a well label", L"/data/plate.dat", 7, "A\r\nEND\tIONS", ", well=A  END IONS) [/data/plate.dat]"},
+  };
+  for (const Case& c : cases) {
+    LabelledSource source(c.path, c.sourceFormat, c.well);
+    SmartPtr<PeakList> list = source.list();
+    for (int32_t format : {PeakListFmtOpts::kFormatPGF, PeakListFmtOpts::kFormatComprehensive,
+                           PeakListFmtOpts::kFormatDTA}) {
+      PeakListFmtOpts options = defaults();
+      options.setFormat(format);
+      options.setTitleIncludeDataSourceName(true);
+      options.setTitleIncludeScanLabel(true);
+      const std::string text = exportText(*list, options);
+      const std::string name = std::string(c.name) + ", format " + std::to_string(format);
+      EXPECT_EQ(text.find('\r'), std::string::npos) << name;
+      EXPECT_EQ(text.find('\0'), std::string::npos) << name;
+      std::size_t begins = 0, ends = 0, titles = 0, charges = 0;
+      for (const std::string& line : lines(text)) {
+        begins += line == "BEGIN IONS";
+        ends += line == "END IONS";
+        charges += line.rfind("CHARGE=", 0) == 0;
+        if (line.rfind("TITLE=", 0) != 0) continue;
+        ++titles;
+        EXPECT_GE(line.size(), c.titleEnd.size()) << name;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.titleEnd.size())), c.titleEnd) << name;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << name;
+      }
+      const std::size_t blocks = format == PeakListFmtOpts::kFormatDTA ? 0 : 1;
+      EXPECT_EQ(begins, blocks) << name;
+      EXPECT_EQ(ends, blocks) << name;
+      EXPECT_EQ(titles, blocks) << name;
+      EXPECT_EQ(charges, blocks) << name;
+    }
+  }
+}

@@ -9,8 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -19,6 +23,7 @@
 #include "eng/proc_opts.h"
 #include "eng/spectrum.h"
 #include "eng/task_cancelled_exception.h"
+#include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
@@ -650,5 +655,185 @@ TEST(PeakPicker, AgreesWithOpenMSPeakPickerHiRes)
     double nearest = 1e9;
     for (double mz : picked[0]) nearest = std::min(nearest, std::fabs(mz - p.mz));
     EXPECT_LT(nearest, 0.02) << "no OpenMS centroid near " << p.mz;
+  }
+}
+
+namespace {
+
+// A text-like profile (format 3, as delivered) prepared for the fit.
+SmartPtr<Spectrum> asDelivered(const raxoeng::SpectrumPoints& points, const ProcOpts& options)
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 0;
+  *record->points = points;
+  SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
+                                           raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return spectrum;
+}
+
+}  // namespace
+
+TEST(PeakPicker, NoPeakPastTheMeasuredRange)
+{
+  // A spectrum that does not end at 0 gets no peaks past its last m/z (nor before its first),
+  // and the real peaks near its end are still found.
+  struct Case {
+    const char* name;
+    raxoeng::SpectrumPoints points;
+    std::vector<double> expected;  // m/z of peaks that must be found (within 0.02)
+  };
+  raxoeng::SpectrumPoints lastOnly;
+  for (int i = 0; i < 200; ++i) lastOnly.push_back({400.0 + 0.1 * i, i == 199 ? 1000.0 : 0.0});
+  const std::vector<Envelope> nearEnd = {{500.25, 1, 20000.0, 0.3}, {598.0, 2, 30000.0, 0.3}};
+  raxoeng::SpectrumPoints cut = peaks_test::syntheticProfile(300.0, 598.7, 10.0, nearEnd, 20.0, 2.0, 11);
+  raxoeng::SpectrumPoints floor = peaks_test::syntheticProfile(300.0, 598.0, 10.0, {nearEnd[0]}, 20.0, 2.0, 12);
+  for (raxoeng::SpectrumPoint& p : floor) p.intensity += 200.0;
+  const Case cases[] = {{"one value at the last point", lastOnly, {}},
+                        {"cut inside an envelope", cut, {500.25, 598.0}},
+                        {"ends on a raised noise floor", floor, {500.25}}};
+  struct Setting {
+    int16_t charge;
+    bool baseline;
+  };
+  const Setting settings[] = {{2, true}, {4, true}, {2, false}, {4, false}};
+  for (const Case& c : cases) {
+    for (const Setting& s : settings) {
+      ProcOpts options = msOptions(s.charge);
+      options.setBaselineCorrection(s.baseline);
+      const std::string name = std::string(c.name) + ", charge up to " + std::to_string(s.charge) +
+                               (s.baseline ? ", baseline" : ", no baseline");
+      PeakPicker picker;
+      SmartPtr<PeakColln> peaks = detect(picker, *asDelivered(c.points, options));
+      // Nothing beyond half a point (0.05) past the first and the last.
+      for (const raxoeng::Peak& p : peaks->peaks()) {
+        EXPECT_LE(p.mz, c.points.back().mz + 0.05) << name;
+        EXPECT_GE(p.mz, c.points.front().mz - 0.05) << name;
+      }
+      for (double mz : c.expected) {
+        const bool found = std::any_of(peaks->peaks().begin(), peaks->peaks().end(),
+                                       [&](const raxoeng::Peak& p) { return std::fabs(p.mz - mz) < 0.02; });
+        EXPECT_TRUE(found) << name << ": " << mz;
+      }
+    }
+  }
+}
+
+TEST(PeakPicker, HugeIntensitiesGiveTheScaledPeaks)
+{
+  // Intensities of 1e200 and above are fitted in a scaled form: the same peaks with areas
+  // scaled alike; a spike of 1e300 among values of 1e-300 ends without an internal check.
+  const ProcOpts options = msOptions();
+  PeakPicker picker;
+  const raxoeng::SpectrumPoints points = twoEnvelopeProfile();
+  const std::vector<raxoeng::Peak> reference = detect(picker, *asDelivered(points, options))->peaks();
+  ASSERT_EQ(reference.size(), 2u);
+  for (double factor : {1e200, 1e250, 1e-250}) {
+    raxoeng::SpectrumPoints scaled = points;
+    for (raxoeng::SpectrumPoint& p : scaled) p.intensity *= factor;
+    std::vector<raxoeng::Peak> peaks;
+    ASSERT_NO_THROW(peaks = detect(picker, *asDelivered(scaled, options))->peaks()) << factor;
+    ASSERT_EQ(peaks.size(), reference.size()) << factor;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      EXPECT_NEAR(peaks[i].mz, reference[i].mz, 1e-9) << factor;
+      EXPECT_NEAR(peaks[i].area / factor, reference[i].area, 1e-9 * reference[i].area) << factor;
+      EXPECT_NEAR(peaks[i].snRatio, reference[i].snRatio, 1e-9 * reference[i].snRatio) << factor;
+    }
+  }
+  raxoeng::SpectrumPoints spike;
+  for (int i = 0; i < 400; ++i) spike.push_back({400.0 + 0.1 * i, i == 200 ? 1e300 : 1e-300});
+  try {
+    detect(picker, *asDelivered(spike, options));
+  } catch (const PAL::AppError& e) {
+    EXPECT_EQ(e.hresult(), raxoeng::Signal::kIntensityHresult);
+  }
+}
+
+namespace {
+
+// Notes when the fit sends the log message `trigger` and, when asked to, sets the cancel flag
+// at once (on the fit's thread); otherwise the test thread waits for the message and sets it.
+class CancelOnLog : public PAL::EventHandler {
+public:
+  CancelOnLog(CancelFlag& cancel, uint32_t trigger, bool setHere)
+      : m_cancel(cancel), m_trigger(trigger), m_setHere(setHere)
+  {
+  }
+  ~CancelOnLog() override { detachSocket(); }
+  bool handle(const SmartPtr<PAL::Event>& event) override
+  {
+    auto* log = dynamic_cast<PAL::LogEvent*>(event.get());
+    if (log == nullptr || log->message().id() != m_trigger) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_setHere && !m_cancel.isSet()) set();
+    m_seen = true;
+    m_changed.notify_all();
+    return true;
+  }
+  // Waits (at most 20 s) for the trigger, then sets the flag; false when it never came.
+  bool setOnTrigger()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_seen; })) return false;
+    if (!m_cancel.isSet()) set();
+    return true;
+  }
+  bool fired() const { return m_cancel.isSet(); }
+  std::chrono::steady_clock::time_point setAt() const
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_setAt;
+  }
+
+private:
+  void set()
+  {
+    m_setAt = std::chrono::steady_clock::now();
+    m_cancel.set();
+  }
+  CancelFlag& m_cancel;
+  uint32_t m_trigger;
+  bool m_setHere;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_seen = false;
+  std::chrono::steady_clock::time_point m_setAt;
+};
+
+}  // namespace
+
+TEST(PeakPicker, CancelEndsALargeFitAtOnce)
+{
+  // 5000 points 3e-5 apart: every template spans the whole signal, and the fit without a
+  // cancel takes seconds, its first scoring alone most of a second. A cancel set as the first
+  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit
+  // within a second.
+  raxoeng::SpectrumPoints points;
+  for (int i = 0; i < 5000; ++i) {
+    points.push_back({500.0 + 3e-5 * i, 10.0 + (i * 7) % 11 + (i % 1000 == 500 ? 500.0 : 0.0)});
+  }
+  ProcOpts options;
+  options.setMaxPeakCharge(raxoeng::optionScanType(1), 8);
+  SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  // 0x4C030025: the charge range, logged just before the first scoring.
+  for (bool setHere : {true, false}) {
+    CancelFlag cancel;
+    CancelOnLog handler(cancel, 0x4C030025u, setHere);
+    PeakPicker picker;
+    bool cancelled = false;
+    std::thread fit([&] {
+      try {
+        picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
+      } catch (const raxoeng::TaskCancelledException&) {
+        cancelled = true;
+      }
+    });
+    const bool triggered = handler.setOnTrigger();
+    fit.join();
+    ASSERT_TRUE(triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_TRUE(cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
+    EXPECT_LT(seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
   }
 }

@@ -281,6 +281,21 @@ TEST_F(ParallelFit, GridCeilingRefusalsAreLoggedInTurn)
   EXPECT_EQ(m_serial.status, 1);
 }
 
+TEST_F(ParallelFit, IntensityRefusalsAreLoggedInTurn)
+{
+  compare([] {
+    TestRun run;
+    generatedRun(run);
+    // Two scans with a spike the fit cannot hold beside their noise.
+    for (uint32_t id : {5u, 40u}) {
+      for (raxoeng::SpectrumPoint& p : run.source->spectra[id]) p.intensity *= 1e-60;
+      run.source->spectra[id][run.source->spectra[id].size() / 2].intensity = 1e100;
+    }
+    return detect(run.all(), generatedOptions());
+  });
+  EXPECT_EQ(m_serial.status, 1);
+}
+
 TEST_F(ParallelFit, PluginFailureEndsTheRunAfterTheSameEvents)
 {
   compare([] {

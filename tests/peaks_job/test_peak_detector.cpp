@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "engine_setting.h"
 #include "job_fixture.h"
 #include "pal/assert_failure.h"
+#include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "test_folder.h"
 
@@ -41,6 +43,20 @@ std::size_t countOf(const std::vector<uint32_t>& ids, uint32_t id)
 void fourScans(TestRun& run)
 {
   for (uint32_t id = 1; id <= 4; ++id) run.ms1(id, {{500.25 + id, 1, 20000.0, 0.3}, {800.4, 2, 16000.0, 0.3}});
+}
+
+// Runs the four scans of `run` whose scan 3 is refused: the run completes with the lists of
+// the other three.
+void expectScan3Skipped(TestRun& run, PAL::RecordingEventHandler& log)
+{
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+  ASSERT_EQ(waitDone(detector), 1);
+  EXPECT_NO_THROW(detector.rethrowLastError());
+  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+  ASSERT_TRUE(lists);
+  EXPECT_EQ(lists->count(), 3u);
+  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
 }
 
 }  // namespace
@@ -165,14 +181,7 @@ TEST(PeakDetector, SpectrumPastTheGridCeilingIsLoggedAndTheRunGoesOn)
   run.source->spectra[3].push_back({3000.0, 50.0});
   run.source->formats[3] = 0;
   PAL::RecordingEventHandler log;
-  PeakDetector detector;
-  detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
-  ASSERT_EQ(waitDone(detector), 1);
-  EXPECT_NO_THROW(detector.rethrowLastError());
-  const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
-  ASSERT_TRUE(lists);
-  EXPECT_EQ(lists->count(), 3u);
-  for (const auto& list : lists->lists()) EXPECT_EQ(list->scanGroup()->scans().count(3), 0u);
+  expectScan3Skipped(run, log);
   EXPECT_EQ(countOf(log.logMessageIds(), raxoeng::GridCeiling::kMessageId), 1u);
   std::filesystem::remove_all(folder);
 }
@@ -248,4 +257,26 @@ TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
   EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020013), 1u);
   EXPECT_EQ(run.source->fetches(3), 0);
   EXPECT_EQ(PeakDetector().id(), releasedId) << "given back once the thread has ended";
+}
+
+TEST(PeakDetector, SpectrumTheFitCannotHoldIsLoggedWithItsScanAndTheRunGoesOn)
+{
+  // An intensity of 1e100 among values of about 1e-59 in scan 3 (the normalised spike's square
+  // is past the largest double) is refused with the engine's own warning naming the scan,
+  // never an internal check; the other groups keep their lists.
+  TestRun run;
+  fourScans(run);
+  std::vector<raxoeng::SpectrumPoint>& points = run.source->spectra[3];
+  for (raxoeng::SpectrumPoint& p : points) p.intensity *= 1e-60;
+  points[points.size() / 2].intensity = 1e100;
+  PAL::RecordingEventHandler log;
+  expectScan3Skipped(run, log);
+  std::vector<PAL::Message> warnings;
+  for (const PAL::SmartPtr<PAL::Event>& e : log.events()) {
+    auto* entry = dynamic_cast<PAL::LogEvent*>(e.get());
+    if (entry != nullptr && entry->message().id() == 0xC8020082) warnings.push_back(entry->message());
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].arguments().at(0), L"3");
+  EXPECT_EQ(warnings[0].arguments().at(1), L"1e+100");
 }

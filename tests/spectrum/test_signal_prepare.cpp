@@ -239,3 +239,145 @@ TEST(SignalPrepare, TargetRanges)
   std::vector<TargetMzEntry> zero{{0.0, nullptr}};
   EXPECT_EQ(assertText([&] { signal.prepare(*s, options, 0.2, zero, {}); }), L"Unknown target m/z");
 }
+
+TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
+{
+  // Past the last point the signal continues the last intensity only where that is 0 or lies
+  // within three noise levels of its baseline (as it always did); a spectrum cut inside a peak
+  // or ending high above its noise gets its baseline there instead, never a plateau.
+  struct Case {
+    const char* name;
+    double last;    // intensity of the last point
+    bool baseline;  // baseline correction
+    bool kept;      // whether the extension continues the last intensity
+  };
+  const Case cases[] = {{"cut inside a peak", 5000.0, false, false},
+                        {"ends high above its noise", 60.0, false, false},
+                        {"ends in its noise", 12.0, false, true},
+                        {"ends at 0", 0.0, false, true},
+                        {"cut inside a peak, baseline", 5000.0, true, true},
+                        {"ends at 0, baseline", 0.0, true, true}};
+  for (const Case& c : cases) {
+    SpectrumPoints points = preparedSpectrum(400, false)->points();
+    points.back().intensity = c.last;
+    ProcOpts options;
+    options.setBaselineCorrection(c.baseline);
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points, options);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, options, 0.0, none, {});
+    ASSERT_GT(signal.numPts(), signal.origNumPts()) << c.name;
+    const double lastBaseline = signal.nmean()[signal.origNumPts() - 1];
+    const double expected = c.kept ? (c.last - lastBaseline) / signal.sd() : 0.0;
+    for (uint32_t i = signal.origNumPts(); i < signal.numPts(); ++i) {
+      ASSERT_EQ(signal.full()[i], expected) << c.name << " at " << i;
+      ASSERT_EQ(signal.nmean()[i], lastBaseline) << c.name << " at " << i;
+    }
+    // Half a point (0.005) beyond the first and the last.
+    EXPECT_NEAR(signal.measuredLastMz(), points.back().mz + 0.005, 1e-6) << c.name;
+    EXPECT_NEAR(signal.measuredFirstMz(), points.front().mz - 0.005, 1e-6) << c.name;
+  }
+}
+
+TEST(SignalPrepare, LengthFollowsThePointCount)
+{
+  // However fine the axis, the prepared signal holds at most 2n + 4096 points; a spectrum on
+  // an ordinary grid still reaches one whole envelope past its last point.
+  struct Case {
+    int n;
+    double step;
+    bool bounded;  // whether the bound, not the envelope, ends the extension
+  };
+  const Case cases[] = {{1000, 1e-9, true}, {5000, 3e-5, true}, {20, 1e-6, true}, {2000, 0.1, false},
+                        {300, 0.01, false}};
+  for (const Case& c : cases) {
+    SpectrumPoints points;
+    for (int i = 0; i < c.n; ++i) points.push_back({500.0 + c.step * i, 10.0 + (i * 7) % 11});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, ProcOpts(), 0.0, none, {});
+    const std::string name = std::to_string(c.n) + " points " + std::to_string(c.step) + " apart";
+    EXPECT_LE(signal.numPts(), 2u * c.n + 4096u) << name;
+    EXPECT_EQ(signal.full().size(), signal.numPts()) << name;
+    if (c.bounded) {
+      EXPECT_EQ(signal.numPts(), 2u * c.n + 4096u) << name;
+    } else {
+      // One singly charged envelope of the widest peak past the last point.
+      EXPECT_GT(signal.lastMz(), points.back().mz + 1.0) << name;
+    }
+  }
+}
+
+TEST(SignalPrepare, FivePointsAreAccepted)
+{
+  // Five points are enough: a degree-4 axis fitted to them cannot be carried over the
+  // extension, and the straight line fitted to the same points serves instead.
+  struct Case {
+    const char* name;
+    double first;
+    double step;
+  };
+  const Case cases[] = {{"0.01 apart at 500", 500.0, 0.01}, {"0.01 apart at 100.003", 100.003, 0.01},
+                        {"0.1 apart at 1500", 1500.0, 0.1}, {"1e-4 apart at 250", 250.0, 1e-4}};
+  for (const Case& c : cases) {
+    SpectrumPoints points;
+    for (int i = 0; i < 5; ++i) points.push_back({c.first + c.step * i, 10.0 + i * i});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points);
+    spectrum->prepare({});
+    std::vector<TargetMzEntry> none;
+    Signal signal(RefineParams{});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*spectrum, ProcOpts(), 0.0, none, {}); }), 0) << c.name;
+    EXPECT_EQ(signal.origNumPts(), 5u) << c.name;
+    ASSERT_GT(signal.numPts(), 5u) << c.name;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(signal.mzAt(i), points[i].mz, 1e-6) << c.name;
+    for (uint32_t i = 1; i < signal.numPts(); ++i) {
+      ASSERT_GT(signal.mzAt(i), signal.mzAt(i - 1.0)) << c.name << " at " << i;
+    }
+  }
+}
+
+TEST(SignalPrepare, IntensitiesFarFromOneAreScaledOrRefused)
+{
+  // Intensities beyond the squares a double holds are fitted scaled: the signal in noise units
+  // is the same, the noise level and the baseline scale with them. Values that are not finite,
+  // or a spike the noise level cannot measure, are refused with the engine's own error.
+  SpectrumPoints base = preparedSpectrum(3000, false)->points();
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  std::vector<TargetMzEntry> none;
+  PAL::SmartPtr<Spectrum> unscaled = makeSpectrum(3, 0, 0.0, base, options);
+  unscaled->prepare({});
+  Signal reference(RefineParams{});
+  reference.prepare(*unscaled, options, 0.0, none, {});
+  for (double factor : {0x1p700, 0x1p-700}) {
+    SpectrumPoints scaled = base;
+    for (SpectrumPoint& p : scaled) p.intensity *= factor;
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, scaled, options);
+    spectrum->prepare({});
+    Signal signal(RefineParams{});
+    signal.prepare(*spectrum, options, 0.0, none, {});
+    ASSERT_EQ(signal.numPts(), reference.numPts());
+    EXPECT_EQ(signal.full(), reference.full()) << factor;
+    EXPECT_EQ(signal.sd(), reference.sd() * factor) << factor;
+    EXPECT_EQ(signal.nmean().back(), reference.nmean().back() * factor) << factor;
+  }
+  struct Refused {
+    const char* name;
+    double spike;
+    double rest;
+  };
+  const Refused refused[] = {{"infinite", HUGE_VAL, 1.0}, {"not a number", NAN, 1.0},
+                             {"1e100 among 1e-100", 1e100, 1e-100}};
+  for (const Refused& c : refused) {
+    SpectrumPoints points;
+    for (int i = 0; i < 400; ++i) points.push_back({400.0 + 0.1 * i, i == 200 ? c.spike : c.rest * (1 + i % 3)});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points, options);
+    spectrum->prepare({});
+    Signal signal(RefineParams{});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*spectrum, options, 0.0, none, {}); }), Signal::kIntensityHresult)
+        << c.name;
+  }
+}

@@ -101,12 +101,25 @@ int32_t chargeColumn(const Peak& peak, int32_t massType)
   return 0;
 }
 
+// A text from outside (a title with its data-file name and scan labels, an option line) as
+// the rest of one line: every control character (C0, DEL, C1) and the Unicode line and
+// paragraph separators become a blank, so that no such text can end its line and start lines
+// of its own (a forged END IONS / BEGIN IONS block, say).
+std::string lineText(std::wstring text)
+{
+  for (wchar_t& c : text) {
+    const uint32_t code = static_cast<uint32_t>(c);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029) c = L' ';
+  }
+  return PAL::toUtf8(text);
+}
+
 void writeOptionsHeader(LineBuffer& buffer, const PeakList& list)
 {
   buffer.text("# \n");
   for (const std::wstring& line : list.scanGroup()->procOpts()->formatAsText()) {
     buffer.text("# ");
-    buffer.text(PAL::toUtf8(line));
+    buffer.text(lineText(line));
     buffer.ch('\n');
   }
   buffer.text("# \n");
@@ -245,7 +258,7 @@ void PeakListTextWriter::writeList(std::ostream& out, const PeakList& list,
     }
     if (pgfBlock) {
       buffer.text("BEGIN IONS\nTITLE=");
-      buffer.text(PAL::toUtf8(list.title(options)));
+      buffer.text(lineText(list.title(options)));
       buffer.text("\nPEPMASS=");
       buffer.number(overLimit ? mzToMH(list.precursorMZ(), *block.first) : list.precursorMZ());
       buffer.ch(' ');

@@ -48,6 +48,9 @@ const int32_t kUnexpectedErrorHresult = static_cast<int32_t>(0x80040400);
 const int32_t kUnknownErrorHresult = static_cast<int32_t>(0x80040402);
 // A progress node of more steps than this gives its children no share of its percentage.
 const uint32_t kMaxReportingSteps = 100;
+// The warning of a group refused for intensities the fit cannot hold (arguments: its scans,
+// the largest intensity, the noise level).
+const uint32_t kIntensityScanMessageId = 0xC8020082;
 
 // The message is formatted by the caller: per group, callers test for a log first, so that a
 // run without one formats nothing.
@@ -81,9 +84,30 @@ struct RunInputs {
 
 using ListMap = std::map<int32_t, PAL::SmartPtr<PeakList>>;
 
-// The spectrum of one group and its peaks. A spectrum too large for its grid is reported
-// through the log and skipped, so that one hostile scan does not end the run; false when the
-// group has no spectrum or was skipped (its progress steps are then taken).
+// Whether a group's spectrum was refused as one hostile scan that does not end the run: too
+// large for its grid, or intensities the fit cannot hold.
+bool refusedSpectrum(const PAL::AppError& e)
+{
+  return e.hresult() == GridCeiling::kHresult || e.hresult() == Signal::kIntensityHresult;
+}
+
+// The warning of a refused spectrum: the refusal's own message, which for intensities the fit
+// cannot hold names the scans of the group (the first and the last).
+PAL::Message refusalMessage(const PAL::AppError& e, const ScanGroup& group)
+{
+  const PAL::Message message = e.message();
+  if (e.hresult() != Signal::kIntensityHresult || group.scans().empty() || message.arguments().size() != 2) {
+    return message;
+  }
+  std::wstring scans = std::to_wstring(group.scans().begin()->first);
+  if (group.scans().size() > 1) scans += L" to " + std::to_wstring(group.scans().rbegin()->first);
+  return PAL::Message(kIntensityScanMessageId).arg(scans).arg(message.arguments()[0]).arg(message.arguments()[1]);
+}
+
+// The spectrum of one group and its peaks. A spectrum too large for its grid, or whose
+// intensities the fit cannot hold, is reported through the log and skipped, so that one
+// hostile scan does not end the run; false when the group has no spectrum or was skipped (its
+// progress steps are then taken).
 bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker,
               const PAL::SmartPtr<PAL::Progress>& child, PAL::SmartPtr<Spectrum>& spectrum,
               PAL::SmartPtr<PeakColln>& peaks)
@@ -100,8 +124,8 @@ bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& can
     peaks = picker.detectPeaks(*spectrum, in.features, cancel, in.log, child);
     return true;
   } catch (const PAL::AppError& e) {
-    if (e.hresult() != GridCeiling::kHresult) throw;
-    logTo(in.log, PAL::LogEvent::kWarning, e.message());
+    if (!refusedSpectrum(e)) throw;
+    logTo(in.log, PAL::LogEvent::kWarning, refusalMessage(e, group));
     child->step(stepsLeft);
     return false;
   }
@@ -295,8 +319,8 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
     try {
       std::rethrow_exception(slot.task->error);
     } catch (const PAL::AppError& e) {
-      if (e.hresult() != GridCeiling::kHresult) throw;
-      logTo(in.log, PAL::LogEvent::kWarning, e.message());
+      if (!refusedSpectrum(e)) throw;
+      logTo(in.log, PAL::LogEvent::kWarning, refusalMessage(e, *slot.group));
       child->step(1);
       return;
     }

@@ -8,6 +8,7 @@
 #include "eng/signal_kernels.h"
 #include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
+#include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/log_event.h"
 #include "pal/progress.h"
@@ -235,9 +236,24 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     }
   };
 
+  // Positions a..b in pieces of about kCancelWork products each, reading the cancel request
+  // before each: every position's score is its own sum, whatever piece it is scored in. A
+  // stretch of one piece or less is left to the candidate's own reading.
+  const int64_t piece = std::max<int64_t>(1, kCancelWork / static_cast<int64_t>(len));
+  auto scorePieces = [&](int64_t a, int64_t b) {
+    if (b - a < piece) {
+      sparseStretch(a, b);
+      return;
+    }
+    for (int64_t first = a; first <= b; first += piece) {
+      throwIfCancelled();
+      sparseStretch(first, std::min(b, first + piece - 1));
+    }
+  };
+
   const std::vector<Range>& kept = ranges();
   if (kept.empty()) {
-    sparseStretch(from, to);
+    scorePieces(from, to);
     return;
   }
   // With kept ranges, positions whose template cannot reach a range keep their old score:
@@ -257,7 +273,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
       if (j > static_cast<int64_t>(to)) return;
     }
     const int64_t end = std::max(j, std::min<int64_t>(to, static_cast<int64_t>(kept[r].second) + off));
-    sparseStretch(j, end);
+    scorePieces(j, end);
     j = end + 1;
   }
 }
@@ -359,29 +375,36 @@ double PeakPicker::searchFit(uint32_t first, uint32_t last, double sigmaMin, dou
   double best = matchScore(mass, charge, sigma, first, last);
   double f = 1.2;
   double d = 0.03;
+  // A move may take thousands of trials over a range as long as the signal: the cancel
+  // request is read every 64 trials.
+  uint32_t trials = 0;
+  auto trial = [&](double trialMass, double trialSigma) {
+    if ((++trials & 63u) == 0) throwIfCancelled();
+    return matchScore(trialMass, charge, trialSigma, first, last);
+  };
   // One move: keep stepping while the score strictly improves; the first failure shrinks
   // the step and ends the move.
   auto widthMove = [&](bool up) {
     while (up ? sigma < sigmaMax : sigma > sigmaMin) {
-      const double trial = up ? sigma * f : sigma / f;
-      const double score = matchScore(mass, charge, trial, first, last);
+      const double next = up ? sigma * f : sigma / f;
+      const double score = trial(mass, next);
       if (!(score > best)) {
         f = std::max(std::sqrt(f), 1.005);
         return;
       }
-      sigma = trial;
+      sigma = next;
       best = score;
     }
   };
   auto massMove = [&](bool up) {
     while (std::fabs(mass - mass0) < 2.0) {
-      const double trial = up ? std::min(mass + d, highMass) : std::max(mass - d, lowMass);
-      const double score = matchScore(trial, charge, sigma, first, last);
+      const double next = up ? std::min(mass + d, highMass) : std::max(mass - d, lowMass);
+      const double score = trial(next, sigma);
       if (!(score > best)) {
         d = std::max(d * 0.3333333333333333, 0.0001);
         return;
       }
-      mass = trial;
+      mass = next;
       best = score;
     }
   };
@@ -429,6 +452,11 @@ void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 
 // ---- the candidate search --------------------------------------------------------------------
 
+void PeakPicker::throwIfCancelled() const
+{
+  if (m_cancel != nullptr && m_cancel->isSet()) throw TaskCancelledException();
+}
+
 void PeakPicker::initialScores(double sigmaExpected)
 {
   const uint64_t n = numPts();
@@ -441,6 +469,7 @@ void PeakPicker::initialScores(double sigmaExpected)
     const uint64_t midpoint = n * (2 * b + 1) / 20;
     const double mz = mzAt(static_cast<double>(midpoint));
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) {
+      throwIfCancelled();
       updateScores(z * mz, z, sigmaExpected, static_cast<uint32_t>(midpoint), static_cast<uint32_t>(from),
                    static_cast<uint32_t>(to));
     }
@@ -461,6 +490,7 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   // degenerate axis against endless passes.
   for (uint32_t pass = 0; pass < n; ++pass) {
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
+    throwIfCancelled();
     const double* pointMz = this->pointMz();
     // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
     // the template at `from`.
@@ -554,6 +584,12 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     InUse(bool& flag, bool use) : ready(flag) { ready = use; }
     ~InUse() { ready = false; }
   };
+  struct CancelInUse {
+    const CancelFlag*& slot;
+    CancelInUse(const CancelFlag*& s, const CancelFlag& cancel) : slot(s) { slot = &cancel; }
+    ~CancelInUse() { slot = nullptr; }
+  } cancelInUse(m_cancel, cancel);
+  throwIfCancelled();
   if (m_sparse) m_support.rebuild(full().data(), n);
   InUse supportInUse(m_supportReady, m_sparse);
   // The scores hold 0 throughout: the first scoring keeps the block maxima from there on.
@@ -614,6 +650,11 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       signalChanged(first, last);
       fit.clear();
     }
+    // A finite height whose area in intensity units the double cannot hold.
+    if (std::isfinite(height) && !std::isfinite(area)) {
+      throw PAL::AppError(kIntensityHresult, PAL::Message(kIntensityMessageId).arg(area, 8, 'g').arg(sd(), 8, 'g'),
+                          __LINE__, kSource);
+    }
     if (std::isnan(height)) fail(L"height is NaN", __LINE__);
     if (std::isnan(area)) fail(L"intensity is NaN", __LINE__);
 
@@ -637,7 +678,11 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
           .arg(peak.sigma * kFwhmPerSigma, 12, 'g');
     });
 
-    const bool accepted = peak.rho >= minRho && peak.snRatio >= minSn && sigmaMin <= sigmaW && sigmaW <= sigmaMax;
+    // A peak outside the measured m/z range (in the extension past the last point) was never
+    // measured.
+    const bool measured = measuredFirstMz() <= peak.mz && peak.mz <= measuredLastMz();
+    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && sigmaMin <= sigmaW &&
+                          sigmaW <= sigmaMax;
     if (accepted) {
       if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);
       PAL::SmartPtr<SignalPeak> kept(new SignalPeak(first, last));

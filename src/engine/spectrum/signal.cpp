@@ -85,6 +85,8 @@ void Signal::reset()
   axisChanged();
   m_first_mz = 0.0;
   m_last_mz = 0.0;
+  m_measured_first_mz = 0.0;
+  m_measured_last_mz = 0.0;
   m_sd = 0.0;
   m_nmean.clear();
   m_full.clear();
@@ -106,6 +108,8 @@ void Signal::setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t 
   axisChanged();
   m_first_mz = mzAt(0.0);
   m_last_mz = numPts == 0 ? m_first_mz : mzAt(numPts - 1.0);
+  m_measured_first_mz = mzAt(-0.5);
+  m_measured_last_mz = numPts == 0 ? m_measured_first_mz : mzAt(numPts - 0.5);
 }
 
 double Signal::axisPoly(double index) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "eng/grid_ceiling.h"
@@ -36,6 +37,63 @@ const std::size_t kAxisCoeffs = signal_kernels::kAxisSumCoeffs;
 
 static_assert(sizeof(SpectrumPoint) == 2 * sizeof(double), "points are m/z and intensity pairs");
 
+// The axis polynomial cannot model the points (deviation in m/z).
+[[noreturn]] void axisFailure(double deviation, int32_t line)
+{
+  throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(deviation, 8, 'g'), line, kSource);
+}
+
+[[noreturn]] void intensityFailure(double largest, double noise, int32_t line)
+{
+  throw PAL::AppError(Signal::kIntensityHresult,
+                      PAL::Message(Signal::kIntensityMessageId).arg(largest, 8, 'g').arg(noise, 8, 'g'), line,
+                      kSource);
+}
+
+// Intensities whose largest magnitude lies within 2^-kScaleBound .. 2^kScaleBound are fitted as
+// they are (their squares summed over any grid stay finite and normal); others are scaled by
+// 2^-e, e the binary exponent of the largest.
+const int kScaleBound = 400;
+
+int intensityScaleExponent(double largest)
+{
+  if (!(largest > 0.0)) return 0;
+  const int exponent = std::ilogb(largest);
+  return exponent > kScaleBound || exponent < -kScaleBound ? exponent : 0;
+}
+
+// The largest normalised intensity the fit takes over a signal of `points` points: the sum
+// of the squares of all of them stays below the largest double, with room to spare.
+double maxNormalisedIntensity(uint32_t points)
+{
+  return std::sqrt(std::numeric_limits<double>::max() / (64.0 * points));
+}
+
+// A last intensity up to this many noise levels above its baseline is noise, and the
+// extension continues it; one further above is signal, which the extension does not invent.
+const double kPlateauNoiseLevels = 3.0;
+
+// The positive root-mean-square values of min(count, 11) segments of values[0..count), in
+// segment order: the noise level is their median.
+std::vector<double> positiveSegmentRms(const double* values, std::size_t count)
+{
+  const std::size_t segments = std::min<std::size_t>(count, 11);
+  std::vector<double> noise;
+  noise.reserve(segments);
+  for (std::size_t k = 1; k <= segments; ++k) {
+    const std::size_t from = (count * (k - 1)) / segments;
+    const std::size_t to = (count * k) / segments;
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += values[i] * values[i];
+    const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+    if (rms > 0.0) noise.push_back(rms);
+  }
+  return noise;
+}
+
+// Extension points past the n measured points at most: the signal never exceeds 2n + this.
+const uint32_t kMaxExtensionPoints = 4096;
+
 std::wstring joinValues(const std::vector<double>& values)
 {
   std::wostringstream text;
@@ -48,6 +106,44 @@ std::wstring joinValues(const std::vector<double>& values)
 }
 
 }  // namespace
+
+bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceiling)
+{
+  m_num_pts = static_cast<uint32_t>(n);
+  axisChanged();
+  m_first_mz = mzAt(0.0);
+  m_last_mz = mzAt(static_cast<double>(n - 1));
+  // The last index the extension may reach (n - 1 + n + kMaxExtensionPoints).
+  const double bound = 2.0 * static_cast<double>(n) - 1.0 + kMaxExtensionPoints;
+  // The extension is sized from the m/z axis: check it before anything is sized from it. An
+  // envelope of more isotope terms than the ceiling has points is bounded before it is counted.
+  const bool envelopeFits = m_last_mz * kLambdaPerMass <= static_cast<double>(ceiling.points());
+  double extendedEnd = bound;
+  try {
+    if (envelopeFits) extendedEnd = std::min(peakRangeEnd(m_last_mz, 1, sigmaMax, false), bound);
+  } catch (const PAL::AppError& e) {
+    if (e.hresult() != int32_t(0x80040827)) throw;
+    return false;
+  }
+  if (std::isnan(extendedEnd)) return false;
+  ceiling.count(0.0, extendedEnd, m_first_mz, m_last_mz, m_last_mz - mzAt(static_cast<double>(n) - 2.0));
+  uint32_t extendedLast = static_cast<uint32_t>(bound);
+  if (extendedEnd < bound) {
+    uint32_t rangeFirst = 0;
+    peakRange(m_last_mz, 1, sigmaMax, rangeFirst, extendedLast, false);
+  }
+  if (extendedLast == 4294967295u) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
+  m_num_pts = extendedLast + 1;
+  invalidateEdges();
+  m_last_mz = mzAt(static_cast<double>(m_num_pts) - 1.0);
+  if (m_num_pts < m_orig_num_pts) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
+  // The axis must rise over the whole extended signal.
+  const double* mz = pointMz();
+  for (uint32_t i = 1; i < m_num_pts; ++i) {
+    if (!(mz[i] > mz[i - 1]) || !std::isfinite(mz[i])) return false;
+  }
+  return true;
+}
 
 void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
                      std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket)
@@ -75,6 +171,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
         throw PAL::AppError(int32_t(0x8004082D), PAL::Message(0xC802002D), __LINE__, kSource);
       }
     }
+    if (!std::isfinite(points[j].intensity)) intensityFailure(points[j].intensity, 0.0, __LINE__);
     minIntensity = std::min(minIntensity, points[j].intensity);
     maxIntensity = std::max(maxIntensity, points[j].intensity);
   }
@@ -99,11 +196,19 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   std::vector<double> rootModel;
   std::vector<double> linearModel;
   const std::vector<double> S(std::begin(sumS), std::end(sumS));
-  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sumT), std::end(sumT)), kAxisCoeffs, rootModel);
-  math_xtra::polyFitFromMoments(S, std::vector<double>(std::begin(sumU), std::end(sumU)), kAxisCoeffs, linearModel);
+  const std::vector<double> T(std::begin(sumT), std::end(sumT));
+  const std::vector<double> U(std::begin(sumU), std::end(sumU));
+  math_xtra::polyFitFromMoments(S, T, kAxisCoeffs, rootModel);
+  math_xtra::polyFitFromMoments(S, U, kAxisCoeffs, linearModel);
+  // Intensities far from 1 are fitted scaled by a power of two (exact, and undone on the noise
+  // level and the baseline below), so that their squares and products stay finite.
+  const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
   m_full.resize(n);
   for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
+  if (scaleExponent != 0) {
+    for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
+  }
 
   double residuals[4] = {};
   signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
@@ -115,39 +220,37 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   log(socket, PAL::LogEvent::kDebug1,
       PAL::Message(0x4C030022).arg(a, 8, 'g').arg(b, 8, 'g').arg(c, 8, 'g').arg(d, 8, 'g').arg(spectrum.format()));
   if (c > d) {
-    if (!(b <= 0.1)) {
-      throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(b, 8, 'g'), __LINE__, kSource);
-    }
+    if (!(b <= 0.1)) axisFailure(b, __LINE__);
     m_axis_coeffs = linearModel;
     m_sqrt_axis = false;
   } else {
-    if (!(a <= 0.1)) {
-      throw PAL::AppError(int32_t(0x80040827), PAL::Message(0xC8020027).arg(a, 8, 'g'), __LINE__, kSource);
-    }
+    if (!(a <= 0.1)) axisFailure(a, __LINE__);
     m_axis_coeffs = rootModel;
     m_sqrt_axis = true;
   }
-  m_first_mz = mzAt(0.0);
-  m_last_mz = mzAt(static_cast<double>(n - 1));
 
-  // Extension by one singly charged isotope envelope of the widest peak.
-  m_num_pts = static_cast<uint32_t>(n);
-  axisChanged();
+  // Extension by one singly charged isotope envelope of the widest peak, at most
+  // n + kMaxExtensionPoints points, so that an axis finer than its peaks does not make a few
+  // points into a signal of millions. A degree-4 axis that cannot be carried over the extension
+  // (it turns back or cannot be inverted there: a fit to few points, extrapolated far past
+  // them) is replaced by the straight line fitted to the same points.
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
-  // The extension is sized from the m/z axis: check it before anything is sized from it. An
-  // envelope of more isotope terms than the ceiling has points is refused before it is counted.
   const GridCeiling ceiling;
-  const bool envelopeFits = m_last_mz * kLambdaPerMass <= static_cast<double>(ceiling.points());
-  const double extendedEnd = envelopeFits ? peakRangeEnd(m_last_mz, 1, sigmaMax, false) : HUGE_VAL;
-  ceiling.count(0.0, extendedEnd, m_first_mz, m_last_mz, m_last_mz - mzAt(static_cast<double>(n) - 2.0));
-  uint32_t rangeFirst = 0;
-  uint32_t extendedLast = 0;
-  peakRange(m_last_mz, 1, sigmaMax, rangeFirst, extendedLast, false);
-  if (extendedLast == 4294967295u) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
-  m_num_pts = extendedLast + 1;
-  invalidateEdges();
-  m_last_mz = mzAt(static_cast<double>(m_num_pts) - 1.0);
-  if (m_num_pts < m_orig_num_pts) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
+  if (!extendAxis(n, sigmaMax, ceiling)) {
+    std::vector<double> line;
+    math_xtra::polyFitFromMoments(S, m_sqrt_axis ? T : U, 2, line);
+    line.resize(kAxisCoeffs, 0.0);
+    double lineResiduals[4] = {};
+    signal_kernels::axisResidualSums(mzs, 2, n, line.data(), line.data(), lineResiduals);
+    const double deviation = std::sqrt(lineResiduals[m_sqrt_axis ? 0 : 1] / n);
+    if (!(deviation <= 0.1)) axisFailure(deviation, __LINE__);
+    m_axis_coeffs = line;
+    if (!extendAxis(n, sigmaMax, ceiling)) axisFailure(deviation, __LINE__);
+  }
+  // What the measured points cover: from the lower edge of the first to the upper edge of the
+  // last (half a point beyond each, where the model's bins end).
+  m_measured_first_mz = mzAt(-0.5);
+  m_measured_last_mz = mzAt(static_cast<double>(n) - 0.5);
   log(socket, PAL::LogEvent::kDebug3,
       PAL::Message(0x4C030023).arg(m_first_mz, 12, 'g').arg(m_last_mz, 12, 'g').arg(m_num_pts));
 
@@ -163,26 +266,28 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.assign(n, 0.0);
   }
-  m_nmean.resize(m_num_pts, m_nmean.back());
-  m_full.resize(m_num_pts, m_full.back());
+  // The baseline-corrected intensities of the measured points, then of the extension: the
+  // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
+  // times the noise of the measured points alone), so that a spectrum that ends at 0 or in
+  // its noise keeps the extension it always had; else 0, the baseline itself. Repeating a last
+  // intensity well above its baseline (a spectrum cut inside a peak or ending on a raised
+  // floor) would make a plateau on which the fit finds peaks that were never measured, and
+  // whose level the noise level would take for noise.
+  const double lastIntensity = m_full.back();
+  const double lastBaseline = m_nmean.back();
+  for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
+  auto measuredNoise = [&] {
+    std::vector<double> measured = positiveSegmentRms(m_full.data(), n);
+    return measured.empty() ? 0.0 : math_xtra::median(measured);
+  };
+  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
+  m_nmean.resize(m_num_pts, lastBaseline);
+  m_full.resize(m_num_pts, keepLast ? lastIntensity - lastBaseline : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
   // Noise: median of the positive segment RMS values of the baseline-corrected signal.
-  const std::size_t segments = std::min<std::size_t>(m_num_pts, 11);
-  std::vector<double> noise;
-  noise.reserve(segments);
-  for (std::size_t k = 1; k <= segments; ++k) {
-    const std::size_t from = (m_num_pts * (k - 1)) / segments;
-    const std::size_t to = (m_num_pts * k) / segments;
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-      m_full[i] -= m_nmean[i];
-      sum += m_full[i] * m_full[i];
-    }
-    const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-    if (rms > 0.0) noise.push_back(rms);
-  }
+  std::vector<double> noise = positiveSegmentRms(m_full.data(), m_num_pts);
   if (noise.empty()) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
     reset();
@@ -192,6 +297,24 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   m_sd = math_xtra::median(noise);
   log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030033).arg(noiseText).arg(m_sd));
   if (m_sd == 0.0) fail(L"m_sd is zero", __LINE__);
+  // The noise level and the baseline in intensity units; the signal is normalised with the
+  // scaled noise level, which gives the same values.
+  const double scaledSd = m_sd;
+  m_sd = std::ldexp(scaledSd, scaleExponent);
+  if (scaleExponent != 0) {
+    for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
+  }
+  // Intensities that span more than the fit's arithmetic holds (products of the normalised
+  // values must stay finite) are refused, never fitted into NaN. A baseline is a median of
+  // intensities, so no corrected value exceeds twice the largest magnitude: the values are
+  // looked at only when that bound does not settle it.
+  const double limit = maxNormalisedIntensity(m_num_pts);
+  const double magnitude = std::ldexp(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)), -scaleExponent);
+  if (!(2.0 * magnitude / scaledSd <= limit)) {
+    double largest = 0.0;
+    for (double value : m_full) largest = std::max(largest, std::fabs(value));
+    if (!(largest / scaledSd <= limit)) intensityFailure(std::ldexp(largest, scaleExponent), m_sd, __LINE__);
+  }
 
   // Filter window.
   uint32_t windowFirst = 0;
@@ -268,7 +391,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Normalisation to the noise level inside the kept ranges, 0 outside.
   if (m_ranges.empty()) {
-    for (double& value : m_full) value /= m_sd;
+    for (double& value : m_full) value /= scaledSd;
     return;
   }
   std::size_t next = 0;
@@ -276,7 +399,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     log(socket, PAL::LogEvent::kDebug2,
         PAL::Message(0x4C03005D).arg(mzAt(range.first), 12, 'g').arg(mzAt(range.second), 12, 'g'));
     for (; next < range.first; ++next) m_full[next] = 0.0;
-    for (std::size_t i = range.first; i <= range.second; ++i) m_full[i] /= m_sd;
+    for (std::size_t i = range.first; i <= range.second; ++i) m_full[i] /= scaledSd;
     next = static_cast<std::size_t>(range.second) + 1;
   }
   for (; next < m_num_pts; ++next) m_full[next] = 0.0;

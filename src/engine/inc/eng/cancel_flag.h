@@ -1,7 +1,9 @@
 #pragma once
 // raxoeng::CancelFlag: the cancel request of one peak-detection run. The owner's thread sets
-// it; the worker reads it (isSet) once per scan of the aggregation and once per candidate
-// peak of the fit, and throws raxoeng::TaskCancelledException when it is set. The flag is
+// it; the worker reads it (isSet) once per scan of the aggregation and, in the fit, once per
+// candidate peak and inside every loop whose length follows the data (the scoring in pieces of
+// bounded work, the template refreshes, the pattern search's moves), and throws
+// raxoeng::TaskCancelledException when it is set. The flag is
 // a mutex and a 32-bit word (0 = not requested); both operations take the mutex.
 
 #include <cstdint>

@@ -145,6 +145,14 @@ private:
   // isotope peaks of narrow envelopes, and the scores skip those stretches.
   std::vector<signal_kernels::TemplateRun> m_templateRuns;
   std::vector<double> m_unitModel;
+
+  // The cancel request of the fit under way (none outside fitPeaks). Every loop of the fit
+  // whose length follows the data reads it at least every kCancelWork products, so that a
+  // cancel ends a fit of any size within a moment.
+  const CancelFlag* m_cancel = nullptr;
+  static constexpr int64_t kCancelWork = int64_t(1) << 22;
+  // Throws TaskCancelledException when the fit under way is cancelled.
+  void throwIfCancelled() const;
 };
 
 }  // namespace raxoeng

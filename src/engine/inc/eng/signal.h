@@ -28,6 +28,7 @@
 
 namespace raxoeng {
 
+class GridCeiling;
 class ProcOpts;
 class Spectrum;
 
@@ -59,6 +60,10 @@ public:
   static constexpr double kIsotopeVariance = 3.2255335891130535e-06;
   static constexpr double kSigmaPerFwhm = 0.42466090014400937;
   static constexpr int kMaxNewtonSteps = 100;
+  // A spectrum whose intensities the fit cannot hold (not finite, or spanning more than its
+  // arithmetic holds around the noise level): PAL::AppError with this code and message.
+  static constexpr int32_t kIntensityHresult = static_cast<int32_t>(0x80040881);
+  static constexpr uint32_t kIntensityMessageId = 0xC8020081;
 
   // Empty (as after reset); takes the shared normal-CDF table and the refinement
   // parameters from the registry (RefineParams::fromSettings, whose failures pass).
@@ -106,6 +111,10 @@ public:
   const std::vector<double>& axisCoeffs() const { return m_axis_coeffs; }
   double firstMz() const { return m_first_mz; }
   double lastMz() const { return m_last_mz; }
+  // The m/z range the measured points cover, from the lower bin edge of the first to the
+  // upper bin edge of the last (index -0.5 and n - 0.5); the extension lies past it.
+  double measuredFirstMz() const { return m_measured_first_mz; }
+  double measuredLastMz() const { return m_measured_last_mz; }
   double sd() const { return m_sd; }
   std::vector<double>& nmean() { return m_nmean; }
   std::vector<double>& full() { return m_full; }
@@ -132,6 +141,10 @@ protected:
   std::size_t envelope(double mass) const;
 
 private:
+  // Sets the point count to n plus the extension for the axis in m_axis_coeffs and the first
+  // and last m/z; false when the axis cannot be inverted over the extension or does not rise
+  // over the whole extended signal.
+  bool extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceiling);
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
   double newtonIndex(double mz) const;
@@ -179,6 +192,8 @@ private:
   std::vector<double> m_deriv_coeffs;
   double m_first_mz = 0.0;
   double m_last_mz = 0.0;
+  double m_measured_first_mz = 0.0;
+  double m_measured_last_mz = 0.0;
   mutable std::vector<double> m_edge_mz;
   mutable bool m_edges_ready = false;
   mutable std::vector<double> m_point_mz;
