@@ -56,7 +56,7 @@ public:
       }
     }
     if (id == failId) {
-      throw PAL::AppError(kInjectedHresult, PAL::Message(0xC8020045), __LINE__, "job_fixture");
+      throw PAL::AppError(failHresult, PAL::Message(0xC8020045), __LINE__, "job_fixture");
     }
     raxoeng::DsSpectrumPtr record(new raxoeng::DsSpectrum());
     const auto format = formats.find(id);
@@ -91,6 +91,7 @@ public:
   std::map<uint32_t, int32_t> formats;
   uint32_t blockId = 0;
   uint32_t failId = 0;
+  int32_t failHresult = kInjectedHresult;  // the error the read of failId throws
 
 private:
   std::mutex m_mutex;

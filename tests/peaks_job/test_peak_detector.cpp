@@ -11,6 +11,7 @@
 #include "eng/grid_ceiling.h"
 #include "eng/peak_detector.h"
 #include "eng/scan_group.h"
+#include "eng/spectrum.h"
 #include "engine_setting.h"
 #include "job_fixture.h"
 #include "pal/assert_failure.h"
@@ -257,6 +258,34 @@ TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
   EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020013), 1u);
   EXPECT_EQ(run.source->fetches(3), 0);
   EXPECT_EQ(PeakDetector().id(), releasedId) << "given back once the thread has ended";
+}
+
+// A scan whose m/z values fall, found by the engine or refused by the reader, costs only its
+// own group: the refusal is logged as a warning and the other groups keep their lists.
+TEST(PeakDetector, ScanOutOfOrderIsLoggedAndTheRunGoesOn)
+{
+  for (const bool byReader : {false, true}) {
+    TestRun run;
+    fourScans(run);
+    if (byReader) {
+      run.source->failId = 3;
+      run.source->failHresult = raxoeng::Spectrum::kNotAscendingHresult;
+    } else {
+      std::vector<raxoeng::SpectrumPoint>& points = run.source->spectra[3];
+      std::reverse(points.begin(), points.end());
+    }
+    PAL::RecordingEventHandler log;
+    expectScan3Skipped(run, log);
+    std::size_t warnings = 0;
+    for (const PAL::SmartPtr<PAL::Event>& e : log.events()) {
+      auto* entry = dynamic_cast<PAL::LogEvent*>(e.get());
+      if (entry != nullptr && entry->level() == PAL::LogEvent::kWarning &&
+          entry->message().id() == (byReader ? 0xC8020045u : 0xC802002Du)) {
+        ++warnings;
+      }
+    }
+    EXPECT_EQ(warnings, 1u) << (byReader ? "refused by the reader" : "found by the engine");
+  }
 }
 
 TEST(PeakDetector, SpectrumTheFitCannotHoldIsLoggedWithItsScanAndTheRunGoesOn)

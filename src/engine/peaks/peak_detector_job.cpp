@@ -85,10 +85,12 @@ struct RunInputs {
 using ListMap = std::map<int32_t, PAL::SmartPtr<PeakList>>;
 
 // Whether a group's spectrum was refused as one hostile scan that does not end the run: too
-// large for its grid, or intensities the fit cannot hold.
+// large for its grid, intensities the fit cannot hold, or m/z values out of order (found by the
+// reader or by the engine).
 bool refusedSpectrum(const PAL::AppError& e)
 {
-  return e.hresult() == GridCeiling::kHresult || e.hresult() == Signal::kIntensityHresult;
+  return e.hresult() == GridCeiling::kHresult || e.hresult() == Signal::kIntensityHresult ||
+         e.hresult() == Spectrum::kNotAscendingHresult;
 }
 
 // The warning of a refused spectrum: the refusal's own message, which for intensities the fit
@@ -104,9 +106,9 @@ PAL::Message refusalMessage(const PAL::AppError& e, const ScanGroup& group)
   return PAL::Message(kIntensityScanMessageId).arg(scans).arg(message.arguments()[0]).arg(message.arguments()[1]);
 }
 
-// The spectrum of one group and its peaks. A spectrum too large for its grid, or whose
-// intensities the fit cannot hold, is reported through the log and skipped, so that one
-// hostile scan does not end the run; false when the group has no spectrum or was skipped (its
+// The spectrum of one group and its peaks. A spectrum too large for its grid, whose
+// intensities the fit cannot hold or whose m/z values are out of order, is reported through the
+// log and skipped, so that one hostile scan does not end the run; false when the group has no spectrum or was skipped (its
 // progress steps are then taken).
 bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& cancel, PeakPicker& picker,
               const PAL::SmartPtr<PAL::Progress>& child, PAL::SmartPtr<Spectrum>& spectrum,
@@ -261,10 +263,11 @@ void replay(const RunInputs& in, const std::vector<PAL::SmartPtr<PAL::Event>>& e
   from = std::max(from, to);
 }
 
-// A group's spectrum that could not be made: a grid-ceiling refusal is logged and skipped
-// with both steps of the group, anything else ends the run.
-// A group without spectrum (no scans) takes both steps too.
-void refuseSpectrum(const std::exception_ptr& error, const RunInputs& in, const PAL::SmartPtr<PAL::Progress>& child)
+// A group's spectrum that could not be read or made: a refusal of one hostile scan
+// (refusedSpectrum) is logged and skipped with both steps of the group, anything else ends the
+// run. A group without spectrum (no scans) takes both steps too.
+void refuseSpectrum(const std::exception_ptr& error, const ScanGroup& group, const RunInputs& in,
+                    const PAL::SmartPtr<PAL::Progress>& child)
 {
   if (!error) {
     child->step(2);
@@ -273,8 +276,8 @@ void refuseSpectrum(const std::exception_ptr& error, const RunInputs& in, const 
   try {
     std::rethrow_exception(error);
   } catch (const PAL::AppError& e) {
-    if (e.hresult() != GridCeiling::kHresult) throw;
-    logTo(in.log, PAL::LogEvent::kWarning, e.message());
+    if (!refusedSpectrum(e)) throw;
+    logTo(in.log, PAL::LogEvent::kWarning, refusalMessage(e, group));
     child->step(2);
   }
 }
@@ -300,16 +303,20 @@ void finishSlot(GroupSlot& slot, const RunInputs& in, const PAL::SmartPtr<ScanPo
     replay(in, readEvents, read, slot.readEnds[i]);
     if (i == slot.sumEnds.size()) {
       replay(in, fitEvents, fit, noEnd);
-      refuseSpectrum(slot.task->error, in, child);
+      refuseSpectrum(slot.task->error, *slot.group, in, child);
       return;
     }
     replay(in, fitEvents, fit, slot.sumEnds[i]);
   }
   replay(in, readEvents, read, noEnd);
-  if (slot.readError) std::rethrow_exception(slot.readError);
+  if (slot.readError) {
+    // What the worker made of the scans read before the failure is not kept.
+    refuseSpectrum(slot.readError, *slot.group, in, child);
+    return;
+  }
   if (!slot.prepared) {
     replay(in, fitEvents, fit, noEnd);
-    refuseSpectrum(slot.task ? slot.task->error : std::exception_ptr(), in, child);
+    refuseSpectrum(slot.task ? slot.task->error : std::exception_ptr(), *slot.group, in, child);
     return;
   }
   replay(in, fitEvents, fit, slot.preparedEnd);

@@ -168,7 +168,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (j > 0) {
       if (x == points[j - 1].mz) duplicates = true;
       if (x < points[j - 1].mz) {
-        throw PAL::AppError(int32_t(0x8004082D), PAL::Message(0xC802002D), __LINE__, kSource);
+        throw PAL::AppError(Spectrum::kNotAscendingHresult, PAL::Message(0xC802002D), __LINE__, kSource);
       }
     }
     if (!std::isfinite(points[j].intensity)) intensityFailure(points[j].intensity, 0.0, __LINE__);

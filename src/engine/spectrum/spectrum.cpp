@@ -131,7 +131,7 @@ void Spectrum::detectLinearGrid(const EventSocketPtr& socket)
       continue;
     }
     if (d < 0.0) {
-      throw PAL::AppError(int32_t(0x8004082D), PAL::Message(0xC802002D), __LINE__, kSource);
+      throw PAL::AppError(Spectrum::kNotAscendingHresult, PAL::Message(0xC802002D), __LINE__, kSource);
     }
     if (step == 0.0) {
       step = d;

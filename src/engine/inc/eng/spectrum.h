@@ -50,6 +50,8 @@ public:
   static constexpr double kSameMz = 1e-5;
   // Relative tolerance of approxCompare here: 65535 x the double machine epsilon.
   static constexpr double kRelTolerance = 65535.0 * 2.220446049250313e-16;
+  // The data error of m/z values out of order (the engine's and the readers' alike).
+  static constexpr int32_t kNotAscendingHresult = static_cast<int32_t>(0x8004082D);
 
   Spectrum(PAL::SmartPtr<DsSpectrum> record, const ScanType& scanType, double precursorMz,
            int16_t precursorCharge, const ProcOpts& options, const EventSocketPtr& log);
