@@ -15,4 +15,9 @@ wxWindow* dialogOwner(wxWindow* fallback) {
   return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
 }
 
+long stayAboveMainWindow() {
+  const wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  return main != nullptr && main->HasFlag(wxSTAY_ON_TOP) ? wxSTAY_ON_TOP : 0;
+}
+
 }  // namespace wizard

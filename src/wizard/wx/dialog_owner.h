@@ -11,4 +11,8 @@ namespace wizard {
 
 wxWindow* dialogOwner(wxWindow* fallback);
 
+// wxSTAY_ON_TOP while the application's main window is always on top, else 0: a dialog or box
+// opened then must stay above that window, which would otherwise hide it.
+long stayAboveMainWindow();
+
 }  // namespace wizard

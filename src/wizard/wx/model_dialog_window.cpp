@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "dialog_owner.h"
 #include "platform/com/message_queue.h"
 
 namespace wizard {
@@ -21,7 +22,8 @@ bool placed(const plat::ui::Rect& rect) { return rect.width > 0 && rect.height >
 }  // namespace
 
 ModelDialogWindow::ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& model, const DialogLayout& layout)
-    : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxSize(layout.width, layout.height)),
+    : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxSize(layout.width, layout.height),
+               wxDEFAULT_DIALOG_STYLE | stayAboveMainWindow()),
       model_(model), layout_(layout), timers_([this](int id) { onTimer(id); }) {
   int fixed = 0;
   for (const ControlLayout& entry : layout_.controls) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialog_owner.h"
 #include "platform/com/message_queue.h"
 
 namespace wizard {
@@ -19,7 +20,9 @@ constexpr int kDetailsTop = 107;
 }  // namespace
 
 ProcessingWindow::ProcessingWindow(wxWindow* parent, ProcessingDialog& model)
-    : wxDialog(parent, wxID_ANY, "Parvex Wizard"), model_(model), timers_([this](int id) { onTimer(id); }) {
+    : wxDialog(parent, wxID_ANY, "Parvex Wizard", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | stayAboveMainWindow()),
+      model_(model), timers_([this](int id) { onTimer(id); }) {
   status_ = new wxStaticText(this, wxID_ANY, "", wxPoint(kMargin, kMargin), wxSize(kStatusWidth, kStatusHeight),
                              wxST_NO_AUTORESIZE);
   progress_ = new wxGauge(this, wxID_ANY, 100, wxPoint(kMargin, kProgressTop), wxSize(kStatusWidth, 16));

@@ -5,6 +5,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include "dialog_owner.h"
 #include "page_layout.h"
 
 namespace wizard {
@@ -17,7 +18,9 @@ constexpr int kTabPadding = 32;
 }  // namespace
 
 PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertySheetModel& sheet)
-    : wxDialog(parent, wxID_ANY, wxString(sheet.caption())), sheet_(sheet) {
+    : wxDialog(parent, wxID_ANY, wxString(sheet.caption()), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | stayAboveMainWindow()),
+      sheet_(sheet) {
   auto* ok = new wxButton(this, wxID_OK, "OK");
   auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

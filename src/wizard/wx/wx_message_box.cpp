@@ -48,10 +48,7 @@ long buttonStyle(MessageButtons buttons) {
 int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
                        MessageButtons buttons) {
   wxWindow* owner = dialogOwner(nullptr);
-  long style = buttonStyle(buttons) | iconStyle(icon);
-  // Above an always-on-top main window too, which would otherwise hide the box.
-  const wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
-  if (main != nullptr && main->HasFlag(wxSTAY_ON_TOP)) style |= wxSTAY_ON_TOP;
+  const long style = buttonStyle(buttons) | iconStyle(icon) | stayAboveMainWindow();
   wxMessageDialog box(owner, wxString(text), wxString(caption), style);
   open_.push_back(OpenBox{&box, buttons});
   const int answer = box.ShowModal();

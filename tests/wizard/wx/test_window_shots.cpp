@@ -164,6 +164,14 @@ TEST(DialogOwnerTest, ADialogOpenedOverTheJobDialogBelongsToIt) {
   EXPECT_EQ(shoot(display.display(), {"owner"}), 0);
 }
 
+// While the main window is always on top, the job dialog and a dialog opened over it stay above
+// it too (as message boxes do), so that no dialog waiting for an answer is hidden behind it.
+TEST(DialogOwnerTest, DialogsStayAboveAnAlwaysOnTopMainWindow) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"above"}), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                          ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
                                            GrowingDialogCase{"login", "login", "login_change"}),

@@ -299,11 +299,12 @@ class ResultAddressRun {
 
 // Dialogs opened while another is open belong to that one, not to the always-on-top main
 // window (which GTK would bring up over it): the job dialog over the main window, then a text
-// entry run through the desktop's dialog runner. Status 0 when the entry's parent is the job
-// dialog and the job dialog's the main window, 3 otherwise (printed).
+// entry run through the desktop's dialog runner. Both must also stay above that window.
 class OwnerRun {
  public:
-  OwnerRun() { wxTheApp->CallAfter([this] { run(); }); }
+  // `above`: status 0 when the job dialog and the dialog over it stay above the always-on-top
+  // main window (wxSTAY_ON_TOP), 3 otherwise; else status 0 when each belongs to the right window.
+  explicit OwnerRun(bool above) : above_(above) { wxTheApp->CallAfter([this] { run(); }); }
 
  private:
   void run() {
@@ -320,7 +321,13 @@ class OwnerRun {
     runner_.runModal(entry);
     const bool jobOwned = job_->GetParent() == frame;
     if (!jobOwned) std::fprintf(stderr, "the job dialog does not belong to the main window\n");
-    gResult = entryOwned_ && jobOwned ? 0 : 3;
+    const bool jobAbove = job_->HasFlag(wxSTAY_ON_TOP);
+    if (!jobAbove) std::fprintf(stderr, "the job dialog does not stay above the main window\n");
+    if (above_) {
+      gResult = entryAbove_ && jobAbove ? 0 : 3;
+    } else {
+      gResult = entryOwned_ && jobOwned ? 0 : 3;
+    }
     job_->Destroy();
     frame->Destroy();
   }
@@ -330,9 +337,12 @@ class OwnerRun {
     wxWindow* entry = wxTopLevelWindows.GetLast()->GetData();
     entryOwned_ = entry != job_ && entry->GetParent() == job_;
     if (!entryOwned_) std::fprintf(stderr, "the entry does not belong to the job dialog\n");
+    entryAbove_ = entry != job_ && entry->HasFlag(wxSTAY_ON_TOP);
+    if (!entryAbove_) std::fprintf(stderr, "the entry does not stay above the main window\n");
     entry->Close();  // as the close box: the entry ends
   }
 
+  bool above_;
   wizard::WxDialogRunner runner_;
   wizard::WizardContext context_;
   FailingJob job_model_;
@@ -340,6 +350,7 @@ class OwnerRun {
   wizard::ProcessingDialog model_{context_, job_model_, server_, L"/data/run.mzXML", -1};
   wizard::ProcessingWindow* job_ = nullptr;
   bool entryOwned_ = false;
+  bool entryAbove_ = false;
 };
 
 // Shoots a small dialog once it has been painted at its model's size, then again after each
@@ -415,8 +426,8 @@ class ShotApp : public wxApp {
       processing_ = std::make_unique<ProcessingShots>(argv[2], argv[3]);
       return true;
     }
-    if (argc == 2 && argv[1] == "owner") {
-      owner_ = std::make_unique<OwnerRun>();
+    if (argc == 2 && (argv[1] == "owner" || argv[1] == "above")) {
+      owner_ = std::make_unique<OwnerRun>(argv[1] == "above");
       return true;
     }
     if (argc == 3 && (argv[1] == "open_folder" || argv[1] == "open_marker")) {
