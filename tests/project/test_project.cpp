@@ -552,30 +552,6 @@ TEST_F(ProjectTest, AFailedWriteIsNotCommittedByTheNextSave)
   EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead); }), kNoStream);
 }
 
-TEST_F(ProjectTest, DiscardedStreamsLeaveNothingForTheNextSave)
-{
-  Project project;
-  create(project);
-  writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), "saved peaks");
-  project.save({}, {});
-
-  for (int32_t type : {raxoeng::kProjectStmPeakLists, raxoeng::kProjectStmProcOpts}) {
-    PAL::SmartPtr<raxoeng::ProjectStream> stream = project.openStream(type, 0, kWrite);
-    stream->write(reinterpret_cast<const unsigned char*>("dropped"), 7);
-    stream->discard();
-    EXPECT_FALSE(stream->isWritable()) << type;
-    stream->discard();
-    EXPECT_EQ(hresultOf([&] { stream->write(reinterpret_cast<const unsigned char*>("x"), 1); }), 0x80040434u);
-  }
-  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)), "saved peaks");
-  project.save({}, {});
-  project.close();
-
-  open(project);
-  EXPECT_EQ(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)), "saved peaks");
-  EXPECT_EQ(hresultOf([&] { project.openStream(raxoeng::kProjectStmProcOpts, 0, kRead); }), kNoStream);
-}
-
 }  // namespace
 
 // Create with Overwrite over a project, in a child whose file size limit (300 bytes) fails

@@ -70,19 +70,4 @@ void ProjectStream::close()
   }
 }
 
-void ProjectStream::discard()
-{
-  const PAL::SmartPtr<zipstor::StorageInStream> input = m_input;
-  const PAL::SmartPtr<zipstor::StorageOutStream> output = m_output;
-  m_input.reset();
-  m_output.reset();
-  if (output) output->discard();
-  if (!input) return;
-  try {
-    input->close();
-  } catch (const zipstor::ZipError&) {
-    // A reader gives nothing up; closing it is all that is left to do.
-  }
-}
-
 }  // namespace raxoeng

@@ -122,7 +122,7 @@ void pv_parvexresults::setNoMatchesErrorTolerant(bool errorTolerant) {
 
 pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
   if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return nullptr;
-  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  const std::size_t at = slotIndex(query, rank);
   if (sparseTable_) {
     const auto found = sparseSlots_.find(at);
     return found != sparseSlots_.end() ? found->second : rankDefaults_[static_cast<std::size_t>(rank)];
@@ -142,7 +142,7 @@ pv_peptide pv_parvexresults::noMatchAt(int query, int rank) const {
 pv_peptide* pv_parvexresults::slotPeptide(int query, int rank) const {
   pv_peptide* entry = tableEntry(query, rank);
   if (entry != &sharedNoMatch_) return entry;
-  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  const std::size_t at = slotIndex(query, rank);
   const auto found = ownNoMatches_.find(at);
   if (found != ownNoMatches_.end()) return found->second.get();
   try {
@@ -182,7 +182,7 @@ void pv_parvexresults::dropResults() {
 const pv_peptide* pv_parvexresults::tablePeptide(int query, int rank) const { return tableEntry(query, rank); }
 
 void pv_parvexresults::setTablePeptide(int query, int rank, pv_peptide* peptide) {
-  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  const std::size_t at = slotIndex(query, rank);
   if (!sparseTable_) {
     if (at < peptideTable_.size()) peptideTable_[at] = peptide;
     return;
@@ -213,7 +213,7 @@ bool pv_parvexresults::tablePeptideOrError(int query, int rank, pv_peptide*& pep
 // one (and may have changed it), else as a fresh no-match match, without making one to keep.
 pv_peptide pv_parvexresults::copyOfPeptide(int query, int rank) const {
   if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) {
-    const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+    const std::size_t at = slotIndex(query, rank);
     const auto own = ownNoMatches_.find(at);
     return own != ownNoMatches_.end() ? *own->second : noMatchAt(query, rank);
   }

@@ -208,6 +208,10 @@ class pv_parvexresults {
   void setNoMatchesErrorTolerant(bool errorTolerant);
   void setTablePeptide(int query, int rank, pv_peptide* peptide);
   pv_peptide* tableEntry(int query, int rank) const;
+  // The position of (query, rank) in the table: rank x (number of queries) + query.
+  std::size_t slotIndex(int query, int rank) const {
+    return static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + static_cast<std::size_t>(query);
+  }
   // The table's match at (query, rank) as callers may hold it: the entry itself, or for a slot
   // that refers to the shared no-match record, a no-match match of the slot's own, made the
   // first time it is asked for and kept. Null, with error 1, when memory runs out for it.

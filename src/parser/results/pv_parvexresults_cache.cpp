@@ -73,7 +73,7 @@ pv_sequence_key pv_parvexresults::sequenceKey(int query, int rank) const {
   if (sequenceKeys_.empty() || query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) {
     return keyOf(tableEntry(query, rank));
   }
-  const std::size_t at = static_cast<std::size_t>(rank) * static_cast<std::size_t>(numQueries_) + query;
+  const std::size_t at = slotIndex(query, rank);
   return at < sequenceKeys_.size() ? sequenceKeys_[at] : pv_sequence_key();
 }
 

@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::size_t kFirstRecords = 8;
 
+// The match of a record as the sequence grouping sees it: null when it has none.
+const pv_peptide* groupedMatch(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key) {
+  return key.length < 0 ? nullptr : results.tablePeptide(query, rank);
+}
+
 }  // namespace
 
 pv_protein::pv_protein(double score, std::string accession, bool scoreFromPeptides, int proteinSummaryHit)
@@ -213,15 +218,6 @@ uint16_t pv_protein::duplicateCode(const pv_parvexresults& results, const kept_r
   }
   return code;
 }
-
-// The match of a record as the sequence grouping sees it: null when it has none.
-namespace {
-
-const pv_peptide* groupedMatch(const pv_parvexresults& results, int query, int rank, const pv_sequence_key& key) {
-  return key.length < 0 ? nullptr : results.tablePeptide(query, rank);
-}
-
-}  // namespace
 
 // The kept positions at which the record's codes gain bits, in kept order: every kept record
 // of its query (compared in full), and the firsts of its sequence.

@@ -35,10 +35,6 @@ public:
   // Closes whichever member stream is set; a written member then waits in the storage for
   // the project's next save. Closing a closed stream does nothing.
   void close();
-  // Closes the stream giving up what it wrote: a member new since the last save is dropped,
-  // an existing one reads as the project file holds it. A stream opened for reading is
-  // just closed. Never fails; closing or discarding a closed stream does nothing.
-  void discard();
 
 private:
   PAL::SmartPtr<zipstor::StorageInStream> m_input;
