@@ -11,6 +11,27 @@ namespace raxoapi {
 namespace {
 constexpr const char* kSource = "peak";
 
+// The neutral mass and the singly charged mass that clients read: the differences and products
+// are formed in extended precision and rounded to double once, so the last bit of the masses
+// does not depend on rounding in between (the engine's own exports keep their arithmetic).
+long double extendedMr(const raxoeng::Peak& p) {
+  const long double proton = raxoeng::kProtonMass;
+  const long double mz = p.mz;
+  if (p.charge > 0) return (mz - proton) * p.charge;
+  return (mz + proton) * -static_cast<int>(p.charge);
+}
+
+bool massless(const raxoeng::Peak& p) { return p.charge == raxoeng::kUnknownCharge || p.mz == 0.0; }
+
+double mr(const raxoeng::Peak& p) { return massless(p) ? 0.0 : static_cast<double>(extendedMr(p)); }
+
+double mhPlus(const raxoeng::Peak& p) {
+  if (massless(p)) return 0.0;
+  if (p.charge == 1 || p.charge == -1) return p.mz;
+  const long double proton = raxoeng::kProtonMass;
+  return static_cast<double>(p.charge > 0 ? extendedMr(p) + proton : extendedMr(p) - proton);
+}
+
 // The numbers of a peak reach exported peak lists: NaN and infinities are refused.
 double finite(double value) {
   if (!std::isfinite(value)) _com_issue_error(E_INVALIDARG);
@@ -69,7 +90,7 @@ HRESULT Peak::put_Charge(SHORT newVal) {
 }
 
 HRESULT Peak::get_Mr(double* pVal) {
-  return read(pVal, [](const raxoeng::Peak& p) { return p.mr(); });
+  return read(pVal, [](const raxoeng::Peak& p) { return mr(p); });
 }
 
 HRESULT Peak::get_Area(double* pVal) {
@@ -128,7 +149,7 @@ HRESULT Peak::put_Ignore(VARIANT_BOOL newVal) {
 }
 
 HRESULT Peak::get_MHPlus(double* pVal) {
-  return read(pVal, [](const raxoeng::Peak& p) { return p.mh(); });
+  return read(pVal, [](const raxoeng::Peak& p) { return mhPlus(p); });
 }
 
 HRESULT Peak::Copy(IPeak2** ppiPeak) {

@@ -20,8 +20,9 @@ struct OpenSource {
 };
 
 // Opens sample 1 of the file with the plug-in of `format`; text XY files as centroided MS
-// scans. An empty result when the plug-in is not there.
-inline OpenSource openSource(int32_t format, const std::string& path) {
+// scans. An empty result when the plug-in is not there. The scan pool logs to `log`.
+inline OpenSource openSource(int32_t format, const std::string& path,
+                             const raxoeng::EventSocketPtr& log = raxoeng::EventSocketPtr()) {
     raxoeng::DataSourceIntfFactory* factory =
         raxoeng::DsiFactoryMgr::instance()->getFactory(format, raxoeng::EventSocketPtr());
     if (factory == nullptr) return {};
@@ -37,8 +38,7 @@ inline OpenSource openSource(int32_t format, const std::string& path) {
         intf->callOpen(PAL::fromUtf8(path), 1, params, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
     PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(
         intf, table, format, L"",
-        PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())),
-        raxoeng::EventSocketPtr()));
+        PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())), log));
     return OpenSource{intf, pool};
 }
 

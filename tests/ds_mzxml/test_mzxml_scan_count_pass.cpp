@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "limited_child.h"
 #include "mzxml_file.h"
 #include "mzxml_last_element_search.h"
 #include "mzxml_numbers.h"
@@ -184,4 +185,27 @@ TEST(MzXmlScanCountPassTest, SeveralNoneAndAtTheEndOfTheFile) {
         EXPECT_EQ(pass.scanCount, cases[i].scanCount) << cases[i].name;
         expectSame(path, cases[i].name);
     }
+}
+
+// A file without line breaks whose every few bytes say scanCount: the start of each hit's line
+// is found by carrying the last line break forward, not by searching back to the start of the
+// block for every hit, and a line is read once however many hits it holds, so the pass costs
+// about the file's length. The search back cost hits × block bytes (32 MB of such text took
+// about three times the limit here).
+TEST(MzXmlScanCountPassTest, ALongLineOfScanCountsCostsItsLengthOnce) {
+    const std::string path = testFolder() + "/one-line.mzXML";
+    {
+        std::string text;
+        const std::string piece = " scanCount=\"7\"";
+        text.reserve(32u << 20);
+        text = "<msRun";
+        while (text.size() < (32u << 20)) text += piece;
+        writeFile(path, text);
+    }
+    const ChildOutcome outcome = runWithCpuLimit(3, [&] {
+        const PassResult pass = runPass(path);
+        return pass.found && pass.scanCount == 7 ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.exited) << "the pass did not end within its processor time (signal " << outcome.code << ")";
+    EXPECT_EQ(outcome.code, 0);
 }

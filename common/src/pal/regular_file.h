@@ -16,4 +16,9 @@ namespace PAL {
 // device may never end. `info`, when given, receives the file's status.
 int openRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0, struct stat* info = nullptr);
 
+// The cause of a failed open of a data file, for the user's message: the error that
+// `openRegularFile` (or another open) left in errno, as a short sentence ("The file does not
+// exist", "The path is a folder", "Permission denied", ...).
+std::wstring openFailureText(int error);
+
 }  // namespace PAL

@@ -1,6 +1,7 @@
 #include "eng/scan_pool.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -29,6 +30,38 @@ void checkChargeSign(const ScanHeader& header) {
     PAL::Message message(0xC802004D);
     message.arg(static_cast<unsigned int>(header.id)).arg(static_cast<int>(charge)).arg(static_cast<int>(polarity));
     throw PAL::AppError(static_cast<int32_t>(0x8004084D), message, 147, kSource);
+}
+
+// Scans whose total intensity or precursor m/z, as the plug-in read them from the file, were
+// not finite numbers: the first of each and their count.
+struct NotFiniteValues {
+    uint32_t intensities = 0;
+    uint32_t firstIntensity = 0;
+    uint32_t precursors = 0;
+    uint32_t firstPrecursor = 0;
+};
+
+// The header with a total intensity or precursor m/z that is not a finite number taken as
+// absent (0.0), as a point with such a value is dropped: such a value would make the TIC's
+// sums, the precursor's mass and every export of it garbage.
+ScanHeader finiteValues(const ScanHeader& header, NotFiniteValues& notFinite) {
+    ScanHeader checked = header;
+    if (!std::isfinite(checked.intensity)) {
+        if (notFinite.intensities++ == 0) notFinite.firstIntensity = checked.id;
+        checked.intensity = 0.0;
+    }
+    if (!std::isfinite(checked.precursorMz)) {
+        if (notFinite.precursors++ == 0) notFinite.firstPrecursor = checked.id;
+        checked.precursorMz = 0.0;
+    }
+    return checked;
+}
+
+// One warning for all the scans of one kind of value, naming how many and the first.
+void reportNotFinite(const EventSocketPtr& log, uint32_t message, uint32_t count, uint32_t first) {
+    if (count == 0) return;
+    PAL::sendLog(log, PAL::LogEvent::kWarning,
+                 PAL::Message(message).arg(static_cast<unsigned int>(count)).arg(static_cast<unsigned int>(first)));
 }
 
 // Full MS1 scans and scans of unknown type begin a cycle; calibration scans never do.
@@ -74,6 +107,7 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
     uint32_t runStart = 0;
     int32_t cycle = 0;
     uint32_t invalid = 0;
+    NotFiniteValues notFinite;
     bool newCycle = true;
     bool timesDisordered = false;
     double previousTime = 0.0;
@@ -106,7 +140,7 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
                 previousTime = header.retentionTime;
         }
         checkChargeSign(header);
-        PAL::SmartPtr<Scan> scan(new Scan(header, weakIntf, cycle));
+        PAL::SmartPtr<Scan> scan(new Scan(finiteValues(header, notFinite), weakIntf, cycle));
         if (!scan->isValid()) ++invalid;
         m_scans.push_back(scan);
     }
@@ -114,6 +148,8 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
     if (log) {
         if (timesDisordered) PAL::sendLog(log, PAL::LogEvent::kWarning, PAL::Message(0x8C020012));
         if (invalid > 0) PAL::sendLog(log, PAL::LogEvent::kInfo, PAL::Message(0x4C020023).arg(static_cast<unsigned int>(invalid)));
+        reportNotFinite(log, 0x8C020081, notFinite.intensities, notFinite.firstIntensity);
+        reportNotFinite(log, 0x8C020082, notFinite.precursors, notFinite.firstPrecursor);
     }
     if (!m_blocks.empty()) m_blocks.push_back({m_lastId, runStart});
     m_blocks.shrink_to_fit();

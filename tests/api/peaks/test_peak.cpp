@@ -53,6 +53,32 @@ TEST_F(PeakTest, MassesFollowChargeAndMz) {
   }
 }
 
+// Mr and MH+ are formed in extended precision and rounded once: in plain double arithmetic the
+// rounding of the difference (and of Mr before MH+) shows in the last bit of these.
+TEST_F(PeakTest, MassesAreRoundedOnceFromExtendedPrecision) {
+  struct Case {
+    double mz;
+    SHORT charge;
+    double mr;
+    double mhPlus;
+  };
+  const Case cases[] = {
+      {999.999, -40, 40040.251040000003, 40039.243763999999},
+      {517.15870616424149, 11, 5677.6657318066564, 5678.6730078066566},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IPeak3> peak = newPeak();
+    ASSERT_EQ(peak->put_MZRatio(c.mz), S_OK);
+    ASSERT_EQ(peak->put_Charge(c.charge), S_OK);
+    double mr = -1.0;
+    double mh = -1.0;
+    ASSERT_EQ(peak->get_Mr(&mr), S_OK);
+    ASSERT_EQ(peak->get_MHPlus(&mh), S_OK);
+    EXPECT_EQ(mr, c.mr) << c.mz << " z=" << c.charge;
+    EXPECT_EQ(mh, c.mhPlus) << c.mz << " z=" << c.charge;
+  }
+}
+
 TEST_F(PeakTest, ChargeMustLieWithinFortyEitherWay) {
   struct ChargeCase {
     SHORT value;

@@ -13,6 +13,7 @@
 #include "axima_error.h"
 #include "kratos_binary_file.h"
 #include "pal/app_error.h"
+#include "pal/regular_file.h"
 #include "platform/registry/key.h"
 
 namespace raxoeng {
@@ -21,8 +22,8 @@ namespace {
 const char* const kSource = "axima_copies";
 constexpr std::size_t kChunk = 64 * 1024;
 
-[[noreturn]] void failOpen(const std::wstring& path, int32_t line) {
-    throw PAL::AppError(static_cast<int32_t>(0x80040802), PAL::Message(0xC8020002).arg(path), line, kSource);
+[[noreturn]] void failOpen(const std::wstring& path, const std::wstring& cause, int32_t line) {
+    throw PAL::AppError(static_cast<int32_t>(0x80040802), PAL::Message(0xC8020003).arg(path).arg(cause), line, kSource);
 }
 
 std::string temporaryFolder() {
@@ -105,9 +106,9 @@ int AximaCopies::copyOf(const std::string& compressedPath, const std::wstring& p
 // gzip writes into a pipe; the bytes are copied into the private file up to the limit.
 int AximaCopies::decompress(const std::string& compressedPath, const std::wstring& path) const {
     Descriptor copy{createAnonymousFile()};
-    if (copy.fd < 0) failOpen(path, __LINE__);
+    if (copy.fd < 0) failOpen(path, L"Its private copy cannot be made: " + PAL::openFailureText(errno), __LINE__);
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) failOpen(path, __LINE__);
+    if (::pipe2(ends, O_CLOEXEC) != 0) failOpen(path, PAL::openFailureText(errno), __LINE__);
     Descriptor reading{ends[0]};
     pid_t child = 0;
     {
@@ -117,6 +118,7 @@ int AximaCopies::decompress(const std::string& compressedPath, const std::wstrin
     std::vector<char> chunk(kChunk);
     uint64_t total = 0;
     bool written = true;
+    int writeError = 0;
     for (;;) {
         const ssize_t n = ::read(reading.fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
@@ -130,13 +132,15 @@ int AximaCopies::decompress(const std::string& compressedPath, const std::wstrin
                               __LINE__, kSource);
         }
         if (!writeAll(copy.fd, chunk.data(), static_cast<std::size_t>(n))) {
+            writeError = errno != 0 ? errno : EIO;
             written = false;
             break;
         }
     }
     if (!written) ::kill(child, SIGKILL);
     const int status = waitFor(child);
-    if (!written || !decompressedWhole(status)) failOpen(path, __LINE__);
+    if (!written) failOpen(path, L"Its private copy cannot be written: " + PAL::openFailureText(writeError), __LINE__);
+    if (!decompressedWhole(status)) failOpen(path, L"The compressed file cannot be decompressed", __LINE__);
     return copy.release();
 }
 

@@ -41,8 +41,9 @@ bool AximaFile::onlyCompressedExists() const {
     return !exists(PAL::findFileNoCase(WideToString(m_path))) && exists(PAL::findFileNoCase(WideToString(m_compressedPath)));
 }
 
-void AximaFile::failOpen() const {
-    throw PAL::AppError(static_cast<int32_t>(0x80040802), PAL::Message(0xC8020002).arg(m_path), 74, kSource);
+void AximaFile::failOpen(int error) const {
+    throw PAL::AppError(static_cast<int32_t>(0x80040802),
+                        PAL::Message(0xC8020003).arg(m_path).arg(PAL::openFailureText(error)), 74, kSource);
 }
 
 void AximaFile::open(const EventSocketPtr&) {
@@ -57,15 +58,17 @@ void AximaFile::open(const EventSocketPtr&) {
     } else {
         fd = PAL::openRegularFile(PAL::findFileNoCase(WideToString(m_path)), O_RDONLY, 0, &info);
     }
-    if (fd < 0) failOpen();
+    if (fd < 0) failOpen(errno);
     if (::lseek(fd, 0, SEEK_SET) != 0) {
+        const int error = errno;
         ::close(fd);
-        failOpen();
+        failOpen(error);
     }
     m_stream = ::fdopen(fd, "rb");
     if (m_stream == nullptr) {
+        const int error = errno;
         ::close(fd);
-        failOpen();
+        failOpen(error);
     }
     m_size = static_cast<uint64_t>(info.st_size);
 }

@@ -88,7 +88,8 @@ private:
     [[noreturn]] void failEndOfFile(uint64_t offset, bool eof, int32_t line) const;
     void readValue(void* value, std::size_t width, int32_t line);
     void makePrivateCopy();
-    [[noreturn]] void failOpen() const;
+    // Throws the open failure of the file with its cause, the system error `error`.
+    [[noreturn]] void failOpen(int error) const;
 
     std::wstring m_path;
     std::wstring m_compressedPath;

@@ -9,6 +9,7 @@
 #include "pal/assert_failure.h"
 #include "pal/exception.h"
 #include "pal/progress.h"
+#include "pal/regular_file.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -81,6 +82,8 @@ void MzXmlIntf::openFile(const std::wstring& path, int32_t sample, bool browseOn
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 290);
     WideToString(path);  // only as a check: a path without a narrow form fails here
     if (!m_reader.open(path, browseOnly, events, progress)) {
+        if (m_reader.openError() != 0)
+            appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(PAL::openFailureText(m_reader.openError())), 306);
         const wchar_t* text = statusText(m_reader.status());
         if (text == nullptr) appError(0x80040802, PAL::Message(0xC8020002).arg(path), 307);
         appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(text), 313);

@@ -1,6 +1,7 @@
 #include "mzxml_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "ds/utils.h"
@@ -73,6 +74,7 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
                        const ProgressPtr& progress) {
     m_path = path;
     m_status = kStatusNone;
+    m_openError = 0;
     m_scanCount = 0;
     m_offsets.clear();
     forgetScanCountPass();
@@ -82,7 +84,10 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
     } catch (const PAL::StrCodeCvtError&) {
         return false;
     }
-    if (!m_file.open(name)) return false;
+    if (!m_file.open(name)) {
+        m_openError = errno != 0 ? errno : EIO;
+        return false;
+    }
     if (!checkHeader(events)) return false;
     if (browseOnly) return true;
     if (!readScanCount(events)) {

@@ -64,6 +64,8 @@ public:
     std::unique_ptr<MzXmlInstrument> readInstrument();
 
     int status() const { return m_status; }
+    // The system's error of the last open when the file itself could not be opened, else 0.
+    int openError() const { return m_openError; }
     uint32_t scanCount() const { return m_scanCount; }
     const std::vector<int64_t>& offsets() const { return m_offsets; }
 
@@ -110,6 +112,7 @@ private:
 
     MzXmlFile m_file;
     int m_status = kStatusNone;
+    int m_openError = 0;
     std::vector<int64_t> m_offsets;
     std::wstring m_path;
     uint32_t m_scanCount = 0;

@@ -40,9 +40,21 @@ void MzXmlScanCountPass::run() {
     }
 }
 
-std::pair<int64_t, int64_t> MzXmlScanCountPass::lineAround(int64_t at) const {
-    const void* feed = ::memrchr(m_block.data(), '\n', static_cast<std::size_t>(at - m_base));
-    const int64_t after = feed != nullptr ? m_base + (static_cast<const char*>(feed) - m_block.data()) + 1 : m_lineFeedEnd;
+int64_t MzXmlScanCountPass::lineFeedEndBefore(int64_t at) {
+    if (m_feedBase != m_base || at < m_feedSearched) {
+        m_feedBase = m_base;
+        m_feedSearched = m_base;
+        m_feedEnd = m_lineFeedEnd;
+    }
+    const char* from = m_block.data() + (m_feedSearched - m_base);
+    const void* feed = ::memrchr(from, '\n', static_cast<std::size_t>(at - m_feedSearched));
+    if (feed != nullptr) m_feedEnd = m_feedSearched + (static_cast<const char*>(feed) - from) + 1;
+    m_feedSearched = at;
+    return m_feedEnd;
+}
+
+std::pair<int64_t, int64_t> MzXmlScanCountPass::lineAround(int64_t at) {
+    const int64_t after = lineFeedEndBefore(at);
     const int64_t start = after + (at - after) / kLineBytes * kLineBytes;
     const int64_t limit = std::min(start + kLineBytes, m_end - 1);
     if (limit <= start) return {start, start};
@@ -61,6 +73,7 @@ void MzXmlScanCountPass::searchScanCounts(int64_t from, int64_t to) {
     std::size_t pos = static_cast<std::size_t>(from - m_base) + name;
     const std::size_t stop = std::min(static_cast<std::size_t>(to - m_base) + name, m_block.size());
     std::string line, value;
+    int64_t lastLine = -1;  // the start of the line read last
     while (pos < stop) {
         const void* hit = std::memchr(bytes + pos, '=', stop - pos);
         if (hit == nullptr) return;
@@ -70,6 +83,9 @@ void MzXmlScanCountPass::searchScanCounts(int64_t from, int64_t to) {
         if (bytes[equals - 1] != 't' || std::memcmp(bytes + equals - name, kScanCount.data(), name) != 0) continue;
         const auto around = lineAround(m_base + static_cast<int64_t>(equals - name));
         if (m_base + static_cast<int64_t>(equals) >= around.second) continue;
+        // The first value of a line is its answer: further hits on the same line change nothing.
+        if (around.first == lastLine) continue;
+        lastLine = around.first;
         line.assign(lineText(around));
         if (!MzXmlReader::getAttribute(line, kScanCount, value)) continue;
         m_scanCount = static_cast<uint32_t>(leadingInt(value));

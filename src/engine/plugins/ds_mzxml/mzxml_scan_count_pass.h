@@ -43,7 +43,11 @@ private:
 
     // The file offsets [start, end) of the line holding the byte at `at`, which lies in the
     // block with its whole line.
-    std::pair<int64_t, int64_t> lineAround(int64_t at) const;
+    std::pair<int64_t, int64_t> lineAround(int64_t at);
+    // The offset after the last line feed before `at` (or before the block). The search for it
+    // goes on from where the last call left it while the offsets asked for ascend in one
+    // block, so a block without line feeds costs its length once, not once per hit.
+    int64_t lineFeedEndBefore(int64_t at);
     std::string_view lineText(std::pair<int64_t, int64_t> line) const;
     // Hits of "scanCount=" starting in [from, to).
     void searchScanCounts(int64_t from, int64_t to);
@@ -58,6 +62,9 @@ private:
     int64_t m_base = 0;               // file offset of m_block[0]
     int64_t m_end = INT64_MAX;        // end of the file's bytes, once the last block is read
     int64_t m_lineFeedEnd = 0;        // the offset after the last line feed before the block
+    int64_t m_feedBase = -1;          // the block (its m_base) that the next two describe
+    int64_t m_feedSearched = 0;       // lineFeedEndBefore has searched the block up to here
+    int64_t m_feedEnd = 0;            // the offset after the last line feed before that
     int64_t m_elementFrom = 0;        // the first offset after the last element collected
     std::vector<int64_t> m_scanStarts;
     uint32_t m_scanCount = 0;

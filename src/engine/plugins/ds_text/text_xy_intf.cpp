@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "ds/utils.h"
 #include "pal/regular_file.h"
@@ -66,7 +67,7 @@ void TextXyIntf::openFile(const std::wstring& path, int32_t sample, bool browseO
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 186);
     const std::string name = WideToString(path);
     const int fd = PAL::openRegularFile(name);
-    if (fd < 0) appError(0x80040802, PAL::Message(0xC8020002).arg(path), 197);
+    if (fd < 0) appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(PAL::openFailureText(errno)), 197);
     FileCloser closer(fd);
     if (!browseOnly) readPoints(fd, events, progress);
     m_browseOnly = browseOnly;

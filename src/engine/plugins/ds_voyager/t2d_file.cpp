@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "ds/utils.h"
 #include "pal/regular_file.h"
 #include "pal/code_cvt.h"
@@ -35,7 +37,10 @@ void T2dFile::close() {
     m_fd = -1;
 }
 
-std::wstring T2dFile::errorText() const { return errorText(m_error); }
+std::wstring T2dFile::errorText() const {
+    if (m_error == kCannotOpen && m_openError != 0) return errorText(m_error) + L": " + PAL::openFailureText(m_openError);
+    return errorText(m_error);
+}
 
 std::wstring T2dFile::errorText(int code) {
     switch (code) {
@@ -65,6 +70,7 @@ bool T2dFile::readAt(uint64_t offset, uint8_t* buffer, std::size_t length) const
 bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     close();
     m_error = kNoError;
+    m_openError = 0;
     m_headers.clear();
     m_index.clear();
     std::string name;
@@ -75,7 +81,10 @@ bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     }
     struct stat info;
     m_fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
-    if (m_fd < 0) return fail(kCannotOpen);
+    if (m_fd < 0) {
+        m_openError = errno;
+        return fail(kCannotOpen);
+    }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
     m_fileSize = static_cast<uint64_t>(info.st_size);
     m_path = path;

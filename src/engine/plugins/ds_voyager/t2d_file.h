@@ -64,6 +64,7 @@ private:
     void applyAcceptanceRules(const t2d::SpectrumHeader& header);
 
     int m_error = kNoError;
+    int m_openError = 0;  // the system's error when the file itself could not be opened
     int m_fd = -1;
     uint64_t m_fileSize = 0;
     std::wstring m_path;
