@@ -114,8 +114,8 @@ TEST(AximaFileTest, AMissingFileFailsWithItsPath) {
         FAIL() << "opened a missing file";
     } catch (const PAL::AppError& e) {
         EXPECT_EQ(static_cast<uint32_t>(e.hresult()), 0x80040802u);
-        EXPECT_EQ(e.message().id(), 0xC8020002u);
-        EXPECT_EQ(e.message().arguments(), std::vector<std::wstring>{wide(path)});
+        EXPECT_EQ(e.message().id(), 0xC8020003u);
+        EXPECT_EQ(e.message().arguments(), (std::vector<std::wstring>{wide(path), L"The file does not exist"}));
     }
 }
 

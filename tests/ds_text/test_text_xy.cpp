@@ -204,11 +204,16 @@ TEST_F(TextXyTest, FilesThatCannotServeFailWithTheirOwnErrors) {
 // A device is no data file either (reading /dev/zero would never end).
 TEST_F(TextXyTest, MissingFileFolderAndDeviceFailToOpen) {
     const std::wstring missing = PAL::fromUtf8(folder + "/missing.txt");
-    for (const std::wstring& path : {missing, PAL::fromUtf8(folder), std::wstring(L"/dev/null")}) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {missing, L"The file does not exist"},
+        {PAL::fromUtf8(folder), L"The path is a folder, not a file"},
+        {L"/dev/null", L"The path is not a regular file"},
+    };
+    for (const auto& [path, cause] : cases) {
         intf.reset(factory->createIntf());
         const Failure failure = failureOf([&] { intf->callOpen(path, 1, params(1, true), {}, {}); });
         EXPECT_EQ(failure.hresult, 0x80040802u);
-        EXPECT_EQ(failure.arguments, std::vector<std::wstring>{path});
+        EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{path, cause}));
         EXPECT_EQ(failureOf([&] { intf->callGetSampleCount(); }).hresult, 0x80040801u);
     }
 }

@@ -191,7 +191,7 @@ TEST_F(T2dFileTest, SizeMismatchReportsBothSizes) {
 TEST_F(T2dFileTest, ShortAndMissingFilesAreRefused) {
     T2dFile file;
     EXPECT_FALSE(file.open(PAL::fromUtf8(folder + "/missing.t2d"), raxoeng::EventSocketPtr()));
-    EXPECT_EQ(file.errorText(), L"Can't open file");
+    EXPECT_EQ(file.errorText(), L"Can't open file: The file does not exist");
     const auto whole = t2dtest::buildT2d(T2dSpec());
     for (std::size_t length : {std::size_t(0), std::size_t(100), std::size_t(170), whole.size() - 1}) {
         T2dFile cut;
@@ -209,7 +209,7 @@ TEST_F(T2dFileTest, ANamedPipeIsRefusedAtOnce) {
         ::alarm(30);
         T2dFile file;
         if (file.open(PAL::fromUtf8(path), raxoeng::EventSocketPtr())) return 1;
-        return file.errorText() == L"Can't open file" ? 0 : 2;
+        return file.errorText() == L"Can't open file: The path is not a regular file" ? 0 : 2;
     });
     EXPECT_EQ(result, 0) << "1: opened, 2: another error, -1: still waiting when the alarm came";
 }

@@ -12,6 +12,7 @@
 #include "recording_stream.h"
 #include "tool_runner.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -223,7 +224,11 @@ TEST_F(MainRoad, WizardRoadGivesTheDetectorsPeaks) {
   ASSERT_EQ(read.size(), engine.size());
   ASSERT_FALSE(read.empty());
   for (size_t i = 0; i < read.size(); ++i) {
-    EXPECT_EQ(read[i].mh, engine[i].mh()) << i;
+    EXPECT_EQ(read[i].mz, engine[i].mz) << i;
+    EXPECT_EQ(read[i].charge, engine[i].charge) << i;
+    // The COM mass is rounded once from extended precision, the engine's own after each step:
+    // they may differ in the last bit.
+    EXPECT_NEAR(read[i].mh, engine[i].mh(), std::abs(engine[i].mh()) * 3e-16) << i;
     EXPECT_EQ(read[i].area, engine[i].area) << i;
   }
 
