@@ -25,6 +25,8 @@ char* pv_section_source::nextLine() {
   return start;
 }
 
+const char* pv_section_source::rawLine() const { return buffer_; }
+
 char* pv_section_source::nextSectionLine() {
   char* line = nextLine();
   if (line == nullptr || isEndLine(line)) return nullptr;
