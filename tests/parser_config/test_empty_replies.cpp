@@ -10,6 +10,10 @@
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
 #include "chemistry/pv_enzymefile.h"
+#include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "config/pv_datfile.h"
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errors.h"
 #include "taxonomy/pv_taxonomyfile.h"
@@ -98,7 +102,21 @@ TEST(EmptyReplies, TheReadNamesWhatIsMissing) {
             "The first line should be 'Title:...' instead of the end of the text");
 }
 
-// The same replies fetched from the server: a copy saved under a local name would empty it.
+// `file`, read from a reply without records, is refused, and refuses to save over the file
+// `name` of `folder` after being pointed at it.
+template <typename File, typename Save>
+void expectNotSavedOver(File& file, const TempFolder& folder, const char* name, Save save) {
+  SCOPED_TRACE(name);
+  EXPECT_FALSE(file.isValid());
+  const std::string kept = "the file as it was\n";
+  file.setFileName(folder.write(name, kept).c_str());
+  EXPECT_FALSE(save());
+  EXPECT_TRUE(recorded(file, PV_ERR_SAVE_NOT_READ_WHOLE));
+  EXPECT_EQ(TempFolder::read(folder.file(name)), kept);
+}
+
+// The same replies fetched from the server, for every kind the server hands out: a copy saved
+// under a local name would empty that file or fill it with defaults.
 TEST(EmptyReplies, AFetchedReplyWithoutAnyRecordIsNotSavedOverTheFile) {
   for (const Reply& reply : kReplies) {
     SCOPED_TRACE(reply.name);
@@ -118,10 +136,16 @@ TEST(EmptyReplies, AFetchedReplyWithoutAnyRecordIsNotSavedOverTheFile) {
     EXPECT_EQ(TempFolder::read(folder.file("taxonomy")), kept);
 
     halvorn::pv_enzymefile enzymes(url.c_str(), &settings);
-    EXPECT_FALSE(enzymes.isValid());
-    enzymes.setFileName(folder.write("enzymes", kept).c_str());
-    EXPECT_FALSE(enzymes.save_file());
-    EXPECT_EQ(TempFolder::read(folder.file("enzymes")), kept);
+    expectNotSavedOver(enzymes, folder, "enzymes", [&] { return enzymes.save_file(); });
+    halvorn::pv_fragrulesfile rules(url.c_str(), &settings);
+    expectNotSavedOver(rules, folder, "fragmentation_rules", [&] { return rules.save_file(); });
+    halvorn::pv_masses masses(url.c_str(), &settings);
+    expectNotSavedOver(masses, folder, "masses", [&] { return masses.save_file(); });
+    halvorn::pv_modfile modifications(url.c_str(), nullptr, false, &settings);
+    expectNotSavedOver(modifications, folder, "mod_file", [&] { return modifications.save_file(); });
+    halvorn::pv_datfile main(url.c_str(), 0, &settings);
+    EXPECT_TRUE(recorded(main, 1537));
+    expectNotSavedOver(main, folder, "parvex.dat", [&] { return main.save_file(); });
   }
 }
 
