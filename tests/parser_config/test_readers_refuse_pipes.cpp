@@ -58,6 +58,11 @@ bool endsWithoutWaiting(const std::string& pipe, const std::function<void()>& re
   return false;
 }
 
+// Reads the machine's processor list as the installer update does.
+struct InstallerProbe : halvorn::pv_installer_update {
+  using pv_installer_update::logicalProcessorsPerPhysical;
+};
+
 struct PipeCase {
   const char* reader;
   // Reads `pipe` (in `folder`) and gives the errors the reader recorded.
@@ -180,7 +185,8 @@ const PipeCase kPipeCases[] = {
        const char* before = std::getenv("HALVORN_CPUINFO");
        const std::string kept = before == nullptr ? std::string() : std::string(before);
        ::setenv("HALVORN_CPUINFO", pipe.c_str(), 1);
-       halvorn::pv_installer_update update;
+       // An unreadable processor list describes no processors.
+       EXPECT_EQ(InstallerProbe().logicalProcessorsPerPhysical(), 0);
        if (before == nullptr) {
          ::unsetenv("HALVORN_CPUINFO");
        } else {
