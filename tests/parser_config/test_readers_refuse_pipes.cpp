@@ -71,6 +71,16 @@ struct PipeCase {
   std::function<std::string(const std::string& pipe)> expected;
 };
 
+// A case's reading for a file kind whose constructor reads the file named first, followed by
+// `rest` (null settings and the like).
+template <typename File, typename... Rest>
+std::function<std::string(const TempFolder&, const std::string&)> errorsOfRead(Rest... rest) {
+  return [=](const TempFolder&, const std::string& pipe) {
+    File file(pipe.c_str(), rest...);
+    return errorsOf(file);
+  };
+}
+
 std::string notRegular(const std::string& pipe) {
   return std::to_string(PV_ERR_NOT_REGULAR_FILE) + ": The file " + pipe + " is not a regular file";
 }
@@ -116,48 +126,13 @@ const PipeCase kPipeCases[] = {
        return std::string("none");
      },
      [](const std::string&) { return std::string("none"); }},
-    {"taxonomy",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_taxonomyfile file(pipe.c_str(), nullptr);
-       return errorsOf(file);
-     },
-     notRegular},
-    {"enzymes",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_enzymefile file(pipe.c_str(), nullptr);
-       return errorsOf(file);
-     },
-     notRegular},
-    {"fragmentation rules",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_fragrulesfile file(pipe.c_str(), nullptr);
-       return errorsOf(file);
-     },
-     notRegular},
-    {"masses",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_masses file(pipe.c_str(), nullptr);
-       return errorsOf(file);
-     },
-     notRegular},
-    {"mod file",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_modfile file(pipe.c_str(), nullptr, false, nullptr);
-       return errorsOf(file);
-     },
-     notRegular},
-    {"Unimod",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_umod_configfile file(pipe.c_str(), nullptr, nullptr);
-       return errorsOf(file);
-     },
-     xmlNotRegular},
-    {"quantitation",
-     [](const TempFolder&, const std::string& pipe) {
-       halvorn::pv_quant_configfile file(pipe.c_str(), nullptr, nullptr);
-       return errorsOf(file);
-     },
-     xmlNotRegular},
+    {"taxonomy", errorsOfRead<halvorn::pv_taxonomyfile>(nullptr), notRegular},
+    {"enzymes", errorsOfRead<halvorn::pv_enzymefile>(nullptr), notRegular},
+    {"fragmentation rules", errorsOfRead<halvorn::pv_fragrulesfile>(nullptr), notRegular},
+    {"masses", errorsOfRead<halvorn::pv_masses>(nullptr), notRegular},
+    {"mod file", errorsOfRead<halvorn::pv_modfile>(nullptr, false, nullptr), notRegular},
+    {"Unimod", errorsOfRead<halvorn::pv_umod_configfile>(nullptr, nullptr), xmlNotRegular},
+    {"quantitation", errorsOfRead<halvorn::pv_quant_configfile>(nullptr, nullptr), xmlNotRegular},
     {"XML file of the security store",
      [](const TempFolder&, const std::string& pipe) {
        halvorn::pv_errs errs;
