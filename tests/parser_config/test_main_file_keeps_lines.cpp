@@ -74,7 +74,8 @@ TEST(MainFileKeepsLines, TheSavedFileReadsAsTheOriginal) {
 // another order it moves as the comments do, and nothing of it is lost.
 TEST(MainFileKeepsLines, KeptTextMovesWithItsBlockAsCommentsDo) {
   TempFolder folder;
-  auto file = halvorn_test::readDatText(folder, "Cron\nCronEnable 1\nend\nFiles\nX y\nend\n# 1\nPARSE\nend\nMyPlugin 1\n");
+  auto file =
+      halvorn_test::readDatText(folder, "Cron\nCronEnable 1\nend\nFiles\nX y\nend\n# 1\nPARSE\nend\nMyPlugin 1\n");
   EXPECT_EQ(halvorn_test::savedText(folder, *file),
             "PARSE\nend\nFiles\nX y\nend\n# 1\nCron\nCronEnable 1\nend\nMyPlugin 1\n");
 }

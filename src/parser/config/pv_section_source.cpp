@@ -33,13 +33,6 @@ char* pv_section_source::nextSectionLine() {
   return line;
 }
 
-bool pv_section_source::skipToEndOfSection() {
-  while (char* line = nextLine()) {
-    if (isEndLine(line)) return false;
-  }
-  return true;
-}
-
 bool pv_section_source::atEndOfSource() const { return ended_; }
 
 bool pv_section_source::isReadWhole() const { return source_.isReadWhole() && !includeCut_; }

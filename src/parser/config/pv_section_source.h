@@ -46,8 +46,6 @@ class pv_section_source {
   // The next line of the current section; null when the line read is the section's end line
   // (that line is consumed) or at the end of the source.
   char* nextSectionLine();
-  // Reads lines up to and including the next end line; true when the source ended first.
-  bool skipToEndOfSection();
 
   bool atEndOfSource() const;
   // False when a line was too long or held a NUL byte and the rest of the source was not
