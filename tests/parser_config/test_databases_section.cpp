@@ -65,14 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false, true, 4, 5}),
     [](const testing::TestParamInfo<ColumnsCase>& info) { return std::string(info.param.name); });
 
-TEST(DatabasesSection, ActiveLineOfTwelveColumnsRecords1541AndIsDropped) {
+TEST(DatabasesSection, ActiveLineOfTwelveColumnsRecords1541AndIsKeptInPlace) {
   TempFolder folder;
-  auto file = halvorn_test::readDatText(folder, "Databases\nShort ../seq/s.fasta AA 1 2 3 4 5 6 7 8 9\nend\n");
+  const std::string text = "Databases\nShort ../seq/s.fasta AA 1 2 3 4 5 6 7 8 9\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
   EXPECT_EQ(halvorn_test::errorCodes(*file), "1541 ");
   EXPECT_NE(file->getLastErrorString().find("database Short doesn't"), std::string::npos);
   EXPECT_TRUE(file->isValid());  // a warning
   EXPECT_EQ(file->getDatabases()->getNumberOfDatabases(), 0);
-  EXPECT_EQ(halvorn_test::savedText(folder, *file), "Databases\nend\n");
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
 }
 
 TEST(DatabasesSection, CommentsAndInactiveLinesComeBackInPlace) {
@@ -97,10 +98,11 @@ TEST(DatabasesSection, CommentsAndInactiveLinesComeBackInPlace) {
   EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
 }
 
-TEST(DatabasesSection, BlankLineWithoutPendingCommentIsDropped) {
+TEST(DatabasesSection, BlankLineWithoutPendingCommentIsKeptInPlace) {
   TempFolder folder;
-  auto file = halvorn_test::readDatText(folder, "Databases\n\nA a AA 1 1 1 1 1 0 0 1 1 1\n\nend\n");
-  EXPECT_EQ(halvorn_test::savedText(folder, *file), "Databases\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");
+  const std::string text = "Databases\n\nA a AA 1 1 1 1 1 0 0 1 1 1\n\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
 }
 
 TEST(DatabasesSection, SettersRebuildTheLineWithTabs) {

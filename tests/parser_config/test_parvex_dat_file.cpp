@@ -73,20 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParvexDatLayout,
     testing::Values(
         LayoutCase{"HeaderInCapitalsOpensTheSection", "DATABASES\nend\n", "Databases\nend\n"},
-        LayoutCase{"WordWithoutItsFinalSIsIgnored", "# a\nDatabase\n# b\n", "# a\n# b\n"},
-        LayoutCase{"FilesSectionIsDroppedWithItsLines",
+        LayoutCase{"WordWithoutItsFinalSIsKeptAsText", "# a\nDatabase\n# b\n", "# a\nDatabase\n# b\n"},
+        LayoutCase{"FilesSectionIsKeptInPlace",
                    "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n",
-                   "# top\nUniGene\nX 1\nend\n# tail\n"},
+                   "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n"},
         LayoutCase{"SectionsAreWrittenInTheFixedOrder",
                    "# 0\nCron\nCronEnable 1\nend\n# 1\nPARSE\nend\n# 2\n",
                    "# 0\nPARSE\nend\n# 1\nCron\nCronEnable 1\nend\n# 2\n"},
         LayoutCase{"LeadingBlanksAndEndLineCaseAreNotKept",
                    "  # indented comment\n\tUniGene\n   A 1\nEND of section\n",
                    "# indented comment\nUniGene\nA 1\nend\n"},
-        LayoutCase{"FilesSectionWithoutEndSwallowsTheRest",
-                   "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n", "UniGene\nA 1\nend\n"},
-        LayoutCase{"LinesOfAnUnknownDuplicateTaxonomySectionAreIgnored",
-                   "Taxonomy_3\nTitle:a\nend\nTaxonomy_3\nTitle:b\nend\n", "Taxonomy_3\nTitle:a\nend\n"}),
+        LayoutCase{"FilesSectionWithoutEndKeepsTheRestAsText",
+                   "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n",
+                   "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n"},
+        LayoutCase{"ASecondTaxonomySectionOfANumberIsKeptAsText",
+                   "Taxonomy_3\nTitle:a\nend\nTaxonomy_3\nTitle:b\nend\n",
+                   "Taxonomy_3\nTitle:a\nend\nTaxonomy_3\nTitle:b\nend\n"}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(ParvexDatFile, DefaultObjectSavesAnEmptyFile) {
@@ -183,7 +185,7 @@ TEST(ParvexDatFile, TaxonomySlotsAreSetAndDeleted) {
   EXPECT_EQ(file.getTaxonomyRules(65), nullptr);
 }
 
-TEST(ParvexDatFile, TaxonomyNumberOutOfRangeRecords1551AndSkipsTheSection) {
+TEST(ParvexDatFile, TaxonomyNumberOutOfRangeRecords1551AndKeepsTheSectionAsText) {
   TempFolder folder;
   const std::string path = folder.write("t.dat", "Taxonomy_65\nTitle:x\nend\nUniGene\nend\n");
   pv_datfile file(path.c_str(), 0, nullptr);
@@ -191,7 +193,7 @@ TEST(ParvexDatFile, TaxonomyNumberOutOfRangeRecords1551AndSkipsTheSection) {
   EXPECT_TRUE(file.getUniGeneOptions()->isSectionAvailable());
   file.setFileName(folder.file("out.dat").c_str());
   file.save_file();
-  EXPECT_EQ(TempFolder::read(folder.file("out.dat")), "UniGene\nend\n");
+  EXPECT_EQ(TempFolder::read(folder.file("out.dat")), "Taxonomy_65\nTitle:x\nend\nUniGene\nend\n");
 }
 
 TEST(ParvexDatFile, ReplaceHashesReplacesTheFirstPlaceholderOfEachKind) {

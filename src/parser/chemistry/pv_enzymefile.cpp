@@ -16,6 +16,8 @@ constexpr const char* kDefaultFileName = "../config/enzymes";
 constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
 constexpr int kLineCapacity = 511;  // 510 characters and the terminating NUL
 constexpr int kPositions = 5;       // cutter indexes 0 to 4 of a record
+// What a reply without any enzyme shows in place of the title line 1281 expected.
+constexpr const char* kNoRecord = "the end of the text";
 
 bool startsNoCase(const char* line, const char* key) {
   return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
@@ -87,6 +89,8 @@ class pv_enzymefile::record_reader {
     }
     if (inRecord_ && !finishRecord()) return false;
     if (!pending.empty()) file_.commentBlocks_.push_back(pending);
+    // An answer of only blank or comment lines is not the enzymes file it stands for.
+    if (!recordSeen_ && source_.isReply()) return stop(1281, kNoRecord);
     return true;
   }
 
@@ -109,6 +113,7 @@ class pv_enzymefile::record_reader {
 
   void startRecord() {
     inRecord_ = true;
+    recordSeen_ = true;
     titleSeen_ = false;
     indexed_ = -1;
     independent_ = -1;
@@ -238,6 +243,7 @@ class pv_enzymefile::record_reader {
   pv_errs why_;
 
   bool inRecord_ = false;
+  bool recordSeen_ = false;
   bool titleSeen_ = false;
   int indexed_ = -1;  // -1 not yet known, 0 un-indexed lines, 1 indexed lines
   int independent_ = -1;
@@ -300,11 +306,17 @@ bool pv_enzymefile::read_file() {
 
 bool pv_enzymefile::read_buffer(const char* text) {
   noneFound_ = false;
-  if (text == nullptr || *text == '\0') return isValid();
-  const std::size_t length = std::strlen(text);
+  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
   if (length > static_cast<std::size_t>(INT32_MAX)) return false;
   pv_filesource source(&errs_, nullptr);
-  if (!source.readBuffer(text, static_cast<int>(length))) return false;
+  if (length == 0 || !source.readBuffer(text, static_cast<int>(length))) {
+    // No text (or one that begins with a NUL byte): no enzyme was read, not an empty file.
+    pv_errs why;
+    why.setError(1281, kNoRecord);
+    errs_.appendErrors(why);
+    remains_.openFailed(completeness_, why, std::string(), enzymes_.count(), commentBlocks_.size());
+    return false;
+  }
   readFrom(source, std::string());
   return isValid();
 }

@@ -24,8 +24,11 @@ class pv_filesource;
 // for as PV_ENZYMES) or from a buffer; each read appends to the enzymes held. Failures go to
 // the error list, never thrown: 1280 syntax (some end the read), 1281 a record that does not
 // begin with its title, 2307 the server's status page, 265 a line longer than 510 characters,
-// and the source's open and fetch errors. A read that stopped early keeps the enzymes
-// appended before, and the object then refuses to save (the reasons are recorded again)
+// and the source's open and fetch errors. A text without any record (empty, only blank or
+// comment lines, or beginning with a NUL byte), given to read_buffer or fetched from the
+// server, is not an enzymes file: 1281 with "the end of the text", and the read counts as
+// stopped (a local file without records is read whole). A read that stopped early keeps the
+// enzymes appended before, and the object then refuses to save (the reasons are recorded again)
 // until a read of the same file goes through whole (it takes the place of what the stopped
 // read left, pv_read_remains) or defaultValues. Saving writes beside the file and
 // renames over it, so a failed save leaves the old file.

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kDefaultFileName = "../config/fragmentation_rules";
 constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
 constexpr int kLineCapacity = 127;  // 126 characters and the terminating NUL
+constexpr const char* kNoInstrument = "No instrument in the text";
 
 bool startsNoCase(const char* line, const char* key) {
   return compareStartNoCase(line, key, static_cast<unsigned>(std::strlen(key))) == 0;
@@ -96,6 +97,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
   std::string pending;
   pv_fragmentationrules instrument;
   bool open = false;
+  bool anyInstrument = false;
   bool missingTitleArmed = true;
   pv_errs dropped;  // why lines were left out
   const auto closeInstrument = [&]() {
@@ -141,6 +143,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
       instrument.defaultValues();
       instrument.setTitle(title.c_str());
       open = true;
+      anyInstrument = true;
       continue;
     }
     if (line[0] == '*' && open) {
@@ -176,6 +179,12 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
   if (!pending.empty()) commentBlocks_.push_back(pending);
   if (!source.isReadWhole()) {
     why = source.stopReason();
+    return false;
+  }
+  if (!anyInstrument && source.isReply()) {
+    // An answer of only blank or comment lines is not the fragmentation rules file.
+    errs_.setError(512, kNoInstrument);
+    why.setError(512, kNoInstrument);
     return false;
   }
   why = dropped;

@@ -25,9 +25,10 @@ class pv_filesource;
 // go to the error list, never thrown: 512 with a text for every finding (instruments that
 // fail their check are repaired where they can be and appended all the same), 2307 the
 // server's status page (ends the read), 265 a line longer than 126 characters (ends the
-// read). After a read that ended early the object refuses to save until a read of the same
-// file goes through whole (it takes the place of what the stopped read left,
-// pv_read_remains) or defaultValues. Saving writes beside the file and renames over it.
+// read), 512 "No instrument in the text" for an answer from the server without any
+// instrument (ends the read). After a read that ended early the object refuses to save until
+// a read of the same file goes through whole (it takes the place of what the stopped read
+// left, pv_read_remains) or defaultValues. Saving writes beside the file and renames over it.
 class pv_fragrulesfile : public pv_errors {
  public:
   pv_fragrulesfile();

@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kDefaultFileName = "../config/masses";
 constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
 constexpr int kLineCapacity = 299;  // 298 characters and the terminating NUL
+// What 768 shows for an answer without any value line.
+constexpr const char* kNoValue = "the end of the text";
 constexpr double kLowerLimit = 0.0;
 constexpr double kUpperLimit = 300.0;
 constexpr std::size_t kMaxNumberRun = 20;  // characters of one number
@@ -252,7 +254,9 @@ bool pv_masses::read_file() {
   EnglishLocaleScope english;
   char buffer[kLineCapacity];
   char* line = buffer;
+  bool anyValue = false;
   while (source.getLine(buffer, kLineCapacity, nullptr, &line)) {
+    anyValue = anyValue || (line[0] != '#' && !isBlankLine(line));
     if (std::strncmp(line, kStatusPage, std::strlen(kStatusPage)) == 0) {
       errs_.setError(2307);
       pv_errs why;
@@ -264,6 +268,13 @@ bool pv_masses::read_file() {
   }
   if (!source.isReadWhole()) {
     completeness_.readStopped(source.stopReason());
+  } else if (!anyValue && source.isReply()) {
+    // An answer of only blank or comment lines is not the masses file: its defaults must
+    // not replace the file.
+    pv_errs why;
+    why.setError(768, fileName_.c_str(), kNoValue);
+    errs_.appendErrors(why);
+    completeness_.readStopped(why);
   } else if (!isValid()) {
     // An unknown line ended the read, or a value was refused: its line would be saved with
     // the value kept in its place (the default), so the file is not saved over.

@@ -30,10 +30,12 @@ enum MASS_TYPE { MASS_TYPE_MONO = 0, MASS_TYPE_AVE = 1 };
 //
 // Failures go to the error list, never thrown: 768 an unreadable number or an unknown line
 // (which ends the read), 769 a mass outside 0 to 300, 2307 the server's status page, 265 an
-// over-long line, and the source's open and fetch errors. A read that stopped early refuses
-// to save (the reasons are recorded again) until a read goes through whole or
-// defaultValues; so do masses taken from a Unimod configuration that was not read whole,
-// which take its reasons into their error list. Saving writes beside the file and renames
+// over-long line, and the source's open and fetch errors. An answer from the server without
+// any value line (empty, or only blank or comment lines) is not the masses file: 768 with "the
+// end of the text", and the read counts as stopped. A read that stopped early refuses to
+// save (the reasons are recorded again) until a read goes through whole or defaultValues;
+// so do masses taken from a Unimod configuration that was not read whole, which take its
+// reasons into their error list. Saving writes beside the file and renames
 // over it.
 //
 // The residue, atom and electron values may live in arrays of the caller (setStorage); the

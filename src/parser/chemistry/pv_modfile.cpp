@@ -80,6 +80,14 @@ bool pv_modfile::read_file() {
     completeness_.readStopped(reader.stopReason());
     return false;
   }
+  if (modifications_.modifications_.empty() && source.isReply()) {
+    // An answer of only blank or comment lines is not the mod file.
+    pv_errs why;
+    why.setError(1028, fileName_.c_str(), "no modification in the text");
+    errs_.appendErrors(why);
+    completeness_.readStopped(why);
+    return false;
+  }
   modifications_.sortByTitle();
   return isValid();
 }

@@ -28,9 +28,10 @@ class pv_umod_configfile;
 // object's own default masses. It can instead be filled from a Unimod configuration.
 //
 // Failures go to the error list, never thrown: 1024 a repeated title; 1025, 1027, 1028,
-// 1029, 2307 and 265 (an over-long line) end the read, and the object then refuses to save
-// (the reasons are recorded again) until a read goes through whole, defaultValues or a
-// Unimod fill. A fill from a Unimod configuration that was not read whole takes its reasons
+// 1029, 2307 and 265 (an over-long line) end the read, as does an answer from the server
+// without any modification (1028, "no modification in the text"), and the object then
+// refuses to save (the reasons are recorded again) until a read goes through whole,
+// defaultValues or a Unimod fill. A fill from a Unimod configuration that was not read whole takes its reasons
 // and refuses to save in the same way. Saving writes beside the file and renames over it; a
 // URL is never written.
 class pv_modfile : public pv_errors {

@@ -99,10 +99,11 @@ void pv_databases::clearDatabases() { databases_.clear(); }
 
 void pv_databases::readSection(pv_section_source& in) {
   available_ = true;
+  // Each block holds its lines, every one ended by a line feed.
   std::string pending;
   auto addComment = [&pending](const char* line) {
-    if (!pending.empty()) pending += '\n';
     pending += line;
+    pending += '\n';
   };
   std::string firstWord;
   while (char* line = in.nextSectionLine()) {
@@ -117,7 +118,7 @@ void pv_databases::readSection(pv_section_source& in) {
       continue;
     }
     if (isBlankLine(text)) {
-      if (!pending.empty()) pending += '\n';
+      addComment(line);
       continue;
     }
     auto database = std::make_unique<pv_databaseoptions>();
@@ -133,7 +134,10 @@ void pv_databases::readSection(pv_section_source& in) {
       addComment(line);
       continue;
     }
+    // Too few columns to be a database: a warning, and the line stays where it stood, so
+    // that a save does not lose it.
     in.errs().setError(1541, in.fileName().c_str(), firstWord.c_str());
+    addComment(line);
   }
   if (!pending.empty()) comments_.push_back(std::move(pending));
 }
@@ -142,10 +146,7 @@ void pv_databases::writeSection(std::string& out) const {
   out += "Databases\n";
   const std::size_t count = std::max(comments_.size(), databases_.size());
   for (std::size_t i = 0; i < count; ++i) {
-    if (i < comments_.size() && !comments_[i].empty()) {
-      out += comments_[i];
-      out += '\n';
-    }
+    if (i < comments_.size()) out += comments_[i];
     if (i < databases_.size()) {
       if (!databases_[i]->isActive()) out += databases_[i]->getInactivePrefix();
       out += databases_[i]->getStringValue();

@@ -42,7 +42,7 @@ class pv_databases {
   void clearDatabases();
 
   // Reads the section's lines (pv_section_source.h); 1541 for an active line of fewer than
-  // thirteen columns.
+  // thirteen columns, which is kept in its place like a comment line and is no database.
   void readSection(pv_section_source& in);
   // "Databases", the blocks and database lines interleaved (an inactive one after its comment
   // prefix), "end".

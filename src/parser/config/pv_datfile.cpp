@@ -11,6 +11,7 @@
 #include "config/pv_fileutilities.h"
 #include "core/pv_line_scanner.h"
 #include "core/pv_open_config_file.h"
+#include "core/pv_regular_file.h"
 #include "config/pv_section_source.h"
 #include "config/pv_section_writer.h"
 #include "core/pv_text_utils.h"
@@ -116,7 +117,14 @@ bool pv_datfile::read_file() {
     EnglishLocaleScope english;
     pv_section_source in(source, errs_, fileName_, connectionSettings_);
     in.setAllowsIncludes(type < 3);
-    const bool complete = readSections(in);
+    int sectionsRead = 0;
+    bool complete = readSections(in, sectionsRead);
+    if (complete && sectionsRead == 0 && source.isReply()) {
+      // An answer without any section (empty, only comments, or some other page) is not the
+      // main configuration file.
+      errs_.setError(1537);
+      complete = false;
+    }
     readWhole_ = complete && in.isReadWhole();
     if (complete) {
       checkAndCompileParseRules();
@@ -127,7 +135,7 @@ bool pv_datfile::read_file() {
   return isValid();
 }
 
-bool pv_datfile::readSections(pv_section_source& in) {
+bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
   std::string pending;
   while (char* line = in.nextLine()) {
     if (line[0] == '#' || isBlankLine(line)) {
@@ -139,19 +147,64 @@ bool pv_datfile::readSections(pv_section_source& in) {
       errs_.setError(2307);
       return false;
     }
+    if (!opensReadSection(line)) {
+      // Text this object does not model stays where it stood, in the block it falls in, so
+      // that a save writes it back in place.
+      keepUnreadText(in, line, pending);
+      continue;
+    }
     comments_.push_back(std::move(pending));
     pending.clear();
     readSectionOfHeader(in, line);
+    ++sectionsRead;
   }
   if (!pending.empty()) comments_.push_back(std::move(pending));
   return true;
 }
 
+// Whether `header` opens a section that this object reads and writes: not the Files section,
+// not a taxonomy section whose number is out of range or already read, not any other line.
+bool pv_datfile::opensReadSection(const char* header) const {
+  if (isHeader(header, "Files")) return false;
+  if (isHeader(header, "Taxonomy_")) {
+    const int number = pv_line_scanner::atoi(header + 9);
+    return number >= 0 && number <= maxTaxonomyRules && !taxonomy_[static_cast<std::size_t>(number)];
+  }
+  static const char* const kReadSections[] = {"Databases", "WWW",     "PARSE",   "Processor",
+                                              "Cluster",   "UniGene", "Options", "Cron"};
+  for (const char* name : kReadSections) {
+    if (isHeader(header, name)) return true;
+  }
+  return false;
+}
+
+// Appends a line that opens no read section to `block` as it stood. The Files section, and a
+// taxonomy section that cannot be read (1551 for its number, 1567 for a second one), are kept
+// whole up to their end line; any other line (a plug-in's own section line by line) alone.
+void pv_datfile::keepUnreadText(pv_section_source& in, const char* line, std::string& block) {
+  bool wholeSection = isHeader(line, "Files");
+  if (isHeader(line, "Taxonomy_")) {
+    const int number = pv_line_scanner::atoi(line + 9);
+    if (number < 0 || number > maxTaxonomyRules) {
+      errs_.setError(1551, fileName_.c_str(), line);
+    } else {
+      errs_.setError(1567, number);
+    }
+    wholeSection = true;
+  }
+  block += in.rawLine();
+  block += '\n';
+  if (!wholeSection) return;
+  while (const char* next = in.nextLine()) {
+    block += in.rawLine();
+    block += '\n';
+    if (pv_section_source::isEndLine(next)) return;
+  }
+}
+
 void pv_datfile::readSectionOfHeader(pv_section_source& in, const char* header) {
   if (isHeader(header, "Databases")) {
     databases_.readSection(in);
-  } else if (isHeader(header, "Files")) {
-    in.skipToEndOfSection();
   } else if (isHeader(header, "WWW")) {
     wwwOptions_.readSection(in);
   } else if (isHeader(header, "PARSE")) {
@@ -172,18 +225,7 @@ void pv_datfile::readSectionOfHeader(pv_section_source& in, const char* header) 
 }
 
 void pv_datfile::get_taxonomy_rules(pv_section_source& in, const char* header) {
-  const int number = pv_line_scanner::atoi(header + 9);
-  if (number < 0 || number > maxTaxonomyRules) {
-    errs_.setError(1551, fileName_.c_str(), header);
-    in.skipToEndOfSection();
-    return;
-  }
-  auto& slot = taxonomy_[static_cast<std::size_t>(number)];
-  if (slot) {
-    // The section's lines then reach the file loop as lines outside any section.
-    errs_.setError(1567, number);
-    return;
-  }
+  auto& slot = taxonomy_[static_cast<std::size_t>(pv_line_scanner::atoi(header + 9))];
   slot = std::make_unique<pv_taxonomyrules>();
   slot->setSectionAvailable(true);
   slot->readSection(in);
@@ -212,7 +254,7 @@ void pv_datfile::applyNodeControlRule() {
   static const char kNodeRoleFile[] = "../config/iam.dat";
   if (!clusterParams_.isEnabled() || !pv_fileutilities::doesFileExist(kNodeRoleFile)) return;
   int role = -2;
-  if (FILE* file = std::fopen(kNodeRoleFile, "r")) {
+  if (FILE* file = openRegularFileStream(kNodeRoleFile, nullptr)) {
     char text[32] = {};
     const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);

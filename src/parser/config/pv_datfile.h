@@ -33,10 +33,15 @@ using pv_taxonomy_section = pv_taxonomyrules;
 //
 // Reading resets the object, then hands each section header's lines to that section's reader;
 // comment and blank lines between sections are kept as numbered blocks (block k stood before
-// the (k+1)-th top-level line that is neither comment nor blank). Saving writes block 0, then
-// each available section in the fixed order Databases, PARSE, WWW, Taxonomy_0..64, Cluster,
-// UniGene, Processor, Options, Cron, each followed by the next block, then the remaining
-// blocks. The Files section is skipped when read and never written.
+// the (k+1)-th section read). Saving writes block 0, then each available section in the fixed
+// order Databases, PARSE, WWW, Taxonomy_0..64, Cluster, UniGene, Processor, Options, Cron,
+// each followed by the next block, then the remaining blocks.
+//
+// Text the object does not read is kept as it stood, in the block it falls in, and written
+// back in its place: the Files section (its object is never filled from the file), a
+// taxonomy section whose number is out of range (1551) or that was read already (1567), both
+// up to their end line, and every other top-level line, such as the lines of a plug-in's own
+// section. So a file whose sections stand in the writing order keeps every line in its place.
 //
 // On a cluster node (Cluster "Enabled 1" and "../config/iam.dat" beginning with the number 0)
 // the Options value ParvexControlFile takes the value of ParvexNodeControlFile after reading;
@@ -45,7 +50,8 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // Failures are recorded in the object's error list (never thrown); callers test isValid().
 // A file that was not read whole is never saved over: after a read that stopped before the end
 // of its input (file not found or not opened, the status page, a line longer than 998
-// characters, a NUL byte, an "@include" that was not followed), saving records 266 and leaves
+// characters, a NUL byte, an "@include" that was not followed, an answer from the server
+// without any section, which records 1537), saving records 266 and leaves
 // the file on disk alone until a new read or defaultValues. An object that was never read may
 // be saved. Saving writes a temporary file beside the
 // target and renames it over the target, so a failed save leaves the old file in place.
@@ -124,7 +130,9 @@ class pv_datfile : public pv_errors {
   void defaultFileName();
   void defaultTaxonomyRules();
   void copyTaxonomyRules(const pv_datfile* other);
-  bool readSections(pv_section_source& in);
+  bool readSections(pv_section_source& in, int& sectionsRead);
+  bool opensReadSection(const char* header) const;
+  void keepUnreadText(pv_section_source& in, const char* line, std::string& block);
   void readSectionOfHeader(pv_section_source& in, const char* header);
   void get_taxonomy_rules(pv_section_source& in, const char* header);
   void checkAndCompileParseRules();

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "config/pv_datfile.h"
 #include "core/pv_errs.h"
+#include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
 
 namespace halvorn {
@@ -19,6 +20,7 @@ namespace {
 constexpr std::size_t kHostNameLength = 15;
 constexpr const char* kCpuInfoFile = "/proc/cpuinfo";
 constexpr const char* kCpuInfoVariable = "HALVORN_CPUINFO";
+constexpr std::size_t kMaxCpuInfoBytes = 16 * 1024 * 1024;
 
 // "name<blanks and tabs>: value": true with the value when the line's name is `name`.
 bool cpuInfoValue(const std::string& line, const char* name, std::string& value) {
@@ -307,7 +309,14 @@ pv_installer_update::ProcessorLayout pv_installer_update::readProcessorLayout(st
 
 pv_installer_update::ProcessorLayout pv_installer_update::machineLayout() const {
   const char* configured = std::getenv(kCpuInfoVariable);
-  std::ifstream cpuinfo(configured != nullptr && *configured != '\0' ? configured : kCpuInfoFile);
+  // Read as a regular file only (a named pipe would block the installer for good); a file
+  // that cannot be read gives no processors, as an unreadable one always did.
+  std::string text;
+  if (!readRegularFile(configured != nullptr && *configured != '\0' ? configured : kCpuInfoFile, text,
+                       kMaxCpuInfoBytes)) {
+    text.clear();
+  }
+  std::istringstream cpuinfo(text);
   return readProcessorLayout(cpuinfo);
 }
 

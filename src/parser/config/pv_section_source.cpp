@@ -25,17 +25,12 @@ char* pv_section_source::nextLine() {
   return start;
 }
 
+const char* pv_section_source::rawLine() const { return buffer_; }
+
 char* pv_section_source::nextSectionLine() {
   char* line = nextLine();
   if (line == nullptr || isEndLine(line)) return nullptr;
   return line;
-}
-
-bool pv_section_source::skipToEndOfSection() {
-  while (char* line = nextLine()) {
-    if (isEndLine(line)) return false;
-  }
-  return true;
 }
 
 bool pv_section_source::atEndOfSource() const { return ended_; }

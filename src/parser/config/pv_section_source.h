@@ -40,11 +40,12 @@ class pv_section_source {
   // Null at the end of the source. The text stays valid (and may be changed by the caller)
   // until the next call.
   char* nextLine();
+  // The line nextLine gave last as it stood, its leading blanks and tabs included (one final
+  // CR dropped): for lines that are kept as text, not read.
+  const char* rawLine() const;
   // The next line of the current section; null when the line read is the section's end line
   // (that line is consumed) or at the end of the source.
   char* nextSectionLine();
-  // Reads lines up to and including the next end line; true when the source ended first.
-  bool skipToEndOfSection();
 
   bool atEndOfSource() const;
   // False when a line was too long or held a NUL byte and the rest of the source was not

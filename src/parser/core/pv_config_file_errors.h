@@ -18,4 +18,8 @@ constexpr int PV_ERR_NUL_BYTE = 267;             // line number, file name
 // one already has is left out, so that the mod file stays valid.
 constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod file name
 
+// A path to be read names a named pipe, a device, a socket or a folder: it is refused at once
+// instead of waiting for a writer that may never come (pv_regular_file.h).
+constexpr int PV_ERR_NOT_REGULAR_FILE = 269;  // path
+
 }  // namespace halvorn

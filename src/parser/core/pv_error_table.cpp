@@ -58,6 +58,8 @@ const pv_error_row kRows[] = {
     {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
     // A mod file holds each title once: the Unimod import leaves a second one out (a warning).
     {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
+    // Only regular files are read: a named pipe or a device would keep the reader waiting.
+    {1, 269, "The file %s is not a regular file (a named pipe, a device or a folder) and has not been read"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

@@ -5,6 +5,7 @@
 #include "platform/http/url_masking.h"
 #include "core/pv_config_file_errors.h"
 #include "core/pv_http_client.h"
+#include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
 
 namespace halvorn {
@@ -48,12 +49,9 @@ bool pv_filesource::open(const char* name, int kind, bool substitutions) {
   const int type = getSourceType(name);
   if (type == 3 || type == 4) return fetch(name_, kind, substitutions);
 
-  file_ = std::fopen(name_.c_str(), "r");
-  if (file_ == nullptr) {
-    if (errs_ != nullptr) errs_->setErrorPlusErrno(256, name_.c_str(), "r");
-    return false;
-  }
-  return true;
+  // Only a regular file: a named pipe or a device would keep the reader waiting for good.
+  file_ = openRegularFileStream(name_, errs_);
+  return file_ != nullptr;
 }
 
 bool pv_filesource::fetch(const std::string& name, int kind, bool substitutions) {
@@ -156,6 +154,8 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
 }
 
 bool pv_filesource::isReadWhole() const { return readWhole_; }
+
+bool pv_filesource::isReply() const { return fromText_; }
 
 const pv_errs& pv_filesource::stopReason() const { return stopReason_; }
 

@@ -10,7 +10,9 @@ namespace halvorn {
 
 // Where a configuration reader takes its lines from: a local file, a file fetched from the
 // search server (a name beginning with "http:" or "https:"), or a text buffer of the caller.
-// Failures are recorded in the error list handed in (256, 265, 267, 2305, 2306, 2308).
+// Failures are recorded in the error list handed in (256, 265, 267, 269, 2305, 2306, 2308).
+// A local name must be a regular file: a named pipe, a device or a folder is refused at once
+// with 269 (pv_regular_file.h).
 //
 // Lines are handed out one at a time with a fixed capacity per reader: a line of up to
 // capacity - 1 characters comes whole; a longer one is delivered cut after capacity - 1
@@ -51,6 +53,11 @@ class pv_filesource {
   bool getLine(char* buffer, int capacity, int* length, char** start);
   // True unless a line was cut or held a NUL byte.
   bool isReadWhole() const;
+  // True while the lines come from a text (fetched from the server or given by the caller)
+  // rather than a local file. A reply without any record is not the file it stands for (an
+  // empty answer, or one of only blank or comment lines), so the readers refuse it where a
+  // local file without records is simply empty.
+  bool isReply() const;
   // The entry (265 or 267) that ended the source early; empty while it is read whole.
   const pv_errs& stopReason() const;
   void close();

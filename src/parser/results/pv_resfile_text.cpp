@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/pv_regular_file.h"
+
 namespace halvorn {
 namespace {
 
@@ -103,7 +105,7 @@ void pv_resfile_text::clear() {
 
 pv_resfile_text::read_failure pv_resfile_text::read(const std::string& fileName) {
   read_failure failure;
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = openRegularFileForReading(fileName);
   if (fd_ < 0) return {3, 0};
   std::size_t wanted = kChunk;
   try {

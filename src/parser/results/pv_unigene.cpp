@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "core/pv_regular_file.h"
 #include "results/pv_parvexresfile.h"
 
 namespace halvorn {
 
 pv_unigene::pv_unigene(pv_parvexresfile& file, const char* fileName)
     : file_(file), fileName_(fileName == nullptr ? "" : fileName) {
-  std::FILE* in = std::fopen(fileName_.c_str(), "r");
+  std::FILE* in = openRegularFileStream(fileName_, nullptr);
   if (in == nullptr) {
     file_.setError(23, fileName_.c_str());
     return;

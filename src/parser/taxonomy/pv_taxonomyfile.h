@@ -26,8 +26,12 @@ class pv_filesource;
 //
 // A file that was not read whole is never saved over: after a read that stopped before the
 // end of its input (2307, 2817, 2820, 265, 267, or a source that could not be opened),
-// save_file records 266 and writes nothing until a new read or defaultValues. An object that
-// was never read may be saved. Saving writes a temporary file beside
+// save_file records 266 and writes nothing until a new read or defaultValues. A text without
+// any choice (empty, only blank or comment lines, or beginning with a NUL byte), given to
+// read_buffer or fetched from the server, is not a list of choices: 2817 with "the end of
+// the text", and it is not read whole. A local file without choices is read whole. An object
+// that was never read may be saved, so a caller who wants an empty file calls defaultValues
+// and saves. Saving writes a temporary file beside
 // the target and renames it over the target, so a failed save leaves the old file.
 class pv_taxonomyfile : public pv_errors {
  public:

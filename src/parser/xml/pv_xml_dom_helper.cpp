@@ -1,7 +1,7 @@
 #include "xml/pv_xml_dom_helper.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -12,6 +12,7 @@
 
 #include "core/pv_errs.h"
 #include "core/pv_open_config_file.h"
+#include "core/pv_regular_file.h"
 #include "xml/pv_xml_dom_parser.h"
 #include "xml/pv_xml_platform.h"
 #include "xml/pv_xml_root_tag.h"
@@ -117,19 +118,15 @@ bool pv_xml_dom_helper::parseMemory(const char* bufferId, const char* schemaLoca
 namespace {
 
 // Largest XML file read; the library's files are a few megabytes.
-const std::streamoff kMaxFileBytes = 256 * 1024 * 1024;
+const std::size_t kMaxFileBytes = 256 * 1024 * 1024;
 
 // The whole file, read by the library itself so that its name is taken as UTF-8; "" or
-// why it cannot be read.
+// why it cannot be read. Only a regular file is read (a named pipe would block for good).
 std::string readWholeFile(const char* fileName, std::string& bytes) {
-  std::ifstream in(fileName == nullptr ? "" : fileName, std::ios::binary | std::ios::ate);
-  if (!in) return "cannot open the file";
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileBytes) return "the file is too large";
-  in.seekg(0);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(&bytes[0], size)) return "cannot read the file";
-  return std::string();
+  bool notRegular = false;
+  if (readRegularFile(fileName == nullptr ? "" : fileName, bytes, kMaxFileBytes, &notRegular)) return std::string();
+  if (notRegular) return "not a regular file (a named pipe, a device or a folder)";
+  return errno == EFBIG ? "the file is too large" : "cannot open or read the file";
 }
 
 }  // namespace

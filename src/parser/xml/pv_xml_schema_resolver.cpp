@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
+#include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
 #include "xml/pv_xml_text.h"
 
@@ -37,17 +37,6 @@ std::string folderOf(std::string id) {
   return slash == std::string::npos ? std::string() : id.substr(0, slash + 1);
 }
 
-bool readSmallFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  char chunk[8192];
-  while (file && bytes.size() <= kMaxSchemaBytes) {
-    file.read(chunk, sizeof chunk);
-    bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-  }
-  return bytes.size() <= kMaxSchemaBytes;
-}
-
 }  // namespace
 
 pv_xml_schema_resolver::pv_xml_schema_resolver(const std::string& schemaLocation) {
@@ -72,7 +61,7 @@ xercesc::InputSource* pv_xml_schema_resolver::resolveEntity(xercesc::XMLResource
 
   const std::string path = findFile(known->second, pv_xml_text::toUtf8(resource->getBaseURI()));
   std::string bytes;
-  if (!readSmallFile(path, bytes)) return nullptr;
+  if (!readRegularFile(path, bytes, kMaxSchemaBytes)) return nullptr;
   const std::u16string id = pv_xml_text::toUtf16(path);
   auto* owned = new XMLByte[bytes.empty() ? 1 : bytes.size()];
   std::copy(bytes.begin(), bytes.end(), owned);

@@ -1,0 +1,99 @@
+#include "core/pv_regular_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/pv_config_file_errors.h"
+#include "core/pv_errs.h"
+
+namespace halvorn {
+
+int openRegularFileForReading(const std::string& path, bool* notRegular, struct stat* info) {
+  if (notRegular != nullptr) *notRegular = false;
+  // O_NONBLOCK keeps a named pipe or a device from blocking the open itself.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // A device whose device is missing: no file to read.
+    if (errno == ENXIO) {
+      if (notRegular != nullptr) *notRegular = true;
+      errno = EINVAL;
+    }
+    return -1;
+  }
+  struct stat status;
+  int error = 0;
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (notRegular != nullptr) *notRegular = true;
+  } else {
+    // A regular file never blocks; its reads are then the ordinary ones.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (info != nullptr) *info = status;
+  return fd;
+}
+
+std::FILE* openRegularFileStream(const std::string& path, pv_errs* errs) {
+  bool notRegular = false;
+  const int fd = openRegularFileForReading(path, &notRegular);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "r");
+  if (fd >= 0 && file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  if (file == nullptr && errs != nullptr) {
+    if (notRegular) {
+      errs->setError(PV_ERR_NOT_REGULAR_FILE, path.c_str());
+    } else {
+      errs->setErrorPlusErrno(256, path.c_str(), "r");
+    }
+  }
+  return file;
+}
+
+bool readRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, bool* notRegular) {
+  bytes.clear();
+  struct stat status;
+  const int fd = openRegularFileForReading(path, notRegular, &status);
+  if (fd < 0) return false;
+  int error = 0;
+  if (status.st_size > 0 && static_cast<unsigned long long>(status.st_size) > maxBytes) {
+    error = EFBIG;
+  } else {
+    char chunk[65536];
+    while (true) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break;
+      if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        error = EFBIG;
+        break;
+      }
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (error != 0) {
+    bytes.clear();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace halvorn
