@@ -59,14 +59,22 @@ class XKeyboard {
 
   // Gives `window` the keyboard focus and presses the key of `symbol` there, with Control
   // held when `control`.
-  void press(Window window, KeySym symbol, bool control) {
+  void press(Window window, KeySym symbol, bool control) { pressWith(window, symbol, control ? XK_Control_L : 0); }
+
+  // As press, with the key `modifier` (XK_Alt_L, XK_Control_L; 0 for none) held.
+  void pressWith(Window window, KeySym symbol, KeySym modifier) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    typeWith(symbol, modifier);
+  }
+
+  // Presses the key of `symbol` where the keyboard focus is now, with `modifier` held (0: none).
+  void typeWith(KeySym symbol, KeySym modifier) {
     const KeyCode code = XKeysymToKeycode(display_, symbol);
-    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
-    if (control) fakeKey_(display_, controlCode, True, 0);
+    const KeyCode held = modifier != 0 ? XKeysymToKeycode(display_, modifier) : 0;
+    if (held != 0) fakeKey_(display_, held, True, 0);
     fakeKey_(display_, code, True, 0);
     fakeKey_(display_, code, False, 0);
-    if (control) fakeKey_(display_, controlCode, False, 0);
+    if (held != 0) fakeKey_(display_, held, False, 0);
     XSync(display_, False);
   }
 

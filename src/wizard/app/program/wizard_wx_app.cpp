@@ -275,6 +275,7 @@ void WizardWxApp::offerFile(const std::wstring& path, int32_t format) {
   // Under a job's dialog the job road refuses the file itself (one job at a time).
   if (!running_ || (busy_ > 0 && !application_->jobRunning())) {
     heldFile_ = HeldFile{path, format};
+    application_->context().log->add(kLogInfo, L"Waits until the open dialog is closed: " + path);
     return;
   }
   processFile(path, format);
