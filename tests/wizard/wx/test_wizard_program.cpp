@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../../peers/peer_process.h"
+#include "fake_engine_script.h"
 // The wizard's headers come before X11's, whose macros (None) would clash with their names.
 #include "app/wizard_file_dialog_model.h"
 #include "platform/com/runtime.h"
@@ -216,6 +217,33 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
   // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
+}
+
+// SIGTERM while the engine picks peaks and does not answer Cancel (the fake engine, whose
+// peak picking stays "in progress" for ever): the job's dialog is closed twice (the second
+// close ends it without the engine's answer) and the wizard ends cleanly, far within the
+// bound, where it used to wait for the engine for ever.
+TEST(WizardProgramTest, SigtermEndsAJobWhoseEngineDoesNotAnswer) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
+  ASSERT_NE(peer.port(), 0);
+  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
+  ASSERT_TRUE(run.ready());
+  // The fake engine takes the engine's classes over in this run's registry.
+  const std::string registry = run.folder() + "/registry";
+  ASSERT_EQ(run.run({kBin + "/comreg", "-s", WIZARD_FAKE_ENGINE}), 0);
+  fake_engine::writeScript(registry, "formats 10\nstatus 0\npeak 1000.5 10\n");
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML"});
+  ASSERT_GT(wizard, 0);
+  const bool picking = waitFor([&] { return !fake_engine::calls(registry, {"CreatePeakLists"}).empty(); },
+                               std::chrono::seconds(60));
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(picking);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(fake_engine::calls(registry, {"CancelProcessing"}).empty());
+  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 0u);
 }
 
 #ifdef HALVORN_HAVE_X11
