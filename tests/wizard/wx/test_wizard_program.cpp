@@ -142,13 +142,24 @@ class WizardRun {
   bool ready_ = false;
 };
 
-TEST(WizardProgramTest, SecondStartsHandOverAndSigtermExitsCleanly) {
-  testsupport::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
-  ASSERT_NE(peer.port(), 0);
-  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
-  ASSERT_TRUE(run.ready());
+// The wizard on a display of its own, the search-server peer its server.
+class PeerWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    ASSERT_NE(peer_.port(), 0);
+    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
+    ASSERT_TRUE(run_->ready());
+  }
+
+  testsupport::XvfbDisplay display_;
+  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
+  std::unique_ptr<WizardRun> run_;
+};
+
+TEST_F(PeerWizardTest, SecondStartsHandOverAndSigtermExitsCleanly) {
+  const WizardRun& run = *run_;
+  halvorn_test::PeerProcess& peer = peer_;
 
   const pid_t first = run.start({kBin + "/ParvexWizard"});
   ASSERT_GT(first, 0);
@@ -223,13 +234,8 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
 // peak picking stays "in progress" for ever): the job's dialog is closed twice (the second
 // close ends it without the engine's answer) and the wizard ends cleanly, far within the
 // bound, where it used to wait for the engine for ever.
-TEST(WizardProgramTest, SigtermEndsAJobWhoseEngineDoesNotAnswer) {
-  testsupport::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
-  ASSERT_NE(peer.port(), 0);
-  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
-  ASSERT_TRUE(run.ready());
+TEST_F(PeerWizardTest, SigtermEndsAJobWhoseEngineDoesNotAnswer) {
+  const WizardRun& run = *run_;
   // The fake engine takes the engine's classes over in this run's registry.
   const std::string registry = run.folder() + "/registry";
   ASSERT_EQ(run.run({kBin + "/comreg", "-s", WIZARD_FAKE_ENGINE}), 0);
@@ -243,7 +249,7 @@ TEST(WizardProgramTest, SigtermEndsAJobWhoseEngineDoesNotAnswer) {
   EXPECT_TRUE(picking);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(10)), 0);
   EXPECT_FALSE(fake_engine::calls(registry, {"CancelProcessing"}).empty());
-  EXPECT_EQ(countOf(peer.log(), "\nMIME "), 0u);
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 0u);
 }
 
 #ifdef HALVORN_HAVE_X11
@@ -342,15 +348,13 @@ int xmassFilterIndex(const std::string& registry) {
 }
 
 // The wizard as a person drives it with the keyboard, the search-server peer its server.
-class KeyboardWizardTest : public ::testing::Test {
+class KeyboardWizardTest : public PeerWizardTest {
  protected:
   void SetUp() override {
-    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    PeerWizardTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
     if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-    ASSERT_NE(peer_.port(), 0);
-    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
-    ASSERT_TRUE(run_->ready());
   }
 
   // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
@@ -370,10 +374,7 @@ class KeyboardWizardTest : public ::testing::Test {
     return shown;
   }
 
-  testsupport::XvfbDisplay display_;
   std::unique_ptr<testsupport::XKeyboard> keyboard_;
-  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
-  std::unique_ptr<WizardRun> run_;
 };
 
 // A second start hands over a file while the preferences sheet is open (Options > Preferences,
