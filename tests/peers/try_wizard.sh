@@ -7,7 +7,8 @@
 # the peer's result page; without one the wizard runs under Xvfb, and the script prints the
 # result address and the peak lines the peer received, closes the wizard as File > Exit does
 # and checks the run: one search with at least one peak line, one result address whose page
-# shows the search, a clean exit.
+# shows the search, a clean exit. When the wizard shows an error instead (its log, which it
+# writes to standard error, says which), the script prints that message and ends at once.
 # BUILD_DIR names the build folder as in setup.sh. Exit status 77: a needed tool is missing.
 set -eu
 
@@ -101,12 +102,34 @@ BROWSER
 chmod +x "$work/browser"
 "$bin/wizardprofile" set Settings OpenCommand "$work/browser"
 
-NO_AT_BRIDGE=1 ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file" &
+# The wizard writes its log (the messages it shows among them) to standard error.
+NO_AT_BRIDGE=1 ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file" 2>"$work/wizard.log" &
 wizard_pid=$!
-if ! wait_for_file "$work/opened" $((limit * 10)); then
-  echo "try_wizard: no result page was opened within $limit s" >&2
-  exit 1
-fi
+# Waits until the result page opens, the wizard shows an error (and waits for the user) or it
+# ends, at most $limit s.
+tries=0
+while [ ! -s "$work/opened" ]; do
+  shown=$(grep -m 1 ':ERR:' "$work/wizard.log" | sed 's/^.*:ERR://' || true)
+  if [ -n "$shown" ]; then
+    echo "try_wizard: the wizard reports: $shown" >&2
+    exit 1
+  fi
+  if ! kill -0 "$wizard_pid" 2>/dev/null; then
+    status=0
+    wait "$wizard_pid" || status=$?
+    wizard_pid=""
+    echo "try_wizard: the wizard ended with status $status before a result page was opened; its log:" >&2
+    sed 's/^/  /' "$work/wizard.log" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  if [ "$tries" -gt $((limit * 10)) ]; then
+    echo "try_wizard: no result page was opened within $limit s; the wizard's log:" >&2
+    sed 's/^/  /' "$work/wizard.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
 echo "try_wizard: result address: $(cat "$work/opened")"
 echo "try_wizard: peak lines received by the peer:"
 grep -E '^PAYLOAD [0-9]+\.[0-9]+ [0-9]+\.[0-9]+' "$work/peer.log" | sed 's/^PAYLOAD /  /' || true

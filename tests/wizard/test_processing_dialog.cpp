@@ -355,6 +355,36 @@ TEST_F(ProcessingDialogTest, CancelWhilePickingWaitsForTheEngine) {
   EXPECT_EQ(dialog.result(), kResultCancel);
 }
 
+// An engine that does not answer Cancel (a long step that checks no cancel flag): Cancel stays
+// usable, and the dialog ends within a few ticks of its timer all the same; a second Cancel
+// (Escape, the close box, SIGTERM's close) ends it at once.
+TEST_F(ProcessingDialogTest, CancelWhilePickingEndsSoonEvenWhenTheEngineDoesNotAnswer) {
+  job.engine = true;
+  job.statuses = {0};  // in progress for ever
+  for (const bool pressAgain : {false, true}) {
+    SCOPED_TRACE(pressAgain ? "Cancel pressed twice" : "Cancel pressed once");
+    job.cancelled = false;
+    ProcessingDialog dialog(context, job, server, L"/data/run.mzXML", 10);
+    dialog.open();
+    dialog.tick(ProcessingDialog::kOpenTimer);
+    ASSERT_TRUE(dialog.timerActive(ProcessingDialog::kPickingTimer));
+    EXPECT_TRUE(dialog.isEnabled(plat::ui::kIdCancel));
+    dialog.click(plat::ui::kIdCancel);
+    EXPECT_TRUE(job.cancelled);
+    EXPECT_TRUE(dialog.isEnabled(plat::ui::kIdCancel));
+    EXPECT_EQ(dialog.text(ProcessingDialog::kStatus), L"Cancel peak detection");
+    if (pressAgain) {
+      dialog.pressEscape();
+      EXPECT_EQ(dialog.result(), kResultCancel);
+      continue;
+    }
+    for (int tick = 0; tick < ProcessingDialog::kCancelWaitTicks && !dialog.ended(); ++tick)
+      dialog.tick(ProcessingDialog::kPickingTimer);
+    EXPECT_EQ(dialog.result(), kResultCancel);
+    EXPECT_EQ(server.script->runs, 0);
+  }
+}
+
 TEST_F(ProcessingDialogTest, CancelDuringTheSearchEndsAtOnceAndTheWorkerFinishesLater) {
   server.script->hold = true;
   server.script->errorLines = {L"late line"};

@@ -1,6 +1,7 @@
 #include "app/application_log.h"
 
 #include <ctime>
+#include <exception>
 #include <new>
 
 #include "pal/code_cvt.h"
@@ -45,6 +46,7 @@ void ApplicationLog::add(int32_t level, const std::wstring& message) {
   const std::wstring prefix = localTimeText("%x") + L" " + localTimeText("%X") + L":" + levelTag(level) + L":";
   std::lock_guard<std::mutex> guard(lock_);
   lastMessage_ = folded;
+  if (mirror_ != nullptr) writeMirror(prefix + folded);
   try {
     lines_.push_back(prefix + folded + L"\r\n");
     characters_ += lines_.back().size();
@@ -55,6 +57,19 @@ void ApplicationLog::add(int32_t level, const std::wstring& message) {
     characters_ -= lines_.front().size();
     lines_.pop_front();
   }
+}
+
+void ApplicationLog::writeMirror(const std::wstring& line) {
+  try {
+    std::fputs((PAL::toUtf8(line) + "\n").c_str(), mirror_);
+    std::fflush(mirror_);
+  } catch (const std::exception&) {  // text that is no UTF-16 stays in the log only
+  }
+}
+
+void ApplicationLog::mirrorTo(std::FILE* stream) {
+  std::lock_guard<std::mutex> guard(lock_);
+  mirror_ = stream;
 }
 
 void ApplicationLog::addInternetError(int32_t level, const std::wstring& format, int32_t code,

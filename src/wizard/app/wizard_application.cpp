@@ -96,6 +96,11 @@ bool WizardApplication::runJob(const std::wstring& path, int32_t format, std::ws
   EngineBackedProcessingJob job(context_.log, engine_.engine(), &preferences_, engine_.progressSink());
   WizardProcessingServer server(context_, preferences_, session_);
   ProcessingDialog dialog(context_, job, server, path, format);
+  struct Running {
+    bool& flag;
+    explicit Running(bool& running) : flag(running) { flag = true; }
+    ~Running() { flag = false; }
+  } running(jobRunning_);
   if (context_.ui.runModal(dialog) != plat::ui::kResultOk) return false;
   resultUrl = dialog.resultUrl();
   return true;

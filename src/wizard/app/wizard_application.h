@@ -53,6 +53,8 @@ class WizardApplication : public StartupHost, public FileProcessorHost {
 
   // The road of one file (`format` -1 detects it); false when it was ignored.
   bool processFile(const std::wstring& path, int32_t format);
+  // Whether the job dialog is open (a file offered now is ignored by processFile).
+  bool jobRunning() const { return jobRunning_; }
   void setPendingFile(const std::wstring& name) { pendingFile_ = name; }
   const std::wstring& pendingFile() const { return pendingFile_; }
   // Command 104 after the window came to the front: processes the pending file, if any.
@@ -115,6 +117,7 @@ class WizardApplication : public StartupHost, public FileProcessorHost {
   std::wstring pendingFile_;
   std::time_t nextUpdateCheck_ = 0;
   bool started_ = false;
+  bool jobRunning_ = false;
 };
 
 }  // namespace wizard

@@ -65,6 +65,7 @@ void ProcessingDialog::onInit() {
   setText(kShowDetails, L"Show Details");
   setText(plat::ui::kIdCancel, L"Cancel");
   frozen_ = false;
+  cancelTicks_ = -1;
 }
 
 LRESULT ProcessingDialog::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -143,6 +144,12 @@ void ProcessingDialog::followPeakPicking() {
   // The progress sink can report the end a moment before the collection's status leaves "in
   // progress": the job is then followed until its status settles, or the finished job would
   // never be submitted and the dialog would wait for the user.
+  if (!settled && cancelTicks_ >= 0 && ++cancelTicks_ >= kCancelWaitTicks) {
+    // The engine has not stopped within its moment: the job ends all the same. The engine's
+    // work, released with the job, stops by itself and touches nothing of the job's.
+    job_.stopProgress();
+    return endDialog(kResultCancel);
+  }
   if (!settled && (!job_.progressFinished() || status == kStatusInProgress)) {
     setStatus(job_.progressMessage());
     control(kProgressBar).rangeLow = 0;
@@ -153,7 +160,7 @@ void ProcessingDialog::followPeakPicking() {
   }
   job_.stopProgress();
   killTimer(kPickingTimer);
-  if (status == kStatusCancelled) return endDialog(kResultCancel);
+  if (status == kStatusCancelled || cancelTicks_ >= 0) return endDialog(kResultCancel);
   if (status == kStatusError) return showError(WIZ_E_PEAK_PICKING, job_.lastErrorDescription());
   if (status != kStatusCompleted) return;  // the user ends the dialog
   control(kProgressBar).position = 100;
@@ -241,13 +248,16 @@ void ProcessingDialog::onCommand(int id) {
 }
 
 void ProcessingDialog::onCancel() {
-  if (job_.peakPickingStatus() == 0) {
+  // The first Cancel while peaks are picked asks the engine to stop and gives it a moment to
+  // say so; a second one (Escape, the close box, SIGTERM's close) ends the dialog at once.
+  if (cancelTicks_ < 0 && job_.peakPickingStatus() == kStatusInProgress) {
     job_.cancelProcessing();
     setStatus(L"Cancel peak detection");
     frozen_ = true;
-    enable(plat::ui::kIdCancel, false);
+    cancelTicks_ = 0;
     return;
   }
+  if (cancelTicks_ >= 0) job_.stopProgress();
   if (block_) block_->request->cancel();
   endDialog(kResultCancel);
 }

@@ -33,6 +33,9 @@ class ProcessingDialog : public plat::ui::DialogModel {
   // details end with a line saying how many were left out.
   static constexpr std::size_t kMaxDetailLines = 200;
   static constexpr std::size_t kMaxDetailLineCharacters = 1000;
+  // Ticks of the peak-picking timer that Cancel waits for the engine to report the
+  // cancellation before the dialog ends without it (well within a second).
+  static constexpr int kCancelWaitTicks = 5;
 
   ProcessingDialog(const WizardContext& context, ProcessingJob& job, ProcessingServer& server,
                    const std::wstring& path, int32_t format);
@@ -77,6 +80,7 @@ class ProcessingDialog : public plat::ui::DialogModel {
   std::shared_ptr<RequestThreadBlock> block_;
   int32_t requestState_ = 0;
   bool frozen_ = false;
+  int cancelTicks_ = -1;  // ticks since Cancel asked the engine to stop; -1 before
   bool expanded_ = false;
   plat::ui::Rect fullRect_;
   plat::ui::Rect collapsedRect_;

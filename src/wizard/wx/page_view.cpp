@@ -9,6 +9,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "platform/ui/fit_layout.h"
 #include "preferences/prop_page_log.h"
@@ -156,9 +157,10 @@ void PageView::bindEvents(wxWindow* window, const ControlLayout& spec) {
       });
       break;
     case ControlKind::Check:
-      window->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent&) {
+      window->Bind(wxEVT_CHECKBOX, [this, id, window](wxCommandEvent&) {
         page_.press(id);
         changed();
+        keepFocus(window);
       });
       break;
     case ControlKind::RadioFirst:
@@ -166,19 +168,24 @@ void PageView::bindEvents(wxWindow* window, const ControlLayout& spec) {
       window->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) { onRadio(id); });
       break;
     case ControlKind::Combo:
-      window->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent& event) {
+      window->Bind(wxEVT_CHOICE, [this, id, window](wxCommandEvent& event) {
         page_.choose(id, event.GetSelection());
         changed();
+        keepFocus(window);
       });
       break;
     case ControlKind::List:
-      window->Bind(wxEVT_LISTBOX, [this, id](wxCommandEvent& event) {
+      window->Bind(wxEVT_LISTBOX, [this, id, window](wxCommandEvent& event) {
         page_.choose(id, event.GetSelection());
         changed();
+        keepFocus(window);
       });
       break;
     case ControlKind::MultiList:
-      window->Bind(wxEVT_LISTBOX, [this, id](wxCommandEvent&) { onMultiList(id); });
+      window->Bind(wxEVT_LISTBOX, [this, id, window](wxCommandEvent&) {
+        onMultiList(id);
+        keepFocus(window);
+      });
       window->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& event) {
         event.Skip();
         page_.loseFocus(id);
@@ -186,15 +193,17 @@ void PageView::bindEvents(wxWindow* window, const ControlLayout& spec) {
       });
       break;
     case ControlKind::Button:
-      window->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) {
+      window->Bind(wxEVT_BUTTON, [this, id, window](wxCommandEvent&) {
         page_.click(id);
         changed();
+        keepFocus(window);
       });
       break;
     case ControlKind::Link:
-      window->Bind(wxEVT_HYPERLINK, [this, id](wxHyperlinkEvent&) {
+      window->Bind(wxEVT_HYPERLINK, [this, id, window](wxHyperlinkEvent&) {
         page_.click(id);
         changed();
+        keepFocus(window);
       });
       break;
     default:
@@ -230,6 +239,17 @@ void PageView::onMouseMove() {
 
 void PageView::changed() {
   if (changed_) changed_();
+}
+
+void PageView::keepFocus(wxWindow* origin) {
+  // A dialog shown over the sheet disables it while it runs, which takes the focus from the
+  // sheet's controls; without a focused control the sheet no longer hears its keys.
+  const wxWindow* focus = wxWindow::FindFocus();
+  if (focus != nullptr && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == wxGetTopLevelParent(this)) return;
+  if (!IsShownOnScreen()) return;
+  if (origin->IsEnabled() && origin->IsShown()) return origin->SetFocus();
+  focusPageControl();
+  if (wxWindow::FindFocus() == nullptr) SetFocus();
 }
 
 wxWindow* PageView::controlWindow(int id) const {

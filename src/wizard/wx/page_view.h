@@ -39,6 +39,10 @@ class PageView : public wxPanel {
   void onMultiList(int id);
   void onMouseMove();
   void changed();
+  // After an event whose handling showed a dialog of its own (Add..., Edit..., a message box):
+  // the keyboard focus, which that dialog took, comes back to `origin` (or, when it is
+  // disabled now, to the page), so that the sheet's keys (Escape, Enter) work again.
+  void keepFocus(wxWindow* origin);
 
   plat::ui::PropertyPageModel& page_;
   std::function<void()> changed_;

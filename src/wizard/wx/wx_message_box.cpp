@@ -2,6 +2,7 @@
 
 #include "dialog_owner.h"
 #include "native_dialog.h"
+#include "app/wizard_text.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -43,10 +44,16 @@ long buttonStyle(MessageButtons buttons) {
   return wxOK;
 }
 
+int32_t logLevel(MessageIcon icon) {
+  if (icon == MessageIcon::Error) return kLogError;
+  return icon == MessageIcon::Warning ? kLogWarning : kLogInfo;
+}
+
 }  // namespace
 
 int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
                        MessageButtons buttons) {
+  if (log_) log_->add(logLevel(icon), maskAddressSecrets(text));
   wxWindow* owner = dialogOwner(nullptr);
   const long style = buttonStyle(buttons) | iconStyle(icon) | stayAboveMainWindow();
   wxMessageDialog box(owner, wxString(text), wxString(caption), style);

@@ -211,6 +211,16 @@ TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
   EXPECT_EQ(shoot(display.display(), {"preferences", file}, m_folder), 0);
 }
 
+// Stop Masses > Add..., "1000", Enter, then Escape, clicked and typed as a person does: the
+// entry dialog gives the keyboard back to the sheet, so Escape cancels the sheet.
+TEST_F(PreferencesSheetShot, EscapeCancelsTheSheetAfterAnAddedStopMass) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const int status = shoot(display.display(), {"sheet_escape"}, m_folder);
+  if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+  EXPECT_EQ(status, 0) << "3: the sheet stayed open, 4: the mass was not added, 5: a window did not show";
+}
+
 TEST_F(PreferencesSheetShot, RefusingPageKeepsItsTabWithTheFocusOnItsField) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();

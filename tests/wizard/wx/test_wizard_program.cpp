@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "../../peers/peer_process.h"
+#include "fake_engine_script.h"
 // The wizard's headers come before X11's, whose macros (None) would clash with their names.
 #include "app/wizard_file_dialog_model.h"
 #include "platform/com/runtime.h"
@@ -92,6 +94,8 @@ class WizardRun {
   bool ready() const { return ready_; }
   const std::string& folder() const { return folder_; }
   std::string opened() const { return folder_ + "/opened"; }
+  // The standard error of the programs started, the wizard's log among it.
+  std::string errors() const { return folder_ + "/stderr.log"; }
   std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
 
   pid_t start(std::vector<std::string> arguments) const {
@@ -102,9 +106,14 @@ class WizardRun {
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
+    // Standard error, where the wizard writes its log too, is kept in one file for the run.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t child = -1;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return child;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
   }
 
   // The exit status, or 128 + the signal.
@@ -133,13 +142,24 @@ class WizardRun {
   bool ready_ = false;
 };
 
-TEST(WizardProgramTest, SecondStartsHandOverAndSigtermExitsCleanly) {
-  testsupport::XvfbDisplay display;
-  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  halvorn_test::PeerProcess peer("search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard");
-  ASSERT_NE(peer.port(), 0);
-  WizardRun run(display.display(), peer.baseUrl() + "/open/cgi");
-  ASSERT_TRUE(run.ready());
+// The wizard on a display of its own, the search-server peer its server.
+class PeerWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    ASSERT_NE(peer_.port(), 0);
+    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
+    ASSERT_TRUE(run_->ready());
+  }
+
+  testsupport::XvfbDisplay display_;
+  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
+  std::unique_ptr<WizardRun> run_;
+};
+
+TEST_F(PeerWizardTest, SecondStartsHandOverAndSigtermExitsCleanly) {
+  const WizardRun& run = *run_;
+  halvorn_test::PeerProcess& peer = peer_;
 
   const pid_t first = run.start({kBin + "/ParvexWizard"});
   ASSERT_GT(first, 0);
@@ -208,6 +228,28 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
   // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
+}
+
+// SIGTERM while the engine picks peaks and does not answer Cancel (the fake engine, whose
+// peak picking stays "in progress" for ever): the job's dialog is closed twice (the second
+// close ends it without the engine's answer) and the wizard ends cleanly, far within the
+// bound, where it used to wait for the engine for ever.
+TEST_F(PeerWizardTest, SigtermEndsAJobWhoseEngineDoesNotAnswer) {
+  const WizardRun& run = *run_;
+  // The fake engine takes the engine's classes over in this run's registry.
+  const std::string registry = run.folder() + "/registry";
+  ASSERT_EQ(run.run({kBin + "/comreg", "-s", WIZARD_FAKE_ENGINE}), 0);
+  fake_engine::writeScript(registry, "formats 10\nstatus 0\npeak 1000.5 10\n");
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML"});
+  ASSERT_GT(wizard, 0);
+  const bool picking = waitFor([&] { return !fake_engine::calls(registry, {"CreatePeakLists"}).empty(); },
+                               std::chrono::seconds(60));
+  ::kill(wizard, SIGTERM);
+  EXPECT_TRUE(picking);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(fake_engine::calls(registry, {"CancelProcessing"}).empty());
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 0u);
 }
 
 #ifdef HALVORN_HAVE_X11
@@ -306,15 +348,13 @@ int xmassFilterIndex(const std::string& registry) {
 }
 
 // The wizard as a person drives it with the keyboard, the search-server peer its server.
-class KeyboardWizardTest : public ::testing::Test {
+class KeyboardWizardTest : public PeerWizardTest {
  protected:
   void SetUp() override {
-    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
+    PeerWizardTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
     if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-    ASSERT_NE(peer_.port(), 0);
-    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
-    ASSERT_TRUE(run_->ready());
   }
 
   // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
@@ -334,11 +374,52 @@ class KeyboardWizardTest : public ::testing::Test {
     return shown;
   }
 
-  testsupport::XvfbDisplay display_;
   std::unique_ptr<testsupport::XKeyboard> keyboard_;
-  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
-  std::unique_ptr<WizardRun> run_;
 };
+
+// A second start hands over a file while the preferences sheet is open (Options > Preferences,
+// with the keyboard): the file waits, no search is sent under the sheet, whose values the user
+// has not confirmed; once Escape has cancelled the sheet the file is searched, and its result
+// page opens.
+TEST_F(KeyboardWizardTest, AFileHandedOverWhileThePreferencesAreOpenWaitsForThem) {
+  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  Window frame = 0;
+  waitFor([&] { return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
+          std::chrono::seconds(60));
+  // Alt+O opens the Options menu, P chooses Preferences; again while no sheet shows (keys
+  // pressed before the window takes them do nothing).
+  Window sheet = 0;
+  for (int tries = 0; frame != 0 && sheet == 0 && tries < 30; ++tries) {
+    keyboard_->pressWith(frame, XK_o, XK_Alt_L);
+    keyboard_->typeWith(XK_p, 0);
+    waitFor([&] { return (sheet = keyboard_->find("Parvex Wizard - Preferences", true)) != 0; }, std::chrono::seconds(2));
+  }
+  const WizardRun& run = *run_;
+  const std::string file = std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML";
+  const int handedOver = sheet != 0 ? run.run({kBin + "/ParvexWizard", file}) : -1;
+  // The wizard says that the file waits; the old road searched it at once instead.
+  const bool held = handedOver == 0 && waitFor([&] {
+                      return readFile(run.errors()).find("Waits until the open dialog is closed: " + file) !=
+                                 std::string::npos ||
+                             peer_.log().find("\nMIME ") != std::string::npos;
+                    }, std::chrono::seconds(60));
+  const std::size_t searchesUnderTheSheet = countOf(peer_.log(), "\nMIME ");
+  bool closed = false;
+  for (int tries = 0; sheet != 0 && !closed && tries < 30; ++tries) {
+    keyboard_->press(sheet, XK_Escape, false);
+    closed = waitFor([&] { return keyboard_->find("Parvex Wizard - Preferences", true) == 0; }, std::chrono::seconds(2));
+  }
+  const bool opened = closed && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  ASSERT_NE(sheet, 0u) << "Alt+O, P showed no preferences sheet";
+  ASSERT_TRUE(held) << readFile(run.errors());
+  EXPECT_EQ(searchesUnderTheSheet, 0u) << "the file was searched under the open sheet";
+  ASSERT_TRUE(closed) << "Escape did not close the sheet";
+  ASSERT_TRUE(opened) << readFile(run.errors());
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
+}
 
 // SIGTERM while File > Open (GTK's own chooser) is shown: the dialog is cancelled and the
 // wizard ends cleanly.

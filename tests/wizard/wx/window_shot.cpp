@@ -7,7 +7,8 @@
 // dialog: `window_shot owner`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
-// `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`.
+// `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`; the sheet's
+// Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`.
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -44,6 +45,8 @@
 #include "native_dialog.h"
 #include "wizard_file_dialog.h"
 #include "wx_dialog_runner.h"
+// Last: X11's macros would clash with the names of the headers above.
+#include "sheet_escape_run.h"
 
 namespace {
 
@@ -442,6 +445,10 @@ class ShotApp : public wxApp {
       jobError_ = std::make_unique<JobErrorShot>(argv[2]);
       return true;
     }
+    if (argc == 2 && argv[1] == "sheet_escape") {
+      escape_ = std::make_unique<wiztest::SheetEscapeRun>(gResult);
+      return gResult != 77;
+    }
     if (argc == 3 && (argv[1] == "preferences" || argv[1] == "refusal")) {
       sheet_ = std::make_unique<wiztest::SheetShots>(argv[1] == "refusal", argv[2], gResult);
       return true;
@@ -523,6 +530,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<OwnerRun> owner_;
   std::unique_ptr<ResultAddressRun> resultAddress_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
+  std::unique_ptr<wiztest::SheetEscapeRun> escape_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
 };
@@ -533,5 +541,6 @@ wxIMPLEMENT_APP_NO_MAIN(ShotApp);
 
 int main(int argc, char** argv) {
   const int run = wxEntry(argc, argv);
+  if (gResult == 77) return gResult;  // skipped: no XTEST on the display
   return run != 0 ? run : gResult;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A person's keyboard on an X display, for the program tests: finds a program's top-level
-// windows by title, gives one the keyboard focus and presses keys in it through the XTEST
-// extension (real key events, as a keyboard gives them). libXtst is loaded at run time;
+// A person's keyboard and mouse on an X display, for the program tests: finds a program's
+// top-level windows by title, gives one the keyboard focus, presses keys in it and clicks
+// through the XTEST extension (real key and button events, as a keyboard and a mouse give them). libXtst is loaded at run time;
 // `available()` is false where it or the extension is missing, and the tests then skip.
 
 #include <X11/Xlib.h>
@@ -22,6 +22,8 @@ class XKeyboard {
     if (library_ != nullptr) {
       query_ = reinterpret_cast<Query*>(::dlsym(library_, "XTestQueryExtension"));
       fakeKey_ = reinterpret_cast<FakeKey*>(::dlsym(library_, "XTestFakeKeyEvent"));
+      fakeButton_ = reinterpret_cast<FakeButton*>(::dlsym(library_, "XTestFakeButtonEvent"));
+      fakeMotion_ = reinterpret_cast<FakeMotion*>(::dlsym(library_, "XTestFakeMotionEvent"));
     }
   }
   ~XKeyboard() {
@@ -33,7 +35,8 @@ class XKeyboard {
 
   bool available() const {
     int event = 0, error = 0, major = 0, minor = 0;
-    return display_ != nullptr && query_ != nullptr && fakeKey_ != nullptr &&
+    return display_ != nullptr && query_ != nullptr && fakeKey_ != nullptr && fakeButton_ != nullptr &&
+           fakeMotion_ != nullptr &&
            query_(display_, &event, &error, &major, &minor) != 0;
   }
 
@@ -59,25 +62,52 @@ class XKeyboard {
 
   // Gives `window` the keyboard focus and presses the key of `symbol` there, with Control
   // held when `control`.
-  void press(Window window, KeySym symbol, bool control) {
+  void press(Window window, KeySym symbol, bool control) { pressWith(window, symbol, control ? XK_Control_L : 0); }
+
+  // As press, with the key `modifier` (XK_Alt_L, XK_Control_L; 0 for none) held.
+  void pressWith(Window window, KeySym symbol, KeySym modifier) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    typeWith(symbol, modifier);
+  }
+
+  // Presses the key of `symbol` where the keyboard focus is now, with `modifier` held (0: none).
+  void typeWith(KeySym symbol, KeySym modifier) {
     const KeyCode code = XKeysymToKeycode(display_, symbol);
-    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
-    if (control) fakeKey_(display_, controlCode, True, 0);
+    const KeyCode held = modifier != 0 ? XKeysymToKeycode(display_, modifier) : 0;
+    if (held != 0) fakeKey_(display_, held, True, 0);
     fakeKey_(display_, code, True, 0);
     fakeKey_(display_, code, False, 0);
-    if (control) fakeKey_(display_, controlCode, False, 0);
+    if (held != 0) fakeKey_(display_, held, False, 0);
+    XSync(display_, False);
+  }
+
+  // Gives `window` the keyboard focus, as a window manager does for the window the user
+  // works in.
+  void focus(Window window) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // Moves the pointer to (`x`, `y`) of the screen and clicks the first mouse button there.
+  void click(int x, int y) {
+    fakeMotion_(display_, -1, x, y, 0);
+    fakeButton_(display_, 1, True, 0);
+    fakeButton_(display_, 1, False, 0);
     XSync(display_, False);
   }
 
  private:
   using Query = int(Display*, int*, int*, int*, int*);
   using FakeKey = int(Display*, unsigned, int, unsigned long);
+  using FakeButton = int(Display*, unsigned, int, unsigned long);
+  using FakeMotion = int(Display*, int, int, int, unsigned long);
 
   Display* display_;
   void* library_ = nullptr;
   Query* query_ = nullptr;
   FakeKey* fakeKey_ = nullptr;
+  FakeButton* fakeButton_ = nullptr;
+  FakeMotion* fakeMotion_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -69,6 +70,9 @@ bool WizardWxApp::OnInit() {
 
   WizardContext context;
   context.log = std::make_shared<ApplicationLog>();
+  // The log goes to standard error as well, where a script that runs the wizard reads it.
+  context.log->mirrorTo(stderr);
+  messageBox_.setLog(context.log);
   browser_ = std::make_unique<ShellBrowser>(
       PAL::toUtf8(ProfileStore(profile_).readString(L"Settings", L"OpenCommand", L"")));
   context.ui.messageBox = &messageBox_;
@@ -115,8 +119,9 @@ bool WizardWxApp::OnInit() {
       onRoad([this] { application_->onIdle(); });
   });
   idleTimer_.Start(kIdleTimerMs);
-  // A file handed over during start-up waited for the engine.
+  // A file handed over or dropped during start-up waited for the engine.
   if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
+  if (heldFile_) CallAfter([this] { processHeldFile(); });
   return true;
 }
 
@@ -153,7 +158,7 @@ void WizardWxApp::release() {
 void WizardWxApp::createFrame() {
   frame_ = new MainFrame(
       dropArea_, [this](int command) { onCommand(command); },
-      [this](const std::string& path) { processFile(PAL::fromUtf8(path), -1); });
+      [this](const std::string& path) { offerFile(PAL::fromUtf8(path), -1); });
   frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if ((busy_ > 0 || !running_) && event.CanVeto()) {
       // A command, a job or the start-up is under way: the program closes once it has returned.
@@ -224,11 +229,15 @@ void WizardWxApp::onRoad(Work&& work) {
   ++busy_;
   work();
   --busy_;
-  if (busy_ == 0 && exitPending_ && running_ && frame_ != nullptr) frame_->Close();
+  if (busy_ != 0) return;
+  if (exitPending_ && running_ && frame_ != nullptr) return static_cast<void>(frame_->Close());
+  processHeldFile();
 }
 
 void WizardWxApp::onCommand(int command) {
   if (closing_) return;
+  // Coming to the front is no road of its own: the file it brings is offered as a dropped one.
+  if (command == WizardApplication::kBringToFront) return bringToFront();
   onRoad([this, command] { runCommand(command); });
 }
 
@@ -261,6 +270,24 @@ void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
   onRoad([this, &path, format] { application_->processFile(path, format); });
 }
 
+void WizardWxApp::offerFile(const std::wstring& path, int32_t format) {
+  if (closing_) return;
+  // Under a job's dialog the job road refuses the file itself (one job at a time).
+  if (!running_ || (busy_ > 0 && !application_->jobRunning())) {
+    heldFile_ = HeldFile{path, format};
+    application_->context().log->add(kLogInfo, L"Waits until the open dialog is closed: " + path);
+    return;
+  }
+  processFile(path, format);
+}
+
+void WizardWxApp::processHeldFile() {
+  if (!heldFile_ || busy_ != 0 || !running_ || closing_) return;
+  const HeldFile held = *heldFile_;
+  heldFile_.reset();
+  processFile(held.path, held.format);
+}
+
 void WizardWxApp::bringToFront() {
   if (frame_ == nullptr) return;
   if (!running_) {
@@ -271,7 +298,7 @@ void WizardWxApp::bringToFront() {
   if (frame_->IsIconized()) frame_->Iconize(false);
   frame_->Show();
   frame_->Raise();
-  if (!application_->pendingFile().empty()) processFile(application_->pendingFile(), -1);
+  if (!application_->pendingFile().empty()) offerFile(application_->pendingFile(), -1);
 }
 
 void WizardWxApp::openFile() {

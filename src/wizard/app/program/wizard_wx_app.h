@@ -4,11 +4,18 @@
 // application (WizardApplication), whose start-up runs once the main window shows. SIGTERM
 // closes the main window as File > Exit does; during the start-up, a command or a job it
 // first cancels their dialogs and waits for them to return.
+//
+// A file that comes from outside (dropped on the window, handed over by a second start) while
+// the start-up or a command shows a dialog (the preferences sheet, File Open, a message box)
+// is held, not processed under that dialog with values the user has not confirmed: it is
+// processed once the start-up or the command has returned, with the values stored then (the
+// last file offered wins). A file offered while a job runs is ignored, as before.
 
 #include <wx/app.h>
 #include <wx/timer.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/application_frame.h"
@@ -67,6 +74,9 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   void openHelp();
   void bringToFront();
   void processFile(const std::wstring& path, int32_t format);
+  // A file from outside: processed now, or held while a dialog of another road is open.
+  void offerFile(const std::wstring& path, int32_t format);
+  void processHeldFile();
   void savePlacement();
   void restorePlacement();
 
@@ -89,6 +99,11 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   bool closing_ = false;
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
+  struct HeldFile {
+    std::wstring path;
+    int32_t format = -1;
+  };
+  std::optional<HeldFile> heldFile_;  // offered while a dialog of another road was open
   bool comInitialised_ = false;
 };
 
