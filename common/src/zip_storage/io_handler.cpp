@@ -218,6 +218,27 @@ bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, 
   return pathNamesFile(fd, name);
 }
 
+bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const
+{
+  *errnum = 0;
+  struct stat opened;
+  struct stat named;
+  if (m_fd < 0 || fstat(m_fd, &opened) != 0) return false;
+  if (stat(PAL::toUtf8(path.text()).c_str(), &named) != 0) {
+    *errnum = errno;
+    return false;
+  }
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool IoHandler::isSameFileAs(const IoHandler& other) const
+{
+  struct stat mine;
+  struct stat theirs;
+  if (m_fd < 0 || other.m_fd < 0 || fstat(m_fd, &mine) != 0 || fstat(other.m_fd, &theirs) != 0) return false;
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 void IoHandler::closeFile()
 {
   if (m_fd < 0) return;
