@@ -75,33 +75,10 @@ const std::string& fixturePath()
   return path;
 }
 
-void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
+// Opens the archive read-only in a new storage and reads every one of its `members` members.
+void readEveryMember(benchmark::State& state, const std::string& path, int members)
 {
-  const std::string& path = fixturePath();
   std::vector<char> buffer(64 * 1024);
-  for (auto _ : state) {
-    zipstor::ZipStorage storage;
-    storage.open(posixPath(path), zipstor::ZipStorage::ReadOnly);
-    size_t total = 0;
-    for (int i = 0; i < kMembers; ++i) {
-      auto stream = storage.openInStream(memberName(i));
-      while (unsigned n = stream->read(buffer.data(), static_cast<unsigned>(buffer.size()))) total += n;
-      stream->close();
-    }
-    storage.close();
-    benchmark::DoNotOptimize(total);
-  }
-}
-BENCHMARK(BM_ZipOpenAndReadEveryMember)->Unit(benchmark::kMillisecond);
-
-// Archives of many small members, as a project gathers with its search-status summaries and
-// their segments: every member opened and read once, by a new storage each time.
-void BM_ZipOpenEveryMemberByCount(benchmark::State& state)
-{
-  const int members = static_cast<int>(state.range(0));
-  const std::string path = archivePath(("count" + std::to_string(members)).c_str());
-  writeArchive(path, members, true);
-  std::vector<char> buffer(4096);
   for (auto _ : state) {
     zipstor::ZipStorage storage;
     storage.open(posixPath(path), zipstor::ZipStorage::ReadOnly);
@@ -114,6 +91,22 @@ void BM_ZipOpenEveryMemberByCount(benchmark::State& state)
     storage.close();
     benchmark::DoNotOptimize(total);
   }
+}
+
+void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
+{
+  readEveryMember(state, fixturePath(), kMembers);
+}
+BENCHMARK(BM_ZipOpenAndReadEveryMember)->Unit(benchmark::kMillisecond);
+
+// Archives of many small members, as a project gathers with its search-status summaries and
+// their segments: every member opened and read once, by a new storage each time.
+void BM_ZipOpenEveryMemberByCount(benchmark::State& state)
+{
+  const int members = static_cast<int>(state.range(0));
+  const std::string path = archivePath(("count" + std::to_string(members)).c_str());
+  writeArchive(path, members, true);
+  readEveryMember(state, path, members);
   std::filesystem::remove(path);
   state.counters["members"] = members;
 }
