@@ -99,17 +99,10 @@ void ArchiveReader::open(const PAL::FilePath& path, int flags, int lockMode)
   }
 }
 
-void ArchiveReader::reopen(const PAL::FilePath& path, int lockMode, int64_t size)
+void ArchiveReader::reopen(const PAL::FilePath& path, int lockMode)
 {
   if (m_file->isOpen()) throw ZipError(ZipError::ArchiveAlreadyOpen, __LINE__, kSource);
   openFile(path, lockMode);
-  if (m_file->io().seek(0, SEEK_END) == size) return;
-  try {
-    close();
-  } catch (const PAL::Exception&) {
-    // The changed file is the one to report.
-  }
-  throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
 }
 
 void ArchiveReader::openFile(const PAL::FilePath& path, int lockMode)

@@ -34,10 +34,10 @@ public:
 
   // flags must be 0 (code 1); already open code 17.
   void open(const PAL::FilePath& path, int flags, int lockMode);
-  // Opens a file that an open() of this process has checked already, as long as it holds
-  // `size` bytes (code 26 otherwise): the end record and the central directory are not
+  // Opens a file that an open() of this process has checked already and that has not
+  // changed since (the caller makes sure): the end record and the central directory are not
   // checked again, so that the open costs the same whatever the number of entries.
-  void reopen(const PAL::FilePath& path, int lockMode, int64_t size);
+  void reopen(const PAL::FilePath& path, int lockMode);
   void close();
   bool isOpen() const;
   // The file handle underneath (closed while the archive is closed).

@@ -361,17 +361,22 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
   const bool ownFile = created.isEmpty();
   if (ownFile) requireArchiveAt(archive, __LINE__);
   if (checkedBefore)
-    reader.reopen(archivePath(), IoHandler::MemberLock, indexedSize);
+    reader.reopen(archivePath(), IoHandler::MemberLock);
   else
     reader.open(archivePath(), 0, IoHandler::MemberLock);
-  if (ownFile && !reader.file().isSameFileAs(*storageHandle)) {
-    try {
-      reader.close();
-    } catch (const PAL::Exception&) {
-      // The file that took the archive's place is the failure to report.
-    }
-    archiveGone(archive, 0, __LINE__);
+  int code = ZipError::NoError;
+  if (ownFile && !reader.file().isSameFileAs(*storageHandle)) code = ZipError::OpenFailed;
+  // The file held changes only by commits, which drop the index; any other change shows in
+  // its size at least.
+  if (code == ZipError::NoError && checkedBefore && reader.fileSize() != indexedSize) code = ZipError::BadZipFile;
+  if (code == ZipError::NoError) return;
+  try {
+    reader.close();
+  } catch (const PAL::Exception&) {
+    // The failure found is the one to report.
   }
+  if (code == ZipError::OpenFailed) archiveGone(archive, 0, __LINE__);
+  throw ZipError(code, __LINE__, kSource);
 }
 
 void ZipStorage::Impl::indexArchive()
