@@ -1,5 +1,6 @@
-// ZIP storage speed: opening a project-sized archive and reading every member, writing and
-// committing one, and refusing a member read of a damaged archive. All go through the
+// ZIP storage speed: opening a project-sized archive and reading every member, opening every
+// member of archives of 100 to 4,000 members (a member open must not cost in proportion to
+// the members), writing and committing one, and refusing a member read of a damaged archive. All go through the
 // storage's file handle, whose system calls are what these measure beside the inflating and
 // deflating.
 
@@ -42,12 +43,12 @@ std::wstring memberName(int index)
   return L"member_" + std::to_wstring(index);
 }
 
-void writeArchive(const std::string& path)
+void writeArchive(const std::string& path, int members = kMembers, bool small = false)
 {
   zipstor::ZipStorage storage;
   storage.open(posixPath(path), zipstor::ZipStorage::Create);
-  for (int i = 0; i < kMembers; ++i) {
-    const std::string bytes = memberBytes(i);
+  for (int i = 0; i < members; ++i) {
+    const std::string bytes = small ? std::to_string(i * 7919) : memberBytes(i);
     auto stream = storage.openOutStream(memberName(i), -1);
     stream->write(bytes.data(), static_cast<unsigned>(bytes.size()));
     stream->close();
@@ -74,15 +75,15 @@ const std::string& fixturePath()
   return path;
 }
 
-void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
+// Opens the archive read-only in a new storage and reads every one of its `members` members.
+void readEveryMember(benchmark::State& state, const std::string& path, int members)
 {
-  const std::string& path = fixturePath();
   std::vector<char> buffer(64 * 1024);
   for (auto _ : state) {
     zipstor::ZipStorage storage;
     storage.open(posixPath(path), zipstor::ZipStorage::ReadOnly);
     size_t total = 0;
-    for (int i = 0; i < kMembers; ++i) {
+    for (int i = 0; i < members; ++i) {
       auto stream = storage.openInStream(memberName(i));
       while (unsigned n = stream->read(buffer.data(), static_cast<unsigned>(buffer.size()))) total += n;
       stream->close();
@@ -91,7 +92,25 @@ void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
     benchmark::DoNotOptimize(total);
   }
 }
+
+void BM_ZipOpenAndReadEveryMember(benchmark::State& state)
+{
+  readEveryMember(state, fixturePath(), kMembers);
+}
 BENCHMARK(BM_ZipOpenAndReadEveryMember)->Unit(benchmark::kMillisecond);
+
+// Archives of many small members, as a project gathers with its search-status summaries and
+// their segments: every member opened and read once, by a new storage each time.
+void BM_ZipOpenEveryMemberByCount(benchmark::State& state)
+{
+  const int members = static_cast<int>(state.range(0));
+  const std::string path = archivePath(("count" + std::to_string(members)).c_str());
+  writeArchive(path, members, true);
+  readEveryMember(state, path, members);
+  std::filesystem::remove(path);
+  state.counters["members"] = members;
+}
+BENCHMARK(BM_ZipOpenEveryMemberByCount)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_ZipWriteAndCommit(benchmark::State& state)
 {

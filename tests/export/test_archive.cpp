@@ -2,7 +2,11 @@
 // groups, linked lists, options), and the reader's refusals of damaged documents.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -10,6 +14,7 @@
 #include "eng/pkl_archive_writer.h"
 #include "engine_setting.h"
 #include "export_fixtures.h"
+#include "limited_child.h"
 #include "test_folder.h"
 #include "eng/ds_colln.h"
 #include "pal/exception.h"
@@ -319,4 +324,86 @@ TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
     const std::wstring failure = loadFailure(text);
     EXPECT_EQ(std::string(failure.begin(), failure.end()), c.failure);
   }
+}
+
+namespace {
+
+// A target that finds lists by id at once, for archives of many lists.
+class IndexedTarget : public ListTarget {
+public:
+  void add(const SmartPtr<PeakList>& list) override
+  {
+    ListTarget::add(list);
+    m_byId[list->id()] = list;
+  }
+  SmartPtr<PeakList> byId(uint32_t id) const override
+  {
+    const auto found = m_byId.find(id);
+    return found != m_byId.end() ? found->second : ListTarget::byId(id);
+  }
+
+private:
+  std::map<uint32_t, SmartPtr<PeakList>> m_byId;
+};
+
+void* releaseTarget(void* target)
+{
+  delete static_cast<IndexedTarget*>(target);
+  return nullptr;
+}
+
+// Drops the target on a thread with a 256 KiB stack; false when the thread cannot be run.
+bool releaseOnSmallStack(IndexedTarget* target)
+{
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, &releaseTarget, target) == 0;
+  pthread_attr_destroy(&attributes);
+  return started && pthread_join(thread, nullptr) == 0;
+}
+
+}  // namespace
+
+// A linked list rests on a base list, never on another linked list: an archive that chains
+// 20,000 linked lists, each on the one before, is refused at the second link. Read whole,
+// such a chain would be released by one nested call per link when the lists are dropped,
+// which overflows the small stack of the thread that drops them here (in a child process).
+TEST(PeakListArchive, ChainOfLinkedListsIsRefused)
+{
+  Source s;
+  const ListVector lists = sampleLists(s);
+  std::string text = archiveOf(s, {lists[1], lists[3]});  // base 2, list 4 linked with 2
+  const std::string linked =
+      std::regex_replace(text, std::regex("^[\\s\\S]*(<linkedPeakList[\\s\\S]*</linkedPeakList>)[\\s\\S]*$"), "$1");
+  const int kLinks = 20000;
+  std::string chain;
+  for (int i = 0; i < kLinks; ++i) {
+    const std::string link = replaced(linked, "id=\"4\"", "id=\"" + std::to_string(3 + i) + "\"");
+    chain += replaced(link, "with=\"2\"", "with=\"" + std::to_string(2 + i) + "\"");
+  }
+  const size_t start = text.find("<linkedPeakList");
+  const size_t end = text.find("</linkedPeakList>") + std::strlen("</linkedPeakList>");
+  ASSERT_NE(start, std::string::npos);
+  text.replace(start, end - start, chain);
+  text = replaced(text, "<peakLists count=\"2\"", "<peakLists count=\"" + std::to_string(1 + kLinks) + "\"");
+
+  const ChildOutcome outcome = runInLimitedChild([] { return ::alarm(120) >= 0; },
+                                                 [&] {
+                                                   IndexedTarget* target = new IndexedTarget();
+                                                   const std::wstring failure =
+                                                       assertText([&] { load(text, *target, s); });
+                                                   const bool refused = failure == L"Base peak list is linked";
+                                                   const bool released = releaseOnSmallStack(target);
+                                                   return refused && released ? 0 : refused ? 2 : 3;
+                                                 });
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
+
+  // One link on a base list still reads.
+  ListTarget target;
+  load(archiveOf(s, {lists[1], lists[3]}), target, s);
+  ASSERT_EQ(target.lists.size(), 2u);
+  EXPECT_TRUE(target.lists[1]->isLinked());
 }

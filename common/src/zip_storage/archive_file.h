@@ -26,6 +26,7 @@ public:
   void prepare(const PAL::FilePath& path, int lockMode, int extraFlags, mode_t permission);
 
   IoHandler& io() { return m_io; }
+  const IoHandler& io() const { return m_io; }
   zlib_filefunc_def* fileFunctions() { return &m_functions; }
 
   void* handle() const { return m_handle; }

@@ -71,10 +71,42 @@ void ArchiveReader::requirePositioned(int line)
   if (m_file->memberOpen) throw ZipError(ZipError::MemberAlreadyOpen, line, kSource);
 }
 
+const IoHandler& ArchiveReader::file() const
+{
+  return m_file->io();
+}
+
+int64_t ArchiveReader::fileSize()
+{
+  requireOpen(__LINE__);
+  return m_file->io().seek(0, SEEK_END);
+}
+
 void ArchiveReader::open(const PAL::FilePath& path, int flags, int lockMode)
 {
   if (m_file->isOpen()) throw ZipError(ZipError::ArchiveAlreadyOpen, __LINE__, kSource);
   if (flags != 0) throw ZipError(ZipError::InvalidArgument, __LINE__, kSource);
+  openFile(path, lockMode);
+  try {
+    checkEndRecord();
+  } catch (...) {
+    try {
+      close();
+    } catch (const PAL::Exception&) {
+      // The damage found is the one to report.
+    }
+    throw;
+  }
+}
+
+void ArchiveReader::reopen(const PAL::FilePath& path, int lockMode)
+{
+  if (m_file->isOpen()) throw ZipError(ZipError::ArchiveAlreadyOpen, __LINE__, kSource);
+  openFile(path, lockMode);
+}
+
+void ArchiveReader::openFile(const PAL::FilePath& path, int lockMode)
+{
   m_file->prepare(path, lockMode, 0, kOwnerReadWrite);
   unzFile handle = unzOpen2("", m_file->fileFunctions());
   if (handle == nullptr) {
@@ -89,16 +121,6 @@ void ArchiveReader::open(const PAL::FilePath& path, int flags, int lockMode)
   m_file->setHandle(handle);
   m_file->memberOpen = false;
   m_file->positioned = false;
-  try {
-    checkEndRecord();
-  } catch (...) {
-    try {
-      close();
-    } catch (const PAL::Exception&) {
-      // The damage found is the one to report.
-    }
-    throw;
-  }
 }
 
 // minizip reads a missing byte at the end of the file as 0, so an archive cut inside its
@@ -251,6 +273,30 @@ void ArchiveReader::locate(const PAL::FilePath& path, int flags)
     raiseMinizipError(result, *m_file, __LINE__, kSource);
   if (!matched) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
   result = unzGoToFilePos(unz(*m_file), &found);
+  if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  m_file->positioned = true;
+}
+
+std::string ArchiveReader::currentName()
+{
+  requirePositioned(__LINE__);
+  return currentName(nullptr);
+}
+
+unz64_file_pos ArchiveReader::currentPosition()
+{
+  requirePositioned(__LINE__);
+  unz64_file_pos position = {};
+  const int result = unzGetFilePos64(unz(*m_file), &position);
+  if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  return position;
+}
+
+void ArchiveReader::moveTo(const unz64_file_pos& position)
+{
+  requireIdle(__LINE__);
+  m_file->positioned = false;
+  const int result = unzGoToFilePos64(unz(*m_file), &position);
   if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
   m_file->positioned = true;
 }

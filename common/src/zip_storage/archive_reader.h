@@ -11,6 +11,7 @@ namespace zipstor {
 
 class ArchiveFile;
 class ArchiveWriter;
+class IoHandler;
 
 // One ZIP archive file opened for reading, entry by entry. States: closed, open (possibly
 // positioned on an entry), open with the current entry's member open. Each operation
@@ -33,8 +34,16 @@ public:
 
   // flags must be 0 (code 1); already open code 17.
   void open(const PAL::FilePath& path, int flags, int lockMode);
+  // Opens a file that an open() of this process has checked already and that has not
+  // changed since (the caller makes sure): the end record and the central directory are not
+  // checked again, so that the open costs the same whatever the number of entries.
+  void reopen(const PAL::FilePath& path, int lockMode);
   void close();
   bool isOpen() const;
+  // The file handle underneath (closed while the archive is closed).
+  const IoHandler& file() const;
+  // The size of the file in bytes.
+  int64_t fileSize();
 
   // The number of entries of the central directory.
   uint64_t memberCount();
@@ -49,6 +58,11 @@ public:
 
   PAL::FilePath currentPath();
   PAL::SmartPtr<MemberInfo> currentInfo();
+  // The stored name of the current entry, as it is, and where that entry is, which
+  // moveTo positions on again (in this or another reader of the same file).
+  std::string currentName();
+  unz64_file_pos currentPosition();
+  void moveTo(const unz64_file_pos& position);
 
   // Opens the current entry, raw (its compressed bytes) or decompressing.
   void openMember(bool raw, int* method, int* level);
@@ -64,6 +78,7 @@ private:
   void requireOpen(int line);
   void requireIdle(int line);
   void requirePositioned(int line);
+  void openFile(const PAL::FilePath& path, int lockMode);
   std::string currentName(unz_file_info64* record);
   void checkCompleteMember();
   void checkEndRecord();

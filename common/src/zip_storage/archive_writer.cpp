@@ -84,6 +84,11 @@ bool ArchiveWriter::isOpen() const
   return m_file->isOpen();
 }
 
+const IoHandler& ArchiveWriter::file() const
+{
+  return m_file->io();
+}
+
 void ArchiveWriter::requireOpen(int line)
 {
   if (!m_file->isOpen()) throw ZipError(ZipError::ArchiveNotOpen, line, kSource);

@@ -9,6 +9,7 @@ namespace zipstor {
 
 class ArchiveFile;
 class ArchiveReader;
+class IoHandler;
 
 // One ZIP archive file opened for writing, member by member. States: closed, open, open
 // with a member open. Not open code 16, a member already open code 20, no member open
@@ -30,6 +31,8 @@ public:
   // Closes an open member, then writes the central directory and closes the file.
   void close();
   bool isOpen() const;
+  // The file handle underneath (closed while the archive is closed).
+  const IoHandler& file() const;
 
   // Opens a member named by `path`, dated now. method 8 deflates, 0 stores; raw takes
   // already compressed bytes.

@@ -218,6 +218,27 @@ bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, 
   return pathNamesFile(fd, name);
 }
 
+bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const
+{
+  *errnum = 0;
+  struct stat opened;
+  struct stat named;
+  if (m_fd < 0 || fstat(m_fd, &opened) != 0) return false;
+  if (stat(PAL::toUtf8(path.text()).c_str(), &named) != 0) {
+    *errnum = errno;
+    return false;
+  }
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool IoHandler::isSameFileAs(const IoHandler& other) const
+{
+  struct stat mine;
+  struct stat theirs;
+  if (m_fd < 0 || other.m_fd < 0 || fstat(m_fd, &mine) != 0 || fstat(other.m_fd, &theirs) != 0) return false;
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 void IoHandler::closeFile()
 {
   if (m_fd < 0) return;
@@ -309,11 +330,22 @@ size_t IoHandler::readBuffered(unsigned char* buffer, size_t size)
     return n;
   }
   if (!inBuffer) {
+    // A read that ends a little before the buffer is a step of a scan backwards (minizip looks
+    // for the end records from the end of the file back, a kilobyte at a time): the buffer is
+    // filled so that it ends where the request ends, and the next steps find their bytes in
+    // it. A lock-mode-3 handle leaves byte 0 alone.
+    int64_t start = m_position;
+    const int64_t request = static_cast<int64_t>(size);
+    const int64_t buffered = static_cast<int64_t>(kBufferSize);
+    if (m_readLength > 0 && m_position < m_readStart && m_readStart - m_position < buffered) {
+      const int64_t lowest = m_lockMode == MemberLock ? 1 : 0;
+      start = std::max(lowest, std::min(m_position, m_position + request - buffered));
+    }
     m_readBuffer.resize(kBufferSize);
     m_readLength = 0;
-    m_readStart = m_position;
-    m_readLength = readAt(m_readBuffer.data(), kBufferSize, m_position);
-    if (m_readLength == 0) return 0;
+    m_readStart = start;
+    m_readLength = readAt(m_readBuffer.data(), kBufferSize, start);
+    if (m_readStart + static_cast<int64_t>(m_readLength) <= m_position) return 0;
   }
   const size_t offset = static_cast<size_t>(m_position - m_readStart);
   const size_t n = std::min(size, m_readLength - offset);

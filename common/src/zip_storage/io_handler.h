@@ -99,6 +99,13 @@ public:
   // Writes the file's data through to the disk (code 5).
   void syncToDisk();
 
+  // Whether `path` names this handle's open file now (the same device and inode). False
+  // when closed; when the path names nothing, false with the errno of the look-up in
+  // `errnum` (0 when the path names another file).
+  bool isNamedBy(const PAL::FilePath& path, int* errnum) const;
+  // Whether both handles are open on the same file (device and inode).
+  bool isSameFileAs(const IoHandler& other) const;
+
   PAL::ErrorHolder<ZipError>& recorder() { return m_recorder; }
 
 private:

@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,8 @@ public:
   const PAL::FilePath& archivePath() const override { return created.isEmpty() ? archive : created; }
   const PAL::FilePath& workDir() const override { return work; }
   uint64_t memberSizeLimit() const override { return sizeLimit; }
+  void openArchiveMember(ArchiveReader& reader, const PAL::FilePath& memberPath) override;
+  void requireArchiveMember(const PAL::FilePath& memberPath) override;
 
   bool isOpen() const { return storageHandle->isOpen(); }
   bool isReadOnly() const { return (openFlags & ReadOnly) != 0; }
@@ -174,8 +177,20 @@ public:
   std::unique_ptr<IoHandler> workLock;
   uint64_t sizeLimit = kDefaultMemberSizeLimit;
   std::map<std::wstring, PAL::SmartPtr<StreamSupervisor>> supervisors;
+  // The entries of the archive that members are read from, by stored name, each with the
+  // position of the last entry of that name; built by the first member operation that needs
+  // it and dropped whenever that archive changes, so that a member opens without a walk
+  // through the central directory.
+  std::unordered_map<std::string, unz64_file_pos> memberIndex;
+  bool indexed = false;
+  int64_t indexedSize = 0;
 
 private:
+  void indexArchive();
+  void forgetIndex();
+  void openArchive(ArchiveReader& reader, bool checkedBefore);
+  void requireArchiveAt(const PAL::FilePath& path, int line);
+  [[noreturn]] void archiveGone(const PAL::FilePath& path, int errnum, int line);
   void writeNewArchive(int flags);
   void buildMarkerArchive(const PAL::FilePath& target);
   void collectChanges(std::set<std::string>& changed);
@@ -230,6 +245,7 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
     throw ZipError(ZipError::InvalidArgument, __LINE__, kSource);
   }
   storageHandle->open(path, IoHandler::MainLock, fileFlags, kFilePermission);
+  forgetIndex();
   openFlags = flags;
   archive = path;
   if (flags != ReadOnly) removeAbandonedCommitFiles();
@@ -267,6 +283,8 @@ void ZipStorage::Impl::writeNewArchive(int flags)
   }
   ArchiveWriter writer;
   writer.open(archive, ArchiveWriter::Create, IoHandler::MemberLock);
+  // The writer reopened the path; nothing is written unless it is still the file locked.
+  if (!writer.file().isSameFileAs(*storageHandle)) archiveGone(archive, 0, __LINE__);
   writer.openMember(markerPath(), 0);
   writer.closeMember();
   writer.close();
@@ -297,6 +315,7 @@ void ZipStorage::Impl::close(bool keepCreated)
   }
   created.clear();
   supervisors.clear();
+  forgetIndex();
   removeWorkDir();
   archive.clear();
   openFlags = 0;
@@ -309,6 +328,91 @@ void ZipStorage::Impl::putCreatedInPlace(const PAL::SmartPtr<PAL::Progress>& par
   replaceArchive(created, parent);
   removeFile(created, true);
   created.clear();
+  forgetIndex();
+}
+
+// ---- the archive file and its index ----
+
+// The archive is opened by its path, so the path must still name the file that the storage
+// holds open and locked: a file moved away and another put in its place (a backup restored,
+// a synchronising program renaming its copy into place) is not this storage's archive, and
+// neither its members nor its place are taken. Code 2, naming the path.
+void ZipStorage::Impl::requireArchiveAt(const PAL::FilePath& path, int line)
+{
+  int errnum = 0;
+  if (!storageHandle->isNamedBy(path, &errnum)) archiveGone(path, errnum, line);
+}
+
+void ZipStorage::Impl::archiveGone(const PAL::FilePath& path, int errnum, int line)
+{
+  if (errnum != 0)
+    throw ZipError(ZipError::OpenFailed, path.text(), ZipError::ErrnoDetail, errnum,
+                   L"the archive that was opened is no longer at this path", line, kSource);
+  throw ZipError(ZipError::OpenFailed, path.text(), ZipError::NoDetail, 0,
+                 L"another file has taken the place of the archive that was opened", line, kSource);
+}
+
+// Opens `reader` on the archive that members are read from: the archive file, which must be
+// the file held (checked before and after the open), or the new archive of a creating open,
+// which lies in the private working folder. A reader of a file that an open with every check
+// read already (`checkedBefore`) skips the checks of its end record and directory.
+void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
+{
+  const bool ownFile = created.isEmpty();
+  if (ownFile) requireArchiveAt(archive, __LINE__);
+  if (checkedBefore)
+    reader.reopen(archivePath(), IoHandler::MemberLock);
+  else
+    reader.open(archivePath(), 0, IoHandler::MemberLock);
+  int code = ZipError::NoError;
+  if (ownFile && !reader.file().isSameFileAs(*storageHandle)) code = ZipError::OpenFailed;
+  // The file held changes only by commits, which drop the index; any other change shows in
+  // its size at least.
+  if (code == ZipError::NoError && checkedBefore && reader.fileSize() != indexedSize) code = ZipError::BadZipFile;
+  if (code == ZipError::NoError) return;
+  try {
+    reader.close();
+  } catch (const PAL::Exception&) {
+    // The failure found is the one to report.
+  }
+  if (code == ZipError::OpenFailed) archiveGone(archive, 0, __LINE__);
+  throw ZipError(code, __LINE__, kSource);
+}
+
+void ZipStorage::Impl::indexArchive()
+{
+  if (indexed) return;
+  memberIndex.clear();
+  ArchiveReader reader;
+  openArchive(reader, false);
+  for (bool more = reader.first(); more; more = reader.next())
+    memberIndex[reader.currentName()] = reader.currentPosition();
+  indexedSize = reader.fileSize();
+  reader.close();
+  indexed = true;
+}
+
+void ZipStorage::Impl::forgetIndex()
+{
+  memberIndex.clear();
+  indexed = false;
+  indexedSize = 0;
+}
+
+void ZipStorage::Impl::openArchiveMember(ArchiveReader& reader, const PAL::FilePath& memberPath)
+{
+  indexArchive();
+  const auto found = memberIndex.find(pathToZipName(memberPath));
+  if (found == memberIndex.end()) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
+  openArchive(reader, true);
+  reader.moveTo(found->second);
+}
+
+void ZipStorage::Impl::requireArchiveMember(const PAL::FilePath& memberPath)
+{
+  indexArchive();
+  if (memberIndex.count(pathToZipName(memberPath)) == 0)
+    throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
 }
 
 // ---- working folder ----
@@ -441,7 +545,7 @@ void ZipStorage::Impl::copyUnchanged(ArchiveWriter& writer, const std::set<std::
 {
   const std::string marker = pathToZipName(markerPath());
   ArchiveReader reader;
-  reader.open(archive, 0, IoHandler::MemberLock);
+  openArchive(reader, false);
   // The entries of a sound archive share no bytes, so what they hold adds up to no more than
   // the file. Entries that overlap would be copied again and again, to no end of disk space.
   const uint64_t fileSize = static_cast<uint64_t>(storageHandle->seek(0, SEEK_END));
@@ -508,24 +612,37 @@ void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::Sma
     source.open(built, IoHandler::TempLock, O_RDONLY, 0600);
     IoHandler destination;
     destination.open(temporary, IoHandler::MemberLock, O_RDWR, 0600);
+    if (!destination.isSameFileAs(*replacement))
+      throw ZipError(ZipError::OpenFailed, temporary.text(), ZipError::NoDetail, 0,
+                     L"another file has taken the place of the new archive", __LINE__, kSource);
     destination.copyFrom(source, parent);
     destination.syncToDisk();
     destination.close();
     source.close();
+    // The rename puts the new archive in the place of the file held, never of another.
+    requireArchiveAt(target, __LINE__);
+    int errnum = 0;
+    if (!replacement->isNamedBy(temporary, &errnum))
+      throw ZipError(ZipError::OpenFailed, temporary.text(), errnum != 0 ? ZipError::ErrnoDetail : ZipError::NoDetail,
+                     errnum, L"another file has taken the place of the new archive", __LINE__, kSource);
     if (rename(nativePath(temporary).c_str(), nativePath(target).c_str()) != 0)
       throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
   } catch (...) {
+    // Only the new archive's own file is removed, never one that took its name.
+    int errnum = 0;
+    const bool own = replacement->isNamedBy(temporary, &errnum);
     try {
       replacement->close();
     } catch (const PAL::Exception&) {
       // The copy's failure is the one to report.
     }
-    removeFile(temporary, true);
+    if (own) removeFile(temporary, true);
     throw;
   }
 
   std::unique_ptr<IoHandler> previous = std::move(storageHandle);
   storageHandle = std::move(replacement);
+  forgetIndex();
   try {
     previous->close();
   } catch (const PAL::Exception&) {

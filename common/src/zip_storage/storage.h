@@ -23,7 +23,14 @@ namespace zipstor {
 //
 // While open, the storage holds a lock on byte 0 of the archive file (exclusive when
 // writable, shared when read-only), so that no second storage of this or another process
-// writes the same archive meanwhile (code 6).
+// writes the same archive meanwhile (code 6). Members are read, and the new archive is put
+// in place, through the archive's path; each time the path must still name the file held
+// (the same device and inode): when the file was moved away, or another put in its place,
+// the storage refuses with code 2 naming the path and leaves both files as they are.
+//
+// The entries of the archive are indexed by name once per archive content (the first member
+// operation that needs them after an open or a commit), so a member opens at the same cost
+// whatever the number of members.
 //
 // Member names are single path segments (see memberNameToPath); the marker member that
 // every archive written here starts with is never handed out (code 18). Every operation

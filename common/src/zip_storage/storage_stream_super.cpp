@@ -12,7 +12,6 @@ namespace zipstor {
 namespace {
 
 const char kSource[] = "storage_stream_super";
-const int kLocateFirst = ArchiveReader::CaseSensitive;
 const int kLocateLast = ArchiveReader::CaseSensitive | ArchiveReader::LocateLast;
 
 }  // namespace
@@ -86,11 +85,11 @@ PAL::SmartPtr<StorageInStream> StreamSupervisor::openInStream()
   PAL::SmartPtr<ArchiveReader> reader(new ArchiveReader());
   if (m_modified) {
     reader->open(tempPath(), 0, IoHandler::TempLock);
+    reader->locate(m_memberPath, kLocateLast);
   } else {
     if (m_owner.archivePath().isEmpty()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
-    reader->open(m_owner.archivePath(), 0, IoHandler::MemberLock);
+    m_owner.openArchiveMember(*reader, m_memberPath);
   }
-  reader->locate(m_memberPath, kLocateLast);
   // A member that states more than the ceiling is refused before anything is inflated.
   if (reader->currentInfo()->uncompressedSize() > m_owner.memberSizeLimit())
     throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
@@ -142,10 +141,7 @@ void StreamSupervisor::deleteMember()
     m_modified = false;
   } else {
     if (m_owner.archivePath().isEmpty()) throw ZipError(ZipError::StorageNotOpen, __LINE__, kSource);
-    ArchiveReader reader;
-    reader.open(m_owner.archivePath(), 0, IoHandler::MemberLock);
-    reader.locate(m_memberPath, kLocateFirst);
-    reader.close();
+    m_owner.requireArchiveMember(m_memberPath);
   }
   m_deleted = true;
 }

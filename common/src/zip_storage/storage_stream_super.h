@@ -11,6 +11,8 @@
 
 namespace zipstor {
 
+class ArchiveReader;
+
 // What a supervisor needs to know of the storage that owns it.
 class SupervisorOwner {
 public:
@@ -22,6 +24,11 @@ public:
   virtual const PAL::FilePath& workDir() const = 0;
   // The most bytes a member may hold when it is read.
   virtual uint64_t memberSizeLimit() const = 0;
+  // Opens `reader` on the archive that members are read from, positioned on the last entry
+  // of the member's name: code 18 when there is none.
+  virtual void openArchiveMember(ArchiveReader& reader, const PAL::FilePath& memberPath) = 0;
+  // Code 18 when that archive holds no entry of the member's name.
+  virtual void requireArchiveMember(const PAL::FilePath& memberPath) = 0;
 };
 
 // The state of one member between commits: clean, modified (its new content waits in a

@@ -60,6 +60,13 @@ ZipError::ZipError(int code, int kind, int detail, int32_t line, const char* sou
 {
 }
 
+ZipError::ZipError(int code, const std::wstring& path, int kind, int detail, const std::wstring& remark,
+                   int32_t line, const char* sourceFile)
+    : PAL::Exception(line, sourceFile), m_code(code), m_kind(kind), m_detail(detail), m_path(path),
+      m_remark(remark)
+{
+}
+
 std::wstring ZipError::message(int code)
 {
   if (code >= 0 && code < kMessageCount) return kMessages[code];
@@ -69,8 +76,10 @@ std::wstring ZipError::message(int code)
 std::wstring ZipError::text() const
 {
   std::wstring result = message(m_code);
-  if (m_kind == NoDetail) return result;
-  return result + L": " + detailText();
+  if (!m_path.empty()) result += L": \"" + m_path + L"\"";
+  if (m_kind != NoDetail) result += L": " + detailText();
+  if (!m_remark.empty()) result += L": " + m_remark;
+  return result;
 }
 
 std::wstring ZipError::detailText() const

@@ -8,8 +8,9 @@ namespace zipstor {
 
 // The one failure of the zip storage and of its archive layer: a code from the table
 // below, and optionally a detail (kind 1 a minizip/zlib result, kind 2 a C run-time errno,
-// kind 3 an operating-system error code). The text is the code's text, followed, when a
-// detail is present, by ": " and the detail's text.
+// kind 3 an operating-system error code) and, for a failure that concerns one file, its path
+// and a remark. The text is the code's text, followed, each when present, by ": " and the
+// path in double quotes, ": " and the detail's text, and ": " and the remark.
 class ZipError : public PAL::Exception {
 public:
   enum Code {
@@ -49,6 +50,8 @@ public:
 
   ZipError(int code, int32_t line, const char* sourceFile);
   ZipError(int code, int kind, int detail, int32_t line, const char* sourceFile);
+  ZipError(int code, const std::wstring& path, int kind, int detail, const std::wstring& remark, int32_t line,
+           const char* sourceFile);
 
   std::wstring text() const override;
 
@@ -59,6 +62,8 @@ public:
   int zlibError() const { return m_kind == ZlibDetail ? m_detail : 0; }
   // The detail when it is an errno value (kind 2), else 0.
   int errnoValue() const { return m_kind == ErrnoDetail ? m_detail : 0; }
+  // The file the failure concerns; empty when the failure names none.
+  const std::wstring& path() const { return m_path; }
 
   // The text of a code; "Unknown error <code>" for a code outside the table.
   static std::wstring message(int code);
@@ -69,6 +74,8 @@ private:
   int m_code;
   int m_kind;
   int m_detail;
+  std::wstring m_path;
+  std::wstring m_remark;
 };
 
 }  // namespace zipstor

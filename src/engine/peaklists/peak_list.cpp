@@ -75,6 +75,9 @@ PeakList::PeakList(const PAL::SmartPtr<PeakList>& base, const PAL::SmartPtr<Scan
     : m_baseList(base), m_scanGroup(group)
 {
   if (!base) fail(L"Base peak list is NULL", __LINE__);
+  // Lists are linked only to base lists: a chain of links (which an archive could spell out
+  // to any length) would be released by one nested call per link when the lists go.
+  if (base->isLinked()) fail(L"Base peak list is linked", __LINE__);
   if (!group) fail(L"Scan group is NULL", __LINE__);
   const int16_t charge = group->precursorCharge();
   if (charge == kUnknownCharge) fail(L"Unknown precursor charge", __LINE__);

@@ -50,7 +50,8 @@ public:
   PeakList(const PAL::SmartPtr<ScanPool>& pool, const PAL::SmartPtr<ScanGroup>& group,
            const PAL::SmartPtr<PeakColln>& peaks, double precursorMz, const std::set<int16_t>& charges);
   // A list linked to `base`: its pool, peaks and precursor m/z, the group's own scans and
-  // the group's precursor charge (unknown: "Unknown precursor charge").
+  // the group's precursor charge (unknown: "Unknown precursor charge"). A base that is
+  // itself linked fails with "Base peak list is linked".
   PeakList(const PAL::SmartPtr<PeakList>& base, const PAL::SmartPtr<ScanGroup>& group);
   PeakList(const PeakList&) = delete;
   PeakList& operator=(const PeakList&) = delete;
