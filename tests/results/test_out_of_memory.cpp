@@ -175,6 +175,38 @@ TEST(OutOfMemory, PointerGetterOnEmptySlotsRecordsErrorOne) {
   EXPECT_EQ(outcome.code, 1);
 }
 
+// A caller that goes on through every slot of many hits after the getter has answered false:
+// however far memory runs out on that road, each call answers (true, or false with error 1)
+// and the process goes on to the end.
+TEST(OutOfMemory, PointerGetterOverEverySlotKeepsAnsweringWhenMemoryRunsOut) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  constexpr int kHits = 1000;
+  constexpr int kQueries = 4000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::hitsWithoutMatches(4000, kQueries));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const pv_proteinsummary summary(file, 0, 0, 5000, nullptr, nullptr);
+  ASSERT_EQ(summary.getMaxRankValue(), 4000);
+  const int errorsBefore = file.getNumberOfErrors();
+  const ChildOutcome outcome = runWithHeadroom(96 * kMB, [&] {
+    int refused = 0;
+    for (int h = 1; h <= kHits; ++h) {
+      for (int q = 1; q <= kQueries; ++q) {
+        halvorn::pv_peptide* held = nullptr;
+        if (summary.getPeptide(q, h, held)) {
+          if (held == nullptr || held->getQuery() != q || held->getRank() != h) return 3;
+          continue;
+        }
+        ++refused;
+        if (file.getNumberOfErrors() != errorsBefore && file.getLastError() != 1) return 4;
+      }
+    }
+    return refused > 0 ? 1 : 0;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 1);
+}
+
 // Ranks without a match cost nothing until asked for: a peptide summary of many queries
 // without matches is built whole in a few bytes a query.
 TEST(OutOfMemory, PeptideSummaryRanksWithoutMatchesCostNothing) {

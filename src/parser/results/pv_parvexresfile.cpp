@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "chemistry/pv_enzymefile.h"
@@ -255,13 +256,27 @@ int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
 }
 
 double pv_parvexresfile::getSectionValueDouble(section s, const char* key) const {
-  return leadingDouble(getSectionValueStr(s, key).c_str());
+  return checkedNumber(getSectionValueStr(s, key), "getSectionValueDouble", key);
 }
 
+double pv_parvexresfile::checkedNumber(const std::string& text, const char* function, const char* key) const {
+  double value = 0.0;
+  if (leadingFiniteDouble(text.c_str(), value)) return value;
+  setError(5, function, key);
+  return 0.0;
+}
+
+namespace {
+double numberOrNaN(const char* text) {
+  double value = 0.0;
+  return leadingFiniteDouble(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+}  // namespace
+
 void pv_parvexresfile::getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const {
-  std::fill(values.begin(), values.end(), leadingDouble(""));
+  std::fill(values.begin(), values.end(), 0.0);
   if (s < 0 || s >= kNumSections) return;
-  text_.numberedValues(sections_[s], prefix, leadingDouble, values);
+  text_.numberedValues(sections_[s], prefix, numberOrNaN, values);
 }
 
 std::vector<std::pair<int, int>> pv_parvexresfile::getNumberedPairKeys(section s, const char* first, const char* second,
@@ -308,7 +323,7 @@ int pv_parvexresfile::getQuerySectionValueInt(int query, const char* key) const 
 }
 
 double pv_parvexresfile::getQuerySectionValueDouble(int query, const char* key) const {
-  return leadingDouble(getQuerySectionValueStr(query, key).c_str());
+  return checkedNumber(getQuerySectionValueStr(query, key), "getQuerySectionValueDouble", key);
 }
 
 int pv_parvexresfile::getQuerySectionValue(int query, const char* key, char* buffer, int length) const {
@@ -480,7 +495,8 @@ bool pv_parvexresfile::queryInRange(int query, const char* function) {
 
 double pv_parvexresfile::observedNumber(int query, const char* key, const char* function) {
   if (!queryInRange(query, function)) return 0.0;
-  return getSectionValueDouble(SECTION_SUMMARY, numbered(key, query).c_str());
+  const std::string name = numbered(key, query);
+  return checkedNumber(getSectionValueStr(SECTION_SUMMARY, name.c_str()), function, name.c_str());
 }
 
 double pv_parvexresfile::getObservedMass(int query) { return observedNumber(query, "qexp%d", "getObservedMass"); }
@@ -541,7 +557,7 @@ std::string pv_parvexresfile::getRepeatSearchString(int query) {
 
 // --- errors
 
-void pv_parvexresfile::setError(int code, ...) {
+void pv_parvexresfile::setError(int code, ...) const {
   if (code < 1 || code > 30) return;
   const pv_error_row* row = pv_lookUpErrorRow(code);
   if (row == nullptr) return;
@@ -555,8 +571,16 @@ void pv_parvexresfile::setError(int code, ...) {
     ++errorRepeats_[count - 1];
     return;
   }
+  // Everything that can fail comes first: the three lists grow together or not at all.
+  std::string message(text);
+  if (count == errorCodes_.capacity() || count == errorTexts_.capacity() || count == errorRepeats_.capacity()) {
+    const std::size_t room = count < 8 ? 16 : count * 2;
+    errorCodes_.reserve(room);
+    errorTexts_.reserve(room);
+    errorRepeats_.reserve(room);
+  }
   errorCodes_.push_back(code);
-  errorTexts_.push_back(text);
+  errorTexts_.push_back(std::move(message));
   errorRepeats_.push_back(0);
 }
 

@@ -307,6 +307,7 @@ class pv_parvexresults {
   void fillUnassignedList(sortBy order);
   int tagField(int query, int rank, int tagNumber, const char* format);
   std::vector<double> neutralLosses(const std::string& text);
+  double errorTolerantNumber(const std::string& text, const char* number) const;
 
   double observedMr(int query);
   // The homology threshold of a query before the check of an error-tolerant match.
