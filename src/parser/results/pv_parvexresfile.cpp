@@ -98,10 +98,7 @@ pv_parvexresfile::pv_parvexresfile(const char* fileName, int keepAliveInterval, 
     // Memory ran out while the file was indexed: what was read is given back first, so that
     // the error can be recorded.
     forgetContent();
-    try {
-      setError(1, 0);
-    } catch (const std::bad_alloc&) {
-    }
+    setError(1, 0);
   }
   forgetContent();
 }
@@ -571,16 +568,36 @@ void pv_parvexresfile::setError(int code, ...) const {
     ++errorRepeats_[count - 1];
     return;
   }
-  // Everything that can fail comes first: the three lists grow together or not at all.
-  std::string message(text);
-  if (count == errorCodes_.capacity() || count == errorTexts_.capacity() || count == errorRepeats_.capacity()) {
-    const std::size_t room = count < 8 ? 16 : count * 2;
-    errorCodes_.reserve(room);
-    errorTexts_.reserve(room);
-    errorRepeats_.reserve(room);
+  try {
+    std::string message(text);
+    // Room for one entry more than this one is kept, so that running out of memory later can
+    // always be recorded; the three lists grow together or not at all.
+    if (count + 2 > errorCodes_.capacity() || count + 2 > errorTexts_.capacity() ||
+        count + 2 > errorRepeats_.capacity()) {
+      const std::size_t room = count < 8 ? 16 : count * 2;
+      errorCodes_.reserve(room);
+      errorTexts_.reserve(room);
+      errorRepeats_.reserve(room);
+    }
+    errorCodes_.push_back(code);
+    errorTexts_.push_back(std::move(message));
+    errorRepeats_.push_back(0);
+  } catch (const std::bad_alloc&) {
+    recordOutOfMemory();
   }
-  errorCodes_.push_back(code);
-  errorTexts_.push_back(std::move(message));
+}
+
+// Error 1 in place of an entry that memory did not suffice for: a repeat of a last error 1,
+// or an entry without text (getErrorString gives the table's text) in the room kept for it.
+void pv_parvexresfile::recordOutOfMemory() const noexcept {
+  const std::size_t count = errorCodes_.size();
+  if (count >= 1 && errorCodes_[count - 1] == 1) {
+    ++errorRepeats_[count - 1];
+    return;
+  }
+  if (count >= errorCodes_.capacity() || count >= errorTexts_.capacity() || count >= errorRepeats_.capacity()) return;
+  errorCodes_.push_back(1);
+  errorTexts_.emplace_back();
   errorRepeats_.push_back(0);
 }
 
@@ -599,11 +616,22 @@ int pv_parvexresfile::getErrorNumber(int n) const {
 
 int pv_parvexresfile::getLastError() const { return getErrorNumber(-1); }
 
+// An empty text when memory does not suffice for it, rather than an exception.
 std::string pv_parvexresfile::getErrorString(int n) const {
   const int at = errorPosition(n);
   if (at < 0) return std::string();
-  if (errorRepeats_[at] <= 0) return errorTexts_[at];
-  return errorTexts_[at] + " (Error repeated " + std::to_string(errorRepeats_[at] + 1) + " times)";
+  try {
+    std::string text = errorTexts_[at];
+    if (text.empty() && errorCodes_[at] == 1) {
+      char formatted[128];
+      std::snprintf(formatted, sizeof formatted, pv_lookUpErrorRow(1)->format, 0);
+      text = formatted;
+    }
+    if (errorRepeats_[at] <= 0) return text;
+    return text + " (Error repeated " + std::to_string(errorRepeats_[at] + 1) + " times)";
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
 }
 
 std::string pv_parvexresfile::getLastErrorString() const { return getErrorString(-1); }

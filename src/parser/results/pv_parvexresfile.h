@@ -163,13 +163,14 @@ class pv_parvexresfile {
   std::string getRepeatSearchString(int query);
 
   // --- errors: codes 1 to 30, formatted from the error table with the arguments
-  // Recording an error changes nothing else, so const readers record theirs. When memory runs
-  // out, std::bad_alloc leaves the list as it was.
+  // Recording an error changes nothing else, so const readers record theirs. It never throws:
+  // when memory does not suffice for the entry, error 1 is recorded in its place (room for
+  // that is always kept), so a caller that finds memory short finds error 1 last.
   void setError(int code, ...) const;
   int getNumberOfErrors() const;
   int getErrorNumber(int n) const;
   int getLastError() const;
-  std::string getErrorString(int n) const;
+  std::string getErrorString(int n) const;  // "" when memory does not suffice for the text
   std::string getLastErrorString() const;
   void clearAllErrors();
   bool isValid() const;
@@ -181,6 +182,7 @@ class pv_parvexresfile {
   };
 
   bool readAndIndex();
+  void recordOutOfMemory() const noexcept;
   // Gives back everything read, as after a failed read.
   void forgetContent();
   void indexSections();

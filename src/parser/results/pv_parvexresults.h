@@ -228,10 +228,7 @@ class pv_parvexresults {
     }
     dropOwn();
     dropResults();
-    try {
-      file_.setError(1, 0);
-    } catch (const std::bad_alloc&) {
-    }
+    file_.setError(1, 0);
     return false;
   }
   // Empties the table, the protein records, the hit list and the unassigned list.
