@@ -3,39 +3,20 @@
 // at the end), not as n x n.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "../tests/parser_config/mod_file_shape.h"
 #include "chemistry/pv_modfile.h"
+#include "temp_text_file.h"
 
 namespace {
 
 constexpr int kBaseRecords = 10000;
 
-struct ShapeFile {
-  std::string path;
-  long bytes = 0;
-  explicit ShapeFile(const std::string& text) {
-    char name[] = "/tmp/bench_mod_file_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) return;
-    ::close(fd);
-    path = name;
-    std::ofstream(path, std::ios::binary) << text;
-    bytes = static_cast<long>(text.size());
-  }
-  ~ShapeFile() {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-};
-
 void BM_ReadModFile(benchmark::State& state) {
   const int records = kBaseRecords * static_cast<int>(state.range(0));
-  const ShapeFile file(mod_test::manyModifications(records));
+  const bench_support::TempTextFile file("bench_mod_file", mod_test::manyModifications(records));
   for (auto _ : state) {
     halvorn::pv_modfile modFile(file.path.c_str(), nullptr, false, nullptr);
     if (modFile.getNumberOfModifications() != records || !modFile.isValid()) state.SkipWithError("read failed");
