@@ -209,3 +209,30 @@ TEST(DamagedNumbers, ProteinSummaryHitsAndMatchesWithDamagedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-query numbers behind the thresholds are read for all queries at once; a damaged
+// one is reported as when it is read alone and counts as 0.
+TEST(DamagedNumbers, ThresholdsOfAQueryWithADamagedMatchCountAreThoseOfZero) {
+  const auto threshold = [](const std::string& qmatch, bool& reported) {
+    TempFolder folder;
+    OpenedFile opened(folder, "F1.dat",
+                      {header(2), {"summary", results_test::summaryKeys(2) + "qmatch1=" + qmatch + "\nqmatch2=300\n"
+                                                  "qplughole1=" + qmatch + "\n"}});
+    const pv_peptidesummary summary(*opened.file, 0, 0.05, 50, nullptr, 0, 0, nullptr);
+    const int identity = summary.getPeptideIdentityThreshold(1, 20);
+    const int homology = summary.getHomologyThreshold(1, 20, 1);
+    reported = hasError(*opened.file, 5, "qmatch1") && hasError(*opened.file, 5, "qplughole1");
+    return std::make_pair(identity, homology);
+  };
+  bool reported = false;
+  const auto zero = threshold("0", reported);
+  EXPECT_FALSE(reported);
+  for (const char* number : kDamaged) {
+    EXPECT_EQ(threshold(number, reported), zero) << number;
+    EXPECT_TRUE(reported) << number;
+  }
+}
+
+}  // namespace
