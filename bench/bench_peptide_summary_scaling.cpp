@@ -15,28 +15,12 @@
 #include "fresh_process_peak.h"
 #include "results/pv_parvexresfile.h"
 #include "results/pv_peptidesummary.h"
+#include "temp_text_file.h"
 
 namespace {
 
 using halvorn::pv_parvexresfile;
 using halvorn::pv_peptidesummary;
-
-struct ShapeFile {
-  std::string path;
-  long bytes = 0;
-  explicit ShapeFile(const std::string& text) {
-    char name[] = "/tmp/bench_peptide_summary_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) return;
-    ::close(fd);
-    path = name;
-    std::ofstream(path, std::ios::binary) << text;
-    bytes = static_cast<long>(text.size());
-  }
-  ~ShapeFile() {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-};
 
 void readAndBuild(const std::string& path) {
   pv_parvexresfile file(path.c_str(), 0, nullptr);
@@ -47,7 +31,7 @@ void readAndBuild(const std::string& path) {
 const bool kMeasuringProcess = bench_support::runMeasuringProcess(readAndBuild);
 
 void run(benchmark::State& state, const std::string& text) {
-  const ShapeFile file(text);
+  const bench_support::TempTextFile file("bench_peptide_summary", text);
   for (auto _ : state) readAndBuild(file.path);
   state.counters["file_KB"] = file.bytes / 1024.0;
   state.counters["peak_MB"] = bench_support::peakMBInFreshProcess("bench_peptide_summary_scaling", file.path);

@@ -6,6 +6,8 @@
 
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
+#include "limited_child.h"
+#include "mod_file_shape.h"
 #include "mod_support.h"
 #include "chemistry/pv_masses.h"
 #include "chemistry/pv_modfile.h"
@@ -84,6 +86,47 @@ TEST(ModFile, MalformedRecordsAreReportedAsTheRulesSay) {
     EXPECT_EQ(titlesOf(file), c.titles) << c.text;
     EXPECT_EQ(file.isValid(), c.valid) << c.text;
   }
+}
+
+// Each record names every earlier record of its title, letter case aside, with one error 1024
+// of its own title; the read goes on and keeps them all.
+TEST(ModFile, RepeatedTitlesGiveOneErrorPerEarlierRecordInFileOrder) {
+  const std::string text = std::string("Title:Ox (M)\nResidues:M 147.0 147.1\n*\nTitle:ox (m)\nResidues:M 147.0 147.1\n*\n") +
+                           kCarbamidomethyl + "Title:OX (M)\nResidues:M 147.0 147.1\n*\n" +
+                           "Title:Ox (M) \nResidues:M 147.0 147.1\n*\nTitle:Ox  (M)\nResidues:M 147.0 147.1\n*\n";
+  TempFolder folder;
+  const std::string path = folder.write("mod_file", text);
+  pv_modfile file(path.c_str(), nullptr, false, nullptr);
+  const halvorn::pv_errs& errors = *file.getErrorHandler();
+  std::vector<std::string> seen;
+  for (int n = 1; n <= errors.getNumberOfErrors(); ++n) {
+    ASSERT_EQ(errors.getErrorNumber(n), 1024);
+    seen.push_back(errors.getErrorString(n));
+  }
+  const auto twice = [&path](const char* title) {
+    return "Two modifications with the name '" + std::string(title) + "' in modification file " + path;
+  };
+  // One error for the second record, two for the fourth and three for the fifth; after two
+  // entries of one code the list counts further ones on the last entry.
+  EXPECT_EQ(seen, (std::vector<std::string>{twice("ox (m)"), twice("OX (M)") + " (Error repeated 5 times)"}));
+  EXPECT_EQ(file.getNumberOfModifications(), 6);
+}
+
+// Each title read is looked up among those read before it without comparing it with every
+// one (84,000 records, a 4 MB file, took 80 s of processor time when it was): the read stays
+// far inside the child's processor-time limit.
+TEST(ModFile, ManyModificationsAreReadWithoutComparingEveryPairOfTitles) {
+  constexpr int kRecords = 84000;
+  TempFolder folder;
+  const std::string path = folder.write("mod_file", mod_test::manyModifications(kRecords));
+  // A sanitized build reads many times slower; the release build holds the tight bound.
+  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
+    const pv_modfile file(path.c_str(), nullptr, false, nullptr);
+    if (file.getNumberOfModifications() != kRecords || !file.isValid()) return 3;
+    return file.getModificationByNumber(0)->getTitle() == "Shape 0000001 (K)" ? 0 : 4;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 TEST(ModFile, CommentBlocksKeepTheirPlacesWhileRecordsAreSorted) {

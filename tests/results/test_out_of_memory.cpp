@@ -175,6 +175,43 @@ TEST(OutOfMemory, PointerGetterOnEmptySlotsRecordsErrorOne) {
   EXPECT_EQ(outcome.code, 1);
 }
 
+// A caller that goes on through the slots of many hits after the getter has answered false:
+// each call answers true, or false with error 1 last in the list, however short memory is;
+// the errors read back and the by-value getter answer too, and no exception leaves the
+// library. Once memory has run out, every further call takes the same road, so the walk
+// stops after some thousands of refusals.
+TEST(OutOfMemory, PointerGetterOverEverySlotKeepsAnsweringWhenMemoryRunsOut) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+  constexpr int kHits = 1000;
+  constexpr int kQueries = 4000;
+  constexpr int kRefusals = 20000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::hitsWithoutMatches(4000, kQueries));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const pv_proteinsummary summary(file, 0, 0, 5000, nullptr, nullptr);
+  ASSERT_EQ(summary.getMaxRankValue(), 4000);
+  const ChildOutcome outcome = runWithHeadroom(96 * kMB, [&] {
+    int refused = 0;
+    for (int h = 1; h <= kHits && refused < kRefusals; ++h) {
+      for (int q = 1; q <= kQueries && refused < kRefusals; ++q) {
+        halvorn::pv_peptide* held = nullptr;
+        if (summary.getPeptide(q, h, held)) {
+          if (held == nullptr || held->getQuery() != q || held->getRank() != h) return 3;
+          continue;
+        }
+        ++refused;
+        if (file.getLastError() != 1) return 4;
+      }
+    }
+    for (int n = 1; n <= file.getNumberOfErrors(); ++n) file.getErrorString(n);
+    const halvorn::pv_peptide copy = summary.getPeptide(kQueries, kHits);
+    if (copy.getRank() != kHits && file.getLastError() != 1) return 5;
+    return refused > 0 ? 1 : 0;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 1);
+}
+
 // Ranks without a match cost nothing until asked for: a peptide summary of many queries
 // without matches is built whole in a few bytes a query.
 TEST(OutOfMemory, PeptideSummaryRanksWithoutMatchesCostNothing) {

@@ -194,13 +194,11 @@ bool pv_modfile_record_reader::takeTerminus(const char* text, int type, bool nTe
 bool pv_modfile_record_reader::finishRecord() {
   std::unique_ptr<pv_modification> done = std::move(record_);
   if (residueLines_ > 0 && terminusLines_ > 0) return stop(1025, done->title_.c_str(), fileName_.c_str());
-  for (const auto& earlier : records_) {
-    const std::string& title = earlier->title_;
-    if (title.size() == done->title_.size() &&
-        compareStartNoCase(title.c_str(), done->title_.c_str(), static_cast<unsigned>(title.size())) == 0) {
-      errs_.setError(1024, done->title_.c_str(), fileName_.c_str());
-    }
-  }
+  // Each earlier record of the same title (letter case aside) is one error 1024; the titles
+  // read so far are counted by their upper-case form, so a file costs n log n, not n x n.
+  int& earlier = titlesSeen_[upperCaseAscii(done->title_)];
+  for (int n = 0; n < earlier; ++n) errs_.setError(1024, done->title_.c_str(), fileName_.c_str());
+  ++earlier;
   records_.push_back(std::move(done));
   commentBlocks_.push_back(recordBlock_);
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ class pv_modfile_record_reader {
   std::string pending_;
   std::string recordBlock_;
   std::unique_ptr<pv_modification> record_;
+  std::map<std::string, int> titlesSeen_;  // upper-case title: records read with it
   int residueLines_ = 0;
   int terminusLines_ = 0;
 };

@@ -26,6 +26,12 @@ int compareStartNoCase(const char* text, const char* prefix, unsigned count) {
   return 0;
 }
 
+std::string upperCaseAscii(const std::string& text) {
+  std::string upper(text);
+  for (char& c : upper) c = upperAscii(c);
+  return upper;
+}
+
 bool isBlankLine(const char* line) {
   if (line == nullptr) return true;
   for (const char* p = line; *p != '\0' && *p != '\r' && *p != '\n'; ++p) {

@@ -11,6 +11,10 @@ namespace halvorn {
 // -1 otherwise (also when `text` ends first); a `count` of 0 gives 0.
 int compareStartNoCase(const char* text, const char* prefix, unsigned count);
 
+// `text` with the letters a to z in upper case: two texts of equal length compare equal
+// with compareStartNoCase exactly when their upper-case forms are equal.
+std::string upperCaseAscii(const std::string& text);
+
 // True when every character before the first NUL, CR or LF is a blank, a tab or Ctrl-Z
 // (0x1A); true for an empty line and for null.
 bool isBlankLine(const char* line);

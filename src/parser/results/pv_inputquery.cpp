@@ -22,7 +22,9 @@ std::string numberedKey(const char* format, int n) {
 }
 
 // Items "mass:intensity" separated by commas; runs of commas and items without ":" add nothing.
-pv_inputquery::peak_list parsePeaks(const std::string& text) {
+// An item with a number that is not finite or beyond a double ("inf", "1e999") adds nothing
+// either and is error 5 of the file, naming `key`.
+pv_inputquery::peak_list parsePeaks(const std::string& text, const pv_parvexresfile& file, const std::string& key) {
   pv_inputquery::peak_list peaks;
   std::string::size_type at = 0;
   while (at < text.size()) {
@@ -32,8 +34,14 @@ pv_inputquery::peak_list parsePeaks(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     const std::string item = text.substr(at, end - at);
     const std::string::size_type colon = item.find(':');
-    if (colon != std::string::npos)
-      peaks.emplace_back(leadingDouble(item.c_str()), leadingDouble(item.c_str() + colon + 1));
+    double mass = 0.0;
+    double intensity = 0.0;
+    if (colon == std::string::npos) {
+    } else if (leadingFiniteDouble(item.c_str(), mass) && leadingFiniteDouble(item.c_str() + colon + 1, intensity)) {
+      peaks.emplace_back(mass, intensity);
+    } else {
+      file.setError(5, "getPeakList", key.c_str());
+    }
     at = end;
   }
   return peaks;
@@ -61,7 +69,7 @@ pv_inputquery::pv_inputquery(pv_parvexresfile& file, int query) : file_(file), q
     std::string::size_type position = 0;
     std::string field;
     pv_parvexresfile::getNextSubStr(pepTol, position, field, ",", false);
-    pepTol_ = leadingDouble(field.c_str());
+    pepTol_ = file_.checkedNumber(field, "pv_inputquery", "PepTol");
     if (pv_parvexresfile::getNextSubStr(pepTol, position, field, ",", false)) pepTolUnits_ = field;
   }
   instrument_ = text("INSTRUMENT");
@@ -69,9 +77,11 @@ pv_inputquery::pv_inputquery(pv_parvexresfile& file, int query) : file_(file), q
   rules_ = text("RULES");
   const std::string internals = text("INTERNALS");
   if (!internals.empty()) {
-    minInternalMass_ = leadingDouble(internals.c_str());
+    minInternalMass_ = file_.checkedNumber(internals, "pv_inputquery", "INTERNALS");
     const std::string::size_type comma = internals.find(',');
-    if (comma != std::string::npos) maxInternalMass_ = leadingDouble(internals.c_str() + comma + 1);
+    if (comma != std::string::npos) {
+      maxInternalMass_ = file_.checkedNumber(internals.substr(comma + 1), "pv_inputquery", "INTERNALS");
+    }
   }
   itMods_ = text("IT_MODS");
   itModsDecoded_ = percentDecode(itMods_);
@@ -134,8 +144,9 @@ void pv_inputquery::loadIons() {
   ionsLoaded_ = true;
   if (numVals_ == 0) return;
   for (int n = 1; n <= 3; ++n) {
-    ionsText_[n - 1] = file_.getQuerySectionValueStr(query_, numberedKey("Ions%d", n).c_str());
-    peaks_[n - 1] = parsePeaks(ionsText_[n - 1]);
+    const std::string key = numberedKey("Ions%d", n);
+    ionsText_[n - 1] = file_.getQuerySectionValueStr(query_, key.c_str());
+    peaks_[n - 1] = parsePeaks(ionsText_[n - 1], file_, key);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "chemistry/pv_enzymefile.h"
@@ -97,10 +98,7 @@ pv_parvexresfile::pv_parvexresfile(const char* fileName, int keepAliveInterval, 
     // Memory ran out while the file was indexed: what was read is given back first, so that
     // the error can be recorded.
     forgetContent();
-    try {
-      setError(1, 0);
-    } catch (const std::bad_alloc&) {
-    }
+    setError(1, 0);
   }
   forgetContent();
 }
@@ -255,13 +253,27 @@ int pv_parvexresfile::getSectionValueInt(section s, const char* key) const {
 }
 
 double pv_parvexresfile::getSectionValueDouble(section s, const char* key) const {
-  return leadingDouble(getSectionValueStr(s, key).c_str());
+  return checkedNumber(getSectionValueStr(s, key), "getSectionValueDouble", key);
 }
 
+double pv_parvexresfile::checkedNumber(const std::string& text, const char* function, const char* key) const {
+  double value = 0.0;
+  if (leadingFiniteDouble(text.c_str(), value)) return value;
+  setError(5, function, key);
+  return 0.0;
+}
+
+namespace {
+double numberOrNaN(const char* text) {
+  double value = 0.0;
+  return leadingFiniteDouble(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+}  // namespace
+
 void pv_parvexresfile::getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const {
-  std::fill(values.begin(), values.end(), leadingDouble(""));
+  std::fill(values.begin(), values.end(), 0.0);
   if (s < 0 || s >= kNumSections) return;
-  text_.numberedValues(sections_[s], prefix, leadingDouble, values);
+  text_.numberedValues(sections_[s], prefix, numberOrNaN, values);
 }
 
 std::vector<std::pair<int, int>> pv_parvexresfile::getNumberedPairKeys(section s, const char* first, const char* second,
@@ -308,7 +320,7 @@ int pv_parvexresfile::getQuerySectionValueInt(int query, const char* key) const 
 }
 
 double pv_parvexresfile::getQuerySectionValueDouble(int query, const char* key) const {
-  return leadingDouble(getQuerySectionValueStr(query, key).c_str());
+  return checkedNumber(getQuerySectionValueStr(query, key), "getQuerySectionValueDouble", key);
 }
 
 int pv_parvexresfile::getQuerySectionValue(int query, const char* key, char* buffer, int length) const {
@@ -480,7 +492,8 @@ bool pv_parvexresfile::queryInRange(int query, const char* function) {
 
 double pv_parvexresfile::observedNumber(int query, const char* key, const char* function) {
   if (!queryInRange(query, function)) return 0.0;
-  return getSectionValueDouble(SECTION_SUMMARY, numbered(key, query).c_str());
+  const std::string name = numbered(key, query);
+  return checkedNumber(getSectionValueStr(SECTION_SUMMARY, name.c_str()), function, name.c_str());
 }
 
 double pv_parvexresfile::getObservedMass(int query) { return observedNumber(query, "qexp%d", "getObservedMass"); }
@@ -541,7 +554,7 @@ std::string pv_parvexresfile::getRepeatSearchString(int query) {
 
 // --- errors
 
-void pv_parvexresfile::setError(int code, ...) {
+void pv_parvexresfile::setError(int code, ...) const {
   if (code < 1 || code > 30) return;
   const pv_error_row* row = pv_lookUpErrorRow(code);
   if (row == nullptr) return;
@@ -555,8 +568,36 @@ void pv_parvexresfile::setError(int code, ...) {
     ++errorRepeats_[count - 1];
     return;
   }
-  errorCodes_.push_back(code);
-  errorTexts_.push_back(text);
+  try {
+    std::string message(text);
+    // Room for one entry more than this one is kept, so that running out of memory later can
+    // always be recorded; the three lists grow together or not at all.
+    if (count + 2 > errorCodes_.capacity() || count + 2 > errorTexts_.capacity() ||
+        count + 2 > errorRepeats_.capacity()) {
+      const std::size_t room = count < 8 ? 16 : count * 2;
+      errorCodes_.reserve(room);
+      errorTexts_.reserve(room);
+      errorRepeats_.reserve(room);
+    }
+    errorCodes_.push_back(code);
+    errorTexts_.push_back(std::move(message));
+    errorRepeats_.push_back(0);
+  } catch (const std::bad_alloc&) {
+    recordOutOfMemory();
+  }
+}
+
+// Error 1 in place of an entry that memory did not suffice for: a repeat of a last error 1,
+// or an entry without text (getErrorString gives the table's text) in the room kept for it.
+void pv_parvexresfile::recordOutOfMemory() const noexcept {
+  const std::size_t count = errorCodes_.size();
+  if (count >= 1 && errorCodes_[count - 1] == 1) {
+    ++errorRepeats_[count - 1];
+    return;
+  }
+  if (count >= errorCodes_.capacity() || count >= errorTexts_.capacity() || count >= errorRepeats_.capacity()) return;
+  errorCodes_.push_back(1);
+  errorTexts_.emplace_back();
   errorRepeats_.push_back(0);
 }
 
@@ -575,11 +616,22 @@ int pv_parvexresfile::getErrorNumber(int n) const {
 
 int pv_parvexresfile::getLastError() const { return getErrorNumber(-1); }
 
+// An empty text when memory does not suffice for it, rather than an exception.
 std::string pv_parvexresfile::getErrorString(int n) const {
   const int at = errorPosition(n);
   if (at < 0) return std::string();
-  if (errorRepeats_[at] <= 0) return errorTexts_[at];
-  return errorTexts_[at] + " (Error repeated " + std::to_string(errorRepeats_[at] + 1) + " times)";
+  try {
+    std::string text = errorTexts_[at];
+    if (text.empty() && errorCodes_[at] == 1) {
+      char formatted[128];
+      std::snprintf(formatted, sizeof formatted, pv_lookUpErrorRow(1)->format, 0);
+      text = formatted;
+    }
+    if (errorRepeats_[at] <= 0) return text;
+    return text + " (Error repeated " + std::to_string(errorRepeats_[at] + 1) + " times)";
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
 }
 
 std::string pv_parvexresfile::getLastErrorString() const { return getErrorString(-1); }

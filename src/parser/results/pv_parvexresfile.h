@@ -89,9 +89,12 @@ class pv_parvexresfile {
                               const char* const* suffixes, std::string* companions, std::size_t count) const;
   // Leading decimal digits of the value; -1 when the value is empty or missing.
   int getSectionValueInt(section s, const char* key) const;
+  // The leading number of the value (0 without one); a damaged number is error 5 and 0
+  // (checkedNumber).
   double getSectionValueDouble(section s, const char* key) const;
   // values[n], for n from 1 to values.size() - 1, becomes what getSectionValueDouble gives for
-  // the key "<prefix><n>", all read in one pass over the section.
+  // the key "<prefix><n>", all read in one pass over the section; a damaged number becomes NaN
+  // and is recorded by nothing, so that the caller reads that key with getSectionValueDouble.
   void getNumberedSectionDoubles(section s, const char* prefix, std::vector<double>& values) const;
   // The numbers (n1, n2) of the section's keys "<first><n1><second><n2>", alone or followed by
   // one of the `count` suffixes, with n1 from 1 to firstLimit and n2 from 1 to secondLimit,
@@ -104,7 +107,12 @@ class pv_parvexresfile {
   // Query 1 to getNumQueries(); "" (0 for numbers) outside or for a missing key.
   std::string getQuerySectionValueStr(int query, const char* key) const;
   int getQuerySectionValueInt(int query, const char* key) const;
-  double getQuerySectionValueDouble(int query, const char* key) const;
+  double getQuerySectionValueDouble(int query, const char* key) const;  // as getSectionValueDouble
+  // The number at the start of `text` (0 when it does not begin with one), as every reader of
+  // the file takes a number from a value. A number that is not finite or lies beyond the range
+  // of a double ("inf", "nan", "1e999") is a damaged value, never a score or a mass: error 5
+  // names `function` and `key`, and the result is 0.
+  double checkedNumber(const std::string& text, const char* function, const char* key) const;
   int getQuerySectionValue(int query, const char* key, char* buffer, int length) const;
   // The number of key lines the section holds (0 for a missing section): an upper bound for
   // any count a section states about its own keys.
@@ -155,11 +163,14 @@ class pv_parvexresfile {
   std::string getRepeatSearchString(int query);
 
   // --- errors: codes 1 to 30, formatted from the error table with the arguments
-  void setError(int code, ...);
+  // Recording an error changes nothing else, so const readers record theirs. It never throws:
+  // when memory does not suffice for the entry, error 1 is recorded in its place (room for
+  // that is always kept), so a caller that finds memory short finds error 1 last.
+  void setError(int code, ...) const;
   int getNumberOfErrors() const;
   int getErrorNumber(int n) const;
   int getLastError() const;
-  std::string getErrorString(int n) const;
+  std::string getErrorString(int n) const;  // "" when memory does not suffice for the text
   std::string getLastErrorString() const;
   void clearAllErrors();
   bool isValid() const;
@@ -171,6 +182,7 @@ class pv_parvexresfile {
   };
 
   bool readAndIndex();
+  void recordOutOfMemory() const noexcept;
   // Gives back everything read, as after a failed read.
   void forgetContent();
   void indexSections();
@@ -206,9 +218,9 @@ class pv_parvexresfile {
   cached_answer anyPMF_;
   cached_answer anySQ_;
   cached_answer anyTag_;
-  std::vector<int32_t> errorCodes_;
-  std::vector<std::string> errorTexts_;
-  std::vector<int32_t> errorRepeats_;
+  mutable std::vector<int32_t> errorCodes_;
+  mutable std::vector<std::string> errorTexts_;
+  mutable std::vector<int32_t> errorRepeats_;
   std::unique_ptr<pv_searchparams> params_;
   pv_resfile_text text_;
   pv_resfile_text::section_range sections_[kNumSections];

@@ -152,10 +152,7 @@ pv_peptide* pv_parvexresults::slotPeptide(int query, int rank) const {
     return made;
   } catch (const std::bad_alloc&) {
   }
-  try {
-    file_.setError(1, 0);
-  } catch (const std::bad_alloc&) {
-  }
+  file_.setError(1, 0);
   return nullptr;
 }
 
@@ -211,14 +208,20 @@ bool pv_parvexresults::tablePeptideOrError(int query, int rank, pv_peptide*& pep
 
 // A slot that shares the no-match record reads as the match of its own once a caller holds
 // one (and may have changed it), else as a fresh no-match match, without making one to keep.
+// When memory does not suffice for the copy: error 1 and a default peptide.
 pv_peptide pv_parvexresults::copyOfPeptide(int query, int rank) const {
-  if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) {
-    const std::size_t at = slotIndex(query, rank);
-    const auto own = ownNoMatches_.find(at);
-    return own != ownNoMatches_.end() ? *own->second : noMatchAt(query, rank);
+  try {
+    if (isValidQandP(query, rank) && tableEntry(query, rank) == &sharedNoMatch_) {
+      const std::size_t at = slotIndex(query, rank);
+      const auto own = ownNoMatches_.find(at);
+      return own != ownNoMatches_.end() ? *own->second : noMatchAt(query, rank);
+    }
+    pv_peptide* peptide = nullptr;
+    return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
+  } catch (const std::bad_alloc&) {
   }
-  pv_peptide* peptide = nullptr;
-  return getPeptide(query, rank, peptide) ? *peptide : pv_peptide();
+  file_.setError(1, 0);
+  return pv_peptide();
 }
 
 }  // namespace halvorn

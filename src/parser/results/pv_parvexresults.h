@@ -228,10 +228,7 @@ class pv_parvexresults {
     }
     dropOwn();
     dropResults();
-    try {
-      file_.setError(1, 0);
-    } catch (const std::bad_alloc&) {
-    }
+    file_.setError(1, 0);
     return false;
   }
   // Empties the table, the protein records, the hit list and the unassigned list.
@@ -307,6 +304,7 @@ class pv_parvexresults {
   void fillUnassignedList(sortBy order);
   int tagField(int query, int rank, int tagNumber, const char* format);
   std::vector<double> neutralLosses(const std::string& text);
+  double errorTolerantNumber(const std::string& text, const char* number) const;
 
   double observedMr(int query);
   // The homology threshold of a query before the check of an error-tolerant match.

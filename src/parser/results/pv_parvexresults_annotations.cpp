@@ -29,7 +29,16 @@ double pv_parvexresults::getErrTolModDelta(int query, int rank) {
     file_.setError(15, text.c_str());
     return 0;
   }
-  return leadingDouble(text.c_str());
+  return errorTolerantNumber(text, text.c_str());
+}
+
+// A number of an error-tolerant text; one that is not finite or beyond a double ("inf",
+// "1e999") makes the text malformed (error 15) and gives 0.
+double pv_parvexresults::errorTolerantNumber(const std::string& text, const char* number) const {
+  double value = 0.0;
+  if (leadingFiniteDouble(number, value)) return value;
+  file_.setError(15, text.c_str());
+  return 0.0;
 }
 
 double pv_parvexresults::getErrTolModNeutralLoss(int query, int rank) {
@@ -40,7 +49,7 @@ double pv_parvexresults::getErrTolModNeutralLoss(int query, int rank) {
     file_.setError(15, text.c_str());
     return 0;
   }
-  return leadingDouble(text.c_str() + first + 1);
+  return errorTolerantNumber(text, text.c_str() + first + 1);
 }
 
 std::string pv_parvexresults::getErrTolModName(int query, int rank) {
@@ -65,7 +74,12 @@ std::vector<double> pv_parvexresults::neutralLosses(const std::string& text) {
       file_.setError(15, token.c_str());
       continue;
     }
-    losses.push_back(leadingDouble(token.c_str()));
+    double loss = 0.0;
+    if (!leadingFiniteDouble(token.c_str(), loss)) {
+      file_.setError(15, text.c_str());
+      continue;
+    }
+    losses.push_back(loss);
   }
   return losses;
 }

@@ -319,8 +319,9 @@ std::string pv_parvexresults::getProteinDescription(const std::string& accession
 }
 
 double pv_parvexresults::getProteinMass(const std::string& accession) const {
-  const std::string value = file_.getSectionValueStr(proteinsSection_, ("\"" + accession + "\"").c_str());
-  if (!value.empty()) return leadingDouble(value.c_str());
+  const std::string key = "\"" + accession + "\"";
+  const std::string value = file_.getSectionValueStr(proteinsSection_, key.c_str());
+  if (!value.empty()) return file_.checkedNumber(value, "getProteinMass", key.c_str());
   int hit = 0;
   const std::string line = summaryLineWith(accession, hit);
   if (line.empty()) return 0;
@@ -329,7 +330,7 @@ double pv_parvexresults::getProteinMass(const std::string& accession) const {
   for (int n = 0; n < 4; ++n) {
     if (!pv_parvexresfile::getNextSubStr(line, position, field, ",", false)) return 0;
   }
-  return leadingDouble(field.c_str());
+  return file_.checkedNumber(field, "getProteinMass", numbered("h%d", hit).c_str());
 }
 
 double pv_parvexresults::getSequenceMass(const char* sequence) const {

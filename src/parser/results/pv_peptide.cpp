@@ -50,7 +50,15 @@ pv_peptide::pv_peptide(int query, int rank, int missedCleavages, double mrCalc, 
   setTexts(viewOf(peptideStr), viewOf(varModsStr), viewOf(seriesUsedStr), textsFrom);
 }
 
-pv_peptide::pv_peptide(const pv_peptide& src) { copyFrom(&src); }
+// A copy that memory does not suffice for gives back the texts it already holds.
+pv_peptide::pv_peptide(const pv_peptide& src) {
+  try {
+    copyFrom(&src);
+  } catch (...) {
+    releaseTexts();
+    throw;
+  }
+}
 
 pv_peptide& pv_peptide::operator=(const pv_peptide& src) {
   copyFrom(&src);

@@ -176,12 +176,22 @@ pv_peptide* pv_peptidesummary::loadPepRes(section s, int query, int rank, double
       return noMatch();
     }
   }
-  const double score = leadingDouble(fields[7].c_str());
+  // A number of the line that is not finite or beyond a double ("inf", "1e999") is damaged: the
+  // line is read as one whose field is missing, never as a score or a mass.
+  double numbers[3] = {0.0, 0.0, 0.0};  // mr calc, delta, ions score
+  constexpr int kNumberFields[3] = {1, 2, 7};
+  for (int n = 0; n < 3; ++n) {
+    if (!leadingFiniteDouble(fields[kNumberFields[n]].c_str(), numbers[n])) {
+      file_.setError(7, kFieldLabels[kNumberFields[n]], query, rank);
+      return noMatch();
+    }
+  }
+  const double score = numbers[2];
   const bool passed = checkErrorTolerantStatus(query, rank, score, errorTolerant);
   if (!passed && errorTolerantMode_ == 8) return noMatch();
   pv_peptide* peptide =
-      makePeptide(pooled, query, rank, leadingInt(fields[0].c_str()), leadingDouble(fields[1].c_str()),
-                  leadingDouble(fields[2].c_str()), observed, charge, leadingInt(fields[3].c_str()), fields[4].c_str(),
+      makePeptide(pooled, query, rank, leadingInt(fields[0].c_str()), numbers[0],
+                  numbers[1], observed, charge, leadingInt(fields[3].c_str()), fields[4].c_str(),
                   leadingInt(fields[5].c_str()), fields[6].c_str(), score, fields[8].c_str(),
                   leadingInt(fields[9].c_str()), leadingInt(fields[10].c_str()));
   peptide->setPrimaryNlStr(companions[0].c_str());

@@ -102,13 +102,14 @@ void pv_proteinsummary::parseProtein(int hit) {
     return;
   }
   if (accession.empty()) file_.setError(18, hit);
-  if (!pv_parvexresfile::getNextSubStr(value, position, score, ",", false)) {
+  double scoreValue = 0.0;
+  // A score that is not finite or beyond a double ("inf", "1e999") is damaged, as a missing one.
+  if (!pv_parvexresfile::getNextSubStr(value, position, score, ",", false) ||
+      !leadingFiniteDouble(score.c_str(), scoreValue)) {
     file_.setError(9, "score", hit);
     return;
   }
-  if (singleHit_ == 0 || singleHit_ == hit) {
-    proteins_.try_emplace(accession, leadingDouble(score.c_str()), accession, false, hit);
-  }
+  if (singleHit_ == 0 || singleHit_ == hit) proteins_.try_emplace(accession, scoreValue, accession, false, hit);
   int frame = file_.getSectionValueInt(summarySection_, hitKey(hit, "h%d_frame").c_str());
   if (frame == -1) frame = 0;
   loadPepRes(hit, accession, frame);
@@ -116,15 +117,18 @@ void pv_proteinsummary::parseProtein(int hit) {
 
 pv_peptide* pv_proteinsummary::readMatch(int hit, int query, placement& where) {
   std::string items[14];
+  double numbers[14] = {};  // the items mrCalc, delta and ions score
   int missedCleavages = -1;
   const std::string value = hitValue(hit, query, "");
   if (!value.empty() && value != "-1") {
     std::string::size_type position = 0;
     for (int n = 0; n < 14; ++n) {
-      if (!pv_parvexresfile::getNextSubStr(value, position, items[n], ",", false)) {
+      // A number that is not finite or beyond a double ("inf", "1e999") is damaged: it and
+      // the items after it are read as missing, so it never becomes a score or a mass.
+      const bool read = pv_parvexresfile::getNextSubStr(value, position, items[n], ",", false);
+      if (!read || ((n == 1 || n == 2 || n == 9) && !leadingFiniteDouble(items[n].c_str(), numbers[n]))) {
         file_.setError(10, kItemLabels[n], hit, query);
-        items[n].clear();
-        for (int rest = n + 1; rest < 14; ++rest) items[rest].clear();
+        for (int rest = n; rest < 14; ++rest) items[rest].clear();
         break;
       }
       if (n == 0) {
@@ -134,10 +138,9 @@ pv_peptide* pv_proteinsummary::readMatch(int hit, int query, placement& where) {
     }
   }
   auto peptide = std::make_unique<pv_peptide>(
-      query, hit, missedCleavages, leadingDouble(items[1].c_str()), leadingDouble(items[2].c_str()),
-      file_.getObservedMass(query), file_.getObservedCharge(query), leadingInt(items[5].c_str()), items[6].c_str(),
-      leadingInt(items[7].c_str()), items[8].c_str(), leadingDouble(items[9].c_str()), items[11].c_str(),
-      leadingInt(items[12].c_str()), leadingInt(items[13].c_str()));
+      query, hit, missedCleavages, numbers[1], numbers[2], file_.getObservedMass(query),
+      file_.getObservedCharge(query), leadingInt(items[5].c_str()), items[6].c_str(), leadingInt(items[7].c_str()),
+      items[8].c_str(), numbers[9], items[11].c_str(), leadingInt(items[12].c_str()), leadingInt(items[13].c_str()));
   peptide->setPrimaryNlStr(hitValue(hit, query, "_primary_nl").c_str());
   const std::string ambiguity = hitValue(hit, query, "_subst");
   if (!ambiguity.empty()) peptide->setAmbiguityString(ambiguity.c_str());

@@ -93,7 +93,7 @@ bool pv_searchparams::getERRORTOLERANT() { return integer("ERRORTOLERANT") == 1;
 std::string pv_searchparams::getRULES() { return text("RULES"); }
 
 double pv_searchparams::getMinInternalMass() {
-  const double mass = leadingDouble(text("INTERNALS").c_str());
+  const double mass = file_.checkedNumber(text("INTERNALS"), "getMinInternalMass", "INTERNALS");
   return mass < 0.0 ? 0.0 : mass;
 }
 
@@ -101,7 +101,7 @@ double pv_searchparams::getMaxInternalMass() {
   const std::string value = text("INTERNALS");
   const std::string::size_type comma = value.find(',');
   if (comma == std::string::npos) return 700.0;
-  const double mass = leadingDouble(value.c_str() + comma + 1);
+  const double mass = file_.checkedNumber(value.substr(comma + 1), "getMaxInternalMass", "INTERNALS");
   return mass < 0.0 ? 700.0 : mass;
 }
 
@@ -153,6 +153,10 @@ std::string pv_searchparams::mass(const char* format, int n) const {
   return file_.getSectionValueStr(kMasses, numberedKey(format, n).c_str());
 }
 
+double pv_searchparams::massNumber(const std::string& text, const char* function, const char* format, int n) const {
+  return file_.checkedNumber(text, function, numberedKey(format, n).c_str());
+}
+
 double pv_searchparams::getResidueMass(char residue) {
   if (residue < 'A' || residue > 'Z') return 0.0;
   const char key[2] = {residue, '\0'};
@@ -175,39 +179,41 @@ std::string pv_searchparams::getVarModsName(int n) {
 
 double pv_searchparams::getVarModsDelta(int n) {
   const std::string value = mass("delta%d", n);
-  return value.find(',') == std::string::npos ? 0.0 : leadingDouble(value.c_str());
+  return value.find(',') == std::string::npos ? 0.0 : massNumber(value, "getVarModsDelta", "delta%d", n);
 }
 
-double pv_searchparams::getVarModsNeutralLoss(int n) { return leadingDouble(mass("NeutralLoss%d", n).c_str()); }
+double pv_searchparams::getVarModsNeutralLoss(int n) {
+  return massNumber(mass("NeutralLoss%d", n), "getVarModsNeutralLoss", "NeutralLoss%d", n);
+}
 
 std::vector<double> pv_searchparams::getVarModsNeutralLosses(int n) {
   std::vector<double> losses;
   const std::string first = mass("NeutralLoss%d", n);
   if (first.empty()) return losses;
-  losses.push_back(leadingDouble(first.c_str()));
+  losses.push_back(massNumber(first, "getVarModsNeutralLosses", "NeutralLoss%d", n));
   const std::string master = mass("NeutralLoss%d_master", n);
   std::string::size_type position = 0;
   std::string item;
   while (pv_parvexresfile::getNextSubStr(master, position, item, ",", false)) {
-    if (!item.empty()) losses.push_back(leadingDouble(item.c_str()));
+    if (!item.empty()) losses.push_back(massNumber(item, "getVarModsNeutralLosses", "NeutralLoss%d_master", n));
   }
   return losses;
 }
 
-std::vector<double> pv_searchparams::numberList(const char* format, int n) const {
+std::vector<double> pv_searchparams::numberList(const char* function, const char* format, int n) const {
   std::vector<double> numbers;
   const std::string value = mass(format, n);
   std::string::size_type position = 0;
   std::string item;
   while (pv_parvexresfile::getNextSubStr(value, position, item, ",", false) && !item.empty())
-    numbers.push_back(leadingDouble(item.c_str()));
+    numbers.push_back(massNumber(item, function, format, n));
   return numbers;
 }
 
-std::vector<double> pv_searchparams::getVarModsPepNeutralLoss(int n) { return numberList("PepNeutralLoss%d", n); }
+std::vector<double> pv_searchparams::getVarModsPepNeutralLoss(int n) { return numberList("getVarModsPepNeutralLoss", "PepNeutralLoss%d", n); }
 
 std::vector<double> pv_searchparams::getVarModsReqPepNeutralLoss(int n) {
-  return numberList("ReqPepNeutralLoss%d", n);
+  return numberList("getVarModsReqPepNeutralLoss", "ReqPepNeutralLoss%d", n);
 }
 
 std::string pv_searchparams::getFixedModsName(int n) {
@@ -219,10 +225,12 @@ std::string pv_searchparams::getFixedModsName(int n) {
   return field;
 }
 
-double pv_searchparams::getFixedModsDelta(int n) { return leadingDouble(mass("FixedMod%d", n).c_str()); }
+double pv_searchparams::getFixedModsDelta(int n) {
+  return massNumber(mass("FixedMod%d", n), "getFixedModsDelta", "FixedMod%d", n);
+}
 
 double pv_searchparams::getFixedModsNeutralLoss(int n) {
-  return leadingDouble(mass("FixedModNeutralLoss%d", n).c_str());
+  return massNumber(mass("FixedModNeutralLoss%d", n), "getFixedModsNeutralLoss", "FixedModNeutralLoss%d", n);
 }
 
 std::string pv_searchparams::getFixedModsResidues(int n) { return mass("FixedModResidues%d", n); }

@@ -88,7 +88,9 @@ class pv_searchparams {
   int integer(const char* key) const;
   double number(const char* key) const;
   std::string mass(const char* format, int n) const;
-  std::vector<double> numberList(const char* format, int n) const;
+  // The number of a masses value (pv_parvexresfile::checkedNumber, naming the key).
+  double massNumber(const std::string& text, const char* function, const char* format, int n) const;
+  std::vector<double> numberList(const char* function, const char* format, int n) const;
 
   pv_parvexresfile& file_;
 };
