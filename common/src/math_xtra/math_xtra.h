@@ -5,6 +5,7 @@
 // the normal-CDF table (normal_cdf_table.h). Broken preconditions throw PAL::AssertFailure.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "math_xtra/minimiser_objective.h"
@@ -28,8 +29,11 @@ double median(std::vector<double>& values);
 // Running median: out[i] is the middle order statistic of in[i-k .. i+k] with
 // k = min(h, i, m-1-i), h = (L'-1)/2, L' = min(L, m); windows shrink symmetrically at both
 // ends, so out[0] = in[0] and out[m-1] = in[m-1]. L < 2: AssertFailure "filt_len too small".
-// Costs O(m log L). `out` may not be `in`.
-void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out);
+// Costs O(m log L). `out` may not be `in`. `poll`, when given, is called before every
+// kPollPoints points: it may throw to end the work (a cancel), and then `out` is unfinished.
+const std::size_t kPollPoints = 65536;
+void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,
+                   const std::function<void()>& poll = std::function<void()>());
 
 // Least-squares polynomial of numCoeffs coefficients from power sums: S[j] = sum w t^j
 // (j = 0..2k-2) and T[j] = sum w y t^j (j = 0..k-1), solved by Cholesky. Coefficients lowest

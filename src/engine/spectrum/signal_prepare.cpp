@@ -6,11 +6,13 @@
 #include <limits>
 #include <sstream>
 
+#include "eng/cancel_flag.h"
 #include "eng/grid_ceiling.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/signal_kernels.h"
 #include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -146,8 +148,14 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
 }
 
 void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
-                     std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket)
+                     std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket, const CancelFlag* cancel)
 {
+  // Read between the steps below, each one pass over the points at most, and inside the
+  // running median, the one step that costs more.
+  auto throwIfCancelled = [cancel] {
+    if (cancel != nullptr && cancel->isSet()) throw TaskCancelledException();
+  };
+  throwIfCancelled();
   reset();
   if (!spectrum.isPrepared()) fail(L"Spectrum not normalised", __LINE__);
   const SpectrumPoints& points = spectrum.points();
@@ -175,6 +183,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     minIntensity = std::min(minIntensity, points[j].intensity);
     maxIntensity = std::max(maxIntensity, points[j].intensity);
   }
+  throwIfCancelled();
   const double* mzs = &points[0].mz;
   double sumS[9] = {};
   double sumT[5] = {};
@@ -210,6 +219,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
   }
 
+  throwIfCancelled();
   double residuals[4] = {};
   signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
   double a = residuals[0], b = residuals[1], c = residuals[2], d = residuals[3];
@@ -234,6 +244,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // points into a signal of millions. A degree-4 axis that cannot be carried over the extension
   // (it turns back or cannot be inverted there: a fit to few points, extrapolated far past
   // them) is replaced by the straight line fitted to the same points.
+  throwIfCancelled();
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
   const GridCeiling ceiling;
   if (!extendAxis(n, sigmaMax, ceiling)) {
@@ -255,6 +266,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
       PAL::Message(0x4C030023).arg(m_first_mz, 12, 'g').arg(m_last_mz, 12, 'g').arg(m_num_pts));
 
   // Baseline.
+  throwIfCancelled();
   m_nmean.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
   m_full.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
   if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
@@ -262,7 +274,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (length < 10) length = n;
     if (length > 999) length = 999;
     log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
-    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean);
+    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
   } else {
     m_nmean.assign(n, 0.0);
   }
@@ -273,6 +285,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // intensity well above its baseline (a spectrum cut inside a peak or ending on a raised
   // floor) would make a plateau on which the fit finds peaks that were never measured, and
   // whose level the noise level would take for noise.
+  throwIfCancelled();
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
   for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
@@ -287,6 +300,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
   // Noise: median of the positive segment RMS values of the baseline-corrected signal.
+  throwIfCancelled();
   std::vector<double> noise = positiveSegmentRms(m_full.data(), m_num_pts);
   if (noise.empty()) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
@@ -317,6 +331,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   }
 
   // Filter window.
+  throwIfCancelled();
   uint32_t windowFirst = 0;
   uint32_t windowLast = m_num_pts - 1;
   const double minMz = options.minFilteringPeakMZ();
@@ -390,6 +405,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   }
 
   // Normalisation to the noise level inside the kept ranges, 0 outside.
+  throwIfCancelled();
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;
     return;

@@ -28,6 +28,7 @@
 
 namespace raxoeng {
 
+class CancelFlag;
 class GridCeiling;
 class ProcOpts;
 class Spectrum;
@@ -97,9 +98,12 @@ public:
   double matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const;
 
   // ---- preparation and refinement ----------------------------------------------------------
-  // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0.
+  // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0. With a
+  // cancel flag, it is read between the steps and inside the baseline's running median:
+  // TaskCancelledException once it is set.
   void prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
-               std::vector<TargetMzEntry>& targets, const EventSocketPtr& log);
+               std::vector<TargetMzEntry>& targets, const EventSocketPtr& log,
+               const CancelFlag* cancel = nullptr);
   // Refines mass and width of one candidate for one charge; returns rho.
   double refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
                    double& mass, double& sigma);
