@@ -97,7 +97,7 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   if (m == 0) return;
   const std::size_t length = std::min<std::size_t>(filterLength, m);
   const std::size_t h = (length - 1) / 2;
-  out.resize(m);
+  resizePolled(out, m, poll);
   if (2 * h + 1 <= kDirectWindow) {
     directRunningMedian(in, h, out, poll);
     return;

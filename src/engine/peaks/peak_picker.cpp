@@ -570,13 +570,17 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   const std::size_t chargeCount = static_cast<std::size_t>(maxZ - minZ + 1);
 
   const uint32_t n = numPts();
-  // The buffers of a large signal take a while to clear: the cancel request is read between them.
-  if (cancel.isSet()) throw TaskCancelledException();
-  templateMz().assign(n, 0.0);
+  // The buffers of a large signal take a while to clear, and longer when first touched: the
+  // cancel request is read as they grow.
+  const std::function<void()> poll = [&cancel] {
+    if (cancel.isSet()) throw TaskCancelledException();
+  };
+  templateMz().clear();
+  math_xtra::resizePolled(templateMz(), n, poll);
   scores().resize(chargeCount);
   for (std::vector<double>& values : scores()) {
-    if (cancel.isSet()) throw TaskCancelledException();
-    values.assign(n, 0.0);
+    values.clear();
+    math_xtra::resizePolled(values, n, poll);
   }
   m_mass.assign(chargeCount, 0.0);
   m_sigma.assign(chargeCount, sigmaExpected);

@@ -2,6 +2,7 @@
 // point, baseline, noise level, filter window, target ranges and normalisation.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -142,6 +143,7 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
   // The axis must rise over the whole extended signal.
   const double* mz = pointMz();
   for (uint32_t i = 1; i < m_num_pts; ++i) {
+    if (m_prepareCancel && (i & 0xFFFFu) == 0) m_prepareCancel();
     if (!(mz[i] > mz[i - 1]) || !std::isfinite(mz[i])) return false;
   }
   return true;
@@ -152,11 +154,17 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 {
   // Read between the steps below, each one pass over the points at most, and inside the
   // running median, the one step that costs more.
-  auto throwIfCancelled = [cancel] {
+  const std::function<void()> throwIfCancelled = [cancel] {
     if (cancel != nullptr && cancel->isSet()) throw TaskCancelledException();
   };
   throwIfCancelled();
   reset();
+  // The axis index, built when the extension first reads the m/z of the points, reads it too.
+  struct PollInUse {
+    std::function<void()>& slot;
+    ~PollInUse() { slot = std::function<void()>(); }
+  } pollInUse{m_prepareCancel};
+  if (cancel != nullptr) m_prepareCancel = throwIfCancelled;
   if (!spectrum.isPrepared()) fail(L"Spectrum not normalised", __LINE__);
   const SpectrumPoints& points = spectrum.points();
   const std::size_t n = points.size();
@@ -213,7 +221,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // level and the baseline below), so that their squares and products stay finite.
   const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
-  m_full.resize(n);
+  math_xtra::resizePolled(m_full, n, throwIfCancelled);
   for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
   if (scaleExponent != 0) {
     for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
@@ -267,8 +275,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Baseline.
   throwIfCancelled();
-  m_nmean.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
-  m_full.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
+  math_xtra::reservePolled(m_nmean, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
+  math_xtra::reservePolled(m_full, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
   if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
     std::size_t length = 2 * (n / 20) + 1;
     if (length < 10) length = n;
@@ -276,7 +284,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
     math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
   } else {
-    m_nmean.assign(n, 0.0);
+    m_nmean.clear();
+    math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
   }
   // The baseline-corrected intensities of the measured points, then of the extension: the
   // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
@@ -294,8 +303,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     return measured.empty() ? 0.0 : math_xtra::median(measured);
   };
   const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
-  m_nmean.resize(m_num_pts, lastBaseline);
-  m_full.resize(m_num_pts, keepLast ? lastIntensity - lastBaseline : 0.0);
+  math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);
+  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastIntensity - lastBaseline : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 

@@ -15,6 +15,7 @@
 // refinement objective do not allocate once the signal's scratch vectors have grown.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,8 @@ private:
   mutable std::vector<double> m_point_mz;
   mutable bool m_point_mz_ready = false;
   mutable SignalAxisIndex m_axis_index;
+  // Read while the axis index is built during prepare: throws when the run is cancelled.
+  std::function<void()> m_prepareCancel;
   mutable bool m_axis_index_ready = false;
   double m_sd = 0.0;
   std::vector<double> m_nmean;
