@@ -802,6 +802,33 @@ private:
   std::chrono::steady_clock::time_point m_setAt;
 };
 
+struct CancelOutcome {
+  bool triggered = false;  // the log message came
+  bool cancelled = false;  // the detection ended by the cancel
+  double seconds = 0.0;    // from the flag set to the end of the detection
+};
+
+// Detects the peaks of `spectrum` on a thread of its own and sets the cancel flag when the
+// detection logs `trigger` (on the detection's thread with setHere, else from this thread).
+CancelOutcome cancelOnLog(const Spectrum& spectrum, uint32_t trigger, bool setHere)
+{
+  CancelFlag cancel;
+  CancelOnLog handler(cancel, trigger, setHere);
+  PeakPicker picker;
+  CancelOutcome outcome;
+  std::thread fit([&] {
+    try {
+      picker.detectPeaks(spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
+    } catch (const raxoeng::TaskCancelledException&) {
+      outcome.cancelled = true;
+    }
+  });
+  outcome.triggered = handler.setOnTrigger();
+  fit.join();
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
+  return outcome;
+}
+
 }  // namespace
 
 TEST(PeakPicker, CancelEndsALargeFitAtOnce)
@@ -819,23 +846,10 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
   // 0x4C030025: the charge range, logged just before the first scoring.
   for (bool setHere : {true, false}) {
-    CancelFlag cancel;
-    CancelOnLog handler(cancel, 0x4C030025u, setHere);
-    PeakPicker picker;
-    bool cancelled = false;
-    std::thread fit([&] {
-      try {
-        picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
-      } catch (const raxoeng::TaskCancelledException&) {
-        cancelled = true;
-      }
-    });
-    const bool triggered = handler.setOnTrigger();
-    fit.join();
-    ASSERT_TRUE(triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
-    EXPECT_TRUE(cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
-    EXPECT_LT(seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
+    const CancelOutcome outcome = cancelOnLog(*spectrum, 0x4C030025u, setHere);
+    ASSERT_TRUE(outcome.triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_TRUE(outcome.cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_LT(outcome.seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
   }
 }
 
@@ -859,23 +873,10 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
   // step begins or ends.
   for (const Trigger t : {Trigger{0x4C030022, "axis"}, Trigger{0x4C030023, "extension"},
                           Trigger{0x4C030024, "baseline"}, Trigger{0x4C030033, "noise"}}) {
-    CancelFlag cancel;
-    CancelOnLog handler(cancel, t.id, false);
-    PeakPicker picker;
-    bool cancelled = false;
-    std::thread fit([&] {
-      try {
-        picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
-      } catch (const raxoeng::TaskCancelledException&) {
-        cancelled = true;
-      }
-    });
-    const bool triggered = handler.setOnTrigger();
-    fit.join();
-    ASSERT_TRUE(triggered) << t.step;
-    EXPECT_TRUE(cancelled) << t.step;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
-    EXPECT_LT(seconds, 1.0) << t.step;
+    const CancelOutcome outcome = cancelOnLog(*spectrum, t.id, false);
+    ASSERT_TRUE(outcome.triggered) << t.step;
+    EXPECT_TRUE(outcome.cancelled) << t.step;
+    EXPECT_LT(outcome.seconds, 1.0) << t.step;
   }
 }
 
