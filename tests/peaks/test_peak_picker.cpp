@@ -28,6 +28,7 @@
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "limited_child.h"
 #include "profile_mzml.h"
 #include "synthetic_profile.h"
 #include "test_folder.h"
@@ -801,6 +802,33 @@ private:
   std::chrono::steady_clock::time_point m_setAt;
 };
 
+struct CancelOutcome {
+  bool triggered = false;  // the log message came
+  bool cancelled = false;  // the detection ended by the cancel
+  double seconds = 0.0;    // from the flag set to the end of the detection
+};
+
+// Detects the peaks of `spectrum` on a thread of its own and sets the cancel flag when the
+// detection logs `trigger` (on the detection's thread with setHere, else from this thread).
+CancelOutcome cancelOnLog(const Spectrum& spectrum, uint32_t trigger, bool setHere)
+{
+  CancelFlag cancel;
+  CancelOnLog handler(cancel, trigger, setHere);
+  PeakPicker picker;
+  CancelOutcome outcome;
+  std::thread fit([&] {
+    try {
+      picker.detectPeaks(spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
+    } catch (const raxoeng::TaskCancelledException&) {
+      outcome.cancelled = true;
+    }
+  });
+  outcome.triggered = handler.setOnTrigger();
+  fit.join();
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
+  return outcome;
+}
+
 }  // namespace
 
 TEST(PeakPicker, CancelEndsALargeFitAtOnce)
@@ -818,22 +846,69 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
   // 0x4C030025: the charge range, logged just before the first scoring.
   for (bool setHere : {true, false}) {
-    CancelFlag cancel;
-    CancelOnLog handler(cancel, 0x4C030025u, setHere);
-    PeakPicker picker;
-    bool cancelled = false;
-    std::thread fit([&] {
-      try {
-        picker.detectPeaks(*spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
-      } catch (const raxoeng::TaskCancelledException&) {
-        cancelled = true;
-      }
+    const CancelOutcome outcome = cancelOnLog(*spectrum, 0x4C030025u, setHere);
+    ASSERT_TRUE(outcome.triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_TRUE(outcome.cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_LT(outcome.seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
+  }
+}
+
+TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
+{
+  // 3,000,000 points 1e-4 apart with the baseline correction on: its running median (999 points)
+  // alone takes seconds. A cancel set from another thread as a step of the preparation begins
+  // ends the detection within a second.
+  raxoeng::SpectrumPoints points(3000000);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = {400.0 + 1e-4 * static_cast<double>(i), 50.0 + static_cast<double>((i * 7) % 13)};
+  }
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  struct Trigger {
+    uint32_t id;
+    const char* step;
+  };
+  // The axis fit, the extension, the baseline's window and the noise level: each logged as its
+  // step begins or ends.
+  for (const Trigger t : {Trigger{0x4C030022, "axis"}, Trigger{0x4C030023, "extension"},
+                          Trigger{0x4C030024, "baseline"}, Trigger{0x4C030033, "noise"}}) {
+    const CancelOutcome outcome = cancelOnLog(*spectrum, t.id, false);
+    ASSERT_TRUE(outcome.triggered) << t.step;
+    EXPECT_TRUE(outcome.cancelled) << t.step;
+    EXPECT_LT(outcome.seconds, 1.0) << t.step;
+  }
+}
+
+TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumIsRefusedAtOnce)
+{
+  // Four envelopes on 14,001 and 140,001 points spanning m/z 430 to 570: at the default widths
+  // the four are found (with their charges); an expected width of 1000 (allowed, with a maximum of 1000) cannot be
+  // fitted there and costs minutes. Refused with a warning naming the option, within 5 s of
+  // processor time.
+  const std::vector<Envelope> envelopes = {
+      {450.25, 1, 20000.0, 0.3}, {480.4, 2, 16000.0, 0.3}, {520.1, 1, 18000.0, 0.3}, {550.3, 2, 15000.0, 0.3}};
+  for (double perDa : {100.0, 1000.0}) {
+    const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, perDa, envelopes, 20.0, 2.0, 5);
+    ProcOpts wide = msOptions();
+    wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
+    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
+      PeakPicker picker;
+      PAL::RecordingEventHandler log;
+      SmartPtr<PeakColln> peaks = detect(picker, *asDelivered(points, wide), false, log.socket());
+      const std::vector<uint32_t> ids = log.logMessageIds();
+      const bool warned = std::count(ids.begin(), ids.end(), PeakPicker::kWideWidthMessageId) == 1;
+      return peaks->empty() && warned ? 0 : 1;
     });
-    const bool triggered = handler.setOnTrigger();
-    fit.join();
-    ASSERT_TRUE(triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
-    EXPECT_TRUE(cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
-    EXPECT_LT(seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_TRUE(outcome.exited) << perDa << " points per Da: ended by signal " << outcome.code;
+    EXPECT_EQ(outcome.code, 0) << perDa;
+  }
+  PeakPicker picker;
+  const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, 100.0, envelopes, 20.0, 2.0, 5);
+  const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, msOptions()));
+  for (const Envelope& e : envelopes) {
+    EXPECT_TRUE(std::any_of(found->peaks().begin(), found->peaks().end(), [&](const raxoeng::Peak& p) {
+      return std::fabs(p.mz - e.mz) < 0.02 && p.charge == e.charge;
+    })) << e.mz;
   }
 }

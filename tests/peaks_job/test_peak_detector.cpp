@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "eng/grid_ceiling.h"
@@ -308,4 +309,34 @@ TEST(PeakDetector, SpectrumTheFitCannotHoldIsLoggedWithItsScanAndTheRunGoesOn)
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].arguments().at(0), L"3");
   EXPECT_EQ(warnings[0].arguments().at(1), L"1e+100");
+}
+
+TEST(PeakDetector, CancelEndsASumOfManyScansAtOnce)
+{
+  // "Sum all scans together" of 200 centroided MS1 scans of 20,000 points each, every scan with
+  // m/z values of its own: summed into one running sum scan by scan, the scans after a cancel
+  // take seconds. Cancelled while scan 20 is read, the run ends within a second of the read.
+  TestRun run;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> mz(300.0, 2000.0);
+  for (uint32_t id = 1; id <= 200; ++id) {
+    std::vector<double> values(20000);
+    for (double& value : values) value = mz(rng);
+    std::sort(values.begin(), values.end());
+    raxoeng::SpectrumPoints points;
+    for (double value : values) points.push_back({value, 100.0 + static_cast<double>(points.size() % 17)});
+    run.add(id, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, points);
+    run.source->formats[id] = 0;
+  }
+  run.source->blockId = 20;
+  PeakDetector detector;
+  detector.start(run.all(), job_test::groupingOptions(1, 0), FeatureFlags(false), {}, {});
+  ASSERT_TRUE(run.source->waitEntered());
+  detector.cancel();
+  const auto released = std::chrono::steady_clock::now();
+  run.source->release();
+  EXPECT_EQ(waitDone(detector), 2);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count(), 1.0);
+  EXPECT_FALSE(detector.results());
+  EXPECT_EQ(run.source->fetches(21), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <random>
 
 #include "eng/cancel_flag.h"
 #include "eng/grid_ceiling.h"
@@ -12,6 +14,7 @@
 #include "eng/task_cancelled_exception.h"
 #include "engine_setting.h"
 #include "job_fixture.h"
+#include "limited_child.h"
 #include "pal/recording_event_handler.h"
 #include "test_folder.h"
 
@@ -338,4 +341,125 @@ TEST(Aggregation, TimeDomainLeavesHigherLevelsOut)
   EXPECT_EQ(out.scans, (std::vector<std::vector<uint32_t>>{{2, 4}}));
   EXPECT_EQ(countOf(out.logIds, 0x4C020025), 1u);
   EXPECT_EQ(countOf(out.logIds, 0x4C03000C), 2u);  // the MS1 and the MS3 scan
+}
+
+// ---- time-domain grouping at scale ------------------------------------------------------------
+
+namespace {
+
+// The time-domain grouping as a walk over every group still open, in sequence order: each
+// candidate charge of a scan joins the first group that takes it, and a group whose last scan
+// lies more than MaxIntermediateScans cycles back is passed over from then on.
+std::vector<std::vector<uint32_t>> walkTimeDomain(const PAL::SmartPtr<raxoeng::ScanCollection>& scans,
+                                                  const ProcOpts& options, std::vector<int16_t>& charges)
+{
+  const PAL::SmartPtr<ProcOpts> shared(new ProcOpts(options));
+  std::vector<ScanGroupColln::GroupPtr> groups;
+  raxoeng::TargetMzCache cache;
+  CancelFlag cancel;
+  std::size_t firstOpen = 0;
+  for (auto it = scans->begin(); it != scans->end(); scans->advance(it)) {
+    const PAL::SmartPtr<raxoeng::Scan>& scan = *it;
+    if (!scan->isValid() || scan->scanType().msLevel != 2 || !scan->hasSpectrumData()) continue;
+    double mz = scan->precursorMz();
+    std::set<int16_t> left = ScanGroupColln::precursorCharges(it, *scans, *shared, FeatureFlags(false), mz, false,
+                                                              cache, cancel, {}, raxoeng::ProgressPtr());
+    bool reachable = false;
+    for (std::size_t i = firstOpen; i < groups.size() && !left.empty(); ++i) {
+      const int64_t last = groups[i]->lastCycle();
+      if (scan->cycle() > last && scan->cycle() - last - 1 > options.maxIntermediateScans()) {
+        if (!reachable) ++firstOpen;
+        continue;
+      }
+      reachable = true;
+      const int16_t charge = groups[i]->precursorCharge();
+      if (left.count(charge) != 0 && groups[i]->tryAddScan(scan, mz, charge, {})) left.erase(charge);
+    }
+    for (int16_t charge : left) {
+      ScanGroupColln::GroupPtr group(new raxoeng::ScanGroup(static_cast<int32_t>(groups.size()), shared));
+      if (group->tryAddScan(scan, mz, charge, {})) groups.push_back(group);
+    }
+  }
+  std::vector<std::vector<uint32_t>> result;
+  charges.clear();
+  for (const ScanGroupColln::GroupPtr& group : groups) {
+    std::vector<uint32_t> ids;
+    for (const auto& member : group->scans()) ids.push_back(member.first);
+    result.push_back(ids);
+    charges.push_back(group->precursorCharge());
+  }
+  return result;
+}
+
+// MS/MS scans with a survey scan every `surveyEvery` scans (0: none), their precursors drawn
+// from a few values with jitter so that windows overlap and groups compete, with charge 2, 3 or
+// unknown (then the default charges 2 and 3 both), and a few small spectra.
+void addCrowdedRun(TestRun& run, uint32_t count, uint32_t surveyEvery, uint32_t seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_real_distribution<double> jitter(-0.0009, 0.0009);
+  const double centres[6] = {400.5, 400.5012, 612.25, 612.2503, 845.0, 1201.75};
+  const int16_t chargeOf[3] = {2, 3, raxoeng::kUnknownCharge};
+  const raxoeng::SpectrumPoints small = {{400.0, 1.0}, {400.1, 2.0}, {400.2, 5.0}, {400.3, 2.0}, {400.4, 1.0}};
+  for (uint32_t id = 1; id <= count; ++id) {
+    if (surveyEvery != 0 && id % surveyEvery == 1) {
+      run.add(id, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, raxoeng::kUnknownScanId, small);
+      continue;
+    }
+    run.add(id, raxoeng::ScanType(0, 2, 0), centres[pick(rng)] + jitter(rng), chargeOf[pick(rng) % 3],
+            raxoeng::kUnknownScanId, small);
+  }
+}
+
+}  // namespace
+
+TEST(Aggregation, TimeDomainGivesTheGroupsOfAWalkOverEveryOpenGroup)
+{
+  struct Case {
+    uint32_t surveyEvery;
+    double tolerance;
+    uint32_t maxIntermediate;
+  };
+  const Case cases[] = {{0, 0.001, 2}, {0, 0.01, 0}, {4, 0.001, 0}, {4, 0.002, 1}, {7, 0.5, 3}, {3, 0.0005, 2}};
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    TestRun run;
+    addCrowdedRun(run, 1500, c.surveyEvery, seed++);
+    ProcOpts options = job_test::groupingOptions(0, 2);
+    options.setPrecursorGroupingTolerance(c.tolerance);
+    options.setMaxIntermediateScans(c.maxIntermediate);
+    std::vector<int16_t> charges;
+    const std::vector<std::vector<uint32_t>> expected = walkTimeDomain(run.all(), options, charges);
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(out.scans, expected) << c.surveyEvery << " " << c.tolerance << " " << c.maxIntermediate;
+    EXPECT_EQ(out.charges, charges) << c.surveyEvery << " " << c.tolerance << " " << c.maxIntermediate;
+    std::vector<int32_t> ids(expected.size());
+    std::iota(ids.begin(), ids.end(), 0);
+    EXPECT_EQ(out.ids, ids);
+  }
+}
+
+TEST(Aggregation, TimeDomainWithoutSurveyScansGrowsWithItsScansNotTheirSquare)
+{
+  // 40,000 MS/MS scans and no survey scan: one cycle, so every group stays in reach. Walking
+  // every group for every scan takes half a minute here; the grouping must end within 8 s of
+  // processor time.
+  TestRun run;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> mz(400.0, 1600.0);
+  const raxoeng::SpectrumPoints small = {{400.0, 1.0}, {400.1, 2.0}, {400.2, 5.0}, {400.3, 2.0}, {400.4, 1.0}};
+  for (uint32_t id = 1; id <= 40000; ++id) run.add(id, raxoeng::ScanType(0, 2, 0), mz(rng), 2, raxoeng::kUnknownScanId, small);
+  ProcOpts options = job_test::groupingOptions(0, 2);
+  options.setPrecursorGroupingTolerance(0.001);
+  const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
+  for (auto it = scans->begin(); it != scans->end(); scans->advance(it)) (*it)->hasSpectrumData();
+  const ChildOutcome outcome = runWithCpuLimit(8, [&] {
+    ScanGroupColln groups;
+    CancelFlag cancel;
+    groups.aggregate(scans, options, FeatureFlags(false), cancel, {}, raxoeng::ProgressPtr());
+    return groups.size() > 35000 ? 0 : 1;
+  });
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+#include "eng/cancel_flag.h"
+#include "eng/task_cancelled_exception.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "spectrum_fixtures.h"
@@ -292,4 +294,134 @@ TEST(MergePoints, LinearGridsThatDoNotInterleaveAreRefused)
   const SpectrumPoints& merged = a->points();
   for (std::size_t k = 1; k < merged.size(); ++k) EXPECT_NEAR(merged[k].mz - merged[k - 1].mz, 0.1, 1e-9);
   EXPECT_NEAR(merged[merged.size() / 2].intensity, 2.0, 1e-9);
+}
+
+// ---- merging many spectra -----------------------------------------------------------------
+
+namespace {
+
+// Every log event as its id and argument texts.
+std::vector<std::wstring> logTexts(const PAL::RecordingEventHandler& recorder)
+{
+  std::vector<std::wstring> texts;
+  for (const auto& event : recorder.events()) {
+    const auto* log = dynamic_cast<const PAL::LogEvent*>(event.get());
+    if (log == nullptr) continue;
+    std::wstring text = std::to_wstring(log->message().id());
+    for (const std::wstring& argument : log->message().arguments()) text += L"|" + argument;
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+struct MergeSeries {
+  std::vector<SpectrumPoints> points;
+  std::vector<int32_t> gridStates;
+  std::vector<raxoeng::ScanType> types;
+};
+
+// The spectra of a series, made afresh (a merge may rebuild the spectra merged into the sum).
+std::vector<PAL::SmartPtr<Spectrum>> makeSeries(const MergeSeries& series, const raxoeng::EventSocketPtr& log)
+{
+  std::vector<PAL::SmartPtr<Spectrum>> spectra;
+  for (std::size_t i = 0; i < series.points.size(); ++i) {
+    const int32_t grid = series.gridStates.empty() ? -1 : series.gridStates[i];
+    const raxoeng::ScanType type = series.types.empty() ? ms1() : series.types[i];
+    spectra.push_back(makeSpectrum(0, grid, 0.0, series.points[i], ProcOpts(), type, 500.0 + 0.25 * i,
+                                   static_cast<int16_t>(2 + i % 2), log));
+  }
+  return spectra;
+}
+
+// Centroids clustered so that merges join points within 1e-5 of each other, chain such joins
+// from spectrum to spectrum and just miss them: values a few 1e-6 apart around a few centres.
+SpectrumPoints clusteredCentroids(std::mt19937& rng, std::size_t count)
+{
+  std::uniform_int_distribution<int> centre(0, 199);
+  std::uniform_int_distribution<int> offset(-4, 4);
+  std::uniform_real_distribution<double> intensity(1.0, 1000.0);
+  std::vector<double> mz;
+  for (std::size_t i = 0; i < count; ++i) mz.push_back(300.0 + 0.37 * centre(rng) + 4.1e-6 * offset(rng));
+  std::sort(mz.begin(), mz.end());
+  SpectrumPoints points;
+  for (double value : mz) points.push_back({value, intensity(rng)});
+  return points;
+}
+
+}  // namespace
+
+TEST(Merge, ManySpectraGiveWhatMergesOneAfterAnotherGive)
+{
+  std::mt19937 rng(17);
+  std::vector<std::pair<const char*, MergeSeries>> cases;
+  MergeSeries clustered;
+  for (int i = 0; i < 40; ++i) clustered.points.push_back(i % 9 == 4 ? SpectrumPoints() : clusteredCentroids(rng, 150));
+  cases.emplace_back("clustered, some empty", clustered);
+  MergeSeries firstEmpty = clustered;
+  firstEmpty.points.front().clear();
+  firstEmpty.points[1].clear();
+  cases.emplace_back("first two empty", firstEmpty);
+  MergeSeries close;
+  close.points = {{{100.0, 1.0}}, {{99.999992, 2.0}, {99.999999, 3.0}, {100.000004, 4.0}}, {{99.999995, 5.0}, {100.0, 6.0}}};
+  cases.emplace_back("points closer than 1e-5 within one spectrum", close);
+  MergeSeries unsorted = clustered;
+  std::swap(unsorted.points[3][0], unsorted.points[3][5]);
+  cases.emplace_back("one spectrum out of order", unsorted);
+  MergeSeries mixedGrid;
+  mixedGrid.points = {clusteredCentroids(rng, 50), clusteredCentroids(rng, 50), clusteredCentroids(rng, 50)};
+  mixedGrid.gridStates = {0, 1, 0};
+  cases.emplace_back("grid states differ", mixedGrid);
+  MergeSeries types;
+  types.points = {clusteredCentroids(rng, 20), clusteredCentroids(rng, 20), clusteredCentroids(rng, 20)};
+  types.types = {ms1(), ms1(), ms2()};
+  cases.emplace_back("a scan type that does not match", types);
+
+  for (const auto& c : cases) {
+    PAL::RecordingEventHandler oneByOne;
+    std::vector<PAL::SmartPtr<Spectrum>> expected = makeSeries(c.second, oneByOne.socket());
+    int32_t expectedError = 0;
+    try {
+      for (std::size_t i = 1; i < expected.size(); ++i) expected.front()->merge(expected[i], oneByOne.socket());
+    } catch (const PAL::AppError& e) {
+      expectedError = e.hresult();
+    }
+    PAL::RecordingEventHandler together;
+    std::vector<PAL::SmartPtr<Spectrum>> actual = makeSeries(c.second, together.socket());
+    int32_t actualError = 0;
+    try {
+      actual.front()->mergeAll(std::vector<PAL::SmartPtr<Spectrum>>(actual.begin() + 1, actual.end()), nullptr,
+                               together.socket());
+    } catch (const PAL::AppError& e) {
+      actualError = e.hresult();
+    }
+    EXPECT_EQ(actualError, expectedError) << c.first;
+    if (expectedError != 0) continue;
+    const Spectrum& a = *actual.front();
+    const Spectrum& e = *expected.front();
+    ASSERT_EQ(a.points().size(), e.points().size()) << c.first;
+    for (std::size_t i = 0; i < e.points().size(); ++i) {
+      ASSERT_EQ(a.points()[i].mz, e.points()[i].mz) << c.first << " point " << i;
+      ASSERT_EQ(a.points()[i].intensity, e.points()[i].intensity) << c.first << " point " << i;
+    }
+    EXPECT_EQ(a.format(), e.format()) << c.first;
+    EXPECT_EQ(a.gridState(), e.gridState()) << c.first;
+    EXPECT_EQ(a.stepping(), e.stepping()) << c.first;
+    EXPECT_EQ(a.isPrepared(), e.isPrepared()) << c.first;
+    EXPECT_EQ(a.precursorMz(), e.precursorMz()) << c.first;
+    EXPECT_EQ(a.precursorCharge(), e.precursorCharge()) << c.first;
+    EXPECT_EQ(logTexts(together), logTexts(oneByOne)) << c.first;
+  }
+}
+
+TEST(Merge, ManySpectraReadTheCancelFlag)
+{
+  std::mt19937 rng(3);
+  MergeSeries series;
+  for (int i = 0; i < 4; ++i) series.points.push_back(clusteredCentroids(rng, 10));
+  std::vector<PAL::SmartPtr<Spectrum>> spectra = makeSeries(series, {});
+  raxoeng::CancelFlag cancel;
+  cancel.set();
+  EXPECT_THROW(spectra.front()->mergeAll({spectra[1], spectra[2]}, &cancel, {}), raxoeng::TaskCancelledException);
+  EXPECT_THROW(spectra.front()->prepare({}, &cancel), raxoeng::TaskCancelledException);
+  EXPECT_FALSE(spectra.front()->isPrepared());
 }

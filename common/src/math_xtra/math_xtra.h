@@ -4,7 +4,9 @@
 // All routines are free functions working on their arguments only; the one shared state is
 // the normal-CDF table (normal_cdf_table.h). Broken preconditions throw PAL::AssertFailure.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "math_xtra/minimiser_objective.h"
@@ -28,8 +30,48 @@ double median(std::vector<double>& values);
 // Running median: out[i] is the middle order statistic of in[i-k .. i+k] with
 // k = min(h, i, m-1-i), h = (L'-1)/2, L' = min(L, m); windows shrink symmetrically at both
 // ends, so out[0] = in[0] and out[m-1] = in[m-1]. L < 2: AssertFailure "filt_len too small".
-// Costs O(m log L). `out` may not be `in`.
-void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out);
+// Costs O(m log L). `out` may not be `in`. `poll`, when given, is called before every
+// kPollPoints points: it may throw to end the work (a cancel), and then `out` is unfinished.
+const std::size_t kPollPoints = 4096;
+
+// v.resize(size, value), grown in pieces of kPollPieceValues values with `poll` (when given)
+// called before each piece: a large buffer is first touched there, and touching fresh memory
+// takes a while. The values are those of one resize.
+const std::size_t kPollPieceValues = 65536;
+// v.reserve(capacity), the values moved in pieces of kPollPieceValues with `poll` (when given)
+// called before each piece.
+template <typename T>
+void reservePolled(std::vector<T>& v, std::size_t capacity, const std::function<void()>& poll)
+{
+  if (capacity <= v.capacity() || !poll) {
+    v.reserve(capacity);
+    return;
+  }
+  std::vector<T> moved;
+  moved.reserve(capacity);
+  for (std::size_t from = 0; from < v.size(); from += kPollPieceValues) {
+    poll();
+    const std::size_t to = std::min(v.size(), from + kPollPieceValues);
+    moved.insert(moved.end(), v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  v.swap(moved);
+}
+
+template <typename T>
+void resizePolled(std::vector<T>& v, std::size_t size, const std::function<void()>& poll, const T& value = T())
+{
+  if (size <= v.size() || !poll) {
+    v.resize(size, value);
+    return;
+  }
+  v.reserve(size);
+  while (v.size() < size) {
+    poll();
+    v.resize(std::min(size, v.size() + kPollPieceValues), value);
+  }
+}
+void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,
+                   const std::function<void()>& poll = std::function<void()>());
 
 // Least-squares polynomial of numCoeffs coefficients from power sums: S[j] = sum w t^j
 // (j = 0..2k-2) and T[j] = sum w y t^j (j = 0..k-1), solved by Cholesky. Coefficients lowest

@@ -71,11 +71,13 @@ private:
 // Windows this small are cheaper to select directly than to keep ordered.
 const std::size_t kDirectWindow = 7;
 
-void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out)
+void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
+                         const std::function<void()>& poll)
 {
   const std::size_t m = in.size();
   Item window[kDirectWindow];
   for (std::size_t i = 0; i < m; ++i) {
+    if (poll && i % kPollPoints == 0) poll();
     const std::size_t k = std::min(h, std::min(i, m - 1 - i));
     const std::size_t size = 2 * k + 1;
     for (std::size_t j = 0; j < size; ++j) window[j] = Item(in[i - k + j], i - k + j);
@@ -86,7 +88,8 @@ void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vect
 
 }  // namespace
 
-void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out)
+void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,
+                   const std::function<void()>& poll)
 {
   if (filterLength < 2) throw PAL::AssertFailure(L"filt_len too small", PAL_HERE);
   out.clear();
@@ -94,9 +97,9 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   if (m == 0) return;
   const std::size_t length = std::min<std::size_t>(filterLength, m);
   const std::size_t h = (length - 1) / 2;
-  out.resize(m);
+  resizePolled(out, m, poll);
   if (2 * h + 1 <= kDirectWindow) {
-    directRunningMedian(in, h, out);
+    directRunningMedian(in, h, out, poll);
     return;
   }
 
@@ -106,6 +109,7 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   std::size_t lo = 0;
   std::size_t hi = 0;
   for (std::size_t i = 0; i < m; ++i) {
+    if (poll && i % kPollPoints == 0) poll();
     const std::size_t k = std::min(h, std::min(i, m - 1 - i));
     const std::size_t wantLo = i - k;
     const std::size_t wantHi = i + k + 1;

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <set>
 
+#include "eng/cancel_flag.h"
 #include "eng/peak.h"
 #include "eng/proc_opts.h"
 #include "eng/scan.h"
 #include "eng/scan_colln.h"
 #include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
 #include "pal/assert_failure.h"
 #include "pal/log_event.h"
 #include "xml_utils/writer.h"
@@ -24,6 +26,11 @@ const double kRangeSlack = 1e-5;
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
   throw PAL::AssertFailure(text, line, kSource);
+}
+
+void throwIfCancelled(const CancelFlag* cancel)
+{
+  if (cancel != nullptr && cancel->isSet()) throw TaskCancelledException();
 }
 
 PAL::Message offerMessage(uint32_t id, const Scan& scan, double mz, int16_t charge, int32_t groupId)
@@ -138,8 +145,31 @@ bool ScanGroup::tryAddScan(const PAL::SmartPtr<Scan>& scan, double mz, int16_t c
   return true;
 }
 
+bool ScanGroup::wouldTry(const ScanType& type, double mz, int16_t charge) const
+{
+  if (!m_scans.empty() && !type.matches(m_scanType)) return false;
+  if (type.msLevel < 2) return true;
+  // The preconditions that tryAddScan fails on: answered yes, so that the offer fails as it must.
+  if (mz == 0.0 || charge == kUnknownCharge) return true;
+  if (!m_scans.empty()) {
+    if (charge != m_precursorCharge) return false;
+    if (m_minPrecursorMz == 0.0) return true;
+    const double tolerance = m_options->precursorGroupingTolerance();
+    if (mz < m_maxPrecursorMz - tolerance || mz > m_minPrecursorMz + tolerance) return false;
+    if (m_maxPrecursorMz - m_minPrecursorMz > tolerance + kRangeSlack) return true;
+  }
+  const double mass = mzToMr(mz, charge);
+  return !(mass < m_options->minPrecursorMass() || mass > m_options->maxPrecursorMass());
+}
+
 PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log,
                                             const PAL::SmartPtr<PAL::Progress>& parent) const
+{
+  return spectrum(log, parent, nullptr);
+}
+
+PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log, const PAL::SmartPtr<PAL::Progress>& parent,
+                                            const CancelFlag* cancel) const
 {
   if (m_scans.empty()) return PAL::SmartPtr<Spectrum>();
   beginSpectrum(log);
@@ -147,7 +177,9 @@ PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log,
       m_scans.size() >= 2 ? parent : PAL::SmartPtr<PAL::Progress>(),
       static_cast<uint32_t>(m_scans.size()), 1));
   SpectrumSum sum;
+  sum.cancel = cancel;
   for (const auto& entry : m_scans) {
+    throwIfCancelled(cancel);
     addToSum(sum, entry.second, entry.second.scan->rawSpectrum(log), log);
     progress->step();
   }
@@ -171,16 +203,28 @@ void ScanGroup::addToSum(SpectrumSum& sum, const Member& member, const DsSpectru
   sum.intensitySum += intensity;
   sum.plainSum += member.precursorMz;
   if (!(intensity > 0.0)) sum.allPositive = false;
+  throwIfCancelled(sum.cancel);
   if (!sum.result) {
     sum.result = one;
+  } else if (sum.result->format() == 0 && one->format() == 0) {
+    sum.pending.push_back(one);
   } else {
+    mergePending(sum, log);
     sum.result->merge(one, log);
   }
 }
 
+void ScanGroup::mergePending(SpectrumSum& sum, const EventSocketPtr& log)
+{
+  if (sum.pending.empty()) return;
+  sum.result->mergeAll(sum.pending, sum.cancel, log);
+  sum.pending.clear();
+}
+
 PAL::SmartPtr<Spectrum> ScanGroup::finishSum(SpectrumSum& sum, const EventSocketPtr& log) const
 {
-  sum.result->prepare(log);
+  mergePending(sum, log);
+  sum.result->prepare(log, sum.cancel);
   const double mz = sum.allPositive ? sum.weightedSum / sum.intensitySum
                                     : sum.plainSum / static_cast<double>(m_scans.size());
   sum.result->setPrecursor(mz, m_precursorCharge);

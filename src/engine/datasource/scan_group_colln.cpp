@@ -1,7 +1,10 @@
 #include "eng/scan_group_colln.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <new>
+#include <utility>
 
 #include "eng/scan.h"
 #include "eng/target_mz_cache.h"
@@ -75,6 +78,108 @@ bool groupBefore(const ScanGroupColln::GroupPtr& a, const ScanGroupColln::GroupP
   if (a->firstScanId() != b->firstScanId()) return a->firstScanId() < b->firstScanId();
   return a->absCharge() < b->absCharge();
 }
+
+// The groups of a time-domain aggregation that a later scan can still reach, indexed so that a
+// scan finds the groups that may take it without walking every group: by charge and the lowest
+// precursor m/z of the group (a group takes only m/z values within the grouping tolerance of
+// its range), and by the cycle of its last scan, which tells when it falls out of reach. Being
+// out of reach is final, since the cycles of the scans only grow.
+class ReachableGroups {
+public:
+  ReachableGroups(const ScanGroupColln::Groups& groups, double tolerance, int64_t maxIntermediate)
+      : m_groups(groups), m_tolerance(tolerance), m_maxIntermediate(maxIntermediate)
+  {
+  }
+
+  // The group just appended to the sequence.
+  void add()
+  {
+    const std::size_t index = m_groups.size() - 1;
+    m_keys.resize(m_groups.size());
+    insert(index);
+  }
+
+  // The group at `index` took a scan: its m/z range and last cycle may have changed.
+  void update(std::size_t index)
+  {
+    Keys& keys = m_keys[index];
+    if (!keys.open) return;
+    m_byCharge[keys.charge].erase(keys.byMz);
+    m_byCycle.erase(keys.byCycle);
+    insert(index);
+  }
+
+  // Drops the groups that a scan of `cycle` cannot reach: their last scan lies more than the
+  // allowed number of cycles back.
+  void dropOutOfReach(int64_t cycle)
+  {
+    while (!m_byCycle.empty()) {
+      const int64_t last = m_byCycle.begin()->first;
+      if (!(cycle > last && cycle - last - 1 > m_maxIntermediate)) return;
+      const std::size_t index = m_byCycle.begin()->second;
+      Keys& keys = m_keys[index];
+      m_byCharge[keys.charge].erase(keys.byMz);
+      m_byCycle.erase(m_byCycle.begin());
+      keys.open = false;
+    }
+  }
+
+  // The reachable group whose last scan lies in the latest cycle; npos when there is none.
+  std::size_t latest() const { return m_byCycle.empty() ? npos : m_byCycle.rbegin()->second; }
+
+  // The first group in sequence order that takes (or fails on) a scan of this type and m/z for
+  // `charge`; npos when none does.
+  std::size_t firstTaker(const ScanType& type, double mz, int16_t charge) const
+  {
+    const auto found = m_byCharge.find(charge);
+    if (found == m_byCharge.end()) return npos;
+    const ByMz& byMz = found->second;
+    ByMz::const_iterator from = byMz.begin();
+    ByMz::const_iterator to = byMz.end();
+    // A group takes mz only when min - tol <= mz <= max + tol and its range is at most tol wide,
+    // so its lowest m/z lies within tol of mz; the slack covers the rounding of those sums. A
+    // value that is no number is offered to every group, as a walk over all of them would.
+    if (std::isfinite(mz)) {
+      const double slack = 1e-9 * (std::fabs(mz) + m_tolerance + 1.0);
+      from = byMz.lower_bound(mz - m_tolerance - slack);
+      to = byMz.upper_bound(mz + m_tolerance + slack);
+    }
+    std::size_t best = npos;
+    for (ByMz::const_iterator it = from; it != to; ++it) {
+      if (it->second < best && m_groups[it->second]->wouldTry(type, mz, charge)) best = it->second;
+    }
+    return best;
+  }
+
+  static const std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+  using ByMz = std::multimap<double, std::size_t>;
+  using ByCycle = std::set<std::pair<int64_t, std::size_t>>;
+  struct Keys {
+    ByMz::iterator byMz;
+    ByCycle::iterator byCycle;
+    int16_t charge = 0;
+    bool open = false;
+  };
+
+  void insert(std::size_t index)
+  {
+    const ScanGroup& group = *m_groups[index];
+    Keys& keys = m_keys[index];
+    keys.charge = group.precursorCharge();
+    keys.byMz = m_byCharge[keys.charge].emplace(group.minPrecursorMz(), index);
+    keys.byCycle = m_byCycle.emplace(group.lastCycle(), index).first;
+    keys.open = true;
+  }
+
+  const ScanGroupColln::Groups& m_groups;
+  double m_tolerance;
+  int64_t m_maxIntermediate;
+  std::map<int16_t, ByMz> m_byCharge;
+  ByCycle m_byCycle;
+  std::vector<Keys> m_keys;
+};
 
 }  // namespace
 
@@ -235,7 +340,7 @@ void ScanGroupColln::aggregateTimeDomain(const ScanCollection& scans, const PAL:
   const uint32_t n = scans.count();
   m_groups.reserve(std::max(n / 2, kMinTimeDomainReserve));
   TargetMzCache cache;
-  std::size_t firstOpen = 0;
+  ReachableGroups reachable(m_groups, options->precursorGroupingTolerance(), maxIntermediate);
 
   for (ScanCollection::Iterator it = scans.begin(); it != scans.end(); scans.advance(it)) {
     throwIfCancelled(cancel);
@@ -249,28 +354,36 @@ void ScanGroupColln::aggregateTimeDomain(const ScanCollection& scans, const PAL:
     std::set<int16_t> charges =
         precursorCharges(it, scans, *options, features, mz, ms1Flag, cache, cancel, log, progress);
     const int64_t cycle = scan->cycle();
-    bool reachableSeen = false;
-    for (std::size_t i = firstOpen; i < m_groups.size() && !charges.empty(); ++i) {
-      const GroupPtr& group = m_groups[i];
-      const int64_t last = group->lastCycle();
-      if (cycle < last) {
+    if (!charges.empty()) {
+      const std::size_t latest = reachable.latest();
+      if (latest != ReachableGroups::npos && cycle < m_groups[latest]->lastCycle()) {
         // Only a collection that does not list its scans in acquisition order gets here.
         throw PAL::AppError(static_cast<int32_t>(0x80040860),
                             PAL::Message(0xC8020060).arg(scan->id()).arg(static_cast<int32_t>(cycle))
-                                .arg(static_cast<int32_t>(last)),
+                                .arg(m_groups[latest]->lastCycle()),
                             __LINE__, kSource);
       }
-      if (cycle > last && cycle - last - 1 > maxIntermediate) {
-        if (!reachableSeen) ++firstOpen;
-        continue;
-      }
-      reachableSeen = true;
-      const int16_t charge = group->precursorCharge();
-      if (charges.count(charge) != 0 && group->tryAddScan(scan, mz, charge, log)) charges.erase(charge);
+      reachable.dropOutOfReach(cycle);
+    }
+    // Each candidate charge joins the first reachable group, in sequence order, that takes the
+    // scan; the groups are offered the scan in sequence order.
+    const ScanType type = scan->scanType();
+    std::vector<std::pair<std::size_t, int16_t>> takers;
+    for (int16_t charge : charges) {
+      const std::size_t taker = reachable.firstTaker(type, mz, charge);
+      if (taker != ReachableGroups::npos) takers.emplace_back(taker, charge);
+    }
+    std::sort(takers.begin(), takers.end());
+    for (const auto& taker : takers) {
+      if (!m_groups[taker.first]->tryAddScan(scan, mz, taker.second, log)) continue;
+      reachable.update(taker.first);
+      charges.erase(taker.second);
     }
     for (int16_t charge : charges) {
       GroupPtr group = newGroup(options);
-      if (group->tryAddScan(scan, mz, charge, log)) m_groups.push_back(group);
+      if (!group->tryAddScan(scan, mz, charge, log)) continue;
+      m_groups.push_back(group);
+      reachable.add();
     }
     progress->step(1);
   }

@@ -116,7 +116,7 @@ bool fitGroup(const ScanGroup& group, const RunInputs& in, const CancelFlag& can
 {
   uint32_t stepsLeft = 2;
   try {
-    spectrum = group.spectrum(in.log, child);
+    spectrum = group.spectrum(in.log, child, &cancel);
     if (!spectrum) {
       child->step(2);
       return false;
@@ -208,6 +208,7 @@ void sumAndFit(GroupSlot& slot, const RunInputs& in, const CancelFlag& cancel, P
   throwIfCancelled(cancel);
   const EventSocketPtr log = in.log ? slot.fitLog.socket() : EventSocketPtr();
   ScanGroup::SpectrumSum sum;
+  sum.cancel = &cancel;
   std::size_t index = 0;
   for (const auto& entry : slot.group->scans()) {
     if (index == slot.raws.size()) return;
@@ -238,6 +239,7 @@ SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, co
   group->beginSpectrum(log);
   try {
     for (const auto& entry : group->scans()) {
+      throwIfCancelled(cancel);
       slot->raws.push_back(entry.second.scan->rawSpectrum(log));
       slot->readEnds.push_back(slot->readLog.count());
     }

@@ -570,9 +570,18 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   const std::size_t chargeCount = static_cast<std::size_t>(maxZ - minZ + 1);
 
   const uint32_t n = numPts();
-  templateMz().assign(n, 0.0);
+  // The buffers of a large signal take a while to clear, and longer when first touched: the
+  // cancel request is read as they grow.
+  const std::function<void()> poll = [&cancel] {
+    if (cancel.isSet()) throw TaskCancelledException();
+  };
+  templateMz().clear();
+  math_xtra::resizePolled(templateMz(), n, poll);
   scores().resize(chargeCount);
-  for (std::vector<double>& values : scores()) values.assign(n, 0.0);
+  for (std::vector<double>& values : scores()) {
+    values.clear();
+    math_xtra::resizePolled(values, n, poll);
+  }
   m_mass.assign(chargeCount, 0.0);
   m_sigma.assign(chargeCount, sigmaExpected);
   m_rho.assign(chargeCount, 0.0);
@@ -592,8 +601,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   throwIfCancelled();
   if (m_sparse) m_support.rebuild(full().data(), n);
   InUse supportInUse(m_supportReady, m_sparse);
+  throwIfCancelled();
   // The scores hold 0 throughout: the first scoring keeps the block maxima from there on.
   clearBlockMaxima();
+  throwIfCancelled();
   InUse blocksInUse(m_blocksReady, true);
   initialScores(sigmaExpected);
   const bool haveTargets = !targets().empty();
@@ -763,8 +774,21 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
                                                std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
                                                const EventSocketPtr& log, const ProgressPtr& progress)
 {
-  prepare(spectrum, options, tolerance, targets, log);
+  prepare(spectrum, options, tolerance, targets, log, &cancel);
   if (numPts() == 0) return PAL::SmartPtr<PeakColln>(new PeakColln());
+  // A peak wider than the whole spectrum cannot be fitted: its templates would span the
+  // signal at every position, and the fit would cost the square of its points for nothing.
+  const double span = measuredLastMz() - measuredFirstMz();
+  if (options.expectedPeakWidth() > span) {
+    if (log) {
+      PAL::sendLog(log, PAL::LogEvent::kWarning,
+                   PAL::Message(kWideWidthMessageId)
+                       .arg(options.expectedPeakWidth(), 8, 'g')
+                       .arg(measuredFirstMz(), 12, 'g')
+                       .arg(measuredLastMz(), 12, 'g'));
+    }
+    return PAL::SmartPtr<PeakColln>(new PeakColln());
+  }
   PAL::SmartPtr<SignalPeaks> peaks = fitPeaks(spectrum, options, features, cancel, log, progress);
 
   if (options.rejectWidthOutliers()) {

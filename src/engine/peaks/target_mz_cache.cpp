@@ -121,7 +121,9 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection
   }
 
   try {
-    const PAL::SmartPtr<Spectrum> spectrum = survey->spectrum(options, log);
+    // Scan::spectrum, with the preparation reading the cancel flag.
+    const PAL::SmartPtr<Spectrum> spectrum = survey->loadSpectrum(options, log);
+    spectrum->prepare(log, &cancel);
     const double tolerance = options.precursorMZTolerance(scan.scanType());
     collectTargets(entry, position, scans);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "eng/signal_kernels.h"
+#include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 
@@ -201,7 +202,7 @@ const double* Signal::edgeMz() const
 const double* Signal::pointMz() const
 {
   if (!m_point_mz_ready) {
-    m_point_mz.resize(m_num_pts);
+    math_xtra::resizePolled(m_point_mz, m_num_pts, m_prepareCancel);
     // The direct index holds the same polynomial values: squared (or not) as polynomialValues
     // squares them.
     const double* y = axisIndex().pointValues();
@@ -363,7 +364,7 @@ __attribute__((always_inline)) inline double Signal::clippedIndex(double mz) con
 const SignalAxisIndex& Signal::axisIndex() const
 {
   if (!m_axis_index_ready) {
-    m_axis_index.build(m_axis_coeffs, m_sqrt_axis, m_num_pts, m_first_mz, m_last_mz);
+    m_axis_index.build(m_axis_coeffs, m_sqrt_axis, m_num_pts, m_first_mz, m_last_mz, m_prepareCancel);
     m_axis_index_ready = true;
   }
   return m_axis_index;

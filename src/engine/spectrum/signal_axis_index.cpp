@@ -1,5 +1,7 @@
 #include "eng/signal_axis_index.h"
 
+#include "math_xtra/math_xtra.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -86,14 +88,14 @@ NewtonBounds newtonBounds(const std::vector<double>& c, bool sqrtAxis, uint32_t 
 }  // namespace
 
 void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts, double firstMz,
-                            double lastMz)
+                            double lastMz, const std::function<void()>& poll)
 {
   m_usable = false;
   const NewtonBounds newton = newtonBounds(coeffs, sqrtAxis, numPts);
   if (!(newton.settle >= 0.0)) return;
   if (numPts > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) - 4) return;
   if (sqrtAxis && !(firstMz > 0.0)) return;
-  m_point_y.resize(static_cast<std::size_t>(numPts) + 2);
+  math_xtra::resizePolled(m_point_y, static_cast<std::size_t>(numPts) + 2, poll);
   signal_kernels::polynomialValues(coeffs.data(), coeffs.size(), 0, 0.0, m_point_y.size(), false, m_point_y.data());
   double spacing = HUGE_VAL;
   for (uint32_t i = 0; i + 1 < numPts; ++i) spacing = std::min(spacing, m_point_y[i + 1] - m_point_y[i]);
@@ -111,11 +113,12 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
   const double magnitude = std::max(std::fabs(yFirst), std::fabs(m_point_y[numPts - 1]));
   const double margin = m_guard + width * (1e-9 + 16.0 * kEpsilon * buckets) + 8.0 * kEpsilon * magnitude;
   if (!(width + 2.0 * margin < spacing)) return;
-  m_floors.resize(static_cast<std::size_t>(buckets));
-  m_boundaries.resize(static_cast<std::size_t>(buckets));
+  math_xtra::resizePolled(m_floors, static_cast<std::size_t>(buckets), poll);
+  math_xtra::resizePolled(m_boundaries, static_cast<std::size_t>(buckets), poll);
   // The last point below the bucket (-1 before the first).
   int64_t point = -1;
   for (std::size_t b = 0; b < m_floors.size(); ++b) {
+    if (poll && (b & 0xFFFu) == 0) poll();
     const double lower = yFirst + static_cast<double>(b) * width - margin;
     const double upper = yFirst + static_cast<double>(b + 1) * width + margin;
     while (point + 1 < static_cast<int64_t>(numPts) && m_point_y[static_cast<std::size_t>(point + 1)] < lower) ++point;

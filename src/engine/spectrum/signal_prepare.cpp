@@ -2,15 +2,18 @@
 // point, baseline, noise level, filter window, target ranges and normalisation.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
 
+#include "eng/cancel_flag.h"
 #include "eng/grid_ceiling.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/signal_kernels.h"
 #include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -140,15 +143,28 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
   // The axis must rise over the whole extended signal.
   const double* mz = pointMz();
   for (uint32_t i = 1; i < m_num_pts; ++i) {
+    if (m_prepareCancel && (i & 0xFFFFu) == 0) m_prepareCancel();
     if (!(mz[i] > mz[i - 1]) || !std::isfinite(mz[i])) return false;
   }
   return true;
 }
 
 void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
-                     std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket)
+                     std::vector<TargetMzEntry>& targets, const EventSocketPtr& socket, const CancelFlag* cancel)
 {
+  // Read between the steps below, each one pass over the points at most, and inside the
+  // running median, the one step that costs more.
+  const std::function<void()> throwIfCancelled = [cancel] {
+    if (cancel != nullptr && cancel->isSet()) throw TaskCancelledException();
+  };
+  throwIfCancelled();
   reset();
+  // The axis index, built when the extension first reads the m/z of the points, reads it too.
+  struct PollInUse {
+    std::function<void()>& slot;
+    ~PollInUse() { slot = std::function<void()>(); }
+  } pollInUse{m_prepareCancel};
+  if (cancel != nullptr) m_prepareCancel = throwIfCancelled;
   if (!spectrum.isPrepared()) fail(L"Spectrum not normalised", __LINE__);
   const SpectrumPoints& points = spectrum.points();
   const std::size_t n = points.size();
@@ -175,6 +191,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     minIntensity = std::min(minIntensity, points[j].intensity);
     maxIntensity = std::max(maxIntensity, points[j].intensity);
   }
+  throwIfCancelled();
   const double* mzs = &points[0].mz;
   double sumS[9] = {};
   double sumT[5] = {};
@@ -204,12 +221,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // level and the baseline below), so that their squares and products stay finite.
   const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
-  m_full.resize(n);
+  math_xtra::resizePolled(m_full, n, throwIfCancelled);
   for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
   if (scaleExponent != 0) {
     for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
   }
 
+  throwIfCancelled();
   double residuals[4] = {};
   signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
   double a = residuals[0], b = residuals[1], c = residuals[2], d = residuals[3];
@@ -234,6 +252,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // points into a signal of millions. A degree-4 axis that cannot be carried over the extension
   // (it turns back or cannot be inverted there: a fit to few points, extrapolated far past
   // them) is replaced by the straight line fitted to the same points.
+  throwIfCancelled();
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
   const GridCeiling ceiling;
   if (!extendAxis(n, sigmaMax, ceiling)) {
@@ -255,16 +274,18 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
       PAL::Message(0x4C030023).arg(m_first_mz, 12, 'g').arg(m_last_mz, 12, 'g').arg(m_num_pts));
 
   // Baseline.
-  m_nmean.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
-  m_full.reserve(static_cast<std::size_t>(1.1 * m_num_pts));
+  throwIfCancelled();
+  math_xtra::reservePolled(m_nmean, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
+  math_xtra::reservePolled(m_full, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
   if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
     std::size_t length = 2 * (n / 20) + 1;
     if (length < 10) length = n;
     if (length > 999) length = 999;
     log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
-    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean);
+    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
   } else {
-    m_nmean.assign(n, 0.0);
+    m_nmean.clear();
+    math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
   }
   // The baseline-corrected intensities of the measured points, then of the extension: the
   // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
@@ -273,6 +294,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // intensity well above its baseline (a spectrum cut inside a peak or ending on a raised
   // floor) would make a plateau on which the fit finds peaks that were never measured, and
   // whose level the noise level would take for noise.
+  throwIfCancelled();
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
   for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
@@ -281,12 +303,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     return measured.empty() ? 0.0 : math_xtra::median(measured);
   };
   const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
-  m_nmean.resize(m_num_pts, lastBaseline);
-  m_full.resize(m_num_pts, keepLast ? lastIntensity - lastBaseline : 0.0);
+  math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);
+  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastIntensity - lastBaseline : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
   // Noise: median of the positive segment RMS values of the baseline-corrected signal.
+  throwIfCancelled();
   std::vector<double> noise = positiveSegmentRms(m_full.data(), m_num_pts);
   if (noise.empty()) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
@@ -317,6 +340,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   }
 
   // Filter window.
+  throwIfCancelled();
   uint32_t windowFirst = 0;
   uint32_t windowLast = m_num_pts - 1;
   const double minMz = options.minFilteringPeakMZ();
@@ -390,6 +414,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   }
 
   // Normalisation to the noise level inside the kept ranges, 0 outside.
+  throwIfCancelled();
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;
     return;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <queue>
+#include <utility>
 
+#include "eng/cancel_flag.h"
 #include "eng/grid_ceiling.h"
+#include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -36,6 +40,23 @@ double trapezoid(double x0, double y0, double x1, double y1)
 {
   return (x1 - x0) * (y0 + y1) * 0.5;
 }
+
+// Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
+// flag of the outer one).
+class CancelInUse {
+public:
+  CancelInUse(const CancelFlag*& slot, const CancelFlag* cancel) : m_slot(slot), m_previous(slot)
+  {
+    if (cancel != nullptr) m_slot = cancel;
+  }
+  ~CancelInUse() { m_slot = m_previous; }
+  CancelInUse(const CancelInUse&) = delete;
+  CancelInUse& operator=(const CancelInUse&) = delete;
+
+private:
+  const CancelFlag*& m_slot;
+  const CancelFlag* m_previous;
+};
 
 }  // namespace
 
@@ -167,9 +188,16 @@ double Spectrum::gridOffset() const
   return median(offsets);
 }
 
-void Spectrum::prepare(const EventSocketPtr& socket)
+void Spectrum::throwIfCancelled() const
+{
+  if (m_cancel != nullptr && m_cancel->isSet()) throw TaskCancelledException();
+}
+
+void Spectrum::prepare(const EventSocketPtr& socket, const CancelFlag* cancel)
 {
   if (m_prepared) return;
+  const CancelInUse cancelInUse(m_cancel, cancel);
+  throwIfCancelled();
   switch (m_format) {
   case 0:
     uncentroid(socket);
@@ -224,11 +252,16 @@ void Spectrum::uncentroid(const EventSocketPtr& socket)
     const int64_t reach = GridCeiling::index(std::trunc(margin * perDa));
 
     std::unique_ptr<SpectrumPoints> output(new SpectrumPoints(static_cast<std::size_t>(size)));
-    for (int64_t k = 0; k <= last; ++k) (*output)[k] = SpectrumPoint{origin + k * step, 0.0};
+    uint64_t turns = 0;
+    for (int64_t k = 0; k <= last; ++k) {
+      pollCancel(turns);
+      (*output)[k] = SpectrumPoint{origin + k * step, 0.0};
+    }
     for (const SpectrumPoint& p : input) {
       const int64_t centre = GridCeiling::index(std::trunc(p.mz * perDa + 0.5)) - first;
       const int64_t from = std::max<int64_t>(centre - reach, 0);
       const int64_t to = std::min<int64_t>(centre + reach, last);
+      pollCancel(turns, 1 + static_cast<uint64_t>(std::max<int64_t>(to - from, 0)));
       for (int64_t k = from; k < to; ++k) {
         const double z = (p.mz - static_cast<double>(k + first) * step) / halfWidth;
         (*output)[k].intensity += p.intensity * std::exp(-0.5 * z * z);
@@ -310,7 +343,9 @@ void Spectrum::regridPoints(double step)
   std::size_t j = 0;
   bool haveCarry = false;
   double carry = 0.0;
+  uint64_t turns = 0;
   for (int64_t i = begin; i <= end; ++i) {
+    pollCancel(turns);
     const double g = static_cast<double>(i) * step;
     const double lo = (static_cast<double>(i) - 0.5) * step;
     const double hi = (static_cast<double>(i) + 0.5) * step;
@@ -372,12 +407,17 @@ void Spectrum::reparse(const EventSocketPtr& socket)
     const std::size_t count = static_cast<std::size_t>(GridCeiling().count(
         0.0, std::ceil((end - start) / m_stepping), input.front().mz, input.back().mz, m_stepping));
     std::unique_ptr<SpectrumPoints> grid(new SpectrumPoints(count));
-    for (std::size_t k = 0; k < count; ++k) (*grid)[k] = SpectrumPoint{start + k * m_stepping, 0.0};
+    uint64_t turns = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      pollCancel(turns);
+      (*grid)[k] = SpectrumPoint{start + k * m_stepping, 0.0};
+    }
 
     std::size_t k = 0;
     std::size_t q = 0;
     int between = 0;
     while (k < count && q < input.size()) {
+      pollCancel(turns);
       const SpectrumPoint& point = input[q];
       const double gridMz = (*grid)[k].mz;
       if (std::fabs(point.mz - gridMz) <= kSameMz) {
@@ -541,7 +581,9 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   result->reserve(reserved);
   std::size_t a = 0;
   std::size_t b = 0;
+  uint64_t turns = 0;
   while (a < mine.size() && b < theirs.size()) {
+    pollCancel(turns);
     const SpectrumPoint& r = mine[a];
     const SpectrumPoint& q = theirs[b];
     const double distance = std::fabs(r.mz - q.mz);
@@ -580,6 +622,177 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   if (result->size() < reserved) result->shrink_to_fit();
   m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
   m_prepared = false;
+  return true;
+}
+
+void Spectrum::mergeAll(const std::vector<PAL::SmartPtr<Spectrum>>& others, const CancelFlag* cancel,
+                        const EventSocketPtr& socket)
+{
+  const CancelInUse cancelInUse(m_cancel, cancel);
+  throwIfCancelled();
+  if (mergeCentroids(others, socket)) return;
+  for (const PAL::SmartPtr<Spectrum>& other : others) {
+    throwIfCancelled();
+    merge(other, socket);
+  }
+}
+
+namespace {
+
+// Whether the m/z values of `points` ascend (equal neighbours allowed) and are numbers.
+bool ascending(const SpectrumPoints& points)
+{
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!std::isfinite(points[i].mz)) return false;
+    if (i > 0 && !(points[i].mz >= points[i - 1].mz)) return false;
+  }
+  return true;
+}
+
+// One point of a sum, by its spectrum (0 the first) and its place there.
+struct SourcePoint {
+  std::size_t source;
+  std::size_t index;
+};
+
+// Points more than this apart never meet in a merge of centroids: its walk joins points
+// within Spectrum::kSameMz and otherwise takes the lower first.
+const double kApart = 2.0 * Spectrum::kSameMz;
+
+}  // namespace
+
+// Merging centroided spectra one after another walks the running sum and the next spectrum in
+// step: two points within kSameMz become one (the running sum's m/z, its intensity plus the
+// other's), else the lower is taken first. The walk only ever compares neighbours, so points
+// that lie more than kApart from every point of another stretch never meet: the union of all
+// points splits at such gaps into stretches that each sum on their own, in m/z order. Each
+// stretch (mostly a point or a few) is replayed here merge by merge, which gives every point the
+// same intensity sum, in the same order of additions, and the same place. One pass over all
+// points in m/z order (a k-way merge) finds the stretches.
+bool Spectrum::mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others, const EventSocketPtr& socket)
+{
+  if (m_format != 0 || others.empty()) return false;
+  std::vector<const SpectrumPoints*> sources{m_points.get()};
+  for (const PAL::SmartPtr<Spectrum>& other : others) {
+    // What merge does on its own: fails on scan types that do not match, and changes the grid
+    // state where the states differ.
+    if (!other || other->m_format != 0 || other->m_gridState != m_gridState ||
+        !m_scanType.matches(other->m_scanType)) {
+      return false;
+    }
+    sources.push_back(other->m_points.get());
+  }
+  for (const SpectrumPoints* points : sources) {
+    if (!ascending(*points)) return false;
+  }
+
+  std::size_t total = 0;
+  for (const SpectrumPoints* points : sources) total += points->size();
+  std::unique_ptr<SpectrumPoints> result(new SpectrumPoints());
+  result->reserve(total);
+  // Per merge (source 1 on), the points it joined with the running sum.
+  std::vector<std::size_t> joined(sources.size(), 0);
+
+  // The next point of every source, lowest m/z first (then lowest source).
+  using Cursor = std::pair<double, std::size_t>;
+  std::priority_queue<Cursor, std::vector<Cursor>, std::greater<Cursor>> next;
+  std::vector<std::size_t> position(sources.size(), 0);
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (!sources[s]->empty()) next.emplace((*sources[s])[0].mz, s);
+  }
+
+  std::vector<SourcePoint> stretch;
+  SpectrumPoints sum;
+  SpectrumPoints merged;
+  auto at = [&](const SourcePoint& p) -> const SpectrumPoint& { return (*sources[p.source])[p.index]; };
+  // The stretch summed merge by merge, as the walk of mergePoints sums it.
+  auto flush = [&] {
+    if (stretch.size() == 1) {
+      result->push_back(at(stretch.front()));
+      stretch.clear();
+      return;
+    }
+    // The points of each source in their order there.
+    std::stable_sort(stretch.begin(), stretch.end(),
+                     [](const SourcePoint& x, const SourcePoint& y) { return x.source < y.source; });
+    sum.clear();
+    std::size_t i = 0;
+    while (i < stretch.size()) {
+      const std::size_t source = stretch[i].source;
+      std::size_t end = i;
+      while (end < stretch.size() && stretch[end].source == source) ++end;
+      merged.clear();
+      std::size_t a = 0;
+      std::size_t b = i;
+      while (a < sum.size() && b < end) {
+        const SpectrumPoint& r = sum[a];
+        const SpectrumPoint& q = at(stretch[b]);
+        if (std::fabs(r.mz - q.mz) <= kSameMz) {
+          merged.push_back(SpectrumPoint{r.mz, r.intensity + q.intensity});
+          ++a;
+          ++b;
+          if (source > 0) ++joined[source];
+        } else if (r.mz < q.mz) {
+          merged.push_back(r);
+          ++a;
+        } else {
+          merged.push_back(q);
+          ++b;
+        }
+      }
+      merged.insert(merged.end(), sum.begin() + static_cast<std::ptrdiff_t>(a), sum.end());
+      for (; b < end; ++b) merged.push_back(at(stretch[b]));
+      sum.swap(merged);
+      i = end;
+    }
+    result->insert(result->end(), sum.begin(), sum.end());
+    stretch.clear();
+  };
+
+  double highest = 0.0;
+  uint64_t turns = 0;
+  while (!next.empty()) {
+    pollCancel(turns);
+    const std::size_t s = next.top().second;
+    next.pop();
+    const SpectrumPoint& point = (*sources[s])[position[s]];
+    if (!stretch.empty() && point.mz - highest > kApart) flush();
+    stretch.push_back(SourcePoint{s, position[s]});
+    highest = point.mz;
+    if (++position[s] < sources[s]->size()) next.emplace((*sources[s])[position[s]].mz, s);
+  }
+  if (!stretch.empty()) flush();
+
+  // The events, stepping and grid state of the merges one after another.
+  std::size_t count = sources.front()->size();
+  for (std::size_t s = 1; s < sources.size(); ++s) {
+    Spectrum& other = *others[s - 1];
+    log(socket, PAL::LogEvent::kDebug2,
+        PAL::Message(0x4C03001E)
+            .arg(m_format)
+            .arg(m_gridState)
+            .arg(static_cast<uint32_t>(count))
+            .arg(m_scanType.keyText())
+            .arg(other.m_format)
+            .arg(other.m_gridState)
+            .arg(static_cast<uint32_t>(other.m_points->size()))
+            .arg(other.m_scanType.keyText()));
+    if (!other.m_points->empty()) {
+      if (count == 0) {
+        m_stepping = other.m_stepping;
+        m_samplingDescriptor = other.m_samplingDescriptor;
+      }
+      count += other.m_points->size() - joined[s];
+      m_prepared = false;
+    }
+    log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030005).arg(static_cast<uint32_t>(count)));
+    m_precursorMz = (other.m_precursorMz + m_precursorMz) * 0.5;
+    if (m_precursorCharge != other.m_precursorCharge) m_precursorCharge = kUnknownCharge;
+    log(socket, PAL::LogEvent::kDebug2,
+        PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
+  }
+  if (count != result->size()) fail(L"Merged point count mismatch", __LINE__);
+  m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
   return true;
 }
 

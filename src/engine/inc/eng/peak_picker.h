@@ -53,6 +53,9 @@ public:
 
   // Number of recent candidates of the signal-to-noise stop rule.
   static constexpr uint32_t kSnRing = 20;
+  // The warning of a spectrum whose expected peak width is wider than its m/z range (arguments:
+  // the width, the first and the last m/z measured): it gives no peaks and is not fitted.
+  static constexpr uint32_t kWideWidthMessageId = 0x8C020083;
 
   // Refinement parameters from the registry (RefineParams::fromSettings).
   PeakPicker();

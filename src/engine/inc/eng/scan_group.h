@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "ds/datasource_intf.h"
 #include "ds/types.h"
@@ -27,6 +28,7 @@ class XmlWriter;
 
 namespace raxoeng {
 
+class CancelFlag;
 class ProcOpts;
 class Scan;
 class ScanCollection;
@@ -53,11 +55,18 @@ public:
                   const EventSocketPtr& log);
   // For MS1 scans: m/z 0.0, unknown charge.
   bool tryAddScan(const PAL::SmartPtr<Scan>& scan, const EventSocketPtr& log);
+  // Whether tryAddScan would take a scan of this type, m/z and charge (or fail on it), without
+  // logging or changing anything.
+  bool wouldTry(const ScanType& type, double precursorMz, int16_t charge) const;
 
   // The merged, prepared spectrum of the group's scans; empty for an empty group. Its
   // precursor m/z is the intensity-weighted mean of the stored m/z values (the plain mean
   // when any scan intensity is not positive).
   PAL::SmartPtr<Spectrum> spectrum(const EventSocketPtr& log, const PAL::SmartPtr<PAL::Progress>& parent) const;
+  // The same, reading the cancel flag before each scan and in the long loops of the sum and its
+  // preparation: TaskCancelledException once it is set.
+  PAL::SmartPtr<Spectrum> spectrum(const EventSocketPtr& log, const PAL::SmartPtr<PAL::Progress>& parent,
+                                   const CancelFlag* cancel) const;
   // The same on a progress tree of its own (root id 0, message 0x4C02138B, one step).
   PAL::SmartPtr<Spectrum> spectrum(const EventSocketPtr& log, const EventSocketPtr& progress) const;
 
@@ -65,9 +74,15 @@ public:
   // another sums and prepares them: beginSpectrum logs what spectrum logs first, then each
   // member's raw spectrum (Scan::rawSpectrum, in scan order) goes to addToSum, and finishSum
   // prepares the sum. The events are those of spectrum when each member's read and sum are
-  // sent in turn.
+  // sent in turn, except that the merge events of centroided spectra come after the last
+  // member's (they are summed together at the end, in one pass: summing each into a running
+  // sum would copy the sum once per member). With a cancel flag, the sum reads it before each
+  // member and in its long loops.
   struct SpectrumSum {
+    const CancelFlag* cancel = nullptr;
     PAL::SmartPtr<Spectrum> result;
+    // Centroided spectra still to be merged into a centroided result, in member order.
+    std::vector<PAL::SmartPtr<Spectrum>> pending;
     double weightedSum = 0.0;
     double intensitySum = 0.0;
     double plainSum = 0.0;
@@ -76,6 +91,11 @@ public:
   void beginSpectrum(const EventSocketPtr& log) const;
   void addToSum(SpectrumSum& sum, const Member& member, const DsSpectrumPtr& raw, const EventSocketPtr& log) const;
   PAL::SmartPtr<Spectrum> finishSum(SpectrumSum& sum, const EventSocketPtr& log) const;
+
+private:
+  static void mergePending(SpectrumSum& sum, const EventSocketPtr& log);
+
+public:
 
   PAL::SmartPtr<ScanCollection> createScanColln(const PAL::SmartPtr<ScanPool>& pool) const;
   // The scanGroup element of the peak-list archive.

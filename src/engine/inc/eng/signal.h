@@ -15,6 +15,7 @@
 // refinement objective do not allocate once the signal's scratch vectors have grown.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 
 namespace raxoeng {
 
+class CancelFlag;
 class GridCeiling;
 class ProcOpts;
 class Spectrum;
@@ -97,9 +99,12 @@ public:
   double matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const;
 
   // ---- preparation and refinement ----------------------------------------------------------
-  // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0.
+  // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0. With a
+  // cancel flag, it is read between the steps and inside the baseline's running median:
+  // TaskCancelledException once it is set.
   void prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
-               std::vector<TargetMzEntry>& targets, const EventSocketPtr& log);
+               std::vector<TargetMzEntry>& targets, const EventSocketPtr& log,
+               const CancelFlag* cancel = nullptr);
   // Refines mass and width of one candidate for one charge; returns rho.
   double refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
                    double& mass, double& sigma);
@@ -199,6 +204,8 @@ private:
   mutable std::vector<double> m_point_mz;
   mutable bool m_point_mz_ready = false;
   mutable SignalAxisIndex m_axis_index;
+  // Read while the axis index is built during prepare: throws when the run is cancelled.
+  std::function<void()> m_prepareCancel;
   mutable bool m_axis_index_ready = false;
   double m_sd = 0.0;
   std::vector<double> m_nmean;

@@ -15,6 +15,7 @@
 // inversion. The floors are therefore exactly those of the inversion.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "eng/signal_kernels.h"
@@ -26,7 +27,9 @@ public:
   // Builds the index of the axis m/z = P(i)^2 (sqrtAxis) or P(i) with P's coefficients
   // (lowest order first) over numPts points from firstMz to lastMz. An axis whose inversion
   // cannot be shown to settle near the exact root leaves the index unusable (usable() false).
-  void build(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts, double firstMz, double lastMz);
+  // `poll`, when given, is called every 4096 buckets and may throw (a cancel).
+  void build(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts, double firstMz, double lastMz,
+             const std::function<void()>& poll = std::function<void()>());
   bool usable() const { return m_usable; }
   // The index as the look-up kernels read it (only while usable and unchanged).
   signal_kernels::AxisTable table() const;

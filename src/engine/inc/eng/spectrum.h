@@ -31,6 +31,8 @@
 
 namespace raxoeng {
 
+class CancelFlag;
+
 // One point: m/z, then intensity (the plug-in contract's point, so the vector is shared).
 using SpectrumPoint = DsPoint;
 using SpectrumPoints = DsPointVector;
@@ -58,10 +60,17 @@ public:
   Spectrum(const Spectrum&) = delete;
   Spectrum& operator=(const Spectrum&) = delete;
 
-  // Once per spectrum: uncentroids, reparses or regrids by format.
-  void prepare(const EventSocketPtr& log);
+  // Once per spectrum: uncentroids, reparses or regrids by format. With a cancel flag, its
+  // long loops read it and throw TaskCancelledException once it is set.
+  void prepare(const EventSocketPtr& log, const CancelFlag* cancel = nullptr);
   // Adds the other spectrum's points to this one (the other may be rebuilt as well).
   void merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& log);
+  // merge with each of `others` in turn, reading the cancel flag (when given) before each.
+  // Centroided spectra whose m/z values ascend are summed in one pass over all their points,
+  // in time that grows with the points summed, to the very points (values and order) and log
+  // events that the merges one after another give; the log events are sent after the sum.
+  void mergeAll(const std::vector<PAL::SmartPtr<Spectrum>>& others, const CancelFlag* cancel,
+                const EventSocketPtr& log);
   // Centroided data to a Gaussian profile on the uncentroiding grid.
   void uncentroid(const EventSocketPtr& log);
   // Profile data onto the linear grid of `stepping` (0: from the options).
@@ -94,6 +103,19 @@ private:
   void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
+  bool mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others, const EventSocketPtr& log);
+  // Throws TaskCancelledException when the cancel flag in use is set.
+  void throwIfCancelled() const;
+  // Counts `amount` steps of work on `work` and reads the flag in use after every 2^16 of them.
+  void pollCancel(uint64_t& work, uint64_t amount = 1) const
+  {
+    work += amount;
+    if (work < 65536) return;
+    work = 0;
+    throwIfCancelled();
+  }
+  // The cancel flag of the operation under way (prepare, mergeAll), or null.
+  const CancelFlag* m_cancel = nullptr;
 
   int32_t m_format = -1;
   int32_t m_gridState = -1;
