@@ -120,6 +120,7 @@ void pv_databases::readSection(pv_section_source& in) {
       if (!pending.empty()) pending += '\n';
       continue;
     }
+    if (!in.countEntry()) break;
     auto database = std::make_unique<pv_databaseoptions>();
     if (database->readLine(body, firstWord)) {
       database->setActive(!inactive);

@@ -25,6 +25,8 @@ char* pv_section_source::nextLine() {
   return start;
 }
 
+bool pv_section_source::countEntry() { return source_.countEntry(); }
+
 char* pv_section_source::nextSectionLine() {
   char* line = nextLine();
   if (line == nullptr || isEndLine(line)) return nullptr;

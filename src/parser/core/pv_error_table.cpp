@@ -58,6 +58,9 @@ const pv_error_row kRows[] = {
     {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
     // A mod file holds each title once: the Unimod import leaves a second one out (a warning).
     {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
+    // The reading of a file was stopped (cancelled, out of time, too many entries): it is not
+    // read whole, so it must not be saved.
+    {1, 270, "Reading the file %s stopped at line %d: %s - the file was not read whole and will not be saved"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},
