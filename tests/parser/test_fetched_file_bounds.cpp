@@ -34,6 +34,14 @@ pv_connection_settings sessionSettings() {
   return settings;
 }
 
+// Every entry of a file object's error list, one per line.
+std::string allErrors(const pv_errors& file) {
+  std::string text;
+  const pv_errs& errs = *file.getErrorHandler();
+  for (int i = 1; i <= errs.getNumberOfErrors(); ++i) text += errs.getErrorString(i) + "\n";  // numbered from 1
+  return text;
+}
+
 class FetchedFileBounds : public ::testing::Test {
  protected:
   halvorn_test::PeerProcess peer{"search_server_peer.py", HALVORN_TEST_TMP "/parser"};
@@ -80,24 +88,24 @@ TEST_F(FetchedFileBounds, EachListFileStopsPastItsEntryBound) {
       {"enzymes", 2,
        [&](const pv_connection_settings& s) {
          pv_enzymefile file(address.c_str(), &s);
-         return std::make_pair(file.isValid(), file.getLastErrorString());
+         return std::make_pair(file.isValid(), allErrors(file));
        }},
       {"mod_file", 3,
        [&](const pv_connection_settings& s) {
          pv_masses masses(address.c_str(), &s);
          pv_modfile file(address.c_str(), &masses, false, &s);
-         return std::make_pair(file.isValid(), file.getLastErrorString());
+         return std::make_pair(file.isValid(), allErrors(file));
        }},
       {"taxonomy", 2,
        [&](const pv_connection_settings& s) {
          pv_taxonomyfile file(address.c_str(), &s);
-         return std::make_pair(file.isValid(), file.getLastErrorString());
+         return std::make_pair(file.isValid(), allErrors(file));
        }},
       {"parvex.dat", 4,
        [&](const pv_connection_settings& s) {
          pv_datfile file(address.c_str(), 0, &s);
          const bool listed = file.getDatabases() != nullptr && file.getDatabases()->getNumberOfDatabases() == 4;
-         return std::make_pair(file.isValid() && listed, file.getLastErrorString());
+         return std::make_pair(file.isValid() && listed, allErrors(file));
        }},
   };
   for (const auto& c : cases) {
