@@ -212,7 +212,7 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
 
 #ifdef HALVORN_HAVE_X11
 // The wizard logged in to a server whose logout gets its status line and then nothing: File >
-// Exit, chosen with the keyboard (F10 opens the File menu, "x" its Exit), waits for that logout
+// Exit, chosen with the keyboard (Alt+F opens the File menu, "x" its Exit), waits for that logout
 // under "Connecting to Parvex Server".
 class SilentLogoutTest : public ::testing::Test {
  protected:
@@ -236,7 +236,7 @@ class SilentLogoutTest : public ::testing::Test {
                          (frame = keyboard_->find("Parvex Wizard", false)) != 0; },
             std::chrono::seconds(60));
     for (int tries = 0; frame != 0 && tries < 30; ++tries) {
-      keyboard_->press(frame, XK_F10, false);
+      keyboard_->pressWith(frame, XK_Alt_L, XK_f);
       keyboard_->press(frame, XK_x, false);
       if (waitFor([&] { return waiting() != 0; }, std::chrono::seconds(3))) return true;
       if (peer_.log().find("ACTION logout ") != std::string::npos) return false;  // exit chosen, nothing shown

@@ -59,14 +59,17 @@ class XKeyboard {
 
   // Gives `window` the keyboard focus and presses the key of `symbol` there, with Control
   // held when `control`.
-  void press(Window window, KeySym symbol, bool control) {
+  void press(Window window, KeySym symbol, bool control) { pressWith(window, control ? XK_Control_L : NoSymbol, symbol); }
+
+  // The same with the key of `modifier` (XK_Alt_L, XK_Control_L; NoSymbol for none) held.
+  void pressWith(Window window, KeySym modifier, KeySym symbol) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     const KeyCode code = XKeysymToKeycode(display_, symbol);
-    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
-    if (control) fakeKey_(display_, controlCode, True, 0);
+    const KeyCode modifierCode = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
+    if (modifierCode != 0) fakeKey_(display_, modifierCode, True, 0);
     fakeKey_(display_, code, True, 0);
     fakeKey_(display_, code, False, 0);
-    if (control) fakeKey_(display_, controlCode, False, 0);
+    if (modifierCode != 0) fakeKey_(display_, modifierCode, False, 0);
     XSync(display_, False);
   }
 
