@@ -39,10 +39,16 @@ action and folder) followed by one "PARAM <name>=<value>" line per decoded param
                                    anything after the script's name (an encoded line feed) gives 400;
                                    the word "psilent": status and headers, then silence for 60 seconds
   .../get_params.pl?Show=KIND&sessionID=S1   the session's files of that kind (SESSION_FILES);
-                                   with the word "badenz" the enzymes are the status page
+                                   with the word "badenz" the enzymes are the status page; with
+                                   "hugeenz", "hugedat", "hugemods" or "hugetax" that kind is
+                                   100 MB of records, sent in 1 MB pieces until the client hangs up
+                                   (logged as "HUGE SENT <bytes>"); with "bigmods" the mod file
+                                   holds 4,000,000 bytes of distinct modifications (85,106)
   .../client.pl?version            VERSION_REPLIES by word (default "Version 2.1.0" after one word)
   .../login.pl?...                 404 unless the words hold "open" (security off) or "sec"
-                                   (security on); LOGIN_WORDS change single answers
+                                   (security on); LOGIN_WORDS change single answers; with the
+                                   word "slowout" a logout gets its status line and headers,
+                                   then silence for 60 seconds
   .../cgi/update_avail?...         UPDATE_REPLIES by word (default "0")
 
 With --proxy the peer also answers an absolute-form request ("GET http://host/path") as the
@@ -83,6 +89,26 @@ VERSION_REPLIES = {
     "v209": b"Parvex Version 2.0.9\n",
     "vproblem": b"<HTML>There is a problem with the server</HTML>\n",
 }
+
+# One record of each kind that the "huge" words repeat: (word, kind, head, record with %d).
+HUGE_FILES = {
+    "hugeenz": ("PV_ENZYMES", b"", b"Title:E%07d\nCleavage:K\nCterm\n*\n"),
+    "hugedat": ("PV_PARVEX_DAT", b"Databases\n",
+                b"DB%07d\t../sequence/x/x_*.fasta\tAA\t1234\t32\t1\t1\t1\t0\t0\t6\t3\t11\t5\n"),
+    "hugemods": ("PV_MOD_FILE", b"", b"Title:M%07d\nResidues:M 147.035400 147.1955\n*\n"),
+    "hugetax": ("PV_TAXONOMY", b"", b"Title:T%07d\nInclude: 1\n*\n"),
+}
+HUGE_PIECES = 100
+PIECE_BYTES = 1 << 20
+BIG_MOD_RECORD = b"Title:%07d\nResidues:M 147.035400 147.1955\n*\n"  # 47 bytes
+BIG_MOD_BYTES = 4000000
+
+
+def records(record, first, size):
+    """Numbered records from `first` on, as many as fit in `size` bytes."""
+    count = size // len(record % 0)
+    return b"".join(record % (first + i) for i in range(count)), first + count
+
 
 UPDATE_REPLIES = {"upd0": b"0", "updhttp": b"http://x/y", "updhttps": b"https://x/y", "updempty": b""}
 
@@ -263,6 +289,13 @@ class Handler(peer_common.PeerHandler):
             self.reply(404, b"<html>missing</html>", "Not Found")
             return
         answer = self.login_answer(words, action, count, query.get("sessionID", ""))
+        if answer is None:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(60)  # the status line, then nothing
+            return
         self.reply(200, answer.encode("cp1252", "replace"))
 
     @staticmethod
@@ -278,6 +311,8 @@ class Handler(peer_common.PeerHandler):
             return "error=4361\nerrorstring=No web server user\n"
         if action == "guestlogin":
             return "error=0\nsessionID=G1\n"
+        if action == "logout" and "slowout" in words:
+            return None
         if action == "ispermitted":
             if "refuse%d" % count in words:
                 return "error=4357\nerrorstring=Session timed out\n"
@@ -301,12 +336,38 @@ class Handler(peer_common.PeerHandler):
     def session_file(self, path):
         kind = self.kind()
         self.count_action(path, kind)
-        if kind == "PV_ENZYMES" and "badenz" in words_of(path):
+        words = words_of(path)
+        huge = next((HUGE_FILES[w] for w in words if w in HUGE_FILES and HUGE_FILES[w][0] == kind), None)
+        if kind == "PV_ENZYMES" and "badenz" in words:
             self.reply(200, STATUS_PAGE)
+        elif huge is not None:
+            self.send_huge(huge[1], huge[2])
+        elif kind == "PV_MOD_FILE" and "bigmods" in words:
+            self.reply(200, records(BIG_MOD_RECORD, 0, BIG_MOD_BYTES)[0])
         elif kind in SESSION_FILES:
             self.reply(200, SESSION_FILES[kind])
         else:
             self.reply(404, b"", "Not Found")
+
+    def send_huge(self, head, record):
+        """HUGE_PIECES pieces of records after `head`, ended by closing the connection."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        sent = 0
+        number = 0
+        try:
+            self.wfile.write(head)
+            for _ in range(HUGE_PIECES):
+                piece, number = records(record, number, PIECE_BYTES)
+                self.wfile.write(piece)
+                sent += len(piece)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.record(["HUGE SENT %d" % sent])
 
     def origin_path(self):
         """The path of the request; in proxy mode an absolute-form target loses its origin."""

@@ -1,7 +1,13 @@
 // The server's parameter lists: the plain-text script read on the request worker thread, and
 // the parser library's files fetched with a login session.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +50,37 @@ class ParameterListTest : public ::testing::Test {
 
   std::wstring serverUrl(const std::string& words) const { return PAL::fromUtf8(peer.baseUrl() + "/" + words + "/cgi"); }
 };
+
+// How a child process that ran one piece of work ended.
+struct ChildRun {
+  bool ended = false;     // before the time limit (otherwise it was killed)
+  int status = -1;        // its exit status
+  long peakKiB = 0;       // its peak resident memory
+};
+
+// Runs `work` in a child process (its result is the exit status: 0 for success) and waits for
+// it at most `limit`; a child still running then is killed.
+ChildRun runInChild(const std::function<bool()>& work, std::chrono::seconds limit) {
+  ChildRun run;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(work() ? 0 : 1);
+  if (child < 0) return run;
+  int status = 0;
+  rusage usage{};
+  const auto end = std::chrono::steady_clock::now() + limit;
+  pid_t waited = 0;
+  while ((waited = ::wait4(child, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() < end)
+    ::usleep(20000);
+  if (waited != child) {
+    ::kill(child, SIGKILL);
+    ::wait4(child, &status, 0, &usage);
+  } else {
+    run.ended = true;
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKiB = usage.ru_maxrss;
+  return run;
+}
 
 }  // namespace
 
@@ -170,4 +207,45 @@ TEST_F(ParameterListTest, CancelledSessionListsEndTheirWorker) {
   EXPECT_TRUE(block->done.wait(std::chrono::seconds(5)));
   EXPECT_NE(block->result, kRequestOk);
   EXPECT_TRUE(request->databases().empty());
+}
+
+// A session file far past the size bound (100 MB of records, of each list kind) is refused as
+// soon as it passes the bound: the retrieval fails at once, with the reply's size as its
+// reason, and never holds more than a few megabytes of it.
+TEST_F(ParameterListTest, SessionFilesPastTheSizeBoundAreRefusedEarly) {
+  for (const char* words : {"hugeenz", "hugedat", "hugemods", "hugetax"}) {
+    const std::wstring url = serverUrl(words);
+    const ChildRun run = runInChild(
+        [&url] {
+          ServerEntry entry(url);
+          entry.setAccessMode(0);
+          entry.setTimeoutSeconds(120);
+          ServerParameterLists lists(nullptr);
+          const bool refused = !lists.retrieve(entry, L"S1", 0, {});
+          const std::string reason = "reply larger than " + std::to_string(kMaxParameterListBytes) + " bytes";
+          return refused && PAL::toUtf8(lists.errorText()).find(reason) != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(run.ended) << words << ": still running after 60 s";
+    EXPECT_EQ(run.status, 0) << words;
+    EXPECT_LT(run.peakKiB, 256L * 1024) << words;
+  }
+}
+
+// The list time-out bounds the reading of a fetched file as well as its transfer: a mod file of
+// 4 MB (85,106 modifications, quick to fetch and long to read) gives up when the limit of
+// 2 seconds has passed, or is read whole within it.
+TEST_F(ParameterListTest, SessionListsMeetTheirDeadlineWhileAFileIsRead) {
+  const std::wstring url = serverUrl("bigmods");
+  const ChildRun run = runInChild(
+      [&url] {
+        ServerEntry entry(url);
+        entry.setAccessMode(0);
+        ServerParameterLists lists(nullptr);
+        return lists.retrieve(entry, L"S1", 2, {}) ||
+               PAL::toUtf8(lists.errorText()).find("time limit of 2 seconds passed") != std::string::npos;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(run.ended) << "still running after 30 s";
+  EXPECT_EQ(run.status, 0);
 }

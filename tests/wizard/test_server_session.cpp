@@ -3,6 +3,8 @@
 // carry.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "../peers/peer_process.h"
@@ -199,6 +201,23 @@ TEST_F(ServerSessionTest, OddSessionIdIsMaskedWholeInTheLog) {
   const std::string text = PAL::toUtf8(context.log->text());
   EXPECT_NE(text.find("sessionID="), std::string::npos) << text;
   for (const char* piece : {"LONG", "SESSION;", "ID42", "xyz"}) EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// A logout that gets its status line and then nothing waits only the logout's own short limit,
+// not the entry's time-out (the list time-out, here its default of 60 s): the session ends
+// with the program, which must not wait for such a server.
+TEST_F(ServerSessionTest, LogoutToASilentServerEndsAtItsOwnShortLimit) {
+  serve("sec_slowout");
+  entry.setTimeoutSeconds(60);
+  ServerSession session(context);
+  ASSERT_TRUE(session.reconnect(entry));
+  auto logout = std::async(std::launch::async, [&session] { return session.logout(); });
+  const bool ended =
+      logout.wait_for(std::chrono::seconds(ServerSecurityClient::kLogoutTimeoutSeconds + 15)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the logout waited for the list time-out";
+  EXPECT_FALSE(logout.get());
+  EXPECT_EQ(count("logout"), 1);
+  EXPECT_EQ(session.sessionId(), L"S1");  // not logged out: the id stays, as for any failed logout
 }
 
 TEST_F(ServerSessionTest, ProbeTellsWhetherSecurityIsOff) {

@@ -83,6 +83,7 @@ class pv_enzymefile::record_reader {
         }
         file_.commentBlocks_.push_back(pending);
         pending.clear();
+        if (!source_.countEntry()) return false;
         startRecord();
       }
       if (!takeRecordLine()) return false;

@@ -67,7 +67,7 @@ bool pv_modfile_record_reader::run() {
       pending_ += '\n';
       continue;
     }
-    if (!startRecord()) return false;
+    if (!source_.countEntry() || !startRecord()) return false;
   }
   if (record_ != nullptr) return stop(1029);
   if (!pending_.empty()) commentBlocks_.push_back(pending_);

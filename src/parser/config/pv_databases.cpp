@@ -121,6 +121,7 @@ void pv_databases::readSection(pv_section_source& in) {
       addComment(line);
       continue;
     }
+    if (!in.countEntry()) break;
     auto database = std::make_unique<pv_databaseoptions>();
     if (database->readLine(body, firstWord)) {
       database->setActive(!inactive);

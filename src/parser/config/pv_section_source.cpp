@@ -27,6 +27,8 @@ char* pv_section_source::nextLine() {
 
 const char* pv_section_source::rawLine() const { return buffer_; }
 
+bool pv_section_source::countEntry() { return source_.countEntry(); }
+
 char* pv_section_source::nextSectionLine() {
   char* line = nextLine();
   if (line == nullptr || isEndLine(line)) return nullptr;

@@ -57,6 +57,9 @@ class pv_section_source {
   // fetched from the server, whose paths name nothing on this machine.
   bool allowsIncludes() const;
   void setAllowsIncludes(bool allowed);
+  // Counts one entry of a section (pv_filesource::countEntry): false, with the source ended,
+  // past the settings' entry bound.
+  bool countEntry();
   // Number of lines handed out so far (the cut line included).
   int lineNumber() const;
 

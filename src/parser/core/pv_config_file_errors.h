@@ -13,6 +13,9 @@ namespace halvorn {
 constexpr int PV_ERR_LINE_TOO_LONG = 265;        // line number, file name, longest line taken
 constexpr int PV_ERR_SAVE_NOT_READ_WHOLE = 266;  // file name
 constexpr int PV_ERR_NUL_BYTE = 267;             // line number, file name
+// The reading of a fetched file was stopped: its caller cancelled it, its time limit passed,
+// or it held more entries than the connection settings allow.
+constexpr int PV_ERR_READ_STOPPED = 270;  // file name, line number, why
 
 // A warning of the mod file's Unimod import: a modification whose mod-file title an earlier
 // one already has is left out, so that the mod file stays valid.

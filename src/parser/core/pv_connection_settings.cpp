@@ -57,6 +57,14 @@ int pv_connection_settings::getRequestTimeLimit() const {
   return requestTimeLimit_ > 0 ? requestTimeLimit_ : kDefaultRequestTimeLimit;
 }
 
+void pv_connection_settings::setMaxReplyBytes(std::size_t bytes) {
+  maxReplyBytes_ = bytes == 0 || bytes > kDefaultMaxReplyBytes ? kDefaultMaxReplyBytes : bytes;
+}
+std::size_t pv_connection_settings::getMaxReplyBytes() const { return maxReplyBytes_; }
+
+void pv_connection_settings::setMaxEntries(int32_t entries) { maxEntries_ = entries > 0 ? entries : 0; }
+int32_t pv_connection_settings::getMaxEntries() const { return maxEntries_; }
+
 std::string pv_connection_settings::getProxyUserAndPassword() const {
   if (!proxyUsername_.empty() && !proxyPassword_.empty()) return proxyUsername_ + ":" + proxyPassword_;
   return proxyUsername_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,15 +50,27 @@ class pv_connection_settings {
   // Bounds the connect and every wait for data of a request.
   void setConnectionTimeout(int seconds);
   int getConnectionTimeout() const;
-  // Bounds a whole request, however steadily its data comes; kDefaultRequestTimeLimit
+  // Bounds a whole request, however steadily its data comes, and the reading of the file it
+  // fetched (counted together from the start of the request); kDefaultRequestTimeLimit
   // (600 seconds) when not set or not above 0.
   void setRequestTimeLimit(int seconds);
   int getRequestTimeLimit() const;
   static constexpr int32_t kDefaultRequestTimeLimit = 600;
-  // Asked while a request runs, at least once a second (from the requesting thread); true ends
-  // the request as a failed one. Empty (the default): requests run to their own limits.
+  // Asked while a request runs, at least once a second (from the requesting thread), and while
+  // the fetched file is read; true ends the request, or the reading, as a failed one. Empty
+  // (the default): requests run to their own limits.
   void setStopRequested(std::function<bool()> stopRequested);
   const std::function<bool()>& getStopRequested() const;
+  // The largest reply a request accepts, in bytes: a larger one fails as soon as it passes
+  // the bound. kDefaultMaxReplyBytes when not set or 0; never more than that.
+  void setMaxReplyBytes(std::size_t bytes);
+  std::size_t getMaxReplyBytes() const;
+  static constexpr std::size_t kDefaultMaxReplyBytes = 128u * 1024u * 1024u;
+  // The most entries (records of a list file, databases of the main configuration file) a
+  // file read through these settings may hold: the reading stops with an error as soon as one
+  // more is met. 0 (the default): no bound but the reply's size.
+  void setMaxEntries(int32_t entries);
+  int32_t getMaxEntries() const;
   // "user:password" when both are set, else the user name alone (possibly empty).
   std::string getProxyUserAndPassword() const;
 
@@ -71,6 +84,8 @@ class pv_connection_settings {
   int32_t connectionTimeout_ = 60;
   int32_t requestTimeLimit_ = kDefaultRequestTimeLimit;
   std::function<bool()> stopRequested_;
+  std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
+  int32_t maxEntries_ = 0;
 };
 
 }  // namespace halvorn

@@ -60,6 +60,9 @@ const pv_error_row kRows[] = {
     {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
     // Only regular files are read: a named pipe or a device would keep the reader waiting.
     {1, 269, "The file %s is not a regular file (a named pipe, a device or a folder) and has not been read"},
+    // The reading of a file was stopped (cancelled, out of time, too many entries): it is not
+    // read whole, so it must not be saved.
+    {1, 270, "Reading the file %s stopped at line %d: %s - the file was not read whole and will not be saved"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

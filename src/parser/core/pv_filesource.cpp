@@ -1,6 +1,7 @@
 #include "core/pv_filesource.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/http/url_masking.h"
 #include "core/pv_config_file_errors.h"
@@ -10,6 +11,10 @@
 
 namespace halvorn {
 namespace {
+
+// How many lines of a fetched file are read between two looks at the stop request and the
+// clock: a few microseconds of reading, so a stop is seen at once.
+constexpr int kLinesPerCheck = 64;
 
 bool endsInXml(const std::string& name) {
   return name.size() >= 3 && compareStartNoCase(name.c_str() + name.size() - 3, "xml", 3) == 0;
@@ -33,6 +38,9 @@ void pv_filesource::close() {
   readWhole_ = true;
   stopReason_.clearAllErrors();
   lineNumber_ = 0;
+  fetched_ = false;
+  linesSinceCheck_ = 0;
+  entries_ = 0;
 }
 
 int pv_filesource::getSourceType(const char* name) {
@@ -56,6 +64,7 @@ bool pv_filesource::open(const char* name, int kind, bool substitutions) {
 
 bool pv_filesource::fetch(const std::string& name, int kind, bool substitutions) {
   if (errs_ == nullptr || kind < KIND_URL || kind > KIND_TAXONOMY) return false;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(settings_.getRequestTimeLimit());
   pv_http_client client(errs_, &settings_);
   const char* address = name.c_str();
   bool fetched = false;
@@ -73,7 +82,39 @@ bool pv_filesource::fetch(const std::string& name, int kind, bool substitutions)
   // Kept whole: a NUL byte in the answer is found and reported by getLine.
   text_ = client.getResult();
   fromText_ = true;
+  fetched_ = true;
   return true;
+}
+
+void pv_filesource::stopReading(const std::string& why) {
+  failed_ = true;
+  readWhole_ = false;
+  const std::string shownName = plat::http::maskUrlSecrets(name_);
+  stopReason_.setError(PV_ERR_READ_STOPPED, shownName.c_str(), lineNumber_, why.c_str());
+  if (errs_ != nullptr) errs_->setError(PV_ERR_READ_STOPPED, shownName.c_str(), lineNumber_, why.c_str());
+}
+
+bool pv_filesource::withinBounds() {
+  if (!fetched_ || ++linesSinceCheck_ < kLinesPerCheck) return true;
+  linesSinceCheck_ = 0;
+  const std::function<bool()>& stopRequested = settings_.getStopRequested();
+  if (stopRequested && stopRequested()) {
+    stopReading("request cancelled");
+    return false;
+  }
+  if (std::chrono::steady_clock::now() >= deadline_) {
+    stopReading("time limit of " + std::to_string(settings_.getRequestTimeLimit()) + " seconds passed");
+    return false;
+  }
+  return true;
+}
+
+bool pv_filesource::countEntry() {
+  if (failed_) return false;
+  const int32_t bound = settings_.getMaxEntries();
+  if (bound <= 0 || ++entries_ <= bound) return true;
+  stopReading("more than " + std::to_string(bound) + " entries");
+  return false;
 }
 
 bool pv_filesource::readBuffer(const char* buffer, int length) {
@@ -104,6 +145,7 @@ bool pv_filesource::getLine(char* buffer, int capacity, int* length, char** star
   if (buffer == nullptr || capacity < 1) return false;
   buffer[0] = '\0';
   if (failed_ || (!fromText_ && file_ == nullptr)) return false;
+  if (!withinBounds()) return false;
 
   const int room = capacity - 1;
   int stored = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,11 @@ namespace halvorn {
 // false and the reader's file must not be saved over the original. A NUL byte in a local or
 // fetched file ends its line and the source the same way, with error 267. (A caller's buffer
 // ends at its first NUL byte by design.)
+//
+// A fetched file is read within the settings' bounds as well: its reading ends the same way,
+// with error 270, when the settings' stop request answers true or their request time limit,
+// counted from the start of the fetch, has passed (both looked at every few lines), and when
+// its reader counts more entries (countEntry) than the settings allow.
 class pv_filesource {
  public:
   // Kinds of `open`, used only for a URL name.
@@ -51,7 +57,10 @@ class pv_filesource {
   // a final CR replaced by NUL); `*start` points past its leading blanks and tabs, `*length`
   // counts the characters stored. False at the end of the source.
   bool getLine(char* buffer, int capacity, int* length, char** start);
-  // True unless a line was cut or held a NUL byte.
+  // Readers call this for each entry they take (a record of a list file, a database line): past
+  // the settings' entry bound the source ends, as above, and false is returned.
+  bool countEntry();
+  // True unless a line was cut or held a NUL byte, or the reading was stopped.
   bool isReadWhole() const;
   // True while the lines come from a text (fetched from the server or given by the caller)
   // rather than a local file. A reply without any record is not the file it stands for (an
@@ -70,6 +79,10 @@ class pv_filesource {
   bool fetch(const std::string& name, int kind, bool substitutions);
   int nextChar();
   int peekChar();
+  // Ends the source early with error 270 and `why`.
+  void stopReading(const std::string& why);
+  // False (with the source ended) once the stop request or the time limit says so.
+  bool withinBounds();
 
   pv_errs* errs_;
   pv_connection_settings settings_;
@@ -82,6 +95,10 @@ class pv_filesource {
   bool readWhole_ = true;
   pv_errs stopReason_;
   int lineNumber_ = 0;
+  bool fetched_ = false;  // the text came from the server: the settings' bounds apply
+  std::chrono::steady_clock::time_point deadline_;
+  int linesSinceCheck_ = 0;
+  int32_t entries_ = 0;
 };
 
 }  // namespace halvorn

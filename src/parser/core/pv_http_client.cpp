@@ -150,7 +150,7 @@ bool pv_http_client::getURL(const char* url) {
   }
   HttpResponse response;
   try {
-    response = HttpClient::fetch(buildRequest(parts, settings_), result_, kMaxReplyBytes);
+    response = HttpClient::fetch(buildRequest(parts, settings_), result_, settings_.getMaxReplyBytes());
   } catch (const std::exception& failure) {
     lastFailure_ = failure.what();
     errs_->setError(2305, getErrorText(address, "InternetReadFile").c_str());

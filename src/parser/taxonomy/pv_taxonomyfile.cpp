@@ -149,7 +149,7 @@ bool pv_taxonomyfile::readFrom(pv_filesource& source) {
       errs_.setError(2817, fileName_.c_str(), line);
       return false;
     }
-    if (!readRecord(source, buffer, kLineCapacity, std::string(line).c_str())) return false;
+    if (!source.countEntry() || !readRecord(source, buffer, kLineCapacity, std::string(line).c_str())) return false;
   }
   if (!block.empty()) commentBlocks_.push_back(block);
   if (entries_.empty() && source.isReply()) {

@@ -115,7 +115,13 @@ RequestResult ParameterListRequest::run() {
     tooManyEntries_ = false;
     std::wstring pending;
     bool tooLong = false;
+    std::size_t received = 0;
     const HttpResponse response = HttpClient::perform(request, [&](const char* data, std::size_t size) {
+      received += size;
+      if (received > kMaxParameterListBytes) {
+        tooLong = true;
+        return false;
+      }
       pending += PAL::fromAnsiCodePage(std::string(data, size));
       std::size_t begin = 0;
       for (std::size_t end = pending.find(L'\n'); end != std::wstring::npos; end = pending.find(L'\n', begin)) {

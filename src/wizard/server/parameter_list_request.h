@@ -11,6 +11,10 @@ namespace wizard {
 // The most entries one parameter list of a server may have: real lists hold a few hundred, so
 // a longer one is no parameter list and is refused before it can fill the memory.
 constexpr std::size_t kMaxParameterListEntries = 100000;
+// The largest reply of the parameter script, and of each file read through a login session
+// (ServerParameterLists), in bytes: real ones hold some kilobytes, so a larger one is refused
+// as soon as it passes the bound, before it can cost memory or time.
+constexpr std::size_t kMaxParameterListBytes = 4u * 1024u * 1024u;
 
 // Fetches the server's parameter script as plain text ("get_params.pl", agent "Wizard") and
 // reads its bracketed sections: databases, modifications, enzymes, taxonomies and database
@@ -18,8 +22,9 @@ constexpr std::size_t kMaxParameterListEntries = 100000;
 //
 // The settings' list time-out bounds the connect, every wait for data and the whole transfer.
 // Only a whole reply with status 200 counts: another status gives WIZ_E_OPEN_REQUEST, a reply
-// that broke off (cut short, silent, stopped) or a list of more than kMaxParameterListEntries gives
-// WIZ_E_WRONG_PARAMETERS, and the transfer stops as soon as a list passes that bound.
+// that broke off (cut short, silent, stopped), a reply of more than kMaxParameterListBytes or a
+// list of more than kMaxParameterListEntries gives WIZ_E_WRONG_PARAMETERS, and the transfer
+// stops as soon as it passes either bound.
 class ParameterListRequest : public ServerRequest {
  public:
   using ServerRequest::ServerRequest;

@@ -59,16 +59,6 @@ void ServerParameterLists::reportFailure(const char* what, const std::string& ba
                            sessionId_)));
 }
 
-bool ServerParameterLists::appendEntry(std::vector<std::wstring>& list, std::wstring entry, const char* what,
-                                       const std::string& base) {
-  if (list.size() >= kMaxParameterListEntries) {
-    reportFailure(what, base, "more than " + std::to_string(kMaxParameterListEntries) + " entries");
-    return false;
-  }
-  list.push_back(std::move(entry));
-  return true;
-}
-
 bool ServerParameterLists::retrieve(const ServerEntry& entry, const ServerSession* session) {
   return retrieve(entry, session != nullptr ? session->sessionId() : std::wstring(), 0, {});
 }
@@ -85,8 +75,13 @@ bool ServerParameterLists::retrieve(const ServerEntry& entry, const std::wstring
   pv_connection_settings settings;
   if (!sessionId.empty()) settings.setSessionID(PAL::toAnsiCodePage(sessionId));
   entry.applyTo(&settings);
+  // The bounds of the plain-text lists hold for each file: its size, its entries (counted
+  // while it is read), the deadline and the stop request (asked while it is fetched and read).
   settings.setStopRequested(stopRequested);
-  // One deadline for the five files: each request gets what is left of it.
+  settings.setMaxReplyBytes(kMaxParameterListBytes);
+  settings.setMaxEntries(static_cast<int32_t>(kMaxParameterListEntries));
+  // One deadline for the five files: each request gets what is left of it. Each file object
+  // goes as soon as its names are copied, so only one file is held at a time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   const auto timeLeft = [&](const char* what) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
@@ -104,51 +99,55 @@ bool ServerParameterLists::retrieve(const ServerEntry& entry, const std::wstring
   if (!timeLeft("enzymes")) return false;
   enzymeFile_ = std::make_unique<pv_enzymefile>(base.c_str(), &settings);
   if (enzymeFile_->isValid()) {
-    for (int i = 0; result && i < enzymeFile_->getNumberOfEnzymes(); ++i)
-      result = appendEntry(enzymes_, titleText(enzymeFile_->getEnzymeByNumber(i)->getTitle()), "enzymes", base);
+    for (int i = 0; i < enzymeFile_->getNumberOfEnzymes(); ++i)
+      enzymes_.push_back(titleText(enzymeFile_->getEnzymeByNumber(i)->getTitle()));
   } else {
     result = false;
     reportFailure("enzymes", base, enzymeFile_->getLastErrorString());
   }
+  enzymeFile_.reset();
 
   if (!timeLeft("parvex.dat")) return false;
   datFile_ = std::make_unique<pv_datfile>(base.c_str(), 0, &settings);
   const pv_databases* databases = datFile_->getDatabases();
   if (datFile_->isValid() && databases != nullptr && databases->isSectionAvailable()) {
-    for (int i = 0; result && i < databases->getNumberOfDatabases(); ++i) {
+    for (int i = 0; i < databases->getNumberOfDatabases(); ++i) {
       const pv_databaseoptions* database = databases->getDatabase(i);
       if (database->isActive() && database->getDBType() == kAminoAcids)
-        result = appendEntry(databases_, PAL::fromAnsiCodePage(database->getName()), "parvex.dat(Databases)", base);
+        databases_.push_back(PAL::fromAnsiCodePage(database->getName()));
     }
   } else {
     result = false;
     reportFailure(datFile_->isValid() ? "parvex.dat(Databases)" : "parvex.dat", base, datFile_->getLastErrorString());
   }
+  datFile_.reset();
 
   if (!timeLeft("masses")) return false;
   masses_ = std::make_unique<pv_masses>(base.c_str(), &settings);
   if (!timeLeft("mod_file")) return false;
   modFile_ = std::make_unique<pv_modfile>(base.c_str(), masses_.get(), false, &settings);
   if (modFile_->isValid()) {
-    for (int i = 0; result && i < modFile_->getNumberOfModifications(); ++i) {
+    for (int i = 0; i < modFile_->getNumberOfModifications(); ++i) {
       const pv_modification* modification = modFile_->getModificationByNumber(i);
-      if (!modification->isHidden())
-        result = appendEntry(modifications_, titleText(modification->getTitle()), "mod_file", base);
+      if (!modification->isHidden()) modifications_.push_back(titleText(modification->getTitle()));
     }
   } else {
     result = false;
     reportFailure("mod_file", base, modFile_->getLastErrorString());
   }
+  modFile_.reset();
+  masses_.reset();
 
   if (!timeLeft("taxonomy")) return false;
   taxonomyFile_ = std::make_unique<pv_taxonomyfile>(base.c_str(), &settings);
   if (taxonomyFile_->isValid()) {
-    for (int i = 0; result && i < taxonomyFile_->getNumberOfEntries(); ++i)
-      result = appendEntry(taxonomies_, titleText(taxonomyFile_->getEntryByNumber(i)->getTitle()), "taxonomy", base);
+    for (int i = 0; i < taxonomyFile_->getNumberOfEntries(); ++i)
+      taxonomies_.push_back(titleText(taxonomyFile_->getEntryByNumber(i)->getTitle()));
   } else {
     result = false;
     reportFailure("taxonomy", base, taxonomyFile_->getLastErrorString());
   }
+  taxonomyFile_.reset();
   if (!result) release();
   return result;
 }

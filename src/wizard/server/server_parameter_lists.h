@@ -24,7 +24,8 @@ class ServerSession;
 // The server's parameter lists read through the parser library with the login session: the
 // active amino-acid databases of the main configuration file, the enzymes, the modifications
 // that are not hidden and the taxonomy choices. The library's objects fetch their files from
-// the server and stay alive until the next retrieval or the holder's end.
+// the server; each is deleted as soon as its names are copied (the masses with the mod file),
+// so that one file at a time is held.
 class ServerParameterLists {
  public:
   explicit ServerParameterLists(std::shared_ptr<ApplicationLog> log);
@@ -37,9 +38,12 @@ class ServerParameterLists {
   // time-out (60 s when 0 or less) bounds the whole retrieval.
   bool retrieve(const ServerEntry& entry, const ServerSession* session);
   // The same with the session id itself, for a worker thread: `limitSeconds` (0 or less: the
-  // entry's time-out) bounds the whole retrieval (its five files together), and `stopRequested` (may be empty), asked at least
-  // once a second, ends it early. A list of more than kMaxParameterListEntries entries fails.
-  // Error texts and log lines hold neither the session id nor the password of the address.
+  // entry's time-out) bounds the whole retrieval (its five files, fetched and read, together),
+  // and `stopRequested` (may be empty), asked at least once a second while a file is fetched
+  // and every few lines while it is read, ends it early. The bounds of the plain-text lists
+  // hold for each file: a reply of more than kMaxParameterListBytes or a file of more than
+  // kMaxParameterListEntries entries (counted while it is read) fails at once. Error texts
+  // and log lines hold neither the session id nor the password of the address.
   bool retrieve(const ServerEntry& entry, const std::wstring& sessionId, int32_t limitSeconds,
                 const std::function<bool()>& stopRequested);
   // Deletes the library's objects and empties the databases, enzymes and taxonomies.
@@ -53,8 +57,6 @@ class ServerParameterLists {
 
  private:
   void reportFailure(const char* what, const std::string& base, const std::string& error);
-  // Appends `entry` unless `list` is full; false (with the failure reported) when it is.
-  bool appendEntry(std::vector<std::wstring>& list, std::wstring entry, const char* what, const std::string& base);
 
   std::vector<std::wstring> databases_;
   std::vector<std::wstring> taxonomies_;

@@ -35,7 +35,7 @@ ServerSecurityClient::ServerSecurityClient(const ServerEntry& entry, const Wizar
   server_.setTimeoutSeconds(entry.timeoutSeconds());
 }
 
-void ServerSecurityClient::send(std::initializer_list<Parameter> parameters) {
+void ServerSecurityClient::send(std::initializer_list<Parameter> parameters, int32_t limitSeconds) {
   std::wstring query;
   std::wstring shown;
   for (const Parameter& p : parameters) {
@@ -52,7 +52,10 @@ void ServerSecurityClient::send(std::initializer_list<Parameter> parameters) {
   sessionId_.clear();
   errorString_.clear();
   errorValue_.clear();
-  auto request = std::make_shared<HttpGetRequest>(server_.withAccessSettings(), context_.log);
+  std::shared_ptr<ServerEntry> access = server_.withAccessSettings();
+  if (limitSeconds > 0 && (access->timeoutSeconds() <= 0 || access->timeoutSeconds() > limitSeconds))
+    access->setTimeoutSeconds(limitSeconds);
+  auto request = std::make_shared<HttpGetRequest>(access, context_.log);
   const RequestOutcome outcome =
       RequestProgressDialog::fetchText(context_, request, maskAddressSecrets(displayUrl_), url, displayUrl_);
   httpErrorText_ = outcome.errorText;
@@ -125,7 +128,7 @@ bool ServerSecurityClient::webAuthentication(std::wstring& sessionId) {
 }
 
 bool ServerSecurityClient::logout(std::wstring& sessionId) {
-  send({{L"action", L"logout", nullptr}, {L"sessionID", sessionId, nullptr}});
+  send({{L"action", L"logout", nullptr}, {L"sessionID", sessionId, nullptr}}, kLogoutTimeoutSeconds);
   if (replyKind_ == kErrorNumber) sessionId.clear();
   return replyKind_ == kAccepted;
 }

@@ -28,12 +28,18 @@ class ServerSecurityClient {
     kScriptMissing = 4,  // status 404
   };
 
+  // The logout's own limit in seconds (less when the entry's time-out is shorter): the session
+  // ends with the program or a change of server, which must not wait for a server that stays
+  // silent for the length of a list time-out.
+  static constexpr int32_t kLogoutTimeoutSeconds = 5;
+
   ServerSecurityClient(const ServerEntry& entry, const WizardContext& context);
 
   bool login(const std::wstring& user, const std::wstring& password, std::wstring& sessionId);
   bool guestLogin(std::wstring& sessionId);
   bool webAuthentication(std::wstring& sessionId);
-  // On a refusal with an error number the caller's session id is emptied.
+  // On a refusal with an error number the caller's session id is emptied. Waits at most
+  // kLogoutTimeoutSeconds.
   bool logout(std::wstring& sessionId);
   bool newPassword(const std::wstring& user, const std::wstring& password, const std::wstring& newPassword,
                    const std::wstring& confirmation);
@@ -56,7 +62,8 @@ class ServerSecurityClient {
     const wchar_t* mask;  // null: shown as it is
   };
 
-  void send(std::initializer_list<Parameter> parameters);
+  // `limitSeconds` above 0 shortens the entry's time-out for this request.
+  void send(std::initializer_list<Parameter> parameters, int32_t limitSeconds = 0);
   void readAnswer(const std::wstring& answer);
   // Kind 0 gives the answer's session id; on kind 3 the error string becomes the HTTP error.
   bool sessionAction(std::initializer_list<Parameter> parameters, std::wstring& sessionId);

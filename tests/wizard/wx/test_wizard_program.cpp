@@ -148,9 +148,12 @@ class PeerWizardTest : public ::testing::Test {
   void SetUp() override {
     if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
     ASSERT_NE(peer_.port(), 0);
-    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/open/cgi");
+    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/" + serverFolder() + "/cgi");
     ASSERT_TRUE(run_->ready());
   }
+
+  // The peer's folder of the server (its words).
+  virtual std::string serverFolder() const { return "open"; }
 
   testsupport::XvfbDisplay display_;
   halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
@@ -469,6 +472,68 @@ TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
   EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
   EXPECT_NE(peer_.log().find(spectrum + "/fid submitted from Parvex Wizard on "), std::string::npos) << peer_.log();
 }
+
+// The wizard logged in to a server whose logout gets its status line and then nothing: File >
+// Exit, chosen with the keyboard (Alt+F opens the File menu, "x" its Exit), waits for that logout
+// under "Connecting to Parvex Server".
+class SilentLogoutTest : public KeyboardWizardTest {
+ protected:
+  std::string serverFolder() const override { return "sec_slowout"; }
+  void SetUp() override {
+    KeyboardWizardTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Preferences\\ParvexServer", "SecUsername", "alice"}), 0);
+  }
+
+  // Starts the wizard and chooses File > Exit once its main window takes keys (keys pressed
+  // during the start-up are not taken); true once the logout's wait window shows.
+  bool exitWithTheKeyboard() {
+    wizard_ = run_->start({kBin + "/ParvexWizard"});
+    if (wizard_ <= 0) return false;
+    Window frame = 0;
+    waitFor([&] { return peer_.log().find("ACTION login ") != std::string::npos &&
+                         (frame = keyboard_->find("Parvex Wizard", false)) != 0; },
+            std::chrono::seconds(60));
+    for (int tries = 0; frame != 0 && tries < 30; ++tries) {
+      keyboard_->pressWith(frame, XK_f, XK_Alt_L);
+      keyboard_->press(frame, XK_x, false);
+      if (waitFor([&] { return waiting() != 0; }, std::chrono::seconds(3))) return true;
+      if (peer_.log().find("ACTION logout ") != std::string::npos) return false;  // exit chosen, nothing shown
+    }
+    return false;
+  }
+
+  // The wait window of the logout, owned by the main window or by none.
+  Window waiting() {
+    const Window owned = keyboard_->find("Connecting to Parvex Server", true);
+    return owned != 0 ? owned : keyboard_->find("Connecting to Parvex Server", false);
+  }
+
+  pid_t wizard_ = -1;
+};
+
+// Left alone, the exit waits only the logout's own short limit (5 s), not the list time-out
+// (60 s by default).
+TEST_F(SilentLogoutTest, FileExitWaitsOnlyTheLogoutsOwnLimit) {
+  const bool shown = exitWithTheKeyboard();
+  ASSERT_GT(wizard_, 0);
+  EXPECT_EQ(WizardRun::finishWithin(wizard_, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(shown) << peer_.log();
+  EXPECT_EQ(countOf(peer_.log(), "ACTION logout "), 1u);
+}
+
+// SIGTERM while the exit waits for the logout ends the wait at once.
+TEST_F(SilentLogoutTest, SigtermEndsTheExitsLogoutAtOnce) {
+  const bool shown = exitWithTheKeyboard();
+  ASSERT_GT(wizard_, 0);
+  ::kill(wizard_, SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  EXPECT_EQ(WizardRun::finishWithin(wizard_, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(shown) << peer_.log();
+  // Well before the logout's own limit of 5 s would have ended it.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(3000));
+}
+
 #endif
 
 }  // namespace

@@ -178,7 +178,8 @@ void WizardWxApp::onClose() {
   if (closing_) return;
   closing_ = true;
   idleTimer_.Stop();
-  quitTimer_.Stop();
+  // After SIGTERM the timer goes on cancelling dialogs: the exit's own (the logout) ends at once.
+  if (!terminating_) quitTimer_.Stop();
   savePlacement();
   application_->shutdown();
   if (frame_ != nullptr) frame_->Destroy();
@@ -193,20 +194,21 @@ void WizardWxApp::onClose() {
 }
 
 void WizardWxApp::terminate() {
-  if (closing_) return;
+  // SIGTERM asks for an end now: every dialog is cancelled until the program has ended, those
+  // of the exit itself included (the logout, which may wait for a silent server).
   exitPending_ = true;
-  if (busy_ == 0 && running_ && frame_ != nullptr) {
-    frame_->Close();
-    return;
-  }
-  // The start-up, a command or a job is under way, with its objects on the stack: they must
-  // not be torn down beneath it. Its dialogs are cancelled until it has returned; the program
-  // then closes (at the end of the start-up or of the road that is under way).
+  terminating_ = true;
   closeDialogs();
   if (!quitTimer_.IsRunning()) {
-    quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+    if (!quitTimerBound_) quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+    quitTimerBound_ = true;
     quitTimer_.Start(kQuitTimerMs);
   }
+  if (closing_) return;
+  // The start-up, a command or a job under way has its objects on the stack: they must not be
+  // torn down beneath it. The program closes once it has returned (at the end of the start-up
+  // or of the road that is under way).
+  if (busy_ == 0 && running_ && frame_ != nullptr) frame_->Close();
 }
 
 void WizardWxApp::closeDialogs() {

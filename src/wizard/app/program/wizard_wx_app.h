@@ -3,7 +3,8 @@
 // its drop area, the desktop ports (message box, wait cursor, browser, dialogs) and the
 // application (WizardApplication), whose start-up runs once the main window shows. SIGTERM
 // closes the main window as File > Exit does; during the start-up, a command or a job it
-// first cancels their dialogs and waits for them to return.
+// first cancels their dialogs and waits for them to return. It cancels the dialogs of the
+// exit as well, so the logout there ends at once.
 //
 // A file that comes from outside (dropped on the window, handed over by a second start) while
 // the start-up or a command shows a dialog (the preferences sheet, File Open, a message box)
@@ -96,6 +97,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   wxTimer quitTimer_;         // cancels dialogs while an exit waits
   int busy_ = 0;              // depth of commands and file roads under way
   bool exitPending_ = false;  // SIGTERM or the close box came while something ran
+  bool terminating_ = false;  // SIGTERM came: dialogs are cancelled until the end
+  bool quitTimerBound_ = false;
   bool closing_ = false;
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
