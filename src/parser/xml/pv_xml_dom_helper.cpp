@@ -81,6 +81,7 @@ bool pv_xml_dom_helper::reportFailure(const std::string& failure, bool outOfMemo
 }
 
 void pv_xml_dom_helper::releaseCreated() {
+  forgetChildPosition();
   if (created_ == nullptr) return;
   bool outOfMemory = false;
   attempt([&] { created_->release(); }, outOfMemory);
@@ -91,6 +92,7 @@ void pv_xml_dom_helper::releaseCreated() {
 
 bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces,
                               bool always) {
+  forgetChildPosition();
   parser_.reset();
   if (!platformReady_) return false;
   bool outOfMemory = false;
@@ -138,6 +140,7 @@ bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaL
   std::string bytes;
   const std::string failure = readWholeFile(fileName, bytes);
   if (!failure.empty()) {
+    forgetChildPosition();
     parser_.reset();
     reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - " + failure);
     return false;
@@ -300,6 +303,7 @@ std::string pv_xml_dom_helper::validateDocumentToText(const char* documentName, 
   const std::string failure = serialise(serialised, outOfMemory);
   if (!failure.empty()) return failure;
   text = serialised;
+  forgetChildPosition();
   parser_.reset();
   const std::u16string id = toUtf16(documentName);
   return attempt(
@@ -341,6 +345,7 @@ std::vector<std::string> pv_xml_dom_helper::getAttributeNames(pv_xml_element ele
 // ---- children ----
 
 void pv_xml_dom_helper::bindNamespace(const char* namespaceUri) {
+  forgetChildPosition();
   boundNamespace_ = emptyText(namespaceUri) ? std::u16string() : toUtf16(namespaceUri);
 }
 
@@ -359,35 +364,52 @@ pv_xml_child_cursor pv_xml_dom_helper::getChildren(pv_xml_element parent, const 
 
 int pv_xml_dom_helper::countChildElements(pv_xml_element parent, const char* tagName) const {
   if (parent.isNull()) return -1;
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
+  const pv_xml_name_match match = nameMatch(tagName);
   int count = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) ++count;
+  for (const xercesc::DOMNode* node = parent.get()->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
+    if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && match.matches(node)) ++count;
+  }
   return count;
 }
 
-bool pv_xml_dom_helper::hasChildElement(pv_xml_element parent, const char* tagName, int index) const {
-  if (parent.isNull() || index < 0) return false;
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
-  int seen = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) {
-    if (seen++ == index) return true;
+xercesc::DOMElement* pv_xml_dom_helper::nthChild(pv_xml_element parent, const char* tagName, int index) const {
+  if (parent.isNull() || index < 0) return nullptr;
+  const std::string name = tagName == nullptr ? "" : tagName;
+  const pv_xml_name_match match = nameMatch(tagName);
+  xercesc::DOMNode* node = parent.get()->getFirstChild();
+  int seen = 0;  // the index that `node` has when it answers to the name
+  const child_position& last = lastChild_;
+  if (last.parent == parent.get() && last.node != nullptr && last.index <= index && last.tagName == name &&
+      last.node->getParentNode() == parent.get()) {
+    node = last.node;
+    seen = last.index;
   }
-  return false;
+  for (; node != nullptr; node = node->getNextSibling()) {
+    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || !match.matches(node)) continue;
+    if (seen == index) {
+      lastChild_ = child_position{parent.get(), name, index, node};
+      return static_cast<xercesc::DOMElement*>(node);
+    }
+    ++seen;
+  }
+  return nullptr;
+}
+
+bool pv_xml_dom_helper::hasChildElement(pv_xml_element parent, const char* tagName, int index) const {
+  return nthChild(parent, tagName, index) != nullptr;
 }
 
 pv_xml_element pv_xml_dom_helper::getChildElement(pv_xml_element parent, const char* tagName, int index) {
   if (parent.isNull()) return pv_xml_element();
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
-  int seen = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) {
-    if (seen++ == index) return children.item(i);
-  }
+  xercesc::DOMElement* child = nthChild(parent, tagName, index);
+  if (child != nullptr) return pv_xml_element(child);
   if (errs_ != nullptr) errs_->setError(2055, tagName == nullptr ? "" : tagName);
   return pv_xml_element();
 }
 
 pv_xml_element pv_xml_dom_helper::appendChildElement(pv_xml_element parent, const char* tagName) {
   if (parent.isNull()) return pv_xml_element();
+  forgetChildPosition();
   xercesc::DOMElement* child = nullptr;
   bool outOfMemory = false;
   const std::string failure = attempt(
@@ -402,6 +424,7 @@ pv_xml_element pv_xml_dom_helper::appendChildElement(pv_xml_element parent, cons
 
 void pv_xml_dom_helper::removeChild(xercesc::DOMNode* parent, xercesc::DOMNode*& child) {
   if (parent == nullptr || child == nullptr) return;
+  forgetChildPosition();
   bool outOfMemory = false;
   reportFailure(attempt([&] { parent->removeChild(child)->release(); }, outOfMemory), outOfMemory);
   child = nullptr;
@@ -490,6 +513,7 @@ bool pv_xml_dom_helper::getFieldBool(pv_xml_element element, const char* name, b
 
 void pv_xml_dom_helper::setField(pv_xml_element element, const char* name, const char* value, bool asAttribute) {
   if (element.isNull()) return;
+  forgetChildPosition();
   bool outOfMemory = false;
   const std::string failure = attempt(
       [&] {

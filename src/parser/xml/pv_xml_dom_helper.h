@@ -13,6 +13,7 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
+class DOMElement;
 class DOMImplementation;
 class DOMNode;
 class InputSource;
@@ -128,6 +129,20 @@ class pv_xml_dom_helper {
   bool findField(pv_xml_element element, const char* name, std::string& text) const;
   pv_xml_name_match nameMatch(const char* tagName) const;
   bool reportFailure(const std::string& failure, bool outOfMemory);
+  // The index-th element child of `parent` that answers to `tagName`, or null. A look-up
+  // resumes where the one before it on the same parent and name stopped when its index is not
+  // lower, so that a loop over the children by index walks them once.
+  xercesc::DOMElement* nthChild(pv_xml_element parent, const char* tagName, int index) const;
+  // Every change of the documents, of their children or of the bound namespace forgets where
+  // the last child look-up stopped.
+  void forgetChildPosition() const { lastChild_ = child_position(); }
+
+  struct child_position {
+    const xercesc::DOMNode* parent = nullptr;
+    std::string tagName;
+    int index = -1;
+    xercesc::DOMNode* node = nullptr;
+  };
 
   pv_errs* errs_;
   pv_xml_error_reporter reporter_;
@@ -135,6 +150,7 @@ class pv_xml_dom_helper {
   std::u16string boundNamespace_;
   std::unique_ptr<pv_xml_dom_parser> parser_;
   xercesc::DOMDocument* created_ = nullptr;
+  mutable child_position lastChild_;
 };
 
 }  // namespace halvorn
