@@ -58,6 +58,8 @@ const pv_error_row kRows[] = {
     {1, 267, "Line %d of the file %s holds a NUL byte - the file was not read whole and will not be saved"},
     // A mod file holds each title once: the Unimod import leaves a second one out (a warning).
     {2, 268, "A second modification titled '%s' in the Unimod file %s has been left out"},
+    // A log line that could not be written is reported to the list's holder (not logged).
+    {2, 269, "The line of error %d could not be written to the logging file %s"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},
