@@ -372,22 +372,34 @@ int pv_xml_dom_helper::countChildElements(pv_xml_element parent, const char* tag
   return count;
 }
 
+void pv_xml_dom_helper::forgetChildPosition() const {
+  for (child_position& position : positions_) position = child_position();
+}
+
 xercesc::DOMElement* pv_xml_dom_helper::nthChild(pv_xml_element parent, const char* tagName, int index) const {
   if (parent.isNull() || index < 0) return nullptr;
   const std::string name = tagName == nullptr ? "" : tagName;
   const pv_xml_name_match match = nameMatch(tagName);
   xercesc::DOMNode* node = parent.get()->getFirstChild();
   int seen = 0;  // the index that `node` has when it answers to the name
-  const child_position& last = lastChild_;
-  if (last.parent == parent.get() && last.node != nullptr && last.index <= index && last.tagName == name &&
-      last.node->getParentNode() == parent.get()) {
-    node = last.node;
-    seen = last.index;
+  child_position* kept = &positions_[0];
+  for (child_position& position : positions_) {
+    if (position.parent == parent.get() && position.tagName == name) {
+      kept = &position;
+      break;
+    }
+    if (position.used < kept->used) kept = &position;
+  }
+  if (kept->parent == parent.get() && kept->tagName == name && kept->node != nullptr && kept->index <= index &&
+      kept->node->getParentNode() == parent.get()) {
+    node = kept->node;
+    seen = kept->index;
   }
   for (; node != nullptr; node = node->getNextSibling()) {
     if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || !match.matches(node)) continue;
     if (seen == index) {
-      lastChild_ = child_position{parent.get(), name, index, node};
+      // A first child is found from the start as fast: only later ones are worth keeping.
+      if (index > 0) *kept = child_position{parent.get(), name, index, node, ++lookUps_};
       return static_cast<xercesc::DOMElement*>(node);
     }
     ++seen;
