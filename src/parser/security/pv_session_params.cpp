@@ -145,8 +145,12 @@ bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) 
 
 bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId) {
   const std::string shownId = plat::http::maskSecret(sessionId);
+  if (!isUsableSessionId(sessionId)) {
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
   const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
-  if (!isUsableSessionId(sessionId) || !lock.held()) {
+  if (!lock.held()) {
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
