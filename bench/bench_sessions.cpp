@@ -16,31 +16,15 @@
 #include "security/pv_security.h"
 #include "security/pv_security_options.h"
 #include "security/pv_session.h"
+#include "security_bench_store.h"
 #include "security/pv_session_params.h"
 
 namespace {
 
 constexpr int kStoredSessions = 1000;
 
-// The task catalogue: task 9 alone.
-const char* const kTasksFile =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<mss:security_tasks xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xsi:schemaLocation=\"http://www.halvorn.org/xmlns/schema/parvex_security_1_0"
-    " ../config/parvex_security_1_0.xsd\""
-    " xmlns:mss=\"http://www.halvorn.org/xmlns/schema/parvex_security_1_0\""
-    " majorVersion=\"1\" minorVersion=\"0\"><mss:tasks><mss:task><mss:task_id>9</mss:task_id>"
-    "<mss:short_desc>d</mss:short_desc><mss:long_desc>n</mss:long_desc><mss:task_name>ALL_DATABASES"
-    "</mss:task_name><mss:type>0</mss:type><mss:values_array><mss:value>true</mss:value></mss:values_array>"
-    "</mss:task></mss:tasks></mss:security_tasks>\n";
-
-// A store whose users and groups the benchmark puts in directly.
-class BenchStore : public halvorn::pv_security {
- public:
-  void put(const halvorn::pv_user& user) { users_[user.getID()] = user; }
-  void put(const halvorn::pv_group& group) { groups_[group.getID()] = group; }
-  bool save() { return saveToFile(); }
-};
+using bench_security::BenchStore;
+using bench_security::kTasksFile;
 
 // The folders of a server (cgi, config, sessions, logs) in a temporary folder, entered for
 // the program's life: security on, one user with one group, and 1,000 stored sessions of

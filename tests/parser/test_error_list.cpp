@@ -182,11 +182,19 @@ TEST(ErrorList, TheClientAddressComesFromTheEnvironment) {
   EXPECT_NE(halvorn_test::TempFolder::read(log).find(",\"192.0.2.7\",2306,"), std::string::npos);
 }
 
-TEST(ErrorList, AnUnopenableLogFileIsIgnored) {
+// A line that cannot be written is reported after its entry, and is not itself logged.
+TEST(ErrorList, AnUnopenableLogFileIsReported) {
   pv_errs errs;
   errs.setLoggingFile("/nonexistent-folder/x/errors.log", pv_errs::sev_warning);
   errs.setError(2306, "a");
-  EXPECT_EQ(errs.getNumberOfErrors(), 1);
+  ASSERT_EQ(errs.getNumberOfErrors(), 2);
+  EXPECT_EQ(errs.getErrorNumber(1), 2306);
+  EXPECT_EQ(errs.getErrorNumber(2), 271);
+  EXPECT_EQ(errs.getErrorString(2).rfind("The line of error 2306 could not be written to the logging file "
+                                         "/nonexistent-folder/x/errors.log. OS returned the following error: ", 0),
+            0u)
+      << errs.getErrorString(2);
+  EXPECT_EQ(errs.getErrorSeverity(2), pv_errs::sev_warning);
 }
 
 TEST(ErrorHolder, CopiesCarryTheList) {

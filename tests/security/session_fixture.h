@@ -117,6 +117,28 @@ inline void writeTaskCatalogue(const Sandbox& sandbox, const std::vector<int>& i
   sandbox.write("config/security_tasks.xml", document("security_tasks", "<mss:tasks>" + tasks + "</mss:tasks>"));
 }
 
+// The store holds the user `id` `name` (ordinary, enabled, password "secret1") alone in group
+// 1001, which holds `tasks`: the rights that opening the user's ordinary session takes from it.
+inline void storeUserWithTasks(int id, const std::string& name, const halvorn::pv_security_tasks& tasks) {
+  StoreBuilder store;
+  store.put(normalUser(id, name, "secret1"));
+  halvorn::pv_group group(1001, "group");
+  group.setPermittedTasks(tasks);
+  group.addUser(id);
+  store.put(group);
+  EXPECT_TRUE(store.save()) << store.getLastErrorString();
+}
+
+inline halvorn::pv_security_tasks plainTasks(const std::vector<int>& ids) {
+  halvorn::pv_security_tasks list;
+  for (int taskId : ids) {
+    halvorn::pv_security_task task;
+    task.setID(taskId);
+    list.addTask(task);
+  }
+  return list;
+}
+
 // Stores the session `id` with these reserved values ("_UserID" and the like) and tasks.
 inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
                          const halvorn::pv_security_tasks& tasks) {
@@ -130,13 +152,7 @@ inline void writeSession(const std::string& id, const std::map<std::string, std:
 // The same with plain tasks.
 inline void writeSession(const std::string& id, const std::map<std::string, std::string>& values,
                          const std::vector<int>& tasks = {}) {
-  halvorn::pv_security_tasks list;
-  for (int taskId : tasks) {
-    halvorn::pv_security_task task;
-    task.setID(taskId);
-    list.addTask(task);
-  }
-  writeSession(id, values, list);
+  writeSession(id, values, plainTasks(tasks));
 }
 
 inline std::vector<int> errorCodes(const halvorn::pv_errors& holder) {

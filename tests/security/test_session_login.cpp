@@ -134,7 +134,9 @@ TEST_F(SessionLogin, UpdateRewritesTheTasksOfAChangedGroup) {
   ASSERT_TRUE(session.isValid()) << session.getLastErrorString();
   StoreBuilder store;
   store.put(security_test::groupOf(1001, "readers", {1005}, {9, 17}));
+  ASSERT_TRUE(store.save());
   EXPECT_TRUE(session.update(store));
+  EXPECT_NE(sandbox_.read("sessions/" + id).find("<mss:task_id>17</mss:task_id>"), std::string::npos);
   EXPECT_TRUE(pv_session(id).isPermitted(17));
 }
 

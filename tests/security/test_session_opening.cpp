@@ -23,8 +23,9 @@ namespace {
 
 std::string secondsAgo(int seconds) { return std::to_string(static_cast<long>(std::time(nullptr)) - seconds); }
 
-// An ordinary user's session with task 9.
+// An ordinary user's session with task 9, which the store gives him.
 void writeUserSession(const std::string& id, const std::map<std::string, std::string>& more = {}) {
+  security_test::storeUserWithTasks(1005, "ann", security_test::plainTasks({9}));
   std::map<std::string, std::string> values = {{"_UserID", "1005"},   {"_UserName", "ann"}, {"_UserType", "1"},
                                                {"_Timeout", "600"},   {"_LastAccessed", secondsAgo(10)},
                                                {"_SecurityEnabled", "true"}};
@@ -236,10 +237,8 @@ TEST_F(SessionOpening, SpecialSessionCookieIsCheckedLikeANamedId) {
 }
 
 TEST_F(SessionOpening, CookieIdsThatAreNoPlainFileNameReachNoOtherFolder) {
-  const std::string users = security_test::document("security_users",
-                                                    "<mss:last_userID>1000</mss:last_userID><mss:all_users/>");
-  sandbox_.write("config/user.xml", users);
   writeUserSession("x", {{"_Timeout", "0"}});
+  const std::string users = sandbox_.read("config/user.xml");
   cgi_.set("REMOTE_ADDR", "10.0.0.1");
   for (const char* cookie : {"PARVEX_SESSION=..%2F..%2Fconfig%2Fuser.xml", "PARVEX_SESSION=..%2Fconfig%2Fuser.xml",
                              "PARVEX_SESSION=..", "PARVEX_SESSION=x%00y", "PARVEX_SESSION=%2Fetc%2Fpasswd"}) {
@@ -263,6 +262,7 @@ TEST_F(SessionOpening, ResultsFilesFollowOwnerAndTasks) {
       {{14}, 1006, true}, {{14}, 0, false},  {{13}, 1006, false},
   };
   for (const auto& c : cases) {
+    security_test::storeUserWithTasks(1005, "ann", security_test::plainTasks(c.tasks));
     writeSession("ann_1",
                  {{"_UserID", "1005"}, {"_UserName", "ann"}, {"_UserType", "1"}, {"_SecurityEnabled", "true"}},
                  c.tasks);
@@ -281,6 +281,7 @@ TEST_F(SessionOpening, ResultsFilesOfListedUsers) {
     task.addLongParam(id == 13 ? 1006 : 1007);
     tasks.addTask(task);
   }
+  security_test::storeUserWithTasks(1005, "ann", tasks);
   writeSession("ann_1", {{"_UserID", "1005"}, {"_UserName", "ann"}, {"_UserType", "1"}}, tasks);
   pv_session session("ann_1");
   ASSERT_TRUE(session.isValid()) << session.getLastErrorString();

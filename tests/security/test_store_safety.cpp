@@ -2,6 +2,7 @@
 // modes of the files it writes and of its lock file.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +109,34 @@ class StoreSafety : public ::testing::Test {
     if (::stat(sandbox_.path(relative).c_str(), &status) != 0) ADD_FAILURE() << "no " << relative;
     return status;
   }
+
+  // Shares the store with the group kSharedGroup the way an administrator does it: folders
+  // 2770 (files made in them take their group), files 0660, owned by root.
+  void shareThroughTheGroup() {
+    const std::filesystem::path top = sandbox_.path("");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      const bool folder = entry.is_directory();
+      ASSERT_EQ(::chown(entry.path().c_str(), 0, kSharedGroup), 0) << entry.path();
+      ASSERT_EQ(::chmod(entry.path().c_str(), folder ? 02770 : 0660), 0) << entry.path();
+    }
+    ASSERT_EQ(::chown(top.c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(top.c_str(), 0750), 0);
+  }
+  // Runs `work` in a child process as the web server's account (a member of kSharedGroup);
+  // whether it reported success.
+  static bool asWebServer(const std::function<bool()>& work) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      ::alarm(60);
+      if (::setgroups(1, &kSharedGroup) != 0 || ::setgid(kSharedGroup) != 0 || ::setuid(kWebServer) != 0) ::_exit(2);
+      ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  static constexpr gid_t kSharedGroup = 47011;
+  static constexpr uid_t kWebServer = 47012;
 
   // Two stores read at once each add a user with the next free id, the same one: "dora"
   // through `first`, then "emil" through `second`, whose save moves emil on to the next id.
@@ -362,35 +392,153 @@ TEST_F(StoreSafety, LockFileFollowsTheStoreFilesMode) {
 // as root makes the lock file first. The web server's account still saves.
 TEST_F(StoreSafety, AccountOfTheStoresGroupSavesAfterRootMadeTheLock) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
-  constexpr gid_t kSharedGroup = 47011;
-  constexpr uid_t kWebServer = 47012;
   std::filesystem::remove(sandbox_.path("config/security.lock"));
-  const std::filesystem::path top = sandbox_.path("");
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
-    const bool folder = entry.is_directory();
-    ASSERT_EQ(::chown(entry.path().c_str(), 0, kSharedGroup), 0) << entry.path();
-    ASSERT_EQ(::chmod(entry.path().c_str(), folder ? 0770 : 0660), 0) << entry.path();
-  }
-  ASSERT_EQ(::chown(top.c_str(), 0, kSharedGroup), 0);
-  ASSERT_EQ(::chmod(top.c_str(), 0750), 0);
+  ASSERT_NO_FATAL_FAILURE(shareThroughTheGroup());
 
   const pv_security administrator;  // root's reading makes the lock file
   const struct stat lock = statusOf("config/security.lock");
   EXPECT_EQ(lock.st_mode & 07777, 0660u);
   EXPECT_EQ(lock.st_gid, kSharedGroup);
 
+  EXPECT_TRUE(asWebServer([] {
+    pv_security store;
+    return store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  }));
+  EXPECT_EQ(pv_security().getUser("webuser").getName(), "webuser");
+}
+
+// The store is shared through a group and root acts first: the log, the lock and the session
+// files that root makes take the store's group and mode, and the web server's account then
+// writes its audit line, saves and opens its sessions.
+TEST_F(StoreSafety, FilesThatRootMakesForASharedStoreTakeItsGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
+  for (const char* file : {"config/security.lock", "logs/security.log"}) std::filesystem::remove(sandbox_.path(file));
+  ASSERT_NO_FATAL_FAILURE(shareThroughTheGroup());
+  const mode_t previous = ::umask(077);
+  const std::string rootsSession = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(rootsSession.empty());
+  ::umask(previous);
+  for (const std::string& file :
+       std::vector<std::string>{"config/security.lock", "logs/security.log", "sessions/" + rootsSession}) {
+    const struct stat made = statusOf(file);
+    EXPECT_EQ(made.st_mode & 07777, 0660u) << file;
+    EXPECT_EQ(made.st_gid, kSharedGroup) << file;
+  }
+  EXPECT_TRUE(asWebServer([&] {
+    pv_security store;
+    const bool added = store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+    cgi_.set("REMOTE_ADDR", "10.0.0.1");
+    return added && store.isValid() && pv_session(rootsSession).isValid();
+  }));
+  EXPECT_NE(sandbox_.read("logs/security.log").find("Add user: name=webuser"), std::string::npos)
+      << sandbox_.read("logs/security.log");
+}
+
+// A lock file made private before the administrator opened the store to the group does not
+// keep the group's account from saving; root's tools go on locking the same file as it.
+TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedDoesNotRefuseTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
+  std::filesystem::remove(sandbox_.path("config/security.lock"));
+  { const pv_security rootBeforeSharing; }
+  ASSERT_EQ(modeOf("config/security.lock"), 0600u);
+  ASSERT_NO_FATAL_FAILURE(shareThroughTheGroup());
+  ASSERT_EQ(::chown(sandbox_.path("config/security.lock").c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(sandbox_.path("config/security.lock").c_str(), 0600), 0);
+  EXPECT_TRUE(asWebServer([] {
+    pv_security store;
+    return store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  }));
+  EXPECT_EQ(statusOf("config/security.lock").st_gid, kSharedGroup);
+  pv_security root;
+  EXPECT_TRUE(root.addNewGroup("", -1, "after"));
+  EXPECT_EQ(root.getUser("webuser").getName(), "webuser");
+}
+
+// A log line that cannot be written (here the log's place is taken by a folder) is reported in
+// the error list; the change itself is made.
+TEST_F(StoreSafety, AnAuditLineThatCannotBeWrittenIsReported) {
+  std::filesystem::remove(sandbox_.path("logs/security.log"));
+  std::filesystem::create_directory(sandbox_.path("logs/security.log"));
+  pv_security store;
+  EXPECT_TRUE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_TRUE(security_test::holdsError(store, 271)) << store.getLastErrorString();
+  EXPECT_EQ(pv_security().getUser("dora").getName(), "dora");
+}
+
+// Two administrators change options from objects that read the file before either change: the
+// file keeps both changes. One that changes a value that the other changed to another value
+// meanwhile is refused with 4121 and changes nothing.
+TEST_F(StoreSafety, OptionsChangedByTwoStaleObjectsKeepBothChanges) {
+  const struct {
+    const char* what;
+    std::function<void(pv_security_options&)> first;
+    std::function<void(pv_security_options&)> second;
+    std::function<bool(const pv_security_options&)> holdsBoth;
+  } cases[] = {
+      {"time-out and password length", [](pv_security_options& o) { o.setSessionTimeout(600); },
+       [](pv_security_options& o) { o.setMinimumPasswordLength(14); },
+       [](const pv_security_options& o) { return o.getSessionTimeout() == 600 && o.getMinimumPasswordLength() == 14u; }},
+      {"security off and IP checking", [](pv_security_options& o) { o.setSecurityEnabled(false); },
+       [](pv_security_options& o) { o.setVerifySessionIPAddress(true); },
+       [](const pv_security_options& o) { return !o.isSecurityEnabled() && o.getVerifySessionIPAddress(); }},
+      {"IP checking and log file", [](pv_security_options& o) { o.setVerifySessionIPAddress(false); },
+       [](pv_security_options& o) {
+         o.setLogFileName("../logs/other.log");
+         o.setLoggingLevel(halvorn::pv_errs::sev_warning);
+       },
+       [](const pv_security_options& o) {
+         return !o.getVerifySessionIPAddress() && o.getLogFileName() == "../logs/other.log" &&
+                o.getLoggingLevel() == halvorn::pv_errs::sev_warning;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pv_security_options a;
+    pv_security_options b;
+    c.first(a);
+    c.second(b);
+    EXPECT_TRUE(a.isValid() && b.isValid()) << a.getLastErrorString() << b.getLastErrorString();
+    EXPECT_TRUE(c.holdsBoth(pv_security_options()));
+    EXPECT_TRUE(c.holdsBoth(b));
+  }
+  pv_security_options a;
+  pv_security_options b;
+  a.setSessionTimeout(900);
+  b.setSessionTimeout(1200);
+  EXPECT_EQ(b.getLastError(), 4121);
+  EXPECT_EQ(pv_security_options().getSessionTimeout(), 900);
+}
+
+// A store of 20,000 users, all in one group, is read and one of them logs in within a bound of
+// processor time that a read whose cost grows with the square of the users cannot meet.
+TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
+  constexpr int kUsers = 20000;
+  {
+    StoreBuilder store;
+    std::vector<int> ids;
+    for (int id = 2001; id < 2001 + kUsers; ++id) {
+      store.put(pv_user(id, "user" + std::to_string(id), "", 0, "", "", pv_user::USER_NORMAL, true));
+      ids.push_back(id);
+    }
+    ids.push_back(1002);
+    store.put(groupOf(1001, "everyone", ids, {9}));
+    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  }
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    ::alarm(60);
-    if (::setgroups(1, &kSharedGroup) != 0 || ::setgid(kSharedGroup) != 0 || ::setuid(kWebServer) != 0) ::_exit(2);
+    const struct rlimit cpu = {20, 20};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::alarm(120);
     pv_security store;
-    ::_exit(store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true) ? 0 : 1);
+    const bool read = store.isValid() && store.getAllUserIDs().size() == 3u + kUsers;
+    const pv_session login("carl", "secret1");
+    ::_exit(read && login.isValid() && login.isPermitted(9) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(pv_security().getUser("webuser").getName(), "webuser");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(status));
 }
 
 }  // namespace

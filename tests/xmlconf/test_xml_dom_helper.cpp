@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <xercesc/dom/DOMElement.hpp>
 
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,43 @@ TEST(XmlDomHelper, ChildrenAreMatchedByTagAsWrittenAndCountOnlyElements) {
   EXPECT_EQ(fields.getFieldInt(a, "y", true, 0), 7);
   EXPECT_EQ(fields.getFieldString(a, "z", false, "d"), "d");
   EXPECT_EQ(fieldErrs.getNumberOfErrors(), 0);
+}
+
+// Look-ups by index in any order, on two parents and two names in turn, and after children
+// were added or removed, find the child that a walk from the first child finds.
+TEST(XmlDomHelper, ChildrenByIndexInAnyOrderAndAfterChanges) {
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  const pv_xml_element root = helper.createDocumentNoNamespace("r", "");
+  const pv_xml_element other = helper.appendChildElement(root, "o");
+  for (int i = 0; i < 6; ++i) {
+    helper.setText(helper.appendChildElement(root, i % 2 == 0 ? "a" : "b"), std::to_string(i).c_str());
+    helper.setText(helper.appendChildElement(other, "a"), std::to_string(10 + i).c_str());
+  }
+  const auto text = [&](pv_xml_element parent, const char* name, int index) {
+    return helper.hasChildElement(parent, name, index) ? helper.getText(helper.getChildElement(parent, name, index))
+                                                       : std::string("none");
+  };
+  const struct {
+    bool onRoot;
+    const char* name;
+    int index;
+    const char* expected;
+  } cases[] = {{true, "a", 0, "0"}, {true, "a", 2, "4"}, {true, "a", 1, "2"}, {true, "b", 1, "3"},
+               {false, "a", 4, "14"}, {true, "a", 2, "4"}, {true, "", 3, "2"}, {true, "", 1, "0"},
+               {true, "a", 3, "none"}, {true, "a", 0, "0"}, {false, "a", 5, "15"}, {false, "a", 6, "none"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(c.onRoot ? root : other, c.name, c.index), c.expected) << c.name << " " << c.index;
+  }
+  ASSERT_EQ(text(root, "a", 2), "4");
+  xercesc::DOMNode* first = helper.getChildElement(root, "a", 0).get();
+  helper.removeChild(root.get(), first);
+  EXPECT_EQ(text(root, "a", 2), "none");
+  EXPECT_EQ(text(root, "a", 1), "4");
+  helper.setText(helper.appendChildElement(root, "a"), "6");
+  EXPECT_EQ(text(root, "a", 2), "6");
+  EXPECT_EQ(helper.countChildElements(root, "a"), 3);
+  EXPECT_TRUE(errs.isValid()) << errs.getLastErrorString();
 }
 
 TEST(XmlDomHelper, NumberFieldsReadAsScanfDoes) {

@@ -63,6 +63,8 @@ const pv_error_row kRows[] = {
     // The reading of a file was stopped (cancelled, out of time, too many entries): it is not
     // read whole, so it must not be saved.
     {1, 270, "Reading the file %s stopped at line %d: %s - the file was not read whole and will not be saved"},
+    // A log line that could not be written is reported to the list's holder (not logged).
+    {2, 271, "The line of error %d could not be written to the logging file %s"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

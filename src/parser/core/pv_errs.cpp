@@ -125,8 +125,7 @@ void pv_errs::setErrorPlusErrno(int code, ...) {
   _setError(code, text, static_cast<msg_sev>(row.severity), std::string(), -1);
 }
 
-void pv_errs::_setError(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
-                        int userId) {
+void pv_errs::pushEntry(int code, const std::string& message, msg_sev severity) {
   const std::size_t count = codes_.size();
   if (combineRepeats_ && count >= 2 && codes_[count - 1] == code && codes_[count - 2] == code) {
     ++repeats_[count - 1];
@@ -136,25 +135,45 @@ void pv_errs::_setError(int code, const std::string& message, msg_sev severity, 
     severities_.push_back(severity);
     repeats_.push_back(0);
   }
-  if (loggingFile_.empty() || severity > loggingLevel_) return;
-  writeLogLine(code, message, severity, sessionName, userId);
 }
 
-void pv_errs::writeLogLine(int code, const std::string& message, msg_sev severity,
+void pv_errs::_setError(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
+                        int userId) {
+  pushEntry(code, message, severity);
+  if (loggingFile_.empty() || severity > loggingLevel_) return;
+  if (writeLogLine(code, message, severity, sessionName, userId)) return;
+  const int errorNumber = errno;
+  const int position = _lookUpError(271);
+  if (position < 0) return;
+  const pv_error_row& row = pv_errorTable()[position];
+  char text[kMessageBufferSize];
+  std::snprintf(text, sizeof text, row.format, code, loggingFile_.c_str());
+  pushEntry(271, cutToBuffer(std::string(text) + ". OS returned the following error: " + systemErrorText(errorNumber)),
+            static_cast<msg_sev>(row.severity));
+}
+
+bool pv_errs::writeLogLine(int code, const std::string& message, msg_sev severity,
                            const std::string& sessionName, int userId) const {
   struct stat status;
   const bool existed = ::stat(loggingFile_.c_str(), &status) == 0;
   const int fd = ::open(loggingFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, loggingFileMode_);
-  if (fd < 0) return;
+  if (fd < 0) return false;
+  if (onLogFileOpen_) onLogFileOpen_(fd);
   FILE* file = ::fdopen(fd, "a");
   if (file == nullptr) {
+    const int errorNumber = errno;
     ::close(fd);
-    return;
+    errno = errorNumber;
+    return false;
   }
   if (!existed) std::fputs("Date, IP_address, Error_number, Severity, session_name, user_id, message\n", file);
   std::fprintf(file, "\"%s\",\"%s\",%d,%d,\"%s\",%d,\"%s\"\n", logDate().c_str(), oneLine(clientAddress()).c_str(),
                code, static_cast<int>(severity), oneLine(sessionName).c_str(), userId, oneLine(message).c_str());
-  std::fclose(file);
+  const bool written = std::ferror(file) == 0;
+  const int errorNumber = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written) errno = errorNumber;
+  return written && closed;
 }
 
 void pv_errs::appendErrors(const pv_errs& other) {
@@ -213,10 +232,12 @@ bool pv_errs::isValid() const {
   return true;
 }
 
-void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode) {
+void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode,
+                             std::function<void(int fd)> onOpen) {
   loggingFile_ = fileName;
   loggingLevel_ = level;
   loggingFileMode_ = newFileMode;
+  onLogFileOpen_ = std::move(onOpen);
 }
 
 void pv_errs::setLoggingLevel(msg_sev level) { loggingLevel_ = level; }

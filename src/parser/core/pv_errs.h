@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace halvorn {
 // records it all the same). When combining is on, a code equal to the codes of the last two
 // entries counts as a repeat of the last one instead of a new entry. With a logging file
 // set, every recording whose severity is not greater than the level appends one line to
-// that file (opened, appended and closed per line).
+// that file (opened, appended and closed per line). A line that cannot be written is reported
+// by an entry 271 (recorded whatever the level, never logged) with the operating system's text.
 //
 // Entries are named by a 1-based index; -1 names the last one. An index that names no
 // entry (0, below -1, past the end, or -1 on an empty list) gives the neutral value of
@@ -64,8 +66,10 @@ class pv_errs {
   // False when any entry has severity 1.
   bool isValid() const;
 
-  // A logging file written anew gets `newFileMode` (less the umask).
-  void setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode = 0666);
+  // A logging file written anew gets `newFileMode` (less the umask). `onOpen`, when given, is
+  // handed the open file before each line is written (to give it an owner or mode).
+  void setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode = 0666,
+                      std::function<void(int fd)> onOpen = nullptr);
   void setLoggingLevel(msg_sev level);
   msg_sev getLoggingLevel() const;
   void setCombineRepeats(bool combine);
@@ -80,8 +84,10 @@ class pv_errs {
   int _lookUpError(int code) const;
   void recordFromTable(int code, const std::string& sessionName, int userId, va_list args);
   int entryPosition(int index) const;
-  void writeLogLine(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
+  // False, with errno set, when the line could not be written whole.
+  bool writeLogLine(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
                     int userId) const;
+  void pushEntry(int code, const std::string& message, msg_sev severity);
 
   std::vector<int32_t> codes_;
   std::vector<std::string> messages_;
@@ -90,6 +96,7 @@ class pv_errs {
   std::string loggingFile_;
   msg_sev loggingLevel_ = sev_warning;
   mode_t loggingFileMode_ = 0666;
+  std::function<void(int)> onLogFileOpen_;
   bool combineRepeats_ = true;
 };
 

@@ -23,8 +23,12 @@ void pv_group::copyFrom(const pv_group& other) {
   id_ = other.id_;
   name_ = other.name_;
   permittedTasks_ = other.permittedTasks_;
+  // The members are taken at once and the member tasks refilled once: refilling after each
+  // member would cost the square of the members.
   members_.clear();
-  for (int id : other.members_) addUser(id);
+  for (int id : other.members_) {
+    if (id >= 0) members_.insert(members_.end(), id);
+  }
   updateUsersArrayTasks();
 }
 

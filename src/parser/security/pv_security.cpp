@@ -18,10 +18,10 @@ namespace halvorn {
 
 namespace {
 
-constexpr const char* kUserFile = "../config/user.xml";
-constexpr const char* kGroupFile = "../config/group.xml";
+using pv_security_file::kGroupFile;
+using pv_security_file::kLockFile;
+using pv_security_file::kUserFile;
 constexpr const char* kTasksFile = "../config/security_tasks.xml";
-constexpr const char* kLockFile = "../config/security.lock";
 
 constexpr int kLoadFailed = 4108;
 constexpr int kSaveFailed = 4121;
@@ -112,7 +112,7 @@ std::vector<int> keysOf(const std::map<int, T>& items) {
 const std::string pv_security::invalidChars_ = pv_invalid_name_chars;
 
 pv_security::pv_security() {
-  errs_.setLoggingFile(options_.getLogFileName(), options_.getLoggingLevel(), pv_security_file::kPrivateFileMode);
+  pv_security_file::logTo(errs_, options_.getLogFileName(), options_.getLoggingLevel());
   appendErrors(options_);
   loadFromFile();
   tasks_ = std::make_unique<pv_security_tasks>(kTasksFile);

@@ -1,5 +1,10 @@
 #include "security/pv_security_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/pv_errs.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace halvorn {
@@ -8,6 +13,51 @@ namespace pv_security_file {
 const char* const kNamespace = "http://www.halvorn.org/xmlns/schema/parvex_security_1_0";
 const char* const kSchemaLocation =
     "http://www.halvorn.org/xmlns/schema/parvex_security_1_0 ../config/parvex_security_1_0.xsd";
+
+const char* const kUserFile = "../config/user.xml";
+const char* const kGroupFile = "../config/group.xml";
+const char* const kLockFile = "../config/security.lock";
+
+file_access accessOf(const std::vector<std::string>& files) {
+  file_access wanted;
+  for (const std::string& file : files) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) continue;
+    wanted.fromFile = true;
+    wanted.owner = status.st_uid;
+    wanted.group = status.st_gid;
+    wanted.mode = status.st_mode & 0666;
+    break;
+  }
+  return wanted;
+}
+
+file_access storeAccess() { return accessOf({kUserFile, kGroupFile}); }
+
+void follow(int fd, const file_access& wanted) {
+  struct stat status {};
+  if (!wanted.fromFile || ::fstat(fd, &status) != 0) return;
+  if (status.st_uid != wanted.owner || status.st_gid != wanted.group) {
+    if (::fchown(fd, wanted.owner, wanted.group) != 0 && status.st_gid != wanted.group) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), wanted.group);
+    }
+  }
+  if ((status.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
+}
+
+void follow(const std::string& path, const file_access& wanted) {
+  if (!wanted.fromFile) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) follow(fd, wanted);
+  ::close(fd);
+}
+
+void logTo(pv_errs& errs, const std::string& fileName, int level) {
+  errs.setLoggingFile(fileName, static_cast<pv_errs::msg_sev>(level), kPrivateFileMode,
+                      [](int fd) { follow(fd, storeAccess()); });
+}
 
 pv_xml_element createDocument(pv_xml_dom_helper& helper, const char* rootName) {
   return helper.createDocument(rootName, kNamespace, "mss", kSchemaLocation, "1", "0");

@@ -3,11 +3,13 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "xml/pv_xml_element.h"
 
 namespace halvorn {
 
+class pv_errs;
 class pv_xml_dom_helper;
 
 // What the four security files and the session files share: one namespace with the prefix
@@ -21,6 +23,36 @@ constexpr mode_t kPrivateFileMode = 0600;
 // The namespace, a blank and the schema's path: written as xsi:schemaLocation and handed to
 // the parser on every read.
 extern const char* const kSchemaLocation;
+
+// The user and group files, whose owner, group and permissions the files that the store makes
+// beside them (lock, session files, log) follow.
+extern const char* const kUserFile;
+extern const char* const kGroupFile;
+// The lock file of the store (pv_security_lock).
+extern const char* const kLockFile;
+
+// The owner, group and read/write permission bits that a file of the store is to carry: those
+// of the first of `files` that exists (owner-only, 0600, while none does).
+struct file_access {
+  bool fromFile = false;  // false: none of the files exists; the file is private
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = kPrivateFileMode;
+};
+file_access accessOf(const std::vector<std::string>& files);
+// The access of the store: its user file, else its group file.
+file_access storeAccess();
+// Gives the open file `fd` `wanted`, as far as this process may: the owner only when it may
+// give files away, the group only when it belongs to it, the mode only as the file's owner.
+// Without a store file there is nothing to follow: the file keeps the mode it was made with.
+void follow(int fd, const file_access& wanted);
+// The same for the file `path` (a symbolic link is not followed).
+void follow(const std::string& path, const file_access& wanted);
+
+// Points `errs` at the security log `fileName` with `level`: a new log is private while the
+// store has no file, and takes the store's owner, group and mode otherwise, also when found
+// differing from the store by a process that may change that.
+void logTo(pv_errs& errs, const std::string& fileName, int level);
 
 // Creates the document `rootName` (given without prefix) with the shared root attributes and
 // version "1"/"0"; the root, null on failure.

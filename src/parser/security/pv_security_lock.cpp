@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "security/pv_security_file.h"
@@ -15,78 +17,153 @@ namespace halvorn {
 
 namespace {
 
-// The owner, group and read/write permission bits that the lock file is to carry.
-struct access {
-  bool fromFile = false;  // false: no guarded file exists; the lock file is private
-  uid_t owner = 0;
-  gid_t group = 0;
-  mode_t mode = pv_security_file::kPrivateFileMode;
-};
+using steady = std::chrono::steady_clock;
 
-access accessOf(const std::vector<std::string>& guardedFiles) {
-  access wanted;
-  for (const std::string& file : guardedFiles) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) continue;
-    wanted.fromFile = true;
-    wanted.owner = status.st_uid;
-    wanted.group = status.st_gid;
-    wanted.mode = status.st_mode & 0666;
-    break;
-  }
-  return wanted;
+// The holder writes a few small files: it lets go within milliseconds.
+void pauseBeforeRetry(std::chrono::microseconds& pause) {
+  std::this_thread::sleep_for(pause);
+  pause = std::min(pause * 2, std::chrono::microseconds(20000));
 }
 
-// Gives the open lock file `wanted`, as far as this process may: the owner only when it may
-// give files away, the group only when it belongs to it, the mode only as the file's owner.
-// Without a guarded file there is nothing to follow: the file keeps the mode it was made with.
-void follow(int fd, const access& wanted) {
-  struct stat status {};
-  if (!wanted.fromFile || ::fstat(fd, &status) != 0) return;
-  if (status.st_uid != wanted.owner || status.st_gid != wanted.group) {
-    if (::fchown(fd, wanted.owner, wanted.group) != 0 && status.st_gid != wanted.group) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), wanted.group);
+bool trySetLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether any process holds a lock on the file open as `fd`.
+bool isLockedThrough(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// Whether the kernel's table of locks holds a lock on a file with the inode number `inode`
+// (lines such as "1: OFDLCK ADVISORY WRITE -1 08:01:1234 0 EOF"). The device is not compared:
+// a lock on another device's file of that number only makes the caller wait longer. Without
+// the table the answer is yes.
+bool isLockedInKernelTable(ino_t inode) {
+  std::ifstream table("/proc/locks");
+  if (!table) return true;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    while (fields >> field) {
+      if (std::count(field.begin(), field.end(), ':') != 2) continue;
+      const std::string number = field.substr(field.rfind(':') + 1);
+      if (!number.empty() && std::strtoull(number.c_str(), nullptr, 10) == inode) return true;
     }
   }
-  if ((status.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
+  return false;
 }
 
 }  // namespace
 
 pv_security_lock::pv_security_lock(const std::string& path, const std::vector<std::string>& guardedFiles,
-                                   kind wanted, int waitMilliseconds) {
-  open(path, guardedFiles, wanted);
-  if (fd_ >= 0) take(wanted, waitMilliseconds);
+                                   kind wanted, int waitMilliseconds)
+    : path_(path), guardedFiles_(guardedFiles), wanted_(wanted) {
+  const deadline until = steady::now() + std::chrono::milliseconds(waitMilliseconds);
+  open();
+  if (fd_ < 0 && errno == EACCES && wanted_ == EXCLUSIVE && replaceNarrowLock(until)) return;
+  if (fd_ >= 0) take(until);
 }
 
-pv_security_lock::~pv_security_lock() {
+pv_security_lock::pv_security_lock(existing_file, const std::string& path, int waitMilliseconds)
+    : path_(path), create_(false) {
+  const deadline until = steady::now() + std::chrono::milliseconds(waitMilliseconds);
+  open();
+  if (fd_ >= 0) take(until);
+}
+
+pv_security_lock::~pv_security_lock() { close(); }
+
+void pv_security_lock::close() {
   if (fd_ >= 0) ::close(fd_);  // closing the description releases its lock
+  fd_ = -1;
+  held_ = false;
 }
 
-void pv_security_lock::open(const std::string& path, const std::vector<std::string>& guardedFiles, kind wanted) {
-  const access like = accessOf(guardedFiles);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, like.mode);
-  // A shared lock needs only reading: an account that may read the store but not write it.
-  if (fd_ < 0 && wanted == SHARED) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ >= 0) follow(fd_, like);
-}
-
-void pv_security_lock::take(kind wanted, int waitMilliseconds) {
-  struct flock lock {};
-  lock.l_type = wanted == EXCLUSIVE ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  auto pause = std::chrono::microseconds(500);
-  while (true) {
-    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) {
-      held_ = true;
-      return;
-    }
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
-    // The holder writes two small files: it lets go within milliseconds.
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+void pv_security_lock::open() {
+  if (!create_) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return;
   }
+  const pv_security_file::file_access like = pv_security_file::accessOf(guardedFiles_);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, like.mode);
+  const int openError = errno;
+  // A shared lock needs only reading: an account that may read the store but not write it.
+  if (fd_ < 0 && wanted_ == SHARED) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    pv_security_file::follow(fd_, like);
+  } else {
+    errno = openError;
+  }
+}
+
+bool pv_security_lock::standsAtPath() const {
+  struct stat held {};
+  struct stat standing {};
+  return ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &standing) == 0 && held.st_dev == standing.st_dev &&
+         held.st_ino == standing.st_ino;
+}
+
+void pv_security_lock::take(deadline until) {
+  const short type = wanted_ == EXCLUSIVE ? F_WRLCK : F_RDLCK;
+  auto pause = std::chrono::microseconds(500);
+  while (fd_ >= 0) {
+    if (trySetLock(fd_, type)) {
+      if (standsAtPath()) {
+        held_ = true;
+        return;
+      }
+      // The file was replaced or removed while this one waited: lock the one that stands now.
+      close();
+      open();
+      continue;
+    }
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || steady::now() >= until) return;
+    pauseBeforeRetry(pause);
+  }
+}
+
+bool pv_security_lock::replaceNarrowLock(deadline until) {
+  const pv_security_file::file_access like = pv_security_file::accessOf(guardedFiles_);
+  struct stat narrow {};
+  if (!like.fromFile || ::stat(path_.c_str(), &narrow) != 0) return false;
+  // The old file is asked directly when this account may open it, else through the kernel's
+  // table of locks.
+  const int old = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const std::string temporary = path_ + ".new." + std::to_string(::getpid());
+  fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.mode);
+  // The new file is locked before it takes the old one's place, while nobody else can have it.
+  const bool placed = fd_ >= 0 && (pv_security_file::follow(fd_, like), trySetLock(fd_, F_WRLCK)) &&
+                      ::rename(temporary.c_str(), path_.c_str()) == 0;
+  if (!placed) {
+    if (fd_ >= 0) ::unlink(temporary.c_str());
+    close();
+    if (old >= 0) ::close(old);
+    return false;
+  }
+  // Whoever held the old file before it was replaced may still be writing: wait until nobody
+  // holds it. Whoever takes it from now on finds it replaced and moves to the new one.
+  auto pause = std::chrono::microseconds(500);
+  bool released = false;
+  while (true) {
+    released = old >= 0 ? !isLockedThrough(old) : !isLockedInKernelTable(narrow.st_ino);
+    if (released || steady::now() >= until) break;
+    pauseBeforeRetry(pause);
+  }
+  if (old >= 0) ::close(old);
+  if (!released) {
+    close();
+    return false;
+  }
+  held_ = standsAtPath();
+  if (!held_) close();
+  return held_;
 }
 
 }  // namespace halvorn

@@ -2,6 +2,7 @@
 
 #include "config/pv_fileutilities.h"
 #include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
 #include "xml/pv_xml_text.h"
 
@@ -27,54 +28,54 @@ pv_security_options& pv_security_options::operator=(const pv_security_options& o
 pv_security_options::~pv_security_options() = default;
 
 void pv_security_options::setSecurityEnabled(bool enabled) {
-  securityEnabled_ = enabled;
+  values_.securityEnabled = enabled;
   saveToFile();
 }
 
 void pv_security_options::setSessionTimeout(int32_t seconds) {
   if (seconds < kShortestTimeout || seconds > kLongestTimeout) return;
-  sessionTimeout_ = seconds;
+  values_.sessionTimeout = seconds;
   saveToFile();
 }
 
 void pv_security_options::setDefaultPasswordExpiryTime(int32_t days) {
-  defaultPasswordExpiryTime_ = days;
+  values_.defaultPasswordExpiryTime = days;
   saveToFile();
 }
 
 void pv_security_options::setMinimumPasswordLength(uint32_t length) {
-  minimumPasswordLength_ = length;
+  values_.minimumPasswordLength = length;
   saveToFile();
 }
 
 void pv_security_options::setUseSessionCookies(bool use) {
-  useSessionCookies_ = use;
+  values_.useSessionCookies = use;
   saveToFile();
 }
 
 void pv_security_options::setVerifySessionIPAddress(bool verify) {
-  verifySessionIPAddress_ = verify;
+  values_.verifySessionIPAddress = verify;
   saveToFile();
 }
 
 void pv_security_options::setLoggingLevel(pv_errs::msg_sev level) {
   if (level < pv_errs::sev_error || level > pv_errs::sev_debug3) return;
-  loggingLevel_ = level;
+  values_.loggingLevel = level;
   saveToFile();
 }
 
 void pv_security_options::setFennaryAppServerURL(std::string url) {
-  fennaryAppServerURL_ = std::move(url);
+  values_.fennaryAppServerURL = std::move(url);
   saveToFile();
 }
 
 void pv_security_options::setFennaryDatabaseName(std::string name) {
-  fennaryDatabaseName_ = std::move(name);
+  values_.fennaryDatabaseName = std::move(name);
   saveToFile();
 }
 
 void pv_security_options::setFennaryOracleServerName(std::string name) {
-  fennaryOracleServerName_ = std::move(name);
+  values_.fennaryOracleServerName = std::move(name);
   saveToFile();
 }
 
@@ -85,11 +86,12 @@ bool pv_security_options::loadFromFile() {
     errs_.setError(kLoadFailed);
     return false;
   }
-  readOptions(helper);
+  readOptions(helper, values_);
+  asRead_ = values_;
   return true;
 }
 
-void pv_security_options::readOptions(pv_xml_dom_helper& helper) {
+void pv_security_options::readOptions(pv_xml_dom_helper& helper, option_values& into) {
   const pv_xml_element root = helper.getRootElement();
   if (!helper.hasChildElement(root, "mss:options", 0)) return;
   const pv_xml_element options = helper.getChildElement(root, "mss:options", 0);
@@ -104,20 +106,65 @@ void pv_security_options::readOptions(pv_xml_dom_helper& helper) {
     return pv_xml_text::scanInt(value, n) ? n : 0;
   };
   std::string value;
-  if (text("mss:securityEnabled", value)) securityEnabled_ = pv_xml_text::isTrueText(value);
-  if (text("mss:sessionTimeout", value)) sessionTimeout_ = number(value);
-  if (text("mss:defaultPasswordExpiryTime", value)) defaultPasswordExpiryTime_ = number(value);
-  if (text("mss:minimumPasswordLength", value)) minimumPasswordLength_ = static_cast<uint32_t>(number(value));
-  if (text("mss:useSessionCookies", value)) useSessionCookies_ = pv_xml_text::isTrueText(value);
-  if (text("mss:verifySessionIPAddress", value)) verifySessionIPAddress_ = pv_xml_text::isTrueText(value);
-  if (text("mss:fennaryAppServerURL", value)) fennaryAppServerURL_ = value;
-  if (text("mss:fennaryDatabaseName", value)) fennaryDatabaseName_ = value;
-  if (text("mss:fennaryOracleServerName", value)) fennaryOracleServerName_ = value;
-  if (text("mss:logLevel", value)) loggingLevel_ = static_cast<pv_errs::msg_sev>(number(value));
-  if (text("mss:logFileName", value)) logFileName_ = value;
+  if (text("mss:securityEnabled", value)) into.securityEnabled = pv_xml_text::isTrueText(value);
+  if (text("mss:sessionTimeout", value)) into.sessionTimeout = number(value);
+  if (text("mss:defaultPasswordExpiryTime", value)) into.defaultPasswordExpiryTime = number(value);
+  if (text("mss:minimumPasswordLength", value)) into.minimumPasswordLength = static_cast<uint32_t>(number(value));
+  if (text("mss:useSessionCookies", value)) into.useSessionCookies = pv_xml_text::isTrueText(value);
+  if (text("mss:verifySessionIPAddress", value)) into.verifySessionIPAddress = pv_xml_text::isTrueText(value);
+  if (text("mss:fennaryAppServerURL", value)) into.fennaryAppServerURL = value;
+  if (text("mss:fennaryDatabaseName", value)) into.fennaryDatabaseName = value;
+  if (text("mss:fennaryOracleServerName", value)) into.fennaryOracleServerName = value;
+  if (text("mss:logLevel", value)) into.loggingLevel = static_cast<pv_errs::msg_sev>(number(value));
+  if (text("mss:logFileName", value)) into.logFileName = value;
+}
+
+namespace {
+
+template <class T>
+bool mergeValue(T& merged, const T& read, const T& mine) {
+  if (mine == read) return true;
+  if (merged != read && merged != mine) return false;
+  merged = mine;
+  return true;
+}
+
+}  // namespace
+
+bool pv_security_options::mergeInto(option_values& merged) const {
+  const option_values& read = asRead_;
+  const option_values& mine = values_;
+  return mergeValue(merged.securityEnabled, read.securityEnabled, mine.securityEnabled) &&
+         mergeValue(merged.sessionTimeout, read.sessionTimeout, mine.sessionTimeout) &&
+         mergeValue(merged.defaultPasswordExpiryTime, read.defaultPasswordExpiryTime,
+                    mine.defaultPasswordExpiryTime) &&
+         mergeValue(merged.minimumPasswordLength, read.minimumPasswordLength, mine.minimumPasswordLength) &&
+         mergeValue(merged.useSessionCookies, read.useSessionCookies, mine.useSessionCookies) &&
+         mergeValue(merged.verifySessionIPAddress, read.verifySessionIPAddress, mine.verifySessionIPAddress) &&
+         mergeValue(merged.loggingLevel, read.loggingLevel, mine.loggingLevel) &&
+         mergeValue(merged.logFileName, read.logFileName, mine.logFileName) &&
+         mergeValue(merged.fennaryAppServerURL, read.fennaryAppServerURL, mine.fennaryAppServerURL) &&
+         mergeValue(merged.fennaryDatabaseName, read.fennaryDatabaseName, mine.fennaryDatabaseName) &&
+         mergeValue(merged.fennaryOracleServerName, read.fennaryOracleServerName, mine.fennaryOracleServerName);
 }
 
 bool pv_security_options::saveToFile() {
+  const pv_security_lock lock(pv_security_file::kLockFile, {pv_security_file::kUserFile, pv_security_file::kGroupFile},
+                              pv_security_lock::EXCLUSIVE);
+  // The file as it stands, read apart from this object's list: a file that exists but cannot
+  // be read is not written over.
+  option_values merged;
+  bool readable = lock.held();
+  if (readable && pv_fileutilities::doesFileExist(fileName_.c_str())) {
+    pv_errs readErrors;
+    pv_xml_dom_helper reader(&readErrors);
+    readable = reader.parseFile(fileName_.c_str(), pv_security_file::kSchemaLocation);
+    if (readable) readOptions(reader, merged);
+  }
+  if (!readable || !mergeInto(merged)) {
+    errs_.setError(kSaveFailed);
+    return false;
+  }
   pv_xml_dom_helper helper(&errs_);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_options");
   if (root.isNull() || !helper.isValid()) {
@@ -128,21 +175,23 @@ bool pv_security_options::saveToFile() {
   auto add = [&](const char* name, const std::string& value) {
     pv_security_file::appendTextChild(helper, options, name, value);
   };
-  add("mss:securityEnabled", boolText(securityEnabled_));
-  add("mss:sessionTimeout", pv_xml_text::formatInt(sessionTimeout_));
-  add("mss:defaultPasswordExpiryTime", pv_xml_text::formatInt(defaultPasswordExpiryTime_));
-  add("mss:minimumPasswordLength", pv_xml_text::formatInt(static_cast<int32_t>(minimumPasswordLength_)));
-  add("mss:useSessionCookies", boolText(useSessionCookies_));
-  add("mss:verifySessionIPAddress", boolText(verifySessionIPAddress_));
-  add("mss:fennaryAppServerURL", fennaryAppServerURL_);
-  add("mss:fennaryDatabaseName", fennaryDatabaseName_);
-  add("mss:fennaryOracleServerName", fennaryOracleServerName_);
-  add("mss:logLevel", pv_xml_text::formatInt(loggingLevel_));
-  add("mss:logFileName", logFileName_);
+  add("mss:securityEnabled", boolText(merged.securityEnabled));
+  add("mss:sessionTimeout", pv_xml_text::formatInt(merged.sessionTimeout));
+  add("mss:defaultPasswordExpiryTime", pv_xml_text::formatInt(merged.defaultPasswordExpiryTime));
+  add("mss:minimumPasswordLength", pv_xml_text::formatInt(static_cast<int32_t>(merged.minimumPasswordLength)));
+  add("mss:useSessionCookies", boolText(merged.useSessionCookies));
+  add("mss:verifySessionIPAddress", boolText(merged.verifySessionIPAddress));
+  add("mss:fennaryAppServerURL", merged.fennaryAppServerURL);
+  add("mss:fennaryDatabaseName", merged.fennaryDatabaseName);
+  add("mss:fennaryOracleServerName", merged.fennaryOracleServerName);
+  add("mss:logLevel", pv_xml_text::formatInt(merged.loggingLevel));
+  add("mss:logFileName", merged.logFileName);
   if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) {
     errs_.setError(kSaveFailed);
     return false;
   }
+  values_ = merged;
+  asRead_ = merged;
   return true;
 }
 

@@ -14,6 +14,13 @@ class pv_xml_dom_helper;
 // setter that accepts its value. setLogFileName alone changes memory only; the new name is
 // written with the next save. An options file that lacks "mss:options" or some of its
 // children keeps the defaults of what is missing.
+//
+// Several objects, in one process or in several server processes, may change options at once:
+// a save takes the store's exclusive lock ("../config/security.lock"), reads the file as it
+// stands and writes it with the values that this object changed since it read the file (the
+// file's values stay for the rest), and the result becomes this object's content. A value that
+// another object changed to something else meanwhile is not overwritten: the save then fails
+// with 4121 and writes nothing.
 class pv_security_options : public pv_errors {
  public:
   pv_security_options();
@@ -21,29 +28,29 @@ class pv_security_options : public pv_errors {
   pv_security_options& operator=(const pv_security_options& other);
   ~pv_security_options() override;
 
-  bool isSecurityEnabled() const { return securityEnabled_; }
+  bool isSecurityEnabled() const { return values_.securityEnabled; }
   void setSecurityEnabled(bool enabled);
-  int32_t getSessionTimeout() const { return sessionTimeout_; }
+  int32_t getSessionTimeout() const { return values_.sessionTimeout; }
   // Takes 60 to 31449600 seconds (364 days) only.
   void setSessionTimeout(int32_t seconds);
-  int32_t getDefaultPasswordExpiryTime() const { return defaultPasswordExpiryTime_; }
+  int32_t getDefaultPasswordExpiryTime() const { return values_.defaultPasswordExpiryTime; }
   void setDefaultPasswordExpiryTime(int32_t days);
-  uint32_t getMinimumPasswordLength() const { return minimumPasswordLength_; }
+  uint32_t getMinimumPasswordLength() const { return values_.minimumPasswordLength; }
   void setMinimumPasswordLength(uint32_t length);
-  bool getUseSessionCookies() const { return useSessionCookies_; }
+  bool getUseSessionCookies() const { return values_.useSessionCookies; }
   void setUseSessionCookies(bool use);
-  bool getVerifySessionIPAddress() const { return verifySessionIPAddress_; }
+  bool getVerifySessionIPAddress() const { return values_.verifySessionIPAddress; }
   void setVerifySessionIPAddress(bool verify);
-  pv_errs::msg_sev getLoggingLevel() const { return loggingLevel_; }
+  pv_errs::msg_sev getLoggingLevel() const { return values_.loggingLevel; }
   // Takes 1 to 6 only.
   void setLoggingLevel(pv_errs::msg_sev level);
-  std::string getLogFileName() const { return logFileName_; }
-  void setLogFileName(std::string name) { logFileName_ = std::move(name); }
-  std::string getFennaryAppServerURL() const { return fennaryAppServerURL_; }
+  std::string getLogFileName() const { return values_.logFileName; }
+  void setLogFileName(std::string name) { values_.logFileName = std::move(name); }
+  std::string getFennaryAppServerURL() const { return values_.fennaryAppServerURL; }
   void setFennaryAppServerURL(std::string url);
-  std::string getFennaryDatabaseName() const { return fennaryDatabaseName_; }
+  std::string getFennaryDatabaseName() const { return values_.fennaryDatabaseName; }
   void setFennaryDatabaseName(std::string name);
-  std::string getFennaryOracleServerName() const { return fennaryOracleServerName_; }
+  std::string getFennaryOracleServerName() const { return values_.fennaryOracleServerName; }
   void setFennaryOracleServerName(std::string name);
 
  protected:
@@ -51,20 +58,28 @@ class pv_security_options : public pv_errors {
   bool saveToFile();
 
  private:
-  void readOptions(pv_xml_dom_helper& helper);
+  struct option_values {
+    bool securityEnabled = false;
+    int32_t sessionTimeout = 21600;
+    int32_t defaultPasswordExpiryTime = 365;
+    uint32_t minimumPasswordLength = 5;
+    bool useSessionCookies = false;
+    bool verifySessionIPAddress = false;
+    pv_errs::msg_sev loggingLevel = pv_errs::sev_info;
+    std::string logFileName = "../logs/security.log";
+    std::string fennaryAppServerURL = "http://localhost:8080/fennary";
+    std::string fennaryDatabaseName = "fennary";
+    std::string fennaryOracleServerName = "fennary";
+  };
+  static void readOptions(pv_xml_dom_helper& helper, option_values& into);
+  // Gives `merged` (the file as it stands) each value that this object changed since it read
+  // the file (`values_` against `asRead_`); false when the file changed one of them to
+  // another value meanwhile.
+  bool mergeInto(option_values& merged) const;
 
   std::string fileName_ = "../config/security_options.xml";
-  bool securityEnabled_ = false;
-  int32_t sessionTimeout_ = 21600;
-  int32_t defaultPasswordExpiryTime_ = 365;
-  uint32_t minimumPasswordLength_ = 5;
-  bool useSessionCookies_ = false;
-  bool verifySessionIPAddress_ = false;
-  pv_errs::msg_sev loggingLevel_ = pv_errs::sev_info;
-  std::string logFileName_ = "../logs/security.log";
-  std::string fennaryAppServerURL_ = "http://localhost:8080/fennary";
-  std::string fennaryDatabaseName_ = "fennary";
-  std::string fennaryOracleServerName_ = "fennary";
+  option_values values_;
+  option_values asRead_;  // the file as this object last read or wrote it
 };
 
 }  // namespace halvorn

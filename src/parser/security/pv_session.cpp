@@ -124,7 +124,7 @@ void pv_session::recordForRequest(int code, Args... args) {
 
 pv_session::pv_session(std::string sessionId) {
   const pv_security_options options;
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
+  pv_security_file::logTo(errs_, options.getLogFileName(), options.getLoggingLevel());
   errs_.setError(kTraceOpen, shown(sessionId).c_str());
   appendErrors(options);
   openSession(options, sessionId);
@@ -137,7 +137,7 @@ pv_session::pv_session(std::string userName, std::string password) {
     errs_.setError(kSecurityOff);
     return;
   }
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
+  pv_security_file::logTo(errs_, options.getLogFileName(), options.getLoggingLevel());
   errs_.setError(kTracePasswordLogin, userName.c_str());
   appendErrors(security);
   const pv_user user = security.getUser(userName);
@@ -150,12 +150,12 @@ pv_session::pv_session(std::string userName, std::string password) {
 
 pv_session::pv_session(std::string userName, std::string connectionId, std::string connectionPrefix) {
   const pv_security_options options;
-  errs_.setLoggingFile(options.getLogFileName(), options.getLoggingLevel(), pv_security_file::kPrivateFileMode);
+  pv_security_file::logTo(errs_, options.getLogFileName(), options.getLoggingLevel());
   errs_.setError(kTraceEnterpriseLogin, userName.c_str(), connectionPrefix.c_str());
   sessionId_ = connectionPrefix + "@" + userName + "_" + connectionId;
   if (doesSessionFileExist(sessionId_)) {
     loadSessionFromFile();
-    verifyFennaryConnection();
+    if (verifyFennaryConnection() && isValid()) takeRightsFromStore();
     return;
   }
   pv_security security;
@@ -169,7 +169,7 @@ pv_session::pv_session(std::string userName, std::string connectionId, std::stri
     errs_.setError(kNotEnterpriseUser, userName.c_str());
   } else if (verifyFennaryConnection()) {
     getAllParams(user, security);
-    saveSessionToFile();
+    createSessionFile();
   }
 }
 
@@ -179,7 +179,7 @@ pv_session::pv_session(int32_t timeoutSeconds, std::string prefix) {
   params_.setTime(kLastAccessed, now());
   params_.setTime(kTimeout, timeoutSeconds);
   saveEnabled_ = true;
-  saveSessionToFile();
+  createSessionFile();
 }
 
 pv_session::pv_session(const pv_security& security, const pv_user& user) {
@@ -191,7 +191,7 @@ pv_session::pv_session(const pv_security& security, const pv_user& user) {
   }
   pv_security store(security);
   getAllParams(user, store);
-  saveSessionToFile();
+  createSessionFile();
 }
 
 pv_session::pv_session(const pv_security& security, const std::string& sessionId) : sessionId_(sessionId) {
@@ -326,6 +326,7 @@ void pv_session::finishOpening() {
     errs_.setError(kTimedOut);
     return;
   }
+  if (!takeRightsFromStore()) return;
   saveTimeParam(kLastAccessed, now());
 }
 
@@ -336,7 +337,7 @@ void pv_session::passwordLogin(pv_security& security, const pv_user& user, const
   if (refusesPasswordLogin(user, userName, password)) return;
   createSessionFromID(userName);
   getAllParams(user, security);
-  saveSessionToFile();
+  createSessionFile();
 }
 
 // Records why `user` may not log in with `password`; false when he may.
@@ -509,7 +510,7 @@ bool pv_session::setCommandLineSession(const pv_security_options& options) {
   setPseudoUser(kCommandLineUserId, "Commandline", "Commandline application", "no_email_address", true,
                 pv_user::USER_NORMAL);
   saveEnabled_ = true;
-  return saveSessionToFile();
+  return createSessionFile();
 }
 
 bool pv_session::setGuestSession() {
@@ -527,15 +528,12 @@ bool pv_session::setGuestSession() {
   getAllParams(guest, security);
   if (exists && isSessionIdentical(pv_session(kGuestSession))) return true;
   params_.setBool(kVerifyIpAddress, false);
-  saveSessionToFile();
+  createSessionFile();
   persistent_ = false;
   return true;
 }
 
-bool pv_session::removeSessionFile() {
-  return pv_session_params::isUsableSessionId(sessionId_) &&
-         std::remove(pv_session_params::filePath(sessionId_).c_str()) == 0;
-}
+bool pv_session::removeSessionFile() { return pv_session_params::removeFile(sessionId_); }
 
 // --- Refreshing, ending and comparing ------------------------------------------------------
 
@@ -744,7 +742,31 @@ bool pv_session::loadSessionFromFile() { return params_.loadFromFile(errs_, sess
 bool pv_session::saveSessionToFile() {
   if (!isValid()) return false;
   if (!saveEnabled_ || !persistent_) return true;
+  return params_.rewriteFile(errs_, sessionId_);
+}
+
+bool pv_session::createSessionFile() {
+  if (!isValid()) return false;
+  if (!saveEnabled_ || !persistent_) return true;
   return params_.saveToFile(errs_, sessionId_);
+}
+
+bool pv_session::takeRightsFromStore() {
+  const int userId = getUserID();
+  if (userId <= 0 || userId == kCommandLineUserId || sessionId_ == kCommandLineSession) return true;
+  pv_security store;
+  const pv_user user = store.getUserFromID(userId);
+  if (user.getID() != userId || user.getUserType() != getUserType()) {
+    appendErrors(store);
+    errs_.setError(kUnknownUser, getUserName().c_str());
+    return false;
+  }
+  if (!user.isAccountEnabled()) {
+    errs_.setError(kDisabledAccount, user.getName().c_str());
+    return false;
+  }
+  params_.setPermittedTasks(store.getPermittedTasksForUser(user.getName()));
+  return true;
 }
 
 bool pv_session::validateFennaryPassword(const pv_user& user, const pv_security_options& options,

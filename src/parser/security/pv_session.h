@@ -28,6 +28,11 @@ class pv_security_options;
 // Session ids become file names only when pv_session_params::isUsableSessionId accepts them;
 // any other id counts as one without a file. Ids appear in log lines only shortened.
 //
+// Opening an ordinary session (and an enterprise login that finds its session) checks that its
+// user still exists, is enabled and has the session's type, and takes the rights from the
+// store as it stands; a parameter save rewrites the file only while it exists (under a lock
+// on it), so a session ended elsewhere (logout, disabled or deleted user) stays ended.
+//
 // The special sessions ("guest_guestsession", "all_secdisabledsession",
 // "cmd_cmdlinesession" and every session of user types 3 to 6) are non-persistent once
 // opened: they refuse parameter changes and are never written or removed by the opening.
@@ -132,7 +137,17 @@ class pv_session : public pv_errors {
   bool isSessionIdentical(const pv_session& other) const;
   void copyFrom(const pv_session* other);
   bool loadSessionFromFile();
+  // Rewrites the session file while it exists (pv_session_params::rewriteFile): a session that
+  // was ended elsewhere is never brought back by a save.
   bool saveSessionToFile();
+  // Writes the file of a session being made (a login, a special session).
+  bool createSessionFile();
+  // For an ordinary session, the session's user as the store holds it now: false (4353, 4366)
+  // when the user is gone, of another type or disabled; otherwise the session's tasks become
+  // the user's groups' as they stand. Sessions without a stored user (none, the command line,
+  // security disabled) pass as they are; the special sessions are never written by a request
+  // and are brought up to date by the store's refresh after every change.
+  bool takeRightsFromStore();
   bool validateFennaryPassword(const pv_user& user, const pv_security_options& options, const std::string& password,
                                std::string& connectionId, int& code);
   bool verifyFennaryConnection();

@@ -1,11 +1,14 @@
 #include "security/pv_session_params.h"
 
+#include <cstdio>
 #include <locale>
 #include <sstream>
 
 #include "platform/http/url_masking.h"
 #include "core/pv_errs.h"
+#include "config/pv_fileutilities.h"
 #include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
 #include "xml/pv_xml_text.h"
 
@@ -32,7 +35,28 @@ constexpr const char* kPermittedTasksKey = "_PermittedTasks";
 
 }  // namespace
 
-void pv_session_params::setString(const std::string& name, std::string value) { params_[name] = std::move(value); }
+void pv_session_params::setString(const std::string& name, std::string value) {
+  params_[name] = std::move(value);
+  setNames_.insert(name);
+  clearedNames_.erase(name);
+}
+
+void pv_session_params::clearAll() {
+  params_.clear();
+  allChanged_ = true;
+}
+
+void pv_session_params::setPermittedTasks(const pv_security_tasks& tasks) {
+  tasks_ = tasks;
+  tasksChanged_ = true;
+}
+
+void pv_session_params::forgetChanges() {
+  setNames_.clear();
+  clearedNames_.clear();
+  tasksChanged_ = false;
+  allChanged_ = false;
+}
 
 void pv_session_params::setInt(const std::string& name, int32_t value) {
   setString(name, pv_xml_text::formatInt(value));
@@ -93,7 +117,11 @@ bool pv_session_params::getBool(const std::string& name, bool& value) const {
   return found;
 }
 
-bool pv_session_params::clear(const std::string& name) { return params_.erase(name) > 0; }
+bool pv_session_params::clear(const std::string& name) {
+  setNames_.erase(name);
+  clearedNames_.insert(name);
+  return params_.erase(name) > 0;
+}
 
 bool pv_session_params::isUsableSessionId(const std::string& sessionId) {
   if (sessionId.empty() || sessionId == "." || sessionId == ".." || sessionId.size() > kLongestSessionId) {
@@ -109,6 +137,48 @@ bool pv_session_params::isUsableSessionId(const std::string& sessionId) {
 std::string pv_session_params::filePath(const std::string& sessionId) { return "../sessions/" + sessionId; }
 
 bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) const {
+  const bool existed = pv_fileutilities::doesFileExist(filePath(sessionId).c_str());
+  if (!writeFile(errs, sessionId)) return false;
+  if (!existed) pv_security_file::follow(filePath(sessionId), pv_security_file::storeAccess());
+  return true;
+}
+
+bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId) {
+  const std::string shownId = plat::http::maskSecret(sessionId);
+  if (!isUsableSessionId(sessionId)) {
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
+  const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
+  if (!lock.held()) {
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
+  pv_session_params merged;
+  pv_errs readErrors;  // a file that cannot be read is written over with this object's content
+  if (!allChanged_ && merged.loadFromFile(readErrors, sessionId)) {
+    for (const std::string& name : clearedNames_) merged.params_.erase(name);
+    for (const std::string& name : setNames_) {
+      const auto mine = params_.find(name);
+      if (mine != params_.end()) merged.params_[name] = mine->second;
+    }
+    if (tasksChanged_) merged.tasks_ = tasks_;
+    params_.swap(merged.params_);
+    tasks_ = merged.tasks_;
+  }
+  if (!writeFile(errs, sessionId)) return false;
+  pv_security_file::follow(filePath(sessionId), pv_security_file::storeAccess());
+  forgetChanges();
+  return true;
+}
+
+bool pv_session_params::removeFile(const std::string& sessionId) {
+  if (!isUsableSessionId(sessionId)) return false;
+  const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
+  return lock.held() && std::remove(filePath(sessionId).c_str()) == 0;
+}
+
+bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) const {
   const std::string shownId = plat::http::maskSecret(sessionId);
   pv_xml_dom_helper helper(&errs);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_session");
@@ -142,6 +212,7 @@ bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) 
 
 bool pv_session_params::loadFromFile(pv_errs& errs, const std::string& sessionId) {
   params_.clear();
+  forgetChanges();
   const std::string shownId = plat::http::maskSecret(sessionId);
   pv_xml_dom_helper helper(&errs);
   if (!isUsableSessionId(sessionId) ||
@@ -176,6 +247,7 @@ bool pv_session_params::loadFromFile(pv_errs& errs, const std::string& sessionId
     return false;
   }
   tasks_ = tasks;
+  forgetChanges();
   return errs.isValid();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "security/pv_security_tasks.h"
@@ -41,14 +42,23 @@ class pv_session_params {
   // False when the name was absent.
   bool clear(const std::string& name);
   const std::map<std::string, std::string>& getAll() const { return params_; }
-  void clearAll() { params_.clear(); }
+  // Empties the map; the next rewrite of the file then writes this object's content whole.
+  void clearAll();
 
   const pv_security_tasks& getPermittedTasks() const { return tasks_; }
-  void setPermittedTasks(const pv_security_tasks& tasks) { tasks_ = tasks; }
+  void setPermittedTasks(const pv_security_tasks& tasks);
 
   // Writes the session file (through a temporary file, so a failed save keeps the earlier
   // one); 4356 with the shortened id on failure, after the XML layer's cause.
   bool saveToFile(pv_errs& errs, const std::string& sessionId) const;
+  // Writes the session file only while it exists, so that a session that was ended (its file
+  // removed) is never brought back. Under an exclusive lock on the file, the parameters and
+  // tasks that the file holds then take what this object changed since it was read (all of
+  // this object's content when its map was emptied since), and the result is written and
+  // becomes this object's content. 4356 when the file is gone or cannot be written.
+  bool rewriteFile(pv_errs& errs, const std::string& sessionId);
+  // Removes the session file under the same lock; false when there was none to remove.
+  static bool removeFile(const std::string& sessionId);
   // Replaces the parameters (and, when the file holds them, the tasks) by the file's; 4378
   // when the file does not parse or validate or its tasks cannot be read. The result is
   // whether `errs` is valid afterwards.
@@ -60,8 +70,18 @@ class pv_session_params {
   static std::string filePath(const std::string& sessionId);
 
  private:
+  // Writes the file; a new file takes the owner, group and mode of the store.
+  bool writeFile(pv_errs& errs, const std::string& sessionId) const;
+  void forgetChanges();
+
   std::map<std::string, std::string> params_;
   pv_security_tasks tasks_;
+  // What changed since the file was read or written: names set and names removed, the tasks,
+  // or everything (the map was emptied).
+  std::set<std::string> setNames_;
+  std::set<std::string> clearedNames_;
+  bool tasksChanged_ = false;
+  bool allChanged_ = false;
 };
 
 }  // namespace halvorn

@@ -82,6 +82,7 @@ bool pv_xml_dom_helper::reportFailure(const std::string& failure, bool outOfMemo
 }
 
 void pv_xml_dom_helper::releaseCreated() {
+  forgetChildPosition();
   if (created_ == nullptr) return;
   bool outOfMemory = false;
   attempt([&] { created_->release(); }, outOfMemory);
@@ -92,6 +93,7 @@ void pv_xml_dom_helper::releaseCreated() {
 
 bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces,
                               bool always) {
+  forgetChildPosition();
   parser_.reset();
   if (!platformReady_) return false;
   bool outOfMemory = false;
@@ -135,6 +137,7 @@ bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaL
   std::string bytes;
   const std::string failure = readWholeFile(fileName, bytes);
   if (!failure.empty()) {
+    forgetChildPosition();
     parser_.reset();
     reporter_.report(std::string(fileName == nullptr ? "" : fileName) + ": line 0, col 0 - " + failure);
     return false;
@@ -297,6 +300,7 @@ std::string pv_xml_dom_helper::validateDocumentToText(const char* documentName, 
   const std::string failure = serialise(serialised, outOfMemory);
   if (!failure.empty()) return failure;
   text = serialised;
+  forgetChildPosition();
   parser_.reset();
   const std::u16string id = toUtf16(documentName);
   return attempt(
@@ -338,6 +342,7 @@ std::vector<std::string> pv_xml_dom_helper::getAttributeNames(pv_xml_element ele
 // ---- children ----
 
 void pv_xml_dom_helper::bindNamespace(const char* namespaceUri) {
+  forgetChildPosition();
   boundNamespace_ = emptyText(namespaceUri) ? std::u16string() : toUtf16(namespaceUri);
 }
 
@@ -356,35 +361,64 @@ pv_xml_child_cursor pv_xml_dom_helper::getChildren(pv_xml_element parent, const 
 
 int pv_xml_dom_helper::countChildElements(pv_xml_element parent, const char* tagName) const {
   if (parent.isNull()) return -1;
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
+  const pv_xml_name_match match = nameMatch(tagName);
   int count = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) ++count;
+  for (const xercesc::DOMNode* node = parent.get()->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
+    if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && match.matches(node)) ++count;
+  }
   return count;
 }
 
-bool pv_xml_dom_helper::hasChildElement(pv_xml_element parent, const char* tagName, int index) const {
-  if (parent.isNull() || index < 0) return false;
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
-  int seen = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) {
-    if (seen++ == index) return true;
+void pv_xml_dom_helper::forgetChildPosition() const {
+  for (child_position& position : positions_) position = child_position();
+}
+
+xercesc::DOMElement* pv_xml_dom_helper::nthChild(pv_xml_element parent, const char* tagName, int index) const {
+  if (parent.isNull() || index < 0) return nullptr;
+  const std::string name = tagName == nullptr ? "" : tagName;
+  const pv_xml_name_match match = nameMatch(tagName);
+  xercesc::DOMNode* node = parent.get()->getFirstChild();
+  int seen = 0;  // the index that `node` has when it answers to the name
+  child_position* kept = &positions_[0];
+  for (child_position& position : positions_) {
+    if (position.parent == parent.get() && position.tagName == name) {
+      kept = &position;
+      break;
+    }
+    if (position.used < kept->used) kept = &position;
   }
-  return false;
+  if (kept->parent == parent.get() && kept->tagName == name && kept->node != nullptr && kept->index <= index &&
+      kept->node->getParentNode() == parent.get()) {
+    node = kept->node;
+    seen = kept->index;
+  }
+  for (; node != nullptr; node = node->getNextSibling()) {
+    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || !match.matches(node)) continue;
+    if (seen == index) {
+      // A first child is found from the start as fast: only later ones are worth keeping.
+      if (index > 0) *kept = child_position{parent.get(), name, index, node, ++lookUps_};
+      return static_cast<xercesc::DOMElement*>(node);
+    }
+    ++seen;
+  }
+  return nullptr;
+}
+
+bool pv_xml_dom_helper::hasChildElement(pv_xml_element parent, const char* tagName, int index) const {
+  return nthChild(parent, tagName, index) != nullptr;
 }
 
 pv_xml_element pv_xml_dom_helper::getChildElement(pv_xml_element parent, const char* tagName, int index) {
   if (parent.isNull()) return pv_xml_element();
-  const pv_xml_child_cursor children = getChildren(parent, tagName);
-  int seen = 0;
-  for (int i = children.first(); !children.atEnd(i); children.next(i)) {
-    if (seen++ == index) return children.item(i);
-  }
+  xercesc::DOMElement* child = nthChild(parent, tagName, index);
+  if (child != nullptr) return pv_xml_element(child);
   if (errs_ != nullptr) errs_->setError(2055, tagName == nullptr ? "" : tagName);
   return pv_xml_element();
 }
 
 pv_xml_element pv_xml_dom_helper::appendChildElement(pv_xml_element parent, const char* tagName) {
   if (parent.isNull()) return pv_xml_element();
+  forgetChildPosition();
   xercesc::DOMElement* child = nullptr;
   bool outOfMemory = false;
   const std::string failure = attempt(
@@ -399,6 +433,7 @@ pv_xml_element pv_xml_dom_helper::appendChildElement(pv_xml_element parent, cons
 
 void pv_xml_dom_helper::removeChild(xercesc::DOMNode* parent, xercesc::DOMNode*& child) {
   if (parent == nullptr || child == nullptr) return;
+  forgetChildPosition();
   bool outOfMemory = false;
   reportFailure(attempt([&] { parent->removeChild(child)->release(); }, outOfMemory), outOfMemory);
   child = nullptr;
@@ -487,6 +522,7 @@ bool pv_xml_dom_helper::getFieldBool(pv_xml_element element, const char* name, b
 
 void pv_xml_dom_helper::setField(pv_xml_element element, const char* name, const char* value, bool asAttribute) {
   if (element.isNull()) return;
+  forgetChildPosition();
   bool outOfMemory = false;
   const std::string failure = attempt(
       [&] {

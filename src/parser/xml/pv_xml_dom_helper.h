@@ -13,6 +13,7 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
+class DOMElement;
 class DOMImplementation;
 class DOMNode;
 class InputSource;
@@ -128,6 +129,25 @@ class pv_xml_dom_helper {
   bool findField(pv_xml_element element, const char* name, std::string& text) const;
   pv_xml_name_match nameMatch(const char* tagName) const;
   bool reportFailure(const std::string& failure, bool outOfMemory);
+  // The index-th element child of `parent` that answers to `tagName`, or null. A look-up
+  // resumes where an earlier one on the same parent and name stopped when its index is not
+  // lower, so that a loop over the children by index walks them once, also while loops over
+  // the children of those children run inside it.
+  xercesc::DOMElement* nthChild(pv_xml_element parent, const char* tagName, int index) const;
+  // Every change of the documents, of their children or of the bound namespace forgets where
+  // the child look-ups stopped.
+  void forgetChildPosition() const;
+
+  // Where a look-up by index stopped; the few most recent ones are kept (one per loop of a
+  // nest of loops), the oldest giving way.
+  struct child_position {
+    const xercesc::DOMNode* parent = nullptr;
+    std::string tagName;
+    int index = -1;
+    xercesc::DOMNode* node = nullptr;
+    unsigned long used = 0;
+  };
+  static constexpr int kKeptPositions = 4;
 
   pv_errs* errs_;
   pv_xml_error_reporter reporter_;
@@ -135,6 +155,8 @@ class pv_xml_dom_helper {
   std::u16string boundNamespace_;
   std::unique_ptr<pv_xml_dom_parser> parser_;
   xercesc::DOMDocument* created_ = nullptr;
+  mutable child_position positions_[kKeptPositions];
+  mutable unsigned long lookUps_ = 0;
 };
 
 }  // namespace halvorn

@@ -55,14 +55,14 @@ void pv_xml_member_reader::attribute(const char* name, pv_xml_number_text& membe
 
 void pv_xml_member_reader::textChild(const char* name, pv_xml_value<std::string>& member) {
   member.drop();
-  if (!ok_ || h_.countChildElements(e_, name) <= 0) return;
+  if (!ok_ || !h_.hasChildElement(e_, name, 0)) return;
   member.set(h_.getText(h_.getChildElement(e_, name, 0)));
   ok_ = h_.isValid();
 }
 
 void pv_xml_member_reader::intTextChild(const char* name, pv_xml_value<int32_t>& member) {
   member.drop();
-  if (!ok_ || h_.countChildElements(e_, name) <= 0) return;
+  if (!ok_ || !h_.hasChildElement(e_, name, 0)) return;
   const pv_xml_element child = h_.getChildElement(e_, name, 0);
   ok_ = h_.isValid();
   if (ok_) member.set(h_.getIntText(child));

@@ -54,7 +54,7 @@ class pv_xml_member_reader {
   template <class T>
   void object(const char* name, pv_xml_owned_child<T>& member) {
     member.drop();
-    if (!ok_ || h_.countChildElements(e_, name) <= 0) return;
+    if (!ok_ || !h_.hasChildElement(e_, name, 0)) return;
     std::unique_ptr<T> child(new T);
     if (!child->readElement(h_, h_.getChildElement(e_, name, 0))) {
       ok_ = false;
