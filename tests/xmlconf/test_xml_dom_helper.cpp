@@ -169,6 +169,11 @@ TEST(XmlDomHelper, TextFormsIgnoreTheProcessLocale) {
   const pv_xml_element number = helper.appendChildElement(root, "n");
   helper.setText(number, "2.25");
   EXPECT_FLOAT_EQ(helper.getFloatText(number), 2.25f);
+  // Texts that are no finite number, or beyond a float, are no value.
+  for (const char* damaged : {"nan", "INF", "1e999", "1e300"}) {
+    helper.setText(number, damaged);
+    EXPECT_EQ(helper.getFloatText(number), 0.0f) << damaged;
+  }
   EXPECT_TRUE(helper.isValid());
 
   if (comma != static_cast<locale_t>(0)) {

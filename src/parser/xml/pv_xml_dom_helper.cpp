@@ -1,7 +1,9 @@
 #include "xml/pv_xml_dom_helper.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -610,8 +612,11 @@ int32_t pv_xml_dom_helper::getLongText(pv_xml_element element) const {
 }
 
 float pv_xml_dom_helper::getFloatText(pv_xml_element element) const {
+  // A text that is no finite number, or one beyond a float's range, is not a value: 0.
   double value = 0;
-  return pv_xml_text::scanDouble(getText(element), value) ? static_cast<float>(value) : 0.0f;
+  if (!pv_xml_text::scanFiniteDouble(getText(element), value)) return 0.0f;
+  if (std::fabs(value) > std::numeric_limits<float>::max()) return 0.0f;
+  return static_cast<float>(value);
 }
 
 bool pv_xml_dom_helper::getBoolText(pv_xml_element element) const {
