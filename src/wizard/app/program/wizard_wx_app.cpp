@@ -173,7 +173,13 @@ void WizardWxApp::onClose() {
   if (closing_) return;
   closing_ = true;
   idleTimer_.Stop();
-  quitTimer_.Stop();
+  // After SIGTERM a box that the shutdown shows (the preferences could not be saved) is
+  // answered as its close box would be, or the program could not end.
+  if (terminating_) {
+    startQuitTimer();
+  } else {
+    quitTimer_.Stop();
+  }
   savePlacement();
   application_->shutdown();
   if (frame_ != nullptr) frame_->Destroy();
@@ -190,6 +196,7 @@ void WizardWxApp::onClose() {
 void WizardWxApp::terminate() {
   if (closing_) return;
   exitPending_ = true;
+  terminating_ = true;
   if (busy_ == 0 && running_ && frame_ != nullptr) {
     frame_->Close();
     return;
@@ -198,10 +205,13 @@ void WizardWxApp::terminate() {
   // not be torn down beneath it. Its dialogs are cancelled until it has returned; the program
   // then closes (at the end of the start-up or of the road that is under way).
   closeDialogs();
-  if (!quitTimer_.IsRunning()) {
-    quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
-    quitTimer_.Start(kQuitTimerMs);
-  }
+  startQuitTimer();
+}
+
+void WizardWxApp::startQuitTimer() {
+  if (quitTimer_.IsRunning()) return;
+  quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+  quitTimer_.Start(kQuitTimerMs);
 }
 
 void WizardWxApp::closeDialogs() {

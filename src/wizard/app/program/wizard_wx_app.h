@@ -61,6 +61,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   void onRoad(Work&& work);
   // Cancels the dialogs that are open (as their close box does).
   void closeDialogs();
+  // Closes dialogs every kQuitTimerMs from now on (once started, it runs until the end).
+  void startQuitTimer();
   void release();
   void onClose();
   void openFile();
@@ -87,6 +89,7 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   int busy_ = 0;              // depth of commands and file roads under way
   bool exitPending_ = false;  // SIGTERM or the close box came while something ran
   bool closing_ = false;
+  bool terminating_ = false;  // SIGTERM came: nobody is there to answer the shutdown's boxes
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
   bool comInitialised_ = false;
