@@ -20,6 +20,7 @@ using com::ComPtr;
 using comtest::ServerTest;
 using comtest::i4;
 using comtest::r8;
+using comtest::reference;
 using comtest::text;
 
 VARIANT missing() {
@@ -27,14 +28,6 @@ VARIANT missing() {
   VariantInit(&v);
   v.vt = VT_ERROR;
   v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-VARIANT reference(VARTYPE vt, void* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = static_cast<VARTYPE>(VT_BYREF | vt);
-  v.byref = target;
   return v;
 }
 
@@ -256,9 +249,7 @@ TEST_F(ServerTest, InvokeRefusesAnArgumentThatRefersToItself) {
     SCOPED_TRACE(c.title);
     const ChildOutcome outcome = runWithCpuLimit(5, [&] {
       Storage storage;
-      VARIANT self;
-      VariantInit(&self);
-      self.vt = VT_BYREF | VT_VARIANT;
+      VARIANT self = reference(VT_VARIANT, nullptr);
       self.pvarVal = &self;
       Call call = c.arguments(storage, self);
       std::vector<VARIANT> args(call.positional.rbegin(), call.positional.rend());

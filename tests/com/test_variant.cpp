@@ -15,6 +15,7 @@ using comtest::cy;
 using comtest::i4;
 using comtest::r4;
 using comtest::r8;
+using comtest::reference;
 using comtest::text;
 
 struct Case {
@@ -172,13 +173,8 @@ TEST(Variant, ReferenceToAReferenceIsRefusedNotFollowed) {
       const HRESULT expected = shape == OneLevel ? c.expected : DISP_E_BADVARTYPE;
       const ChildOutcome outcome = runWithCpuLimit(5, [&] {
         VARIANT value = i4(7);
-        VARIANT inner;
-        VariantInit(&inner);
-        inner.vt = VT_BYREF | VT_VARIANT;
-        inner.pvarVal = &value;
-        VARIANT ref;
-        VariantInit(&ref);
-        ref.vt = VT_BYREF | VT_VARIANT;
+        VARIANT inner = reference(VT_VARIANT, &value);
+        VARIANT ref = reference(VT_VARIANT, &value);
         ref.pvarVal = shape == SelfReferring ? &ref : shape == TwoLevels ? &inner : &value;
         VARIANT out;
         VariantInit(&out);
