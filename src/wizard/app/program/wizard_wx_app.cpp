@@ -215,6 +215,12 @@ void WizardWxApp::startQuitTimer() {
 }
 
 void WizardWxApp::closeDialogs() {
+  // Once the shutdown runs, only its boxes are answered: its requests (the logout) keep their
+  // own bounds.
+  if (closing_) {
+    messageBox_.answerOpenBoxes();
+    return;
+  }
   std::vector<wxWindow*> open;
   for (wxWindow* window : wxTopLevelWindows) {
     // A wait dialog runs hidden at first: its request is cancelled at once all the same.
