@@ -7,6 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "variant_values.h"
+#include "limited_child.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ using com::ComPtr;
 using comtest::ServerTest;
 using comtest::i4;
 using comtest::r8;
+using comtest::reference;
 using comtest::text;
 
 VARIANT missing() {
@@ -26,14 +28,6 @@ VARIANT missing() {
   VariantInit(&v);
   v.vt = VT_ERROR;
   v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-VARIANT reference(VARTYPE vt, void* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = static_cast<VARTYPE>(VT_BYREF | vt);
-  v.byref = target;
   return v;
 }
 
@@ -225,6 +219,57 @@ TEST_F(ServerTest, InvokeWithOutInOutOptionalAndNamedArguments) {
     }
     if (c.check) c.check(storage, result);
     VariantClear(&result);
+  }
+}
+
+// An argument VT_BYREF|VT_VARIANT that refers to itself is refused with DISP_E_BADVARTYPE
+// for a typed [in] and an [in, out] parameter, naming its position (a member that converts an
+// [in, out] variant itself meets the same refusal); the call runs in a child
+// limited to a few seconds of processor time, so following the reference without end fails.
+TEST_F(ServerTest, InvokeRefusesAnArgumentThatRefersToItself) {
+  struct SelfCase {
+    const char* title;
+    const wchar_t* member;
+    std::function<Call(Storage&, VARIANT&)> arguments;
+    HRESULT expected;
+    UINT argErr;  // not checked when the member itself refuses the value
+  };
+  const SelfCase cases[] = {
+      {"a typed in parameter", L"Divide",
+       [](Storage& s, VARIANT& self) { return Call{{self, i4(2), reference(VT_I4, &s.number), reference(VT_VARIANT, &s.var)}, {}}; },
+       DISP_E_BADVARTYPE, 3},
+      {"an in-out text", L"Append",
+       [](Storage&, VARIANT& self) { return Call{{self, text(L"c")}, {}}; }, DISP_E_BADVARTYPE, 1},
+      {"an in-out variant that the member converts to a double", L"Scale",
+       [](Storage&, VARIANT& self) { return Call{{self, r8(2)}, {}}; }, DISP_E_TYPEMISMATCH, ~0u},
+  };
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(CoCreateInstance(CLSID_Arguments, nullptr, CLSCTX_ALL, IID_IDispatch, dispatch.putVoid()), S_OK);
+  for (const SelfCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
+      Storage storage;
+      VARIANT self = reference(VT_VARIANT, nullptr);
+      self.pvarVal = &self;
+      Call call = c.arguments(storage, self);
+      std::vector<VARIANT> args(call.positional.rbegin(), call.positional.rend());
+      // The argument list holds a copy of `self`: point the copy at itself.
+      for (VARIANT& argument : args)
+        if (argument.vt == (VT_BYREF | VT_VARIANT) && argument.pvarVal == &self) argument.pvarVal = &argument;
+      LPOLESTR name = const_cast<LPOLESTR>(c.member);
+      DISPID id = 0;
+      if (FAILED(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id))) return 2;
+      DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+      VARIANT result;
+      VariantInit(&result);
+      UINT argErr = 99;
+      const HRESULT hr = dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, &argErr);
+      for (VARIANT& argument : args) VariantClear(&argument);
+      VariantClear(&result);
+      return hr == c.expected && (c.argErr == ~0u || argErr == c.argErr) ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+    EXPECT_EQ(outcome.code, 0);
   }
 }
 

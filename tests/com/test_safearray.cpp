@@ -1,6 +1,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 
+#include "limited_child.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,55 @@ TEST(SafeArray, RefusedCreations) {
   const SAFEARRAYBOUND huge[2] = {{0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0}};
   EXPECT_EQ(SafeArrayCreate(VT_R8, 2, huge), nullptr);
   EXPECT_EQ(SafeArrayDestroy(nullptr), S_OK);
+}
+
+// An array of variants whose element holds the array itself, directly or one array further
+// down: copying it is refused, freeing it ends, shrinking it keeps the array alive. Run in a
+// child, as following the cycle overflows the stack.
+TEST(SafeArray, AnArrayThatHoldsItselfIsRefusedByCopiesAndFreedOnce) {
+  enum Shape { Direct, ThroughAnother, Shrunk };
+  for (const Shape shape : {Direct, ThroughAnother, Shrunk}) {
+    SCOPED_TRACE(shape);
+    const ChildOutcome outcome = runWithCpuLimit(5, [shape] {
+      SAFEARRAY* outer = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+      SAFEARRAY* inner = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+      if (outer == nullptr || inner == nullptr) return 2;
+      // Elements are set in place: PutElement would copy, and the copy would meet the cycle.
+      VARIANT* outerData = nullptr;
+      VARIANT* innerData = nullptr;
+      SafeArrayAccessData(outer, reinterpret_cast<void**>(&outerData));
+      SafeArrayAccessData(inner, reinterpret_cast<void**>(&innerData));
+      outerData[1].vt = VT_ARRAY | VT_VARIANT;
+      if (shape == ThroughAnother) {
+        outerData[1].parray = inner;
+        innerData[0].vt = VT_ARRAY | VT_VARIANT;
+        innerData[0].parray = outer;
+      } else {
+        outerData[1].parray = outer;
+        SafeArrayDestroy(inner);
+      }
+      SafeArrayUnaccessData(outer);
+      if (shape == ThroughAnother) SafeArrayUnaccessData(inner);
+      VARIANT holder;
+      VariantInit(&holder);
+      holder.vt = VT_ARRAY | VT_VARIANT;
+      holder.parray = outer;
+      VARIANT copy;
+      VariantInit(&copy);
+      if (VariantCopy(&copy, &holder) != DISP_E_BADVARTYPE || copy.vt != VT_EMPTY) return 1;
+      SAFEARRAY* copied = nullptr;
+      if (SafeArrayCopy(outer, &copied) != DISP_E_BADVARTYPE || copied != nullptr) return 1;
+      if (shape == Shrunk) {
+        const SAFEARRAYBOUND one{1, 0};
+        if (SafeArrayRedim(outer, &one) != S_OK) return 1;
+        LONG upper = -1;
+        if (SafeArrayGetUBound(outer, 1, &upper) != S_OK || upper != 0) return 1;
+      }
+      return VariantClear(&holder) == S_OK ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+    EXPECT_EQ(outcome.code, 0);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "variant_values.h"
 
+#include "limited_child.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -11,6 +15,7 @@ using comtest::cy;
 using comtest::i4;
 using comtest::r4;
 using comtest::r8;
+using comtest::reference;
 using comtest::text;
 
 struct Case {
@@ -145,3 +150,41 @@ TEST(Bstr, NullIsEmptyAndLengthIsKept) {
 }
 
 }  // namespace
+
+// A VT_BYREF|VT_VARIANT is followed one level only: a reference to a by-reference variant (the
+// variant itself, or another reference) is refused. Each call runs in a child limited to a few
+// seconds of processor time, so a call that follows references without end fails the test.
+TEST(Variant, ReferenceToAReferenceIsRefusedNotFollowed) {
+  struct ReferenceCase {
+    const char* title;
+    std::function<HRESULT(VARIANT&, VARIANT&)> call;  // (reference argument, destination)
+    HRESULT expected;
+  };
+  enum Shape { SelfReferring, TwoLevels, OneLevel };
+  const ReferenceCase calls[] = {
+      {"VariantChangeType", [](VARIANT& ref, VARIANT& out) { return VariantChangeType(&out, &ref, 0, VT_I4); }, S_OK},
+      {"VariantChangeTypeEx",
+       [](VARIANT& ref, VARIANT& out) { return VariantChangeTypeEx(&out, &ref, 0, 0, VT_BSTR); }, S_OK},
+      {"VariantCopyInd", [](VARIANT& ref, VARIANT& out) { return VariantCopyInd(&out, &ref); }, S_OK},
+  };
+  for (const ReferenceCase& c : calls) {
+    for (const Shape shape : {SelfReferring, TwoLevels, OneLevel}) {
+      SCOPED_TRACE(std::string(c.title) + " shape " + std::to_string(shape));
+      const HRESULT expected = shape == OneLevel ? c.expected : DISP_E_BADVARTYPE;
+      const ChildOutcome outcome = runWithCpuLimit(5, [&] {
+        VARIANT value = i4(7);
+        VARIANT inner = reference(VT_VARIANT, &value);
+        VARIANT ref = reference(VT_VARIANT, &value);
+        ref.pvarVal = shape == SelfReferring ? &ref : shape == TwoLevels ? &inner : &value;
+        VARIANT out;
+        VariantInit(&out);
+        const HRESULT hr = c.call(ref, out);
+        const bool copied = FAILED(hr) ? out.vt == VT_EMPTY : out.vt != VT_EMPTY;
+        VariantClear(&out);
+        return hr == expected && copied ? 0 : 1;
+      });
+      EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+      EXPECT_EQ(outcome.code, 0);
+    }
+  }
+}

@@ -50,4 +50,13 @@ inline VARIANT cy(int64_t scaled) {
   return v;
 }
 
+// A VT_BYREF variant of base type `vt` that refers to `target` (owned by the caller).
+inline VARIANT reference(VARTYPE vt, void* target) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = static_cast<VARTYPE>(VT_BYREF | vt);
+  v.byref = target;
+  return v;
+}
+
 }  // namespace comtest

@@ -1,12 +1,21 @@
 #include <dirent.h>
 #include <dlfcn.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
+#include "ds/registry_failure.h"
 #include "eng/dsi_factory_mgr.h"
+#include "eng/raxo_settings.h"
+#include "eng/refine_params.h"
+#include "pal/code_cvt.h"
+#include "platform/registry/hive_store.h"
 
 using raxoeng::DsiFactoryMgr;
 using namespace enginetest;
@@ -96,6 +105,40 @@ TEST_F(DsiFactoryMgrTest, SupportedFormatsLeaveOutWhatCannotBeServed) {
         if (e.arguments.at(0).find(L"raxo_ds_zirido_zodi") != std::wstring::npos) ++ziridoLoads;
     EXPECT_EQ(ziridoLoads, 1);
     EXPECT_EQ(manager.getFactory(6, events), manager.getFactory(9, events));
+}
+
+// A damaged engine hive is not an empty one: the plug-in manager, the settings and the refine
+// parameters fail with the store's message (file and line) instead of running on defaults, and
+// the file is kept as it is.
+TEST_F(DsiFactoryMgrTest, ADamagedEngineHiveFailsWithTheStoresMessage) {
+    setBlacklist(registry::Value::string(L"3"));
+    std::string path;
+    registry::HiveStore::filePath(registry::Hive::LocalMachine, path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "this line is no hive text\n";
+    std::ifstream in(path, std::ios::binary);
+    const std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::wstring expected = PAL::fromUtf8("registry hive " + path + " is corrupt: line ");
+
+    DsiFactoryMgr manager(kTestPlugins);
+    uint32_t value = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> reads{
+        {"blacklist", [&] { manager.isBlacklisted(3); }},
+        {"formats", [&] { manager.formatsSupported(events); }},
+        {"setting", [&] { raxoeng::RaxoSettings::queryDword(L"MaxGridPoints", value); }},
+        {"refine parameters", [] { raxoeng::RefineParams::fromSettings(); }},
+    };
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            read();
+            ADD_FAILURE() << "no failure";
+        } catch (const raxoeng::RegistryFailure& failure) {
+            EXPECT_EQ(failure.text().rfind(expected, 0), 0u) << PAL::toUtf8(failure.text());
+            EXPECT_EQ(failure.code(), ERROR_REGISTRY_CORRUPT);
+        }
+    }
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), damaged);
 }
 
 TEST_F(DsiFactoryMgrTest, MissingTextPluginIsRetriedAtEachRequest) {

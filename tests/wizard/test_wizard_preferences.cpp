@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,46 @@ TEST_F(WizardPreferencesTest, ProfileFilesArePrivateAfterASave) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// One stray line in the user's hive: load and save say so with the store's message (file and
+// line) instead of passing for a first start or a saved profile, and the file is kept as it
+// is, so that once it is mended every stored value is there again.
+TEST_F(WizardPreferencesTest, ADamagedProfileIsReportedAndKept) {
+  auto stored = loaded();
+  stored->serverUrls = {L"http://127.0.0.1:9/kept/cgi"};
+  stored->database = L"KeptDB";
+  ASSERT_EQ(stored->save(), 1);
+  EXPECT_EQ(stored->profileProblem(), L"");
+  const std::string hive = folder + "/registry/HKEY_CURRENT_USER.hive";
+  std::string good;
+  {
+    std::ifstream in(hive, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string damaged = good + "this line is no hive text\n";
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << damaged;
+  const std::size_t strayLine = static_cast<std::size_t>(std::count(good.begin(), good.end(), '\n')) + 1;
+  const std::wstring expected = PAL::fromUtf8("registry hive " + hive + " is corrupt: line " + std::to_string(strayLine) + ":");
+
+  WizardPreferences preferences;
+  preferences.setDefaults(kGroupAll);
+  EXPECT_EQ(preferences.load(), 0);
+  EXPECT_EQ(preferences.profileProblem().rfind(expected, 0), 0u) << PAL::toUtf8(preferences.profileProblem());
+  EXPECT_EQ(preferences.serverUrls, std::vector<std::wstring>{preferences.defaultServerUrl});
+  preferences.database = L"Changed";
+  EXPECT_EQ(preferences.save(), 0);
+  EXPECT_EQ(preferences.profileProblem().rfind(expected, 0), 0u) << PAL::toUtf8(preferences.profileProblem());
+  {
+    std::ifstream in(hive, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), damaged);
+  }
+
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << good;
+  const auto mended = loaded();
+  EXPECT_EQ(mended->profileProblem(), L"");
+  EXPECT_EQ(mended->serverUrls, std::vector<std::wstring>{L"http://127.0.0.1:9/kept/cgi"});
+  EXPECT_EQ(mended->database, L"KeptDB");
 }
 
 TEST_F(WizardPreferencesTest, StoredValuesLoadAsThePartSays) {

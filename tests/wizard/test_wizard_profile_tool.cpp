@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,13 +20,19 @@ using namespace wizard;
 
 namespace {
 
-int runTool(std::vector<std::string> arguments) {
+// Runs the tool; its standard error goes to `errors` when given.
+int runTool(std::vector<std::string> arguments, const std::string& errors = std::string()) {
   arguments.insert(arguments.begin(), std::string(HALVORN_BIN_DIR) + "/wizardprofile");
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -58,4 +67,33 @@ TEST_F(WizardProfileTool, ServerStoresTheEnginesDefaults) {
   EXPECT_NEAR(all->peakWidthExpected, expected.peakWidthExpected, 5e-4);
   EXPECT_NEAR(all->peakWidthMax, expected.peakWidthMax, 5e-4);
   EXPECT_NEAR(all->correlationThreshold, expected.correlationThreshold, 5e-4);
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A damaged profile: every command exits 1 with the registry's message (file and line) and
+// the file stays as it was.
+TEST_F(WizardProfileTool, ADamagedProfileFailsWithTheRegistrysMessageAndIsKept) {
+  ASSERT_EQ(runTool({"set", "Update", "Interval", "Never"}), 0);
+  const std::string hive = m_folder + "/HKEY_CURRENT_USER.hive";
+  const std::string good = readFile(hive);
+  const std::string damaged = good + "this line is no hive text\n";
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << damaged;
+  const std::string errors = m_folder + "/errors.txt";
+  const std::vector<std::vector<std::string>> commands{
+      {"server", "http://127.0.0.1:9/open/cgi"}, {"set", "Settings", "OpenCommand", "true"}, {"setint", "", "x", "5"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    EXPECT_EQ(runTool(command, errors), 1);
+    const std::string said = readFile(errors);
+    EXPECT_EQ(said.rfind("wizardprofile: registry hive " + hive + " is corrupt: line ", 0), 0u) << said;
+    EXPECT_EQ(readFile(hive), damaged);
+  }
 }

@@ -23,8 +23,10 @@ class ScriptedHost : public StartupHost {
   std::vector<bool> parameters{true};   // likewise
   std::vector<bool> pages{true};        // answers of the preference pages, likewise
   int32_t engineResult = 0;
+  std::wstring problem;  // what the preferences' registry said
 
   void loadPreferences() override { calls.push_back("load"); }
+  std::wstring preferencesProblem() const override { return problem; }
   std::vector<int32_t> supportedFormats() const override { return formats; }
   bool connectSession(bool& refused, std::wstring& serverText, std::wstring& reason) override {
     calls.push_back("connect");
@@ -120,6 +122,27 @@ TEST_F(WizardStartupTest, SuccessLogsAndProcessesTheCommandLineFile) {
 TEST_F(WizardStartupTest, ShutdownSavesThenLogsOutThenStopsTheEngine) {
   WizardStartup(context, host).shutdown();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"save", "instance", "logout", "stop engine"}));
+}
+
+// A profile that cannot be read is told once at start-up, which goes on with the defaults; a
+// save that fails is told at shutdown. Both give the registry's own message and log it.
+TEST_F(WizardStartupTest, APreferencesProblemIsShownAtStartAndWhenTheSaveFails) {
+  host.problem = L"registry hive /home/u/.config/halvorn/registry/HKEY_CURRENT_USER.hive is corrupt: line 7: "
+                 L"expected 'key' or 'value'";
+  EXPECT_TRUE(WizardStartup(context, host).run(L""));
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].text, L"Parvex Wizard could not read its preferences and starts with the defaults:\n" + host.problem);
+  EXPECT_EQ(box.shown[0].icon, plat::ui::MessageIcon::Warning);
+  EXPECT_EQ(host.calls[1], "connect");
+
+  WizardStartup(context, host).shutdown();
+  ASSERT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown[1].text, L"Parvex Wizard could not save its preferences:\n" + host.problem);
+  EXPECT_NE(context.log->text().find(L":ERR:Parvex Wizard could not save its preferences:"), std::wstring::npos);
+
+  host.problem.clear();
+  WizardStartup(context, host).shutdown();
+  EXPECT_EQ(box.shown.size(), 2u);
 }
 
 }  // namespace

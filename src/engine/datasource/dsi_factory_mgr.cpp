@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "ds/registry_failure.h"
 #include "ds/utils.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -63,12 +64,14 @@ PAL::ModuleHandle engineModule() {
 
 // The blacklist text, empty when the key or value is missing or unusable.
 std::wstring readBlacklist() {
+    const registry::Hive hive = registry::Hive::LocalMachine;
     registry::Key key;
-    if (registry::Key::open(registry::Hive::LocalMachine, kEngineKey, key) != 0) return std::wstring();
+    if (!registryReadSucceeded(hive, registry::Key::open(hive, kEngineKey, key), __LINE__, kSource)) return std::wstring();
     uint8_t data[kBlacklistChars * 2] = {};
     DWORD type = 0;
     DWORD size = sizeof(data);
-    if (key.queryValue(kBlacklistValue, &type, data, &size) != 0) return std::wstring();
+    if (!registryReadSucceeded(hive, key.queryValue(kBlacklistValue, &type, data, &size), __LINE__, kSource))
+        return std::wstring();
     if (type != kTypeString && type != kTypeExpandString) return std::wstring();
     if (size < 2 || size % 2 != 0) return std::wstring();
     const uint32_t units = size / 2;
@@ -180,6 +183,8 @@ std::vector<int32_t> DsiFactoryMgr::formatsSupported(const EventSocketPtr& event
     for (const int32_t format : kQueryOrder) {
         try {
             getFactory(format, events);
+        } catch (const RegistryFailure&) {
+            throw;  // the engine's settings cannot be read: no format list would be true
         } catch (...) {
             // a missing, failing or blocked plug-in is left out; its events were sent
         }

@@ -3,6 +3,7 @@
 #include "pal/assert_failure.h"
 #include "pal/number_parse.h"
 #include "pal/str_util.h"
+#include "ds/registry_failure.h"
 #include "platform/registry/key.h"
 
 namespace raxoeng {
@@ -49,10 +50,11 @@ RefineParams RefineParams::parse(const std::wstring& text)
 
 std::wstring RefineParams::settingText()
 {
+  const registry::Hive hive = registry::Hive::LocalMachine;
   registry::Key key;
-  if (registry::Key::open(registry::Hive::LocalMachine, kEngineKey, key) != 0) return std::wstring();
+  if (!registryReadSucceeded(hive, registry::Key::open(hive, kEngineKey, key), __LINE__, kSource)) return std::wstring();
   std::wstring text;
-  if (key.queryString(kValueName, text) != 0) return std::wstring();
+  if (!registryReadSucceeded(hive, key.queryString(kValueName, text), __LINE__, kSource)) return std::wstring();
   return text;
 }
 

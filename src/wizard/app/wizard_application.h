@@ -89,6 +89,7 @@ class WizardApplication : public StartupHost, public FileProcessorHost {
   int32_t startEngine() override { return static_cast<int32_t>(engine_.start()); }
   void startUpdateChecker() override;
   void savePreferences() override { preferences_.save(); }
+  std::wstring preferencesProblem() const override { return preferences_.profileProblem(); }
   void releaseInstance() override { instance_.reset(); }
   void logoutSession() override;
   void stopEngine() override { engine_.stop(); }

@@ -12,8 +12,18 @@ using plat::ui::MessageButtons;
 using plat::ui::MessageIcon;
 
 constexpr wchar_t kBoxCaption[] = L"Parvex Wizard";
+constexpr wchar_t kPreferencesNotRead[] = L"Parvex Wizard could not read its preferences and starts with the defaults:";
+constexpr wchar_t kPreferencesNotSaved[] = L"Parvex Wizard could not save its preferences:";
 
 }  // namespace
+
+void WizardStartup::reportPreferencesProblem(const wchar_t* lead) const {
+  const std::wstring problem = host_.preferencesProblem();
+  if (problem.empty()) return;
+  const std::wstring text = std::wstring(lead) + L"\n" + problem;
+  if (context_.log) context_.log->add(kLogError, text);
+  context_.ui.message(text, kBoxCaption, MessageIcon::Warning, MessageButtons::Ok);
+}
 
 bool WizardStartup::login() {
   for (;;) {
@@ -39,6 +49,7 @@ bool WizardStartup::retrieveParameters() {
 
 bool WizardStartup::run(const std::wstring& commandLineFile) {
   host_.loadPreferences();
+  reportPreferencesProblem(kPreferencesNotRead);
   if (host_.supportedFormats().empty()) {
     context_.ui.message(wizardString(151), kBoxCaption, MessageIcon::Information, MessageButtons::Ok);
     return false;
@@ -57,6 +68,7 @@ bool WizardStartup::run(const std::wstring& commandLineFile) {
 
 void WizardStartup::shutdown() {
   host_.savePreferences();
+  reportPreferencesProblem(kPreferencesNotSaved);
   host_.releaseInstance();
   host_.logoutSession();
   host_.stopEngine();

@@ -19,6 +19,9 @@ class StartupHost {
   virtual ~StartupHost() = default;
   // Preference defaults (asking the engine for its formats), then the stored preferences.
   virtual void loadPreferences() = 0;
+  // The registry's failure met by the last loadPreferences or savePreferences, as the store
+  // tells it (file and line of a damaged hive); empty when there was none.
+  virtual std::wstring preferencesProblem() const = 0;
   virtual std::vector<int32_t> supportedFormats() const = 0;
   // Connects the session to the current server entry. On failure, `refused` tells whether the
   // server refused the login, with the entry's address text and the session's reason.
@@ -58,7 +61,8 @@ class WizardStartup {
  private:
   bool login();
   bool retrieveParameters();
-  int message(const std::wstring& text, int icon, int buttons) const;
+  // Shows the preferences' registry problem, when there is one, after `lead`.
+  void reportPreferencesProblem(const wchar_t* lead) const;
 
   WizardContext context_;
   StartupHost& host_;

@@ -11,7 +11,8 @@ namespace wizard {
 // The typed values of the wizard's preferences in the application profile, one rule per type:
 // flags are "TRUE" or "FALSE", doubles "%.3f" strings, integers double words, texts strings,
 // lists a double-word count under the list's name plus one string per entry named "<name><i>".
-// Reads keep the current value when the stored one is absent; writes report no failure.
+// Reads keep the current value when the stored one is absent or cannot be read; a failure of
+// the registry itself is kept by the profile (ApplicationProfile::problem) for the caller.
 class PreferenceValues {
  public:
   explicit PreferenceValues(const ApplicationProfile& profile) : profile_(profile) {}

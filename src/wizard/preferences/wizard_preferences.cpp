@@ -137,6 +137,7 @@ std::vector<int32_t> WizardPreferences::formatsOfVariant(const VARIANT& value) {
 }
 
 int32_t WizardPreferences::load() {
+  profile_.clearProblem();
   const PreferenceValues values(profile_);
   values.readFlag(kGeneral, L"AlwaysOnTop", alwaysOnTop);
   for (auto& [type, record] : processing) {
@@ -179,10 +180,11 @@ int32_t WizardPreferences::load() {
   activeStopMasses.clear();
   values.readList(kStopMasses, L"Inactive", inactiveStopMasses);
   values.readList(kStopMasses, L"Active", activeStopMasses);
-  return 1;
+  return profile_.problem().empty() ? 1 : 0;
 }
 
 int32_t WizardPreferences::save() const {
+  profile_.clearProblem();
   const PreferenceValues values(profile_);
   values.writeFlag(kGeneral, L"AlwaysOnTop", alwaysOnTop);
   for (const auto& [type, record] : processing) record->save(values, typeNames.name(type));
@@ -207,7 +209,7 @@ int32_t WizardPreferences::save() const {
   values.writeList(kChemistry, L"Variable", variableModifications);
   values.writeList(kStopMasses, L"Inactive", inactiveStopMasses);
   values.writeList(kStopMasses, L"Active", activeStopMasses);
-  return 1;
+  return profile_.problem().empty() ? 1 : 0;
 }
 
 void WizardPreferences::copyFrom(const WizardPreferences& source, int32_t group) {

@@ -44,8 +44,14 @@ class WizardPreferences {
   // supports (none when the engine's data-source collection cannot be created, so start-up
   // ends with message 151) and takes the peak-picking defaults from a fresh engine object.
   void setDefaults(int32_t group);
+  // 1 when every value could be read or written, 0 when the registry failed (a damaged hive
+  // file, for instance, which the store never writes over): load then keeps the current values
+  // of what it could not read, and profileProblem() tells the store's message.
   int32_t load();
   int32_t save() const;
+  // The registry's failure met by the last load or save ("registry hive <file> is corrupt:
+  // line N: ..."); empty when there was none.
+  const std::wstring& profileProblem() const { return profile_.problem(); }
   // Copies one group (0 all) from `source`.
   void copyFrom(const WizardPreferences& source, int32_t group);
 

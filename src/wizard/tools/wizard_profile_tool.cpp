@@ -3,6 +3,8 @@
 //   wizardprofile server URL                 the only search server, and the current one
 //   wizardprofile set SECTION NAME VALUE     a string value ("" names the profile's root)
 //   wizardprofile setint SECTION NAME VALUE  an integer value (a double word)
+// A profile that cannot be read or written (a damaged registry file, which is left as it is)
+// gives exit status 1 and the registry's message on standard error.
 
 #include <charconv>
 #include <cstdint>
@@ -25,6 +27,14 @@ int usage() {
   return 2;
 }
 
+// Tells why the profile could not be read or written (the registry's own message: which file,
+// which line) and gives the exit status 1.
+int fail(const std::wstring& problem) {
+  std::fprintf(stderr, "wizardprofile: %s\n",
+               problem.empty() ? "the value could not be written" : PAL::toUtf8(problem).c_str());
+  return 1;
+}
+
 // The defaults come from the engine, as the program's own start takes them: COM must be
 // running for the engine to be created, or the profile would keep the no-engine fallbacks.
 int setServer(const std::wstring& url) {
@@ -36,10 +46,14 @@ int setServer(const std::wstring& url) {
   try {
     wizard::WizardPreferences preferences;
     preferences.setDefaults(wizard::kGroupAll);
-    preferences.load();
-    preferences.serverUrls.assign(1, url);
-    preferences.currentServerIndex = 0;
-    preferences.save();
+    // A profile that cannot be read is not written over with defaults.
+    if (preferences.load() == 0) {
+      status = fail(preferences.profileProblem());
+    } else {
+      preferences.serverUrls.assign(1, url);
+      preferences.currentServerIndex = 0;
+      if (preferences.save() == 0) status = fail(preferences.profileProblem());
+    }
   } catch (const _com_error& error) {
     std::fprintf(stderr, "wizardprofile: the engine's defaults could not be read (0x%08X)\n",
                  static_cast<unsigned>(error.Error()));
@@ -53,18 +67,16 @@ int setServer(const std::wstring& url) {
 }
 
 int setString(const std::wstring& section, const std::wstring& name, const std::wstring& value) {
-  if (wizard::ApplicationProfile().writeString(section, name, value)) return 0;
-  std::fprintf(stderr, "wizardprofile: the value could not be written\n");
-  return 1;
+  const wizard::ApplicationProfile profile;
+  return profile.writeString(section, name, value) ? 0 : fail(profile.problem());
 }
 
 int setInt(const std::wstring& section, const std::wstring& name, const std::string& text) {
   int32_t value = 0;
   const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
   if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return usage();
-  if (wizard::ApplicationProfile().writeInt(section, name, value)) return 0;
-  std::fprintf(stderr, "wizardprofile: the value could not be written\n");
-  return 1;
+  const wizard::ApplicationProfile profile;
+  return profile.writeInt(section, name, value) ? 0 : fail(profile.problem());
 }
 
 }  // namespace

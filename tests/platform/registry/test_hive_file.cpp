@@ -213,4 +213,29 @@ TEST_F(RegistryHiveFile, NoTemporaryFilesAreLeftBehind) {
   EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.lock"}));
 }
 
+// What a failed call means, for a person: the store's own message for a damaged hive (which
+// file, which line), the system's text of any other code, with the hive's file.
+TEST_F(RegistryHiveFile, FailureTextNamesTheFileAndWhatIsWrong) {
+  const std::string damaged = "halvorn-registry 1\nkey \"A\"\nthis line is no hive text\n";
+  writeHiveFile(Hive::CurrentUser, damaged);
+  const std::string path = hivePath(Hive::CurrentUser);
+  struct Case { LONG result; std::string expected; };
+  const Case cases[] = {
+      {ERROR_SUCCESS, ""},
+      {ERROR_REGISTRY_CORRUPT, "registry hive " + path + " is corrupt: line 3: expected 'key' or 'value'"},
+      {ERROR_ACCESS_DENIED, "registry hive " + path + ": Access is denied."},
+      {ERROR_REGISTRY_IO_FAILED, "registry hive " + path + ": An I/O operation initiated by the registry failed"},
+      {ERROR_KEY_DELETED, "registry hive " + path + ": Illegal operation attempted on a registry key"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = HiveStore::failureText(Hive::CurrentUser, c.result);
+    if (c.expected.empty()) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+    }
+  }
+  EXPECT_EQ(readHiveFile(Hive::CurrentUser), damaged);
+}
+
 }  // namespace

@@ -203,6 +203,40 @@ TEST(WizardProgramTest, SigtermDuringTheStartupSheetExitsCleanly) {
 #endif
 }
 
+// A damaged profile as a person meets it: before anything else a box titled "Parvex Wizard"
+// says so; answered with Enter, it goes and the wizard goes on with its defaults. SIGTERM then
+// ends the wizard cleanly although its preferences cannot be saved (the box that says so is
+// answered as its close box would be), and the damaged file is left exactly as it was.
+TEST(WizardProgramTest, ADamagedProfileIsToldAtStartAndKeptAsItIs) {
+#ifndef HALVORN_HAVE_X11
+  GTEST_SKIP() << "libX11 is missing: the box cannot be seen on the display";
+#else
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  testsupport::XKeyboard keyboard(display.display());
+  if (!keyboard.available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
+  WizardRun run(display.display(), "http://127.0.0.1:9/cgi");  // nothing listens on port 9
+  ASSERT_TRUE(run.ready());
+  const std::string hive = run.folder() + "/registry/HKEY_CURRENT_USER.hive";
+  std::ofstream(hive, std::ios::binary | std::ios::app) << "this line is no hive text\n";
+  const std::string damaged = readFile(hive);
+
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  Window box = 0;
+  EXPECT_TRUE(waitFor([&] { return (box = keyboard.find("Parvex Wizard", true)) != 0; }, std::chrono::seconds(60)));
+  bool answered = false;
+  for (int tries = 0; box != 0 && !answered && tries < 30; ++tries) {
+    keyboard.press(box, XK_Return, false);
+    answered = waitFor([&] { return keyboard.find("Parvex Wizard", true) != box; }, std::chrono::seconds(2));
+  }
+  EXPECT_TRUE(answered);
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  EXPECT_EQ(readFile(hive), damaged);
+#endif
+}
+
 // SIGTERM while the background update check waits for an update server that trickles its
 // answer for a minute: the check runs on a worker under the (still hidden) wait dialog, which
 // the signal cancels together with its transfer, so the wizard ends within a second.

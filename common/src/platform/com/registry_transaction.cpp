@@ -92,4 +92,11 @@ HRESULT RegistryTransaction::readString(registry::Hive hive, const std::wstring&
   return HRESULT_FROM_WIN32(static_cast<uint32_t>(error));
 }
 
+HRESULT RegistryTransaction::readRequiredString(registry::Hive hive, const std::wstring& keyPath,
+                                                const std::wstring& name, std::wstring& value, HRESULT absent) {
+  const HRESULT hr = readString(hive, keyPath, name, value);
+  if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE)) return hr;
+  return hr == S_OK && !value.empty() ? S_OK : absent;
+}
+
 }  // namespace com

@@ -34,6 +34,11 @@ class RegistryTransaction {
   // Reads a string value now (outside the transaction); S_FALSE and empty when missing.
   static HRESULT readString(registry::Hive hive, const std::wstring& keyPath, const std::wstring& name,
                             std::wstring& value);
+  // As readString, for a value that must be there: a missing key or value, an empty text or
+  // one of another type gives `absent`; a registry that cannot be read (a damaged hive) keeps
+  // its own HRESULT, so that it is not taken for a missing registration.
+  static HRESULT readRequiredString(registry::Hive hive, const std::wstring& keyPath, const std::wstring& name,
+                                    std::wstring& value, HRESULT absent);
 
  private:
   registry::Hive m_hive;

@@ -51,16 +51,22 @@ RunTime& runTime() {
   return *instance;
 }
 
-HRESULT hresultFromRegistry(LONG error) {
-  return error == ERROR_FILE_NOT_FOUND ? REGDB_E_CLASSNOTREG : HRESULT_FROM_WIN32(static_cast<uint32_t>(error));
+// A registry failure as an HRESULT: `absent` for a missing key or value, the store's own code
+// otherwise (a damaged hive, for instance, is not a missing class).
+HRESULT hresultFromRegistry(LONG error, HRESULT absent = REGDB_E_CLASSNOTREG) {
+  return error == ERROR_FILE_NOT_FOUND ? absent : HRESULT_FROM_WIN32(static_cast<uint32_t>(error));
+}
+
+// The unnamed text value of a key of HKEY_CLASSES_ROOT.
+LONG readClassesRootText(const std::wstring& path, std::wstring& text) {
+  registry::Key key;
+  LONG error = registry::Key::open(registry::Hive::ClassesRoot, path, key);
+  if (error == ERROR_SUCCESS) error = key.queryString(L"", text);
+  return error;
 }
 
 HRESULT inprocServerPath(REFCLSID clsid, std::wstring& path) {
-  registry::Key key;
-  const std::wstring keyPath = L"CLSID\\" + win::formatGuidWide(clsid) + L"\\InprocServer32";
-  LONG error = registry::Key::open(registry::Hive::ClassesRoot, keyPath, key);
-  if (error != ERROR_SUCCESS) return hresultFromRegistry(error);
-  error = key.queryString(L"", path);
+  const LONG error = readClassesRootText(L"CLSID\\" + win::formatGuidWide(clsid) + L"\\InprocServer32", path);
   if (error != ERROR_SUCCESS) return hresultFromRegistry(error);
   if (path.empty()) return REGDB_E_CLASSNOTREG;
   return S_OK;
@@ -235,23 +241,20 @@ void CoFreeUnusedLibraries() {
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
   if (progId == nullptr || clsid == nullptr) return E_INVALIDARG;
-  registry::Key key;
   std::wstring text;
-  if (registry::Key::open(registry::Hive::ClassesRoot, std::wstring(progId) + L"\\CLSID", key) != ERROR_SUCCESS ||
-      key.queryString(L"", text) != ERROR_SUCCESS)
-    return CO_E_CLASSSTRING;
+  const LONG error = readClassesRootText(std::wstring(progId) + L"\\CLSID", text);
+  if (error == ERROR_UNSUPPORTED_TYPE) return CO_E_CLASSSTRING;
+  if (error != ERROR_SUCCESS) return hresultFromRegistry(error, CO_E_CLASSSTRING);
   return win::parseGuid(std::wstring_view(text), *clsid) ? S_OK : CO_E_CLASSSTRING;
 }
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
   if (progId == nullptr) return E_INVALIDARG;
   *progId = nullptr;
-  registry::Key key;
   std::wstring text;
-  const std::wstring path = L"CLSID\\" + win::formatGuidWide(clsid) + L"\\ProgID";
-  if (registry::Key::open(registry::Hive::ClassesRoot, path, key) != ERROR_SUCCESS ||
-      key.queryString(L"", text) != ERROR_SUCCESS || text.empty())
-    return REGDB_E_CLASSNOTREG;
+  const LONG error = readClassesRootText(L"CLSID\\" + win::formatGuidWide(clsid) + L"\\ProgID", text);
+  if (error != ERROR_SUCCESS && error != ERROR_UNSUPPORTED_TYPE) return hresultFromRegistry(error);
+  if (error != ERROR_SUCCESS || text.empty()) return REGDB_E_CLASSNOTREG;
   auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
   if (copy == nullptr) return E_OUTOFMEMORY;
   std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(OLECHAR));

@@ -11,7 +11,9 @@
 // look first at classes registered in this process (CoRegisterClassObject), then at the
 // built-in classes (the global interface table), then at
 // HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32, whose default value names the shared library:
-// no key or no value gives REGDB_E_CLASSNOTREG; a library that cannot be loaded gives
+// no key or no value gives REGDB_E_CLASSNOTREG; a registry that cannot be read gives the
+// store's code as an HRESULT (a damaged hive HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT),
+// whose message registry::HiveStore::failureText gives); a library that cannot be loaded gives
 // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND); one without the export DllGetClassObject gives
 // CO_E_ERRORINDLL; otherwise the library's own answer. Loaded libraries stay loaded until
 // CoFreeUnusedLibraries finds that their DllCanUnloadNow answers S_OK.
@@ -44,7 +46,8 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, 
 HRESULT CoRevokeClassObject(DWORD cookie);
 void CoFreeUnusedLibraries();
 
-// HKEY_CLASSES_ROOT\<progid>\CLSID; CO_E_CLASSSTRING when missing or not a GUID.
+// HKEY_CLASSES_ROOT\<progid>\CLSID; CO_E_CLASSSTRING when missing or not a GUID. A registry
+// that cannot be read gives the store's code as an HRESULT, here and in ProgIDFromCLSID.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // HKEY_CLASSES_ROOT\CLSID\{clsid}\ProgID into task memory; REGDB_E_CLASSNOTREG when missing.
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId);

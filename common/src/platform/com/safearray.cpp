@@ -52,11 +52,14 @@ size_t totalElements(SAFEARRAY* array) {
   return total;
 }
 
-// Frees what elements [first, first + count) own and zeroes them.
+// Frees what elements [first, first + count) own and zeroes them. The array is locked
+// meanwhile: an element that holds the array itself (a cycle a caller built) cannot destroy it
+// from within, as destroying a locked array is refused.
 void releaseElements(SAFEARRAY* array, size_t first, size_t count) {
   auto* data = static_cast<unsigned char*>(array->pvData);
   if (data == nullptr) return;
   const VARTYPE vt = vartypeOf(array);
+  ++array->cLocks;
   for (size_t i = first; i < first + count; ++i) {
     void* element = data + i * array->cbElements;
     if (vt == VT_BSTR) {
@@ -69,7 +72,23 @@ void releaseElements(SAFEARRAY* array, size_t first, size_t count) {
     }
     std::memset(element, 0, array->cbElements);
   }
+  --array->cLocks;
 }
+
+// The arrays this thread is copying, outermost first: an array that holds itself, at any
+// depth, would otherwise be copied without end.
+thread_local std::vector<const SAFEARRAY*> t_copying;
+
+class CopyingArray {
+ public:
+  explicit CopyingArray(const SAFEARRAY* array) { t_copying.push_back(array); }
+  ~CopyingArray() { t_copying.pop_back(); }
+  CopyingArray(const CopyingArray&) = delete;
+  CopyingArray& operator=(const CopyingArray&) = delete;
+  static bool busy(const SAFEARRAY* array) {
+    return std::find(t_copying.begin(), t_copying.end(), array) != t_copying.end();
+  }
+};
 
 // Copies one element from `from` into the empty slot `to`, taking what it needs to own.
 HRESULT copyElement(VARTYPE vt, size_t size, const void* from, void* to) {
@@ -281,6 +300,8 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound) {
 HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
   if (array == nullptr || copy == nullptr) return E_INVALIDARG;
   *copy = nullptr;
+  if (CopyingArray::busy(array)) return DISP_E_BADVARTYPE;
+  const CopyingArray copying(array);
   const VARTYPE vt = vartypeOf(array);
   SAFEARRAY* result = allocateDescriptor(vt, array->cDims);
   if (result == nullptr) return E_OUTOFMEMORY;

@@ -13,6 +13,11 @@
 // call changes nothing. Elements of type BSTR, VARIANT and interfaces are owned: Put copies
 // (a new BSTR, a variant copy, an added reference), Get hands out a copy the caller owns, and
 // Destroy frees them.
+//
+// An array that holds itself through its VARIANT elements (at any depth) is a cycle that no
+// copy can end: SafeArrayCopy, and so VariantCopy, refuse it with DISP_E_BADVARTYPE; while an
+// array frees its elements it counts as locked, so such an element cannot destroy it from
+// within.
 
 #include "platform/com/variant.h"
 

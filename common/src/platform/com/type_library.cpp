@@ -278,9 +278,9 @@ HRESULT loadRegTypeLib(const TypeLibDesc& lib) {
     if (g_loaded.count(&lib) != 0) return S_OK;
   }
   std::wstring path;
-  if (RegistryTransaction::readString(registry::Hive::ClassesRoot, libKey(lib) + L"\\0\\win32", L"", path) != S_OK ||
-      path.empty())
-    return TYPE_E_LIBNOTREGISTERED;
+  const HRESULT read = RegistryTransaction::readRequiredString(registry::Hive::ClassesRoot, libKey(lib) + L"\\0\\win32",
+                                                               L"", path, TYPE_E_LIBNOTREGISTERED);
+  if (FAILED(read)) return read;
   std::lock_guard<std::mutex> guard(g_loadedLock);
   g_loaded.insert(&lib);
   return S_OK;

@@ -54,7 +54,9 @@ HRESULT readScalar(const VARIANT& src, Scalar& out) {
       out.isDispatch = base == VT_DISPATCH;
       return S_OK;
     case VT_VARIANT:
-      if (!byref) return DISP_E_BADVARTYPE;
+      // Exactly one level of reference: a variant that refers to another reference (itself,
+      // for instance) is refused rather than followed.
+      if (!byref || (src.pvarVal->vt & VT_BYREF)) return DISP_E_BADVARTYPE;
       return readScalar(*src.pvarVal, out);
     default: return DISP_E_BADVARTYPE;
   }
@@ -357,7 +359,11 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
   if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
   if (src->byref == nullptr) return E_INVALIDARG;
   const VARTYPE base = static_cast<VARTYPE>(src->vt & ~VT_BYREF);
-  if (base == VT_VARIANT) return VariantCopyInd(dest, src->pvarVal);
+  if (base == VT_VARIANT) {
+    // One level only, as in VariantChangeType: a reference to a reference is refused.
+    if (src->pvarVal->vt & VT_BYREF) return DISP_E_BADVARTYPE;
+    return VariantCopy(dest, src->pvarVal);
+  }
   VARIANT value;
   VariantInit(&value);
   value.vt = base;

@@ -6,6 +6,10 @@
 // deep copy (new BSTR, copied array, added reference; a VT_BYREF variant copies the reference).
 // VariantCopyInd copies the value a VT_BYREF variant refers to.
 //
+// A VT_BYREF|VT_VARIANT source is followed exactly one level, by VariantCopyInd and
+// VariantChangeType alike: when the variant it refers to is itself by reference (itself, for
+// instance), the call gives DISP_E_BADVARTYPE.
+//
 // VariantChangeType converts between the scalar types, BSTR, VT_EMPTY, VT_NULL and the
 // interface types, as Automation does: numbers out of the target's range (NaN and the
 // infinities for every integer, currency and date target; dates outside the years 100 to

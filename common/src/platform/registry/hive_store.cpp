@@ -2,6 +2,7 @@
 
 #include "platform/registry/hive_text_reader.h"
 #include "platform/registry/hive_text_writer.h"
+#include "platform/win/system_messages.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +47,13 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// The system's message texts are ASCII.
+std::string asciiOf(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
 
 LONG errorFromErrno(int error) {
   switch (error) {
@@ -285,6 +293,21 @@ LONG HiveStore::load(Hive hive, std::shared_ptr<const KeyNode>& root, std::strin
   root = parsed;
   if (identity.settled()) snapshots().store(path, identity, root);
   return ERROR_SUCCESS;
+}
+
+std::string HiveStore::failureText(Hive hive, LONG result) {
+  if (result == ERROR_SUCCESS) return std::string();
+  std::string message;
+  if (result == ERROR_REGISTRY_CORRUPT) {
+    std::shared_ptr<const KeyNode> root;
+    // Read again for the message; a file mended meanwhile falls through to the code's text.
+    if (load(hive, root, &message) == ERROR_REGISTRY_CORRUPT && !message.empty()) return message;
+  }
+  std::string path;
+  if (filePath(hive, path) != ERROR_SUCCESS) path = hiveName(hive);
+  std::wstring text;
+  if (!win::systemMessageText(static_cast<uint32_t>(result), text)) text = L"error " + std::to_wstring(result);
+  return "registry hive " + path + ": " + asciiOf(text);
 }
 
 LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {

@@ -45,6 +45,12 @@ class HiveStore {
   static LONG load(Hive hive, std::shared_ptr<const detail::KeyNode>& root,
                    std::string* message = nullptr);
 
+  // What a failed call on `hive` that gave `result` means, for a person: for
+  // ERROR_REGISTRY_CORRUPT the store's own message (which file, which line, what is wrong, as
+  // `load` gives it); otherwise "registry hive <file>: " and the system's text of the code.
+  // Empty for ERROR_SUCCESS.
+  static std::string failureText(Hive hive, LONG result);
+
   // Reads the hive under the lock, lets `change` alter it, and writes it back when `change`
   // returns ERROR_SUCCESS and the text differs from the file's. Other results of `change` are
   // returned and nothing is written.

@@ -39,17 +39,25 @@ constexpr SystemText kSystemTexts[] = {
     {123, "The filename, directory name, or volume label syntax is incorrect."},
     {126, "The specified module could not be found."},
     {145, "The directory is not empty."},
+    {161, "The specified path is invalid."},
     {183, "Cannot create a file when that file already exists."},
     {193, "%1 is not a valid Win32 application."},
     {206, "The filename or extension is too long."},
     {234, "More data is available."},
     {259, "No more data is available."},
     {288, "Attempt to release mutex not owned by caller."},
+    {1015, "The registry is corrupted. The structure of one of the files containing registry data is corrupted, "
+           "or the system's memory image of the file is corrupted, or the file could not be recovered because the "
+           "alternate copy or log was absent or corrupted."},
+    {1016, "An I/O operation initiated by the registry failed unrecoverably. The registry could not read in, or "
+           "write out, or flush, one of the files that contain the system's image of the registry."},
+    {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1117, "The request could not be performed because of an I/O device error."},
     {1168, "Element not found."},
     {1222, "The network is not present or not started."},
     {1450, "Insufficient system resources exist to complete the requested service."},
     {1460, "This operation returned because the timeout period expired."},
+    {1630, "Data of this type is not supported."},
     {2250, "This network connection does not exist."},
 };
 

@@ -17,7 +17,8 @@ public:
   // Opens the key for reading and queries the value into a 4-byte buffer. True only when
   // the key opened, the query succeeded and the value is of type REG_DWORD (4 bytes);
   // `value` then holds it. A missing key or value, another type (a string "0" too) or a
-  // longer value gives false and leaves `value` unchanged.
+  // longer value gives false and leaves `value` unchanged. A hive that cannot be read (a
+  // damaged file) is RegistryFailure with the registry's message, never a default.
   static bool queryDword(const wchar_t* name, uint32_t& value);
   // The DWORD value `name`, or `fallback` when queryDword finds none.
   static uint32_t dwordOr(const wchar_t* name, uint32_t fallback);

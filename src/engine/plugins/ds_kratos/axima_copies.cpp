@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "axima_error.h"
+#include "ds/registry_failure.h"
 #include "kratos_binary_file.h"
 #include "pal/app_error.h"
 #include "pal/regular_file.h"
@@ -84,10 +85,13 @@ struct Descriptor {
 }  // namespace
 
 AximaCopies::AximaCopies() : m_limit(uint64_t(kDefaultLimitMiB) << 20) {
+    const registry::Hive hive = registry::Hive::LocalMachine;
     registry::Key key;
     DWORD mib = 0;
-    if (registry::Key::open(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) == ERROR_SUCCESS &&
-        key.queryDword(L"AximaMaxDecompressedMiB", mib) == ERROR_SUCCESS && mib != 0)
+    if (raxoeng::registryReadSucceeded(hive, registry::Key::open(hive, L"SOFTWARE\\Halvorn\\RAXO", key), __LINE__,
+                                       __FILE__) &&
+        raxoeng::registryReadSucceeded(hive, key.queryDword(L"AximaMaxDecompressedMiB", mib), __LINE__, __FILE__) &&
+        mib != 0)
         m_limit = uint64_t(mib) << 20;
 }
 

@@ -51,13 +51,15 @@ HRESULT typeLibraryFile(const IID& iid, std::wstring& file) {
     const std::wstring interfaceKey = L"Interface\\" + guidText(iid) + L"\\TypeLib";
     std::wstring libid;
     std::wstring version;
-    if (com::RegistryTransaction::readString(registry::Hive::ClassesRoot, interfaceKey, L"", libid) != S_OK ||
-        com::RegistryTransaction::readString(registry::Hive::ClassesRoot, interfaceKey, L"Version", version) != S_OK)
-        return TYPE_E_LIBNOTREGISTERED;
+    const registry::Hive hive = registry::Hive::ClassesRoot;
+    using com::RegistryTransaction;
+    // A damaged hive keeps its own HRESULT: it is not a library that is not registered.
+    HRESULT hr = RegistryTransaction::readRequiredString(hive, interfaceKey, L"", libid, TYPE_E_LIBNOTREGISTERED);
+    if (SUCCEEDED(hr))
+        hr = RegistryTransaction::readRequiredString(hive, interfaceKey, L"Version", version, TYPE_E_LIBNOTREGISTERED);
+    if (FAILED(hr)) return hr;
     const std::wstring fileKey = L"TypeLib\\" + libid + L"\\" + version + L"\\0\\win32";
-    if (com::RegistryTransaction::readString(registry::Hive::ClassesRoot, fileKey, L"", file) != S_OK || file.empty())
-        return TYPE_E_LIBNOTREGISTERED;
-    return S_OK;
+    return RegistryTransaction::readRequiredString(hive, fileKey, L"", file, TYPE_E_LIBNOTREGISTERED);
 }
 
 // Loads the type library of `file` without registering it and asks for the dispatch id of

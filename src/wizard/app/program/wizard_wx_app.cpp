@@ -178,7 +178,9 @@ void WizardWxApp::onClose() {
   if (closing_) return;
   closing_ = true;
   idleTimer_.Stop();
-  // After SIGTERM the timer goes on cancelling dialogs: the exit's own (the logout) ends at once.
+  // After SIGTERM the timer goes on cancelling dialogs: the exit's own (the logout) ends at
+  // once, and a box that the shutdown shows (the preferences could not be saved) is answered as
+  // its close box would be, or the program could not end.
   if (!terminating_) quitTimer_.Stop();
   savePlacement();
   application_->shutdown();
@@ -199,16 +201,19 @@ void WizardWxApp::terminate() {
   exitPending_ = true;
   terminating_ = true;
   closeDialogs();
-  if (!quitTimer_.IsRunning()) {
-    if (!quitTimerBound_) quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
-    quitTimerBound_ = true;
-    quitTimer_.Start(kQuitTimerMs);
-  }
+  startQuitTimer();
   if (closing_) return;
   // The start-up, a command or a job under way has its objects on the stack: they must not be
   // torn down beneath it. The program closes once it has returned (at the end of the start-up
   // or of the road that is under way).
   if (busy_ == 0 && running_ && frame_ != nullptr) frame_->Close();
+}
+
+void WizardWxApp::startQuitTimer() {
+  if (quitTimer_.IsRunning()) return;
+  if (!quitTimerBound_) quitTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { closeDialogs(); });
+  quitTimerBound_ = true;
+  quitTimer_.Start(kQuitTimerMs);
 }
 
 void WizardWxApp::closeDialogs() {

@@ -69,6 +69,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   void onRoad(Work&& work);
   // Cancels the dialogs that are open (as their close box does).
   void closeDialogs();
+  // Closes dialogs every kQuitTimerMs from now on (once started, it runs until the end).
+  void startQuitTimer();
   void release();
   void onClose();
   void openFile();
@@ -100,6 +102,7 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   bool terminating_ = false;  // SIGTERM came: dialogs are cancelled until the end
   bool quitTimerBound_ = false;
   bool closing_ = false;
+  bool terminating_ = false;  // SIGTERM came: nobody is there to answer the shutdown's boxes
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
   struct HeldFile {

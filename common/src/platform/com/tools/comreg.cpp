@@ -5,8 +5,13 @@
 //
 // -u unregisters, -s prints nothing on success. The registry folder is HALVORN_REGISTRY_DIR
 // (default ~/.config/halvorn/registry). Exit status 0 when every library succeeded, 1 for a
-// failing call, 2 for a library that cannot be loaded or lacks the entry point, 3 for usage.
+// failing call (its HRESULT, the HRESULT's text and, for a damaged hive, the store's message
+// naming the file and line go to standard error), 2 for a library that cannot be loaded or
+// lacks the entry point, 3 for usage.
 
+#include "pal/code_cvt.h"
+#include "platform/com/hresult_text.h"
+#include "platform/registry/hive_store.h"
 #include "platform/win/win_types.h"
 
 #include <dlfcn.h>
@@ -41,7 +46,12 @@ int processLibrary(const std::string& path, bool unregister, bool silent) {
   const HRESULT hr = entry();
   // The library stays loaded: objects of its module may still be referenced by static state.
   if (FAILED(hr)) {
-    std::fprintf(stderr, "comreg: %s in %s failed: 0x%08X\n", entryName, path.c_str(), static_cast<unsigned>(hr));
+    std::fprintf(stderr, "comreg: %s in %s failed: 0x%08X %s\n", entryName, path.c_str(), static_cast<unsigned>(hr),
+                 PAL::toUtf8(com::hresultText(hr)).c_str());
+    // A damaged hive is left as it is; say which file and line, as the store tells it.
+    if (hr == HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT))
+      std::fprintf(stderr, "comreg: %s\n",
+                   registry::HiveStore::failureText(registry::Hive::ClassesRoot, ERROR_REGISTRY_CORRUPT).c_str());
     return 1;
   }
   if (!silent) std::printf("comreg: %s in %s succeeded.\n", entryName, path.c_str());

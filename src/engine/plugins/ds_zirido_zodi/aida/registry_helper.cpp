@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ds/registry_failure.h"
 #include "pal/utf8_lenient.h"
 #include "zfl/zfl_supp_exception.h"
 
@@ -128,6 +129,10 @@ std::string ReadRegistryString(int rootCode, const std::string& path, const std:
   if (!registry.Connect(rootCode)) throw ZFL::GENERIC::CZflSuppException(33);
   std::string value;
   if (registry.OpenKey(path.c_str()) && registry.ReadString(name.c_str(), value)) return value;
+  // A value that is not there takes the default; a registry that cannot be read is raised.
+  const uint32_t failure = registry.Errors().empty() ? 0 : registry.Errors().back();
+  if (failure != kErrorException)
+    raxoeng::registryReadSucceeded(registry.Hive(), static_cast<LONG>(failure), __LINE__, __FILE__);
   if (!writeDefault) return defaultText;
   try {
     WriteRegistryString(rootCode, path, name, defaultText);

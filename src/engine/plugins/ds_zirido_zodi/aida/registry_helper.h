@@ -46,6 +46,7 @@ public:
   void Close();
 
   const std::vector<uint32_t>& Errors() const { return m_errors; }
+  registry::Hive Hive() const { return m_hive; }
 
 private:
   bool fail(long code);
@@ -59,7 +60,8 @@ private:
 
 // The string value `name` of key `path` under the root; `defaultText` when it cannot be
 // read, then written back when `writeDefault` is set (a failure of that is ignored). A root
-// that cannot be connected is CZflSuppException 33.
+// that cannot be connected is CZflSuppException 33; a hive that cannot be read (a damaged
+// file) is raxoeng::RegistryFailure with the registry's message, not the default.
 std::string ReadRegistryString(int rootCode, const std::string& path, const std::string& name,
                                const std::string& defaultText, bool writeDefault);
 // Writes the string value, creating the key when missing: CZflSuppException 33 (connect), 34

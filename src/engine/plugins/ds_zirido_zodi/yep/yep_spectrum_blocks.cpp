@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ntb/esquire_calibration_constants.h"
+#include "ds/registry_failure.h"
 #include "platform/registry/key.h"
 #include "yep/value_items.h"
 #include "zfl/zfl_supp_exception.h"
@@ -25,10 +26,13 @@ constexpr uint16_t kCountedParentMasses = 0xBFA1;
 
 uint32_t configuredPointCeiling()
 {
+  const registry::Hive hive = registry::Hive::LocalMachine;
   registry::Key key;
   DWORD points = 0;
-  if (registry::Key::open(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) == ERROR_SUCCESS &&
-      key.queryDword(L"YepMaxProfilePoints", points) == ERROR_SUCCESS && points != 0)
+  if (raxoeng::registryReadSucceeded(hive, registry::Key::open(hive, L"SOFTWARE\\Halvorn\\RAXO", key), __LINE__,
+                                     __FILE__) &&
+      raxoeng::registryReadSucceeded(hive, key.queryDword(L"YepMaxProfilePoints", points), __LINE__, __FILE__) &&
+      points != 0)
     return points;
   return kDefaultPointCeiling;
 }

@@ -8,6 +8,7 @@
 #include "ntds-core/datastorageservice/yellop/yellop_clock.h"
 #include "ntds-core/datastorageservice/yellop/yellop_registry.h"
 #include "pal/file_name_match.h"
+#include "ds/registry_failure.h"
 #include "platform/registry/key.h"
 #include "zfl/no_case_text.h"
 
@@ -35,10 +36,13 @@ namespace {
 // The DWORD "YellopMaxInflatedMiB" of the engine key, when set and not 0; else the default.
 uint64_t configuredInflateCeiling()
 {
+  const registry::Hive hive = registry::Hive::LocalMachine;
   registry::Key key;
   DWORD mib = 0;
-  if (registry::Key::open(registry::Hive::LocalMachine, L"SOFTWARE\\Halvorn\\RAXO", key) == ERROR_SUCCESS &&
-      key.queryDword(L"YellopMaxInflatedMiB", mib) == ERROR_SUCCESS && mib != 0)
+  if (raxoeng::registryReadSucceeded(hive, registry::Key::open(hive, L"SOFTWARE\\Halvorn\\RAXO", key), __LINE__,
+                                     __FILE__) &&
+      raxoeng::registryReadSucceeded(hive, key.queryDword(L"YellopMaxInflatedMiB", mib), __LINE__, __FILE__) &&
+      mib != 0)
     return uint64_t{mib} << 20;
   return CYellop::kDefaultInflateCeiling;
 }
