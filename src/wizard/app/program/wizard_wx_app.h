@@ -99,10 +99,9 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   wxTimer quitTimer_;         // cancels dialogs while an exit waits
   int busy_ = 0;              // depth of commands and file roads under way
   bool exitPending_ = false;  // SIGTERM or the close box came while something ran
-  bool terminating_ = false;  // SIGTERM came: dialogs are cancelled until the end
+  bool terminating_ = false;  // SIGTERM came: dialogs (and the shutdown's boxes) are cancelled until the end
   bool quitTimerBound_ = false;
   bool closing_ = false;
-  bool terminating_ = false;  // SIGTERM came: nobody is there to answer the shutdown's boxes
   bool running_ = false;               // the start-up has finished
   bool bringToFrontDeferred_ = false;  // command 104 came during the start-up
   struct HeldFile {
