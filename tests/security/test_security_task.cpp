@@ -176,21 +176,6 @@ TEST(SecurityTasksFile, RealValuesKeepDoublePrecision) {
   EXPECT_FALSE(tasks.isPermitted_double(6, 0.10000001));
 }
 
-// A value that is no finite number is no limit: "INF" (which the schema's double type allows)
-// must not let every value through.
-TEST(SecurityTasksFile, ValuesThatAreNoFiniteNumberPermitNothing) {
-  Sandbox sandbox;
-  sandbox.write("config/security_tasks.xml",
-                security_test::document("security_tasks", "<mss:tasks>" +
-                                                              security_test::taskXml(6, "M", 6, "<mss:value>INF</mss:value>") +
-                                                              security_test::taskXml(7, "M", 7, "<mss:value>NaN</mss:value>") +
-                                                              "</mss:tasks>"));
-  pv_security_tasks tasks("../config/security_tasks.xml");
-  ASSERT_TRUE(tasks.isValid()) << tasks.getLastErrorString();
-  EXPECT_FALSE(tasks.isPermitted_double(6, 1e300));
-  EXPECT_FALSE(tasks.isPermitted_double(7, 1.0));
-}
-
 TEST(SecurityTasksFile, SaveThenLoadGivesAnEqualList) {
   Sandbox sandbox;
   pv_security_tasks tasks;

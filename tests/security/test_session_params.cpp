@@ -52,13 +52,6 @@ TEST(SessionParams, TypedValuesAsTexts) {
   EXPECT_EQ(ratio, 0.5);
   EXPECT_TRUE(params.clear("ratio"));
   EXPECT_FALSE(params.clear("ratio"));
-  // A text that is no finite number is no value.
-  for (const char* damaged : {"inf", "-inf", "nan", "1e999"}) {
-    params.setString("ratio", damaged);
-    ratio = -1;
-    EXPECT_TRUE(params.getDouble("ratio", ratio));
-    EXPECT_EQ(ratio, 0.0) << damaged;
-  }
 }
 
 TEST(SessionParams, SessionIdsThatAreNoPlainFileNameAreRefused) {

@@ -171,8 +171,9 @@ TEST(XmlDomHelper, TextFormsIgnoreTheProcessLocale) {
   EXPECT_FLOAT_EQ(helper.getFloatText(number), 2.25f);
   // Texts that are no finite number, or beyond a float, are no value.
   for (const char* damaged : {"nan", "INF", "1e999", "1e300"}) {
-    helper.setText(number, damaged);
-    EXPECT_EQ(helper.getFloatText(number), 0.0f) << damaged;
+    const pv_xml_element element = helper.appendChildElement(root, "d");
+    helper.setText(element, damaged);
+    EXPECT_EQ(helper.getFloatText(element), 0.0f) << damaged;
   }
   EXPECT_TRUE(helper.isValid());
 

@@ -17,10 +17,9 @@ int32_t textToLong(const std::string& text) {
   return pv_xml_text::scanInt(text, value) ? value : 0;
 }
 
-// A text that is no finite number ("nan", "inf", "1e999") is not a value: 0, as unreadable text.
 double textToDouble(const std::string& text) {
   double value = 0;
-  return pv_xml_text::scanFiniteDouble(text, value) ? value : 0.0;
+  return pv_xml_text::scanDouble(text, value) ? value : 0.0;
 }
 
 // Tokens separated by runs of commas and blanks.

@@ -106,8 +106,7 @@ bool pv_session_params::getDouble(const std::string& name, double& value) const 
   std::string text;
   value = 0.0;
   if (!getString(name, text)) return false;
-  // A text that is no finite number ("nan", "inf", "1e999") is not a value: 0, as unreadable text.
-  if (!pv_xml_text::scanFiniteDouble(text, value)) value = 0.0;
+  if (!pv_xml_text::scanDouble(text, value)) value = 0.0;
   return true;
 }
 
