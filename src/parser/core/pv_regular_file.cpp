@@ -7,39 +7,14 @@
 
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
+#include "platform/file/regular_file.h"
 
 namespace halvorn {
 
 int openRegularFileForReading(const std::string& path, bool* notRegular, struct stat* info) {
-  if (notRegular != nullptr) *notRegular = false;
-  // O_NONBLOCK keeps a named pipe or a device from blocking the open itself.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    // A device whose device is missing: no file to read.
-    if (errno == ENXIO) {
-      if (notRegular != nullptr) *notRegular = true;
-      errno = EINVAL;
-    }
-    return -1;
-  }
-  struct stat status;
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (notRegular != nullptr) *notRegular = true;
-  } else {
-    // A regular file never blocks; its reads are then the ordinary ones.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
-  }
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  if (info != nullptr) *info = status;
+  const int fd = plat::file::openRegularFile(path, O_RDONLY, 0, info);
+  // The shared open answers EISDIR for a folder and EINVAL for any other file that is not regular.
+  if (notRegular != nullptr) *notRegular = fd < 0 && (errno == EISDIR || errno == EINVAL);
   return fd;
 }
 
