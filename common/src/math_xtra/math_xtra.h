@@ -33,13 +33,15 @@ double median(std::vector<double>& values);
 // Costs O(m log L). `out` may not be `in`. `poll`, when given, is called before every
 // kPollPoints points: it may throw to end the work (a cancel), and then `out` is unfinished.
 const std::size_t kPollPoints = 4096;
+void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,
+                   const std::function<void()>& poll = std::function<void()>());
 
-// v.resize(size, value), grown in pieces of kPollPieceValues values with `poll` (when given)
-// called before each piece: a large buffer is first touched there, and touching fresh memory
-// takes a while. The values are those of one resize.
+// Large buffers are grown in pieces of kPollPieceValues values with `poll` (when given) called
+// before each piece: a large buffer is first touched there, and touching fresh memory takes a
+// while. `poll` may throw to end the work (a cancel).
 const std::size_t kPollPieceValues = 65536;
-// v.reserve(capacity), the values moved in pieces of kPollPieceValues with `poll` (when given)
-// called before each piece.
+
+// v.reserve(capacity), the values moved in pieces.
 template <typename T>
 void reservePolled(std::vector<T>& v, std::size_t capacity, const std::function<void()>& poll)
 {
@@ -57,6 +59,7 @@ void reservePolled(std::vector<T>& v, std::size_t capacity, const std::function<
   v.swap(moved);
 }
 
+// v.resize(size, value), grown in pieces; the values are those of one resize.
 template <typename T>
 void resizePolled(std::vector<T>& v, std::size_t size, const std::function<void()>& poll, const T& value = T())
 {
@@ -70,8 +73,6 @@ void resizePolled(std::vector<T>& v, std::size_t size, const std::function<void(
     v.resize(std::min(size, v.size() + kPollPieceValues), value);
   }
 }
-void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,
-                   const std::function<void()>& poll = std::function<void()>());
 
 // Least-squares polynomial of numCoeffs coefficients from power sums: S[j] = sum w t^j
 // (j = 0..2k-2) and T[j] = sum w y t^j (j = 0..k-1), solved by Cholesky. Coefficients lowest

@@ -23,11 +23,6 @@ LONG createSection(const std::wstring& section, registry::Key& key) {
   return registry::Key::create(kHive, sectionPath(section), key);
 }
 
-// A value that is not there, or is of another type or size, counts as absent: no failure.
-bool isAbsent(LONG result) {
-  return result == ERROR_FILE_NOT_FOUND || result == ERROR_UNSUPPORTED_TYPE || result == ERROR_INVALID_DATA;
-}
-
 }  // namespace
 
 void ApplicationProfile::noteFailure(int32_t result) const {
@@ -37,7 +32,8 @@ void ApplicationProfile::noteFailure(int32_t result) const {
 
 bool ApplicationProfile::noteRead(int32_t result) const {
   if (result == ERROR_SUCCESS) return true;
-  if (!isAbsent(result)) noteFailure(result);
+  // A value that is not there, or is of another type or size, counts as absent: no failure.
+  if (!registry::isAbsentValue(result)) noteFailure(result);
   return false;
 }
 

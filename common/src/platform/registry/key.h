@@ -91,4 +91,13 @@ class Key {
   std::vector<std::wstring> names_;
 };
 
+// True when a read's `result` says that no value of the kind asked for is there: the key or value
+// is absent, has another type, or has another size (ERROR_FILE_NOT_FOUND, ERROR_UNSUPPORTED_TYPE,
+// ERROR_INVALID_DATA, ERROR_MORE_DATA). A caller then takes its default; any other failure means
+// the registry itself could not be read and is to be reported, not hidden behind a default.
+inline bool isAbsentValue(LONG result) {
+  return result == ERROR_FILE_NOT_FOUND || result == ERROR_UNSUPPORTED_TYPE || result == ERROR_INVALID_DATA ||
+         result == ERROR_MORE_DATA;
+}
+
 }  // namespace registry

@@ -12,6 +12,7 @@
 #include "pal/code_cvt.h"
 #include "pal/exception.h"
 #include "platform/registry/hive_store.h"
+#include "platform/registry/key.h"
 
 namespace raxoeng {
 
@@ -32,17 +33,9 @@ private:
 // True when `result` of a registry read is a success; false when the key or value is absent
 // or of another type or size (the caller takes its default); RegistryFailure otherwise.
 inline bool registryReadSucceeded(registry::Hive hive, LONG result, int32_t line, const char* sourceFile) {
-    switch (result) {
-        case ERROR_SUCCESS:
-            return true;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_UNSUPPORTED_TYPE:
-        case ERROR_INVALID_DATA:
-        case ERROR_MORE_DATA:
-            return false;
-        default:
-            throw RegistryFailure(hive, result, line, sourceFile);
-    }
+    if (result == ERROR_SUCCESS) return true;
+    if (registry::isAbsentValue(result)) return false;
+    throw RegistryFailure(hive, result, line, sourceFile);
 }
 
 }  // namespace raxoeng
