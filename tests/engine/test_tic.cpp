@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ds/datasource_intf.h"
@@ -108,6 +110,22 @@ TEST(Tic, EmptyCollectionGivesEmptyTicEvenWithoutAStyle) {
     } catch (const PAL::AssertFailure& e) {
         EXPECT_EQ(e.message(), L"TIC style not set");
         EXPECT_EQ(e.line(), 59);
+    }
+}
+
+// A total intensity or a retention time that a plug-in read as no finite number is taken as 0
+// when the scan enters the engine, so the chromatogram holds finite points only.
+TEST(Tic, ValuesThatAreNoFiniteNumberAreTakenAsZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Chromatogram run({survey(1, 60, nan), survey(2, inf, 200), survey(3, 180, -inf)});
+    const TIC tic(run.scans, options(1, 3));
+    ASSERT_EQ(tic.count(), 3u);
+    EXPECT_EQ(tic.point(0).y, 0.0);
+    EXPECT_EQ(tic.point(2).y, 0.0);
+    for (std::size_t i = 0; i < tic.count(); ++i) {
+        EXPECT_TRUE(std::isfinite(tic.point(i).x)) << i;
+        EXPECT_TRUE(std::isfinite(tic.point(i).y)) << i;
     }
 }
 

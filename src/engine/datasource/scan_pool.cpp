@@ -32,36 +32,42 @@ void checkChargeSign(const ScanHeader& header) {
     throw PAL::AppError(static_cast<int32_t>(0x8004084D), message, 147, kSource);
 }
 
-// Scans whose total intensity or precursor m/z, as the plug-in read them from the file, were
-// not finite numbers: the first of each and their count.
-struct NotFiniteValues {
-    uint32_t intensities = 0;
-    uint32_t firstIntensity = 0;
-    uint32_t precursors = 0;
-    uint32_t firstPrecursor = 0;
+// Scans of which one value, as the plug-in read it from the file, was not a finite number:
+// how many, and the first.
+struct NotFiniteCount {
+    uint32_t scans = 0;
+    uint32_t first = 0;
 };
 
-// The header with a total intensity or precursor m/z that is not a finite number taken as
-// absent (0.0), as a point with such a value is dropped: such a value would make the TIC's
-// sums, the precursor's mass and every export of it garbage.
+struct NotFiniteValues {
+    NotFiniteCount intensities;
+    NotFiniteCount precursors;
+    NotFiniteCount times;
+};
+
+// Takes `value` as absent (0.0) when it is not a finite number, counting the scan.
+void takeFinite(double& value, uint32_t id, NotFiniteCount& count) {
+    if (std::isfinite(value)) return;
+    if (count.scans++ == 0) count.first = id;
+    value = 0.0;
+}
+
+// The header with a total intensity, precursor m/z or retention time that is not a finite
+// number taken as absent (0.0), as a point with such a value is dropped: such a value would
+// make the TIC's sums and places, the precursor's mass and every export of it garbage.
 ScanHeader finiteValues(const ScanHeader& header, NotFiniteValues& notFinite) {
     ScanHeader checked = header;
-    if (!std::isfinite(checked.intensity)) {
-        if (notFinite.intensities++ == 0) notFinite.firstIntensity = checked.id;
-        checked.intensity = 0.0;
-    }
-    if (!std::isfinite(checked.precursorMz)) {
-        if (notFinite.precursors++ == 0) notFinite.firstPrecursor = checked.id;
-        checked.precursorMz = 0.0;
-    }
+    takeFinite(checked.intensity, checked.id, notFinite.intensities);
+    takeFinite(checked.precursorMz, checked.id, notFinite.precursors);
+    takeFinite(checked.retentionTime, checked.id, notFinite.times);
     return checked;
 }
 
 // One warning for all the scans of one kind of value, naming how many and the first.
-void reportNotFinite(const EventSocketPtr& log, uint32_t message, uint32_t count, uint32_t first) {
-    if (count == 0) return;
+void reportNotFinite(const EventSocketPtr& log, uint32_t message, const NotFiniteCount& count) {
+    if (count.scans == 0) return;
     PAL::sendLog(log, PAL::LogEvent::kWarning,
-                 PAL::Message(message).arg(static_cast<unsigned int>(count)).arg(static_cast<unsigned int>(first)));
+                 PAL::Message(message).arg(static_cast<unsigned int>(count.scans)).arg(static_cast<unsigned int>(count.first)));
 }
 
 // Full MS1 scans and scans of unknown type begin a cycle; calibration scans never do.
@@ -112,7 +118,8 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
     bool timesDisordered = false;
     double previousTime = 0.0;
 
-    for (const ScanHeader& header : headers) {
+    for (const ScanHeader& given : headers) {
+        const ScanHeader header = finiteValues(given, notFinite);
         const uint32_t id = header.id;
         if (previousId != kUnknownScanId) {
             if (id == kUnknownScanId) assertFailure(L"Unknown scan id", 84);
@@ -140,7 +147,7 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
                 previousTime = header.retentionTime;
         }
         checkChargeSign(header);
-        PAL::SmartPtr<Scan> scan(new Scan(finiteValues(header, notFinite), weakIntf, cycle));
+        PAL::SmartPtr<Scan> scan(new Scan(header, weakIntf, cycle));
         if (!scan->isValid()) ++invalid;
         m_scans.push_back(scan);
     }
@@ -148,8 +155,9 @@ void ScanPool::build(const PAL::SmartPtr<DataSourceIntf>& intf, const std::vecto
     if (log) {
         if (timesDisordered) PAL::sendLog(log, PAL::LogEvent::kWarning, PAL::Message(0x8C020012));
         if (invalid > 0) PAL::sendLog(log, PAL::LogEvent::kInfo, PAL::Message(0x4C020023).arg(static_cast<unsigned int>(invalid)));
-        reportNotFinite(log, 0x8C020081, notFinite.intensities, notFinite.firstIntensity);
-        reportNotFinite(log, 0x8C020082, notFinite.precursors, notFinite.firstPrecursor);
+        reportNotFinite(log, 0x8C020081, notFinite.intensities);
+        reportNotFinite(log, 0x8C020082, notFinite.precursors);
+        reportNotFinite(log, 0x8C020084, notFinite.times);
     }
     if (!m_blocks.empty()) m_blocks.push_back({m_lastId, runStart});
     m_blocks.shrink_to_fit();
