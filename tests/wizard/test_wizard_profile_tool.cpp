@@ -84,16 +84,20 @@ TEST_F(WizardProfileTool, ADamagedProfileFailsWithTheRegistrysMessageAndIsKept) 
   ASSERT_EQ(runTool({"set", "Update", "Interval", "Never"}), 0);
   const std::string hive = m_folder + "/HKEY_CURRENT_USER.hive";
   const std::string good = readFile(hive);
-  const std::string damaged = good + "this line is no hive text\n";
-  std::ofstream(hive, std::ios::binary | std::ios::trunc) << damaged;
+  // A line of junk, and the file cut short in the middle of its last value.
+  const std::vector<std::string> damagedForms{good + "this line is no hive text\n",
+                                              good.substr(0, good.rfind("value") + 9)};
   const std::string errors = m_folder + "/errors.txt";
   const std::vector<std::vector<std::string>> commands{
       {"server", "http://127.0.0.1:9/open/cgi"}, {"set", "Settings", "OpenCommand", "true"}, {"setint", "", "x", "5"}};
-  for (const auto& command : commands) {
-    SCOPED_TRACE(command[0]);
-    EXPECT_EQ(runTool(command, errors), 1);
-    const std::string said = readFile(errors);
-    EXPECT_EQ(said.rfind("wizardprofile: registry hive " + hive + " is corrupt: line ", 0), 0u) << said;
-    EXPECT_EQ(readFile(hive), damaged);
+  for (const std::string& damaged : damagedForms) {
+    std::ofstream(hive, std::ios::binary | std::ios::trunc) << damaged;
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0] + " over " + damaged);
+      EXPECT_EQ(runTool(command, errors), 1);
+      const std::string said = readFile(errors);
+      EXPECT_EQ(said.rfind("wizardprofile: registry hive " + hive + " is corrupt: line ", 0), 0u) << said;
+      EXPECT_EQ(readFile(hive), damaged);
+    }
   }
 }

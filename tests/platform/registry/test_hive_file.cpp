@@ -34,7 +34,7 @@ TEST_F(RegistryHiveFile, IsReadableText) {
   ASSERT_EQ(key.setValue(L"Empty", Value::binary({})), ERROR_SUCCESS);
   ASSERT_EQ(key.setValue(L"Nothing", Value()), ERROR_SUCCESS);
   EXPECT_EQ(readHiveFile(Hive::CurrentUser),
-            "halvorn-registry 1\n"
+            "halvorn-registry 2\n"
             "key \"Software\"\n"
             "key \"Software\\\\Maker\"\n"
             "  value \"\" sz \"C:\\\\Path \\\"quoted\\\" \xC3\xA9\"\n"
@@ -44,7 +44,8 @@ TEST_F(RegistryHiveFile, IsReadableText) {
             "  value \"Empty\" binary\n"
             "  value \"List\" multi_sz \"a\" \"b c\"\n"
             "  value \"Nothing\" none\n"
-            "  value \"Path\" expand_sz \"%HOME%\\\\x\"\n");
+            "  value \"Path\" expand_sz \"%HOME%\\\\x\"\n"
+            "end\n");
 }
 
 TEST_F(RegistryHiveFile, EveryValueRoundTripsThroughTheFile) {
@@ -91,7 +92,7 @@ TEST_F(RegistryHiveFile, EveryValueRoundTripsThroughTheFile) {
 
 TEST_F(RegistryHiveFile, RootValuesAreKept) {
   ASSERT_EQ(Key::root(Hive::CurrentUser).setValue(L"", Value::string(L"root")), ERROR_SUCCESS);
-  EXPECT_EQ(readHiveFile(Hive::CurrentUser), "halvorn-registry 1\nkey \"\"\n  value \"\" sz \"root\"\n");
+  EXPECT_EQ(readHiveFile(Hive::CurrentUser), "halvorn-registry 2\nkey \"\"\n  value \"\" sz \"root\"\nend\n");
   std::wstring text;
   EXPECT_EQ(Key::root(Hive::CurrentUser).queryString(L"", text), ERROR_SUCCESS);
   EXPECT_EQ(text, L"root");
@@ -122,7 +123,7 @@ TEST_F(RegistryHiveFile, OtherProcessesWritesAreSeen) {
                 "# written by hand\n"
                 "\n"
                 "key \"Shared\"\n"
-                "  value \"v\"   dword   0x2A\n"
+                "  value \"v\"   dword   0x0000002A\n"
                 "key \"Shared\\\\New\"\n");
   DWORD number = 0;
   EXPECT_EQ(key.queryDword(L"V", number), ERROR_SUCCESS);
@@ -139,7 +140,7 @@ TEST_F(RegistryHiveFile, RewritesInPlaceOfTheSameLengthAreSeenAtOnce) {
   for (int round = 0; round < 20; ++round) {
     const int number = round % 10;
     writeHiveFile(Hive::CurrentUser,
-                  "halvorn-registry 1\nkey \"K\"\n  value \"v\" dword 0x" + std::to_string(number) + "\n");
+                  "halvorn-registry 2\nkey \"K\"\n  value \"v\" dword 0x0000000" + std::to_string(number) + "\nend\n");
     ASSERT_EQ(Key::open(Hive::CurrentUser, L"K", key), ERROR_SUCCESS);
     DWORD value = 99;
     ASSERT_EQ(key.queryDword(L"v", value), ERROR_SUCCESS);
@@ -154,7 +155,13 @@ TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
   struct Case { const char* what; std::string text; const char* message; };
   const Case cases[] = {
       {"no header", "key \"A\"\n", "line 1: missing header"},
-      {"wrong version", "halvorn-registry 2\n", "line 1: missing header"},
+      {"wrong version", "halvorn-registry 3\nend\n", "line 1: missing header"},
+      {"empty file", "", "line 1: missing header"},
+      {"no end line", "halvorn-registry 2\nkey \"A\"\n", "line 2: the end line is missing"},
+      {"text after the end line", "halvorn-registry 2\nend\nkey \"A\"\n", "line 3: text after the end line"},
+      {"last line without newline", "halvorn-registry 1\nkey \"A\"", "line 2: the last line is cut short"},
+      {"short dword", "halvorn-registry 1\nkey \"A\"\n  value \"v\" dword 0x1234\n", "line 3: bad number"},
+      {"short qword", "halvorn-registry 1\nkey \"A\"\n  value \"v\" qword 0x00000000\n", "line 3: bad number"},
       {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), "line 1: missing header"},
       {"value before key", "halvorn-registry 1\n  value \"a\" dword 0x1\n", "line 2: value before any key"},
       {"unterminated", "halvorn-registry 1\nkey \"A\n", "line 2: unterminated string"},
@@ -193,6 +200,46 @@ TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
     EXPECT_EQ(Key::root(Hive::ClassesRoot).setValue(L"x", Value::dword(1)), ERROR_REGISTRY_CORRUPT) << c.what;
     EXPECT_EQ(readHiveFile(Hive::ClassesRoot), c.text) << c.what;
   }
+}
+
+// A hive cut short at any length (a full disk, a copy broken off) is refused as damaged, by
+// readers and writers alike, and kept byte for byte; it is never read as a smaller hive.
+TEST_F(RegistryHiveFile, AHiveCutShortAtAnyLengthIsRefusedAndKept) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"Software\\Wizard", key), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Timeout", Value::dword(0x12345678)), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Big", Value::qword(0x1122334455667788ull)), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"Blob", Value::binary({1, 2, 3, 4})), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"List", Value::multiString({L"a", L"b"})), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"User", Value::string(L"someone")), ERROR_SUCCESS);
+  const std::string whole = readHiveFile(Hive::CurrentUser);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::string cut = whole.substr(0, length);
+    writeHiveFile(Hive::CurrentUser, cut);
+    std::shared_ptr<const registry::detail::KeyNode> root;
+    EXPECT_EQ(HiveStore::load(Hive::CurrentUser, root, nullptr), ERROR_REGISTRY_CORRUPT) << "cut at " << length;
+    EXPECT_EQ(key.setValue(L"Timeout", Value::dword(0x1234)), ERROR_REGISTRY_CORRUPT) << "cut at " << length;
+    EXPECT_EQ(readHiveFile(Hive::CurrentUser), cut) << "cut at " << length;
+  }
+  writeHiveFile(Hive::CurrentUser, whole);
+  DWORD timeout = 0;
+  ASSERT_EQ(key.queryDword(L"Timeout", timeout), ERROR_SUCCESS);
+  EXPECT_EQ(timeout, 0x12345678u);
+}
+
+// Hives written before the end line was added are read as they are, and written in the new form
+// at the next change.
+TEST_F(RegistryHiveFile, HivesOfTheFirstVersionAreStillRead) {
+  writeHiveFile(Hive::CurrentUser,
+                "halvorn-registry 1\nkey \"K\"\n  value \"n\" dword 0x0000002a\n  value \"s\" sz \"x\"\n");
+  Key key;
+  ASSERT_EQ(Key::open(Hive::CurrentUser, L"K", key), ERROR_SUCCESS);
+  DWORD number = 0;
+  ASSERT_EQ(key.queryDword(L"n", number), ERROR_SUCCESS);
+  EXPECT_EQ(number, 42u);
+  ASSERT_EQ(key.setValue(L"n", Value::dword(43)), ERROR_SUCCESS);
+  EXPECT_EQ(readHiveFile(Hive::CurrentUser),
+            "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002b\n  value \"s\" sz \"x\"\nend\n");
 }
 
 TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {

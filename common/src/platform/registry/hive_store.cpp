@@ -103,11 +103,13 @@ LONG readOpenHiveFile(int fd, const struct stat& info, const std::string& path, 
   }
 }
 
-// Reads a whole hive file; a missing file gives ERROR_SUCCESS with empty text.
-LONG readHiveFile(const std::string& path, std::string& text, std::string* message) {
+// Reads a whole hive file; a missing file gives ERROR_SUCCESS with `found` false.
+LONG readHiveFile(const std::string& path, std::string& text, bool& found, std::string* message) {
   text.clear();
+  found = false;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
+  found = true;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
   return readOpenHiveFile(fd.get(), info, path, text, message);
@@ -326,10 +328,11 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   removeStaleTemporaries(folder, std::string(hiveName(hive)) + ".hive");
 
   std::string oldText;
-  result = readHiveFile(path, oldText, nullptr);
+  bool found = false;
+  result = readHiveFile(path, oldText, found, nullptr);
   if (result != ERROR_SUCCESS) return result;
   KeyNode root;
-  result = parseHive(path, oldText, root, nullptr);
+  if (found) result = parseHive(path, oldText, root, nullptr);
   if (result != ERROR_SUCCESS) return result;
   result = change(root);
   if (result != ERROR_SUCCESS) return result;

@@ -3,6 +3,7 @@
 #include "platform/registry/hive_text_writer.h"
 #include "platform/registry/utf8_codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -123,11 +124,11 @@ std::vector<uint8_t> parseHexBytes(const std::vector<Token>& tokens, std::size_t
   return bytes;
 }
 
-uint64_t parseNumber(const std::vector<Token>& tokens, std::size_t index, std::size_t maxDigits) {
+uint64_t parseNumber(const std::vector<Token>& tokens, std::size_t index, std::size_t digits) {
   if (index + 1 != tokens.size() || tokens[index].quoted) throw LineFault("expected one number");
   const std::string& word = tokens[index].bare;
-  if (word.size() < 3 || word.compare(0, 2, "0x") != 0 || word.size() - 2 > maxDigits)
-    throw LineFault("bad number '" + word + "'");
+  // Numbers are written with all their digits, so a shorter one is a line cut short.
+  if (word.size() != digits + 2 || word.compare(0, 2, "0x") != 0) throw LineFault("bad number '" + word + "'");
   uint64_t value = 0;
   for (std::size_t i = 2; i < word.size(); ++i) {
     const int v = hexValue(word[i]);
@@ -225,27 +226,38 @@ class Reader {
 }  // namespace
 
 bool readHiveText(std::string_view text, KeyNode& root, std::string& error) {
-  if (text.empty()) return true;
   Reader reader(root);
   std::size_t lineNumber = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
-    ++lineNumber;
-    try {
+  bool firstVersion = false;
+  bool ended = false;
+  try {
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      pos = end + 1;
+      ++lineNumber;
+      if (ended) throw LineFault("text after the end line");
       if (lineNumber == 1) {
-        if (line != kHiveTextHeader) throw LineFault(std::string("missing header '") + kHiveTextHeader + "'");
+        firstVersion = line == kFirstVersionHiveTextHeader;
+        if (line != kHiveTextHeader && !firstVersion)
+          throw LineFault(std::string("missing header '") + kHiveTextHeader + "'");
+        continue;
+      }
+      if (!firstVersion && line == kHiveTextEnd) {
+        ended = true;
         continue;
       }
       reader.readLine(line);
-    } catch (const LineFault& fault) {
-      error = "line " + std::to_string(lineNumber) + ": " + fault.message();
-      return false;
     }
+    if (lineNumber == 0) throw LineFault(std::string("missing header '") + kHiveTextHeader + "': the file is empty");
+    if (text.back() != '\n') throw LineFault("the last line is cut short");
+    if (!firstVersion && !ended) throw LineFault("the end line is missing: the file is cut short");
+  } catch (const LineFault& fault) {
+    error = "line " + std::to_string(std::max<std::size_t>(lineNumber, 1)) + ": " + fault.message();
+    return false;
   }
   return true;
 }

@@ -11,7 +11,8 @@
 
 namespace registry::detail {
 
-// Fills `root` (which should be empty) from `text`. An empty text is an empty hive. Returns
+// Fills `root` (which should be empty) from `text`, a whole hive file. An empty text is a file cut
+// short (a hive that does not exist has no text to read). Returns
 // false with a message such as "line 7: unknown value type 'foo'" when the text is malformed;
 // `root` is then partly filled and should be discarded.
 bool readHiveText(std::string_view text, KeyNode& root, std::string& error);

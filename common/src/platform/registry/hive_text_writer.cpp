@@ -148,6 +148,8 @@ std::string writeHiveText(const KeyNode& root) {
   std::string out = kHiveTextHeader;
   out += '\n';
   writeKeyTree(root, std::wstring(), out);
+  out += kHiveTextEnd;
+  out += '\n';
   return out;
 }
 

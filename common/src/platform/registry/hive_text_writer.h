@@ -2,13 +2,17 @@
 // Private to plat_registry: writes a hive, or a subtree of it, in the hive text format.
 //
 // The hive text format, one item per line:
-//   halvorn-registry 1                      first line of a hive file
+//   halvorn-registry 2                      first line of a hive file
 //   key "Software\\Maker\\Product"          a key, by its path from the hive root ("" = root)
 //     value "Name" <type> <data>            a value of the key last named
+//   end                                     last line: the hive is whole
 // Keys come depth first, subkeys and values each sorted by case-folded name, so equal hives give
 // equal text. Every key is listed, so empty keys survive; the root is listed when it has values.
 // Blank lines and lines starting with "#" are ignored by the reader. The default value is
-// named "". Value forms:
+// named "". The file ends with the line "end" and its newline, and numbers always have all their
+// digits, so a file cut short anywhere is seen as damaged rather than read as a smaller hive.
+// Files of the first version ("halvorn-registry 1") have no end line; they are still read, and
+// must end with a newline. Value forms:
 //   none                         type None without data
 //   sz "text"                    String: the text before its final NUL terminator
 //   expand_sz "text"             ExpandString, likewise
@@ -28,7 +32,9 @@
 
 namespace registry::detail {
 
-constexpr char kHiveTextHeader[] = "halvorn-registry 1";
+constexpr char kHiveTextHeader[] = "halvorn-registry 2";
+constexpr char kFirstVersionHiveTextHeader[] = "halvorn-registry 1";
+constexpr char kHiveTextEnd[] = "end";
 
 // The whole hive text, header line included.
 std::string writeHiveText(const KeyNode& root);
