@@ -326,6 +326,24 @@ TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
   }
 }
 
+// An attribute value is bounded while the document streams in, before the parser builds the
+// tag that holds it: an archive with a 64 MiB attribute (within the text ceiling) is refused
+// with the reader's own error in a fraction of the memory the parser would take to build it.
+TEST(PeakListArchive, ALongAttributeIsRefusedBeforeTheParserHoldsIt)
+{
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
+  makeTestFolderWithRegistry("archive_long_attribute");
+  Source s;
+  std::string text = archiveOf(s, {msList(s, 1)});
+  const std::string endian = "endian=\"little\"";
+  text.replace(text.find(endian), endian.size(), "endian=\"" + std::string(64 << 20, 'e') + "\"");
+  const ChildOutcome outcome = runWithHeadroom(std::size_t(256) << 20, [&text] {
+    const std::wstring failure = loadFailure(text);
+    return std::string(failure.begin(), failure.end()) == "AppError " + std::to_string(0x80040830u) ? 0 : 1;
+  });
+  EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+}
+
 namespace {
 
 // A target that finds lists by id at once, for archives of many lists.

@@ -2,14 +2,16 @@
 
 namespace xmlu {
 
-IstreamInputSource::IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager)
-    : xercesc::InputSource(u"istream", memoryManager), m_in(&in), m_failure(std::make_shared<StreamFailure>())
+IstreamInputSource::IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager,
+                                       std::size_t attributeLimitBytes)
+    : xercesc::InputSource(u"istream", memoryManager), m_in(&in), m_failure(std::make_shared<StreamFailure>()),
+      m_attributeLimit(attributeLimitBytes)
 {
 }
 
 xercesc::BinInputStream* IstreamInputSource::makeStream() const
 {
-  return new (getMemoryManager()) IstreamBinInputStream(*m_in, m_failure);
+  return new (getMemoryManager()) IstreamBinInputStream(*m_in, m_failure, m_attributeLimit);
 }
 
 }  // namespace xmlu

@@ -19,7 +19,9 @@ namespace xmlu {
 
 class IstreamInputSource : public xercesc::InputSource {
 public:
-  IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager);
+  // With an attribute limit, a value longer than it ends the read (IstreamBinInputStream).
+  IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager,
+                     std::size_t attributeLimitBytes = IstreamBinInputStream::kNoAttributeLimit);
 
   // A new stream object over the same byte stream; the parser owns and deletes it.
   xercesc::BinInputStream* makeStream() const override;
@@ -31,6 +33,7 @@ public:
 private:
   std::istream* m_in;
   std::shared_ptr<StreamFailure> m_failure;
+  std::size_t m_attributeLimit;
 };
 
 }  // namespace xmlu

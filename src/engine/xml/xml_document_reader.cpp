@@ -1,5 +1,6 @@
 #include "eng/xml_document_reader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <xercesc/sax/SAXException.hpp>
@@ -30,6 +31,9 @@ namespace {
 
 const char* const kSource = "xml_document_reader";
 const uint32_t kDefaultTextLimit = uint32_t(1) << 26;
+// The engine's documents hold names, numbers and paths in their attributes: a value's written
+// form longer than this (or than the text ceiling, if lower) ends the read as it streams in.
+const std::size_t kMaxAttributeBytes = std::size_t(1) << 20;
 
 using xercesc::XMLUni;
 
@@ -89,7 +93,8 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
         new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager));
     xmlu::LocalSchemaResolver resolver(schemaFolderPath(schemaFolder), knownSchemaFiles());
     xmlu::SaxDispatcher dispatcher;
-    dispatcher.setTextLimit(RaxoSettings::dwordOr(L"MaxXmlTextLength", kDefaultTextLimit));
+    const std::size_t textLimit = RaxoSettings::dwordOr(L"MaxXmlTextLength", kDefaultTextLimit);
+    dispatcher.setTextLimit(textLimit);
     xmlu::DoctypeGuard doctypeGuard(dispatcher);
     PAL::SmartPtr<xmlu::SaxHandler> handler = bottom;
     parser->setContentHandler(&dispatcher);
@@ -99,7 +104,8 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
     dispatcher.pushHandler(handler);
     const std::u16string location = xmlu::toXmlCh(externalSchemaLocation);
     configure(*parser, location);
-    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
+    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager,
+                                    std::max<std::size_t>(1, std::min(textLimit, kMaxAttributeBytes)));
     parseSource(*parser, source);
   } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapped) {
     wrapped.rethrow();

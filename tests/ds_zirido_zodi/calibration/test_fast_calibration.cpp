@@ -176,6 +176,8 @@ TEST(FastCalibration, NavigatorWalksSavesAndRefusesDeclarations)
       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
       "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>",
       "",
+      // An attribute value longer than any method file holds (1 MiB), refused before parsing.
+      "<xmass><parameter id=\"" + std::string((1 << 20) + 1, '7') + "\"/></xmass>",
   };
   for (const std::string& text : refused) {
     folder.Write("bad.xml", text);

@@ -10,6 +10,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "pal/code_cvt.h"
+#include "xml_utils/attribute_value_scanner.h"
 #include "xml_utils/panic_handler.h"
 #include "xml_utils/xml_char.h"
 #include "xml_utils/xml_platform.h"
@@ -20,6 +21,9 @@ namespace {
 
 const std::streamoff kMaxDocumentBytes = 64 * 1024 * 1024;
 const XMLSize_t kMaxEntityExpansions = 1000;
+// Method files hold names and numbers in their attributes; a longer value is no method file,
+// and the tree the parser would build for it costs many times its length.
+const std::size_t kMaxAttributeBytes = 1024 * 1024;
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
@@ -88,6 +92,8 @@ bool CXmlNavigator::Load(const std::string& path)
   ResetPos();
   std::string bytes;
   if (!readWhole(path, bytes)) return false;
+  xmlu::AttributeValueScanner attributes(kMaxAttributeBytes);
+  if (!attributes.scan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return false;
   try {
     m_security = std::make_unique<xercesc::SecurityManager>();
     m_security->setEntityExpansionLimit(kMaxEntityExpansions);
