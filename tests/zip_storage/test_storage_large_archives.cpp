@@ -216,3 +216,63 @@ TEST_F(LargeArchives, ACommitPastTheSizeLimitSaysSoAndKeepsTheArchive)
   EXPECT_NE(zipText([&] { storage.open(posixPath(archive()), ZipStorage::ReadOnly); }).find("larger than 100000 bytes"),
             std::string::npos);
 }
+
+// ZIP64 end records that lie are refused when the archive is opened (code 26), without a
+// walk past the directory or a read past the file: a locator that points outside the file or
+// at no ZIP64 record, a record whose count or directory size is larger than the directory.
+TEST_F(LargeArchives, Zip64EndRecordsThatLieAreRefusedAtOpen)
+{
+  {
+    ZipStorage storage;
+    storage.open(posixPath(archive()), ZipStorage::Create);
+    writeMember(storage, L"member", "bytes");
+    storage.commit(noProgress());
+  }
+  const std::string plain = readFile(archive());
+  const size_t endRecord = plain.size() - 22;
+  const uint32_t directorySize = get32(plain, endRecord + 12);
+  const uint32_t directoryOffset = get32(plain, endRecord + 16);
+  // The ZIP64 record and locator, inserted before the end record, as the writer makes them.
+  const auto withZip64 = [&](uint64_t count, uint64_t size, uint64_t locatorOffset) {
+    std::string record(56 + 20, '\0');
+    put32(record, 0, 0x06064b50);
+    put32(record, 4, 44);
+    put32(record, 24, static_cast<uint32_t>(count));
+    put32(record, 28, static_cast<uint32_t>(count >> 32));
+    put32(record, 32, static_cast<uint32_t>(count));
+    put32(record, 36, static_cast<uint32_t>(count >> 32));
+    put32(record, 40, static_cast<uint32_t>(size));
+    put32(record, 44, static_cast<uint32_t>(size >> 32));
+    put32(record, 48, directoryOffset);
+    put32(record, 56, 0x07064b50);
+    put32(record, 64, static_cast<uint32_t>(locatorOffset));
+    put32(record, 68, static_cast<uint32_t>(locatorOffset >> 32));
+    put32(record, 72, 1);
+    std::string bytes = plain.substr(0, endRecord) + record + plain.substr(endRecord);
+    put16(bytes, bytes.size() - 22 + 8, 0xFFFF);
+    put16(bytes, bytes.size() - 22 + 10, 0xFFFF);
+    return bytes;
+  };
+  const uint64_t entries = get16(plain, endRecord + 10);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"sound", withZip64(entries, directorySize, endRecord), -1},
+      {"locator past the end", withZip64(entries, directorySize, 0xFFFFFFFFFFFFULL), ZipError::BadZipFile},
+      {"locator at no record", withZip64(entries, directorySize, 0), ZipError::BadZipFile},
+      {"count too large", withZip64(uint64_t(1) << 40, directorySize, endRecord), ZipError::BadZipFile},
+      {"directory too large", withZip64(entries, uint64_t(1) << 40, endRecord), ZipError::BadZipFile},
+  };
+  for (const auto& c : cases) {
+    writeFile(archive(), c.bytes);
+    EXPECT_EQ(zipCode([&] {
+                ZipStorage storage;
+                storage.open(posixPath(archive()), ZipStorage::ReadOnly);
+                EXPECT_EQ(readMember(storage, L"member"), "bytes") << c.what;
+              }),
+              c.code)
+        << c.what;
+  }
+}

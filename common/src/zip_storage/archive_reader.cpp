@@ -187,7 +187,8 @@ void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char
     if (le32(locator) == 0x07064b50) {
       const uint64_t at = le32(locator + 8) | static_cast<uint64_t>(le32(locator + 12)) << 32;
       unsigned char zip64Record[kZip64RecordSize];
-      if (at > static_cast<uint64_t>(endRecord - kLocatorSize - kZip64RecordSize))
+      if (endRecord < kLocatorSize + kZip64RecordSize ||
+          at > static_cast<uint64_t>(endRecord - kLocatorSize - kZip64RecordSize))
         throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
       io.seek(static_cast<int64_t>(at), SEEK_SET);
       if (io.read(zip64Record, sizeof zip64Record) != sizeof zip64Record || le32(zip64Record) != 0x06064b50)
