@@ -13,6 +13,7 @@
 #include <random>
 
 #include "eng/project.h"
+#include "zip_storage/archive_file.h"
 #include "pal/message.h"
 #include "pal/recording_event_handler.h"
 #include "project_test_support.h"
@@ -521,6 +522,50 @@ TEST_F(ProjectTest, AProjectMovedWithItsDataFindsThemThroughTheRelativePath)
   project.close();
   project.open(posixPath(moved + "/study.rxp"), 0, PAL::FilePath(), {}, {});
   EXPECT_EQ(activePathText(*project.dataSourceSpecs()->item(0)), PAL::fromUtf8(moved + "/data/run.txt"));
+}
+
+// A save that would take the project past the largest archive the storage can write (the
+// limit lowered for the test) fails naming that limit, not as an internal zlib fault, and the
+// project keeps its last saved content; a project file past the limit is refused at open
+// with the limit named too.
+TEST_F(ProjectTest, ASaveOrOpenPastTheArchiveSizeLimitNamesTheLimit)
+{
+  struct LimitScope {
+    explicit LimitScope(int64_t limit) { zipstor::ArchiveFile::setPositionLimitForTests(limit); }
+    ~LimitScope() { zipstor::ArchiveFile::setPositionLimitForTests(0); }
+  };
+  Project project;
+  create(project);
+  writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), "saved peaks");
+  project.save({}, {});
+  const std::string saved = readFile(projectFile());
+
+  std::mt19937 generator(5);
+  std::string noise(300000, '\0');
+  for (char& byte : noise) byte = static_cast<char>(generator() & 0xFF);
+  // Two streams, each of which fits, that do not fit together.
+  writeStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kWrite), noise);
+  writeStream(*project.openStream(raxoeng::kProjectStmProcOpts, 0, kWrite), noise);
+  {
+    LimitScope limit(500000);
+    PAL::Message message;
+    EXPECT_EQ(hresultOf([&] { project.save({}, {}); }, &message), kSaveFailed);
+    const std::wstring text = message.arguments().empty() ? std::wstring() : message.arguments()[0];
+    EXPECT_NE(text.find(L"past 500000 bytes"), std::wstring::npos) << PAL::toUtf8(text);
+    EXPECT_TRUE(readFile(projectFile()) == saved);
+  }
+  project.save({}, {});
+  project.close();
+
+  {
+    LimitScope limit(500000);
+    PAL::Message message;
+    EXPECT_EQ(hresultOf([&] { open(project); }, &message), kOpenFailed);
+    const std::wstring text = message.arguments().empty() ? std::wstring() : message.arguments()[0];
+    EXPECT_NE(text.find(L"larger than 500000 bytes"), std::wstring::npos) << PAL::toUtf8(text);
+  }
+  open(project);
+  EXPECT_TRUE(readStream(*project.openStream(raxoeng::kProjectStmPeakLists, 0, kRead)) == noise);
 }
 
 TEST_F(ProjectTest, AFailedWriteIsNotCommittedByTheNextSave)

@@ -230,7 +230,9 @@ TEST_F(DamagedTest, EntriesThatShareTheirDataFailTheCommit)
   put16(bytes, endRecord + 10, static_cast<uint16_t>(get16(good, layout.endRecord + 10) + kCopies));
   put32(bytes, endRecord + 12, static_cast<uint32_t>(get32(good, layout.endRecord + 12) + copies.size()));
   writeFile(archive(), bytes);
-  EXPECT_EQ(readCode(L"st1000"), -1);  // each entry alone reads
+  // Each entry's local header names another member: none is read as its own.
+  EXPECT_EQ(readCode(L"st1000"), ZipError::BadZipFile);
+  EXPECT_EQ(readCode(L"stored"), -1);
   EXPECT_EQ(commitCode(), ZipError::BadZipFile);
   EXPECT_TRUE(readFile(archive()) == bytes);
   EXPECT_TRUE(m_tmp.entries().empty());

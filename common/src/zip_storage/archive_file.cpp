@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "pal/assert_failure.h"
 
@@ -11,7 +13,7 @@ namespace zipstor {
 namespace {
 
 const char kSource[] = "archive_file";
-const long kMaxTell = 2147483647L;
+std::atomic<int64_t> g_positionLimit(0);
 
 ArchiveFile& self(voidpf opaque)
 {
@@ -56,10 +58,22 @@ void ArchiveFile::prepare(const PAL::FilePath& path, int lockMode, int extraFlag
   m_permission = permission;
 }
 
+void ArchiveFile::setPositionLimitForTests(int64_t limit)
+{
+  g_positionLimit = limit;
+}
+
+int64_t ArchiveFile::positionLimit()
+{
+  const int64_t limit = g_positionLimit;
+  return limit > 0 && limit < kPositionLimit ? limit : kPositionLimit;
+}
+
 voidpf ZCALLBACK ArchiveFile::openFile(voidpf opaque, const char*, int mode)
 {
   ArchiveFile& archive = self(opaque);
   int flags = accessFlags(mode);
+  archive.m_writing = flags != O_RDONLY;
   if (mode & ZLIB_FILEFUNC_MODE_CREATE) flags |= O_CREAT | O_TRUNC;
   if (archive.m_extraFlags == 4) flags |= O_EXCL;
   const PAL::FilePath path = archive.m_path;
@@ -93,8 +107,17 @@ uLong ZCALLBACK ArchiveFile::writeFile(voidpf opaque, voidpf, const void* buffer
 long ZCALLBACK ArchiveFile::tellFile(voidpf opaque, voidpf)
 {
   try {
-    const int64_t position = self(opaque).m_io.tell();
-    return position <= kMaxTell ? static_cast<long>(position) : -1L;
+    ArchiveFile& archive = self(opaque);
+    const int64_t position = archive.m_io.tell();
+    const int64_t limit = positionLimit();
+    if (position <= limit) return static_cast<long>(position);
+    // minizip would only see -1, and report an internal zlib error that says nothing of the
+    // cause: the error recorded here is the one the caller sees.
+    const std::wstring remark = (archive.m_writing ? L"the archive would grow past " : L"the archive is larger than ") +
+                                std::to_wstring(limit) + L" bytes, the most that an archive can hold";
+    archive.m_io.recorder().record(ZipError(archive.m_writing ? ZipError::WriteFailed : ZipError::ReadFailed,
+                                            std::wstring(), ZipError::NoDetail, 0, remark, __LINE__, kSource));
+    return -1L;
   } catch (...) {
     return -1L;  // recorded by the handler
   }
@@ -127,6 +150,7 @@ long ZCALLBACK ArchiveFile::seekFile(voidpf opaque, voidpf, uLong offset, int or
 
 int ZCALLBACK ArchiveFile::closeFile(voidpf opaque, voidpf)
 {
+  if (self(opaque).keepFileOpenOnClose) return 0;
   try {
     self(opaque).m_io.close();
     return 0;

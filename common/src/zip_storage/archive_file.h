@@ -35,6 +35,17 @@ public:
 
   bool memberOpen = false;
   bool positioned = false;
+  // While set, minizip's close leaves the file open, so that the writer can finish the
+  // archive's end records after minizip has written its own; the writer closes it then.
+  bool keepFileOpenOnClose = false;
+
+  // The largest file position that minizip's 32-bit interface can be told: an archive may
+  // not grow past it, and one that is larger cannot be read. A position past it fails with
+  // code 5 (writing) or 4 (reading) and a remark that names the limit.
+  static const int64_t kPositionLimit = 2147483647;
+  // For tests only: a lower limit in place of kPositionLimit (0 restores it).
+  static void setPositionLimitForTests(int64_t limit);
+  static int64_t positionLimit();
 
 private:
   static voidpf ZCALLBACK openFile(voidpf opaque, const char* name, int mode);
@@ -50,6 +61,7 @@ private:
   PAL::FilePath m_path;
   int m_lockMode;
   int m_extraFlags;
+  bool m_writing = false;
   mode_t m_permission;
   void* m_handle;
 };

@@ -121,14 +121,18 @@ void ArchiveReader::openFile(const PAL::FilePath& path, int lockMode)
   m_file->setHandle(handle);
   m_file->memberOpen = false;
   m_file->positioned = false;
+  m_entryCount = -1;
+  m_index = 0;
 }
 
 // minizip reads a missing byte at the end of the file as 0, so an archive cut inside its
 // end record would pass for whole. The end record must therefore end exactly with its
-// comment at the end of the file.
+// comment at the end of the file, and it must be the one that minizip finds: the last
+// end record signature within the last 65,535 bytes of the file.
 void ArchiveReader::checkEndRecord()
 {
   const int64_t kRecordSize = 22;
+  const int64_t kSearched = 0xFFFF;  // how far back from the end minizip looks for the record
   IoHandler& io = m_file->io();
   const int64_t size = io.seek(0, SEEK_END);
   const int64_t window = size < kRecordSize + 0xFFFF ? size : kRecordSize + 0xFFFF;
@@ -136,11 +140,22 @@ void ArchiveReader::checkEndRecord()
   io.seek(size - window, SEEK_SET);
   if (window < kRecordSize || io.read(tail.data(), tail.size()) != tail.size())
     throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  bool signatureAfter = false;
   for (int64_t at = window - kRecordSize; at >= 0; --at) {
     const unsigned char* record = tail.data() + at;
     if (record[0] != 'P' || record[1] != 'K' || record[2] != 5 || record[3] != 6) continue;
     const int64_t commentLength = record[20] | (record[21] << 8);
-    if (at + kRecordSize + commentLength != window) continue;
+    if (at + kRecordSize + commentLength != window) {
+      signatureAfter = true;
+      continue;
+    }
+    if (window - at > kSearched)
+      throw ZipError(ZipError::BadZipFile, std::wstring(), ZipError::NoDetail, 0,
+                     L"the archive's comment of " + std::to_wstring(commentLength) +
+                         L" bytes is longer than the 65513 bytes that can be read",
+                     __LINE__, kSource);
+    // minizip would take the signature inside the comment for the end record.
+    if (signatureAfter) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
     checkCentralDirectory(size - window + at, record);
     return;
   }
@@ -148,29 +163,63 @@ void ArchiveReader::checkEndRecord()
 }
 
 // Every entry that the end record announces must lie whole inside the central directory,
-// which ends where the end record starts: minizip reads an entry's name, extra field and
-// comment wherever its lengths point, byte by byte past the end of the file for a damaged
-// extra field. An archive whose end record leaves its figures to a ZIP64 record is left to
-// minizip, which reads that record itself.
+// which ends where the end record (or the ZIP64 end record) starts: minizip reads an entry's
+// name, extra field and comment wherever its lengths point, byte by byte past the end of the
+// file for a damaged extra field. The number of entries is taken from the ZIP64 end record
+// when a locator points at one; an end record that states 0xFFFF entries without one (as an
+// older writer made them for 65,535 entries and more) has as many entries as its directory
+// holds. minizip takes a count of 0xFFFF for "unknown" and walks on past the directory, so
+// the count found here bounds every walk through the entries.
 void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char* record)
 {
   const int64_t kEntryHeaderSize = 46;
-  const uint32_t entries = le16(record + 10);
-  const uint32_t directorySize = le32(record + 12);
-  if (entries == 0xFFFF || directorySize == 0xFFFFFFFF || le32(record + 16) == 0xFFFFFFFF) return;
-  if (directorySize > endRecord) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  const int64_t kLocatorSize = 20;
+  const int64_t kZip64RecordSize = 56;
   IoHandler& io = m_file->io();
-  int64_t position = endRecord - directorySize;
+  uint64_t entries = le16(record + 10);
+  uint64_t directorySize = le32(record + 12);
+  int64_t directoryEnd = endRecord;
+  bool zip64 = false;
+  if (endRecord >= kLocatorSize) {
+    unsigned char locator[kLocatorSize];
+    io.seek(endRecord - kLocatorSize, SEEK_SET);
+    if (io.read(locator, sizeof locator) != sizeof locator) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    if (le32(locator) == 0x07064b50) {
+      const uint64_t at = le32(locator + 8) | static_cast<uint64_t>(le32(locator + 12)) << 32;
+      unsigned char zip64Record[kZip64RecordSize];
+      if (endRecord < kLocatorSize + kZip64RecordSize ||
+          at > static_cast<uint64_t>(endRecord - kLocatorSize - kZip64RecordSize))
+        throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+      io.seek(static_cast<int64_t>(at), SEEK_SET);
+      if (io.read(zip64Record, sizeof zip64Record) != sizeof zip64Record || le32(zip64Record) != 0x06064b50)
+        throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+      const uint64_t count = le32(zip64Record + 32) | static_cast<uint64_t>(le32(zip64Record + 36)) << 32;
+      const uint64_t total = le32(zip64Record + 24) | static_cast<uint64_t>(le32(zip64Record + 28)) << 32;
+      directorySize = le32(zip64Record + 40) | static_cast<uint64_t>(le32(zip64Record + 44)) << 32;
+      if (count != total) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+      entries = count;
+      directoryEnd = static_cast<int64_t>(at);
+      zip64 = true;
+    }
+  }
+  if (!zip64 && (directorySize == 0xFFFFFFFF || le32(record + 16) == 0xFFFFFFFF))
+    throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  const bool countUnknown = !zip64 && entries == 0xFFFF;
+  if (directorySize > static_cast<uint64_t>(directoryEnd)) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  int64_t position = directoryEnd - static_cast<int64_t>(directorySize);
   unsigned char header[kEntryHeaderSize];
-  for (uint32_t entry = 0; entry < entries; ++entry) {
+  uint64_t found = 0;
+  while (countUnknown ? position < directoryEnd : found < entries) {
     io.seek(position, SEEK_SET);
-    if (endRecord - position < kEntryHeaderSize || io.read(header, sizeof header) != sizeof header)
+    if (directoryEnd - position < kEntryHeaderSize || io.read(header, sizeof header) != sizeof header)
       throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
     if (le32(header) != 0x02014b50) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
     const int64_t length = kEntryHeaderSize + le16(header + 28) + le16(header + 30) + le16(header + 32);
-    if (length > endRecord - position) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    if (length > directoryEnd - position) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
     position += length;
+    ++found;
   }
+  m_entryCount = static_cast<int64_t>(found);
 }
 
 void ArchiveReader::close()
@@ -192,6 +241,7 @@ void ArchiveReader::close()
 uint64_t ArchiveReader::memberCount()
 {
   requireOpen(__LINE__);
+  if (m_entryCount >= 0) return static_cast<uint64_t>(m_entryCount);
   unz_global_info64 info;
   const int result = unzGetGlobalInfo64(unz(*m_file), &info);
   if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
@@ -207,6 +257,7 @@ bool ArchiveReader::first()
     return false;
   }
   const int result = unzGoToFirstFile(unz(*m_file));
+  m_index = 0;
   if (result == UNZ_END_OF_LIST_OF_FILE) {
     m_file->positioned = false;
     return false;
@@ -216,12 +267,22 @@ bool ArchiveReader::first()
   return true;
 }
 
+// minizip's step to the next entry, which stops after the last entry that the end records
+// (or, for a count of 0xFFFF, the directory) hold.
+int ArchiveReader::goToNext()
+{
+  if (m_entryCount >= 0 && m_index + 1 >= static_cast<uint64_t>(m_entryCount)) return UNZ_END_OF_LIST_OF_FILE;
+  const int result = unzGoToNextFile(unz(*m_file));
+  if (result == UNZ_OK) ++m_index;
+  return result;
+}
+
 bool ArchiveReader::next()
 {
   requireOpen(__LINE__);
   if (!m_file->positioned) throw ZipError(ZipError::SeekFailed, __LINE__, kSource);
   if (m_file->memberOpen) throw ZipError(ZipError::MemberAlreadyOpen, __LINE__, kSource);
-  const int result = unzGoToNextFile(unz(*m_file));
+  const int result = goToNext();
   if (result == UNZ_END_OF_LIST_OF_FILE) {
     m_file->positioned = false;
     return false;
@@ -259,6 +320,7 @@ void ArchiveReader::locate(const PAL::FilePath& path, int flags)
   unz_file_pos found = {};
   bool matched = false;
   int result = memberCount() == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(unz(*m_file));
+  m_index = 0;
   while (result == UNZ_OK) {
     if (unzStringFileNameCompare(currentName(nullptr).c_str(), wanted.c_str(), caseMode) == 0) {
       result = unzGetFilePos(unz(*m_file), &found);
@@ -266,7 +328,7 @@ void ArchiveReader::locate(const PAL::FilePath& path, int flags)
       matched = true;
       if (!(flags & LocateLast)) break;
     }
-    result = unzGoToNextFile(unz(*m_file));
+    result = goToNext();
   }
   m_file->positioned = false;
   if (result != UNZ_OK && result != UNZ_END_OF_LIST_OF_FILE)
@@ -274,6 +336,7 @@ void ArchiveReader::locate(const PAL::FilePath& path, int flags)
   if (!matched) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
   result = unzGoToFilePos(unz(*m_file), &found);
   if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  m_index = found.num_of_file;
   m_file->positioned = true;
 }
 
@@ -296,8 +359,11 @@ void ArchiveReader::moveTo(const unz64_file_pos& position)
 {
   requireIdle(__LINE__);
   m_file->positioned = false;
+  if (m_entryCount >= 0 && position.num_of_file >= static_cast<uint64_t>(m_entryCount))
+    throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
   const int result = unzGoToFilePos64(unz(*m_file), &position);
   if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  m_index = position.num_of_file;
   m_file->positioned = true;
 }
 
@@ -318,13 +384,35 @@ PAL::SmartPtr<MemberInfo> ArchiveReader::currentInfo()
 void ArchiveReader::openMember(bool raw, int* method, int* level)
 {
   requirePositioned(__LINE__);
-  currentName(&m_entry);
+  const std::string name = currentName(&m_entry);
   const int result = unzOpenCurrentFile2(unz(*m_file), method, level, raw ? 1 : 0);
   if (result != UNZ_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  if (!localHeaderNamed(name)) {
+    unzCloseCurrentFile(unz(*m_file));
+    throw ZipError(ZipError::BadZipFile, std::wstring(), ZipError::NoDetail, 0,
+                   L"the entry's local header names another member than its directory entry", __LINE__, kSource);
+  }
   m_raw = raw;
   m_delivered = 0;
   m_crc = crc32(0L, Z_NULL, 0);
   m_file->memberOpen = true;
+}
+
+// minizip checks that the local header of the entry just opened has a name of the length
+// its directory entry states, not that it is the same name: an entry whose directory record
+// points at another member's data (a file rewritten under a cached position, or damage)
+// would deliver that member's bytes.
+bool ArchiveReader::localHeaderNamed(const std::string& name)
+{
+  const int64_t kLocalHeaderSize = 30;
+  const int64_t dataStart = static_cast<int64_t>(unzGetCurrentFileZStreamPos64(unz(*m_file)));
+  const int64_t extra = unzGetLocalExtrafield(unz(*m_file), nullptr, 0);
+  const int64_t nameLength = static_cast<int64_t>(name.size());
+  if (extra < 0 || dataStart < kLocalHeaderSize + nameLength + extra) return false;
+  std::string stored(name.size(), '\0');
+  IoHandler& io = m_file->io();
+  io.seek(dataStart - extra - nameLength, SEEK_SET);
+  return io.read(&stored[0], stored.size()) == stored.size() && stored == name;
 }
 
 void ArchiveReader::openMember()

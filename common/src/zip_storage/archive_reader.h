@@ -81,6 +81,8 @@ private:
   void openFile(const PAL::FilePath& path, int lockMode);
   std::string currentName(unz_file_info64* record);
   void checkCompleteMember();
+  int goToNext();
+  bool localHeaderNamed(const std::string& name);
   void checkEndRecord();
   void checkCentralDirectory(int64_t endRecord, const unsigned char* record);
 
@@ -89,6 +91,10 @@ private:
   bool m_raw;
   uint64_t m_delivered;
   unsigned long m_crc;
+  // The number of entries found by open's checks; -1 when not known (a reopen).
+  int64_t m_entryCount = -1;
+  // The number of the current entry.
+  uint64_t m_index = 0;
 };
 
 }  // namespace zipstor

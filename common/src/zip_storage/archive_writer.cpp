@@ -2,7 +2,9 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "pal/assert_failure.h"
@@ -59,6 +61,112 @@ zip_fileinfo entryDatedNow()
   info.internal_fa = 0;
   info.external_fa = 0;
   return info;
+}
+
+void put16(unsigned char* at, uint64_t value)
+{
+  at[0] = static_cast<unsigned char>(value & 0xFF);
+  at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void put32(unsigned char* at, uint64_t value)
+{
+  put16(at, value & 0xFFFF);
+  put16(at + 2, (value >> 16) & 0xFFFF);
+}
+
+void put64(unsigned char* at, uint64_t value)
+{
+  put32(at, value & 0xFFFFFFFFULL);
+  put32(at + 4, value >> 32);
+}
+
+uint64_t get16(const unsigned char* at)
+{
+  return static_cast<uint64_t>(at[0]) | static_cast<uint64_t>(at[1]) << 8;
+}
+
+uint64_t get32(const unsigned char* at)
+{
+  return get16(at) | get16(at + 2) << 16;
+}
+
+ZipError tooLarge(int line)
+{
+  return ZipError(ZipError::WriteFailed, std::wstring(), ZipError::NoDetail, 0,
+                  L"the archive would grow past " + std::to_wstring(ArchiveFile::positionLimit()) +
+                      L" bytes, the most that an archive can hold",
+                  line, kSource);
+}
+
+const int64_t kEndRecordSize = 22;
+const int64_t kZip64RecordSize = 56;
+const int64_t kZip64LocatorSize = 20;
+const int64_t kEntryHeaderSize = 46;
+const uint64_t kCountInZip64Record = 0xFFFF;
+
+// minizip states 65,535 entries or more as 0xFFFF, "see the ZIP64 record", in the end record
+// but writes that record only when the directory lies past 4 GiB: a reader then takes the
+// end of the directory for one more entry and fails. The file ends with minizip's end
+// record (the storage writes no comment); when it says 0xFFFF and no ZIP64 locator precedes
+// it, the entries are counted in the directory and the ZIP64 record and locator are put
+// before a new end record, as the format has them.
+void completeEndRecords(IoHandler& io)
+{
+  const int64_t size = io.seek(0, SEEK_END);
+  // minizip asks for positions only where entries and the directory start; the end may lie
+  // past the limit all the same, and such an archive could not be read.
+  if (size > ArchiveFile::positionLimit()) throw tooLarge(__LINE__);
+  if (size < kEndRecordSize) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  unsigned char end[kEndRecordSize];
+  io.seek(size - kEndRecordSize, SEEK_SET);
+  if (io.read(end, sizeof end) != sizeof end || get32(end) != 0x06054b50 || get16(end + 20) != 0)
+    throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  if (get16(end + 8) != kCountInZip64Record && get16(end + 10) != kCountInZip64Record) return;
+  const int64_t endRecord = size - kEndRecordSize;
+  if (endRecord >= kZip64LocatorSize) {
+    unsigned char signature[4];
+    io.seek(endRecord - kZip64LocatorSize, SEEK_SET);
+    if (io.read(signature, sizeof signature) == sizeof signature && get32(signature) == 0x07064b50) return;
+  }
+  const uint64_t directorySize = get32(end + 12);
+  const uint64_t directoryOffset = get32(end + 16);
+  if (directorySize > static_cast<uint64_t>(endRecord)) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  uint64_t entries = 0;
+  int64_t position = endRecord - static_cast<int64_t>(directorySize);
+  unsigned char header[kEntryHeaderSize];
+  while (position < endRecord) {
+    io.seek(position, SEEK_SET);
+    if (endRecord - position < kEntryHeaderSize || io.read(header, sizeof header) != sizeof header ||
+        get32(header) != 0x02014b50)
+      throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    position += kEntryHeaderSize + static_cast<int64_t>(get16(header + 28) + get16(header + 30) + get16(header + 32));
+    ++entries;
+  }
+  if (position != endRecord) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+
+  unsigned char tail[kZip64RecordSize + kZip64LocatorSize + kEndRecordSize] = {};
+  unsigned char* record = tail;
+  put32(record, 0x06064b50);
+  put64(record + 4, kZip64RecordSize - 12);
+  put16(record + 12, 45);  // version made by: 4.5, ZIP64
+  put16(record + 14, 45);  // version needed to extract
+  put64(record + 24, entries);
+  put64(record + 32, entries);
+  put64(record + 40, directorySize);
+  put64(record + 48, directoryOffset);
+  unsigned char* locator = tail + kZip64RecordSize;
+  put32(locator, 0x07064b50);
+  put64(locator + 8, directoryOffset + directorySize);  // the ZIP64 record follows the directory
+  put32(locator + 16, 1);
+  unsigned char* newEnd = locator + kZip64LocatorSize;
+  std::copy(end, end + kEndRecordSize, newEnd);
+  put16(newEnd + 8, kCountInZip64Record);
+  put16(newEnd + 10, kCountInZip64Record);
+  io.seek(endRecord, SEEK_SET);
+  if (io.write(tail, sizeof tail) != sizeof tail) throw ZipError(ZipError::WriteFailed, __LINE__, kSource);
+  // The new end lies past minizip's: the same position limit holds for it.
+  if (io.tell() > ArchiveFile::positionLimit()) throw tooLarge(__LINE__);
 }
 
 }  // namespace
@@ -140,6 +248,8 @@ void ArchiveWriter::openMember(const PAL::FilePath& path, bool raw, int method, 
                                           method, level, raw ? 1 : 0, -MAX_WBITS, kMemoryLevel,
                                           Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, nameFlags(name));
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  // minizip does not check every position it asks for: a failure recorded meanwhile is one.
+  if (m_file->io().recorder().hasError()) m_file->io().recorder().rethrow();
   m_file->memberOpen = true;
 }
 
@@ -170,6 +280,7 @@ void ArchiveWriter::closeMember(const MemberInfo* info)
     result = zipCloseFileInZip(zip(*m_file));
   }
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  if (m_file->io().recorder().hasError()) m_file->io().recorder().rethrow();
 }
 
 void ArchiveWriter::close()
@@ -183,11 +294,27 @@ void ArchiveWriter::close()
   } catch (const PAL::Exception&) {
     memberError.reset(new ZipError(ZipError::ZlibFault, __LINE__, kSource));
   }
+  m_file->keepFileOpenOnClose = true;
   const int result = zipClose(zip(*m_file), nullptr);
+  m_file->keepFileOpenOnClose = false;
   m_file->setHandle(nullptr);
-  if (m_file->io().isOpen()) m_file->io().close();
+  std::unique_ptr<ZipError> endError;
+  if (!memberError && result == ZIP_OK && m_file->io().isOpen()) {
+    try {
+      if (m_file->io().recorder().hasError()) m_file->io().recorder().rethrow();
+      completeEndRecords(m_file->io());
+    } catch (const ZipError& error) {
+      endError.reset(new ZipError(error));
+    }
+  }
+  try {
+    if (m_file->io().isOpen()) m_file->io().close();
+  } catch (const ZipError& error) {
+    if (!memberError && !endError && result == ZIP_OK) throw;
+  }
   if (memberError) throw ZipError(*memberError);
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  if (endError) throw ZipError(*endError);
 }
 
 void ArchiveWriter::copyMember(ArchiveReader& reader)

@@ -231,6 +231,11 @@ bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+bool IoHandler::status(struct stat& status) const
+{
+  return m_fd >= 0 && fstat(m_fd, &status) == 0;
+}
+
 bool IoHandler::isSameFileAs(const IoHandler& other) const
 {
   struct stat mine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -103,6 +104,8 @@ public:
   // when closed; when the path names nothing, false with the errno of the look-up in
   // `errnum` (0 when the path names another file).
   bool isNamedBy(const PAL::FilePath& path, int* errnum) const;
+  // The status of the open file (fstat); false when closed or when it cannot be had.
+  bool status(struct stat& status) const;
   // Whether both handles are open on the same file (device and inode).
   bool isSameFileAs(const IoHandler& other) const;
 

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -88,11 +90,39 @@ bool abandoned(const std::string& file, int lockMode)
 {
   IoHandler probe;
   try {
-    probe.open(posixPath(file), lockMode, O_RDWR, 0600);
+    probe.open(posixPath(file), lockMode, O_RDWR | O_NOFOLLOW, 0600);
   } catch (const ZipError&) {
     return false;
   }
   return true;
+}
+
+// The size and the times of modification and of status change, in nanoseconds, of an open
+// file: a rewrite in place changes at least the status change time, even when the writer
+// restores the modification time.
+struct FileStamp {
+  int64_t size = -1;
+  struct timespec modified = {};
+  struct timespec changed = {};
+
+  bool operator==(const FileStamp& other) const
+  {
+    return size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+FileStamp stampOf(const IoHandler& file)
+{
+  FileStamp stamp;
+  struct stat status;
+  if (!file.status(status)) return stamp;
+  stamp.size = static_cast<int64_t>(status.st_size);
+  stamp.modified = status.st_mtim;
+  stamp.changed = status.st_ctim;
+  return stamp;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix)
@@ -103,6 +133,25 @@ bool startsWith(const std::string& text, const std::string& prefix)
 bool endsWith(const std::string& text, const std::string& suffix)
 {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The process id that a working folder's name starts with ("zipstor_<hex pid>_..."); 0 when
+// the name holds none.
+pid_t makerOf(const std::string& name)
+{
+  const size_t start = std::strlen(kWorkDirPrefix);
+  const size_t end = name.find('_', start);
+  if (end == std::string::npos || end == start || end - start > 8) return 0;
+  const std::string digits = name.substr(start, end - start);
+  if (digits.find_first_not_of("0123456789abcdef") != std::string::npos) return 0;
+  return static_cast<pid_t>(std::stoul(digits, nullptr, 16));
+}
+
+// Whether a process of that id runs (or may: an id that cannot be asked about counts as running).
+bool processRuns(pid_t pid)
+{
+  if (pid <= 0) return true;
+  return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 // Removes the working folders under `parent` that a storage of a process that no longer
@@ -116,8 +165,20 @@ void removeAbandonedWorkDirs(const std::string& parent)
     struct stat status;
     if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) continue;
     const std::string lock = folder + "/" + kOwnerLock;
-    if (access(lock.c_str(), F_OK) != 0 || !abandoned(lock, IoHandler::TempLock)) continue;
-    removeFolderAndFiles(folder);
+    if (lstat(lock.c_str(), &status) == 0) {
+      if (S_ISREG(status.st_mode) && abandoned(lock, IoHandler::TempLock)) removeFolderAndFiles(folder);
+      continue;
+    }
+    // A process ended between making its owner lock and naming it leaves the folder with the
+    // unnamed lock alone. Such a folder goes when nobody holds that lock and the process that
+    // its name tells is gone (a folder being made holds the file unlocked for a moment): only
+    // that one file is removed, then the folder, which stays when anything else is in it.
+    const std::string fresh = folder + "/" + kOwnerLockNew;
+    if (lstat(fresh.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || processRuns(makerOf(name)) ||
+        !abandoned(fresh, IoHandler::TempLock))
+      continue;
+    unlink(fresh.c_str());
+    rmdir(folder.c_str());
   }
 }
 
@@ -183,7 +244,9 @@ public:
   // through the central directory.
   std::unordered_map<std::string, unz64_file_pos> memberIndex;
   bool indexed = false;
-  int64_t indexedSize = 0;
+  // What the indexed file was when it was indexed: another program may rewrite it in place
+  // (same inode) meanwhile, and the positions then point at other entries or at none.
+  FileStamp indexedStamp;
 
 private:
   void indexArchive();
@@ -249,9 +312,13 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
   openFlags = flags;
   archive = path;
   if (flags != ReadOnly) removeAbandonedCommitFiles();
-  if (flags != Create && flags != CreateNew) return;
   try {
-    writeNewArchive(flags);
+    // An archive that cannot be read is refused now, not at the first member read or commit:
+    // its end records and its whole directory are checked, and its entries indexed.
+    if (flags != Create && flags != CreateNew)
+      indexArchive();
+    else
+      writeNewArchive(flags);
   } catch (...) {
     try {
       close(false);
@@ -366,9 +433,10 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
     reader.open(archivePath(), 0, IoHandler::MemberLock);
   int code = ZipError::NoError;
   if (ownFile && !reader.file().isSameFileAs(*storageHandle)) code = ZipError::OpenFailed;
-  // The file held changes only by commits, which drop the index; any other change shows in
-  // its size at least.
-  if (code == ZipError::NoError && checkedBefore && reader.fileSize() != indexedSize) code = ZipError::BadZipFile;
+  // The file held changes only by commits, which drop the index, or by another program that
+  // rewrites it in place: then the index no longer describes it and is built anew.
+  if (code == ZipError::NoError && checkedBefore && (stampOf(reader.file()) != indexedStamp || !indexed))
+    code = ZipError::BadZipFile;
   if (code == ZipError::NoError) return;
   try {
     reader.close();
@@ -379,16 +447,20 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
   throw ZipError(code, __LINE__, kSource);
 }
 
+// Builds the index unless it describes the archive as it is now (the file held, or the new
+// archive of a creating open, which lies in the private working folder).
 void ZipStorage::Impl::indexArchive()
 {
+  if (indexed && created.isEmpty() && stampOf(*storageHandle) != indexedStamp) forgetIndex();
   if (indexed) return;
   memberIndex.clear();
   ArchiveReader reader;
   openArchive(reader, false);
+  const FileStamp stamp = stampOf(reader.file());
   for (bool more = reader.first(); more; more = reader.next())
     memberIndex[reader.currentName()] = reader.currentPosition();
-  indexedSize = reader.fileSize();
   reader.close();
+  indexedStamp = stamp;
   indexed = true;
 }
 
@@ -396,16 +468,38 @@ void ZipStorage::Impl::forgetIndex()
 {
   memberIndex.clear();
   indexed = false;
-  indexedSize = 0;
+  indexedStamp = FileStamp();
 }
 
+// Positions `reader` on the indexed entry of the member, after checking that the file is
+// still the one indexed and that the entry there bears the member's name (opening the member
+// checks its local header too). When either check fails, the index is built anew once; a
+// file that still does not match is refused as bad (code 26), never read as another member.
 void ZipStorage::Impl::openArchiveMember(ArchiveReader& reader, const PAL::FilePath& memberPath)
 {
-  indexArchive();
-  const auto found = memberIndex.find(pathToZipName(memberPath));
-  if (found == memberIndex.end()) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
-  openArchive(reader, true);
-  reader.moveTo(found->second);
+  const std::string name = pathToZipName(memberPath);
+  for (int attempt = 1;; ++attempt) {
+    indexArchive();
+    const auto found = memberIndex.find(name);
+    if (found == memberIndex.end()) throw ZipError(ZipError::MemberNotFound, __LINE__, kSource);
+    int failure = ZipError::NoError;
+    try {
+      openArchive(reader, true);
+      reader.moveTo(found->second);
+      if (reader.currentName() == name) return;
+      failure = ZipError::BadZipFile;
+    } catch (const ZipError& error) {
+      if (error.code() != ZipError::BadZipFile) throw;
+      failure = error.code();
+    }
+    try {
+      reader.close();
+    } catch (const PAL::Exception&) {
+      // The mismatch is what counts.
+    }
+    forgetIndex();
+    if (attempt >= 2) throw ZipError(failure, __LINE__, kSource);
+  }
 }
 
 void ZipStorage::Impl::requireArchiveMember(const PAL::FilePath& memberPath)

@@ -28,9 +28,12 @@ namespace zipstor {
 // (the same device and inode): when the file was moved away, or another put in its place,
 // the storage refuses with code 2 naming the path and leaves both files as they are.
 //
-// The entries of the archive are indexed by name once per archive content (the first member
-// operation that needs them after an open or a commit), so a member opens at the same cost
-// whatever the number of members.
+// The entries of the archive are indexed by name once per archive content (at the open, and
+// by the first member operation after a commit), so a member opens at the same cost whatever
+// the number of members. The index holds only while the file is as it was indexed (size,
+// modification and status change times to the nanosecond) and the entry at an indexed
+// position bears the member's name; a file that another program rewrote in place is indexed
+// anew, and a member is never read from another member's entry (code 26).
 //
 // Member names are single path segments (see memberNameToPath); the marker member that
 // every archive written here starts with is never handed out (code 18). Every operation
@@ -52,7 +55,9 @@ public:
   // ReadWrite and ReadOnly open an existing archive (code 2 when missing); Create makes a
   // new archive holding only the marker, replacing an existing file; CreateNew does the
   // same but fails with code 2 when the file exists. Other flags code 1; already open
-  // code 15; lock conflict code 6. Nothing else is read at open time.
+  // code 15; lock conflict code 6. ReadWrite and ReadOnly read the archive's end records and
+  // directory now and index its entries: an archive that cannot be read is refused here
+  // (code 26), not at its first member read.
   //
   // Create keeps an existing file as it is (locked meanwhile) until the first commit or the
   // close puts the new archive in its place, whole, by a rename; abandon leaves it as it was.
