@@ -1,9 +1,11 @@
 // The storage layer's exception texts, file states and message proxy.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -37,6 +39,25 @@ void setTime(const std::string& path, time_t seconds)
 {
   const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// File times move in ticks of the kernel's coarse clock: waits (at most 10 s) until a file
+// touched now gets a later status-change time than one touched before, so that a change made
+// next is not made within the tick of the state it is compared with.
+void waitForTheFileClockToTick(const std::string& folder)
+{
+  const std::string probe = folder + "/clock.probe";
+  writeFile(probe, "");
+  struct stat first {};
+  ASSERT_EQ(::stat(probe.c_str(), &first), 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  struct stat now = first;
+  while (now.st_ctim.tv_sec == first.st_ctim.tv_sec && now.st_ctim.tv_nsec == first.st_ctim.tv_nsec) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the file clock did not move";
+    ::chmod(probe.c_str(), 0644);
+    ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+  }
+  ::unlink(probe.c_str());
 }
 
 }  // namespace
@@ -99,6 +120,29 @@ TEST(StorageFileState, ChangesOfSizeTimeReadOnlyOrHiddenAreSeen)
     EXPECT_NE(FileState(changed), before);
     ::unlink((folder + "/.data.bin").c_str());
   }
+}
+
+// A copy written over the file in place (cp, rsync --inplace --times) with the same size and its
+// old modification time put back, or another file renamed over it, is a change.
+TEST(StorageFileState, ARewriteInPlaceOrAReplacementWithTheSameSizeAndTimeIsSeen)
+{
+  const std::string folder = testFolder();
+  const std::string path = folder + "/data.bin";
+  writeFile(path, "0123456789");
+  setTime(path, 1000000);
+  const FileState before(path);
+  waitForTheFileClockToTick(folder);
+  writeFile(path, "9876543210");
+  setTime(path, 1000000);
+  EXPECT_NE(FileState(path), before) << "rewritten in place";
+
+  const FileState rewritten(path);
+  waitForTheFileClockToTick(folder);
+  const std::string other = folder + "/other.bin";
+  writeFile(other, "0123456789");
+  setTime(other, 1000000);
+  ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_NE(FileState(path), rewritten) << "replaced";
 }
 
 TEST(StorageFileState, MissingFileThrowsAndDirectoryIsNoExistingFile)

@@ -32,12 +32,18 @@ FileState::FileState(const std::string& path)
   m_readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   m_hidden = nameIsHidden(path);
   m_attributes = S_ISDIR(info.st_mode) ? kDirectory : 0;
+  m_device = static_cast<uint64_t>(info.st_dev);
+  m_inode = static_cast<uint64_t>(info.st_ino);
+  m_changedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+  m_changedNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
 }
 
 bool FileState::operator==(const FileState& other) const
 {
   return m_valid == other.m_valid && m_readOnly == other.m_readOnly && m_hidden == other.m_hidden &&
-         m_size == other.m_size && m_timeLow == other.m_timeLow && m_timeHigh == other.m_timeHigh;
+         m_size == other.m_size && m_timeLow == other.m_timeLow && m_timeHigh == other.m_timeHigh &&
+         m_device == other.m_device && m_inode == other.m_inode && m_changedSeconds == other.m_changedSeconds &&
+         m_changedNanoseconds == other.m_changedNanoseconds;
 }
 
 std::string FileState::ToString() const

@@ -5,7 +5,10 @@
 
 namespace ZDAL::ZFL::GENERIC {
 
-// What a container compares to notice that a file changed while its handle was closed.
+// What a container compares to notice that a file changed while its handle was closed. Besides
+// the size and modification time it keeps the file's identity and status-change time (to the
+// nanosecond), so that a file replaced by another, or rewritten in place with the same size and
+// its old modification time put back, is seen as changed.
 class FileState {
 public:
   FileState() = default;
@@ -32,6 +35,10 @@ private:
   uint32_t m_timeLow = 0;
   uint32_t m_timeHigh = 0;
   uint32_t m_attributes = 0;
+  uint64_t m_device = 0;
+  uint64_t m_inode = 0;
+  int64_t m_changedSeconds = 0;
+  int64_t m_changedNanoseconds = 0;
 };
 
 // True when `path` names something other than a directory.
