@@ -49,7 +49,8 @@ action and folder) followed by one "PARAM <name>=<value>" line per decoded param
                                    (security on); LOGIN_WORDS change single answers; with the
                                    word "slowout" a logout gets its status line and headers,
                                    then silence for 60 seconds
-  .../cgi/update_avail?...         UPDATE_REPLIES by word (default "0")
+  .../cgi/update_avail?...         UPDATE_REPLIES by word (default "0"); "updcut" breaks off
+                                   after half of the announced reply
 
 With --proxy the peer also answers an absolute-form request ("GET http://host/path") as the
 origin server would, so tests can point a client's proxy at it.
@@ -110,7 +111,11 @@ def records(record, first, size):
     return b"".join(record % (first + i) for i in range(count)), first + count
 
 
-UPDATE_REPLIES = {"upd0": b"0", "updhttp": b"http://x/y", "updhttps": b"https://x/y", "updempty": b""}
+UPDATE_REPLIES = {"upd0": b"0", "updhttp": b"http://x/y", "updhttps": b"https://x/y", "updempty": b"",
+                  "updlong": b"http://x/" + b"a" * 2991}
+# The word "updcut": the 48 bytes of CUT_UPDATE are announced, 24 of them sent, then the
+# connection is closed.
+CUT_UPDATE = b"http://127.0.0.1:9/updates/parvex-wizard-3.0.exe"
 
 SESSION_FILES = {
     "PV_PARVEX_DAT": b"Databases\n"
@@ -330,6 +335,15 @@ class Handler(peer_common.PeerHandler):
     def update_script(self, path):
         self.count_action(path, "update")
         words = path.split("/cgi/update_avail", 1)[0].rsplit("/", 1)[-1].split("_")
+        if "updcut" in words:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(CUT_UPDATE)))
+            self.end_headers()
+            self.wfile.write(CUT_UPDATE[:len(CUT_UPDATE) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
         reply = next((UPDATE_REPLIES[w] for w in words if w in UPDATE_REPLIES), b"0")
         self.reply(200, reply)
 

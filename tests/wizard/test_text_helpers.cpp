@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pal/ansi_code_page.h"
 #include "pal/code_cvt.h"
 #include "pal/fixed_point_text.h"
@@ -65,4 +67,39 @@ TEST(WizardText, AddressSecretsAreMasked) {
   const std::wstring masked = wizard::maskKnownSecret(
       L"get_params.pl?Show=PV_ENZYMES&sessionID=S1 LONG&SESSION;ID42xyz and S1%20LONG%26SESSION%3BID42xyz", id);
   EXPECT_EQ(masked, L"get_params.pl?Show=PV_ENZYMES&sessionID=S1 L... and S1 L...");
+}
+
+// What a box or a status line shows of a text of any length: short texts whole, long ones cut
+// to a bounded excerpt marked " [...]", long unbroken runs broken into lines.
+TEST(WizardText, ShownExcerptIsBounded) {
+  using wizard::shownExcerpt;
+  const std::wstring sentence = L"The spectrum cannot be read at this point. ";
+  EXPECT_EQ(shownExcerpt(L"Login failed\r\nbad password"), L"Login failed\nbad password");
+  EXPECT_EQ(shownExcerpt(sentence + sentence), sentence + sentence);  // under every bound: whole
+  const struct {
+    std::wstring text;
+    const char* what;
+  } longTexts[] = {
+      {std::wstring(250000, L'x'), "one line of 250,000 characters"},
+      {[&] { std::wstring t; for (int i = 0; i < 6000; ++i) t += sentence; return t; }(), "250 KB of words"},
+      {[] { std::wstring t; for (int i = 0; i < 100000; ++i) t += L"ab\n"; return t; }(), "100,000 lines"},
+  };
+  for (const auto& c : longTexts) {
+    const std::wstring shown = shownExcerpt(c.text);
+    EXPECT_LE(shown.size(), wizard::kShownCharacters + wizard::kShownLines + 6) << c.what;
+    EXPECT_EQ(shown.substr(shown.size() - 6), L" [...]") << c.what;
+    std::size_t lines = 1;
+    std::size_t longest = 0;  // the longest run without a blank or line break
+    std::size_t run = 0;
+    for (const wchar_t ch : shown) {
+      run = ch == L'\n' || ch == L' ' ? 0 : run + 1;
+      longest = std::max(longest, run);
+      if (ch == L'\n') ++lines;
+    }
+    EXPECT_LE(lines, wizard::kShownLines) << c.what;
+    EXPECT_LE(longest, wizard::kShownUnbrokenRun + 6) << c.what;
+  }
+  // A text exactly at the bound is shown whole.
+  const std::wstring atBound(wizard::kShownCharacters, L' ');
+  EXPECT_EQ(shownExcerpt(atBound), atBound);
 }

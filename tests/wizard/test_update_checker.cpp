@@ -138,6 +138,32 @@ TEST_F(UpdateCheckerTest, CheckAsksTheUpdateServerAndReadsItsReply) {
   EXPECT_EQ(wiztest::requestHeader(log, request, "User-Agent", 1), "wizard") << log;
 }
 
+// A reply that breaks off is no answer: the check fails with the error's text and keeps the
+// last check and its stored date, and offers no address. A reply longer than the one block
+// the check reads is still an answer.
+TEST_F(UpdateCheckerTest, BrokenReplyIsAFailedCheckThatChangesNothingElse) {
+  halvorn_test::PeerProcess peer{"search_server_peer.py", kTemp};
+  ASSERT_NE(peer.port(), 0);
+  clock.nowValue = kMarch10 + 5 * kDay;
+  UpdateChecker checker(profile, L"Wizard", clock, PAL::fromUtf8(peer.baseUrl() + "/updhttp"));
+  ASSERT_TRUE(checker.checkNow());
+  ASSERT_EQ(checker.updateUrl(), L"http://x/y");
+  const int64_t checked = checker.lastCheck();
+
+  clock.nowValue += 3 * kDay;
+  UpdateChecker cut(profile, L"Wizard", clock, PAL::fromUtf8(peer.baseUrl() + "/updcut"));
+  EXPECT_FALSE(cut.checkNow());
+  EXPECT_EQ(cut.errorText(), L"Updates server unavailable (12031)");
+  EXPECT_EQ(cut.updateUrl(), L"");
+  EXPECT_EQ(cut.lastCheck(), checked);
+  EXPECT_EQ(stored(L"LastCheck"), L"15-03-2026");
+
+  UpdateChecker longer(profile, L"Wizard", clock, PAL::fromUtf8(peer.baseUrl() + "/updlong"));
+  EXPECT_TRUE(longer.checkNow());
+  EXPECT_EQ(longer.updateUrl().size(), 2000u);
+  EXPECT_EQ(stored(L"LastCheck"), L"18-03-2026");
+}
+
 TEST_F(UpdateCheckerTest, UnreachableServerIsAFailureWithItsText) {
   UpdateChecker checker(profile, L"Wizard", clock, L"http://127.0.0.1:1");
   const int64_t before = checker.lastCheck();

@@ -30,6 +30,7 @@ constexpr std::size_t kReplyBlock = 2000;
 constexpr int kInternetTimeout = 12002;
 constexpr int kCannotConnect = 12029;
 constexpr int kCancelled = 12017;  // the operation was cancelled
+constexpr int kConnectionReset = 12031;  // the connection broke off
 
 struct IntervalDays {
   const wchar_t* text;
@@ -76,7 +77,8 @@ std::wstring dateText(int64_t civilSeconds) {
 bool startsWithHttp(const std::wstring& text) { return asciiLower(text.substr(0, 7)) == L"http://"; }
 
 // The update server's question as a request of its own, so it can run on a worker thread: it
-// keeps at most kReplyBlock bytes of the reply and stops when cancelled.
+// keeps at most kReplyBlock bytes of the reply (one block; the rest is not read) and stops when
+// cancelled.
 class UpdateQuery : public ServerRequest {
  public:
   explicit UpdateQuery(HttpRequest request)
@@ -88,18 +90,22 @@ class UpdateQuery : public ServerRequest {
   RequestResult run() override {
     response_ = HttpClient::perform(request_, [this](const char* data, std::size_t size) {
       reply_.append(data, std::min(size, kReplyBlock - reply_.size()));
-      return reply_.size() < kReplyBlock;
+      blockFull_ = reply_.size() >= kReplyBlock;
+      return !blockFull_;
     });
     return kRequestOk;
   }
 
   const HttpResponse& response() const { return response_; }
   const std::string& reply() const { return reply_; }
+  // Whether the reply was read as far as the check reads it: to its end, or one whole block.
+  bool readWhole() const { return response_.completed() || blockFull_; }
 
  private:
   HttpRequest request_;
   HttpResponse response_;
   std::string reply_;
+  bool blockFull_ = false;
 };
 
 }  // namespace
@@ -162,7 +168,6 @@ bool UpdateChecker::isDue() {
 void UpdateChecker::markChecked() { lastCheck_ = static_cast<int64_t>(clock_.now()); }
 
 bool UpdateChecker::checkNow(const plat::ui::UiPorts* ui) {
-  updateUrl_.clear();
   errorText_.clear();
   HttpRequest request;
   request.userAgent = PAL::toAnsiCodePage(productName_);
@@ -189,6 +194,9 @@ bool UpdateChecker::checkNow(const plat::ui::UiPorts* ui) {
     code = response.timedOut ? kInternetTimeout : kCannotConnect;
   } else if (response.statusCode != 200) {
     code = response.statusCode;  // an error page is no answer
+  } else if (!query->readWhole()) {
+    // A reply that broke off or ran out of time is no answer, however much of it came.
+    code = response.timedOut ? kInternetTimeout : kConnectionReset;
   }
   const std::string& reply = query->reply();
   if (code != 0 || reply.empty()) {
@@ -196,7 +204,7 @@ bool UpdateChecker::checkNow(const plat::ui::UiPorts* ui) {
     return false;
   }
   const std::wstring text = PAL::fromAnsiCodePage(reply);
-  if (text != L"0" && startsWithHttp(text)) updateUrl_ = text;
+  updateUrl_ = text != L"0" && startsWithHttp(text) ? text : std::wstring();
   lastCheck_ = static_cast<int64_t>(clock_.now());
   save();
   return true;

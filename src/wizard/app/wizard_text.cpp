@@ -34,6 +34,43 @@ std::wstring fillPlaceholders(const std::wstring& format, const std::vector<std:
   return out;
 }
 
+std::wstring shownExcerpt(const std::wstring& text) {
+  std::wstring shown;
+  std::size_t lines = 1;
+  std::size_t run = 0;
+  std::size_t used = 0;
+  bool cut = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (used == kShownCharacters) {
+      cut = true;
+      break;
+    }
+    if (c == L'\r') continue;  // the line feed after it breaks the line
+    const bool breaks = c == L'\n' || run == kShownUnbrokenRun;
+    if (breaks && ++lines > kShownLines) {
+      cut = true;
+      break;
+    }
+    if (c == L'\n') {
+      shown.push_back(c);
+      run = 0;
+      ++used;
+      continue;
+    }
+    if (run == kShownUnbrokenRun) {
+      shown.push_back(L'\n');
+      run = 0;
+    }
+    shown.push_back(c);
+    run = (c == L' ' || c == L'\t') ? 0 : run + 1;
+    ++used;
+  }
+  if (!cut) return shown;
+  while (!shown.empty() && (shown.back() == L' ' || shown.back() == L'\n' || shown.back() == L'\t')) shown.pop_back();
+  return shown + L" [...]";
+}
+
 std::wstring trimmed(const std::wstring& text) {
   const wchar_t* blanks = L" \t\r\n";
   const std::size_t first = text.find_first_not_of(blanks);

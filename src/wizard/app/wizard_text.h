@@ -2,6 +2,7 @@
 // Small text helpers of the wizard: filling printf-like placeholders of catalogue texts, and
 // trimming.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::
 
 // `bytes` with letters, digits and "-._~" as they are and every other byte as "%XX".
 std::string percentEncoded(const std::string& bytes);
+
+// The part of `text` that a box, a status line or a tooltip shows: at most
+// kShownCharacters characters over at most kShownLines lines, a run of more than
+// kShownUnbrokenRun characters without a blank or line break broken into lines of that length,
+// and " [...]" where the text was cut. A server's or the engine's text can be of any length;
+// whoever shows an excerpt logs the whole text.
+constexpr std::size_t kShownCharacters = 1000;
+constexpr std::size_t kShownLines = 12;
+constexpr std::size_t kShownUnbrokenRun = 80;
+std::wstring shownExcerpt(const std::wstring& text);
 
 // The catalogue text of one of the wizard's numbered strings (146, 199, ...), from the
 // "wizard" message catalogue installed beside the libraries.

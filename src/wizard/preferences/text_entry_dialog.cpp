@@ -11,6 +11,7 @@ void TextEntryDialog::onInit() {
   setText(kEdit, initialValue_);
   setCaption(captionText_);
   enable(plat::ui::kIdOk, !initialValue_.empty());
+  setFocus(kEdit);  // typing goes into the field at once
 }
 
 void TextEntryDialog::onChange(int id) {

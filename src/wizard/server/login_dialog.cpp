@@ -12,21 +12,22 @@ using plat::ui::Rect;
 namespace {
 
 // The designed layout, in pixels.
-constexpr Rect kDialogRect{0, 0, 300, 200};
+constexpr Rect kDialogRect{0, 0, 360, 210};
 struct Placed {
   int id;
   Rect rect;
 };
+// Wide enough for the longest caption of each control ("New password:", "Change Password").
 constexpr Placed kLayout[] = {
-    {LoginDialog::kUserName, {100, 10, 180, 20}},
-    {LoginDialog::kPassword, {100, 40, 180, 20}},
-    {LoginDialog::kChange, {200, 70, 80, 24}},
-    {LoginDialog::kNewPasswordLabel, {10, 100, 85, 20}},
-    {LoginDialog::kNewPassword, {100, 100, 180, 20}},
-    {LoginDialog::kConfirmationLabel, {10, 130, 85, 20}},
-    {LoginDialog::kConfirmation, {100, 130, 180, 20}},
-    {kIdOk, {20, 165, 80, 24}},
-    {kIdCancel, {105, 165, 80, 24}},
+    {LoginDialog::kUserName, {130, 10, 220, 26}},
+    {LoginDialog::kPassword, {130, 40, 220, 26}},
+    {LoginDialog::kChange, {260, 72, 90, 28}},
+    {LoginDialog::kNewPasswordLabel, {10, 109, 115, 20}},
+    {LoginDialog::kNewPassword, {130, 106, 220, 26}},
+    {LoginDialog::kConfirmationLabel, {10, 139, 115, 20}},
+    {LoginDialog::kConfirmation, {130, 136, 220, 26}},
+    {kIdOk, {20, 172, 140, 28}},
+    {kIdCancel, {165, 172, 90, 28}},
 };
 constexpr int kMarginBelowChange = 10;
 

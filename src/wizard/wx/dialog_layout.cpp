@@ -13,19 +13,20 @@ namespace {
 using plat::ui::kIdCancel;
 using plat::ui::kIdOk;
 
-const DialogLayout kLogin{300, 200,
+// The login's controls are placed by its model (LoginDialog); these are the same places.
+const DialogLayout kLogin{360, 210,
                           {
-                              {0, ControlKind::Label, {10, 12, 85, 20}, L"User name:"},
-                              {LoginDialog::kUserName, ControlKind::Edit, {100, 10, 180, 24}},
-                              {0, ControlKind::Label, {10, 42, 85, 20}, L"Password:"},
-                              {LoginDialog::kPassword, ControlKind::Password, {100, 40, 180, 24}},
-                              {LoginDialog::kChange, ControlKind::Button, {200, 70, 80, 24}},
-                              {LoginDialog::kNewPasswordLabel, ControlKind::Label, {10, 100, 85, 20}, L"New password:"},
-                              {LoginDialog::kNewPassword, ControlKind::Password, {100, 100, 180, 24}},
-                              {LoginDialog::kConfirmationLabel, ControlKind::Label, {10, 130, 85, 20}, L"Confirm:"},
-                              {LoginDialog::kConfirmation, ControlKind::Password, {100, 130, 180, 24}},
-                              {kIdOk, ControlKind::DefaultButton, {20, 165, 80, 24}},
-                              {kIdCancel, ControlKind::Button, {105, 165, 80, 24}},
+                              {0, ControlKind::Label, {10, 13, 115, 20}, L"User name:"},
+                              {LoginDialog::kUserName, ControlKind::Edit, {130, 10, 220, 26}},
+                              {0, ControlKind::Label, {10, 43, 115, 20}, L"Password:"},
+                              {LoginDialog::kPassword, ControlKind::Password, {130, 40, 220, 26}},
+                              {LoginDialog::kChange, ControlKind::Button, {260, 72, 90, 28}},
+                              {LoginDialog::kNewPasswordLabel, ControlKind::Label, {10, 109, 115, 20}, L"New password:"},
+                              {LoginDialog::kNewPassword, ControlKind::Password, {130, 106, 220, 26}},
+                              {LoginDialog::kConfirmationLabel, ControlKind::Label, {10, 139, 115, 20}, L"Confirm:"},
+                              {LoginDialog::kConfirmation, ControlKind::Password, {130, 136, 220, 26}},
+                              {kIdOk, ControlKind::DefaultButton, {20, 172, 140, 28}},
+                              {kIdCancel, ControlKind::Button, {165, 172, 90, 28}},
                           }};
 
 const DialogLayout kRequestProgress{320, 90,
@@ -40,7 +41,7 @@ const DialogLayout kCheckUpdate{420, 230,
                                     {0, ControlKind::Label, {10, 58, 170, 20}, L"Check for updates every:"},
                                     {CheckUpdateDialog::kInterval, ControlKind::Combo, {190, 54, 160, 28}},
                                     {CheckUpdateDialog::kBackground, ControlKind::Check, {10, 90, 400, 22}},
-                                    {CheckUpdateDialog::kPrivacy, ControlKind::Label, {10, 120, 400, 50}},
+                                    {CheckUpdateDialog::kPrivacy, ControlKind::Label, {10, 118, 400, 58}},
                                     {CheckUpdateDialog::kCheckNow, ControlKind::DefaultButton, {10, 186, 170, 30}},
                                     {CheckUpdateDialog::kRemindLater, ControlKind::Button, {190, 186, 130, 30}},
                                     {kIdCancel, ControlKind::Button, {330, 186, 80, 30}, L"Cancel"},

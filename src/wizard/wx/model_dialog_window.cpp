@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "app/wizard_text.h"
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
 
@@ -157,7 +158,8 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
   const int id = entry.layout.id;
   wxWindow* window = entry.window;
   const plat::ui::ControlState& state = model_.control(id);
-  const wxString text(state.text.empty() ? std::wstring(entry.layout.fixedText) : state.text);
+  // Labels and captions show a bounded excerpt of a text that may have come from a server.
+  const wxString text(shownExcerpt(state.text.empty() ? std::wstring(entry.layout.fixedText) : state.text));
   switch (entry.layout.kind) {
     case ControlKind::Label:
     case ControlKind::Button:
@@ -196,9 +198,23 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
   }
   if (window->IsEnabled() != state.enabled) window->Enable(state.enabled);
   if (window->IsShown() != state.shown) window->Show(state.shown);
-  if (window->GetToolTipText() != wxString(state.tooltip)) window->SetToolTip(wxString(state.tooltip));
+  const wxString tip(shownExcerpt(state.tooltip));
+  if (window->GetToolTipText() != tip) window->SetToolTip(tip);
   const wxRect place(pointOf(state.rect), sizeOf(state.rect));
   if (placed(state.rect) && window->GetRect() != place) window->SetSize(place);
+}
+
+void ModelDialogWindow::applyFocus() {
+  // The focus goes where the model names, once for each time it names a control (the user
+  // moves it on from there); a control not yet shown gets it once it is.
+  const int wanted = model_.focus();
+  if (wanted == focused_ || !IsShown()) return;
+  wxWindow* window = control(wanted);
+  if (window == nullptr || !window->IsShown() || !window->IsEnabled()) return;
+  window->SetFocus();
+  // A field taken by the focus has its text selected, so that typing replaces it.
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(window); edit != nullptr && !edit->IsMultiLine()) edit->SelectAll();
+  focused_ = wanted;
 }
 
 void ModelDialogWindow::sync() {
@@ -221,8 +237,8 @@ void ModelDialogWindow::sync() {
     }
   } else if (IsShown()) {
     Hide();
-
   }
+  applyFocus();
   timers_.sync(model_);
   if (model_.ended() && loop_ != nullptr) loop_->ScheduleExit(0);
 }

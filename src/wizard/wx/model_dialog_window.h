@@ -1,7 +1,7 @@
 #pragma once
 // A dialog model on the screen, after a DialogLayout: builds the layout's controls, copies the
 // model's state to them after every event (caption, texts, checks, lists, progress, enabled,
-// shown, places, size and visibility), forwards clicks, edits, check boxes, list choices,
+// shown, places, size, visibility, and the focus the model names), forwards clicks, edits, check boxes, list choices,
 // Escape and closing to the model, fires its timers (pumping the thread's COM message queue
 // first) and runs until the model has ended. The modal loop is its own, so a model may stay
 // invisible while it runs (the request progress dialog shows itself only after 1.5 s).
@@ -41,6 +41,8 @@ class ModelDialogWindow : public wxDialog {
   wxWindow* makeControl(const ControlLayout& layout);
   void bindControl(const ControlLayout& layout, wxWindow* window);
   void syncControl(const Placed& placed);
+  // Gives the focus to the control the model names, when it names another than before.
+  void applyFocus();
   void onTimer(int id);
   void escape();
 
@@ -50,6 +52,7 @@ class ModelDialogWindow : public wxDialog {
   ModelTimers timers_;
   wxGUIEventLoop* loop_ = nullptr;
   bool syncing_ = false;
+  int focused_ = 0;  // the model's focus last given to a control
 };
 
 }  // namespace wizard

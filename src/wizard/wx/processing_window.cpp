@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <wx/dcclient.h>
+
+#include "app/wizard_text.h"
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
 
@@ -62,11 +65,17 @@ void ProcessingWindow::onTimer(int id) {
 void ProcessingWindow::showStatus(const wxString& text) {
   if (text == shownStatus_) return;
   shownStatus_ = text;
-  // A long text (an error with its details) is wrapped and shown whole: the status line grows
-  // by the lines it needs and everything below it moves down.
-  status_->SetLabel(text);
+  // A long text (an error with its details) is wrapped: the status line grows by the lines it
+  // needs and everything below it moves down. A text of any length (the engine's or a
+  // server's) is shown as a bounded excerpt, so the dialog stays within the screen; the job
+  // logs the whole text.
+  status_->SetLabel(wxString(shownExcerpt(text.ToStdWstring())));
   status_->Wrap(kStatusWidth);
-  statusGrowth_ = std::max(0, status_->GetBestSize().y - kStatusHeight);
+  // The wrapped label's own height: the control's best size may still be that of an earlier,
+  // shorter text.
+  wxClientDC dc(status_);
+  dc.SetFont(status_->GetFont());
+  statusGrowth_ = std::max(0, dc.GetMultiLineTextExtent(status_->GetLabel()).y - kStatusHeight);
   status_->SetSize(kMargin, kMargin, kStatusWidth, kStatusHeight + statusGrowth_);
   progress_->Move(kMargin, kProgressTop + statusGrowth_);
   showDetails_->Move(kMargin, kButtonsTop + statusGrowth_);
@@ -77,7 +86,8 @@ void ProcessingWindow::showStatus(const wxString& text) {
 void ProcessingWindow::sync() {
   SetTitle(wxString(model_.caption()));
   showStatus(wxString(model_.text(ProcessingDialog::kStatus)));
-  status_->SetToolTip(wxString(model_.tooltip(ProcessingDialog::kStatus)));
+  const wxString tip(shownExcerpt(model_.tooltip(ProcessingDialog::kStatus)));
+  if (status_->GetToolTipText() != tip) status_->SetToolTip(tip);
   const plat::ui::ControlState& bar = model_.control(ProcessingDialog::kProgressBar);
   progress_->SetRange(bar.rangeHigh - bar.rangeLow > 0 ? bar.rangeHigh - bar.rangeLow : 100);
   progress_->SetValue(bar.position - bar.rangeLow);
@@ -85,7 +95,10 @@ void ProcessingWindow::sync() {
   showDetails_->SetLabel(wxString(model_.text(ProcessingDialog::kShowDetails)));
   cancel_->SetLabel(wxString(model_.text(plat::ui::kIdCancel)));
   cancel_->Enable(model_.isEnabled(plat::ui::kIdCancel));
-  details_->ChangeValue(wxString(model_.text(ProcessingDialog::kDetails)));
+  const wxString details(model_.text(ProcessingDialog::kDetails));
+  if (details_->GetValue() != details) details_->ChangeValue(details);
+  const wxString detailsTip(shownExcerpt(model_.tooltip(ProcessingDialog::kDetails)));
+  if (details_->GetToolTipText() != detailsTip) details_->SetToolTip(detailsTip);
   // Collapsed, the dialog ends above the details.
   details_->Show(model_.rect().height > kDetailsTop);
   SetClientSize(wxSize(model_.rect().width, model_.rect().height + statusGrowth_));

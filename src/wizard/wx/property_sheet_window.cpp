@@ -23,6 +23,8 @@ PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertyShe
       sheet_(sheet) {
   auto* ok = new wxButton(this, wxID_OK, "OK");
   auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+  // Enter in a field of a page confirms the sheet, as in every other dialog.
+  ok->SetDefault();
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
   buttons->Add(ok, 0, wxRIGHT, 8);
@@ -67,6 +69,8 @@ void PropertySheetWindow::start() {
   addPages();
   sync();
   GetSizer()->SetSizeHints(this);
+  // The sheet opens with the focus where its first page names (none named: GTK's choice).
+  focusRefusal();
 }
 
 void PropertySheetWindow::addPages() {

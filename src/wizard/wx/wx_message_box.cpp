@@ -53,10 +53,12 @@ int32_t logLevel(MessageIcon icon) {
 
 int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, MessageIcon icon,
                        MessageButtons buttons) {
+  // The log keeps the whole text; the box shows an excerpt that fits the screen, however long a
+  // text a server or the engine sent.
   if (log_) log_->add(logLevel(icon), maskAddressSecrets(text));
   wxWindow* owner = dialogOwner(nullptr);
   const long style = buttonStyle(buttons) | iconStyle(icon) | stayAboveMainWindow();
-  wxMessageDialog box(owner, wxString(text), wxString(caption), style);
+  wxMessageDialog box(owner, wxString(shownExcerpt(text)), wxString(shownExcerpt(caption)), style);
   open_.push_back(OpenBox{&box, buttons});
   const int answer = box.ShowModal();
   open_.pop_back();

@@ -3,8 +3,9 @@
 // top-level window and, while the main window stays on top, on top as well; closing the box
 // answers Cancel, or No where there is no Cancel. The boxes being shown run GTK's own loop,
 // which wx cannot end: answerOpenBoxes answers them as their close box does, so that the
-// program can end (SIGTERM). Every box shown is written to the application log, once one is
-// given, at the level of its icon (error, warning, otherwise information).
+// program can end (SIGTERM). A box shows a bounded excerpt of its text (shownExcerpt); every
+// box shown is written whole to the application log, once one is given, at the level of its
+// icon (error, warning, otherwise information).
 
 #include <wx/msgdlg.h>
 

@@ -80,7 +80,7 @@ TEST_P(SmallDialogShotTest, OpensAtItsDesignedSizeWithTextDrawn) {
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   const SmallDialogCase& dialog = GetParam();
   const std::string file = std::string(WIZARD_SHOT_DIR) + "/" + dialog.mode + ".png";
-  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0);
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0) << "5: a label or button is cut";
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   const wxImage image = loadShot(file);
@@ -111,7 +111,7 @@ TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
   const GrowingDialogCase& dialog = GetParam();
   const std::string before = std::string(WIZARD_SHOT_DIR) + "/" + dialog.before + ".png";
   const std::string after = std::string(WIZARD_SHOT_DIR) + "/" + dialog.after + ".png";
-  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0);
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0) << "5: a label or button is cut";
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   const wxImage small = loadShot(before);
@@ -127,6 +127,39 @@ TEST(JobErrorShotTest, ALongErrorIsWrappedAndShownWhole) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   EXPECT_EQ(shoot(display.display(), {"job_error", std::string(WIZARD_SHOT_DIR) + "/processing_long_error.png"}), 0);
+}
+
+// A long error of the engine after peak picking has run a while is wrapped with room for every
+// line (not cut to its first line); a huge one is shown as a bounded excerpt, the dialog within
+// the screen.
+TEST(JobErrorShotTest, AnEngineErrorAfterPeakPickingIsShownWithinTheScreen) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  for (const char* length : {"600", "250000"}) {
+    const std::string file = std::string(WIZARD_SHOT_DIR) + "/processing_engine_error_" + length + ".png";
+    EXPECT_EQ(shoot(display.display(), {"job_error", file, length}), 0)
+        << length << " characters; 3: the text shown differs, 5: a control is cut or the dialog is too high";
+  }
+}
+
+// A login refused with 250 KB of "errorstring": the box fits the screen, the log keeps the text.
+TEST(MessageBoxShotTest, AHugeServerTextGivesABoxWithinTheScreen) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  EXPECT_EQ(shoot(display.display(), {"long_box"}), 0)
+      << "3: the box is larger than the screen, 4: the log lacks the text, 5: no box showed";
+}
+
+// The login typed into at once, as a person does: the password goes into the password field
+// (not the user name), the new password after "Change..." into its field, and every label and
+// button shows its whole text in both modes.
+TEST(DialogKeysTest, TheLoginTakesThePasswordTypedAtOnce) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const int status = shoot(display.display(), {"login_keys"});
+  if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+  EXPECT_EQ(status, 0) << "3: the password went elsewhere, 4: the new password was lost, 5: a window did not show, "
+                          "6: a text is cut";
 }
 
 // File Open on an XMASS data folder, driven through GTK's own chooser as a person drives it:
@@ -219,6 +252,16 @@ TEST_F(PreferencesSheetShot, EscapeCancelsTheSheetAfterAnAddedStopMass) {
   const int status = shoot(display.display(), {"sheet_escape"}, m_folder);
   if (status == 77) GTEST_SKIP() << "no XTEST on the display";
   EXPECT_EQ(status, 0) << "3: the sheet stayed open, 4: the mass was not added, 5: a window did not show";
+}
+
+// A name typed in a field of the sheet and Enter, as a person does: OK is the sheet's default
+// button, so Enter confirms the sheet and the name is stored.
+TEST_F(PreferencesSheetShot, EnterInAFieldConfirmsTheSheet) {
+  testsupport::XvfbDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const int status = shoot(display.display(), {"sheet_enter"}, m_folder);
+  if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+  EXPECT_EQ(status, 0) << "3: the sheet stayed open, 4: it ended otherwise, 5: a window did not show";
 }
 
 TEST_F(PreferencesSheetShot, RefusingPageKeepsItsTabWithTheFocusOnItsField) {

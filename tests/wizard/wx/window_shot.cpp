@@ -1,7 +1,10 @@
 // Shows one of the wizard's windows on the display named by DISPLAY, takes a screenshot of it
 // once it has been painted and saves it as PNG: `window_shot main FILE.png`, the job dialog
 // showing a search error before and after Show Details: `window_shot processing BEFORE AFTER`,
-// the job dialog showing a long error: `window_shot job_error FILE.png`, File Open going into a
+// the job dialog showing a long error: `window_shot job_error FILE.png [LENGTH]` (LENGTH: an
+// engine error of that many characters after peak picking), a message box with 250 KB of a
+// server's text: `window_shot long_box`, the login and the sheet typed into
+// (dialog_keys_run.h): `window_shot login_keys`, `window_shot sheet_enter`, File Open going into a
 // data folder: `window_shot open_folder FOLDER`, or opening its "fid": `window_shot open_marker
 // FOLDER`, the owners of dialogs opened over the job
 // dialog: `window_shot owner`, one of the small dialogs: `window_shot login LOGIN.png CHANGE.png` (before and after
@@ -34,11 +37,15 @@
 #include "app/system_program_clock.h"
 #include "preferences/text_entry_dialog.h"
 #include "job/job_error_text.h"
+#include "app/application_log.h"
+#include "app/wizard_text.h"
+#include "wx_message_box.h"
 #include "job/result_address_dialog.h"
 #include "main_frame.h"
 #include "processing_window.h"
 #include "sheet_shots.h"
 #include "layout_faults.h"
+#include "text_faults.h"
 #include "preferences/profile_store.h"
 #include "window_screenshot.h"
 #include "chooser_driver.h"
@@ -47,6 +54,12 @@
 #include "wx_dialog_runner.h"
 // Last: X11's macros would clash with the names of the headers above.
 #include "sheet_escape_run.h"
+#include "dialog_keys_run.h"
+
+namespace wiztest {
+// The size of the largest mapped top-level window titled `title` (dialog_keys_run.h); 0x0 when none.
+inline wxSize mappedWindowSize(const std::string& title);
+}  // namespace wiztest
 
 namespace {
 
@@ -54,21 +67,24 @@ int gResult = 1;
 
 using testsupport::saveScreenshot;
 
-// A job whose opening fails, by default with a search error, so the dialog offers its details.
+// A job whose opening fails, by default with a search error, so the dialog offers its details;
+// or, given `pickingError`, a job that opens, reports peak picking in progress for a few ticks
+// and then fails with that text as the engine's error.
 class FailingJob : public wizard::ProcessingJob {
  public:
-  explicit FailingJob(uint32_t code = 0x80001007u) : code_(code) {}
-  int32_t open(const std::wstring&, int32_t) override { return static_cast<int32_t>(code_); }
+  explicit FailingJob(uint32_t code = 0x80001007u, std::wstring pickingError = L"")
+      : code_(code), pickingError_(std::move(pickingError)) {}
+  int32_t open(const std::wstring&, int32_t) override { return picking() ? 0 : static_cast<int32_t>(code_); }
   std::wstring sampleName() const override { return L""; }
   std::wstring sampleId() const override { return L""; }
   bool openedByEngine() const override { return true; }
   int32_t startPeakPicking() override { return 0; }
-  int32_t peakPickingStatus() const override { return -1; }
-  bool progressFinished() const override { return true; }
-  std::wstring progressMessage() const override { return L""; }
-  int32_t progressPercent() const override { return 0; }
+  int32_t peakPickingStatus() const override { return !picking() ? -1 : ++asked_ < kPickingTicks ? 0 : 3; }
+  bool progressFinished() const override { return !picking() || asked_ >= kPickingTicks; }
+  std::wstring progressMessage() const override { return picking() ? L"Peak picking: scan 12 of 40" : L""; }
+  int32_t progressPercent() const override { return 30; }
   void stopProgress() override {}
-  std::wstring lastErrorDescription() override { return L""; }
+  std::wstring lastErrorDescription() override { return pickingError_; }
   void cancelProcessing() override {}
   void collectPeaks() override {}
   wizard::SearchPeakList& peaks() override { return peaks_; }
@@ -76,7 +92,12 @@ class FailingJob : public wizard::ProcessingJob {
   void closeDataSource() override {}
 
  private:
+  static constexpr int kPickingTicks = 5;
+  bool picking() const { return !pickingError_.empty(); }
+
   uint32_t code_;
+  std::wstring pickingError_;
+  mutable int asked_ = 0;
   wizard::SearchPeakList peaks_;
 };
 
@@ -95,7 +116,7 @@ class NoServer : public wizard::ProcessingServer {
 // that paint) until it destroys the window.
 class JobDialogShots {
  public:
-  explicit JobDialogShots(uint32_t code) : job_(code) {}
+  explicit JobDialogShots(uint32_t code, std::wstring pickingError = L"") : job_(code, std::move(pickingError)) {}
   virtual ~JobDialogShots() = default;
 
  protected:
@@ -161,13 +182,26 @@ class ProcessingShots : public JobDialogShots {
 
 // The job dialog showing a long error: shot once painted; status 0 when the whole text is
 // shown (wrapped) and no control is cut or lies over another, 3 when the text differs, 5 when
-// the layout has faults (printed).
+// the layout has faults (printed). With `pickingError` characters, the error comes from the
+// engine after peak picking has run a while: the dialog shows the excerpt of it that
+// shownExcerpt gives (the whole error when it is short), with room for every line, and stays
+// within the screen.
 class JobErrorShot : public JobDialogShots {
  public:
   // 0x80002005: "This file contains MS/MS data. ..."
-  explicit JobErrorShot(const wxString& file) : JobDialogShots(0x80002005u), file_(file) { open(); }
+  JobErrorShot(const wxString& file, long pickingError)
+      : JobDialogShots(0x80002005u, engineError(pickingError)), file_(file) {
+    open();
+  }
 
  private:
+  static std::wstring engineError(long length) {
+    std::wstring text;
+    while (static_cast<long>(text.size()) < length)
+      text += L"The centroid of peak " + std::to_wstring(text.size()) + L" of the spectrum cannot be found. ";
+    return text.substr(0, static_cast<std::size_t>(std::max(0L, length)));
+  }
+
   bool ready() override { return model_.text(wizard::ProcessingDialog::kStatus).rfind(L"Error: ", 0) == 0; }
 
   void shoot() override {
@@ -177,12 +211,16 @@ class JobErrorShot : public JobDialogShots {
     window_->Update();
     wxString shown;
     std::vector<std::string> faults = testsupport::layoutFaults(*window_);
+    for (const std::string& fault : wiztest::textFaults(*window_)) faults.push_back(fault);
+    if (window_->GetSize().y > wxGetDisplaySize().y)
+      faults.push_back("the dialog is " + std::to_string(window_->GetSize().y) + " pixels high");
     for (const wxWindow* child : window_->GetChildren()) {
       if (const auto* label = dynamic_cast<const wxStaticText*>(child)) shown = label->GetLabel();
     }
     shown.Replace("\n", " ");
     for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
-    const wxString expected(model_.text(wizard::ProcessingDialog::kStatus));
+    wxString expected(wizard::shownExcerpt(model_.text(wizard::ProcessingDialog::kStatus)));
+    expected.Replace("\n", " ");
     if (shown != expected) std::fprintf(stderr, "shown: %s\n", shown.utf8_string().c_str());
     gResult = !saveScreenshot(*window_, file_) ? 2 : shown != expected ? 3 : !faults.empty() ? 5 : 0;
     window_->Destroy();
@@ -190,6 +228,54 @@ class JobErrorShot : public JobDialogShots {
 
   wxString file_;
   bool done_ = false;
+};
+
+// A message box with 250 KB of a server's text (a login refused with a long "errorstring"):
+// status 0 when the box showed within the screen at once and the log holds the whole text, 3
+// when it was larger than the screen, 4 when the log lacks the text, 5 when no box showed
+// within 30 s (printed).
+class LongBoxRun {
+ public:
+  LongBoxRun() { wxTheApp->CallAfter([this] { run(); }); }
+
+ private:
+  void run() {
+    log_ = std::make_shared<wizard::ApplicationLog>();
+    box_.setLog(log_);
+    std::wstring reason;
+    while (reason.size() < 250000) reason += L"The account is locked. ";
+    const std::wstring text = L"Login to Parvex Server 'parvex.test' failed with reason '" + reason + L"'";
+    const auto started = wxGetLocalTimeMillis();
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      // The box is GTK's own window; its size is read from the display.
+      const wxSize size = wiztest::mappedWindowSize("Parvex Wizard");
+      if (size.y <= 0 && (wxGetLocalTimeMillis() - started).ToLong() < 30000) return;
+      look.Stop();
+      if (size.y <= 0) {
+        std::fprintf(stderr, "no box showed\n");
+        result_ = 5;
+      } else if (size.x > wxGetDisplaySize().x || size.y > wxGetDisplaySize().y) {
+        std::fprintf(stderr, "the box is %dx%d\n", size.x, size.y);
+        result_ = 3;
+      } else {
+        result_ = 0;
+      }
+      box_.answerOpenBoxes();
+    });
+    look.Start(100);
+    box_.show(text, L"Parvex Wizard", plat::ui::MessageIcon::Error, plat::ui::MessageButtons::Ok);
+    look.Stop();
+    // The log keeps the text as far as its own bound for a message goes, far beyond the box.
+    const bool logged = log_->lastMessage().find(reason.substr(0, 8000)) != std::wstring::npos;
+    if (!logged) std::fprintf(stderr, "the log lacks the text\n");
+    gResult = result_ != 0 ? result_ : logged ? 0 : 4;
+    wxTheApp->ExitMainLoop();
+  }
+
+  wizard::WxMessageBox box_;
+  std::shared_ptr<wizard::ApplicationLog> log_;
+  int result_ = 5;
 };
 
 // File Open on an XMASS data folder, driven through GTK's chooser as a person drives it. Status
@@ -388,8 +474,13 @@ class DialogShots {
       window_->Destroy();
       return;
     }
+    // Every label and button shows its whole text.
+    for (const std::string& fault : wiztest::textFaults(*window_)) {
+      std::fprintf(stderr, "%s\n", fault.c_str());
+      cut_ = true;
+    }
     if (++next_ == shots_.size()) {
-      gResult = 0;
+      gResult = cut_ ? 5 : 0;
       window_->Destroy();
       return;
     }
@@ -404,6 +495,7 @@ class DialogShots {
   wizard::ModelDialogWindow* window_ = nullptr;
   std::size_t next_ = 0;
   bool pending_ = false;
+  bool cut_ = false;
 };
 
 // The models of the small dialogs, with what they need.
@@ -441,9 +533,23 @@ class ShotApp : public wxApp {
       resultAddress_ = std::make_unique<ResultAddressRun>(argv[2]);
       return true;
     }
-    if (argc == 3 && argv[1] == "job_error") {
-      jobError_ = std::make_unique<JobErrorShot>(argv[2]);
+    if ((argc == 3 || argc == 4) && argv[1] == "job_error") {
+      long length = 0;
+      if (argc == 4) argv[3].ToLong(&length);
+      jobError_ = std::make_unique<JobErrorShot>(argv[2], length);
       return true;
+    }
+    if (argc == 2 && argv[1] == "long_box") {
+      longBox_ = std::make_unique<LongBoxRun>();
+      return true;
+    }
+    if (argc == 2 && argv[1] == "login_keys") {
+      loginKeys_ = std::make_unique<wiztest::LoginKeysRun>(gResult);
+      return gResult != 77;
+    }
+    if (argc == 2 && argv[1] == "sheet_enter") {
+      sheetEnter_ = std::make_unique<wiztest::SheetEnterRun>(gResult);
+      return gResult != 77;
     }
     if (argc == 2 && argv[1] == "sheet_escape") {
       escape_ = std::make_unique<wiztest::SheetEscapeRun>(gResult);
@@ -526,6 +632,9 @@ class ShotApp : public wxApp {
   bool painted_ = false;
   std::unique_ptr<ProcessingShots> processing_;
   std::unique_ptr<JobErrorShot> jobError_;
+  std::unique_ptr<LongBoxRun> longBox_;
+  std::unique_ptr<wiztest::LoginKeysRun> loginKeys_;
+  std::unique_ptr<wiztest::SheetEnterRun> sheetEnter_;
   std::unique_ptr<OpenFolderRun> openFolder_;
   std::unique_ptr<OwnerRun> owner_;
   std::unique_ptr<ResultAddressRun> resultAddress_;
