@@ -69,11 +69,54 @@ TEST_F(FetchedFileBounds, AReplyPastTheSettingsBoundIsRefusedAsItArrives) {
   EXPECT_NE(errs.getLastErrorString().find("reply larger than 100000 bytes"), std::string::npos)
       << errs.getLastErrorString();
   EXPECT_LE(client.getResult().size(), 100000u);
-  // The settings never allow more than the library's own bound.
+  // 0 asks for the default; a caller may raise the bound up to the library's own, not beyond.
   settings.setMaxReplyBytes(0);
-  EXPECT_EQ(settings.getMaxReplyBytes(), pv_http_client::kMaxReplyBytes);
+  EXPECT_EQ(settings.getMaxReplyBytes(), pv_connection_settings::kDefaultMaxReplyBytes);
+  settings.setMaxReplyBytes(64u << 20);
+  EXPECT_EQ(settings.getMaxReplyBytes(), 64u << 20);
   settings.setMaxReplyBytes(pv_http_client::kMaxReplyBytes + 1);
   EXPECT_EQ(settings.getMaxReplyBytes(), pv_http_client::kMaxReplyBytes);
+}
+
+// Without a caller's bounds a fetched file is bounded as the wizard bounds its lists: 4 MiB
+// and 100,000 entries. A reply of 100 MB of enzymes is refused as it passes 4 MiB, where it
+// was read whole (over a million enzymes, 1.5 GB at its peak).
+TEST_F(FetchedFileBounds, TheDefaultsBoundAFetchedFileAsTheWizardsListsAre) {
+  pv_connection_settings settings = sessionSettings();  // no bound set
+  ASSERT_EQ(settings.getMaxReplyBytes(), 4u * 1024u * 1024u);
+  ASSERT_EQ(settings.getMaxEntries(), 100000);
+  const pv_enzymefile enzymes(base("hugeenz").c_str(), &settings);
+  EXPECT_FALSE(enzymes.isValid());
+  EXPECT_NE(allErrors(enzymes).find("reply larger than 4194304 bytes"), std::string::npos) << allErrors(enzymes);
+  EXPECT_EQ(enzymes.getNumberOfEnzymes(), 0);
+  // 0 asks for the default entry bound again; a caller may raise it.
+  settings.setMaxEntries(0);
+  EXPECT_EQ(settings.getMaxEntries(), 100000);
+  settings.setMaxEntries(200000);
+  EXPECT_EQ(settings.getMaxEntries(), 200000);
+}
+
+// A main configuration of 100,001 databases (and no parse rules) stops at the default entry
+// bound, and says so: the databases read before the stop are not checked for parse rules the
+// unread rest of the file would hold, so that 200,000 findings do not bury the reason.
+TEST_F(FetchedFileBounds, AMainConfigurationPastTheEntryBoundNamesTheBound) {
+  pv_connection_settings settings = sessionSettings();
+  settings.setMaxReplyBytes(16u << 20);  // the lines alone are within the default, with room
+  const pv_datfile main(base("manydb").c_str(), 0, &settings);
+  EXPECT_FALSE(main.isValid());
+  EXPECT_NE(main.getLastErrorString().find("more than 100000 entries"), std::string::npos)
+      << main.getLastErrorString();
+  EXPECT_EQ(allErrors(main).find("has no"), std::string::npos) << allErrors(main).substr(0, 2000);
+}
+
+// The session id is joined to the request percent-encoded, as the login requests send it:
+// a blank, "&" or "#" in it neither ends it nor adds a parameter.
+TEST_F(FetchedFileBounds, TheSessionIdIsPercentEncodedInTheRequest) {
+  pv_connection_settings settings = sessionSettings();
+  settings.setSessionID("S1 A&Show=X#Y%");
+  const pv_enzymefile enzymes(base("sec").c_str(), &settings);
+  EXPECT_NE(peer.log().find("get_params.pl?Show=PV_ENZYMES&sessionID=S1%20A%26Show%3DX%23Y%25 "), std::string::npos)
+      << peer.log();
 }
 
 // Each list file of the session (2 enzymes, 3 modifications, 2 taxonomy choices, 4 database
@@ -139,19 +182,22 @@ TEST_F(FetchedFileBounds, AStopRequestEndsTheReadingOfAFetchedFile) {
 }
 
 // The request's time limit counts from the start of the fetch and holds for the reading too.
+// The file is small (1,000 records, 47 KB) and the limit 3 s: its fetch ends far inside the
+// limit even on a loaded machine, and its lines outnumber what is read between two looks at
+// the clock.
 TEST_F(FetchedFileBounds, TheRequestTimeLimitEndsTheReadingOfAFetchedFile) {
   pv_connection_settings settings = sessionSettings();
-  settings.setRequestTimeLimit(1);
+  settings.setRequestTimeLimit(3);
   pv_filesource source(&errs, &settings);
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(source.open(base("bigmods").c_str(), pv_filesource::KIND_MOD_FILE, false))
+  ASSERT_TRUE(source.open(base("midmods").c_str(), pv_filesource::KIND_MOD_FILE, false))
       << errs.getLastErrorString();
   // The limit itself is the event: the reading goes on once it has passed.
-  while (std::chrono::steady_clock::now() < started + std::chrono::milliseconds(1100))
+  while (std::chrono::steady_clock::now() < started + std::chrono::milliseconds(3100))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_LE(readLines(source, 1000000), 64);
   EXPECT_FALSE(source.isReadWhole());
-  EXPECT_NE(errs.getLastErrorString().find("time limit of 1 seconds passed"), std::string::npos)
+  EXPECT_NE(errs.getLastErrorString().find("time limit of 3 seconds passed"), std::string::npos)
       << errs.getLastErrorString();
 }
 

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/pv_english_locale_scope.h"
 #include "core/pv_errs.h"
+#include "core/pv_number_text.h"
+#include "core/pv_scan_double.h"
 #include "core/pv_open_config_file.h"
 #include "core/pv_text_utils.h"
 #include "temp_folder.h"
@@ -72,6 +75,41 @@ TEST(TextUtils, UrlEscapes) {
       {"%3A%41", ":A"}, {"%3a", ":"}, {"x%4", "x4"}, {"%", ""}, {"a%zz", std::string("a\0", 2)}, {"plain", "plain"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeUrlEscapes(c.in), c.out) << c.in;
+}
+
+// A number too small for a double (or a float) is finite: it reads as 0 of its sign, as strtod
+// reads it; one too large is refused.
+TEST(TextUtils, AnUnderflowReadsAsZeroAndAnOverflowIsRefused) {
+  const struct {
+    const char* text;
+    bool finite;
+    double value;
+  } cases[] = {
+      {"1e-400", true, 0.0},        {"-1e-400", true, -0.0},     {"0.000123e-330", true, 0.0},
+      {"123456e-330", true, 0.0},   {"2.5e-310", true, 2.5e-310}, {"1e400", false, 0.0},
+      {"-1e999", false, 0.0},       {"100000e304", false, 0.0},   {"0.001e311", true, 1e308},
+  };
+  for (const auto& c : cases) {
+    double value = 7.0;
+    EXPECT_EQ(halvorn::leadingFiniteDouble(c.text, value), c.finite) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+    const char* end = nullptr;
+    double scanned = 7.0;
+    EXPECT_EQ(halvorn::scanDouble(c.text, scanned, &end), c.finite) << c.text;
+    if (c.finite) {
+      EXPECT_EQ(scanned, c.value) << c.text;
+      EXPECT_EQ(end, c.text + std::strlen(c.text)) << c.text;
+    }
+  }
+  const std::string small = "1e-50 rest";
+  float single = 7.0f;
+  const auto read = halvorn::readDecimal(small.data(), small.data() + small.size(), single);
+  EXPECT_EQ(read.ec, std::errc());
+  EXPECT_EQ(single, 0.0f);
+  EXPECT_EQ(read.ptr, small.data() + 5);
+  const std::string large = "1e50";
+  EXPECT_EQ(halvorn::readDecimal(large.data(), large.data() + large.size(), single).ec, std::errc::result_out_of_range);
 }
 
 TEST(TextUtils, EnglishLocaleScopeGivesADecimalPointOnThisThread) {

@@ -20,4 +20,12 @@ inline std::string manyModifications(int count) {
   return text;
 }
 
+// `count` residue records that all have one title, about 50 bytes a record.
+inline std::string oneTitleModifications(int count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count) * 48);
+  for (int n = 0; n < count; ++n) text += "Title:Shape one (K)\nResidues:K 170.0 170.1\n*\n";
+  return text;
+}
+
 }  // namespace mod_test

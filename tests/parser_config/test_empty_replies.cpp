@@ -1,6 +1,7 @@
 // A reply without any record (empty, line ends only, comments only, or beginning with a NUL
 // byte), given as a buffer or fetched from the server, is not the file it stands for: no file
-// kind saves it over the file on disk.
+// kind saves it over the file on disk. A list file (taxonomy, enzymes, fragmentation rules,
+// mod file) reads it as a valid list of none; the other kinds refuse it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,13 +29,14 @@ using halvorn_test::TempFolder;
 struct Reply {
   const char* name;
   std::string text;  // handed over as a C string: a NUL byte ends it
+  bool damaged;      // fetched, the text is a damaged file (error 267), not an empty one
 };
 
 const Reply kReplies[] = {
-    {"empty", ""},
-    {"line ends only", "\r\n\r\n\n"},
-    {"comments only", "# choices are kept on the server\n#\n\n"},
-    {"NUL byte first", std::string(1, '\0') + "Title:A\nCleavage:K\nCterm\n*\n"},
+    {"empty", "", false},
+    {"line ends only", "\r\n\r\n\n", false},
+    {"comments only", "# choices are kept on the server\n#\n\n", false},
+    {"NUL byte first", std::string(1, '\0') + "Title:A\nCleavage:K\nCterm\n*\n", true},
 };
 
 bool recorded(const halvorn::pv_errors& object, int code) {
@@ -48,7 +50,8 @@ bool recorded(const halvorn::pv_errors& object, int code) {
 // One file kind with a buffer read and a save.
 struct Kind {
   const char* name;
-  int readError;  // what the read records: the kind's own error for a text that is not the file
+  int readError;  // what the read records: the kind's own error for a text that is not the file;
+                  // 0 for a list, which reads such a text as a valid list of none
   std::function<std::unique_ptr<halvorn::pv_errors>(const std::string& path)> make;
   std::function<void(halvorn::pv_errors&, const char* reply)> read;
   std::function<void(halvorn::pv_errors&)> save;
@@ -67,8 +70,8 @@ Kind kind(const char* name, int readError) {
 }
 
 const Kind kKinds[] = {
-    kind<halvorn::pv_taxonomyfile>("taxonomy", 2817),
-    kind<halvorn::pv_enzymefile>("enzymes", 1281),
+    kind<halvorn::pv_taxonomyfile>("taxonomy", 0),
+    kind<halvorn::pv_enzymefile>("enzymes", 0),
     kind<halvorn::pv_umod_configfile>("Unimod", 5376),
     kind<halvorn::pv_quant_configfile>("quantitation", 5120),
 };
@@ -82,8 +85,8 @@ TEST(EmptyReplies, ABufferWithoutAnyRecordIsNotSavedOverTheFile) {
       const std::string path = folder.write("file", kept);
       const auto file = kind.make(path);
       kind.read(*file, reply.text.c_str());
-      EXPECT_FALSE(file->isValid());
-      EXPECT_TRUE(recorded(*file, kind.readError));
+      EXPECT_EQ(file->isValid(), kind.readError == 0);
+      if (kind.readError != 0) EXPECT_TRUE(recorded(*file, kind.readError));
       kind.save(*file);
       EXPECT_TRUE(recorded(*file, PV_ERR_SAVE_NOT_READ_WHOLE));
       EXPECT_EQ(TempFolder::read(path), kept);
@@ -91,23 +94,27 @@ TEST(EmptyReplies, ABufferWithoutAnyRecordIsNotSavedOverTheFile) {
   }
 }
 
-TEST(EmptyReplies, TheReadNamesWhatIsMissing) {
+// A list without records is read without an error; the refused save says why.
+TEST(EmptyReplies, TheRefusedSaveNamesWhatIsMissing) {
   halvorn::pv_taxonomyfile choices;
-  choices.read_buffer("\r\n");
-  EXPECT_EQ(choices.getErrorHandler()->getErrorString(1),
-            "Taxonomy file ../config/taxonomy: expected (Title:...) instead of (the end of the text)");
+  EXPECT_TRUE(choices.read_buffer("\r\n"));
+  EXPECT_EQ(choices.getNumberOfEntries(), 0);
+  EXPECT_EQ(choices.getErrorHandler()->getNumberOfErrors(), 0);
   halvorn::pv_enzymefile enzymes;
-  enzymes.read_buffer(nullptr);
+  EXPECT_TRUE(enzymes.read_buffer(nullptr));
+  EXPECT_EQ(enzymes.getNumberOfEnzymes(), 0);
+  EXPECT_EQ(enzymes.getErrorHandler()->getNumberOfErrors(), 0);
+  EXPECT_FALSE(enzymes.save_file());
   EXPECT_EQ(enzymes.getErrorHandler()->getErrorString(1),
             "The first line should be 'Title:...' instead of the end of the text");
 }
 
-// `file`, read from a reply without records, is refused, and refuses to save over the file
-// `name` of `folder` after being pointed at it.
+// `file`, read from a reply without records, is a valid list of none when `list` (else it is
+// refused), and refuses to save over the file `name` of `folder` after being pointed at it.
 template <typename File, typename Save>
-void expectNotSavedOver(File& file, const TempFolder& folder, const char* name, Save save) {
+void expectNotSavedOver(File& file, const TempFolder& folder, const char* name, bool list, Save save) {
   SCOPED_TRACE(name);
-  EXPECT_FALSE(file.isValid());
+  EXPECT_EQ(file.isValid(), list);
   const std::string kept = "the file as it was\n";
   file.setFileName(folder.write(name, kept).c_str());
   EXPECT_FALSE(save());
@@ -129,23 +136,25 @@ TEST(EmptyReplies, AFetchedReplyWithoutAnyRecordIsNotSavedOverTheFile) {
     const std::string url = peer.baseUrl() + "/cgi/";
     const std::string kept = "the file as it was\n";
 
+    const bool list = !reply.damaged;
     halvorn::pv_taxonomyfile choices(url.c_str(), &settings);
-    EXPECT_FALSE(choices.isValid());
-    choices.setFileName(folder.write("taxonomy", kept).c_str());
-    EXPECT_FALSE(choices.save_file());
-    EXPECT_EQ(TempFolder::read(folder.file("taxonomy")), kept);
-
+    EXPECT_EQ(choices.getNumberOfEntries(), 0);
+    expectNotSavedOver(choices, folder, "taxonomy", list, [&] { return choices.save_file(); });
     halvorn::pv_enzymefile enzymes(url.c_str(), &settings);
-    expectNotSavedOver(enzymes, folder, "enzymes", [&] { return enzymes.save_file(); });
+    EXPECT_EQ(enzymes.getNumberOfEnzymes(), 0);
+    expectNotSavedOver(enzymes, folder, "enzymes", list, [&] { return enzymes.save_file(); });
     halvorn::pv_fragrulesfile rules(url.c_str(), &settings);
-    expectNotSavedOver(rules, folder, "fragmentation_rules", [&] { return rules.save_file(); });
-    halvorn::pv_masses masses(url.c_str(), &settings);
-    expectNotSavedOver(masses, folder, "masses", [&] { return masses.save_file(); });
+    EXPECT_EQ(rules.getNumberOfInstruments(), 0);
+    expectNotSavedOver(rules, folder, "fragmentation_rules", list, [&] { return rules.save_file(); });
     halvorn::pv_modfile modifications(url.c_str(), nullptr, false, &settings);
-    expectNotSavedOver(modifications, folder, "mod_file", [&] { return modifications.save_file(); });
+    EXPECT_EQ(modifications.getNumberOfModifications(), 0);
+    expectNotSavedOver(modifications, folder, "mod_file", list, [&] { return modifications.save_file(); });
+    // Not lists: the defaults of the masses and an empty main configuration stand for nothing.
+    halvorn::pv_masses masses(url.c_str(), &settings);
+    expectNotSavedOver(masses, folder, "masses", false, [&] { return masses.save_file(); });
     halvorn::pv_datfile main(url.c_str(), 0, &settings);
     EXPECT_TRUE(recorded(main, 1537));
-    expectNotSavedOver(main, folder, "parvex.dat", [&] { return main.save_file(); });
+    expectNotSavedOver(main, folder, "parvex.dat", false, [&] { return main.save_file(); });
   }
 }
 

@@ -88,9 +88,9 @@ TEST(ModFile, MalformedRecordsAreReportedAsTheRulesSay) {
   }
 }
 
-// Each record names every earlier record of its title, letter case aside, with one error 1024
-// of its own title; the read goes on and keeps them all.
-TEST(ModFile, RepeatedTitlesGiveOneErrorPerEarlierRecordInFileOrder) {
+// A record whose title an earlier record has, letter case aside, gives one error 1024 of its
+// own title, however many earlier records have it; the read goes on and keeps them all.
+TEST(ModFile, RepeatedTitlesGiveOneErrorPerRepeatingRecordInFileOrder) {
   const std::string text = std::string("Title:Ox (M)\nResidues:M 147.0 147.1\n*\nTitle:ox (m)\nResidues:M 147.0 147.1\n*\n") +
                            kCarbamidomethyl + "Title:OX (M)\nResidues:M 147.0 147.1\n*\n" +
                            "Title:Ox (M) \nResidues:M 147.0 147.1\n*\nTitle:Ox  (M)\nResidues:M 147.0 147.1\n*\n";
@@ -106,10 +106,29 @@ TEST(ModFile, RepeatedTitlesGiveOneErrorPerEarlierRecordInFileOrder) {
   const auto twice = [&path](const char* title) {
     return "Two modifications with the name '" + std::string(title) + "' in modification file " + path;
   };
-  // One error for the second record, two for the fourth and three for the fifth; after two
-  // entries of one code the list counts further ones on the last entry.
-  EXPECT_EQ(seen, (std::vector<std::string>{twice("ox (m)"), twice("OX (M)") + " (Error repeated 5 times)"}));
+  // One error each for the second, fourth and fifth records; after two entries of one code
+  // the list counts further ones on the last entry.
+  EXPECT_EQ(seen, (std::vector<std::string>{twice("ox (m)"), twice("OX (M)") + " (Error repeated 2 times)"}));
+  EXPECT_EQ(errors.getErrorRepeats(2), 1);
   EXPECT_EQ(file.getNumberOfModifications(), 6);
+}
+
+// Records that all have one title give one error each past the first, not one per pair of
+// them (40,000 records took minutes when each named every earlier one): the read stays far
+// inside the child's processor-time limit, and the errors are counted on one entry.
+TEST(ModFile, ManyRecordsOfOneTitleGiveOneErrorEachPastTheFirst) {
+  constexpr int kRecords = 40000;
+  TempFolder folder;
+  const std::string path = folder.write("mod_file", mod_test::oneTitleModifications(kRecords));
+  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
+    const pv_modfile file(path.c_str(), nullptr, false, nullptr);
+    if (file.getNumberOfModifications() != kRecords) return 3;
+    const halvorn::pv_errs& errors = *file.getErrorHandler();
+    if (errors.getNumberOfErrors() != 2 || errors.getErrorNumber(2) != 1024) return 4;
+    return 1 + 1 + errors.getErrorRepeats(2) == kRecords - 1 ? 0 : 5;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 // Each title read is looked up among those read before it without comparing it with every

@@ -111,10 +111,11 @@ class PeerProcess {
     port_ = readPort();
   }
 
-  // Reads "PORT <n>\n" within ten seconds; 0 when the peer did not announce itself.
+  // Reads "PORT <n>\n" within thirty seconds (a Python start on a loaded machine); 0 when the
+  // peer did not announce itself.
   int readPort() {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (line.find('\n') == std::string::npos && line.size() < 64) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());

@@ -103,6 +103,7 @@ HUGE_PIECES = 100
 PIECE_BYTES = 1 << 20
 BIG_MOD_RECORD = b"Title:%07d\nResidues:M 147.035400 147.1955\n*\n"  # 47 bytes
 BIG_MOD_BYTES = 4000000
+MID_MOD_BYTES = 47000  # 1,000 records: fetched in moments, many lines to read
 
 
 def records(record, first, size):
@@ -132,6 +133,18 @@ SESSION_FILES = {
                    b"Title:Hidden one (C)\nHidden\nResidues:C 160.030649 160.1942\n*\n"
                    b"Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n",
     "PV_TAXONOMY": b"Title:All entries\nInclude: 1\n*\nTitle:Mammals\nInclude: 40674\n*\n",
+}
+
+# Words that give one session file a reply of its own: (word, kind, reply). The "empty" ones
+# hold no record (comments and blank lines only, or an empty Databases section); "manydb" is a
+# main configuration of 100,001 short database lines (3.6 MB) and no parse rules.
+WORD_FILES = {
+    "emptyenz": ("PV_ENZYMES", b""),
+    "emptymods": ("PV_MOD_FILE", b"# no modification yet\n\n"),
+    "emptytax": ("PV_TAXONOMY", b"# no choice yet\n#\n"),
+    "emptydb": ("PV_PARVEX_DAT", b"Databases\nend\n"),
+    "manydb": ("PV_PARVEX_DAT", b"Databases\n" + b"".join(
+        b"D%d\tp\tAA\t1\t32\t1\t1\t1\t0\t0\t6\t3\t11\t5\n" % n for n in range(100001)) + b"end\n"),
 }
 
 # Words of the login script: single answers that differ from the secured server's.
@@ -352,12 +365,17 @@ class Handler(peer_common.PeerHandler):
         self.count_action(path, kind)
         words = words_of(path)
         huge = next((HUGE_FILES[w] for w in words if w in HUGE_FILES and HUGE_FILES[w][0] == kind), None)
-        if kind == "PV_ENZYMES" and "badenz" in words:
+        own = next((WORD_FILES[w][1] for w in words if w in WORD_FILES and WORD_FILES[w][0] == kind), None)
+        if own is not None:
+            self.reply(200, own)
+        elif kind == "PV_ENZYMES" and "badenz" in words:
             self.reply(200, STATUS_PAGE)
         elif huge is not None:
             self.send_huge(huge[1], huge[2])
         elif kind == "PV_MOD_FILE" and "bigmods" in words:
             self.reply(200, records(BIG_MOD_RECORD, 0, BIG_MOD_BYTES)[0])
+        elif kind == "PV_MOD_FILE" and "midmods" in words:
+            self.reply(200, records(BIG_MOD_RECORD, 0, MID_MOD_BYTES)[0])
         elif kind in SESSION_FILES:
             self.reply(200, SESSION_FILES[kind])
         else:

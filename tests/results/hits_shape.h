@@ -43,6 +43,34 @@ inline std::string hitsWithoutMatches(int hits, int queries) {
   return shapeFile("DB=SwissProt\nSEARCH=PMF\n", queries, summary, "");
 }
 
+// `hits` protein hits, each with `perHit` match lines "h<hit>_q<query>" spread over `queries`
+// queries, so that each query is matched by about hits x perHit / queries hits. A query's
+// peptide is the same in every hit that matches it, except in every fourth hit, whose match
+// to it is another peptide; scores differ from hit to hit.
+inline std::string hitsWithMatches(int hits, int queries, int perHit) {
+  const auto peptideOf = [](int query, bool other) {
+    static const char kLetters[] = "ACDEFGHIKLMNPQRSTVWY";
+    std::string peptide = other ? "LL" : "PE";
+    for (int rest = query; rest > 0; rest /= 20) peptide += kLetters[rest % 20];
+    return peptide + "K";
+  };
+  std::string summary = "num_hits=" + std::to_string(hits) + "\n";
+  for (int q = 1; q <= queries; ++q) summary += "qexp" + std::to_string(q) + "=" + std::to_string(500 + q % 900) + ".25,2+\n";
+  for (int h = 1; h <= hits; ++h) {
+    const std::string hit = "h" + std::to_string(h);
+    summary += hit + "=ACC" + std::to_string(h) + "," + std::to_string(100 + (h * 37) % 900) + ".5\n";
+    for (int j = 0; j < perHit; ++j) {
+      const int query = static_cast<int>((static_cast<long long>(h - 1) * 7 + static_cast<long long>(j) * 1237) % queries) + 1;
+      const std::string peptide = peptideOf(query, h % 4 == 0);
+      const int start = 10 + (h + j) % 50;
+      summary += hit + "_q" + std::to_string(query) + "=0,800.4,0.01," + std::to_string(start) + "," +
+                 std::to_string(start + static_cast<int>(peptide.size()) - 1) + ",5," + peptide + ",10,0000000000," +
+                 std::to_string(20 + (h + j) % 40) + ".00,1,0001,0,0\n";
+    }
+  }
+  return shapeFile("DB=SwissProt\nSEARCH=MIS\n", queries, summary, "");
+}
+
 // Queries whose rank-1 matches all have one sequence, found in one protein ("ONE") at one of
 // three places: every match duplicates every earlier one.
 inline std::string queriesOfOneSequence(int queries) {

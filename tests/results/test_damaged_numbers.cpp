@@ -131,11 +131,14 @@ TEST(DamagedNumbers, ValuesReadFromTheFileAreErrorsAndNeverTheNumber) {
       // is a warning, as a text without its commas is).
       EXPECT_EQ(opened.file->isValid(), c.code == 15) << c.what << " " << number;
     }
-    // The same value written as a finite number is no error.
-    TempFolder folder;
-    OpenedFile opened(folder, "F1.dat", c.parts("30.5"));
-    c.read(*opened.file);
-    EXPECT_FALSE(hasError(*opened.file, c.code, c.named)) << c.what;
+    // The same value written as a finite number is no error, also one too small for a double
+    // (an underflow reads as 0, as strtod reads it).
+    for (const char* number : {"30.5", "1e-400", "-1e-400", "0.00001e-320"}) {
+      TempFolder folder;
+      OpenedFile opened(folder, "F1.dat", c.parts(number));
+      c.read(*opened.file);
+      EXPECT_FALSE(hasError(*opened.file, c.code, c.named)) << c.what << " " << number;
+    }
   }
 }
 

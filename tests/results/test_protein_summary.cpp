@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "hits_shape.h"
+#include "limited_child.h"
 #include "results/pv_proteinsummary.h"
 #include "summary_fixture.h"
 
+using halvorn::pv_parvexresfile;
 using halvorn::pv_parvexresults;
 using halvorn::pv_peptide;
 using halvorn::pv_protein;
@@ -192,6 +195,35 @@ TEST(ProteinSummary, OldVersionHasNoHits) {
   EXPECT_TRUE(summary.createUnassignedList(pv_parvexresults::SORTBY_QUERY));
   EXPECT_EQ(summary.getNumberOfUnassigned(), 0);
   EXPECT_EQ(opened.file->getNumberOfErrors(), 1);
+}
+
+// 16,000 hits of three matches over 5,000 queries: marking each listed match bold or with a
+// check box looks only at the query's own claims, and the protein list of a match only at the
+// hits that list its query (the summary took 17-28 s and the lists of every listed match
+// minutes when each walked every hit): both stay far inside the child's processor-time limit.
+TEST(ProteinSummary, ManyHitsAreMarkedAndListedWithoutWalkingEveryHit) {
+  constexpr int kHits = 16000;
+  TempFolder folder;
+  const std::string path = folder.write("F1.dat", results_test::hitsWithMatches(kHits, 5000, 3));
+  pv_parvexresfile file(path.c_str(), 0, nullptr);
+  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
+    pv_proteinsummary summary(file, 0, 0, kHits, nullptr, nullptr);
+    if (summary.getNumberOfHits() < kHits / 2) return 3;
+    std::size_t listed = 0;
+    for (int c = 1; c <= summary.getNumberOfHits(); ++c) {
+      const pv_protein* hit = summary.getHit(c);
+      for (int i = 1; i <= hit->getNumPeptides(); ++i) {
+        const std::string proteins =
+            summary.getProteinsWithThisPepMatch(hit->getPeptideQuery(i), hit->getPeptideP(i), false);
+        // The hit's own match is always among those of its peptide.
+        if (proteins.find(std::to_string(c) + ":" + hit->getAccession() + "  ") == std::string::npos) return 4;
+        listed += proteins.size();
+      }
+    }
+    return listed > 0 ? 0 : 5;
+  });
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }
 
 }  // namespace

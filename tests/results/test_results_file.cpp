@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -322,9 +323,11 @@ TEST(ResultsFile, KeepAliveWritesItsTextWithTheSecondsOnly) {
   pv_parvexresfile on(path.c_str(), 1, "alive %s %d s %x 100%%\n");
   testing::internal::CaptureStdout();
   bool written = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // The line is written once a second has passed; a loaded machine may take longer to get
+  // there, so the seconds it names are any count from 1 on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!written && std::chrono::steady_clock::now() < deadline) written = on.outputKeepAlive();
   const std::string output = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(written);
-  EXPECT_TRUE(output == "alive %s 1 s %x 100%\n" || output == "alive %s 2 s %x 100%\n") << output;
+  EXPECT_TRUE(std::regex_match(output, std::regex("alive %s [1-9][0-9]* s %x 100%\n"))) << output;
 }

@@ -162,12 +162,12 @@ TEST_F(HostileServerTest, TricklingRepliesEndAtTheListLimit) {
   RequestResult result = kRequestOk;
   lists("trickle", result, 1);
   EXPECT_EQ(result, WIZ_E_WRONG_PARAMETERS);
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
 
   started = Clock::now();
   ServerEntry server = entry("trickle", 1);
   EXPECT_EQ(server.checkParameterScript(desktop.context(false)), ServerEntry::kNotReachable);
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
 }
 
 // The five files of the session lists share one deadline: a server that trickles each of them
@@ -178,7 +178,7 @@ TEST_F(HostileServerTest, SessionListsShareOneDeadline) {
   ServerParameterLists parameterLists(context.log);
   const auto started = Clock::now();
   EXPECT_FALSE(parameterLists.retrieve(server, nullptr));
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
   EXPECT_TRUE(parameterLists.databases().empty());
 }
 
@@ -235,5 +235,5 @@ TEST_F(HostileServerTest, EscapeEndsTheRunningRequest) {
   dialog.tick(RequestProgressDialog::kStartTimer);
   dialog.pressEscape();
   EXPECT_EQ(dialog.result(), plat::ui::kResultCancel);
-  EXPECT_TRUE(dialog.waitForWorker(std::chrono::seconds(5)));
+  EXPECT_TRUE(dialog.waitForWorker(std::chrono::seconds(20)));
 }

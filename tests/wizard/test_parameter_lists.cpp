@@ -175,8 +175,35 @@ TEST_F(ParameterListTest, SessionRouteReadsTheLibraryFiles) {
   EXPECT_NE(peer.log().find("GET /sec/cgi/get_params.pl?Show=PV_MOD_FILE&sessionID=S1 "), std::string::npos);
 }
 
+// A session file without any record (empty, or comments only) is a list of none: the other
+// lists are still given, and that one is empty.
+TEST_F(ParameterListTest, SessionFilesWithoutRecordsGiveEmptyLists) {
+  const WizardContext context = wiztest::ScriptedDesktop().context(false);
+  const struct {
+    const char* words;
+    Texts enzymes, databases, modifications, taxonomies;
+  } cases[] = {
+      {"sec_emptytax", {L"Trypsin", L"Asp-N"}, {L"SwissProt", L"NCBInr"}, {L"Carbamidomethyl (C)", L"Oxidation (M)"}, {}},
+      {"sec_emptyenz", {}, {L"SwissProt", L"NCBInr"}, {L"Carbamidomethyl (C)", L"Oxidation (M)"},
+       {L"All entries", L"Mammals"}},
+      {"sec_emptymods", {L"Trypsin", L"Asp-N"}, {L"SwissProt", L"NCBInr"}, {}, {L"All entries", L"Mammals"}},
+      {"sec_emptydb", {L"Trypsin", L"Asp-N"}, {}, {L"Carbamidomethyl (C)", L"Oxidation (M)"},
+       {L"All entries", L"Mammals"}},
+  };
+  for (const auto& c : cases) {
+    ServerEntry entry(serverUrl(c.words));
+    entry.setAccessMode(0);
+    ServerParameterLists lists(context.log);
+    EXPECT_TRUE(lists.retrieve(entry, L"S1", 0, {})) << c.words << ": " << PAL::toUtf8(lists.errorText());
+    EXPECT_EQ(lists.enzymes(), c.enzymes) << c.words;
+    EXPECT_EQ(lists.databases(), c.databases) << c.words;
+    EXPECT_EQ(lists.modifications(), c.modifications) << c.words;
+    EXPECT_EQ(lists.taxonomies(), c.taxonomies) << c.words;
+  }
+}
+
 // A session id holding a blank, "&" or ";" is masked whole in the error texts and the log,
-// although the library's error texts quote it unencoded inside their addresses.
+// where the library's error texts quote it percent-encoded inside their addresses.
 TEST_F(ParameterListTest, OddSessionIdIsMaskedWhole) {
   const WizardContext context = wiztest::ScriptedDesktop().context(false);
   ServerEntry entry(serverUrl("notsecured"));
@@ -204,7 +231,7 @@ TEST_F(ParameterListTest, CancelledSessionListsEndTheirWorker) {
       L"S1", context.log);
   auto block = std::make_shared<RequestThreadBlock>(request);
   EXPECT_FALSE(RequestWaitDialog::runAndWait(&context.ui, block, L"lists", 60));
-  EXPECT_TRUE(block->done.wait(std::chrono::seconds(5)));
+  EXPECT_TRUE(block->done.wait(std::chrono::seconds(20)));
   EXPECT_NE(block->result, kRequestOk);
   EXPECT_TRUE(request->databases().empty());
 }

@@ -90,13 +90,13 @@ TEST_F(ServerSessionTest, EmptyUserTriesWebAuthenticationThenGuest) {
   EXPECT_EQ(count("login"), 0);
 }
 
-TEST_F(ServerSessionTest, LoginWithAnEmptySessionIdFailsWithoutText) {
+TEST_F(ServerSessionTest, LoginWithAnEmptySessionIdFailsSayingSo) {
   serve("sec_emptysid");
   ServerSession session(context);
   session.attach(entry);
   EXPECT_FALSE(session.loginWithStoredCredentials());
   EXPECT_TRUE(session.secured());
-  EXPECT_EQ(session.errorText(), L"");
+  EXPECT_EQ(session.errorText(), L"The server's login answer holds no session id");
   EXPECT_EQ(session.sessionQuery(true), L"");
 }
 

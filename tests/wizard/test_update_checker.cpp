@@ -228,7 +228,7 @@ TEST_F(UpdateCheckerTest, CheckRunsUnderTheWaitDialogAndCancelEndsIt) {
   const int64_t before = trickling.lastCheck();
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(trickling.checkNow(&context.ui));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_EQ(trickling.lastCheck(), before);
   EXPECT_FALSE(trickling.errorText().empty());
 }

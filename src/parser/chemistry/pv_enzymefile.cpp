@@ -90,8 +90,12 @@ class pv_enzymefile::record_reader {
     }
     if (inRecord_ && !finishRecord()) return false;
     if (!pending.empty()) file_.commentBlocks_.push_back(pending);
-    // An answer of only blank or comment lines is not the enzymes file it stands for.
-    if (!recordSeen_ && source_.isReply()) return stop(1281, kNoRecord);
+    // An answer of only blank or comment lines reads as a list of no enzyme, but it is not the
+    // enzymes file it stands for: it is not saved over that file.
+    if (!recordSeen_ && source_.isReply()) {
+      why_.setError(1281, kNoRecord);
+      return false;
+    }
     return true;
   }
 
@@ -311,12 +315,12 @@ bool pv_enzymefile::read_buffer(const char* text) {
   if (length > static_cast<std::size_t>(INT32_MAX)) return false;
   pv_filesource source(&errs_, nullptr);
   if (length == 0 || !source.readBuffer(text, static_cast<int>(length))) {
-    // No text (or one that begins with a NUL byte): no enzyme was read, not an empty file.
+    // No text (or one that begins with a NUL byte): a list of no enzyme, which is not the
+    // enzymes file and is not saved over it.
     pv_errs why;
     why.setError(1281, kNoRecord);
-    errs_.appendErrors(why);
     remains_.openFailed(completeness_, why, std::string(), enzymes_.count(), commentBlocks_.size());
-    return false;
+    return isValid();
   }
   readFrom(source, std::string());
   return isValid();

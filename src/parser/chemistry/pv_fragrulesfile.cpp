@@ -182,8 +182,8 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
     return false;
   }
   if (!anyInstrument && source.isReply()) {
-    // An answer of only blank or comment lines is not the fragmentation rules file.
-    errs_.setError(512, kNoInstrument);
+    // An answer of only blank or comment lines reads as a list of no instrument, but it is
+    // not the fragmentation rules file: it is not saved over that file.
     why.setError(512, kNoInstrument);
     return false;
   }

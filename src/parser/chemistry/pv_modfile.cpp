@@ -81,12 +81,11 @@ bool pv_modfile::read_file() {
     return false;
   }
   if (modifications_.modifications_.empty() && source.isReply()) {
-    // An answer of only blank or comment lines is not the mod file.
+    // An answer of only blank or comment lines reads as a list of no modification, but it is
+    // not the mod file: it is not saved over that file.
     pv_errs why;
     why.setError(1028, fileName_.c_str(), "no modification in the text");
-    errs_.appendErrors(why);
     completeness_.readStopped(why);
-    return false;
   }
   modifications_.sortByTitle();
   return isValid();

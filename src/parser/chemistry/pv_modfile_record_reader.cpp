@@ -194,11 +194,12 @@ bool pv_modfile_record_reader::takeTerminus(const char* text, int type, bool nTe
 bool pv_modfile_record_reader::finishRecord() {
   std::unique_ptr<pv_modification> done = std::move(record_);
   if (residueLines_ > 0 && terminusLines_ > 0) return stop(1025, done->title_.c_str(), fileName_.c_str());
-  // Each earlier record of the same title (letter case aside) is one error 1024; the titles
-  // read so far are counted by their upper-case form, so a file costs n log n, not n x n.
-  int& earlier = titlesSeen_[upperCaseAscii(done->title_)];
-  for (int n = 0; n < earlier; ++n) errs_.setError(1024, done->title_.c_str(), fileName_.c_str());
-  ++earlier;
+  // A record whose title (letter case aside) an earlier record has is one error 1024, however
+  // many earlier records have it: a file of n records costs n log n and records fewer than n
+  // errors, not n x n.
+  if (!titlesSeen_.insert(upperCaseAscii(done->title_)).second) {
+    errs_.setError(1024, done->title_.c_str(), fileName_.c_str());
+  }
   records_.push_back(std::move(done));
   commentBlocks_.push_back(recordBlock_);
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,8 @@ class pv_masses;
 // Reads the records of a mod file from a source: comment and blank lines between records
 // gather into comment blocks, each record opens with "Title:" and closes with "*", and its
 // lines are kept verbatim in the modification's line list while their values are stored
-// into it directly. Errors go to `errs`: 1024 a repeated title (the read goes on); 1025 a
+// into it directly. Errors go to `errs`: 1024 a record whose title an earlier record has (one
+// per such record; the read goes on); 1025 a
 // record with residue and terminus lines, 1027 a comma in a title, 1028 a malformed line,
 // 1029 the end of the file inside a record and 2307 the server's status page, each of which
 // ends the read.
@@ -61,7 +62,7 @@ class pv_modfile_record_reader {
   std::string pending_;
   std::string recordBlock_;
   std::unique_ptr<pv_modification> record_;
-  std::map<std::string, int> titlesSeen_;  // upper-case title: records read with it
+  std::set<std::string> titlesSeen_;  // the upper-case titles of the records read
   int residueLines_ = 0;
   int terminusLines_ = 0;
 };

@@ -126,7 +126,10 @@ bool pv_datfile::read_file() {
       complete = false;
     }
     readWhole_ = complete && in.isReadWhole();
-    if (complete) {
+    // A read that stopped early (a bound, a cut line) lacks the sections after the stop: the
+    // databases read would all miss their parse rules, and those findings would displace
+    // the reason the read stopped.
+    if (readWhole_) {
       checkAndCompileParseRules();
       applyNodeControlRule();
     }

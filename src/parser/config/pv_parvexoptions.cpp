@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/pv_line_scanner.h"
+#include "core/pv_number_text.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -37,13 +38,13 @@ bool readNumber(const char* text, bool single, double& value) {
   const char* end = text + std::strlen(text);
   if (single) {
     float number = 0;
-    const auto result = std::from_chars(text, end, number, std::chars_format::general);
+    const auto result = readDecimal(text, end, number);
     if (result.ec != std::errc()) return false;
     value = number;
     return true;
   }
   double number = 0;
-  const auto result = std::from_chars(text, end, number, std::chars_format::general);
+  const auto result = readDecimal(text, end, number);
   if (result.ec != std::errc()) return false;
   value = number;
   return true;

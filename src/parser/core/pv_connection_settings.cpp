@@ -58,11 +58,11 @@ int pv_connection_settings::getRequestTimeLimit() const {
 }
 
 void pv_connection_settings::setMaxReplyBytes(std::size_t bytes) {
-  maxReplyBytes_ = bytes == 0 || bytes > kDefaultMaxReplyBytes ? kDefaultMaxReplyBytes : bytes;
+  maxReplyBytes_ = bytes == 0 ? kDefaultMaxReplyBytes : bytes > kLargestMaxReplyBytes ? kLargestMaxReplyBytes : bytes;
 }
 std::size_t pv_connection_settings::getMaxReplyBytes() const { return maxReplyBytes_; }
 
-void pv_connection_settings::setMaxEntries(int32_t entries) { maxEntries_ = entries > 0 ? entries : 0; }
+void pv_connection_settings::setMaxEntries(int32_t entries) { maxEntries_ = entries > 0 ? entries : kDefaultMaxEntries; }
 int32_t pv_connection_settings::getMaxEntries() const { return maxEntries_; }
 
 std::string pv_connection_settings::getProxyUserAndPassword() const {

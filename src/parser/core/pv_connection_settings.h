@@ -62,15 +62,19 @@ class pv_connection_settings {
   void setStopRequested(std::function<bool()> stopRequested);
   const std::function<bool()>& getStopRequested() const;
   // The largest reply a request accepts, in bytes: a larger one fails as soon as it passes
-  // the bound. kDefaultMaxReplyBytes when not set or 0; never more than that.
+  // the bound. kDefaultMaxReplyBytes (4 MiB, far above any configuration file the server
+  // hands out) when not set or 0; a caller may raise it up to kLargestMaxReplyBytes, never
+  // beyond.
   void setMaxReplyBytes(std::size_t bytes);
   std::size_t getMaxReplyBytes() const;
-  static constexpr std::size_t kDefaultMaxReplyBytes = 128u * 1024u * 1024u;
+  static constexpr std::size_t kDefaultMaxReplyBytes = 4u * 1024u * 1024u;
+  static constexpr std::size_t kLargestMaxReplyBytes = 128u * 1024u * 1024u;
   // The most entries (records of a list file, databases of the main configuration file) a
   // file read through these settings may hold: the reading stops with an error as soon as one
-  // more is met. 0 (the default): no bound but the reply's size.
+  // more is met. kDefaultMaxEntries when not set or not above 0; a caller may raise it.
   void setMaxEntries(int32_t entries);
   int32_t getMaxEntries() const;
+  static constexpr int32_t kDefaultMaxEntries = 100000;
   // "user:password" when both are set, else the user name alone (possibly empty).
   std::string getProxyUserAndPassword() const;
 
@@ -85,7 +89,7 @@ class pv_connection_settings {
   int32_t requestTimeLimit_ = kDefaultRequestTimeLimit;
   std::function<bool()> stopRequested_;
   std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
-  int32_t maxEntries_ = 0;
+  int32_t maxEntries_ = kDefaultMaxEntries;
 };
 
 }  // namespace halvorn

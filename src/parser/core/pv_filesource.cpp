@@ -111,8 +111,9 @@ bool pv_filesource::withinBounds() {
 
 bool pv_filesource::countEntry() {
   if (failed_) return false;
+  if (!fetched_) return true;
   const int32_t bound = settings_.getMaxEntries();
-  if (bound <= 0 || ++entries_ <= bound) return true;
+  if (++entries_ <= bound) return true;
   stopReading("more than " + std::to_string(bound) + " entries");
   return false;
 }

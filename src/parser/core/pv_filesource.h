@@ -58,14 +58,16 @@ class pv_filesource {
   // counts the characters stored. False at the end of the source.
   bool getLine(char* buffer, int capacity, int* length, char** start);
   // Readers call this for each entry they take (a record of a list file, a database line): past
-  // the settings' entry bound the source ends, as above, and false is returned.
+  // the settings' entry bound the source of a fetched file ends, as above, and false is
+  // returned. A local file or a caller's buffer knows no entry bound.
   bool countEntry();
   // True unless a line was cut or held a NUL byte, or the reading was stopped.
   bool isReadWhole() const;
   // True while the lines come from a text (fetched from the server or given by the caller)
-  // rather than a local file. A reply without any record is not the file it stands for (an
-  // empty answer, or one of only blank or comment lines), so the readers refuse it where a
-  // local file without records is simply empty.
+  // rather than a local file. A reply without any record (an empty answer, or one of only
+  // blank or comment lines) is not the file it stands for: a list file reads it as a list of
+  // none that is not saved over its file, the other readers refuse it, where a local file
+  // without records is simply empty.
   bool isReply() const;
   // The entry (265 or 267) that ended the source early; empty while it is read whole.
   const pv_errs& stopReason() const;

@@ -7,6 +7,7 @@
 
 #include "platform/http/http_client.h"
 #include "platform/http/url_masking.h"
+#include "core/pv_url_encoding.h"
 #include "core/pv_zip.h"
 
 namespace halvorn {
@@ -189,7 +190,9 @@ bool pv_http_client::configRequest(const char* base, const char* kind) {
   if (url.back() != '/') url += '/';
   url += "get_params.pl?Show=";
   url += kind;
-  if (!settings_.getSessionID().empty()) url += "&sessionID=" + settings_.getSessionID();
+  // The id is joined percent-encoded, as the login requests send it: a blank, "&" or "#" in
+  // it would otherwise end it or add a parameter of its own.
+  if (!settings_.getSessionID().empty()) url += "&sessionID=" + encodeUrlValue(settings_.getSessionID());
   return getURL(url.c_str());
 }
 

@@ -56,8 +56,8 @@ class pv_http_client {
   // The default port is 443 for https and 80 otherwise.
   static bool parseUrl(const std::string& url, url_parts& parts);
 
-  // Largest reply accepted, in bytes (the settings may ask for less).
-  static constexpr std::size_t kMaxReplyBytes = pv_connection_settings::kDefaultMaxReplyBytes;
+  // Largest reply accepted, in bytes (the settings ask for less unless a caller raised them).
+  static constexpr std::size_t kMaxReplyBytes = pv_connection_settings::kLargestMaxReplyBytes;
 
  private:
   bool configRequest(const char* base, const char* kind);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <string>
 
 namespace halvorn {
@@ -12,6 +13,13 @@ int leadingInt(const char* text);
 // As leadingDouble, but false (and `value` 0) when the number at the start is not finite:
 // NaN, an infinity, or too large for a double ("1e400").
 bool leadingFiniteDouble(const char* text, double& value);
+
+// std::from_chars of a decimal number (chars_format::general), except that a number too
+// small in magnitude for `value` (an underflow such as "1e-400") reads as 0 of its sign, as
+// strtod reads it, instead of failing: it is a finite number. One too large still fails with
+// result_out_of_range.
+std::from_chars_result readDecimal(const char* first, const char* last, double& value);
+std::from_chars_result readDecimal(const char* first, const char* last, float& value);
 
 // `value` in fixed notation with `decimals` digits after the decimal point, as printf "%.Nf"
 // writes it, whatever the locale.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/pv_line_scanner.h"
+#include "core/pv_number_text.h"
 
 namespace halvorn {
 
@@ -15,7 +16,7 @@ bool scanDouble(const char* text, double& value, const char** end) {
   if (*p == '+' || *p == '-') ++p;
   if (*p == '+' || *p == '-') return false;
   double magnitude = 0.0;
-  const auto result = std::from_chars(p, p + std::strlen(p), magnitude, std::chars_format::general);
+  const auto result = readDecimal(p, p + std::strlen(p), magnitude);
   if (result.ec != std::errc()) return false;
   value = negative ? -magnitude : magnitude;
   if (end != nullptr) *end = result.ptr;

@@ -99,6 +99,7 @@ void pv_parvexresults::setPeptideTableSize(std::size_t size, int ranks) {
   std::vector<pv_peptide*>().swap(rankDefaults_);
   peptideTable_.assign(size, nullptr);
   tableRanks_ = size == 0 ? 0 : ranks;
+  std::unordered_map<int32_t, query_claims>().swap(claims_);
 }
 
 void pv_parvexresults::setSparsePeptideTable(int ranks) {
@@ -107,6 +108,7 @@ void pv_parvexresults::setSparsePeptideTable(int ranks) {
   sparseTable_ = true;
   tableRanks_ = ranks < 0 || numQueries_ < 1 ? 0 : ranks;
   rankDefaults_.assign(static_cast<std::size_t>(tableRanks_) + 1, nullptr);
+  std::unordered_map<int32_t, query_claims>().swap(claims_);
 }
 
 void pv_parvexresults::setRankDefault(int rank, pv_peptide* peptide) {
@@ -167,6 +169,7 @@ void pv_parvexresults::dropResults() {
   std::unordered_map<std::size_t, pv_peptide*>().swap(sparseSlots_);
   std::vector<pv_peptide*>().swap(rankDefaults_);
   std::unordered_map<std::size_t, std::unique_ptr<pv_peptide>>().swap(ownNoMatches_);
+  std::unordered_map<int32_t, query_claims>().swap(claims_);
   tableRanks_ = 0;
   proteinIndex_ = pv_protein_index();
   proteins_.clear();

@@ -348,6 +348,15 @@ class pv_parvexresults {
   // does not change then) and empty otherwise, when keys are taken from the peptides.
   std::vector<pv_sequence_key> sequenceKeys_;
   bool rankingHits_ = false;  // sortByScore is running
+  // Per query, how many of its table's matches a hit has claimed (setBoldAndCheckBoxItems:
+  // their first protein is set), and how many of those are of pretty rank 1. A match sits in
+  // one slot and is claimed once, so these tell whether another slot of the query is claimed
+  // without walking the query's ranks.
+  struct query_claims {
+    int32_t claimed = 0;
+    int32_t claimedTop = 0;
+  };
+  std::unordered_map<int32_t, query_claims> claims_;
   // Matches added to a protein without their sequence key: while there are any, sortByScore
   // fills sequenceKeys_.
   std::size_t unkeyedMatches_ = 0;

@@ -91,14 +91,24 @@ bool pv_parvexresults::setBoldAndCheckBoxItems(pv_protein* protein, int claiming
       const int rank = protein->getPeptideP(i);
       pv_peptide* peptide = tableEntry(query, rank);
       if (peptide == nullptr) continue;
-      bool checkbox = peptide->getPrettyRank() == 1 && peptide->getFirstProtAppearedIn() == 0;
+      const bool top = peptide->getPrettyRank() == 1;
+      bool checkbox = top && peptide->getFirstProtAppearedIn() == 0;
       bool bold = peptide->getFirstProtAppearedIn() == 0;
-      if (assign && bold) peptide->setFirstProtAppearedIn(claimingHit);
-      for (int j = 1; j <= getMaxRankValue() && (bold || checkbox); ++j) {
-        const pv_peptide* other = j == rank ? nullptr : tableEntry(query, j);
-        if (other == nullptr || other->getFirstProtAppearedIn() == 0) continue;
-        if (other->getPrettyRank() == 1) checkbox = false;
-        bold = false;
+      // Neither bold nor a check box when another match of the query is claimed already (a
+      // check box is kept when none of the claimed ones is of pretty rank 1). While this match
+      // is unclaimed, every claim counted is another match's.
+      if (bold) {
+        const auto counted = claims_.find(query);
+        if (counted != claims_.end()) {
+          if (counted->second.claimedTop > 0) checkbox = false;
+          if (counted->second.claimed > 0) bold = false;
+        }
+        if (assign) {
+          peptide->setFirstProtAppearedIn(claimingHit);
+          query_claims& claims = claims_[query];
+          ++claims.claimed;
+          if (top) ++claims.claimedTop;
+        }
       }
       if (assign) {
         if (checkbox) protein->setPeptideShowCheckbox(i);

@@ -71,6 +71,8 @@ void pv_proteinsummary::dropOwn() {
   std::vector<std::unique_ptr<pv_peptide>>().swap(created_);
   std::vector<int32_t>().swap(pmfQueriesUsed_);
   pmfListPresent_ = false;
+  std::unordered_map<int32_t, std::vector<int32_t>>().swap(hitsByQuery_);
+  hitsByQueryMade_ = false;
 }
 
 // The stated number of hits, cut to the keys of the section (each hit has its own key), and
@@ -252,12 +254,24 @@ int pv_proteinsummary::getProteinScoreCutoff(double oneInX) const { return getPr
 std::string pv_proteinsummary::getProteinsWithThisPepMatch(int query, int hit, bool quoted) {
   pv_peptide* reference = nullptr;
   if (!getPeptide(query, hit, reference)) return std::string();
+  if (!hitsByQueryMade_) {
+    for (int c = 1; c <= getNumberOfHits(); ++c) {
+      const pv_protein* protein = getHit(c);
+      for (int i = 1; i <= protein->getNumPeptides(); ++i) {
+        std::vector<int32_t>& hits = hitsByQuery_[protein->getPeptideQuery(i)];
+        if (hits.empty() || hits.back() != c) hits.push_back(c);
+      }
+    }
+    hitsByQueryMade_ = true;
+  }
+  const auto listing = hitsByQuery_.find(query);
+  if (listing == hitsByQuery_.end()) return std::string();
   std::string text;
-  for (int c = 1; c <= getNumberOfHits(); ++c) {
+  for (const int32_t c : listing->second) {
     const pv_protein* protein = getHit(c);
     // The hit's own match sits in the slot of the summary hit it was read from.
     const pv_peptide* own = tablePeptide(query, protein->getProteinSummaryHit());
-    if (!protein->anyMatchToQuery(query) || own == nullptr || !own->isSamePeptideStr(reference, true)) continue;
+    if (own == nullptr || !own->isSamePeptideStr(reference, true)) continue;
     text += std::to_string(c) + ":";
     text += quoted ? "\"" + protein->getAccession() + "\" " : protein->getAccession() + "  ";
   }

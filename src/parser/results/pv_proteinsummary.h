@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,10 @@ class pv_proteinsummary : public pv_parvexresults {
   // While the hits are parsed: (hit, query) of every slot the file holds a line for, sorted.
   std::vector<std::pair<int, int>> matchLines_;
   bool anyEmptySlot_ = false;  // a parsed hit has a slot without a line
+  // Per query, the numbers (ascending) of the hits that list a match to it; made the first
+  // time getProteinsWithThisPepMatch is asked, when the hits no longer change.
+  std::unordered_map<int32_t, std::vector<int32_t>> hitsByQuery_;
+  bool hitsByQueryMade_ = false;
 };
 
 }  // namespace halvorn

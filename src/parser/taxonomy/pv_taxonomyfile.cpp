@@ -19,8 +19,6 @@ constexpr const char* kDefaultFileName = "../config/taxonomy";
 constexpr const char* kStatusPage = "<BODY><H1>Parvex search status page</H1>";
 constexpr int kLineCapacity = 1023;  // 1022 characters and the terminating NUL
 constexpr std::size_t kMaxIdLength = 63;
-// What a reply without any choice shows in place of the title line 2817 expected.
-constexpr const char* kNoRecord = "the end of the text";
 
 bool isCommentOrBlank(const char* line) { return line[0] == '#' || isBlankLine(line); }
 
@@ -115,12 +113,11 @@ bool pv_taxonomyfile::read_buffer(const char* text) {
   readWhole_ = false;  // until the text has been read to its end
   const std::size_t length = text == nullptr ? 0 : std::strlen(text);
   if (length > static_cast<std::size_t>(INT32_MAX)) return false;
+  // No text (or one that begins with a NUL byte) is a list of no choice; it is not the file
+  // it stands for, so it is not saved over that file (readWhole_ stays false).
+  if (length == 0) return true;
   pv_filesource source(&errs_, nullptr);
-  if (length == 0 || !source.readBuffer(text, static_cast<int>(length))) {
-    // No text (or one that begins with a NUL byte): no choice was read, not an empty list.
-    errs_.setError(2817, fileName_.c_str(), kNoRecord);
-    return false;
-  }
+  if (!source.readBuffer(text, static_cast<int>(length))) return isValid();
   readWhole_ = readFrom(source) && source.isReadWhole();
   return isValid();
 }
@@ -152,12 +149,9 @@ bool pv_taxonomyfile::readFrom(pv_filesource& source) {
     if (!source.countEntry() || !readRecord(source, buffer, kLineCapacity, std::string(line).c_str())) return false;
   }
   if (!block.empty()) commentBlocks_.push_back(block);
-  if (entries_.empty() && source.isReply()) {
-    // An answer of only blank or comment lines is not the list of choices it stands for.
-    errs_.setError(2817, fileName_.c_str(), kNoRecord);
-    return false;
-  }
-  return true;
+  // An answer of only blank or comment lines reads as a list of no choice, but it is not the
+  // file it stands for: it is not saved over that file.
+  return !(entries_.empty() && source.isReply());
 }
 
 bool pv_taxonomyfile::readRecord(pv_filesource& source, char* buffer, int capacity, const char* titleLine) {

@@ -20,6 +20,9 @@ constexpr int32_t kNotLoggedIn = 4360;
 constexpr int32_t kInvalidSession = 4361;
 constexpr int32_t kSessionTerminated = 4363;
 
+// Why a login that the server accepted failed all the same.
+constexpr wchar_t kNoSessionId[] = L"The server's login answer holds no session id";
+
 }  // namespace
 
 int ServerSession::messageBox(const std::wstring& text, MessageIcon icon, MessageButtons buttons) const {
@@ -66,13 +69,14 @@ bool ServerSession::login(const std::wstring& user, const std::wstring& password
   if (user.empty()) {
     const bool answered = client_->webAuthentication(sessionId_) || client_->guestLogin(sessionId_);
     if (answered && !sessionId_.empty()) return true;
-    errorText_ = client_->errorText();
+    errorText_ = answered ? kNoSessionId : client_->errorText();
     return false;
   }
   if (!client_->login(user, password, sessionId_)) {
     errorText_ = client_->errorText();
     return false;
   }
+  if (sessionId_.empty()) errorText_ = kNoSessionId;
   return !sessionId_.empty();
 }
 
