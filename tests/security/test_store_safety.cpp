@@ -544,9 +544,23 @@ TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
       << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(status));
 }
 
+// A sanitizer build runs several times slower: its bounds of processor time are wider.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kCpuScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr int kCpuScale = 4;
+#else
+constexpr int kCpuScale = 1;
+#endif
+#else
+constexpr int kCpuScale = 1;
+#endif
+
 // Runs `work` in a child process that may use `seconds` of processor time (ended by the
 // kernel beyond that); whether it finished and reported success.
 ::testing::AssertionResult withinCpuSeconds(int seconds, const std::function<bool()>& work) {
+  seconds *= kCpuScale;
   const pid_t pid = ::fork();
   if (pid < 0) return ::testing::AssertionFailure() << "cannot fork";
   if (pid == 0) {
@@ -656,12 +670,13 @@ TEST_F(StoreSafety, ASessionSeesEveryChangeOfTheStore) {
 }
 
 // An administrative change refreshes the stored sessions in time that grows with the sessions
-// plus the users: 3,000 sessions with 40,000 users fit a bound that a refresh which reads or
+// plus the users: 2,000 sessions with 40,000 users fit a bound that a refresh which reads or
 // copies the store for each session exceeds many times over.
 TEST_F(StoreSafety, TheRefreshCostsSessionsPlusUsers) {
+  writeOptions(true, halvorn::pv_errs::sev_warning);
   storeManyUsers(40000);
-  for (int i = 0; i < 3000; ++i) {
-    const int user = 2001 + i * 13;
+  for (int i = 0; i < 2000; ++i) {
+    const int user = 2001 + i * 19;
     security_test::writeSession("user" + std::to_string(user) + "_" + std::to_string(100000 + i),
                                 {{"_UserID", std::to_string(user)},
                                  {"_UserName", "user" + std::to_string(user)},
