@@ -449,8 +449,8 @@ bool pv_security::updateAllSessionFiles(bool filesOnly) {
     current.groups_.swap(read.groups);
     current.nextUserId_ = read.nextUserId;
     current.nextGroupId_ = read.nextGroupId;
-    current.usersAsRead_ = current.users_;
-    current.groupsAsRead_ = current.groups_;
+    current.usersAsRead_.clear();  // never saved: it needs no record of what it read
+    current.groupsAsRead_.clear();
     current.storeStamp_ = stamp;
     current.clearAllErrors();
     pv_fileutilities listing;
@@ -463,7 +463,12 @@ bool pv_security::updateAllSessionFiles(bool filesOnly) {
     }
     listing.findClose();
     if (!filesOnly) {
-      for (const auto& entry : current.users_) const pv_session special(current, entry.second);
+      for (const auto& entry : current.users_) {
+        // Only the guest and the users of types 0 and 3 to 6 have a fixed session file.
+        const pv_user::usertype type = entry.second.getUserType();
+        if (entry.first != kGuestId && (type == pv_user::USER_NORMAL || type == pv_user::USER_FENNARY)) continue;
+        const pv_session special(current, entry.second);
+      }
       const pv_session guest(current, std::string("guest_guestsession"));
     }
   }
