@@ -1,6 +1,7 @@
 // Groups with their member tasks, and the security options file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "security/pv_group.h"
@@ -116,6 +117,79 @@ TEST(SecurityOptions, BrokenFileRecordsItsCause) {
   EXPECT_EQ(options.getLastError(), 4108);
   EXPECT_FALSE(options.isValid());
   EXPECT_FALSE(options.isSecurityEnabled());
+}
+
+// B read a value; A changed it; B's setter gives it the value that B read. That is a change
+// like any other: it is written, or refused with 4121 as a clash with A's (here it is refused, A
+// having changed the value to a third one from B's view), never dropped without a word; after
+// the refusal B holds the stored values and its next setter is written.
+TEST(SecurityOptions, ASetterGivenTheValueReadIsNeverASilentNonWrite) {
+  const struct {
+    const char* what;
+    std::function<void(pv_security_options&, bool)> set;
+    std::function<bool(const pv_security_options&)> get;
+  } cases[] = {
+      {"security", [](pv_security_options& o, bool on) { o.setSecurityEnabled(on); },
+       [](const pv_security_options& o) { return o.isSecurityEnabled(); }},
+      {"address checks", [](pv_security_options& o, bool on) { o.setVerifySessionIPAddress(on); },
+       [](const pv_security_options& o) { return o.getVerifySessionIPAddress(); }},
+      {"cookies", [](pv_security_options& o, bool on) { o.setUseSessionCookies(on); },
+       [](const pv_security_options& o) { return o.getUseSessionCookies(); }},
+      {"time-out", [](pv_security_options& o, bool on) { o.setSessionTimeout(on ? 600 : 900); },
+       [](const pv_security_options& o) { return o.getSessionTimeout() == 600; }},
+      {"log file", [](pv_security_options& o, bool on) {
+         o.setLogFileName(on ? "../logs/on.log" : "../logs/off.log");
+         o.setLoggingLevel(pv_errs::sev_info);
+       },
+       [](const pv_security_options& o) { return o.getLogFileName() == "../logs/on.log"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    {
+      pv_security_options first;
+      c.set(first, true);
+      ASSERT_TRUE(first.isValid()) << first.getLastErrorString();
+    }
+    pv_security_options b;
+    ASSERT_TRUE(c.get(b));
+    pv_security_options a;
+    c.set(a, false);
+    ASSERT_TRUE(a.isValid()) << a.getLastErrorString();
+
+    c.set(b, true);
+    const bool stored = c.get(pv_security_options());
+    if (b.getLastError() != 4121) {
+      EXPECT_TRUE(stored) << "the setter reported no refusal and the file kept the other value";
+      continue;
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(c.get(b)) << "the refused value stayed in the getter";
+
+    b.clearAllErrors();
+    c.set(b, true);
+    EXPECT_EQ(b.getLastError(), 0) << b.getLastErrorString();
+    EXPECT_TRUE(c.get(pv_security_options()));
+    EXPECT_TRUE(c.get(b));
+  }
+}
+
+// A refused object takes the stored values: a later setter of another value is written with
+// them.
+TEST(SecurityOptions, AfterARefusalTheNextSetterIsWritten) {
+  Sandbox sandbox;
+  pv_security_options a;
+  pv_security_options b;
+  a.setSessionTimeout(900);
+  b.setSessionTimeout(1200);
+  EXPECT_EQ(b.getLastError(), 4121);
+  EXPECT_EQ(b.getSessionTimeout(), 900);
+  b.clearAllErrors();
+  b.setMinimumPasswordLength(12);
+  EXPECT_EQ(b.getLastError(), 0) << b.getLastErrorString();
+  const pv_security_options stored;
+  EXPECT_EQ(stored.getSessionTimeout(), 900);
+  EXPECT_EQ(stored.getMinimumPasswordLength(), 12u);
 }
 
 }  // namespace

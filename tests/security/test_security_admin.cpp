@@ -4,12 +4,17 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "security/pv_invalid_name_chars.h"
 #include "security/pv_reverse_lookup.h"
 #include "security/pv_session.h"
+#include "security/pv_session_params.h"
 #include "session_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using halvorn::pv_errs;
 using halvorn::pv_group;
@@ -226,6 +231,155 @@ TEST_F(SecurityAdmin, RefreshRemovesSessionsOfDeletedUsersAndCountsFiles) {
   EXPECT_NE(log().find(",-1,\"Called pv_security::updateAllSessionFiles - 0 files potentially updated\""),
             std::string::npos)
       << log();
+}
+
+// The computer 203.0.113.9 (user 1010, an address account) in group 1010, which holds task 30;
+// its session file written by a refresh.
+void storeAdministeringComputer(const Sandbox& sandbox) {
+  pv_security store;
+  ASSERT_TRUE(store.addNewUser("", 1010, "203.0.113.9", "", 0, "", "", pv_user::USER_IPADDRESS, true))
+      << store.getLastErrorString();
+  ASSERT_TRUE(store.addNewGroup("", 1010, "Machines")) << store.getLastErrorString();
+  pv_group machines = store.getGroupFromID(1010);
+  halvorn::pv_security_task administer;
+  administer.setID(30);
+  machines.addPermittedTask(administer);
+  machines.addUser(1010);
+  ASSERT_TRUE(store.updateGroup("", machines)) << store.getLastErrorString();
+  ASSERT_TRUE(sandbox.exists("sessions/203.0.113.9_computeripaddress"));
+}
+
+// What another process does to the computer's account: delete it, disable it, take task 30
+// from its group, or take it out of the group.
+const struct {
+  const char* what;
+  std::function<bool(pv_security&)> withdraw;
+} kWithdrawals[] = {
+    {"deleted", [](pv_security& b) { return b.deleteUser("", "203.0.113.9"); }},
+    {"disabled",
+     [](pv_security& b) {
+       pv_user computer = b.getUserFromID(1010);
+       computer.setAccountEnabled(false);
+       return b.updateUser("", computer);
+     }},
+    {"task 30 taken from its group",
+     [](pv_security& b) {
+       pv_group machines = b.getGroupFromID(1010);
+       machines.removePermittedTask(30);
+       return b.updateGroup("", machines);
+     }},
+    {"taken out of its group",
+     [](pv_security& b) {
+       pv_group machines = b.getGroupFromID(1010);
+       machines.deleteUser(1010);
+       return b.updateGroup("", machines);
+     }},
+};
+
+// A request from the computer's address after the withdrawal: it may not administer.
+void expectNoAdministrationFromTheComputer(CgiEnvironment& cgi) {
+  cgi.set("REMOTE_ADDR", "203.0.113.9");
+  const pv_session request;
+  EXPECT_FALSE(request.isPermitted(30)) << request.getID();
+  pv_security store;
+  EXPECT_FALSE(store.addNewUser("", -1, "intruder", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  EXPECT_EQ(pv_security().getUser("intruder").getID(), -1);
+  cgi.unset("REMOTE_ADDR");
+}
+
+// Store A read the store (and saved a change of its own) before store B withdrew the
+// computer's access; A's next refresh must work from the store as it stands and not give the
+// session back.
+TEST_F(SecurityAdmin, AStaleStoresRefreshGivesNoWithdrawnSpecialSessionBack) {
+  for (const auto& w : kWithdrawals) {
+    SCOPED_TRACE(w.what);
+    storeAdministeringComputer(sandbox_);
+    pv_security a;
+    EXPECT_TRUE(a.addNewUser("", -1, std::string("early") + std::to_string(&w - kWithdrawals), "secret1", 0, "", "",
+                             pv_user::USER_NORMAL, true))
+        << a.getLastErrorString();
+    pv_security b;
+    ASSERT_TRUE(w.withdraw(b)) << b.getLastErrorString();
+    // A's next change ends with a refresh; A's copy still holds the computer as it was.
+    EXPECT_TRUE(a.updateAllSessionFiles(false));
+    if (sandbox_.exists("sessions/203.0.113.9_computeripaddress")) {
+      halvorn::pv_session_params stored;
+      pv_errs errs;
+      ASSERT_TRUE(stored.loadFromFile(errs, "203.0.113.9_computeripaddress"));
+      EXPECT_FALSE(stored.getPermittedTasks().isPermitted(30)) << "the refresh wrote the withdrawn task back";
+    }
+    expectNoAdministrationFromTheComputer(cgi_);
+    // The next case starts from a computer that may administer again.
+    pv_security cleanup;
+    cleanup.deleteUser("", "203.0.113.9");
+    cleanup.deleteGroup("", "Machines");
+  }
+}
+
+// A special session file that still grants what the store took away (left by a process that
+// died before its refresh, or written before the change) grants nothing: the opening checks
+// it against the store, as it does an ordinary session.
+TEST_F(SecurityAdmin, ASpecialSessionIsCheckedAgainstTheStoreWhenOpened) {
+  for (const auto& w : kWithdrawals) {
+    SCOPED_TRACE(w.what);
+    storeAdministeringComputer(sandbox_);
+    const std::string file = sandbox_.read("sessions/203.0.113.9_computeripaddress");
+    pv_security b;
+    ASSERT_TRUE(w.withdraw(b)) << b.getLastErrorString();
+    sandbox_.write("sessions/203.0.113.9_computeripaddress", file);
+    expectNoAdministrationFromTheComputer(cgi_);
+    pv_security cleanup;
+    cleanup.deleteUser("", "203.0.113.9");
+    cleanup.deleteGroup("", "Machines");
+  }
+  // A computer that keeps its rights keeps its session.
+  storeAdministeringComputer(sandbox_);
+  cgi_.set("REMOTE_ADDR", "203.0.113.9");
+  const pv_session request;
+  EXPECT_EQ(request.getID(), "203.0.113.9_computeripaddress");
+  EXPECT_TRUE(request.isPermitted(30)) << request.getLastErrorString();
+}
+
+// Two processes: A reads the store and changes it with 200 stored sessions to refresh; B
+// deletes or disables the computer while A works. Whatever the order, the computer's session
+// does not outlive B's change.
+TEST_F(SecurityAdmin, TwoProcessesNeverLeaveAWithdrawnSpecialSession) {
+  for (int i = 0; i < 200; ++i) {
+    security_test::writeSession("carl_" + std::to_string(100000 + i),
+                                {{"_UserID", "1002"}, {"_UserName", "carl"}, {"_UserType", "1"}, {"_Timeout", "0"}},
+                                {9});
+  }
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    storeAdministeringComputer(sandbox_);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+      ::alarm(120);
+      pv_security store;
+      char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      const bool added = store.addNewUser("", -1, "racer" + std::to_string(run), "secret1", 0, "", "",
+                                          pv_user::USER_NORMAL, true);
+      ::_exit(added ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    pv_security b;
+    ASSERT_TRUE(kWithdrawals[run % 2].withdraw(b)) << b.getLastErrorString();
+    int status = 0;
+    ASSERT_EQ(::waitpid(a, &status, 0), a);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(sandbox_.exists("sessions/203.0.113.9_computeripaddress")) << kWithdrawals[run % 2].what;
+    expectNoAdministrationFromTheComputer(cgi_);
+    pv_security cleanup;
+    cleanup.deleteUser("", "203.0.113.9");
+    cleanup.deleteGroup("", "Machines");
+  }
 }
 
 class DefaultAccounts : public ::testing::Test {

@@ -33,9 +33,21 @@ void writeUserSession(const std::string& id, const std::map<std::string, std::st
   writeSession(id, values, {9});
 }
 
-// A special session of `type` (3 to 6).
+// A special session of `type` (3 to 6), with its user (named as the id before its last "_")
+// in the store, in group 1010 with task 9: an opening checks the session against the store.
 void writeSpecialSession(const std::string& id, int type) {
-  writeSession(id, {{"_UserID", "1010"}, {"_UserName", "x"}, {"_UserType", std::to_string(type)}}, {9});
+  security_test::StoreBuilder store;
+  const std::string name = id.substr(0, id.rfind('_'));
+  int userId = 1010;
+  while (store.getUserFromID(userId).getID() != -1) ++userId;
+  store.put(halvorn::pv_user(userId, name, "", 0, "", "", static_cast<halvorn::pv_user::usertype>(type), true));
+  halvorn::pv_group group = store.getGroupFromID(1010);
+  if (group.getID() == -1) group = security_test::groupOf(1010, "special", {}, {9});
+  group.addUser(userId);
+  store.put(group);
+  ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  writeSession(id, {{"_UserID", std::to_string(userId)}, {"_UserName", name}, {"_UserType", std::to_string(type)}},
+               {9});
 }
 
 class SessionOpening : public ::testing::Test {

@@ -4,9 +4,12 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -539,6 +542,168 @@ TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(status));
+}
+
+// A sanitizer build runs several times slower: its bounds of processor time are wider.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kCpuScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr int kCpuScale = 4;
+#else
+constexpr int kCpuScale = 1;
+#endif
+#else
+constexpr int kCpuScale = 1;
+#endif
+
+// Runs `work` in a child process that may use `seconds` of processor time (ended by the
+// kernel beyond that); whether it finished and reported success.
+::testing::AssertionResult withinCpuSeconds(int seconds, const std::function<bool()>& work) {
+  seconds *= kCpuScale;
+  const pid_t pid = ::fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "cannot fork";
+  if (pid == 0) {
+    const struct rlimit cpu = {static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::alarm(static_cast<unsigned>(seconds) * 6);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "lost the child";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                                : "exit " + std::to_string(WEXITSTATUS(status)));
+}
+
+// The fixture's store with `count` more users ("user2001" ...), all in group 1001 with task 9.
+void storeManyUsers(int count) {
+  StoreBuilder store;
+  std::vector<int> ids;
+  for (int id = 2001; id < 2001 + count; ++id) {
+    store.put(pv_user(id, "user" + std::to_string(id), "", 0, "", "", pv_user::USER_NORMAL, true));
+    ids.push_back(id);
+  }
+  ids.push_back(1002);
+  store.put(groupOf(1001, "everyone", ids, {9}));
+  ASSERT_TRUE(store.save()) << store.getLastErrorString();
+}
+
+// Waits (a second at most) until the coarse clock that stamps files has moved past the change
+// time of `path`, so that a stamp of the file taken now is one that a later change would alter.
+void waitPastChangeTimeOf(const std::string& path) {
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  timespec now {};
+  do {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while ((now.tv_sec < status.st_ctim.tv_sec ||
+            (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec)) &&
+           std::chrono::steady_clock::now() < until);
+}
+
+// Opening a stored session costs the same whatever the store's size: with 20,000 users, 500
+// openings fit in a bound of processor time that openings which read the whole store each
+// (a third of a second and more apiece) exceed many times over.
+TEST_F(StoreSafety, OpeningASessionDoesNotReadTheWholeStoreEachTime) {
+  storeManyUsers(20000);
+  waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  const pv_session login("carl", "secret1");
+  ASSERT_TRUE(login.isValid()) << login.getLastErrorString();
+  const std::string id = login.getID();
+  EXPECT_TRUE(withinCpuSeconds(40, [&] {
+    for (int i = 0; i < 500; ++i) {
+      const pv_session session(id);
+      if (!session.isValid() || !session.isPermitted(9)) return false;
+    }
+    return true;
+  }));
+}
+
+// A session that keeps its rights while the store is unchanged sees every change: a group
+// file rewritten in place, of the same size, with its modification time put back to the
+// nanosecond; and its user disabled by a save that refreshes no session.
+TEST_F(StoreSafety, ASessionSeesEveryChangeOfTheStore) {
+  StoreBuilder store;
+  store.put(groupOf(1001, "readers", {1002}, {9}));
+  ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  const std::string id = pv_session("carl", "secret1").getID();
+  {
+    const pv_session opened(id);
+    ASSERT_TRUE(opened.isPermitted(9)) << opened.getLastErrorString();
+    ASSERT_FALSE(opened.getStringParam("_StoreStamp").empty()) << "the session keeps no stamp: nothing is cached";
+  }
+  const std::string groups = sandbox_.path("config/group.xml");
+  struct stat before {};
+  ASSERT_EQ(::stat(groups.c_str(), &before), 0);
+  std::string text = sandbox_.read("config/group.xml");
+  const std::string granted = "<mss:task_id>9</mss:task_id>";
+  const std::size_t at = text.find(granted);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, granted.size(), "<mss:task_id>8</mss:task_id>");
+  {
+    std::ofstream inPlace(groups, std::ios::in | std::ios::out | std::ios::binary);
+    inPlace << text;
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, groups.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(groups.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  {
+    const pv_session opened(id);
+    EXPECT_FALSE(opened.isPermitted(9)) << "the rights of the store as it was";
+    EXPECT_TRUE(opened.isPermitted(8)) << opened.getLastErrorString();
+  }
+  // Disabled through a store that leaves the session file as it was (no refresh).
+  StoreBuilder disabling;
+  disabling.put(normalUser(1002, "carl", "secret1", pv_user::USER_NORMAL, false));
+  ASSERT_TRUE(disabling.save()) << disabling.getLastErrorString();
+  ASSERT_TRUE(sandbox_.exists("sessions/" + id));
+  const pv_session opened(id);
+  EXPECT_EQ(opened.getLastError(), 4366);
+  EXPECT_FALSE(opened.isPermitted(8));
+}
+
+// An administrative change refreshes the stored sessions in time that grows with the sessions
+// plus the users: 2,000 sessions with 40,000 users fit a bound that a refresh which reads or
+// copies the store for each session exceeds many times over.
+TEST_F(StoreSafety, TheRefreshCostsSessionsPlusUsers) {
+  writeOptions(true, halvorn::pv_errs::sev_warning);
+  storeManyUsers(40000);
+  for (int i = 0; i < 2000; ++i) {
+    const int user = 2001 + i * 19;
+    security_test::writeSession("user" + std::to_string(user) + "_" + std::to_string(100000 + i),
+                                {{"_UserID", std::to_string(user)},
+                                 {"_UserName", "user" + std::to_string(user)},
+                                 {"_UserType", "1"},
+                                 {"_Timeout", "0"}},
+                                {9});
+  }
+  EXPECT_TRUE(withinCpuSeconds(40, [] {
+    pv_security store;
+    return store.addNewUser("", -1, "newcomer", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  }));
+  EXPECT_EQ(pv_security().getUser("newcomer").getName(), "newcomer");
+}
+
+// Members are added to a group that lists them in a task in time linear in their number:
+// 40,000 fit a bound that refilling the task after each member exceeds many times over.
+TEST(GroupMembers, AreAddedInLinearTime) {
+  EXPECT_TRUE(withinCpuSeconds(20, [] {
+    pv_group group(3, "Team");
+    halvorn::pv_security_task members;
+    members.setID(11);
+    members.setType(halvorn::pv_security_task::TYPE_GROUP_USERS);
+    group.addPermittedTask(members);
+    for (int id = 0; id < 40000; ++id) group.addUser(id);
+    const std::vector<int32_t> listed = group.getPermittedTasks().getTaskFromID(11).getLongParams();
+    return listed.size() == 40000u && listed.front() == 0 && listed.back() == 39999;
+  }));
 }
 
 }  // namespace

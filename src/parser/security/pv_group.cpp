@@ -32,7 +32,8 @@ void pv_group::copyFrom(const pv_group& other) {
   updateUsersArrayTasks();
 }
 
-void pv_group::updateUsersArrayTasks() {
+void pv_group::updateUsersArrayTasks() const {
+  memberTasksStale_ = false;
   for (int i = 0; i < permittedTasks_.getNumberOfTasks(); ++i) {
     pv_security_task task = permittedTasks_.getTask(i);
     if (task.getType() != pv_security_task::TYPE_GROUP_USERS) continue;
@@ -40,6 +41,11 @@ void pv_group::updateUsersArrayTasks() {
     for (int id : members_) task.addLongParam(id);
     permittedTasks_.updateTask(task);
   }
+}
+
+pv_security_tasks pv_group::getPermittedTasks() const {
+  if (memberTasksStale_) updateUsersArrayTasks();
+  return permittedTasks_;
 }
 
 void pv_group::setPermittedTasks(const pv_security_tasks& tasks) {
@@ -63,13 +69,13 @@ bool pv_group::isUserInGroup(int userId) const { return members_.count(userId) >
 
 bool pv_group::addUser(int userId) {
   if (userId < 0 || !members_.insert(userId).second) return false;
-  updateUsersArrayTasks();
+  memberTasksStale_ = true;
   return true;
 }
 
 bool pv_group::deleteUser(int userId) {
   if (members_.erase(userId) == 0) return false;
-  updateUsersArrayTasks();
+  memberTasksStale_ = true;
   return true;
 }
 

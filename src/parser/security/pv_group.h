@@ -9,8 +9,10 @@
 namespace halvorn {
 
 // One group of the server security: its member users and the tasks it permits. Every
-// TYPE_GROUP_USERS task of the group holds exactly the member ids as its long parameters,
-// kept so by every change of members or tasks.
+// TYPE_GROUP_USERS task of the group holds exactly the member ids as its long parameters, as
+// every reader of the tasks sees them. A change of members only marks those tasks for a refill,
+// which the next reader does once, so that adding or removing n members one by one costs time
+// linear in n and not its square.
 class pv_group {
  public:
   pv_group();
@@ -24,7 +26,7 @@ class pv_group {
   std::string getName() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
 
-  pv_security_tasks getPermittedTasks() const { return permittedTasks_; }
+  pv_security_tasks getPermittedTasks() const;
   void setPermittedTasks(const pv_security_tasks& tasks);
   // Nothing for a negative id; a known id is merged.
   void addPermittedTask(const pv_security_task& task);
@@ -38,10 +40,12 @@ class pv_group {
 
  private:
   void copyFrom(const pv_group& other);
-  void updateUsersArrayTasks();
+  void updateUsersArrayTasks() const;
 
   int id_ = -1;
-  pv_security_tasks permittedTasks_;
+  // The member tasks are refilled on reading when `memberTasksStale_`.
+  mutable pv_security_tasks permittedTasks_;
+  mutable bool memberTasksStale_ = false;
   std::string name_;
   std::set<int> members_;
 };

@@ -1,8 +1,14 @@
 #include "security/pv_security.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "platform/http/url_masking.h"
 #include "security/pv_fennary_client.h"
@@ -107,6 +113,24 @@ std::vector<int> keysOf(const std::map<int, T>& items) {
   return keys;
 }
 
+// One file's part of a store stamp: "-" for a file that is not there, "" for one whose change
+// time is not before `now` (the coarse clock that stamps files): a change within the same tick
+// could leave every field as it is, so such a stamp must match nothing.
+std::string fileStamp(const char* path, const timespec& now) {
+  struct stat status {};
+  if (::stat(path, &status) != 0) return "-";
+  if (status.st_ctim.tv_sec > now.tv_sec ||
+      (status.st_ctim.tv_sec == now.tv_sec && status.st_ctim.tv_nsec >= now.tv_nsec)) {
+    return "";
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
+                static_cast<long long>(status.st_mtim.tv_sec), static_cast<long>(status.st_mtim.tv_nsec),
+                static_cast<long long>(status.st_ctim.tv_sec), static_cast<long>(status.st_ctim.tv_nsec));
+  return text;
+}
+
 }  // namespace
 
 const std::string pv_security::invalidChars_ = pv_invalid_name_chars;
@@ -129,7 +153,8 @@ pv_security::pv_security(const pv_security& other)
       nextUserId_(other.nextUserId_),
       pending_(other.pending_),
       usersAsRead_(other.usersAsRead_),
-      groupsAsRead_(other.groupsAsRead_) {}
+      groupsAsRead_(other.groupsAsRead_),
+      storeStamp_(other.storeStamp_) {}
 
 pv_security& pv_security::operator=(const pv_security& other) {
   if (this == &other) return *this;
@@ -143,6 +168,7 @@ pv_security& pv_security::operator=(const pv_security& other) {
   pending_ = other.pending_;
   usersAsRead_ = other.usersAsRead_;
   groupsAsRead_ = other.groupsAsRead_;
+  storeStamp_ = other.storeStamp_;
   return *this;
 }
 
@@ -215,21 +241,73 @@ pv_security_options pv_security::getParvexSecurityOptions() const { return optio
 
 pv_security_tasks pv_security::getPermittedTasksForUser(std::string name) {
   const pv_user user = getUser(name);
-  pv_security_tasks tasks;
   if (user.getName().empty()) {
     errs_.setError(kTraceTasksNoUser, name.c_str());
+    return pv_security_tasks();
+  }
+  return getPermittedTasksForUserID(user.getID());
+}
+
+pv_security_tasks pv_security::getPermittedTasksForUserID(int id) {
+  pv_security_tasks tasks;
+  const auto user = users_.find(id);
+  if (user == users_.end()) {
+    errs_.setError(kTraceTasksNoUser, std::to_string(id).c_str());
     return tasks;
   }
-  std::set<int> members;
+  const std::string& name = user->second.getName();
+  bool everyMember = false;
   for (const auto& entry : groups_) {
-    const pv_group& group = entry.second;
-    if (!group.isUserInGroup(user.getID())) continue;
-    tasks += group.getPermittedTasks();
-    for (int id : group.getAllUserIDs()) members.insert(id);
+    if (!entry.second.isUserInGroup(id)) continue;
+    const pv_security_tasks held = entry.second.getPermittedTasks();
+    tasks += held;
+    for (int i = 0; i < held.getNumberOfTasks() && !everyMember; ++i) {
+      everyMember = held.getTask(i).getType() == pv_security_task::TYPE_GROUPS_USERS;
+    }
   }
-  tasks.updateAllUsersTasks(members);
+  // The members of the user's groups only when a task lists them.
+  if (everyMember) {
+    std::set<int> members;
+    for (const auto& entry : groups_) {
+      if (!entry.second.isUserInGroup(id)) continue;
+      for (int member : entry.second.getAllUserIDs()) members.insert(member);
+    }
+    tasks.updateAllUsersTasks(members);
+  }
   errs_.setError(kTraceTasksFound, name.c_str(), tasks.getNumberOfTasks());
   return tasks;
+}
+
+std::string pv_security::currentStoreStamp() {
+  timespec now {};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return "";
+  const std::string users = fileStamp(kUserFile, now);
+  const std::string groups = fileStamp(kGroupFile, now);
+  if (users.empty() || groups.empty()) return "";
+  return "u=" + users + ";g=" + groups;
+}
+
+std::string pv_security::stampUnderLock() {
+  // Files written within the current tick of the file clock get a stamp only once the tick is
+  // over: the caller holds the lock, so that no save can change them meanwhile. A few
+  // milliseconds at most; without a stamp after 50 ms the sessions simply read the store again.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  std::string stamp = currentStoreStamp();
+  while (stamp.empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stamp = currentStoreStamp();
+  }
+  return stamp;
+}
+
+bool pv_security::readFiles(content& into, std::string& stamp) {
+  // Errors of the XML layer while the files are read stay out of the caller's list.
+  pv_errs readErrors;
+  pv_xml_dom_helper helper(&readErrors);
+  stamp = stampUnderLock();
+  if (loadUsers(helper, into) && loadGroups(helper, into)) return true;
+  stamp.clear();
+  return false;
 }
 
 std::string pv_security::fennaryUserListUrl() const {
@@ -263,12 +341,16 @@ bool pv_security::loadFromFile() {
   read.nextUserId = nextUserId_;
   read.nextGroupId = nextGroupId_;
   bool whole = false;
+  std::string stamp;
   {
     // Read under a shared lock, so that a save in progress is seen whole or not at all; when
-    // the lock cannot be had the files are read all the same.
+    // the lock cannot be had the files are read all the same (with a stamp that matches
+    // nothing). The stamp is taken under the lock, before the read.
     const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::SHARED);
+    if (lock.held()) stamp = stampUnderLock();
     whole = loadUsers(helper, read) && loadGroups(helper, read);
   }
+  storeStamp_ = whole ? stamp : std::string();
   users_.swap(read.users);
   groups_.swap(read.groups);
   usersAsRead_ = users_;
@@ -320,6 +402,7 @@ bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {
 }
 
 bool pv_security::saveToFile() {
+  storeStamp_.clear();
   const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
   const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
   if (saved) pending_.clear();
@@ -328,6 +411,7 @@ bool pv_security::saveToFile() {
 }
 
 void pv_security::recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId) {
+  storeStamp_.clear();
   pending_.push_back({what, automaticId, user, pv_group(), pv_user(), pv_group()});
   if (what == pending_change::ADD_USER) usersAsRead_[user.getID()] = user;
   if (what != pending_change::DELETE_USER) return;
@@ -336,12 +420,14 @@ void pv_security::recordUserChange(pending_change::kind what, const pv_user& use
 }
 
 void pv_security::recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId) {
+  storeStamp_.clear();
   pending_.push_back({what, automaticId, pv_user(), group, pv_user(), pv_group()});
   if (what == pending_change::ADD_GROUP) groupsAsRead_[group.getID()] = group;
   if (what == pending_change::DELETE_GROUP) groupsAsRead_.erase(group.getID());
 }
 
 void pv_security::recordUserUpdate(const pv_user& current, const pv_user& after) {
+  storeStamp_.clear();
   const auto read = usersAsRead_.find(after.getID());
   const pv_user& before = read != usersAsRead_.end() ? read->second : current;
   pending_.push_back({pending_change::UPDATE_USER, false, after, pv_group(), before, pv_group()});
@@ -349,6 +435,7 @@ void pv_security::recordUserUpdate(const pv_user& current, const pv_user& after)
 }
 
 void pv_security::recordGroupUpdate(const pv_group& current, const pv_group& after) {
+  storeStamp_.clear();
   const auto read = groupsAsRead_.find(after.getID());
   const pv_group& before = read != groupsAsRead_.end() ? read->second : current;
   pending_.push_back({pending_change::UPDATE_GROUP, false, pv_user(), after, pv_user(), before});

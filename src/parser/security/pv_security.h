@@ -57,6 +57,15 @@ class pv_security : public pv_errors {
   // Every task of the groups that hold the user, merged; TYPE_GROUPS_USERS tasks get the ids
   // of every member of those groups.
   pv_security_tasks getPermittedTasksForUser(std::string name);
+  // The same for the user of id `id`, without looking for the name among all users.
+  pv_security_tasks getPermittedTasksForUserID(int id);
+  // What the user and group files were (device, inode, size, change and modification times in
+  // nanoseconds) when this store read them: a session that took its rights from a store of the
+  // same stamp need not read the store again. "" when the files were not read whole under the
+  // store's lock, or this store's content has changed since: such a stamp matches nothing.
+  std::string getStoreStamp() const { return storeStamp_; }
+  // The stamp of the user and group files as they stand now.
+  static std::string currentStoreStamp();
   // The user names that the enterprise server lists, in reply order.
   std::vector<std::string> getFennaryUsers();
 
@@ -83,9 +92,12 @@ class pv_security : public pv_errors {
   // of the administrator and the search automation are settings (HALVORN_ADMIN_PASSWORD,
   // HALVORN_SENTREL_PASSWORD).
   bool createDefaults(std::string sessionId);
-  // Refreshes every stored session with this store (ending those whose user no longer
-  // qualifies); unless `filesOnly`, also writes the fixed session files of the special
-  // users and the guest session. Always true.
+  // Refreshes every stored session with the store as it stands (ending those whose user no
+  // longer qualifies); unless `filesOnly`, also writes the fixed session files of the special
+  // users and the guest session where missing. It holds the store's exclusive lock throughout
+  // and reads the files again under it, so that no process writes a session from a store that
+  // another has changed meanwhile (a session removed for a deleted or disabled special user
+  // never comes back). Without the lock or a whole read, no session is written. Always true.
   bool updateAllSessionFiles(bool filesOnly);
 
  protected:
@@ -135,6 +147,11 @@ class pv_security : public pv_errors {
     int nextGroupId = 1001;
   };
 
+  // The store's stamp, taken while the caller holds the store's lock.
+  static std::string stampUnderLock();
+  // Reads the user and group files into `into`, with their stamp; the caller holds the lock.
+  static bool readFiles(content& into, std::string& stamp);
+
   void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
   void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);
   // An update of the stored `current` to `after`; what the caller changed is told against the
@@ -181,6 +198,7 @@ class pv_security : public pv_errors {
   // never reverts another store's change.
   std::map<int, pv_user> usersAsRead_;
   std::map<int, pv_group> groupsAsRead_;
+  std::string storeStamp_;
   std::string fennaryUserListUrl() const;
 };
 

@@ -5,11 +5,17 @@
 #include "config/pv_fileutilities.h"
 #include "security/pv_security.h"
 #include "security/pv_security_clock.h"
+#include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
 #include "security/pv_session.h"
 
 namespace halvorn {
 
 namespace {
+
+using pv_security_file::kGroupFile;
+using pv_security_file::kLockFile;
+using pv_security_file::kUserFile;
 
 constexpr int kInvalidSession = 4096;
 constexpr int kNotAdministrator = 4097;
@@ -429,19 +435,42 @@ void pv_security::createDefaultGroups(const std::string& sessionId) {
 }
 
 bool pv_security::updateAllSessionFiles(bool filesOnly) {
-  pv_fileutilities listing;
-  listing.findOpen("../sessions", "*");
-  std::string name;
+  // The sessions are written from the store as it stands under its lock, never from this
+  // store's own copy, which another process may have overtaken: a refresh from a stale copy
+  // would give back a session that the other's refresh took away.
+  const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
+  content read;
+  std::string stamp;
   int count = 0;
-  while (listing.findNext(name)) {
-    if (name == "." || name == "..") continue;
-    const pv_session refreshed(*this, name);
-    ++count;
-  }
-  listing.findClose();
-  if (!filesOnly) {
-    for (const auto& entry : users_) const pv_session special(*this, entry.second);
-    const pv_session guest(*this, std::string("guest_guestsession"));
+  if (lock.held() && readFiles(read, stamp)) {
+    pv_security current(*this);
+    current.pending_.clear();
+    current.users_.swap(read.users);
+    current.groups_.swap(read.groups);
+    current.nextUserId_ = read.nextUserId;
+    current.nextGroupId_ = read.nextGroupId;
+    current.usersAsRead_.clear();  // never saved: it needs no record of what it read
+    current.groupsAsRead_.clear();
+    current.storeStamp_ = stamp;
+    current.clearAllErrors();
+    pv_fileutilities listing;
+    listing.findOpen("../sessions", "*");
+    std::string name;
+    while (listing.findNext(name)) {
+      if (name == "." || name == "..") continue;
+      const pv_session refreshed(current, name);
+      ++count;
+    }
+    listing.findClose();
+    if (!filesOnly) {
+      for (const auto& entry : current.users_) {
+        // Only the guest and the users of types 0 and 3 to 6 have a fixed session file.
+        const pv_user::usertype type = entry.second.getUserType();
+        if (entry.first != kGuestId && (type == pv_user::USER_NORMAL || type == pv_user::USER_FENNARY)) continue;
+        const pv_session special(current, entry.second);
+      }
+      const pv_session guest(current, std::string("guest_guestsession"));
+    }
   }
   errs_.setError(kTraceSessionFiles, count);
   return true;

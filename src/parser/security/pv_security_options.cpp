@@ -29,53 +29,63 @@ pv_security_options::~pv_security_options() = default;
 
 void pv_security_options::setSecurityEnabled(bool enabled) {
   values_.securityEnabled = enabled;
+  changed_ |= kSecurityEnabled;
   saveToFile();
 }
 
 void pv_security_options::setSessionTimeout(int32_t seconds) {
   if (seconds < kShortestTimeout || seconds > kLongestTimeout) return;
   values_.sessionTimeout = seconds;
+  changed_ |= kSessionTimeout;
   saveToFile();
 }
 
 void pv_security_options::setDefaultPasswordExpiryTime(int32_t days) {
   values_.defaultPasswordExpiryTime = days;
+  changed_ |= kDefaultPasswordExpiryTime;
   saveToFile();
 }
 
 void pv_security_options::setMinimumPasswordLength(uint32_t length) {
   values_.minimumPasswordLength = length;
+  changed_ |= kMinimumPasswordLength;
   saveToFile();
 }
 
 void pv_security_options::setUseSessionCookies(bool use) {
   values_.useSessionCookies = use;
+  changed_ |= kUseSessionCookies;
   saveToFile();
 }
 
 void pv_security_options::setVerifySessionIPAddress(bool verify) {
   values_.verifySessionIPAddress = verify;
+  changed_ |= kVerifySessionIPAddress;
   saveToFile();
 }
 
 void pv_security_options::setLoggingLevel(pv_errs::msg_sev level) {
   if (level < pv_errs::sev_error || level > pv_errs::sev_debug3) return;
   values_.loggingLevel = level;
+  changed_ |= kLoggingLevel;
   saveToFile();
 }
 
 void pv_security_options::setFennaryAppServerURL(std::string url) {
   values_.fennaryAppServerURL = std::move(url);
+  changed_ |= kFennaryAppServerURL;
   saveToFile();
 }
 
 void pv_security_options::setFennaryDatabaseName(std::string name) {
   values_.fennaryDatabaseName = std::move(name);
+  changed_ |= kFennaryDatabaseName;
   saveToFile();
 }
 
 void pv_security_options::setFennaryOracleServerName(std::string name) {
   values_.fennaryOracleServerName = std::move(name);
+  changed_ |= kFennaryOracleServerName;
   saveToFile();
 }
 
@@ -88,6 +98,7 @@ bool pv_security_options::loadFromFile() {
   }
   readOptions(helper, values_);
   asRead_ = values_;
+  changed_ = 0;
   return true;
 }
 
@@ -121,9 +132,11 @@ void pv_security_options::readOptions(pv_xml_dom_helper& helper, option_values& 
 
 namespace {
 
+// A value that a setter was given is written whatever it equals, unless the file holds a
+// third value (neither the one read nor the one given).
 template <class T>
-bool mergeValue(T& merged, const T& read, const T& mine) {
-  if (mine == read) return true;
+bool mergeValue(bool given, T& merged, const T& read, const T& mine) {
+  if (!given) return true;
   if (merged != read && merged != mine) return false;
   merged = mine;
   return true;
@@ -134,18 +147,25 @@ bool mergeValue(T& merged, const T& read, const T& mine) {
 bool pv_security_options::mergeInto(option_values& merged) const {
   const option_values& read = asRead_;
   const option_values& mine = values_;
-  return mergeValue(merged.securityEnabled, read.securityEnabled, mine.securityEnabled) &&
-         mergeValue(merged.sessionTimeout, read.sessionTimeout, mine.sessionTimeout) &&
-         mergeValue(merged.defaultPasswordExpiryTime, read.defaultPasswordExpiryTime,
-                    mine.defaultPasswordExpiryTime) &&
-         mergeValue(merged.minimumPasswordLength, read.minimumPasswordLength, mine.minimumPasswordLength) &&
-         mergeValue(merged.useSessionCookies, read.useSessionCookies, mine.useSessionCookies) &&
-         mergeValue(merged.verifySessionIPAddress, read.verifySessionIPAddress, mine.verifySessionIPAddress) &&
-         mergeValue(merged.loggingLevel, read.loggingLevel, mine.loggingLevel) &&
-         mergeValue(merged.logFileName, read.logFileName, mine.logFileName) &&
-         mergeValue(merged.fennaryAppServerURL, read.fennaryAppServerURL, mine.fennaryAppServerURL) &&
-         mergeValue(merged.fennaryDatabaseName, read.fennaryDatabaseName, mine.fennaryDatabaseName) &&
-         mergeValue(merged.fennaryOracleServerName, read.fennaryOracleServerName, mine.fennaryOracleServerName);
+  auto given = [this](unsigned bit) { return (changed_ & bit) != 0; };
+  return mergeValue(given(kSecurityEnabled), merged.securityEnabled, read.securityEnabled, mine.securityEnabled) &&
+         mergeValue(given(kSessionTimeout), merged.sessionTimeout, read.sessionTimeout, mine.sessionTimeout) &&
+         mergeValue(given(kDefaultPasswordExpiryTime), merged.defaultPasswordExpiryTime,
+                    read.defaultPasswordExpiryTime, mine.defaultPasswordExpiryTime) &&
+         mergeValue(given(kMinimumPasswordLength), merged.minimumPasswordLength, read.minimumPasswordLength,
+                    mine.minimumPasswordLength) &&
+         mergeValue(given(kUseSessionCookies), merged.useSessionCookies, read.useSessionCookies,
+                    mine.useSessionCookies) &&
+         mergeValue(given(kVerifySessionIPAddress), merged.verifySessionIPAddress, read.verifySessionIPAddress,
+                    mine.verifySessionIPAddress) &&
+         mergeValue(given(kLoggingLevel), merged.loggingLevel, read.loggingLevel, mine.loggingLevel) &&
+         mergeValue(given(kLogFileName), merged.logFileName, read.logFileName, mine.logFileName) &&
+         mergeValue(given(kFennaryAppServerURL), merged.fennaryAppServerURL, read.fennaryAppServerURL,
+                    mine.fennaryAppServerURL) &&
+         mergeValue(given(kFennaryDatabaseName), merged.fennaryDatabaseName, read.fennaryDatabaseName,
+                    mine.fennaryDatabaseName) &&
+         mergeValue(given(kFennaryOracleServerName), merged.fennaryOracleServerName, read.fennaryOracleServerName,
+                    mine.fennaryOracleServerName);
 }
 
 bool pv_security_options::saveToFile() {
@@ -161,7 +181,17 @@ bool pv_security_options::saveToFile() {
     readable = reader.parseFile(fileName_.c_str(), pv_security_file::kSchemaLocation);
     if (readable) readOptions(reader, merged);
   }
-  if (!readable || !mergeInto(merged)) {
+  if (!readable) {
+    errs_.setError(kSaveFailed);
+    return false;
+  }
+  const option_values stored = merged;
+  if (!mergeInto(merged)) {
+    // Refused: the object takes the stored values, so that neither its getters nor its later
+    // setters go on from the refused one.
+    values_ = stored;
+    asRead_ = stored;
+    changed_ = 0;
     errs_.setError(kSaveFailed);
     return false;
   }
@@ -192,6 +222,7 @@ bool pv_security_options::saveToFile() {
   }
   values_ = merged;
   asRead_ = merged;
+  changed_ = 0;
   return true;
 }
 

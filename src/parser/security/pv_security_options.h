@@ -17,10 +17,12 @@ class pv_xml_dom_helper;
 //
 // Several objects, in one process or in several server processes, may change options at once:
 // a save takes the store's exclusive lock ("../config/security.lock"), reads the file as it
-// stands and writes it with the values that this object changed since it read the file (the
-// file's values stay for the rest), and the result becomes this object's content. A value that
-// another object changed to something else meanwhile is not overwritten: the save then fails
-// with 4121 and writes nothing.
+// stands and writes it with the values that this object's setters were given since it read the
+// file (the file's values stay for the rest), and the result becomes this object's content. A
+// value that a setter was given counts as changed whatever it equals, also the value that this
+// object read: it is written, unless another object changed it to something else meanwhile;
+// the save then fails with 4121, writes nothing, and this object reads the file again, so that
+// its getters show the stored values and its later setters start from them.
 class pv_security_options : public pv_errors {
  public:
   pv_security_options();
@@ -45,7 +47,10 @@ class pv_security_options : public pv_errors {
   // Takes 1 to 6 only.
   void setLoggingLevel(pv_errs::msg_sev level);
   std::string getLogFileName() const { return values_.logFileName; }
-  void setLogFileName(std::string name) { values_.logFileName = std::move(name); }
+  void setLogFileName(std::string name) {
+    values_.logFileName = std::move(name);
+    changed_ |= kLogFileName;
+  }
   std::string getFennaryAppServerURL() const { return values_.fennaryAppServerURL; }
   void setFennaryAppServerURL(std::string url);
   std::string getFennaryDatabaseName() const { return values_.fennaryDatabaseName; }
@@ -71,15 +76,30 @@ class pv_security_options : public pv_errors {
     std::string fennaryDatabaseName = "fennary";
     std::string fennaryOracleServerName = "fennary";
   };
+  // One bit per value: the values that a setter was given since the file was last read.
+  enum changed_value : unsigned {
+    kSecurityEnabled = 1u << 0,
+    kSessionTimeout = 1u << 1,
+    kDefaultPasswordExpiryTime = 1u << 2,
+    kMinimumPasswordLength = 1u << 3,
+    kUseSessionCookies = 1u << 4,
+    kVerifySessionIPAddress = 1u << 5,
+    kLoggingLevel = 1u << 6,
+    kLogFileName = 1u << 7,
+    kFennaryAppServerURL = 1u << 8,
+    kFennaryDatabaseName = 1u << 9,
+    kFennaryOracleServerName = 1u << 10,
+  };
   static void readOptions(pv_xml_dom_helper& helper, option_values& into);
-  // Gives `merged` (the file as it stands) each value that this object changed since it read
-  // the file (`values_` against `asRead_`); false when the file changed one of them to
-  // another value meanwhile.
+  // Gives `merged` (the file as it stands) each value that a setter was given since this
+  // object read the file (`changed_`); false when the file changed one of them to another value
+  // than this object read and than the setter's meanwhile.
   bool mergeInto(option_values& merged) const;
 
   std::string fileName_ = "../config/security_options.xml";
   option_values values_;
   option_values asRead_;  // the file as this object last read or wrote it
+  unsigned changed_ = 0;  // changed_value bits
 };
 
 }  // namespace halvorn

@@ -73,6 +73,8 @@ const char* const kTimeout = "_Timeout";
 const char* const kUserType = "_UserType";
 const char* const kIpAddress = "_IPAddress";
 const char* const kVerifyIpAddress = "_VerifyIPAddress";
+// The stamp of the store files that the session's user and rights were last checked against.
+const char* const kStoreStamp = "_StoreStamp";
 
 // A CGI variable; false when it is not set.
 bool environment(const char* name, std::string& value) {
@@ -182,28 +184,27 @@ pv_session::pv_session(int32_t timeoutSeconds, std::string prefix) {
   createSessionFile();
 }
 
-pv_session::pv_session(const pv_security& security, const pv_user& user) {
+pv_session::pv_session(pv_security& security, const pv_user& user) {
   if (!user.isAccountEnabled()) return;
   sessionId_ = getSessionIDFromUser(user);
   if (sessionId_.empty() || doesSessionFileExist(sessionId_) ||
       !security.getParvexSecurityOptions().isSecurityEnabled()) {
     return;
   }
-  pv_security store(security);
-  getAllParams(user, store);
+  getAllParams(user, security);
   createSessionFile();
 }
 
-pv_session::pv_session(const pv_security& security, const std::string& sessionId) : sessionId_(sessionId) {
+pv_session::pv_session(pv_security& security, const std::string& sessionId) : sessionId_(sessionId) {
   if (sessionId_ == kGuestSession) {
-    setGuestSession();
+    setGuestSession(security);
   } else if (sessionId_ == kDisabledSession) {
     setDisabledSession(security.getParvexSecurityOptions());
   } else if (sessionId_ == kCommandLineSession) {
     setCommandLineSession(security.getParvexSecurityOptions());
   } else if (doesSessionFileExist(sessionId_)) {
     loadSessionFromFile();
-    update(security);
+    refresh(security);
   }
 }
 
@@ -320,6 +321,7 @@ bool pv_session::mayUseChosenSession() {
 void pv_session::finishOpening() {
   if (isSpecialSessionId(sessionId_) || isSpecialUserType(getUserType())) {
     persistent_ = false;
+    takeRightsFromStore();
     return;
   }
   if (isTimedOut()) {
@@ -471,7 +473,8 @@ bool pv_session::getAllParams(const pv_user& user, pv_security& security) {
     params_.setString(kIpAddress, "UNKNOWN");
     params_.setBool(kVerifyIpAddress, false);
   }
-  params_.setPermittedTasks(security.getPermittedTasksForUser(user.getName()));
+  params_.setPermittedTasks(security.getPermittedTasksForUserID(user.getID()));
+  params_.setString(kStoreStamp, security.getStoreStamp());
   saveEnabled_ = true;
   return true;
 }
@@ -513,8 +516,7 @@ bool pv_session::setCommandLineSession(const pv_security_options& options) {
   return createSessionFile();
 }
 
-bool pv_session::setGuestSession() {
-  pv_security security;
+bool pv_session::setGuestSession(pv_security& security) {
   const pv_user guest = security.getUserFromID(kGuestUserId);
   if (guest.getID() != kGuestUserId) {
     errs_.setError(kNoGuest, security.getLastErrorString().c_str());
@@ -526,7 +528,15 @@ bool pv_session::setGuestSession() {
     return !exists || removeSessionFile();
   }
   getAllParams(guest, security);
-  if (exists && isSessionIdentical(pv_session(kGuestSession))) return true;
+  if (exists) {
+    // The file as it stands, read without opening it as a request would (which reads the store).
+    pv_session stored(*this);
+    stored.params_.clearAll();
+    if (stored.loadSessionFromFile() && isSessionIdentical(stored) &&
+        stored.getStringParam(kStoreStamp) == getStringParam(kStoreStamp)) {
+      return true;
+    }
+  }
   params_.setBool(kVerifyIpAddress, false);
   createSessionFile();
   persistent_ = false;
@@ -538,14 +548,19 @@ bool pv_session::removeSessionFile() { return pv_session_params::removeFile(sess
 // --- Refreshing, ending and comparing ------------------------------------------------------
 
 bool pv_session::update(const pv_security& security) {
+  pv_security store(security);
+  return refresh(store);
+}
+
+bool pv_session::refresh(pv_security& store) {
   if (sessionId_ == kDisabledSession || sessionId_ == kCommandLineSession) return true;
   const int userId = getUserID();
   if (userId == -1) return isTimedOut() ? destroy() : false;
-  pv_security store(security);
   const pv_user user = store.getUserFromID(userId);
   if (userId == 0) return false;
   if (user.getID() != userId || isTimedOut() || !user.isAccountEnabled() ||
-      !store.getParvexSecurityOptions().isSecurityEnabled() || getUserType() != user.getUserType()) {
+      !store.getParvexSecurityOptions().isSecurityEnabled() || getUserType() != user.getUserType() ||
+      (isSpecialUserType(user.getUserType()) && getSessionIDFromUser(user) != sessionId_)) {
     return destroy();
   }
   std::string address;
@@ -562,7 +577,8 @@ bool pv_session::update(const pv_security& security) {
   getAllParams(user, store);
   if (hadAddress) params_.setString(kIpAddress, address);
   if (hadLastAccess) params_.setString(kLastAccessed, lastAccessed);
-  if (isSessionIdentical(before)) return true;
+  // Also written when only the stamp moved on, so that the next opening need not read the store.
+  if (isSessionIdentical(before) && before.getStringParam(kStoreStamp) == getStringParam(kStoreStamp)) return true;
   return saveSessionToFile();
 }
 
@@ -660,6 +676,8 @@ bool pv_session::canResultsFileBeViewed(int ownerUserId) {
 
 bool pv_session::setPermittedTasks(const pv_security_tasks& tasks) {
   params_.setPermittedTasks(tasks);
+  // Tasks not taken from the store: the next opening takes them from it again.
+  params_.clear(kStoreStamp);
   return saveSessionToFile();
 }
 
@@ -754,9 +772,17 @@ bool pv_session::createSessionFile() {
 bool pv_session::takeRightsFromStore() {
   const int userId = getUserID();
   if (userId <= 0 || userId == kCommandLineUserId || sessionId_ == kCommandLineSession) return true;
+  // Checked against a store whose files still bear the same stamp: nothing can have changed.
+  // The stamp holds device, inode, size and both times to the nanosecond, so that a rewrite in
+  // place, even of the same size within the same second, is told apart.
+  std::string checked;
+  if (getStringParam(kStoreStamp, checked) && !checked.empty() && checked == pv_security::currentStoreStamp()) {
+    return true;
+  }
   pv_security store;
   const pv_user user = store.getUserFromID(userId);
-  if (user.getID() != userId || user.getUserType() != getUserType()) {
+  if (user.getID() != userId || user.getUserType() != getUserType() ||
+      (isSpecialUserType(user.getUserType()) && getSessionIDFromUser(user) != sessionId_)) {
     appendErrors(store);
     errs_.setError(kUnknownUser, getUserName().c_str());
     return false;
@@ -765,7 +791,8 @@ bool pv_session::takeRightsFromStore() {
     errs_.setError(kDisabledAccount, user.getName().c_str());
     return false;
   }
-  params_.setPermittedTasks(store.getPermittedTasksForUser(user.getName()));
+  params_.setPermittedTasks(store.getPermittedTasksForUserID(userId));
+  params_.setString(kStoreStamp, store.getStoreStamp());
   return true;
 }
 

@@ -28,10 +28,15 @@ class pv_security_options;
 // Session ids become file names only when pv_session_params::isUsableSessionId accepts them;
 // any other id counts as one without a file. Ids appear in log lines only shortened.
 //
-// Opening an ordinary session (and an enterprise login that finds its session) checks that its
-// user still exists, is enabled and has the session's type, and takes the rights from the
-// store as it stands; a parameter save rewrites the file only while it exists (under a lock
-// on it), so a session ended elsewhere (logout, disabled or deleted user) stays ended.
+// Opening a session of a stored user (an ordinary one, the guest's, and those of user types 3
+// to 6; also an enterprise login that finds its session) checks that its user still exists,
+// is enabled and has the session's type (and, for types 3 to 6, still bears the name that the
+// session's id is made of), and takes the rights from the store as it stands. A session keeps
+// the stamp of the store files that it was last checked against (pv_security::getStoreStamp);
+// while the files bear that stamp the check stands and the store is not read, so that an
+// opening costs the same whatever the store's size. A parameter save rewrites the file only
+// while it exists (under a lock on it), so a session ended elsewhere (logout, disabled or
+// deleted user) stays ended.
 //
 // The special sessions ("guest_guestsession", "all_secdisabledsession",
 // "cmd_cmdlinesession" and every session of user types 3 to 6) are non-persistent once
@@ -47,10 +52,11 @@ class pv_session : public pv_errors {
   pv_session(std::string userName, std::string connectionId, std::string connectionPrefix);
   // A new session without a user, named `prefix` "_" digits.
   pv_session(int32_t timeoutSeconds, std::string prefix);
-  // Writes the session file of a special user when it does not exist yet.
-  pv_session(const pv_security& security, const pv_user& user);
+  // Writes the session file of a special user when it does not exist yet. The store's refresh
+  // calls this and the next under the store's lock, with the store as it stands.
+  pv_session(pv_security& security, const pv_user& user);
   // Brings the stored session `sessionId` up to date with the store, or ends it.
-  pv_session(const pv_security& security, const std::string& sessionId);
+  pv_session(pv_security& security, const std::string& sessionId);
   // Copies id, parameters, tasks and flags; the copy's error list starts empty.
   pv_session(const pv_session& other);
   pv_session& operator=(const pv_session& other);
@@ -130,7 +136,9 @@ class pv_session : public pv_errors {
   bool getAllParams(const pv_user& user, pv_security& security);
   void setPseudoUser(int userId, const std::string& name, const std::string& fullName,
                      const std::string& emailAddress, bool securityEnabled, pv_user::usertype type);
-  bool setGuestSession();
+  bool setGuestSession(pv_security& security);
+  // update() with the store itself, which the refresh shares among all sessions.
+  bool refresh(pv_security& store);
   bool setDisabledSession(const pv_security_options& options);
   bool setCommandLineSession(const pv_security_options& options);
   bool removeSessionFile();
@@ -142,11 +150,11 @@ class pv_session : public pv_errors {
   bool saveSessionToFile();
   // Writes the file of a session being made (a login, a special session).
   bool createSessionFile();
-  // For an ordinary session, the session's user as the store holds it now: false (4353, 4366)
-  // when the user is gone, of another type or disabled; otherwise the session's tasks become
-  // the user's groups' as they stand. Sessions without a stored user (none, the command line,
-  // security disabled) pass as they are; the special sessions are never written by a request
-  // and are brought up to date by the store's refresh after every change.
+  // The session's user as the store holds it now: false (4353, 4366) when the user is gone, of
+  // another type, renamed (types 3 to 6) or disabled; otherwise the session's tasks become the
+  // user's groups' as they stand, with the store's stamp. Nothing is read while the store's
+  // files bear the session's stamp. Sessions without a stored user (none, the command line,
+  // security disabled) pass as they are.
   bool takeRightsFromStore();
   bool validateFennaryPassword(const pv_user& user, const pv_security_options& options, const std::string& password,
                                std::string& connectionId, int& code);
