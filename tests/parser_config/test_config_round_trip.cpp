@@ -308,13 +308,13 @@ TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {
   EXPECT_EQ(www->getSeqEntryByName("NCBInr")->getParseRule(), 1);
   ASSERT_NE(www->getRepEntryByName("db:x"), nullptr);
   EXPECT_EQ(www->getNumberOfEntries(), 5);
-  // The first NCBInr_SEQ line takes the canonical value of the last entry of that line name.
+  // Each NCBInr_SEQ line takes the canonical value of its own entry, whatever the letter case.
   const std::string saved = halvorn_test::savedText(folder, file);
   EXPECT_EQ(saved,
             "WWW\n"
             "NCBInr_SEQUENCE\t\"1\"\t\"localhost\"\t\"80\"\t\"/p\"\n"
             "db:x_REP\t\"2\"\t\"localhost\"\t\"80\"\t\"/r\"\n"
-            "NCBInr_SEQ   \"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
+            "NCBInr_SEQ   \"3\"\t\"host name\"\t\"8080\"\t\"/q\"\n"
             "ncbinr_SEQ\t\"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
             "Bad_TYPE\t\"1\"\t\"h\"\t\"1\"\t\"/t\"\n"
             "# indented comment\n"

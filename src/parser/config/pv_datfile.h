@@ -10,6 +10,7 @@
 #include "config/pv_cronoptions.h"
 #include "config/pv_databases.h"
 #include "core/pv_errors.h"
+#include "core/pv_save_guard.h"
 #include "config/pv_parseoptions.h"
 #include "config/pv_parvexfiles.h"
 #include "config/pv_parvexoptions.h"
@@ -55,6 +56,10 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // the file on disk alone until a new read or defaultValues. An object that was never read may
 // be saved. Saving writes a temporary file beside the
 // target and renames it over the target, so a failed save leaves the old file in place.
+// A save over the local file this object read is refused with 278 when the file changed
+// since that read (another object saved it, or an editor), and with 279 when its lock is not
+// had (pv_save_guard.h): two objects that read the file before either saved never both
+// succeed with one change lost. A save keeps the file it wrote as the one read.
 class pv_datfile : public pv_errors {
  public:
   static constexpr int maxTaxonomyRules = 64;  // highest taxonomy section number
@@ -138,6 +143,20 @@ class pv_datfile : public pv_errors {
   void checkAndCompileParseRules();
   void applyNodeControlRule();
   std::string composeFile() const;
+  std::string composeInFixedOrder() const;
+  static std::string sectionName(const char* header);
+  const pv_customproperty* linesOf(const std::string& name) const;
+  bool isAvailable(const std::string& name) const;
+
+  // A section as it was read: its name ("Taxonomy_" with its number), the entries its list
+  // held before it (a section of one name read twice ends where the next one began), or the
+  // text of a second taxonomy section of its number, kept as it stood.
+  struct section_place {
+    std::string name;
+    int firstEntry = 0;
+    bool kept = false;
+    std::string keptText;
+  };
 
   std::string fileName_;
   int32_t findFileTimeout_ = 0;
@@ -152,8 +171,10 @@ class pv_datfile : public pv_errors {
   pv_cronoptions cronOptions_;
   pv_parvexfiles parvexFiles_;
   std::vector<std::string> comments_;
+  std::vector<section_place> places_;  // block k stood before place k
   pv_connection_settings connectionSettings_;
   bool readWhole_ = true;
+  pv_file_stamp asRead_;  // the local file as the last read or save left it
 };
 
 }  // namespace halvorn
