@@ -2,6 +2,8 @@
 // undo the earlier one's change. A save over a file that changed since it was read is refused
 // with 278 and writes nothing; after a new read the same change saves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -232,6 +234,34 @@ TEST(SettersOfRepeatedKeys, AMassSetterChangesTheLineTheReaderTakes) {
   ASSERT_TRUE(masses.save_file());
   const halvorn::pv_masses again(path.c_str(), nullptr);
   EXPECT_DOUBLE_EQ(again.getResidueMass(halvorn::MASS_TYPE_MONO, 'C'), 104.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The lock beside the file is opened for writing and given the file's access: a symbolic link
+// in its place is never followed, and the save is refused (279) with the file as it was.
+TEST(SavesNeverUndoEachOther, ALinkInThePlaceOfTheLockFileIsNotFollowed) {
+  TempFolder folder;
+  const std::string path = folder.write("parvex.dat", "Options\nMassDecimalPlaces 2\nend\n");
+  const std::string victim = folder.write("victim", "keep me\n");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), (path + ".lock").c_str()), 0);
+  pv_datfile file(path.c_str(), 0, nullptr);
+  EXPECT_FALSE(file.save_file());
+  EXPECT_TRUE(holds(file, 279));
+  struct stat status {};
+  ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(TempFolder::read(victim), "keep me\n");
+  EXPECT_EQ(TempFolder::read(path), "Options\nMassDecimalPlaces 2\nend\n");
+
+  // Without the link the save goes through and leaves no lock file behind.
+  ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
+  EXPECT_TRUE(file.save_file());
+  struct stat lock {};
+  EXPECT_NE(::lstat((path + ".lock").c_str(), &lock), 0);
 }
 
 }  // namespace

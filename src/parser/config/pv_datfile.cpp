@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "platform/http/url_masking.h"
 #include "core/pv_config_file_errors.h"
@@ -348,13 +350,17 @@ void pv_datfile::applyNodeControlRule() {
 std::string pv_datfile::composeFile() const {
   if (places_.empty()) return composeInFixedOrder();
   std::string out;
-  std::vector<std::string> written;
-  auto wasWritten = [&written](const std::string& name) {
-    for (const std::string& done : written) {
-      if (done == name) return true;
-    }
-    return false;
-  };
+  std::set<std::string> written;
+  auto wasWritten = [&written](const std::string& name) { return written.count(name) != 0; };
+  // Where each place's entries end: where the next read section of its name began.
+  std::vector<int> ends(places_.size(), INT_MAX);
+  std::map<std::string, int> nextBegins;
+  for (std::size_t k = places_.size(); k-- > 0;) {
+    if (places_[k].kept) continue;
+    const auto next = nextBegins.find(places_[k].name);
+    if (next != nextBegins.end()) ends[k] = next->second;
+    nextBegins[places_[k].name] = places_[k].firstEntry;
+  }
   auto taxonomyOf = [this](const std::string& name) -> const pv_taxonomyrules* {
     return getTaxonomyRules(pv_line_scanner::atoi(name.c_str() + 9));
   };
@@ -374,16 +380,11 @@ std::string pv_datfile::composeFile() const {
     } else if (place.name == "Databases") {
       if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out);
     } else if (const pv_customproperty* lines = linesOf(place.name)) {
-      int end = INT_MAX;
-      for (std::size_t next = k + 1; next < places_.size(); ++next) {
-        if (places_[next].name == place.name && !places_[next].kept) {
-          end = places_[next].firstEntry;
-          break;
-        }
+      if (isAvailable(place.name)) {
+        pv_section_writer::writeProperties(out, place.name, *lines, place.firstEntry, ends[k]);
       }
-      if (isAvailable(place.name)) pv_section_writer::writeProperties(out, place.name, *lines, place.firstEntry, end);
     }
-    written.push_back(place.name);
+    written.insert(place.name);
   }
   for (const char* name : kFixedOrder) {
     if (std::strcmp(name, "Cluster") == 0) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_filesource.h"
@@ -49,6 +51,14 @@ bool pv_file_stamp::sameFileAs(const pv_file_stamp& other) const {
 pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs)
     : path_(path) {
   const std::string target = diskPath(path);
+  // The lock file is opened for writing and given the file's access: a symbolic link, a pipe
+  // or anything else but a regular file in its place is not opened.
+  struct stat standing {};
+  if (::lstat((target + ".lock").c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+    errno = EPERM;
+    errs.setErrorPlusErrno(PV_ERR_SAVE_NOT_LOCKED, path.c_str());
+    return;
+  }
   lock_ = std::make_unique<pv_security_lock>(target + ".lock", std::vector<std::string>{target},
                                              pv_security_lock::EXCLUSIVE);
   if (!lock_->held()) {
