@@ -33,16 +33,23 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // the contract of pv_section_source.h.
 //
 // Reading resets the object, then hands each section header's lines to that section's reader;
-// comment and blank lines between sections are kept as numbered blocks (block k stood before
-// the (k+1)-th section read). Saving writes block 0, then each available section in the fixed
-// order Databases, PARSE, WWW, Taxonomy_0..64, Cluster, UniGene, Processor, Options, Cron,
-// each followed by the next block, then the remaining blocks.
+// a header is the section's name in any letter case as a whole word ("OptionsFile" opens no
+// section), "Taxonomy_" followed by its number. Comment and blank lines between sections are
+// kept as numbered blocks (block k stood before the (k+1)-th section read). Saving writes the
+// sections in the order they were read, each after the block that stood before it, so that
+// every line stays in its place and the saved file reads as what was read: a section of a name
+// read twice is written back as two sections, each with its own lines. Sections that a caller
+// made available besides come next, in the fixed order Databases, PARSE, WWW, Taxonomy_0..64,
+// Cluster, UniGene, Processor, Options, Cron, then the blocks after the last section; an
+// object that read no section writes its sections in that order, each followed by the next
+// block. A line ending in several carriage returns keeps them all.
 //
 // Text the object does not read is kept as it stood, in the block it falls in, and written
 // back in its place: the Files section (its object is never filled from the file), a
-// taxonomy section whose number is out of range (1551) or that was read already (1567), both
-// up to their end line, and every other top-level line, such as the lines of a plug-in's own
-// section. So a file whose sections stand in the writing order keeps every line in its place.
+// taxonomy section whose number is out of range (1551), up to its end line, and every other
+// top-level line, such as the lines of a plug-in's own section. A second taxonomy section of a
+// number (1567) is kept whole in its own place and written only while the section of its
+// number exists, so that a section removed through the object stays removed.
 //
 // On a cluster node (Cluster "Enabled 1" and "../config/iam.dat" beginning with the number 0)
 // the Options value ParvexControlFile takes the value of ParvexNodeControlFile after reading;
