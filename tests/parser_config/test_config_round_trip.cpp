@@ -300,6 +300,44 @@ TEST(ConfigRoundTrip, ModFilesSaveTheSameBytesTwice) {
                          }));
 }
 
+// A comment line ending in several carriage returns keeps them all, save after save, in every
+// file that keeps its comment lines.
+TEST(ConfigRoundTrip, CommentLinesKeepEveryCarriageReturn) {
+  struct Case {
+    const char* name;
+    std::string records;
+    SaveOnce save;
+  };
+  const std::vector<Case> cases = {
+      {"taxonomy", "Title:Mammals\nInclude: 40674\n*\n",
+       savedBy<pv_taxonomyfile>([](const std::string& path) { return pv_taxonomyfile(path.c_str(), nullptr); })},
+      {"enzymes", "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n",
+       savedBy<halvorn::pv_enzymefile>([](const std::string& path) { return halvorn::pv_enzymefile(path.c_str(), nullptr); })},
+      {"fragmentation rules", "title:ESI-QUAD\n1\n2\n8\n13\n*\n",
+       savedBy<halvorn::pv_fragrulesfile>(
+           [](const std::string& path) { return halvorn::pv_fragrulesfile(path.c_str(), nullptr); })},
+      {"mod file", "Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n",
+       savedBy<halvorn::pv_modfile>(
+           [](const std::string& path) { return halvorn::pv_modfile(path.c_str(), nullptr, false, nullptr); })},
+      {"main configuration", "Options\nMassDecimalPlaces 2\nend\n",
+       [](const std::string& path, const std::string& out) {
+         pv_datfile file(path.c_str(), 0, nullptr);
+         file.setFileName(out.c_str());
+         return file.save_file() ? TempFolder::read(out) : std::string(kNotSaved);
+       }},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string text = "# two\r\r\n" + c.records + "# three\r\r\r\n";
+    const std::string first = c.save(folder.write("input", text), folder.file("first"));
+    // The fragmentation rules file names its series on the lines of its records.
+    EXPECT_EQ(first.substr(0, 8), "# two\r\r\n") << c.name;
+    EXPECT_GE(first.size(), 11u) << c.name;
+    if (first.size() >= 11) EXPECT_EQ(first.substr(first.size() - 11), "# three\r\r\r\n") << c.name;
+    EXPECT_EQ(c.save(folder.file("first"), folder.file("second")), first) << c.name;
+  }
+}
+
 TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {
   TempFolder folder;
   pv_datfile file(folder.write("parvex.dat", kOddWww).c_str(), 0, nullptr);

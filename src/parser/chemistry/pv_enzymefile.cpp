@@ -78,8 +78,7 @@ class pv_enzymefile::record_reader {
     while (nextLine()) {
       if (!inRecord_) {
         if (line_[0] == '#' || isBlankLine(line_)) {
-          pending += line_;
-          pending += '\n';
+          appendKeptLine(pending, line_);
           continue;
         }
         file_.commentBlocks_.push_back(pending);

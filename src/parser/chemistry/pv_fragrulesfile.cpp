@@ -122,8 +122,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
       if (open) {
         instrument.appendText(line, false);
       } else {
-        pending += line;
-        pending += '\n';
+        appendKeptLine(pending, line);
       }
       continue;
     }

@@ -38,16 +38,6 @@ bool isHeader(const char* line, const char* name) {
   return !(std::isalnum(next) || next == '_');
 }
 
-// Adds a line kept as text, and its line feed, to `block`. The source drops one carriage
-// return before the line feed; a line that still ends in one had more, and gets back the one
-// dropped, so that no save takes one away.
-void keepLine(std::string& block, const char* line) {
-  block += line;
-  const std::size_t length = std::strlen(line);
-  if (length > 0 && line[length - 1] == '\r') block += '\r';
-  block += '\n';
-}
-
 const char* const kFixedOrder[] = {"Databases", "PARSE", "WWW", "Cluster", "UniGene", "Processor", "Options", "Cron"};
 
 void replaceFirst(std::string& text, const char* placeholder, const std::string& replacement) {
@@ -169,7 +159,7 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
   std::string pending;
   while (char* line = in.nextLine()) {
     if (line[0] == '#' || isBlankLine(line)) {
-      keepLine(pending, line);
+      appendKeptLine(pending, line);
       continue;
     }
     if (std::strncmp(line, kStatusPage, sizeof kStatusPage - 1) == 0) {
@@ -234,10 +224,10 @@ void pv_datfile::keepUnreadText(pv_section_source& in, const char* line, std::st
     wholeSection = true;
   }
   std::string text;
-  keepLine(text, in.rawLine());
+  appendKeptLine(text, in.rawLine());
   if (wholeSection) {
     while (const char* next = in.nextLine()) {
-      keepLine(text, in.rawLine());
+      appendKeptLine(text, in.rawLine());
       if (pv_section_source::isEndLine(next)) break;
     }
   }

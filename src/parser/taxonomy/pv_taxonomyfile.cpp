@@ -143,8 +143,7 @@ bool pv_taxonomyfile::readFrom(pv_filesource& source) {
       return false;
     }
     if (isCommentOrBlank(line)) {
-      block += line;
-      block += '\n';
+      appendKeptLine(block, line);
       continue;
     }
     commentBlocks_.push_back(block);
