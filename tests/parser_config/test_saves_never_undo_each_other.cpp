@@ -265,3 +265,35 @@ TEST(SavesNeverUndoEachOther, ALinkInThePlaceOfTheLockFileIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same in the records of the enzymes and fragmentation rules files.
+TEST(SettersOfRepeatedKeys, ARecordSetterChangesTheLineTheReaderTakes) {
+  TempFolder folder;
+  const std::string enzymes =
+      folder.write("enzymes", "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\nSemiSpecific:0\nSemiSpecific:1\n*\n");
+  halvorn::pv_enzymefile enzymeFile(enzymes.c_str(), nullptr);
+  ASSERT_EQ(enzymeFile.getNumberOfEnzymes(), 1);
+  halvorn::pv_enzyme trypsin(*enzymeFile.getEnzymeByNumber(0));
+  ASSERT_TRUE(trypsin.isSemiSpecific());
+  trypsin.setSemiSpecific(false);
+  ASSERT_TRUE(enzymeFile.updateEnzymeByNumber(0, trypsin));
+  ASSERT_TRUE(enzymeFile.save_file());
+  const halvorn::pv_enzymefile enzymesAgain(enzymes.c_str(), nullptr);
+  EXPECT_FALSE(enzymesAgain.getEnzymeByNumber(0)->isSemiSpecific());
+
+  const std::string rules = folder.write(
+      "fragmentation_rules", "title:ESI-QUAD\n1\n2\n8\n13\nmaxInternalMass 1000.0\nminInternalMass 0.0\nminInternalMass 200.0\n*\n");
+  halvorn::pv_fragrulesfile rulesFile(rules.c_str(), nullptr);
+  ASSERT_EQ(rulesFile.getNumberOfInstruments(), 1);
+  halvorn::pv_fragmentationrules instrument(*rulesFile.getInstrumentByNumber(0));
+  ASSERT_DOUBLE_EQ(instrument.getMinInternalMass(), 200.0);
+  instrument.setMinInternalMass(300.0);
+  ASSERT_TRUE(rulesFile.updateInstrumentByNumber(0, instrument));
+  ASSERT_TRUE(rulesFile.save_file());
+  const halvorn::pv_fragrulesfile rulesAgain(rules.c_str(), nullptr);
+  EXPECT_DOUBLE_EQ(rulesAgain.getInstrumentByNumber(0)->getMinInternalMass(), 300.0);
+}
+
+}  // namespace
