@@ -1,8 +1,7 @@
 #pragma once
 // A realistic main configuration file for the tests: every section that the file object
-// reads, with comments, blank lines and an "@include" line in the Cluster section. Its
-// sections stand in the writing order, so a read and save gives the text back, except for the
-// "@include" line, whose file's lines are written inline in its place.
+// reads, with comments, blank lines and an "@include" line in the Cluster section. A read and
+// save gives the text back, the "@include" line included.
 
 #include <memory>
 #include <string>

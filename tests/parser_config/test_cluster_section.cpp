@@ -100,7 +100,7 @@ TEST(ClusterSection, MasterComputerName) {
   EXPECT_EQ(bad->getClusterParams()->getMasterComputer()->getInetAddress(), "127.0.0.1");
 }
 
-TEST(ClusterSection, IncludedLinesAreReadAndWrittenInline) {
+TEST(ClusterSection, IncludedLinesAreReadAndTheIncludeLineIsKept) {
   TempFolder folder;
   const std::string include =
       folder.write("nodes.inc", "SubClusterSet 1 8\nParvexNodeScript /n.sh\nend\nIgnored after end\n");
@@ -112,7 +112,37 @@ TEST(ClusterSection, IncludedLinesAreReadAndWrittenInline) {
   EXPECT_EQ(cluster->getParvexNodeScript(), "/n.sh");
   EXPECT_EQ(cluster->getIPCLogging(), 1);
   EXPECT_EQ(halvorn_test::savedText(folder, *file),
-            "Cluster\nSubClusterSet 0 2\nSubClusterSet 1 8\nParvexNodeScript /n.sh\nIPCLogging 1\nend\n");
+            "Cluster\nSubClusterSet 0 2\n@include  " + include + "\nIPCLogging 1\nend\n");
+}
+
+// The included file stays the only place of its lines: a save never copies them into the main
+// file (which may be readable by more accounts), and a setter of a key whose last line is in
+// the included file adds a line after the "@include" line, so that the value set is read back.
+TEST(ClusterSection, ASaveNeverCopiesAnIncludedFilesLines) {
+  TempFolder folder;
+  const std::string include =
+      folder.write("nodes.inc", "SubClusterSet 2 16\nIPCTimeout 20\nParvexNodeScript /private/node.sh\n");
+  const std::string main = "Cluster\nSubClusterSet 2 8\nIPCTimeout 10\n@include " + include + "\nIPCLogging 1\nend\n";
+  const std::string path = folder.write("parvex.dat", main);
+  halvorn::pv_datfile file(path.c_str(), 0, nullptr);
+  ASSERT_EQ(halvorn_test::errorCodes(file), "");
+  ASSERT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(path), main);
+
+  halvorn::pv_datfile again(path.c_str(), 0, nullptr);
+  EXPECT_EQ(again.getClusterParams()->getSubClusterMaxCPU(0), file.getClusterParams()->getSubClusterMaxCPU(0));
+  EXPECT_EQ(again.getClusterParams()->getNumberOfSubClusters(), file.getClusterParams()->getNumberOfSubClusters());
+  pv_clusterparams cluster(*again.getClusterParams());
+  cluster.setIPCTimeout(30);
+  cluster.setIPCLogging(2);
+  again.setClusterParams(&cluster);
+  ASSERT_TRUE(again.save_file());
+  EXPECT_EQ(TempFolder::read(path),
+            "Cluster\nSubClusterSet 2 8\nIPCTimeout 10\n@include " + include + "\nIPCLogging 2\nIPCTimeout 30\nend\n");
+  const halvorn::pv_datfile third(path.c_str(), 0, nullptr);
+  EXPECT_EQ(third.getClusterParams()->getIPCTimeout(), 30);
+  EXPECT_EQ(third.getClusterParams()->getIPCLogging(), 2);
+  EXPECT_EQ(TempFolder::read(path).find("/private/node.sh"), std::string::npos);
 }
 
 TEST(ClusterSection, MissingIncludeRecords260AndNestedIncludeIsRefused) {

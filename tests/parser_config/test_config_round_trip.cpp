@@ -300,6 +300,44 @@ TEST(ConfigRoundTrip, ModFilesSaveTheSameBytesTwice) {
                          }));
 }
 
+// A comment line ending in several carriage returns keeps them all, save after save, in every
+// file that keeps its comment lines.
+TEST(ConfigRoundTrip, CommentLinesKeepEveryCarriageReturn) {
+  struct Case {
+    const char* name;
+    std::string records;
+    SaveOnce save;
+  };
+  const std::vector<Case> cases = {
+      {"taxonomy", "Title:Mammals\nInclude: 40674\n*\n",
+       savedBy<pv_taxonomyfile>([](const std::string& path) { return pv_taxonomyfile(path.c_str(), nullptr); })},
+      {"enzymes", "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n",
+       savedBy<halvorn::pv_enzymefile>([](const std::string& path) { return halvorn::pv_enzymefile(path.c_str(), nullptr); })},
+      {"fragmentation rules", "title:ESI-QUAD\n1\n2\n8\n13\n*\n",
+       savedBy<halvorn::pv_fragrulesfile>(
+           [](const std::string& path) { return halvorn::pv_fragrulesfile(path.c_str(), nullptr); })},
+      {"mod file", "Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n",
+       savedBy<halvorn::pv_modfile>(
+           [](const std::string& path) { return halvorn::pv_modfile(path.c_str(), nullptr, false, nullptr); })},
+      {"main configuration", "Options\nMassDecimalPlaces 2\nend\n",
+       [](const std::string& path, const std::string& out) {
+         pv_datfile file(path.c_str(), 0, nullptr);
+         file.setFileName(out.c_str());
+         return file.save_file() ? TempFolder::read(out) : std::string(kNotSaved);
+       }},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string text = "# two\r\r\n" + c.records + "# three\r\r\r\n";
+    const std::string first = c.save(folder.write("input", text), folder.file("first"));
+    // The fragmentation rules file names its series on the lines of its records.
+    EXPECT_EQ(first.substr(0, 8), "# two\r\r\n") << c.name;
+    EXPECT_GE(first.size(), 11u) << c.name;
+    if (first.size() >= 11) EXPECT_EQ(first.substr(first.size() - 11), "# three\r\r\r\n") << c.name;
+    EXPECT_EQ(c.save(folder.file("first"), folder.file("second")), first) << c.name;
+  }
+}
+
 TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {
   TempFolder folder;
   pv_datfile file(folder.write("parvex.dat", kOddWww).c_str(), 0, nullptr);
@@ -308,13 +346,13 @@ TEST(ConfigRoundTrip, WwwLinesOfAnotherNameStayAsRead) {
   EXPECT_EQ(www->getSeqEntryByName("NCBInr")->getParseRule(), 1);
   ASSERT_NE(www->getRepEntryByName("db:x"), nullptr);
   EXPECT_EQ(www->getNumberOfEntries(), 5);
-  // The first NCBInr_SEQ line takes the canonical value of the last entry of that line name.
+  // Each NCBInr_SEQ line takes the canonical value of its own entry, whatever the letter case.
   const std::string saved = halvorn_test::savedText(folder, file);
   EXPECT_EQ(saved,
             "WWW\n"
             "NCBInr_SEQUENCE\t\"1\"\t\"localhost\"\t\"80\"\t\"/p\"\n"
             "db:x_REP\t\"2\"\t\"localhost\"\t\"80\"\t\"/r\"\n"
-            "NCBInr_SEQ   \"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
+            "NCBInr_SEQ   \"3\"\t\"host name\"\t\"8080\"\t\"/q\"\n"
             "ncbinr_SEQ\t\"4\"\t\"other\"\t\"81\"\t\"/s\"\n"
             "Bad_TYPE\t\"1\"\t\"h\"\t\"1\"\t\"/t\"\n"
             "# indented comment\n"

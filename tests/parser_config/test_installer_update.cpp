@@ -458,3 +458,28 @@ TEST(InstallerUpdate, FileObjectMemberTakesTheProcessorsOfTheMachine) {
     EXPECT_EQ(database(clustered, "EST_human")->getNumberOfThreads(), 1);
   }
 }
+
+// A second taxonomy section of a number in the existing file, kept as it stood, never takes
+// over from the first one through the update and its save.
+TEST(InstallerUpdate, ASecondTaxonomySectionOfTheExistingFileDoesNotTakeOver) {
+  Fixture f;
+  const std::string existing = f.folder.write(
+      "twice.parvex.dat", std::string("Taxonomy_3\nTitle:FIRST\nend\nTaxonomy_3\nTitle:SECOND\nend\n") + kExisting);
+  pv_datfile target;
+  pv_errs errs;
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), existing.c_str(), "/opt/parvex", "", "/seq",
+                                      false, 0, nullptr, nullptr, 0));
+  auto titleOf = [](const pv_datfile& file) {
+    const halvorn::pv_taxonomyrules* rules = file.getTaxonomyRules(3);
+    return rules == nullptr ? std::string("(none)") : rules->getPropValStringByName("Title");
+  };
+  const std::string updated = titleOf(target);
+  EXPECT_EQ(updated, "FIRST");
+  target.setFileName(f.folder.file("updated.dat").c_str());
+  ASSERT_TRUE(target.save_file());
+  const std::string first = TempFolder::read(f.folder.file("updated.dat"));
+  pv_datfile reread(f.folder.file("updated.dat").c_str(), 0, nullptr);
+  EXPECT_EQ(titleOf(reread), updated);
+  ASSERT_TRUE(reread.save_file());
+  EXPECT_EQ(TempFolder::read(f.folder.file("updated.dat")), first);
+}

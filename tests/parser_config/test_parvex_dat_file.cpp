@@ -27,13 +27,13 @@ std::string readAndSave(const TempFolder& folder, const std::string& text, pv_da
   return TempFolder::read(folder.file("out.dat"));
 }
 
-TEST(ParvexDatFile, RealisticFileIsSavedAsReadWithIncludedLinesInline) {
+TEST(ParvexDatFile, RealisticFileIsSavedAsReadWithItsIncludeLine) {
   TempFolder folder;
   const std::string include = folder.write("cluster_nodes.inc", halvorn_test::includedClusterLines());
   pv_datfile file;
   const std::string saved = readAndSave(folder, halvorn_test::parvexDatText(include), file);
   EXPECT_EQ(errorCodes(file), "");
-  EXPECT_EQ(saved, halvorn_test::parvexDatText("", halvorn_test::includedClusterLines()));
+  EXPECT_EQ(saved, halvorn_test::parvexDatText(include));
 
   const halvorn::pv_databases* databases = file.getDatabases();
   ASSERT_EQ(databases->getNumberOfDatabases(), 4);
@@ -63,7 +63,7 @@ struct LayoutCase {
 
 class ParvexDatLayout : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(ParvexDatLayout, SavesSectionsInTheFixedOrderWithTheirBlocks) {
+TEST_P(ParvexDatLayout, SavesSectionsInTheirPlacesWithTheirBlocks) {
   TempFolder folder;
   pv_datfile file;
   EXPECT_EQ(readAndSave(folder, GetParam().in, file), GetParam().out);
@@ -77,9 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FilesSectionIsKeptInPlace",
                    "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n",
                    "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n"},
-        LayoutCase{"SectionsAreWrittenInTheFixedOrder",
+        LayoutCase{"SectionsAreWrittenInTheOrderRead",
                    "# 0\nCron\nCronEnable 1\nend\n# 1\nPARSE\nend\n# 2\n",
-                   "# 0\nPARSE\nend\n# 1\nCron\nCronEnable 1\nend\n# 2\n"},
+                   "# 0\nCron\nCronEnable 1\nend\n# 1\nPARSE\nend\n# 2\n"},
+        LayoutCase{"ALineThatOnlyBeginsWithASectionNameOpensNoSection",
+                   "OptionsFile a\nlevel 3\nend\nCronJobs\nOptions\nend\n",
+                   "OptionsFile a\nlevel 3\nend\nCronJobs\nOptions\nend\n"},
         LayoutCase{"LeadingBlanksAndEndLineCaseAreNotKept",
                    "  # indented comment\n\tUniGene\n   A 1\nEND of section\n",
                    "# indented comment\nUniGene\nA 1\nend\n"},

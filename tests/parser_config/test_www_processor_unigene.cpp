@@ -43,13 +43,21 @@ TEST(WwwSection, ReadsEntriesAndRewritesTheirValuesWithTabs) {
             "Lower_seq \"1\" \"h\" \"80\" \"/p\"\nNoUnderscore \"1\" \"h\" \"80\" \"/p\"\nend\n");
 }
 
-TEST(WwwSection, SameNameTwiceRewritesTheFirstLine) {
+// An entry is written back to the line it was read from: a second line of one name, in the same
+// or another letter case, keeps its own value.
+TEST(WwwSection, SameNameTwiceKeepsEachLinesOwnValue) {
   TempFolder folder;
   auto file = halvorn_test::readDatText(folder, "WWW\nA_SEQ \"1\" \"h1\" \"80\" \"/1\"\nA_SEQ \"2\" \"h2\" \"81\" \"/2\"\nend\n");
   ASSERT_EQ(file->getWWWOptions()->getNumberOfEntries(), 2);
   EXPECT_EQ(file->getWWWOptions()->getSeqEntryByName("A")->getHostName(), "h1");
   EXPECT_EQ(halvorn_test::savedText(folder, *file),
-            "WWW\nA_SEQ \"2\"\t\"h2\"\t\"81\"\t\"/2\"\nA_SEQ \"2\" \"h2\" \"81\" \"/2\"\nend\n");
+            "WWW\nA_SEQ \"1\"\t\"h1\"\t\"80\"\t\"/1\"\nA_SEQ \"2\"\t\"h2\"\t\"81\"\t\"/2\"\nend\n");
+
+  const std::string text =
+      "WWW\nSwissProt_SEQ\t\"6\"\t\"localhost\"\t\"80\"\t\"/first\"\n"
+      "swissprot_SEQ\t\"6\"\t\"localhost\"\t\"80\"\t\"/second\"\nend\n";
+  auto cased = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::savedText(folder, *cased), text);
 }
 
 TEST(WwwSection, AppendAndClearEntries) {

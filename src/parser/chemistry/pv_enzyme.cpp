@@ -49,9 +49,10 @@ void mark(std::array<bool, 256>& table, const char* residues, bool value) {
 
 }  // namespace
 
-pv_enzyme::pv_enzyme() { defaultValues(); }
+// A flag given twice in a record: the reader takes the last line, so the setters change that one.
+pv_enzyme::pv_enzyme() : pv_customproperty(LAST_OF_NAME) { defaultValues(); }
 
-pv_enzyme::pv_enzyme(const pv_enzyme& src) : pv_customproperty() { copyFrom(&src); }
+pv_enzyme::pv_enzyme(const pv_enzyme& src) : pv_customproperty(LAST_OF_NAME) { copyFrom(&src); }
 
 pv_enzyme& pv_enzyme::operator=(const pv_enzyme& src) {
   copyFrom(&src);

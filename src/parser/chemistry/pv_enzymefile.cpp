@@ -1,6 +1,7 @@
 #include "chemistry/pv_enzymefile.h"
 
 #include <array>
+#include "core/pv_save_guard.h"
 #include <cstdint>
 #include <cstring>
 
@@ -77,8 +78,7 @@ class pv_enzymefile::record_reader {
     while (nextLine()) {
       if (!inRecord_) {
         if (line_[0] == '#' || isBlankLine(line_)) {
-          pending += line_;
-          pending += '\n';
+          appendKeptLine(pending, line_);
           continue;
         }
         file_.commentBlocks_.push_back(pending);
@@ -299,6 +299,7 @@ void pv_enzymefile::defaultValues() {
 bool pv_enzymefile::read_file() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   noneFound_ = false;
+  completeness_.stampSource(fileName_);
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_ENZYMES, false)) {
     // Nothing of the file was read: what this object holds must not replace it.
@@ -344,7 +345,10 @@ bool pv_enzymefile::save_file() {
     return false;
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
-  return saveRecordFile(fileName_, commentBlocks_, enzymes_.lines(), errs_);
+  const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, enzymes_.lines(), errs_)) return false;
+  completeness_.stampWritten(guard.written());
+  return true;
 }
 
 std::string pv_enzymefile::getFileName() const { return fileName_; }

@@ -49,9 +49,10 @@ bool isSeriesNumber(int n) { return n >= 1 && n <= kLastSeries; }
 
 }  // namespace
 
-pv_fragmentationrules::pv_fragmentationrules() { defaultValues(); }
+// An internal mass given twice: the reader takes the last line, so the setters change that one.
+pv_fragmentationrules::pv_fragmentationrules() : pv_customproperty(LAST_OF_NAME) { defaultValues(); }
 
-pv_fragmentationrules::pv_fragmentationrules(const pv_fragmentationrules& src) : pv_customproperty() {
+pv_fragmentationrules::pv_fragmentationrules(const pv_fragmentationrules& src) : pv_customproperty(LAST_OF_NAME) {
   copyFrom(&src);
 }
 

@@ -1,6 +1,7 @@
 #include "chemistry/pv_fragrulesfile.h"
 
 #include <cstring>
+#include "core/pv_save_guard.h"
 
 #include "core/pv_filesource.h"
 #include "core/pv_line_scanner.h"
@@ -73,6 +74,7 @@ void pv_fragrulesfile::defaultValues() {
 
 bool pv_fragrulesfile::read_file() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
+  completeness_.stampSource(fileName_);
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_FRAGMENTATION_RULES, false)) {
     // Nothing of the file was read: what this object holds must not replace it.
@@ -120,8 +122,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
       if (open) {
         instrument.appendText(line, false);
       } else {
-        pending += line;
-        pending += '\n';
+        appendKeptLine(pending, line);
       }
       continue;
     }
@@ -212,7 +213,10 @@ bool pv_fragrulesfile::save_file() {
     return false;
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
-  return saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_);
+  const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_)) return false;
+  completeness_.stampWritten(guard.written());
+  return true;
 }
 
 std::string pv_fragrulesfile::getFileName() const { return fileName_; }

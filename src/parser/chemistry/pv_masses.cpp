@@ -1,6 +1,7 @@
 #include "chemistry/pv_masses.h"
 
 #include <cctype>
+#include "core/pv_save_guard.h"
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -245,6 +246,7 @@ bool pv_masses::read_file() {
   defaultValues();
   lines_.defaultValues();
   lines_.setDefaultDelimiter(": ");
+  completeness_.stampSource(fileName_);
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_MASSES, false)) {
     // Nothing of the file was read: the default lines must not replace it.
@@ -363,6 +365,8 @@ bool pv_masses::save_file() {
     return false;
   }
   if (pv_filesource::getSourceType(fileName_.c_str()) >= 3) return false;
+  const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
+  if (!guard.allowed()) return false;
   FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
   if (file == nullptr) return false;
   for (int i = 0; i < lines_.getNumberOfProperties(); ++i) {
@@ -376,6 +380,7 @@ bool pv_masses::save_file() {
     errs_.setErrorPlusErrno(264, fileName_.c_str());
     return false;
   }
+  completeness_.stampWritten(guard.written());
   return true;
 }
 

@@ -138,7 +138,7 @@ class pv_masses : public pv_errors {
   double ownAtoms_[4][2];
   double ownElectron_;
   std::string fileName_;
-  pv_customproperty lines_;
+  pv_customproperty lines_{pv_customproperty::LAST_OF_NAME};  // a repeated line: the last counts
   pv_connection_settings connectionSettings_;
   pv_read_completeness completeness_;
 };

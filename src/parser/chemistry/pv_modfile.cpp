@@ -1,6 +1,7 @@
 #include "chemistry/pv_modfile.h"
 
 #include <cctype>
+#include "core/pv_save_guard.h"
 #include <cstring>
 #include <set>
 
@@ -61,6 +62,7 @@ bool pv_modfile::read_file() {
   defaultValues();
   const int sourceType = pv_filesource::getSourceType(fileName_.c_str());
   if (sourceType != 1 && sourceType != 3) return true;
+  completeness_.stampSource(fileName_);
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_MOD_FILE, fromSubstitutions_)) {
     // Nothing of the file was read: the empty list must not replace it.
@@ -101,7 +103,10 @@ bool pv_modfile::save_file() {
   }
   std::vector<const pv_customproperty*> records;
   for (const auto& modification : modifications_.modifications_) records.push_back(modification.get());
-  return saveRecordFile(fileName_, commentBlocks_, records, errs_);
+  const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, records, errs_)) return false;
+  completeness_.stampWritten(guard.written());
+  return true;
 }
 
 const pv_masses* pv_modfile::ownCounterpart(const pv_modfile& src, const pv_masses* masses) const {

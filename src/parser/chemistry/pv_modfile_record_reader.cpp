@@ -63,8 +63,7 @@ bool pv_modfile_record_reader::run() {
       continue;
     }
     if (line_[0] == '#' || isBlankLine(line_)) {
-      pending_ += line_;
-      pending_ += '\n';
+      appendKeptLine(pending_, line_);
       continue;
     }
     if (!source_.countEntry() || !startRecord()) return false;

@@ -44,9 +44,9 @@ const char* skipBlanks(const char* text, const char* set) {
 
 }  // namespace
 
-pv_clusterparams::pv_clusterparams() { defaultValues(); }
+pv_clusterparams::pv_clusterparams() : pv_customproperty(LAST_OF_NAME) { defaultValues(); }
 
-pv_clusterparams::pv_clusterparams(const pv_clusterparams& other) : pv_customproperty() {
+pv_clusterparams::pv_clusterparams(const pv_clusterparams& other) : pv_customproperty(LAST_OF_NAME) {
   defaultValues();
   copyFrom(&other);
 }
@@ -79,10 +79,12 @@ void pv_clusterparams::copyFrom(const pv_clusterparams* other) {
   ipcLogfile_ = other->ipcLogfile_;
   checkNodesAliveFreq_ = other->checkNodesAliveFreq_;
   secsToWaitForNode_ = other->secsToWaitForNode_;
+  includedKeys_ = other->includedKeys_;
 }
 
 void pv_clusterparams::defaultValues() {
   pv_customproperty::defaultValues();
+  includedKeys_.clear();
   setDefaultDelimiter(" ");
   available_ = false;
   enabled_ = false;
@@ -115,50 +117,50 @@ void pv_clusterparams::setSectionAvailable(bool available) { available_ = availa
 bool pv_clusterparams::isEnabled() const { return enabled_; }
 void pv_clusterparams::setEnabled(bool enabled) {
   enabled_ = enabled;
-  setPropValBoolByName("Enabled", enabled, false);
+  setKeyLine("Enabled", enabled ? "1" : "0");
 }
 
 const pv_computeraddress* pv_clusterparams::getMasterComputer() const { return &master_; }
 void pv_clusterparams::setMasterComputer(const pv_computeraddress* address) {
   if (address == nullptr) return;
   master_.copyFrom(address);
-  setPropValStringByName("MasterComputerName", master_.getStringValue().c_str(), false);
+  setKeyLine("MasterComputerName", master_.getStringValue().c_str());
 }
 
 OPERATING_SYS pv_clusterparams::getDefaultNodeOS() const { return defaultNodeOs_; }
 void pv_clusterparams::setDefaultNodeOS(OPERATING_SYS os) {
   defaultNodeOs_ = os;
-  if (const char* name = operatingSystemName(os)) setPropValStringByName("DefaultNodeOS", name, false);
+  if (const char* name = operatingSystemName(os)) setKeyLine("DefaultNodeOS", name);
 }
 
 std::string pv_clusterparams::getDefaultNodeHomeDir() const { return defaultNodeHomeDir_; }
 void pv_clusterparams::setDefaultNodeHomeDir(const char* folder) {
   defaultNodeHomeDir_ = textOf(folder);
-  setPropValStringByName("DefaultNodeHomeDir", defaultNodeHomeDir_.c_str(), false);
+  setKeyLine("DefaultNodeHomeDir", defaultNodeHomeDir_.c_str());
 }
 
 int pv_clusterparams::getDefaultPort() const { return defaultPort_; }
 void pv_clusterparams::setDefaultPort(int port) {
   defaultPort_ = port;
-  setPropValIntByName("DefaultPort", port, false);
+  setKeyLine("DefaultPort", std::to_string(port));
 }
 
 std::string pv_clusterparams::getDefaultNodeHomeDirFromMaster() const { return defaultNodeHomeDirFromMaster_; }
 void pv_clusterparams::setDefaultNodeHomeDirFromMaster(const char* folder) {
   defaultNodeHomeDirFromMaster_ = textOf(folder);
-  setPropValStringByName("DefaultNodeHomeDirFromMaster", defaultNodeHomeDirFromMaster_.c_str(), false);
+  setKeyLine("DefaultNodeHomeDirFromMaster", defaultNodeHomeDirFromMaster_.c_str());
 }
 
 std::string pv_clusterparams::getParvexNodeScript() const { return nodeScript_; }
 void pv_clusterparams::setParvexNodeScript(const char* script) {
   nodeScript_ = textOf(script);
-  setPropValStringByName("ParvexNodeScript", nodeScript_.c_str(), false);
+  setKeyLine("ParvexNodeScript", nodeScript_.c_str());
 }
 
 std::string pv_clusterparams::getParvexNodeRebootScript() const { return nodeRebootScript_; }
 void pv_clusterparams::setParvexNodeRebootScript(const char* script) {
   nodeRebootScript_ = textOf(script);
-  setPropValStringByName("ParvexNodeRebootScript", nodeRebootScript_.c_str(), false);
+  setKeyLine("ParvexNodeRebootScript", nodeRebootScript_.c_str());
 }
 
 int pv_clusterparams::getNumberOfSubClusters() const { return static_cast<int>(subClusterIds_.size()); }
@@ -198,31 +200,31 @@ void pv_clusterparams::setThisSubClusterID(int id) { thisSubClusterId_ = id; }
 int pv_clusterparams::getIPCTimeout() const { return ipcTimeout_; }
 void pv_clusterparams::setIPCTimeout(int seconds) {
   ipcTimeout_ = seconds;
-  setPropValIntByName("IPCTimeout", seconds, false);
+  setKeyLine("IPCTimeout", std::to_string(seconds));
 }
 
 int pv_clusterparams::getIPCLogging() const { return ipcLogging_; }
 void pv_clusterparams::setIPCLogging(int level) {
   ipcLogging_ = level;
-  setPropValIntByName("IPCLogging", level, false);
+  setKeyLine("IPCLogging", std::to_string(level));
 }
 
 std::string pv_clusterparams::getIPCLogfile() const { return ipcLogfile_; }
 void pv_clusterparams::setIPCLogfile(const char* file) {
   ipcLogfile_ = textOf(file);
-  setPropValStringByName("IPCLogfile", ipcLogfile_.c_str(), false);
+  setKeyLine("IPCLogfile", ipcLogfile_.c_str());
 }
 
 int pv_clusterparams::getCheckNodesAliveFreq() const { return checkNodesAliveFreq_; }
 void pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
   checkNodesAliveFreq_ = seconds;
-  setPropValIntByName("checkNodesAliveFreq", seconds, false);
+  setKeyLine("checkNodesAliveFreq", std::to_string(seconds));
 }
 
 int pv_clusterparams::getSecsToWaitForNodeAtStartup() const { return secsToWaitForNode_; }
 void pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
   secsToWaitForNode_ = seconds;
-  setPropValIntByName("SecsToWaitForNodeAtStartup", seconds, false);
+  setKeyLine("SecsToWaitForNodeAtStartup", std::to_string(seconds));
 }
 
 void pv_clusterparams::readSection(pv_section_source& in) {
@@ -231,28 +233,56 @@ void pv_clusterparams::readSection(pv_section_source& in) {
   readLines(in, false);
 }
 
+// The lines of the section are kept; an included file's lines are read but not kept, so that a
+// save writes the "@include" line back and never the included file's lines (which may be
+// private to their file) into the main file.
 void pv_clusterparams::readLines(pv_section_source& in, bool included) {
   while (char* line = in.nextSectionLine()) {
     if (!isBlankLine(line) && std::strncmp(line, "@include", 8) == 0) {
       if (included) {
-        // One level of inclusion: a nested include is refused, not followed; the line is
-        // not kept, so the file was not read whole.
+        // One level of inclusion: a nested include is refused, not followed, so the main
+        // file was not read whole.
         in.errs().setError(1543, in.fileName().c_str(), line);
         in.markNotReadWhole();
       } else {
+        appendText(line, false);
         followInclude(in, line);
       }
       continue;
     }
     if (!isBlankLine(line)) trimRight(line);
-    appendText(line, false);
+    if (!included) appendText(line, false);
     if (line[0] == '#' || isBlankLine(line)) continue;
+    if (included) includedKeys_.push_back(std::string(line, std::strcspn(line, " \t:")));
     readKey(in, line);
   }
 }
 
-// The "@include" line is not kept: an included file that is not read leaves the main file
-// without those lines, so the main file counts as not read whole and is never saved over.
+// A key's line as the reader takes it: the last line of that name, unless an included file
+// that comes after it names the key too; then a line is added at the end of the section.
+void pv_clusterparams::setKeyLine(const char* key, const std::string& value) {
+  auto named = [](const std::string& name, const char* wanted) {
+    return name.size() == std::strlen(wanted) &&
+           compareStartNoCase(name.c_str(), wanted, static_cast<unsigned>(name.size())) == 0;
+  };
+  int line = -1;
+  int include = -1;
+  for (int i = getNumberOfProperties() - 1; i >= 0 && line < 0; --i) {
+    const std::string name = getPropertyName(i);
+    if (include < 0 && name == "@include") include = i;
+    if (named(name, key)) line = i;
+  }
+  bool included = false;
+  for (const std::string& name : includedKeys_) included = included || named(name, key);
+  if (line >= 0 && !(include > line && included)) {
+    setPropValStringByNumber(line, value.c_str());
+    return;
+  }
+  appendProperty(key, value.c_str(), getDefaultDelimiter().c_str(), false);
+}
+
+// An included file that is not read leaves the section without its values, so the main file
+// counts as not read whole and is never saved over.
 void pv_clusterparams::followInclude(pv_section_source& in, const char* line) {
   std::string name = std::strlen(line) > 9 ? std::string(skipBlanks(line + 9, " \t")) : std::string();
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();

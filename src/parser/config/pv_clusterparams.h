@@ -25,9 +25,10 @@ enum OPERATING_SYS : int {
 };
 
 // The Cluster section: cluster mode, the master computer, node defaults, sub-clusters and the
-// master-node messaging. Every line of the section is kept in the property list for saving
-// (lines of an "@include" file inline, the "@include" line itself not); the typed values
-// stand beside it, and the setters write through to the list.
+// master-node messaging. Every line of the section is kept in the property list for saving,
+// an "@include" line as it stands (the included file's lines are read, never kept); the typed
+// values stand beside it, and the setters write through to the list: to the line the reader
+// takes, or to a new line at the end when the key's last line is in an included file.
 class pv_clusterparams : public pv_customproperty {
  public:
   static constexpr int maxSubClusterId = 49;
@@ -96,6 +97,7 @@ class pv_clusterparams : public pv_customproperty {
  private:
   void readLines(pv_section_source& in, bool included);
   void followInclude(pv_section_source& in, const char* line);
+  void setKeyLine(const char* key, const std::string& value);
   void readKey(pv_section_source& in, const char* line);
   void readMasterComputer(pv_section_source& in, const char* line);
   void readSubCluster(pv_section_source& in, const char* line);
@@ -118,6 +120,7 @@ class pv_clusterparams : public pv_customproperty {
   std::string ipcLogfile_;
   int32_t checkNodesAliveFreq_ = 30;
   int32_t secsToWaitForNode_ = 60;
+  std::vector<std::string> includedKeys_;  // names of the lines read from included files
 };
 
 }  // namespace halvorn

@@ -6,9 +6,9 @@
 
 namespace halvorn {
 
-pv_cronoptions::pv_cronoptions() { defaultValues(); }
+pv_cronoptions::pv_cronoptions() : pv_customproperty(LAST_OF_NAME) { defaultValues(); }
 
-pv_cronoptions::pv_cronoptions(const pv_cronoptions& other) : pv_customproperty() {
+pv_cronoptions::pv_cronoptions(const pv_cronoptions& other) : pv_customproperty(LAST_OF_NAME) {
   defaultValues();
   copyFrom(&other);
 }

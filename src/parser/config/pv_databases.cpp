@@ -15,7 +15,14 @@ bool isNamed(const char* name) { return name != nullptr && *name != '\0'; }
 
 pv_databases::pv_databases() = default;
 
-pv_databases::pv_databases(const pv_databases& other) { copyFrom(&other); }
+pv_databases::pv_databases(const pv_databases& other) {
+  copyFrom(&other);
+  copyCommentsFrom(&other);
+}
+
+void pv_databases::copyCommentsFrom(const pv_databases* other) {
+  if (other != nullptr && other != this) comments_ = other->comments_;
+}
 
 pv_databases& pv_databases::operator=(const pv_databases& other) {
   copyFrom(&other);

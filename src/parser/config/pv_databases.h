@@ -12,7 +12,8 @@ class pv_section_source;
 
 // The Databases section: the searchable databases in line order, and the comment blocks that
 // stood between them (block i before database i, one more after the last), so that saving
-// keeps them. Comment blocks are filled only by reading; copies leave the target's blocks.
+// keeps them. Comment blocks are filled only by reading and by a copy of a whole section (the
+// copy constructor, copyCommentsFrom); copyFrom and assignment leave the target's blocks.
 class pv_databases {
  public:
   pv_databases();
@@ -22,6 +23,8 @@ class pv_databases {
 
   // Copies the flag and the databases; this section's comment blocks stay as they are.
   void copyFrom(const pv_databases* other);
+  // Takes the other section's comment blocks (with copyFrom: a copy of the whole section).
+  void copyCommentsFrom(const pv_databases* other);
   // Not available, no databases, no comment blocks.
   void defaultValues();
 

@@ -1,8 +1,12 @@
 #include "config/pv_datfile.h"
 #include "config/pv_installer_update.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "platform/http/url_masking.h"
 #include "core/pv_config_file_errors.h"
@@ -12,6 +16,7 @@
 #include "core/pv_line_scanner.h"
 #include "core/pv_open_config_file.h"
 #include "core/pv_regular_file.h"
+#include "core/pv_save_guard.h"
 #include "config/pv_section_source.h"
 #include "config/pv_section_writer.h"
 #include "core/pv_text_utils.h"
@@ -22,9 +27,18 @@ namespace {
 const char kStatusPage[] = "<BODY><H1>Parvex search status page</H1>";
 const char kDefaultFileName[] = "../config/parvex.dat";
 
+// Whether `line` opens the section `name`: the name in any letter case, followed by anything
+// but a letter, a digit or an underscore (so "OptionsFile" of a plug-in's section opens no
+// Options section). "Taxonomy_" is followed by its number.
 bool isHeader(const char* line, const char* name) {
-  return compareStartNoCase(line, name, static_cast<unsigned>(std::strlen(name))) == 0;
+  const std::size_t length = std::strlen(name);
+  if (compareStartNoCase(line, name, static_cast<unsigned>(length)) != 0) return false;
+  if (name[length - 1] == '_') return true;
+  const unsigned char next = static_cast<unsigned char>(line[length]);
+  return !(std::isalnum(next) || next == '_');
 }
+
+const char* const kFixedOrder[] = {"Databases", "PARSE", "WWW", "Cluster", "UniGene", "Processor", "Options", "Cron"};
 
 void replaceFirst(std::string& text, const char* placeholder, const std::string& replacement) {
   const std::size_t at = text.find(placeholder);
@@ -56,6 +70,7 @@ void pv_datfile::copyFrom(const pv_datfile* other) {
   fileName_ = other->fileName_;
   findFileTimeout_ = other->findFileTimeout_;
   databases_.copyFrom(&other->databases_);
+  databases_.copyCommentsFrom(&other->databases_);
   parseOptions_.copyFrom(&other->parseOptions_);
   wwwOptions_.copyFrom(&other->wwwOptions_);
   processors_.copyFrom(&other->processors_);
@@ -68,6 +83,8 @@ void pv_datfile::copyFrom(const pv_datfile* other) {
   comments_ = other->comments_;
   connectionSettings_.copyFrom(&other->connectionSettings_);
   readWhole_ = other->readWhole_;
+  asRead_ = other->asRead_;
+  places_ = other->places_;
 }
 
 void pv_datfile::defaultValues() {
@@ -83,7 +100,9 @@ void pv_datfile::defaultValues() {
   cronOptions_.defaultValues();
   parvexFiles_.defaultValues();
   comments_.clear();
+  places_.clear();
   readWhole_ = true;
+  asRead_ = pv_file_stamp();
 }
 
 void pv_datfile::defaultFileName() {
@@ -111,6 +130,7 @@ bool pv_datfile::read_file() {
   if (type == 1) fileName_ = pv_fileutilities::findParvexDat(fileName_.c_str(), &errs_, findFileTimeout_);
   if (fileName_.empty()) return false;
 
+  asRead_ = pv_file_stamp::of(fileName_);
   pv_filesource source(&errs_, &connectionSettings_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_PARVEX_DAT, false)) return false;
   {
@@ -142,8 +162,7 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
   std::string pending;
   while (char* line = in.nextLine()) {
     if (line[0] == '#' || isBlankLine(line)) {
-      pending += line;
-      pending += '\n';
+      appendKeptLine(pending, line);
       continue;
     }
     if (std::strncmp(line, kStatusPage, sizeof kStatusPage - 1) == 0) {
@@ -158,6 +177,11 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
     }
     comments_.push_back(std::move(pending));
     pending.clear();
+    section_place place;
+    place.name = sectionName(line);
+    const pv_customproperty* lines = linesOf(place.name);
+    place.firstEntry = lines != nullptr ? lines->getNumberOfProperties() : 0;
+    places_.push_back(std::move(place));
     readSectionOfHeader(in, line);
     ++sectionsRead;
   }
@@ -184,25 +208,62 @@ bool pv_datfile::opensReadSection(const char* header) const {
 // Appends a line that opens no read section to `block` as it stood. The Files section, and a
 // taxonomy section that cannot be read (1551 for its number, 1567 for a second one), are kept
 // whole up to their end line; any other line (a plug-in's own section line by line) alone.
+//
+// A second taxonomy section of a number already read has a place of its own among the
+// sections: it is written back in its place only while the section of its number exists, so
+// that a section removed through the object does not come back from its kept copy.
 void pv_datfile::keepUnreadText(pv_section_source& in, const char* line, std::string& block) {
   bool wholeSection = isHeader(line, "Files");
+  bool secondTaxonomy = false;
+  int number = -1;
   if (isHeader(line, "Taxonomy_")) {
-    const int number = pv_line_scanner::atoi(line + 9);
+    number = pv_line_scanner::atoi(line + 9);
     if (number < 0 || number > maxTaxonomyRules) {
       errs_.setError(1551, fileName_.c_str(), line);
     } else {
       errs_.setError(1567, number);
+      secondTaxonomy = true;
     }
     wholeSection = true;
   }
-  block += in.rawLine();
-  block += '\n';
-  if (!wholeSection) return;
-  while (const char* next = in.nextLine()) {
-    block += in.rawLine();
-    block += '\n';
-    if (pv_section_source::isEndLine(next)) return;
+  std::string text;
+  appendKeptLine(text, in.rawLine());
+  if (wholeSection) {
+    while (const char* next = in.nextLine()) {
+      appendKeptLine(text, in.rawLine());
+      if (pv_section_source::isEndLine(next)) break;
+    }
   }
+  if (!secondTaxonomy) {
+    block += text;
+    return;
+  }
+  comments_.push_back(std::move(block));
+  block.clear();
+  section_place place;
+  place.name = "Taxonomy_" + std::to_string(number);  // `line` holds the last line read by now
+  place.kept = true;
+  place.keptText = std::move(text);
+  places_.push_back(std::move(place));
+}
+
+std::string pv_datfile::sectionName(const char* header) {
+  if (isHeader(header, "Taxonomy_")) return "Taxonomy_" + std::to_string(pv_line_scanner::atoi(header + 9));
+  for (const char* name : kFixedOrder) {
+    if (isHeader(header, name)) return name;
+  }
+  return std::string();
+}
+
+const pv_customproperty* pv_datfile::linesOf(const std::string& name) const {
+  if (name == "PARSE") return &parseOptions_;
+  if (name == "WWW") return &wwwOptions_;
+  if (name == "Processor") return &processors_;
+  if (name == "Cluster") return &clusterParams_;
+  if (name == "UniGene") return &unigeneOptions_;
+  if (name == "Options") return &parvexOptions_;
+  if (name == "Cron") return &cronOptions_;
+  return nullptr;
 }
 
 void pv_datfile::readSectionOfHeader(pv_section_source& in, const char* header) {
@@ -273,7 +334,84 @@ void pv_datfile::applyNodeControlRule() {
   static_cast<pv_customproperty&>(parvexOptions_) = lines;
 }
 
+// A file that was read is written with its sections in the order in which they were read,
+// each after the comment block that stood before it, so that every line stays in its place and
+// what is read back is what was read (a second section of a name ends where it began; a kept
+// second taxonomy section follows the one read). Sections that a caller added come next, in
+// the fixed order, then the comments after the last section. An object that read no section
+// writes every section in the fixed order.
 std::string pv_datfile::composeFile() const {
+  if (places_.empty()) return composeInFixedOrder();
+  std::string out;
+  std::set<std::string> written;
+  auto wasWritten = [&written](const std::string& name) { return written.count(name) != 0; };
+  // Where each place's entries end: where the next read section of its name began.
+  std::vector<int> ends(places_.size(), INT_MAX);
+  std::map<std::string, int> nextBegins;
+  for (std::size_t k = places_.size(); k-- > 0;) {
+    if (places_[k].kept) continue;
+    const auto next = nextBegins.find(places_[k].name);
+    if (next != nextBegins.end()) ends[k] = next->second;
+    nextBegins[places_[k].name] = places_[k].firstEntry;
+  }
+  auto taxonomyOf = [this](const std::string& name) -> const pv_taxonomyrules* {
+    return getTaxonomyRules(pv_line_scanner::atoi(name.c_str() + 9));
+  };
+  for (std::size_t k = 0; k < places_.size(); ++k) {
+    if (k < comments_.size()) out += comments_[k];
+    const section_place& place = places_[k];
+    if (place.kept) {
+      const pv_taxonomyrules* rules = taxonomyOf(place.name);
+      if (rules != nullptr && rules->isSectionAvailable()) out += place.keptText;
+      continue;
+    }
+    if (place.name.rfind("Taxonomy_", 0) == 0) {
+      const pv_taxonomyrules* rules = taxonomyOf(place.name);
+      if (rules != nullptr && rules->isSectionAvailable() && !wasWritten(place.name)) {
+        pv_section_writer::writeProperties(out, place.name, *rules);
+      }
+    } else if (place.name == "Databases") {
+      if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out);
+    } else if (const pv_customproperty* lines = linesOf(place.name)) {
+      if (isAvailable(place.name)) {
+        pv_section_writer::writeProperties(out, place.name, *lines, place.firstEntry, ends[k]);
+      }
+    }
+    written.insert(place.name);
+  }
+  for (const char* name : kFixedOrder) {
+    if (std::strcmp(name, "Cluster") == 0) {
+      for (std::size_t i = 0; i < taxonomy_.size(); ++i) {
+        const std::string taxonomy = "Taxonomy_" + std::to_string(i);
+        if (taxonomy_[i] && taxonomy_[i]->isSectionAvailable() && !wasWritten(taxonomy)) {
+          pv_section_writer::writeProperties(out, taxonomy, *taxonomy_[i]);
+        }
+      }
+    }
+    if (wasWritten(name) || !isAvailable(name)) continue;
+    if (std::strcmp(name, "Databases") == 0) {
+      databases_.writeSection(out);
+    } else {
+      pv_section_writer::writeProperties(out, name, *linesOf(name));
+    }
+  }
+  for (std::size_t k = places_.size(); k < comments_.size(); ++k) out += comments_[k];
+  return out;
+}
+
+bool pv_datfile::isAvailable(const std::string& name) const {
+  if (name == "Databases") return databases_.isSectionAvailable();
+  if (name == "PARSE") return parseOptions_.isSectionAvailable();
+  if (name == "WWW") return wwwOptions_.isSectionAvailable();
+  if (name == "Processor") return processors_.isSectionAvailable();
+  if (name == "Cluster") return clusterParams_.isSectionAvailable();
+  if (name == "UniGene") return unigeneOptions_.isSectionAvailable();
+  if (name == "Options") return parvexOptions_.isSectionAvailable();
+  if (name == "Cron") return cronOptions_.isSectionAvailable();
+  return false;
+}
+
+std::string pv_datfile::composeInFixedOrder() const {
   std::string out;
   std::size_t block = 0;
   auto writeBlock = [&]() {
@@ -316,6 +454,8 @@ bool pv_datfile::save_file() {
     EnglishLocaleScope english;
     text = composeFile();
   }
+  const pv_save_guard guard(fileName_, asRead_, errs_);
+  if (!guard.allowed()) return false;
   FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
   if (file == nullptr) return false;
   std::fwrite(text.data(), 1, text.size(), file);
@@ -324,6 +464,7 @@ bool pv_datfile::save_file() {
     errs_.setErrorPlusErrno(264, fileName_.c_str());
     return false;
   }
+  asRead_ = guard.written();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "config/pv_cronoptions.h"
 #include "config/pv_databases.h"
 #include "core/pv_errors.h"
+#include "core/pv_save_guard.h"
 #include "config/pv_parseoptions.h"
 #include "config/pv_parvexfiles.h"
 #include "config/pv_parvexoptions.h"
@@ -32,16 +33,23 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // the contract of pv_section_source.h.
 //
 // Reading resets the object, then hands each section header's lines to that section's reader;
-// comment and blank lines between sections are kept as numbered blocks (block k stood before
-// the (k+1)-th section read). Saving writes block 0, then each available section in the fixed
-// order Databases, PARSE, WWW, Taxonomy_0..64, Cluster, UniGene, Processor, Options, Cron,
-// each followed by the next block, then the remaining blocks.
+// a header is the section's name in any letter case as a whole word ("OptionsFile" opens no
+// section), "Taxonomy_" followed by its number. Comment and blank lines between sections are
+// kept as numbered blocks (block k stood before the (k+1)-th section read). Saving writes the
+// sections in the order they were read, each after the block that stood before it, so that
+// every line stays in its place and the saved file reads as what was read: a section of a name
+// read twice is written back as two sections, each with its own lines. Sections that a caller
+// made available besides come next, in the fixed order Databases, PARSE, WWW, Taxonomy_0..64,
+// Cluster, UniGene, Processor, Options, Cron, then the blocks after the last section; an
+// object that read no section writes its sections in that order, each followed by the next
+// block. A line ending in several carriage returns keeps them all.
 //
 // Text the object does not read is kept as it stood, in the block it falls in, and written
 // back in its place: the Files section (its object is never filled from the file), a
-// taxonomy section whose number is out of range (1551) or that was read already (1567), both
-// up to their end line, and every other top-level line, such as the lines of a plug-in's own
-// section. So a file whose sections stand in the writing order keeps every line in its place.
+// taxonomy section whose number is out of range (1551), up to its end line, and every other
+// top-level line, such as the lines of a plug-in's own section. A second taxonomy section of a
+// number (1567) is kept whole in its own place and written only while the section of its
+// number exists, so that a section removed through the object stays removed.
 //
 // On a cluster node (Cluster "Enabled 1" and "../config/iam.dat" beginning with the number 0)
 // the Options value ParvexControlFile takes the value of ParvexNodeControlFile after reading;
@@ -55,6 +63,10 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // the file on disk alone until a new read or defaultValues. An object that was never read may
 // be saved. Saving writes a temporary file beside the
 // target and renames it over the target, so a failed save leaves the old file in place.
+// A save over the local file this object read is refused with 278 when the file changed
+// since that read (another object saved it, or an editor), and with 279 when its lock is not
+// had (pv_save_guard.h): two objects that read the file before either saved never both
+// succeed with one change lost. A save keeps the file it wrote as the one read.
 class pv_datfile : public pv_errors {
  public:
   static constexpr int maxTaxonomyRules = 64;  // highest taxonomy section number
@@ -138,6 +150,20 @@ class pv_datfile : public pv_errors {
   void checkAndCompileParseRules();
   void applyNodeControlRule();
   std::string composeFile() const;
+  std::string composeInFixedOrder() const;
+  static std::string sectionName(const char* header);
+  const pv_customproperty* linesOf(const std::string& name) const;
+  bool isAvailable(const std::string& name) const;
+
+  // A section as it was read: its name ("Taxonomy_" with its number), the entries its list
+  // held before it (a section of one name read twice ends where the next one began), or the
+  // text of a second taxonomy section of its number, kept as it stood.
+  struct section_place {
+    std::string name;
+    int firstEntry = 0;
+    bool kept = false;
+    std::string keptText;
+  };
 
   std::string fileName_;
   int32_t findFileTimeout_ = 0;
@@ -152,8 +178,10 @@ class pv_datfile : public pv_errors {
   pv_cronoptions cronOptions_;
   pv_parvexfiles parvexFiles_;
   std::vector<std::string> comments_;
+  std::vector<section_place> places_;  // block k stood before place k
   pv_connection_settings connectionSettings_;
   bool readWhole_ = true;
+  pv_file_stamp asRead_;  // the local file as the last read or save left it
 };
 
 }  // namespace halvorn

@@ -347,7 +347,7 @@ const std::vector<pv_parvexoptions::KeyRow>& pv_parvexoptions::keyTable() {
   return table;
 }
 
-pv_parvexoptions::pv_parvexoptions() { defaultValues(); }
+pv_parvexoptions::pv_parvexoptions() : pv_customproperty(LAST_OF_SAME_NAME) { defaultValues(); }
 pv_parvexoptions::pv_parvexoptions(const pv_parvexoptions& src) = default;
 pv_parvexoptions& pv_parvexoptions::operator=(const pv_parvexoptions& src) = default;
 pv_parvexoptions::~pv_parvexoptions() = default;

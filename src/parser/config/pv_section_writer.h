@@ -12,6 +12,9 @@ class pv_section_writer {
   // The header line, then every property of `lines` as name, delimiter and value followed by
   // a line feed, then "end" and a line feed.
   static void writeProperties(std::string& out, const std::string& header, const pv_customproperty& lines);
+  // The same with the entries `first` up to (not including) `end` only.
+  static void writeProperties(std::string& out, const std::string& header, const pv_customproperty& lines, int first,
+                              int end);
 };
 
 }  // namespace halvorn

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/pv_line_scanner.h"
-#include "core/pv_property_name_index.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -110,14 +109,12 @@ void pv_wwwoptions::clearEntries() {
   delNonEmpty();
 }
 
-// Each entry read rewrites the first line of its line name (letter case ignored) in the
-// canonical form, as appendEntry does. When no line of that name has been read (the line's
-// type runs on past "SEQ" or "REP", or its name holds a colon, so its own line carries another
-// name), the line stays as read: appending a canonical line would add one more line on every
-// read and save of the file.
+// Each entry read rewrites the line it was read from in the canonical form, as appendEntry
+// does, and no other: two lines whose names differ only in letter case keep their own values.
+// When the line's own name is not the entry's line name (its type runs on past "SEQ" or "REP",
+// or its name holds a colon), the line stays as read.
 void pv_wwwoptions::readSection(pv_section_source& in) {
   available_ = true;
-  pv_property_name_index lines(*this);
   while (char* line = in.nextSectionLine()) {
     appendText(line, false);
     trimRight(line);
@@ -127,8 +124,13 @@ void pv_wwwoptions::readSection(pv_section_source& in) {
       in.errs().setError(1566, in.fileName().c_str(), line);
       continue;
     }
-    const int index = lines.find(entry->getLineName());
-    if (index >= 0) setPropValStringByNumber(index, entry->getLineValue().c_str());
+    const int own = getNumberOfProperties() - 1;
+    const std::string ownName = getPropertyName(own);
+    const std::string lineName = entry->getLineName();
+    if (ownName.size() == lineName.size() &&
+        compareStartNoCase(ownName.c_str(), lineName.c_str(), static_cast<unsigned>(lineName.size())) == 0) {
+      setPropValStringByNumber(own, entry->getLineValue().c_str());
+    }
     entries_.push_back(std::move(entry));
   }
 }

@@ -25,4 +25,9 @@ constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod f
 // instead of waiting for a writer that may never come (pv_regular_file.h).
 constexpr int PV_ERR_NOT_REGULAR_FILE = 269;  // path
 
+// A save over a file that changed since it was read, and a save whose lock was not had
+// (pv_save_guard.h): nothing is written.
+constexpr int PV_ERR_CHANGED_SINCE_READ = 278;  // file name
+constexpr int PV_ERR_SAVE_NOT_LOCKED = 279;     // file name
+
 }  // namespace halvorn

@@ -32,8 +32,17 @@ bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':'; }
 }  // namespace
 
 pv_customproperty::pv_customproperty() = default;
+pv_customproperty::pv_customproperty(name_lookup lookup) : lookup_(lookup) {}
 pv_customproperty::pv_customproperty(const pv_customproperty& other) = default;
-pv_customproperty& pv_customproperty::operator=(const pv_customproperty& other) = default;
+
+pv_customproperty& pv_customproperty::operator=(const pv_customproperty& other) {
+  if (this == &other) return *this;
+  names_ = other.names_;
+  values_ = other.values_;
+  delimiters_ = other.delimiters_;
+  defaultDelimiter_ = other.defaultDelimiter_;
+  return *this;
+}
 pv_customproperty::~pv_customproperty() = default;
 
 void pv_customproperty::copyFrom(const pv_customproperty* src) {
@@ -129,12 +138,21 @@ std::string pv_customproperty::getDelimiterByNumber(int index) const {
   return isIndex(index) ? delimiters_[index] : std::string();
 }
 
+int pv_customproperty::entryOfName(const char* name) const {
+  if (lookup_ == FIRST_OF_NAME) return findProperty(name, 0);
+  if (name == nullptr) return -1;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (lookup_ == LAST_OF_SAME_NAME ? names_[i] == name : equalNoCase(names_[i], name)) return i;
+  }
+  return -1;
+}
+
 std::string pv_customproperty::getPropValStringByName(const char* name) const {
-  return getPropValStringByNumber(findProperty(name, 0));
+  return getPropValStringByNumber(entryOfName(name));
 }
 
 void pv_customproperty::setPropValStringByName(const char* name, const char* value, bool atStart) {
-  const int index = findProperty(name, 0);
+  const int index = entryOfName(name);
   if (index >= 0) {
     setPropValStringByNumber(index, value);
     return;

@@ -12,13 +12,21 @@ namespace halvorn {
 // keeps comments, spacing and order.
 //
 // Names need not be unique; lookups by name ignore letter case (ASCII) and take the first
-// match. Entries are numbered from 0. By-number operations given an index outside
+// match, or the last in a list made with LAST_OF_NAME: the sections whose readers take the last
+// line of a repeated key (the getter and setter by name then read and change the line that the
+// reader took). findProperty always looks forward from its start. Entries are numbered from 0. By-number operations given an index outside
 // 0 .. count - 1 do nothing and give the empty text; negative start indexes count as 0.
 // Properties created by the setters get the default delimiter (" " at first).
 class pv_customproperty {
  public:
+  // LAST_OF_SAME_NAME: the last entry whose name is the given one in the same letter case,
+  // for a reader that compares names case-sensitively.
+  enum name_lookup { FIRST_OF_NAME, LAST_OF_NAME, LAST_OF_SAME_NAME };
+
   pv_customproperty();
+  explicit pv_customproperty(name_lookup lookup);
   pv_customproperty(const pv_customproperty& other);
+  // Copies the entries and the default delimiter; the list keeps its own lookup.
   pv_customproperty& operator=(const pv_customproperty& other);
   virtual ~pv_customproperty();
 
@@ -72,6 +80,8 @@ class pv_customproperty {
 
  private:
   bool isIndex(int index) const;
+  // The entry that the by-name getter and setter read and change, or -1.
+  int entryOfName(const char* name) const;
   void insertEntry(std::string name, std::string delimiter, std::string value, bool atStart);
   template <typename Keep>
   void keepOnly(Keep keep);
@@ -80,6 +90,7 @@ class pv_customproperty {
   std::vector<std::string> values_;
   std::vector<std::string> delimiters_;
   std::string defaultDelimiter_ = " ";
+  name_lookup lookup_ = FIRST_OF_NAME;
 };
 
 }  // namespace halvorn

@@ -65,6 +65,11 @@ const pv_error_row kRows[] = {
     {1, 270, "Reading the file %s stopped at line %d: %s - the file was not read whole and will not be saved"},
     // A log line that could not be written is reported to the list's holder (not logged).
     {2, 271, "The line of error %d could not be written to the logging file %s"},
+    // A save over a server file that another save replaced, or an editor changed, since this
+    // object read it: writing would undo that change, so nothing is written.
+    {1, 278, "The file %s was changed since it was read - it has not been saved, so that the other change is kept; read it again and repeat the change"},
+    // The lock beside a server file was not had within the wait: nothing is written.
+    {1, 279, "The file %s could not be locked for saving - it has not been saved"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

@@ -6,6 +6,11 @@
 namespace halvorn {
 
 void pv_read_completeness::readStarted() {
+  clearMark();
+  asRead_ = pv_file_stamp();
+}
+
+void pv_read_completeness::clearMark() {
   whole_ = true;
   why_.clearAllErrors();
   stoppedSource_.clear();
@@ -21,7 +26,7 @@ void pv_read_completeness::readStopped(const pv_errs& why, const std::string& so
 }
 
 void pv_read_completeness::wholeReadOf(const std::string& source) {
-  if (isStoppedReadOf(source)) readStarted();
+  if (isStoppedReadOf(source)) clearMark();
 }
 
 bool pv_read_completeness::isStoppedReadOf(const std::string& source) const {

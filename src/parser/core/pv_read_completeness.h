@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/pv_errs.h"
+#include "core/pv_save_guard.h"
 
 namespace halvorn {
 
@@ -34,11 +35,20 @@ class pv_read_completeness {
   // Records in `errs` why a save of `fileName` is refused.
   void recordSaveRefused(pv_errs& errs, const char* fileName) const;
 
+  // The local file `path` as it stands right before it is read, and as a save left it: a save
+  // over it is refused when it changed since (pv_save_guard.h). A reset forgets it.
+  void stampSource(const std::string& path) { asRead_ = pv_file_stamp::of(path); }
+  void stampWritten(const pv_file_stamp& written) { asRead_ = written; }
+  const pv_file_stamp& asRead() const { return asRead_; }
+
  private:
+  void clearMark();
+
   bool whole_ = true;
   pv_errs why_;
   std::string stoppedSource_;
   bool oneStoppedSource_ = true;  // every stopped read since the reset was of stoppedSource_
+  pv_file_stamp asRead_;
 };
 
 }  // namespace halvorn

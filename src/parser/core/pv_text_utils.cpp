@@ -40,6 +40,14 @@ bool isBlankLine(const char* line) {
   return true;
 }
 
+void appendKeptLine(std::string& block, const char* line) {
+  if (line == nullptr) line = "";
+  block += line;
+  const std::size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\r') block += '\r';
+  block += '\n';
+}
+
 char* trimRight(char* text) {
   if (text == nullptr) return nullptr;
   char* end = text + std::strlen(text);

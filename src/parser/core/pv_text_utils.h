@@ -19,6 +19,11 @@ std::string upperCaseAscii(const std::string& text);
 // (0x1A); true for an empty line and for null.
 bool isBlankLine(const char* line);
 
+// Appends a line kept as text (a comment or blank line of a configuration file) and a line feed
+// to `block`. The file source drops one carriage return before the line feed; a line that still
+// ends in one had more, and gets back the one dropped, so that no save takes one away.
+void appendKeptLine(std::string& block, const char* line);
+
 // Removes trailing blanks, tabs, CRs and LFs in place; returns the position behind the last
 // character kept.
 char* trimRight(char* text);

@@ -1,6 +1,7 @@
 #include "taxonomy/pv_taxonomyfile.h"
 
 #include <algorithm>
+#include "core/pv_save_guard.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,7 @@ void pv_taxonomyfile::copyFrom(const pv_taxonomyfile* src) {
   for (const pv_taxonomychoice* entry : src->entries_) entries_.push_back(new pv_taxonomychoice(*entry));
   connectionSettings_.copyFrom(&src->connectionSettings_);
   readWhole_ = src->readWhole_;
+  asRead_ = src->asRead_;
 }
 
 void pv_taxonomyfile::defaultValues() {
@@ -97,12 +99,14 @@ void pv_taxonomyfile::defaultValues() {
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   commentBlocks_.clear();
   readWhole_ = true;
+  asRead_ = pv_file_stamp();
 }
 
 bool pv_taxonomyfile::read_file() {
   defaultValues();
   readWhole_ = false;  // until the source has been read to its end
   pv_filesource source(&errs_, &connectionSettings_);
+  asRead_ = pv_file_stamp::of(fileName_);
   if (!source.open(fileName_.c_str(), pv_filesource::KIND_TAXONOMY, false)) return false;
   readWhole_ = readFrom(source) && source.isReadWhole();
   return isValid();
@@ -136,8 +140,7 @@ bool pv_taxonomyfile::readFrom(pv_filesource& source) {
       return false;
     }
     if (isCommentOrBlank(line)) {
-      block += line;
-      block += '\n';
+      appendKeptLine(block, line);
       continue;
     }
     commentBlocks_.push_back(block);
@@ -207,6 +210,8 @@ bool pv_taxonomyfile::save_file() {
     errs_.setError(PV_ERR_SAVE_NOT_READ_WHOLE, plat::http::maskUrlSecrets(fileName_).c_str());
     return false;
   }
+  const pv_save_guard guard(fileName_, asRead_, errs_);
+  if (!guard.allowed()) return false;
   FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
   if (file == nullptr) return false;
   const std::size_t positions = std::max(commentBlocks_.size(), entries_.size());
@@ -220,6 +225,7 @@ bool pv_taxonomyfile::save_file() {
     errs_.setErrorPlusErrno(264, fileName_.c_str());
     return false;
   }
+  asRead_ = guard.written();
   return true;
 }
 

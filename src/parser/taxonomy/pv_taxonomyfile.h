@@ -6,6 +6,7 @@
 
 #include "core/pv_connection_settings.h"
 #include "core/pv_errors.h"
+#include "core/pv_save_guard.h"
 #include "taxonomy/pv_taxonomychoice.h"
 
 namespace halvorn {
@@ -78,6 +79,7 @@ class pv_taxonomyfile : public pv_errors {
   std::vector<std::string> commentBlocks_;
   pv_connection_settings connectionSettings_;
   bool readWhole_ = true;  // false after a read that stopped before the end of its input
+  pv_file_stamp asRead_;   // the local file as the last read or save left it (pv_save_guard.h)
 };
 
 }  // namespace halvorn

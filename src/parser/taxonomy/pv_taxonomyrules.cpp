@@ -65,9 +65,10 @@ struct pv_taxonomyrules::ReadState {
   }
 };
 
-pv_taxonomyrules::pv_taxonomyrules() { defaultValues(); }
+// A key given twice: the reader takes the last line, so the setters change that one.
+pv_taxonomyrules::pv_taxonomyrules() : pv_customproperty(LAST_OF_NAME) { defaultValues(); }
 
-pv_taxonomyrules::pv_taxonomyrules(const pv_taxonomyrules& src) : pv_customproperty() { copyFrom(&src); }
+pv_taxonomyrules::pv_taxonomyrules(const pv_taxonomyrules& src) : pv_customproperty(LAST_OF_NAME) { copyFrom(&src); }
 
 pv_taxonomyrules& pv_taxonomyrules::operator=(const pv_taxonomyrules& src) {
   copyFrom(&src);

@@ -1,6 +1,7 @@
 #include "xml/pv_xml_config_file.h"
 
 #include "platform/http/url_masking.h"
+#include "core/pv_save_guard.h"
 #include "core/pv_config_file_errors.h"
 #include "core/pv_filesource.h"
 #include "core/pv_http_client.h"
@@ -78,7 +79,10 @@ std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName
 bool pv_xml_config_file::parseSource(pv_xml_dom_helper& helper, Fetch fetch) {
   const std::string location = schemaLocation(schemaFileName_);
   const int type = pv_filesource::getSourceType(fileName_.c_str());
-  if (type != 3 && type != 4) return helper.parseFile(fileName_.c_str(), location.c_str());
+  if (type != 3 && type != 4) {
+    completeness_.stampSource(fileName_);
+    return helper.parseFile(fileName_.c_str(), location.c_str());
+  }
   pv_http_client client(&errs_, &settings_);
   return (client.*fetch)(fileName_.c_str()) &&
          helper.parseBufferWithSchema(defaultFileName_, location.c_str(), client.getResult().data(),
@@ -98,7 +102,10 @@ void pv_xml_config_file::saveValidated(const Builder& build, int failureCode) {
   // The findings of the validation go to the list as 2049; an invalid document is not
   // written, so the file stays readable by the validating read.
   helper.validateDocument(fileName_.c_str(), location.c_str());
-  if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) errs_.setError(failureCode, fileName_.c_str());
+  if (!helper.isValid()) return errs_.setError(failureCode, fileName_.c_str());
+  const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
+  if (!guard.allowed() || !helper.saveFile(fileName_.c_str())) return errs_.setError(failureCode, fileName_.c_str());
+  completeness_.stampWritten(guard.written());
 }
 
 std::string pv_xml_config_file::validateBuilt(const Builder& build, bool defaultEmptySchema) const {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace halvorn {
+
+class pv_errs;
+class pv_security_lock;
+
+// What a reader saw of a local file when it began to read it: the file's identity, size and
+// times (or that there was no file). A file written since, in place or by a replacement, no
+// longer matches. Taken before the reading starts, so that a change during the reading counts
+// as a change after it.
+struct pv_file_stamp {
+  bool taken = false;   // false: nothing local was read (a fetched file, a buffer, no read)
+  std::string path;     // the name the file was read under
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  // The stamp of the local file `path` as it stands; not taken for a URL or an empty name.
+  static pv_file_stamp of(const std::string& path);
+  bool sameFileAs(const pv_file_stamp& other) const;
+};
+
+// The guard of one save of a server file that an object read, changed and now writes back.
+// Two objects that read the file before either saved must not both replace it, the later one
+// silently undoing the earlier one's change: the guard takes the exclusive lock on the lock
+// file beside the target ("<file>.lock", with the access of the file, see pv_security_lock;
+// removed again by its holder when the save is done),
+// and lets the save go on only while the file still is the one the object read. Otherwise it
+// records 278 (changed since it was read) or 279 (no lock within the wait), and nothing must
+// be written. A save to a name the object did not read (a new file, a copy saved elsewhere, a
+// fetched file saved locally) is not compared, but still takes the lock. After the file was
+// written, written() gives the stamp that the object keeps for its next save, taken while the
+// lock is still held.
+class pv_save_guard {
+ public:
+  pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs);
+  ~pv_save_guard();
+  pv_save_guard(const pv_save_guard&) = delete;
+  pv_save_guard& operator=(const pv_save_guard&) = delete;
+
+  bool allowed() const { return allowed_; }
+  pv_file_stamp written() const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<pv_security_lock> lock_;
+  bool allowed_ = false;
+};
+
+}  // namespace halvorn
