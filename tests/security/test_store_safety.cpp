@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -551,15 +552,17 @@ TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
 class StoreRoads : public StoreSafety {
  protected:
   // Shares the store, makes the root-only file, runs `road` as the web server's account (which
-  // must report success) and `rootsPart` as root, then has root's tool add a user and refuse a
-  // wrong password. Whether root's add succeeded.
+  // must report success) and `rootsPart` as root, then has root's tool (which read the store
+  // before the road when `readBefore`) add a user and refuse a wrong password. Whether root's
+  // add succeeded.
   bool rootChangesTheStoreAfter(const std::function<bool(const std::string& secret)>& road,
-                                const std::function<void(const std::string& secret)>& rootsPart = nullptr) {
+                                const std::function<void(const std::string& secret)>& rootsPart = nullptr,
+                                bool readBefore = false) {
     shareThroughTheGroup();
     secret_ = sandbox_.path("root-only.txt");
     {
       std::ofstream out(secret_);
-      out << kSecret;
+      out << secretContent_;
     }
     EXPECT_EQ(::chown(secret_.c_str(), 0, 0), 0);
     EXPECT_EQ(::chmod(secret_.c_str(), 0600), 0);
@@ -569,9 +572,13 @@ class StoreRoads : public StoreSafety {
       EXPECT_EQ(pv_session("carl", "wrong").getLastError(), 4354);
     }
     const std::string secret = secret_;
+    std::unique_ptr<pv_security> early;
+    if (readBefore) early = std::make_unique<pv_security>();
     EXPECT_TRUE(asWebServer([&] { return road(secret); }));
     if (rootsPart) rootsPart(secret_);
-    pv_security store;
+    std::unique_ptr<pv_security> late;
+    if (!readBefore) late = std::make_unique<pv_security>();
+    pv_security& store = readBefore ? *early : *late;
     const bool added = store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
     cgi_.set("REMOTE_ADDR", "10.0.0.1");
     pv_session refused("carl", "wrong");
@@ -585,7 +592,7 @@ class StoreRoads : public StoreSafety {
     EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(status.st_gid, 0u);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_EQ(halvorn_test::TempFolder::read(secret_), kSecret);
+    EXPECT_EQ(halvorn_test::TempFolder::read(secret_), secretContent_);
   }
   // Puts a symbolic link to `target` in the place of the store's file `relative` (named from
   // the working folder: the web server's account cannot reach the sandbox through the test's
@@ -599,7 +606,7 @@ class StoreRoads : public StoreSafety {
     StoreSafety::SetUp();
   }
 
-  static constexpr const char* kSecret = "root only\n";
+  std::string secretContent_ = "root only\n";
   std::string secret_;
 };
 
@@ -619,9 +626,17 @@ TEST_F(StoreRoads, ALinkInPlaceOfTheLog) {
   expectTheRootOnlyFileUnchanged();
 }
 
+// Root's tool read the store before the link was put in the user file's place, and the link
+// leads to a root-only copy of the user file (which the merge before a save reads well): the
+// save is refused (272) and replaces neither the link nor the file behind it.
 TEST_F(StoreRoads, ALinkInPlaceOfTheUserFile) {
-  rootChangesTheStoreAfter([&](const std::string& secret) { return linkInPlaceOf("config/user.xml", secret); });
+  secretContent_ = sandbox_.read("config/user.xml");
+  EXPECT_FALSE(rootChangesTheStoreAfter(
+      [&](const std::string& secret) { return linkInPlaceOf("config/user.xml", secret); }, nullptr, true));
   expectTheRootOnlyFileUnchanged();
+  struct stat user {};
+  ASSERT_EQ(::lstat(sandbox_.path("config/user.xml").c_str(), &user), 0);
+  EXPECT_TRUE(S_ISLNK(user.st_mode));
 }
 
 // Where a system lets any account give a file a second name, the lock file or the log may be

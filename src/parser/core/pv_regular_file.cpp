@@ -48,28 +48,6 @@ int openRegularFileForWriting(const std::string& path, int flags, mode_t newFile
   return fd;
 }
 
-std::FILE* openRegularFileStreamForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
-                                           pv_errs* errs, const char* fopenMode, bool* created) {
-  bool notRegular = false;
-  const int fd = openRegularFileForWriting(path, flags, newFileMode, links, &notRegular, created);
-  const char* streamMode = (flags & O_APPEND) != 0 ? ((flags & O_RDWR) != 0 ? "a+" : "a")
-                                                   : ((flags & O_RDWR) != 0 ? "r+" : "w");
-  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, streamMode);
-  if (fd >= 0 && file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  if (file == nullptr && errs != nullptr) {
-    if (notRegular) {
-      errs->setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path.c_str());
-    } else {
-      errs->setErrorPlusErrno(256, path.c_str(), fopenMode == nullptr ? "" : fopenMode);
-    }
-  }
-  return file;
-}
-
 bool readRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, bool* notRegular) {
   bytes.clear();
   struct stat status;

@@ -41,12 +41,6 @@ enum class pv_links { follow, refuse };
 int openRegularFileForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
                               bool* notRegular = nullptr, bool* created = nullptr, struct stat* info = nullptr);
 
-// The same as a stream ("w", "a" or "r+" after the flags). On failure records in `errs` (when
-// given) 272 with the path for a refusal, else 256 with the path, `fopenMode` and the operating
-// system's text, and returns null.
-std::FILE* openRegularFileStreamForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
-                                           pv_errs* errs, const char* fopenMode, bool* created = nullptr);
-
 // The whole regular file `path` into `bytes`, at most `maxBytes` of it; false (errno set,
 // `notRegular` as above) when it cannot be opened or read, or is larger (EFBIG).
 bool readRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, bool* notRegular = nullptr);
