@@ -12,7 +12,7 @@ class pv_xml_dom_helper;
 // The server-wide security settings, kept in "../config/security_options.xml": read once at
 // construction (a missing file leaves the defaults, without error) and written whole by each
 // setter that accepts its value. setLogFileName alone changes memory only; the new name is
-// written with the next save. The log stays in the logs folder: a name outside it is refused. An options file that lacks "mss:options" or some of its
+// written with the next save. An options file that lacks "mss:options" or some of its
 // children keeps the defaults of what is missing.
 //
 // Several objects, in one process or in several server processes, may change options at once:
