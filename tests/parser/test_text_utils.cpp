@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/pv_english_locale_scope.h"
@@ -226,6 +227,17 @@ TEST(ConfigFileOpening, TheOneOpenForWritingTakesOnlyARegularFile) {
     if (fd >= 0) ::close(fd);
     EXPECT_EQ(halvorn_test::TempFolder::read(target), "kept\n");
   }
+  // A link that leads nowhere: followed, the file is made where it leads; refused, nothing is made.
+  ASSERT_EQ(::symlink(folder.file("made-through-link").c_str(), folder.file("dangling").c_str()), 0);
+  int fd = openRegularFileForWriting(folder.file("dangling"), O_WRONLY | O_CREAT, 0600, pv_links::refuse);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("made-through-link")));
+  fd = openRegularFileForWriting(folder.file("dangling"), O_WRONLY | O_CREAT, 0600, pv_links::follow);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(std::filesystem::exists(folder.file("made-through-link")));
+
   bool created = false;
   const int fresh = openRegularFileForWriting(folder.file("fresh"), O_WRONLY | O_CREAT, 0600, pv_links::refuse,
                                               nullptr, &created);

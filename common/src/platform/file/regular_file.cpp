@@ -60,6 +60,10 @@ int openRegularFileForWriting(const std::string& path, int flags, mode_t mode, b
       fd = openRegularFile(path, flags & ~O_CREAT, 0, &status);
       if (fd < 0 && errno != ENOENT) return -1;
     }
+    // A symbolic link that leads nowhere answers "there" and then "missing" every round: when
+    // links are followed, the file is made where it leads (whether this open made it is then
+    // not known, so it counts as found).
+    if (fd < 0 && errno == ENOENT && (flags & O_NOFOLLOW) == 0) fd = openRegularFile(path, flags, mode, &status);
     if (fd < 0) return -1;
   }
   if (fd < 0) return -1;
