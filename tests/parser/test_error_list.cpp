@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -182,19 +189,92 @@ TEST(ErrorList, TheClientAddressComesFromTheEnvironment) {
   EXPECT_NE(halvorn_test::TempFolder::read(log).find(",\"192.0.2.7\",2306,"), std::string::npos);
 }
 
-// A line that cannot be written is reported after its entry, and is not itself logged.
+// A line that cannot be written is reported beside its entry, which stays the last one (the
+// caller's code is what getLastError gives), and is not itself logged.
 TEST(ErrorList, AnUnopenableLogFileIsReported) {
   pv_errs errs;
   errs.setLoggingFile("/nonexistent-folder/x/errors.log", pv_errs::sev_warning);
   errs.setError(2306, "a");
   ASSERT_EQ(errs.getNumberOfErrors(), 2);
-  EXPECT_EQ(errs.getErrorNumber(1), 2306);
-  EXPECT_EQ(errs.getErrorNumber(2), 271);
-  EXPECT_EQ(errs.getErrorString(2).rfind("The line of error 2306 could not be written to the logging file "
+  EXPECT_EQ(errs.getErrorNumber(1), 271);
+  EXPECT_EQ(errs.getErrorNumber(2), 2306);
+  EXPECT_EQ(errs.getLastError(), 2306);
+  EXPECT_EQ(errs.getLastErrorString(), "Invalid URL: a");
+  EXPECT_EQ(errs.getErrorString(1).rfind("The line of error 2306 could not be written to the logging file "
                                          "/nonexistent-folder/x/errors.log. OS returned the following error: ", 0),
             0u)
-      << errs.getErrorString(2);
-  EXPECT_EQ(errs.getErrorSeverity(2), pv_errs::sev_warning);
+      << errs.getErrorString(1);
+  EXPECT_EQ(errs.getErrorSeverity(1), pv_errs::sev_warning);
+
+  // Every later entry stays last too, and a repeat of the caller's code is still counted.
+  errs.setError(2305, "b");
+  EXPECT_EQ(errs.getLastError(), 2305);
+  for (int i = 0; i < 3; ++i) errs.setError(2306, "c");
+  EXPECT_EQ(errs.getLastError(), 2306);
+  EXPECT_FALSE(errs.isValid());
+}
+
+// The log is written only when it is a regular file of one name at its own path: a symbolic
+// link, a second name of another file and a named pipe without a reader are refused at once,
+// the file they lead to is left as it was, and the caller's entry stays the last one.
+TEST(ErrorList, ALogThatIsNoRegularFileOfOneNameIsNotWritten) {
+  halvorn_test::TempFolder folder;
+  const std::string other = folder.write("other.txt", "kept\n");
+  ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+  const struct {
+    const char* kind;
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"symbolic link", [&](const std::string& log) { return ::symlink(other.c_str(), log.c_str()) == 0; }},
+      {"second name", [&](const std::string& log) { return ::link(other.c_str(), log.c_str()) == 0; }},
+      {"named pipe", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; }},
+      {"folder", [](const std::string& log) { return ::mkdir(log.c_str(), 0700) == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string log = folder.file(std::string("log-") + c.kind);
+    ASSERT_TRUE(c.make(log));
+    pv_errs errs;
+    bool handed = false;
+    errs.setLoggingFile(log, pv_errs::sev_warning, 0666, [&](int) { handed = true; });
+    // A named pipe without a reader would keep an ordinary open waiting for good: the
+    // recording runs on a worker and must end well within the bound.
+    auto recording = std::async(std::launch::async, [&] { errs.setError(2306, "a"); });
+    if (recording.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);  // lets a waiting open go on
+      recording.wait();
+      if (reader >= 0) ::close(reader);
+      ADD_FAILURE() << "the log's open waited";
+      continue;
+    }
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(errs.getLastError(), 2306);
+    ASSERT_EQ(errs.getNumberOfErrors(), 2);
+    EXPECT_EQ(errs.getErrorNumber(1), 271);
+    EXPECT_NE(errs.getErrorString(1).find("not a regular file of one name"), std::string::npos)
+        << errs.getErrorString(1);
+    struct stat status {};
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(halvorn_test::TempFolder::read(other), "kept\n");
+  }
+}
+
+// A log made by the writing of a line is handed to the holder's hook (to give it the store's
+// owner and mode) once; a log that is there is never handed over.
+TEST(ErrorList, OnlyALogMadeByTheWritingIsHandedOver) {
+  halvorn_test::TempFolder folder;
+  const std::string log = folder.file("errors.log");
+  int handed = 0;
+  pv_errs errs;
+  errs.setLoggingFile(log, pv_errs::sev_warning, 0600, [&](int) { ++handed; });
+  errs.setError(2306, "a");
+  errs.setError(2305, "b");
+  EXPECT_EQ(handed, 1);
+  EXPECT_EQ(errs.getNumberOfErrors(), 2);
+  const std::string text = halvorn_test::TempFolder::read(log);
+  EXPECT_EQ(text.rfind("Date, IP_address,", 0), 0u) << text;
+  EXPECT_EQ(text.find("Date, IP_address,", 1), std::string::npos) << text;
 }
 
 TEST(ErrorHolder, CopiesCarryTheList) {

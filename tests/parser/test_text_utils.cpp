@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/pv_english_locale_scope.h"
@@ -12,6 +15,7 @@
 #include "core/pv_number_text.h"
 #include "core/pv_scan_double.h"
 #include "core/pv_open_config_file.h"
+#include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
 #include "temp_folder.h"
 
@@ -216,6 +220,114 @@ TEST(ConfigFileOpening, ASaveThatCannotBeCompletedLeavesNoTemporaryFile) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+
+// The one open for writing: a regular file is opened (and cut short only then); a symbolic link
+// is followed only when links are followed; a second name of another file, a named pipe
+// without a reader and a folder are refused at once, and the file behind them is left as it is.
+TEST(ConfigFileOpening, TheOneOpenForWritingTakesOnlyARegularFile) {
+  halvorn_test::TempFolder folder;
+  const std::string target = folder.write("target.txt", "kept\n");
+  ASSERT_EQ(::symlink(target.c_str(), folder.file("link").c_str()), 0);
+  ASSERT_EQ(::link(target.c_str(), folder.file("second").c_str()), 0);
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.file("folder").c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    pv_links links;
+    int error;  // 0: opened
+  } cases[] = {
+      {"link", pv_links::follow, 0},           {"link", pv_links::refuse, ELOOP},
+      {"second", pv_links::follow, 0},         {"second", pv_links::refuse, EMLINK},
+      {"pipe", pv_links::follow, EINVAL},      {"pipe", pv_links::refuse, EINVAL},
+      {"folder", pv_links::follow, EISDIR},    {"folder", pv_links::refuse, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.links == pv_links::refuse ? " refusing links" : " following links"));
+    bool notRegular = false;
+    bool created = true;
+    // Without O_TRUNC first: a refused file must not be cut short by the attempt either.
+    const int fd = openRegularFileForWriting(folder.file(c.name), O_WRONLY | O_APPEND | O_CREAT, 0600, c.links,
+                                             &notRegular, &created);
+    if (c.error == 0) {
+      EXPECT_GE(fd, 0);
+      EXPECT_FALSE(created);
+      EXPECT_FALSE(notRegular);
+    } else {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, c.error);
+      EXPECT_TRUE(notRegular);
+      const int truncating = openRegularFileForWriting(folder.file(c.name), O_WRONLY | O_TRUNC, 0, c.links);
+      EXPECT_EQ(truncating, -1);
+      if (truncating >= 0) ::close(truncating);
+    }
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(halvorn_test::TempFolder::read(target), "kept\n");
+  }
+  // A link that leads nowhere: followed, the file is made where it leads; refused, nothing is made.
+  ASSERT_EQ(::symlink(folder.file("made-through-link").c_str(), folder.file("dangling").c_str()), 0);
+  int fd = openRegularFileForWriting(folder.file("dangling"), O_WRONLY | O_CREAT, 0600, pv_links::refuse);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("made-through-link")));
+  fd = openRegularFileForWriting(folder.file("dangling"), O_WRONLY | O_CREAT, 0600, pv_links::follow);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(std::filesystem::exists(folder.file("made-through-link")));
+
+  bool created = false;
+  const int fresh = openRegularFileForWriting(folder.file("fresh"), O_WRONLY | O_CREAT, 0600, pv_links::refuse,
+                                              nullptr, &created);
+  EXPECT_GE(fresh, 0);
+  EXPECT_TRUE(created);
+  if (fresh >= 0) ::close(fresh);
+}
+
+// A save of a file of the security store replaces the path itself and nothing behind it: a
+// symbolic link or a second name of another file in its place is refused with 272, and that
+// other file keeps its content, owner and mode. An ordinary save still writes through a link.
+TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
+  halvorn_test::TempFolder folder;
+  const std::string other = folder.write("other.txt", "kept\n");
+  ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(other.c_str(), folder.file("link.xml").c_str()), 0);
+  ASSERT_EQ(::link(other.c_str(), folder.file("second.xml").c_str()), 0);
+  pv_save_rules store;
+  store.storeFile = true;
+  for (const char* name : {"link.xml", "second.xml"}) {
+    SCOPED_TRACE(name);
+    pv_errs errs;
+    FILE* file = openConfigFile(folder.file(name).c_str(), "w", &errs, store);
+    EXPECT_EQ(file, nullptr);
+    if (file != nullptr) {
+      std::fputs("replaced\n", file);
+      std::fclose(file);
+    }
+    EXPECT_EQ(errs.getLastError(), 272) << errs.getLastErrorString();
+    EXPECT_EQ(halvorn_test::TempFolder::read(other), "kept\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_nlink, 2u);
+  }
+  // A store file that is a regular file of one name is saved; the new file is handed to the hook.
+  const std::string own = folder.write("own.xml", "old\n");
+  int handed = 0;
+  store.onCreate = [&](int) { ++handed; };
+  pv_errs errs;
+  FILE* file = openConfigFile(own.c_str(), "w", &errs, store);
+  ASSERT_NE(file, nullptr) << errs.getLastErrorString();
+  std::fputs("new\n", file);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(halvorn_test::TempFolder::read(own), "new\n");
+  EXPECT_EQ(handed, 1);
+
+  file = openConfigFile(folder.file("link.xml").c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("through the link\n", file);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(halvorn_test::TempFolder::read(other), "through the link\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "config/pv_installer_update.h"
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
+#include "core/pv_open_config_file.h"
 #include "results/pv_parvexresfile.h"
 #include "results/pv_unigene.h"
 #include "taxonomy/pv_taxonomyfile.h"
@@ -191,6 +192,73 @@ TEST(ReadersRefusePipes, DevicesAndFoldersAreRefusedAsNotRegularFiles) {
     halvorn::pv_taxonomyfile file(path.c_str(), nullptr);
     EXPECT_NE(errorsOf(file).find(notRegular(path)), std::string::npos) << errorsOf(file);
     EXPECT_FALSE(file.save_file());
+  }
+}
+
+
+// Runs `write` on a worker thread and tells whether it ended within the bound. Should it still
+// wait in the open, a reader kept open until it ends lets it go on, so that the test ends
+// either way.
+bool writingEndsWithoutWaiting(const std::string& pipe, const std::function<void()>& write) {
+  auto writing = std::async(std::launch::async, write);
+  if (writing.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+    writing.get();
+    return true;
+  }
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  writing.wait();
+  if (reader >= 0) ::close(reader);
+  return false;
+}
+
+// Every writer of the parser library refuses a named pipe at once with 272, instead of waiting
+// in the open for a reader that never comes, or putting a file in the pipe's place.
+TEST(WritersRefusePipes, EveryWriterRefusesANamedPipeAtOnceWithItsOwnError) {
+  const struct {
+    const char* writer;
+    std::function<std::string(const std::string& pipe)> write;
+  } cases[] = {
+      {"file opened for appending",
+       [](const std::string& pipe) {
+         halvorn::pv_errs errs;
+         FILE* file = halvorn::openConfigFile(pipe.c_str(), "a", &errs);
+         if (file != nullptr) std::fclose(file);
+         return errorsOf(&errs);
+       }},
+      {"file opened for reading and writing",
+       [](const std::string& pipe) {
+         halvorn::pv_errs errs;
+         FILE* file = halvorn::openConfigFile(pipe.c_str(), "r+", &errs);
+         if (file != nullptr) std::fclose(file);
+         return errorsOf(&errs);
+       }},
+      {"save of a configuration file",
+       [](const std::string& pipe) {
+         halvorn::pv_errs errs;
+         FILE* file = halvorn::openConfigFile(pipe.c_str(), "w", &errs);
+         if (file != nullptr) std::fclose(file);
+         return errorsOf(&errs);
+       }},
+      {"save of an XML file",
+       [](const std::string& pipe) {
+         halvorn::pv_errs errs;
+         halvorn::pv_xml_dom_helper helper(&errs);
+         helper.createDocumentNoNamespace("root", "");
+         EXPECT_FALSE(helper.saveFile(pipe.c_str()));
+         return errorsOf(&errs);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    TempFolder folder;
+    const std::string pipe = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string errors;
+    EXPECT_TRUE(writingEndsWithoutWaiting(pipe, [&] { errors = c.write(pipe); }));
+    EXPECT_NE(errors.find("272: The file " + pipe + " is not a regular file"), std::string::npos) << errors;
+    struct stat status {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));  // nothing was put in its place
   }
 }
 

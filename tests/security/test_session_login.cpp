@@ -72,6 +72,25 @@ TEST_F(SessionLogin, RefusalsComeInTheirOrder) {
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_.path("sessions")));
 }
 
+// A log that cannot be written does not change what a refusal says: the refusal's own code and
+// text stay the last ones, the unwritten line is reported beside them.
+TEST_F(SessionLogin, RefusalsKeepTheirCodeWhenTheLogCannotBeWritten) {
+  std::filesystem::remove(sandbox_.path("logs/security.log"));
+  std::filesystem::create_directory(sandbox_.path("logs/security.log"));
+  const struct {
+    const char* name;
+    const char* password;
+    int error;
+  } cases[] = {{"ann", "wrong", 4354}, {"nobody", "secret1", 4353}, {"old", "secret1", 4359}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pv_session session(c.name, c.password);
+    EXPECT_EQ(session.getLastError(), c.error) << session.getLastErrorString();
+    EXPECT_EQ(session.getLastErrorString().find("security.log"), std::string::npos) << session.getLastErrorString();
+    EXPECT_TRUE(holdsError(session, 271));
+  }
+}
+
 TEST_F(SessionLogin, GoodLoginWritesANewSessionBoundToTheAddress) {
   cgi_.set("REMOTE_ADDR", "10.0.0.7");
   pv_session first("ann", "secret1");

@@ -9,12 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -373,9 +375,9 @@ TEST_F(StoreSafety, NewFilesArePrivateAndOldOnesKeepTheirMode) {
   ::umask(previous);
 }
 
-// The lock file takes the permissions of the store files it guards, whoever makes it: when it
-// is made, and at its owner's next use when an earlier version left it private.
-TEST_F(StoreSafety, LockFileFollowsTheStoreFilesMode) {
+// The lock file takes the permissions of the store files it guards, whoever makes it, when it
+// is made; a lock file that is there keeps its own (its owner's next use does not change them).
+TEST_F(StoreSafety, LockFileTakesTheStoreFilesModeWhenMade) {
   const mode_t previous = ::umask(077);
   for (const mode_t mode : {0600, 0640, 0660, 0664}) {
     for (const char* file : {"config/user.xml", "config/group.xml"}) {
@@ -386,7 +388,7 @@ TEST_F(StoreSafety, LockFileFollowsTheStoreFilesMode) {
     EXPECT_EQ(modeOf("config/security.lock"), mode) << std::oct << mode;
     ASSERT_EQ(::chmod(sandbox_.path("config/security.lock").c_str(), 0600), 0);
     EXPECT_TRUE(reader.addNewGroup("", -1, "readers" + std::to_string(mode)));
-    EXPECT_EQ(modeOf("config/security.lock"), mode) << std::oct << mode;
+    EXPECT_EQ(modeOf("config/security.lock"), 0600u) << std::oct << mode;
   }
   ::umask(previous);
 }
@@ -704,6 +706,171 @@ TEST(GroupMembers, AreAddedInLinearTime) {
     const std::vector<int32_t> listed = group.getPermittedTasks().getTaskFromID(11).getLongParams();
     return listed.size() == 40000u && listed.front() == 0 && listed.back() == 39999;
   }));
+}
+
+// The web server's account, a member of the store's group, may write the store's folders. It
+// must not be able to make root's administration tool hand it, or write into, a file outside
+// the store: whatever it puts in the place of the lock file, the log, the user file or the
+// log's name, root's change of the store leaves a root-only file as it was (owner, group,
+// mode and content).
+class StoreRoads : public StoreSafety {
+ protected:
+  // Shares the store, makes the root-only file, runs `road` as the web server's account (which
+  // must report success) and `rootsPart` as root, then has root's tool (which read the store
+  // before the road when `readBefore`) add a user and refuse a wrong password. Whether root's
+  // add succeeded.
+  bool rootChangesTheStoreAfter(const std::function<bool(const std::string& secret)>& road,
+                                const std::function<void(const std::string& secret)>& rootsPart = nullptr,
+                                bool readBefore = false) {
+    shareThroughTheGroup();
+    secret_ = sandbox_.path("root-only.txt");
+    {
+      std::ofstream out(secret_);
+      out << secretContent_;
+    }
+    EXPECT_EQ(::chown(secret_.c_str(), 0, 0), 0);
+    EXPECT_EQ(::chmod(secret_.c_str(), 0600), 0);
+    {
+      // The lock file and the log are there, made by root.
+      const pv_security first;
+      EXPECT_EQ(pv_session("carl", "wrong").getLastError(), 4354);
+    }
+    const std::string secret = secret_;
+    std::unique_ptr<pv_security> early;
+    if (readBefore) early = std::make_unique<pv_security>();
+    EXPECT_TRUE(asWebServer([&] { return road(secret); }));
+    if (rootsPart) rootsPart(secret_);
+    std::unique_ptr<pv_security> late;
+    if (!readBefore) late = std::make_unique<pv_security>();
+    pv_security& store = readBefore ? *early : *late;
+    const bool added = store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+    cgi_.set("REMOTE_ADDR", "10.0.0.1");
+    pv_session refused("carl", "wrong");
+    // 4354, or 4353 when the road left no user file to read.
+    EXPECT_TRUE(refused.getLastError() == 4354 || refused.getLastError() == 4353) << refused.getLastErrorString();
+    return added;
+  }
+  void expectTheRootOnlyFileUnchanged() const {
+    struct stat status {};
+    ASSERT_EQ(::stat(secret_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_gid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(halvorn_test::TempFolder::read(secret_), secretContent_);
+  }
+  // Puts a symbolic link to `target` in the place of the store's file `relative` (named from
+  // the working folder: the web server's account cannot reach the sandbox through the test's
+  // own folders).
+  static bool linkInPlaceOf(const std::string& relative, const std::string& target) {
+    const std::string path = "../" + relative;
+    return (::unlink(path.c_str()) == 0 || errno == ENOENT) && ::symlink(target.c_str(), path.c_str()) == 0;
+  }
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
+    StoreSafety::SetUp();
+  }
+
+  std::string secretContent_ = "root only\n";
+  std::string secret_;
+};
+
+TEST_F(StoreRoads, ALinkInPlaceOfTheLockFile) {
+  EXPECT_TRUE(rootChangesTheStoreAfter(
+      [&](const std::string& secret) { return linkInPlaceOf("config/security.lock", secret); }));
+  expectTheRootOnlyFileUnchanged();
+  // The link was replaced by a lock file of the store's own.
+  struct stat lock {};
+  ASSERT_EQ(::lstat(sandbox_.path("config/security.lock").c_str(), &lock), 0);
+  EXPECT_TRUE(S_ISREG(lock.st_mode));
+}
+
+TEST_F(StoreRoads, ALinkInPlaceOfTheLog) {
+  EXPECT_TRUE(rootChangesTheStoreAfter(
+      [&](const std::string& secret) { return linkInPlaceOf("logs/security.log", secret); }));
+  expectTheRootOnlyFileUnchanged();
+}
+
+// Root's tool read the store before the link was put in the user file's place, and the link
+// leads to a root-only copy of the user file (which the merge before a save reads well): the
+// save is refused (272) and replaces neither the link nor the file behind it.
+TEST_F(StoreRoads, ALinkInPlaceOfTheUserFile) {
+  secretContent_ = sandbox_.read("config/user.xml");
+  EXPECT_FALSE(rootChangesTheStoreAfter(
+      [&](const std::string& secret) { return linkInPlaceOf("config/user.xml", secret); }, nullptr, true));
+  expectTheRootOnlyFileUnchanged();
+  struct stat user {};
+  ASSERT_EQ(::lstat(sandbox_.path("config/user.xml").c_str(), &user), 0);
+  EXPECT_TRUE(S_ISLNK(user.st_mode));
+}
+
+// Where a system lets any account give a file a second name, the lock file or the log may be
+// one: root (standing in for that account here) makes them.
+TEST_F(StoreRoads, ASecondNameOfTheFileInPlaceOfTheLockFileAndTheLog) {
+  EXPECT_TRUE(rootChangesTheStoreAfter([](const std::string&) { return true; },
+                                       [&](const std::string& secret) {
+                                         for (const char* file : {"config/security.lock", "logs/security.log"}) {
+                                           const std::string path = sandbox_.path(file);
+                                           ASSERT_EQ(::unlink(path.c_str()), 0) << file;
+                                           ASSERT_EQ(::link(secret.c_str(), path.c_str()), 0);
+                                         }
+                                       }));
+  expectTheRootOnlyFileUnchanged();
+}
+
+// The log's name is the root-only file: through the setter (refused with 273, the name stays)
+// or written into the options file (the store logs to its own log instead, and says so).
+TEST_F(StoreRoads, TheRootOnlyFileNamedAsTheLog) {
+  EXPECT_TRUE(rootChangesTheStoreAfter([](const std::string& secret) {
+    pv_security_options options;
+    options.setLogFileName(secret);
+    const bool refused = options.getLastError() == 273 && options.getLogFileName() == "../logs/security.log";
+    options.setMinimumPasswordLength(6);
+    return refused && pv_security_options().getLogFileName() == "../logs/security.log";
+  }));
+  expectTheRootOnlyFileUnchanged();
+}
+
+TEST_F(StoreRoads, TheRootOnlyFileNamedAsTheLogInTheOptionsFile) {
+  EXPECT_TRUE(rootChangesTheStoreAfter([&](const std::string& secret) {
+    std::string text = halvorn_test::TempFolder::read("../config/security_options.xml");
+    const std::string name = "<mss:logFileName>../logs/security.log</mss:logFileName>";
+    const std::size_t at = text.find(name);
+    if (at == std::string::npos) return false;
+    text.replace(at, name.size(), "<mss:logFileName>" + secret + "</mss:logFileName>");
+    std::ofstream("../config/security_options.xml", std::ios::trunc) << text;
+    return true;
+  }));
+  expectTheRootOnlyFileUnchanged();
+  const pv_security store;
+  EXPECT_TRUE(security_test::holdsError(store, 273)) << store.getLastErrorString();
+  EXPECT_NE(sandbox_.read("logs/security.log").find("Add user: name=dora"), std::string::npos);
+}
+
+// A log name in the logs folder is taken however the folder is named; one elsewhere, or a
+// folder's name, is refused and changes nothing.
+TEST_F(StoreSafety, OnlyALogInTheLogsFolderIsTaken) {
+  const struct {
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {"../logs/other.log", true},
+      {sandbox_.path("logs/absolute.log"), true},
+      {"../cgi/../logs/around.log", true},
+      {"", true},
+      {"../config/user.xml", false},
+      {sandbox_.path("elsewhere.log"), false},
+      {"here.log", false},
+      {"../logs/", false},
+      {"../logs/..", false},
+      {"../logs/sub/deeper.log", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pv_security_options options;
+    options.setLogFileName(c.name);
+    EXPECT_EQ(options.getLogFileName(), c.taken ? c.name : std::string("../logs/security.log"));
+    EXPECT_EQ(options.getLastError(), c.taken ? 0 : 273) << options.getLastErrorString();
+  }
 }
 
 }  // namespace

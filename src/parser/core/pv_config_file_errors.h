@@ -24,6 +24,10 @@ constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod f
 // A path to be read names a named pipe, a device, a socket or a folder: it is refused at once
 // instead of waiting for a writer that may never come (pv_regular_file.h).
 constexpr int PV_ERR_NOT_REGULAR_FILE = 269;  // path
+// A path to be written names no regular file (a named pipe, a device, a socket, a folder) or,
+// for a file of the security store, a symbolic link or a file with a second name: it is
+// refused at once and nothing is written (pv_regular_file.h).
+constexpr int PV_ERR_NOT_REGULAR_FILE_WRITTEN = 272;  // path
 
 // A save over a file that changed since it was read, and a save whose lock was not had
 // (pv_save_guard.h): nothing is written.

@@ -65,6 +65,11 @@ const pv_error_row kRows[] = {
     {1, 270, "Reading the file %s stopped at line %d: %s - the file was not read whole and will not be saved"},
     // A log line that could not be written is reported to the list's holder (not logged).
     {2, 271, "The line of error %d could not be written to the logging file %s"},
+    // Only regular files are written, and the security store's files only at their own path:
+    // a named pipe would keep the writer waiting, a link would send the writing elsewhere.
+    {1, 272, "The file %s is not a regular file of one name (a symbolic link, a named pipe, a device, a folder or a second name of another file) and has not been written"},
+    // The security log stays in the store's logs folder.
+    {2, 273, "The logging file %s is not in the security logs folder %s and has not been taken"},
     // A save over a server file that another save replaced, or an editor changed, since this
     // object read it: writing would undo that change, so nothing is written.
     {1, 278, "The file %s was changed since it was read - it has not been saved, so that the other change is kept; read it again and repeat the change"},

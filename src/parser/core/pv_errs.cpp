@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "core/pv_error_table.h"
+#include "core/pv_regular_file.h"
 
 namespace halvorn {
 namespace {
@@ -141,24 +142,46 @@ void pv_errs::_setError(int code, const std::string& message, msg_sev severity, 
                         int userId) {
   pushEntry(code, message, severity);
   if (loggingFile_.empty() || severity > loggingLevel_) return;
-  if (writeLogLine(code, message, severity, sessionName, userId)) return;
+  bool notRegular = false;
+  if (writeLogLine(code, message, severity, sessionName, userId, notRegular)) return;
   const int errorNumber = errno;
   const int position = _lookUpError(271);
   if (position < 0) return;
   const pv_error_row& row = pv_errorTable()[position];
   char text[kMessageBufferSize];
   std::snprintf(text, sizeof text, row.format, code, loggingFile_.c_str());
-  pushEntry(271, cutToBuffer(std::string(text) + ". OS returned the following error: " + systemErrorText(errorNumber)),
-            static_cast<msg_sev>(row.severity));
+  const std::string why = notRegular ? "not a regular file of one name (a symbolic link, a named pipe, a device, a "
+                                       "folder or a second name of another file)"
+                                     : systemErrorText(errorNumber);
+  recordBesideLast(271, cutToBuffer(std::string(text) + ". OS returned the following error: " + why),
+                   static_cast<msg_sev>(row.severity));
+}
+
+void pv_errs::recordBesideLast(int code, const std::string& message, msg_sev severity) {
+  // The entry of the error being handled stays the last one: the caller's code is what the
+  // caller's caller asks for (getLastError), not the trouble met while recording it.
+  const std::size_t last = codes_.size() - 1;
+  if (last >= 1 && codes_[last - 1] == code && messages_[last - 1] == message) {
+    ++repeats_[last - 1];
+    return;
+  }
+  codes_.insert(codes_.begin() + static_cast<std::ptrdiff_t>(last), code);
+  messages_.insert(messages_.begin() + static_cast<std::ptrdiff_t>(last), message);
+  severities_.insert(severities_.begin() + static_cast<std::ptrdiff_t>(last), severity);
+  repeats_.insert(repeats_.begin() + static_cast<std::ptrdiff_t>(last), 0);
 }
 
 bool pv_errs::writeLogLine(int code, const std::string& message, msg_sev severity,
-                           const std::string& sessionName, int userId) const {
-  struct stat status;
-  const bool existed = ::stat(loggingFile_.c_str(), &status) == 0;
-  const int fd = ::open(loggingFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, loggingFileMode_);
+                           const std::string& sessionName, int userId, bool& notRegular) const {
+  // The log is written only at its own path and only when it is a regular file of one name: a
+  // link put in its place must not make the writer append to (or give away) a file elsewhere,
+  // and a named pipe must not keep it waiting.
+  bool created = false;
+  const int fd = openRegularFileForWriting(loggingFile_, O_WRONLY | O_APPEND | O_CREAT, loggingFileMode_,
+                                           pv_links::refuse, &notRegular, &created);
   if (fd < 0) return false;
-  if (onLogFileOpen_) onLogFileOpen_(fd);
+  if (created && onLogFileCreated_) onLogFileCreated_(fd);
+  const bool existed = !created;
   FILE* file = ::fdopen(fd, "a");
   if (file == nullptr) {
     const int errorNumber = errno;
@@ -233,11 +256,11 @@ bool pv_errs::isValid() const {
 }
 
 void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode,
-                             std::function<void(int fd)> onOpen) {
+                             std::function<void(int fd)> onCreate) {
   loggingFile_ = fileName;
   loggingLevel_ = level;
   loggingFileMode_ = newFileMode;
-  onLogFileOpen_ = std::move(onOpen);
+  onLogFileCreated_ = std::move(onCreate);
 }
 
 void pv_errs::setLoggingLevel(msg_sev level) { loggingLevel_ = level; }

@@ -21,8 +21,11 @@ namespace halvorn {
 // records it all the same). When combining is on, a code equal to the codes of the last two
 // entries counts as a repeat of the last one instead of a new entry. With a logging file
 // set, every recording whose severity is not greater than the level appends one line to
-// that file (opened, appended and closed per line). A line that cannot be written is reported
-// by an entry 271 (recorded whatever the level, never logged) with the operating system's text.
+// that file (opened, appended and closed per line; only a regular file of one name at that
+// very path is written, never the target of a symbolic link, never a named pipe). A line that
+// cannot be written is reported by an entry 271 (recorded whatever the level, never logged)
+// with the operating system's text, put just before the entry whose line it is: the entry
+// being recorded stays the last one, so getLastError gives the caller's code.
 //
 // Entries are named by a 1-based index; -1 names the last one. An index that names no
 // entry (0, below -1, past the end, or -1 on an empty list) gives the neutral value of
@@ -66,10 +69,11 @@ class pv_errs {
   // False when any entry has severity 1.
   bool isValid() const;
 
-  // A logging file written anew gets `newFileMode` (less the umask). `onOpen`, when given, is
-  // handed the open file before each line is written (to give it an owner or mode).
+  // A logging file written anew gets `newFileMode` (less the umask). `onCreate`, when given, is
+  // handed a logging file that the writing of a line has just made, before the line is
+  // written (to give it an owner or mode); a file that was there is never handed to it.
   void setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode = 0666,
-                      std::function<void(int fd)> onOpen = nullptr);
+                      std::function<void(int fd)> onCreate = nullptr);
   void setLoggingLevel(msg_sev level);
   msg_sev getLoggingLevel() const;
   void setCombineRepeats(bool combine);
@@ -85,9 +89,13 @@ class pv_errs {
   void recordFromTable(int code, const std::string& sessionName, int userId, va_list args);
   int entryPosition(int index) const;
   // False, with errno set, when the line could not be written whole.
+  // `notRegular` tells a path that names no regular file of one name from other failures.
   bool writeLogLine(int code, const std::string& message, msg_sev severity, const std::string& sessionName,
-                    int userId) const;
+                    int userId, bool& notRegular) const;
   void pushEntry(int code, const std::string& message, msg_sev severity);
+  // Records a secondary entry (trouble met while recording the last one) just before the last
+  // entry; the same entry there already counts as a repeat.
+  void recordBesideLast(int code, const std::string& message, msg_sev severity);
 
   std::vector<int32_t> codes_;
   std::vector<std::string> messages_;
@@ -96,7 +104,7 @@ class pv_errs {
   std::string loggingFile_;
   msg_sev loggingLevel_ = sev_warning;
   mode_t loggingFileMode_ = 0666;
-  std::function<void(int)> onLogFileOpen_;
+  std::function<void(int)> onLogFileCreated_;
   bool combineRepeats_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace halvorn {
 
@@ -14,6 +15,22 @@ class pv_errs;
 // and the flush to disk done; otherwise the old file stays as it was. A file written anew
 // gets `newFileMode` (less the umask). On failure records 256 with the path as given, the
 // mode and the operating system's text, and returns null.
+//
+// Every file is opened through the library's one open for writing (pv_regular_file.h): a path
+// that names no regular file (a named pipe, a device, a folder) is refused at once with 272.
 FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, mode_t newFileMode = 0666);
+
+// How a save ("w") replaces its file.
+struct pv_save_rules {
+  mode_t newFileMode = 0666;
+  // A file of the security store: the path itself is replaced, never the target of a symbolic
+  // link, and a path that holds anything but a regular file of one name is refused with 272
+  // (whoever may write the store's folders must not make the library replace a file elsewhere).
+  bool storeFile = false;
+  // When given, handed the new file before anything is written to it, in place of giving it
+  // the owner, group and permissions of the file it replaces.
+  std::function<void(int fd)> onCreate;
+};
+FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv_save_rules& rules);
 
 }  // namespace halvorn

@@ -37,6 +37,17 @@ std::FILE* openRegularFileStream(const std::string& path, pv_errs* errs) {
   return file;
 }
 
+int openRegularFileForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
+                              bool* notRegular, bool* created, struct stat* info) {
+  const bool refuseLinks = links == pv_links::refuse;
+  const int fd = plat::file::openRegularFileForWriting(path, flags | (refuseLinks ? O_NOFOLLOW : 0), newFileMode,
+                                                       refuseLinks, created, info);
+  if (notRegular != nullptr) {
+    *notRegular = fd < 0 && (errno == EISDIR || errno == EINVAL || errno == EMLINK || (refuseLinks && errno == ELOOP));
+  }
+  return fd;
+}
+
 bool readRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, bool* notRegular) {
   bytes.clear();
   struct stat status;

@@ -25,6 +25,22 @@ int openRegularFileForReading(const std::string& path, bool* notRegular = nullpt
 // operating system's text, and returns null.
 std::FILE* openRegularFileStream(const std::string& path, pv_errs* errs);
 
+// The one way the library opens a file it writes (a log it appends to, a lock, the temporary
+// file of a save, ...): what is not a regular file is refused at once, a named pipe without a
+// reader included, which would block an ordinary open for writing for good. `flags` holds
+// O_WRONLY or O_RDWR with O_APPEND, O_TRUNC, O_CREAT and O_EXCL as wanted (O_TRUNC takes
+// effect only on a regular file); `newFileMode` is that of a file the open makes.
+//
+// With pv_links::refuse (the files of the security store) a symbolic link at the path is never
+// followed and a file that has a second name (a hard link to a file elsewhere) is refused too:
+// whoever may write the store's folders must not make the library write a file elsewhere.
+// `created` (when given) tells whether this open made the file; only a file it made may be
+// given an owner or permissions. The descriptor, or -1 with errno set; `notRegular` (when
+// given) then tells a refusal from the open's own error.
+enum class pv_links { follow, refuse };
+int openRegularFileForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
+                              bool* notRegular = nullptr, bool* created = nullptr, struct stat* info = nullptr);
+
 // The whole regular file `path` into `bytes`, at most `maxBytes` of it; false (errno set,
 // `notRegular` as above) when it cannot be opened or read, or is larger (EFBIG).
 bool readRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, bool* notRegular = nullptr);

@@ -582,7 +582,7 @@ bool pv_security::saveUsers() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
     if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kUserFile, pv_security_file::kPrivateFileMode);
+  return helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
 }
 
 bool pv_security::saveGroups() {
@@ -596,7 +596,7 @@ bool pv_security::saveGroups() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
     if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kGroupFile, pv_security_file::kPrivateFileMode);
+  return helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
 }
 
 }  // namespace halvorn

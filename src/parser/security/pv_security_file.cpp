@@ -17,6 +17,21 @@ const char* const kSchemaLocation =
 const char* const kUserFile = "../config/user.xml";
 const char* const kGroupFile = "../config/group.xml";
 const char* const kLockFile = "../config/security.lock";
+const char* const kLogsFolder = "../logs";
+const char* const kDefaultLogFile = "../logs/security.log";
+
+namespace {
+
+constexpr int kLogFileRefused = 273;
+
+bool sameFolder(const std::string& one, const std::string& other) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
 
 file_access accessOf(const std::vector<std::string>& files) {
   file_access wanted;
@@ -45,18 +60,29 @@ void follow(int fd, const file_access& wanted) {
   if ((status.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
 }
 
-void follow(const std::string& path, const file_access& wanted) {
-  if (!wanted.fromFile) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) follow(fd, wanted);
-  ::close(fd);
+pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess) {
+  pv_save_rules rules;
+  rules.newFileMode = newFileMode;
+  rules.storeFile = true;
+  if (takeStoreAccess) rules.onCreate = [](int fd) { follow(fd, storeAccess()); };
+  return rules;
+}
+
+bool isLogFileName(const std::string& fileName) {
+  if (fileName.empty()) return true;
+  const std::size_t slash = fileName.rfind('/');
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
+  if (folder == kLogsFolder) return true;
+  return sameFolder(folder, kLogsFolder);
 }
 
 void logTo(pv_errs& errs, const std::string& fileName, int level) {
-  errs.setLoggingFile(fileName, static_cast<pv_errs::msg_sev>(level), kPrivateFileMode,
+  const bool taken = isLogFileName(fileName);
+  errs.setLoggingFile(taken ? fileName : kDefaultLogFile, static_cast<pv_errs::msg_sev>(level), kPrivateFileMode,
                       [](int fd) { follow(fd, storeAccess()); });
+  if (!taken) errs.setError(kLogFileRefused, fileName.c_str(), kLogsFolder);
 }
 
 pv_xml_element createDocument(pv_xml_dom_helper& helper, const char* rootName) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pv_open_config_file.h"
 #include "xml/pv_xml_element.h"
 
 namespace halvorn {
@@ -30,6 +31,9 @@ extern const char* const kUserFile;
 extern const char* const kGroupFile;
 // The lock file of the store (pv_security_lock).
 extern const char* const kLockFile;
+// The folder of the security log, and the log that a name outside it is replaced by.
+extern const char* const kLogsFolder;
+extern const char* const kDefaultLogFile;
 
 // The owner, group and read/write permission bits that a file of the store is to carry: those
 // of the first of `files` that exists (owner-only, 0600, while none does).
@@ -42,16 +46,26 @@ struct file_access {
 file_access accessOf(const std::vector<std::string>& files);
 // The access of the store: its user file, else its group file.
 file_access storeAccess();
-// Gives the open file `fd` `wanted`, as far as this process may: the owner only when it may
-// give files away, the group only when it belongs to it, the mode only as the file's owner.
-// Without a store file there is nothing to follow: the file keeps the mode it was made with.
+// Gives the open file `fd`, which the caller has just made, `wanted`, as far as this process
+// may: the owner only when it may give files away, the group only when it belongs to it, the
+// mode only as the file's owner. Without a store file there is nothing to follow: the file
+// keeps the mode it was made with. A file that the caller did not make is never handed here:
+// whoever may write the store's folders could have put a link to any file in its place.
 void follow(int fd, const file_access& wanted);
-// The same for the file `path` (a symbolic link is not followed).
-void follow(const std::string& path, const file_access& wanted);
+
+// How a file of the store is saved: at its own path only, never through a link, and only over a
+// regular file of one name. A new file gets `newFileMode`; with `takeStoreAccess` it gets the
+// store's owner, group and mode (a session file), else those of the file it replaces.
+pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess = false);
+
+// Whether `fileName` may be the security log: a plain file name in the logs folder (the same
+// folder, however named). The empty name (no log) is taken too.
+bool isLogFileName(const std::string& fileName);
 
 // Points `errs` at the security log `fileName` with `level`: a new log is private while the
-// store has no file, and takes the store's owner, group and mode otherwise, also when found
-// differing from the store by a process that may change that.
+// store has no file, and takes the store's owner, group and mode otherwise; a log that is
+// there keeps its own. A name outside the logs folder is not taken: the log is then
+// kDefaultLogFile, and 273 is recorded.
 void logTo(pv_errs& errs, const std::string& fileName, int level);
 
 // Creates the document `rootName` (given without prefix) with the shared root attributes and

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/pv_regular_file.h"
+#include "platform/file/regular_file.h"
 #include "security/pv_security_file.h"
 
 namespace halvorn {
@@ -67,7 +69,9 @@ pv_security_lock::pv_security_lock(const std::string& path, const std::vector<st
     : path_(path), guardedFiles_(guardedFiles), wanted_(wanted) {
   const deadline until = steady::now() + std::chrono::milliseconds(waitMilliseconds);
   open();
-  if (fd_ < 0 && errno == EACCES && wanted_ == EXCLUSIVE && replaceNarrowLock(until)) return;
+  // A lock file that this account may not open for writing, or something else in its place (a
+  // link, a pipe, a second name of another file), is replaced by a new lock file.
+  if (fd_ < 0 && ((errno == EACCES && wanted_ == EXCLUSIVE) || notLockFile_) && replaceNarrowLock(until)) return;
   if (fd_ >= 0) take(until);
 }
 
@@ -87,17 +91,29 @@ void pv_security_lock::close() {
 }
 
 void pv_security_lock::open() {
+  // The lock file is opened at its own path only, and only when it is a regular file of one
+  // name: whoever may write the store's folders must not make another account open, or give
+  // its access to, a file elsewhere. Its owner and mode are given only to a file made here.
   if (!create_) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd_ = openRegularFileForWriting(path_, O_RDWR, 0, pv_links::refuse, &notLockFile_);
     return;
   }
   const pv_security_file::file_access like = pv_security_file::accessOf(guardedFiles_);
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, like.mode);
+  bool created = false;
+  fd_ = openRegularFileForWriting(path_, O_RDWR | O_CREAT, like.mode, pv_links::refuse, &notLockFile_, &created);
   const int openError = errno;
   // A shared lock needs only reading: an account that may read the store but not write it.
-  if (fd_ < 0 && wanted_ == SHARED) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && !notLockFile_ && wanted_ == SHARED) {
+    struct stat status {};
+    fd_ = plat::file::openRegularFile(path_, O_RDONLY | O_NOFOLLOW, 0, &status);
+    if (fd_ >= 0 && status.st_nlink != 1) {
+      ::close(fd_);
+      fd_ = -1;
+      notLockFile_ = true;
+    }
+  }
   if (fd_ >= 0) {
-    pv_security_file::follow(fd_, like);
+    if (created) pv_security_file::follow(fd_, like);
   } else {
     errno = openError;
   }
@@ -106,7 +122,7 @@ void pv_security_lock::open() {
 bool pv_security_lock::standsAtPath() const {
   struct stat held {};
   struct stat standing {};
-  return ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &standing) == 0 && held.st_dev == standing.st_dev &&
+  return ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &standing) == 0 && held.st_dev == standing.st_dev &&
          held.st_ino == standing.st_ino;
 }
 
@@ -132,12 +148,18 @@ void pv_security_lock::take(deadline until) {
 bool pv_security_lock::replaceNarrowLock(deadline until) {
   const pv_security_file::file_access like = pv_security_file::accessOf(guardedFiles_);
   struct stat narrow {};
-  if (!like.fromFile || ::stat(path_.c_str(), &narrow) != 0) return false;
+  if (!like.fromFile || ::lstat(path_.c_str(), &narrow) != 0) return false;
   // The old file is asked directly when this account may open it, else through the kernel's
   // table of locks.
-  const int old = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int old = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat oldStatus {};
+  if (old >= 0 && (::fstat(old, &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode))) {
+    // Not a lock file (a pipe, a device): nobody can hold a lock on it that guards the store.
+    ::close(old);
+    old = -1;
+  }
   const std::string temporary = path_ + ".new." + std::to_string(::getpid());
-  fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.mode);
+  fd_ = openRegularFileForWriting(temporary, O_RDWR | O_CREAT | O_EXCL, like.mode, pv_links::refuse);
   // The new file is locked before it takes the old one's place, while nobody else can have it.
   const bool placed = fd_ >= 0 && (pv_security_file::follow(fd_, like), trySetLock(fd_, F_WRLCK)) &&
                       ::rename(temporary.c_str(), path_.c_str()) == 0;

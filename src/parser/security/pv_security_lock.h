@@ -16,10 +16,12 @@ namespace halvorn {
 // Whoever may write the store must be able to lock it, whichever account made the lock file
 // first: the lock file carries the owner, group and read/write permissions of the first of
 // `guardedFiles` that exists (owner-only, 0600, while none does). It gets them when it is
-// made, and again whenever a process that may change them opens it and finds them differ.
+// made, and only then: a file that is there keeps its own. The lock file is opened at its
+// path only (never through a symbolic link) and only when it is a regular file of one name.
 // An account that may write the store's folder but finds the lock file too narrow to open
-// (made private before the store was shared) puts a new lock file with the store's access in
-// its place and waits until no process holds the old one. Every lock taken is checked to be
+// (made private before the store was shared), or finds something else at its path, puts a
+// new lock file with the store's access in its place and waits until no process holds the
+// old one. Every lock taken is checked to be
 // on the file that stands at the path, and taken again on that file when it was replaced.
 //
 // The second form locks an existing file itself (a session file) exclusively, and never makes
@@ -52,6 +54,7 @@ class pv_security_lock {
   bool create_ = true;
   int fd_ = -1;
   bool held_ = false;
+  bool notLockFile_ = false;  // the path holds something that is no regular file of one name
 };
 
 }  // namespace halvorn

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kLoadFailed = 4108;
 constexpr int kSaveFailed = 4121;
+constexpr int kLogFileRefused = 273;
 constexpr int32_t kShortestTimeout = 60;
 constexpr int32_t kLongestTimeout = 31449600;
 
@@ -69,6 +70,15 @@ void pv_security_options::setLoggingLevel(pv_errs::msg_sev level) {
   values_.loggingLevel = level;
   changed_ |= kLoggingLevel;
   saveToFile();
+}
+
+void pv_security_options::setLogFileName(std::string name) {
+  if (!pv_security_file::isLogFileName(name)) {
+    errs_.setError(kLogFileRefused, name.c_str(), pv_security_file::kLogsFolder);
+    return;
+  }
+  values_.logFileName = std::move(name);
+  changed_ |= kLogFileName;
 }
 
 void pv_security_options::setFennaryAppServerURL(std::string url) {
@@ -216,7 +226,7 @@ bool pv_security_options::saveToFile() {
   add("mss:fennaryOracleServerName", merged.fennaryOracleServerName);
   add("mss:logLevel", pv_xml_text::formatInt(merged.loggingLevel));
   add("mss:logFileName", merged.logFileName);
-  if (!helper.isValid() || !helper.saveFile(fileName_.c_str())) {
+  if (!helper.isValid() || !helper.saveFile(fileName_.c_str(), pv_security_file::storeFileSave(0666))) {
     errs_.setError(kSaveFailed);
     return false;
   }

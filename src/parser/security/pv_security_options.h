@@ -47,10 +47,8 @@ class pv_security_options : public pv_errors {
   // Takes 1 to 6 only.
   void setLoggingLevel(pv_errs::msg_sev level);
   std::string getLogFileName() const { return values_.logFileName; }
-  void setLogFileName(std::string name) {
-    values_.logFileName = std::move(name);
-    changed_ |= kLogFileName;
-  }
+  // A name outside the logs folder ("../logs") is refused with 273 and changes nothing.
+  void setLogFileName(std::string name);
   std::string getFennaryAppServerURL() const { return values_.fennaryAppServerURL; }
   void setFennaryAppServerURL(std::string url);
   std::string getFennaryDatabaseName() const { return values_.fennaryDatabaseName; }

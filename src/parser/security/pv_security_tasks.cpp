@@ -203,7 +203,8 @@ bool pv_security_tasks::saveToFile(const char* fileName) {
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_tasks");
   if (!root.isNull() && helper.isValid()) {
     const pv_xml_element container = helper.appendChildElement(root, "mss:tasks");
-    if (helper.isValid() && writeSecurityTaskList(helper, container, *this) && helper.saveFile(fileName)) {
+    if (helper.isValid() && writeSecurityTaskList(helper, container, *this) &&
+        helper.saveFile(fileName, pv_security_file::storeFileSave(0666))) {
       return helper.isValid();
     }
   }

@@ -137,10 +137,7 @@ bool pv_session_params::isUsableSessionId(const std::string& sessionId) {
 std::string pv_session_params::filePath(const std::string& sessionId) { return "../sessions/" + sessionId; }
 
 bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) const {
-  const bool existed = pv_fileutilities::doesFileExist(filePath(sessionId).c_str());
-  if (!writeFile(errs, sessionId)) return false;
-  if (!existed) pv_security_file::follow(filePath(sessionId), pv_security_file::storeAccess());
-  return true;
+  return writeFile(errs, sessionId);
 }
 
 bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId) {
@@ -167,7 +164,6 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId)
     tasks_ = merged.tasks_;
   }
   if (!writeFile(errs, sessionId)) return false;
-  pv_security_file::follow(filePath(sessionId), pv_security_file::storeAccess());
   forgetChanges();
   return true;
 }
@@ -203,7 +199,8 @@ bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) c
   }
   const pv_xml_element tasks = helper.appendChildElement(data, "mss:permitted_tasks");
   if (!helper.isValid() || !writeSecurityTaskList(helper, tasks, tasks_) ||
-      !helper.saveFile(filePath(sessionId).c_str(), pv_security_file::kPrivateFileMode)) {
+      !helper.saveFile(filePath(sessionId).c_str(),
+                       pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, true))) {
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }

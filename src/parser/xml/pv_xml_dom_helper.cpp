@@ -253,6 +253,12 @@ std::string pv_xml_dom_helper::serialise(std::string& text, bool& outOfMemory) {
 }
 
 bool pv_xml_dom_helper::saveFile(const char* fileName, mode_t newFileMode) {
+  pv_save_rules rules;
+  rules.newFileMode = newFileMode;
+  return saveFile(fileName, rules);
+}
+
+bool pv_xml_dom_helper::saveFile(const char* fileName, const pv_save_rules& rules) {
   std::string text;
   bool outOfMemory = false;
   reportFailure(serialise(text, outOfMemory), outOfMemory);
@@ -261,7 +267,7 @@ bool pv_xml_dom_helper::saveFile(const char* fileName, mode_t newFileMode) {
   // The file is opened only now, when the whole text is there: a failure before this point
   // leaves the old file as it was.
   const std::string name = fileName == nullptr ? "" : fileName;
-  FILE* file = openConfigFile(name.c_str(), "w", errs_, newFileMode);
+  FILE* file = openConfigFile(name.c_str(), "w", errs_, rules);
   if (file == nullptr) {
     reporter_.report(name + ": cannot be written");
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pv_open_config_file.h"
 #include "xml/pv_xml_child_cursor.h"
 #include "xml/pv_xml_element.h"
 #include "xml/pv_xml_error_reporter.h"
@@ -63,6 +64,8 @@ class pv_xml_dom_helper {
   // Writes the whole document into memory first; the file is replaced (through a temporary
   // file beside it) only when that succeeded and the helper is still valid.
   bool saveFile(const char* fileName, mode_t newFileMode = 0666);  // a new file gets the mode
+  // The same under `rules` (pv_open_config_file.h): the security store's files.
+  bool saveFile(const char* fileName, const pv_save_rules& rules);
   // Empty on success (the text in `text`), else the failure's text with `text` unchanged.
   std::string saveBuffer(std::string& text);
   bool printDocument();
