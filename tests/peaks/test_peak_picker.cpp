@@ -1008,3 +1008,25 @@ TEST(PeakPicker, ZeroFlankedProfileIsFittedAsItsRegriddedPoints)
     })) << e.mz;
   }
 }
+
+TEST(PeakPicker, AnAxisNoGridCanHoldKeepsItsOwnFailure)
+{
+  // A text spectrum whose last m/z is 1e308: neither its points as delivered nor a grid over
+  // them can be fitted. The failure is the axis failure of the points (0x80040827), naming a
+  // number, not an error of the grid tried after it.
+  raxoeng::SpectrumPoints points;
+  for (int i = 0; i < 40; ++i) points.push_back({400.0 + 0.1 * i, 10.0 + i % 5});
+  points.push_back({1e308, 12.0});
+  PeakPicker picker;
+  uint32_t code = 0;
+  std::wstring argument;
+  try {
+    detect(picker, *asDelivered(points, msOptions()));
+  } catch (const PAL::AppError& e) {
+    code = static_cast<uint32_t>(e.hresult());
+    argument = e.message().arguments().empty() ? L"" : e.message().arguments()[0];
+  }
+  EXPECT_EQ(code, 0x80040827u);
+  EXPECT_EQ(argument.find(L"nan"), std::wstring::npos) << PAL::toUtf8(argument);
+  EXPECT_EQ(argument.find(L"inf"), std::wstring::npos) << PAL::toUtf8(argument);
+}

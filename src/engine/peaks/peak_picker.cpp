@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "eng/signal_kernels.h"
 #include "eng/task_cancelled_exception.h"
@@ -796,12 +797,21 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
   try {
     prepare(spectrum, options, tolerance, targets, log, &cancel);
   } catch (const PAL::AppError& error) {
+    const std::exception_ptr axisFailure = std::current_exception();
     // A profile taken as its points lie (format 2 or 3, grid state 0) whose m/z axis cannot
     // be modelled (a zero-flanked profile: runs of points with gaps between them) is fitted on
     // the linear grid it is regridded to, as the same points are when their source asks for
     // regridding.
     if (error.hresult() != kAxisHresult || !regriddable(spectrum)) throw;
-    const PAL::SmartPtr<Spectrum> regridded = regriddedCopy(spectrum, cancel, log);
+    // A regridded copy that cannot be made or fitted either (an m/z range no grid can hold)
+    // reports the axis failure of the points as delivered, not an error of the copy's own.
+    PAL::SmartPtr<Spectrum> regridded;
+    try {
+      regridded = regriddedCopy(spectrum, cancel, log);
+      prepare(*regridded, options, tolerance, targets, log, &cancel);
+    } catch (const PAL::AppError&) {
+      std::rethrow_exception(axisFailure);
+    }
     return findPeaks(*regridded, options, features, tolerance, targets, cancel, log, progress);
   }
   if (numPts() == 0) return PAL::SmartPtr<PeakColln>(new PeakColln());
