@@ -7,7 +7,11 @@
 //   SumCentroidedScans/n        "sum all scans together" of n centroided MS1 scans of 5,000
 //                               points each (m/z 300-2000, each scan its own values): the
 //                               summed spectrum, prepared (uncentroided) for the fit
-// Both at n = 1x, 4x and 16x of a base size; the counters give the items per second.
+//   SumAdjacentProfileWindows/n "sum all scans together" of n MS1 profile scans (format 3, to
+//                               be regridded), each one window of 1 Da next to the last
+//                               (400-401, 401-402, ...) with data every 0.005 Da, on a grid of
+//                               1,000 points per Da: the summed spectrum, prepared for the fit
+// Each at n = 1x, 4x and 16x of a base size; the counters give the items per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -49,14 +53,16 @@ public:
   raxoeng::DsSpectrumPtr getRawSpectrum(uint32_t id, const raxoeng::EventSocketPtr&) override
   {
     raxoeng::DsSpectrumPtr record(new raxoeng::DsSpectrum());
-    record->formatCode = centroided ? 0 : 1;
-    record->profileState = centroided ? -1 : 0;
-    record->stepValue = centroided ? 0.0 : 0.1;
+    record->formatCode = centroided ? 0 : profileFormat;
+    record->profileState = centroided ? -1 : (profileFormat == 1 ? 0 : 1);
+    record->stepValue = centroided || profileFormat != 1 ? 0.0 : 0.1;
     *record->points = spectra[id];
     return record;
   }
 
   bool centroided = false;
+  // The format code of profile spectra: 1 (a linear grid of step 0.1) or 3 (to be regridded).
+  int32_t profileFormat = 1;
   std::vector<raxoeng::ScanHeader> headers;
   std::map<uint32_t, raxoeng::SpectrumPoints> spectra;
 };
@@ -155,7 +161,42 @@ void SumCentroidedScans(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(points));
 }
 
+void SumAdjacentProfileWindows(benchmark::State& state)
+{
+  const uint32_t count = static_cast<uint32_t>(state.range(0));
+  const uint32_t perWindow = 200;
+  Run run;
+  run.source->profileFormat = 3;
+  for (uint32_t id = 1; id <= count; ++id) {
+    raxoeng::SpectrumPoints spectrum;
+    spectrum.reserve(perWindow);
+    const double start = 400.0 + static_cast<double>(id - 1);
+    for (uint32_t k = 0; k < perWindow; ++k) {
+      spectrum.push_back({start + 0.005 * k, 100.0 + static_cast<double>((k * 37 + id * 11) % 500)});
+    }
+    run.add(id, 1, 0.0, raxoeng::kUnknownCharge, spectrum);
+  }
+  run.finish();
+  raxoeng::ProcOpts options;
+  const raxoeng::ScanType ms = raxoeng::optionScanType(1);
+  options.setAggregationMethod(ms, 1);
+  options.setRegriddingPointsPerDa(ms, 1000);
+  raxoeng::CancelFlag cancel;
+  raxoeng::ScanGroupColln colln;
+  colln.aggregate(run.scans, options, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(),
+                  raxoeng::ProgressPtr());
+  const raxoeng::ScanGroupColln::GroupPtr group = colln.largestGroup();
+  std::size_t summed = 0;
+  for (auto _ : state) {
+    const PAL::SmartPtr<raxoeng::Spectrum> spectrum = group->spectrum(raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    summed = spectrum->points().size();
+  }
+  state.counters["grid_points"] = static_cast<double>(summed);
+  state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(perWindow));
+}
+
 }  // namespace
 
+BENCHMARK(SumAdjacentProfileWindows)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TimeDomainWithoutSurveys)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SumCentroidedScans)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -190,3 +190,46 @@ TEST(MzXmlPeakDecoderTest, DecodeEqualsTheCommonDecoder) {
         }
     }
 }
+
+TEST(MzXmlPeakDecoderTest, APolledDecodeGivesTheWholeDecodeAndStopsAtThePoll) {
+    // Texts of more than one polled piece (4 MB): plain, wrapped in lines of 76 characters, with
+    // padding, with a bad character late and with a '=' inside: the polled decode gives the values
+    // (or the failure) of the decode in one go, reading the poll several times; a poll that throws
+    // ends it.
+    std::mt19937 random(3);
+    std::vector<unsigned char> bytes(7 * 1024 * 1024 + 4);  // whole values, one padding character
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+    const std::string plain = encode(bytes);
+    std::string wrapped;
+    for (std::size_t i = 0; i < plain.size(); i += 76) wrapped += plain.substr(i, 76) + "\n";
+    std::string late = plain;
+    late[late.size() - 100] = '*';
+    std::string inner = wrapped;
+    inner[5 * 1024 * 1024 + 3] = '=';
+    for (const std::string* text : std::vector<const std::string*>{&plain, &wrapped, &late, &inner}) {
+        std::vector<float> whole;
+        std::vector<float> polled;
+        std::string wholeFailure = "none";
+        std::string polledFailure = "none";
+        std::size_t wholeCount = 0;
+        std::size_t polledCount = 0;
+        std::size_t polls = 0;
+        try {
+            wholeCount = MzXmlPeakDecoder::decode(*text, bytes.size() / 4 + 1, whole);
+        } catch (const PAL::StrDecodeError& e) {
+            wholeFailure = std::to_string(e.code()) + "@" + std::to_string(e.offset());
+        }
+        try {
+            polledCount = MzXmlPeakDecoder::decode(*text, bytes.size() / 4 + 1, polled, [&polls] { ++polls; });
+        } catch (const PAL::StrDecodeError& e) {
+            polledFailure = std::to_string(e.code()) + "@" + std::to_string(e.offset());
+        }
+        EXPECT_EQ(polledFailure, wholeFailure);
+        ASSERT_EQ(polledCount, wholeCount);
+        EXPECT_EQ(std::memcmp(polled.data(), whole.data(), 4 * wholeCount), 0);
+        EXPECT_GE(polls, 2u);
+        struct Stop {};
+        std::vector<float> stopped;
+        EXPECT_THROW(MzXmlPeakDecoder::decode(*text, bytes.size() / 4 + 1, stopped, [] { throw Stop(); }), Stop);
+    }
+}

@@ -468,3 +468,50 @@ TEST_F(MzXmlPluginTest, ADescendingScanIsRefusedAloneNamingTheFileAndTheScan) {
     EXPECT_EQ(points(3).size(), 3u);
     EXPECT_EQ(points(4).size(), 2u);
 }
+
+TEST_F(MzXmlPluginTest, ALargeScanReadStopsAtTheStopRequestAndLeavesNothingBehind) {
+    // One profile scan of 1.5 million points (a text of 16 MB): its point count and its spectrum
+    // read the engine's stop request between pieces of a few MB, and end with ReadStopped once it
+    // is true. A stopped read caches nothing: the next read without a request gives the whole
+    // scan, as a read never stopped does.
+    Fixture fixture;
+    fixture.processing = "<dataProcessing centroided=\"0\">\n  <software type=\"conversion\" name=\"test\"/>\n </dataProcessing>\n";
+    Scan scan;
+    scan.num = 1;
+    const std::size_t count = 1500000;
+    scan.values.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        scan.values.push_back(400.0f + 0.001f * static_cast<float>(i));
+        scan.values.push_back(static_cast<float>(i % 1000));
+    }
+    fixture.scans = {scan};
+    open(fixturePath(fixture));
+
+    std::size_t asked = 0;
+    auto stopAt = [&asked](std::size_t call) {
+        asked = 0;
+        return raxoeng::StopRequest([&asked, call] { return ++asked >= call; });
+    };
+    const std::size_t never = static_cast<std::size_t>(-1);
+    // Stopped at the first and at a later request, for the count and the spectrum.
+    for (const std::size_t call : {std::size_t(1), std::size_t(3)}) {
+        raxoeng::RawSpecInfo info;
+        EXPECT_THROW(intf->callGetRawSpecInfo(1, info, stopAt(call)), raxoeng::ReadStopped) << call;
+        EXPECT_EQ(asked, call);
+        EXPECT_THROW(intf->callGetRawSpectrum(1, raxoeng::EventSocketPtr(), stopAt(call)), raxoeng::ReadStopped) << call;
+        EXPECT_EQ(asked, call);
+    }
+    // Never stopped: the request is read several times over the scan, and the reads are whole.
+    raxoeng::RawSpecInfo info;
+    intf->callGetRawSpecInfo(1, info, stopAt(never));
+    EXPECT_GE(asked, 4u);
+    EXPECT_EQ(info.pointCount, static_cast<int32_t>(count));
+    const raxoeng::DsSpectrumPtr spectrum = intf->callGetRawSpectrum(1, raxoeng::EventSocketPtr(), stopAt(never));
+    ASSERT_EQ(spectrum->points->size(), count);
+    for (const std::size_t i : {std::size_t(0), count / 3, count - 1}) {
+        EXPECT_EQ((*spectrum->points)[i].mz, static_cast<double>(scan.values[2 * i])) << i;
+        EXPECT_EQ((*spectrum->points)[i].intensity, static_cast<double>(scan.values[2 * i + 1])) << i;
+    }
+    // Without a request (the engine's other calls), nothing is asked.
+    EXPECT_EQ(points(1).size(), count);
+}

@@ -13,12 +13,14 @@
 
 #include "ds/datasource_intf.h"
 #include "engine_test_support.h"
+#include "eng/cancel_flag.h"
 #include "eng/scan.h"
 #include "eng/scan_colln.h"
 #include "eng/scan_label.h"
 #include "eng/scan_pool.h"
 #include "eng/proc_opts.h"
 #include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
 #include "pal/assert_failure.h"
 #include "pal/recording_event_handler.h"
 #include "scripted_fixture.h"
@@ -51,12 +53,14 @@ public:
     void getRawSpecInfo(uint32_t scanId, raxoeng::RawSpecInfo& info) override {
         note();
         ++specInfoCalls;
+        if (stopRequested()) throw raxoeng::ReadStopped();
         if (failSpecInfo) throw PAL::AppError(static_cast<int32_t>(0x80040807), PAL::Message(0xC8020007), 1, "fake");
         info = infos[scanId];
     }
     raxoeng::DsSpectrumPtr getRawSpectrum(uint32_t scanId, const raxoeng::EventSocketPtr&) override {
         note();
         ++spectrumCalls;
+        if (stopRequested()) throw raxoeng::ReadStopped();
         raxoeng::DsSpectrumPtr spectrum(new raxoeng::DsSpectrum());
         spectrum->formatCode = 0;
         spectrum->points->push_back({static_cast<double>(scanId), 1.0});
@@ -222,6 +226,25 @@ TEST(Scan, FailedSpectrumDataTestLeavesTheCacheEmpty) {
     source.intf->failSpecInfo = false;
     EXPECT_TRUE(scan->hasSpectrumData());
     EXPECT_EQ(source.intf->specInfoCalls, 2);
+}
+
+TEST(Scan, ACancelledReadIsACancelAndLeavesTheCacheEmpty) {
+    // With the job's cancel flag set, the plug-in sees the stop request inside its read and
+    // stops; the scan reports the cancel and caches nothing, and the next read answers. Without
+    // a flag, or with one not set, the plug-in never sees a request.
+    Source source(ms1Scans({1}));
+    source.intf->infos[1] = {3, true};
+    const auto scan = source.pool->scan(1);
+    raxoeng::CancelFlag cancel;
+    cancel.set();
+    EXPECT_THROW(scan->hasSpectrumData(&cancel), raxoeng::TaskCancelledException);
+    EXPECT_THROW(scan->rawSpectrum(raxoeng::EventSocketPtr(), &cancel), raxoeng::TaskCancelledException);
+    raxoeng::CancelFlag notSet;
+    EXPECT_TRUE(scan->hasSpectrumData(&notSet));
+    EXPECT_EQ(scan->rawSpectrum(raxoeng::EventSocketPtr(), &notSet)->points->size(), 1u);
+    EXPECT_EQ(scan->rawSpectrum(raxoeng::EventSocketPtr())->points->size(), 1u);
+    EXPECT_EQ(source.intf->specInfoCalls, 2);
+    EXPECT_EQ(source.intf->unlockedCalls, 0);
 }
 
 TEST(Scan, RawSpectrumIsLoggedAndFailsOnceTheDataSourceIsGone) {

@@ -88,6 +88,14 @@ struct Source {
         scanHeader(15, 2, 605.0, 50.5, 500.25, polarity == 1 ? -2 : 2, polarity),
         scanHeader(20, 2, 1234.5678, 7.0, 800.5, raxoeng::kUnknownCharge, polarity),
     };
+    open(headers, path);
+  }
+
+  // A pool of these scans.
+  Source(const std::vector<raxoeng::ScanHeader>& headers, const std::wstring& path) { open(headers, path); }
+
+  void open(const std::vector<raxoeng::ScanHeader>& headers, const std::wstring& path)
+  {
     raxoeng::ScanTable table(new std::vector<raxoeng::ScanHeader>(headers));
     raxoeng::HeaderInfo info{{0, L"Sample <A>"}, {4, L"J. Smith"}, {6, L"QSTAR"}};
     SmartPtr<raxoeng::DataSourceHeader> header(new raxoeng::DataSourceHeader(info));

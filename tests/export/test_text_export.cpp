@@ -299,3 +299,27 @@ TEST(TextExport, TextsFromOutsideCannotStartLinesOfTheirOwn)
     }
   }
 }
+
+TEST(TextExport, ExtremePrecursorAndTotalIonCurrentAreWrittenAsFiniteNumbers)
+{
+  // Two scans of total ion current 1e308 (their sum leaves the finite range) at a precursor m/z
+  // of 1e308 (its MH+ at charge 2 too): PGF, DTA, comprehensive text and mzData carry finite
+  // numbers only.
+  const Source s({scanHeader(10, 2, 600.1, 1e308, 1e308, 2), scanHeader(11, 2, 601.2, 1e308, 1e308, 2)},
+                 L"/data/extreme.mzXML");
+  SmartPtr<PeakList> list(
+      new PeakList(s.pool, s.group(3, {10, 11}, 2), peaks(msmsPeaks()), 1e308, static_cast<int16_t>(2)));
+  list->setId(3);
+  for (const int32_t format : {PeakListFmtOpts::kFormatPGF, PeakListFmtOpts::kFormatDTA,
+                               PeakListFmtOpts::kFormatComprehensive, PeakListFmtOpts::kFormatMzData}) {
+    for (const int16_t limit : {0, 1}) {
+      PeakListFmtOpts options = defaults();
+      options.setFormat(format);
+      options.setMaxPrecursorCharge(limit);
+      const std::string text = exportText(*list, options);
+      EXPECT_EQ(text.find("inf"), std::string::npos) << format << "\n" << text;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << format << "\n" << text;
+      EXPECT_NE(text.find("e+308"), std::string::npos) << format << "\n" << text;
+    }
+  }
+}

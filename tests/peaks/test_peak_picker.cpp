@@ -912,3 +912,121 @@ TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumIsRefusedAtOnce)
     })) << e.mz;
   }
 }
+
+TEST(PeakPicker, NarrowSpectraWithAWiderExpectedWidthKeepTheirPeaks)
+{
+  // Small signals whose expected width is wider than their m/z range are fitted as they always
+  // were (their cost is small): one peak of FWHM 0.01 in a window of 0.09 Da at the default
+  // widths (0.01 / 0.1 / 1), and a charge-2 pair in a window of 0.9 Da at an expected width of 1.
+  struct Case {
+    double first, last;
+    Envelope envelope;
+    double expectedWidth;
+    double sigma;  // the fitted sigma, or 0 to leave it unchecked
+  };
+  for (const Case& c : {Case{800.0, 800.09, {800.045, 1, 5000.0, 0.01}, 0.1, 0.01 * 0.42466090014400937},
+                        Case{799.9, 800.8, {800.2, 2, 20000.0, 0.03}, 1.0, 0.0}}) {
+    const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(c.first, c.last, 1000.0, {c.envelope}, 20.0, 0.5, 3);
+    ProcOpts options = msOptions();
+    options.setPeakWidthRange(0.01, c.expectedWidth, 1.0);
+    PeakPicker picker;
+    PAL::RecordingEventHandler log;
+    const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, options), false, log.socket());
+    const std::vector<uint32_t> ids = log.logMessageIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), PeakPicker::kWideWidthMessageId), 0) << c.envelope.mz;
+    ASSERT_FALSE(found->empty()) << c.envelope.mz;
+    const auto near = std::find_if(found->peaks().begin(), found->peaks().end(), [&](const raxoeng::Peak& p) {
+      return std::fabs(p.mz - c.envelope.mz) < 0.005;
+    });
+    ASSERT_NE(near, found->peaks().end()) << c.envelope.mz;
+    if (c.sigma > 0.0) {
+      EXPECT_NEAR(near->sigma, c.sigma, 0.1 * c.sigma);
+    }
+  }
+}
+
+TEST(PeakPicker, ZeroFlankedProfileIsFittedAsItsRegriddedPoints)
+{
+  // A zero-flanked profile (as a text XY file gives it: format 3 taken as its points lie): runs
+  // of points every 0.005 Da around each envelope, a zero on either side, and gaps of Da
+  // between the runs. Its m/z axis cannot be modelled point by point; it gives the peaks of the
+  // same points regridded (as a profile mzXML scan gives them), and never the axis failure.
+  const std::vector<Envelope> envelopes = {
+      {450.25, 1, 20000.0, 0.03}, {612.4, 2, 16000.0, 0.03}, {800.1, 1, 18000.0, 0.03}, {1020.3, 2, 15000.0, 0.03}};
+  const raxoeng::SpectrumPoints dense = peaks_test::syntheticProfile(440.0, 1030.0, 200.0, envelopes, 0.0, 0.0, 5);
+  raxoeng::SpectrumPoints flanked;
+  for (std::size_t i = 0; i < dense.size(); ++i) {
+    const bool inside = dense[i].intensity > 1e-3;
+    const bool nextInside = i + 1 < dense.size() && dense[i + 1].intensity > 1e-3;
+    const bool lastInside = i > 0 && dense[i - 1].intensity > 1e-3;
+    if (inside) {
+      flanked.push_back(dense[i]);
+    } else if (nextInside || lastInside) {
+      flanked.push_back({dense[i].mz, 0.0});
+    }
+  }
+  ASSERT_LT(flanked.size(), dense.size() / 10);
+  const ProcOpts options = msOptions();
+  auto delivered = [&](int32_t profileState) {
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 3;
+    record->profileState = profileState;
+    *record->points = flanked;
+    SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge,
+                                             options, raxoeng::EventSocketPtr()));
+    spectrum->prepare(raxoeng::EventSocketPtr());
+    return spectrum;
+  };
+  PeakPicker regriddedPicker;
+  const std::vector<raxoeng::Peak> regridded = detect(regriddedPicker, *delivered(1))->peaks();
+  ASSERT_GE(regridded.size(), envelopes.size());
+  // The signal cannot take the points as they lie.
+  {
+    raxoeng::Signal signal;
+    std::vector<raxoeng::TargetMzEntry> targets;
+    uint32_t code = 0;
+    try {
+      signal.prepare(*delivered(0), options, 0.0, targets, raxoeng::EventSocketPtr(), nullptr);
+    } catch (const PAL::AppError& e) {
+      code = static_cast<uint32_t>(e.hresult());
+    }
+    EXPECT_EQ(code, 0x80040827u);
+  }
+  PeakPicker picker;
+  std::vector<raxoeng::Peak> asLaid;
+  ASSERT_NO_THROW(asLaid = detect(picker, *delivered(0))->peaks());
+  ASSERT_EQ(asLaid.size(), regridded.size());
+  for (std::size_t i = 0; i < asLaid.size(); ++i) {
+    EXPECT_EQ(asLaid[i].mz, regridded[i].mz) << i;
+    EXPECT_EQ(asLaid[i].area, regridded[i].area) << i;
+    EXPECT_EQ(asLaid[i].charge, regridded[i].charge) << i;
+  }
+  for (const Envelope& e : envelopes) {
+    EXPECT_TRUE(std::any_of(asLaid.begin(), asLaid.end(), [&](const raxoeng::Peak& p) {
+      // The envelope, named by its first or second isotope.
+      return p.charge == e.charge && p.mz > e.mz - 0.01 && p.mz < e.mz + 1.01 / e.charge + 0.01;
+    })) << e.mz;
+  }
+}
+
+TEST(PeakPicker, AnAxisNoGridCanHoldKeepsItsOwnFailure)
+{
+  // A text spectrum whose last m/z is 1e308: neither its points as delivered nor a grid over
+  // them can be fitted. The failure is the axis failure of the points (0x80040827), naming a
+  // number, not an error of the grid tried after it.
+  raxoeng::SpectrumPoints points;
+  for (int i = 0; i < 40; ++i) points.push_back({400.0 + 0.1 * i, 10.0 + i % 5});
+  points.push_back({1e308, 12.0});
+  PeakPicker picker;
+  uint32_t code = 0;
+  std::wstring argument;
+  try {
+    detect(picker, *asDelivered(points, msOptions()));
+  } catch (const PAL::AppError& e) {
+    code = static_cast<uint32_t>(e.hresult());
+    argument = e.message().arguments().empty() ? L"" : e.message().arguments()[0];
+  }
+  EXPECT_EQ(code, 0x80040827u);
+  EXPECT_EQ(argument.find(L"nan"), std::wstring::npos) << PAL::toUtf8(argument);
+  EXPECT_EQ(argument.find(L"inf"), std::wstring::npos) << PAL::toUtf8(argument);
+}

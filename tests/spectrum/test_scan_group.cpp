@@ -187,6 +187,50 @@ TEST(ScanGroupSpectrum, WeightedPrecursorAndMergedPoints)
   EXPECT_FALSE(static_cast<bool>(empty.spectrum(raxoeng::EventSocketPtr(), PAL::SmartPtr<PAL::Progress>())));
 }
 
+TEST(ScanGroupSpectrum, PrecursorOfExtremeIntensitiesIsFiniteAndWithinItsMembers)
+{
+  // Total ion currents whose products with the m/z values, or whose sums, leave the finite
+  // range, and denormal ones that hold too few digits to weigh with: the precursor m/z stays
+  // the mean of the members' (never inf, nan or a value outside them). Ordinary intensities keep
+  // the very value of the plain formula.
+  struct Case {
+    double intensities[2];
+    double mzs[2];
+    double expectedMz;
+  };
+  const double ordinary = (500.0 * 1.0 + 500.2 * 3.0) / (1.0 + 3.0);
+  for (const Case& c : {Case{{3e305, 1.0}, {800.0, 800.0}, 800.0}, Case{{1e306, 1.0}, {800.0, 800.0}, 800.0},
+                        Case{{1e308, 1.0}, {800.0, 800.0}, 800.0}, Case{{1e308, 1e308}, {800.0, 800.0}, 800.0},
+                        Case{{1e308, 1e308}, {800.4321, 800.4325}, 800.4323},
+                        Case{{1e-322, 1e-322}, {800.4321, 800.4325}, 800.4323},
+                        Case{{4.9e-324, 4.9e-324}, {800.4321, 800.4325}, 800.4323},
+                        Case{{1e-322, 1.0}, {800.4321, 800.4325}, 800.4325},
+                        Case{{1.0, 3.0}, {500.0, 500.2}, ordinary}}) {
+    GroupFixture f;
+    ScanGroup group(0, f.options);
+    for (int k = 0; k < 2; ++k) {
+      group.addScan(f.scan(k + 1, ms2(), c.mzs[k], 2, c.intensities[k]), c.mzs[k], 2, {});
+    }
+    PAL::SmartPtr<raxoeng::Spectrum> s = group.spectrum(raxoeng::EventSocketPtr(), PAL::SmartPtr<PAL::Progress>());
+    ASSERT_TRUE(static_cast<bool>(s));
+    const double mz = s->precursorMz();
+    EXPECT_TRUE(std::isfinite(mz)) << c.intensities[0] << " " << c.intensities[1];
+    EXPECT_GE(mz, c.mzs[0]) << c.intensities[0];
+    EXPECT_LE(mz, c.mzs[1]) << c.intensities[0];
+    EXPECT_NEAR(mz, c.expectedMz, 1e-9) << c.intensities[0] << " " << c.intensities[1];
+    if (c.expectedMz == ordinary) {
+      EXPECT_EQ(mz, ordinary);
+    }
+  }
+  // Precursor m/z values whose sum leaves the finite range: their plain mean (a zero intensity).
+  GroupFixture f;
+  ScanGroup group(0, f.options);
+  group.addScan(f.scan(1, ms2(), 1.5e308, 2, 0.0), 1.5e308, 2, {});
+  group.addScan(f.scan(2, ms2(), 1.7e308, 2, 0.0), 1.7e308, 2, {});
+  PAL::SmartPtr<raxoeng::Spectrum> s = group.spectrum(raxoeng::EventSocketPtr(), PAL::SmartPtr<PAL::Progress>());
+  EXPECT_NEAR(s->precursorMz(), 1.6e308, 1e294);
+}
+
 TEST(ScanGroupXml, ScanElementsWithAdjustedPrecursors)
 {
   GroupFixture f;

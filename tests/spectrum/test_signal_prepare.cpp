@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "eng/signal.h"
+#include "pal/app_error.h"
+#include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "spectrum_fixtures.h"
@@ -379,5 +382,34 @@ TEST(SignalPrepare, IntensitiesFarFromOneAreScaledOrRefused)
     Signal signal(RefineParams{});
     EXPECT_EQ(appErrorCode([&] { signal.prepare(*spectrum, options, 0.0, none, {}); }), Signal::kIntensityHresult)
         << c.name;
+  }
+}
+
+TEST(SignalPrepare, AnAxisOfExtremeMzNamesANumber)
+{
+  // One m/z of 1e308 (or 1e200, 1e40) at the end of a text spectrum: the powers of the axis fit
+  // leave the finite range and its deviation is no number. The refusal (0x80040827 / 0xC8020027)
+  // names the largest m/z then, never nan or inf.
+  std::vector<TargetMzEntry> none;
+  const ProcOpts options;
+  for (const double extreme : {1e308, 1e200, 1e40}) {
+    SpectrumPoints points;
+    for (int i = 0; i < 40; ++i) points.push_back({400.0 + 0.1 * i, 10.0 + i % 5});
+    points.push_back({extreme, 12.0});
+    PAL::SmartPtr<Spectrum> spectrum = makeSpectrum(3, 0, 0.0, points, options);
+    spectrum->prepare({});
+    Signal signal(RefineParams{});
+    std::wstring argument = L"(no failure)";
+    uint32_t code = 0;
+    try {
+      signal.prepare(*spectrum, options, 0.0, none, {});
+    } catch (const PAL::AppError& e) {
+      code = static_cast<uint32_t>(e.hresult());
+      argument = e.message().arguments().at(0);
+    }
+    EXPECT_EQ(code, 0x80040827u) << extreme;
+    EXPECT_EQ(argument.find(L"nan"), std::wstring::npos) << extreme << " " << PAL::toUtf8(argument);
+    EXPECT_EQ(argument.find(L"inf"), std::wstring::npos) << extreme << " " << PAL::toUtf8(argument);
+    EXPECT_TRUE(std::isfinite(std::stod(argument))) << PAL::toUtf8(argument);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "eng/cancel_flag.h"
 #include "eng/task_cancelled_exception.h"
+#include "limited_child.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "spectrum_fixtures.h"
@@ -424,4 +425,99 @@ TEST(Merge, ManySpectraReadTheCancelFlag)
   EXPECT_THROW(spectra.front()->mergeAll({spectra[1], spectra[2]}, &cancel, {}), raxoeng::TaskCancelledException);
   EXPECT_THROW(spectra.front()->prepare({}, &cancel), raxoeng::TaskCancelledException);
   EXPECT_FALSE(spectra.front()->isPrepared());
+}
+
+namespace {
+
+// Points every `step` from `first`, `count` of them, with intensities that vary by point.
+SpectrumPoints windowPoints(double first, double step, std::size_t count, uint32_t seed)
+{
+  SpectrumPoints points(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    points[k] = {first + step * static_cast<double>(k), 10.0 + static_cast<double>((k * 37 + seed * 11) % 500)};
+  }
+  return points;
+}
+
+// The spectra of one sum, each new (its points as delivered).
+using SpectrumMaker = std::function<PAL::SmartPtr<raxoeng::Spectrum>(std::size_t)>;
+
+}  // namespace
+
+TEST(MergePoints, ASumMergedInTurnEqualsOneWhoseEveryStepStartsAfresh)
+{
+  // A running sum merges each next spectrum; the same sum where every step starts from a new
+  // spectrum holding the sum's points as delivered (nothing known of them) walks every point
+  // each time. Both give the same points (values and order), format, grid state and stepping:
+  // adjacent windows regridded (some sharing their edge point), overlapping profile windows,
+  // linear grids that interleave or not, and centroids with neighbours within the joining
+  // distance.
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(ms1(), 1000);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> offset(0.0, 3.0);
+  std::uniform_real_distribution<double> mz(300.0, 310.0);
+  std::vector<double> starts(40);
+  for (double& start : starts) start = 400.0 + offset(rng);
+  std::vector<SpectrumPoints> centroids(40);
+  for (SpectrumPoints& points : centroids) {
+    std::vector<double> values(60);
+    for (double& value : values) value = mz(rng);
+    values.push_back(values[0] + 4e-6);
+    std::sort(values.begin(), values.end());
+    for (double value : values) points.push_back({value, 5.0 + value - 300.0});
+  }
+  const std::vector<std::pair<const char*, SpectrumMaker>> cases = {
+      {"adjacent windows", [&](std::size_t k) {
+         return makeSpectrum(3, 1, 0.0, windowPoints(400.0 + static_cast<double>(k), 0.005, k % 3 == 0 ? 201 : 200,
+                                                      static_cast<uint32_t>(k)), options);
+       }},
+      {"overlapping windows", [&](std::size_t k) {
+         return makeSpectrum(3, 1, 0.0, windowPoints(starts[k], 0.005, 400, static_cast<uint32_t>(k)), options);
+       }},
+      {"linear grids", [](std::size_t k) {
+         return makeSpectrum(1, 0, 0.1, windowPoints(100.0 + 0.1 * static_cast<double>(k % 7) + (k % 5 == 0 ? 0.05 : 0.0),
+                                                     0.1, 30, static_cast<uint32_t>(k)));
+       }},
+      {"centroids", [&](std::size_t k) { return makeSpectrum(0, -1, 0.0, centroids[k]); }},
+  };
+  for (const auto& c : cases) {
+    PAL::SmartPtr<raxoeng::Spectrum> inTurn = c.second(0);
+    PAL::SmartPtr<raxoeng::Spectrum> afresh = c.second(0);
+    for (std::size_t k = 1; k < 40; ++k) {
+      inTurn->merge(c.second(k), {});
+      afresh->merge(c.second(k), {});
+      afresh = makeSpectrum(afresh->format(), afresh->gridState(), afresh->stepping(), afresh->points(), options);
+    }
+    inTurn->prepare({});
+    afresh->prepare({});
+    ASSERT_EQ(inTurn->points().size(), afresh->points().size()) << c.first;
+    for (std::size_t i = 0; i < inTurn->points().size(); ++i) {
+      ASSERT_EQ(inTurn->points()[i].mz, afresh->points()[i].mz) << c.first << " " << i;
+      ASSERT_EQ(inTurn->points()[i].intensity, afresh->points()[i].intensity) << c.first << " " << i;
+    }
+    EXPECT_EQ(inTurn->format(), afresh->format()) << c.first;
+    EXPECT_EQ(inTurn->gridState(), afresh->gridState()) << c.first;
+    EXPECT_EQ(inTurn->stepping(), afresh->stepping()) << c.first;
+  }
+}
+
+TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
+{
+  // 1,600 windows of 1 Da side by side, data every 0.005 Da, regridded to 1,000 points per Da:
+  // 1.6 million points summed. Merged in turn, each merge copied the whole sum so far (minutes);
+  // now each costs its own window. Bounded at 60 s of processor time, sanitizers included.
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(ms1(), 1000);
+  const ChildOutcome outcome = runWithCpuLimit(60, [&] {
+    PAL::SmartPtr<raxoeng::Spectrum> sum = makeSpectrum(3, 1, 0.0, windowPoints(400.0, 0.005, 200, 0), options);
+    for (std::size_t k = 1; k < 1600; ++k) {
+      sum->merge(makeSpectrum(3, 1, 0.0, windowPoints(400.0 + static_cast<double>(k), 0.005, 200,
+                                                      static_cast<uint32_t>(k)), options), {});
+    }
+    sum->prepare({});
+    return sum->points().size() >= 1599000 ? 0 : 1;
+  });
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
+  EXPECT_EQ(outcome.code, 0);
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "eng/cancel_flag.h"
 #include "eng/spectrum.h"
+#include "eng/task_cancelled_exception.h"
 #include "pal/app_error.h"
 #include "pal/log_event.h"
 
@@ -47,26 +49,45 @@ PAL::SmartPtr<DataSourceIntf> Scan::lockIntf(int32_t line) const {
     return intf;
 }
 
-bool Scan::hasSpectrumData() const {
+namespace {
+
+// The plug-in's stop request of a cancel flag (none without one).
+StopRequest stopRequestOf(const CancelFlag* cancel) {
+    if (cancel == nullptr) return StopRequest();
+    return [cancel] { return cancel->isSet(); };
+}
+
+}  // namespace
+
+bool Scan::hasSpectrumData(const CancelFlag* cancel) const {
     PAL::Mutex::ScopedLock hold(m_lock);
     if (m_cacheFilled) return m_hasSpectrumData;
     const PAL::SmartPtr<DataSourceIntf> intf = lockIntf(172);
     RawSpecInfo info;
-    intf->callGetRawSpecInfo(m_header.id, info);
+    try {
+        intf->callGetRawSpecInfo(m_header.id, info, stopRequestOf(cancel));
+    } catch (const ReadStopped&) {
+        throw TaskCancelledException();
+    }
     const uint32_t points = static_cast<uint32_t>(info.pointCount);
     m_hasSpectrumData = info.centroided ? points >= 1 : points >= 5;
     m_cacheFilled = true;
     return m_hasSpectrumData;
 }
 
-DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket) const {
+DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket, const CancelFlag* cancel) const {
     const PAL::SmartPtr<DataSourceIntf> intf = lockIntf(103);
     if (socket) {
         PAL::Message message(0x4C030008);
         message.arg(static_cast<unsigned int>(m_header.id), 0, 10).arg(m_header.retentionTime, 8, 'g');
         PAL::sendLog(socket, PAL::LogEvent::kDebug1, message);
     }
-    const DsSpectrumPtr raw = intf->callGetRawSpectrum(m_header.id, socket);
+    DsSpectrumPtr raw;
+    try {
+        raw = intf->callGetRawSpectrum(m_header.id, socket, stopRequestOf(cancel));
+    } catch (const ReadStopped&) {
+        throw TaskCancelledException();
+    }
     dropNonFinitePoints(raw, socket);
     return raw;
 }

@@ -180,7 +180,7 @@ PAL::SmartPtr<Spectrum> ScanGroup::spectrum(const EventSocketPtr& log, const PAL
   sum.cancel = cancel;
   for (const auto& entry : m_scans) {
     throwIfCancelled(cancel);
-    addToSum(sum, entry.second, entry.second.scan->rawSpectrum(log), log);
+    addToSum(sum, entry.second, entry.second.scan->rawSpectrum(log, cancel), log);
     progress->step();
   }
   return finishSum(sum, log);
@@ -199,10 +199,7 @@ void ScanGroup::addToSum(SpectrumSum& sum, const Member& member, const DsSpectru
   PAL::SmartPtr<Spectrum> one = member.scan->wrapSpectrum(raw, *m_options, log);
   one->setPrecursor(member.precursorMz, m_precursorCharge);
   const double intensity = member.scan->intensity();
-  sum.weightedSum += member.precursorMz * intensity;
-  sum.intensitySum += intensity;
-  sum.plainSum += member.precursorMz;
-  if (!(intensity > 0.0)) sum.allPositive = false;
+  sum.precursor.add(member.precursorMz, intensity);
   throwIfCancelled(sum.cancel);
   if (!sum.result) {
     sum.result = one;
@@ -225,8 +222,7 @@ PAL::SmartPtr<Spectrum> ScanGroup::finishSum(SpectrumSum& sum, const EventSocket
 {
   mergePending(sum, log);
   sum.result->prepare(log, sum.cancel);
-  const double mz = sum.allPositive ? sum.weightedSum / sum.intensitySum
-                                    : sum.plainSum / static_cast<double>(m_scans.size());
+  const double mz = sum.precursor.mean();
   sum.result->setPrecursor(mz, m_precursorCharge);
   return sum.result;
 }

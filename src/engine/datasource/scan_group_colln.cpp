@@ -270,7 +270,7 @@ void ScanGroupColln::aggregateNone(const ScanCollection& scans, const PAL::Smart
   for (ScanCollection::Iterator it = scans.begin(); it != scans.end(); scans.advance(it)) {
     throwIfCancelled(cancel);
     const PAL::SmartPtr<Scan>& scan = *it;
-    if (!scan->isValid() || !scan->hasSpectrumData()) {
+    if (!scan->isValid() || !scan->hasSpectrumData(&cancel)) {
       logSkipped(log, *scan);
       progress->step(1);
       continue;
@@ -305,7 +305,7 @@ void ScanGroupColln::aggregateSum(const ScanCollection& scans, const PAL::SmartP
   for (ScanCollection::Iterator it = scans.begin(); it != scans.end(); scans.advance(it)) {
     throwIfCancelled(cancel);
     const PAL::SmartPtr<Scan>& scan = *it;
-    if (!scan->isValid() || !scan->hasSpectrumData()) {
+    if (!scan->isValid() || !scan->hasSpectrumData(&cancel)) {
       logSkipped(log, *scan);
       progress->step(1);
       continue;
@@ -345,7 +345,7 @@ void ScanGroupColln::aggregateTimeDomain(const ScanCollection& scans, const PAL:
   for (ScanCollection::Iterator it = scans.begin(); it != scans.end(); scans.advance(it)) {
     throwIfCancelled(cancel);
     const PAL::SmartPtr<Scan>& scan = *it;
-    if (!scan->isValid() || scan->scanType().msLevel != 2 || !scan->hasSpectrumData()) {
+    if (!scan->isValid() || scan->scanType().msLevel != 2 || !scan->hasSpectrumData(&cancel)) {
       logSkipped(log, *scan);
       progress->step(1);
       continue;

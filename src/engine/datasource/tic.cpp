@@ -1,4 +1,5 @@
 #include "eng/tic.h"
+#include "eng/finite_mean.h"
 
 #include <algorithm>
 #include <limits>
@@ -75,7 +76,7 @@ std::vector<double> TIC::analystSums(const ScanCollection& scans) const {
         if (kind == 1 || sums.empty())
             sums.push_back(scan.intensity());
         else if (kind == 2)
-            sums.back() += scan.intensity();
+            sums.back() = finiteSum(sums.back(), scan.intensity());
     }
     return sums;
 }

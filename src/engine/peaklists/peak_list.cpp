@@ -1,4 +1,5 @@
 #include "eng/peak_list.h"
+#include "eng/finite_mean.h"
 
 #include <algorithm>
 #include <locale>
@@ -149,7 +150,8 @@ double PeakList::precursorIntensity() const
   if (m_precursorMz == 0.0) return 0.0;
   const PAL::SmartPtr<ScanCollection> scans = scanColln();
   double sum = 0.0;
-  for (ScanCollection::Iterator it = scans->begin(); it != scans->end(); ++it) sum += it->intensity();
+  // Held to the finite range: two scans of 1e308 sum to the largest double, not to inf.
+  for (ScanCollection::Iterator it = scans->begin(); it != scans->end(); ++it) sum = finiteSum(sum, it->intensity());
   return sum;
 }
 

@@ -240,7 +240,7 @@ SlotPtr readAhead(const ScanGroupColln::GroupPtr& group, const RunInputs& in, co
   try {
     for (const auto& entry : group->scans()) {
       throwIfCancelled(cancel);
-      slot->raws.push_back(entry.second.scan->rawSpectrum(log));
+      slot->raws.push_back(entry.second.scan->rawSpectrum(log, &cancel));
       slot->readEnds.push_back(slot->readLog.count());
     }
   } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "eng/signal_kernels.h"
 #include "eng/task_cancelled_exception.h"
@@ -769,17 +770,57 @@ void PeakPicker::rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi)
   }
 }
 
+bool PeakPicker::regriddable(const Spectrum& spectrum)
+{
+  return (spectrum.format() == 2 || spectrum.format() == 3) && spectrum.gridState() == 0 &&
+         spectrum.points().size() >= 2;
+}
+
+PAL::SmartPtr<Spectrum> PeakPicker::regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
+                                                  const EventSocketPtr& log)
+{
+  PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
+  record->formatCode = spectrum.format();
+  record->profileState = 1;
+  *record->points = spectrum.points();
+  PAL::SmartPtr<Spectrum> copy(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
+                                            spectrum.precursorCharge(), spectrum.options(), log));
+  copy->prepare(log, &cancel);
+  return copy;
+}
+
 PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const ProcOpts& options,
                                                const FeatureFlags& features, double tolerance,
                                                std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
                                                const EventSocketPtr& log, const ProgressPtr& progress)
 {
-  prepare(spectrum, options, tolerance, targets, log, &cancel);
+  try {
+    prepare(spectrum, options, tolerance, targets, log, &cancel);
+  } catch (const PAL::AppError& error) {
+    const std::exception_ptr axisFailure = std::current_exception();
+    // A profile taken as its points lie (format 2 or 3, grid state 0) whose m/z axis cannot
+    // be modelled (a zero-flanked profile: runs of points with gaps between them) is fitted on
+    // the linear grid it is regridded to, as the same points are when their source asks for
+    // regridding.
+    if (error.hresult() != kAxisHresult || !regriddable(spectrum)) throw;
+    // A regridded copy that cannot be made or fitted either (an m/z range no grid can hold)
+    // reports the axis failure of the points as delivered, not an error of the copy's own.
+    PAL::SmartPtr<Spectrum> regridded;
+    try {
+      regridded = regriddedCopy(spectrum, cancel, log);
+      prepare(*regridded, options, tolerance, targets, log, &cancel);
+    } catch (const PAL::AppError&) {
+      std::rethrow_exception(axisFailure);
+    }
+    return findPeaks(*regridded, options, features, tolerance, targets, cancel, log, progress);
+  }
   if (numPts() == 0) return PAL::SmartPtr<PeakColln>(new PeakColln());
-  // A peak wider than the whole spectrum cannot be fitted: its templates would span the
-  // signal at every position, and the fit would cost the square of its points for nothing.
+  // A peak wider than the whole spectrum has templates that span the signal at every position:
+  // the fit costs the square of the signal's points. On a small signal that is little, and the
+  // fit finds the peaks it always found there (a narrow window holding one peak narrower than
+  // the expected width); a large one is refused, as its fit would take minutes.
   const double span = measuredLastMz() - measuredFirstMz();
-  if (options.expectedPeakWidth() > span) {
+  if (options.expectedPeakWidth() > span && numPts() > kWideFitMaxPoints) {
     if (log) {
       PAL::sendLog(log, PAL::LogEvent::kWarning,
                    PAL::Message(kWideWidthMessageId)

@@ -235,14 +235,19 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   b = std::sqrt(b / n);
   c = std::sqrt(c / n);
   d = std::sqrt(d / n);
+  // A deviation that is no number (m/z values whose powers leave the finite range, as 1e308
+  // does) names the largest m/z instead: the message never shows nan or inf.
+  const auto axisFails = [&](double deviation, int32_t line) {
+    axisFailure(std::isfinite(deviation) ? deviation : points[n - 1].mz, line);
+  };
   log(socket, PAL::LogEvent::kDebug1,
       PAL::Message(0x4C030022).arg(a, 8, 'g').arg(b, 8, 'g').arg(c, 8, 'g').arg(d, 8, 'g').arg(spectrum.format()));
   if (c > d) {
-    if (!(b <= 0.1)) axisFailure(b, __LINE__);
+    if (!(b <= 0.1)) axisFails(b, __LINE__);
     m_axis_coeffs = linearModel;
     m_sqrt_axis = false;
   } else {
-    if (!(a <= 0.1)) axisFailure(a, __LINE__);
+    if (!(a <= 0.1)) axisFails(a, __LINE__);
     m_axis_coeffs = rootModel;
     m_sqrt_axis = true;
   }
@@ -262,9 +267,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     double lineResiduals[4] = {};
     signal_kernels::axisResidualSums(mzs, 2, n, line.data(), line.data(), lineResiduals);
     const double deviation = std::sqrt(lineResiduals[m_sqrt_axis ? 0 : 1] / n);
-    if (!(deviation <= 0.1)) axisFailure(deviation, __LINE__);
+    if (!(deviation <= 0.1)) axisFails(deviation, __LINE__);
     m_axis_coeffs = line;
-    if (!extendAxis(n, sigmaMax, ceiling)) axisFailure(deviation, __LINE__);
+    if (!extendAxis(n, sigmaMax, ceiling)) axisFails(deviation, __LINE__);
   }
   // What the measured points cover: from the lower edge of the first to the upper edge of the
   // last (half a point beyond each, where the model's bins end).

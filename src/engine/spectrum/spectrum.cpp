@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "eng/cancel_flag.h"
+#include "eng/finite_mean.h"
 #include "eng/grid_ceiling.h"
 #include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
@@ -39,6 +40,14 @@ double interpolate(const SpectrumPoint& a, const SpectrumPoint& b, double x)
 double trapezoid(double x0, double y0, double x1, double y1)
 {
   return (x1 - x0) * (y0 + y1) * 0.5;
+}
+
+// The mean of two precursor m/z values: (a + b) / 2 as always, halved first where the sum
+// would leave the finite range.
+double midpoint(double a, double b)
+{
+  const double mean = (a + b) * 0.5;
+  return std::isfinite(mean) ? mean : a * 0.5 + b * 0.5;
 }
 
 // Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
@@ -128,6 +137,8 @@ void Spectrum::setPrecursor(double mz, int16_t charge)
 void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
 {
   m_points = PAL::SmartPtr<SpectrumPoints>(points);
+  // Every grid made here (regrid, reparse, uncentroid) ascends.
+  m_pointsAscend = true;
   m_format = 1;
   m_gridState = 0;
   m_stepping = stepping;
@@ -468,6 +479,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_stepping = other->m_stepping;
       m_samplingDescriptor = other->m_samplingDescriptor;
       m_points = other->m_points;
+      m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
     } else {
       if ((m_format == 0) != (other->m_format == 0)) {
@@ -485,7 +497,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
 
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
-  m_precursorMz = (other->m_precursorMz + m_precursorMz) * 0.5;
+  m_precursorMz = midpoint(other->m_precursorMz, m_precursorMz);
   if (m_precursorCharge != other->m_precursorCharge) m_precursorCharge = kUnknownCharge;
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
@@ -577,9 +589,24 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   const SpectrumPoints& mine = *m_points;
   const SpectrumPoints& theirs = *other.m_points;
   const std::size_t reserved = mine.size() + theirs.size();
+  // The walk below takes this spectrum's points one by one while they lie below the other's
+  // first point by more than the distances it joins or refuses at. Where this spectrum's points
+  // are known to ascend, that run (all of them, for a spectrum summed window after window) is
+  // found by bisection and kept where it lies, and only the rest is walked: a sum of many
+  // adjacent spectra then costs the points summed, not their square. The same points, states
+  // and events as the walk from the first point.
+  std::size_t kept = 0;
+  if (m_pointsAscend && !mine.empty() && !theirs.empty()) {
+    const double q0 = theirs[0].mz;
+    const double apart = windowActive ? window : kSameMz;
+    kept = static_cast<std::size_t>(
+        std::partition_point(mine.begin(), mine.end(),
+                             [&](const SpectrumPoint& r) { return r.mz < q0 && std::fabs(r.mz - q0) > apart; }) -
+        mine.begin());
+  }
   std::unique_ptr<SpectrumPoints> result(new SpectrumPoints());
-  result->reserve(reserved);
-  std::size_t a = 0;
+  result->reserve(kept > 0 ? reserved - kept : reserved);
+  std::size_t a = kept;
   std::size_t b = 0;
   uint64_t turns = 0;
   while (a < mine.size() && b < theirs.size()) {
@@ -614,13 +641,39 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   result->insert(result->end(), mine.begin() + a, mine.end());
   result->insert(result->end(), theirs.begin() + b, theirs.end());
 
+  const bool mineEmpty = mine.empty();
+  const double mineFirst = mineEmpty ? 0.0 : mine.front().mz;
+  const double mineLast = mineEmpty ? 0.0 : mine.back().mz;
+  // Whether the sum ascends: the kept run does (it is this spectrum's, known to), and so must
+  // the walked rest and the step between them.
+  bool ascend = kept == 0 || m_pointsAscend;
+  const SpectrumPoint* previous = kept > 0 ? &mine[kept - 1] : nullptr;
+  for (const SpectrumPoint& point : *result) {
+    if (!ascend) break;
+    if (!std::isfinite(point.mz) || (previous != nullptr && !(point.mz >= previous->mz))) ascend = false;
+    previous = &point;
+  }
+  if (kept == 0) {
+    if (result->size() < reserved) result->shrink_to_fit();
+    m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
+  } else if (m_points.useCount() == 1) {
+    // This spectrum's own points: the walked rest replaces what followed the kept run.
+    m_points->resize(kept);
+    m_points->insert(m_points->end(), result->begin(), result->end());
+  } else {
+    std::unique_ptr<SpectrumPoints> whole(new SpectrumPoints());
+    whole->reserve(kept + result->size());
+    whole->insert(whole->end(), mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(kept));
+    whole->insert(whole->end(), result->begin(), result->end());
+    m_points = PAL::SmartPtr<SpectrumPoints>(whole.release());
+  }
+  m_pointsAscend = ascend;
+
   if (m_gridState == 0 && other.m_gridState != 0) {
-    const bool reachesOut = mine.empty() || result->front().mz < mine.front().mz ||
-                            result->back().mz > mine.back().mz;
+    const SpectrumPoints& merged = *m_points;
+    const bool reachesOut = mineEmpty || merged.front().mz < mineFirst || merged.back().mz > mineLast;
     if (reachesOut) m_gridState = other.m_gridState;
   }
-  if (result->size() < reserved) result->shrink_to_fit();
-  m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
   m_prepared = false;
   return true;
 }
@@ -793,6 +846,7 @@ bool Spectrum::mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others
   }
   if (count != result->size()) fail(L"Merged point count mismatch", __LINE__);
   m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
+  m_pointsAscend = false;
   return true;
 }
 

@@ -15,6 +15,12 @@
 //  - Calls are serialised by the engine with `lock`, so an object may assume it is used by
 //    one thread at a time; plug-ins never lock it themselves and start no threads.
 //
+//  - A slot whose work follows the size of one scan (getRawSpecInfo and getRawSpectrum of a
+//    scan of millions of points) reads stopRequested() between pieces of bounded work (a few
+//    megabytes) and, once it is true, abandons the read by throwing ReadStopped; the object
+//    stays usable and caches nothing of the abandoned read. The engine passes its cancel
+//    request to these calls, so that Cancel never waits for the read of a whole scan.
+//
 // The engine never calls a slot directly: it goes through the call* wrappers, which hold
 // `lock` around the call, also when the slot throws.
 //
@@ -22,6 +28,7 @@
 // interface says `long` (see ds/types.h).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ds/ds_spectrum.h"
@@ -36,6 +43,12 @@ namespace raxoeng {
 using EventSocketPtr = PAL::SmartPtr<PAL::EventSocket>;
 using ProgressPtr = PAL::SmartPtr<PAL::Progress>;
 using DsSpectrumPtr = PAL::SmartPtr<DsSpectrum>;
+
+// Thrown by a slot that saw the engine's stop request (DataSourceIntf::stopRequested).
+struct ReadStopped {};
+
+// The engine's stop request for one call: true once the call's work is no longer wanted.
+using StopRequest = std::function<bool()>;
 
 class DataSourceIntf {
 public:
@@ -91,18 +104,41 @@ public:
         PAL::KernelMutex::ScopedLock hold(lock);
         return getTICStyle();
     }
-    // The record is zeroed before the call.
-    void callGetRawSpecInfo(uint32_t scanId, RawSpecInfo& info) {
+    // The record is zeroed before the call. With a stop request, the slot may end by throwing
+    // ReadStopped once the request is true.
+    void callGetRawSpecInfo(uint32_t scanId, RawSpecInfo& info, const StopRequest& stop = StopRequest()) {
         info = RawSpecInfo();
         PAL::KernelMutex::ScopedLock hold(lock);
+        const StopInUse inUse(m_stop, stop);
         getRawSpecInfo(scanId, info);
     }
-    DsSpectrumPtr callGetRawSpectrum(uint32_t scanId, const EventSocketPtr& events) {
+    DsSpectrumPtr callGetRawSpectrum(uint32_t scanId, const EventSocketPtr& events,
+                                     const StopRequest& stop = StopRequest()) {
         PAL::KernelMutex::ScopedLock hold(lock);
+        const StopInUse inUse(m_stop, stop);
         return getRawSpectrum(scanId, events);
     }
 
     PAL::KernelMutex lock;
+
+protected:
+    // For the slots: whether the engine no longer wants the call under way (never, outside a
+    // call made with a stop request).
+    bool stopRequested() const { return m_stop && m_stop(); }
+
+private:
+    // The stop request of one call, for the duration of the call (also when it throws).
+    class StopInUse {
+    public:
+        StopInUse(StopRequest& slot, const StopRequest& stop) : m_slot(slot) { m_slot = stop; }
+        ~StopInUse() { m_slot = StopRequest(); }
+        StopInUse(const StopInUse&) = delete;
+        StopInUse& operator=(const StopInUse&) = delete;
+
+    private:
+        StopRequest& m_slot;
+    };
+    StopRequest m_stop;
 };
 
 }  // namespace raxoeng

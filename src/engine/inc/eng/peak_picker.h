@@ -53,9 +53,11 @@ public:
 
   // Number of recent candidates of the signal-to-noise stop rule.
   static constexpr uint32_t kSnRing = 20;
-  // The warning of a spectrum whose expected peak width is wider than its m/z range (arguments:
-  // the width, the first and the last m/z measured): it gives no peaks and is not fitted.
+  // The warning of a spectrum whose expected peak width is wider than its m/z range and whose
+  // signal has more than kWideFitMaxPoints points (arguments: the width, the first and the last
+  // m/z measured): it gives no peaks and is not fitted. A smaller signal is fitted as any other.
   static constexpr uint32_t kWideWidthMessageId = 0x8C020083;
+  static constexpr uint32_t kWideFitMaxPoints = 16384;
 
   // Refinement parameters from the registry (RefineParams::fromSettings).
   PeakPicker();
@@ -72,7 +74,15 @@ public:
                                            const FeatureFlags& features, double tolerance,
                                            std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
                                            const EventSocketPtr& log, const ProgressPtr& progress);
-  // Preparation, fit, width-outlier rejection, minimum-count rule, fit data and links.
+  // The failure of an m/z axis that cannot be modelled (AppError 0x80040827).
+  static constexpr int32_t kAxisHresult = static_cast<int32_t>(0x80040827);
+  // Whether a spectrum is a profile taken as its points lie (format 2 or 3, grid state 0), which
+  // regriddedCopy puts onto the linear grid of its options.
+  static bool regriddable(const Spectrum& spectrum);
+  static PAL::SmartPtr<Spectrum> regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
+                                               const EventSocketPtr& log);
+  // Preparation, fit, width-outlier rejection, minimum-count rule, fit data and links. A profile
+  // whose axis cannot be modelled as its points lie is fitted on its regridded copy.
   PAL::SmartPtr<PeakColln> findPeaks(const Spectrum& spectrum, const ProcOpts& options,
                                      const FeatureFlags& features, double tolerance,
                                      std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,

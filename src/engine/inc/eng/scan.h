@@ -28,6 +28,8 @@
 
 namespace raxoeng {
 
+class CancelFlag;
+
 class ProcOpts;
 class Spectrum;
 
@@ -55,14 +57,16 @@ public:
     bool isValid() const;
 
     // Whether the plug-in has enough points for the scan: at least 1 when centroided, at
-    // least 5 for profile data. Asks the plug-in once; the answer is cached.
-    bool hasSpectrumData() const;
+    // least 5 for profile data. Asks the plug-in once; the answer is cached. With a cancel flag,
+    // the plug-in's read stops once it is set (TaskCancelledException, nothing cached).
+    bool hasSpectrumData(const CancelFlag* cancel = nullptr) const;
 
     // The plug-in's raw spectrum of the scan: with a socket, a debug event 0x4C030008 (id,
     // retention time in seconds), then the plug-in's getRawSpectrum under its lock. Points
     // whose m/z or intensity is not finite are dropped from the record (warning 0x8C020080:
-    // scan id, number dropped).
-    DsSpectrumPtr rawSpectrum(const EventSocketPtr& socket) const;
+    // scan id, number dropped). With a cancel flag, the plug-in's read stops once it is set
+    // (TaskCancelledException).
+    DsSpectrumPtr rawSpectrum(const EventSocketPtr& socket, const CancelFlag* cancel = nullptr) const;
 
     // The raw spectrum wrapped in a new spectrum object that is not yet prepared.
     PAL::SmartPtr<Spectrum> loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const;

@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "eng/finite_mean.h"
 #include "ds/datasource_intf.h"
 #include "ds/types.h"
 #include "pal/progress.h"
@@ -61,7 +62,8 @@ public:
 
   // The merged, prepared spectrum of the group's scans; empty for an empty group. Its
   // precursor m/z is the intensity-weighted mean of the stored m/z values (the plain mean
-  // when any scan intensity is not positive).
+  // when any scan intensity is not positive), finite and within their range whatever the
+  // intensities (FiniteMean).
   PAL::SmartPtr<Spectrum> spectrum(const EventSocketPtr& log, const PAL::SmartPtr<PAL::Progress>& parent) const;
   // The same, reading the cancel flag before each scan and in the long loops of the sum and its
   // preparation: TaskCancelledException once it is set.
@@ -83,10 +85,8 @@ public:
     PAL::SmartPtr<Spectrum> result;
     // Centroided spectra still to be merged into a centroided result, in member order.
     std::vector<PAL::SmartPtr<Spectrum>> pending;
-    double weightedSum = 0.0;
-    double intensitySum = 0.0;
-    double plainSum = 0.0;
-    bool allPositive = true;
+    // The members' precursor m/z values, weighted by their scan intensities.
+    FiniteMean precursor;
   };
   void beginSpectrum(const EventSocketPtr& log) const;
   void addToSum(SpectrumSum& sum, const Member& member, const DsSpectrumPtr& raw, const EventSocketPtr& log) const;

@@ -91,6 +91,8 @@ public:
   double stepping() const { return m_stepping; }
   const std::vector<double>& samplingDescriptor() const { return m_samplingDescriptor; }
   const SpectrumPoints& points() const { return *m_points; }
+  // The shared point vector, for identity checks and reads: changing its points through it
+  // would leave the spectrum's record of their ascent behind.
   PAL::SmartPtr<SpectrumPoints> pointVector() const { return m_points; }
   ScanType scanType() const { return m_scanType; }
   const ProcOpts& options() const { return m_options; }
@@ -127,6 +129,10 @@ private:
   int16_t m_precursorCharge;
   ProcOpts m_options;
   bool m_prepared = false;
+  // Whether m_points is known to ascend (each m/z finite and not below the one before): set for
+  // the grids made here and for sums whose ascent was checked, false for points as delivered.
+  // Every assignment of m_points sets it (pointVector's callers only read the points).
+  bool m_pointsAscend = false;
 };
 
 }  // namespace raxoeng

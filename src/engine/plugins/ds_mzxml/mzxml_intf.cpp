@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "ds/utils.h"
@@ -16,6 +17,8 @@ namespace raxoeng {
 namespace {
 
 const char* const kSource = "mzxml_intf";
+// The stop request is read after every 2^20 points copied.
+const std::size_t kPollMask = (std::size_t(1) << 20) - 1;
 
 [[noreturn]] void appError(uint32_t hresult, const PAL::Message& message, int32_t line) {
     throw PAL::AppError(static_cast<int32_t>(hresult), message, line, kSource);
@@ -223,8 +226,16 @@ std::size_t MzXmlIntf::readPeakValues(uint32_t scanId, const EventSocketPtr& eve
         appError(0x80040808, PAL::Message(0xC8020008).arg(scanId), 211);
     std::size_t pairs = 0;
     bool complete = false;
+    // The engine's stop request is read between pieces of the scan's text and of its decoding:
+    // a scan of millions of points takes seconds, which Cancel does not wait for.
+    const std::function<void()> poll = [this] {
+        if (stopRequested()) throw ReadStopped();
+    };
     try {
-        complete = m_reader.readPeakValues(scanId, values, pairs, events);
+        complete = m_reader.readPeakValues(scanId, values, pairs, events, poll);
+    } catch (const ReadStopped&) {
+        m_reader.releaseIfLarge();
+        throw;
     } catch (const PAL::Exception& error) {
         appError(0x8004081C, PAL::Message(0xC802001C).arg(scanId).arg(error.text()), 231);
     }
@@ -245,8 +256,13 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
     DsSpectrumPtr spectrum(new DsSpectrum());
     DsPointVector& points = *spectrum->points;
     points.reserve(pairs);
-    for (std::size_t i = 0; i < pairs; ++i)
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if ((i & kPollMask) == kPollMask && stopRequested()) {
+            m_reader.releaseIfLarge();
+            throw ReadStopped();
+        }
         if (values[2 * i] > 1.0f) points.push_back(DsPoint{values[2 * i], values[2 * i + 1]});
+    }
     m_reader.releaseIfLarge();
     if (m_centroided) {
         spectrum->formatCode = 0;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "pal/base64.h"
+#include "pal/exception.h"
 #include "pal/str_decode_error.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -148,18 +151,114 @@ bool MzXmlPeakDecoder::decodePlain(std::string_view text, std::size_t capacity, 
     return true;
 }
 
-std::size_t MzXmlPeakDecoder::decode(std::string_view text, std::size_t maxCount, std::vector<float>& room) {
+namespace {
+
+// Characters of text decoded between two polls: a multiple of 4 (whole groups), 4 MB.
+const std::size_t kPollPieceChars = 4 * 1024 * 1024;
+
+// decodePlain over a text in pieces of kPollPieceChars, polling before each, into room that
+// grows piece by piece (its zero-fill then touches memory about to be written, never a whole
+// buffer ahead). The same bytes and result as decodePlain on the whole text.
+bool decodePlainInPieces(std::string_view text, std::size_t capacity, std::vector<float>& room, std::size_t& written,
+                         const std::function<void()>& poll) {
+    if (text.size() % 4 != 0) return false;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    const std::size_t total = text.size() / 4 * 3 - padding;
+    if (total > capacity) return false;
+    std::size_t done = 0;
+    written = 0;
+    while (done < text.size()) {
+        poll();
+        const std::size_t length = std::min(kPollPieceChars, text.size() - done);
+        const std::string_view piece = text.substr(done, length);
+        const bool last = done + length == text.size();
+        // Only the last piece may end in padding; a '=' before it is no plain text.
+        if (!last && piece.back() == '=') return false;
+        const std::size_t pieceBytes = length / 4 * 3;
+        const std::size_t needed = std::max<std::size_t>((written + pieceBytes + 3) / 4, 1);
+        if (room.size() < needed) room.resize(needed);
+        std::size_t pieceWritten = 0;
+        auto* bytes = reinterpret_cast<unsigned char*>(room.data()) + written;
+        if (!MzXmlPeakDecoder::decodePlain(piece, pieceBytes, bytes, pieceWritten)) return false;
+        written += pieceWritten;
+        done += length;
+    }
+    return true;
+}
+
+// The white space the common decoder passes over between groups.
+const std::string_view kSpaces(" \t\n\r");
+
+// The common decoder over a text with white space (lines of base64, as many writers wrap it)
+// in pieces of about kPollPieceChars, polling before each: each piece ends at white space
+// after a whole number of groups, so the pieces decode to the bytes the whole text does.
+// False (nothing decided) where the pieces could differ from the whole: a '=' before the last
+// piece, more bytes than `capacity`, or any failure (the whole text then gives its own).
+bool decodeSpacedInPieces(std::string_view text, std::size_t capacity, unsigned char* bytes, std::size_t& written,
+                          const std::function<void()>& poll) {
+    // Where the pieces end: white space with a multiple of four characters before it.
+    std::vector<std::size_t> ends;
+    std::size_t characters = 0;
+    std::size_t pieceStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((i & (kPollPieceChars - 1)) == 0) poll();
+        if (kSpaces.find(text[i]) == std::string_view::npos) {
+            ++characters;
+            continue;
+        }
+        if (i - pieceStart >= kPollPieceChars && characters % 4 == 0) {
+            ends.push_back(i);
+            pieceStart = i;
+        }
+    }
+    ends.push_back(text.size());
+    if (characters / 4 * 3 > capacity) return false;
+    written = 0;
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+        poll();
+        const std::string_view piece = text.substr(start, end - start);
+        if (end != text.size()) {
+            const std::size_t lastCharacter = piece.find_last_not_of(kSpaces);
+            if (lastCharacter != std::string_view::npos && piece[lastCharacter] == '=') return false;
+        }
+        try {
+            written += PAL::base64Decode(piece, kSpaces, capacity - written, bytes + written);
+        } catch (const PAL::Exception&) {
+            return false;
+        }
+        start = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t MzXmlPeakDecoder::decode(std::string_view text, std::size_t maxCount, std::vector<float>& room,
+                                     const std::function<void()>& poll) {
     // Never more room than the text can fill: a count from the file sizes nothing by itself.
     const std::size_t textBytes = text.size() / 4 * 3 + 3;
     const std::size_t capacity = maxCount < textBytes / 4 + 1 ? maxCount * 4 : (textBytes / 4 + 1) * 4;
     // The bytes are decoded into the values' own room (at least one value), then turned into
     // values in place: each value is read before it is written.
     const std::size_t needed = std::max<std::size_t>(capacity / 4, 1);
+    std::size_t written = 0;
+    // A long text with a poll is decoded in pieces; its values are whole in every piece (each
+    // piece is whole groups of four characters, three bytes each, so a piece of 4 MB characters
+    // ends on a whole value).
+    if (poll && text.size() > kPollPieceChars) {
+        if (decodePlainInPieces(text, capacity, room, written, poll)) {
+            if (written % 4 != 0) throw PAL::StrDecodeError(1, offsetOf(text.size()), 706, "pal/base64");
+            return written / 4;
+        }
+        poll();
+    }
     if (room.size() < needed) room.resize(needed);
     auto* bytes = reinterpret_cast<unsigned char*>(room.data());
-    std::size_t written = 0;
     if (!decodePlain(text, capacity, bytes, written)) {
-        written = PAL::base64Decode(text, std::string_view(" \t\n\r"), capacity, bytes);
+        if (!(poll && text.size() > kPollPieceChars && decodeSpacedInPieces(text, capacity, bytes, written, poll)))
+            written = PAL::base64Decode(text, kSpaces, capacity, bytes);
         fromNetworkOrder(bytes, written / 4);
     }
     if (written % 4 != 0) throw PAL::StrDecodeError(1, offsetOf(text.size()), 706, "pal/base64");

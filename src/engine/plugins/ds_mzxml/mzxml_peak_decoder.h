@@ -7,6 +7,7 @@
 // common decoder, so failures and their offsets are the same.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,10 @@ public:
     // vector for every spectrum neither allocates nor clears memory once it held the largest.
     // A byte count that is not a whole number of values is StrDecodeError code 1 with the
     // text's length as offset.
-    static std::size_t decode(std::string_view text, std::size_t maxCount, std::vector<float>& room);
+    // `poll` (when set) is called between pieces of a few megabytes of text, so that it can end
+    // a long decode by throwing; the room then holds part of the values.
+    static std::size_t decode(std::string_view text, std::size_t maxCount, std::vector<float>& room,
+                              const std::function<void()>& poll = std::function<void()>());
 
     // The plain form: groups only, '=' only in the last group; false when the text is not
     // plain or needs more room than `capacity` bytes. The `written` bytes are the decoded

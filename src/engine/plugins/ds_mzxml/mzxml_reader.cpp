@@ -24,6 +24,8 @@ constexpr std::size_t kScanBlock = 102400;
 // The peak reads keep the text of a scan up to this size for the next scan, and a larger one
 // while the scans fill at least half of it (PAL::releaseIfLarge).
 constexpr std::size_t kKeptScanBytes = 16 * 1024 * 1024;
+// A scan's text is read in pieces of this many bytes.
+constexpr std::size_t kReadPieceBytes = 4 * 1024 * 1024;
 
 const std::string kScanStart = "<scan";
 const std::string kRunEnd = "</msRun>";
@@ -345,15 +347,27 @@ bool MzXmlReader::readPeaks(uint32_t n, std::vector<float>& mz, std::vector<floa
     return complete;
 }
 
-bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events) {
+bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events,
+                                 const std::function<void()>& poll) {
     values = m_values.data();
     pairs = 0;
     m_valuesUsed = 0;
     if (n < 1 || n > m_scanCount || n >= m_offsets.size()) return false;
     const int64_t begin = m_offsets[n - 1];
     std::string& text = m_scanText;
-    text.resize(static_cast<std::size_t>(m_offsets[n] - begin));
-    text.resize(m_file.readAt(begin, text.size(), &text[0]));
+    // Read in pieces (the poll between them), each appended to the text: the text is never
+    // filled with zeros first only to be overwritten.
+    const std::size_t length = static_cast<std::size_t>(m_offsets[n] - begin);
+    text.clear();
+    text.reserve(length);
+    m_readPiece.resize(std::min(length, kReadPieceBytes));
+    while (text.size() < length) {
+        if (poll) poll();
+        const std::size_t wanted = std::min(length - text.size(), kReadPieceBytes);
+        const std::size_t got = m_file.readAt(begin + static_cast<int64_t>(text.size()), wanted, m_readPiece.data());
+        text.append(m_readPiece.data(), got);
+        if (got < wanted) break;
+    }
 
     std::string value;
     int64_t peaksCount = getAttribute(text, "peaksCount", value) ? leadingInt(value) : 0;
@@ -381,7 +395,7 @@ bool MzXmlReader::readPeakValues(uint32_t n, const float*& values, std::size_t& 
             const std::size_t stop = std::min(text.find("</peaks>", start), text.size());
             const std::string_view encoded(text.data() + start, stop - start);
             const std::size_t wanted = static_cast<std::size_t>(2 * peaksCount);
-            const std::size_t count = MzXmlPeakDecoder::decode(encoded, wanted + 1, m_values);
+            const std::size_t count = MzXmlPeakDecoder::decode(encoded, wanted + 1, m_values, poll);
             m_valuesUsed = count;
             values = m_values.data();
             if (count < wanted) throw PAL::StrDecodeError(1, static_cast<uint32_t>(encoded.size()), 631, "pal/string");

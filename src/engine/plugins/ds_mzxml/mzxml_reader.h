@@ -14,6 +14,7 @@
 // Events go to the given socket when it is not empty.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,10 @@ public:
     bool readPeaks(uint32_t n, std::vector<float>& mz, std::vector<float>& intensity, const EventSocketPtr& events);
     // The same peaks as `pairs` pairs of m/z and intensity at `values`, valid until the next
     // read of peaks or releaseIfLarge; the same result, events and exceptions as readPeaks.
-    bool readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events);
+    // `poll` (when set) is called between pieces of a few megabytes of the scan's text and of
+    // its decoding, so that it can end a long read by throwing.
+    bool readPeakValues(uint32_t n, const float*& values, std::size_t& pairs, const EventSocketPtr& events,
+                        const std::function<void()>& poll = std::function<void()>());
     // Gives back the buffers of the peak reads when one very large scan made them grow and
     // the last read used less than half of them.
     void releaseIfLarge();
@@ -126,6 +130,7 @@ private:
     // The buffers of the peak reads, kept from scan to scan: the bytes of the scan and its
     // decoded values (m_values only grows: its size is not the value count).
     std::string m_scanText;
+    std::vector<char> m_readPiece;  // one piece of a scan's text on its way into m_scanText
     std::vector<float> m_values;
     std::size_t m_valuesUsed = 0;  // values the last peak read decoded
 };
