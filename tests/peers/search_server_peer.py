@@ -164,6 +164,8 @@ SEARCH_PAGES = {
     "noaddress": [TITLE, "Searching....", "finished"],
     "noprogress": [TITLE, "% complete<BR>", "....% complete<BR>", ADDRESS],
     "breaks": [TITLE, "Warning: next", "<BR>x<BR>", ADDRESS],
+    # A page of 5,000 warning lines (some 300 KB in the client's log) before its address.
+    "warnflood": [TITLE] + ["Warning: line %d of a page of many warnings<BR>" % i for i in range(5000)] + [ADDRESS],
 }
 
 
