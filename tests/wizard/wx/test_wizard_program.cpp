@@ -678,7 +678,7 @@ TEST_F(KeyboardWizardTest, ANamedPipeOrALineWithoutAPeakIsRefusedAndTheWizardAns
 // ends and opens its result page, and SIGTERM ends it.
 class WarningFloodTest : public PeerWizardTest {
  protected:
-  std::string serverFolder() const override { return "open/warnflood"; }
+  std::string serverFolder() const override { return "open_warnflood"; }
 };
 
 TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
