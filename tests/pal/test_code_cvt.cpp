@@ -18,6 +18,7 @@
 #include "pal/number_parse.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/utf8_codecvt.h"
+#include "pal/utf8_lenient.h"
 
 namespace {
 
@@ -237,3 +238,32 @@ TEST(Utf8Codecvt, WideFileStreamWritesUtf8) {
 }
 
 }  // namespace
+
+// A file name is any bytes the file system allows: the wide form keeps them all, and shows
+// the bytes that are no UTF-8 as U+FFFD.
+TEST(CodeCvt, FileNamesOfAnyBytesGoBothWaysWithoutLoss) {
+  struct Case {
+    std::string bytes;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"", L""},
+      {"run.mzXML", L"run.mzXML"},
+      {"caf\xC3\xA9.txt", L"caf\u00E9.txt"},
+      {"caf\xE9.mzXML", std::wstring(L"caf") + wchar_t(0xDCE9) + L".mzXML"},
+      {"\xEF\xBF\xBD", L"\uFFFD"},
+      {"\xED\xB3\xA9", {wchar_t(0xDCED), wchar_t(0xDCB3), wchar_t(0xDCA9)}},  // an encoded surrogate
+      {"\xC3", {wchar_t(0xDCC3)}},                                           // cut sequence
+      {"\xF0\x9F\x98\x80/x", {wchar_t(0xD83D), wchar_t(0xDE00), L'/', L'x'}},
+      {"\xFF\xFE", {wchar_t(0xDCFF), wchar_t(0xDCFE)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PAL::fileNameToWide(c.bytes), c.wide) << c.bytes;
+    EXPECT_EQ(PAL::fileNameToBytes(c.wide), c.bytes) << c.bytes;
+  }
+  std::string every;
+  for (int byte = 1; byte < 256; ++byte) every.push_back(static_cast<char>(byte));
+  EXPECT_EQ(PAL::fileNameToBytes(PAL::fileNameToWide(every)), every);
+  EXPECT_EQ(PAL::fileNameForDisplay(PAL::fileNameToWide("caf\xE9.mzXML")), L"caf\uFFFD.mzXML");
+  EXPECT_NO_THROW(PAL::toUtf8(PAL::fileNameForDisplay(PAL::fileNameToWide(every))));
+}

@@ -20,7 +20,8 @@ Paths (the folder before the script name selects a behaviour):
   /binary/...                      the bytes 00 0A 0D FF
   .../<scenario>/nph-parvex.exe?1... (POST) a search progress page streamed line by line; the
                                    scenarios are the keys of SEARCH_PAGES, any other folder
-                                   gives "success". The body is logged as "BODY " lines, and
+                                   gives "success". Behind ".../<words>/cgi/" a word of <words>
+                                   that is a scenario names it. The body is logged as "BODY " lines, and
                                    the parts that python's email parser finds in it as
                                    "MIME <count> <names>" and "PAYLOAD " lines.
   /split/nph-parvex.exe...         the success page with its address line in two TCP writes
@@ -182,6 +183,8 @@ SEARCH_PAGES = {
     "noaddress": [TITLE, "Searching....", "finished"],
     "noprogress": [TITLE, "% complete<BR>", "....% complete<BR>", ADDRESS],
     "breaks": [TITLE, "Warning: next", "<BR>x<BR>", ADDRESS],
+    # A page of 5,000 warning lines (some 300 KB in the client's log) before its address.
+    "warnflood": [TITLE] + ["Warning: line %d of a page of many warnings<BR>" % i for i in range(5000)] + [ADDRESS],
 }
 
 
@@ -449,7 +452,11 @@ class Handler(peer_common.PeerHandler):
         self.reply(200, page.encode("utf-8"), content_type="text/html; charset=utf-8")
 
     def search_page(self, path):
-        folder = path.split("/nph-parvex.exe", 1)[0].rsplit("/", 1)[-1]
+        folders = path.split("/nph-parvex.exe", 1)[0].split("/")
+        folder = folders[-1]
+        # Behind the wizard's ".../<words>/cgi" a word of the server's folder names the page.
+        if folder == "cgi" and len(folders) >= 2:
+            folder = next((w for w in folders[-2].split("_") if w in SEARCH_PAGES), folder)
         self.close_connection = True
         self.send_response(200)
         self.send_header("Content-Type", "text/html")

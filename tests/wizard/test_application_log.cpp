@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -94,4 +100,78 @@ TEST(ApplicationLog, CeilingDropsTheOldestLines) {
   const std::vector<std::string> kept = lines(log);
   ASSERT_FALSE(kept.empty());
   EXPECT_NE(kept.front().find(PAL::toUtf8(filler)), std::string::npos);
+}
+
+namespace {
+
+// All that can be read from `fd` now (the descriptor is made non-blocking).
+std::string drain(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+}  // namespace
+
+// Standard error a pipe that nobody reads: adding lines never waits for it, nor holds the log's
+// lock while it writes; the lines that did not fit are counted and told with the next line
+// that is copied.
+TEST(ApplicationLog, AMirrorThatNobodyReadsNeverBlocks) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ApplicationLog log;
+  log.mirrorTo(ends[1]);
+  EXPECT_EQ(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the caller's descriptor stays as it was";
+  constexpr int kLines = 20000;  // some 1.5 MB: far more than a pipe holds
+  auto adding = std::async(std::launch::async, [&log] {
+    for (int i = 0; i < kLines; ++i) log.add(2, L"warning line " + std::to_wstring(i));
+  });
+  const bool returned = adding.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "adding lines waits for a pipe that nobody reads";
+  std::string copied = drain(ends[0]);
+  if (!returned) {
+    // Unblocks the old code's writer so that the test can end.
+    while (adding.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) copied += drain(ends[0]);
+  }
+  EXPECT_GT(log.mirrorDropped(), 0u);
+  EXPECT_LT(log.mirrorDropped(), static_cast<std::size_t>(kLines));
+  EXPECT_NE(copied.find("warning line 0\n"), std::string::npos);
+  log.add(1, L"after the reader came back");
+  const std::string after = drain(ends[0]);
+  EXPECT_NE(after.find("(" + std::to_string(log.mirrorDropped()) + " log lines were not copied here)\n"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find(":ERR:after the reader came back\n"), std::string::npos) << after;
+  EXPECT_EQ(lines(log).size(), static_cast<std::size_t>(kLines + 1)) << "the log itself keeps every line";
+  // A reader that went away ends nothing: the line is dropped.
+  ::close(ends[0]);
+  const std::size_t dropped = log.mirrorDropped();
+  log.add(1, L"nobody reads");
+  EXPECT_EQ(log.mirrorDropped(), dropped + 1);
+  ::close(ends[1]);
+}
+
+// A flood of lines: the copy on standard error keeps the log's own bound and says where it
+// ends; a name that is no UTF-8 is copied with U+FFFD for its odd byte instead of being lost.
+TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ApplicationLog log;
+  log.mirrorTo(::fileno(file));
+  log.add(4, std::wstring(L"Opening Datasource:/data/caf") + wchar_t(0xDCE9) + L".mzXML");
+  const std::size_t floodLines = 4 * ApplicationLog::kMaxCharacters / 40;
+  for (std::size_t i = 0; i < floodLines; ++i) log.add(2, L"a warning of the search page, line " + std::to_wstring(i));
+  ::fflush(file);
+  struct stat info {};
+  ASSERT_EQ(::fstat(::fileno(file), &info), 0);
+  std::string copied(static_cast<std::size_t>(info.st_size), '\0');
+  ASSERT_EQ(::pread(::fileno(file), copied.data(), copied.size(), 0), info.st_size);
+  std::fclose(file);
+  EXPECT_LE(copied.size(), ApplicationLog::kMaxCharacters + 200);
+  EXPECT_NE(copied.find(":INF:Opening Datasource:/data/caf\xEF\xBF\xBD.mzXML\n"), std::string::npos);
+  EXPECT_NE(copied.find("(the copy of the log ends here: it has reached its bound of "), std::string::npos);
+  EXPECT_GT(log.mirrorDropped(), floodLines / 2);
+  EXPECT_NE(PAL::toUtf8(log.text()).find("line " + std::to_string(floodLines - 1) + "\r\n"), std::string::npos);
 }

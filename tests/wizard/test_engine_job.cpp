@@ -6,8 +6,12 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <future>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +68,9 @@ TEST_F(EngineJobFiles, TextPeakLinesReadLocaleIndependently) {
   }
   for (const Case& c : {Case{" 1234.5 100", false, 0, 0}, Case{"1234.5,100", true, 1234.5, 100},
                         Case{"1234.5", true, 1234.5, 0}, Case{"1.2e3 5", true, 1.2, 3},
-                        Case{"1234.5\t  7.25", true, 1234.5, 7.25}, Case{"# header", false, 0, 0}}) {
+                        Case{"1234.5\t  7.25", true, 1234.5, 7.25}, Case{"# header", false, 0, 0},
+                        // Digits and dots that form no mass hold no peak: never a peak of 0.
+                        Case{"...", false, 0, 0}, Case{". 5", false, 0, 0}, Case{"0 5", false, 0, 0}}) {
     SCOPED_TRACE(c.line);
     SearchPeakList peaks;
     EXPECT_EQ(TextPeakListReader::readLine(c.line, peaks), c.read);
@@ -89,6 +95,12 @@ TEST_F(EngineJobFiles, TextPeakListFilesAreBoundedAndMustBeText) {
       {peakLines(5000), WIZ_E_CANNOT_OPEN, 0},
       {std::string("1000.5 10\n\x01\n", 12), WIZ_E_CANNOT_OPEN, 0},
       {"title\nno peaks here\n", WIZ_E_UNKNOWN_FORMAT, 0},
+      // One long line that holds no peak (once the single peak 0.000 0.000), never held whole.
+      {std::string(3 << 20, '.'), WIZ_E_UNKNOWN_FORMAT, 0},
+      {std::string(3 << 20, '7') + " 5\n", WIZ_E_UNKNOWN_FORMAT, 0},
+      {std::string(3 << 20, '.') + "\n1000.5 10\n", kRequestOk, 1},
+      {"", WIZ_E_UNKNOWN_FORMAT, 0},
+      {"1000.5 10", kRequestOk, 1},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -99,6 +111,39 @@ TEST_F(EngineJobFiles, TextPeakListFilesAreBoundedAndMustBeText) {
     const bool tooMany = cases[i].bytes.size() > 1000 * 9 && cases[i].result == WIZ_E_CANNOT_OPEN;
     EXPECT_EQ(log.text().find(L"File contains more than 1000 peaks.") != std::wstring::npos, tooMany);
   }
+}
+
+// A named pipe (or a folder) is no peak list: refused at once with its cause in the log, never
+// waited on. The old read waited for a writer for good; the test writes into the pipe after
+// its limit so that it ends either way.
+TEST_F(EngineJobFiles, TextPeakListReadRefusesWhatIsNoRegularFile) {
+  const std::string pipe = folder + "/peaks.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ApplicationLog log;
+  SearchPeakList peaks;
+  auto reading = std::async(std::launch::async, [&] { return TextPeakListReader::read(pipe, peaks, &log); });
+  const bool answered = reading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!answered) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(answered) << "the read waited on a named pipe";
+  EXPECT_EQ(reading.get(), WIZ_E_CANNOT_OPEN);
+  EXPECT_NE(log.text().find(L"peaks.txt"), std::wstring::npos) << PAL::toUtf8(log.text());
+  EXPECT_EQ(TextPeakListReader::read(folder, peaks, &log), WIZ_E_CANNOT_OPEN);
+  EXPECT_TRUE(peaks.peaks().empty());
+}
+
+// A read on its own thread ends when it is cancelled; a file named in Latin-1 is read.
+TEST_F(EngineJobFiles, TextPeakListReadIsCancelledAndTakesAnyName) {
+  const std::string latin1 = write("caf\xE9.txt", peakLines(3));
+  SearchPeakList peaks;
+  const std::atomic<bool> cancelled{true};
+  EXPECT_EQ(TextPeakListReader::read(latin1, peaks, nullptr, &cancelled), TextPeakListReader::kCancelled);
+  EXPECT_TRUE(peaks.peaks().empty());
+  const std::atomic<bool> going{false};
+  EXPECT_EQ(TextPeakListReader::read(latin1, peaks, nullptr, &going), kRequestOk);
+  EXPECT_EQ(peaks.peaks().size(), 3u);
 }
 
 TEST_F(EngineJobFiles, FormatDetectionOrder) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "job/job_lock.h"
 #include "app/private_folder.h"
 #include "app/single_instance.h"
+#include "pal/utf8_lenient.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using wizard::JobLock;
 using wizard::SingleInstance;
 
 constexpr auto kEventLimit = std::chrono::seconds(10);
+constexpr auto Taken = SingleInstance::HandOver::kTaken;
 
 // The hand-overs the first instance received, in order.
 class Received {
@@ -33,8 +36,10 @@ class Received {
   SingleInstance::HandOverCallback callback() {
     return [this](const std::wstring& name) {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (name == L"refused") return false;
       names_.push_back(name);
       arrived_.notify_all();
+      return true;
     };
   }
   // The names once `count` have arrived (fewer when the time limit passes).
@@ -81,8 +86,8 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirst) {
   first.listen(received.callback());
   SingleInstance second(folder_);
   ASSERT_FALSE(second.isFirst());
-  EXPECT_TRUE(second.handOver(L"/data/r\u00e9sum\u00e9.mzXML"));
-  EXPECT_TRUE(second.handOver(L""));  // no file: the first only comes to the front
+  EXPECT_EQ(second.handOver(L"/data/r\u00e9sum\u00e9.mzXML"), Taken);
+  EXPECT_EQ(second.handOver(L""), Taken);  // no file: the first only comes to the front
   EXPECT_EQ(received.waitFor(2), (std::vector<std::wstring>{L"/data/r\u00e9sum\u00e9.mzXML", L""}));
   struct stat info{};
   ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
@@ -100,7 +105,7 @@ TEST_F(SingleInstanceTest, LongNameIsCutAndBadClientsAreRefusedWithoutBlocking) 
   (void)!::send(flood, tooMuch.data(), tooMuch.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   ::close(flood);
   SingleInstance second(folder_);
-  EXPECT_TRUE(second.handOver(std::wstring(5000, L'x')));
+  EXPECT_EQ(second.handOver(std::wstring(5000, L'x')), Taken);
   EXPECT_EQ(received.waitFor(1), (std::vector<std::wstring>{std::wstring(4095, L'x')}));
   ::close(silent);
 }
@@ -119,14 +124,78 @@ TEST_F(SingleInstanceTest, SocketLeftByCrashedInstanceDoesNotStopTheNextStart) {
   SingleInstance first(folder_);
   ASSERT_TRUE(first.isFirst());
   first.listen(received.callback());
-  EXPECT_TRUE(SingleInstance(folder_).handOver(L"a.mzXML"));
+  EXPECT_EQ(SingleInstance(folder_).handOver(L"a.mzXML"), Taken);
   EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"a.mzXML"});
 }
 
 TEST_F(SingleInstanceTest, NoFirstInstanceMeansNoHandOver) {
   SingleInstance first(folder_);
   SingleInstance second(folder_);
-  EXPECT_FALSE(second.handOver(L"a"));  // the first does not listen yet
+  EXPECT_EQ(second.handOver(L"a"), SingleInstance::HandOver::kNoAnswer);  // the first does not listen yet
+}
+
+// A name is any bytes the file system allows: one that is no UTF-8 arrives whole, and the
+// sender is told whether the first took it.
+TEST_F(SingleInstanceTest, ANameThatIsNoUtf8ArrivesAndTheSenderIsAnswered) {
+  Received received;
+  SingleInstance first(folder_);
+  first.listen(received.callback());
+  const int raw = connectRaw();
+  const std::string latin1 = "/data/caf\xE9.mzXML";
+  ASSERT_EQ(::send(raw, latin1.data(), latin1.size(), MSG_NOSIGNAL), static_cast<ssize_t>(latin1.size()));
+  ASSERT_EQ(::shutdown(raw, SHUT_WR), 0);
+  char answer = 0;
+  EXPECT_EQ(::recv(raw, &answer, 1, 0), 1);
+  EXPECT_EQ(answer, '1');
+  ::close(raw);
+  const std::vector<std::wstring> names = received.waitFor(1);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(PAL::fileNameToBytes(names[0]), latin1);
+  SingleInstance second(folder_);
+  EXPECT_EQ(second.handOver(names[0]), Taken);
+  EXPECT_EQ(received.waitFor(2).back(), names[0]);
+  EXPECT_EQ(second.handOver(L"refused"), SingleInstance::HandOver::kRefused);
+}
+
+// Ten starts at once: each is answered, and every name arrives.
+TEST_F(SingleInstanceTest, TenHandOversAtOnceAllArrive) {
+  Received received;
+  SingleInstance first(folder_);
+  first.listen(received.callback());
+  std::vector<std::thread> starts;
+  std::vector<SingleInstance::HandOver> outcomes(10, SingleInstance::HandOver::kNoAnswer);
+  for (int i = 0; i < 10; ++i) {
+    starts.emplace_back([&, i] { outcomes[i] = SingleInstance(folder_).handOver(L"file" + std::to_wstring(i)); });
+  }
+  for (std::thread& start : starts) start.join();
+  EXPECT_EQ(outcomes, std::vector<SingleInstance::HandOver>(10, Taken));
+  std::vector<std::wstring> names = received.waitFor(10);
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(names[i], L"file" + std::to_wstring(i));
+}
+
+// A later start waits for a first instance that does not listen yet, and becomes the first
+// when that one ends before it listens.
+TEST_F(SingleInstanceTest, ALaterStartWaitsForTheFirstInstancesSocket) {
+  Received received;
+  SingleInstance first(folder_);
+  SingleInstance::HandOver outcome = SingleInstance::HandOver::kNoAnswer;
+  std::unique_ptr<SingleInstance> became;
+  std::thread start([&] { became = SingleInstance::startOrHandOver(folder_, L"late.mzXML", outcome); });
+  first.listen(received.callback());
+  start.join();
+  EXPECT_EQ(became, nullptr);
+  EXPECT_EQ(outcome, Taken);
+  EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"late.mzXML"});
+
+  auto holder = std::make_unique<SingleInstance>(root_ + "/other");
+  ASSERT_TRUE(holder->isFirst());
+  std::thread next([&] { became = SingleInstance::startOrHandOver(root_ + "/other", L"x", outcome); });
+  holder.reset();  // ends without ever listening
+  next.join();
+  ASSERT_NE(became, nullptr);
+  EXPECT_TRUE(became->isFirst());
 }
 
 TEST_F(SingleInstanceTest, FolderOfAnotherKindIsRefused) {

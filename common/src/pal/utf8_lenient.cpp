@@ -96,4 +96,52 @@ std::string wideToUtf8Lenient(const std::wstring& text)
   return out;
 }
 
+std::wstring fileNameToWide(const std::string& bytes)
+{
+  std::wstring out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t start = i;
+    const char32_t cp = decodeOne(bytes, i);
+    // U+FFFD stands in the bytes itself only as its own well-formed sequence.
+    if (cp == kReplacement && bytes.compare(start, i - start, "\xEF\xBF\xBD") != 0) {
+      out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(bytes[start])));
+      i = start + 1;
+      continue;
+    }
+    appendUtf16(out, cp);
+  }
+  return out;
+}
+
+std::string fileNameToBytes(const std::wstring& name)
+{
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char32_t unit = static_cast<char32_t>(name[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size()) {
+      const char32_t low = static_cast<char32_t>(name[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
+      continue;
+    }
+    const bool unusable = (unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF;
+    appendUtf8(out, unusable ? kReplacement : unit);
+  }
+  return out;
+}
+
+std::wstring fileNameForDisplay(const std::wstring& name)
+{
+  return utf8ToWideLenient(fileNameToBytes(name));
+}
+
 }  // namespace PAL

@@ -10,4 +10,16 @@ namespace PAL {
 std::wstring utf8ToWideLenient(const std::string& text);
 std::string wideToUtf8Lenient(const std::wstring& text);
 
+// File names: the file system allows any bytes but "/" and NUL, so a name need not be UTF-8
+// (a Latin-1 "caf\xE9.txt" is a valid name). These two convert a name without loss: well-formed
+// UTF-8 becomes its characters, and each byte 0x80-0xFF that is no part of a well-formed
+// sequence becomes the lone low surrogate U+DC80-U+DCFF (a unit no well-formed text holds);
+// the way back turns those units into their bytes again, so
+// fileNameToBytes(fileNameToWide(b)) == b for every b. They never throw. Such a name shown to
+// a person is best shown as fileNameForDisplay gives it.
+std::wstring fileNameToWide(const std::string& bytes);
+std::string fileNameToBytes(const std::wstring& name);
+// `name` with every lone surrogate (a byte that was no UTF-8) shown as U+FFFD.
+std::wstring fileNameForDisplay(const std::wstring& name);
+
 }  // namespace PAL

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -27,17 +26,35 @@ enum LogLevel : int32_t {
 // much was left out), and once the lines hold more than kMaxCharacters the oldest are dropped,
 // so a program that runs for weeks, or a server that floods it, keeps a log of bounded size.
 //
-// A log may also be mirrored to a stream (the program mirrors it to standard error): each line
-// is written there in UTF-8 as it is added, with a line feed, so that a script that runs the
-// program sees what it logs (the messages it shows) at once.
+// A log may also be mirrored to a descriptor (the program mirrors it to standard error): each
+// line is written there in UTF-8 as it is added, with a line feed, so that a script that runs
+// the program sees what it logs (the messages it shows) at once. The copy never holds the
+// program up: it is written without blocking (through a descriptor of its own opened
+// non-blocking, or after a poll that finds room), never under the log's lock, and a line that
+// would block is dropped and counted (the next line copied says how many were dropped). The
+// copy has the log's bound: a line is cut to kMirrorLineBytesMax bytes, and once
+// kMaxCharacters bytes have been copied the copy ends with a line that says so.
+//
+// Texts are kept as a person reads them: a byte of a file name that is no UTF-8 (held as a
+// lone surrogate, see PAL::fileNameToWide) is shown as U+FFFD.
 class ApplicationLog {
  public:
   static constexpr std::size_t kMaxCharacters = 1024 * 1024;
   static constexpr std::size_t kMaxMessageCharacters = 16 * 1024;
+  // One write to a pipe of at most this much is never torn.
+  static constexpr std::size_t kMirrorLineBytesMax = 4096;
+
+  ApplicationLog() = default;
+  ~ApplicationLog();
+  ApplicationLog(const ApplicationLog&) = delete;
+  ApplicationLog& operator=(const ApplicationLog&) = delete;
 
   void add(int32_t level, const std::wstring& message);
-  // Writes every line added from now on to `stream` too (null: to none).
-  void mirrorTo(std::FILE* stream);
+  // Copies every line added from now on to `fd` too (-1: to none). The descriptor stays the
+  // caller's; the log writes through one of its own.
+  void mirrorTo(int fd);
+  // Lines that were not copied to the mirror (it would have blocked, failed, or was full).
+  std::size_t mirrorDropped() const;
 
   // Keeps `errorText` (trimmed) as the last Internet error and adds `format` with its first
   // "%s" filled with the error text and its second with `extra`. An empty error text becomes
@@ -56,8 +73,11 @@ class ApplicationLog {
   static std::wstring foldLineBreaks(const std::wstring& message);
 
  private:
-  // Writes `line` to the mirror; called under the lock.
+  // Writes `line` to the mirror; called under the mirror's lock only.
   void writeMirror(const std::wstring& line);
+  // Writes `bytes` without blocking: the count written, or -1.
+  long writeMirrorBytes(const std::string& bytes);
+  void closeMirror();
 
   mutable std::mutex lock_;
   std::deque<std::wstring> lines_;  // oldest first, each ending in "\r\n"
@@ -65,7 +85,14 @@ class ApplicationLog {
   std::wstring lastMessage_;
   std::wstring lastInternetError_;
   bool overflow_ = false;
-  std::FILE* mirror_ = nullptr;
+  mutable std::mutex mirrorLock_;  // never taken under lock_, nor lock_ under it
+  int mirrorFd_ = -1;              // the log's own descriptor of the mirror
+  bool mirrorPolls_ = false;       // it could not be made non-blocking: poll before writing
+  bool mirrorSocket_ = false;
+  bool mirrorEnded_ = false;       // kMaxCharacters copied
+  std::size_t mirrorBytes_ = 0;
+  std::size_t mirrorDropped_ = 0;      // in all
+  std::size_t mirrorDroppedToTell_ = 0;  // since the last line copied
 };
 
 }  // namespace wizard

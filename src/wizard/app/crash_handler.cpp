@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/private_folder.h"
+#include "pal/regular_file.h"
 
 extern char** environ;
 
@@ -199,7 +200,8 @@ std::string CrashHandler::reportPath() { return gReportPath; }
 std::string CrashHandler::noticePath() { return gNoticePath; }
 
 std::string CrashHandler::takeNotice(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Only a regular file is a notice: a named pipe put in its place is never waited on.
+  const int fd = PAL::openRegularFile(path, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return std::string();
   std::string text;
   char buffer[1024];

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ struct CommandEnd {
 }  // namespace
 
 pid_t ShellBrowser::start(const std::wstring& address, int& error) const {
-  const std::string argument = PAL::toUtf8(address);
+  const std::string argument = PAL::fileNameToBytes(address);  // never throws
   char* arguments[] = {const_cast<char*>(command_.c_str()), const_cast<char*>(argument.c_str()), nullptr};
   pid_t child = -1;
   error = ::posix_spawnp(&child, command_.c_str(), nullptr, nullptr, arguments, environ);
@@ -43,7 +44,7 @@ pid_t ShellBrowser::spawn(const std::wstring& address) const {
 
 bool ShellBrowser::open(const std::wstring& address) {
   failure_.clear();
-  const std::wstring command = L"the command \"" + PAL::fromUtf8(command_) + L"\"";
+  const std::wstring command = L"the command \"" + PAL::fileNameToWide(command_) + L"\"";
   int error = 0;
   const pid_t child = start(address, error);
   if (child < 0) {

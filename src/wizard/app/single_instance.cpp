@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
 
 namespace wizard {
@@ -95,7 +95,7 @@ void SingleInstance::listen(HandOverCallback callback) {
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw SingleInstanceError(std::string("Cannot make the hand-over socket: ") + std::strerror(errno));
   if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd_, 8) != 0 ||
+      ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd_, 64) != 0 ||
       ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
     const std::string reason = std::strerror(errno);
     closeFd(listenFd_);
@@ -117,8 +117,12 @@ void SingleInstance::serve() {
     if (connection < 0) continue;
     bool accepted = false;
     const std::wstring name = readHandOver(connection, accepted);
+    if (accepted) {
+      const bool taken = callback_ && callback_(name);
+      // The answer; a peer that went away meanwhile is no concern of the first instance's.
+      (void)!::send(connection, taken ? "1" : "0", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     closeFd(connection);
-    if (accepted && callback_) callback_(name);
   }
 }
 
@@ -142,26 +146,60 @@ std::wstring SingleInstance::readHandOver(int connection, bool& accepted) {
     bytes.append(buffer, static_cast<std::size_t>(received));
     if (bytes.size() > kBytesMax) return std::wstring();
   }
-  std::wstring name;
-  try {
-    name = PAL::fromUtf8(bytes);
-  } catch (const std::exception&) {
-    return std::wstring();  // not UTF-8: refused like any other bad hand-over
-  }
+  // A file name need not be UTF-8: its bytes are kept as they are.
+  std::wstring name = PAL::fileNameToWide(bytes);
   if (name.size() > kNameCharactersMax) return std::wstring();
   accepted = true;
   return name;
 }
 
-bool SingleInstance::handOver(const std::wstring& fileName) const {
+SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName) const {
+  bool connected = false;
+  return handOver(fileName, connected);
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, bool& connected) const {
   const sockaddr_un address = socketAddress(socketPath());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  connected = false;
+  if (fd < 0) return HandOver::kNoAnswer;
   const std::wstring cut = fileName.substr(0, kNameCharactersMax);
-  const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                    sendAll(fd, PAL::toUtf8(cut));
+  connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  const bool sent = connected && sendAll(fd, PAL::fileNameToBytes(cut)) && ::shutdown(fd, SHUT_WR) == 0;
+  char answer = 0;
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+  while (sent && !answered) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t received = ::recv(fd, &answer, 1, 0);
+    if (received < 0 && errno == EINTR) continue;
+    answered = received == 1;
+    break;
+  }
   closeFd(fd);
-  return sent;
+  if (!answered) return HandOver::kNoAnswer;
+  return answer == '1' ? HandOver::kTaken : HandOver::kRefused;
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::startOrHandOver(const std::string& folder, const std::wstring& fileName,
+                                                                HandOver& outcome, int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    auto instance = std::make_unique<SingleInstance>(folder);
+    if (instance->isFirst()) return instance;
+    bool connected = false;
+    outcome = instance->handOver(fileName, connected);
+    // Only a first instance that is not listening yet (or has just ended) is waited for: one
+    // that took the connection and did not answer is not asked twice.
+    if (connected || std::chrono::steady_clock::now() >= deadline) return nullptr;
+    instance.reset();
+    ::poll(nullptr, 0, kFirstLookMs);
+  }
 }
 
 }  // namespace wizard

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 namespace wizard {
 
@@ -89,7 +89,7 @@ std::string WizardFileDialogModel::folderToRemember(int32_t format, const std::s
 std::string WizardFileDialogModel::folderFor(int filterIndex) const {
   const FileDialogFilter* filter = filterAt(filterIndex);
   if (filter == nullptr) return std::string();
-  const std::string stored = PAL::toUtf8(store_.readString(kSettings, filter->valueName, L""));
+  const std::string stored = PAL::fileNameToBytes(store_.readString(kSettings, filter->valueName, L""));
   const std::string folder = folderToRemember(filter->format, stored);
   return !folder.empty() && exists(folder, true) ? folder : std::string();
 }
@@ -110,7 +110,7 @@ FileDialogChoice WizardFileDialogModel::accept(int filterIndex, const std::strin
   // A MassLynx run is the data folder itself, chosen through its "_header.txt".
   if (filter->format == kMassLynx && nameOf(chosenPath) == markerFile(kMassLynx)) choice.path = folder;
   const std::string remembered = folderToRemember(filter->format, folder);
-  if (!remembered.empty()) store_.writeString(kSettings, filter->valueName, PAL::fromUtf8(remembered));
+  if (!remembered.empty()) store_.writeString(kSettings, filter->valueName, PAL::fileNameToWide(remembered));
   store_.writeInt(kSettings, L"LastOpen", filterIndex);
   return choice;
 }

@@ -16,9 +16,14 @@ class EngineBackedProcessingJob : public ProcessingJob {
  public:
   EngineBackedProcessingJob(std::shared_ptr<ApplicationLog> log, IStrovel* engine, WizardPreferences* preferences,
                             RaxoMonitor* progressSink)
-      : job_(std::move(log)), engine_(engine), preferences_(preferences), progressSink_(progressSink) {}
+      : job_(std::move(log)), engine_(engine), preferences_(preferences), progressSink_(progressSink) {
+    job_.readTextInBackground(true);
+  }
 
   int32_t open(const std::wstring& path, int32_t format) override;
+  bool openDone() const override { return job_.textReadDone(); }
+  int32_t finishOpen() override { return job_.finishOpen(); }
+  void cancelOpen() override { job_.cancelOpen(); }
   std::wstring sampleName() const override { return job_.sampleName(); }
   std::wstring sampleId() const override { return job_.sampleId(); }
   bool openedByEngine() const override { return job_.openedByEngine(); }

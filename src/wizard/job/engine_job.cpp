@@ -9,6 +9,7 @@
 #include "job/job_result_codes.h"
 #include "app/leading_number.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_holder.h"
@@ -68,12 +69,15 @@ void refuseUnprocessableScans(IScanCollection* scans) {
     if (!scan || FAILED(scan->get_IsProcessable(&processable)) || processable != VARIANT_FALSE) return;
     if (reason.empty()) reason = incompleteScanTypeText(scan.get());
   }
-  if (!reason.empty()) throw std::runtime_error(PAL::toUtf8(reason));
+  if (!reason.empty()) throw std::runtime_error(PAL::wideToUtf8Lenient(reason));
 }
 
 }  // namespace
 
-EngineJob::~EngineJob() { closeDataSource(); }
+EngineJob::~EngineJob() {
+  endTextRead();
+  closeDataSource();
+}
 
 HRESULT EngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
   engine_ = engine;  // the smart pointer takes its own reference
@@ -88,12 +92,12 @@ HRESULT EngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
 RequestResult EngineJob::openPath(const std::wstring& path, int32_t format) {
   ready_ = false;
   struct stat info {};
-  if (::stat(PAL::toUtf8(path).c_str(), &info) != 0) {
+  if (::stat(PAL::fileNameToBytes(path).c_str(), &info) != 0) {
     if (log_) log_->add(kLogError, fillPlaceholders(wizardString(153), {path}));
     return WIZ_E_FILE_NOT_FOUND;
   }
   // A marker file of an analysis folder opens its folder, however the user pointed at it.
-  const std::wstring source = PAL::fromUtf8(FormatDetector::analysisPath(PAL::toUtf8(path)));
+  const std::wstring source = PAL::fileNameToWide(FormatDetector::analysisPath(PAL::fileNameToBytes(path)));
   const RequestResult result = format == -1 ? detectAndOpen(source) : openAs(source, format);
   if (!ready_) return result;
   if (experimentType_ == 0 || experimentType_ == 1) {
@@ -115,7 +119,7 @@ RequestResult EngineJob::detectAndOpen(const std::wstring& path) {
       formats = WizardPreferences::formatsOfVariant(*supported.get());
     }
   }
-  for (int32_t format : FormatDetector::tryOrder(PAL::toUtf8(path), formats)) {
+  for (int32_t format : FormatDetector::tryOrder(PAL::fileNameToBytes(path), formats)) {
     const RequestResult result = openAs(path, format);
     if (format == FormatDetector::kText || !FAILED(result)) return result;
   }
@@ -175,17 +179,57 @@ HRESULT EngineJob::openWithEngine(const std::wstring& path, int32_t format, bool
 }
 
 RequestResult EngineJob::openText(const std::wstring& path) {
-  const std::string file = PAL::toUtf8(path);
+  const std::string file = PAL::fileNameToBytes(path);
+  endTextRead();
   peaks_.clearPeaks();
   peaks_.setIonPolarity(0);
-  const RequestResult result = TextPeakListReader::read(file, peaks_, log_.get());
   const std::size_t slash = file.rfind('/');
-  sampleName_ = PAL::fromUtf8(slash == std::string::npos ? file : file.substr(slash + 1));
+  sampleName_ = PAL::fileNameToWide(slash == std::string::npos ? file : file.substr(slash + 1));
   if (preferences_ != nullptr) preferences_->currentDataSourceType = DataSourceTypeNames::kAll;
+  if (!backgroundText_) {
+    SearchPeakList read;
+    const RequestResult result = TextPeakListReader::read(file, read, log_.get());
+    return takeTextRead(result, read);
+  }
+  textRead_ = std::make_unique<TextRead>();
+  TextRead* const state = textRead_.get();
+  std::shared_ptr<ApplicationLog> log = log_;
+  state->worker = std::thread([state, file, log] {
+    state->result = TextPeakListReader::read(file, state->peaks, log.get(), &state->cancel);
+    state->done = true;
+  });
+  return kOpenPending;
+}
+
+RequestResult EngineJob::takeTextRead(RequestResult result, const SearchPeakList& read) {
   if (result != kRequestOk) return result;
+  for (const SearchPeak& peak : read.peaks()) peaks_.appendPeak(peak.mhPlus, peak.area);
   ready_ = true;
   experimentType_ = 0;
+  msData_ = true;
   return kRequestOk;
+}
+
+bool EngineJob::textReadDone() const { return !textRead_ || textRead_->done; }
+
+RequestResult EngineJob::finishOpen() {
+  if (!textRead_) return ready_ ? kRequestOk : WIZ_E_CANNOT_OPEN;
+  textRead_->worker.join();
+  const RequestResult result = textRead_->result;
+  const SearchPeakList read = textRead_->peaks;
+  textRead_.reset();
+  return takeTextRead(result, read);
+}
+
+void EngineJob::cancelOpen() {
+  if (textRead_) textRead_->cancel = true;
+}
+
+void EngineJob::endTextRead() {
+  if (!textRead_) return;
+  textRead_->cancel = true;
+  if (textRead_->worker.joinable()) textRead_->worker.join();
+  textRead_.reset();
 }
 
 RequestResult EngineJob::mapOpenFailure(HRESULT engineCode) {

@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include "app/application_log.h"
 #include "platform/com/com_ptr.h"
 #include "raxoapi_idl.h"
+#include "job/processing_job.h"
 #include "server/request_result.h"
 #include "server/search_peak_list.h"
 #include "preferences/wizard_preferences.h"
@@ -59,6 +62,16 @@ class EngineJob {
   bool msData() const { return msData_; }
   bool openedByEngine() const { return openedByEngine_; }
 
+  // A text peak list is read on a thread of its own once this is set (the processing dialog
+  // sets it, so that its window answers and Cancel ends the read): openPath then returns
+  // kOpenPending, and the open ends with finishOpen once textReadDone is true.
+  static constexpr RequestResult kOpenPending = ProcessingJob::kOpenPending;
+  void readTextInBackground(bool background) { backgroundText_ = background; }
+  bool textReadDone() const;
+  RequestResult finishOpen();
+  // Ends a read under way (it stops within one block of the file).
+  void cancelOpen();
+
   // The job code of an engine failure while opening.
   static RequestResult mapOpenFailure(HRESULT engineCode);
   // The stop-mass tolerance of a peak at `mass`; false for an unknown unit.
@@ -66,6 +79,8 @@ class EngineJob {
 
  private:
   RequestResult openText(const std::wstring& path);
+  RequestResult takeTextRead(RequestResult result, const SearchPeakList& read);
+  void endTextRead();
   HRESULT openWithEngine(const std::wstring& path, int32_t format, bool profileParameters);
   HRESULT setOptions(const ProcessingPreferences& record);
   ProcessingPreferences* currentRecord() const;
@@ -84,6 +99,16 @@ class EngineJob {
   int32_t experimentType_ = 0;
   std::wstring sampleId_;
   std::wstring sampleName_;
+  bool backgroundText_ = false;
+  // The read of a text peak list under way on its own thread.
+  struct TextRead {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    RequestResult result = 0;
+    SearchPeakList peaks;
+    std::thread worker;
+  };
+  std::unique_ptr<TextRead> textRead_;
 };
 
 }  // namespace wizard

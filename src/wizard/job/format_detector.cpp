@@ -10,7 +10,12 @@ namespace wizard {
 
 namespace {
 
-std::string lower(const std::string& text) { return PAL::toUtf8(asciiLower(PAL::fromUtf8(text))); }
+// ASCII letters lowered byte by byte: a file name need not be UTF-8.
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -7,6 +7,7 @@
 #include "app/application_log.h"
 #include "job/job_error_text.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "app/wizard_text.h"
 
 namespace wizard {
@@ -115,24 +116,41 @@ void ProcessingDialog::onTimer(int id) {
   if (id == kOpenTimer) openSource();
   if (id == kPickingTimer) followPeakPicking();
   if (id == kSearchTimer) followSearch();
+  if (id == kReadTimer) followRead();
 }
 
 void ProcessingDialog::openSource() {
   killTimer(kOpenTimer);
-  setCaption(path_);
+  // A name that is no UTF-8 is shown (and sent in the title) with U+FFFD for its odd bytes.
+  setCaption(PAL::fileNameForDisplay(path_));
   setStatus(L"Initialize Data Source...");
   if (context_.log) context_.log->add(kLogInfo, L"Opening Datasource:" + path_);
-  int32_t result = job_.open(path_, format_);
+  const int32_t result = job_.open(path_, format_);
+  if (result != ProcessingJob::kOpenPending) return sourceOpened(result);
+  // A text peak list is read on a thread of its own: the window answers, and Cancel ends it.
+  reading_ = true;
+  setTimer(kReadTimer, kTimerMs);
+}
+
+void ProcessingDialog::followRead() {
+  if (!job_.openDone()) return;
+  killTimer(kReadTimer);
+  reading_ = false;
+  sourceOpened(job_.finishOpen());
+}
+
+void ProcessingDialog::sourceOpened(int32_t opened) {
+  int32_t result = opened;
   if (result != 0) return showError(result, L"");
   const std::wstring name = job_.sampleName();
   if (context_.log) context_.log->add(kLogInfo, L"Sample :" + name);
-  setCaption(name.empty() ? path_ : name);
+  setCaption(PAL::fileNameForDisplay(name.empty() ? path_ : name));
   setStatus(L"Data source open");
   if (!job_.openedByEngine()) return submit();
   try {
     result = job_.startPeakPicking();
   } catch (const std::exception& error) {
-    return showError(WIZ_E_PEAK_PICKING, PAL::fromUtf8(error.what()));
+    return showError(WIZ_E_PEAK_PICKING, PAL::utf8ToWideLenient(error.what()));
   }
   if (result != 0) return showError(result, L"");
   setTimer(kPickingTimer, kTimerMs);
@@ -167,7 +185,7 @@ void ProcessingDialog::followPeakPicking() {
   try {
     job_.collectPeaks();
   } catch (const std::exception& error) {
-    return showError(WIZ_E_PEAK_PICKING, PAL::fromUtf8(error.what()));
+    return showError(WIZ_E_PEAK_PICKING, PAL::utf8ToWideLenient(error.what()));
   }
   submit();
 }
@@ -189,7 +207,7 @@ void ProcessingDialog::submit() {
   std::wstring reason;
   if (!server_.ensureSearchPermission(reason)) return showError(WIZ_E_RECONNECT, reason);
   setStatus(L"Initialize Parvex Search...");
-  const std::wstring title = searchTitle(job_.sampleName(), job_.sampleId(), path_);
+  const std::wstring title = searchTitle(PAL::fileNameForDisplay(job_.sampleName()), job_.sampleId(), PAL::fileNameForDisplay(path_));
   block_ = std::make_shared<RequestThreadBlock>(server_.makeSubmission(title, peaks, target_));
   job_.closeDataSource();
   startWorker();
@@ -258,6 +276,11 @@ void ProcessingDialog::onCancel() {
     return;
   }
   if (cancelTicks_ >= 0) job_.stopProgress();
+  if (reading_) {
+    killTimer(kReadTimer);
+    job_.cancelOpen();
+    reading_ = false;
+  }
   if (block_) block_->request->cancel();
   endDialog(kResultCancel);
 }

@@ -27,7 +27,7 @@ class ProcessingDialog : public plat::ui::DialogModel {
   static constexpr int kProgressBar = 1047;
   static constexpr int kStatus = 1048;
   static constexpr int kShowDetails = 1057;
-  enum Timer : int { kOpenTimer = 1, kPickingTimer = 2, kSearchTimer = 3 };
+  enum Timer : int { kOpenTimer = 1, kPickingTimer = 2, kSearchTimer = 3, kReadTimer = 4 };
   // What the details keep of the search's error lines: at most kMaxDetailLines lines of at
   // most kMaxDetailLineCharacters characters each; the lines past them are counted, and the
   // details end with a line saying how many were left out.
@@ -60,6 +60,9 @@ class ProcessingDialog : public plat::ui::DialogModel {
   static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void onServerText(const std::wstring& text, int32_t kind);
   void openSource();
+  // The rest of the open once the data source (or the text peak list) is there.
+  void sourceOpened(int32_t result);
+  void followRead();
   void followPeakPicking();
   void submit();
   void startWorker();
@@ -80,6 +83,7 @@ class ProcessingDialog : public plat::ui::DialogModel {
   std::shared_ptr<RequestThreadBlock> block_;
   int32_t requestState_ = 0;
   bool frozen_ = false;
+  bool reading_ = false;  // a text peak list is read on its own thread
   int cancelTicks_ = -1;  // ticks since Cancel asked the engine to stop; -1 before
   bool expanded_ = false;
   plat::ui::Rect fullRect_;

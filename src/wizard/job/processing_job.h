@@ -17,6 +17,12 @@ class ProcessingJob {
 
   // Attaches to the engine and the preferences and opens `path` with `format` (-1 detects).
   virtual int32_t open(const std::wstring& path, int32_t format) = 0;
+  // open's result while a text peak list is read on a thread of its own: the open ends with
+  // finishOpen once openDone is true; cancelOpen ends the read.
+  static constexpr int32_t kOpenPending = 1;
+  virtual bool openDone() const { return true; }
+  virtual int32_t finishOpen() { return 0; }
+  virtual void cancelOpen() {}
   virtual std::wstring sampleName() const = 0;
   virtual std::wstring sampleId() const = 0;
   // False for a text peak list that the job read itself: it has its peaks already.

@@ -14,6 +14,7 @@
 
 #include "preferences/application_profile.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "platform/com/com_error.h"
 #include "platform/com/runtime.h"
 #include "preferences/wizard_preferences.h"
@@ -31,7 +32,7 @@ int usage() {
 // which line) and gives the exit status 1.
 int fail(const std::wstring& problem) {
   std::fprintf(stderr, "wizardprofile: %s\n",
-               problem.empty() ? "the value could not be written" : PAL::toUtf8(problem).c_str());
+               problem.empty() ? "the value could not be written" : PAL::wideToUtf8Lenient(problem).c_str());
   return 1;
 }
 
@@ -83,9 +84,11 @@ int setInt(const std::wstring& section, const std::wstring& name, const std::str
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "server" && argc == 3) return setServer(PAL::fromUtf8(argv[2]));
-  if (command == "set" && argc == 5)
-    return setString(PAL::fromUtf8(argv[2]), PAL::fromUtf8(argv[3]), PAL::fromUtf8(argv[4]));
-  if (command == "setint" && argc == 5) return setInt(PAL::fromUtf8(argv[2]), PAL::fromUtf8(argv[3]), argv[4]);
+  // Arguments are taken as the shell gives them, UTF-8 or not (a path in the preferences may
+  // name a file whose name is no UTF-8): their bytes are kept.
+  const auto text = [argv](int index) { return PAL::fileNameToWide(argv[index]); };
+  if (command == "server" && argc == 3) return setServer(text(2));
+  if (command == "set" && argc == 5) return setString(text(2), text(3), text(4));
+  if (command == "setint" && argc == 5) return setInt(text(2), text(3), argv[4]);
   return usage();
 }

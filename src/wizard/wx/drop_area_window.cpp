@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "native_dialog.h"
+
 namespace wizard {
 
 // Hovering with exactly one file shows state 3; leaving shows state 1; a drop of one file is
@@ -26,7 +28,7 @@ class DropAreaWindow::Target : public wxFileDropTarget {
     window_.area_.dragLeave();
     window_.refreshState();
     std::vector<std::string> files;
-    for (const wxString& name : names) files.push_back(name.utf8_string());
+    for (const wxString& name : names) files.push_back(fileNameBytes(name));  // the name's own bytes, UTF-8 or not
     const std::optional<std::string> file = DropArea::droppedFile(files);
     if (!file || !window_.onDrop_) return false;
     window_.onDrop_(*file);

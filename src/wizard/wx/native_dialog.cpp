@@ -14,6 +14,13 @@ Function* toolkitFunction(const char* name) {
 
 }  // namespace
 
+std::string fileNameBytes(const wxString& name) {
+  const wxScopedCharBuffer bytes = name.fn_str();
+  return bytes.data() != nullptr ? std::string(bytes.data(), bytes.length()) : std::string();
+}
+
+wxString fileNameText(const std::string& bytes) { return wxString(bytes.c_str(), *wxConvFileName); }
+
 wxString chooserFolder(const wxFileDialog& dialog) {
   using GetFolder = char*(void* chooser);
   using Free = void(void* memory);
@@ -23,7 +30,8 @@ wxString chooserFolder(const wxFileDialog& dialog) {
   if (getFolder == nullptr || release == nullptr || chooser == nullptr) return wxString();
   char* const folder = getFolder(chooser);
   if (folder == nullptr) return wxString();
-  const wxString shown = wxString::FromUTF8(folder);
+  // A folder name need not be UTF-8: wx keeps its bytes in the file-name conversion.
+  const wxString shown = fileNameText(folder);
   release(folder);
   return shown;
 }

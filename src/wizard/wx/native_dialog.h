@@ -10,10 +10,19 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <string>
+
 namespace wizard {
 
 // GTK's response numbers of the answers given to message boxes.
 enum NativeResponse : int { kNativeCancel = -6, kNativeNo = -9 };
+
+// The bytes of the file name `name` as the file system has them (UTF-8 or not): wx keeps a name
+// that is no UTF-8 in its file-name conversion, which gives the bytes back. Empty when it
+// cannot.
+std::string fileNameBytes(const wxString& name);
+// The wx text of the file name of `bytes`, as fileNameBytes takes it back.
+wxString fileNameText(const std::string& bytes);
 
 // The folder `dialog` shows now (absolute, UTF-8 path); empty when it shows none (the recent
 // files or a search) or GTK cannot be asked.

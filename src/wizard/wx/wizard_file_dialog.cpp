@@ -9,7 +9,7 @@ namespace wizard {
 
 WizardFileDialog::WizardFileDialog(wxWindow* parent, const WizardFileDialogModel& model)
     : model_(model),
-      dialog_(parent, "Open", wxString::FromUTF8(model.folderFor(model.initialFilterIndex())), "", wildcard(model),
+      dialog_(parent, "Open", fileNameText(model.folderFor(model.initialFilterIndex())), "", wildcard(model),
               wxFD_OPEN | wxFD_FILE_MUST_EXIST) {
   dialog_.SetFilterIndex(model.initialFilterIndex() - 1);
   // wx keeps only the folder the program set and tells no change: the chooser itself tells
@@ -47,7 +47,7 @@ void WizardFileDialog::onFolderChanged() {
   if (folder.empty() || folder == lastFolder_) return;
   lastFolder_ = folder;
   if (!accepted_.empty() || !dialog_.IsModal()) return;
-  const std::string path = model_.dataFolderChoice(dialog_.GetFilterIndex() + 1, folder.utf8_string());
+  const std::string path = model_.dataFolderChoice(dialog_.GetFilterIndex() + 1, fileNameBytes(folder));
   if (path.empty()) return;
   accepted_ = path;
   // The dialog ends once GTK has finished going into the folder.
@@ -63,7 +63,8 @@ bool WizardFileDialog::run(FileDialogChoice& choice) {
   if (lastFolder_.empty()) lastFolder_ = dialog_.GetDirectory().empty() ? wxGetCwd() : dialog_.GetDirectory();
   const int shown = dialog_.ShowModal();
   if (shown != wxID_OK) return false;
-  const std::string path = accepted_.empty() ? dialog_.GetPath().utf8_string() : accepted_;
+  // Paths go on as the file system's bytes, which need not be UTF-8.
+  const std::string path = accepted_.empty() ? fileNameBytes(dialog_.GetPath()) : accepted_;
   choice = model_.accept(dialog_.GetFilterIndex() + 1, path);
   return true;
 }

@@ -98,7 +98,8 @@ class WizardRun {
   std::string errors() const { return folder_ + "/stderr.log"; }
   std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
 
-  pid_t start(std::vector<std::string> arguments) const {
+  // `errorFd`: the descriptor to give the program as its standard error instead of the file.
+  pid_t start(std::vector<std::string> arguments, int errorFd = -1) const {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -109,7 +110,11 @@ class WizardRun {
     // Standard error, where the wizard writes its log too, is kept in one file for the run.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (errorFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -156,7 +161,10 @@ class PeerWizardTest : public ::testing::Test {
   virtual std::string serverFolder() const { return "open"; }
 
   testsupport::XvfbDisplay display_;
-  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard"};
+  // The peer serves as long as the test runs (it stops with the fixture): ten searches in turn
+  // may take longer than its own default lifetime on a loaded machine.
+  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard",
+                                  {"--lifetime", "900"}};
   std::unique_ptr<WizardRun> run_;
 };
 
@@ -569,5 +577,128 @@ TEST_F(SilentLogoutTest, SigtermEndsTheExitsLogoutAtOnce) {
 }
 
 #endif
+
+// A text peak list of two peaks at `path`.
+void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
+
+// "Open with" on ten files at once, with no wizard running: one start becomes the wizard, the
+// other nine wait for it and hand their files over; every file is searched in turn, one of them
+// named in Latin-1 (valid on Linux, no UTF-8), and every start ends with success.
+TEST_F(PeerWizardTest, TenFilesOpenedTogetherAreAllSearchedWhateverTheirNames) {
+  const WizardRun& run = *run_;
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    names.push_back(i == 3 ? std::string("caf\xE9-3.txt") : "peaks-" + std::to_string(i) + ".txt");
+    writePeaks(run.folder() + "/" + names.back());
+  }
+  std::vector<pid_t> starts;
+  for (const std::string& name : names) starts.push_back(run.start({kBin + "/ParvexWizard", run.folder() + "/" + name}));
+  // Nine starts end once their files are handed over; the one left runs the wizard.
+  std::vector<int> status(starts.size(), -1);
+  std::size_t ended = 0;
+  waitFor(
+      [&] {
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+          int raw = 0;
+          if (status[i] != -1 || ::waitpid(starts[i], &raw, WNOHANG) != starts[i]) continue;
+          status[i] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+          ++ended;
+        }
+        return ended >= starts.size() - 1;
+      },
+      std::chrono::seconds(120));
+  const bool searched = waitFor([&run] { return countOf(readFile(run.opened()), "\n") >= 10; }, std::chrono::seconds(300));
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (status[i] != -1) continue;
+    ::kill(starts[i], SIGTERM);
+    status[i] = WizardRun::finishWithin(starts[i], std::chrono::seconds(60));
+  }
+  EXPECT_EQ(status, std::vector<int>(starts.size(), 0)) << readFile(run.errors());
+  EXPECT_TRUE(searched) << readFile(run.errors());
+  const std::string log = peer_.log();
+  EXPECT_EQ(countOf(log, "\nMIME "), 10u);
+  for (int i = 0; i < 10; ++i) {
+    const std::string tail = i == 3 ? "-3.txt submitted from Parvex Wizard on " : names[i] + " submitted from Parvex Wizard on ";
+    EXPECT_NE(log.find(tail), std::string::npos) << names[i];
+  }
+}
+
+#ifdef HALVORN_HAVE_X11
+// A named pipe handed over (the engine refuses it, then it was read as text on the window's
+// thread and froze the wizard for good) is refused at once with the job's message, and so is
+// a one-line text file that holds no peak (a line of dots, once sent as the peak 0): the
+// wizard answers, Escape closes each job's dialog as its button does, nothing is searched,
+// and SIGTERM ends the wizard.
+TEST_F(KeyboardWizardTest, ANamedPipeOrALineWithoutAPeakIsRefusedAndTheWizardAnswers) {
+  const WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && keyboard_->find("Parvex Wizard", false); },
+          std::chrono::seconds(60));
+  const std::string pipe = run.folder() + "/run.mzXML";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string dots = run.folder() + "/dots.txt";
+  std::ofstream(dots) << std::string(8 << 20, '.');
+  EXPECT_EQ(run.run({kBin + "/ParvexWizard", pipe}), 0);
+  EXPECT_EQ(run.run({kBin + "/ParvexWizard", dots}), 0);
+  // Each job's dialog (titled with its path) shows its error; Escape closes it.
+  struct Refusal {
+    std::string path;
+    std::string message;
+  };
+  std::vector<bool> refused;
+  for (const Refusal& refusal : {Refusal{pipe, ":ERR:Error: Can't open datasource"}, Refusal{dots, ":ERR:Error: Unknown file format"}}) {
+    Window job = 0;
+    const bool shown = waitFor(
+        [&] {
+          const std::string errors = readFile(run.errors());
+          const std::size_t opening = errors.find("Opening Datasource:" + refusal.path);
+          if (opening == std::string::npos || errors.find(refusal.message, opening) == std::string::npos) return false;
+          return (job = keyboard_->find(refusal.path, true)) != 0 || (job = keyboard_->find(refusal.path, false)) != 0;
+        },
+        std::chrono::seconds(60));
+    refused.push_back(shown);
+    bool closed = false;
+    for (int tries = 0; shown && !closed && tries < 30; ++tries) {
+      keyboard_->press(job, XK_Escape, false);
+      closed = waitFor([&] { return keyboard_->find(refusal.path, true) == 0 && keyboard_->find(refusal.path, false) == 0; },
+                       std::chrono::seconds(2));
+    }
+  }
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(refused, std::vector<bool>({true, true})) << readFile(run.errors());
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 0u) << "nothing is searched";
+  ::unlink(pipe.c_str());
+}
+#endif
+
+// The server sends a search page of 5,000 warning lines while the wizard's standard error is a
+// pipe that nobody reads: the copy of the log there never blocks the wizard, whose search
+// ends and opens its result page, and SIGTERM ends it.
+class WarningFloodTest : public PeerWizardTest {
+ protected:
+  std::string serverFolder() const override { return "open_warnflood"; }
+};
+
+TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
+  const WizardRun& run = *run_;
+  int unread[2];
+  ASSERT_EQ(::pipe2(unread, O_CLOEXEC), 0);
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"}, unread[1]);
+  ::close(unread[1]);
+  ASSERT_GT(wizard, 0);
+  const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
+  const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
+  ::close(unread[0]);
+  EXPECT_EQ(handedOver, 0);
+  EXPECT_TRUE(opened);
+  EXPECT_GE(countOf(peer_.log(), "\nMIME "), 1u);
+}
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "preferences/application_profile.h"
 #include "app/crash_handler.h"
-#include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
 #include "app/single_instance.h"
 #include "wizard_wx_app.h"
@@ -29,7 +29,8 @@ bool commandLineFile(int argc, char** argv, std::wstring& file) {
   if (given.empty() || given[0] == '-') return false;
   std::error_code failed;
   const std::filesystem::path absolute = std::filesystem::absolute(given, failed);
-  file = PAL::fromUtf8(failed ? given : absolute.lexically_normal().string());
+  // Any name the file system allows, UTF-8 or not, is taken without loss.
+  file = PAL::fileNameToWide(failed ? given : absolute.lexically_normal().string());
   return true;
 }
 
@@ -77,17 +78,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ParvexWizard [FILE]\n");
     return 2;
   }
+  // A second start hands its file (or nothing) to the first instance and ends; it waits for a
+  // first instance that is still starting. It ends with success only when its file was taken.
   std::unique_ptr<wizard::SingleInstance> instance;
+  using HandOver = wizard::SingleInstance::HandOver;
+  HandOver outcome = HandOver::kNoAnswer;
   try {
-    instance = std::make_unique<wizard::SingleInstance>(wizard::PrivateFolder::instanceFolder());
+    instance = wizard::SingleInstance::startOrHandOver(wizard::PrivateFolder::instanceFolder(), file, outcome);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ParvexWizard: %s\n", error.what());
     return 1;
   }
-  if (!instance->isFirst()) {
-    // A second start hands its file (or nothing) to the first instance and ends.
-    if (instance->handOver(file)) return 0;
-    std::fprintf(stderr, "ParvexWizard: another instance runs but does not answer\n");
+  if (!instance) {
+    if (outcome == HandOver::kTaken) return 0;
+    const std::string named = file.empty() ? std::string() : " '" + PAL::fileNameToBytes(file) + "'";
+    if (outcome == HandOver::kRefused) {
+      std::fprintf(stderr, "ParvexWizard: the running wizard did not take the file%s: too many files wait\n",
+                   named.c_str());
+    } else if (file.empty()) {
+      std::fprintf(stderr, "ParvexWizard: another instance runs but does not answer\n");
+    } else {
+      std::fprintf(stderr, "ParvexWizard: another instance runs but does not answer: the file%s was not handed over\n",
+                   named.c_str());
+    }
     return 1;
   }
   wxApp::SetInstance(new wizard::WizardWxApp(std::move(instance), file));

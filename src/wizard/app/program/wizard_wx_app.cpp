@@ -20,6 +20,7 @@
 #include "app/frame_placement.h"
 #include "app/help_page.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "platform/com/runtime.h"
 #include "app/private_folder.h"
 #include "preferences/profile_store.h"
@@ -71,10 +72,10 @@ bool WizardWxApp::OnInit() {
   WizardContext context;
   context.log = std::make_shared<ApplicationLog>();
   // The log goes to standard error as well, where a script that runs the wizard reads it.
-  context.log->mirrorTo(stderr);
+  context.log->mirrorTo(STDERR_FILENO);
   messageBox_.setLog(context.log);
   browser_ = std::make_unique<ShellBrowser>(
-      PAL::toUtf8(ProfileStore(profile_).readString(L"Settings", L"OpenCommand", L"")));
+      PAL::fileNameToBytes(ProfileStore(profile_).readString(L"Settings", L"OpenCommand", L"")));
   context.ui.messageBox = &messageBox_;
   context.ui.waitCursor = &waitCursor_;
   context.ui.browser = browser_.get();
@@ -89,17 +90,10 @@ bool WizardWxApp::OnInit() {
   });
 
   createFrame();
-  instance_->listen([](const std::wstring& name) {
-    // The listener's thread hands the name to the user-interface thread.
-    wxGetApp().CallAfter([name] {
-      WizardWxApp& app = wxGetApp();
-      if (!app.application_ || app.closing_) return;
-      app.application_->postBringToFront(name);
-    });
-  });
+  instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); });
   application_->adoptInstance(std::move(instance_));
 
-  const bool started = application_->start(PAL::fromUtf8(programPath()), file_);
+  const bool started = application_->start(PAL::fileNameToWide(programPath()), file_);
   running_ = started;
   if (exitPending_) {
     // SIGTERM came during the start-up (whose dialogs it cancelled): the program ends as File >
@@ -121,7 +115,7 @@ bool WizardWxApp::OnInit() {
   idleTimer_.Start(kIdleTimerMs);
   // A file handed over or dropped during start-up waited for the engine.
   if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
-  if (heldFile_) CallAfter([this] { processHeldFile(); });
+  if (!heldFiles_.empty()) CallAfter([this] { processHeldFile(); });
   return true;
 }
 
@@ -158,7 +152,7 @@ void WizardWxApp::release() {
 void WizardWxApp::createFrame() {
   frame_ = new MainFrame(
       dropArea_, [this](int command) { onCommand(command); },
-      [this](const std::string& path) { offerFile(PAL::fromUtf8(path), -1); });
+      [this](const std::string& path) { offerFile(PAL::fileNameToWide(path), -1); });
   frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if ((busy_ > 0 || !running_) && event.CanVeto()) {
       // A command, a job or the start-up is under way: the program closes once it has returned.
@@ -177,6 +171,10 @@ void WizardWxApp::createFrame() {
 void WizardWxApp::onClose() {
   if (closing_) return;
   closing_ = true;
+  takingHandOvers_ = false;
+  for (const HeldFile& held : heldFiles_)
+    application_->context().log->add(kLogError, L"Not searched, the wizard was closed: " + held.path);
+  heldFiles_.clear();
   idleTimer_.Stop();
   // After SIGTERM the timer goes on cancelling dialogs: the exit's own (the logout) ends at
   // once, and a box that the shutdown shows (the preferences could not be saved) is answered as
@@ -238,7 +236,8 @@ void WizardWxApp::onRoad(Work&& work) {
   --busy_;
   if (busy_ != 0) return;
   if (exitPending_ && running_ && frame_ != nullptr) return static_cast<void>(frame_->Close());
-  processHeldFile();
+  // The next file held waits for the main loop, so that a long queue does not nest roads.
+  if (!heldFiles_.empty()) CallAfter([this] { processHeldFile(); });
 }
 
 void WizardWxApp::onCommand(int command) {
@@ -279,20 +278,51 @@ void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
 
 void WizardWxApp::offerFile(const std::wstring& path, int32_t format) {
   if (closing_) return;
-  // Under a job's dialog the job road refuses the file itself (one job at a time).
-  if (!running_ || (busy_ > 0 && !application_->jobRunning())) {
-    heldFile_ = HeldFile{path, format};
-    application_->context().log->add(kLogInfo, L"Waits until the open dialog is closed: " + path);
+  if (!running_ || busy_ > 0 || !heldFiles_.empty()) {
+    ++filesWaiting_;
+    heldFiles_.push_back(HeldFile{path, format});
+    const bool job = running_ && application_->jobRunning();
+    application_->context().log->add(
+        kLogInfo, (job ? L"Waits until the job under way has ended: " : L"Waits until the open dialog is closed: ") + path);
+    if (busy_ == 0 && running_) CallAfter([this] { processHeldFile(); });
     return;
   }
   processFile(path, format);
 }
 
 void WizardWxApp::processHeldFile() {
-  if (!heldFile_ || busy_ != 0 || !running_ || closing_) return;
-  const HeldFile held = *heldFile_;
-  heldFile_.reset();
+  if (heldFiles_.empty() || busy_ != 0 || !running_ || closing_) return;
+  const HeldFile held = heldFiles_.front();
+  heldFiles_.pop_front();
+  --filesWaiting_;
   processFile(held.path, held.format);
+}
+
+bool WizardWxApp::takeHandOver(const std::wstring& name, const std::shared_ptr<ApplicationLog>& log) {
+  if (!takingHandOvers_) {
+    if (!name.empty()) log->add(kLogError, L"Not searched, the wizard is closing: " + name);
+    return false;
+  }
+  if (!name.empty() && filesWaiting_.fetch_add(1) >= kHeldFilesMax) {
+    --filesWaiting_;
+    log->add(kLogError, L"Not searched, " + std::to_wstring(kHeldFilesMax) + L" files wait already: " + name);
+    return false;
+  }
+  // The user-interface thread queues the name; until then it counts as waiting.
+  CallAfter([this, name] { onHandOver(name); });
+  return true;
+}
+
+void WizardWxApp::onHandOver(const std::wstring& name) {
+  if (!name.empty()) --filesWaiting_;  // offerFile counts it again as it holds it
+  if (!application_ || closing_) {
+    if (!name.empty() && application_)
+      application_->context().log->add(kLogError, L"Not searched, the wizard was closed: " + name);
+    return;
+  }
+  // Each name handed over is queued at once: a later hand-over never replaces it.
+  if (!name.empty()) offerFile(name, -1);
+  postCommand(WizardApplication::kBringToFront);
 }
 
 void WizardWxApp::bringToFront() {
@@ -305,7 +335,10 @@ void WizardWxApp::bringToFront() {
   if (frame_->IsIconized()) frame_->Iconize(false);
   frame_->Show();
   frame_->Raise();
-  if (!application_->pendingFile().empty()) offerFile(application_->pendingFile(), -1);
+  // The command line's file, offered once.
+  const std::wstring pending = application_->pendingFile();
+  application_->setPendingFile(L"");
+  if (!pending.empty()) offerFile(pending, -1);
 }
 
 void WizardWxApp::openFile() {
@@ -317,7 +350,7 @@ void WizardWxApp::openFile() {
   const bool chosen = dialog.run(choice);
   fileDialog_ = nullptr;
   if (!chosen) return;
-  processFile(PAL::fromUtf8(choice.path), choice.format);
+  processFile(PAL::fileNameToWide(choice.path), choice.format);
 }
 
 void WizardWxApp::openHelp() {

@@ -9,14 +9,19 @@
 // A file that comes from outside (dropped on the window, handed over by a second start) while
 // the start-up or a command shows a dialog (the preferences sheet, File Open, a message box)
 // is held, not processed under that dialog with values the user has not confirmed: it is
-// processed once the start-up or the command has returned, with the values stored then (the
-// last file offered wins). A file offered while a job runs is ignored, as before.
+// processed once the start-up or the command has returned, with the values stored then. A file
+// offered while a job runs is held too. Held files wait in a queue and are searched in turn,
+// one job after the other; a second start is answered that its file was taken only once it is
+// in the queue. The queue is bounded: a file handed over beyond kHeldFilesMax is refused (its
+// start says so, and the log names it), and a file still held when the program ends is named in
+// the log.
 
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <atomic>
+#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/application_frame.h"
@@ -80,6 +85,10 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   // A file from outside: processed now, or held while a dialog of another road is open.
   void offerFile(const std::wstring& path, int32_t format);
   void processHeldFile();
+  // Listener thread: takes a handed-over name into the queue (through the user-interface
+  // thread) or refuses it.
+  bool takeHandOver(const std::wstring& name, const std::shared_ptr<ApplicationLog>& log);
+  void onHandOver(const std::wstring& name);
   void savePlacement();
   void restorePlacement();
 
@@ -108,7 +117,10 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
     std::wstring path;
     int32_t format = -1;
   };
-  std::optional<HeldFile> heldFile_;  // offered while a dialog of another road was open
+  static constexpr int kHeldFilesMax = 64;
+  std::deque<HeldFile> heldFiles_;     // offered while a road was under way, oldest first
+  std::atomic<int> filesWaiting_{0};   // held, or handed over and on their way to the queue
+  std::atomic<bool> takingHandOvers_{true};
   bool comInitialised_ = false;
 };
 
