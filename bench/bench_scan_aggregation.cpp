@@ -97,6 +97,24 @@ struct Run {
 
 const raxoeng::SpectrumPoints kSmallProfile = {{400.0, 1.0}, {400.1, 2.0}, {400.2, 5.0}, {400.3, 2.0}, {400.4, 1.0}};
 
+// Groups the run's scans by `options` and sums the largest group at each iteration: the whole
+// road from the scans to the group's spectrum. `points` is the count of points summed.
+void sumLargestGroup(benchmark::State& state, Run& run, const raxoeng::ProcOpts& options, int64_t points)
+{
+  raxoeng::CancelFlag cancel;
+  raxoeng::ScanGroupColln colln;
+  colln.aggregate(run.scans, options, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(),
+                  raxoeng::ProgressPtr());
+  const raxoeng::ScanGroupColln::GroupPtr group = colln.largestGroup();
+  std::size_t summed = 0;
+  for (auto _ : state) {
+    const PAL::SmartPtr<raxoeng::Spectrum> spectrum = group->spectrum(raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    summed = spectrum->points().size();
+  }
+  state.counters["grid_points"] = static_cast<double>(summed);
+  state.SetItemsProcessed(state.iterations() * points);
+}
+
 void TimeDomainWithoutSurveys(benchmark::State& state)
 {
   const uint32_t count = static_cast<uint32_t>(state.range(0));
@@ -147,18 +165,7 @@ void SumCentroidedScans(benchmark::State& state)
   run.finish();
   raxoeng::ProcOpts options;
   options.setAggregationMethod(raxoeng::optionScanType(1), 1);
-  raxoeng::CancelFlag cancel;
-  raxoeng::ScanGroupColln colln;
-  colln.aggregate(run.scans, options, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(),
-                  raxoeng::ProgressPtr());
-  const raxoeng::ScanGroupColln::GroupPtr group = colln.largestGroup();
-  std::size_t summed = 0;
-  for (auto _ : state) {
-    const PAL::SmartPtr<raxoeng::Spectrum> spectrum = group->spectrum(raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    summed = spectrum->points().size();
-  }
-  state.counters["grid_points"] = static_cast<double>(summed);
-  state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(points));
+  sumLargestGroup(state, run, options, count * static_cast<int64_t>(points));
 }
 
 void SumAdjacentProfileWindows(benchmark::State& state)
@@ -181,18 +188,7 @@ void SumAdjacentProfileWindows(benchmark::State& state)
   const raxoeng::ScanType ms = raxoeng::optionScanType(1);
   options.setAggregationMethod(ms, 1);
   options.setRegriddingPointsPerDa(ms, 1000);
-  raxoeng::CancelFlag cancel;
-  raxoeng::ScanGroupColln colln;
-  colln.aggregate(run.scans, options, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(),
-                  raxoeng::ProgressPtr());
-  const raxoeng::ScanGroupColln::GroupPtr group = colln.largestGroup();
-  std::size_t summed = 0;
-  for (auto _ : state) {
-    const PAL::SmartPtr<raxoeng::Spectrum> spectrum = group->spectrum(raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-    summed = spectrum->points().size();
-  }
-  state.counters["grid_points"] = static_cast<double>(summed);
-  state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(perWindow));
+  sumLargestGroup(state, run, options, count * static_cast<int64_t>(perWindow));
 }
 
 }  // namespace
