@@ -39,16 +39,27 @@ void replaceFile(const TempFolder& folder, const std::string& path, const std::s
   ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0);
 }
 
-TEST(SavesNeverUndoEachOther, TwoObjectsOfTheMainFileNeverBothSucceedWithOneChangeLost) {
+// The main file read by two objects before either saved.
+struct MainFileReadTwice {
   TempFolder folder;
   const std::string path = folder.write("parvex.dat", halvorn_test::parvexDatText(""));
-  pv_datfile first(path.c_str(), 0, nullptr);
-  pv_datfile second(path.c_str(), 0, nullptr);
+  pv_datfile first{path.c_str(), 0, nullptr};
+  pv_datfile second{path.c_str(), 0, nullptr};
 
-  halvorn::pv_parvexoptions options(*first.getParvexOptions());
-  options.setMassDecimalPlaces(3);
-  first.setParvexOptions(&options);
-  ASSERT_TRUE(first.save_file());
+  // The first object changes the mass decimal places to 3 and saves.
+  bool firstSavesThreeDecimals() {
+    halvorn::pv_parvexoptions options(*first.getParvexOptions());
+    options.setMassDecimalPlaces(3);
+    first.setParvexOptions(&options);
+    return first.save_file();
+  }
+};
+
+TEST(SavesNeverUndoEachOther, TwoObjectsOfTheMainFileNeverBothSucceedWithOneChangeLost) {
+  MainFileReadTwice file;
+  pv_datfile& second = file.second;
+  const std::string& path = file.path;
+  ASSERT_TRUE(file.firstSavesThreeDecimals());
 
   halvorn::pv_clusterparams cluster(*second.getClusterParams());
   cluster.setIPCTimeout(30);
@@ -78,20 +89,15 @@ TEST(SavesNeverUndoEachOther, TwoObjectsOfTheMainFileNeverBothSucceedWithOneChan
 // A value set equal to the one read is a change too: the stale object's whole file would
 // replace the other's change, so it is refused all the same.
 TEST(SavesNeverUndoEachOther, AValueSetToTheOneReadIsNotWrittenOverAnotherChange) {
-  TempFolder folder;
-  const std::string path = folder.write("parvex.dat", halvorn_test::parvexDatText(""));
-  pv_datfile first(path.c_str(), 0, nullptr);
-  pv_datfile second(path.c_str(), 0, nullptr);
-  halvorn::pv_parvexoptions options(*first.getParvexOptions());
-  options.setMassDecimalPlaces(3);
-  first.setParvexOptions(&options);
-  ASSERT_TRUE(first.save_file());
-  options = *second.getParvexOptions();
+  MainFileReadTwice file;
+  pv_datfile& second = file.second;
+  ASSERT_TRUE(file.firstSavesThreeDecimals());
+  halvorn::pv_parvexoptions options(*second.getParvexOptions());
   options.setMassDecimalPlaces(2);  // as read
   second.setParvexOptions(&options);
   EXPECT_FALSE(second.save_file());
   EXPECT_TRUE(holds(second, 278));
-  EXPECT_EQ(pv_datfile(path.c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 3);
+  EXPECT_EQ(pv_datfile(file.path.c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 3);
 }
 
 // Every server file that is read, changed and saved: a replacement of the file after the read

@@ -33,16 +33,6 @@ namespace layoutdetail {
 // The height an edit needs beyond a line of its text: its frame and the room around the text.
 constexpr int kEditFrame = 8;
 
-inline std::string describe(const wxWindow* window) {
-  const wxRect r = window->GetRect();
-  wxString text = window->GetLabel();
-  if (const auto* choice = dynamic_cast<const wxChoice*>(window)) text = choice->GetStringSelection();
-  if (const auto* edit = dynamic_cast<const wxTextCtrl*>(window)) text = edit->GetValue();
-  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" + text.utf8_string() + "\" at " +
-         std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-         std::to_string(r.height);
-}
-
 inline bool contains(const wxRect& outer, const wxRect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.GetRight() <= outer.GetRight() &&
          inner.GetBottom() <= outer.GetBottom();
@@ -63,28 +53,42 @@ inline void judgedSides(const wxWindow* window, bool& across, bool& down) {
 
 }  // namespace layoutdetail
 
-inline std::vector<std::string> layoutFaults(const wxWindow& parent) {
-  using namespace layoutdetail;
-  using layoutdetail::kEditFrame;
+// The control as a fault line names it: its kind, its text (a choice's selection, an edit's
+// value) and its rectangle in its parent.
+inline std::string describe(const wxWindow* window) {
+  const wxRect r = window->GetRect();
+  wxString text = window->GetLabel();
+  if (const auto* choice = dynamic_cast<const wxChoice*>(window)) text = choice->GetStringSelection();
+  if (const auto* edit = dynamic_cast<const wxTextCtrl*>(window)) text = edit->GetValue();
+  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" + text.utf8_string() + "\" at " +
+         std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// The controls a person sees in `parent`: its shown direct children that are no windows of their own.
+inline std::vector<const wxWindow*> shownControls(const wxWindow& parent) {
   std::vector<const wxWindow*> shown;
   for (const wxWindow* child : parent.GetChildren()) {
     if (child->IsShown() && !child->IsTopLevel()) shown.push_back(child);
   }
-  std::vector<std::string> faults;
+  return shown;
+}
+
+// A fault line for each of the `shown` controls that reaches outside `parent`'s client area.
+inline void addOutsideFaults(const wxWindow& parent, const std::vector<const wxWindow*>& shown,
+                             std::vector<std::string>& faults) {
   const wxRect area(wxPoint(0, 0), parent.GetClientSize());
   for (const wxWindow* control : shown) {
-    const wxRect place = control->GetRect();
-    if (!contains(area, place)) faults.push_back(describe(control) + " reaches outside its window");
-    bool across = false;
-    bool down = false;
-    judgedSides(control, across, down);
-    wxSize best = control->GetBestSize();
-    if (dynamic_cast<const wxTextCtrl*>(control) != nullptr) best.y = control->GetCharHeight() + kEditFrame;
-    if ((across && place.width < best.x) || (down && place.height < best.y)) {
-      faults.push_back(describe(control) + " is cut: it needs " + std::to_string(best.x) + "x" +
-                       std::to_string(best.y));
-    }
+    if (!layoutdetail::contains(area, control->GetRect())) faults.push_back(describe(control) + " reaches outside its window");
   }
+}
+
+// A fault line for each two of the `shown` controls that lie over each other; a group box may
+// hold controls, but none that crosses its border or covers its caption, and two group boxes
+// may hold one another but not cross.
+inline void addOverlapFaults(const std::vector<const wxWindow*>& shown, std::vector<std::string>& faults) {
+  using layoutdetail::contains;
+  using layoutdetail::isGroup;
   for (std::size_t a = 0; a < shown.size(); ++a) {
     for (std::size_t b = a + 1; b < shown.size(); ++b) {
       const wxWindow* first = shown[a];
@@ -111,6 +115,26 @@ inline std::vector<std::string> layoutFaults(const wxWindow& parent) {
       }
     }
   }
+}
+
+inline std::vector<std::string> layoutFaults(const wxWindow& parent) {
+  using namespace layoutdetail;
+  const std::vector<const wxWindow*> shown = shownControls(parent);
+  std::vector<std::string> faults;
+  addOutsideFaults(parent, shown, faults);
+  for (const wxWindow* control : shown) {
+    const wxRect place = control->GetRect();
+    bool across = false;
+    bool down = false;
+    judgedSides(control, across, down);
+    wxSize best = control->GetBestSize();
+    if (dynamic_cast<const wxTextCtrl*>(control) != nullptr) best.y = control->GetCharHeight() + kEditFrame;
+    if ((across && place.width < best.x) || (down && place.height < best.y)) {
+      faults.push_back(describe(control) + " is cut: it needs " + std::to_string(best.x) + "x" +
+                       std::to_string(best.y));
+    }
+  }
+  addOverlapFaults(shown, faults);
   return faults;
 }
 

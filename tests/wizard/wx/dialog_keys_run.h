@@ -33,14 +33,12 @@
 #include "property_sheet_window.h"
 #include "server/login_dialog.h"
 #include "server/server_session.h"
-#include "sheet_shots.h"
 #include "text_faults.h"
 #include "wx_dialog_runner.h"
-#include "x_keyboard.h"
+// Last: X11's macros would clash with the names of the headers above.
+#include "sheet_keys_run.h"
 
 namespace wiztest {
-
-inline std::string displayName() { return wxGetenv("DISPLAY") ? std::string(wxGetenv("DISPLAY")) : std::string(); }
 
 inline wxSize mappedWindowSize(const std::string& title) {
   Display* display = XOpenDisplay(displayName().c_str());
@@ -170,48 +168,25 @@ class LoginKeysRun {
   bool cut_ = false;
 };
 
-class SheetEnterRun {
+class SheetEnterRun : public SheetKeysRun {
  public:
-  static constexpr int kTicks = 200;
-
-  explicit SheetEnterRun(int& result) : result_(result), keys_(displayName()) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!keys_.available()) {
-      result_ = 77;
-      return;
-    }
-    preferences_.setDefaults(wizard::kGroupAll);
-    context_.log = std::make_shared<wizard::ApplicationLog>();
-    context_.ui.messageBox = &box_;
-    context_.ui.dialogs = &runner_;
-    context_.ui.mainWindow = true;
-    sheet_ = std::make_unique<wizard::WizardPropSheet>(context_);
-    sheet_->attachPreferences(preferences_, wizard::kPageUserId, false);
-    window_ = new wizard::PropertySheetWindow(nullptr, *sheet_);
-    runner_.setParent(window_);
-    window_->start();
-    window_->Show();
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { step(); });
-    timer_.Start(100);
-  }
-  ~SheetEnterRun() { CoUninitialize(); }
+  explicit SheetEnterRun(int& result) : SheetKeysRun(result, wizard::kPageUserId) {}
 
  private:
-  void step() {
-    if (++ticks_ > kTicks) return finish(stage_ == kTyped ? 3 : 5);
+  void step() override {
+    if (++ticks_ > kTicks) return finish(stage_ == kTyped ? 3 : 5, stage_);
     switch (stage_) {
       case kOpen: {
-        wxWindow* field = window_->pageView(sheet_->activeIndex()).controlWindow(wizard::PropPageUserID::kName);
+        wxWindow* field = pageControl(wizard::PropPageUserID::kName);
         const Window sheet = keys_.find(window_->GetTitle().utf8_string(), false);
         if (field == nullptr || !field->IsShownOnScreen() || sheet == 0) return;
         keys_.focus(sheet);
-        const wxRect place = field->GetScreenRect();
-        keys_.click(place.x + place.width / 2, place.y + place.height / 2);
+        click(*field);
         stage_ = kClicked;
         return;
       }
       case kClicked: {
-        wxWindow* field = window_->pageView(sheet_->activeIndex()).controlWindow(wizard::PropPageUserID::kName);
+        wxWindow* field = pageControl(wizard::PropPageUserID::kName);
         if (wxWindow::FindFocus() != field) return;
         auto* edit = static_cast<wxTextCtrl*>(field);
         edit->SelectAll();
@@ -221,32 +196,15 @@ class SheetEnterRun {
       }
       case kTyped:
         if (!sheet_->ended()) return;
-        if (sheet_->result() != plat::ui::kResultOk) return finish(4);
+        if (sheet_->result() != plat::ui::kResultOk) return finish(4, stage_);
         if (preferences_.searchUserName != L"Ann") std::fprintf(stderr, "name stored: \"%ls\"\n", preferences_.searchUserName.c_str());
-        return finish(preferences_.searchUserName == L"Ann" ? 0 : 4);
+        return finish(preferences_.searchUserName == L"Ann" ? 0 : 4, stage_);
     }
-  }
-
-  void finish(int result) {
-    timer_.Stop();
-    result_ = result;
-    if (result != 0) std::fprintf(stderr, "stage %d after %d ticks\n", static_cast<int>(stage_), ticks_);
-    window_->Destroy();
   }
 
   enum Stage { kOpen, kClicked, kTyped };
 
-  int& result_;
-  testsupport::XKeyboard keys_;
-  wizard::WizardPreferences preferences_;
-  RecordingMessageBox box_;
-  wizard::WxDialogRunner runner_;
-  wizard::WizardContext context_;
-  std::unique_ptr<wizard::WizardPropSheet> sheet_;
-  wizard::PropertySheetWindow* window_ = nullptr;
-  wxTimer timer_;
   Stage stage_ = kOpen;
-  int ticks_ = 0;
 };
 
 }  // namespace wiztest

@@ -8,64 +8,29 @@
 // XTEST is missing. Bounded: at most kTicks ticks of 100 ms.
 
 #include <wx/button.h>
-#include <wx/timer.h>
 
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include "app/application_log.h"
-#include "platform/com/runtime.h"
 #include "preferences/preference_page_ids.h"
 #include "preferences/prop_page_stop_masses.h"
-#include "preferences/wizard_preferences.h"
-#include "preferences/wizard_prop_sheet.h"
-#include "property_sheet_window.h"
-#include "sheet_shots.h"
-#include "wx_dialog_runner.h"
-#include "x_keyboard.h"
+#include "sheet_keys_run.h"
 
 namespace wiztest {
 
-class SheetEscapeRun {
+class SheetEscapeRun : public SheetKeysRun {
  public:
-  static constexpr int kTicks = 200;
-
-  explicit SheetEscapeRun(int& result) : result_(result), keys_(std::string(wxGetenv("DISPLAY") ? wxGetenv("DISPLAY") : "")) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!keys_.available()) {
-      result_ = 77;
-      return;
-    }
-    preferences_.setDefaults(wizard::kGroupAll);
-    context_.log = std::make_shared<wizard::ApplicationLog>();
-    context_.ui.messageBox = &box_;
-    context_.ui.dialogs = &runner_;
-    context_.ui.mainWindow = true;
-    sheet_ = std::make_unique<wizard::WizardPropSheet>(context_);
-    sheet_->attachPreferences(preferences_, wizard::kPageStopMasses, false);
-    window_ = new wizard::PropertySheetWindow(nullptr, *sheet_);
-    runner_.setParent(window_);
-    window_->start();
-    window_->Show();
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { step(); });
-    timer_.Start(100);
-  }
-  ~SheetEscapeRun() { CoUninitialize(); }
+  explicit SheetEscapeRun(int& result) : SheetKeysRun(result, wizard::kPageStopMasses) {}
 
  private:
   Window sheetWindow() { return keys_.find("Parvex Wizard - Preferences", false); }
 
-  void step() {
-    if (++ticks_ > kTicks) return finish(stage_ == kEscaped ? 3 : 5);
+  void step() override {
+    if (++ticks_ > kTicks) return finish(stage_ == kEscaped ? 3 : 5, stage_);
     switch (stage_) {
       case kOpen: {
-        wxWindow* add = window_->pageView(sheet_->activeIndex()).controlWindow(wizard::PropPageStopMasses::kAdd);
+        wxWindow* add = pageControl(wizard::PropPageStopMasses::kAdd);
         const Window sheet = sheetWindow();
         if (add == nullptr || !add->IsShownOnScreen() || sheet == 0) return;
         keys_.focus(sheet);
-        const wxRect place = add->GetScreenRect();
-        keys_.click(place.x + place.width / 2, place.y + place.height / 2);
+        click(*add);
         stage_ = kAdding;
         return;
       }
@@ -89,8 +54,8 @@ class SheetEscapeRun {
       }
       case kEscaped:
         if (!sheet_->ended()) return;
-        if (preferences_.activeStopMasses.empty() && addedOnPage()) return finish(sheet_->result() == plat::ui::kResultCancel ? 0 : 3);
-        return finish(4);
+        if (preferences_.activeStopMasses.empty() && addedOnPage()) return finish(sheet_->result() == plat::ui::kResultCancel ? 0 : 3, stage_);
+        return finish(4, stage_);
     }
   }
 
@@ -102,26 +67,9 @@ class SheetEscapeRun {
     return false;
   }
 
-  void finish(int result) {
-    timer_.Stop();
-    result_ = result;
-    if (result != 0) std::fprintf(stderr, "stage %d after %d ticks\n", static_cast<int>(stage_), ticks_);
-    window_->Destroy();
-  }
-
   enum Stage { kOpen, kAdding, kTyped, kEscaped };
 
-  int& result_;
-  testsupport::XKeyboard keys_;
-  wizard::WizardPreferences preferences_;
-  RecordingMessageBox box_;
-  wizard::WxDialogRunner runner_;
-  wizard::WizardContext context_;
-  std::unique_ptr<wizard::WizardPropSheet> sheet_;
-  wizard::PropertySheetWindow* window_ = nullptr;
-  wxTimer timer_;
   Stage stage_ = kOpen;
-  int ticks_ = 0;
 };
 
 }  // namespace wiztest

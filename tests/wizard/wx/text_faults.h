@@ -1,9 +1,10 @@
 #pragma once
 // What a person would find cut in one of the wizard's small dialogs: a label whose text,
 // wrapped at the label's width as GTK wraps it, needs more lines than the label is high or has
-// a word wider than the label; a button or check box narrower than its caption with its frame;
-// a control reaching outside the dialog; two controls over each other. Each fault comes as one
-// line naming the control. Needs a display.
+// a word wider than the label; a button or check box narrower than its caption with its frame
+// (textCutFaults); with those, textFaults finds a control reaching outside the dialog and two
+// controls over each other (layout_faults.h). Each fault comes as one line naming the control.
+// Needs a display.
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,7 +14,10 @@
 #include <wx/window.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "layout_faults.h"
 
 namespace wiztest {
 
@@ -21,13 +25,6 @@ namespace textdetail {
 
 // The room a button or check box takes beyond its caption's text (frame, padding, box).
 constexpr int kCaptionFrame = 16;
-
-inline std::string named(const wxWindow* window) {
-  const wxRect r = window->GetRect();
-  return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" + window->GetLabel().utf8_string() +
-         "\" at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-         std::to_string(r.height);
-}
 
 // The lines `text` takes wrapped at `width` (line breaks kept), and whether a word is wider.
 inline int wrappedLines(const wxWindow& window, const wxString& text, int width, bool& wordTooWide) {
@@ -54,16 +51,13 @@ inline int wrappedLines(const wxWindow& window, const wxString& text, int width,
 
 }  // namespace textdetail
 
-inline std::vector<std::string> textFaults(const wxWindow& dialog) {
+// The labels, buttons and check boxes among `dialog`'s shown controls that cut their text.
+inline std::vector<std::string> textCutFaults(const wxWindow& dialog) {
   using namespace textdetail;
-  std::vector<const wxWindow*> shown;
-  for (const wxWindow* child : dialog.GetChildren())
-    if (child->IsShown() && !child->IsTopLevel()) shown.push_back(child);
+  using testsupport::describe;
   std::vector<std::string> faults;
-  const wxRect area(wxPoint(0, 0), dialog.GetClientSize());
-  for (const wxWindow* control : shown) {
+  for (const wxWindow* control : testsupport::shownControls(dialog)) {
     const wxRect place = control->GetRect();
-    if (!area.Contains(place)) faults.push_back(named(control) + " reaches outside its dialog");
     const wxString text = control->GetLabel();
     if (dynamic_cast<const wxStaticText*>(control) != nullptr && !text.empty()) {
       bool wordTooWide = false;
@@ -73,16 +67,23 @@ inline std::vector<std::string> textFaults(const wxWindow& dialog) {
       wxClientDC dc(const_cast<wxWindow*>(control));
       dc.SetFont(control->GetFont());
       if (wordTooWide || dc.GetMultiLineTextExtent(sample).y > place.height)
-        faults.push_back(named(control) + " is cut: it needs " + std::to_string(lines) + " lines");
+        faults.push_back(describe(control) + " is cut: it needs " + std::to_string(lines) + " lines");
     } else if (dynamic_cast<const wxButton*>(control) != nullptr || dynamic_cast<const wxCheckBox*>(control) != nullptr) {
       const int needed = control->GetTextExtent(wxStripMenuCodes(text)).x + kCaptionFrame;
-      if (needed > place.width) faults.push_back(named(control) + " is cut: it needs " + std::to_string(needed));
+      if (needed > place.width) faults.push_back(describe(control) + " is cut: it needs " + std::to_string(needed));
     }
   }
-  for (std::size_t a = 0; a < shown.size(); ++a)
-    for (std::size_t b = a + 1; b < shown.size(); ++b)
-      if (shown[a]->GetRect().Intersects(shown[b]->GetRect()))
-        faults.push_back(named(shown[a]) + " and " + named(shown[b]) + " lie over each other");
+  return faults;
+}
+
+// Every fault a person would see in the small dialog: texts cut, controls outside it or over
+// each other.
+inline std::vector<std::string> textFaults(const wxWindow& dialog) {
+  const std::vector<const wxWindow*> shown = testsupport::shownControls(dialog);
+  std::vector<std::string> faults;
+  testsupport::addOutsideFaults(dialog, shown, faults);
+  for (std::string& fault : textCutFaults(dialog)) faults.push_back(std::move(fault));
+  testsupport::addOverlapFaults(shown, faults);
   return faults;
 }
 

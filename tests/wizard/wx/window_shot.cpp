@@ -211,7 +211,7 @@ class JobErrorShot : public JobDialogShots {
     window_->Update();
     wxString shown;
     std::vector<std::string> faults = testsupport::layoutFaults(*window_);
-    for (const std::string& fault : wiztest::textFaults(*window_)) faults.push_back(fault);
+    for (const std::string& fault : wiztest::textCutFaults(*window_)) faults.push_back(fault);
     if (window_->GetSize().y > wxGetDisplaySize().y)
       faults.push_back("the dialog is " + std::to_string(window_->GetSize().y) + " pixels high");
     for (const wxWindow* child : window_->GetChildren()) {
