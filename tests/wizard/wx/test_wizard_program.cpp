@@ -606,8 +606,9 @@ TEST_F(PeerWizardTest, TenFilesOpenedTogetherAreAllSearchedWhateverTheirNames) {
         }
         return ended >= starts.size() - 1;
       },
-      std::chrono::seconds(120));
-  const bool searched = waitFor([&run] { return countOf(readFile(run.opened()), "\n") >= 10; }, std::chrono::seconds(300));
+      std::chrono::seconds(90));
+  // The waits add up to less than the test's own time limit, so that a failure reports itself.
+  const bool searched = waitFor([&run] { return countOf(readFile(run.opened()), "\n") >= 10; }, std::chrono::seconds(120));
   for (std::size_t i = 0; i < starts.size(); ++i) {
     if (status[i] != -1) continue;
     ::kill(starts[i], SIGTERM);
