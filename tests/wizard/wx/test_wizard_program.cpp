@@ -584,6 +584,22 @@ void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n20
 // "Open with" on ten files at once, with no wizard running: one start becomes the wizard, the
 // other nine wait for it and hand their files over; every file is searched in turn, one of them
 // named in Latin-1 (valid on Linux, no UTF-8), and every start ends with success.
+// The first start on a name that is no UTF-8 (a double-click on it with no wizard running): the
+// toolkit, given such an argument, stopped the start with a message box nobody saw, and every
+// later start found a wizard that never answered.
+TEST_F(PeerWizardTest, AFirstStartOnANameThatIsNoUtf8SearchesIt) {
+  const WizardRun& run = *run_;
+  const std::string name = "caf\xE9.txt";
+  writePeaks(run.folder() + "/" + name);
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", run.folder() + "/" + name});
+  ASSERT_GT(wizard, 0);
+  const bool searched = waitFor([&run] { return countOf(readFile(run.opened()), "\n") >= 1; }, std::chrono::seconds(120));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(searched) << readFile(run.errors());
+  EXPECT_NE(peer_.log().find("caf"), std::string::npos);
+}
+
 TEST_F(PeerWizardTest, TenFilesOpenedTogetherAreAllSearchedWhateverTheirNames) {
   const WizardRun& run = *run_;
   std::vector<std::string> names;

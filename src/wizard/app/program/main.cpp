@@ -50,13 +50,21 @@ void installCrashReport() {
   }
 }
 
+// The arguments are the program's own business, taken whatever their bytes: the toolkit is
+// given the program's name alone, for it stops its start with a message box over an argument
+// that is no text of the locale (a file name in Latin-1, say).
+int& programNameOnly(int& argc) {
+  argc = argc > 0 ? 1 : 0;
+  return argc;
+}
+
 // Shows the crash notice at `notice` in a window of its own, once; without a display, on
 // standard error.
 int showCrashNotice(int argc, char** argv, const std::string& notice) {
   const std::string text = wizard::CrashHandler::takeNotice(notice);
   if (text.empty()) return 0;
   wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
+  if (!wxEntryStart(programNameOnly(argc), argv)) {
     std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
     return 1;
   }
@@ -104,5 +112,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxApp::SetInstance(new wizard::WizardWxApp(std::move(instance), file));
-  return wxEntry(argc, argv);
+  return wxEntry(programNameOnly(argc), argv);
 }
