@@ -46,7 +46,7 @@ TEST(AttributeValueScanner, FindsEveryValueAndOnlyValues)
       {"a long literal in a declaration", "<!DOCTYPE a SYSTEM \"" + big + "\"><a/>", false},
       {"a declaration with a subset", "<!DOCTYPE a [<!ENTITY e \"x\">]><a x=\"" + big + "\"/>", false},
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<a x=\"" + big + "\"/>", false},
-      {"UTF-16 is not followed", std::string("\xFF\xFE<\0a\0 \0x\0=\0\"\0", 16) + big + big, true},
+      {"UTF-16 is not followed", std::string("\xFF\xFE<\0a\0 \0x\0=\0\"\0", 14) + big + big, true},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(7), c.document.size()}) {

@@ -540,7 +540,15 @@ class SilentLogoutTest : public KeyboardWizardTest {
       keyboard_->pressWith(frame, XK_f, XK_Alt_L);
       keyboard_->press(frame, XK_x, false);
       if (waitFor([&] { return waiting() != 0; }, std::chrono::seconds(3))) return true;
-      if (peer_.log().find("ACTION logout ") != std::string::npos) return false;  // exit chosen, nothing shown
+      if (peer_.log().find("ACTION logout ") != std::string::npos) {
+        // Exit was chosen: the wait window comes while the logout waits (on a slow machine, later
+        // than the keys' three seconds); it is missing only if the wizard ended without it.
+        const auto ended = [this] {
+          siginfo_t info{};
+          return ::waitid(P_PID, static_cast<id_t>(wizard_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+        };
+        return waitFor([&] { return waiting() != 0 || ended(); }, std::chrono::seconds(30)) && waiting() != 0;
+      }
     }
     return false;
   }
@@ -581,9 +589,6 @@ TEST_F(SilentLogoutTest, SigtermEndsTheExitsLogoutAtOnce) {
 // A text peak list of two peaks at `path`.
 void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
 
-// "Open with" on ten files at once, with no wizard running: one start becomes the wizard, the
-// other nine wait for it and hand their files over; every file is searched in turn, one of them
-// named in Latin-1 (valid on Linux, no UTF-8), and every start ends with success.
 // The first start on a name that is no UTF-8 (a double-click on it with no wizard running): the
 // toolkit, given such an argument, stopped the start with a message box nobody saw, and every
 // later start found a wizard that never answered.
@@ -600,6 +605,9 @@ TEST_F(PeerWizardTest, AFirstStartOnANameThatIsNoUtf8SearchesIt) {
   EXPECT_NE(peer_.log().find("caf"), std::string::npos);
 }
 
+// "Open with" on ten files at once, with no wizard running: one start becomes the wizard, the
+// other nine wait for it and hand their files over; every file is searched in turn, one of them
+// named in Latin-1 (valid on Linux, no UTF-8), and every start ends with success.
 TEST_F(PeerWizardTest, TenFilesOpenedTogetherAreAllSearchedWhateverTheirNames) {
   const WizardRun& run = *run_;
   std::vector<std::string> names;
