@@ -159,9 +159,12 @@ TEST_F(RegistryHiveFile, CorruptFilesGiveAClearErrorAndAreNeverOverwritten) {
       {"empty file", "", "line 1: missing header"},
       {"no end line", "halvorn-registry 2\nkey \"A\"\n", "line 2: the end line is missing"},
       {"text after the end line", "halvorn-registry 2\nend\nkey \"A\"\n", "line 3: text after the end line"},
-      {"last line without newline", "halvorn-registry 1\nkey \"A\"", "line 2: the last line is cut short"},
-      {"short dword", "halvorn-registry 1\nkey \"A\"\n  value \"v\" dword 0x1234\n", "line 3: bad number"},
-      {"short qword", "halvorn-registry 1\nkey \"A\"\n  value \"v\" qword 0x00000000\n", "line 3: bad number"},
+      {"end line without newline", "halvorn-registry 2\nkey \"A\"\nend", "line 3: the last line is cut short"},
+      {"end line cut short", "halvorn-registry 2\nkey \"A\"\nen", "line 3: expected 'key' or 'value'"},
+      {"a second end line", "halvorn-registry 2\nend\n\nend\n", "line 4: text after the end line"},
+      {"dword without digits", "halvorn-registry 2\nkey \"A\"\n  value \"v\" dword 0x\nend\n", "line 3: bad number"},
+      {"qword too long", "halvorn-registry 2\nkey \"A\"\n  value \"v\" qword 0x11112222333344445\nend\n",
+       "line 3: bad number"},
       {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), "line 1: missing header"},
       {"value before key", "halvorn-registry 1\n  value \"a\" dword 0x1\n", "line 2: value before any key"},
       {"unterminated", "halvorn-registry 1\nkey \"A\n", "line 2: unterminated string"},
@@ -240,6 +243,36 @@ TEST_F(RegistryHiveFile, HivesOfTheFirstVersionAreStillRead) {
   ASSERT_EQ(key.setValue(L"n", Value::dword(43)), ERROR_SUCCESS);
   EXPECT_EQ(readHiveFile(Hive::CurrentUser),
             "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002b\n  value \"s\" sz \"x\"\nend\n");
+}
+
+// What a person may write by hand, and what the first version's files hold, is read wherever it
+// cannot be a file cut short: the end line and the final newline stay the signs of a whole hive.
+TEST_F(RegistryHiveFile, HandWrittenHivesAreRead) {
+  struct Case { const char* what; std::string text; };
+  const Case cases[] = {
+      {"short dword", "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x2A\nend\n"},
+      {"short dword, first version", "halvorn-registry 1\nkey \"K\"\n  value \"n\" dword 0x2a\n"},
+      {"blank line after the end line", "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002a\nend\n\n"},
+      {"blanks after the end line", "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002a\nend\n   \t\n"},
+      {"comment after the end line", "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002a\nend\n# kept\n"},
+      {"end line with blanks", "halvorn-registry 2\nkey \"K\"\n  value \"n\" dword 0x0000002a\n end \t\n"},
+      {"line ends of two bytes", "halvorn-registry 2\r\nkey \"K\"\r\n  value \"n\" dword 0x2a\r\nend\r\n"},
+      {"first version without its final newline",
+       "halvorn-registry 1\nkey \"K\"\n  value \"n\" dword 0x0000002a"},
+  };
+  for (const Case& c : cases) {
+    writeHiveFile(Hive::CurrentUser, c.text);
+    Key key;
+    ASSERT_EQ(Key::open(Hive::CurrentUser, L"K", key), ERROR_SUCCESS) << c.what;
+    DWORD number = 0;
+    EXPECT_EQ(key.queryDword(L"n", number), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(number, 42u) << c.what;
+    ASSERT_EQ(key.setValue(L"m", Value::qword(0x7)), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(readHiveFile(Hive::CurrentUser),
+              "halvorn-registry 2\nkey \"K\"\n  value \"m\" qword 0x0000000000000007\n"
+              "  value \"n\" dword 0x0000002a\nend\n")
+        << c.what;
+  }
 }
 
 TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {

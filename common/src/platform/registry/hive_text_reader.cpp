@@ -124,11 +124,13 @@ std::vector<uint8_t> parseHexBytes(const std::vector<Token>& tokens, std::size_t
   return bytes;
 }
 
-uint64_t parseNumber(const std::vector<Token>& tokens, std::size_t index, std::size_t digits) {
+// A number is "0x" and one to `maxDigits` hexadecimal digits. The writer gives every digit, but a
+// number written by hand may be shorter ("dword 0x2A"); a line cut short is seen by the end line.
+uint64_t parseNumber(const std::vector<Token>& tokens, std::size_t index, std::size_t maxDigits) {
   if (index + 1 != tokens.size() || tokens[index].quoted) throw LineFault("expected one number");
   const std::string& word = tokens[index].bare;
-  // Numbers are written with all their digits, so a shorter one is a line cut short.
-  if (word.size() != digits + 2 || word.compare(0, 2, "0x") != 0) throw LineFault("bad number '" + word + "'");
+  if (word.size() < 3 || word.size() - 2 > maxDigits || word.compare(0, 2, "0x") != 0)
+    throw LineFault("bad number '" + word + "'");
   uint64_t value = 0;
   for (std::size_t i = 2; i < word.size(); ++i) {
     const int v = hexValue(word[i]);
@@ -223,6 +225,17 @@ class Reader {
   KeyNode* current_ = nullptr;
 };
 
+std::string_view trimBlanks(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+bool isBlankOrComment(std::string_view line) {
+  line = trimBlanks(line);
+  return line.empty() || line.front() == '#';
+}
+
 }  // namespace
 
 bool readHiveText(std::string_view text, KeyNode& root, std::string& error) {
@@ -239,21 +252,26 @@ bool readHiveText(std::string_view text, KeyNode& root, std::string& error) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       pos = end + 1;
       ++lineNumber;
-      if (ended) throw LineFault("text after the end line");
+      if (ended) {
+        if (!isBlankOrComment(line)) throw LineFault("text after the end line");
+        continue;
+      }
       if (lineNumber == 1) {
         firstVersion = line == kFirstVersionHiveTextHeader;
         if (line != kHiveTextHeader && !firstVersion)
           throw LineFault(std::string("missing header '") + kHiveTextHeader + "'");
         continue;
       }
-      if (!firstVersion && line == kHiveTextEnd) {
+      if (!firstVersion && trimBlanks(line) == kHiveTextEnd) {
         ended = true;
         continue;
       }
       reader.readLine(line);
     }
     if (lineNumber == 0) throw LineFault(std::string("missing header '") + kHiveTextHeader + "': the file is empty");
-    if (text.back() != '\n') throw LineFault("the last line is cut short");
+    // A hive of the second version is whole only with its end line and the newline after the last
+    // line; the first version had neither sign, and its files are read as they stand.
+    if (!firstVersion && text.back() != '\n') throw LineFault("the last line is cut short");
     if (!firstVersion && !ended) throw LineFault("the end line is missing: the file is cut short");
   } catch (const LineFault& fault) {
     error = "line " + std::to_string(std::max<std::size_t>(lineNumber, 1)) + ": " + fault.message();

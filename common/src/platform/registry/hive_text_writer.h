@@ -8,17 +8,18 @@
 //   end                                     last line: the hive is whole
 // Keys come depth first, subkeys and values each sorted by case-folded name, so equal hives give
 // equal text. Every key is listed, so empty keys survive; the root is listed when it has values.
-// Blank lines and lines starting with "#" are ignored by the reader. The default value is
-// named "". The file ends with the line "end" and its newline, and numbers always have all their
-// digits, so a file cut short anywhere is seen as damaged rather than read as a smaller hive.
-// Files of the first version ("halvorn-registry 1") have no end line; they are still read, and
-// must end with a newline. Value forms:
+// Blank lines and lines starting with "#" (after any blanks) are ignored by the reader, after the
+// end line too. The default value is named "". The file ends with the line "end" (blanks around
+// it allowed) and its newline, so a file cut short anywhere is seen as damaged rather than read as
+// a smaller hive. The writer gives numbers all their digits; the reader also takes fewer ("dword
+// 0x2A", as written by hand). Files of the first version ("halvorn-registry 1") have no end line
+// and are read as they stand, with or without a final newline. Value forms:
 //   none                         type None without data
 //   sz "text"                    String: the text before its final NUL terminator
 //   expand_sz "text"             ExpandString, likewise
 //   multi_sz "a" "b" ...         MultiString in its regular form (each string, NUL, final NUL)
-//   dword 0x0000002a             Dword of exactly 4 bytes, as a number
-//   qword 0x00000000000000ff     Qword of exactly 8 bytes, as a number
+//   dword 0x0000002a             Dword of exactly 4 bytes, as a number (1 to 8 hex digits)
+//   qword 0x00000000000000ff     Qword of exactly 8 bytes, as a number (1 to 16 hex digits)
 //   binary 00ff10                Binary: the bytes in hexadecimal (nothing after "binary" if none)
 //   hex(N) 610000                any type number N with its raw bytes, for data not in one of
 //                                the regular forms above (an odd size, a missing terminator, ...)
