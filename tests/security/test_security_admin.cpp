@@ -9,6 +9,7 @@
 
 #include "security/pv_invalid_name_chars.h"
 #include "security/pv_reverse_lookup.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_session.h"
 #include "security/pv_session_params.h"
 #include "session_fixture.h"
@@ -375,6 +376,145 @@ TEST_F(SecurityAdmin, TwoProcessesNeverLeaveAWithdrawnSpecialSession) {
     ASSERT_EQ(::waitpid(a, &status, 0), a);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(sandbox_.exists("sessions/203.0.113.9_computeripaddress")) << kWithdrawals[run % 2].what;
+    expectNoAdministrationFromTheComputer(cgi_);
+    pv_security cleanup;
+    cleanup.deleteUser("", "203.0.113.9");
+    cleanup.deleteGroup("", "Machines");
+  }
+}
+
+// A process that makes a change and is stopped inside the refresh that follows its save: the
+// first reading of the security clock after the store's files have changed (the refresh asks
+// it for each session) tells the test so and waits until the test lets it go on.
+class RefreshStoppedInside {
+ public:
+  explicit RefreshStoppedInside(const std::function<bool()>& change) {
+    int inside[2];
+    int go[2];
+    if (::pipe(inside) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(120);
+      ::close(inside[0]);
+      ::close(go[1]);
+      const std::string before = pv_security::currentStoreStamp();
+      bool stopped = false;
+      halvorn::pv_security_clock::setSource([&] {
+        if (!stopped && pv_security::currentStoreStamp() != before) {
+          stopped = true;
+          char byte = 'i';
+          if (::write(inside[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
+        }
+        return static_cast<int64_t>(std::time(nullptr));
+      });
+      ::_exit(change() && stopped ? 0 : 1);
+    }
+    ::close(inside[1]);
+    ::close(go[0]);
+    inside_ = inside[0];
+    go_ = go[1];
+  }
+  ~RefreshStoppedInside() { finish(); }
+  RefreshStoppedInside(const RefreshStoppedInside&) = delete;
+  RefreshStoppedInside& operator=(const RefreshStoppedInside&) = delete;
+
+  // Whether the process has saved and stands inside its refresh.
+  bool waitInside() {
+    char byte = 0;
+    return pid_ > 0 && ::read(inside_, &byte, 1) == 1;
+  }
+  // Whether the process is still there (stopped: it goes on only when finish() lets it).
+  bool running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  // Lets the process go on; whether its change succeeded after it was stopped.
+  bool finish() {
+    if (pid_ <= 0) return false;
+    const char byte = 'g';
+    const bool told = ::write(go_, &byte, 1) == 1;
+    ::close(go_);
+    ::close(inside_);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int inside_ = -1;
+  int go_ = -1;
+};
+
+// Runs `work` in a child process; whether it reported success.
+bool inChild(const std::function<bool()>& work) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::alarm(120);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// While another process is stopped inside the refresh that follows its change, the requests
+// of an ordinary session and of a computer, whose stamps that change made old, are served:
+// each reads the store under its lock (it does not wait for the refresh, nor give up waiting
+// and read without the lock) and keeps the store's stamp in its file.
+TEST_F(SecurityAdmin, ARequestNeverWaitsForAnotherProcesssRefresh) {
+  storeAdministeringComputer(sandbox_);
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  RefreshStoppedInside refresher([] {
+    pv_security store;
+    return store.addNewUser("", -1, "newcomer", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  });
+  ASSERT_TRUE(refresher.waitInside());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  const std::string saved = pv_security::currentStoreStamp();
+  EXPECT_TRUE(inChild([&login] {
+    const pv_session ordinary(login);
+    ::setenv("REMOTE_ADDR", "203.0.113.9", 1);
+    const pv_session computer;
+    return ordinary.isValid() && ordinary.isPermitted(18) && computer.getID() == "203.0.113.9_computeripaddress" &&
+           computer.isPermitted(30);
+  }));
+  EXPECT_TRUE(refresher.running()) << "the refresh ended before the requests";
+  EXPECT_EQ(security_test::storedStamp(login), saved);
+  EXPECT_EQ(security_test::storedStamp("203.0.113.9_computeripaddress"), saved);
+  EXPECT_TRUE(refresher.finish());
+  EXPECT_EQ(pv_security().getUser("newcomer").getName(), "newcomer");
+}
+
+// Another process withdraws the computer's access while a refresh of an older store is stopped
+// halfway: the withdrawal is saved and pushed into the sessions at once, and the older
+// refresh, let go afterwards, writes nothing back.
+TEST_F(SecurityAdmin, AChangeMadeDuringARefreshIsNotUndoneByIt) {
+  for (const auto& w : kWithdrawals) {
+    SCOPED_TRACE(w.what);
+    storeAdministeringComputer(sandbox_);
+    security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+    security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+    RefreshStoppedInside older([&w] {
+      pv_security store;
+      return store.addNewUser("", -1, std::string("older") + std::to_string(&w - kWithdrawals), "secret1", 0, "", "",
+                              pv_user::USER_NORMAL, true);
+    });
+    ASSERT_TRUE(older.waitInside());
+    pv_security b;
+    EXPECT_TRUE(w.withdraw(b)) << b.getLastErrorString();
+    EXPECT_TRUE(older.finish());
+    if (sandbox_.exists("sessions/203.0.113.9_computeripaddress")) {
+      halvorn::pv_session_params stored;
+      pv_errs errs;
+      ASSERT_TRUE(stored.loadFromFile(errs, "203.0.113.9_computeripaddress"));
+      EXPECT_FALSE(stored.getPermittedTasks().isPermitted(30)) << "the older refresh wrote the withdrawn task back";
+    }
     expectNoAdministrationFromTheComputer(cgi_);
     pv_security cleanup;
     cleanup.deleteUser("", "203.0.113.9");
