@@ -13,8 +13,10 @@
 // sessions, and with 10,000 users and 1,000 sessions, two other processes open sessions over
 // and over (an ordinary login's session that the request names, and a computer's session that
 // its address finds) before and while the add saves and refreshes every session. Reported: the
-// add's time and the slowest request before and during it. Goal: no request waits for the
-// refresh, so the slowest takes about as long as reading the store once.
+// add's time, the slowest request before it, while it ran, and of those that began once its
+// save was over and its refresh had begun. Goal: no request waits for the refresh, so the
+// slowest takes about as long as reading the store once (a request that meets the save itself
+// waits for it).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -24,15 +26,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "security/pv_group.h"
 #include "security/pv_security.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_security_options.h"
 #include "security/pv_session.h"
 #include "security/pv_session_params.h"
@@ -193,8 +199,14 @@ void BM_AddUserWith1000Sessions(benchmark::State& state) {
 }
 BENCHMARK(BM_AddUserWith1000Sessions)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Seconds on the monotonic clock, which all processes share.
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // A process that makes one request over and over, from when it is made until it is told to
-// stop, and tells the slowest request before and after it was told that the add began.
+// stop, and tells the slowest request before the add began, while it ran, and of those that
+// began once the add's refresh had begun (its save was over).
 class RequestLoop {
  public:
   explicit RequestLoop(const std::function<bool()>& request) {
@@ -216,7 +228,7 @@ class RequestLoop {
     char ready = 0;
     if (pid_ < 0 || ::read(report_, &ready, 1) != 1) pid_ = -1;
   }
-  ~RequestLoop() { finish(); }
+  ~RequestLoop() { finish(0); }
   RequestLoop(const RequestLoop&) = delete;
   RequestLoop& operator=(const RequestLoop&) = delete;
 
@@ -225,20 +237,24 @@ class RequestLoop {
     bool ok = false;
     double slowestBefore = 0;  // seconds
     double slowestDuring = 0;
+    double slowestInRefresh = 0;
     long during = 0;  // requests made while the add ran
   };
-  result finish() {
+  // `refreshBegan`: when the refresh began (monotonicSeconds).
+  result finish(double refreshBegan) {
     result got;
     if (pid_ <= 0) return got;
     tell('e');
-    double values[3] = {0, 0, 0};
-    got.ok = ::read(report_, values, sizeof values) == static_cast<ssize_t>(sizeof values);
+    const bool told = ::write(control_, &refreshBegan, sizeof refreshBegan) == static_cast<ssize_t>(sizeof refreshBegan);
+    double values[4] = {0, 0, 0, 0};
+    got.ok = told && ::read(report_, values, sizeof values) == static_cast<ssize_t>(sizeof values);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     got.ok = got.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     got.slowestBefore = values[0];
     got.slowestDuring = values[1];
-    got.during = static_cast<long>(values[2]);
+    got.slowestInRefresh = values[2];
+    got.during = static_cast<long>(values[3]);
     ::close(control_);
     ::close(report_);
     pid_ = -1;
@@ -250,16 +266,19 @@ class RequestLoop {
     if (pid_ > 0 && ::write(control_, &what, 1) != 1) std::perror("telling a request loop");
   }
   static bool run(const std::function<bool()>& request, int control, int report) {
-    double slowest[2] = {0, 0};
-    double during = 0;
-    int phase = 0;
+    double slowestBefore = 0;
+    std::vector<std::pair<double, double>> during;  // start, seconds taken
+    bool adding = false;
     bool ok = true;
     for (bool first = true;; first = false) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = monotonicSeconds();
       ok = request() && ok;
-      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      slowest[phase] = std::max(slowest[phase], took);
-      if (phase == 1) ++during;
+      const double took = monotonicSeconds() - start;
+      if (adding) {
+        during.emplace_back(start, took);
+      } else {
+        slowestBefore = std::max(slowestBefore, took);
+      }
       if (first) {
         const char ready = 'r';
         if (::write(report, &ready, 1) != 1) return false;
@@ -268,10 +287,18 @@ class RequestLoop {
       if (::poll(&told, 1, 0) == 1) {
         char what = 0;
         if (::read(control, &what, 1) != 1 || what == 'e') break;
-        phase = 1;
+        adding = true;
       }
     }
-    const double values[3] = {slowest[0], slowest[1], during};
+    double refreshBegan = 0;
+    if (::read(control, &refreshBegan, sizeof refreshBegan) != static_cast<ssize_t>(sizeof refreshBegan)) return false;
+    double slowestDuring = 0;
+    double slowestInRefresh = 0;
+    for (const auto& made : during) {
+      slowestDuring = std::max(slowestDuring, made.second);
+      if (made.first >= refreshBegan) slowestInRefresh = std::max(slowestInRefresh, made.second);
+    }
+    const double values[4] = {slowestBefore, slowestDuring, slowestInRefresh, static_cast<double>(during.size())};
     return ::write(report, values, sizeof values) == static_cast<ssize_t>(sizeof values) && ok;
   }
 
@@ -317,6 +344,18 @@ void BM_AddBesideRequests(benchmark::State& state) {
     const halvorn::pv_session session;
     return session.isValid() && session.isPermitted(9) && session.getID() == "203.0.113.9_computeripaddress";
   });
+  // The refresh begins where the adding process first asks the security clock after its save
+  // (the refresh asks it for each session).
+  std::string before = halvorn::pv_security::currentStoreStamp();
+  for (int wait = 0; before.empty() && wait < 1000; ++wait) {
+    ::usleep(1000);  // files written within the current tick of the file clock have no stamp yet
+    before = halvorn::pv_security::currentStoreStamp();
+  }
+  double refreshBegan = 0;
+  halvorn::pv_security_clock::setSource([&] {
+    if (refreshBegan == 0 && halvorn::pv_security::currentStoreStamp() != before) refreshBegan = monotonicSeconds();
+    return static_cast<int64_t>(std::time(nullptr));
+  });
   double added = 0;
   for (auto _ : state) {
     ordinary.addBegins();
@@ -328,14 +367,16 @@ void BM_AddBesideRequests(benchmark::State& state) {
     }
     added = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const RequestLoop::result a = ordinary.finish();
-  const RequestLoop::result b = computer.finish();
+  halvorn::pv_security_clock::setSource(nullptr);
+  const RequestLoop::result a = ordinary.finish(refreshBegan);
+  const RequestLoop::result b = computer.finish(refreshBegan);
   if (!a.ok || !b.ok) state.SkipWithError("a request failed");
   state.counters["users"] = users;
   state.counters["sessions"] = sessions;
   state.counters["add_s"] = added;
   state.counters["slowest_before_s"] = std::max(a.slowestBefore, b.slowestBefore);
   state.counters["slowest_during_s"] = std::max(a.slowestDuring, b.slowestDuring);
+  state.counters["slowest_in_refresh_s"] = std::max(a.slowestInRefresh, b.slowestInRefresh);
   state.counters["requests_during"] = static_cast<double>(a.during + b.during);
 }
 BENCHMARK(BM_AddBesideRequests)

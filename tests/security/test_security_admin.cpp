@@ -522,6 +522,31 @@ TEST_F(SecurityAdmin, AChangeMadeDuringARefreshIsNotUndoneByIt) {
   }
 }
 
+// A password changed while a refresh is stopped halfway moves the store on without a refresh
+// of its own: the first refresh, let go, reads the store again and brings every session up to
+// the store as it stands, and makes the guest's session that its own change called for.
+TEST_F(SecurityAdmin, ARefreshOvertakenByAnotherChangeStillReachesEverySession) {
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  RefreshStoppedInside enabling([] {
+    pv_security store;
+    pv_user guest = store.getUserFromID(1);
+    guest.setAccountEnabled(true);
+    return store.updateUser("", guest);
+  });
+  ASSERT_TRUE(enabling.waitInside());
+  pv_security other;
+  ASSERT_TRUE(other.updatePassword("", "emil", "secret1", "secret2")) << other.getLastErrorString();
+  ASSERT_TRUE(enabling.finish());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  const std::string now = pv_security::currentStoreStamp();
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(security_test::storedStamp(login), now);
+  EXPECT_EQ(security_test::storedStamp("guest_guestsession"), now);
+}
+
 class DefaultAccounts : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -66,6 +66,8 @@ constexpr int kLastSpecialGroupId = 6;
 constexpr int64_t kExpired = 1;
 constexpr int64_t kSecondsPerDay = 86400;
 const std::string kGuestSessionId = "guest_guestsession";
+// How many times a refresh reads the store again when other changes move it on meanwhile.
+constexpr int kMostCatchUps = 3;
 
 // The default passwords of the administrator and the search automation are settings of the
 // server, so that an installation need not keep the well-known ones.
@@ -453,16 +455,32 @@ bool pv_security::updateAllSessionFiles(bool filesOnly) {
     errs_.setError(kTraceSessionFiles, 0);
     return true;
   }
-  const std::string stamp = current.storeStamp_;
-  if (!stamp.empty()) lock.reset();
-  auto storeUnchanged = [&stamp] { return stamp.empty() || currentStoreStamp() == stamp; };
+  if (!current.storeStamp_.empty()) lock.reset();
+  auto storeUnchanged = [&current, &lock] { return lock || currentStoreStamp() == current.storeStamp_; };
+  // The store as it stands once another change has moved it on, read under the shared lock
+  // (`held`, taken here when it is not); false when it cannot be had whole, with a stamp.
+  auto catchUp = [&current](const pv_security_lock& held) {
+    return held.held() && current.readCurrentStore() && !current.storeStamp_.empty();
+  };
   // Each session is written or removed under its own lock, and only while the store still
   // bears the stamp read (pv_session's refreshing constructor). Once another change has moved
-  // it, the refresh stops: that change's refresh writes the rest, and a session that no
-  // refresh reaches is checked against the store when it is next opened.
+  // it, the refresh reads the store again and goes on from there (with the session that it was
+  // at), a few times at most; then it stops, and a session that no refresh reaches is checked
+  // against the store when it is next opened.
+  int catchUps = 0;
+  auto refreshOne = [&](const std::string& sessionId) {
+    while (true) {
+      if (!storeUnchanged() &&
+          (++catchUps > kMostCatchUps ||
+           !catchUp(pv_security_lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::SHARED)))) {
+        return false;
+      }
+      { const pv_session refreshed(current, sessionId); }
+      if (storeUnchanged()) return true;
+    }
+  };
   int count = 0;
   bool guestListed = false;
-  bool stopped = false;
   pv_fileutilities listing;
   listing.findOpen("../sessions", "*");
   std::string name;
@@ -471,24 +489,21 @@ bool pv_security::updateAllSessionFiles(bool filesOnly) {
     ++count;
     if (name == kGuestSessionId) {
       guestListed = true;
-      continue;
-    }
-    if (!storeUnchanged()) {
-      stopped = true;
+    } else if (!refreshOne(name)) {
       break;
     }
-    const pv_session refreshed(current, name);
   }
   listing.findClose();
-  if (!stopped && (!filesOnly || guestListed)) {
+  if (!filesOnly || guestListed) {
     // The files that a refresh makes (those of the special users, the guest's) are made under
-    // the shared lock, which keeps every change out between the test of the stamp and the new
-    // file: a session that a newer change's refresh removed never comes back.
+    // the shared lock, from the store as it stands under it, so that no change comes between:
+    // a session that a newer change's refresh removed never comes back.
     if (!lock) {
       lock = std::make_unique<pv_security_lock>(kLockFile, std::vector<std::string>{kUserFile, kGroupFile},
                                                 pv_security_lock::SHARED);
+      if (currentStoreStamp() != current.storeStamp_ && !catchUp(*lock)) lock.reset();
     }
-    if (lock->held() && storeUnchanged()) {
+    if (lock && lock->held()) {
       if (!filesOnly) {
         for (const auto& entry : current.users_) {
           // Only the guest and the users of types 0 and 3 to 6 have a fixed session file.
