@@ -100,9 +100,10 @@ class pv_security : public pv_errors {
   // stamp read; the files it makes are made under the shared lock after the same test. So no
   // process writes a session from a store that another has changed meanwhile (a session
   // removed for a deleted or disabled special user never comes back); once the store has
-  // moved on, the refresh stops, and the sessions it did not reach are brought up to date by
-  // the newer change's refresh, or when they are next opened. Without the lock or a whole
-  // read, no session is written. Its cost grows with the sessions plus the users. Always true.
+  // moved on, the refresh reads it again and goes on, a few times at most, and then stops: a
+  // session that it did not reach is checked against the store when it is next opened.
+  // Without the lock or a whole read, no session is written. Its cost grows with the sessions
+  // plus the users. Always true.
   bool updateAllSessionFiles(bool filesOnly);
 
  protected:

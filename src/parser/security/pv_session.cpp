@@ -94,6 +94,12 @@ bool isSpecialSessionId(const std::string& sessionId) {
 
 bool isSpecialUserType(int type) { return type >= pv_user::USER_COMPUTERNAME && type <= pv_user::USER_WEBSERVER; }
 
+// The test that a session file may be written from the store of stamp `stamp`: the store's
+// files still bear it.
+pv_session_params::write_check whileStoreBears(const std::string& stamp) {
+  return [stamp] { return pv_security::currentStoreStamp() == stamp; };
+}
+
 // The session id of the cookie "PARVEX_SESSION=" (URL-decoded), or "" without one.
 std::string cookieSessionId() {
   std::string cookie;
@@ -561,9 +567,7 @@ bool pv_session::refresh(pv_security& store) {
 }
 
 pv_session_params::write_check pv_session::storeCheck() const {
-  if (writtenOnlyAt_.empty()) return nullptr;
-  const std::string stamp = writtenOnlyAt_;
-  return [stamp] { return pv_security::currentStoreStamp() == stamp; };
+  return writtenOnlyAt_.empty() ? nullptr : whileStoreBears(writtenOnlyAt_);
 }
 
 bool pv_session::bringUpToDate(pv_security& store) {
@@ -819,7 +823,7 @@ void pv_session::keepCheckedRights(const std::string& stamp) {
   // A failure here leaves the request as it is.
   if (stamp.empty()) return;
   pv_errs ignored;
-  params_.rewriteFile(ignored, sessionId_, [stamp] { return pv_security::currentStoreStamp() == stamp; });
+  params_.rewriteFile(ignored, sessionId_, whileStoreBears(stamp));
 }
 
 bool pv_session::validateFennaryPassword(const pv_user& user, const pv_security_options& options,

@@ -38,9 +38,8 @@ class pv_security_options;
 // the store once and keeps what it found (the rights and the new stamp) in the session file,
 // special sessions included, so that the next opening need not read it again, whatever
 // changed the store (a password, a change whose refresh stopped or failed, a file touched by
-// hand). A parameter save rewrites the file only
-// while it exists (under a lock on it), so a session ended elsewhere (logout, disabled or
-// deleted user) stays ended.
+// hand). A parameter save rewrites the file only while it exists (under a lock on it), so a
+// session ended elsewhere (logout, disabled or deleted user) stays ended.
 //
 // The special sessions ("guest_guestsession", "all_secdisabledsession",
 // "cmd_cmdlinesession" and every session of user types 3 to 6) are non-persistent once
