@@ -16,7 +16,16 @@
 // add's time, the slowest request before it, while it ran, and of those that began once its
 // save was over and its refresh had begun. Goal: no request waits for the refresh, so the
 // slowest takes about as long as reading the store once (a request that meets the save itself
-// waits for it).
+// waits for it). Measured on an 8-core machine under a load of about 40 (seconds):
+//
+//   users / sessions   refresh under       add    slowest before  while adding  once refreshing
+//   1,000 / 10,000     exclusive lock     140.6       0.13            30.6           30.6
+//                      per-session lock   126.5       0.07             1.7            1.7
+//   10,000 / 1,000     exclusive lock      24.3       0.26            16.6       (none began)
+//                      per-session lock    21.0       0.11             2.6            0.12
+//
+// Under the exclusive lock a request waited until the refresh ended or its wait for the lock
+// ran out (30 s) and it read the store without the lock.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>

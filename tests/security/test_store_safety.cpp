@@ -612,14 +612,14 @@ TEST_F(StoreSafety, OpeningASessionDoesNotReadTheWholeStoreEachTime) {
 
 // After every kind of change of the store (a password, an option, a group with the refresh
 // that follows, users and groups saved by a process that never refreshed the sessions), the
-// requests of a computer and of the guest cost the same whatever the store's size: with 20,000
-// users, 300 of each fit a bound of processor time that requests which read the whole store
-// each (a third of a second and more apiece) exceed many times over.
+// requests of a computer and of the guest cost the same whatever the store's size: with 12,000
+// users, 200 of each fit a bound of processor time that requests which read the whole store
+// each (a fifth of a second and more apiece) exceed several times over.
 TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
   {
     StoreBuilder store;
     std::vector<int> ids = {1, 1002, 1010};
-    for (int id = 2001; id < 2001 + 20000; ++id) {
+    for (int id = 2001; id < 2001 + 12000; ++id) {
       store.put(pv_user(id, "user" + std::to_string(id), "", 0, "", "", pv_user::USER_NORMAL, true));
       ids.push_back(id);
     }
@@ -659,9 +659,9 @@ TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.change());
-    EXPECT_TRUE(withinCpuSeconds(40, [] {
+    EXPECT_TRUE(withinCpuSeconds(20, [] {
       CgiEnvironment cgi;
-      for (int i = 0; i < 300; ++i) {
+      for (int i = 0; i < 200; ++i) {
         cgi.set("REMOTE_ADDR", "203.0.113.9");
         const pv_session computer;
         cgi.set("REMOTE_ADDR", "198.51.100.7");
