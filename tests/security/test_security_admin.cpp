@@ -14,6 +14,7 @@
 #include "security/pv_session_params.h"
 #include "session_fixture.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -463,7 +464,7 @@ bool inChild(const std::function<bool()>& work) {
 // of an ordinary session and of a computer, whose stamps that change made old, are served:
 // each reads the store under its lock (it does not wait for the refresh, nor give up waiting
 // and read without the lock) and keeps the store's stamp in its file.
-TEST_F(SecurityAdmin, ARequestNeverWaitsForAnotherProcesssRefresh) {
+TEST_F(SecurityAdmin, ARequestNeverWaitsForTheRefreshOfAnotherProcess) {
   storeAdministeringComputer(sandbox_);
   const std::string login = pv_session("carl", "secret1").getID();
   ASSERT_FALSE(login.empty());
@@ -545,6 +546,82 @@ TEST_F(SecurityAdmin, ARefreshOvertakenByAnotherChangeStillReachesEverySession) 
   ASSERT_FALSE(now.empty());
   EXPECT_EQ(security_test::storedStamp(login), now);
   EXPECT_EQ(security_test::storedStamp("guest_guestsession"), now);
+}
+
+// Requests race refreshes: three processes open an ordinary session and the computer's and
+// save a counter of their own in the ordinary session, over and over, while a fourth makes four
+// changes, each refreshing 200 stored sessions beside them. No request of the computer fails,
+// and no counter reported saved is lost to a refresh's write of the same session.
+TEST_F(SecurityAdmin, RequestsBesideRefreshesLoseNothing) {
+  for (int i = 0; i < 200; ++i) {
+    security_test::writeSession("dora_" + std::to_string(100000 + i),
+                                {{"_UserID", "1003"}, {"_UserName", "dora"}, {"_UserType", "1"}, {"_Timeout", "0"}},
+                                {9});
+  }
+  storeAdministeringComputer(sandbox_);
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  constexpr int kRequesters = 3;
+  struct requester {
+    pid_t pid;
+    int counts;  // the read end on which it tells its last counter and its failures
+  } requesters[kRequesters];
+  for (int r = 0; r < kRequesters; ++r) {
+    int counts[2];
+    ASSERT_EQ(::pipe(counts), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(300);
+      ::close(stop[1]);
+      int saved = 0;
+      int failures = 0;
+      // Goes on until the changing process is done (the write end is closed) and 20 rounds at least.
+      for (int round = 0;; ++round) {
+        pollfd done = {stop[0], POLLIN, 0};
+        if (round >= 20 && ::poll(&done, 1, 0) == 1) break;
+        ::unsetenv("REMOTE_ADDR");
+        pv_session ordinary(login);
+        // A save that fails says so and is not counted; only a counter reported saved must be there.
+        if (ordinary.isValid() && ordinary.saveIntParam("count" + std::to_string(r), saved + 1)) ++saved;
+        ::setenv("REMOTE_ADDR", "203.0.113.9", 1);
+        const pv_session computer;
+        if (!computer.isPermitted(30)) ++failures;
+      }
+      const int told[2] = {saved, failures};
+      ::_exit(::write(counts[1], told, sizeof told) == static_cast<ssize_t>(sizeof told) ? 0 : 1);
+    }
+    ::close(counts[1]);
+    requesters[r] = {pid, counts[0]};
+  }
+  ::close(stop[0]);
+  const bool changed = inChild([] {
+    for (int i = 0; i < 4; ++i) {
+      pv_security store;
+      if (!store.addNewUser("", -1, "beside" + std::to_string(i), "secret1", 0, "", "", pv_user::USER_NORMAL, true)) {
+        return false;
+      }
+    }
+    return true;
+  });
+  ::close(stop[1]);
+  EXPECT_TRUE(changed);
+  halvorn::pv_session_params stored;
+  pv_errs errs;
+  for (int r = 0; r < kRequesters; ++r) {
+    int told[2] = {-1, -1};
+    EXPECT_EQ(::read(requesters[r].counts, told, sizeof told), static_cast<ssize_t>(sizeof told));
+    ::close(requesters[r].counts);
+    int status = 0;
+    EXPECT_EQ(::waitpid(requesters[r].pid, &status, 0), requesters[r].pid);
+    EXPECT_EQ(told[1], 0) << "failed requests of the computer in process " << r;
+    ASSERT_TRUE(stored.loadFromFile(errs, login)) << errs.getLastErrorString();
+    int32_t count = -1;
+    EXPECT_TRUE(stored.getInt("count" + std::to_string(r), count));
+    EXPECT_EQ(count, told[0]) << "counters lost by process " << r;
+  }
 }
 
 class DefaultAccounts : public ::testing::Test {
