@@ -2,7 +2,10 @@
 // What the session and administration tests share: the CGI environment of one request, a
 // store filled in code and written as the server's security files, and stored sessions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -167,6 +170,29 @@ inline bool holdsError(const halvorn::pv_errors& holder, int code) {
     if (c == code) return true;
   }
   return false;
+}
+
+// Waits (a second at most) until the coarse clock that stamps files has moved past the change
+// time of `path`, so that a stamp of the file taken now is one that a later change would alter.
+inline void waitPastChangeTimeOf(const std::string& path) {
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  timespec now {};
+  do {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while ((now.tv_sec < status.st_ctim.tv_sec ||
+            (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec)) &&
+           std::chrono::steady_clock::now() < until);
+}
+
+// The store stamp that the stored session `id` carries ("" without one, or without a file).
+inline std::string storedStamp(const std::string& id) {
+  halvorn::pv_session_params stored;
+  halvorn::pv_errs errs;
+  std::string stamp;
+  if (stored.loadFromFile(errs, id)) stored.getString("_StoreStamp", stamp);
+  return stamp;
 }
 
 }  // namespace security_test

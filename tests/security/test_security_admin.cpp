@@ -9,10 +9,12 @@
 
 #include "security/pv_invalid_name_chars.h"
 #include "security/pv_reverse_lookup.h"
+#include "security/pv_security_clock.h"
 #include "security/pv_session.h"
 #include "security/pv_session_params.h"
 #include "session_fixture.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,6 +381,246 @@ TEST_F(SecurityAdmin, TwoProcessesNeverLeaveAWithdrawnSpecialSession) {
     pv_security cleanup;
     cleanup.deleteUser("", "203.0.113.9");
     cleanup.deleteGroup("", "Machines");
+  }
+}
+
+// A process that makes a change and is stopped inside the refresh that follows its save: the
+// first reading of the security clock after the store's files have changed (the refresh asks
+// it for each session) tells the test so and waits until the test lets it go on.
+class RefreshStoppedInside {
+ public:
+  explicit RefreshStoppedInside(const std::function<bool()>& change) {
+    int inside[2];
+    int go[2];
+    if (::pipe(inside) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(120);
+      ::close(inside[0]);
+      ::close(go[1]);
+      const std::string before = pv_security::currentStoreStamp();
+      bool stopped = false;
+      halvorn::pv_security_clock::setSource([&] {
+        if (!stopped && pv_security::currentStoreStamp() != before) {
+          stopped = true;
+          char byte = 'i';
+          if (::write(inside[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
+        }
+        return static_cast<int64_t>(std::time(nullptr));
+      });
+      ::_exit(change() && stopped ? 0 : 1);
+    }
+    ::close(inside[1]);
+    ::close(go[0]);
+    inside_ = inside[0];
+    go_ = go[1];
+  }
+  ~RefreshStoppedInside() { finish(); }
+  RefreshStoppedInside(const RefreshStoppedInside&) = delete;
+  RefreshStoppedInside& operator=(const RefreshStoppedInside&) = delete;
+
+  // Whether the process has saved and stands inside its refresh.
+  bool waitInside() {
+    char byte = 0;
+    return pid_ > 0 && ::read(inside_, &byte, 1) == 1;
+  }
+  // Whether the process is still there (stopped: it goes on only when finish() lets it).
+  bool running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  // Lets the process go on; whether its change succeeded after it was stopped.
+  bool finish() {
+    if (pid_ <= 0) return false;
+    const char byte = 'g';
+    const bool told = ::write(go_, &byte, 1) == 1;
+    ::close(go_);
+    ::close(inside_);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int inside_ = -1;
+  int go_ = -1;
+};
+
+// Runs `work` in a child process; whether it reported success.
+bool inChild(const std::function<bool()>& work) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::alarm(120);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// While another process is stopped inside the refresh that follows its change, the requests
+// of an ordinary session and of a computer, whose stamps that change made old, are served:
+// each reads the store under its lock (it does not wait for the refresh, nor give up waiting
+// and read without the lock) and keeps the store's stamp in its file.
+TEST_F(SecurityAdmin, ARequestNeverWaitsForTheRefreshOfAnotherProcess) {
+  storeAdministeringComputer(sandbox_);
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  RefreshStoppedInside refresher([] {
+    pv_security store;
+    return store.addNewUser("", -1, "newcomer", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  });
+  ASSERT_TRUE(refresher.waitInside());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  const std::string saved = pv_security::currentStoreStamp();
+  EXPECT_TRUE(inChild([&login] {
+    const pv_session ordinary(login);
+    ::setenv("REMOTE_ADDR", "203.0.113.9", 1);
+    const pv_session computer;
+    return ordinary.isValid() && ordinary.isPermitted(18) && computer.getID() == "203.0.113.9_computeripaddress" &&
+           computer.isPermitted(30);
+  }));
+  EXPECT_TRUE(refresher.running()) << "the refresh ended before the requests";
+  EXPECT_EQ(security_test::storedStamp(login), saved);
+  EXPECT_EQ(security_test::storedStamp("203.0.113.9_computeripaddress"), saved);
+  EXPECT_TRUE(refresher.finish());
+  EXPECT_EQ(pv_security().getUser("newcomer").getName(), "newcomer");
+}
+
+// Another process withdraws the computer's access while a refresh of an older store is stopped
+// halfway: the withdrawal is saved and pushed into the sessions at once, and the older
+// refresh, let go afterwards, writes nothing back.
+TEST_F(SecurityAdmin, AChangeMadeDuringARefreshIsNotUndoneByIt) {
+  for (const auto& w : kWithdrawals) {
+    SCOPED_TRACE(w.what);
+    storeAdministeringComputer(sandbox_);
+    security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+    security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+    RefreshStoppedInside older([&w] {
+      pv_security store;
+      return store.addNewUser("", -1, std::string("older") + std::to_string(&w - kWithdrawals), "secret1", 0, "", "",
+                              pv_user::USER_NORMAL, true);
+    });
+    ASSERT_TRUE(older.waitInside());
+    pv_security b;
+    EXPECT_TRUE(w.withdraw(b)) << b.getLastErrorString();
+    EXPECT_TRUE(older.finish());
+    if (sandbox_.exists("sessions/203.0.113.9_computeripaddress")) {
+      halvorn::pv_session_params stored;
+      pv_errs errs;
+      ASSERT_TRUE(stored.loadFromFile(errs, "203.0.113.9_computeripaddress"));
+      EXPECT_FALSE(stored.getPermittedTasks().isPermitted(30)) << "the older refresh wrote the withdrawn task back";
+    }
+    expectNoAdministrationFromTheComputer(cgi_);
+    pv_security cleanup;
+    cleanup.deleteUser("", "203.0.113.9");
+    cleanup.deleteGroup("", "Machines");
+  }
+}
+
+// A password changed while a refresh is stopped halfway moves the store on without a refresh
+// of its own: the first refresh, let go, reads the store again and brings every session up to
+// the store as it stands, and makes the guest's session that its own change called for.
+TEST_F(SecurityAdmin, ARefreshOvertakenByAnotherChangeStillReachesEverySession) {
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/group.xml"));
+  RefreshStoppedInside enabling([] {
+    pv_security store;
+    pv_user guest = store.getUserFromID(1);
+    guest.setAccountEnabled(true);
+    return store.updateUser("", guest);
+  });
+  ASSERT_TRUE(enabling.waitInside());
+  pv_security other;
+  ASSERT_TRUE(other.updatePassword("", "emil", "secret1", "secret2")) << other.getLastErrorString();
+  ASSERT_TRUE(enabling.finish());
+  security_test::waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
+  const std::string now = pv_security::currentStoreStamp();
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(security_test::storedStamp(login), now);
+  EXPECT_EQ(security_test::storedStamp("guest_guestsession"), now);
+}
+
+// Requests race refreshes: three processes open an ordinary session and the computer's and
+// save a counter of their own in the ordinary session, over and over, while a fourth makes four
+// changes, each refreshing 200 stored sessions beside them. No request of the computer fails,
+// and no counter reported saved is lost to a refresh's write of the same session.
+TEST_F(SecurityAdmin, RequestsBesideRefreshesLoseNothing) {
+  for (int i = 0; i < 200; ++i) {
+    security_test::writeSession("dora_" + std::to_string(100000 + i),
+                                {{"_UserID", "1003"}, {"_UserName", "dora"}, {"_UserType", "1"}, {"_Timeout", "0"}},
+                                {9});
+  }
+  storeAdministeringComputer(sandbox_);
+  const std::string login = pv_session("carl", "secret1").getID();
+  ASSERT_FALSE(login.empty());
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  constexpr int kRequesters = 3;
+  struct requester {
+    pid_t pid;
+    int counts;  // the read end on which it tells its last counter and its failures
+  } requesters[kRequesters];
+  for (int r = 0; r < kRequesters; ++r) {
+    int counts[2];
+    ASSERT_EQ(::pipe(counts), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(300);
+      ::close(stop[1]);
+      int saved = 0;
+      int failures = 0;
+      // Goes on until the changing process is done (the write end is closed) and 20 rounds at least.
+      for (int round = 0;; ++round) {
+        pollfd done = {stop[0], POLLIN, 0};
+        if (round >= 20 && ::poll(&done, 1, 0) == 1) break;
+        ::unsetenv("REMOTE_ADDR");
+        pv_session ordinary(login);
+        // A save that fails says so and is not counted; only a counter reported saved must be there.
+        if (ordinary.isValid() && ordinary.saveIntParam("count" + std::to_string(r), saved + 1)) ++saved;
+        ::setenv("REMOTE_ADDR", "203.0.113.9", 1);
+        const pv_session computer;
+        if (!computer.isPermitted(30)) ++failures;
+      }
+      const int told[2] = {saved, failures};
+      ::_exit(::write(counts[1], told, sizeof told) == static_cast<ssize_t>(sizeof told) ? 0 : 1);
+    }
+    ::close(counts[1]);
+    requesters[r] = {pid, counts[0]};
+  }
+  ::close(stop[0]);
+  const bool changed = inChild([] {
+    for (int i = 0; i < 4; ++i) {
+      pv_security store;
+      if (!store.addNewUser("", -1, "beside" + std::to_string(i), "secret1", 0, "", "", pv_user::USER_NORMAL, true)) {
+        return false;
+      }
+    }
+    return true;
+  });
+  ::close(stop[1]);
+  EXPECT_TRUE(changed);
+  halvorn::pv_session_params stored;
+  pv_errs errs;
+  for (int r = 0; r < kRequesters; ++r) {
+    int told[2] = {-1, -1};
+    EXPECT_EQ(::read(requesters[r].counts, told, sizeof told), static_cast<ssize_t>(sizeof told));
+    ::close(requesters[r].counts);
+    int status = 0;
+    EXPECT_EQ(::waitpid(requesters[r].pid, &status, 0), requesters[r].pid);
+    EXPECT_EQ(told[1], 0) << "failed requests of the computer in process " << r;
+    ASSERT_TRUE(stored.loadFromFile(errs, login)) << errs.getLastErrorString();
+    int32_t count = -1;
+    EXPECT_TRUE(stored.getInt("count" + std::to_string(r), count));
+    EXPECT_EQ(count, told[0]) << "counters lost by process " << r;
   }
 }
 

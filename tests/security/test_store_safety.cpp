@@ -34,6 +34,7 @@ using security_test::groupOf;
 using security_test::normalUser;
 using security_test::Sandbox;
 using security_test::StoreBuilder;
+using security_test::waitPastChangeTimeOf;
 using security_test::writeOptions;
 
 namespace {
@@ -591,20 +592,6 @@ void storeManyUsers(int count) {
   ASSERT_TRUE(store.save()) << store.getLastErrorString();
 }
 
-// Waits (a second at most) until the coarse clock that stamps files has moved past the change
-// time of `path`, so that a stamp of the file taken now is one that a later change would alter.
-void waitPastChangeTimeOf(const std::string& path) {
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  timespec now {};
-  do {
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  } while ((now.tv_sec < status.st_ctim.tv_sec ||
-            (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec)) &&
-           std::chrono::steady_clock::now() < until);
-}
-
 // Opening a stored session costs the same whatever the store's size: with 20,000 users, 500
 // openings fit in a bound of processor time that openings which read the whole store each
 // (a third of a second and more apiece) exceed many times over.
@@ -621,6 +608,72 @@ TEST_F(StoreSafety, OpeningASessionDoesNotReadTheWholeStoreEachTime) {
     }
     return true;
   }));
+}
+
+// After every kind of change of the store (a password, an option, a group with the refresh
+// that follows, users and groups saved by a process that never refreshed the sessions), the
+// requests of a computer and of the guest cost the same whatever the store's size: with 12,000
+// users, 200 of each fit a bound of processor time that requests which read the whole store
+// each (a fifth of a second and more apiece) exceed several times over.
+TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
+  {
+    StoreBuilder store;
+    std::vector<int> ids = {1, 1002, 1010};
+    for (int id = 2001; id < 2001 + 12000; ++id) {
+      store.put(pv_user(id, "user" + std::to_string(id), "", 0, "", "", pv_user::USER_NORMAL, true));
+      ids.push_back(id);
+    }
+    store.put(normalUser(1, "guest", "", pv_user::USER_NORMAL, true));
+    store.put(normalUser(1010, "203.0.113.9", "", pv_user::USER_IPADDRESS));
+    store.put(groupOf(1001, "everyone", ids, {9}));
+    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+  }
+  pv_security().updateAllSessionFiles(false);
+  ASSERT_TRUE(sandbox_.exists("sessions/guest_guestsession"));
+  ASSERT_TRUE(sandbox_.exists("sessions/203.0.113.9_computeripaddress"));
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+  } kChanges[] = {
+      {"a password", [] { return pv_security().updatePassword("", "carl", "secret1", "secret2"); }},
+      {"an option",
+       [] {
+         pv_security_options options;
+         options.setSessionTimeout(7200);
+         return options.isValid();
+       }},
+      {"a group",
+       [] {
+         pv_security store;
+         pv_group group = store.getGroupFromID(2);
+         group.setName("Admins");
+         return store.updateGroup("", group);
+       }},
+      {"users saved without a refresh",
+       [] {
+         StoreBuilder store;
+         store.put(normalUser(1003, "dora", "secret1"));
+         return store.save();
+       }},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.change());
+    EXPECT_TRUE(withinCpuSeconds(20, [] {
+      CgiEnvironment cgi;
+      for (int i = 0; i < 200; ++i) {
+        cgi.set("REMOTE_ADDR", "203.0.113.9");
+        const pv_session computer;
+        cgi.set("REMOTE_ADDR", "198.51.100.7");
+        const pv_session guest;
+        if (computer.getID() != "203.0.113.9_computeripaddress" || !computer.isPermitted(9) ||
+            guest.getID() != "guest_guestsession" || !guest.isPermitted(9)) {
+          return false;
+        }
+      }
+      return true;
+    }));
+  }
 }
 
 // A session that keeps its rights while the store is unchanged sees every change: a group

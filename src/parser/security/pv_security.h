@@ -94,10 +94,16 @@ class pv_security : public pv_errors {
   bool createDefaults(std::string sessionId);
   // Refreshes every stored session with the store as it stands (ending those whose user no
   // longer qualifies); unless `filesOnly`, also writes the fixed session files of the special
-  // users and the guest session where missing. It holds the store's exclusive lock throughout
-  // and reads the files again under it, so that no process writes a session from a store that
-  // another has changed meanwhile (a session removed for a deleted or disabled special user
-  // never comes back). Without the lock or a whole read, no session is written. Always true.
+  // users and the guest session where missing. It reads the files again under the store's
+  // shared lock and lets the lock go: requests and other changes go on meanwhile. A session is
+  // written or removed under its own lock and only while the store's files still bear the
+  // stamp read; the files it makes are made under the shared lock after the same test. So no
+  // process writes a session from a store that another has changed meanwhile (a session
+  // removed for a deleted or disabled special user never comes back); once the store has
+  // moved on, the refresh reads it again and goes on, a few times at most, and then stops: a
+  // session that it did not reach is checked against the store when it is next opened.
+  // Without the lock or a whole read, no session is written. Its cost grows with the sessions
+  // plus the users. Always true.
   bool updateAllSessionFiles(bool filesOnly);
 
  protected:
@@ -151,6 +157,10 @@ class pv_security : public pv_errors {
   static std::string stampUnderLock();
   // Reads the user and group files into `into`, with their stamp; the caller holds the lock.
   static bool readFiles(content& into, std::string& stamp);
+  // Makes this store the user and group files as they stand, with their stamp, no pending
+  // change and an empty error list; false when they could not be read whole. The caller
+  // holds the lock.
+  bool readCurrentStore();
 
   void recordUserChange(pending_change::kind what, const pv_user& user, bool automaticId = false);
   void recordGroupChange(pending_change::kind what, const pv_group& group, bool automaticId = false);

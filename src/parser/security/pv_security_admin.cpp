@@ -2,6 +2,10 @@
 // groups on behalf of a login session, password changes, the default accounts and the
 // refresh of the stored sessions.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "config/pv_fileutilities.h"
 #include "security/pv_security.h"
 #include "security/pv_security_clock.h"
@@ -61,6 +65,9 @@ constexpr int kLastSpecialUserId = 7;
 constexpr int kLastSpecialGroupId = 6;
 constexpr int64_t kExpired = 1;
 constexpr int64_t kSecondsPerDay = 86400;
+const std::string kGuestSessionId = "guest_guestsession";
+// How many times a refresh reads the store again when other changes move it on meanwhile.
+constexpr int kMostCatchUps = 3;
 
 // The default passwords of the administrator and the search automation are settings of the
 // server, so that an installation need not keep the well-known ones.
@@ -435,44 +442,96 @@ void pv_security::createDefaultGroups(const std::string& sessionId) {
 }
 
 bool pv_security::updateAllSessionFiles(bool filesOnly) {
-  // The sessions are written from the store as it stands under its lock, never from this
-  // store's own copy, which another process may have overtaken: a refresh from a stale copy
-  // would give back a session that the other's refresh took away.
-  const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
-  content read;
-  std::string stamp;
-  int count = 0;
-  if (lock.held() && readFiles(read, stamp)) {
-    pv_security current(*this);
-    current.pending_.clear();
-    current.users_.swap(read.users);
-    current.groups_.swap(read.groups);
-    current.nextUserId_ = read.nextUserId;
-    current.nextGroupId_ = read.nextGroupId;
-    current.usersAsRead_.clear();  // never saved: it needs no record of what it read
-    current.groupsAsRead_.clear();
-    current.storeStamp_ = stamp;
-    current.clearAllErrors();
-    pv_fileutilities listing;
-    listing.findOpen("../sessions", "*");
-    std::string name;
-    while (listing.findNext(name)) {
-      if (name == "." || name == "..") continue;
-      const pv_session refreshed(current, name);
-      ++count;
-    }
-    listing.findClose();
-    if (!filesOnly) {
-      for (const auto& entry : current.users_) {
-        // Only the guest and the users of types 0 and 3 to 6 have a fixed session file.
-        const pv_user::usertype type = entry.second.getUserType();
-        if (entry.first != kGuestId && (type == pv_user::USER_NORMAL || type == pv_user::USER_FENNARY)) continue;
-        const pv_session special(current, entry.second);
+  // The sessions are written from the store as it stands, never from this store's own copy,
+  // which another process may have overtaken: a refresh from a stale copy would give back a
+  // session that the other's refresh took away. The files are read under the store's shared
+  // lock, which is let go at once, so that requests and other changes never wait for the
+  // sessions to be written. Files whose stamp cannot be had (their times are not behind the
+  // clock) keep the shared lock held throughout instead: other changes wait, requests do not.
+  auto lock = std::make_unique<pv_security_lock>(kLockFile, std::vector<std::string>{kUserFile, kGroupFile},
+                                                 pv_security_lock::SHARED);
+  pv_security current(*this);
+  if (!lock->held() || !current.readCurrentStore()) {
+    errs_.setError(kTraceSessionFiles, 0);
+    return true;
+  }
+  if (!current.storeStamp_.empty()) lock.reset();
+  auto storeUnchanged = [&current, &lock] { return lock || currentStoreStamp() == current.storeStamp_; };
+  // The store as it stands once another change has moved it on, read under the shared lock
+  // (`held`, taken here when it is not); false when it cannot be had whole, with a stamp.
+  auto catchUp = [&current](const pv_security_lock& held) {
+    return held.held() && current.readCurrentStore() && !current.storeStamp_.empty();
+  };
+  // Each session is written or removed under its own lock, and only while the store still
+  // bears the stamp read (pv_session's refreshing constructor). Once another change has moved
+  // it, the refresh reads the store again and goes on from there (with the session that it was
+  // at), a few times at most; then it stops, and a session that no refresh reaches is checked
+  // against the store when it is next opened.
+  int catchUps = 0;
+  auto refreshOne = [&](const std::string& sessionId) {
+    while (true) {
+      if (!storeUnchanged() &&
+          (++catchUps > kMostCatchUps ||
+           !catchUp(pv_security_lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::SHARED)))) {
+        return false;
       }
-      const pv_session guest(current, std::string("guest_guestsession"));
+      { const pv_session refreshed(current, sessionId); }
+      if (storeUnchanged()) return true;
+    }
+  };
+  int count = 0;
+  bool guestListed = false;
+  pv_fileutilities listing;
+  listing.findOpen("../sessions", "*");
+  std::string name;
+  while (listing.findNext(name)) {
+    if (name == "." || name == "..") continue;
+    ++count;
+    if (name == kGuestSessionId) {
+      guestListed = true;
+    } else if (!refreshOne(name)) {
+      break;
+    }
+  }
+  listing.findClose();
+  if (!filesOnly || guestListed) {
+    // The files that a refresh makes (those of the special users, the guest's) are made under
+    // the shared lock, from the store as it stands under it, so that no change comes between:
+    // a session that a newer change's refresh removed never comes back.
+    if (!lock) {
+      lock = std::make_unique<pv_security_lock>(kLockFile, std::vector<std::string>{kUserFile, kGroupFile},
+                                                pv_security_lock::SHARED);
+      if (currentStoreStamp() != current.storeStamp_ && !catchUp(*lock)) lock.reset();
+    }
+    if (lock && lock->held()) {
+      if (!filesOnly) {
+        for (const auto& entry : current.users_) {
+          // Only the guest and the users of types 0 and 3 to 6 have a fixed session file.
+          const pv_user::usertype type = entry.second.getUserType();
+          if (entry.first != kGuestId && (type == pv_user::USER_NORMAL || type == pv_user::USER_FENNARY)) continue;
+          const pv_session special(current, entry.second);
+        }
+      }
+      const pv_session guest(current, kGuestSessionId);
     }
   }
   errs_.setError(kTraceSessionFiles, count);
+  return true;
+}
+
+bool pv_security::readCurrentStore() {
+  content read;
+  std::string stamp;
+  if (!readFiles(read, stamp)) return false;
+  pending_.clear();
+  users_.swap(read.users);
+  groups_.swap(read.groups);
+  nextUserId_ = read.nextUserId;
+  nextGroupId_ = read.nextGroupId;
+  usersAsRead_.clear();  // never saved: it needs no record of what it read
+  groupsAsRead_.clear();
+  storeStamp_ = stamp;
+  clearAllErrors();
   return true;
 }
 

@@ -94,6 +94,12 @@ bool isSpecialSessionId(const std::string& sessionId) {
 
 bool isSpecialUserType(int type) { return type >= pv_user::USER_COMPUTERNAME && type <= pv_user::USER_WEBSERVER; }
 
+// The test that a session file may be written from the store of stamp `stamp`: the store's
+// files still bear it.
+pv_session_params::write_check whileStoreBears(const std::string& stamp) {
+  return [stamp] { return pv_security::currentStoreStamp() == stamp; };
+}
+
 // The session id of the cookie "PARVEX_SESSION=" (URL-decoded), or "" without one.
 std::string cookieSessionId() {
   std::string cookie;
@@ -321,7 +327,8 @@ bool pv_session::mayUseChosenSession() {
 void pv_session::finishOpening() {
   if (isSpecialSessionId(sessionId_) || isSpecialUserType(getUserType())) {
     persistent_ = false;
-    takeRightsFromStore();
+    std::string readStamp;
+    if (takeRightsFromStore(&readStamp)) keepCheckedRights(readStamp);
     return;
   }
   if (isTimedOut()) {
@@ -543,7 +550,7 @@ bool pv_session::setGuestSession(pv_security& security) {
   return true;
 }
 
-bool pv_session::removeSessionFile() { return pv_session_params::removeFile(sessionId_); }
+bool pv_session::removeSessionFile() { return pv_session_params::removeFile(sessionId_, storeCheck()); }
 
 // --- Refreshing, ending and comparing ------------------------------------------------------
 
@@ -553,6 +560,17 @@ bool pv_session::update(const pv_security& security) {
 }
 
 bool pv_session::refresh(pv_security& store) {
+  writtenOnlyAt_ = store.getStoreStamp();
+  const bool done = bringUpToDate(store);
+  writtenOnlyAt_.clear();
+  return done;
+}
+
+pv_session_params::write_check pv_session::storeCheck() const {
+  return writtenOnlyAt_.empty() ? nullptr : whileStoreBears(writtenOnlyAt_);
+}
+
+bool pv_session::bringUpToDate(pv_security& store) {
   if (sessionId_ == kDisabledSession || sessionId_ == kCommandLineSession) return true;
   const int userId = getUserID();
   if (userId == -1) return isTimedOut() ? destroy() : false;
@@ -760,7 +778,7 @@ bool pv_session::loadSessionFromFile() { return params_.loadFromFile(errs_, sess
 bool pv_session::saveSessionToFile() {
   if (!isValid()) return false;
   if (!saveEnabled_ || !persistent_) return true;
-  return params_.rewriteFile(errs_, sessionId_);
+  return params_.rewriteFile(errs_, sessionId_, storeCheck());
 }
 
 bool pv_session::createSessionFile() {
@@ -769,7 +787,7 @@ bool pv_session::createSessionFile() {
   return params_.saveToFile(errs_, sessionId_);
 }
 
-bool pv_session::takeRightsFromStore() {
+bool pv_session::takeRightsFromStore(std::string* readStamp) {
   const int userId = getUserID();
   if (userId <= 0 || userId == kCommandLineUserId || sessionId_ == kCommandLineSession) return true;
   // Checked against a store whose files still bear the same stamp: nothing can have changed.
@@ -793,7 +811,19 @@ bool pv_session::takeRightsFromStore() {
   }
   params_.setPermittedTasks(store.getPermittedTasksForUserID(userId));
   params_.setString(kStoreStamp, store.getStoreStamp());
+  if (readStamp != nullptr) *readStamp = store.getStoreStamp();
   return true;
+}
+
+void pv_session::keepCheckedRights(const std::string& stamp) {
+  // A special session is never written by an opening otherwise: without this, every request
+  // of a computer or a guest would read the whole store until the next refresh. Its file takes
+  // only what the check found (merged into the file as it stands), and only while the store
+  // still bears the stamp of the store read, so that a refresh of a newer store is never undone.
+  // A failure here leaves the request as it is.
+  if (stamp.empty()) return;
+  pv_errs ignored;
+  params_.rewriteFile(ignored, sessionId_, whileStoreBears(stamp));
 }
 
 bool pv_session::validateFennaryPassword(const pv_user& user, const pv_security_options& options,

@@ -34,13 +34,17 @@ class pv_security_options;
 // session's id is made of), and takes the rights from the store as it stands. A session keeps
 // the stamp of the store files that it was last checked against (pv_security::getStoreStamp);
 // while the files bear that stamp the check stands and the store is not read, so that an
-// opening costs the same whatever the store's size. A parameter save rewrites the file only
-// while it exists (under a lock on it), so a session ended elsewhere (logout, disabled or
-// deleted user) stays ended.
+// opening costs the same whatever the store's size. An opening that finds another stamp reads
+// the store once and keeps what it found (the rights and the new stamp) in the session file,
+// special sessions included, so that the next opening need not read it again, whatever
+// changed the store (a password, a change whose refresh stopped or failed, a file touched by
+// hand). A parameter save rewrites the file only while it exists (under a lock on it), so a
+// session ended elsewhere (logout, disabled or deleted user) stays ended.
 //
 // The special sessions ("guest_guestsession", "all_secdisabledsession",
 // "cmd_cmdlinesession" and every session of user types 3 to 6) are non-persistent once
-// opened: they refuse parameter changes and are never written or removed by the opening.
+// opened: they refuse parameter changes and are never removed by the opening; their file is
+// written only to keep what a check against the store found (above).
 class pv_session : public pv_errors {
  public:
   // Opens the session that `sessionId` names, or else the session of the current request.
@@ -53,9 +57,12 @@ class pv_session : public pv_errors {
   // A new session without a user, named `prefix` "_" digits.
   pv_session(int32_t timeoutSeconds, std::string prefix);
   // Writes the session file of a special user when it does not exist yet. The store's refresh
-  // calls this and the next under the store's lock, with the store as it stands.
+  // calls this under the store's shared lock, with the store as it stands.
   pv_session(pv_security& security, const pv_user& user);
-  // Brings the stored session `sessionId` up to date with the store, or ends it.
+  // Brings the stored session `sessionId` up to date with the store, or ends it. From a store
+  // read whole under its lock (one with a stamp) the file is written or removed only while the
+  // store's files still bear that stamp, tested under the session file's lock: a store changed
+  // meanwhile is another change's to write.
   pv_session(pv_security& security, const std::string& sessionId);
   // Copies id, parameters, tasks and flags; the copy's error list starts empty.
   pv_session(const pv_session& other);
@@ -137,8 +144,13 @@ class pv_session : public pv_errors {
   void setPseudoUser(int userId, const std::string& name, const std::string& fullName,
                      const std::string& emailAddress, bool securityEnabled, pv_user::usertype type);
   bool setGuestSession(pv_security& security);
-  // update() with the store itself, which the refresh shares among all sessions.
+  // update() with the store itself, which the refresh shares among all sessions; writes only
+  // while the store's files bear `store`'s stamp (when it has one).
   bool refresh(pv_security& store);
+  bool bringUpToDate(pv_security& store);
+  // The test that the session file may be written or removed: none, or that the store's files
+  // still bear writtenOnlyAt_.
+  pv_session_params::write_check storeCheck() const;
   bool setDisabledSession(const pv_security_options& options);
   bool setCommandLineSession(const pv_security_options& options);
   bool removeSessionFile();
@@ -152,10 +164,14 @@ class pv_session : public pv_errors {
   bool createSessionFile();
   // The session's user as the store holds it now: false (4353, 4366) when the user is gone, of
   // another type, renamed (types 3 to 6) or disabled; otherwise the session's tasks become the
-  // user's groups' as they stand, with the store's stamp. Nothing is read while the store's
-  // files bear the session's stamp. Sessions without a stored user (none, the command line,
-  // security disabled) pass as they are.
-  bool takeRightsFromStore();
+  // user's groups' as they stand, with the store's stamp (also in `readStamp`, which stays
+  // empty when nothing was read). Nothing is read while the store's files bear the session's
+  // stamp. Sessions without a stored user (none, the command line, security disabled) pass as
+  // they are.
+  bool takeRightsFromStore(std::string* readStamp = nullptr);
+  // Keeps in the file of an opened special session what a check against the store of stamp
+  // `stamp` found, while the file exists and the store still bears that stamp.
+  void keepCheckedRights(const std::string& stamp);
   bool validateFennaryPassword(const pv_user& user, const pv_security_options& options, const std::string& password,
                                std::string& connectionId, int& code);
   bool verifyFennaryConnection();
@@ -176,6 +192,8 @@ class pv_session : public pv_errors {
   pv_session_params params_;
   bool saveEnabled_ = true;
   bool persistent_ = true;
+  // While a refresh brings the session up to date from a store with a stamp: that stamp.
+  std::string writtenOnlyAt_;
 };
 
 }  // namespace halvorn

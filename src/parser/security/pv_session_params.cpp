@@ -140,7 +140,7 @@ bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) 
   return writeFile(errs, sessionId);
 }
 
-bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId) {
+bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId, const write_check& stillCurrent) {
   const std::string shownId = plat::http::maskSecret(sessionId);
   if (!isUsableSessionId(sessionId)) {
     errs.setError(kCannotSave, shownId.c_str());
@@ -151,6 +151,7 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId)
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
+  if (stillCurrent && !stillCurrent()) return false;
   pv_session_params merged;
   pv_errs readErrors;  // a file that cannot be read is written over with this object's content
   if (!allChanged_ && merged.loadFromFile(readErrors, sessionId)) {
@@ -168,10 +169,10 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId)
   return true;
 }
 
-bool pv_session_params::removeFile(const std::string& sessionId) {
+bool pv_session_params::removeFile(const std::string& sessionId, const write_check& stillCurrent) {
   if (!isUsableSessionId(sessionId)) return false;
   const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
-  return lock.held() && std::remove(filePath(sessionId).c_str()) == 0;
+  return lock.held() && (!stillCurrent || stillCurrent()) && std::remove(filePath(sessionId).c_str()) == 0;
 }
 
 bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -51,14 +52,20 @@ class pv_session_params {
   // Writes the session file (through a temporary file, so a failed save keeps the earlier
   // one); 4356 with the shortened id on failure, after the XML layer's cause.
   bool saveToFile(pv_errs& errs, const std::string& sessionId) const;
+  // A test made under the session file's lock just before the file is written or removed:
+  // false leaves the file as it stands, and nothing is recorded (the security store's refresh
+  // writes a session only while the store still bears the stamp that it read).
+  using write_check = std::function<bool()>;
   // Writes the session file only while it exists, so that a session that was ended (its file
   // removed) is never brought back. Under an exclusive lock on the file, the parameters and
   // tasks that the file holds then take what this object changed since it was read (all of
   // this object's content when its map was emptied since), and the result is written and
-  // becomes this object's content. 4356 when the file is gone or cannot be written.
-  bool rewriteFile(pv_errs& errs, const std::string& sessionId);
-  // Removes the session file under the same lock; false when there was none to remove.
-  static bool removeFile(const std::string& sessionId);
+  // becomes this object's content. 4356 when the file is gone or cannot be written; false
+  // without an error when `stillCurrent` says no.
+  bool rewriteFile(pv_errs& errs, const std::string& sessionId, const write_check& stillCurrent = nullptr);
+  // Removes the session file under the same lock; false when there was none to remove, or
+  // `stillCurrent` says no.
+  static bool removeFile(const std::string& sessionId, const write_check& stillCurrent = nullptr);
   // Replaces the parameters (and, when the file holds them, the tasks) by the file's; 4378
   // when the file does not parse or validate or its tasks cannot be read. The result is
   // whether `errs` is valid afterwards.
