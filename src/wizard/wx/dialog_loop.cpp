@@ -13,6 +13,14 @@ void DialogLoop::run(wxWindow& dialog) {
   loop_ = nullptr;
 }
 
+void DialogLoop::runShown(wxWindow& dialog) {
+  if (ended_) return;
+  dialog.CentreOnParent();
+  dialog.Show();
+  run(dialog);
+  dialog.Hide();
+}
+
 void DialogLoop::end() {
   if (ended_) return;
   ended_ = true;

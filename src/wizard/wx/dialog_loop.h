@@ -16,6 +16,8 @@ class DialogLoop {
   // Runs the loop for `dialog` (shown by the caller) until end(); returns at once when end()
   // came before.
   void run(wxWindow& dialog);
+  // As run, with `dialog` centred over its parent and shown while the loop runs.
+  void runShown(wxWindow& dialog);
   // Ends the loop (now, or once the loops opened over it have returned); also before run.
   void end();
   bool running() const { return loop_ != nullptr; }

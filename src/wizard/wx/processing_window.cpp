@@ -60,12 +60,7 @@ void ProcessingWindow::start() {
 
 int ProcessingWindow::run() {
   start();
-  if (!model_.ended()) {
-    CentreOnParent();
-    Show();
-    loop_.run(*this);
-    Hide();
-  }
+  if (!model_.ended()) loop_.runShown(*this);
   return model_.result();
 }
 

@@ -112,12 +112,7 @@ void PropertySheetWindow::sync() {
 
 int PropertySheetWindow::runModal() {
   start();
-  if (!sheet_.ended()) {
-    CentreOnParent();
-    Show();
-    loop_.run(*this);
-    Hide();
-  }
+  if (!sheet_.ended()) loop_.runShown(*this);
   return sheet_.result();
 }
 

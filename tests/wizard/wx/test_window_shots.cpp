@@ -51,6 +51,15 @@ int shoot(const std::string& display, std::vector<std::string> shotArguments, co
   return status;
 }
 
+// A test's name for a dialog case at a font: "update_Sans20".
+template <class Case>
+std::string dialogAtFont(const ::testing::TestParamInfo<std::tuple<Case, const char*>>& info) {
+  std::string name = std::string(std::get<0>(info.param).mode) + "_";
+  for (const char c : std::string(std::get<1>(info.param)))
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
 // A shot's file name for `mode` at `font` ("Sans 20" gives "<mode>_sans20.png").
 std::string shotFile(const std::string& mode, const std::string& font) {
   std::string tag;
@@ -123,12 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
                                                               SmallDialogCase{"update", 420, 230},
                                                               SmallDialogCase{"entry", 300, 110}),
                                             ::testing::ValuesIn(kFonts)),
-                         [](const ::testing::TestParamInfo<std::tuple<SmallDialogCase, const char*>>& info) {
-                           std::string name = std::string(std::get<0>(info.param).mode) + "_";
-                           for (const char c : std::string(std::get<1>(info.param)))
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           return name;
-                         });
+                         dialogAtFont<SmallDialogCase>);
 
 // Dialogs that grow: the job dialog when it shows its details, the login for a new password.
 struct GrowingDialogCase {
@@ -248,12 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                                                                                 "processing_expanded"},
                                                               GrowingDialogCase{"login", "login", "login_change"}),
                                             ::testing::ValuesIn(kFonts)),
-                         [](const ::testing::TestParamInfo<std::tuple<GrowingDialogCase, const char*>>& info) {
-                           std::string name = std::string(std::get<0>(info.param).mode) + "_";
-                           for (const char c : std::string(std::get<1>(info.param)))
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           return name;
-                         });
+                         dialogAtFont<GrowingDialogCase>);
 
 }  // namespace
 

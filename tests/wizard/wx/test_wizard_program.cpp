@@ -33,7 +33,7 @@
 #ifdef HALVORN_HAVE_X11
 #include <X11/Xatom.h>
 
-#include "x_keyboard.h"
+#include "keyboard_wizard_test.h"
 #include "x_window_wait.h"
 #endif
 
@@ -266,33 +266,11 @@ int xmassFilterIndex(const std::string& registry) {
 }
 
 // The wizard as a person drives it with the keyboard, the search-server peer its server.
-class KeyboardWizardTest : public PeerWizardTest {
+class KeyboardWizardTest : public WizardWithKeyboard {
  protected:
-  void SetUp() override {
-    PeerWizardTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
-    if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-  }
-
   // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
   // no dialog shows (keys pressed during the start-up are not taken); false when it did not.
-  bool showFileOpen() {
-    Window frame = 0;
-    waitFor(
-        [&] {
-          return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false));
-        },
-        std::chrono::seconds(60));
-    bool shown = false;
-    for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
-      keyboard_->press(frame, XK_n, true);
-      shown = waitFor([&] { return keyboard_->find("Open", true) != 0; }, std::chrono::seconds(2));
-    }
-    return shown;
-  }
-
-  std::unique_ptr<testsupport::XKeyboard> keyboard_;
+  bool showFileOpen() { return pressUntilShown(mainWindow(), XK_Control_L, XK_n, 0, "Open") != 0; }
 };
 
 // A second start hands over a file while the preferences sheet is open (Options > Preferences,

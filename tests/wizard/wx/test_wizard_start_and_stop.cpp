@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,7 +17,7 @@
 #include "wizard_run.h"
 #include "xvfb_display.h"
 #ifdef HALVORN_HAVE_X11
-#include "x_keyboard.h"
+#include "keyboard_wizard_test.h"
 #endif
 
 namespace {
@@ -25,56 +26,38 @@ using namespace wiztest;
 
 #ifdef HALVORN_HAVE_X11
 // The wizard with a keyboard on its display.
-class WizardKeysTest : public PeerWizardTest {
- protected:
-  void SetUp() override {
-    PeerWizardTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
-    if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-  }
-
-  // The main window once the wizard listens and shows it; 0 when it did not within a minute.
-  Window mainWindow() {
-    Window frame = 0;
-    waitFor([&] { return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
-            std::chrono::seconds(60));
-    return frame;
-  }
-
-  // Presses `key` with `modifier` in `window` (and then `next` where the focus is), again until
-  // a window titled `title` owned by another shows (keys pressed before a window takes them do
-  // nothing); that window, or 0.
-  Window pressUntilShown(Window window, KeySym modifier, KeySym key, KeySym next, const std::string& title) {
-    Window shown = 0;
-    for (int tries = 0; window != 0 && shown == 0 && tries < 30; ++tries) {
-      keyboard_->pressWith(window, key, modifier);
-      if (next != 0) keyboard_->typeWith(next, 0);
-      waitFor([&] { return (shown = keyboard_->find(title, true)) != 0; }, std::chrono::seconds(2));
-    }
-    return shown;
-  }
-
-  std::unique_ptr<testsupport::XKeyboard> keyboard_;
-};
+class WizardKeysTest : public WizardWithKeyboard {};
 
 // Help > About (Alt+H, A) opens the preferences sheet on its About page; there "Update Wizard"
-// (Alt+U) opens the update dialog over the sheet. SIGTERM then ends the wizard; it used to
-// close both windows and go on for good, its user-interface thread in the sheet's loop.
-TEST_F(WizardKeysTest, SigtermEndsTheWizardUnderTheUpdateDialogOverTheSheet) {
+// (Alt+U) opens the update dialog over the sheet, and, with the parameter, "Check for updates
+// now" (Enter) a box over that (no update server answers). SIGTERM then ends the wizard; it used
+// to close every window and go on for good, its user-interface thread in the sheet's loop.
+class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DialogStackTest, SigtermEndsTheWizardUnderItsStackOfDialogs) {
+  const bool withBox = GetParam();
+  // Nothing listens on port 9: a check for updates fails at once with a box.
+  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Addresses", "UpdateServer", "http://127.0.0.1:9"}), 0);
   const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
   const Window sheet = pressUntilShown(mainWindow(), XK_Alt_L, XK_h, XK_a, "Parvex Wizard - Preferences");
   const Window update = pressUntilShown(sheet, XK_Alt_L, XK_u, 0, "Parvex Wizard ");
+  const Window box = withBox ? pressUntilShown(update, 0, XK_Return, 0, "Parvex Wizard") : 0;
   ::kill(wizard, SIGTERM);
   const auto signalled = std::chrono::steady_clock::now();
   const int status = WizardRun::finishWithin(wizard, std::chrono::seconds(30));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
   EXPECT_NE(sheet, 0u) << "Alt+H, A showed no sheet";
   EXPECT_NE(update, 0u) << "Alt+U showed no update dialog";
+  if (withBox) EXPECT_NE(box, 0u) << "Enter showed no box";
   EXPECT_EQ(status, 0) << "the wizard was still running 30 s after SIGTERM";
   std::printf("the wizard ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, DialogStackTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UpdateDialogAndBoxOverTheSheet" : "UpdateDialogOverTheSheet");
+                         });
 
 // A crash notice left by a former run is shown at the start; a second start meanwhile (a
 // double-click on a file) is taken at once, not after a minute's wait for a wizard that did not
