@@ -26,8 +26,9 @@ wxPoint pointOf(const plat::ui::Rect& rect) { return wxPoint(rect.x, rect.y); }
 wxSize sizeOf(const plat::ui::Rect& rect) { return wxSize(rect.width, rect.height); }
 bool placed(const plat::ui::Rect& rect) { return rect.width > 0 && rect.height > 0; }
 
-// A label of one line grows sideways with its text up to this share of the screen's width;
-// a longer text (a server's) wraps there.
+// A label of one line grows sideways with its text up to this share of the screen's width; a
+// longer text (a server's) wraps there. A label grows down up to this share of the screen's
+// height, so that the dialog stays within the screen (the log keeps every text whole).
 constexpr int kLabelScreenShare = 2;
 
 // The least size of a control on this screen for its current text; 0 where its designed
@@ -39,7 +40,7 @@ plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::u
                            ? designed.width
                            : std::max(designed.width, wxGetDisplaySize().x / kLabelScreenShare);
       const wxSize room = textRoom(window, window.GetLabel(), wrap);
-      return {room.x, room.y};
+      return {room.x, std::min(room.y, wxGetDisplaySize().y / kLabelScreenShare)};
     }
     case ControlKind::Edit:
     case ControlKind::Password:

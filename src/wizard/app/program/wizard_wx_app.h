@@ -15,9 +15,8 @@
 // in the queue (a start that gave up waiting before that has its file not searched). The
 // wizard listens for second starts before it shows anything (the crash notice of a former run
 // included), so a start never waits on a box. The queue is bounded: a file handed over beyond
-// kHeldFilesMax is refused (its
-// start says so, and the log names it), and a file still held when the program ends is named in
-// the log.
+// kHeldFilesMax is refused (its start says so, and the log names it), and a file still held
+// when the program ends is named in the log.
 
 #include <wx/app.h>
 #include <wx/timer.h>
