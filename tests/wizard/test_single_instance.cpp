@@ -5,12 +5,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -30,17 +32,24 @@ using wizard::SingleInstance;
 constexpr auto kEventLimit = std::chrono::seconds(10);
 constexpr auto Taken = SingleInstance::HandOver::kTaken;
 
-// The hand-overs the first instance received, in order.
+// The hand-overs the first instance took, in order, and those whose senders gave up.
 class Received {
  public:
-  SingleInstance::HandOverCallback callback() {
-    return [this](const std::wstring& name) {
+  SingleInstance::HandOverCallback offered() {
+    return [](const std::wstring& name) { return name != L"refused"; };
+  }
+  SingleInstance::SettledCallback settled() {
+    return [this](const std::wstring& name, bool taken) {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (name == L"refused") return false;
-      names_.push_back(name);
+      (taken ? names_ : withdrawn_).push_back(name);
       arrived_.notify_all();
-      return true;
     };
+  }
+  // The names withdrawn once `count` have been (fewer when the time limit passes).
+  std::vector<std::wstring> waitForWithdrawn(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait_for(lock, kEventLimit, [&] { return withdrawn_.size() >= count; });
+    return withdrawn_;
   }
   // The names once `count` have arrived (fewer when the time limit passes).
   std::vector<std::wstring> waitFor(std::size_t count) {
@@ -53,6 +62,7 @@ class Received {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::wstring> names_;
+  std::vector<std::wstring> withdrawn_;
 };
 
 // A short private folder of the test under the temporary folder (socket paths are short).
@@ -83,7 +93,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirst) {
   Received received;
   SingleInstance first(folder_);
   ASSERT_TRUE(first.isFirst());
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   SingleInstance second(folder_);
   ASSERT_FALSE(second.isFirst());
   EXPECT_EQ(second.handOver(L"/data/r\u00e9sum\u00e9.mzXML"), Taken);
@@ -97,7 +107,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirst) {
 TEST_F(SingleInstanceTest, LongNameIsCutAndBadClientsAreRefusedWithoutBlocking) {
   Received received;
   SingleInstance first(folder_);
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   // A client that connects and sends nothing, and one that sends too much.
   const int silent = connectRaw();
   const int flood = connectRaw();
@@ -123,7 +133,7 @@ TEST_F(SingleInstanceTest, SocketLeftByCrashedInstanceDoesNotStopTheNextStart) {
   Received received;
   SingleInstance first(folder_);
   ASSERT_TRUE(first.isFirst());
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   EXPECT_EQ(SingleInstance(folder_).handOver(L"a.mzXML"), Taken);
   EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"a.mzXML"});
 }
@@ -139,14 +149,16 @@ TEST_F(SingleInstanceTest, NoFirstInstanceMeansNoHandOver) {
 TEST_F(SingleInstanceTest, ANameThatIsNoUtf8ArrivesAndTheSenderIsAnswered) {
   Received received;
   SingleInstance first(folder_);
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   const int raw = connectRaw();
   const std::string latin1 = "/data/caf\xE9.mzXML";
-  ASSERT_EQ(::send(raw, latin1.data(), latin1.size(), MSG_NOSIGNAL), static_cast<ssize_t>(latin1.size()));
-  ASSERT_EQ(::shutdown(raw, SHUT_WR), 0);
+  ASSERT_EQ(::send(raw, latin1.c_str(), latin1.size() + 1, MSG_NOSIGNAL), static_cast<ssize_t>(latin1.size() + 1));
   char answer = 0;
   EXPECT_EQ(::recv(raw, &answer, 1, 0), 1);
   EXPECT_EQ(answer, '1');
+  ASSERT_EQ(::send(raw, "y", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(::recv(raw, &answer, 1, 0), 1);
+  EXPECT_EQ(answer, '+');
   ::close(raw);
   const std::vector<std::wstring> names = received.waitFor(1);
   ASSERT_EQ(names.size(), 1u);
@@ -161,7 +173,7 @@ TEST_F(SingleInstanceTest, ANameThatIsNoUtf8ArrivesAndTheSenderIsAnswered) {
 TEST_F(SingleInstanceTest, TenHandOversAtOnceAllArrive) {
   Received received;
   SingleInstance first(folder_);
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   std::vector<std::thread> starts;
   std::vector<SingleInstance::HandOver> outcomes(10, SingleInstance::HandOver::kNoAnswer);
   for (int i = 0; i < 10; ++i) {
@@ -183,7 +195,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForTheFirstInstancesSocket) {
   SingleInstance::HandOver outcome = SingleInstance::HandOver::kNoAnswer;
   std::unique_ptr<SingleInstance> became;
   std::thread start([&] { became = SingleInstance::startOrHandOver(folder_, L"late.mzXML", outcome); });
-  first.listen(received.callback());
+  first.listen(received.offered(), received.settled());
   start.join();
   EXPECT_EQ(became, nullptr);
   EXPECT_EQ(outcome, Taken);
@@ -196,6 +208,96 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForTheFirstInstancesSocket) {
   next.join();
   ASSERT_NE(became, nullptr);
   EXPECT_TRUE(became->isFirst());
+}
+
+// A start that gave up before it confirmed (it closed its connection) has its name withdrawn:
+// the first never takes it, and the next start is served as before.
+TEST_F(SingleInstanceTest, ANameWhoseStartGaveUpIsWithdrawnNotTaken) {
+  Received received;
+  SingleInstance first(folder_);
+  first.listen(received.offered(), received.settled());
+  const int raw = connectRaw();
+  const std::string name = "/data/given-up.mzXML";
+  ASSERT_EQ(::send(raw, name.c_str(), name.size() + 1, MSG_NOSIGNAL), static_cast<ssize_t>(name.size() + 1));
+  ::close(raw);  // gives up without reading the answer
+  EXPECT_EQ(received.waitForWithdrawn(1), std::vector<std::wstring>{L"/data/given-up.mzXML"});
+  EXPECT_EQ(SingleInstance(folder_).handOver(L"next.mzXML"), Taken);
+  EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"next.mzXML"});
+}
+
+// A first instance in another process, stopped (SIGSTOP) and continued at changing moments
+// while later starts hand names over and give up after 20 ms: in every round the start's
+// outcome is what happened, a name said taken was taken and a name said not handed over was
+// never taken, also once the first runs again.
+TEST_F(SingleInstanceTest, AStoppedFirstInstanceTakesExactlyTheNamesItsStartsWereToldItTook) {
+  int taken[2];
+  ASSERT_EQ(::pipe(taken), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(taken[0]);
+    ::close(ready[0]);
+    SingleInstance first(folder_);
+    first.listen([](const std::wstring&) { return true; },
+                 [fd = taken[1]](const std::wstring& name, bool isTaken) {
+                   if (!isTaken) return;
+                   const std::string line = PAL::fileNameToBytes(name) + "\n";
+                   (void)!::write(fd, line.data(), line.size());
+                 });
+    (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();  // until the test ends it
+  }
+  ::close(taken[1]);
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  constexpr int kRounds = 60;
+  std::vector<std::string> toldTaken;
+  int givenUp = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // The stop comes before the hand-over (even rounds) or during it, and lasts from nothing
+    // to twice the sender's patience.
+    const int stopAfterUs = round % 2 == 0 ? -1 : (round * 37) % 1000;
+    const int stopForUs = (round * 1373) % 40000;
+    if (stopAfterUs < 0) ::kill(child, SIGSTOP);
+    std::thread stopper([&] {
+      if (stopAfterUs >= 0) {
+        ::usleep(static_cast<useconds_t>(stopAfterUs));
+        ::kill(child, SIGSTOP);
+      }
+      ::usleep(static_cast<useconds_t>(stopForUs));
+      ::kill(child, SIGCONT);
+    });
+    const std::string name = "round-" + std::to_string(round);
+    const SingleInstance::HandOver outcome = SingleInstance(folder_).handOver(PAL::fileNameToWide(name), 20);
+    stopper.join();
+    if (outcome == Taken) toldTaken.push_back(name);
+    if (outcome == SingleInstance::HandOver::kNoAnswer) ++givenUp;
+  }
+  ::kill(child, SIGCONT);
+  // The listener serves one start after the other: once the last one is taken, every earlier
+  // one has been settled.
+  ASSERT_EQ(SingleInstance(folder_).handOver(L"last", 60000), Taken);
+  std::string lines;
+  char buffer[4096];
+  while (lines.find("last\n") == std::string::npos) {
+    const ssize_t got = ::read(taken[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    lines.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(taken[0]);
+  std::vector<std::string> tookNames;
+  for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+    if (lines.compare(at, end - at, "last") != 0) tookNames.push_back(lines.substr(at, end - at));
+  std::sort(tookNames.begin(), tookNames.end());
+  std::sort(toldTaken.begin(), toldTaken.end());
+  EXPECT_EQ(tookNames, toldTaken) << givenUp << " of " << kRounds << " starts gave up";
+  std::printf("%d of %d starts gave up, %zu were taken\n", givenUp, kRounds, toldTaken.size());
 }
 
 TEST_F(SingleInstanceTest, FolderOfAnotherKindIsRefused) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 #include "pal/utf8_lenient.h"
@@ -53,6 +54,31 @@ bool sendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// One byte from `fd` within `timeoutMs` (-1: as long as the connection is open); false at its
+// end, on an error, or when the time is up.
+bool receiveByte(int fd, char& byte, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, wait);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;
+    const ssize_t received = ::recv(fd, &byte, 1, 0);
+    if (received < 0 && errno == EINTR) continue;
+    return received == 1;
+  }
+}
+
+constexpr char kRefused = '0';
+constexpr char kOffered = '1';
+constexpr char kConfirmed = 'y';
+constexpr char kTakenAnswer = '+';
+
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& folder) : folder_(PrivateFolder::prepare(folder)) {
@@ -87,7 +113,7 @@ SingleInstance::~SingleInstance() {
 
 std::string SingleInstance::socketPath() const { return folder_ + "/handover"; }
 
-void SingleInstance::listen(HandOverCallback callback) {
+void SingleInstance::listen(HandOverCallback offered, SettledCallback settled) {
   if (!isFirst()) throw SingleInstanceError("Only the first instance listens for hand-overs");
   const sockaddr_un address = socketAddress(socketPath());
   // Only the lock holder gets here, so a socket already there was left by a crashed instance.
@@ -101,7 +127,8 @@ void SingleInstance::listen(HandOverCallback callback) {
     closeFd(listenFd_);
     throw SingleInstanceError("Cannot listen on '" + socketPath() + "': " + reason);
   }
-  callback_ = std::move(callback);
+  offered_ = std::move(offered);
+  settled_ = std::move(settled);
   listener_ = std::thread([this] { serve(); });
 }
 
@@ -115,15 +142,30 @@ void SingleInstance::serve() {
     if (waits[1].revents != 0) return;
     int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    bool accepted = false;
-    const std::wstring name = readHandOver(connection, accepted);
-    if (accepted) {
-      const bool taken = callback_ && callback_(name);
-      // The answer; a peer that went away meanwhile is no concern of the first instance's.
-      (void)!::send(connection, taken ? "1" : "0", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+    serveConnection(connection);
     closeFd(connection);
   }
+}
+
+void SingleInstance::serveConnection(int connection) {
+  bool accepted = false;
+  const std::wstring name = readHandOver(connection, accepted);
+  if (!accepted) return;
+  const bool offered = offered_ && offered_(name);
+  // A peer that went away meanwhile is no concern of the first instance's: it cannot confirm.
+  const char answer = offered ? kOffered : kRefused;
+  if (::send(connection, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+    if (offered && settled_) settled_(name, false);
+    return;
+  }
+  if (!offered) return;
+  // The name is taken only with the sender's confirmation: a sender that gave up (it waited
+  // too long for this instance, which was stopped, say) has closed the connection and reported
+  // its file not handed over.
+  char confirmation = 0;
+  const bool taken = receiveByte(connection, confirmation, kConfirmTimeoutMs) && confirmation == kConfirmed;
+  if (settled_) settled_(name, taken);
+  if (taken) (void)!::send(connection, &kTakenAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 std::wstring SingleInstance::readHandOver(int connection, bool& accepted) {
@@ -139,13 +181,21 @@ std::wstring SingleInstance::readHandOver(int connection, bool& accepted) {
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::wstring();
-    const ssize_t received = ::recv(connection, buffer, sizeof(buffer), 0);
+    // The name up to its zero byte, and not a byte further: the confirmation comes after it.
+    const ssize_t peeked = ::recv(connection, buffer, sizeof(buffer), MSG_PEEK);
+    if (peeked < 0 && errno == EINTR) continue;
+    if (peeked <= 0) return std::wstring();  // ended (or failed) before the zero byte
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\0', static_cast<std::size_t>(peeked)));
+    const std::size_t wanted = end != nullptr ? static_cast<std::size_t>(end - buffer) + 1 : static_cast<std::size_t>(peeked);
+    const ssize_t received = ::recv(connection, buffer, wanted, 0);
     if (received < 0 && errno == EINTR) continue;
-    if (received < 0) return std::wstring();
-    if (received == 0) break;
+    if (received <= 0) return std::wstring();
     bytes.append(buffer, static_cast<std::size_t>(received));
+    if (end != nullptr && static_cast<std::size_t>(received) == wanted) break;
     if (bytes.size() > kBytesMax) return std::wstring();
   }
+  bytes.pop_back();  // the zero byte
+  if (bytes.size() > kBytesMax) return std::wstring();
   // A file name need not be UTF-8: its bytes are kept as they are.
   std::wstring name = PAL::fileNameToWide(bytes);
   if (name.size() > kNameCharactersMax) return std::wstring();
@@ -153,37 +203,34 @@ std::wstring SingleInstance::readHandOver(int connection, bool& accepted) {
   return name;
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName) const {
+SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, int answerMs) const {
   bool connected = false;
-  return handOver(fileName, connected);
+  return handOver(fileName, answerMs, connected);
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, bool& connected) const {
+SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, int answerMs, bool& connected) const {
   const sockaddr_un address = socketAddress(socketPath());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   connected = false;
   if (fd < 0) return HandOver::kNoAnswer;
   const std::wstring cut = fileName.substr(0, kNameCharactersMax);
   connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  const bool sent = connected && sendAll(fd, PAL::fileNameToBytes(cut)) && ::shutdown(fd, SHUT_WR) == 0;
+  // A file name holds no zero byte: it ends the name.
+  const bool sent = connected && sendAll(fd, PAL::fileNameToBytes(cut) + '\0');
   char answer = 0;
-  bool answered = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-  while (sent && !answered) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd wait{fd, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    const ssize_t received = ::recv(fd, &answer, 1, 0);
-    if (received < 0 && errno == EINTR) continue;
-    answered = received == 1;
-    break;
+  HandOver outcome = HandOver::kNoAnswer;
+  if (sent && receiveByte(fd, answer, answerMs)) {
+    if (answer == kRefused) {
+      outcome = HandOver::kRefused;
+    } else if (answer == kOffered && sendAll(fd, std::string(1, kConfirmed))) {
+      // Confirmed: the first takes the name once it reads this, which it may do later (it was
+      // stopped, say): the outcome is waited for as long as the first holds the connection.
+      char taken = 0;
+      if (receiveByte(fd, taken, -1) && taken == kTakenAnswer) outcome = HandOver::kTaken;
+    }
   }
   closeFd(fd);
-  if (!answered) return HandOver::kNoAnswer;
-  return answer == '1' ? HandOver::kTaken : HandOver::kRefused;
+  return outcome;
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::startOrHandOver(const std::string& folder, const std::wstring& fileName,
@@ -193,7 +240,7 @@ std::unique_ptr<SingleInstance> SingleInstance::startOrHandOver(const std::strin
     auto instance = std::make_unique<SingleInstance>(folder);
     if (instance->isFirst()) return instance;
     bool connected = false;
-    outcome = instance->handOver(fileName, connected);
+    outcome = instance->handOver(fileName, kAnswerTimeoutMs, connected);
     // Only a first instance that is not listening yet (or has just ended) is waited for: one
     // that took the connection and did not answer is not asked twice.
     if (connected || std::chrono::steady_clock::now() >= deadline) return nullptr;

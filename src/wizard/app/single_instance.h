@@ -1,11 +1,16 @@
 #pragma once
 // One running wizard per user. The first instance holds an OFD lock on "instance.lock" in the
-// user's private instance folder and listens on the Unix socket "handover" there; a later
-// start connects, sends its file name (the name's own bytes, UTF-8 or not, at most 4095
-// characters, empty for none), ends its sending and waits for the first's answer: one byte,
-// "1" when the name was taken, "0" when it was refused. The first instance accepts only peers
-// of its own user id (SO_PEERCRED) and reads with a bound on size and time on its own listener
-// thread, so a silent or hostile client never blocks the user-interface thread.
+// user's private instance folder and listens on the Unix socket "handover" there. A later
+// start connects and sends its file name (the name's own bytes, UTF-8 or not, at most 4095
+// characters, empty for none) ended by a zero byte. The first answers one byte: "0" when it
+// refuses the name, "1" when it would take it (a place is held for it). The later start
+// confirms with "y" only if it still waits for the answer, and then waits for the first's "+"
+// (taken) or the end of the connection (not taken): the name is taken only once the first has
+// read that confirmation, so a start that gave up waiting (a first instance stopped, say) never
+// has its file searched after it said so, and a start that says its file was taken is right.
+// The first instance accepts only peers of its own user id (SO_PEERCRED) and reads with a bound
+// on size and time on its own listener thread, so a silent or hostile client never blocks the
+// user-interface thread.
 
 #include <atomic>
 #include <functional>
@@ -25,7 +30,10 @@ class SingleInstance {
  public:
   static constexpr std::size_t kNameCharactersMax = 4095;
   static constexpr int kReadTimeoutMs = 1000;
-  // How long a later start waits for the first's answer.
+  // How long the first waits for the confirmation of a name it would take.
+  static constexpr int kConfirmTimeoutMs = 5000;
+  // How long a later start waits for the first's answer (once it has confirmed, it waits for
+  // the outcome as long as the first holds the connection).
   static constexpr int kAnswerTimeoutMs = 10000;
   // How long a later start waits for a first instance that is still starting (its socket
   // is not there yet), and how often it looks again meanwhile.
@@ -33,8 +41,12 @@ class SingleInstance {
   static constexpr int kFirstLookMs = 50;
 
   // Called on the listener thread with each handed-over name (possibly empty); true when the
-  // name is taken (its file will be searched), false when it is refused.
+  // name would be taken (a place is held for it), false when it is refused.
   using HandOverCallback = std::function<bool(const std::wstring& fileName)>;
+  // Called on the listener thread for each name the first would take, once settled: `taken`
+  // when its sender confirmed (its file is to be searched), false when the sender gave up
+  // first (the place held for it is free again; the file is not searched).
+  using SettledCallback = std::function<void(const std::wstring& fileName, bool taken)>;
 
   enum class HandOver {
     kTaken,     // the first instance took the name
@@ -51,13 +63,14 @@ class SingleInstance {
 
   bool isFirst() const { return lockFd_ >= 0; }
 
-  // First instance: replaces a socket left by a crashed instance, listens, and calls
-  // `callback` for every accepted hand-over until destruction.
-  void listen(HandOverCallback callback);
+  // First instance: replaces a socket left by a crashed instance, listens, and calls `offered`
+  // for every accepted hand-over, then `settled` for each one it would take, until destruction.
+  void listen(HandOverCallback offered, SettledCallback settled);
 
   // Later instance: sends `fileName` (cut to 4095 characters) to the first and waits (at most
-  // kAnswerTimeoutMs) for its answer.
-  HandOver handOver(const std::wstring& fileName) const;
+  // `answerMs`) for its answer; kTaken only when the first has taken it, kNoAnswer when it
+  // gave up waiting (the first then does not take it).
+  HandOver handOver(const std::wstring& fileName, int answerMs = kAnswerTimeoutMs) const;
 
   // A start: the first instance of `folder` (returned), or a later one that has handed
   // `fileName` over (null, with the outcome in `outcome`). A first instance that is still
@@ -66,21 +79,24 @@ class SingleInstance {
   static std::unique_ptr<SingleInstance> startOrHandOver(const std::string& folder, const std::wstring& fileName,
                                                          HandOver& outcome, int waitMs = kFirstWaitMs);
 
-  // The name read from one accepted connection: empty when the peer is of another user,
-  // sends too much, or is too slow (then `accepted` is false).
+  // The name read from one accepted connection (up to its zero byte): empty when the peer is of
+  // another user, sends too much or no zero byte, or is too slow (then `accepted` is false).
   static std::wstring readHandOver(int connection, bool& accepted);
 
  private:
   void serve();
+  // One accepted connection: its name offered, answered, and settled.
+  void serveConnection(int connection);
   // As handOver; `connected` tells whether a first instance took the connection.
-  HandOver handOver(const std::wstring& fileName, bool& connected) const;
+  HandOver handOver(const std::wstring& fileName, int answerMs, bool& connected) const;
   std::string socketPath() const;
 
   std::string folder_;
   int lockFd_ = -1;
   int listenFd_ = -1;
   int wakeFds_[2] = {-1, -1};
-  HandOverCallback callback_;
+  HandOverCallback offered_;
+  SettledCallback settled_;
   std::thread listener_;
 };
 

@@ -1,6 +1,10 @@
 #include "model_dialog_window.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/button.h>
+#include <wx/gdicmn.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
@@ -11,6 +15,8 @@
 #include "app/wizard_text.h"
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
+#include "platform/ui/fit_layout.h"
+#include "text_room.h"
 
 namespace wizard {
 
@@ -19,6 +25,35 @@ namespace {
 wxPoint pointOf(const plat::ui::Rect& rect) { return wxPoint(rect.x, rect.y); }
 wxSize sizeOf(const plat::ui::Rect& rect) { return wxSize(rect.width, rect.height); }
 bool placed(const plat::ui::Rect& rect) { return rect.width > 0 && rect.height > 0; }
+
+// A label of one line grows sideways with its text up to this share of the screen's width; a
+// longer text (a server's) wraps there. A label grows down up to this share of the screen's
+// height, so that the dialog stays within the screen (the log keeps every text whole).
+constexpr int kLabelScreenShare = 2;
+
+// The least size of a control on this screen for its current text; 0 where its designed
+// length is enough (edits and the log scroll, a progress bar has no text).
+plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::ui::Rect& designed) {
+  switch (kind) {
+    case ControlKind::Label: {
+      const int wrap = designed.height >= kTwoLineLabelHeight
+                           ? designed.width
+                           : std::max(designed.width, wxGetDisplaySize().x / kLabelScreenShare);
+      const wxSize room = textRoom(window, window.GetLabel(), wrap);
+      return {room.x, std::min(room.y, wxGetDisplaySize().y / kLabelScreenShare)};
+    }
+    case ControlKind::Edit:
+    case ControlKind::Password:
+      return {0, editHeight(window)};
+    case ControlKind::LogText:
+    case ControlKind::Progress:
+      return {0, 0};
+    default: {
+      const wxSize best = window.GetBestSize();
+      return {best.x, best.y};
+    }
+  }
+}
 
 }  // namespace
 
@@ -33,7 +68,8 @@ ModelDialogWindow::ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& mo
     // Fixed labels get keys below 0 so that they never meet a model's id.
     controls_[entry.id != 0 ? entry.id : --fixed] = Placed{entry, window};
   }
-  SetClientSize(layout_.width, layout_.height);
+  laidOut_ = wxSize(layout_.width, layout_.height);
+  SetClientSize(laidOut_);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { escape(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
@@ -121,13 +157,7 @@ void ModelDialogWindow::start() {
 
 int ModelDialogWindow::run() {
   start();
-  if (!model_.ended()) {
-    wxWindowDisabler others(this);
-    wxGUIEventLoop loop;
-    loop_ = &loop;
-    loop.Run();
-    loop_ = nullptr;
-  }
+  if (!model_.ended()) loop_.run(*this);
   timers_.stopAll();
   Hide();
   return model_.result();
@@ -200,8 +230,33 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
   if (window->IsShown() != state.shown) window->Show(state.shown);
   const wxString tip(shownExcerpt(state.tooltip));
   if (window->GetToolTipText() != tip) window->SetToolTip(tip);
-  const wxRect place(pointOf(state.rect), sizeOf(state.rect));
-  if (placed(state.rect) && window->GetRect() != place) window->SetSize(place);
+}
+
+plat::ui::Rect ModelDialogWindow::designedPlace(int key, const Placed& entry) const {
+  if (key > 0 && placed(model_.control(key).rect)) return model_.control(key).rect;
+  return entry.layout.rect;
+}
+
+void ModelDialogWindow::fitControls() {
+  std::vector<plat::ui::Rect> designed;
+  std::vector<plat::ui::FitNeed> needs;
+  std::vector<wxWindow*> windows;
+  // Hidden controls count too, so that a dialog keeps its width when it shows them (the login's
+  // new password).
+  for (const auto& [key, entry] : controls_) {
+    designed.push_back(designedPlace(key, entry));
+    needs.push_back(needOf(entry.layout.kind, *entry.window, designed.back()));
+    windows.push_back(entry.window);
+  }
+  const plat::ui::Rect dialog = model_.visible() ? model_.rect() : plat::ui::Rect{0, 0, layout_.width, layout_.height};
+  const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, dialog.width, dialog.height);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const wxRect place(pointOf(fitted.places[i]), sizeOf(fitted.places[i]));
+    if (windows[i]->GetRect() != place) windows[i]->SetSize(place);
+  }
+  // The width never shrinks while the dialog is open: a caption that changes (the login's OK)
+  // does not make it jump.
+  laidOut_ = wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height);
 }
 
 void ModelDialogWindow::applyFocus() {
@@ -223,8 +278,9 @@ void ModelDialogWindow::sync() {
   for (const auto& [key, entry] : controls_)
     if (key > 0) syncControl(entry);
   syncing_ = false;
+  fitControls();
   if (model_.visible()) {
-    const wxSize size(model_.rect().width, model_.rect().height);
+    const wxSize size = laidOut_;
     if (!IsShown()) {
       // A window shown for the first time takes its size anew.
       SetClientSize(size);
@@ -240,7 +296,7 @@ void ModelDialogWindow::sync() {
   }
   applyFocus();
   timers_.sync(model_);
-  if (model_.ended() && loop_ != nullptr) loop_->ScheduleExit(0);
+  if (model_.ended()) loop_.end();
 }
 
 }  // namespace wizard

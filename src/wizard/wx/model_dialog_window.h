@@ -5,13 +5,16 @@
 // Escape and closing to the model, fires its timers (pumping the thread's COM message queue
 // first) and runs until the model has ended. The modal loop is its own, so a model may stay
 // invisible while it runs (the request progress dialog shows itself only after 1.5 s).
+// The places and size the model and the layout give are designed ones: each control is given
+// the room its text needs at the screen's font (plat::ui::fitLayout, which keeps the design's
+// arrangement and the model's moves), and the dialog grows with them.
 
 #include <wx/dialog.h>
-#include <wx/evtloop.h>
 
 #include <map>
 
 #include "dialog_layout.h"
+#include "dialog_loop.h"
 #include "model_timers.h"
 #include "platform/ui/dialog_model.h"
 
@@ -30,8 +33,10 @@ class ModelDialogWindow : public wxDialog {
   // Runs a command of the model as a click would.
   void click(int id);
   // Whether its modal loop runs, shown or not (a wait dialog stays hidden for its first 1.5 s).
-  bool running() const { return loop_ != nullptr; }
+  bool running() const { return loop_.running(); }
   wxWindow* control(int id) const;
+  // The dialog's size as laid out for this screen's font (its designed size, or larger).
+  wxSize laidOutSize() const { return laidOut_; }
 
  private:
   struct Placed {
@@ -41,6 +46,10 @@ class ModelDialogWindow : public wxDialog {
   wxWindow* makeControl(const ControlLayout& layout);
   void bindControl(const ControlLayout& layout, wxWindow* window);
   void syncControl(const Placed& placed);
+  // The designed place of a control: the model's, where it places the control, else the layout's.
+  plat::ui::Rect designedPlace(int key, const Placed& placed) const;
+  // Places every control in the room its text needs, from the designed places; the laid-out size.
+  void fitControls();
   // Gives the focus to the control the model names, when it names another than before.
   void applyFocus();
   void onTimer(int id);
@@ -50,9 +59,10 @@ class ModelDialogWindow : public wxDialog {
   const DialogLayout& layout_;
   std::map<int, Placed> controls_;
   ModelTimers timers_;
-  wxGUIEventLoop* loop_ = nullptr;
+  DialogLoop loop_;
   bool syncing_ = false;
   int focused_ = 0;  // the model's focus last given to a control
+  wxSize laidOut_;
 };
 
 }  // namespace wizard

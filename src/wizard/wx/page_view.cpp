@@ -14,6 +14,7 @@
 #include "platform/ui/fit_layout.h"
 #include "preferences/prop_page_log.h"
 #include "preferences/wizard_tool_tip_prop_page.h"
+#include "text_room.h"
 
 namespace wizard {
 
@@ -41,16 +42,15 @@ PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::fun
       changed_(std::move(changed)),
       specs_(pageLayout(page.templateId())) {
   std::vector<std::vector<int>> groups;
-  std::vector<wxWindow*> created;
   for (const ControlLayout& spec : specs_) {
-    created.push_back(create(spec));
+    created_.push_back(create(spec));
     if (spec.kind == ControlKind::RadioFirst) groups.push_back({spec.id});
     if (spec.kind == ControlKind::Radio && !groups.empty()) groups.back().push_back(spec.id);
   }
   for (const std::vector<int>& members : groups) {
     for (int id : members) radioGroups_[id] = members;
   }
-  fitControls(created);
+  fitControls();
   Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
     event.Skip();
     onMouseMove();
@@ -59,11 +59,22 @@ PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::fun
 
 namespace {
 
+bool sameNeeds(const std::vector<plat::ui::FitNeed>& a, const std::vector<plat::ui::FitNeed>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].width != b[i].width || a[i].height != b[i].height) return false;
+  return true;
+}
+
+// A choice grows for its longest entry up to this many times its designed width.
+constexpr int kChoiceGrowthMax = 2;
+
 // Room beside the caption of a group box for its frame.
 constexpr int kGroupCaptionMargin = 24;
 
 // The least size of a control on this screen; 0 where its designed length is enough (lists
-// and edits scroll, texts that the page sets later wrap at their designed width).
+// and edits scroll). A label's text (fixed, or set by the page) is wrapped at its designed
+// width: its need is the room the wrapped lines take.
 plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
   const wxSize best = window.GetBestSize();
   switch (spec.kind) {
@@ -74,11 +85,13 @@ plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
     case ControlKind::MultiList:
       return {0, 0};
     case ControlKind::Label:
-      return spec.id == 0 ? plat::ui::FitNeed{best.x, best.y} : plat::ui::FitNeed{0, 0};
+      return {best.x, best.y};
     case ControlKind::Edit:
     case ControlKind::Password:
     case ControlKind::ReadOnly:
+      return {0, editHeight(window)};
     case ControlKind::Combo:
+      return {choiceWidth(window, spec.rect.width * kChoiceGrowthMax), best.y};
     case ControlKind::Link:
       return {0, best.y};
     default:
@@ -88,22 +101,44 @@ plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
 
 }  // namespace
 
-void PageView::fitControls(const std::vector<wxWindow*>& windows) {
-  // The designed places are made for another toolkit's widgets: each control is given the room
-  // it needs here, keeping the design's arrangement.
+bool PageView::fitControls() {
+  // The designed places are made for another toolkit's widgets and font: each control is given
+  // the room it needs here for what it shows now, keeping the design's arrangement.
   std::vector<plat::ui::Rect> designed;
   std::vector<plat::ui::FitNeed> needs;
   for (std::size_t i = 0; i < specs_.size(); ++i) {
     designed.push_back(specs_[i].rect);
-    needs.push_back(needOf(specs_[i], *windows[i]));
+    needs.push_back(needOf(specs_[i], *created_[i]));
   }
+  // A group box's caption takes the room its text needs above the controls in the box: a span
+  // from the box's top to its highest control.
+  for (std::size_t i = 0; i < specs_.size(); ++i) {
+    if (specs_[i].kind != ControlKind::Group || created_[i]->GetLabel().empty()) continue;
+    const plat::ui::Rect& box = specs_[i].rect;
+    int top = box.y + box.height;
+    for (const ControlLayout& inside : specs_) {
+      const plat::ui::Rect& r = inside.rect;
+      if (&inside != &specs_[i] && r.x >= box.x && r.y > box.y && r.x + r.width <= box.x + box.width &&
+          r.y + r.height <= box.y + box.height)
+        top = std::min(top, r.y);
+    }
+    designed.push_back({box.x, box.y, 1, top - box.y});
+    needs.push_back({0, created_[i]->GetTextExtent(created_[i]->GetLabel()).y});
+  }
+  if (fitted_ && sameNeeds(needs, needs_)) return false;
+  fitted_ = true;
+  needs_ = needs;
   const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, kPageWidth, kPageHeight);
-  for (std::size_t i = 0; i < windows.size(); ++i) {
+  for (std::size_t i = 0; i < created_.size(); ++i) {
     const plat::ui::Rect& room = fitted.places[i];
-    windows[i]->SetSize(room.x, room.y, room.width, room.height);
+    const wxRect place(room.x, room.y, room.width, room.height);
+    if (created_[i]->GetRect() != place) created_[i]->SetSize(place);
   }
-  SetMinSize(wxSize(fitted.width, fitted.height));
-  SetSize(wxSize(fitted.width, fitted.height));
+  const wxSize size(fitted.width, fitted.height);
+  if (GetMinSize() == size) return false;
+  SetMinSize(size);
+  SetSize(size);
+  return true;
 }
 
 wxWindow* PageView::create(const ControlLayout& spec) {
@@ -257,12 +292,15 @@ wxWindow* PageView::controlWindow(int id) const {
   return found == windows_.end() ? nullptr : found->second;
 }
 
-void PageView::sync() {
+bool PageView::sync() {
   syncing_ = true;
   for (const ControlLayout& spec : specs_) {
     if (spec.id != 0) syncControl(spec, windows_[spec.id]);
   }
   syncing_ = false;
+  // A text or list given now, or the toolkit's final measure of a control once it shows, may
+  // need more room than the page had: the page is laid out anew.
+  return fitControls();
 }
 
 void PageView::syncControl(const ControlLayout& spec, wxWindow* window) {
@@ -278,12 +316,16 @@ void PageView::syncControl(const ControlLayout& spec, wxWindow* window) {
   if (state == nullptr) return;
   const wxString text(state->text);
   switch (spec.kind) {
-    case ControlKind::Label:
-      if (static_cast<wxStaticText*>(window)->GetLabel() != text) {
-        static_cast<wxStaticText*>(window)->SetLabel(text);
-        static_cast<wxStaticText*>(window)->Wrap(spec.rect.width);
-      }
+    case ControlKind::Label: {
+      // The label shows the text wrapped (with line breaks of its own): the text last given is
+      // what is compared.
+      std::wstring& shown = labelTexts_[spec.id];
+      if (shown == text.ToStdWstring()) break;
+      shown = text.ToStdWstring();
+      static_cast<wxStaticText*>(window)->SetLabel(text);
+      static_cast<wxStaticText*>(window)->Wrap(spec.rect.width);
       break;
+    }
     case ControlKind::Edit:
     case ControlKind::Password:
     case ControlKind::ReadOnly:

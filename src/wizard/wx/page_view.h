@@ -1,6 +1,7 @@
 #pragma once
 // One preference page on the screen: a panel with the page's controls laid out as
-// pageLayout says, stretched where this screen's widgets need more room (plat::ui::fitLayout). It turns the user's actions into the page model's events (typing, clicks,
+// pageLayout says, stretched where this screen's widgets and texts need more room
+// (plat::ui::fitLayout; again whenever the page is given a text that needs more). It turns the user's actions into the page model's events (typing, clicks,
 // choices, list selections, the loss of focus of a list, mouse movement for the tooltips) and
 // shows the model's state after each one: texts, checks, list items and selections, enabled
 // and shown states, and tooltips as the controls' own tooltips.
@@ -9,9 +10,11 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "page_layout.h"
+#include "platform/ui/fit_layout.h"
 #include "platform/ui/property_page_model.h"
 
 namespace wizard {
@@ -22,16 +25,18 @@ class PageView : public wxPanel {
   PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed);
 
   plat::ui::PropertyPageModel& page() { return page_; }
-  // Shows the model's state.
-  void sync();
+  // Shows the model's state; true when the page's size changed for what it shows now (the
+  // window holding the page then lays itself out anew).
+  bool sync();
   // Gives the keyboard focus to the control the page names as focused.
   void focusPageControl();
   wxWindow* controlWindow(int id) const;
 
  private:
   wxWindow* create(const ControlLayout& spec);
-  // Gives each of `windows` (one per entry of the layout) the room it needs on this screen.
-  void fitControls(const std::vector<wxWindow*>& windows);
+  // Gives each control the room it needs on this screen for what it shows now, when that
+  // differs from the last time; true when the page's size changed.
+  bool fitControls();
   void bindEvents(wxWindow* window, const ControlLayout& spec);
   void syncControl(const ControlLayout& spec, wxWindow* window);
   void syncItems(const ControlLayout& spec, wxWindow* window);
@@ -47,7 +52,11 @@ class PageView : public wxPanel {
   plat::ui::PropertyPageModel& page_;
   std::function<void()> changed_;
   std::vector<ControlLayout> specs_;
+  std::vector<wxWindow*> created_;  // one per entry of specs_
+  std::vector<plat::ui::FitNeed> needs_;  // the needs the controls were last placed for
+  bool fitted_ = false;
   std::map<int, wxWindow*> windows_;
+  std::map<int, std::wstring> labelTexts_;  // the text each label (by id) was last given
   // The radio buttons of each group, by each member's id.
   std::map<int, std::vector<int>> radioGroups_;
   bool syncing_ = false;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include <wx/dcclient.h>
+#include <vector>
 
 #include "app/wizard_text.h"
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
+#include "platform/ui/fit_layout.h"
+#include "text_room.h"
 
 namespace wizard {
 
@@ -19,6 +21,10 @@ constexpr int kProgressTop = 36;
 constexpr int kButtonsTop = 64;
 constexpr int kButtonHeight = 34;
 constexpr int kDetailsTop = 107;
+constexpr int kDetailsHeight = 104;
+constexpr int kShowDetailsWidth = 110;
+constexpr int kCancelLeft = 180;
+constexpr int kCancelWidth = 90;
 
 }  // namespace
 
@@ -29,9 +35,10 @@ ProcessingWindow::ProcessingWindow(wxWindow* parent, ProcessingDialog& model)
   status_ = new wxStaticText(this, wxID_ANY, "", wxPoint(kMargin, kMargin), wxSize(kStatusWidth, kStatusHeight),
                              wxST_NO_AUTORESIZE);
   progress_ = new wxGauge(this, wxID_ANY, 100, wxPoint(kMargin, kProgressTop), wxSize(kStatusWidth, 16));
-  showDetails_ = new wxButton(this, wxID_ANY, "Show Details", wxPoint(kMargin, kButtonsTop), wxSize(110, kButtonHeight));
-  cancel_ = new wxButton(this, wxID_ANY, "Cancel", wxPoint(180, kButtonsTop), wxSize(90, kButtonHeight));
-  details_ = new wxTextCtrl(this, wxID_ANY, "", wxPoint(kMargin, kDetailsTop), wxSize(kStatusWidth, 104),
+  showDetails_ = new wxButton(this, wxID_ANY, "Show Details", wxPoint(kMargin, kButtonsTop),
+                              wxSize(kShowDetailsWidth, kButtonHeight));
+  cancel_ = new wxButton(this, wxID_ANY, "Cancel", wxPoint(kCancelLeft, kButtonsTop), wxSize(kCancelWidth, kButtonHeight));
+  details_ = new wxTextCtrl(this, wxID_ANY, "", wxPoint(kMargin, kDetailsTop), wxSize(kStatusWidth, kDetailsHeight),
                             wxTE_MULTILINE | wxTE_READONLY);
   showDetails_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { click(ProcessingDialog::kShowDetails); });
   cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { click(plat::ui::kIdCancel); });
@@ -51,6 +58,12 @@ void ProcessingWindow::start() {
   sync();
 }
 
+int ProcessingWindow::run() {
+  start();
+  if (!model_.ended()) loop_.runShown(*this);
+  return model_.result();
+}
+
 void ProcessingWindow::click(int id) {
   model_.click(id);
   sync();
@@ -66,21 +79,37 @@ void ProcessingWindow::showStatus(const wxString& text) {
   if (text == shownStatus_) return;
   shownStatus_ = text;
   // A long text (an error with its details) is wrapped: the status line grows by the lines it
-  // needs and everything below it moves down. A text of any length (the engine's or a
-  // server's) is shown as a bounded excerpt, so the dialog stays within the screen; the job
-  // logs the whole text.
+  // needs and everything below it moves down (fitControls). A text of any length (the engine's
+  // or a server's) is shown as a bounded excerpt, so the dialog stays within the screen; the
+  // job logs the whole text.
   status_->SetLabel(wxString(shownExcerpt(text.ToStdWstring())));
   status_->Wrap(kStatusWidth);
-  // The wrapped label's own height: the control's best size may still be that of an earlier,
-  // shorter text.
-  wxClientDC dc(status_);
-  dc.SetFont(status_->GetFont());
-  statusGrowth_ = std::max(0, dc.GetMultiLineTextExtent(status_->GetLabel()).y - kStatusHeight);
-  status_->SetSize(kMargin, kMargin, kStatusWidth, kStatusHeight + statusGrowth_);
-  progress_->Move(kMargin, kProgressTop + statusGrowth_);
-  showDetails_->Move(kMargin, kButtonsTop + statusGrowth_);
-  cancel_->Move(180, kButtonsTop + statusGrowth_);
-  details_->Move(kMargin, kDetailsTop + statusGrowth_);
+}
+
+void ProcessingWindow::fitControls() {
+  // The designed places, each control given the room its text needs at the screen's font.
+  wxWindow* const windows[] = {status_, progress_, showDetails_, cancel_, details_};
+  const std::vector<plat::ui::Rect> designed = {
+      {kMargin, kMargin, kStatusWidth, kStatusHeight},
+      {kMargin, kProgressTop, kStatusWidth, 16},
+      {kMargin, kButtonsTop, kShowDetailsWidth, kButtonHeight},
+      {kCancelLeft, kButtonsTop, kCancelWidth, kButtonHeight},
+      {kMargin, kDetailsTop, kStatusWidth, kDetailsHeight},
+  };
+  const wxSize status = textRoom(*status_, status_->GetLabel(), kStatusWidth);
+  const wxSize showDetails = showDetails_->GetBestSize();
+  const wxSize cancel = cancel_->GetBestSize();
+  const std::vector<plat::ui::FitNeed> needs = {
+      {status.x, status.y}, {0, 0}, {showDetails.x, showDetails.y}, {cancel.x, cancel.y}, {0, 0}};
+  const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, model_.rect().width, model_.rect().height);
+  for (std::size_t i = 0; i < designed.size(); ++i) {
+    const plat::ui::Rect& place = fitted.places[i];
+    const wxRect rect(place.x, place.y, place.width, place.height);
+    if (windows[i]->GetRect() != rect) windows[i]->SetSize(rect);
+  }
+  // The width never shrinks while the dialog is open: a caption that changes (Show Details) does
+  // not make it jump.
+  laidOut_ = wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height);
 }
 
 void ProcessingWindow::sync() {
@@ -101,9 +130,10 @@ void ProcessingWindow::sync() {
   if (details_->GetToolTipText() != detailsTip) details_->SetToolTip(detailsTip);
   // Collapsed, the dialog ends above the details.
   details_->Show(model_.rect().height > kDetailsTop);
-  SetClientSize(wxSize(model_.rect().width, model_.rect().height + statusGrowth_));
+  fitControls();
+  if (GetClientSize() != laidOut_) SetClientSize(laidOut_);
   timers_.sync(model_);
-  if (model_.ended() && IsModal()) EndModal(model_.result() == plat::ui::kResultOk ? wxID_OK : wxID_CANCEL);
+  if (model_.ended()) loop_.end();
 }
 
 }  // namespace wizard

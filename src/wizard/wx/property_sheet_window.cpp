@@ -104,14 +104,15 @@ void PropertySheetWindow::sync() {
   const int active = sheet_.activeIndex();
   if (notebook_ != nullptr && active >= 0 && active < static_cast<int>(views_.size())) {
     if (notebook_->GetSelection() != active) notebook_->ChangeSelection(active);
-    views_[active]->sync();
+    // A page that grew for a text it was given (the About page's, at a large font) gets its room.
+    if (views_[active]->sync() && GetSizer() != nullptr) GetSizer()->SetSizeHints(this);
   }
-  if (sheet_.ended() && IsModal()) EndModal(sheet_.result() == plat::ui::kResultOk ? wxID_OK : wxID_CANCEL);
+  if (sheet_.ended()) loop_.end();
 }
 
 int PropertySheetWindow::runModal() {
   start();
-  if (!sheet_.ended()) ShowModal();
+  if (!sheet_.ended()) loop_.runShown(*this);
   return sheet_.result();
 }
 

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "dialog_loop.h"
 #include "page_view.h"
 #include "platform/ui/property_sheet_model.h"
 
@@ -22,7 +23,8 @@ class PropertySheetWindow : public wxDialog {
   // Opens the model and shows its state (done after every event too).
   void start();
   void sync();
-  // Shows the dialog modally until the model has ended; the model's result.
+  // Shows the dialog modally until the model has ended (in a loop of its own, which ends even
+  // while a dialog opened over the sheet runs); the model's result.
   int runModal();
 
   // The tabs: a notebook, or a list beside the pages when the captions do not fit across.
@@ -40,6 +42,7 @@ class PropertySheetWindow : public wxDialog {
   plat::ui::PropertySheetModel& sheet_;
   wxBookCtrlBase* notebook_ = nullptr;  // made once the sheet has its pages
   std::vector<PageView*> views_;
+  DialogLoop loop_;
 };
 
 // For the desktop's dialog runner: shows `dialog` in a PropertySheetWindow over `parent` when

@@ -11,9 +11,7 @@ int WxDialogRunner::runModal(plat::ui::DialogModel& dialog) {
   wxWindow* parent = dialogOwner(parent_);
   if (auto* job = dynamic_cast<ProcessingDialog*>(&dialog)) {
     ProcessingWindow window(parent, *job);
-    window.start();
-    if (!job->ended()) window.ShowModal();
-    return job->result();
+    return window.run();
   }
   int result = plat::ui::kResultCancel;
   if (runSheetDialog(parent, dialog, result)) return result;

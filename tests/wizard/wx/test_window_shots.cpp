@@ -6,10 +6,14 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "api_test_support.h"
@@ -19,19 +23,49 @@
 
 namespace {
 
+// The desktop's font for the windows of a shot: the toolkit's default, and twice its size (a
+// desktop's "large text" is 1.25 times the default).
+constexpr const char* kFonts[] = {"Sans 10", "Sans 20"};
+
+// The GTK settings folder (XDG_CONFIG_HOME) of a desktop whose font is `font`, made under `base`.
+std::string fontSettings(const std::string& base, const std::string& font) {
+  const std::string folder = base + "/config";
+  std::filesystem::create_directories(folder + "/gtk-3.0");
+  std::ofstream(folder + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=" << font << "\n";
+  return folder;
+}
+
 // Runs the shot program with `shotArguments` on `display`, its registry in `registry` (none:
-// the default); its exit status.
-int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "") {
+// the default) and the desktop's font `font` (none: the toolkit's default); its exit status.
+int shoot(const std::string& display, std::vector<std::string> shotArguments, const std::string& registry = "",
+          const std::string& font = "") {
   // The update dialog's checker keeps its settings in a registry of the build folder, removed
-  // after the shot, unless the caller names one.
-  const std::string registryFolder = registry.empty() ? std::string(WIZARD_SHOT_DIR) + "/registry" : registry;
-  const int status = testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments),
-                                               {"HALVORN_REGISTRY_DIR=" + registryFolder});
-  if (registry.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(registryFolder, ignored);
-  }
+  // after the shot, unless the caller names one; so is the font's settings folder.
+  const std::string scratch = std::string(WIZARD_SHOT_DIR) + "/scratch-" + std::to_string(::getpid());
+  const std::string registryFolder = registry.empty() ? scratch + "/registry" : registry;
+  std::vector<std::string> environment{"HALVORN_REGISTRY_DIR=" + registryFolder};
+  if (!font.empty()) environment.push_back("XDG_CONFIG_HOME=" + fontSettings(scratch, font));
+  const int status = testsupport::runOnDisplay(WIZARD_WINDOW_SHOT, display, std::move(shotArguments), environment);
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
   return status;
+}
+
+// A test's name for a dialog case at a font: "update_Sans20".
+template <class Case>
+std::string dialogAtFont(const ::testing::TestParamInfo<std::tuple<Case, const char*>>& info) {
+  std::string name = std::string(std::get<0>(info.param).mode) + "_";
+  for (const char c : std::string(std::get<1>(info.param)))
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
+// A shot's file name for `mode` at `font` ("Sans 20" gives "<mode>_sans20.png").
+std::string shotFile(const std::string& mode, const std::string& font) {
+  std::string tag;
+  for (const char c : font)
+    if (c != ' ') tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::string(WIZARD_SHOT_DIR) + "/" + mode + "_" + tag + ".png";
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
@@ -66,35 +100,39 @@ wxImage loadShot(const std::string& file) {
   return image;
 }
 
-// The small dialogs open at their designed size (progress at the size it takes once shown).
+// The small dialogs open at their designed size or larger, as their texts need at the
+// desktop's font (progress at the size it takes once shown), with no text cut.
 struct SmallDialogCase {
   const char* mode;
   int width;
   int height;
 };
 
-class SmallDialogShotTest : public ::testing::TestWithParam<SmallDialogCase> {};
+class SmallDialogShotTest : public ::testing::TestWithParam<std::tuple<SmallDialogCase, const char*>> {};
 
-TEST_P(SmallDialogShotTest, OpensAtItsDesignedSizeWithTextDrawn) {
+TEST_P(SmallDialogShotTest, OpensWithRoomForItsTextsWithTextDrawn) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const SmallDialogCase& dialog = GetParam();
-  const std::string file = std::string(WIZARD_SHOT_DIR) + "/" + dialog.mode + ".png";
-  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}), 0) << "5: a label or button is cut";
+  const SmallDialogCase& dialog = std::get<0>(GetParam());
+  const std::string font = std::get<1>(GetParam());
+  const std::string file = shotFile(dialog.mode, font);
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, file}, "", font), 0) << "5: a label or button is cut";
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   const wxImage image = loadShot(file);
   ASSERT_TRUE(image.IsOk());
-  EXPECT_EQ(image.GetWidth(), dialog.width);
-  EXPECT_EQ(image.GetHeight(), dialog.height);
+  EXPECT_GE(image.GetWidth(), dialog.width);
+  EXPECT_GE(image.GetHeight(), dialog.height);
   // Text is drawn in black on the dialog's lighter background.
   EXPECT_GT(pixelsOf(image, 0, 0, 0) + pixelsOf(image, 46, 52, 54), 20u) << dialog.mode;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SmallDialogShotTest,
-                         ::testing::Values(SmallDialogCase{"progress", 320, 90}, SmallDialogCase{"update", 420, 230},
-                                           SmallDialogCase{"entry", 300, 110}),
-                         [](const ::testing::TestParamInfo<SmallDialogCase>& info) { return std::string(info.param.mode); });
+                         ::testing::Combine(::testing::Values(SmallDialogCase{"progress", 320, 90},
+                                                              SmallDialogCase{"update", 420, 230},
+                                                              SmallDialogCase{"entry", 300, 110}),
+                                            ::testing::ValuesIn(kFonts)),
+                         dialogAtFont<SmallDialogCase>);
 
 // Dialogs that grow: the job dialog when it shows its details, the login for a new password.
 struct GrowingDialogCase {
@@ -103,15 +141,17 @@ struct GrowingDialogCase {
   const char* after;
 };
 
-class GrowingDialogShotTest : public ::testing::TestWithParam<GrowingDialogCase> {};
+class GrowingDialogShotTest : public ::testing::TestWithParam<std::tuple<GrowingDialogCase, const char*>> {};
 
-TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
+// Both before and after, at the default font and at twice it, no text is cut.
+TEST_P(GrowingDialogShotTest, GrowsDownAndNeverNarrows) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const GrowingDialogCase& dialog = GetParam();
-  const std::string before = std::string(WIZARD_SHOT_DIR) + "/" + dialog.before + ".png";
-  const std::string after = std::string(WIZARD_SHOT_DIR) + "/" + dialog.after + ".png";
-  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}), 0) << "5: a label or button is cut";
+  const GrowingDialogCase& dialog = std::get<0>(GetParam());
+  const std::string font = std::get<1>(GetParam());
+  const std::string before = shotFile(dialog.before, font);
+  const std::string after = shotFile(dialog.after, font);
+  ASSERT_EQ(shoot(display.display(), {dialog.mode, before, after}, "", font), 0) << "5: a label or button is cut";
   wxInitializer initializer;
   wxImage::AddHandler(new wxPNGHandler);
   const wxImage small = loadShot(before);
@@ -119,7 +159,9 @@ TEST_P(GrowingDialogShotTest, GrowsInHeightOnly) {
   ASSERT_TRUE(small.IsOk());
   ASSERT_TRUE(grown.IsOk());
   EXPECT_GT(grown.GetHeight(), small.GetHeight());
-  EXPECT_EQ(grown.GetWidth(), small.GetWidth());
+  // A caption that grows (the login's OK becomes "Change Password") may widen the dialog;
+  // it never narrows.
+  EXPECT_GE(grown.GetWidth(), small.GetWidth());
 }
 
 // A long error in the job dialog is shown whole, wrapped over as many lines as it needs.
@@ -206,11 +248,11 @@ TEST(DialogOwnerTest, DialogsStayAboveAnAlwaysOnTopMainWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
-                         ::testing::Values(GrowingDialogCase{"processing", "processing_collapsed", "processing_expanded"},
-                                           GrowingDialogCase{"login", "login", "login_change"}),
-                         [](const ::testing::TestParamInfo<GrowingDialogCase>& info) {
-                           return std::string(info.param.mode);
-                         });
+                         ::testing::Combine(::testing::Values(GrowingDialogCase{"processing", "processing_collapsed",
+                                                                                "processing_expanded"},
+                                                              GrowingDialogCase{"login", "login", "login_change"}),
+                                            ::testing::ValuesIn(kFonts)),
+                         dialogAtFont<GrowingDialogCase>);
 
 }  // namespace
 
@@ -225,17 +267,23 @@ class PreferencesSheetShot : public apitest::ApiTest {
 // Each page of the sheet opened on its own tab: every control has the room it needs, none lies
 // over another or across a group's border, and all nine tab captions are in sight (the shot
 // program judges the laid-out rectangles). The shots stay as preferences_page_<id>.png.
-class PreferencesPageShot : public PreferencesSheetShot, public ::testing::WithParamInterface<int> {};
+class PreferencesPageShot : public PreferencesSheetShot,
+                            public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
 
 TEST_P(PreferencesPageShot, EveryControlHasRoomAndEveryTabIsInSight) {
   testsupport::XvfbDisplay display;
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const std::string file = shot(("preferences_page_" + std::to_string(GetParam()) + ".png").c_str());
-  EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(GetParam())}, m_folder), 0);
+  const int page = std::get<0>(GetParam());
+  const std::string font = std::get<1>(GetParam());
+  const std::string file = shotFile("preferences_page_" + std::to_string(page), font);
+  EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(page)}, m_folder, font), 0)
+      << "3: another tab shows, 5: a control is cut or over another, 6: a tab is out of sight";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PreferencesPageShot,
-                         ::testing::ValuesIn(wizard::kPreferencePageOrder.begin(), wizard::kPreferencePageOrder.end()));
+                         ::testing::Combine(::testing::ValuesIn(wizard::kPreferencePageOrder.begin(),
+                                                                wizard::kPreferencePageOrder.end()),
+                                            ::testing::ValuesIn(kFonts)));
 
 TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
   testsupport::XvfbDisplay display;

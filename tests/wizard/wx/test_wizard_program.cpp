@@ -28,145 +28,18 @@
 #include "preferences/application_profile.h"
 #include "preferences/profile_store.h"
 #include "preferences/wizard_preferences.h"
+#include "wizard_run.h"
 #include "xvfb_display.h"
 #ifdef HALVORN_HAVE_X11
 #include <X11/Xatom.h>
 
-#include "x_keyboard.h"
+#include "keyboard_wizard_test.h"
 #include "x_window_wait.h"
 #endif
 
 namespace {
 
-const std::string kBin = HALVORN_BIN_DIR;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::size_t countOf(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// Waits for `done` at most `limit`, looking every 50 ms.
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    ::usleep(50000);
-  }
-  return true;
-}
-
-// The programs of one run, with a private profile, display and folders.
-class WizardRun {
- public:
-  WizardRun(const std::string& display, const std::string& serverUrl) {
-    std::string pattern = std::string(HALVORN_TEST_TMP) + "/wizard-program.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
-    std::filesystem::create_directories(folder_ + "/registry");
-    std::filesystem::create_directories(folder_ + "/cache");
-    ::mkdir((folder_ + "/run").c_str(), 0700);
-    environment_ = {"HALVORN_REGISTRY_DIR=" + folder_ + "/registry", "XDG_RUNTIME_DIR=" + folder_ + "/run",
-                    "XDG_CACHE_HOME=" + folder_ + "/cache", "DISPLAY=" + display, "LANG=C.UTF-8", "NO_AT_BRIDGE=1",
-                    "ASAN_OPTIONS=detect_leaks=0", "HOME=" + folder_};
-    // The browser records the address it is given.
-    const std::string browser = folder_ + "/browser";
-    std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" << opened() << "'\n";
-    ::chmod(browser.c_str(), 0700);
-    ready_ = run({kBin + "/comreg", "-s", kBin + "/libstreamkit.so", kBin + "/libraxo_api.so",
-                  kBin + "/libraxo_props.so"}) == 0 &&
-             run({kBin + "/wizardprofile", "server", serverUrl}) == 0 &&
-             run({kBin + "/wizardprofile", "set", "Update", "Interval", "Never"}) == 0 &&
-             run({kBin + "/wizardprofile", "set", "Settings", "OpenCommand", browser}) == 0;
-  }
-  ~WizardRun() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
-  bool ready() const { return ready_; }
-  const std::string& folder() const { return folder_; }
-  std::string opened() const { return folder_ + "/opened"; }
-  // The standard error of the programs started, the wizard's log among it.
-  std::string errors() const { return folder_ + "/stderr.log"; }
-  std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
-
-  // `errorFd`: the descriptor to give the program as its standard error instead of the file.
-  pid_t start(std::vector<std::string> arguments, int errorFd = -1) const {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = environment_;
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    // Standard error, where the wizard writes its log too, is kept in one file for the run.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (errorFd >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    }
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
-  }
-
-  // The exit status, or 128 + the signal.
-  static int finish(pid_t child) {
-    int status = 0;
-    if (child <= 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  int run(const std::vector<std::string>& arguments) const { return finish(start(arguments)); }
-
-  // As finish, but a program still running after `limit` is killed (status 128 + SIGKILL).
-  static int finishWithin(pid_t child, std::chrono::seconds limit) {
-    int status = 0;
-    const bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, limit);
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  std::string folder_;
-  std::vector<std::string> environment_;
-  bool ready_ = false;
-};
-
-// The wizard on a display of its own, the search-server peer its server.
-class PeerWizardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!display_.available()) GTEST_SKIP() << "no display server: " << display_.why();
-    ASSERT_NE(peer_.port(), 0);
-    run_ = std::make_unique<WizardRun>(display_.display(), peer_.baseUrl() + "/" + serverFolder() + "/cgi");
-    ASSERT_TRUE(run_->ready());
-  }
-
-  // The peer's folder of the server (its words).
-  virtual std::string serverFolder() const { return "open"; }
-
-  testsupport::XvfbDisplay display_;
-  // The peer serves as long as the test runs (it stops with the fixture): ten searches in turn
-  // may take longer than its own default lifetime on a loaded machine.
-  halvorn_test::PeerProcess peer_{"search_server_peer.py", std::string(HALVORN_TEST_TMP) + "/wizard",
-                                  {"--lifetime", "900"}};
-  std::unique_ptr<WizardRun> run_;
-};
+using namespace wiztest;
 
 TEST_F(PeerWizardTest, SecondStartsHandOverAndSigtermExitsCleanly) {
   const WizardRun& run = *run_;
@@ -393,33 +266,11 @@ int xmassFilterIndex(const std::string& registry) {
 }
 
 // The wizard as a person drives it with the keyboard, the search-server peer its server.
-class KeyboardWizardTest : public PeerWizardTest {
+class KeyboardWizardTest : public WizardWithKeyboard {
  protected:
-  void SetUp() override {
-    PeerWizardTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    keyboard_ = std::make_unique<testsupport::XKeyboard>(display_.display());
-    if (!keyboard_->available()) GTEST_SKIP() << "no keyboard for tests (libXtst or the XTEST extension is missing)";
-  }
-
   // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
   // no dialog shows (keys pressed during the start-up are not taken); false when it did not.
-  bool showFileOpen() {
-    Window frame = 0;
-    waitFor(
-        [&] {
-          return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false));
-        },
-        std::chrono::seconds(60));
-    bool shown = false;
-    for (int tries = 0; frame != 0 && !shown && tries < 30; ++tries) {
-      keyboard_->press(frame, XK_n, true);
-      shown = waitFor([&] { return keyboard_->find("Open", true) != 0; }, std::chrono::seconds(2));
-    }
-    return shown;
-  }
-
-  std::unique_ptr<testsupport::XKeyboard> keyboard_;
+  bool showFileOpen() { return pressUntilShown(mainWindow(), XK_Control_L, XK_n, 0, "Open") != 0; }
 };
 
 // A second start hands over a file while the preferences sheet is open (Options > Preferences,
@@ -585,9 +436,6 @@ TEST_F(SilentLogoutTest, SigtermEndsTheExitsLogoutAtOnce) {
 }
 
 #endif
-
-// A text peak list of two peaks at `path`.
-void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
 
 // The first start on a name that is no UTF-8 (a double-click on it with no wizard running): the
 // toolkit, given such an argument, stopped the start with a message box nobody saw, and every

@@ -145,7 +145,8 @@ class JobDialogShots {
   bool pending_ = false;
 };
 
-// Shoots the job dialog once it shows the error, then again after Show Details.
+// Shoots the job dialog once it shows the error, then again after Show Details; status 5 when
+// a text is cut or a control lies out of place in either (printed).
 class ProcessingShots : public JobDialogShots {
  public:
   ProcessingShots(const wxString& before, const wxString& after)
@@ -164,6 +165,7 @@ class ProcessingShots : public JobDialogShots {
     if (shots_ == 0) {
       ++shots_;
       gResult = saveScreenshot(*window_, before_) ? 1 : 2;
+      cut_ = reportFaults();
       window_->click(wizard::ProcessingDialog::kShowDetails);
       window_->Refresh();
     } else if (shots_ == 1) {
@@ -172,12 +174,23 @@ class ProcessingShots : public JobDialogShots {
       while (wxTheApp->Pending()) wxTheApp->Dispatch();
       window_->Update();
       if (gResult == 1) gResult = saveScreenshot(*window_, after_) ? 0 : 2;
+      cut_ = reportFaults() || cut_;
+      if (gResult == 0 && cut_) gResult = 5;
       window_->Destroy();
     }
   }
 
+  // Prints every text cut and control out of place in the dialog; whether there was one.
+  bool reportFaults() {
+    std::vector<std::string> faults = testsupport::layoutFaults(*window_);
+    for (const std::string& fault : wiztest::textCutFaults(*window_)) faults.push_back(fault);
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    return !faults.empty();
+  }
+
   wxString before_, after_;
   int shots_ = 0;
+  bool cut_ = false;
 };
 
 // The job dialog showing a long error: shot once painted; status 0 when the whole text is
@@ -442,8 +455,8 @@ class OwnerRun {
   bool entryAbove_ = false;
 };
 
-// Shoots a small dialog once it has been painted at its model's size, then again after each
-// further step, each time once the changed dialog has been painted.
+// Shoots a small dialog once it has been painted at the size laid out for its texts, then
+// again after each further step, each time once the changed dialog has been painted.
 class DialogShots {
  public:
   using Step = std::function<void(wizard::ModelDialogWindow&)>;
@@ -454,8 +467,8 @@ class DialogShots {
     window_ = new wizard::ModelDialogWindow(nullptr, model, *wizard::dialogLayout(model.templateId()));
     window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
       event.Skip();
-      const wxSize size = window_->GetClientSize();
-      if (pending_ || size.x != model_.rect().width || size.y != model_.rect().height) return;
+      // Once it has the size laid out for its texts at the screen's font.
+      if (pending_ || window_->GetClientSize() != window_->laidOutSize()) return;
       pending_ = true;
       window_->CallAfter([this] { shoot(); });
     });

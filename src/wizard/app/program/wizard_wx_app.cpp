@@ -66,7 +66,6 @@ bool WizardWxApp::OnInit() {
   }
   comInitialised_ = true;
   SetSignalHandler(SIGTERM, &onTerminateSignal);
-  showCrashNotice();
   ComQueuePump::install();
 
   WizardContext context;
@@ -89,9 +88,15 @@ bool WizardWxApp::OnInit() {
     return services;
   });
 
-  createFrame();
-  instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); });
+  // Second starts are listened to before anything shows: a box (the crash notice, the start-up's
+  // dialogs) would keep them waiting, and their files are held until the start-up has ended.
+  instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); },
+                    [log = context.log](const std::wstring& name, bool taken) {
+                      wxGetApp().settleHandOver(name, taken, log);
+                    });
   application_->adoptInstance(std::move(instance_));
+  createFrame();
+  showCrashNotice();
 
   const bool started = application_->start(PAL::fileNameToWide(programPath()), file_);
   running_ = started;
@@ -308,9 +313,19 @@ bool WizardWxApp::takeHandOver(const std::wstring& name, const std::shared_ptr<A
     log->add(kLogError, L"Not searched, " + std::to_wstring(kHeldFilesMax) + L" files wait already: " + name);
     return false;
   }
-  // The user-interface thread queues the name; until then it counts as waiting.
-  CallAfter([this, name] { onHandOver(name); });
+  // A place is held for the name until its start has confirmed it (settleHandOver).
   return true;
+}
+
+void WizardWxApp::settleHandOver(const std::wstring& name, bool taken, const std::shared_ptr<ApplicationLog>& log) {
+  if (taken) {
+    // The user-interface thread queues the name; until then it counts as waiting.
+    CallAfter([this, name] { onHandOver(name); });
+    return;
+  }
+  if (name.empty()) return;
+  --filesWaiting_;
+  log->add(kLogWarning, L"Not searched, the start that handed it over gave up waiting: " + name);
 }
 
 void WizardWxApp::onHandOver(const std::wstring& name) {

@@ -12,9 +12,11 @@
 // processed once the start-up or the command has returned, with the values stored then. A file
 // offered while a job runs is held too. Held files wait in a queue and are searched in turn,
 // one job after the other; a second start is answered that its file was taken only once it is
-// in the queue. The queue is bounded: a file handed over beyond kHeldFilesMax is refused (its
-// start says so, and the log names it), and a file still held when the program ends is named in
-// the log.
+// in the queue (a start that gave up waiting before that has its file not searched). The
+// wizard listens for second starts before it shows anything (the crash notice of a former run
+// included), so a start never waits on a box. The queue is bounded: a file handed over beyond
+// kHeldFilesMax is refused (its start says so, and the log names it), and a file still held
+// when the program ends is named in the log.
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -85,9 +87,11 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   // A file from outside: processed now, or held while a dialog of another road is open.
   void offerFile(const std::wstring& path, int32_t format);
   void processHeldFile();
-  // Listener thread: takes a handed-over name into the queue (through the user-interface
-  // thread) or refuses it.
+  // Listener thread: holds a place in the queue for a handed-over name, or refuses it.
   bool takeHandOver(const std::wstring& name, const std::shared_ptr<ApplicationLog>& log);
+  // Listener thread: a name whose place is held has been confirmed by its start (`taken`; it
+  // goes into the queue through the user-interface thread) or given up (its place is freed).
+  void settleHandOver(const std::wstring& name, bool taken, const std::shared_ptr<ApplicationLog>& log);
   void onHandOver(const std::wstring& name);
   void savePlacement();
   void restorePlacement();

@@ -1,0 +1,44 @@
+#include "text_room.h"
+
+#include <wx/arrstr.h>
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+namespace wizard {
+
+wxSize textRoom(const wxWindow& control, const wxString& text, int wrapWidth) {
+  wxClientDC dc(const_cast<wxWindow*>(&control));
+  dc.SetFont(control.GetFont());
+  const int space = dc.GetTextExtent(" ").x;
+  int widest = 0;
+  int lines = 0;
+  for (const wxString& line : wxSplit(text, '\n', '\0')) {
+    ++lines;
+    int used = 0;
+    for (const wxString& word : wxSplit(line, ' ', '\0')) {
+      if (word.empty()) continue;
+      const int wide = dc.GetTextExtent(word).x;
+      if (used > 0 && used + space + wide > wrapWidth) {
+        ++lines;
+        used = wide;
+      } else {
+        used += (used > 0 ? space : 0) + wide;
+      }
+      widest = std::max(widest, used);
+    }
+  }
+  // The height of that many lines as the toolkit sets them, line spacing included.
+  wxString sample = "Ag";
+  for (int line = 1; line < lines; ++line) sample += "\nAg";
+  return wxSize(widest, dc.GetMultiLineTextExtent(sample).y);
+}
+
+int editHeight(const wxWindow& edit) {
+  constexpr int kFrame = 8;
+  return std::max(edit.GetBestSize().y, edit.GetCharHeight() + kFrame);
+}
+
+int choiceWidth(const wxWindow& choice, int limit) { return std::min(choice.GetBestSize().x, limit); }
+
+}  // namespace wizard
