@@ -114,12 +114,17 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
     error_ = errno;
     return;
   }
+  if (options.wait.count() <= 0) {
+    error_ = EAGAIN;
+    return;
+  }
   held_ = waitInKernel(fd_, request, options.wait, error_);
 }
 
 std::string LockFile::reason() const {
   if (held_) return std::string();
   if (error_ == ETIMEDOUT) return "another process held the lock for longer than the wait";
+  if (error_ == EAGAIN) return "another process holds the lock";
   return failureReason(error_);
 }
 

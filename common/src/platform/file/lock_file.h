@@ -13,7 +13,7 @@
 //   whole file by default.
 // - A busy lock is waited for in the kernel's own queue, as F_OFD_SETLKW waits, so a waiter is
 //   never overtaken by polling; the wait is bounded: past `wait` the lock is not held and
-//   error() is ETIMEDOUT.
+//   error() is ETIMEDOUT. A wait of zero only tries: a busy lock gives EAGAIN at once.
 // - A lock file that cannot be opened, or is not a regular file (a symbolic link, a folder, a
 //   named pipe), is not locked: held() is false and error() tells why (refusalReason of
 //   write_open.h, or the operating system's error). The caller then refuses its save with that

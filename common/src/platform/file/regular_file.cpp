@@ -19,19 +19,9 @@ int openRegularFile(const std::string& path, int flags, mode_t mode, struct stat
     if (errno == ENXIO) errno = EINVAL;
     return -1;
   }
-  struct stat status;
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-  } else {
-    // A regular file never blocks; its later reads and writes are the ordinary ones.
-    const int fileFlags = ::fcntl(fd, F_GETFL);
-    if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) error = errno;
-  }
+  struct stat status {};
+  const int error = keepOnlyRegular(fd, status);
   if (error != 0) {
-    ::close(fd);
     errno = error;
     return -1;
   }

@@ -11,21 +11,6 @@ namespace plat {
 namespace file {
 namespace {
 
-// Makes `fd` an ordinary blocking descriptor of a regular file, or closes it: 0, or the error.
-int keepRegular(int fd, struct stat& status) {
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-  } else {
-    const int fileFlags = ::fcntl(fd, F_GETFL);
-    if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) error = errno;
-  }
-  if (error != 0) ::close(fd);
-  return error;
-}
-
 int openAt(int folderFd, const std::string& name, int flags, mode_t mode, struct stat& status) {
   const int fd = ::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) {
@@ -33,13 +18,49 @@ int openAt(int folderFd, const std::string& name, int flags, mode_t mode, struct
     if (errno == ENXIO) errno = EINVAL;
     return -1;
   }
-  const int error = keepRegular(fd, status);
+  const int error = keepOnlyRegular(fd, status);
   if (error == 0) return fd;
   errno = error;
   return -1;
 }
 
 }  // namespace
+
+int keepOnlyRegular(int fd, struct stat& status) {
+  int error = 0;
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  } else {
+    // A regular file never blocks; its later reads and writes are the ordinary ones.
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) ::close(fd);
+  return error;
+}
+
+std::string resolvedPath(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  // The link is read once; what it names is then opened in its own folder by its own name.
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved != nullptr) {
+    const std::string place(resolved);
+    std::free(resolved);
+    return place;
+  }
+  // A link that leads to no file yet: the file is made where it leads.
+  std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+  const ssize_t length = ::readlink(path.c_str(), &target[0], target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+  target.resize(static_cast<std::size_t>(length));
+  std::string linkFolder;
+  std::string linkName;
+  splitPath(path, linkFolder, linkName);
+  return target[0] == '/' ? target : linkFolder + "/" + target;
+}
 
 Folder::Folder(const std::string& path)
     : fd_(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
@@ -146,16 +167,7 @@ int openForReading(const Folder& folder, const std::string& name, struct stat* i
 }
 
 bool placeOf(const std::string& path, LinkAtPath links, Folder& folder, std::string& name) {
-  std::string place = path;
-  struct stat status {};
-  if (links == LinkAtPath::resolve && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    // The link is read once; what it names is then opened in its own folder by its own name.
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved != nullptr) {
-      place = resolved;
-      std::free(resolved);
-    }
-  }
+  const std::string place = links == LinkAtPath::resolve ? resolvedPath(path) : path;
   std::string folderPath;
   splitPath(place, folderPath, name);
   if (!isPlainName(name)) {

@@ -76,6 +76,15 @@ enum class LinkAtPath {
            // (or replaced) in its own folder by its plain name: a user's own files
 };
 
+// Keeps `fd` when it is a regular file, made an ordinary blocking descriptor: 0. Otherwise
+// closes it and gives the error (EISDIR for a folder, EINVAL for anything else but a regular
+// file, or fstat's own).
+int keepOnlyRegular(int fd, struct stat& status);
+
+// `path`, or for a symbolic link there the path of what it names (read once; a link that leads
+// to no file yet gives where it leads).
+std::string resolvedPath(const std::string& path);
+
 // The file a path stands for: its folder opened, and its plain last name. With
 // LinkAtPath::resolve a symbolic link at the path is first resolved to what it names. False
 // with errno set when the folder cannot be opened or the path has no last name.
