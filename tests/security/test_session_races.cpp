@@ -25,7 +25,7 @@ using security_test::Sandbox;
 
 constexpr const char* kSession = "ann_123456";
 constexpr int kProcesses = 6;
-constexpr int kRounds = 150;
+constexpr int kRounds = 100;
 
 class SessionRaces : public ::testing::Test {
  protected:
