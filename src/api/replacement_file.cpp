@@ -2,7 +2,9 @@
 
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
+#include "platform/file/write_open.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,17 +19,6 @@ namespace {
 
 constexpr const char* kSource = "replacement_file";
 
-// The file a save replaces: the target itself, or for a symbolic link the file it points at.
-std::string replacedFile(const std::string& target) {
-  struct stat status {};
-  if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-  char* resolved = ::realpath(target.c_str(), nullptr);
-  if (resolved == nullptr) return target;
-  const std::string file(resolved);
-  std::free(resolved);
-  return file;
-}
-
 std::wstring randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   static const wchar_t kDigits[] = L"0123456789abcdef";
@@ -39,7 +30,7 @@ std::wstring randomSuffix() {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::wstring& target) : m_narrowTarget(replacedFile(PAL::toUtf8(target))) {
+ReplacementFile::ReplacementFile(const std::wstring& target) : m_narrowTarget(plat::file::resolvedPath(PAL::toUtf8(target))) {
   m_target = m_narrowTarget == PAL::toUtf8(target) ? target : PAL::fromUtf8(m_narrowTarget);
   nextName();
 }
@@ -55,11 +46,24 @@ void ReplacementFile::nextName() {
 }
 
 void ReplacementFile::commit() {
+  // The temporary file is taken through its own descriptor, opened without following a link
+  // (a link put at its name never passes the permission bits to a file elsewhere): it gets the
+  // old file's permission bits and reaches the disk before it takes the old file's name; the
+  // folder then holds the rename.
+  const int fd = plat::file::openForWriting(m_narrowTemporary, O_WRONLY, 0, false, plat::file::LinkAtPath::refuse);
+  if (fd < 0) throw PAL::SystemError(errno, __LINE__, kSource);
   struct stat old {};
-  if (::stat(m_narrowTarget.c_str(), &old) == 0 && ::chmod(m_narrowTemporary.c_str(), old.st_mode & 07777) != 0)
-    throw PAL::SystemError(errno, __LINE__, kSource);
+  const bool ready = (::stat(m_narrowTarget.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0) &&
+               ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!ready) throw PAL::SystemError(error, __LINE__, kSource);
   if (::rename(m_narrowTemporary.c_str(), m_narrowTarget.c_str()) != 0)
     throw PAL::SystemError(errno, __LINE__, kSource);
+  std::string folder;
+  std::string name;
+  plat::file::splitPath(m_narrowTarget, folder, name);
+  (void)plat::file::Folder(folder).sync();
   m_committed = true;
 }
 

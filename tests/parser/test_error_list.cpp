@@ -224,11 +224,15 @@ TEST(ErrorList, ALogThatIsNoRegularFileOfOneNameIsNotWritten) {
   const struct {
     const char* kind;
     std::function<bool(const std::string&)> make;
+    const char* reason;
   } cases[] = {
-      {"symbolic link", [&](const std::string& log) { return ::symlink(other.c_str(), log.c_str()) == 0; }},
-      {"second name", [&](const std::string& log) { return ::link(other.c_str(), log.c_str()) == 0; }},
-      {"named pipe", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; }},
-      {"folder", [](const std::string& log) { return ::mkdir(log.c_str(), 0700) == 0; }},
+      {"symbolic link", [&](const std::string& log) { return ::symlink(other.c_str(), log.c_str()) == 0; },
+       "it is a symbolic link"},
+      {"second name", [&](const std::string& log) { return ::link(other.c_str(), log.c_str()) == 0; },
+       "it has a second name"},
+      {"named pipe", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; },
+       "it is not a regular file"},
+      {"folder", [](const std::string& log) { return ::mkdir(log.c_str(), 0700) == 0; }, "it is a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -251,7 +255,7 @@ TEST(ErrorList, ALogThatIsNoRegularFileOfOneNameIsNotWritten) {
     EXPECT_EQ(errs.getLastError(), 2306);
     ASSERT_EQ(errs.getNumberOfErrors(), 2);
     EXPECT_EQ(errs.getErrorNumber(1), 271);
-    EXPECT_NE(errs.getErrorString(1).find("not a regular file of one name"), std::string::npos)
+    EXPECT_NE(errs.getErrorString(1).find(log + ". OS returned the following error: " + c.reason), std::string::npos)
         << errs.getErrorString(1);
     struct stat status {};
     ASSERT_EQ(::stat(other.c_str(), &status), 0);

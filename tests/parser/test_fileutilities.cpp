@@ -147,4 +147,20 @@ TEST(FileUtilities, SetAccessRightsNamesTheFailingStep) {
   EXPECT_EQ(utils.getSARExtendedErrorCode(), 0u);
 }
 
+// A symbolic link at the name is never followed: the file it names keeps its mode and group.
+TEST(FileUtilities, SetAccessRightsNeverPassesThroughALink) {
+  halvorn_test::TempFolder folder;
+  const std::string other = folder.write("other.dat", "x");
+  ASSERT_EQ(::chmod(other.c_str(), 0400), 0);
+  ASSERT_EQ(::symlink(other.c_str(), folder.file("link.dat").c_str()), 0);
+  halvorn::pv_parvexoptions options;
+  pv_fileutilities utils;
+  EXPECT_EQ(utils.setAccessRights(folder.file("link.dat").c_str(), false, false, true, options),
+            halvorn::SAR_GET_ACCESS_LIST);
+  EXPECT_EQ(utils.getSARExtendedErrorCode(), static_cast<uint32_t>(ELOOP));
+  struct stat info {};
+  ASSERT_EQ(::stat(other.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0400u);
+}
+
 }  // namespace

@@ -285,8 +285,9 @@ TEST(ConfigFileOpening, TheOneOpenForWritingTakesOnlyARegularFile) {
 }
 
 // A save of a file of the security store replaces the path itself and nothing behind it: a
-// symbolic link or a second name of another file in its place is refused with 272, and that
-// other file keeps its content, owner and mode. An ordinary save still writes through a link.
+// symbolic link in its place is refused with 272 (naming the path and the reason), and the
+// file it names keeps its content, owner and mode. A second name of another file is replaced
+// by rename: the other file keeps its content. An ordinary save still writes through a link.
 TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
   halvorn_test::TempFolder folder;
   const std::string other = folder.write("other.txt", "kept\n");
@@ -295,22 +296,32 @@ TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
   ASSERT_EQ(::link(other.c_str(), folder.file("second.xml").c_str()), 0);
   pv_save_rules store;
   store.storeFile = true;
-  for (const char* name : {"link.xml", "second.xml"}) {
-    SCOPED_TRACE(name);
+  {
     pv_errs errs;
-    FILE* file = openConfigFile(folder.file(name).c_str(), "w", &errs, store);
+    FILE* file = openConfigFile(folder.file("link.xml").c_str(), "w", &errs, store);
     EXPECT_EQ(file, nullptr);
     if (file != nullptr) {
       std::fputs("replaced\n", file);
       std::fclose(file);
     }
     EXPECT_EQ(errs.getLastError(), 272) << errs.getLastErrorString();
-    EXPECT_EQ(halvorn_test::TempFolder::read(other), "kept\n");
-    struct stat status {};
-    ASSERT_EQ(::stat(other.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_EQ(status.st_nlink, 2u);
+    EXPECT_NE(errs.getLastErrorString().find(folder.file("link.xml") + " has not been written: it is a symbolic link"),
+              std::string::npos)
+        << errs.getLastErrorString();
   }
+  {
+    pv_errs errs;
+    FILE* file = openConfigFile(folder.file("second.xml").c_str(), "w", &errs, store);
+    ASSERT_NE(file, nullptr) << errs.getLastErrorString();
+    std::fputs("replaced\n", file);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(halvorn_test::TempFolder::read(folder.file("second.xml")), "replaced\n");
+  }
+  EXPECT_EQ(halvorn_test::TempFolder::read(other), "kept\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(other.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_nlink, 1u);
   // A store file that is a regular file of one name is saved; the new file is handed to the hook.
   const std::string own = folder.write("own.xml", "old\n");
   int handed = 0;

@@ -1,6 +1,8 @@
 // Reading and saving the main configuration file as a whole: comment blocks, section order,
 // the Files section, the status page, over-long lines and safe saving.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -150,9 +152,13 @@ TEST(ParvexDatFile, SaveReplacesTheFileThroughARenameAndLeavesNoTemporary) {
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);
   EXPECT_EQ(TempFolder::read(path), "UniGene\nA 2\nend\n");
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) entries += entry.is_regular_file();
-  EXPECT_EQ(entries, 1);
+  // Beside the file stands only its permanent lock file.
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    entries.push_back(entry.path().filename().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"parvex.dat", "parvex.dat.lock"}));
 }
 
 TEST(ParvexDatFile, SaveIntoAMissingFolderRecords256) {

@@ -255,7 +255,8 @@ TEST(WritersRefusePipes, EveryWriterRefusesANamedPipeAtOnceWithItsOwnError) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string errors;
     EXPECT_TRUE(writingEndsWithoutWaiting(pipe, [&] { errors = c.write(pipe); }));
-    EXPECT_NE(errors.find("272: The file " + pipe + " is not a regular file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("272: The file " + pipe + " has not been written: it is not a regular file"), std::string::npos)
+        << errors;
     struct stat status {};
     ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));  // nothing was put in its place

@@ -263,11 +263,17 @@ TEST(SavesNeverUndoEachOther, ALinkInThePlaceOfTheLockFileIsNotFollowed) {
   EXPECT_EQ(TempFolder::read(victim), "keep me\n");
   EXPECT_EQ(TempFolder::read(path), "Options\nMassDecimalPlaces 2\nend\n");
 
-  // Without the link the save goes through and leaves no lock file behind.
+  // The refusal names the lock file and why.
+  EXPECT_NE(file.getLastErrorString().find(path + ".lock: it is a symbolic link"), std::string::npos)
+      << file.getLastErrorString();
+
+  // Without the link the save goes through; the lock file it makes stays, for every later save.
   ASSERT_EQ(::unlink((path + ".lock").c_str()), 0);
   EXPECT_TRUE(file.save_file());
   struct stat lock {};
-  EXPECT_NE(::lstat((path + ".lock").c_str(), &lock), 0);
+  ASSERT_EQ(::lstat((path + ".lock").c_str(), &lock), 0);
+  EXPECT_TRUE(S_ISREG(lock.st_mode));
+  EXPECT_EQ(lock.st_size, 0);
 }
 
 }  // namespace

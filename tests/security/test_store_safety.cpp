@@ -440,9 +440,11 @@ TEST_F(StoreSafety, FilesThatRootMakesForASharedStoreTakeItsGroupAndMode) {
       << sandbox_.read("logs/security.log");
 }
 
-// A lock file made private before the administrator opened the store to the group does not
-// keep the group's account from saving; root's tools go on locking the same file as it.
-TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedDoesNotRefuseTheGroup) {
+// A lock file made private before the administrator opened the store to the group: the
+// group's account cannot open it, and its change is refused with the lock file's path and the
+// reason, never made without the lock; the lock file is never replaced. Once the operator gives
+// the lock file the store's group and mode, the group's account saves.
+TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedRefusesTheGroupWithItsReason) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a second account";
   std::filesystem::remove(sandbox_.path("config/security.lock"));
   { const pv_security rootBeforeSharing; }
@@ -450,14 +452,70 @@ TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedDoesNotRefuseTheGroup
   ASSERT_NO_FATAL_FAILURE(shareThroughTheGroup());
   ASSERT_EQ(::chown(sandbox_.path("config/security.lock").c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(sandbox_.path("config/security.lock").c_str(), 0600), 0);
+  const ino_t lockFile = statusOf("config/security.lock").st_ino;
+  EXPECT_TRUE(asWebServer([] {
+    pv_security store;
+    const bool added = store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+    const std::string errors = [&] {
+      std::string all;
+      for (int i = 1; i <= store.getErrorHandler()->getNumberOfErrors(); ++i) {
+        all += store.getErrorHandler()->getErrorString(i) + "\n";
+      }
+      return all;
+    }();
+    return !added && errors.find("lock file ../config/security.lock: Permission denied") != std::string::npos;
+  }));
+  EXPECT_EQ(statusOf("config/security.lock").st_ino, lockFile);
+  EXPECT_EQ(pv_security().getUser("webuser").getName(), "");
+
+  ASSERT_EQ(::chown(sandbox_.path("config/security.lock").c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(sandbox_.path("config/security.lock").c_str(), 0660), 0);
   EXPECT_TRUE(asWebServer([] {
     pv_security store;
     return store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
   }));
-  EXPECT_EQ(statusOf("config/security.lock").st_gid, kSharedGroup);
   pv_security root;
   EXPECT_TRUE(root.addNewGroup("", -1, "after"));
   EXPECT_EQ(root.getUser("webuser").getName(), "webuser");
+  EXPECT_EQ(statusOf("config/security.lock").st_ino, lockFile);
+}
+
+// A backup made with hard links (a second name of the user file beside the store, or a copy of
+// the whole config folder with "cp -al") does not keep the store from changing: every save
+// renames a new file over the name, and the backup keeps what it held.
+TEST_F(StoreSafety, AStoreWhoseFilesHaveSecondNamesIsChangedAndTheBackupsKept) {
+  const std::string before = sandbox_.read("config/user.xml");
+  ASSERT_EQ(::link(sandbox_.path("config/user.xml").c_str(), sandbox_.path("user.xml.backup").c_str()), 0);
+  std::filesystem::create_directory(sandbox_.path("config.bak"));
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox_.path("config"))) {
+    const std::string copy = sandbox_.path("config.bak/") + entry.path().filename().string();
+    ASSERT_EQ(::link(entry.path().c_str(), copy.c_str()), 0) << copy;
+  }
+  pv_security store;
+  EXPECT_TRUE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true))
+      << store.getLastErrorString();
+  EXPECT_TRUE(store.updatePassword("", "dora", "secret1", "secret2")) << store.getLastErrorString();
+  EXPECT_TRUE(store.addNewGroup("", -1, "readers")) << store.getLastErrorString();
+  pv_security again;
+  EXPECT_EQ(again.getUser("dora").getName(), "dora");
+  EXPECT_EQ(again.getGroup("readers").getName(), "readers");
+  EXPECT_EQ(sandbox_.read("user.xml.backup"), before);
+  EXPECT_EQ(sandbox_.read("config.bak/user.xml"), before);
+}
+
+// Where a store file is refused, the error says which file and why.
+TEST_F(StoreSafety, ARefusedStoreFileIsNamedWithTheReason) {
+  const std::string user = sandbox_.path("config/user.xml");
+  ASSERT_EQ(::rename(user.c_str(), sandbox_.path("user.xml.moved").c_str()), 0);
+  ASSERT_EQ(::symlink(sandbox_.path("user.xml.moved").c_str(), user.c_str()), 0);
+  pv_security store;
+  EXPECT_FALSE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  std::string errors;
+  for (int i = 1; i <= store.getErrorHandler()->getNumberOfErrors(); ++i) {
+    errors += store.getErrorHandler()->getErrorString(i) + "\n";
+  }
+  EXPECT_NE(errors.find("../config/user.xml has not been written: it is a symbolic link"), std::string::npos)
+      << errors;
 }
 
 // A log line that cannot be written (here the log's place is taken by a folder) is reported in
@@ -827,14 +885,15 @@ class StoreRoads : public StoreSafety {
   std::string secret_;
 };
 
+// A link in place of the lock file is never followed, and never replaced: the lock is not had,
+// so nothing is saved (the refusal, 279, names the lock file and the reason).
 TEST_F(StoreRoads, ALinkInPlaceOfTheLockFile) {
-  EXPECT_TRUE(rootChangesTheStoreAfter(
+  EXPECT_FALSE(rootChangesTheStoreAfter(
       [&](const std::string& secret) { return linkInPlaceOf("config/security.lock", secret); }));
   expectTheRootOnlyFileUnchanged();
-  // The link was replaced by a lock file of the store's own.
   struct stat lock {};
   ASSERT_EQ(::lstat(sandbox_.path("config/security.lock").c_str(), &lock), 0);
-  EXPECT_TRUE(S_ISREG(lock.st_mode));
+  EXPECT_TRUE(S_ISLNK(lock.st_mode));
 }
 
 TEST_F(StoreRoads, ALinkInPlaceOfTheLog) {

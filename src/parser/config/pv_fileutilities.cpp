@@ -2,6 +2,7 @@
 #include "config/pv_parvexoptions.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 #include <cerrno>
@@ -10,7 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace halvorn {
 namespace {
@@ -142,13 +146,29 @@ err_sar pv_fileutilities::setAccessRights(const char* path, bool, bool, bool fil
   };
   if (path == nullptr) path = "";
 
-  // 1. Readable and writable by the owner.
+  // The object is opened once, never through a link at its name, and every check and change is
+  // made on that descriptor: a link put at the name meanwhile never passes the access on to a
+  // file elsewhere.
+  const int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const std::unique_ptr<int, void (*)(int*)> closing(fd >= 0 ? new int(fd) : nullptr, [](int* held) {
+    ::close(*held);
+    delete held;
+  });
   struct stat info {};
-  if (::stat(path, &info) != 0 || ::chmod(path, (info.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) fail(SAR_CHMOD);
+  bool usable = fd >= 0 && ::fstat(fd, &info) == 0;
+  if (usable && S_ISLNK(info.st_mode)) {
+    errno = ELOOP;
+    usable = false;
+  }
+  // An O_PATH descriptor takes a mode through its own entry in /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+
+  // 1. Readable and writable by the owner.
+  if (!usable || ::chmod(self.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) fail(SAR_CHMOD);
   if (!fileObject) return result;
 
   // 2. The object's current owner, group and mode.
-  if (::stat(path, &info) != 0) {
+  if (!usable || ::fstat(fd, &info) != 0) {
     fail(SAR_GET_ACCESS_LIST);
     return result;
   }
@@ -170,7 +190,10 @@ err_sar pv_fileutilities::setAccessRights(const char* path, bool, bool, bool fil
   const bool folder = S_ISDIR(info.st_mode);
   mode_t mode = (info.st_mode & 07777) | S_IRGRP | S_IWGRP;
   if (folder) mode |= S_IXGRP | S_ISGID;
-  if (::chown(path, static_cast<uid_t>(-1), found->gr_gid) != 0 || ::chmod(path, mode) != 0) fail(SAR_SET_ACCESS_LIST);
+  if (::fchownat(fd, "", static_cast<uid_t>(-1), found->gr_gid, AT_EMPTY_PATH) != 0 ||
+      ::chmod(self.c_str(), mode) != 0) {
+    fail(SAR_SET_ACCESS_LIST);
+  }
   return result;
 }
 

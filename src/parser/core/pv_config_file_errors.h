@@ -25,13 +25,13 @@ constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod f
 // instead of waiting for a writer that may never come (pv_regular_file.h).
 constexpr int PV_ERR_NOT_REGULAR_FILE = 269;  // path
 // A path to be written names no regular file (a named pipe, a device, a socket, a folder) or,
-// for a file of the security store, a symbolic link or a file with a second name: it is
-// refused at once and nothing is written (pv_regular_file.h).
-constexpr int PV_ERR_NOT_REGULAR_FILE_WRITTEN = 272;  // path
+// for a file of the security store, a symbolic link, or a file written in place (a log) has a
+// second name: it is refused at once and nothing is written (pv_regular_file.h).
+constexpr int PV_ERR_NOT_REGULAR_FILE_WRITTEN = 272;  // path, reason
 
 // A save over a file that changed since it was read, and a save whose lock was not had
 // (pv_save_guard.h): nothing is written.
 constexpr int PV_ERR_CHANGED_SINCE_READ = 278;  // file name
-constexpr int PV_ERR_SAVE_NOT_LOCKED = 279;     // file name
+constexpr int PV_ERR_SAVE_NOT_LOCKED = 279;     // file name, lock file, reason
 
 }  // namespace halvorn

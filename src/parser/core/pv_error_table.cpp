@@ -67,14 +67,17 @@ const pv_error_row kRows[] = {
     {2, 271, "The line of error %d could not be written to the logging file %s"},
     // Only regular files are written, and the security store's files only at their own path:
     // a named pipe would keep the writer waiting, a link would send the writing elsewhere.
-    {1, 272, "The file %s is not a regular file of one name (a symbolic link, a named pipe, a device, a folder or a second name of another file) and has not been written"},
+    // The path and the reason.
+    {1, 272, "The file %s has not been written: %s"},
     // The security log stays in the store's logs folder.
     {2, 273, "The logging file %s is not in the security logs folder %s and has not been taken"},
     // A save over a server file that another save replaced, or an editor changed, since this
     // object read it: writing would undo that change, so nothing is written.
     {1, 278, "The file %s was changed since it was read - it has not been saved, so that the other change is kept; read it again and repeat the change"},
-    // The lock beside a server file was not had within the wait: nothing is written.
-    {1, 279, "The file %s could not be locked for saving - it has not been saved"},
+    // The lock beside a server file was not had: the file, the lock file and the reason
+    // (held by another save beyond the wait, or a lock file that cannot be opened). Nothing is
+    // written.
+    {1, 279, "The file %s could not be locked for saving (lock file %s: %s) - it has not been saved"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "core/pv_error_table.h"
-#include "core/pv_regular_file.h"
+#include "platform/file/write_open.h"
 
 namespace halvorn {
 namespace {
@@ -150,9 +150,7 @@ void pv_errs::_setError(int code, const std::string& message, msg_sev severity, 
   const pv_error_row& row = pv_errorTable()[position];
   char text[kMessageBufferSize];
   std::snprintf(text, sizeof text, row.format, code, loggingFile_.c_str());
-  const std::string why = notRegular ? "not a regular file of one name (a symbolic link, a named pipe, a device, a "
-                                       "folder or a second name of another file)"
-                                     : systemErrorText(errorNumber);
+  const std::string why = notRegular ? plat::file::refusalReason(errorNumber) : systemErrorText(errorNumber);
   recordBesideLast(271, cutToBuffer(std::string(text) + ". OS returned the following error: " + why),
                    static_cast<msg_sev>(row.severity));
 }
@@ -173,12 +171,17 @@ void pv_errs::recordBesideLast(int code, const std::string& message, msg_sev sev
 
 bool pv_errs::writeLogLine(int code, const std::string& message, msg_sev severity,
                            const std::string& sessionName, int userId, bool& notRegular) const {
-  // The log is written only at its own path and only when it is a regular file of one name: a
-  // link put in its place must not make the writer append to (or give away) a file elsewhere,
-  // and a named pipe must not keep it waiting.
+  // The log is written in place: only a regular file of one name, never through a symbolic
+  // link (a link put in its place must not make the writer append to, or give away, a file
+  // elsewhere), and a named pipe must not keep it waiting.
   bool created = false;
-  const int fd = openRegularFileForWriting(loggingFile_, O_WRONLY | O_APPEND | O_CREAT, loggingFileMode_,
-                                           pv_links::refuse, &notRegular, &created);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT;
+  const int fd = loggingFolder_ != nullptr
+                     ? plat::file::openForWriting(*loggingFolder_, loggingName_, kFlags, loggingFileMode_, true,
+                                                  &created)
+                     : plat::file::openForWriting(loggingFile_, kFlags, loggingFileMode_, true,
+                                                  plat::file::LinkAtPath::refuse, &created);
+  notRegular = fd < 0 && plat::file::refusalReason(errno) != nullptr;
   if (fd < 0) return false;
   if (created && onLogFileCreated_) onLogFileCreated_(fd);
   const bool existed = !created;
@@ -204,6 +207,16 @@ void pv_errs::appendErrors(const pv_errs& other) {
   messages_.insert(messages_.end(), other.messages_.begin(), other.messages_.end());
   severities_.insert(severities_.end(), other.severities_.begin(), other.severities_.end());
   repeats_.insert(repeats_.end(), other.repeats_.begin(), other.repeats_.end());
+}
+
+void pv_errs::appendErrors(const pv_errs& other, const std::function<bool(int code)>& which) {
+  for (std::size_t i = 0; i < other.codes_.size(); ++i) {
+    if (!which(other.codes_[i])) continue;
+    codes_.push_back(other.codes_[i]);
+    messages_.push_back(other.messages_[i]);
+    severities_.push_back(other.severities_[i]);
+    repeats_.push_back(other.repeats_[i]);
+  }
 }
 
 void pv_errs::clearAllErrors() {
@@ -258,9 +271,19 @@ bool pv_errs::isValid() const {
 void pv_errs::setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode,
                              std::function<void(int fd)> onCreate) {
   loggingFile_ = fileName;
+  loggingFolder_.reset();
+  loggingName_.clear();
   loggingLevel_ = level;
   loggingFileMode_ = newFileMode;
   onLogFileCreated_ = std::move(onCreate);
+}
+
+void pv_errs::setLoggingFileIn(std::shared_ptr<const plat::file::Folder> folder, const std::string& name,
+                               const std::string& shownName, msg_sev level, mode_t newFileMode,
+                               std::function<void(int fd)> onCreate) {
+  setLoggingFile(shownName, level, newFileMode, std::move(onCreate));
+  loggingFolder_ = std::move(folder);
+  loggingName_ = name;
 }
 
 void pv_errs::setLoggingLevel(msg_sev level) { loggingLevel_ = level; }

@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace plat {
+namespace file {
+class Folder;
+}
+}  // namespace plat
 
 namespace halvorn {
 
@@ -21,8 +28,10 @@ namespace halvorn {
 // records it all the same). When combining is on, a code equal to the codes of the last two
 // entries counts as a repeat of the last one instead of a new entry. With a logging file
 // set, every recording whose severity is not greater than the level appends one line to
-// that file (opened, appended and closed per line; only a regular file of one name at that
-// very path is written, never the target of a symbolic link, never a named pipe). A line that
+// that file (opened, appended and closed per line by the one open for writing, as a file
+// written in place: only a regular file of one name is written, never the target of a
+// symbolic link, never a named pipe; a log in a folder held by descriptor is opened there by
+// its plain name, whatever the folder's path leads to since). A line that
 // cannot be written is reported by an entry 271 (recorded whatever the level, never logged)
 // with the operating system's text, put just before the entry whose line it is: the entry
 // being recorded stays the last one, so getLastError gives the caller's code.
@@ -56,6 +65,8 @@ class pv_errs {
 
   // Appends every entry of `other` as it is: nothing is combined, filtered or logged.
   void appendErrors(const pv_errs& other);
+  // The same for the entries of `other` whose code `which` takes.
+  void appendErrors(const pv_errs& other, const std::function<bool(int code)>& which);
   // Removes every entry; logging file, level and combining stay.
   void clearAllErrors();
 
@@ -74,6 +85,11 @@ class pv_errs {
   // written (to give it an owner or mode); a file that was there is never handed to it.
   void setLoggingFile(const std::string& fileName, msg_sev level, mode_t newFileMode = 0666,
                       std::function<void(int fd)> onCreate = nullptr);
+  // The same for the log `name` (a plain name) in `folder`, held open by descriptor and shared
+  // by the copies of this list; `shownName` names the log in messages.
+  void setLoggingFileIn(std::shared_ptr<const plat::file::Folder> folder, const std::string& name,
+                        const std::string& shownName, msg_sev level, mode_t newFileMode,
+                        std::function<void(int fd)> onCreate);
   void setLoggingLevel(msg_sev level);
   msg_sev getLoggingLevel() const;
   void setCombineRepeats(bool combine);
@@ -102,6 +118,8 @@ class pv_errs {
   std::vector<msg_sev> severities_;
   std::vector<int32_t> repeats_;
   std::string loggingFile_;
+  std::shared_ptr<const plat::file::Folder> loggingFolder_;  // null: loggingFile_ is a path
+  std::string loggingName_;                                  // the plain name in loggingFolder_
   msg_sev loggingLevel_ = sev_warning;
   mode_t loggingFileMode_ = 0666;
   std::function<void(int)> onLogFileCreated_;

@@ -4,107 +4,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
+#include "platform/file/file_save.h"
 
 namespace halvorn {
 namespace {
 
-// A file written under a temporary name and renamed over its target when closed whole.
+// A file written by the one save and renamed over its target when closed whole.
 struct ReplacingFile {
-  int fd = -1;
-  std::string temporaryPath;
-  std::string targetPath;
-  bool failed = false;
+  explicit ReplacingFile(const std::string& path, const pv_save_rules& rules)
+      : save(path, rules.newFileMode,
+             rules.storeFile ? plat::file::LinkAtPath::refuse : plat::file::LinkAtPath::resolve) {}
+  plat::file::FileSave save;
 };
 
 ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t written = ::write(file->fd, data + done, size - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      file->failed = true;
-      return -1;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return static_cast<ssize_t>(size);
+  return file->save.write(data, size) ? static_cast<ssize_t>(size) : -1;
 }
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  bool ok = !file->failed && ::fsync(file->fd) == 0;
-  ok = (::close(file->fd) == 0) && ok;
-  ok = ok && ::rename(file->temporaryPath.c_str(), file->targetPath.c_str()) == 0;
-  if (!ok) ::unlink(file->temporaryPath.c_str());
+  const bool ok = file->save.commit();
   delete file;
   return ok ? 0 : EOF;
 }
 
-// The file a save must replace: the target of a symbolic link, else the path itself. A file of
-// the security store is always the path itself.
-std::string replacedPath(const std::string& path, bool storeFile) {
-  struct stat status;
-  if (storeFile || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
-int createTemporaryBeside(const std::string& target, std::string& temporaryPath, mode_t newFileMode,
-                          bool& notRegular) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const int fd = openRegularFileForWriting(temporaryPath, O_WRONLY | O_CREAT | O_EXCL, newFileMode,
-                                             pv_links::refuse, &notRegular);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-FILE* openReplacing(const std::string& path, const pv_save_rules& rules, bool& notRegular) {
-  notRegular = false;
-  auto* file = new ReplacingFile;
-  file->targetPath = replacedPath(path, rules.storeFile);
-  // What the save replaces must be a regular file (for the store's files, one of one name at
-  // the path itself): a pipe, a device or a folder is not a configuration file.
-  struct stat replaced;
-  const bool exists = (rules.storeFile ? ::lstat(file->targetPath.c_str(), &replaced)
-                                       : ::stat(file->targetPath.c_str(), &replaced)) == 0;
-  if (exists && (!S_ISREG(replaced.st_mode) || (rules.storeFile && replaced.st_nlink != 1))) {
-    delete file;
-    notRegular = true;
-    errno = EINVAL;
-    return nullptr;
-  }
-  file->fd = createTemporaryBeside(file->targetPath, file->temporaryPath, rules.newFileMode, notRegular);
-  if (file->fd < 0) {
-    const int error = errno;
+// What a save replaces must be a regular file or nothing (for the store's files, at the path
+// itself, never through a link); the number of its names does not matter, since the save
+// replaces the name and a second name keeps the old content.
+FILE* openReplacing(const std::string& path, const pv_save_rules& rules, int& refusal) {
+  refusal = 0;
+  auto* file = new ReplacingFile(path, rules);
+  if (!file->save.ok()) {
+    const int error = file->save.error();
+    if (plat::file::refusalReason(error) != nullptr) refusal = error;
     delete file;
     errno = error;
     return nullptr;
   }
   if (rules.onCreate) {
-    rules.onCreate(file->fd);
-  } else if (exists) {
-    // The replacement (a file made just now) keeps the file's group, and when the superuser
-    // saves, its owner too, so that the accounts that shared the file still share it; then
-    // its permissions (a change of owner clears the set-id bits).
-    const uid_t owner = ::geteuid() == 0 ? replaced.st_uid : static_cast<uid_t>(-1);
-    if (::fchown(file->fd, owner, replaced.st_gid) != 0) {
-      // Not a member of the file's group: the replacement has the saver's own group.
-    }
-    ::fchmod(file->fd, replaced.st_mode & 07777);
+    rules.onCreate(file->save.fd());
+  } else {
+    file->save.keepAccessOfReplaced();
   }
   cookie_io_functions_t functions{};
   functions.write = writeReplacing;
@@ -112,8 +60,6 @@ FILE* openReplacing(const std::string& path, const pv_save_rules& rules, bool& n
   FILE* stream = fopencookie(file, "w", functions);
   if (stream == nullptr) {
     const int error = errno;
-    ::close(file->fd);
-    ::unlink(file->temporaryPath.c_str());
     delete file;
     errno = error;
   }
@@ -138,8 +84,9 @@ int openFlagsOf(const char* mode) {
 }
 
 // A file opened in place (any mode but a plain "w"), through the one open of a regular file.
-FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode, bool& notRegular) {
-  notRegular = false;
+FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode, int& refusal) {
+  refusal = 0;
+  bool notRegular = false;
   const int flags = openFlagsOf(mode);
   if (flags < 0) {
     errno = EINVAL;
@@ -148,7 +95,10 @@ FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode,
   const int fd = (flags & (O_WRONLY | O_RDWR)) == 0
                      ? openRegularFileForReading(path, &notRegular)
                      : openRegularFileForWriting(path, flags, newFileMode, pv_links::follow, &notRegular);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (notRegular) refusal = errno;
+    return nullptr;
+  }
   FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     const int error = errno;
@@ -176,12 +126,12 @@ FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv
   for (char& c : diskPath) {
     if (c == '\\') c = '/';
   }
-  bool notRegular = false;
-  FILE* file = replacesWholeFile(mode) ? openReplacing(diskPath, rules, notRegular)
-                                       : openInPlace(diskPath, mode, rules.newFileMode, notRegular);
+  int refusal = 0;
+  FILE* file = replacesWholeFile(mode) ? openReplacing(diskPath, rules, refusal)
+                                       : openInPlace(diskPath, mode, rules.newFileMode, refusal);
   if (file == nullptr && errs != nullptr) {
-    if (notRegular) {
-      errs->setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path);
+    if (refusal != 0) {
+      errs->setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path, plat::file::refusalReason(refusal));
     } else {
       errs->setErrorPlusErrno(256, path, mode);
     }

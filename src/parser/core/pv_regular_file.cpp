@@ -8,6 +8,7 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/write_open.h"
 
 namespace halvorn {
 
@@ -43,7 +44,7 @@ int openRegularFileForWriting(const std::string& path, int flags, mode_t newFile
   const int fd = plat::file::openRegularFileForWriting(path, flags | (refuseLinks ? O_NOFOLLOW : 0), newFileMode,
                                                        refuseLinks, created, info);
   if (notRegular != nullptr) {
-    *notRegular = fd < 0 && (errno == EISDIR || errno == EINVAL || errno == EMLINK || (refuseLinks && errno == ELOOP));
+    *notRegular = fd < 0 && plat::file::refusalReason(errno) != nullptr;
   }
   return fd;
 }

@@ -25,18 +25,18 @@ int openRegularFileForReading(const std::string& path, bool* notRegular = nullpt
 // operating system's text, and returns null.
 std::FILE* openRegularFileStream(const std::string& path, pv_errs* errs);
 
-// The one way the library opens a file it writes (a log it appends to, a lock, the temporary
-// file of a save, ...): what is not a regular file is refused at once, a named pipe without a
-// reader included, which would block an ordinary open for writing for good. `flags` holds
-// O_WRONLY or O_RDWR with O_APPEND, O_TRUNC, O_CREAT and O_EXCL as wanted (O_TRUNC takes
-// effect only on a regular file); `newFileMode` is that of a file the open makes.
+// A file that the library writes in place, by path, through the one open for writing
+// (platform/file/write_open.h): what is not a regular file is refused at once, a named pipe
+// without a reader included, which would block an ordinary open for writing for good. `flags`
+// holds O_WRONLY or O_RDWR with O_APPEND, O_TRUNC, O_CREAT and O_EXCL as wanted (O_TRUNC takes
+// effect only on a regular file); `newFileMode` is that of a file the open makes. Files that
+// are replaced whole go through the one save (openConfigFile), locks through the one lock.
 //
-// With pv_links::refuse (the files of the security store) a symbolic link at the path is never
-// followed and a file that has a second name (a hard link to a file elsewhere) is refused too:
-// whoever may write the store's folders must not make the library write a file elsewhere.
+// With pv_links::refuse a symbolic link at the path is never followed and a file that has a
+// second name (a hard link to a file elsewhere) is refused too, since it is written in place.
 // `created` (when given) tells whether this open made the file; only a file it made may be
 // given an owner or permissions. The descriptor, or -1 with errno set; `notRegular` (when
-// given) then tells a refusal from the open's own error.
+// given) then tells a refusal (plat::file::refusalReason) from the open's own error.
 enum class pv_links { follow, refuse };
 int openRegularFileForWriting(const std::string& path, int flags, mode_t newFileMode, pv_links links,
                               bool* notRegular = nullptr, bool* created = nullptr, struct stat* info = nullptr);

@@ -8,6 +8,7 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_filesource.h"
+#include "platform/file/write_open.h"
 #include "security/pv_security_lock.h"
 
 namespace halvorn {
@@ -30,6 +31,14 @@ pv_file_stamp pv_file_stamp::of(const std::string& path) {
   if (path.empty() || type == 3 || type == 4) return stamp;
   stamp.taken = true;
   stamp.path = path;
+  std::string folder;
+  plat::file::splitPath(plat::file::resolvedPath(diskPath(path)), folder, stamp.name);
+  struct stat folderStatus {};
+  if (::stat(folder.c_str(), &folderStatus) == 0) {
+    stamp.placed = true;
+    stamp.folderDevice = folderStatus.st_dev;
+    stamp.folderInode = folderStatus.st_ino;
+  }
   struct stat status {};
   if (::stat(diskPath(path).c_str(), &status) != 0) return stamp;
   stamp.exists = true;
@@ -48,43 +57,45 @@ bool pv_file_stamp::sameFileAs(const pv_file_stamp& other) const {
          sameTime(modified, other.modified) && sameTime(changed, other.changed);
 }
 
+bool pv_file_stamp::samePlaceAs(const pv_file_stamp& other) const {
+  if (!taken || !other.taken) return false;
+  if (path == other.path) return true;
+  if (placed && other.placed && folderDevice == other.folderDevice && folderInode == other.folderInode &&
+      name == other.name) {
+    return true;
+  }
+  return exists && other.exists && device == other.device && inode == other.inode;
+}
+
 pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs)
     : path_(path) {
-  const std::string target = diskPath(path);
-  // The lock file is opened for writing and given the file's access: a symbolic link, a pipe
-  // or anything else but a regular file in its place is not opened.
-  struct stat standing {};
-  if (::lstat((target + ".lock").c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
-    errno = EPERM;
-    errs.setErrorPlusErrno(PV_ERR_SAVE_NOT_LOCKED, path.c_str());
-    return;
-  }
+  const std::string target = plat::file::resolvedPath(diskPath(path));
   lock_ = std::make_unique<pv_security_lock>(target + ".lock", std::vector<std::string>{target},
                                              pv_security_lock::EXCLUSIVE);
+  // Nothing is saved without the lock. A folder that is not there holds neither the lock file
+  // nor the file: the save fails as its own open would (256).
   if (!lock_->held()) {
-    // A lock file that stands is held by another save beyond the wait. One that could not
-    // be made (a missing or closed folder) leaves the save to fail on its own open, with the
-    // error that says why; the file is still compared.
-    struct stat lockFile {};
-    if (::lstat((target + ".lock").c_str(), &lockFile) == 0) {
-      errs.setErrorPlusErrno(PV_ERR_SAVE_NOT_LOCKED, path.c_str());
+    const int error = lock_->error();
+    if (error == ENOENT || error == ENOTDIR) {
+      errno = error;
+      errs.setErrorPlusErrno(256, path.c_str(), "w");
+    } else {
+      lock_->recordRefusal(errs, path);
+    }
+    return;
+  }
+  if (asRead.taken) {
+    const pv_file_stamp now = pv_file_stamp::of(path);
+    if (asRead.samePlaceAs(now) && !asRead.sameFileAs(now)) {
+      errs.setError(PV_ERR_CHANGED_SINCE_READ, path.c_str());
       return;
     }
-  }
-  if (asRead.taken && asRead.path == path && !asRead.sameFileAs(pv_file_stamp::of(path))) {
-    errs.setError(PV_ERR_CHANGED_SINCE_READ, path.c_str());
-    return;
   }
   allowed_ = true;
 }
 
-// The lock file goes while the lock is held: a process waiting on it finds it removed once it
-// has the lock and takes the lock on a new file (pv_security_lock), so no lock file stays
-// beside the server's files.
-pv_save_guard::~pv_save_guard() {
-  if (lock_ && lock_->held()) ::unlink((diskPath(path_) + ".lock").c_str());
-  lock_.reset();
-}
+// The lock file stays: it is permanent, so that every save locks the same file.
+pv_save_guard::~pv_save_guard() = default;
 
 pv_file_stamp pv_save_guard::written() const { return pv_file_stamp::of(path_); }
 

@@ -18,6 +18,12 @@ class pv_security_lock;
 struct pv_file_stamp {
   bool taken = false;   // false: nothing local was read (a fetched file, a buffer, no read)
   std::string path;     // the name the file was read under
+  // Where the file stands, whatever name it was given ("./g.dat", "/srv/g.dat", a link to
+  // it): its folder's device and inode and its own name there.
+  bool placed = false;
+  dev_t folderDevice = 0;
+  ino_t folderInode = 0;
+  std::string name;
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
@@ -28,19 +34,22 @@ struct pv_file_stamp {
   // The stamp of the local file `path` as it stands; not taken for a URL or an empty name.
   static pv_file_stamp of(const std::string& path);
   bool sameFileAs(const pv_file_stamp& other) const;
+  // Whether `other` names the file of this stamp: the same place, or the same file.
+  bool samePlaceAs(const pv_file_stamp& other) const;
 };
 
 // The guard of one save of a server file that an object read, changed and now writes back.
 // Two objects that read the file before either saved must not both replace it, the later one
-// silently undoing the earlier one's change: the guard takes the exclusive lock on the lock
-// file beside the target ("<file>.lock", with the access of the file, see pv_security_lock;
-// removed again by its holder when the save is done),
-// and lets the save go on only while the file still is the one the object read. Otherwise it
-// records 278 (changed since it was read) or 279 (no lock within the wait), and nothing must
-// be written. A save to a name the object did not read (a new file, a copy saved elsewhere, a
-// fetched file saved locally) is not compared, but still takes the lock. After the file was
-// written, written() gives the stamp that the object keeps for its next save, taken while the
-// lock is still held.
+// silently undoing the earlier one's change: the guard takes the exclusive lock (the one lock,
+// pv_security_lock) on the permanent lock file beside the file ("<file>.lock", made once with
+// the access of the file and never removed), and lets the save go on only while the file
+// still is the one the object read. The file is compared wherever the object's name for it
+// leads (another spelling of the same path, a link to it). Otherwise it records 278 (changed
+// since it was read) or 279 (the lock not had: held by another save beyond the wait, or a lock
+// file that cannot be opened, with the reason), and nothing must be written. A save to a file
+// the object did not read (a new file, a copy saved elsewhere, a fetched file saved locally)
+// is not compared, but still takes the lock. After the file was written, written() gives the
+// stamp that the object keeps for its next save, taken while the lock is still held.
 class pv_save_guard {
  public:
   pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs);

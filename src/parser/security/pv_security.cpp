@@ -404,6 +404,7 @@ bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {
 bool pv_security::saveToFile() {
   storeStamp_.clear();
   const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
+  if (!lock.held()) lock.recordRefusal(errs_, kUserFile);
   const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
   if (saved) pending_.clear();
   if (!saved) errs_.setError(kSaveFailed);
@@ -582,7 +583,9 @@ bool pv_security::saveUsers() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
     if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  const bool saved = helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
+  return saved;
 }
 
 bool pv_security::saveGroups() {
@@ -596,7 +599,9 @@ bool pv_security::saveGroups() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
     if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
   }
-  return helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  const bool saved = helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
+  return saved;
 }
 
 }  // namespace halvorn

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
+#include "platform/file/write_open.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace halvorn {
@@ -24,11 +28,19 @@ namespace {
 
 constexpr int kLogFileRefused = 273;
 
-bool sameFolder(const std::string& one, const std::string& other) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// Where the log `fileName` stands when it names a file in the logs folder held open as `logs`:
+// its plain name there. The folder part of the name is opened once and compared with the logs
+// folder on the two descriptors; the log is then written relative to `logs` by that name only,
+// so a folder part that is later swapped for a link to another folder changes nothing.
+bool nameInLogs(const std::string& fileName, const plat::file::Folder& logs, std::string& name) {
+  std::string folder;
+  plat::file::splitPath(fileName, folder, name);
+  if (!plat::file::isPlainName(name) || fileName.back() == '/') return false;
+  const plat::file::Folder named(folder);
+  struct stat given {};
+  struct stat wanted {};
+  return named.status(given) && logs.status(wanted) && given.st_dev == wanted.st_dev &&
+         given.st_ino == wanted.st_ino;
 }
 
 }  // namespace
@@ -68,20 +80,32 @@ pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess) {
   return rules;
 }
 
+void keepFileErrors(pv_errs& errs, const pv_errs& saveErrors) {
+  errs.appendErrors(saveErrors, [](int code) { return code == 256 || code == PV_ERR_NOT_REGULAR_FILE_WRITTEN; });
+}
+
 bool isLogFileName(const std::string& fileName) {
   if (fileName.empty()) return true;
-  const std::size_t slash = fileName.rfind('/');
-  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName.substr(0, slash));
-  if (folder == kLogsFolder) return true;
-  return sameFolder(folder, kLogsFolder);
+  std::string name;
+  return nameInLogs(fileName, plat::file::Folder(kLogsFolder), name);
 }
 
 void logTo(pv_errs& errs, const std::string& fileName, int level) {
-  const bool taken = isLogFileName(fileName);
-  errs.setLoggingFile(taken ? fileName : kDefaultLogFile, static_cast<pv_errs::msg_sev>(level), kPrivateFileMode,
-                      [](int fd) { follow(fd, storeAccess()); });
+  const auto severity = static_cast<pv_errs::msg_sev>(level);
+  const auto onCreate = [](int fd) { follow(fd, storeAccess()); };
+  if (fileName.empty()) {
+    errs.setLoggingFile(fileName, severity, kPrivateFileMode, onCreate);
+    return;
+  }
+  // The logs folder is opened once, here, and every line of this list is written in it.
+  auto logs = std::make_shared<const plat::file::Folder>(kLogsFolder);
+  std::string name;
+  const bool taken = nameInLogs(fileName, *logs, name);
+  if (!taken) {
+    std::string folder;
+    plat::file::splitPath(kDefaultLogFile, folder, name);
+  }
+  errs.setLoggingFileIn(logs, name, taken ? fileName : kDefaultLogFile, severity, kPrivateFileMode, onCreate);
   if (!taken) errs.setError(kLogFileRefused, fileName.c_str(), kLogsFolder);
 }
 

@@ -53,19 +53,29 @@ file_access storeAccess();
 // whoever may write the store's folders could have put a link to any file in its place.
 void follow(int fd, const file_access& wanted);
 
-// How a file of the store is saved: at its own path only, never through a link, and only over a
-// regular file of one name. A new file gets `newFileMode`; with `takeStoreAccess` it gets the
+// How a file of the store is saved (by the one save): at its own path only, never through a
+// link, and only over a regular file (a second name of it, a backup made with hard links,
+// keeps the old content). A new file gets `newFileMode`; with `takeStoreAccess` it gets the
 // store's owner, group and mode (a session file), else those of the file it replaces.
 pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess = false);
+
+// Keeps in `errs` the entries of a failed save's own list that name the file and the reason
+// (256: cannot be opened, with the operating system's text; 272: refused, with the reason),
+// leaving the XML layer's entries out.
+void keepFileErrors(pv_errs& errs, const pv_errs& saveErrors);
 
 // Whether `fileName` may be the security log: a plain file name in the logs folder (the same
 // folder, however named). The empty name (no log) is taken too.
 bool isLogFileName(const std::string& fileName);
 
-// Points `errs` at the security log `fileName` with `level`: a new log is private while the
-// store has no file, and takes the store's owner, group and mode otherwise; a log that is
-// there keeps its own. A name outside the logs folder is not taken: the log is then
-// kDefaultLogFile, and 273 is recorded.
+// Points `errs` at the security log `fileName` with `level`. The logs folder is opened here,
+// once, and the name's folder part compared with it on the two descriptors; every line is
+// then written in that folder by the log's plain name (pv_errs::setLoggingFileIn), so a folder
+// part swapped for a link afterwards leads nowhere else, and nothing outside the logs folder is
+// ever made or changed. A new log is private while the store has no file, and takes the
+// store's owner, group and mode otherwise (through its descriptor); a log that is there keeps
+// its own. A name outside the logs folder is not taken: the log is then kDefaultLogFile, and
+// 273 is recorded.
 void logTo(pv_errs& errs, const std::string& fileName, int level);
 
 // Creates the document `rootName` (given without prefix) with the shared root attributes and

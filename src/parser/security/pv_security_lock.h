@@ -1,60 +1,66 @@
 #pragma once
 
-#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace plat {
+namespace file {
+class LockFile;
+}
+}  // namespace plat
+
 namespace halvorn {
 
-// A lock on the lock file beside the security store: exclusive while a change of users,
-// groups or options is merged into the files and written, shared while the files are read, so
-// that no writer works from a stale copy and no reader sees one file of a change without the
-// other. The lock is an open-file-description lock (it conflicts between processes and between
-// two objects of one process alike) and goes with the object. A holder that keeps the lock
-// longer than the wait given is not waited for: the lock is then not held.
+class pv_errs;
+
+// A lock of the security store or of a session file, on the one lock of the system
+// (platform/file/lock_file.h), whose rules hold: the lock file is permanent (made once, never
+// removed, renamed or replaced), never a file that saves rename over, opened only at its own
+// path (never through a symbolic link), and a busy lock is waited for in the kernel's queue
+// for at most the wait given. A lock file that cannot be opened or is no regular file is not
+// locked: held() is false, and reason() says why, for the caller's refusal.
 //
-// Whoever may write the store must be able to lock it, whichever account made the lock file
-// first: the lock file carries the owner, group and read/write permissions of the first of
-// `guardedFiles` that exists (owner-only, 0600, while none does). It gets them when it is
-// made, and only then: a file that is there keeps its own. The lock file is opened at its
-// path only (never through a symbolic link) and only when it is a regular file of one name.
-// An account that may write the store's folder but finds the lock file too narrow to open
-// (made private before the store was shared), or finds something else at its path, puts a
-// new lock file with the store's access in its place and waits until no process holds the
-// old one. Every lock taken is checked to be
-// on the file that stands at the path, and taken again on that file when it was replaced.
+// The first form locks the lock file `path` beside the store: exclusive while a change of
+// users, groups or options is merged into the files and written, shared while the files are
+// read, so that no writer works from a stale copy and no reader sees one file of a change
+// without the other. Whoever may write the store must be able to lock it, whichever account
+// made the lock file first: a lock file made here is given the owner, group and read/write
+// permissions of the first of `guardedFiles` that exists (owner-only, 0600, while none does),
+// through its descriptor; a lock file that is there keeps its own.
 //
-// The second form locks an existing file itself (a session file) exclusively, and never makes
-// one: it is not held when there is no such file, or when the file was removed while waiting.
+// The second form locks one session file exclusively: one byte, picked by the session's id,
+// of the permanent lock file of the session files (kSessionLockFile, made with the store's
+// access). Saves rename new session files over the old ones, so a session file itself is never
+// locked.
 class pv_security_lock {
  public:
   enum kind { SHARED, EXCLUSIVE };
-  struct existing_file {};
+  struct session_file {};
 
   pv_security_lock(const std::string& path, const std::vector<std::string>& guardedFiles, kind wanted,
                    int waitMilliseconds = 30000);
-  pv_security_lock(existing_file, const std::string& path, int waitMilliseconds = 30000);
+  pv_security_lock(session_file, const std::string& sessionId, int waitMilliseconds = 30000);
   ~pv_security_lock();
   pv_security_lock(const pv_security_lock&) = delete;
   pv_security_lock& operator=(const pv_security_lock&) = delete;
 
-  bool held() const { return held_; }
+  bool held() const;
+  // The lock file's path, and why the lock is not held (empty while held).
+  const std::string& path() const { return path_; }
+  std::string reason() const;
+  // Why the lock is not held, as an errno (plat::file::LockFile::error()).
+  int error() const;
+  // Records in `errs` that `file` is not saved for want of this lock (279: the file, the lock
+  // file and the reason).
+  void recordRefusal(pv_errs& errs, const std::string& file) const;
+
+  // The lock file of the session files.
+  static const char* const kSessionLockFile;
 
  private:
-  using deadline = std::chrono::steady_clock::time_point;
-  void open();
-  void take(deadline until);
-  bool replaceNarrowLock(deadline until);
-  bool standsAtPath() const;
-  void close();
-
   std::string path_;
-  std::vector<std::string> guardedFiles_;
-  kind wanted_ = EXCLUSIVE;
-  bool create_ = true;
-  int fd_ = -1;
-  bool held_ = false;
-  bool notLockFile_ = false;  // the path holds something that is no regular file of one name
+  std::unique_ptr<plat::file::LockFile> lock_;
 };
 
 }  // namespace halvorn

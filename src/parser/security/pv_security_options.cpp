@@ -185,6 +185,7 @@ bool pv_security_options::saveToFile() {
   // be read is not written over.
   option_values merged;
   bool readable = lock.held();
+  if (!readable) lock.recordRefusal(errs_, fileName_);
   if (readable && pv_fileutilities::doesFileExist(fileName_.c_str())) {
     pv_errs readErrors;
     pv_xml_dom_helper reader(&readErrors);

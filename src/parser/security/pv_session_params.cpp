@@ -1,5 +1,7 @@
 #include "security/pv_session_params.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -146,8 +148,16 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId,
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
-  const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
+  const pv_security_lock lock(pv_security_lock::session_file(), sessionId);
   if (!lock.held()) {
+    // The session's id is a secret: the file is named by its masked id.
+    lock.recordRefusal(errs, filePath(shownId));
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
+  // A session ended meanwhile (its file removed by a logout or a refresh) is never written back.
+  struct stat standing {};
+  if (::lstat(filePath(sessionId).c_str(), &standing) != 0) {
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
@@ -171,7 +181,7 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId,
 
 bool pv_session_params::removeFile(const std::string& sessionId, const write_check& stillCurrent) {
   if (!isUsableSessionId(sessionId)) return false;
-  const pv_security_lock lock(pv_security_lock::existing_file(), filePath(sessionId));
+  const pv_security_lock lock(pv_security_lock::session_file(), sessionId);
   return lock.held() && (!stillCurrent || stillCurrent()) && std::remove(filePath(sessionId).c_str()) == 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
+#include "platform/file/lock_file.h"
 
 namespace wizard {
 
@@ -83,19 +84,15 @@ constexpr char kTakenAnswer = '+';
 
 SingleInstance::SingleInstance(const std::string& folder) : folder_(PrivateFolder::prepare(folder)) {
   const std::string lockPath = folder_ + "/instance.lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw SingleInstanceError("Cannot open '" + lockPath + "': " + std::strerror(errno));
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
-    lockFd_ = fd;
+  // Only tried: a lock held by another instance makes this one a second instance.
+  plat::file::LockFile::Options options;
+  options.wait = std::chrono::milliseconds(0);
+  auto lock = std::make_unique<plat::file::LockFile>(lockPath, plat::file::LockFile::Exclusive, options);
+  if (lock->held()) {
+    lock_ = std::move(lock);
     return;
   }
-  const int error = errno;
-  ::close(fd);
-  if (error != EAGAIN && error != EACCES)
-    throw SingleInstanceError("Cannot lock '" + lockPath + "': " + std::strerror(error));
+  if (lock->error() != EAGAIN) throw SingleInstanceError("Cannot lock '" + lockPath + "': " + lock->reason());
 }
 
 SingleInstance::~SingleInstance() {
@@ -108,7 +105,7 @@ SingleInstance::~SingleInstance() {
   closeFd(wakeFds_[1]);
   if (listenFd_ >= 0) ::unlink(socketPath().c_str());
   closeFd(listenFd_);
-  closeFd(lockFd_);
+  lock_.reset();
 }
 
 std::string SingleInstance::socketPath() const { return folder_ + "/handover"; }

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/file/lock_file.h"
+
 namespace wizard {
 
 class SingleInstanceError : public std::runtime_error {
@@ -61,7 +63,7 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  bool isFirst() const { return lockFd_ >= 0; }
+  bool isFirst() const { return lock_ != nullptr; }
 
   // First instance: replaces a socket left by a crashed instance, listens, and calls `offered`
   // for every accepted hand-over, then `settled` for each one it would take, until destruction.
@@ -92,7 +94,7 @@ class SingleInstance {
   std::string socketPath() const;
 
   std::string folder_;
-  int lockFd_ = -1;
+  std::unique_ptr<plat::file::LockFile> lock_;  // held by the first instance only
   int listenFd_ = -1;
   int wakeFds_[2] = {-1, -1};
   HandOverCallback offered_;

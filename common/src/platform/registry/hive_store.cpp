@@ -2,6 +2,8 @@
 
 #include "platform/registry/hive_text_reader.h"
 #include "platform/registry/hive_text_writer.h"
+#include "platform/file/file_save.h"
+#include "platform/file/lock_file.h"
 #include "platform/win/system_messages.h"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +27,9 @@ namespace registry {
 namespace {
 
 using detail::KeyNode;
+
+// How long a change waits for another process's change of the same hive.
+constexpr int kLockWaitMilliseconds = 120000;
 
 // A hive text larger than this is not one the system wrote; refuse it rather than read it.
 constexpr off_t kMaxHiveFileBytes = off_t{256} * 1024 * 1024;
@@ -124,49 +130,11 @@ LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, 
   return ERROR_REGISTRY_CORRUPT;
 }
 
-LONG lockExclusive(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
-    if (errno != EINTR) return errorFromErrno(errno);
-  }
+// Writes `text` by the one save: a temporary file beside `path`, synced and renamed over it.
+LONG replaceFile(const std::string& path, const std::string& text) {
+  plat::file::FileSave save(path, 0600, plat::file::LinkAtPath::resolve);
+  if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit()) return errorFromErrno(save.error());
   return ERROR_SUCCESS;
-}
-
-LONG writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return errorFromErrno(errno);
-    done += static_cast<std::size_t>(wrote);
-  }
-  return ERROR_SUCCESS;
-}
-
-LONG syncDirectory(const std::string& directory) {
-  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errorFromErrno(errno);
-  return ::fsync(fd.get()) == 0 ? ERROR_SUCCESS : errorFromErrno(errno);
-}
-
-// Writes `text` to a temporary file beside `path`, syncs it and renames it over `path`.
-LONG replaceFile(const std::string& directory, const std::string& path, const std::string& text) {
-  std::string temporary = path + ".tmp-XXXXXX";
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) return errorFromErrno(errno);
-  LONG result = writeAll(fd.get(), text);
-  if (result == ERROR_SUCCESS && ::fsync(fd.get()) != 0) result = errorFromErrno(errno);
-  if (!fd.reset() && result == ERROR_SUCCESS) result = errorFromErrno(errno);
-  if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) result = errorFromErrno(errno);
-  if (result != ERROR_SUCCESS) {
-    ::unlink(temporary.c_str());
-    return result;
-  }
-  return syncDirectory(directory);
 }
 
 // Removes temporary files a writer left when it died between creating and renaming them. Only
@@ -174,10 +142,15 @@ LONG replaceFile(const std::string& directory, const std::string& path, const st
 void removeStaleTemporaries(const std::string& directory, const std::string& hiveFileName) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return;
-  const std::string prefix = hiveFileName + ".tmp-";
+  // "<hive>.<pid>.<hex>.tmp" of the one save, and "<hive>.tmp-XXXXXX" of earlier versions.
+  const std::string prefix = hiveFileName + ".";
+  const std::string older = hiveFileName + ".tmp-";
+  const std::string suffix = ".tmp";
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) == 0) ::unlink((directory + "/" + name).c_str());
+    const bool ours = name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+                      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (ours || name.compare(0, older.size(), older) == 0) ::unlink((directory + "/" + name).c_str());
   }
   ::closedir(listing);
 }
@@ -321,10 +294,12 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   const std::string base = folder + "/" + hiveName(hive);
   const std::string path = base + ".hive";
 
-  FileDescriptor lockFd(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!lockFd.valid()) return errorFromErrno(errno);
-  result = lockExclusive(lockFd.get());
-  if (result != ERROR_SUCCESS) return result;
+  // The hive's permanent lock file, waited for in the kernel's queue.
+  plat::file::LockFile::Options lockOptions;
+  lockOptions.mode = 0600;
+  lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
+  const plat::file::LockFile lock(base + ".lock", plat::file::LockFile::Exclusive, lockOptions);
+  if (!lock.held()) return errorFromErrno(lock.error());
   removeStaleTemporaries(folder, std::string(hiveName(hive)) + ".hive");
 
   std::string oldText;
@@ -338,7 +313,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   if (result != ERROR_SUCCESS) return result;
   const std::string newText = detail::writeHiveText(root);
   if (newText == oldText) return ERROR_SUCCESS;
-  return replaceFile(folder, path, newText);
+  return replaceFile(path, newText);
 }
 
 }  // namespace registry

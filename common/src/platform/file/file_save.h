@@ -1,0 +1,68 @@
+#pragma once
+// The one save of a file that the system replaces whole.
+//
+// Contract:
+// - The new content is written to a temporary file made with O_EXCL (by the one open) in the
+//   target's own folder, held by descriptor; commit() then fsyncs it, renames it over the
+//   target's plain name in that folder, and fsyncs the folder (where the file system can). A save never writes into the
+//   old file: a failure at any point leaves the old file as it was, and a second name of the
+//   old file (a backup made with hard links) keeps the old content.
+// - What stands at the target's name must be a regular file or nothing: a symbolic link (with
+//   LinkAtPath::refuse), a folder, a named pipe, a device or a socket is refused at once
+//   (ok() false, error() as for the one open) and nothing is made. The number of names of the
+//   old file does not matter: its name is replaced.
+// - The temporary file is the only file given an owner or a mode, through its descriptor:
+//   keepAccessOfReplaced() gives it the group (and, to the superuser, the owner) and the
+//   permission bits of the file it replaces; a caller with its own rule uses fd() itself.
+// - A save not committed removes its temporary file when it goes.
+// The caller that must not lose another's change holds the one lock (lock_file.h) on the
+// target's lock file from before it reads until after commit().
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/file/write_open.h"
+
+namespace plat {
+namespace file {
+
+class FileSave {
+ public:
+  // A save of `name` in `folder`; `newFileMode` is the mode the temporary file is made with.
+  FileSave(const Folder& folder, const std::string& name, mode_t newFileMode);
+  // A save of `path` (its folder opened here).
+  FileSave(const std::string& path, mode_t newFileMode, LinkAtPath links);
+  ~FileSave();
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  int error() const { return error_; }
+  // The descriptor of the new content.
+  int fd() const { return fd_; }
+  // The file the save replaces, as it stood when the save began; null when there was none.
+  const struct stat* replaced() const { return replacedExists_ ? &replaced_ : nullptr; }
+  void keepAccessOfReplaced();
+  // Writes all of `size` bytes at `data`; false (error() set) on a failure.
+  bool write(const void* data, std::size_t size);
+  // Puts the new content in place (see above); false with error() set, the old file kept.
+  bool commit();
+  // Gives the save up: the temporary file is removed, the old file kept.
+  void abandon();
+
+ private:
+  void begin(const std::string& name, mode_t newFileMode);
+
+  Folder ownFolder_;
+  const Folder* folder_ = nullptr;
+  std::string name_;
+  std::string temporaryName_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool replacedExists_ = false;
+  struct stat replaced_ {};
+};
+
+}  // namespace file
+}  // namespace plat
