@@ -38,6 +38,12 @@ std::wstring shownExcerpt(const std::wstring& text);
 // "wizard" message catalogue installed beside the libraries.
 std::wstring wizardString(unsigned id);
 
+// The notice of files handed over that were not taken because `waiting` files wait already:
+// their names (without folder) as a person reads them, one a line, at most kRefusedNamesShown
+// of them and then how many more the Log page lists with their folders.
+constexpr std::size_t kRefusedNamesShown = 8;
+std::wstring refusedFilesText(const std::vector<std::wstring>& names, int waiting);
+
 }  // namespace wizard
 
 namespace wizard {
