@@ -86,10 +86,10 @@ protected:
 // opened by its bytes: its scans, a spectrum and its header are read.
 TEST_F(MassLynxIntfTest, ARawFolderOfAnyNameOpens) {
     layout.rawName = "dossier-\xE9t\xE9/caf\xE9.raw";
-    const auto scans = open(lockFixture());
+    const auto scans = open(lockFixture(), std::string(), "$$ Sample Description: Digest A\n");
     ASSERT_EQ(scans.size(), 20u);
     EXPECT_FALSE(points(1).empty());
-    EXPECT_NO_THROW(intf->callGetHeaderInfo());
+    EXPECT_EQ(intf->callGetHeaderInfo().count(0), 1u);
 }
 
 TEST_F(MassLynxIntfTest, ScansBetweenTwoLockScansGetTheInterpolatedFactor) {
