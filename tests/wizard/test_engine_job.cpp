@@ -532,6 +532,14 @@ namespace {
 class RealEngineJob : public apitest::ApiTest {
  protected:
   std::string sample(const char* name) { return std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/" + name; }
+  // An XMASS spectrum folder of a plate below `folder`; its path.
+  static std::string xmassSpectrum(const std::string& folder) {
+    const std::string spectrum = folder + "/maldi/0_A1/1/1SRef";
+    std::vector<int32_t> values(400);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
+    zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+    return spectrum;
+  }
   void attach() {
     preferences.setDefaults(kGroupAll);
     ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
@@ -560,10 +568,7 @@ TEST_F(RealEngineJob, DefaultsComeFromTheEngine) {
 // An XMASS spectrum folder opens whether the path names the folder or its "fid", detected or
 // with the format given (as the file dialog gives it).
 TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
-  const std::string spectrum = m_folder + "/maldi/0_A1/1/1SRef";
-  std::vector<int32_t> values(400);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
-  zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+  const std::string spectrum = xmassSpectrum(m_folder);
   attach();
   const struct {
     std::string path;
@@ -587,10 +592,7 @@ TEST_F(RealEngineJob, DataNamedInAnyBytesOpensThroughTheEngine) {
   std::filesystem::create_directories(m_folder + "/dossier-\xE9t\xE9");
   std::filesystem::copy_file(sample("run-ms1.mzXML"), latin1);
   std::filesystem::copy_file(sample("run-ms1.mzXML"), inFolder);
-  const std::string spectrum = m_folder + "/d\xE9/maldi/0_A1/1/1SRef";
-  std::vector<int32_t> values(400);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
-  zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+  const std::string spectrum = xmassSpectrum(m_folder + "/d\xE9");
   attach();
   const struct {
     std::string path;

@@ -423,6 +423,19 @@ class KeyboardWizardTest : public PeerWizardTest {
     return shown;
   }
 
+  // Down and Enter in File > Open's list, which choose its first entry, again until the dialog
+  // has gone (keys pressed before the folder is listed do nothing); true once it has.
+  bool chooseTheFirstEntry() {
+    for (int tries = 0; tries < 30; ++tries) {
+      const Window chooser = keyboard_->find("Open", true);
+      if (chooser == 0) return false;
+      keyboard_->press(chooser, XK_Down, false);
+      keyboard_->press(chooser, XK_Return, false);
+      if (waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2))) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<testsupport::XKeyboard> keyboard_;
 };
 
@@ -498,16 +511,7 @@ TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
   const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
   const bool shown = showFileOpen();
-  // Down and Enter in the list, again until the dialog has gone: keys pressed before the
-  // folder is listed do nothing.
-  bool chosen = false;
-  for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
-    const Window chooser = keyboard_->find("Open", true);
-    if (chooser == 0) break;
-    keyboard_->press(chooser, XK_Down, false);
-    keyboard_->press(chooser, XK_Return, false);
-    chosen = waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2));
-  }
+  const bool chosen = shown && chooseTheFirstEntry();
   const WizardRun& run = *run_;
   const bool opened = chosen && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
   ::kill(wizard, SIGTERM);
@@ -830,21 +834,14 @@ TEST_F(KeyboardWizardTest, FileOpenSearchesFilesNamedInLatin1) {
     const pid_t wizard = run.start({kBin + "/ParvexWizard"});
     ASSERT_GT(wizard, 0);
     const bool shown = showFileOpen();
-    bool chosen = false;
-    for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
-      const Window chooser = keyboard_->find("Open", true);
-      if (chooser == 0) break;
-      keyboard_->press(chooser, XK_Down, false);
-      keyboard_->press(chooser, XK_Return, false);
-      chosen = waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2));
-    }
+    const bool chosen = shown && chooseTheFirstEntry();
     const bool opened =
         chosen && waitFor([&] { return countOf(readFile(run.opened()), "\n") >= i + 1; }, std::chrono::seconds(120));
     ::kill(wizard, SIGTERM);
     EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
     ASSERT_TRUE(shown) << "Ctrl+N showed no File Open dialog";
     ASSERT_TRUE(chosen) << "Down and Enter chose no file";
-    EXPECT_TRUE(opened) << readFile(run.errors());
+    ASSERT_TRUE(opened) << readFile(run.errors());
   }
   const std::string errors = readFile(run.errors());
   EXPECT_NE(errors.find("Opening Datasource:" + run.folder() + "/lists/caf" + kShownByte + ".txt"), std::string::npos)

@@ -3,11 +3,8 @@
 // `ParvexWizard --crash-report NOTICE` is the crash report's own window: started by a crashing
 // wizard, it shows the notice left beside the report and ends.
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <wx/msgdlg.h>
-
-#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,25 +16,11 @@
 #include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
 #include "app/single_instance.h"
+#include "app/standard_descriptors.h"
 #include "wizard_wx_app.h"
 
 
 namespace {
-
-// Descriptors 0 to 2 that the start left closed (`2>&-`) are opened on /dev/null: else the next
-// file opened (the instance lock) would take one of them, and the log's copy on standard error
-// and the toolkit's warnings would be written into it. Nothing is done to open ones.
-void openClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free descriptor is this one: those below it are open by now.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
 
 // The command line's file made absolute, so that another instance finds it too.
 bool commandLineFile(int argc, char** argv, std::wstring& file) {
@@ -95,7 +78,7 @@ int showCrashNotice(int argc, char** argv, const std::string& notice) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  openClosedStandardDescriptors();
+  wizard::openClosedStandardDescriptors();
   if (argc == 3 && std::string(argv[1]) == wizard::CrashHandler::kReporterOption) {
     return showCrashNotice(argc, argv, argv[2]);
   }

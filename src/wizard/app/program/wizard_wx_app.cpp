@@ -341,22 +341,24 @@ void WizardWxApp::showRefusedFiles() {
   // The box shown takes the names refused meanwhile once it is answered; during the start-up
   // the names wait for its end.
   if (closing_ || refusedNoticeShown_ || !running_) return;
-  for (;;) {
-    std::vector<std::wstring> names;
-    {
-      const std::lock_guard<std::mutex> lock(refusedLock_);
-      names.swap(refusedFiles_);
-      if (names.empty()) {
-        refusedNoticePosted_ = false;
-        return;
-      }
-    }
+  // A road of its own: a file handed over while the box is shown waits for it, as under any box.
+  onRoad([this] {
     refusedNoticeShown_ = true;
-    messageBox_.show(refusedFilesText(names, kHeldFilesMax), L"Parvex Wizard", plat::ui::MessageIcon::Warning,
-                     plat::ui::MessageButtons::Ok);
+    while (!closing_) {
+      std::vector<std::wstring> names;
+      {
+        const std::lock_guard<std::mutex> lock(refusedLock_);
+        names.swap(refusedFiles_);
+        if (names.empty()) {
+          refusedNoticePosted_ = false;
+          break;
+        }
+      }
+      messageBox_.show(refusedFilesText(names, kHeldFilesMax), L"Parvex Wizard", plat::ui::MessageIcon::Warning,
+                       plat::ui::MessageButtons::Ok);
+    }
     refusedNoticeShown_ = false;
-    if (closing_) return;
-  }
+  });
 }
 
 void WizardWxApp::bringToFront() {
