@@ -331,7 +331,9 @@ void WizardWxApp::onHandOver(const std::wstring& name) {
 
 void WizardWxApp::noteRefusedFile(const std::wstring& name) {
   const std::lock_guard<std::mutex> lock(refusedLock_);
-  refusedFiles_.push_back(name);
+  // The box names a few; the log names every one.
+  if (refusedFiles_.size() < kRefusedNamesShown) refusedFiles_.push_back(name);
+  ++refusedCount_;
   if (refusedNoticePosted_) return;
   refusedNoticePosted_ = true;
   CallAfter([this] { showRefusedFiles(); });
@@ -346,16 +348,19 @@ void WizardWxApp::showRefusedFiles() {
     refusedNoticeShown_ = true;
     while (!closing_) {
       std::vector<std::wstring> names;
+      std::size_t count = 0;
       {
         const std::lock_guard<std::mutex> lock(refusedLock_);
         names.swap(refusedFiles_);
-        if (names.empty()) {
+        count = refusedCount_;
+        refusedCount_ = 0;
+        if (count == 0) {
           refusedNoticePosted_ = false;
           break;
         }
       }
-      messageBox_.show(refusedFilesText(names, kHeldFilesMax), L"Parvex Wizard", plat::ui::MessageIcon::Warning,
-                       plat::ui::MessageButtons::Ok);
+      messageBox_.show(refusedFilesText(names, count, kHeldFilesMax), L"Parvex Wizard",
+                       plat::ui::MessageIcon::Warning, plat::ui::MessageButtons::Ok);
     }
     refusedNoticeShown_ = false;
   });

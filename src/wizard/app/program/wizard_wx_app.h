@@ -129,7 +129,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   std::atomic<int> filesWaiting_{0};   // held, or handed over and on their way to the queue
   std::atomic<bool> takingHandOvers_{true};
   std::mutex refusedLock_;
-  std::vector<std::wstring> refusedFiles_;  // refused, not yet told (guarded by refusedLock_)
+  std::vector<std::wstring> refusedFiles_;  // the first refused not yet told, at most kRefusedNamesShown (guarded)
+  std::size_t refusedCount_ = 0;            // all refused not yet told (guarded by refusedLock_)
   bool refusedNoticePosted_ = false;        // a showRefusedFiles is on its way (guarded by refusedLock_)
   bool refusedNoticeShown_ = false;         // the box of refused files is shown
   bool comInitialised_ = false;
