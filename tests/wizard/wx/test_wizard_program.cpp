@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../peers/peer_process.h"
@@ -151,6 +152,9 @@ class WizardRun {
   bool ready_ = false;
 };
 
+// A text peak list of two peaks at `path`.
+void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
+
 // The wizard on a display of its own, the search-server peer its server.
 class PeerWizardTest : public ::testing::Test {
  protected:
@@ -163,6 +167,18 @@ class PeerWizardTest : public ::testing::Test {
 
   // The peer's folder of the server (its words).
   virtual std::string serverFolder() const { return "open"; }
+
+  // Once the wizard started listens, a second start hands it a text peak list: that start's
+  // status (-1 when the wizard never listened) and whether the list's result page opened.
+  std::pair<int, bool> handOverAPeakList() {
+    const WizardRun& run = *run_;
+    const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
+    const std::string peaks = run.folder() + "/peaks.txt";
+    writePeaks(peaks);
+    const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
+    const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+    return {handedOver, opened};
+  }
 
   testsupport::XvfbDisplay display_;
   // The peer serves as long as the test runs (it stops with the fixture): ten searches in turn
@@ -594,8 +610,6 @@ TEST_F(SilentLogoutTest, SigtermEndsTheExitsLogoutAtOnce) {
 
 #endif
 
-// A text peak list of two peaks at `path`.
-void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
 
 // The first start on a name that is no UTF-8 (a double-click on it with no wizard running): the
 // toolkit, given such an argument, stopped the start with a message box nobody saw, and every
@@ -721,11 +735,7 @@ TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
   const pid_t wizard = run.start({kBin + "/ParvexWizard"}, unread[1]);
   ::close(unread[1]);
   ASSERT_GT(wizard, 0);
-  const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
-  const std::string peaks = run.folder() + "/peaks.txt";
-  writePeaks(peaks);
-  const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
-  const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  const auto [handedOver, opened] = handOverAPeakList();
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
   ::close(unread[0]);
@@ -783,11 +793,7 @@ TEST_F(PeerWizardTest, AClosedStandardErrorNeverLetsTheLogIntoTheLockFile) {
   const WizardRun& run = *run_;
   const pid_t wizard = run.start({kBin + "/ParvexWizard"}, WizardRun::kClosed);
   ASSERT_GT(wizard, 0);
-  const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
-  const std::string peaks = run.folder() + "/peaks.txt";
-  writePeaks(peaks);
-  const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
-  const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  const auto [handedOver, opened] = handOverAPeakList();
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
   EXPECT_EQ(handedOver, 0);
