@@ -439,6 +439,22 @@ class KeyboardWizardTest : public PeerWizardTest {
     return shown;
   }
 
+  // Options > Preferences in the wizard started, once it listens and its main window is up: the
+  // sheet's window, 0 when none showed. Alt+O opens the Options menu, P chooses Preferences;
+  // again while no sheet shows (keys pressed before the window takes them do nothing).
+  Window openPreferences() {
+    Window frame = 0;
+    waitFor([&] { return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
+            std::chrono::seconds(60));
+    Window sheet = 0;
+    for (int tries = 0; frame != 0 && sheet == 0 && tries < 30; ++tries) {
+      keyboard_->pressWith(frame, XK_o, XK_Alt_L);
+      keyboard_->typeWith(XK_p, 0);
+      waitFor([&] { return (sheet = keyboard_->find("Parvex Wizard - Preferences", true)) != 0; }, std::chrono::seconds(2));
+    }
+    return sheet;
+  }
+
   // Down and Enter in File > Open's list, which choose its first entry, again until the dialog
   // has gone (keys pressed before the folder is listed do nothing); true once it has.
   bool chooseTheFirstEntry() {
@@ -462,17 +478,7 @@ class KeyboardWizardTest : public PeerWizardTest {
 TEST_F(KeyboardWizardTest, AFileHandedOverWhileThePreferencesAreOpenWaitsForThem) {
   const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
-  Window frame = 0;
-  waitFor([&] { return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
-          std::chrono::seconds(60));
-  // Alt+O opens the Options menu, P chooses Preferences; again while no sheet shows (keys
-  // pressed before the window takes them do nothing).
-  Window sheet = 0;
-  for (int tries = 0; frame != 0 && sheet == 0 && tries < 30; ++tries) {
-    keyboard_->pressWith(frame, XK_o, XK_Alt_L);
-    keyboard_->typeWith(XK_p, 0);
-    waitFor([&] { return (sheet = keyboard_->find("Parvex Wizard - Preferences", true)) != 0; }, std::chrono::seconds(2));
-  }
+  const Window sheet = openPreferences();
   const WizardRun& run = *run_;
   const std::string file = std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML";
   const int handedOver = sheet != 0 ? run.run({kBin + "/ParvexWizard", file}) : -1;
@@ -865,15 +871,7 @@ TEST_F(KeyboardWizardTest, FilesRefusedPastTheQueueAreNamedInABox) {
   const WizardRun& run = *run_;
   const pid_t wizard = run.start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
-  Window frame = 0;
-  waitFor([&] { return std::filesystem::exists(run.handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
-          std::chrono::seconds(60));
-  Window sheet = 0;
-  for (int tries = 0; frame != 0 && sheet == 0 && tries < 30; ++tries) {
-    keyboard_->pressWith(frame, XK_o, XK_Alt_L);
-    keyboard_->typeWith(XK_p, 0);
-    waitFor([&] { return (sheet = keyboard_->find("Parvex Wizard - Preferences", true)) != 0; }, std::chrono::seconds(2));
-  }
+  const Window sheet = openPreferences();
   std::vector<int> taken;
   for (int i = 0; sheet != 0 && i < 64; ++i)
     taken.push_back(run.run({kBin + "/ParvexWizard", run.folder() + "/waiting-" + std::to_string(i) + ".txt"}));
