@@ -2,6 +2,7 @@
 
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
+#include "pal/utf8_lenient.h"
 #include "platform/file/write_open.h"
 
 #include <fcntl.h>
@@ -30,8 +31,10 @@ std::wstring randomSuffix() {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::wstring& target) : m_narrowTarget(plat::file::resolvedPath(PAL::toUtf8(target))) {
-  m_target = m_narrowTarget == PAL::toUtf8(target) ? target : PAL::fromUtf8(m_narrowTarget);
+// A file name is bytes, UTF-8 or not.
+ReplacementFile::ReplacementFile(const std::wstring& target)
+    : m_narrowTarget(plat::file::resolvedPath(PAL::fileNameToBytes(target))) {
+  m_target = PAL::fileNameToWide(m_narrowTarget);
   nextName();
 }
 
@@ -42,7 +45,7 @@ ReplacementFile::~ReplacementFile() {
 void ReplacementFile::nextName() {
   const std::wstring suffix = L"." + randomSuffix() + L".tmp";
   m_temporary = m_target + suffix;
-  m_narrowTemporary = m_narrowTarget + PAL::toUtf8(suffix);
+  m_narrowTemporary = m_narrowTarget + PAL::fileNameToBytes(suffix);
 }
 
 void ReplacementFile::commit() {

@@ -8,6 +8,7 @@
 #include "pal/code_cvt.h"
 #include "pal/exceptions.h"
 #include "pal/regular_file.h"
+#include "pal/utf8_lenient.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +151,7 @@ HRESULT FileIOStream::Open(BSTR sPath, LONG lModeFlags) {
     if (path.empty()) _com_issue_error(E_INVALIDARG);
     const OpenMode mode = parseMode(lModeFlags);
     if (m_isOpen) raise(kAlreadyOpen, kAlreadyOpenMsg, __LINE__, kUnit);
-    openFile(PAL::toUtf8(path), mode.flags, mode.truncate, mode.exclusiveShare);
+    openFile(PAL::fileNameToBytes(path), mode.flags, mode.truncate, mode.exclusiveShare);
     m_isOpen = true;
     m_modeFlags = mode.mode;
     m_addBOM = (mode.mode & kAddBOM) != 0;

@@ -2,6 +2,7 @@
 // spectra, and the refusals of bad requests and damaged files.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "ds/datasource_intf_factory.h"
 #include "eng/dsi_factory_mgr.h"
 #include "pal/progress.h"
+#include "pal/utf8_lenient.h"
 #include "wiff_fixture.h"
 
 using namespace wiff_fixture;
@@ -40,7 +42,7 @@ protected:
 
     std::wstring write(const WiffSpec& spec) {
         writeWiff(spec, path);
-        return PAL::fromUtf8(path);
+        return PAL::fileNameToWide(path);
     }
 
     raxoeng::ScanTable open(const WiffSpec& spec, int32_t sample = 1) {
@@ -115,6 +117,17 @@ TEST_F(AnalystPluginTest, OpensListsScansAndReturnsSpectra) {
     EXPECT_EQ(intf->callGetExperimentType(), 5);  // LCMSMS
     EXPECT_TRUE(intf->callIsDataAcquisitionComplete());
     EXPECT_EQ(intf->callGetSampleCount(), 1);
+}
+
+// A WIFF file named in Latin-1 in a folder so named (names Linux allows, no UTF-8) opens by
+// its bytes, its companion scan file with it.
+TEST_F(AnalystPluginTest, AFileOfAnyNameOpens) {
+    const std::string latin1 = analyst_test::testFolder() + "/dossier-\xE9t\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    path = latin1 + "/caf\xE9.wiff";
+    const auto table = open(specOf(cycleSample(7)));
+    ASSERT_EQ(table->size(), 6u);
+    EXPECT_FALSE(intf->callGetRawSpectrum(2, handler.socket())->points->empty());
 }
 
 TEST_F(AnalystPluginTest, EmptyScansAtTheHighestLevelOfACycleAreLeftOut) {

@@ -10,6 +10,7 @@
 #include "eng/dsi_factory_mgr.h"
 #include "eng/scan_pool.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 namespace boundary_test {
 
@@ -19,8 +20,8 @@ struct OpenSource {
     PAL::SmartPtr<raxoeng::ScanPool> pool;
 };
 
-// Opens sample 1 of the file with the plug-in of `format`; text XY files as centroided MS
-// scans. An empty result when the plug-in is not there. The scan pool logs to `log`.
+// Opens sample 1 of the file with the plug-in of `format` (its path as the file system's
+// bytes, UTF-8 or not); text XY files as centroided MS scans. An empty result when the plug-in is not there. The scan pool logs to `log`.
 inline OpenSource openSource(int32_t format, const std::string& path,
                              const raxoeng::EventSocketPtr& log = raxoeng::EventSocketPtr()) {
     raxoeng::DataSourceIntfFactory* factory =
@@ -35,7 +36,7 @@ inline OpenSource openSource(int32_t format, const std::string& path,
         params = p.openParams();
     }
     const raxoeng::ScanTable table =
-        intf->callOpen(PAL::fromUtf8(path), 1, params, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+        intf->callOpen(PAL::fileNameToWide(path), 1, params, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
     PAL::SmartPtr<raxoeng::ScanPool> pool(new raxoeng::ScanPool(
         intf, table, format, L"",
         PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())), log));

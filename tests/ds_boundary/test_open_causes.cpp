@@ -54,8 +54,13 @@ const std::vector<Plugin> kPlugins = {
 
 }  // namespace
 
+// Also in a folder named in Latin-1 (a name Linux allows, no UTF-8): the plug-in opens the path
+// by its bytes and finds the real cause.
 TEST(OpenCauses, MissingFilesAndFoldersAreNamedForEveryPlugin) {
-    const std::string folder = makeTestFolderWithRegistry("open_causes");
+    const std::string top = makeTestFolderWithRegistry("open_causes");
+    const std::string latin1 = top + "/dossier-\xE9t\xE9";
+    std::filesystem::create_directory(latin1);
+    for (const std::string& folder : {top, latin1})
     for (const Plugin& plugin : kPlugins) {
         const std::string missing = folder + "/missing/" + plugin.file;
         const Refusal absent = refusalOf(plugin.format, missing);
@@ -70,7 +75,24 @@ TEST(OpenCauses, MissingFilesAndFoldersAreNamedForEveryPlugin) {
         EXPECT_EQ(asFolder.messageId, 0xC8020003u) << plugin.name;
         EXPECT_TRUE(mentions(asFolder.cause, L"is a folder")) << plugin.name << ": " << PAL::toUtf8(asFolder.cause);
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(top);
+}
+
+// A file named in Latin-1 in a folder so named opens and gives its scan.
+TEST(OpenCauses, AnyNameTheFileSystemAllowsOpens) {
+    const std::string folder = makeTestFolderWithRegistry("open_causes_names") + "/dossier-\xE9t\xE9";
+    std::filesystem::create_directory(folder);
+    const std::string list = folder + "/caf\xE9.txt";
+    std::ofstream(list) << "100 10\n200 20\n";
+    const boundary_test::OpenSource text = boundary_test::openSource(raxoeng::raxoDataSourceFormatText, list);
+    ASSERT_TRUE(text.pool);
+    EXPECT_EQ(text.pool->count(), 1u);
+    const std::string run = folder + "/caf\xE9.mzXML";
+    std::filesystem::copy_file(std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML", run);
+    const boundary_test::OpenSource mzXml = boundary_test::openSource(raxoeng::raxoDataSourceFormatMzXML, run);
+    ASSERT_TRUE(mzXml.pool);
+    EXPECT_EQ(mzXml.pool->count(), 1u);
+    std::filesystem::remove_all(std::filesystem::path(folder).parent_path());
 }
 
 // The superuser reads every file, so the child that tries drops to an ordinary account first.

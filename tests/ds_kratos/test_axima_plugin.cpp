@@ -24,6 +24,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/log_event.h"
 #include "pal/progress.h"
 #include "pal/recording_event_handler.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     raxoeng::ScanTable open(const std::string& path, int32_t sample = 1) {
-        return intf->callOpen(PAL::fromUtf8(path), sample, raxoeng::OpenParams(), handler.socket(),
+        return intf->callOpen(PAL::fileNameToWide(path), sample, raxoeng::OpenParams(), handler.socket(),
                               raxoeng::ProgressPtr());
     }
 
@@ -144,6 +145,19 @@ TEST_F(AximaPluginTest, OpensListsScansAndReturnsSpectra) {
     EXPECT_EQ(intf->callGetExperimentType(), 0);
     EXPECT_TRUE(intf->callIsDataAcquisitionComplete());
     EXPECT_EQ(intf->callGetSampleCount(), 1);
+}
+
+// A data set named in Latin-1 in a folder so named (names Linux allows, no UTF-8) opens by its
+// bytes, its spectrum read from a compressed file too.
+TEST_F(AximaPluginTest, ADataSetOfAnyNameOpens) {
+    const std::string latin1 = folder + "/dossier-\xE9t\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    const std::string named = latin1 + "/caf\xE9";
+    writeDataSet(named, simpleDataSet());
+    gzipFile(named + ".raw");
+    const auto table = open(named + ".run");
+    ASSERT_EQ(table->size(), 1u);
+    EXPECT_EQ(intensities(*intf->callGetRawSpectrum(1, handler.socket())), (std::vector<double>{10, 11, 12, 0, 0}));
 }
 
 TEST_F(AximaPluginTest, HeaderItemsDescribeTheRunAndItsCalibration) {
@@ -449,6 +463,17 @@ TEST_F(AximaSpotPlateTest, TheSearchPatternNamesTheSpotsMsMsRuns) {
     EXPECT_EQ(raxoeng::AximaSpotSearch::findRuns(wideFolder, L"A?", L"x"),
               std::vector<std::wstring>{wideFolder + L"A?-x-0001"});
     EXPECT_TRUE(raxoeng::AximaSpotSearch::findRuns(wideFolder, L"A[B]", L"x").empty());
+}
+
+// A folder named in Latin-1 (a name Linux allows, no UTF-8) is listed by its bytes: the run
+// found there names the folder as it is.
+TEST_F(AximaSpotPlateTest, TheSearchFindsRunsInAFolderOfAnyName) {
+    const std::string latin1 = folder + "/dossier-\xE9t\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    writeFile(latin1 + "/A01-x-0001.run", "");
+    const std::wstring wideFolder = PAL::fileNameToWide(latin1 + "/");
+    EXPECT_EQ(raxoeng::AximaSpotSearch::findRuns(wideFolder, L"A01", L"x"),
+              std::vector<std::wstring>{wideFolder + L"A01-x-0001"});
 }
 
 TEST_F(AximaSpotPlateTest, SpotTextsThatLeaveTheFolderAreRefused) {

@@ -22,6 +22,7 @@
 #include "eng/dsi_factory_mgr.h"
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 
@@ -49,12 +50,13 @@ inline void copyFile(const std::string& from, const std::string& to) {
 // One test's folder.
 struct Layout {
     std::string root;
+    std::string rawName = "sample.raw";  // the raw folder's path below the root (bytes)
 
     std::string plugins() const { return root + "/plugins"; }
     std::string sdk() const { return root + "/mlraw"; }
-    std::string raw() const { return root + "/sample.raw"; }
+    std::string raw() const { return root + "/" + rawName; }
     std::string appData() const { return root + "/appdata"; }
-    std::wstring rawPath() const { return PAL::fromUtf8(raw()); }
+    std::wstring rawPath() const { return PAL::fileNameToWide(raw()); }
 
     void addSdkModule(const std::string& name, const std::string& source = std::string()) const {
         copyFile(std::string(FAKE_MASSLYNX_SDK_DIR) + "/" + (source.empty() ? name : source), sdk() + "/" + name);

@@ -82,6 +82,16 @@ protected:
 
 // ---- Lock-mass correction ------------------------------------------------------------------
 
+// A raw folder named in Latin-1 below a folder so named (names Linux allows, no UTF-8) is
+// opened by its bytes: its scans, a spectrum and its header are read.
+TEST_F(MassLynxIntfTest, ARawFolderOfAnyNameOpens) {
+    layout.rawName = "dossier-\xE9t\xE9/caf\xE9.raw";
+    const auto scans = open(lockFixture(), std::string(), "$$ Sample Description: Digest A\n");
+    ASSERT_EQ(scans.size(), 20u);
+    EXPECT_FALSE(points(1).empty());
+    EXPECT_EQ(intf->callGetHeaderInfo().count(0), 1u);
+}
+
 TEST_F(MassLynxIntfTest, ScansBetweenTwoLockScansGetTheInterpolatedFactor) {
     const auto scans = open(lockFixture(), kLockSettings);
     ASSERT_EQ(scans.size(), 20u);

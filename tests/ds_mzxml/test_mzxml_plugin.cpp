@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "ds/datasource_intf_factory.h"
@@ -13,6 +14,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/progress.h"
+#include "pal/utf8_lenient.h"
 
 using namespace mzxmltest;
 using raxoeng::DataSourceIntf;
@@ -52,7 +54,7 @@ protected:
     }
 
     raxoeng::ScanTable open(const std::string& path) {
-        return intf->callOpen(PAL::fromUtf8(path), 1, raxoeng::OpenParams(), handler.socket(), raxoeng::ProgressPtr());
+        return intf->callOpen(PAL::fileNameToWide(path), 1, raxoeng::OpenParams(), handler.socket(), raxoeng::ProgressPtr());
     }
 
     std::vector<raxoeng::DsPoint> points(uint32_t scan) {
@@ -127,6 +129,17 @@ TEST_F(MzXmlPluginTest, RealRunScanTableAndSpectra) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].level, 7);
     EXPECT_EQ(read[0].arguments, (std::vector<std::wstring>{L"1313", L"1"}));
+}
+
+// A file named in Latin-1 in a folder so named (names Linux allows, no UTF-8) opens by its
+// bytes, as under a UTF-8 name.
+TEST_F(MzXmlPluginTest, AFileOfAnyNameOpens) {
+    const std::string folder = testFolder() + "/dossier-\xE9t\xE9";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(kRealRun, folder + "/caf\xE9.mzXML");
+    const auto table = open(folder + "/caf\xE9.mzXML");
+    ASSERT_EQ(table->size(), 2u);
+    EXPECT_EQ(points(1).size(), 1313u);
 }
 
 TEST_F(MzXmlPluginTest, HeaderFromTheInstrument) {

@@ -16,6 +16,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "platform/com/runtime.h"
@@ -95,12 +96,12 @@ protected:
     std::wstring writeText(const std::string& name, const std::string& content, bool pad = true) {
         const std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << content << (pad ? std::string(40, '\n') : "");
-        return PAL::fromUtf8(path);
+        return PAL::fileNameToWide(path);
     }
     std::wstring writeT2d(const std::string& name, const t2dtest::T2dSpec& spec) {
         const std::string path = folder + "/" + name;
         t2dtest::writeFile(path, t2dtest::buildT2d(spec));
-        return PAL::fromUtf8(path);
+        return PAL::fileNameToWide(path);
     }
     raxoeng::ScanTable open(const std::wstring& path, const OpenParams& p = OpenParams()) {
         return intf->callOpen(path, 1, p, handler.socket(), ProgressPtr());
@@ -143,6 +144,20 @@ TEST_F(VoyagerPluginTest, T2dFilesOfEitherCaseUseTheOwnReader) {
         intf->callGetRawSpecInfo(1, info);
         EXPECT_EQ(info.pointCount, 3);
     }
+}
+
+// Files named in Latin-1 in a folder so named (names Linux allows, no UTF-8) are read by their
+// bytes: a T2D file opens, and a Data Explorer file is read for its settings (and then needs
+// Data Explorer, as under any name).
+TEST_F(VoyagerPluginTest, FilesOfAnyNameAreRead) {
+    ASSERT_EQ(::mkdir((folder + "/dossier-\xE9t\xE9").c_str(), 0700), 0);
+    const auto table = open(writeT2d("dossier-\xE9t\xE9/caf\xE9.t2d", t2dtest::T2dSpec()));
+    ASSERT_EQ(table->size(), 1u);
+    EXPECT_EQ(spectrum(1)->points->size(), 3u);
+    intf.reset(factory->createIntf());
+    EXPECT_EQ(failureOf([&] { open(writeText("dossier-\xE9t\xE9/caf\xE9.dat", "InstrumentMode=Reflector\n")); })
+                  .arguments.at(1),
+              L"File cannot be opened unless Data Explorer is installed");
 }
 
 TEST_F(VoyagerPluginTest, ModeFollowsTheExtension) {

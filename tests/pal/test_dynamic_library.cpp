@@ -106,4 +106,20 @@ TEST(ModuleFileNameTest, ProgramAndOwnModule)
   EXPECT_TRUE(fs::equivalent(fs::path(narrow(PAL::moduleFileName(pal))), fs::path(kBinDir) / "libpal.so"));
 }
 
+// A library in a folder named in Latin-1 (a name Linux allows, no UTF-8) is loaded by its
+// bytes, and its file name comes back without loss.
+TEST(LoadLibraryTest, LoadsFromAFolderOfAnyName)
+{
+  const fs::path folder = fs::path(HALVORN_TEST_TMP) / ("dynlib_" + std::to_string(::getpid())) / "dossier-\xE9t\xE9";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(kBinDir) / "libplat_win.so", folder / "libplat_win.so");
+  ModuleHandle module = nullptr;
+  EXPECT_TRUE(PAL::loadLibrary(L"libplat_win.so", PAL::fileNameToWide(folder.string()), module, false));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(PAL::moduleFileName(module), PAL::fileNameToWide((folder / "libplat_win.so").string()));
+  EXPECT_EQ(PAL::moduleDirectory(module), PAL::fileNameToWide(folder.string()));
+  std::error_code ignored;
+  fs::remove_all(folder.parent_path(), ignored);
+}
+
 }  // namespace

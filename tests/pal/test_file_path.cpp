@@ -10,6 +10,7 @@
 
 #include "pal/assert_failure.h"
 #include "pal/file_path.h"
+#include "pal/utf8_lenient.h"
 #include "test_folder.h"
 
 using PAL::FilePath;
@@ -184,4 +185,30 @@ TEST(FilePath, CurrentDirectoryOfALongFolderNameIsWhole) {
     EXPECT_GT(cwd.text().size(), 600u);
     EXPECT_EQ(cwd.segment(cwd.segmentCount() - 1), std::wstring(200, L'n'));
     EXPECT_TRUE(cwd.exists());
+}
+
+// A working folder named in Latin-1 (a name Linux allows, no UTF-8) is taken by its bytes,
+// and a path of such a name is found on disk.
+TEST(FilePath, CurrentDirectoryAndExistsTakeAnyName) {
+    const std::string folder = std::string(HALVORN_TEST_TMP) + "/fpl_" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeAtTestEnd(folder);
+    const std::string latin1 = folder + "/dossier-\xE9t\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0755), 0);
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir(latin1.c_str()), 0);
+    std::wstring last;
+    bool found = false;
+    try {
+        const FilePath cwd = FilePath::currentDirectory();
+        last = cwd.segment(cwd.segmentCount() - 1);
+        found = cwd.exists();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(last, PAL::fileNameToWide("dossier-\xE9t\xE9"));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(FilePath(PAL::fileNameToWide(latin1 + "/absent"), kPosix).exists());
 }

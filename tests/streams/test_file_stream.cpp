@@ -1,6 +1,7 @@
 #include "streams_test_support.h"
 
 #include "declared_byte_array.h"
+#include "pal/utf8_lenient.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ class FileStreamTest : public streamtest::StreamTest {
   }
 
   HRESULT open(const std::string& file, LONG mode) {
-    com::BstrHolder text(std::wstring(file.begin(), file.end()));
+    com::BstrHolder text(PAL::fileNameToWide(file));
     return m_stream->Open(text.get(), mode);
   }
 
@@ -98,6 +99,18 @@ TEST_F(FileStreamTest, OnlyRegularFilesOpenAndNothingWaitsForAPipe) {
     EXPECT_EQ(m_stream->get_AtEOF(&atEnd), kNotOpen);  // a refused open leaves the stream closed
     m_stream->Close();
   }
+}
+
+// A file named in Latin-1 in a folder so named (names Linux allows, no UTF-8) is created and
+// written by its bytes, through the object model's text of its path.
+TEST_F(FileStreamTest, AFileOfAnyNameIsWritten) {
+  const std::string folder = path("dossier-\xE9t\xE9");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string file = folder + "/caf\xE9.txt";
+  ASSERT_EQ(open(file, 66 | streamkitFileModeFlagCreate), S_OK);
+  writeText("abc");
+  ASSERT_EQ(m_stream->Close(), S_OK);
+  EXPECT_EQ(readFile(file), "\xEF\xBB\xBF" "abc");
 }
 
 TEST_F(FileStreamTest, ByteOrderMarkRules) {

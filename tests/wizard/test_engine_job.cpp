@@ -27,6 +27,8 @@
 #include "pal/code_cvt.h"
 #include "platform/com/com_error.h"
 #include "job/raxo_monitor.h"
+#include "limited_child.h"
+#include "pal/utf8_lenient.h"
 #include "test_folder.h"
 #include "job/text_peak_list_reader.h"
 
@@ -144,6 +146,57 @@ TEST_F(EngineJobFiles, TextPeakListReadIsCancelledAndTakesAnyName) {
   const std::atomic<bool> going{false};
   EXPECT_EQ(TextPeakListReader::read(latin1, peaks, nullptr, &going), kRequestOk);
   EXPECT_EQ(peaks.peaks().size(), 3u);
+}
+
+// Lines too long to hold a peak are skipped and counted in the log; a line of exactly the
+// longest length still holds its peak.
+TEST_F(EngineJobFiles, TextPeakLinesTooLongAreCountedInTheLog) {
+  const std::size_t longest = TextPeakListReader::kMaxLineBytes;
+  const std::string kept = "1500.5 7" + std::string(longest - 8, ' ');
+  const std::string list = write("long.txt", "1000.5 10\n" + std::string(longest + 1, '1') + "\n" + kept + "\r\n" +
+                                                  std::string(3 * longest, '2') + "\n2000.5 3\n" +
+                                                  std::string(longest + 1, '3'));
+  ApplicationLog log;
+  SearchPeakList peaks;
+  EXPECT_EQ(TextPeakListReader::read(list, peaks, &log), kRequestOk);
+  EXPECT_EQ(peaks.peaks().size(), 3u);
+  EXPECT_NE(log.text().find(L"3 lines longer than 4096 bytes skipped: " + PAL::fileNameToWide(list)), std::wstring::npos)
+      << PAL::toUtf8(log.text());
+  // Nothing skipped, nothing told.
+  ApplicationLog quiet;
+  SearchPeakList few;
+  EXPECT_EQ(TextPeakListReader::read(write("short.txt", peakLines(3)), few, &quiet), kRequestOk);
+  EXPECT_EQ(quiet.text().find(L"skipped"), std::wstring::npos);
+}
+
+// A file that cannot be opened is told with the system's reason and its path as a person reads
+// it (a Latin-1 byte as U+FFFD), not as a format that no reader knows.
+TEST_F(EngineJobFiles, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  const std::string missing = folder + "/dossier-\xE9t\xE9/caf\xE9.mzXML";
+  EngineJob job(std::make_shared<ApplicationLog>());
+  EXPECT_EQ(job.openPath(PAL::fileNameToWide(missing), -1), WIZ_E_FILE_NOT_FOUND);
+  EXPECT_EQ(job.openFailure(), L"The file does not exist: " + PAL::fromUtf8(folder) + L"/dossier-\xFFFDt\xFFFD/caf\xFFFD.mzXML");
+
+  // The superuser reads every file: the child that tries drops to an ordinary account first.
+  ::chmod(folder.c_str(), 0755);
+  const std::string locked = write("caf\xE9.txt", peakLines(3));
+  ::chmod(locked.c_str(), 0);
+  const ChildOutcome outcome = runInLimitedChild(
+      [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); },
+      [&] {
+        EngineJob denied(std::make_shared<ApplicationLog>());
+        if (denied.openPath(PAL::fileNameToWide(locked), -1) != WIZ_E_CANNOT_OPEN) return 1;
+        return denied.openFailure() == L"Permission denied: " + PAL::fromUtf8(folder) + L"/caf\xFFFD.txt" ? 0 : 2;
+      });
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.code, 0) << "1: another result, 2: another reason";
+  WizardPreferences preferences;
+  preferences.setDefaults(kGroupAll);
+  EngineJob opened(std::make_shared<ApplicationLog>());
+  opened.attach(nullptr, &preferences);
+  ::chmod(locked.c_str(), 0600);
+  EXPECT_EQ(opened.openPath(PAL::fileNameToWide(locked), 0), kRequestOk);
+  EXPECT_TRUE(opened.openFailure().empty());
 }
 
 TEST_F(EngineJobFiles, FormatDetectionOrder) {
@@ -479,6 +532,14 @@ namespace {
 class RealEngineJob : public apitest::ApiTest {
  protected:
   std::string sample(const char* name) { return std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/" + name; }
+  // An XMASS spectrum folder of a plate below `folder`; its path.
+  static std::string xmassSpectrum(const std::string& folder) {
+    const std::string spectrum = folder + "/maldi/0_A1/1/1SRef";
+    std::vector<int32_t> values(400);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
+    zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+    return spectrum;
+  }
   void attach() {
     preferences.setDefaults(kGroupAll);
     ASSERT_EQ(CoCreateInstance(CLSID_Strovel, nullptr, CLSCTX_ALL, com::InterfaceId<IStrovel>::value(),
@@ -507,10 +568,7 @@ TEST_F(RealEngineJob, DefaultsComeFromTheEngine) {
 // An XMASS spectrum folder opens whether the path names the folder or its "fid", detected or
 // with the format given (as the file dialog gives it).
 TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
-  const std::string spectrum = m_folder + "/maldi/0_A1/1/1SRef";
-  std::vector<int32_t> values(400);
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
-  zirido_test::WriteXmassSpectrum(spectrum, zirido_test::TofSpectrum(values));
+  const std::string spectrum = xmassSpectrum(m_folder);
   attach();
   const struct {
     std::string path;
@@ -521,6 +579,30 @@ TEST_F(RealEngineJob, XmassFolderOpensByFolderOrMarkerFile) {
     EngineJob fresh(log);
     ASSERT_EQ(fresh.attach(engine ? engine.get() : nullptr, &preferences), S_OK);
     EXPECT_EQ(fresh.openPath(PAL::fromUtf8(c.path), c.format), kRequestOk);
+    EXPECT_TRUE(fresh.openedByEngine());
+  }
+}
+
+// A data file or folder named in any bytes the file system allows (Latin-1 here, no UTF-8) is
+// opened through the object model, the engine and its plug-in: an mzXML file by its name or in
+// a folder of such a name, and an XMASS spectrum folder below one.
+TEST_F(RealEngineJob, DataNamedInAnyBytesOpensThroughTheEngine) {
+  const std::string latin1 = m_folder + "/caf\xE9.mzXML";
+  const std::string inFolder = m_folder + "/dossier-\xE9t\xE9/run.mzXML";
+  std::filesystem::create_directories(m_folder + "/dossier-\xE9t\xE9");
+  std::filesystem::copy_file(sample("run-ms1.mzXML"), latin1);
+  std::filesystem::copy_file(sample("run-ms1.mzXML"), inFolder);
+  const std::string spectrum = xmassSpectrum(m_folder + "/d\xE9");
+  attach();
+  const struct {
+    std::string path;
+    int32_t format;
+  } cases[] = {{latin1, -1}, {latin1, 10}, {inFolder, -1}, {spectrum, -1}, {spectrum + "/fid", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.format));
+    EngineJob fresh(log);
+    ASSERT_EQ(fresh.attach(engine.get(), &preferences), S_OK);
+    EXPECT_EQ(fresh.openPath(PAL::fileNameToWide(c.path), c.format), kRequestOk) << PAL::toUtf8(log->text());
     EXPECT_TRUE(fresh.openedByEngine());
   }
 }

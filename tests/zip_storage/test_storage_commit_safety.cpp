@@ -107,6 +107,28 @@ TEST_F(CommitSafetyTest, UnzipAcceptsANewStorageHoldingOnlyTheMarker)
   EXPECT_EQ(readFile(output()), kMarker + "\n");
 }
 
+// An archive named in Latin-1 in a folder so named (names Linux allows, no UTF-8) is created,
+// committed over and read back by its bytes.
+TEST_F(CommitSafetyTest, AnArchiveOfAnyNameIsCommittedAndReadBack)
+{
+  const std::string folder = m_folder.file("dossier-\xE9t\xE9");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string archive = folder + "/caf\xE9.zip";
+  {
+    ZipStorage storage;
+    storage.open(posixPath(archive), ZipStorage::Create);
+    writeMember(storage, L"member.bin", "first");
+    storage.commit(noProgress());
+    writeMember(storage, L"member.bin", "second");
+    storage.commit(noProgress());
+  }
+  ZipStorage again;
+  again.open(posixPath(archive), ZipStorage::ReadOnly);
+  EXPECT_EQ(readMember(again, L"member.bin"), "second");
+  again.close();
+  EXPECT_EQ(TmpDirScope::listFolder(folder), std::vector<std::string>{"caf\xE9.zip"});
+}
+
 TEST_F(CommitSafetyTest, MemberBytesAreTheSameBeforeAndAfterCommitAndForUnzip)
 {
   skipWithoutUnzip();

@@ -26,6 +26,7 @@
 
 #include "pal/code_cvt.h"
 #include "pal/file_path.h"
+#include "pal/utf8_lenient.h"
 
 extern char** environ;
 
@@ -121,7 +122,7 @@ using ::FileSizeLimit;
 
 inline PAL::FilePath posixPath(const std::string& text)
 {
-  return PAL::FilePath(PAL::fromUtf8(text), PAL::FilePath::kNameSpacePosix);
+  return PAL::FilePath(PAL::fileNameToWide(text), PAL::FilePath::kNameSpacePosix);
 }
 
 inline std::string readFile(const std::string& path)

@@ -46,14 +46,14 @@ std::wstring moduleFileName(ModuleHandle module)
   if (module == nullptr) {
     const std::string path = executablePath();
     if (path.empty()) throw WindowsError(win::kErrorInvalidHandle, 28, "dynlib");
-    return utf8ToWideLenient(path);
+    return fileNameToWide(path);
   }
   link_map* map = nullptr;
   if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
       map->l_name[0] == '\0') {
     throw WindowsError(win::kErrorInvalidHandle, 28, "dynlib");
   }
-  return utf8ToWideLenient(map->l_name);
+  return fileNameToWide(map->l_name);
 }
 
 std::wstring moduleDirectory(ModuleHandle module)
@@ -81,8 +81,8 @@ bool loadLibrary(const std::wstring& fileName, const std::wstring& directory, Mo
                  bool retryBareName, int extraFlags)
 {
   if (module != nullptr) return false;
-  const std::string name = wideToUtf8Lenient(fileName);
-  std::string path = wideToUtf8Lenient(directory);
+  const std::string name = fileNameToBytes(fileName);
+  std::string path = fileNameToBytes(directory);
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
 

@@ -11,6 +11,7 @@
 #include "pal/code_cvt.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/str_util.h"
+#include "pal/utf8_lenient.h"
 #include "pal/system_error.h"
 
 namespace PAL {
@@ -149,12 +150,7 @@ std::wstring FilePath::buildText() const {
 }
 
 bool FilePath::exists() const {
-    std::string name;
-    try {
-        name = toUtf8(text());
-    } catch (const StrCodeCvtError&) {
-        return false;  // no file on disk can carry a name that has no UTF-8 form
-    }
+    const std::string name = fileNameToBytes(text());
     struct stat info;
     return !name.empty() && ::stat(name.c_str(), &info) == 0;
 }
@@ -347,14 +343,14 @@ FilePath FilePath::currentDirectory() {
         if (errno != ERANGE) throw SystemError(errno, 955, kSource);
         buffer.resize(buffer.size() * 2);
     }
-    return FilePath(fromUtf8(buffer.data()), kNameSpacePosix, userDefaultLocale());
+    return FilePath(fileNameToWide(buffer.data()), kNameSpacePosix, userDefaultLocale());
 }
 
 FilePath FilePath::systemDirectory(bool temp) {
     if (!temp) return FilePath(L"/", kNameSpacePosix, userDefaultLocale());
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-    return FilePath(fromUtf8(folder), kNameSpacePosix, userDefaultLocale());
+    return FilePath(fileNameToWide(folder), kNameSpacePosix, userDefaultLocale());
 }
 
 }  // namespace PAL

@@ -179,7 +179,7 @@ std::wstring MsgCatalog::directory() const
   std::string path(info.dli_fname);
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::wstring();
-  return utf8ToWideLenient(path.substr(0, slash + 1));
+  return fileNameToWide(path.substr(0, slash + 1));
 }
 
 uint16_t MsgCatalog::userLanguage()
@@ -201,7 +201,7 @@ bool MsgCatalog::ensureLoaded() const
 bool MsgCatalog::load(const std::wstring& code) const
 {
   Mutex::ScopedLock guard(m_lock);
-  const std::string path = wideToUtf8Lenient(directory() + m_domain + code + L".msg");
+  const std::string path = fileNameToBytes(directory() + m_domain + code + L".msg");
   std::string content;
   if (!readWholeFile(path, content)) return false;
 

@@ -7,6 +7,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "xml_utils/xml_char.h"
 
 namespace xmlu {
@@ -48,7 +49,7 @@ xercesc::InputSource* LocalSchemaResolver::resolveEntity(xercesc::XMLResourceIde
 
   std::string path = m_folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += PAL::toUtf8(name);
+  path += PAL::fileNameToBytes(name);
   std::ifstream file(path, std::ios::binary);
   if (!file) return nullptr;
   std::string bytes;
@@ -61,7 +62,7 @@ xercesc::InputSource* LocalSchemaResolver::resolveEntity(xercesc::XMLResourceIde
 
   // The buffer id is the file's URL, the base against which the schema's own imports are
   // resolved (and then come back here by their names).
-  const std::u16string id = toXmlCh(L"file://" + PAL::fromUtf8(path));
+  const std::u16string id = toXmlCh(L"file://" + PAL::fileNameToWide(path));
   // The source adopts a heap copy of the bytes and deletes it with delete[].
   XMLByte* owned = new XMLByte[bytes.empty() ? 1 : bytes.size()];
   std::copy(bytes.begin(), bytes.end(), owned);

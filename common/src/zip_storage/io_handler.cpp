@@ -13,6 +13,7 @@
 #include "pal/regular_file.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "zip_storage/utils.h"
 #include "pal/progress.h"
 
 namespace zipstor {
@@ -206,7 +207,7 @@ void IoHandler::requireDescriptor(int code, int32_t line)
 // names another file once the lock is held.
 bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
 {
-  const std::string name = PAL::toUtf8(path.text());
+  const std::string name = nativePath(path);
   // Only a regular file is an archive: a FIFO or a device would block the open or the reads
   // for good.
   const int fd = PAL::openRegularFile(name, flags, permission);
@@ -224,7 +225,7 @@ bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const
   struct stat opened;
   struct stat named;
   if (m_fd < 0 || fstat(m_fd, &opened) != 0) return false;
-  if (stat(PAL::toUtf8(path.text()).c_str(), &named) != 0) {
+  if (stat(nativePath(path).c_str(), &named) != 0) {
     *errnum = errno;
     return false;
   }

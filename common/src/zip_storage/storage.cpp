@@ -21,6 +21,7 @@
 
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/file_name_match.h"
 #include "pal/mutex.h"
 #include "pal/progress.h"
@@ -74,7 +75,7 @@ unsigned long clampSteps(uint64_t steps)
 
 PAL::FilePath posixPath(const std::string& native)
 {
-  return PAL::FilePath(PAL::fromUtf8(native), PAL::FilePath::kNameSpacePosix);
+  return PAL::FilePath(PAL::fileNameToWide(native), PAL::FilePath::kNameSpacePosix);
 }
 
 // Removes a working folder with the plain files in it; errors are ignored.
@@ -589,7 +590,7 @@ void ZipStorage::Impl::removeAbandonedCommitFiles()
   PAL::FilePath folderPath = target;
   folderPath.removeLastSegment();
   const std::string folder = nativePath(folderPath);
-  const std::string prefix = "." + PAL::toUtf8(target.segment(target.segmentCount() - 1)) + ".";
+  const std::string prefix = "." + PAL::fileNameToBytes(target.segment(target.segmentCount() - 1)) + ".";
   for (const std::string& name : PAL::sortedFolderNames(folder)) {
     if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) continue;
     const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/exception.h"
 #include "zip_storage/archive_file.h"
 #include "zip_storage/zip_error.h"
@@ -83,7 +84,7 @@ PAL::FilePath zipNameToPath(const std::string& name)
 
 std::string nativePath(const PAL::FilePath& path)
 {
-  return PAL::toUtf8(path.text());
+  return PAL::fileNameToBytes(path.text());
 }
 
 void makeDirectory(const PAL::FilePath& path)

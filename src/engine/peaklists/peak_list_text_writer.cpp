@@ -14,6 +14,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/log_event.h"
 #include "pal/message.h"
 #include "pal/progress.h"
@@ -107,14 +108,15 @@ int32_t chargeColumn(const Peak& peak, int32_t massType)
 // A text from outside (a title with its data-file name and scan labels, an option line) as
 // the rest of one line: every control character (C0, DEL, C1) and the Unicode line and
 // paragraph separators become a blank, so that no such text can end its line and start lines
-// of its own (a forged END IONS / BEGIN IONS block, say).
+// of its own (a forged END IONS / BEGIN IONS block, say). A data-file name that is no UTF-8
+// is written as a person reads it (its odd bytes as U+FFFD), so the file stays UTF-8.
 std::string lineText(std::wstring text)
 {
   for (wchar_t& c : text) {
     const uint32_t code = static_cast<uint32_t>(c);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029) c = L' ';
   }
-  return PAL::toUtf8(text);
+  return PAL::wideToUtf8Lenient(text);
 }
 
 void writeOptionsHeader(LineBuffer& buffer, const PeakList& list)

@@ -13,6 +13,7 @@
 #include "eng/xml_schema.h"
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/message.h"
 #include "xml_utils/doctype_guard.h"
 #include "xml_utils/istream_input_source.h"
@@ -78,7 +79,7 @@ std::string schemaFolderPath(const PAL::FilePath& schemaFolder)
   for (wchar_t& c : text) {
     if (c == L'\\') c = L'/';
   }
-  return PAL::toUtf8(text);
+  return PAL::fileNameToBytes(text);
 }
 
 void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bottom,

@@ -1,5 +1,6 @@
 #include "app/wizard_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -208,6 +209,17 @@ std::wstring withoutUserInfo(const std::wstring& url) {
   const plat::http::UrlAuthority authority = plat::http::splitAuthority(bytes);
   if (!authority.hasUserInfo) return url;
   return PAL::utf8ToWideLenient(bytes.substr(0, authority.begin) + bytes.substr(authority.hostBegin));
+}
+
+std::wstring refusedFilesText(const std::vector<std::wstring>& names, std::size_t count, int waiting) {
+  std::wstring text = L"Not searched, " + std::to_wstring(waiting) + L" files wait already:";
+  const std::size_t shown = std::min(names.size(), kRefusedNamesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::size_t slash = names[i].rfind(L'/');
+    text += L"\n" + PAL::fileNameForDisplay(slash == std::wstring::npos ? names[i] : names[i].substr(slash + 1));
+  }
+  if (count > shown) text += L"\n" + fillPlaceholders(L"and %d more (see the Log page)", {std::to_wstring(count - shown)});
+  return text;
 }
 
 }  // namespace wizard

@@ -38,6 +38,13 @@ std::wstring shownExcerpt(const std::wstring& text);
 // "wizard" message catalogue installed beside the libraries.
 std::wstring wizardString(unsigned id);
 
+// The notice of `count` files handed over that were not taken because `waiting` files wait
+// already: the names of the first of them (`names`, without folder) as a person reads them,
+// one a line, at most kRefusedNamesShown, and then how many more the Log page lists with their
+// folders.
+constexpr std::size_t kRefusedNamesShown = 8;
+std::wstring refusedFilesText(const std::vector<std::wstring>& names, std::size_t count, int waiting);
+
 }  // namespace wizard
 
 namespace wizard {

@@ -24,6 +24,7 @@ class EngineBackedProcessingJob : public ProcessingJob {
   bool openDone() const override { return job_.textReadDone(); }
   int32_t finishOpen() override { return job_.finishOpen(); }
   void cancelOpen() override { job_.cancelOpen(); }
+  std::wstring openFailure() const override { return job_.openFailure(); }
   std::wstring sampleName() const override { return job_.sampleName(); }
   std::wstring sampleId() const override { return job_.sampleId(); }
   bool openedByEngine() const override { return job_.openedByEngine(); }

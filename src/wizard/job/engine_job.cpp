@@ -1,14 +1,18 @@
 #include "job/engine_job.h"
 
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "job/format_detector.h"
 #include "job/job_error_text.h"
 #include "job/job_result_codes.h"
 #include "app/leading_number.h"
 #include "pal/code_cvt.h"
+#include "pal/regular_file.h"
 #include "pal/utf8_lenient.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/runtime.h"
@@ -72,6 +76,27 @@ void refuseUnprocessableScans(IScanCollection* scans) {
   if (!reason.empty()) throw std::runtime_error(PAL::wideToUtf8Lenient(reason));
 }
 
+// Whether the file or folder at `file` (found by stat as `info`) can be opened for reading;
+// errno tells why not. Other kinds of file (a pipe, a device) are left to the formats, which
+// refuse them without waiting on them.
+bool readable(const std::string& file, const struct stat& info) {
+  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (S_ISDIR(info.st_mode)) {
+    flags |= O_DIRECTORY;
+  } else if (!S_ISREG(info.st_mode)) {
+    return true;
+  }
+  const int fd = ::open(file.c_str(), flags);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// The system's reason for a failed open, and the path as a person reads it.
+std::wstring failureNaming(int error, const std::wstring& path) {
+  return PAL::openFailureText(error) + L": " + PAL::fileNameForDisplay(path);
+}
+
 }  // namespace
 
 EngineJob::~EngineJob() {
@@ -91,10 +116,25 @@ HRESULT EngineJob::attach(IStrovel* engine, WizardPreferences* preferences) {
 
 RequestResult EngineJob::openPath(const std::wstring& path, int32_t format) {
   ready_ = false;
+  openFailure_.clear();
+  const std::string file = PAL::fileNameToBytes(path);
   struct stat info {};
-  if (::stat(PAL::fileNameToBytes(path).c_str(), &info) != 0) {
-    if (log_) log_->add(kLogError, fillPlaceholders(wizardString(153), {path}));
-    return WIZ_E_FILE_NOT_FOUND;
+  // A file that cannot be read is told with the system's reason, not as a format that no
+  // reader knows.
+  if (::stat(file.c_str(), &info) != 0) {
+    const int error = errno;
+    openFailure_ = failureNaming(error, path);
+    if (error == ENOENT || error == ENOTDIR) {
+      if (log_) log_->add(kLogError, fillPlaceholders(wizardString(153), {path}));
+      return WIZ_E_FILE_NOT_FOUND;
+    }
+    if (log_) log_->add(kLogError, openFailure_);
+    return WIZ_E_CANNOT_OPEN;
+  }
+  if (!readable(file, info)) {
+    openFailure_ = failureNaming(errno, path);
+    if (log_) log_->add(kLogError, openFailure_);
+    return WIZ_E_CANNOT_OPEN;
   }
   // A marker file of an analysis folder opens its folder, however the user pointed at it.
   const std::wstring source = PAL::fileNameToWide(FormatDetector::analysisPath(PAL::fileNameToBytes(path)));

@@ -61,6 +61,9 @@ class EngineJob {
   bool ready() const { return ready_; }
   bool msData() const { return msData_; }
   bool openedByEngine() const { return openedByEngine_; }
+  // Why the last openPath failed when the path could not be opened at all (the system's
+  // reason and the path as shown to a person); empty otherwise.
+  const std::wstring& openFailure() const { return openFailure_; }
 
   // A text peak list is read on a thread of its own once this is set (the processing dialog
   // sets it, so that its window answers and Cancel ends the read): openPath then returns
@@ -99,6 +102,7 @@ class EngineJob {
   int32_t experimentType_ = 0;
   std::wstring sampleId_;
   std::wstring sampleName_;
+  std::wstring openFailure_;
   bool backgroundText_ = false;
   // The read of a text peak list under way on its own thread.
   struct TextRead {

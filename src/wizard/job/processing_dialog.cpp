@@ -141,7 +141,7 @@ void ProcessingDialog::followRead() {
 
 void ProcessingDialog::sourceOpened(int32_t opened) {
   int32_t result = opened;
-  if (result != 0) return showError(result, L"");
+  if (result != 0) return showError(result, job_.openFailure());
   const std::wstring name = job_.sampleName();
   if (context_.log) context_.log->add(kLogInfo, L"Sample :" + name);
   setCaption(PAL::fileNameForDisplay(name.empty() ? path_ : name));

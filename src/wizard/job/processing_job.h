@@ -23,6 +23,9 @@ class ProcessingJob {
   virtual bool openDone() const { return true; }
   virtual int32_t finishOpen() { return 0; }
   virtual void cancelOpen() {}
+  // Why the last open failed, when the file could not be opened at all: the system's reason
+  // and the path as a person reads it; empty otherwise.
+  virtual std::wstring openFailure() const { return {}; }
   virtual std::wstring sampleName() const = 0;
   virtual std::wstring sampleId() const = 0;
   // False for a text peak list that the job read itself: it has its peaks already.

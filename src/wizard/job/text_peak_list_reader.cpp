@@ -80,6 +80,17 @@ RequestResult TextPeakListReader::read(const std::string& path, SearchPeakList& 
   SearchPeakList read;
   std::string line;
   bool overlong = false;  // the line under way is too long to hold a peak: skipped to its end
+  std::size_t skipped = 0;  // lines too long to hold a peak
+  const auto endLine = [&] {
+    if (!overlong && !line.empty() && line.back() == '\r') line.pop_back();
+    if (overlong || line.size() > kMaxLineBytes) {
+      ++skipped;
+    } else {
+      readLine(line, read);
+    }
+    line.clear();
+    overlong = false;
+  };
   bool probed = false;
   while (read.peaks().size() <= kReadLimit) {
     if (cancel != nullptr && cancel->load()) return kCancelled;
@@ -100,18 +111,17 @@ RequestResult TextPeakListReader::read(const std::string& path, SearchPeakList& 
         }
         continue;
       }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!overlong) readLine(line, read);
-      line.clear();
-      overlong = false;
+      endLine();
     }
     if (end) {
-      if (!overlong && !line.empty()) {
-        if (line.back() == '\r') line.pop_back();
-        readLine(line, read);
-      }
+      if (overlong || !line.empty()) endLine();
       break;
     }
+  }
+  if (skipped > 0 && log != nullptr) {
+    log->add(kLogWarning, fillPlaceholders(L"%d lines longer than %d bytes skipped: %s",
+                                           {std::to_wstring(skipped), std::to_wstring(kMaxLineBytes),
+                                            PAL::fileNameToWide(path)}));
   }
   if (read.peaks().empty()) return WIZ_E_UNKNOWN_FORMAT;
   if (read.peaks().size() > kMaxPeaks) {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 
+#include "app/standard_descriptors.h"
 #include "preferences/application_profile.h"
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
@@ -83,6 +84,7 @@ int setInt(const std::wstring& section, const std::wstring& name, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  wizard::openClosedStandardDescriptors();
   const std::string command = argc > 1 ? argv[1] : "";
   // Arguments are taken as the shell gives them, UTF-8 or not (a path in the preferences may
   // name a file whose name is no UTF-8): their bytes are kept.

@@ -21,20 +21,31 @@ std::string fileNameBytes(const wxString& name) {
 
 wxString fileNameText(const std::string& bytes) { return wxString(bytes.c_str(), *wxConvFileName); }
 
-wxString chooserFolder(const wxFileDialog& dialog) {
-  using GetFolder = char*(void* chooser);
+namespace {
+
+// The file name that the chooser of `dialog` gives through its GTK function `name` (one that
+// returns a file name of GLib's, to be freed): its bytes as they are, UTF-8 or not.
+std::string chooserFileName(const wxFileDialog& dialog, const char* name) {
+  using GetName = char*(void* chooser);
   using Free = void(void* memory);
-  static GetFolder* const getFolder = toolkitFunction<GetFolder>("gtk_file_chooser_get_current_folder");
+  GetName* const get = toolkitFunction<GetName>(name);
   static Free* const release = toolkitFunction<Free>("g_free");
   void* const chooser = dialog.GetHandle();
-  if (getFolder == nullptr || release == nullptr || chooser == nullptr) return wxString();
-  char* const folder = getFolder(chooser);
-  if (folder == nullptr) return wxString();
-  // A folder name need not be UTF-8: wx keeps its bytes in the file-name conversion.
-  const wxString shown = fileNameText(folder);
-  release(folder);
-  return shown;
+  if (get == nullptr || release == nullptr || chooser == nullptr) return std::string();
+  char* const given = get(chooser);
+  if (given == nullptr) return std::string();
+  const std::string bytes(given);
+  release(given);
+  return bytes;
 }
+
+}  // namespace
+
+std::string chooserFolder(const wxFileDialog& dialog) {
+  return chooserFileName(dialog, "gtk_file_chooser_get_current_folder");
+}
+
+std::string chooserFile(const wxFileDialog& dialog) { return chooserFileName(dialog, "gtk_file_chooser_get_filename"); }
 
 unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data) {
   using Connect = unsigned long(void* instance, const char* signal, FolderChanged handler, void* data, void* destroy,

@@ -24,9 +24,12 @@ std::string fileNameBytes(const wxString& name);
 // The wx text of the file name of `bytes`, as fileNameBytes takes it back.
 wxString fileNameText(const std::string& bytes);
 
-// The folder `dialog` shows now (absolute, UTF-8 path); empty when it shows none (the recent
-// files or a search) or GTK cannot be asked.
-wxString chooserFolder(const wxFileDialog& dialog);
+// The folder `dialog` shows now (absolute path, as the file system's bytes); empty when it
+// shows none (the recent files or a search) or GTK cannot be asked.
+std::string chooserFolder(const wxFileDialog& dialog);
+// The file chosen in `dialog` (absolute path, as the file system's bytes: wx's own GetPath
+// loses a name that is no UTF-8); empty when none is chosen or GTK cannot be asked.
+std::string chooserFile(const wxFileDialog& dialog);
 
 // Calls `changed(chooser, data)` each time the chooser of `dialog` has gone to another folder,
 // until unwatchChooserFolder; the watch's number, 0 when GTK cannot be asked.

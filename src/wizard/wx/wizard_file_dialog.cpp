@@ -43,11 +43,11 @@ wxString WizardFileDialog::wildcard(const WizardFileDialogModel& model) {
 }
 
 void WizardFileDialog::onFolderChanged() {
-  const wxString folder = chooserFolder(dialog_);
+  const std::string folder = chooserFolder(dialog_);
   if (folder.empty() || folder == lastFolder_) return;
   lastFolder_ = folder;
   if (!accepted_.empty() || !dialog_.IsModal()) return;
-  const std::string path = model_.dataFolderChoice(dialog_.GetFilterIndex() + 1, fileNameBytes(folder));
+  const std::string path = model_.dataFolderChoice(dialog_.GetFilterIndex() + 1, folder);
   if (path.empty()) return;
   accepted_ = path;
   // The dialog ends once GTK has finished going into the folder.
@@ -60,11 +60,14 @@ bool WizardFileDialog::run(FileDialogChoice& choice) {
   accepted_.clear();
   // The folder the dialog opens in is no choice of the user's.
   lastFolder_ = chooserFolder(dialog_);
-  if (lastFolder_.empty()) lastFolder_ = dialog_.GetDirectory().empty() ? wxGetCwd() : dialog_.GetDirectory();
+  if (lastFolder_.empty()) lastFolder_ = fileNameBytes(dialog_.GetDirectory().empty() ? wxGetCwd() : dialog_.GetDirectory());
   const int shown = dialog_.ShowModal();
   if (shown != wxID_OK) return false;
-  // Paths go on as the file system's bytes, which need not be UTF-8.
-  const std::string path = accepted_.empty() ? fileNameBytes(dialog_.GetPath()) : accepted_;
+  // Paths go on as the file system's bytes, which need not be UTF-8: GTK's own name of the
+  // file, as wx's text of it may have lost them.
+  std::string path = accepted_;
+  if (path.empty()) path = chooserFile(dialog_);
+  if (path.empty()) path = fileNameBytes(dialog_.GetPath());
   choice = model_.accept(dialog_.GetFilterIndex() + 1, path);
   return true;
 }

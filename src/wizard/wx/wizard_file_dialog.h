@@ -35,7 +35,7 @@ class WizardFileDialog {
   const WizardFileDialogModel& model_;
   wxFileDialog dialog_;
   unsigned long folderWatch_ = 0;  // the chooser's word of a new folder
-  wxString lastFolder_;   // the folder seen last
+  std::string lastFolder_;  // the folder seen last (bytes)
   std::string accepted_;  // the path of a data folder accepted on entering it
 };
 

@@ -3,6 +3,7 @@
 
 #include "file_size_limit.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "options_api_support.h"
 #include "recording_stream.h"
 #include "platform/com/message_queue.h"
@@ -85,11 +86,11 @@ class OptionsFilesTest : public apitest::ApiTest {
 
   std::string path(const char* name) const { return m_files + "/" + name; }
   HRESULT save(IProcessingOptions* options, const std::string& file) {
-    com::BstrHolder text(PAL::fromUtf8(file));
+    com::BstrHolder text(PAL::fileNameToWide(file));
     return options->SaveToFile(text.get());
   }
   HRESULT load(IProcessingOptions* options, const std::string& file) {
-    com::BstrHolder text(PAL::fromUtf8(file));
+    com::BstrHolder text(PAL::fileNameToWide(file));
     return options->LoadFromFile(text.get());
   }
   // Options with a changed value in every block.
@@ -227,6 +228,23 @@ TEST_F(OptionsFilesTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(hr, kWriteFailed);
   EXPECT_EQ(readFile(file), old);
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.xml"});
+}
+
+// A file named in Latin-1 in a folder so named (names Linux allows, no UTF-8) is saved over
+// and loaded back by its bytes, through the object model's text of its path.
+TEST_F(OptionsFilesTest, AFileOfAnyNameIsSavedAndLoaded) {
+  const std::string folder = path("dossier-\xE9t\xE9");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string file = folder + "/caf\xE9.xml";
+  writeFile(file, "old");
+  auto changed = changedOptions();
+  ASSERT_EQ(save(changed.get(), file), S_OK);
+  EXPECT_EQ(readFile(file).rfind("<?xml", 0), 0u);
+  ASSERT_EQ(load(m_options.get(), file), S_OK);
+  EXPECT_EQ(optapi::listing(m_options.get()), optapi::listing(changed.get()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"caf\xE9.xml"});
 }
 
 TEST_F(OptionsFilesTest, SaveThroughALinkReplacesTheFileItPointsAt) {

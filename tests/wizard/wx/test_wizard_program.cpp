@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../peers/peer_process.h"
@@ -246,9 +247,9 @@ TEST(WizardProgramTest, SigtermAnswersAMessageBoxAndExitsCleanly) {
 }
 
 #ifdef HALVORN_HAVE_X11
-// The 1-based place of the XMASS filter in File Open, as the engine registered in `registry`
-// makes it (the filters follow the formats the engine supports); 0 when it has none.
-int xmassFilterIndex(const std::string& registry) {
+// The 1-based place of the filter of `format` in File Open, as the engine registered in
+// `registry` makes it (the filters follow the formats the engine supports); 0 when it has none.
+int filterIndexOf(const std::string& registry, int32_t format) {
   ::setenv("HALVORN_REGISTRY_DIR", registry.c_str(), 1);
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 0;
   int index = 0;
@@ -259,7 +260,7 @@ int xmassFilterIndex(const std::string& registry) {
     wizard::ProfileStore store(profile);
     const wizard::WizardFileDialogModel model(preferences.supportedFormats, store);
     for (std::size_t i = 0; i < model.filters().size() && index == 0; ++i)
-      if (model.filters()[i].format == 5) index = static_cast<int>(i) + 1;
+      if (model.filters()[i].format == format) index = static_cast<int>(i) + 1;
   }
   CoUninitialize();
   return index;
@@ -271,6 +272,23 @@ class KeyboardWizardTest : public WizardWithKeyboard {
   // Shows File > Open in the wizard started: Ctrl+N once its main window is up, again while
   // no dialog shows (keys pressed during the start-up are not taken); false when it did not.
   bool showFileOpen() { return pressUntilShown(mainWindow(), XK_Control_L, XK_n, 0, "Open") != 0; }
+
+  // Options > Preferences (Alt+O, P) in the wizard started, once its main window is up: the
+  // sheet's window, 0 when none showed.
+  Window openPreferences() { return pressUntilShown(mainWindow(), XK_Alt_L, XK_o, XK_p, "Parvex Wizard - Preferences"); }
+
+  // Down and Enter in File > Open's list, which choose its first entry, again until the dialog
+  // has gone (keys pressed before the folder is listed do nothing); true once it has.
+  bool chooseTheFirstEntry() {
+    for (int tries = 0; tries < 30; ++tries) {
+      const Window chooser = keyboard_->find("Open", true);
+      if (chooser == 0) return false;
+      keyboard_->press(chooser, XK_Down, false);
+      keyboard_->press(chooser, XK_Return, false);
+      if (waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2))) return true;
+    }
+    return false;
+  }
 };
 
 // A second start hands over a file while the preferences sheet is open (Options > Preferences,
@@ -280,17 +298,7 @@ class KeyboardWizardTest : public WizardWithKeyboard {
 TEST_F(KeyboardWizardTest, AFileHandedOverWhileThePreferencesAreOpenWaitsForThem) {
   const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
-  Window frame = 0;
-  waitFor([&] { return std::filesystem::exists(run_->handOverSocket()) && (frame = keyboard_->find("Parvex Wizard", false)); },
-          std::chrono::seconds(60));
-  // Alt+O opens the Options menu, P chooses Preferences; again while no sheet shows (keys
-  // pressed before the window takes them do nothing).
-  Window sheet = 0;
-  for (int tries = 0; frame != 0 && sheet == 0 && tries < 30; ++tries) {
-    keyboard_->pressWith(frame, XK_o, XK_Alt_L);
-    keyboard_->typeWith(XK_p, 0);
-    waitFor([&] { return (sheet = keyboard_->find("Parvex Wizard - Preferences", true)) != 0; }, std::chrono::seconds(2));
-  }
+  const Window sheet = openPreferences();
   const WizardRun& run = *run_;
   const std::string file = std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML";
   const int handedOver = sheet != 0 ? run.run({kBin + "/ParvexWizard", file}) : -1;
@@ -337,7 +345,7 @@ TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
   ASSERT_EQ(run_->run({"/usr/bin/python3", std::string(HALVORN_TEST_DATA_DIR) + "/../wizard/make_xmass_spectrum.py",
                        spectrum}),
             0);
-  const int filter = xmassFilterIndex(run_->folder() + "/registry");
+  const int filter = filterIndexOf(run_->folder() + "/registry", 5);
   ASSERT_GT(filter, 0) << "the engine supports no XMASS spectra";
   ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
   ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Settings", "ZiridoFolder", plate}), 0);
@@ -345,16 +353,7 @@ TEST_F(KeyboardWizardTest, FileOpenIntoAnXmassFolderSearchesItsFid) {
   const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
   const bool shown = showFileOpen();
-  // Down and Enter in the list, again until the dialog has gone: keys pressed before the
-  // folder is listed do nothing.
-  bool chosen = false;
-  for (int tries = 0; shown && !chosen && tries < 30; ++tries) {
-    const Window chooser = keyboard_->find("Open", true);
-    if (chooser == 0) break;
-    keyboard_->press(chooser, XK_Down, false);
-    keyboard_->press(chooser, XK_Return, false);
-    chosen = waitFor([&] { return keyboard_->find("Open", true) == 0; }, std::chrono::seconds(2));
-  }
+  const bool chosen = shown && chooseTheFirstEntry();
   const WizardRun& run = *run_;
   const bool opened = chosen && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
   ::kill(wizard, SIGTERM);
@@ -561,11 +560,7 @@ TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
   const pid_t wizard = run.start({kBin + "/ParvexWizard"}, unread[1]);
   ::close(unread[1]);
   ASSERT_GT(wizard, 0);
-  const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
-  const std::string peaks = run.folder() + "/peaks.txt";
-  writePeaks(peaks);
-  const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
-  const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  const auto [handedOver, opened] = handOverAPeakList();
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
   ::close(unread[0]);
@@ -573,5 +568,164 @@ TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
   EXPECT_TRUE(opened);
   EXPECT_GE(countOf(peer_.log(), "\nMIME "), 1u);
 }
+
+// The bytes U+FFFD takes in the log: a Latin-1 byte of a name as the log shows it.
+const std::string kShownByte = "\xEF\xBF\xBD";
+
+// An mzXML file named in Latin-1, and one in a folder so named (names Linux allows, no UTF-8),
+// are searched from the command line and from a second start, as a UTF-8 name is; a start on
+// such a name that does not exist is told with the reason and the path as a person reads it,
+// never as a format that no reader knows.
+TEST_F(PeerWizardTest, AnMzXmlNamedInLatin1IsSearchedFromEveryStart) {
+  const WizardRun& run = *run_;
+  const std::string sample = std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML";
+  const std::string latin1 = run.folder() + "/caf\xE9.mzXML";
+  const std::string folder = run.folder() + "/dossier-\xE9t\xE9";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(sample, latin1);
+  std::filesystem::copy_file(sample, folder + "/run.mzXML");
+  const auto searched = [&run](std::size_t count) {
+    return waitFor([&] { return countOf(readFile(run.opened()), "\n") >= count; }, std::chrono::seconds(120));
+  };
+  const pid_t wizard = run.start({kBin + "/ParvexWizard", latin1});
+  ASSERT_GT(wizard, 0);
+  const bool first = searched(1);
+  const int second = first ? run.run({kBin + "/ParvexWizard", folder + "/run.mzXML"}) : -1;
+  const bool both = second == 0 && searched(2);
+  const int third = both ? run.run({kBin + "/ParvexWizard", folder + "/absent-caf\xE9.mzXML"}) : -1;
+  const std::string told = ":ERR:Error: File not exist( The file does not exist: " + run.folder() + "/dossier-" +
+                           kShownByte + "t" + kShownByte + "/absent-caf" + kShownByte + ".mzXML )";
+  const bool refused =
+      third == 0 && waitFor([&] { return readFile(run.errors()).find(told) != std::string::npos; }, std::chrono::seconds(60));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  const std::string errors = readFile(run.errors());
+  EXPECT_TRUE(first) << errors;
+  EXPECT_EQ(second, 0);
+  EXPECT_TRUE(both) << errors;
+  EXPECT_TRUE(refused) << errors;
+  EXPECT_NE(errors.find("Opening Datasource:" + run.folder() + "/caf" + kShownByte + ".mzXML"), std::string::npos);
+  EXPECT_EQ(errors.find("Unknown file format"), std::string::npos) << errors;
+  const std::string log = peer_.log();
+  EXPECT_EQ(countOf(log, "\nMIME "), 2u);
+  EXPECT_NE(log.find("run.mzXML submitted from Parvex Wizard on "), std::string::npos) << log;
+}
+
+// Started with standard error closed (2>&-), the wizard opens it on /dev/null before anything
+// else: the instance lock, opened next, never takes descriptor 2, and the log's copy and the
+// toolkit's warnings are never written into the lock file.
+TEST_F(PeerWizardTest, AClosedStandardErrorNeverLetsTheLogIntoTheLockFile) {
+  const WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"}, WizardRun::kClosed);
+  ASSERT_GT(wizard, 0);
+  const auto [handedOver, opened] = handOverAPeakList();
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  EXPECT_EQ(handedOver, 0);
+  EXPECT_TRUE(opened);
+  const std::string lock = run.folder() + "/run/halvorn-parvexwizard/instance.lock";
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  EXPECT_EQ(readFile(lock), "");
+}
+
+#ifdef HALVORN_HAVE_X11
+// File > Open as a person uses it, with the keyboard, on names Linux allows that are no UTF-8:
+// an mzXML file in a folder named in Latin-1, a text list named in Latin-1 and one in a folder
+// so named. The folder of the filter (kept in the preferences) holds the one file; Ctrl+N,
+// Down and Enter choose it, and it is searched.
+TEST_F(KeyboardWizardTest, FileOpenSearchesFilesNamedInLatin1) {
+  const WizardRun& run = *run_;
+  struct Case {
+    std::string folder;
+    std::string name;
+    int32_t format;
+    std::string folderValue;  // where the preferences keep the filter's folder
+  };
+  const std::vector<Case> cases = {
+      {run.folder() + "/dossier-\xE9t\xE9", "run.mzXML", 10, "mzXML"},
+      {run.folder() + "/lists", "caf\xE9.txt", 0, "TextFolder"},
+      {run.folder() + "/d\xE9", "x.txt", 0, "TextFolder"},
+  };
+  const int mzXmlFilter = filterIndexOf(run.folder() + "/registry", 10);
+  const int textFilter = filterIndexOf(run.folder() + "/registry", 0);
+  ASSERT_GT(mzXmlFilter, 0);
+  ASSERT_GT(textFilter, 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(c.folder);
+    if (c.format == 10) {
+      std::filesystem::copy_file(std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/run-ms1.mzXML", c.folder + "/" + c.name);
+    } else {
+      writePeaks(c.folder + "/" + c.name);
+    }
+    const int filter = c.format == 10 ? mzXmlFilter : textFilter;
+    ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", "LastOpen", std::to_string(filter)}), 0);
+    ASSERT_EQ(run.run({kBin + "/wizardprofile", "set", "Settings", c.folderValue, c.folder}), 0);
+    const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+    ASSERT_GT(wizard, 0);
+    const bool shown = showFileOpen();
+    const bool chosen = shown && chooseTheFirstEntry();
+    const bool opened =
+        chosen && waitFor([&] { return countOf(readFile(run.opened()), "\n") >= i + 1; }, std::chrono::seconds(120));
+    ::kill(wizard, SIGTERM);
+    EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(shown) << "Ctrl+N showed no File Open dialog";
+    ASSERT_TRUE(chosen) << "Down and Enter chose no file";
+    ASSERT_TRUE(opened) << readFile(run.errors());
+  }
+  const std::string errors = readFile(run.errors());
+  EXPECT_NE(errors.find("Opening Datasource:" + run.folder() + "/lists/caf" + kShownByte + ".txt"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("Opening Datasource:" + run.folder() + "/d" + kShownByte + "/x.txt"), std::string::npos);
+  EXPECT_EQ(errors.find("File not exist"), std::string::npos);
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 3u);
+}
+
+// "Open with" on more files than the queue holds, while the preferences are open (so that every
+// file waits): the files past the queue of 64 are refused, their starts end with failure, and
+// the wizard names them in a box the user sees (a name in Latin-1 as a person reads it), one box
+// after the other; SIGTERM ends the wizard.
+TEST_F(KeyboardWizardTest, FilesRefusedPastTheQueueAreNamedInABox) {
+  const WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const Window sheet = openPreferences();
+  std::vector<int> taken;
+  for (int i = 0; sheet != 0 && i < 64; ++i)
+    taken.push_back(run.run({kBin + "/ParvexWizard", run.folder() + "/waiting-" + std::to_string(i) + ".txt"}));
+  const std::vector<std::string> refusedNames = {"caf\xE9-refused.txt", "refused-2.txt"};
+  std::vector<int> refused;
+  for (const std::string& name : refusedNames)
+    if (sheet != 0) refused.push_back(run.run({kBin + "/ParvexWizard", run.folder() + "/" + name}));
+  // The box of the first, with its name as the log keeps the box's text; Enter answers it, and
+  // the second follows in it or in the next box.
+  const auto told = [&run](const std::string& shown) {
+    const std::string errors = readFile(run.errors());
+    for (std::size_t at = errors.find(":WNG:Not searched, 64 files wait already:"); at != std::string::npos;
+         at = errors.find(":WNG:Not searched, 64 files wait already:", at + 1)) {
+      if (errors.substr(at, errors.find('\n', at) - at).find(";" + shown) != std::string::npos) return true;
+    }
+    return false;
+  };
+  Window box = 0;
+  const bool first = sheet != 0 && waitFor([&] {
+    return told("caf" + kShownByte + "-refused.txt") && (box = keyboard_->find("Parvex Wizard", true)) != 0;
+  }, std::chrono::seconds(60));
+  for (int tries = 0; box != 0 && !told("refused-2.txt") && tries < 30; ++tries) {
+    keyboard_->press(box, XK_Return, false);
+    waitFor([&] { return told("refused-2.txt"); }, std::chrono::seconds(2));
+    box = keyboard_->find("Parvex Wizard", true);
+  }
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  ASSERT_NE(sheet, 0u) << "Alt+O, P showed no preferences sheet";
+  EXPECT_EQ(taken, std::vector<int>(64, 0));
+  EXPECT_EQ(refused, std::vector<int>({1, 1}));
+  EXPECT_TRUE(first) << readFile(run.errors());
+  EXPECT_TRUE(told("refused-2.txt")) << readFile(run.errors());
+  EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 0u);
+}
+#endif
 
 }  // namespace

@@ -326,7 +326,7 @@ class OpenFolderRun {
         if (byMarker_) driver.chooseFilter(1);
         driver.goTo(folder_);
         step = byMarker_ ? 1 : 3;
-      } else if (step == 1 && wizard::chooserFolder(dialog.dialog()).utf8_string() == folder_) {
+      } else if (step == 1 && wizard::chooserFolder(dialog.dialog()) == folder_) {
         driver.chooseFilter(0);
         step = 2;
       } else if (step == 2) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../peers/peer_process.h"
@@ -89,7 +90,9 @@ class WizardRun {
   std::string errors() const { return folder_ + "/stderr.log"; }
   std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
 
-  // `errorFd`: the descriptor to give the program as its standard error instead of the file.
+  // `errorFd`: the descriptor to give the program as its standard error instead of the file;
+  // kClosed starts it with standard error closed.
+  static constexpr int kClosed = -2;
   pid_t start(std::vector<std::string> arguments, int errorFd = -1) const {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -103,6 +106,8 @@ class WizardRun {
     posix_spawn_file_actions_init(&actions);
     if (errorFd >= 0) {
       posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+    } else if (errorFd == kClosed) {
+      posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     }
@@ -150,6 +155,18 @@ class PeerWizardTest : public ::testing::Test {
 
   // The peer's folder of the server (its words).
   virtual std::string serverFolder() const { return "open"; }
+
+  // Once the wizard started listens, a second start hands it a text peak list: that start's
+  // status (-1 when the wizard never listened) and whether the list's result page opened.
+  std::pair<int, bool> handOverAPeakList() {
+    const WizardRun& run = *run_;
+    const bool listening = waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
+    const std::string peaks = run.folder() + "/peaks.txt";
+    writePeaks(peaks);
+    const int handedOver = listening ? run.run({kBin + "/ParvexWizard", peaks}) : -1;
+    const bool opened = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+    return {handedOver, opened};
+  }
 
   testsupport::XvfbDisplay display_;
   // The peer serves as long as the test runs (it stops with the fixture): ten searches in turn

@@ -4,6 +4,7 @@
 #include "platform/com/message_queue.h"
 #include "platform/registry/key.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 #include <dlfcn.h>
 
@@ -172,7 +173,7 @@ HRESULT getClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** object,
   HRESULT hr = inprocServerPath(clsid, path);
   if (FAILED(hr)) return hr;
   LoadedLibrary library;
-  hr = loadLibrary(PAL::toUtf8(path), library, hold);
+  hr = loadLibrary(PAL::fileNameToBytes(path), library, hold);
   if (FAILED(hr)) return hr;
   return library.getClassObject(clsid, iid, object);
 }

@@ -3,6 +3,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/registry_transaction.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 #include <dlfcn.h>
 
@@ -31,8 +32,8 @@ std::wstring ServerModule::modulePath() const {
   Dl_info info{};
   if (dladdr(m_anchor, &info) == 0 || info.dli_fname == nullptr) return std::wstring();
   char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved) == nullptr) return PAL::fromUtf8(info.dli_fname);
-  return PAL::fromUtf8(resolved);
+  if (realpath(info.dli_fname, resolved) == nullptr) return PAL::fileNameToWide(info.dli_fname);
+  return PAL::fileNameToWide(resolved);
 }
 
 HRESULT ServerModule::getClassObject(REFCLSID clsid, REFIID iid, void** object) {

@@ -53,7 +53,6 @@ ScanTable AnalystIntf::open(const std::wstring& path, int32_t sample, const Open
 // the object as it was.
 void AnalystIntf::openCommon(const std::wstring& path, int32_t sample, bool browse, const EventSocketPtr& events) {
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 348);
-    WideToString(path);  // only a check: a path without a narrow form is refused here
     std::unique_ptr<WiffFile> file(new WiffFile());
     std::unique_ptr<WiffSample> opened;
     try {

@@ -5,6 +5,7 @@
 #include "ds/utils.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "wiff_codes.h"
 #include "wiff_error.h"
 #include "wiff_record_reader.h"
@@ -42,7 +43,7 @@ std::wstring WiffFile::wiffOfScanFile(const std::wstring& path) {
 
 int32_t WiffFile::open(const std::wstring& path, const EventSocketPtr& events) {
     m_root.reset();
-    const std::string fileName = PAL::toUtf8(path);
+    const std::string fileName = PAL::fileNameToBytes(path);
     try {
         m_root = openWiffRoot(fileName);
     } catch (const WiffError& error) {
@@ -57,7 +58,7 @@ int32_t WiffFile::open(const std::wstring& path, const EventSocketPtr& events) {
     m_sampleSubtree = tryOpenChildStorage(m_root.get(), L"SampleSubtree");
     m_methodSubtree = openChildStorage(m_root.get(), L"MethodSubtree");
     m_samples = wiff_read::sampleTable(*WiffStream::open(m_sampleSubtree.get(), L"SampleTable"));
-    if (!openScanFile(WideToString(path), events)) return wiff::kUnknownScanFile;
+    if (!openScanFile(PAL::fileNameToBytes(path), events)) return wiff::kUnknownScanFile;
     return wiff::kOk;
 }
 
@@ -80,7 +81,7 @@ bool WiffFile::openScanFile(const std::string& wiffPath, const EventSocketPtr& e
     const std::string name = wiffPath + ".scan";
     m_scanFile = ScanFile::open(name);
     if (!m_scanFile) return true;  // no companion: scans come from the "Scan" streams
-    sendLogEvent(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C032B02).arg(PAL::fromUtf8(name)));
+    sendLogEvent(events, PAL::LogEvent::kDebug1, PAL::Message(0x4C032B02).arg(PAL::fileNameToWide(name)));
     m_scanDataOffsets.assign(m_samples.size(), 0);
     if (!checkScanFileHeader()) return false;
     uint64_t position = kScanFileHeaderSize;

@@ -17,6 +17,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/file_name_match.h"
+#include "pal/utf8_lenient.h"
 
 extern char** environ;
 
@@ -38,7 +39,7 @@ AximaFile::AximaFile(const std::wstring& path, const std::shared_ptr<AximaCopies
 AximaFile::~AximaFile() { close(); }
 
 bool AximaFile::onlyCompressedExists() const {
-    return !exists(PAL::findFileNoCase(WideToString(m_path))) && exists(PAL::findFileNoCase(WideToString(m_compressedPath)));
+    return !exists(PAL::findFileNoCase(PAL::fileNameToBytes(m_path))) && exists(PAL::findFileNoCase(PAL::fileNameToBytes(m_compressedPath)));
 }
 
 void AximaFile::failOpen(int error) const {
@@ -56,7 +57,7 @@ void AximaFile::open(const EventSocketPtr&) {
         // one data set never move each other's position.
         fd = PAL::openRegularFile("/proc/self/fd/" + std::to_string(m_privateCopy), O_RDONLY, 0, &info);
     } else {
-        fd = PAL::openRegularFile(PAL::findFileNoCase(WideToString(m_path)), O_RDONLY, 0, &info);
+        fd = PAL::openRegularFile(PAL::findFileNoCase(PAL::fileNameToBytes(m_path)), O_RDONLY, 0, &info);
     }
     if (fd < 0) failOpen(errno);
     if (::lseek(fd, 0, SEEK_SET) != 0) {
@@ -77,7 +78,7 @@ void AximaFile::open(const EventSocketPtr&) {
 // copies of its own.
 void AximaFile::makePrivateCopy() {
     if (!m_copies) m_copies = std::make_shared<AximaCopies>();
-    m_privateCopy = m_copies->copyOf(PAL::findFileNoCase(WideToString(m_compressedPath)), m_path);
+    m_privateCopy = m_copies->copyOf(PAL::findFileNoCase(PAL::fileNameToBytes(m_compressedPath)), m_path);
 }
 
 pid_t AximaFile::spawnHidden(const std::vector<std::string>& arguments, int outputFd) {

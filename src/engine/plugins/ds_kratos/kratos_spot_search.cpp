@@ -48,7 +48,7 @@ std::vector<std::wstring> AximaSpotSearch::findRuns(const std::wstring& folder, 
                                                     const std::wstring& dataPath) {
     // The folder may end inside a name (a base path without a folder); only the part after the
     // last "/" is matched against names, the rest names the folder to list.
-    const std::string literal = PAL::wideToUtf8Lenient(folder + patternPart(spotText, dataPath));
+    const std::string literal = PAL::fileNameToBytes(folder + patternPart(spotText, dataPath));
     const std::size_t slash = literal.rfind('/');
     const std::string listed = slash == std::string::npos ? std::string() : literal.substr(0, slash + 1);
     const std::string namePrefix = slash == std::string::npos ? literal : literal.substr(slash + 1);
@@ -66,7 +66,7 @@ std::vector<std::wstring> AximaSpotSearch::findRuns(const std::wstring& folder, 
         else
             continue;
         if (!seen.insert(base).second) continue;
-        runs.push_back(PAL::utf8ToWideLenient(listed + base));
+        runs.push_back(PAL::fileNameToWide(listed + base));
     }
     return runs;
 }

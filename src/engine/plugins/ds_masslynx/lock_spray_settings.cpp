@@ -48,7 +48,7 @@ std::string LockSpraySettings::settingsFilePath() {
 
 void LockSpraySettings::read(const EventSocketPtr& events, uint32_t functionCount) {
     const std::string path = settingsFilePath();
-    if (!path.empty()) sendLogEvent(events, PAL::LogEvent::kInfo, PAL::Message(0x4C0232CC).arg(PAL::utf8ToWideLenient(path)));
+    if (!path.empty()) sendLogEvent(events, PAL::LogEvent::kInfo, PAL::Message(0x4C0232CC).arg(PAL::fileNameToWide(path)));
     std::ifstream file;
     if (!path.empty()) file.open(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {

@@ -58,7 +58,7 @@ ScanTable MassLynxDataSourceIntf::open(const std::wstring& path, int32_t sample,
 void MassLynxDataSourceIntf::openRaw(const std::wstring& path, int32_t sample) {
     if (sample != 1) fail(0x80040804, PAL::Message(0xC8020004), 645);
     if (opened) fail(0x80040800, PAL::Message(0xC8020000), 650);
-    const int32_t result = dataCluster.load(WideToString(path));
+    const int32_t result = dataCluster.load(PAL::fileNameToBytes(path));
     if (result != 0) fail(0x80040802, PAL::Message(0xC8020003).arg(path).arg(MassLynxError::nameOf(result)), 670);
     opened = true;
     dataPath = path;
@@ -88,13 +88,7 @@ int32_t MassLynxDataSourceIntf::getSampleCount() {
 
 HeaderInfo MassLynxDataSourceIntf::getHeaderInfo() {
     checkOpen();
-    std::string folder;
-    try {
-        folder = WideToString(dataPath);
-    } catch (const PAL::AppError&) {
-        fail(0x80040816, PAL::Message(0xC8020016).arg(L""), 466);
-    }
-    return MassLynxHeaderReader::read(folder);
+    return MassLynxHeaderReader::read(PAL::fileNameToBytes(dataPath));
 }
 
 bool MassLynxDataSourceIntf::isDataAcquisitionComplete() {

@@ -83,7 +83,6 @@ void MzXmlIntf::openFile(const std::wstring& path, int32_t sample, bool browseOn
                          const ProgressPtr& progress) {
     if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 285);
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 290);
-    WideToString(path);  // only as a check: a path without a narrow form fails here
     if (!m_reader.open(path, browseOnly, events, progress)) {
         if (m_reader.openError() != 0)
             appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(PAL::openFailureText(m_reader.openError())), 306);

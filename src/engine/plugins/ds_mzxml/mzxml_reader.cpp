@@ -80,13 +80,8 @@ bool MzXmlReader::open(const std::wstring& path, bool browseOnly, const EventSoc
     m_scanCount = 0;
     m_offsets.clear();
     forgetScanCountPass();
-    std::string name;
-    try {
-        name = PAL::toUtf8(path);
-    } catch (const PAL::StrCodeCvtError&) {
-        return false;
-    }
-    if (!m_file.open(name)) {
+    // A file name is bytes, UTF-8 or not.
+    if (!m_file.open(PAL::fileNameToBytes(path))) {
         m_openError = errno != 0 ? errno : EIO;
         return false;
     }

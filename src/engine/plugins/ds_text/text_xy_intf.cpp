@@ -12,6 +12,7 @@
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/progress.h"
+#include "pal/utf8_lenient.h"
 #include "text_xy_point_reader.h"
 
 namespace raxoeng {
@@ -65,7 +66,7 @@ void TextXyIntf::openFile(const std::wstring& path, int32_t sample, bool browseO
                           const ProgressPtr& progress) {
     if (sample != 1) appError(0x80040804, PAL::Message(0xC8020004), 181);
     if (!m_path.empty()) appError(0x80040800, PAL::Message(0xC8020000), 186);
-    const std::string name = WideToString(path);
+    const std::string name = PAL::fileNameToBytes(path);
     const int fd = PAL::openRegularFile(name);
     if (fd < 0) appError(0x80040802, PAL::Message(0xC8020003).arg(path).arg(PAL::openFailureText(errno)), 197);
     FileCloser closer(fd);

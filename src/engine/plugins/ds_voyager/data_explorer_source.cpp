@@ -7,6 +7,7 @@
 #include "com_call.h"
 #include "com_global_interface_table.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "platform/com/registry_transaction.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
@@ -65,7 +66,7 @@ HRESULT typeLibraryFile(const IID& iid, std::wstring& file) {
 // Loads the type library of `file` without registering it and asks for the dispatch id of
 // `name` in the interface `iid`.
 HRESULT dispIdOfName(const std::wstring& file, const IID& iid, const wchar_t* name, DISPID& id) {
-    void* library = ::dlopen(PAL::toUtf8(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(PAL::fileNameToBytes(file).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return kCannotLoadLibrary;
     using Getter = const com::TypeLibDesc* (*)();
     const auto getter = reinterpret_cast<Getter>(::dlsym(library, dataexplorer::kTypeLibExport));

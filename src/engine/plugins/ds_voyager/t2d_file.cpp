@@ -8,6 +8,7 @@
 
 #include "ds/utils.h"
 #include "pal/regular_file.h"
+#include "pal/utf8_lenient.h"
 #include "pal/code_cvt.h"
 #include "pal/str_code_cvt_error.h"
 
@@ -73,14 +74,8 @@ bool T2dFile::open(const std::wstring& path, const EventSocketPtr& events) {
     m_openError = 0;
     m_headers.clear();
     m_index.clear();
-    std::string name;
-    try {
-        name = PAL::toUtf8(path);
-    } catch (const PAL::StrCodeCvtError&) {
-        return fail(kCannotOpen);
-    }
     struct stat info;
-    m_fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
+    m_fd = PAL::openRegularFile(PAL::fileNameToBytes(path), O_RDONLY, 0, &info);
     if (m_fd < 0) {
         m_openError = errno;
         return fail(kCannotOpen);

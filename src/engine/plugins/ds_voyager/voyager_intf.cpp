@@ -12,6 +12,7 @@
 
 #include "ds/utils.h"
 #include "pal/regular_file.h"
+#include "pal/utf8_lenient.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
@@ -43,15 +44,8 @@ constexpr std::size_t kMaxValueLength = 39;
 class MappedFile {
 public:
     explicit MappedFile(const std::wstring& path) {
-        std::string name;
-        try {
-            name = PAL::toUtf8(path);
-        } catch (const PAL::StrCodeCvtError&) {
-            errno = ENOENT;
-            systemError(__LINE__);
-        }
         struct stat info;
-        m_fd = PAL::openRegularFile(name, O_RDONLY, 0, &info);
+        m_fd = PAL::openRegularFile(PAL::fileNameToBytes(path), O_RDONLY, 0, &info);
         if (m_fd < 0) systemError(__LINE__);
         m_size = static_cast<std::size_t>(info.st_size);
         if (m_size == 0) return;

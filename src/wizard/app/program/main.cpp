@@ -16,6 +16,7 @@
 #include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
 #include "app/single_instance.h"
+#include "app/standard_descriptors.h"
 #include "wizard_wx_app.h"
 
 
@@ -77,6 +78,7 @@ int showCrashNotice(int argc, char** argv, const std::string& notice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wizard::openClosedStandardDescriptors();
   if (argc == 3 && std::string(argv[1]) == wizard::CrashHandler::kReporterOption) {
     return showCrashNotice(argc, argv, argv[2]);
   }

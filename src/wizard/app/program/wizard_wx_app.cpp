@@ -23,6 +23,7 @@
 #include "pal/utf8_lenient.h"
 #include "platform/com/runtime.h"
 #include "app/private_folder.h"
+#include "app/wizard_text.h"
 #include "preferences/profile_store.h"
 #include "wizard_file_dialog.h"
 
@@ -121,6 +122,8 @@ bool WizardWxApp::OnInit() {
   // A file handed over or dropped during start-up waited for the engine.
   if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
   if (!heldFiles_.empty()) CallAfter([this] { processHeldFile(); });
+  // Files refused during the start-up are told now.
+  CallAfter([this] { showRefusedFiles(); });
   return true;
 }
 
@@ -311,6 +314,7 @@ bool WizardWxApp::takeHandOver(const std::wstring& name, const std::shared_ptr<A
   if (!name.empty() && filesWaiting_.fetch_add(1) >= kHeldFilesMax) {
     --filesWaiting_;
     log->add(kLogError, L"Not searched, " + std::to_wstring(kHeldFilesMax) + L" files wait already: " + name);
+    noteRefusedFile(name);
     return false;
   }
   // A place is held for the name until its start has confirmed it (settleHandOver).
@@ -338,6 +342,43 @@ void WizardWxApp::onHandOver(const std::wstring& name) {
   // Each name handed over is queued at once: a later hand-over never replaces it.
   if (!name.empty()) offerFile(name, -1);
   postCommand(WizardApplication::kBringToFront);
+}
+
+void WizardWxApp::noteRefusedFile(const std::wstring& name) {
+  const std::lock_guard<std::mutex> lock(refusedLock_);
+  // The box names a few; the log names every one.
+  if (refusedFiles_.size() < kRefusedNamesShown) refusedFiles_.push_back(name);
+  ++refusedCount_;
+  if (refusedNoticePosted_) return;
+  refusedNoticePosted_ = true;
+  CallAfter([this] { showRefusedFiles(); });
+}
+
+void WizardWxApp::showRefusedFiles() {
+  // The box shown takes the names refused meanwhile once it is answered; during the start-up
+  // the names wait for its end.
+  if (closing_ || refusedNoticeShown_ || !running_) return;
+  // A road of its own: a file handed over while the box is shown waits for it, as under any box.
+  onRoad([this] {
+    refusedNoticeShown_ = true;
+    while (!closing_) {
+      std::vector<std::wstring> names;
+      std::size_t count = 0;
+      {
+        const std::lock_guard<std::mutex> lock(refusedLock_);
+        names.swap(refusedFiles_);
+        count = refusedCount_;
+        refusedCount_ = 0;
+        if (count == 0) {
+          refusedNoticePosted_ = false;
+          break;
+        }
+      }
+      messageBox_.show(refusedFilesText(names, count, kHeldFilesMax), L"Parvex Wizard",
+                       plat::ui::MessageIcon::Warning, plat::ui::MessageButtons::Ok);
+    }
+    refusedNoticeShown_ = false;
+  });
 }
 
 void WizardWxApp::bringToFront() {

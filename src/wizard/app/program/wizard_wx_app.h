@@ -24,7 +24,9 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/application_frame.h"
 #include "preferences/application_profile.h"
@@ -93,6 +95,11 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   // goes into the queue through the user-interface thread) or given up (its place is freed).
   void settleHandOver(const std::wstring& name, bool taken, const std::shared_ptr<ApplicationLog>& log);
   void onHandOver(const std::wstring& name);
+  // Listener thread: keeps a refused name for the notice that tells the user of it.
+  void noteRefusedFile(const std::wstring& name);
+  // Tells the user, in one box, of the files refused since the last such box (once the
+  // start-up is done; names refused while the box is shown follow in the next).
+  void showRefusedFiles();
   void savePlacement();
   void restorePlacement();
 
@@ -125,6 +132,11 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   std::deque<HeldFile> heldFiles_;     // offered while a road was under way, oldest first
   std::atomic<int> filesWaiting_{0};   // held, or handed over and on their way to the queue
   std::atomic<bool> takingHandOvers_{true};
+  std::mutex refusedLock_;
+  std::vector<std::wstring> refusedFiles_;  // the first refused not yet told, at most kRefusedNamesShown (guarded)
+  std::size_t refusedCount_ = 0;            // all refused not yet told (guarded by refusedLock_)
+  bool refusedNoticePosted_ = false;        // a showRefusedFiles is on its way (guarded by refusedLock_)
+  bool refusedNoticeShown_ = false;         // the box of refused files is shown
   bool comInitialised_ = false;
 };
 

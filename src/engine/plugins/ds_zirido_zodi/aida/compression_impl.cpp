@@ -6,6 +6,7 @@
 
 #include "aida/aida_exceptions.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/dynamic_library.h"
 #include "pal/exception.h"
 #include "pal/file_name_match.h"
@@ -30,7 +31,7 @@ constexpr TypeEntry kTypes[] = {
 CompressionImpl::CompressionImpl(const std::string& path)
 {
   try {
-    PAL::loadLibrary(PAL::widen(PAL::resolvePathNoCase(path)), L"", m_module, false, RTLD_LOCAL);
+    PAL::loadLibrary(PAL::fileNameToWide(PAL::resolvePathNoCase(path)), L"", m_module, false, RTLD_LOCAL);
   } catch (const PAL::Exception&) {
     throw CAIDACompressionException(1795, kSource, 46, path, "");
   }

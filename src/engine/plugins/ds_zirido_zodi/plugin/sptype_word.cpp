@@ -6,6 +6,7 @@
 #include "ds/utils.h"
 #include "pal/app_error.h"
 #include "pal/file_name_match.h"
+#include "pal/utf8_lenient.h"
 
 namespace raxoeng {
 
@@ -20,7 +21,7 @@ bool isSpace(char c)
 
 std::string ReadSptypeWord(const std::wstring& directory)
 {
-  const std::string path = PAL::resolvePathNoCase(WideToString(directory + L"/SPTYPE"));
+  const std::string path = PAL::resolvePathNoCase(PAL::fileNameToBytes(directory + L"/SPTYPE"));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw PAL::AppError(static_cast<int32_t>(0x8004081A), PAL::Message(0xC802001A).arg(L"Failed to open SPTYPE file"),

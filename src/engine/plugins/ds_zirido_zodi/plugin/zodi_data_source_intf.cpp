@@ -13,6 +13,7 @@
 #include "pal/file_path.h"
 #include "pal/progress.h"
 #include "pal/thread_scratch.h"
+#include "pal/utf8_lenient.h"
 #include "plugin/classic_widen.h"
 #include "plugin/mass_range_mode.h"
 #include "plugin/open_zodi_analysis.h"
@@ -64,12 +65,7 @@ bool existsNoCase(const std::wstring& path)
 {
   // The system reads a path only up to a NUL: such a text names no file of its own.
   if (path.find(L'\0') != std::wstring::npos) return false;
-  std::string name;
-  try {
-    name = PAL::toUtf8(path);
-  } catch (const PAL::StrCodeCvtError&) {
-    return false;
-  }
+  const std::string name = PAL::fileNameToBytes(path);
   struct stat info;
   return !name.empty() && ::stat(PAL::resolvePathNoCase(name).c_str(), &info) == 0;
 }
@@ -124,7 +120,7 @@ void ZodiDataSourceIntf::openAnalysis(const std::wstring& path)
 {
   const std::wstring fileName = analysisFileName();
   const std::wstring directory = FindAnalysisDirectory(path, fileName);
-  boost::shared_ptr<ZODI::IAnalysis> analysis = OpenZodiAnalysis(WideToString(directory), WideToString(fileName));
+  boost::shared_ptr<ZODI::IAnalysis> analysis = OpenZodiAnalysis(PAL::fileNameToBytes(directory), PAL::fileNameToBytes(fileName));
   m_analysis = analysis;
   m_analysisDirectory = directory;
 }
