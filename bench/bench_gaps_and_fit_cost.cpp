@@ -100,7 +100,8 @@ void BM_FinePoints(benchmark::State& state)
   const double span = static_cast<double>(state.range(1)) / 1000.0;
   const double centre = 800.0 + std::min(0.05, span / 2.0);
   raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(
-      800.0, 800.0 + span, static_cast<double>(count - 1) / span, {{centre, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
+      800.0, 800.0 + span + 0.5 * span / static_cast<double>(count - 1), static_cast<double>(count - 1) / span,
+      {{centre, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
   points.resize(count);
   fit(state, points, raxoeng::ProcOpts(), 0);
 }

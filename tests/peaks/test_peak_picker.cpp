@@ -1112,7 +1112,6 @@ TEST(PeakPicker, A32BitProfileWithRepeatedMzGivesItsPeak)
   // values, as the same points as text XY do.
   raxoeng::SpectrumPoints points =
       peaks_test::syntheticProfile(800.0, 801.0, 40000.0, {{800.5, 1, 2000000.0, 0.02}}, 200.0, 20.0, 5);
-  points.resize(40000);
   for (raxoeng::SpectrumPoint& p : points) p.mz = static_cast<double>(static_cast<float>(p.mz));
   ProcOpts options;
   options.setBaselineCorrection(true);
@@ -1146,8 +1145,9 @@ TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
                         Case{800.0, 800.101, 28096, 800.05}, Case{800.0, 801.0, 100000, 800.5}}) {
     const double perDa = static_cast<double>(c.count - 1) / (c.last - c.first);
     raxoeng::SpectrumPoints points =
-        peaks_test::syntheticProfile(c.first, c.last, perDa, {{c.mz, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
+        peaks_test::syntheticProfile(c.first, c.last + 0.5 / perDa, perDa, {{c.mz, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
     points.resize(c.count);
+    ASSERT_LE(points.back().mz, c.last + 1e-9) << c.count;
     const ChildOutcome outcome = runWithCpuLimit(5, [&] {
       PeakPicker picker;
       return static_cast<int>(std::min<std::size_t>(detect(picker, *asDelivered(points, ProcOpts()))->size(), 100));
