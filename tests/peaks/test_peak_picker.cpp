@@ -662,11 +662,13 @@ TEST(PeakPicker, AgreesWithOpenMSPeakPickerHiRes)
 namespace {
 
 // A text-like profile (format 3, as delivered) prepared for the fit.
-SmartPtr<Spectrum> asDelivered(const raxoeng::SpectrumPoints& points, const ProcOpts& options)
+// A profile as text XY delivers one (format 3, grid state 0: the points as they lie), or with
+// grid state 1 as the mzXML plug-in does (a profile its source asks to regrid).
+SmartPtr<Spectrum> asDelivered(const raxoeng::SpectrumPoints& points, const ProcOpts& options, int32_t gridState = 0)
 {
   SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
   record->formatCode = 3;
-  record->profileState = 0;
+  record->profileState = gridState;
   *record->points = points;
   SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
                                            raxoeng::EventSocketPtr()));
@@ -1019,20 +1021,6 @@ TEST(PeakPicker, AnMzOf1e308IsSplitOffTheMeasuredPoints)
 
 namespace {
 
-// A profile that its source asks to regrid (format 3, grid state 1), as the mzXML plug-in
-// delivers one.
-SmartPtr<Spectrum> toRegrid(const raxoeng::SpectrumPoints& points, const ProcOpts& options)
-{
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  *record->points = points;
-  SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
-                                           raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
-  return spectrum;
-}
-
 // Two windows of 2 Da, each with a noisy floor and one envelope, `apart` Da from each other.
 raxoeng::SpectrumPoints twoWindows(double apart, uint32_t seed)
 {
@@ -1061,7 +1049,7 @@ TEST(PeakPicker, NoPeakWhereNothingWasMeasured)
       for (const bool regrid : {false, true}) {
         const std::string name = std::to_string(apart) + (baseline ? " baseline" : "") + (regrid ? " regrid" : " xy");
         PeakPicker picker;
-        const SmartPtr<PeakColln> found = detect(picker, regrid ? *toRegrid(points, options) : *asDelivered(points, options));
+        const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
         for (const raxoeng::Peak& p : found->peaks()) {
           EXPECT_FALSE(p.mz > 602.5 && p.mz < 601.5 + apart) << name << ": a peak at " << p.mz;
         }
@@ -1092,7 +1080,7 @@ TEST(PeakPicker, AStrayFarPointCostsNoMoreThanThePointsMeasured)
       ProcOpts options;
       options.setRegriddingPointsPerDa(raxoeng::optionScanType(1), 100);
       PeakPicker picker;
-      const SmartPtr<PeakColln> found = detect(picker, regrid ? *toRegrid(points, options) : *asDelivered(points, options));
+      const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
       bool real = false;
       for (const raxoeng::Peak& p : found->peaks()) {
         if (p.mz > 803.0) return 2;
@@ -1120,7 +1108,7 @@ TEST(PeakPicker, A32BitProfileWithRepeatedMzGivesItsPeak)
     PeakPicker picker;
     PAL::RecordingEventHandler log;
     SmartPtr<PeakColln> found;
-    ASSERT_NO_THROW(found = detect(picker, regrid ? *toRegrid(points, options) : *asDelivered(points, options), false,
+    ASSERT_NO_THROW(found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options), false,
                                    log.socket()))
         << regrid;
     const auto near = std::find_if(found->peaks().begin(), found->peaks().end(),

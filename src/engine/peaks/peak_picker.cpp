@@ -779,15 +779,25 @@ bool PeakPicker::regriddable(const Spectrum& spectrum)
          spectrum.points().size() >= 2;
 }
 
-PAL::SmartPtr<Spectrum> PeakPicker::regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
-                                                  const EventSocketPtr& log)
+namespace {
+
+// A copy of the spectrum's points, of its format, to be put on a grid (grid state 1).
+PAL::SmartPtr<Spectrum> copyToRegrid(const Spectrum& spectrum, const EventSocketPtr& log)
 {
   PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
   record->formatCode = spectrum.format();
   record->profileState = 1;
   *record->points = spectrum.points();
-  PAL::SmartPtr<Spectrum> copy(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                            spectrum.precursorCharge(), spectrum.options(), log));
+  return PAL::SmartPtr<Spectrum>(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
+                                              spectrum.precursorCharge(), spectrum.options(), log));
+}
+
+}  // namespace
+
+PAL::SmartPtr<Spectrum> PeakPicker::regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
+                                                  const EventSocketPtr& log)
+{
+  PAL::SmartPtr<Spectrum> copy = copyToRegrid(spectrum, log);
   copy->prepare(log, &cancel);
   return copy;
 }
@@ -809,12 +819,7 @@ bool PeakPicker::denserThanFit(const Spectrum& spectrum, const ProcOpts& options
 PAL::SmartPtr<Spectrum> PeakPicker::fitGridCopy(const Spectrum& spectrum, const ProcOpts& options,
                                                 const CancelFlag& cancel, const EventSocketPtr& log)
 {
-  PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
-  record->formatCode = spectrum.format();
-  record->profileState = 1;
-  *record->points = spectrum.points();
-  PAL::SmartPtr<Spectrum> copy(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                            spectrum.precursorCharge(), spectrum.options(), log));
+  PAL::SmartPtr<Spectrum> copy = copyToRegrid(spectrum, log);
   copy->prepareOnGrid(log, options.expectedPeakWidth() / kFitPointsPerWidth, &cancel);
   return copy;
 }
