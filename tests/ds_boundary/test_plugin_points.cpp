@@ -1,8 +1,9 @@
 // Points of every plug-in pass one boundary, the engine's scans: points that are not finite
-// numbers are dropped there, and absurd but finite m/z values are refused by the spectrum's
-// checked grid sizing, never converted unchecked. One table over the text XY and mzXML
-// plug-ins; each case runs in a child whose memory is limited, so that a grid sized from the
-// m/z span fails there.
+// numbers are dropped there, a far m/z is split off by the spectrum's grid (no grid is built
+// over the gap before it), and an absurd but finite one that no grid index can hold is refused by
+// the checked grid sizing, never converted unchecked. One
+// table over the text XY and mzXML plug-ins; each case runs in a child whose memory is limited,
+// so that a grid sized from the m/z span fails there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,18 +44,18 @@ std::string mzxmlFile(const std::vector<float>& values) {
 
 }  // namespace
 
-TEST(PluginPoints, NonFiniteDroppedAndAbsurdRefusedOnceForEveryPlugin) {
+TEST(PluginPoints, NonFiniteDroppedFarSplitOffAndAbsurdRefusedForEveryPlugin) {
     const int32_t text = raxoeng::raxoDataSourceFormatText;
     const int32_t mzxml = raxoeng::raxoDataSourceFormatMzXML;
     const std::vector<Case> cases = {
-        {"text: one far point", text, "100 10\n100.2 5\n1e7 20\n", {100, 100.2, 1e7}, false, kGridRefused},
+        {"text: one far point", text, "100 10\n100.2 5\n1e7 20\n", {100, 100.2, 1e7}, false, kPrepared},
         {"text: absurd m/z", text, "100 10\n3e38 20\n", {100, 3e38}, false, kGridRefused},
         {"text: m/z past any integer", text, "100 10\n1e300 20\n", {100, 1e300}, false, kGridRefused},
         {"text: sound", text, "100 10\n300 20\n", {100, 300}, false, kPrepared},
         {"mzXML: infinite m/z", mzxml, mzxmlFile({100, 10, kInfF, 5, 300, 30}), {100, 300}, true, kPrepared},
         {"mzXML: NaN intensity", mzxml, mzxmlFile({100, kNanF, 200, 20, 300, 30}), {200, 300}, true, kPrepared},
         {"mzXML: infinite intensity", mzxml, mzxmlFile({100, 10, 200, kInfF, 300, 30}), {100, 300}, true, kPrepared},
-        {"mzXML: one far point", mzxml, mzxmlFile({100, 10, 1e7f, 20}), {100, 1e7}, false, kGridRefused},
+        {"mzXML: one far point", mzxml, mzxmlFile({100, 10, 1e7f, 20}), {100, 1e7}, false, kPrepared},
         {"mzXML: float maximum m/z", mzxml, mzxmlFile({100, 10, 3e38f, 20}), {100, 3e38f}, false, kGridRefused},
     };
     const std::string folder = makeTestFolderWithRegistry("plugin_points");

@@ -323,3 +323,32 @@ TEST(TextExport, ExtremePrecursorAndTotalIonCurrentAreWrittenAsFiniteNumbers)
     }
   }
 }
+
+TEST(TextExport, ExtremeRetentionTimesInTitlesAreFiniteNumbers)
+{
+  // A retention time of 1e303 s in microseconds, and of 1e306 s in milliseconds, leaves the
+  // finite range: the title's time, as every number of an export, is the largest finite value;
+  // the scan times of the SCANS line stay as they are.
+  struct Case {
+    double seconds;
+    int32_t units;
+  };
+  for (const Case c : {Case{1e303, 1}, Case{1e306, 2}}) {
+    const Source s({scanHeader(10, 2, c.seconds, 5000.0, 600.5, 2), scanHeader(11, 2, c.seconds, 5000.0, 600.5, 2)},
+                   L"/data/late.mzXML");
+    SmartPtr<PeakList> list(
+        new PeakList(s.pool, s.group(3, {10, 11}, 2), peaks(msmsPeaks()), 600.5, static_cast<int16_t>(2)));
+    list->setId(3);
+    for (const int32_t format : {PeakListFmtOpts::kFormatPGF, PeakListFmtOpts::kFormatComprehensive}) {
+      PeakListFmtOpts options = defaults();
+      options.setFormat(format);
+      options.setTitleTimeUnits(c.units);
+      options.setAddPGFScansParameter(true);
+      const std::string text = exportText(*list, options);
+      const std::string name = std::to_string(c.seconds) + " s, units " + std::to_string(c.units);
+      EXPECT_EQ(text.find("inf"), std::string::npos) << name << "\n" << text;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << name << "\n" << text;
+      EXPECT_NE(text.find("rt=1.79769e+308"), std::string::npos) << name << "\n" << text;
+    }
+  }
+}

@@ -298,6 +298,12 @@ TEST(MessageArgTest, FormatsArguments)
       {Message(1).arg(2.0, -1, 'g', 0, true), L"2.00000"},
       {Message(1).arg(2.5, 1, 'f', 6), L"   2.5"},
       {Message(1).arg(1234.4, 0, 'f'), L"1234"},
+      // No argument is inf or nan: the largest finite value of the sign, and 0.
+      {Message(1).arg(std::numeric_limits<double>::infinity(), 8, 'g'), L"1.7976931e+308"},
+      {Message(1).arg(-std::numeric_limits<double>::infinity()), L"-1.79769e+308"},
+      {Message(1).arg(std::numeric_limits<double>::quiet_NaN(), 8, 'g'), L"0"},
+      {Message(1).arg(-std::numeric_limits<double>::quiet_NaN()), L"0"},
+      {Message(1).arg(std::numeric_limits<double>::infinity(), 3, 'e', 0, true), L"1.798e+308"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.message.arguments().size(), 1u) << c.expected;
@@ -374,6 +380,9 @@ TEST(MessageArgTest, DoublesAreWrittenAsTheClassicStreamWritesThem)
     values.push_back((i % 2 == 0 ? 1 : -1) * magnitude * std::uniform_real_distribution<double>(1.0, 10.0)(random));
   }
   for (double v : values) {
+    // Infinities and nan are written as the largest finite value of their sign and as 0.
+    const double shown =
+        std::isnan(v) ? 0.0 : std::isinf(v) ? std::copysign(std::numeric_limits<double>::max(), v) : v;
     for (char style : {'g', 'f', 'e'}) {
       for (int precision : {-1, 0, 1, 2, 6, 8, 12, 17, 30}) {
         for (int width : {0, 6, 40}) {
@@ -381,7 +390,7 @@ TEST(MessageArgTest, DoublesAreWrittenAsTheClassicStreamWritesThem)
             SCOPED_TRACE(testing::Message() << v << " " << style << precision << " width " << width << " point "
                                             << showPoint);
             EXPECT_EQ(Message(1).arg(v, precision, style, width, showPoint).arguments()[0],
-                      printfText(v, precision, style, width, showPoint));
+                      printfText(shown, precision, style, width, showPoint));
           }
         }
       }

@@ -662,11 +662,13 @@ TEST(PeakPicker, AgreesWithOpenMSPeakPickerHiRes)
 namespace {
 
 // A text-like profile (format 3, as delivered) prepared for the fit.
-SmartPtr<Spectrum> asDelivered(const raxoeng::SpectrumPoints& points, const ProcOpts& options)
+// A profile as text XY delivers one (format 3, grid state 0: the points as they lie), or with
+// grid state 1 as the mzXML plug-in does (a profile its source asks to regrid).
+SmartPtr<Spectrum> asDelivered(const raxoeng::SpectrumPoints& points, const ProcOpts& options, int32_t gridState = 0)
 {
   SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
   record->formatCode = 3;
-  record->profileState = 0;
+  record->profileState = gridState;
   *record->points = points;
   SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
                                            raxoeng::EventSocketPtr()));
@@ -880,12 +882,12 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
   }
 }
 
-TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumIsRefusedAtOnce)
+TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumCostsLittle)
 {
   // Four envelopes on 14,001 and 140,001 points spanning m/z 430 to 570: at the default widths
-  // the four are found (with their charges); an expected width of 1000 (allowed, with a maximum of 1000) cannot be
-  // fitted there and costs minutes. Refused with a warning naming the option, within 5 s of
-  // processor time.
+  // the four are found (with their charges); an expected width of 1000 (allowed, with a maximum
+  // of 1000) is fitted on a grid of a fixed number of points per expected width: within 5 s of
+  // processor time, where the fit on the points as they lie costs minutes.
   const std::vector<Envelope> envelopes = {
       {450.25, 1, 20000.0, 0.3}, {480.4, 2, 16000.0, 0.3}, {520.1, 1, 18000.0, 0.3}, {550.3, 2, 15000.0, 0.3}};
   for (double perDa : {100.0, 1000.0}) {
@@ -894,11 +896,8 @@ TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumIsRefusedAtOnce)
     wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
     const ChildOutcome outcome = runWithCpuLimit(5, [&] {
       PeakPicker picker;
-      PAL::RecordingEventHandler log;
-      SmartPtr<PeakColln> peaks = detect(picker, *asDelivered(points, wide), false, log.socket());
-      const std::vector<uint32_t> ids = log.logMessageIds();
-      const bool warned = std::count(ids.begin(), ids.end(), PeakPicker::kWideWidthMessageId) == 1;
-      return peaks->empty() && warned ? 0 : 1;
+      detect(picker, *asDelivered(points, wide));
+      return 0;
     });
     EXPECT_TRUE(outcome.exited) << perDa << " points per Da: ended by signal " << outcome.code;
     EXPECT_EQ(outcome.code, 0) << perDa;
@@ -932,8 +931,6 @@ TEST(PeakPicker, NarrowSpectraWithAWiderExpectedWidthKeepTheirPeaks)
     PeakPicker picker;
     PAL::RecordingEventHandler log;
     const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, options), false, log.socket());
-    const std::vector<uint32_t> ids = log.logMessageIds();
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), PeakPicker::kWideWidthMessageId), 0) << c.envelope.mz;
     ASSERT_FALSE(found->empty()) << c.envelope.mz;
     const auto near = std::find_if(found->peaks().begin(), found->peaks().end(), [&](const raxoeng::Peak& p) {
       return std::fabs(p.mz - c.envelope.mz) < 0.005;
@@ -1009,24 +1006,142 @@ TEST(PeakPicker, ZeroFlankedProfileIsFittedAsItsRegriddedPoints)
   }
 }
 
-TEST(PeakPicker, AnAxisNoGridCanHoldKeepsItsOwnFailure)
+TEST(PeakPicker, AnMzOf1e308IsSplitOffTheMeasuredPoints)
 {
-  // A text spectrum whose last m/z is 1e308: neither its points as delivered nor a grid over
-  // them can be fitted. The failure is the axis failure of the points (0x80040827), naming a
-  // number, not an error of the grid tried after it.
+  // A text spectrum whose last m/z is 1e308: no grid can reach it, and no regrid is built over
+  // the gap before it. The point is split off, and the measured points are fitted alone.
   raxoeng::SpectrumPoints points;
   for (int i = 0; i < 40; ++i) points.push_back({400.0 + 0.1 * i, 10.0 + i % 5});
   points.push_back({1e308, 12.0});
   PeakPicker picker;
-  uint32_t code = 0;
-  std::wstring argument;
-  try {
-    detect(picker, *asDelivered(points, msOptions()));
-  } catch (const PAL::AppError& e) {
-    code = static_cast<uint32_t>(e.hresult());
-    argument = e.message().arguments().empty() ? L"" : e.message().arguments()[0];
+  SmartPtr<PeakColln> found;
+  ASSERT_NO_THROW(found = detect(picker, *asDelivered(points, msOptions())));
+  for (const raxoeng::Peak& p : found->peaks()) EXPECT_LT(p.mz, 405.0);
+}
+
+namespace {
+
+// Two windows of 2 Da, each with a noisy floor and one envelope, `apart` Da from each other.
+raxoeng::SpectrumPoints twoWindows(double apart, uint32_t seed)
+{
+  raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(600.0, 602.0, 100.0, {{600.6, 1, 30000.0, 0.05}}, 200.0, 20.0, seed);
+  const raxoeng::SpectrumPoints far = peaks_test::syntheticProfile(
+      602.0 + apart, 604.0 + apart, 100.0, {{602.6 + apart, 1, 30000.0, 0.05}}, 200.0, 20.0, seed + 1);
+  points.insert(points.end(), far.begin(), far.end());
+  return points;
+}
+
+}  // namespace
+
+TEST(PeakPicker, NoPeakWhereNothingWasMeasured)
+{
+  // Two measured windows 200 and 20 Da apart, as text XY (points as they lie) and as a profile
+  // its source asks to regrid, with and without baseline correction: no peak lies in the gap
+  // (where the regrid's line across it gave dozens as wide as the options allow), and without
+  // baseline correction each window keeps its own peak.
+  for (const double apart : {200.0, 20.0}) {
+    const raxoeng::SpectrumPoints points = twoWindows(apart, 11);
+    for (const bool baseline : {false, true}) {
+      ProcOpts options;
+      options.setBaselineCorrection(baseline);
+      options.setPeakWidthRange(0.01, 0.1, 1.0);
+      for (const bool regrid : {false, true}) {
+        const std::string name = std::to_string(apart) + (baseline ? " baseline" : "") + (regrid ? " regrid" : " xy");
+        PeakPicker picker;
+        const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
+        for (const raxoeng::Peak& p : found->peaks()) {
+          EXPECT_FALSE(p.mz > 602.5 && p.mz < 601.5 + apart) << name << ": a peak at " << p.mz;
+        }
+        if (baseline) continue;
+        for (const double mz : {600.6, 602.6 + apart}) {
+          EXPECT_TRUE(std::any_of(found->peaks().begin(), found->peaks().end(),
+                                  [&](const raxoeng::Peak& p) { return std::fabs(p.mz - mz) < 0.1; }))
+              << name << ": no peak at " << mz;
+        }
+      }
+    }
   }
-  EXPECT_EQ(code, 0x80040827u);
-  EXPECT_EQ(argument.find(L"nan"), std::wstring::npos) << PAL::toUtf8(argument);
-  EXPECT_EQ(argument.find(L"inf"), std::wstring::npos) << PAL::toUtf8(argument);
+}
+
+TEST(PeakPicker, AStrayFarPointCostsNoMoreThanThePointsMeasured)
+{
+  // A window at m/z 800-802 with one peak at 801, and one stray point at m/z 1e6: a grid over the
+  // whole range would hold ten million points. As text XY and as a profile to regrid: the real
+  // peak is found, nothing beyond the window, within 5 s of processor time and 512 MiB.
+  raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(800.0, 802.0, 100.0, {{801.0, 1, 30000.0, 0.05}}, 200.0, 20.0, 3);
+  points.push_back({1e6, 250.0});
+  for (const bool regrid : {false, true}) {
+    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
+      const rlimit memory{512u << 20, 512u << 20};
+      if (!kSanitizedBuild && ::setrlimit(RLIMIT_AS, &memory) != 0) return 3;
+      // The window's own sampling: a regrid at 100 points per Da.
+      ProcOpts options;
+      options.setRegriddingPointsPerDa(raxoeng::optionScanType(1), 100);
+      PeakPicker picker;
+      const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
+      bool real = false;
+      for (const raxoeng::Peak& p : found->peaks()) {
+        if (p.mz > 803.0) return 2;
+        real = real || std::fabs(p.mz - 801.0) < 0.1;
+      }
+      return real ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.exited) << regrid << ": ended by signal " << outcome.code;
+    EXPECT_EQ(outcome.code, 0) << regrid;
+  }
+}
+
+TEST(PeakPicker, A32BitProfileWithRepeatedMzGivesItsPeak)
+{
+  // 40,000 points over m/z 800-801 (every 2.5e-5 Da) read as 32-bit values: runs of two and three
+  // equal m/z. Regridded at 100 points per Da, the scan gives its peak at 800.5, with finite
+  // values, as the same points as text XY do.
+  raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(800.0, 801.0, 40000.0, {{800.5, 1, 2000000.0, 0.02}}, 200.0, 20.0, 5);
+  for (raxoeng::SpectrumPoint& p : points) p.mz = static_cast<double>(static_cast<float>(p.mz));
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(1), 100);
+  for (const bool regrid : {true, false}) {
+    PeakPicker picker;
+    PAL::RecordingEventHandler log;
+    SmartPtr<PeakColln> found;
+    ASSERT_NO_THROW(found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options), false,
+                                   log.socket()))
+        << regrid;
+    const auto near = std::find_if(found->peaks().begin(), found->peaks().end(),
+                                   [](const raxoeng::Peak& p) { return std::fabs(p.mz - 800.5) < 0.01; });
+    ASSERT_NE(near, found->peaks().end()) << regrid;
+    EXPECT_TRUE(std::isfinite(near->area) && near->area > 0.0) << regrid;
+  }
+}
+
+TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
+{
+  // Text XY profiles finer than the expected width needs, each fitted within 5 s of processor
+  // time: 6,144 and 6,145 points over 0.099 Da (no cliff between them: the same peaks), 28,096
+  // points over 0.101 Da, 100,000 points over 1 Da. The child's exit code is its peak count.
+  struct Case {
+    double first, last;
+    std::size_t count;
+    double mz;
+  };
+  std::vector<int> found;
+  for (const Case& c : {Case{800.0, 800.099, 6144, 800.05}, Case{800.0, 800.099, 6145, 800.05},
+                        Case{800.0, 800.101, 28096, 800.05}, Case{800.0, 801.0, 100000, 800.5}}) {
+    const double perDa = static_cast<double>(c.count - 1) / (c.last - c.first);
+    raxoeng::SpectrumPoints points =
+        peaks_test::syntheticProfile(c.first, c.last + 0.5 / perDa, perDa, {{c.mz, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
+    points.resize(c.count);
+    ASSERT_LE(points.back().mz, c.last + 1e-9) << c.count;
+    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
+      PeakPicker picker;
+      return static_cast<int>(std::min<std::size_t>(detect(picker, *asDelivered(points, ProcOpts()))->size(), 100));
+    });
+    EXPECT_TRUE(outcome.exited) << c.count << ": ended by signal " << outcome.code;
+    found.push_back(outcome.exited ? outcome.code : -1);
+  }
+  EXPECT_EQ(found[0], found[1]);
 }

@@ -53,25 +53,28 @@ protected:
 TEST_F(GridCeilingTest, FarOrAbsurdPointsAreRefusedBeforeAllocating)
 {
   // Default options: 10 points per Da for uncentroiding and regridding. Each grid below would
-  // take more than the child's 1 GiB if it were sized from its span.
+  // take more than the child's 1 GiB if it were sized from its span. One far point is split off
+  // (no grid over the gap before it: prepared within the limit); a point that no grid index can
+  // hold is refused.
   struct Case {
     const char* name;
     int32_t format;
     int32_t gridState;
     double stepping;
     SpectrumPoints points;
+    int outcome;
   };
   const Case cases[] = {
-      {"centroids, one far point", 0, -1, 0.0, {{100.0, 10}, {100.2, 5}, {1e9, 20}}},
-      {"other profile, one far point", 3, 1, 0.0, {{100.0, 10}, {100.1, 5}, {100.4, 3}, {1e9, 20}}},
-      {"uneven linear profile, one far point", 1, 1, 0.1, {{100.0, 10}, {100.1, 5}, {100.25, 3}, {1e9, 20}}},
-      {"one centroid at the float maximum", 0, -1, 0.0, {{3e38, 1}}},
-      {"profile up to 3e38", 3, 1, 0.0, {{100.0, 1}, {3e38, 1}}},
-      {"profile up to infinity", 3, 1, 0.0, {{100.0, 1}, {kInf, 1}}},
-      {"centroids up to infinity", 0, -1, 0.0, {{100.0, 1}, {kInf, 1}}},
+      {"centroids, one far point", 0, -1, 0.0, {{100.0, 10}, {100.2, 5}, {1e9, 20}}, kPrepared},
+      {"other profile, one far point", 3, 1, 0.0, {{100.0, 10}, {100.1, 5}, {100.4, 3}, {1e9, 20}}, kPrepared},
+      {"uneven linear profile, one far point", 1, 1, 0.1, {{100.0, 10}, {100.1, 5}, {100.25, 3}, {1e9, 20}}, kPrepared},
+      {"one centroid at the float maximum", 0, -1, 0.0, {{3e38, 1}}, kRefused},
+      {"profile up to 3e38", 3, 1, 0.0, {{100.0, 1}, {3e38, 1}}, kRefused},
+      {"profile up to infinity", 3, 1, 0.0, {{100.0, 1}, {kInf, 1}}, kRefused},
+      {"centroids up to infinity", 0, -1, 0.0, {{100.0, 1}, {kInf, 1}}, kRefused},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prepareInChild(c.format, c.gridState, c.stepping, c.points), kRefused) << c.name;
+    EXPECT_EQ(prepareInChild(c.format, c.gridState, c.stepping, c.points), c.outcome) << c.name;
   }
   // A spectrum that fits is prepared as before.
   EXPECT_EQ(prepareInChild(0, -1, 0.0, {{100.0, 10}, {2000.0, 20}}), kPrepared);

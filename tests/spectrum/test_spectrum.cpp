@@ -521,3 +521,59 @@ TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
   EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
   EXPECT_EQ(outcome.code, 0);
 }
+
+TEST(Regrid, NoLineIsDrawnAcrossAGap)
+{
+  // Two stretches of a floor of 100 (every 0.01 from m/z 500 to 502 and from 560 to 562): the
+  // regrid (10 points per Da, expected peak width 0.1) holds no signal more than one step
+  // inside the gap between them, and the stretches keep their floor.
+  SpectrumPoints points = evenPoints(500.0, 0.01, 201, 100.0);
+  const SpectrumPoints far = evenPoints(560.0, 0.01, 201, 100.0);
+  points.insert(points.end(), far.begin(), far.end());
+  for (const int32_t gridState : {1, 0}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, gridState, 0.0, points);
+    s->regrid({}, 0.1, true);
+    ASSERT_NEAR(static_cast<double>(s->points().size()), 621.0, 1.0) << gridState;
+    for (const SpectrumPoint& q : s->points()) {
+      if (q.mz > 502.15 && q.mz < 559.85) {
+        EXPECT_EQ(q.intensity, 0.0) << q.mz;
+      } else if ((q.mz > 500.05 && q.mz < 501.95) || (q.mz > 560.05 && q.mz < 561.95)) {
+        EXPECT_NEAR(q.intensity, 100.0, 1e-9) << q.mz;
+      }
+    }
+  }
+}
+
+TEST(Regrid, AFarGapIsNotBuiltAndPointsOfOneMzAreSummed)
+{
+  // A stretch at m/z 800 and one point at 1e6: a grid over the gap would take ten million
+  // points; the grid is split there instead (grid state 1), two pieces of the points' size, in
+  // a child limited to 256 MiB of address space. Runs of equal m/z (a 32-bit reader) are merged
+  // into one point with their summed intensity before anything is interpolated: finite values.
+  SpectrumPoints points = evenPoints(800.0, 0.01, 201, 100.0);
+  points.push_back({1e6, 50.0});
+  const int result = runWithMemoryLimit(256u << 20, [&] {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
+    s->prepare({});
+    const SpectrumPoints& p = s->points();
+    const bool split = s->gridState() == 1 && p.size() < 64 && p.back().mz > 999999.0 && p.front().mz < 800.1;
+    return split ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+
+  SpectrumPoints repeats;
+  for (int i = 0; i < 300; ++i) {
+    const double mz = static_cast<double>(static_cast<float>(800.0 + 2.5e-5 * i));
+    repeats.push_back({mz, 10.0 + (i % 7)});
+  }
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, repeats);
+  s->regrid({}, 1e-3, true);
+  ASSERT_GT(s->points().size(), 5u);
+  double sum = 0.0;
+  for (const SpectrumPoint& q : s->points()) {
+    ASSERT_TRUE(std::isfinite(q.intensity)) << q.mz;
+    sum += q.intensity;
+  }
+  // Each m/z holds two or three points of 10 to 16: summed, the profile lies well above 16.
+  EXPECT_GT(sum / static_cast<double>(s->points().size()), 20.0);
+}

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -191,12 +192,16 @@ Message& Message::arg(double value, int precision, char style, int width, bool s
     default:
       throw AssertFailure(L"Invalid style parameter.", 380, "msgcatalog");
   }
+  // No message shows inf or nan: a value past the finite range is the nearest finite one, a value
+  // that is no number is 0, as in every number the system exports.
+  if (std::isnan(value)) value = 0.0;
+  if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
   std::wstring text;
   if (!showPoint && std::isfinite(value) && plainDoubleText(value, precision >= 0 ? precision : 6, format, width, text)) {
     m_arguments.push_back(std::move(text));
     return *this;
   }
-  // The stream for the rest: showpoint, infinities and NaN, very long fixed texts.
+  // The stream for the rest: showpoint, very long fixed texts.
   std::wostringstream out;
   out.imbue(std::locale::classic());
   if (style == 'e') out << std::scientific;

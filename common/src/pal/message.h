@@ -43,7 +43,8 @@ public:
   // A floating-point value: style 'e' scientific, 'f' fixed, 'g' general; any other style
   // is AssertFailure "Invalid style parameter." (msgcatalog, line 380) and appends nothing.
   // precision >= 0 sets the precision (negative keeps 6); width > 0 right-aligns with
-  // spaces; showPoint forces the decimal point.
+  // spaces; showPoint forces the decimal point. No text is ever inf or nan: an infinity is
+  // written as the largest finite value of its sign, nan as 0.
   Message& arg(double value, int precision = -1, char style = 'g', int width = 0,
                bool showPoint = false);
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "eng/export_number.h"
 #include "eng/raxo_settings.h"
 #include "pal/app_error.h"
 #include "pal/assert_failure.h"
@@ -509,6 +510,13 @@ std::wstring line(const wchar_t* name, const T& value)
   out.imbue(std::locale::classic());
   out << name << L" = " << value;
   return out.str();
+}
+
+// A number of the listing as every number of an export is written (the listing heads the
+// text peak lists).
+std::wstring line(const wchar_t* name, double value)
+{
+  return std::wstring(name) + L" = " + exportNumberText(value, 6);
 }
 
 template <class Container>

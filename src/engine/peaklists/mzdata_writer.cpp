@@ -5,7 +5,7 @@
 #include <string>
 
 #include "eng/dsi_factory_mgr.h"
-#include "eng/finite_mean.h"
+#include "eng/export_number.h"
 #include "pal/general_number_text.h"
 #include "eng/peak.h"
 #include "eng/peak_list.h"
@@ -40,8 +40,7 @@ constexpr int kDigits = 6;
 
 std::wstring num(double value)
 {
-  // Never inf or nan: a value past the finite range is written as the nearest finite one.
-  return PAL::generalWText(finiteOrClamped(value), kDigits);
+  return exportNumberText(value, kDigits);
 }
 
 void cvParam(xmlu::XmlWriter& writer, const wchar_t* accession, const wchar_t* name, const std::wstring& value)

@@ -1,5 +1,6 @@
 #include "eng/peak_list.h"
 #include "eng/finite_mean.h"
+#include "eng/export_number.h"
 
 #include <algorithm>
 #include <locale>
@@ -19,6 +20,9 @@ namespace raxoeng {
 namespace {
 
 const char* const kSource = "peak_list";
+// Significant digits of the retention time in a title and in the scan times of a list.
+constexpr int kTitleTimeDigits = 6;
+constexpr int kScanTimeDigits = 8;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -159,7 +163,9 @@ std::wstring PeakList::scanTitle(const PAL::SmartPtr<Scan>& scan, const PeakList
 {
   if (!scan) return std::wstring();
   std::wostringstream out = classicStream();
-  out << scan->id() << L" (rt=" << scan->time(options.titleTimeUnits());
+  // The time as every number of an export is written: an extreme one (1e303 s in microseconds)
+  // is the largest finite value, never inf.
+  out << scan->id() << L" (rt=" << exportNumberText(scan->time(options.titleTimeUnits()), kTitleTimeDigits);
   if (options.titleIncludeScanLabel()) appendLabel(out, scan->label(), format);
   out << L")";
   return out.str();
@@ -192,7 +198,6 @@ void PeakList::scanIdsAndTimes(std::wstring& ids, std::wstring& times) const
   const PAL::SmartPtr<ScanCollection> scans = scanColln();
   std::wostringstream idText = classicStream();
   std::wostringstream timeText = classicStream();
-  timeText.precision(8);
   const int32_t kSeconds = 3;
   PAL::SmartPtr<Scan> runFirst;
   PAL::SmartPtr<Scan> previous;
@@ -203,10 +208,10 @@ void PeakList::scanIdsAndTimes(std::wstring& ids, std::wstring& times) const
       timeText << L',';
     }
     idText << runFirst->id();
-    timeText << runFirst->time(kSeconds);
+    timeText << exportNumberText(runFirst->time(kSeconds), kScanTimeDigits);
     if (previous.get() != runFirst.get()) {
       idText << L'-' << previous->id();
-      timeText << L'-' << previous->time(kSeconds);
+      timeText << L'-' << exportNumberText(previous->time(kSeconds), kScanTimeDigits);
     }
   };
   for (ScanCollection::Iterator it = scans->begin(); it != scans->end(); ++it) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pal/general_number_text.h"
-#include "eng/finite_mean.h"
+#include "eng/export_number.h"
 #include "eng/peak.h"
 #include "eng/peak_list.h"
 #include "eng/peak_list_fmt_opts.h"
@@ -65,9 +65,7 @@ public:
   void number(double value)
   {
     char buffer[PAL::kGeneralTextMax];
-    // A value past the finite range (a mass computed from an extreme precursor m/z) is written
-    // as the nearest finite one: no peak list carries inf or nan.
-    m_text.append(buffer, PAL::formatGeneral(finiteOrClamped(value), m_precision, buffer));
+    m_text.append(buffer, exportNumber(value, m_precision, buffer));
   }
   template <typename Int>
   void integer(Int value)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "eng/grid_ceiling.h"
 #include "eng/signal_kernels.h"
 #include "eng/task_cancelled_exception.h"
 #include "math_xtra/math_xtra.h"
@@ -621,7 +622,9 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   uint32_t assigned = 0;
   std::vector<double> fit;
 
+  m_ranksUsed = 0;
   for (uint32_t rank = 1; rank <= maxIterations; ++rank) {
+    m_ranksUsed = rank;
     std::fill(m_sigma.begin(), m_sigma.end(), sigmaExpected);
     uint32_t position = bestScoreIndex();
     double mz = mzAt(position);
@@ -673,10 +676,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     SignalPeak candidate(first, last);
     Peak& peak = candidate.peak;
     peak.mz = massW / w;
-    peak.area = area;
+    peak.area = area * m_areaScale;
     peak.sigma = sigmaW;
     peak.rho = m_rho[winner];
-    peak.snRatio = height;
+    peak.snRatio = height * m_snScale;
     peak.rank = rank;
     peak.selector = 0;
     peak.setCharge(negative ? static_cast<int16_t>(-w) : w);
@@ -776,24 +779,110 @@ bool PeakPicker::regriddable(const Spectrum& spectrum)
          spectrum.points().size() >= 2;
 }
 
-PAL::SmartPtr<Spectrum> PeakPicker::regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
-                                                  const EventSocketPtr& log)
+namespace {
+
+// A copy of the spectrum's points, of its format, to be put on a grid (grid state 1).
+PAL::SmartPtr<Spectrum> copyToRegrid(const Spectrum& spectrum, const EventSocketPtr& log)
 {
   PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
   record->formatCode = spectrum.format();
   record->profileState = 1;
   *record->points = spectrum.points();
-  PAL::SmartPtr<Spectrum> copy(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                            spectrum.precursorCharge(), spectrum.options(), log));
+  return PAL::SmartPtr<Spectrum>(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
+                                              spectrum.precursorCharge(), spectrum.options(), log));
+}
+
+}  // namespace
+
+PAL::SmartPtr<Spectrum> PeakPicker::regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
+                                                  const EventSocketPtr& log)
+{
+  PAL::SmartPtr<Spectrum> copy = copyToRegrid(spectrum, log);
   copy->prepare(log, &cancel);
   return copy;
 }
 
-PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const ProcOpts& options,
-                                               const FeatureFlags& features, double tolerance,
-                                               std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
-                                               const EventSocketPtr& log, const ProgressPtr& progress)
+bool PeakPicker::splitGrid(const Spectrum& spectrum)
 {
+  return spectrum.isPrepared() && spectrum.format() == 1 && spectrum.gridState() == 1 && spectrum.stepping() > 0.0;
+}
+
+bool PeakPicker::denserThanFit(const Spectrum& spectrum, const ProcOpts& options)
+{
+  const SpectrumPoints& points = spectrum.points();
+  if (points.size() < 2) return false;
+  const double span = points.back().mz - points.front().mz;
+  if (!(span > 0.0)) return false;
+  return static_cast<double>(points.size() - 1) / span * options.expectedPeakWidth() > kFitPointsPerWidth;
+}
+
+PAL::SmartPtr<Spectrum> PeakPicker::fitGridCopy(const Spectrum& spectrum, const ProcOpts& options,
+                                                const CancelFlag& cancel, const EventSocketPtr& log)
+{
+  PAL::SmartPtr<Spectrum> copy = copyToRegrid(spectrum, log);
+  copy->prepareOnGrid(log, options.expectedPeakWidth() / kFitPointsPerWidth, &cancel);
+  return copy;
+}
+
+void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const FeatureFlags& features,
+                        double tolerance, std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
+                        const EventSocketPtr& log, const ProgressPtr& progress, double coarsening, Gathered& all)
+{
+  // A grid split at its gaps, or a profile taken as its points lie whose regrid would be split
+  // there (a gap that would cost more grid points than the measured points justify): each piece
+  // is fitted alone (with the targets that can reach it), so that nothing is fitted, and
+  // nothing costs, where nothing was measured.
+  std::vector<std::size_t> starts;
+  if (splitGrid(spectrum)) {
+    const SpectrumPoints& points = spectrum.points();
+    const double apart = 1.5 * spectrum.stepping();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (points[i].mz - points[i - 1].mz > apart) starts.push_back(i);
+    }
+  } else if (regriddable(spectrum)) {
+    const double step = 1.0 / spectrum.options().regriddingPointsPerDa(spectrum.scanType());
+    starts = spectrum.costlyGaps(step, step);
+  }
+  if (!starts.empty()) {
+    const SpectrumPoints& points = spectrum.points();
+    starts.push_back(points.size());
+    std::size_t begin = 0;
+    for (const std::size_t end : starts) {
+      PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
+      record->formatCode = spectrum.format();
+      record->profileState = 0;
+      record->stepValue = spectrum.format() == 1 ? spectrum.stepping() : 0.0;
+      record->points->assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                             points.begin() + static_cast<std::ptrdiff_t>(end));
+      const double first = points[begin].mz;
+      const double last = points[end - 1].mz;
+      begin = end;
+      std::vector<TargetMzEntry> reach;
+      for (const TargetMzEntry& target : targets) {
+        if (target.mz >= first - tolerance - 1.0 && target.mz <= last + tolerance + 1.0) reach.push_back(target);
+      }
+      if (!targets.empty() && reach.empty()) continue;
+      PAL::SmartPtr<Spectrum> piece(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
+                                                 spectrum.precursorCharge(), spectrum.options(), EventSocketPtr()));
+      piece->prepare(log, &cancel);
+      gather(*piece, options, features, tolerance, reach, cancel, log, progress, coarsening, all);
+    }
+    return;
+  }
+  // More points per expected width than the fit needs: the fit's work grows with the points
+  // under each template, so it runs on a grid of kFitPointsPerWidth points per expected width.
+  // Each point of that grid stands for `coarsening` points as sampled: the peaks' areas and
+  // signal-to-noise ratios are given as the points as sampled would give them (the area sums
+  // the points, the noise of a mean of f points is 1/sqrt(f) of theirs).
+  if (coarsening == 1.0 && denserThanFit(spectrum, options)) {
+    const SpectrumPoints& points = spectrum.points();
+    const double perPoint = static_cast<double>(points.size() - 1) / (points.back().mz - points.front().mz) *
+                            options.expectedPeakWidth() / kFitPointsPerWidth;
+    const PAL::SmartPtr<Spectrum> coarse = fitGridCopy(spectrum, options, cancel, log);
+    gather(*coarse, options, features, tolerance, targets, cancel, log, progress, std::max(perPoint, 1.0 + 1e-9),
+           all);
+    return;
+  }
   try {
     prepare(spectrum, options, tolerance, targets, log, &cancel);
   } catch (const PAL::AppError& error) {
@@ -805,32 +894,62 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
     if (error.hresult() != kAxisHresult || !regriddable(spectrum)) throw;
     // A regridded copy that cannot be made or fitted either (an m/z range no grid can hold)
     // reports the axis failure of the points as delivered, not an error of the copy's own.
-    PAL::SmartPtr<Spectrum> regridded;
     try {
-      regridded = regriddedCopy(spectrum, cancel, log);
-      prepare(*regridded, options, tolerance, targets, log, &cancel);
-    } catch (const PAL::AppError&) {
-      std::rethrow_exception(axisFailure);
+      const PAL::SmartPtr<Spectrum> regridded = regriddedCopy(spectrum, cancel, log);
+      gather(*regridded, options, features, tolerance, targets, cancel, log, progress, coarsening, all);
+    } catch (const PAL::AppError& copyError) {
+      if (copyError.hresult() == kAxisHresult || copyError.hresult() == GridCeiling::kHresult) {
+        std::rethrow_exception(axisFailure);
+      }
+      throw;
     }
-    return findPeaks(*regridded, options, features, tolerance, targets, cancel, log, progress);
+    return;
   }
-  if (numPts() == 0) return PAL::SmartPtr<PeakColln>(new PeakColln());
-  // A peak wider than the whole spectrum has templates that span the signal at every position:
-  // the fit costs the square of the signal's points. On a small signal that is little, and the
-  // fit finds the peaks it always found there (a narrow window holding one peak narrower than
-  // the expected width); a large one is refused, as its fit would take minutes.
-  const double span = measuredLastMz() - measuredFirstMz();
-  if (options.expectedPeakWidth() > span && numPts() > kWideFitMaxPoints) {
-    if (log) {
-      PAL::sendLog(log, PAL::LogEvent::kWarning,
-                   PAL::Message(kWideWidthMessageId)
-                       .arg(options.expectedPeakWidth(), 8, 'g')
-                       .arg(measuredFirstMz(), 12, 'g')
-                       .arg(measuredLastMz(), 12, 'g'));
-    }
-    return PAL::SmartPtr<PeakColln>(new PeakColln());
-  }
+  if (numPts() == 0) return;
+  all.fitted = true;
+  struct Scales {
+    PeakPicker& picker;
+    ~Scales() { picker.m_areaScale = picker.m_snScale = 1.0; }
+  } scales{*this};
+  m_areaScale = coarsening;
+  m_snScale = std::sqrt(coarsening);
   PAL::SmartPtr<SignalPeaks> peaks = fitPeaks(spectrum, options, features, cancel, log, progress);
+  // Ranks and fit-data indices continue those of the pieces fitted before.
+  const uint32_t rankBase = all.ranks;
+  const uint32_t traceBase = static_cast<uint32_t>(all.baseline.size());
+  for (const SignalPeakPtr& p : *peaks) {
+    p->peak.rank += rankBase;
+    p->first_idx += traceBase;
+    p->last_idx += traceBase;
+    all.peaks.push_back(p);
+  }
+  for (const TargetEntry& entry : this->targets()) {
+    all.targets.push_back(entry);
+    if (entry.peak.holdsPeak()) {
+      SignalPeak& kept = all.targets.back().peak;
+      kept.peak.rank += rankBase;
+      kept.first_idx += traceBase;
+      kept.last_idx += traceBase;
+    }
+  }
+  all.ranks += m_ranksUsed;
+  if (features.retainFitData()) {
+    const std::vector<double>& mean = nmean();
+    all.baseline.reserve(all.baseline.size() + numPts());
+    for (uint32_t i = 0; i < numPts(); ++i) all.baseline.push_back(SpectrumPoint{mzAt(i), mean[i]});
+  }
+}
+
+PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const ProcOpts& options,
+                                               const FeatureFlags& features, double tolerance,
+                                               std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
+                                               const EventSocketPtr& log, const ProgressPtr& progress)
+{
+  for (TargetMzEntry& target : targets) target.peak = nullptr;
+  Gathered all;
+  gather(spectrum, options, features, tolerance, targets, cancel, log, progress, 1.0, all);
+  if (!all.fitted) return PAL::SmartPtr<PeakColln>(new PeakColln());
+  SignalPeaks* peaks = &all.peaks;
 
   if (options.rejectWidthOutliers()) {
     const double minW = options.minPeakWidth();
@@ -861,13 +980,7 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
 
   PAL::SmartPtr<PeakFitData> fitData;
   if (features.retainFitData()) {
-    std::vector<SpectrumPoint> baseline(numPts());
-    const std::vector<double>& mean = nmean();
-    for (uint32_t i = 0; i < numPts(); ++i) {
-      baseline[i].mz = mzAt(i);
-      baseline[i].intensity = mean[i];
-    }
-    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(count, baseline));
+    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(count, all.baseline));
     for (const SignalPeakPtr& p : *peaks) fitData->add(*p);
     fitData->seal();
   }
@@ -882,7 +995,7 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
   out.reserve(peaks->size());
   for (const SignalPeakPtr& p : *peaks) out.push_back(p->peak);
 
-  for (const TargetEntry& entry : this->targets()) {
+  for (const TargetEntry& entry : all.targets) {
     if (!entry.peak.holdsPeak()) continue;
     const auto match = std::find_if(out.begin(), out.end(),
                                     [&](const Peak& p) { return p.rank == entry.peak.peak.rank; });

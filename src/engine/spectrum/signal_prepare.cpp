@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "eng/cancel_flag.h"
+#include "eng/finite_mean.h"
 #include "eng/grid_ceiling.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
@@ -103,7 +104,7 @@ std::wstring joinValues(const std::vector<double>& values)
   text.imbue(std::locale::classic());
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) text << L", ";
-    text << values[i];
+    text << finiteOrClamped(values[i]);
   }
   return text.str();
 }

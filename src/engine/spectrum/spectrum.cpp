@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <queue>
 #include <utility>
@@ -48,6 +49,42 @@ double midpoint(double a, double b)
 {
   const double mean = (a + b) * 0.5;
   return std::isfinite(mean) ? mean : a * 0.5 + b * 0.5;
+}
+
+// A stretch between two measured points wider than this many expected peak widths (and than
+// this many grid steps) is a gap: nothing was measured there, and a grid built over it holds no
+// signal beyond one step from its edges.
+const double kGapWidths = 4.0;
+// The grid points that a grid built from a spectrum may spend on its gaps: this floor, or this
+// many per measured point when that is more. A gap that would take more is not built at all:
+// the grid is split there (grid state 1), so that one stray point far from the rest costs no
+// more than the points measured.
+const uint64_t kGapGridFloor = uint64_t(1) << 19;
+const uint64_t kGapGridPerPoint = 4;
+
+// Whether two neighbouring points share an m/z (a 32-bit reader cannot tell a fine grid apart).
+bool hasRepeats(const SpectrumPoints& points)
+{
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (points[i].mz == points[i - 1].mz) return true;
+  }
+  return false;
+}
+
+// The points with each run of equal m/z merged into one point that holds their summed
+// intensity, as merging two spectra sums the points they share.
+SpectrumPoints mergedRepeats(const SpectrumPoints& points)
+{
+  SpectrumPoints merged;
+  merged.reserve(points.size());
+  for (const SpectrumPoint& point : points) {
+    if (!merged.empty() && merged.back().mz == point.mz) {
+      merged.back().intensity += point.intensity;
+    } else {
+      merged.push_back(point);
+    }
+  }
+  return merged;
 }
 
 // Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
@@ -230,6 +267,15 @@ void Spectrum::prepare(const EventSocketPtr& socket, const CancelFlag* cancel)
   m_prepared = true;
 }
 
+void Spectrum::prepareOnGrid(const EventSocketPtr& socket, double step, const CancelFlag* cancel)
+{
+  const CancelInUse cancelInUse(m_cancel, cancel);
+  throwIfCancelled();
+  if (m_format == 0) uncentroid(socket);
+  regrid(socket, step, true);
+  m_prepared = true;
+}
+
 void Spectrum::uncentroid(const EventSocketPtr& socket)
 {
   if (m_format != 0) fail(L"Attempt to uncentroid profile data.", __LINE__);
@@ -249,6 +295,18 @@ void Spectrum::uncentroid(const EventSocketPtr& socket)
     m_gridState = 0;
     m_samplingDescriptor.clear();
   } else {
+    rebuildInPieces(step, 5.0 * halfWidth, [&] { uncentroidPoints(halfWidth, perDa); });
+  }
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+  log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001C).arg(m_stepping, 12, 'g'));
+}
+
+void Spectrum::uncentroidPoints(double halfWidth, uint32_t perDa)
+{
+  const double step = 1.0 / perDa;
+  const SpectrumPoints& input = *m_points;
+  {
     const double lo = input.front().mz;
     const double hi = input.back().mz;
     if (lo < 0.0) fail(L"lo_mz < 0", __LINE__);
@@ -280,9 +338,74 @@ void Spectrum::uncentroid(const EventSocketPtr& socket)
     }
     replacePoints(output.release(), step);
   }
-  log(socket, PAL::LogEvent::kDebug2,
-      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
-  log(socket, PAL::LogEvent::kDebug3, PAL::Message(0x4C03001C).arg(m_stepping, 12, 'g'));
+}
+
+double Spectrum::gapWidth(double step) const
+{
+  return std::max(kGapWidths * m_options.expectedPeakWidth(), kGapWidths * step);
+}
+
+std::vector<std::size_t> Spectrum::costlyGaps(double step, double margin) const
+{
+  const SpectrumPoints& points = *m_points;
+  std::vector<std::size_t> splits;
+  if (points.size() < 2 || !(step > 0.0)) return splits;
+  // A gap split off must leave the grids of its two sides apart, margins included.
+  const double wide = std::max(gapWidth(step), 2.0 * margin + 4.0 * step);
+  const double budget = static_cast<double>(std::max(kGapGridFloor, kGapGridPerPoint * points.size()));
+  double spent = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double width = points[i].mz - points[i - 1].mz;
+    if (!(width > wide)) continue;
+    const double cells = width / step;
+    if (spent + cells <= budget) {
+      spent += cells;
+    } else {
+      splits.push_back(i);
+    }
+  }
+  return splits;
+}
+
+void Spectrum::rebuildInPieces(double step, double margin, const std::function<void()>& rebuild)
+{
+  const std::vector<std::size_t> splits = costlyGaps(step, margin);
+  if (splits.empty()) {
+    rebuild();
+    return;
+  }
+  // Each piece is rebuilt on its own, as a spectrum of those points alone, and the grids are
+  // laid side by side: nothing is built over the gaps between them.
+  const PAL::SmartPtr<SpectrumPoints> whole = m_points;
+  const int32_t format = m_format;
+  const int32_t gridState = m_gridState;
+  const double stepping = m_stepping;
+  std::unique_ptr<SpectrumPoints> pieces(new SpectrumPoints());
+  try {
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= splits.size(); ++k) {
+      const std::size_t end = k < splits.size() ? splits[k] : whole->size();
+      m_points = PAL::SmartPtr<SpectrumPoints>(new SpectrumPoints(whole->begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                 whole->begin() + static_cast<std::ptrdiff_t>(end)));
+      m_format = format;
+      m_gridState = gridState;
+      m_stepping = stepping;
+      rebuild();
+      if (!pieces->empty() && !m_points->empty() && !(m_points->front().mz > pieces->back().mz)) {
+        fail(L"Overlapping grid pieces", __LINE__);
+      }
+      pieces->insert(pieces->end(), m_points->begin(), m_points->end());
+      begin = end;
+    }
+  } catch (...) {
+    m_points = whole;
+    m_format = format;
+    m_gridState = gridState;
+    m_stepping = stepping;
+    throw;
+  }
+  replacePoints(pieces.release(), m_stepping);
+  m_gridState = 1;
 }
 
 void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
@@ -313,7 +436,7 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
     m_gridState = 0;
     m_samplingDescriptor.clear();
   } else {
-    regridPoints(step);
+    rebuildInPieces(step, step, [&] { regridPoints(step); });
   }
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
@@ -325,7 +448,37 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
 // input point lies inside the cell.
 void Spectrum::regridPoints(double step)
 {
-  const SpectrumPoints& p = *m_points;
+  // Points of one m/z are merged first: a line between two of them has no slope to interpolate.
+  SpectrumPoints merged;
+  const SpectrumPoints* source = m_points.get();
+  if (hasRepeats(*source)) {
+    merged = mergedRepeats(*source);
+    source = &merged;
+  }
+  // Across a gap no line is drawn: the input falls to 0 one step past each edge, as a profile
+  // flanked by zero points does, and the cells between hold no signal.
+  const double gap = gapWidth(step);
+  SpectrumPoints bounded;
+  for (std::size_t i = 1; i < source->size(); ++i) {
+    const SpectrumPoint& left = (*source)[i - 1];
+    const SpectrumPoint& right = (*source)[i];
+    if (!(right.mz - left.mz > gap)) continue;
+    if (bounded.empty()) {
+      bounded.reserve(source->size() + 16);
+      bounded.assign(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    bounded.push_back(SpectrumPoint{left.mz + step, 0.0});
+    bounded.push_back(SpectrumPoint{right.mz - step, 0.0});
+    // The points up to the next gap follow below, one gap at a time.
+    std::size_t next = i + 1;
+    while (next < source->size() && !((*source)[next].mz - (*source)[next - 1].mz > gap)) ++next;
+    bounded.insert(bounded.end(), source->begin() + static_cast<std::ptrdiff_t>(i),
+                   source->begin() + static_cast<std::ptrdiff_t>(next));
+    i = next - 1;
+  }
+  if (!bounded.empty()) source = &bounded;
+
+  const SpectrumPoints& p = *source;
   const std::size_t n = p.size();
   const double first = p.front().mz;
   const double last = p.back().mz;
@@ -409,6 +562,16 @@ void Spectrum::reparse(const EventSocketPtr& socket)
   if (input.empty()) {
     replacePoints(new SpectrumPoints(), m_stepping);
   } else {
+    rebuildInPieces(m_stepping, m_options.maxPeakWidth() * 0.5 * 5.0, [&] { reparsePoints(); });
+  }
+  log(socket, PAL::LogEvent::kDebug2,
+      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
+}
+
+void Spectrum::reparsePoints()
+{
+  const SpectrumPoints& input = *m_points;
+  {
     const double margin = m_options.maxPeakWidth() * 0.5 * 5.0;
     const double start =
         std::max(0.0, std::floor((input.front().mz - margin) / m_stepping) * m_stepping);
@@ -451,8 +614,6 @@ void Spectrum::reparse(const EventSocketPtr& socket)
     }
     replacePoints(grid.release(), m_stepping);
   }
-  log(socket, PAL::LogEvent::kDebug2,
-      PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
 }
 
 void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket)

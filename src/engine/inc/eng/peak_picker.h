@@ -53,11 +53,13 @@ public:
 
   // Number of recent candidates of the signal-to-noise stop rule.
   static constexpr uint32_t kSnRing = 20;
-  // The warning of a spectrum whose expected peak width is wider than its m/z range and whose
-  // signal has more than kWideFitMaxPoints points (arguments: the width, the first and the last
-  // m/z measured): it gives no peaks and is not fitted. A smaller signal is fitted as any other.
-  static constexpr uint32_t kWideWidthMessageId = 0x8C020083;
-  static constexpr uint32_t kWideFitMaxPoints = 16384;
+  // The points per expected peak width of the grid the fit runs on at most: a spectrum sampled
+  // more finely (a fine profile taken as its points lie, a grid of many points per Da, an
+  // expected width wider than the spectrum) is fitted on its regridded copy at this density,
+  // so that the work per candidate is bounded whatever the sampling. The regrid averages the
+  // points of each cell; each peak's area and signal-to-noise ratio are then given for the
+  // points as sampled (times the points per cell, and its square root).
+  static constexpr double kFitPointsPerWidth = 128.0;
 
   // Refinement parameters from the registry (RefineParams::fromSettings).
   PeakPicker();
@@ -81,8 +83,20 @@ public:
   static bool regriddable(const Spectrum& spectrum);
   static PAL::SmartPtr<Spectrum> regriddedCopy(const Spectrum& spectrum, const CancelFlag& cancel,
                                                const EventSocketPtr& log);
+  // Whether a prepared spectrum is a grid split at its gaps (format 1, grid state 1): its pieces
+  // are fitted one by one.
+  static bool splitGrid(const Spectrum& spectrum);
+  // Whether the spectrum holds more than kFitPointsPerWidth points per expected width (on
+  // average over its m/z range), and its copy on the fit's grid.
+  static bool denserThanFit(const Spectrum& spectrum, const ProcOpts& options);
+  static PAL::SmartPtr<Spectrum> fitGridCopy(const Spectrum& spectrum, const ProcOpts& options,
+                                             const CancelFlag& cancel, const EventSocketPtr& log);
   // Preparation, fit, width-outlier rejection, minimum-count rule, fit data and links. A profile
-  // whose axis cannot be modelled as its points lie is fitted on its regridded copy.
+  // whose axis cannot be modelled as its points lie is fitted on its regridded copy; a grid
+  // split at its gaps, and a profile taken as its points lie whose regrid would be split, are
+  // fitted piece by piece (ranks and fit data continue from piece to
+  // piece; the width-outlier rejection and the minimum count apply to all the peaks); a spectrum
+  // denser than kFitPointsPerWidth is fitted on its fit-grid copy.
   PAL::SmartPtr<PeakColln> findPeaks(const Spectrum& spectrum, const ProcOpts& options,
                                      const FeatureFlags& features, double tolerance,
                                      std::vector<TargetMzEntry>& targets, const CancelFlag& cancel,
@@ -118,6 +132,23 @@ public:
   const std::vector<double>& scoreVector(int16_t charge) { return scores()[static_cast<std::size_t>(charge - minCharge())]; }
 
 private:
+  // The fitted peaks of the pieces of one spectrum, gathered for the collection.
+  struct Gathered {
+    SignalPeaks peaks;                    // in rank order
+    std::vector<SpectrumPoint> baseline;  // the baseline traces of the pieces, one after another
+    std::vector<TargetEntry> targets;     // the target entries of the pieces
+    uint32_t ranks = 0;                   // candidates examined so far
+    bool fitted = false;                  // whether any signal was fitted
+  };
+  void gather(const Spectrum& spectrum, const ProcOpts& options, const FeatureFlags& features, double tolerance,
+              std::vector<TargetMzEntry>& targets, const CancelFlag& cancel, const EventSocketPtr& log,
+              const ProgressPtr& progress, double coarsening, Gathered& all);
+  // Candidates examined by the last fitPeaks.
+  uint32_t m_ranksUsed = 0;
+  // What fitPeaks multiplies the areas and the signal-to-noise ratios by: 1, or for a fit on
+  // the fit grid, the points as sampled per grid point and its square root.
+  double m_areaScale = 1.0;
+  double m_snScale = 1.0;
   void initialScores(double sigmaExpected);
   void refreshTemplates(uint32_t& position, double& mz, double sigmaExpected);
   void assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log);

@@ -9,7 +9,11 @@
 // At construction the spectrum shares the point vector of the plug-in record; the removal
 // of leading negative m/z values changes that record too. Every other operation that
 // changes the points gives the spectrum a new vector and ends in format 1, grid state 0,
-// the new stepping and an empty sampling descriptor.
+// the new stepping and an empty sampling descriptor; a grid split at a gap that would cost
+// more grid points than the gap budget ends in grid state 1: pieces of one grid, side by side.
+// A grid never carries a line across a gap between measured points (regrid: wider than a few
+// expected peak widths): there it holds no signal. Points of equal m/z are merged (their
+// intensities summed) before a regrid interpolates between them.
 //
 // Broken preconditions throw PAL::AssertFailure with fixed texts (source "spectrum");
 // data errors throw PAL::AppError: m/z values out of order during grid detection
@@ -20,7 +24,9 @@
 // steps. A spectrum belongs to one thread at a time. Log events are sent only through a
 // socket that is set.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ds/datasource_intf.h"
@@ -63,6 +69,9 @@ public:
   // Once per spectrum: uncentroids, reparses or regrids by format. With a cancel flag, its
   // long loops read it and throw TaskCancelledException once it is set.
   void prepare(const EventSocketPtr& log, const CancelFlag* cancel = nullptr);
+  // Regrids onto the linear grid of `step` whatever the format and grid state (a centroided
+  // spectrum is uncentroided first) and marks the spectrum prepared: the fit's own grid.
+  void prepareOnGrid(const EventSocketPtr& log, double step, const CancelFlag* cancel = nullptr);
   // Adds the other spectrum's points to this one (the other may be rebuilt as well).
   void merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& log);
   // merge with each of `others` in turn, reading the cancel flag (when given) before each.
@@ -85,6 +94,11 @@ public:
   // they are.
   bool mergePoints(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void setPrecursor(double mz, int16_t charge);
+  // Where a grid of `step` built from the points is split (the index of the first point of
+  // each piece after the first) so that the grid over their gaps takes no more points than
+  // the gap budget allows; `margin` is how far the grid reaches past the points it is built
+  // from. Empty: the grid is built whole.
+  std::vector<std::size_t> costlyGaps(double step, double margin) const;
 
   int32_t format() const { return m_format; }
   int32_t gridState() const { return m_gridState; }
@@ -105,6 +119,14 @@ private:
   void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
+  void uncentroidPoints(double halfWidth, uint32_t perDa);
+  void reparsePoints();
+  // The width above which the stretch between two neighbouring points is a gap, for a grid of
+  // `step`: a few expected peak widths, and never less than a few steps.
+  double gapWidth(double step) const;
+  // Runs `rebuild` (which replaces m_points by a grid of `step`) on the whole spectrum, or, where
+  // costlyGaps splits it, on each piece alone, laying the grids side by side (grid state 1).
+  void rebuildInPieces(double step, double margin, const std::function<void()>& rebuild);
   bool mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others, const EventSocketPtr& log);
   // Throws TaskCancelledException when the cancel flag in use is set.
   void throwIfCancelled() const;
