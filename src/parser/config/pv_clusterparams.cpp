@@ -258,23 +258,47 @@ void pv_clusterparams::readLines(pv_section_source& in, bool included) {
   }
 }
 
-// A key's line as the reader takes it: the last line of that name, unless an included file
-// that comes after it names the key too; then a line is added at the end of the section.
+namespace {
+
+// The keys in the order in which the reader tries them; a line belongs to the first key that
+// begins it (letter case ignored), a "DefaultNodeHomeDirFromMaster" line not to
+// "DefaultNodeHomeDir".
+const char* const kKeysInReadingOrder[] = {
+    "Enabled",      "MasterComputerName",  "DefaultNodeOS",    "DefaultNodeHomeDir",
+    "DefaultPort",  "DefaultNodeHomeDirFromMaster", "ParvexNodeScript", "ParvexNodeRebootScript",
+    "SubClusterSet", "IPCTimeout",         "IPCLogging",       "IPCLogfile",
+    "checkNodesAliveFreq", "SecsToWaitForNodeAtStartup"};
+
+bool takenAsKey(const std::string& name, const char* key) {
+  for (const char* candidate : kKeysInReadingOrder) {
+    if (!startsWithKey(name.c_str(), candidate)) continue;
+    if (std::strcmp(candidate, "DefaultNodeHomeDir") == 0 &&
+        startsWithKey(name.c_str(), "DefaultNodeHomeDirFromMaster"))
+      continue;
+    return std::strcmp(candidate, key) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A key's line as the reader takes it: the last line that the reader reads as that key, unless
+// an included file that comes after it names the key too; then a line is added at the end of
+// the section. The value is split from the key at blanks and tabs, so a line that had a colon
+// there gets the default delimiter.
 void pv_clusterparams::setKeyLine(const char* key, const std::string& value) {
-  auto named = [](const std::string& name, const char* wanted) {
-    return name.size() == std::strlen(wanted) &&
-           compareStartNoCase(name.c_str(), wanted, static_cast<unsigned>(name.size())) == 0;
-  };
   int line = -1;
   int include = -1;
   for (int i = getNumberOfProperties() - 1; i >= 0 && line < 0; --i) {
     const std::string name = getPropertyName(i);
     if (include < 0 && name == "@include") include = i;
-    if (named(name, key)) line = i;
+    if (takenAsKey(name, key)) line = i;
   }
   bool included = false;
-  for (const std::string& name : includedKeys_) included = included || named(name, key);
+  for (const std::string& name : includedKeys_) included = included || takenAsKey(name, key);
   if (line >= 0 && !(include > line && included)) {
+    if (getDelimiterByNumber(line).find_first_not_of(" \t") != std::string::npos)
+      setDelimiterByNumber(line, getDefaultDelimiter().c_str());
     setPropValStringByNumber(line, value.c_str());
     return;
   }
