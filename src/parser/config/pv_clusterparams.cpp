@@ -198,15 +198,21 @@ int pv_clusterparams::getThisSubClusterID() const { return thisSubClusterId_; }
 void pv_clusterparams::setThisSubClusterID(int id) { thisSubClusterId_ = id; }
 
 int pv_clusterparams::getIPCTimeout() const { return ipcTimeout_; }
-void pv_clusterparams::setIPCTimeout(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setIPCTimeout(int seconds) {
+  if (seconds < 1) return false;
   ipcTimeout_ = seconds;
   setKeyLine("IPCTimeout", std::to_string(seconds));
+  return true;
 }
 
 int pv_clusterparams::getIPCLogging() const { return ipcLogging_; }
-void pv_clusterparams::setIPCLogging(int level) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setIPCLogging(int level) {
+  if (level < 0 || level > 2) return false;
   ipcLogging_ = level;
   setKeyLine("IPCLogging", std::to_string(level));
+  return true;
 }
 
 std::string pv_clusterparams::getIPCLogfile() const { return ipcLogfile_; }
@@ -216,15 +222,21 @@ void pv_clusterparams::setIPCLogfile(const char* file) {
 }
 
 int pv_clusterparams::getCheckNodesAliveFreq() const { return checkNodesAliveFreq_; }
-void pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
+  if (seconds < 2 || seconds > 300) return false;
   checkNodesAliveFreq_ = seconds;
   setKeyLine("checkNodesAliveFreq", std::to_string(seconds));
+  return true;
 }
 
 int pv_clusterparams::getSecsToWaitForNodeAtStartup() const { return secsToWaitForNode_; }
-void pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
+  if (seconds < 0) return false;
   secsToWaitForNode_ = seconds;
   setKeyLine("SecsToWaitForNodeAtStartup", std::to_string(seconds));
+  return true;
 }
 
 void pv_clusterparams::readSection(pv_section_source& in) {

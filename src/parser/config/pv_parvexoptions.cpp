@@ -664,6 +664,14 @@ bool pv_parvexoptions::readsBack(const char* key, double value) {
 // The line of `key` that the reader takes (the last one of that name) splits at the blanks and
 // tabs after the key: a colon among them would hide the value from the reader.
 void pv_parvexoptions::keepValueReadable(const char* key) {
+  using R = KeyRow::Rule;
+  const KeyRow* row = rowOf(key);
+  const R rule = row == nullptr ? R::NotRead : row->rule;
+  // These readers pass over colons after the key themselves.
+  if (rule == R::Rest || rule == R::Word || rule == R::SortOrder || rule == R::IcatFilter || rule == R::Address ||
+      rule == R::ReportNumbers || rule == R::AccessionList || rule == R::BlastAccession || rule == R::CutOut) {
+    return;
+  }
   for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
     if (getPropertyName(i) != key) continue;
     if (getDelimiterByNumber(i).find_first_not_of(" \t") != std::string::npos)
@@ -1131,17 +1139,12 @@ double pv_parvexoptions::getShowSubsets() const { return showSubsets_; }
 
 bool pv_parvexoptions::isShowSubsets() const { return showSubsets_ > 0; }
 
-// The reader takes 1 as 1.0 and anything else as 0.0.
 void pv_parvexoptions::setShowSubsets(double value) {
   if (!(value >= 0.0 && value <= 1.0)) return;
-  setShowSubsets(value >= 0.5);
+  setDoubleKey(&C::showSubsets_, "ShowSubsets", value);
 }
 
-void pv_parvexoptions::setShowSubsets(bool value) {
-  showSubsets_ = value ? 1.0 : 0.0;
-  setPropValIntByName("ShowSubsets", value ? 1 : 0, false);
-  keepValueReadable("ShowSubsets");
-}
+void pv_parvexoptions::setShowSubsets(bool value) { setDoubleKey(&C::showSubsets_, "ShowSubsets", value ? 1.0 : 0.0); }
 
 int pv_parvexoptions::getUnixDirPerm() const { return unixDirPerm_; }
 
