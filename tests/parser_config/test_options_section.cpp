@@ -749,7 +749,9 @@ TEST(OptionsPrecursorCutOut, OneOrTwoLimits) {
 
 TEST(OptionsPrecursorCutOut, SettersWriteBothLimits) {
   pv_parvexoptions options;
-  options.setPrecursorCutOutLowerLimit(50);
-  options.setPrecursorCutOutUpperLimit(1500.125);
+  // A lower limit above the upper one would read back as -1 and -1: it is refused.
+  EXPECT_FALSE(options.setPrecursorCutOutLowerLimit(50));
+  EXPECT_TRUE(options.setPrecursorCutOutUpperLimit(1500.125));
+  EXPECT_TRUE(options.setPrecursorCutOutLowerLimit(50));
   EXPECT_EQ(written(options), "Options\nPrecursorCutOut 50.00,1500.12\nend\n");
 }

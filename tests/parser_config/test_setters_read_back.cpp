@@ -482,7 +482,9 @@ TEST(SettersReadBack, RandomChangesOfFragmentationRulesReadBack) {
           } else {
             rules.setMinInternalMass(pick(r, 0, 40) * 2.5);
           }
-          file.updateInstrumentByNumber(at, rules);
+          // The reader repairs an instrument that is not valid (a series without the one it
+          // needs), so only valid instruments are given to the file here.
+          if (rules.isValid()) file.updateInstrumentByNumber(at, rules);
         } else if (what == 2 && n > 1) {
           file.deleteInstrumentByNumber(pick(r, 0, n - 1));
         } else {
@@ -490,7 +492,7 @@ TEST(SettersReadBack, RandomChangesOfFragmentationRulesReadBack) {
           rules.setTitle(("I" + std::to_string(pick(r, 0, 99))).c_str());
           rules.setSeriesUsed(5, true);
           rules.setSeriesUsed(pick(r, 6, 25), true);
-          file.appendInstrument(&rules);
+          if (rules.isValid()) file.appendInstrument(&rules);
         }
       },
       [](const halvorn::pv_fragrulesfile& file) {
