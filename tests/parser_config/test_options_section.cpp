@@ -225,8 +225,8 @@ const std::vector<KeyCase>& keyCases() {
      [](pv_parvexoptions& o) { o.setMinPepLenInPepSummary(6); },
      "5", "MinPepLenInPepSummary 7", "7", "6"},
     {"MaxQueries", [](const pv_parvexoptions& o) { return textOf(o.getMaxQueries()); },
-     [](pv_parvexoptions& o) { o.setMaxQueries(5); },
-     "10000", "MaxQueries 20000", "20000", "5"},
+     [](pv_parvexoptions& o) { o.setMaxQueries(50); },
+     "10000", "MaxQueries 20000", "20000", "50"},
     {"RequireBoldRed", [](const pv_parvexoptions& o) { return textOf(o.isRequireBoldRed()); },
      [](pv_parvexoptions& o) { o.setRequireBoldRed(true); },
      "0", "RequireBoldRed 1", "1", "1"},
@@ -352,12 +352,13 @@ TEST(OptionsKeys, EachLineSetsItsKeyAndIsWrittenBackAsRead) {
   }
 }
 
-TEST(OptionsKeys, SettersOnlyStoredKeysAreNotRead) {
+// Keys written by their setters are read back (they were once only stored).
+TEST(OptionsKeys, KeysOfTheSettersAreReadToo) {
   pv_parvexoptions options;
   pv_errs errs;
   readOptions(options, "SelectSwitch 5\nMudpitSwitch 0.5\nend\n", errs);
-  EXPECT_EQ(options.getSelectSwitch(), 1000);
-  EXPECT_EQ(options.getMudpitSwitch(), 0.001);
+  EXPECT_EQ(options.getSelectSwitch(), 5);
+  EXPECT_EQ(options.getMudpitSwitch(), 0.5);
   EXPECT_EQ(options.getMudpit(), 1000);  // a longer name is not the key Mudpit
 }
 
@@ -483,12 +484,15 @@ TEST(OptionsSection, HeaderAndEndOnlyKeepTheDefaults) {
   EXPECT_EQ(written(options), "Options\nend\n");
 }
 
-TEST(OptionsSection, OnlyEndFollowedByABlankOrNothingEndsTheSection) {
+TEST(OptionsSection, OnlyEndFollowedByABlankATabOrNothingEndsTheSection) {
   pv_parvexoptions options;
   pv_errs errs;
-  readOptions(options, "endless 1\nend\tx\nMaxQueries 50\nEnd of section\nMaxQueries 60\nend\n", errs);
+  readOptions(options, "endless 1\nend_x\nMaxQueries 50\nEnd of section\nMaxQueries 60\nend\n", errs);
   EXPECT_EQ(options.getMaxQueries(), 50);
-  EXPECT_EQ(written(options), "Options\nendless 1\nend\tx\nMaxQueries 50\nend\n");
+  EXPECT_EQ(written(options), "Options\nendless 1\nend_x\nMaxQueries 50\nend\n");
+  pv_parvexoptions tabbed;
+  readOptions(tabbed, "MaxQueries 50\nend\t\nMaxQueries 60\nend\n", errs);
+  EXPECT_EQ(tabbed.getMaxQueries(), 50);
 }
 
 TEST(OptionsSection, ReadAndWrittenBackUnchangedButForTrimmedBlanks) {
@@ -527,12 +531,12 @@ TEST(OptionsSection, MissingKeySetterAddsALineBeforeEnd) {
   pv_parvexoptions options;
   pv_errs errs;
   readOptions(options, "MassDecimalPlaces 2\nend\n", errs);
-  options.setMaxQueries(5);
-  EXPECT_EQ(options.getMaxQueries(), 5);
-  EXPECT_EQ(written(options), "Options\nMassDecimalPlaces 2\nMaxQueries 5\nend\n");
+  options.setMaxQueries(50);
+  EXPECT_EQ(options.getMaxQueries(), 50);
+  EXPECT_EQ(written(options), "Options\nMassDecimalPlaces 2\nMaxQueries 50\nend\n");
   EXPECT_TRUE(options.isSectionAvailable());
   pv_parvexoptions fresh;
-  fresh.setMaxQueries(5);
+  fresh.setMaxQueries(50);
   EXPECT_FALSE(fresh.isSectionAvailable());
 }
 
@@ -745,7 +749,9 @@ TEST(OptionsPrecursorCutOut, OneOrTwoLimits) {
 
 TEST(OptionsPrecursorCutOut, SettersWriteBothLimits) {
   pv_parvexoptions options;
-  options.setPrecursorCutOutLowerLimit(50);
-  options.setPrecursorCutOutUpperLimit(1500.125);
+  // A lower limit above the upper one would read back as -1 and -1: it is refused.
+  EXPECT_FALSE(options.setPrecursorCutOutLowerLimit(50));
+  EXPECT_TRUE(options.setPrecursorCutOutUpperLimit(1500.125));
+  EXPECT_TRUE(options.setPrecursorCutOutLowerLimit(50));
   EXPECT_EQ(written(options), "Options\nPrecursorCutOut 50.00,1500.12\nend\n");
 }

@@ -114,15 +114,16 @@ TEST(ProcessorSection, ReadsProcessorsAndDatabaseThreads) {
   EXPECT_EQ(processors->getDatabase(1)->getStringValue(), "0,1");
   EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
 
-  // The setters find the lines read from the file by their names.
+  // The setters find the lines read from the file by their names; the whole processor set goes
+  // into the first ProcessorSet line and the second goes, since the reader adds them up.
   halvorn::pv_processoroptions changed(*processors);
   changed.clearDatabases();
   changed.appendProcessor(7);
   EXPECT_EQ(changed.findProperty("Two", 0), -1);
   EXPECT_EQ(changed.getPropertyName(0), "ProcessorSet");
   EXPECT_EQ(changed.getPropValStringByNumber(0), "0,1,2,3,4,7");
-  EXPECT_EQ(changed.getPropValStringByNumber(1), "4");
-  EXPECT_EQ(changed.getNumberOfProperties(), 4);
+  EXPECT_EQ(changed.getPropertyName(1), "Off");
+  EXPECT_EQ(changed.getNumberOfProperties(), 3);
 }
 
 TEST(ProcessorSection, AppendAndClear) {

@@ -24,10 +24,12 @@ class pv_filesource;
 // for as PV_ENZYMES) or from a buffer; each read appends to the enzymes held. Failures go to
 // the error list, never thrown: 1280 syntax (some end the read), 1281 a record that does not
 // begin with its title, 2307 the server's status page, 265 a line longer than 510 characters,
-// and the source's open and fetch errors. A text without any record (empty, only blank or
-// comment lines, or beginning with a NUL byte), given to read_buffer or fetched from the
-// server, is not an enzymes file: 1281 with "the end of the text", and the read counts as
-// stopped (a local file without records is read whole). A read that stopped early keeps the
+// and the source's open and fetch errors. A text of nothing but blank and comment lines, given
+// to read_buffer or fetched from the server, reads as a valid list of no enzyme whose read
+// counts as stopped: save_file refuses it with 1281 "the end of the text" as the reason (a
+// local file without records is read whole and saved). Any other line before the first record
+// (a login page, a one-line error text, an XML or JSON error of the server) is 1281 and ends
+// the read. A text beginning with a NUL byte is 267. A read that stopped early keeps the
 // enzymes appended before, and the object then refuses to save (the reasons are recorded again)
 // until a read of the same file goes through whole (it takes the place of what the stopped
 // read left, pv_read_remains) or defaultValues. Saving writes beside the file and

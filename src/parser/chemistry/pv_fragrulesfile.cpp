@@ -137,6 +137,8 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
         missingTitleArmed = false;
         continue;
       }
+      // A fetched file holds at most the connection settings' entry bound of instruments.
+      if (!source.countEntry()) break;
       // The comment lines before an instrument stay with it: the block is taken only when
       // an instrument opens.
       commentBlocks_.push_back(pending);
@@ -153,7 +155,9 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
       continue;
     }
     if (!open) {
-      if ((line[0] == '*' || isDigit(line[0])) && missingTitleArmed) {
+      // Before the first instrument only comments and blank lines may stand: any other line
+      // (a login page, an error text of the server) is not a fragmentation rules file.
+      if ((line[0] == '*' || isDigit(line[0]) || !anyInstrument) && missingTitleArmed) {
         finding("Missing instrument title", true);
         missingTitleArmed = false;
       } else {

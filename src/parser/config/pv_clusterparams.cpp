@@ -198,15 +198,21 @@ int pv_clusterparams::getThisSubClusterID() const { return thisSubClusterId_; }
 void pv_clusterparams::setThisSubClusterID(int id) { thisSubClusterId_ = id; }
 
 int pv_clusterparams::getIPCTimeout() const { return ipcTimeout_; }
-void pv_clusterparams::setIPCTimeout(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setIPCTimeout(int seconds) {
+  if (seconds < 1) return false;
   ipcTimeout_ = seconds;
   setKeyLine("IPCTimeout", std::to_string(seconds));
+  return true;
 }
 
 int pv_clusterparams::getIPCLogging() const { return ipcLogging_; }
-void pv_clusterparams::setIPCLogging(int level) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setIPCLogging(int level) {
+  if (level < 0 || level > 2) return false;
   ipcLogging_ = level;
   setKeyLine("IPCLogging", std::to_string(level));
+  return true;
 }
 
 std::string pv_clusterparams::getIPCLogfile() const { return ipcLogfile_; }
@@ -216,15 +222,21 @@ void pv_clusterparams::setIPCLogfile(const char* file) {
 }
 
 int pv_clusterparams::getCheckNodesAliveFreq() const { return checkNodesAliveFreq_; }
-void pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setCheckNodesAliveFreq(int seconds) {
+  if (seconds < 2 || seconds > 300) return false;
   checkNodesAliveFreq_ = seconds;
   setKeyLine("checkNodesAliveFreq", std::to_string(seconds));
+  return true;
 }
 
 int pv_clusterparams::getSecsToWaitForNodeAtStartup() const { return secsToWaitForNode_; }
-void pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
+// A value the reader would replace by its default is refused.
+bool pv_clusterparams::setSecsToWaitForNodeAtStartup(int seconds) {
+  if (seconds < 0) return false;
   secsToWaitForNode_ = seconds;
   setKeyLine("SecsToWaitForNodeAtStartup", std::to_string(seconds));
+  return true;
 }
 
 void pv_clusterparams::readSection(pv_section_source& in) {
@@ -258,23 +270,47 @@ void pv_clusterparams::readLines(pv_section_source& in, bool included) {
   }
 }
 
-// A key's line as the reader takes it: the last line of that name, unless an included file
-// that comes after it names the key too; then a line is added at the end of the section.
+namespace {
+
+// The keys in the order in which the reader tries them; a line belongs to the first key that
+// begins it (letter case ignored), a "DefaultNodeHomeDirFromMaster" line not to
+// "DefaultNodeHomeDir".
+const char* const kKeysInReadingOrder[] = {
+    "Enabled",      "MasterComputerName",  "DefaultNodeOS",    "DefaultNodeHomeDir",
+    "DefaultPort",  "DefaultNodeHomeDirFromMaster", "ParvexNodeScript", "ParvexNodeRebootScript",
+    "SubClusterSet", "IPCTimeout",         "IPCLogging",       "IPCLogfile",
+    "checkNodesAliveFreq", "SecsToWaitForNodeAtStartup"};
+
+bool takenAsKey(const std::string& name, const char* key) {
+  for (const char* candidate : kKeysInReadingOrder) {
+    if (!startsWithKey(name.c_str(), candidate)) continue;
+    if (std::strcmp(candidate, "DefaultNodeHomeDir") == 0 &&
+        startsWithKey(name.c_str(), "DefaultNodeHomeDirFromMaster"))
+      continue;
+    return std::strcmp(candidate, key) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A key's line as the reader takes it: the last line that the reader reads as that key, unless
+// an included file that comes after it names the key too; then a line is added at the end of
+// the section. The value is split from the key at blanks and tabs, so a line that had a colon
+// there gets the default delimiter.
 void pv_clusterparams::setKeyLine(const char* key, const std::string& value) {
-  auto named = [](const std::string& name, const char* wanted) {
-    return name.size() == std::strlen(wanted) &&
-           compareStartNoCase(name.c_str(), wanted, static_cast<unsigned>(name.size())) == 0;
-  };
   int line = -1;
   int include = -1;
   for (int i = getNumberOfProperties() - 1; i >= 0 && line < 0; --i) {
     const std::string name = getPropertyName(i);
     if (include < 0 && name == "@include") include = i;
-    if (named(name, key)) line = i;
+    if (takenAsKey(name, key)) line = i;
   }
   bool included = false;
-  for (const std::string& name : includedKeys_) included = included || named(name, key);
+  for (const std::string& name : includedKeys_) included = included || takenAsKey(name, key);
   if (line >= 0 && !(include > line && included)) {
+    if (getDelimiterByNumber(line).find_first_not_of(" \t") != std::string::npos)
+      setDelimiterByNumber(line, getDefaultDelimiter().c_str());
     setPropValStringByNumber(line, value.c_str());
     return;
   }

@@ -75,16 +75,20 @@ class pv_clusterparams : public pv_customproperty {
 
   int getThisSubClusterID() const;
   void setThisSubClusterID(int id);
+  // The setters of the checked values refuse (false, nothing changed) a value the reader would
+  // replace: IPCTimeout below 1, IPCLogging outside 0 to 2, checkNodesAliveFreq outside 2 to
+  // 300, SecsToWaitForNodeAtStartup below 0. Every setter changes the line the reader takes for
+  // its key (the last that begins with the key), with a blank before the value.
   int getIPCTimeout() const;
-  void setIPCTimeout(int seconds);
+  bool setIPCTimeout(int seconds);
   int getIPCLogging() const;
-  void setIPCLogging(int level);
+  bool setIPCLogging(int level);
   std::string getIPCLogfile() const;
   void setIPCLogfile(const char* file);
   int getCheckNodesAliveFreq() const;
-  void setCheckNodesAliveFreq(int seconds);
+  bool setCheckNodesAliveFreq(int seconds);
   int getSecsToWaitForNodeAtStartup() const;
-  void setSecsToWaitForNodeAtStartup(int seconds);
+  bool setSecsToWaitForNodeAtStartup(int seconds);
 
   // The name of an operating system (0 to 8), or null.
   static const char* operatingSystemName(int os);

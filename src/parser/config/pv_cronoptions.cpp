@@ -41,8 +41,18 @@ bool pv_cronoptions::isSectionAvailable() const { return available_; }
 void pv_cronoptions::setSectionAvailable(bool available) { available_ = available; }
 
 bool pv_cronoptions::isCronEnabled() const { return enabled_; }
+// The reader takes every line that begins with "CronEnable" (letter case ignored, so also
+// "CronEnabled"), the last one deciding, and finds its value after blanks and tabs: the setter
+// changes that last line, with a blank before its value when it had a colon there.
 void pv_cronoptions::setCronEnabled(bool enabled) {
   enabled_ = enabled;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (compareStartNoCase(getPropertyName(i).c_str(), "CronEnable", 10) != 0) continue;
+    if (getDelimiterByNumber(i).find_first_not_of(" \t") != std::string::npos)
+      setDelimiterByNumber(i, getDefaultDelimiter().c_str());
+    setPropValStringByNumber(i, enabled ? "1" : "0");
+    return;
+  }
   setPropValBoolByName("CronEnable", enabled, false);
 }
 

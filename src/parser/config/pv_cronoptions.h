@@ -28,7 +28,8 @@ class pv_cronoptions : public pv_customproperty {
   bool isSectionAvailable() const;
   void setSectionAvailable(bool available);
   bool isCronEnabled() const;
-  // Also sets the line "CronEnable" to 1 or 0.
+  // Also sets to 1 or 0 the line the reader takes for the switch: the last that begins with
+  // "CronEnable" in any letter case (a new "CronEnable" line when there is none).
   void setCronEnabled(bool enabled);
 
   int getNumberOfCronJobs() const;

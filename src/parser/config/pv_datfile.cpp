@@ -27,15 +27,20 @@ namespace {
 const char kStatusPage[] = "<BODY><H1>Parvex search status page</H1>";
 const char kDefaultFileName[] = "../config/parvex.dat";
 
-// Whether `line` opens the section `name`: the name in any letter case, followed by anything
-// but a letter, a digit or an underscore (so "OptionsFile" of a plug-in's section opens no
-// Options section). "Taxonomy_" is followed by its number.
+// Whether `line` is the header of the section `name`: the name in any letter case alone on its
+// line, blanks and tabs allowed after it; "Taxonomy_" is followed by digits only. Any other line
+// ("Options.ini <path>" or "Taxonomy_file <path>" of a plug-in's section) opens nothing and is
+// kept as it stands.
 bool isHeader(const char* line, const char* name) {
   const std::size_t length = std::strlen(name);
   if (compareStartNoCase(line, name, static_cast<unsigned>(length)) != 0) return false;
-  if (name[length - 1] == '_') return true;
-  const unsigned char next = static_cast<unsigned char>(line[length]);
-  return !(std::isalnum(next) || next == '_');
+  const char* rest = line + length;
+  if (name[length - 1] == '_') {
+    if (!std::isdigit(static_cast<unsigned char>(*rest))) return false;
+    while (std::isdigit(static_cast<unsigned char>(*rest))) ++rest;
+  }
+  while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
+  return *rest == '\0';
 }
 
 const char* const kFixedOrder[] = {"Databases", "PARSE", "WWW", "Cluster", "UniGene", "Processor", "Options", "Cron"};
@@ -179,8 +184,8 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
     pending.clear();
     section_place place;
     place.name = sectionName(line);
-    const pv_customproperty* lines = linesOf(place.name);
-    place.firstEntry = lines != nullptr ? lines->getNumberOfProperties() : 0;
+    pv_customproperty* lines = linesOf(place.name);
+    place.part = lines != nullptr ? lines->beginPart() : 0;
     places_.push_back(std::move(place));
     readSectionOfHeader(in, line);
     ++sectionsRead;
@@ -253,6 +258,10 @@ std::string pv_datfile::sectionName(const char* header) {
     if (isHeader(header, name)) return name;
   }
   return std::string();
+}
+
+pv_customproperty* pv_datfile::linesOf(const std::string& name) {
+  return const_cast<pv_customproperty*>(static_cast<const pv_datfile*>(this)->linesOf(name));
 }
 
 const pv_customproperty* pv_datfile::linesOf(const std::string& name) const {
@@ -345,14 +354,21 @@ std::string pv_datfile::composeFile() const {
   std::string out;
   std::set<std::string> written;
   auto wasWritten = [&written](const std::string& name) { return written.count(name) != 0; };
-  // Where each place's entries end: where the next read section of its name began.
-  std::vector<int> ends(places_.size(), INT_MAX);
-  std::map<std::string, int> nextBegins;
+  // Each place writes the entries of its part up to the part of the next read section of its
+  // name; the first place of a name also writes entries added in front of it, the last one those
+  // added at the end. Parts survive lines deleted or added through the object.
+  std::vector<int> partEnds(places_.size(), INT_MAX);
+  std::vector<bool> firstOfName(places_.size(), false);
+  std::map<std::string, int> nextParts;
   for (std::size_t k = places_.size(); k-- > 0;) {
     if (places_[k].kept) continue;
-    const auto next = nextBegins.find(places_[k].name);
-    if (next != nextBegins.end()) ends[k] = next->second;
-    nextBegins[places_[k].name] = places_[k].firstEntry;
+    const auto next = nextParts.find(places_[k].name);
+    if (next != nextParts.end()) partEnds[k] = next->second;
+    nextParts[places_[k].name] = places_[k].part;
+  }
+  std::set<std::string> named;
+  for (std::size_t k = 0; k < places_.size(); ++k) {
+    if (!places_[k].kept) firstOfName[k] = named.insert(places_[k].name).second;
   }
   auto taxonomyOf = [this](const std::string& name) -> const pv_taxonomyrules* {
     return getTaxonomyRules(pv_line_scanner::atoi(name.c_str() + 9));
@@ -374,7 +390,9 @@ std::string pv_datfile::composeFile() const {
       if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out);
     } else if (const pv_customproperty* lines = linesOf(place.name)) {
       if (isAvailable(place.name)) {
-        pv_section_writer::writeProperties(out, place.name, *lines, place.firstEntry, ends[k]);
+        const int first = firstOfName[k] ? 0 : lines->firstEntryOfPart(place.part);
+        const int end = partEnds[k] == INT_MAX ? INT_MAX : lines->firstEntryOfPart(partEnds[k]);
+        pv_section_writer::writeProperties(out, place.name, *lines, first, end);
       }
     }
     written.insert(place.name);

@@ -153,6 +153,7 @@ class pv_datfile : public pv_errors {
   std::string composeInFixedOrder() const;
   static std::string sectionName(const char* header);
   const pv_customproperty* linesOf(const std::string& name) const;
+  pv_customproperty* linesOf(const std::string& name);
   bool isAvailable(const std::string& name) const;
 
   // A section as it was read: its name ("Taxonomy_" with its number), the entries its list
@@ -160,7 +161,7 @@ class pv_datfile : public pv_errors {
   // text of a second taxonomy section of its number, kept as it stood.
   struct section_place {
     std::string name;
-    int firstEntry = 0;
+    int part = 0;  // of the section's lines (pv_customproperty::beginPart)
     bool kept = false;
     std::string keptText;
   };

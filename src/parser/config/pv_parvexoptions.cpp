@@ -341,8 +341,9 @@ const std::vector<pv_parvexoptions::KeyRow>& pv_parvexoptions::keyTable() {
       K::flag("IteratePMFIntensities", &C::iteratePMFIntensities_, true, R::FlagOn),
       K::string("ResultsFileFormatVersion", &C::resultsFileFormatVersion_, "", R::Rest),
       K::string("SortUnassigned", &C::sortUnassigned_, "scoredown", R::SortOrder),
-      K::integer("SelectSwitch", &C::selectSwitch_, 1000).notRead(),
-      K::real("MudpitSwitch", &C::mudpitSwitch_, 0.001).notRead(),
+      // Written by their setters, so read back as well.
+      K::integer("SelectSwitch", &C::selectSwitch_, 1000),
+      K::real("MudpitSwitch", &C::mudpitSwitch_, 0.001),
   };
   return table;
 }
@@ -646,29 +647,73 @@ void pv_parvexoptions::readPrecursorCutOut(const char* line, const char* after, 
   precursorCutOutUpper_ = upper;
 }
 
+const pv_parvexoptions::KeyRow* pv_parvexoptions::rowOf(const char* key) {
+  for (const KeyRow& row : keyTable()) {
+    if (std::strcmp(row.name, key) == 0) return &row;
+  }
+  return nullptr;
+}
+
+// Whether the reader keeps `value` for the key: a value it would replace by another is refused.
+bool pv_parvexoptions::readsBack(const char* key, double value) {
+  if (!std::isfinite(value)) return false;
+  const KeyRow* row = rowOf(key);
+  return row == nullptr || row->passes(value);
+}
+
+// The line of `key` that the reader takes (the last one of that name) splits at the blanks and
+// tabs after the key: a colon among them would hide the value from the reader.
+void pv_parvexoptions::keepValueReadable(const char* key) {
+  using R = KeyRow::Rule;
+  const KeyRow* row = rowOf(key);
+  const R rule = row == nullptr ? R::NotRead : row->rule;
+  // These readers pass over colons after the key themselves.
+  if (rule == R::Rest || rule == R::Word || rule == R::SortOrder || rule == R::IcatFilter || rule == R::Address ||
+      rule == R::ReportNumbers || rule == R::AccessionList || rule == R::BlastAccession || rule == R::CutOut) {
+    return;
+  }
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (getPropertyName(i) != key) continue;
+    if (getDelimiterByNumber(i).find_first_not_of(" \t") != std::string::npos)
+      setDelimiterByNumber(i, getDefaultDelimiter().c_str());
+    return;
+  }
+}
+
 void pv_parvexoptions::setBoolKey(bool C::*member, const char* key, bool value) {
   this->*member = value;
   setPropValBoolByName(key, value, false);
+  keepValueReadable(key);
 }
 
-void pv_parvexoptions::setIntKey(int32_t C::*member, const char* key, int32_t value) {
+bool pv_parvexoptions::setIntKey(int32_t C::*member, const char* key, int32_t value) {
+  if (!readsBack(key, value)) return false;
   this->*member = value;
   setPropValIntByName(key, value, false);
+  keepValueReadable(key);
+  return true;
 }
 
-void pv_parvexoptions::setInt64Key(int64_t C::*member, const char* key, int64_t value) {
+bool pv_parvexoptions::setInt64Key(int64_t C::*member, const char* key, int64_t value) {
+  if (!readsBack(key, static_cast<double>(value))) return false;
   this->*member = value;
   setPropValInt64ByName(key, value, false);
+  keepValueReadable(key);
+  return true;
 }
 
-void pv_parvexoptions::setDoubleKey(double C::*member, const char* key, double value) {
+bool pv_parvexoptions::setDoubleKey(double C::*member, const char* key, double value) {
+  if (!readsBack(key, value)) return false;
   this->*member = value;
   setPropValFloatByName(key, value, false);
+  keepValueReadable(key);
+  return true;
 }
 
 void pv_parvexoptions::setStringKey(std::string C::*member, const char* key, const char* value) {
   this->*member = value == nullptr ? std::string() : std::string(value);
   setPropValStringByName(key, (this->*member).c_str(), false);
+  keepValueReadable(key);
 }
 
 bool pv_parvexoptions::isSaveLastQueryAsc() const { return saveLastQueryAsc_; }
@@ -728,8 +773,8 @@ void pv_parvexoptions::setGetSeqJobIdFile(const char* value) {
   setStringKey(&pv_parvexoptions::getSeqJobIdFile_, "GetSeqJobIdFile", value);
 }
 int32_t pv_parvexoptions::getUniqueJobStartNumber() const { return uniqueJobStartNumber_; }
-void pv_parvexoptions::setUniqueJobStartNumber(int32_t value) {
-  setIntKey(&pv_parvexoptions::uniqueJobStartNumber_, "UniqueJobStartNumber", value);
+bool pv_parvexoptions::setUniqueJobStartNumber(int32_t value) {
+  return setIntKey(&pv_parvexoptions::uniqueJobStartNumber_, "UniqueJobStartNumber", value);
 }
 std::string pv_parvexoptions::getResultsPerlScript() const { return resultsPerlScript_; }
 void pv_parvexoptions::setResultsPerlScript(const char* value) {
@@ -768,8 +813,8 @@ void pv_parvexoptions::setEmailErrorsEnabled(bool value) {
   setBoolKey(&pv_parvexoptions::emailErrorsEnabled_, "EmailErrorsEnabled", value);
 }
 int32_t pv_parvexoptions::getMailTransport() const { return mailTransport_; }
-void pv_parvexoptions::setMailTransport(int32_t value) {
-  setIntKey(&pv_parvexoptions::mailTransport_, "MailTransport", value);
+bool pv_parvexoptions::setMailTransport(int32_t value) {
+  return setIntKey(&pv_parvexoptions::mailTransport_, "MailTransport", value);
 }
 std::string pv_parvexoptions::getEmailService() const { return emailService_; }
 void pv_parvexoptions::setEmailService(const char* value) {
@@ -796,12 +841,12 @@ void pv_parvexoptions::setEmailFromTextName(const char* value) {
   setStringKey(&pv_parvexoptions::emailFromTextName_, "EmailFromTextName", value);
 }
 int32_t pv_parvexoptions::getEmailTimeOutPeriod() const { return emailTimeOutPeriod_; }
-void pv_parvexoptions::setEmailTimeOutPeriod(int32_t value) {
-  setIntKey(&pv_parvexoptions::emailTimeOutPeriod_, "EmailTimeOutPeriod", value);
+bool pv_parvexoptions::setEmailTimeOutPeriod(int32_t value) {
+  return setIntKey(&pv_parvexoptions::emailTimeOutPeriod_, "EmailTimeOutPeriod", value);
 }
 int32_t pv_parvexoptions::getMonitorEmailCheckFreq() const { return monitorEmailCheckFreq_; }
-void pv_parvexoptions::setMonitorEmailCheckFreq(int32_t value) {
-  setIntKey(&pv_parvexoptions::monitorEmailCheckFreq_, "MonitorEmailCheckFreq", value);
+bool pv_parvexoptions::setMonitorEmailCheckFreq(int32_t value) {
+  return setIntKey(&pv_parvexoptions::monitorEmailCheckFreq_, "MonitorEmailCheckFreq", value);
 }
 std::string pv_parvexoptions::getMailTempFile() const { return mailTempFile_; }
 void pv_parvexoptions::setMailTempFile(const char* value) {
@@ -812,8 +857,8 @@ void pv_parvexoptions::setErrMessageEmailTo(const char* value) {
   setStringKey(&pv_parvexoptions::errMessageEmailTo_, "ErrMessageEmailTo", value);
 }
 int32_t pv_parvexoptions::getMonitorTestTimeout() const { return monitorTestTimeout_; }
-void pv_parvexoptions::setMonitorTestTimeout(int32_t value) {
-  setIntKey(&pv_parvexoptions::monitorTestTimeout_, "MonitorTestTimeout", value);
+bool pv_parvexoptions::setMonitorTestTimeout(int32_t value) {
+  return setIntKey(&pv_parvexoptions::monitorTestTimeout_, "MonitorTestTimeout", value);
 }
 std::string pv_parvexoptions::getNTMonitorGroup() const { return ntMonitorGroup_; }
 void pv_parvexoptions::setNTMonitorGroup(const char* value) {
@@ -832,39 +877,39 @@ void pv_parvexoptions::setForkForUnixApache(bool value) {
   setBoolKey(&pv_parvexoptions::forkForUnixApache_, "ForkForUnixApache", value);
 }
 int32_t pv_parvexoptions::getSeparateLockMem() const { return separateLockMem_; }
-void pv_parvexoptions::setSeparateLockMem(int32_t value) {
-  setIntKey(&pv_parvexoptions::separateLockMem_, "SeparateLockMem", value);
+bool pv_parvexoptions::setSeparateLockMem(int32_t value) {
+  return setIntKey(&pv_parvexoptions::separateLockMem_, "SeparateLockMem", value);
 }
 std::string pv_parvexoptions::getFormVersion() const { return formVersion_; }
 void pv_parvexoptions::setFormVersion(const char* value) {
   setStringKey(&pv_parvexoptions::formVersion_, "FormVersion", value);
 }
 int32_t pv_parvexoptions::getMaxSequenceLen() const { return maxSequenceLen_; }
-void pv_parvexoptions::setMaxSequenceLen(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxSequenceLen_, "MaxSequenceLen", value);
+bool pv_parvexoptions::setMaxSequenceLen(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxSequenceLen_, "MaxSequenceLen", value);
 }
 int32_t pv_parvexoptions::getMaxConcurrentSearches() const { return maxConcurrentSearches_; }
-void pv_parvexoptions::setMaxConcurrentSearches(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxConcurrentSearches_, "MaxConcurrentSearches", value);
+bool pv_parvexoptions::setMaxConcurrentSearches(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxConcurrentSearches_, "MaxConcurrentSearches", value);
 }
 int32_t pv_parvexoptions::getMaxSearchesPerUser() const { return maxSearchesPerUser_; }
-void pv_parvexoptions::setMaxSearchesPerUser(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxSearchesPerUser_, "MaxSearchesPerUser", value);
+bool pv_parvexoptions::setMaxSearchesPerUser(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxSearchesPerUser_, "MaxSearchesPerUser", value);
 }
 double pv_parvexoptions::getCentroidWidth() const { return centroidWidth_; }
-void pv_parvexoptions::setCentroidWidth(double value) {
-  setDoubleKey(&pv_parvexoptions::centroidWidth_, "CentroidWidth", value);
+bool pv_parvexoptions::setCentroidWidth(double value) {
+  return setDoubleKey(&pv_parvexoptions::centroidWidth_, "CentroidWidth", value);
 }
 int32_t pv_parvexoptions::getMaxDescriptionLen() const { return maxDescriptionLen_; }
-void pv_parvexoptions::setMaxDescriptionLen(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxDescriptionLen_, "MaxDescriptionLen", value);
+bool pv_parvexoptions::setMaxDescriptionLen(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxDescriptionLen_, "MaxDescriptionLen", value);
 }
 int32_t pv_parvexoptions::getMaxNumPeptides() const { return maxNumPeptides_; }
-void pv_parvexoptions::setMaxNumPeptides(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxNumPeptides_, "MaxNumPeptides", value);
+bool pv_parvexoptions::setMaxNumPeptides(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxNumPeptides_, "MaxNumPeptides", value);
 }
 int64_t pv_parvexoptions::getVmemory() const { return vmemory_; }
-void pv_parvexoptions::setVmemory(int64_t value) { setInt64Key(&pv_parvexoptions::vmemory_, "Vmemory", value); }
+bool pv_parvexoptions::setVmemory(int64_t value) { return setInt64Key(&pv_parvexoptions::vmemory_, "Vmemory", value); }
 std::string pv_parvexoptions::getProxyServer() const { return proxyServer_; }
 void pv_parvexoptions::setProxyServer(const char* value) {
   setStringKey(&pv_parvexoptions::proxyServer_, "proxy_server", value);
@@ -878,32 +923,32 @@ void pv_parvexoptions::setProxyPassword(const char* value) {
   setStringKey(&pv_parvexoptions::proxyPassword_, "proxy_password", value);
 }
 int32_t pv_parvexoptions::getMinPepLenInPepSummary() const { return minPepLenInPepSummary_; }
-void pv_parvexoptions::setMinPepLenInPepSummary(int32_t value) {
-  setIntKey(&pv_parvexoptions::minPepLenInPepSummary_, "MinPepLenInPepSummary", value);
+bool pv_parvexoptions::setMinPepLenInPepSummary(int32_t value) {
+  return setIntKey(&pv_parvexoptions::minPepLenInPepSummary_, "MinPepLenInPepSummary", value);
 }
 int32_t pv_parvexoptions::getMaxQueries() const { return maxQueries_; }
-void pv_parvexoptions::setMaxQueries(int32_t value) { setIntKey(&pv_parvexoptions::maxQueries_, "MaxQueries", value); }
+bool pv_parvexoptions::setMaxQueries(int32_t value) { return setIntKey(&pv_parvexoptions::maxQueries_, "MaxQueries", value); }
 bool pv_parvexoptions::isRequireBoldRed() const { return requireBoldRed_; }
 void pv_parvexoptions::setRequireBoldRed(bool value) {
   setBoolKey(&pv_parvexoptions::requireBoldRed_, "RequireBoldRed", value);
 }
 double pv_parvexoptions::getSigThreshold() const { return sigThreshold_; }
-void pv_parvexoptions::setSigThreshold(double value) {
-  setDoubleKey(&pv_parvexoptions::sigThreshold_, "SigThreshold", value);
+bool pv_parvexoptions::setSigThreshold(double value) {
+  return setDoubleKey(&pv_parvexoptions::sigThreshold_, "SigThreshold", value);
 }
 int32_t pv_parvexoptions::getMaxVarMods() const { return maxVarMods_; }
-void pv_parvexoptions::setMaxVarMods(int32_t value) { setIntKey(&pv_parvexoptions::maxVarMods_, "MaxVarMods", value); }
+bool pv_parvexoptions::setMaxVarMods(int32_t value) { return setIntKey(&pv_parvexoptions::maxVarMods_, "MaxVarMods", value); }
 int32_t pv_parvexoptions::getMaxEtVarMods() const { return maxEtVarMods_; }
-void pv_parvexoptions::setMaxEtVarMods(int32_t value) {
-  setIntKey(&pv_parvexoptions::maxEtVarMods_, "MaxEtVarMods", value);
+bool pv_parvexoptions::setMaxEtVarMods(int32_t value) {
+  return setIntKey(&pv_parvexoptions::maxEtVarMods_, "MaxEtVarMods", value);
 }
 int32_t pv_parvexoptions::getErrTolMaxAccessions() const { return errTolMaxAccessions_; }
-void pv_parvexoptions::setErrTolMaxAccessions(int32_t value) {
-  setIntKey(&pv_parvexoptions::errTolMaxAccessions_, "ErrTolMaxAccessions", value);
+bool pv_parvexoptions::setErrTolMaxAccessions(int32_t value) {
+  return setIntKey(&pv_parvexoptions::errTolMaxAccessions_, "ErrTolMaxAccessions", value);
 }
 double pv_parvexoptions::getIgnoreIonsScoreBelow() const { return ignoreIonsScoreBelow_; }
-void pv_parvexoptions::setIgnoreIonsScoreBelow(double value) {
-  setDoubleKey(&pv_parvexoptions::ignoreIonsScoreBelow_, "IgnoreIonsScoreBelow", value);
+bool pv_parvexoptions::setIgnoreIonsScoreBelow(double value) {
+  return setDoubleKey(&pv_parvexoptions::ignoreIonsScoreBelow_, "IgnoreIonsScoreBelow", value);
 }
 std::string pv_parvexoptions::getMonitorPidFile() const { return monitorPidFile_; }
 void pv_parvexoptions::setMonitorPidFile(const char* value) {
@@ -914,20 +959,20 @@ void pv_parvexoptions::setStoreModPermutations(bool value) {
   setBoolKey(&pv_parvexoptions::storeModPermutations_, "StoreModPermutations", value);
 }
 int32_t pv_parvexoptions::getProteinsInResultsFile() const { return proteinsInResultsFile_; }
-void pv_parvexoptions::setProteinsInResultsFile(int32_t value) {
-  setIntKey(&pv_parvexoptions::proteinsInResultsFile_, "ProteinsInResultsFile", value);
+bool pv_parvexoptions::setProteinsInResultsFile(int32_t value) {
+  return setIntKey(&pv_parvexoptions::proteinsInResultsFile_, "ProteinsInResultsFile", value);
 }
 std::string pv_parvexoptions::getParvexMessage() const { return parvexMessage_; }
 void pv_parvexoptions::setParvexMessage(const char* value) {
   setStringKey(&pv_parvexoptions::parvexMessage_, "ParvexMessage", value);
 }
 int32_t pv_parvexoptions::getSplitNumberOfQueries() const { return splitNumberOfQueries_; }
-void pv_parvexoptions::setSplitNumberOfQueries(int32_t value) {
-  setIntKey(&pv_parvexoptions::splitNumberOfQueries_, "SplitNumberOfQueries", value);
+bool pv_parvexoptions::setSplitNumberOfQueries(int32_t value) {
+  return setIntKey(&pv_parvexoptions::splitNumberOfQueries_, "SplitNumberOfQueries", value);
 }
 int32_t pv_parvexoptions::getSplitDataFileSize() const { return splitDataFileSize_; }
-void pv_parvexoptions::setSplitDataFileSize(int32_t value) {
-  setIntKey(&pv_parvexoptions::splitDataFileSize_, "SplitDataFileSize", value);
+bool pv_parvexoptions::setSplitDataFileSize(int32_t value) {
+  return setIntKey(&pv_parvexoptions::splitDataFileSize_, "SplitDataFileSize", value);
 }
 bool pv_parvexoptions::isMoveOldDbToOldDir() const { return moveOldDbToOldDir_; }
 void pv_parvexoptions::setMoveOldDbToOldDir(bool value) {
@@ -938,12 +983,12 @@ void pv_parvexoptions::setRemoveOldIndexFiles(bool value) {
   setBoolKey(&pv_parvexoptions::removeOldIndexFiles_, "RemoveOldIndexFiles", value);
 }
 int32_t pv_parvexoptions::getFeatureTableLength() const { return featureTableLength_; }
-void pv_parvexoptions::setFeatureTableLength(int32_t value) {
-  setIntKey(&pv_parvexoptions::featureTableLength_, "FeatureTableLength", value);
+bool pv_parvexoptions::setFeatureTableLength(int32_t value) {
+  return setIntKey(&pv_parvexoptions::featureTableLength_, "FeatureTableLength", value);
 }
 double pv_parvexoptions::getFeatureTableMinScore() const { return featureTableMinScore_; }
-void pv_parvexoptions::setFeatureTableMinScore(double value) {
-  setDoubleKey(&pv_parvexoptions::featureTableMinScore_, "FeatureTableMinScore", value);
+bool pv_parvexoptions::setFeatureTableMinScore(double value) {
+  return setDoubleKey(&pv_parvexoptions::featureTableMinScore_, "FeatureTableMinScore", value);
 }
 std::string pv_parvexoptions::getICATLight() const { return icatLight_; }
 void pv_parvexoptions::setICATLight(const char* value) {
@@ -962,8 +1007,8 @@ void pv_parvexoptions::setICATQuantitationMethod(const char* value) {
   setStringKey(&pv_parvexoptions::icatQuantitationMethod_, "ICATQuantitationMethod", value);
 }
 int32_t pv_parvexoptions::getMinPeakIteration() const { return minPeakIteration_; }
-void pv_parvexoptions::setMinPeakIteration(int32_t value) {
-  setIntKey(&pv_parvexoptions::minPeakIteration_, "MinPeakIteration", value);
+bool pv_parvexoptions::setMinPeakIteration(int32_t value) {
+  return setIntKey(&pv_parvexoptions::minPeakIteration_, "MinPeakIteration", value);
 }
 bool pv_parvexoptions::isEncryptURL() const { return encryptURL_; }
 void pv_parvexoptions::setEncryptURL(bool value) { setBoolKey(&pv_parvexoptions::encryptURL_, "EncryptURL", value); }
@@ -1114,19 +1159,31 @@ double pv_parvexoptions::getPrecursorCutOutLowerLimit() const { return precursor
 
 double pv_parvexoptions::getPrecursorCutOutUpperLimit() const { return precursorCutOutUpper_; }
 
-void pv_parvexoptions::setPrecursorCutOutLowerLimit(double limit) {
-  precursorCutOutLower_ = limit;
-  writePrecursorCutOut();
+// The line holds both limits with two decimals; the reader keeps them only when the upper is
+// not below the lower one, so a pair it would reset to -1 and -1 is refused.
+bool pv_parvexoptions::setPrecursorCutOut(double lower, double upper) {
+  if (!std::isfinite(lower) || !std::isfinite(upper)) return false;
+  const std::string lowerText = formatFixed(lower, 2);
+  const std::string upperText = formatFixed(upper, 2);
+  double lowerRead = 0;
+  double upperRead = 0;
+  if (!readNumber(lowerText.c_str(), true, lowerRead) || !readNumber(upperText.c_str(), true, upperRead) ||
+      upperRead < lowerRead) {
+    return false;
+  }
+  precursorCutOutLower_ = lower;
+  precursorCutOutUpper_ = upper;
+  setPropValStringByName("PrecursorCutOut", (lowerText + "," + upperText).c_str(), false);
+  keepValueReadable("PrecursorCutOut");
+  return true;
 }
 
-void pv_parvexoptions::setPrecursorCutOutUpperLimit(double limit) {
-  precursorCutOutUpper_ = limit;
-  writePrecursorCutOut();
+bool pv_parvexoptions::setPrecursorCutOutLowerLimit(double limit) {
+  return setPrecursorCutOut(limit, precursorCutOutUpper_);
 }
 
-void pv_parvexoptions::writePrecursorCutOut() {
-  const std::string value = formatFixed(precursorCutOutLower_, 2) + "," + formatFixed(precursorCutOutUpper_, 2);
-  setPropValStringByName("PrecursorCutOut", value.c_str(), false);
+bool pv_parvexoptions::setPrecursorCutOutUpperLimit(double limit) {
+  return setPrecursorCutOut(precursorCutOutLower_, limit);
 }
 
 }  // namespace halvorn

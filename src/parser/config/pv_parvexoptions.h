@@ -26,6 +26,12 @@ enum PV_REVIEW_COL : int32_t {
 // section-available flag. Reading keeps each line as written even when it replaces an invalid
 // value, so a typed value and its saved line can differ after reading.
 //
+// A setter writes what the reader reads back: the line it changes is the one the reader takes
+// (the last of the key's name), given a blank before its value when it had a colon there, and a
+// value that the reader would replace (outside the key's range, or not a finite number) is
+// refused: the setter gives false and changes nothing. SelectSwitch and MudpitSwitch, written
+// by their setters, are read like any other key.
+//
 // readSection reports invalid values to the reader's error list as 1542 (file name and whole
 // line) or 1568 (empty ICAT filter) and goes on. Getters and setters report nothing.
 // A key matches a line whose text begins with the key's name (letter case counts) followed by
@@ -78,7 +84,7 @@ class pv_parvexoptions : public pv_customproperty {
   std::string getGetSeqJobIdFile() const;
   void setGetSeqJobIdFile(const char* value);
   int32_t getUniqueJobStartNumber() const;
-  void setUniqueJobStartNumber(int32_t value);
+  bool setUniqueJobStartNumber(int32_t value);
   std::string getResultsPerlScript() const;
   void setResultsPerlScript(const char* value);
   std::string getNoResultsScript() const;
@@ -98,7 +104,7 @@ class pv_parvexoptions : public pv_customproperty {
   bool isEmailErrorsEnabled() const;
   void setEmailErrorsEnabled(bool value);
   int32_t getMailTransport() const;
-  void setMailTransport(int32_t value);
+  bool setMailTransport(int32_t value);
   std::string getEmailService() const;
   void setEmailService(const char* value);
   std::string getEmailPassword() const;
@@ -112,15 +118,15 @@ class pv_parvexoptions : public pv_customproperty {
   std::string getEmailFromTextName() const;
   void setEmailFromTextName(const char* value);
   int32_t getEmailTimeOutPeriod() const;
-  void setEmailTimeOutPeriod(int32_t value);
+  bool setEmailTimeOutPeriod(int32_t value);
   int32_t getMonitorEmailCheckFreq() const;
-  void setMonitorEmailCheckFreq(int32_t value);
+  bool setMonitorEmailCheckFreq(int32_t value);
   std::string getMailTempFile() const;
   void setMailTempFile(const char* value);
   std::string getErrMessageEmailTo() const;
   void setErrMessageEmailTo(const char* value);
   int32_t getMonitorTestTimeout() const;
-  void setMonitorTestTimeout(int32_t value);
+  bool setMonitorTestTimeout(int32_t value);
   std::string getNTMonitorGroup() const;
   void setNTMonitorGroup(const char* value);
   std::string getNTIUserGroup() const;
@@ -130,23 +136,23 @@ class pv_parvexoptions : public pv_customproperty {
   bool isForkForUnixApache() const;
   void setForkForUnixApache(bool value);
   int32_t getSeparateLockMem() const;
-  void setSeparateLockMem(int32_t value);
+  bool setSeparateLockMem(int32_t value);
   std::string getFormVersion() const;
   void setFormVersion(const char* value);
   int32_t getMaxSequenceLen() const;
-  void setMaxSequenceLen(int32_t value);
+  bool setMaxSequenceLen(int32_t value);
   int32_t getMaxConcurrentSearches() const;
-  void setMaxConcurrentSearches(int32_t value);
+  bool setMaxConcurrentSearches(int32_t value);
   int32_t getMaxSearchesPerUser() const;
-  void setMaxSearchesPerUser(int32_t value);
+  bool setMaxSearchesPerUser(int32_t value);
   double getCentroidWidth() const;
-  void setCentroidWidth(double value);
+  bool setCentroidWidth(double value);
   int32_t getMaxDescriptionLen() const;
-  void setMaxDescriptionLen(int32_t value);
+  bool setMaxDescriptionLen(int32_t value);
   int32_t getMaxNumPeptides() const;
-  void setMaxNumPeptides(int32_t value);
+  bool setMaxNumPeptides(int32_t value);
   int64_t getVmemory() const;
-  void setVmemory(int64_t value);
+  bool setVmemory(int64_t value);
   std::string getProxyServer() const;
   void setProxyServer(const char* value);
   std::string getProxyUsername() const;
@@ -154,41 +160,41 @@ class pv_parvexoptions : public pv_customproperty {
   std::string getProxyPassword() const;
   void setProxyPassword(const char* value);
   int32_t getMinPepLenInPepSummary() const;
-  void setMinPepLenInPepSummary(int32_t value);
+  bool setMinPepLenInPepSummary(int32_t value);
   int32_t getMaxQueries() const;
-  void setMaxQueries(int32_t value);
+  bool setMaxQueries(int32_t value);
   bool isRequireBoldRed() const;
   void setRequireBoldRed(bool value);
   double getSigThreshold() const;
-  void setSigThreshold(double value);
+  bool setSigThreshold(double value);
   int32_t getMaxVarMods() const;
-  void setMaxVarMods(int32_t value);
+  bool setMaxVarMods(int32_t value);
   int32_t getMaxEtVarMods() const;
-  void setMaxEtVarMods(int32_t value);
+  bool setMaxEtVarMods(int32_t value);
   int32_t getErrTolMaxAccessions() const;
-  void setErrTolMaxAccessions(int32_t value);
+  bool setErrTolMaxAccessions(int32_t value);
   double getIgnoreIonsScoreBelow() const;
-  void setIgnoreIonsScoreBelow(double value);
+  bool setIgnoreIonsScoreBelow(double value);
   std::string getMonitorPidFile() const;
   void setMonitorPidFile(const char* value);
   bool isStoreModPermutations() const;
   void setStoreModPermutations(bool value);
   int32_t getProteinsInResultsFile() const;
-  void setProteinsInResultsFile(int32_t value);
+  bool setProteinsInResultsFile(int32_t value);
   std::string getParvexMessage() const;
   void setParvexMessage(const char* value);
   int32_t getSplitNumberOfQueries() const;
-  void setSplitNumberOfQueries(int32_t value);
+  bool setSplitNumberOfQueries(int32_t value);
   int32_t getSplitDataFileSize() const;
-  void setSplitDataFileSize(int32_t value);
+  bool setSplitDataFileSize(int32_t value);
   bool isMoveOldDbToOldDir() const;
   void setMoveOldDbToOldDir(bool value);
   bool isRemoveOldIndexFiles() const;
   void setRemoveOldIndexFiles(bool value);
   int32_t getFeatureTableLength() const;
-  void setFeatureTableLength(int32_t value);
+  bool setFeatureTableLength(int32_t value);
   double getFeatureTableMinScore() const;
-  void setFeatureTableMinScore(double value);
+  bool setFeatureTableMinScore(double value);
   std::string getICATLight() const;
   void setICATLight(const char* value);
   std::string getICATHeavy() const;
@@ -198,7 +204,7 @@ class pv_parvexoptions : public pv_customproperty {
   std::string getICATQuantitationMethod() const;
   void setICATQuantitationMethod(const char* value);
   int32_t getMinPeakIteration() const;
-  void setMinPeakIteration(int32_t value);
+  bool setMinPeakIteration(int32_t value);
   bool isEncryptURL() const;
   void setEncryptURL(bool value);
   int32_t getMudpit() const;
@@ -262,11 +268,13 @@ class pv_parvexoptions : public pv_customproperty {
   void setUnixDirPerm(int permission);
 
   // PrecursorCutOut: -1 and -1 when not set; either setter rewrites the line as
-  // "%.2f,%.2f" of lower and upper limit.
+  // "%.2f,%.2f" of lower and upper limit. A pair that the reader would reset (the upper limit
+  // below the lower one, as written) is refused: false, nothing changed. To raise both limits
+  // set the upper one first.
   double getPrecursorCutOutLowerLimit() const;
   double getPrecursorCutOutUpperLimit() const;
-  void setPrecursorCutOutLowerLimit(double limit);
-  void setPrecursorCutOutUpperLimit(double limit);
+  bool setPrecursorCutOutLowerLimit(double limit);
+  bool setPrecursorCutOutUpperLimit(double limit);
 
  private:
   struct KeyRow;
@@ -283,9 +291,13 @@ class pv_parvexoptions : public pv_customproperty {
   void setDefaultsFromTable();
 
   void setBoolKey(bool pv_parvexoptions::*member, const char* key, bool value);
-  void setIntKey(int32_t pv_parvexoptions::*member, const char* key, int32_t value);
-  void setInt64Key(int64_t pv_parvexoptions::*member, const char* key, int64_t value);
-  void setDoubleKey(double pv_parvexoptions::*member, const char* key, double value);
+  static const KeyRow* rowOf(const char* key);
+  static bool readsBack(const char* key, double value);
+  void keepValueReadable(const char* key);
+  bool setIntKey(int32_t pv_parvexoptions::*member, const char* key, int32_t value);
+  bool setInt64Key(int64_t pv_parvexoptions::*member, const char* key, int64_t value);
+  bool setDoubleKey(double pv_parvexoptions::*member, const char* key, double value);
+  bool setPrecursorCutOut(double lower, double upper);
   void setStringKey(std::string pv_parvexoptions::*member, const char* key, const char* value);
   void writeReportNumberChoices();
   void writeIgnoreDupeAccessions();

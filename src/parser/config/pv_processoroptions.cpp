@@ -78,6 +78,16 @@ int pv_processoroptions::getProcessor(int index) const {
   return processors_[static_cast<std::size_t>(index)];
 }
 
+// Whether the entry is a line that the reader takes as a "ProcessorSet" line (the key in any
+// letter case at the start of the line).
+bool pv_processoroptions::isProcessorSetLine(int index) const {
+  const std::string name = getPropertyName(index);
+  return name.size() >= 12 && compareStartNoCase(name.c_str(), "ProcessorSet", 12) == 0;
+}
+
+// The reader adds up every "ProcessorSet" line, so the whole set goes into one line, and the
+// other such lines go: the line kept is the first, named as the key and with one separator
+// before the numbers, where the reader looks for them.
 void pv_processoroptions::appendProcessor(int processor) {
   processors_.push_back(processor);
   std::string value;
@@ -85,12 +95,26 @@ void pv_processoroptions::appendProcessor(int processor) {
     if (i > 0) value += ',';
     value += std::to_string(processors_[i]);
   }
-  setPropValStringByName("ProcessorSet", value.c_str(), false);
+  int kept = -1;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (!isProcessorSetLine(i)) continue;
+    if (kept >= 0) delPropByNumber(kept);
+    kept = i;
+  }
+  if (kept < 0) {
+    appendProperty("ProcessorSet", value.c_str(), getDefaultDelimiter().c_str(), false);
+    return;
+  }
+  setPropertyName(kept, "ProcessorSet");
+  if (getDelimiterByNumber(kept).size() != 1) setDelimiterByNumber(kept, getDefaultDelimiter().c_str());
+  setPropValStringByNumber(kept, value.c_str());
 }
 
 void pv_processoroptions::clearProcessors() {
   processors_.clear();
-  delProp("ProcessorSet");
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (isProcessorSetLine(i)) delPropByNumber(i);
+  }
 }
 
 int pv_processoroptions::getNumberOfDatabases() const { return static_cast<int>(databases_.size()); }
@@ -100,10 +124,18 @@ const pv_dbprocessors* pv_processoroptions::getDatabase(int index) const {
   return databases_[static_cast<std::size_t>(index)].get();
 }
 
-void pv_processoroptions::appendDatabase(const pv_dbprocessors* database) {
-  if (database == nullptr) return;
+// The reader makes one list of every database line, so a list appended is a line of its own;
+// a name the reader would not read back as this database's name is refused.
+bool pv_processoroptions::appendDatabase(const pv_dbprocessors* database) {
+  if (database == nullptr) return false;
+  const std::string name = database->getName();
+  if (name.empty() || name[0] == '#' || name.find_first_of(" \t=,\r\n") != std::string::npos ||
+      (name.size() >= 12 && compareStartNoCase(name.c_str(), "ProcessorSet", 12) == 0)) {
+    return false;
+  }
   databases_.push_back(std::make_unique<pv_dbprocessors>(*database));
-  setPropValStringByName(database->getName().c_str(), database->getStringValue().c_str(), false);
+  appendProperty(name.c_str(), database->getStringValue().c_str(), getDefaultDelimiter().c_str(), false);
+  return true;
 }
 
 void pv_processoroptions::clearDatabases() {

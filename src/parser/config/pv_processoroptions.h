@@ -35,16 +35,19 @@ class pv_processoroptions : public pv_customproperty {
   int getNumberOfProcessors() const;
   // The processor at 0 .. count - 1; -1 outside.
   int getProcessor(int index) const;
-  // Appends and rewrites the line "ProcessorSet" as all numbers joined by ",".
+  // Appends and writes all numbers joined by "," into one line "ProcessorSet" (the first line
+  // the reader takes as one); the other lines the reader would add up are removed.
   void appendProcessor(int processor);
-  // Empties the set and deletes the line "ProcessorSet".
+  // Empties the set and deletes every line the reader takes as a "ProcessorSet" line.
   void clearProcessors();
 
   int getNumberOfDatabases() const;
   // The list at 0 .. count - 1, owned by the section; null outside.
   const pv_dbprocessors* getDatabase(int index) const;
-  // Appends a copy and sets the line named after the database to its ids.
-  void appendDatabase(const pv_dbprocessors* database);
+  // Appends a copy and a line of the database's name and ids (the reader takes each line as a
+  // list of its own). False, with nothing changed, for a name the reader would not read back:
+  // empty, beginning with "#" or "ProcessorSet", or holding a blank, tab, "=", "," or line break.
+  bool appendDatabase(const pv_dbprocessors* database);
   // Deletes the line of every listed database, then the lists.
   void clearDatabases();
 
@@ -53,6 +56,7 @@ class pv_processoroptions : public pv_customproperty {
   void readSection(pv_section_source& in, const pv_databases& databases);
 
  private:
+  bool isProcessorSetLine(int index) const;
   void appendLine(const char* line);
   void readDatabaseLine(pv_section_source& in, const pv_databases& databases,
                         const std::unordered_map<std::string, int>& activeDatabases, char* line);

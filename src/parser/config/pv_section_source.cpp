@@ -56,7 +56,7 @@ const pv_connection_settings& pv_section_source::settings() const { return setti
 bool pv_section_source::isEndLine(const char* line) {
   if (line == nullptr || compareStartNoCase(line, "end", 3) != 0) return false;
   const char next = line[3];
-  return next == '\0' || next == ' ' || next == '\r' || next == '\n';
+  return next == '\0' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
 }
 
 bool pv_section_source::getStringExcludingQuotes(const char* text, std::string& out, pv_errs* errs,

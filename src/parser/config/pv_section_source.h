@@ -67,8 +67,8 @@ class pv_section_source {
   const std::string& fileName() const;
   const pv_connection_settings& settings() const;
 
-  // True for a section's end line: "end" in any letter case followed by a blank, CR, LF or
-  // nothing (the line as nextLine gives it, leading blanks already skipped).
+  // True for a section's end line: "end" in any letter case followed by a blank, a tab, CR, LF
+  // or nothing (the line as nextLine gives it, leading blanks already skipped).
   static bool isEndLine(const char* line);
   // The text between the first and the last double quote of `text` into `out`; with fewer
   // than two double quotes records 1551 (file name, text) when `errs` is given and gives false.

@@ -98,10 +98,20 @@ const pv_wwwentry* pv_wwwoptions::getSeqEntryByName(const char* name) const { re
 
 const pv_wwwentry* pv_wwwoptions::getRepEntryByName(const char* name) const { return findEntry(name, WWW_REP); }
 
-void pv_wwwoptions::appendEntry(const pv_wwwentry* entry) {
-  if (entry == nullptr) return;
+// The reader makes an entry of every line, whatever the letter case of its name, so an entry
+// appended is a line of its own: a line of another entry is never taken over. An entry whose
+// line the reader would not read back as that entry is refused.
+bool pv_wwwoptions::appendEntry(const pv_wwwentry* entry) {
+  if (entry == nullptr || (entry->getType() != WWW_SEQ && entry->getType() != WWW_REP)) return false;
+  const std::string name = entry->getName();
+  const std::string fields = entry->getHostName() + entry->getPath();
+  if ((!name.empty() && name[0] == '#') || name.find_first_of(" \t\r\n") != std::string::npos ||
+      fields.find_first_of("\"\r\n") != std::string::npos) {
+    return false;
+  }
   entries_.push_back(std::make_unique<pv_wwwentry>(*entry));
-  setPropValStringByName(entry->getLineName().c_str(), entry->getLineValue().c_str(), false);
+  appendProperty(entry->getLineName().c_str(), entry->getLineValue().c_str(), getDefaultDelimiter().c_str(), false);
+  return true;
 }
 
 void pv_wwwoptions::clearEntries() {

@@ -12,8 +12,8 @@ class pv_section_source;
 
 // The WWW section: per database, where sequences ("<name>_SEQ") and reports ("<name>_REP")
 // are fetched. Every line is kept in the property list (default delimiter a tab); an entry
-// read or appended rewrites the value of the first line of its name in the canonical form of
-// tab-separated quoted fields.
+// read rewrites the value of its own line in the canonical form of tab-separated quoted fields,
+// an entry appended adds a line of that form.
 class pv_wwwoptions : public pv_customproperty {
  public:
   pv_wwwoptions();
@@ -35,8 +35,12 @@ class pv_wwwoptions : public pv_customproperty {
   // name or none.
   const pv_wwwentry* getSeqEntryByName(const char* name) const;
   const pv_wwwentry* getRepEntryByName(const char* name) const;
-  // Appends a copy and sets the line of the entry's name to its canonical value.
-  void appendEntry(const pv_wwwentry* entry);
+  // Appends a copy and a line of the entry's name and canonical value (the reader takes each
+  // line as an entry of its own, names compared with their letter case). False, with nothing
+  // changed, for an entry the reader would not read back: a type other than SEQ or REP, a name
+  // beginning with "#" or holding a blank, tab or line break, a host or path holding a double
+  // quote or a line break.
+  bool appendEntry(const pv_wwwentry* entry);
   // Deletes every entry and every named line; comments and blank lines stay.
   void clearEntries();
 

@@ -40,6 +40,8 @@ pv_customproperty& pv_customproperty::operator=(const pv_customproperty& other) 
   names_ = other.names_;
   values_ = other.values_;
   delimiters_ = other.delimiters_;
+  parts_ = other.parts_;
+  currentPart_ = other.currentPart_;
   defaultDelimiter_ = other.defaultDelimiter_;
   return *this;
 }
@@ -51,6 +53,8 @@ void pv_customproperty::copyFrom(const pv_customproperty* src) {
   names_ = src->names_;
   values_ = src->values_;
   delimiters_ = src->delimiters_;
+  parts_ = src->parts_;
+  currentPart_ = src->currentPart_;
   defaultDelimiter_ = src->defaultDelimiter_;
 }
 
@@ -58,6 +62,8 @@ void pv_customproperty::defaultValues() {
   std::vector<std::string>().swap(names_);
   std::vector<std::string>().swap(values_);
   std::vector<std::string>().swap(delimiters_);
+  std::vector<int>().swap(parts_);
+  currentPart_ = 0;
   defaultDelimiter_ = " ";
 }
 
@@ -70,11 +76,21 @@ void pv_customproperty::insertEntry(std::string name, std::string delimiter, std
     names_.insert(names_.begin(), std::move(name));
     delimiters_.insert(delimiters_.begin(), std::move(delimiter));
     values_.insert(values_.begin(), std::move(value));
+    parts_.insert(parts_.begin(), parts_.empty() ? currentPart_ : parts_.front());
     return;
   }
   names_.push_back(std::move(name));
   delimiters_.push_back(std::move(delimiter));
   values_.push_back(std::move(value));
+  parts_.push_back(currentPart_);
+}
+
+int pv_customproperty::beginPart() { return ++currentPart_; }
+
+int pv_customproperty::firstEntryOfPart(int part) const {
+  int index = 0;
+  while (index < getNumberOfProperties() && parts_[static_cast<std::size_t>(index)] < part) ++index;
+  return index;
 }
 
 void pv_customproperty::appendText(const char* line, bool atStart) {
@@ -184,6 +200,10 @@ void pv_customproperty::setPropValFloatByName(const char* name, double value, bo
   setPropValStringByName(name, text, atStart);
 }
 
+void pv_customproperty::setDelimiterByNumber(int index, const char* delimiter) {
+  if (isIndex(index) && !names_[index].empty()) delimiters_[index] = textOf(delimiter);
+}
+
 std::string pv_customproperty::getDefaultDelimiter() const { return defaultDelimiter_; }
 
 void pv_customproperty::setDefaultDelimiter(const char* delimiter) {
@@ -193,15 +213,18 @@ void pv_customproperty::setDefaultDelimiter(const char* delimiter) {
 template <typename Keep>
 void pv_customproperty::keepOnly(Keep keep) {
   std::vector<std::string> names, values, delimiters;
+  std::vector<int> parts;
   for (int i = 0; i < getNumberOfProperties(); ++i) {
     if (!keep(i)) continue;
     names.push_back(std::move(names_[i]));
     values.push_back(std::move(values_[i]));
     delimiters.push_back(std::move(delimiters_[i]));
+    parts.push_back(parts_[static_cast<std::size_t>(i)]);
   }
   names_.swap(names);
   values_.swap(values);
   delimiters_.swap(delimiters);
+  parts_.swap(parts);
 }
 
 void pv_customproperty::delProp(const char* name) {

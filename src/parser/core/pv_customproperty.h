@@ -52,6 +52,9 @@ class pv_customproperty {
   // An empty delimiter of a named entry becomes the default delimiter.
   void setPropValStringByNumber(int index, const char* value);
   std::string getDelimiterByNumber(int index) const;
+  // Replaces the delimiter of a named entry (a setter whose reader does not split the line at
+  // the delimiter it holds writes one that it does); a comment or blank entry stays as it is.
+  void setDelimiterByNumber(int index, const char* delimiter);
 
   std::string getPropValStringByName(const char* name) const;
   // Replaces the value of the first entry of that name, or appends a new property.
@@ -78,6 +81,14 @@ class pv_customproperty {
   // delimiter when null). False, with the entry unchanged, when the delimiter is not there.
   bool uncommentProp(int index, const char* delimiter);
 
+  // Parts: a section that stands more than once in its file is read into one list, part after
+  // part. beginPart() starts a new part for the entries added at the end from then on and gives
+  // its number; an entry added in front belongs to the first entry's part. Deletions keep every
+  // other entry's part, so that each part is written back where it was read.
+  int beginPart();
+  // The first entry of part `part` or of a later one; the number of entries when there is none.
+  int firstEntryOfPart(int part) const;
+
  private:
   bool isIndex(int index) const;
   // The entry that the by-name getter and setter read and change, or -1.
@@ -89,6 +100,8 @@ class pv_customproperty {
   std::vector<std::string> names_;
   std::vector<std::string> values_;
   std::vector<std::string> delimiters_;
+  std::vector<int> parts_;
+  int currentPart_ = 0;
   std::string defaultDelimiter_ = " ";
   name_lookup lookup_ = FIRST_OF_NAME;
 };

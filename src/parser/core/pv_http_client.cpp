@@ -207,8 +207,23 @@ bool pv_http_client::getModFile(const char* base, bool substitutions) {
   return configRequest(base, substitutions ? "PV_SUBSTITUTIONS" : "PV_MOD_FILE");
 }
 
+// The reply bound of the settings holds for what the reply unpacks to as well: a small packed
+// reply may stand for up to 100 MB of text. The stated length is looked at before anything is
+// unpacked, and the unpacker never makes more than it states.
 bool pv_http_client::getUnimodXml(const char* base) {
   if (!configRequest(base, "PV_UNIMODXML_COMPRESSED")) return false;
+  if (result_.size() >= 4) {
+    uint32_t stated = 0;
+    for (int i = 3; i >= 0; --i) stated = stated << 8 | static_cast<unsigned char>(result_[static_cast<std::size_t>(i)]);
+    const std::size_t bound = settings_.getMaxReplyBytes();
+    if (stated > bound) {
+      result_.clear();
+      errs_->setError(2305, ("unpacked reply of " + std::to_string(stated) + " bytes larger than the reply bound of " +
+                             std::to_string(bound) + " bytes")
+                                .c_str());
+      return false;
+    }
+  }
   const pv_zip packed(true, result_);
   if (packed.isValid()) {
     result_ = packed.getUnZipped();

@@ -27,10 +27,12 @@ class pv_filesource;
 //
 // A file that was not read whole is never saved over: after a read that stopped before the
 // end of its input (2307, 2817, 2820, 265, 267, or a source that could not be opened),
-// save_file records 266 and writes nothing until a new read or defaultValues. A text without
-// any choice (empty, only blank or comment lines, or beginning with a NUL byte), given to
-// read_buffer or fetched from the server, is not a list of choices: 2817 with "the end of
-// the text", and it is not read whole. A local file without choices is read whole. An object
+// save_file records 266 and writes nothing until a new read or defaultValues. A text of
+// nothing but blank and comment lines, given to read_buffer or fetched from the server, reads
+// as a valid list of no choice that is not read whole: save_file refuses it with 266 and 2817
+// "the end of the text" as the reason (a local file without choices is read whole and saved).
+// Any other line before the first record (a login page, a one-line error text, an XML or JSON
+// error of the server) is 2817 and ends the reading. A text beginning with a NUL byte is 267. An object
 // that was never read may be saved, so a caller who wants an empty file calls defaultValues
 // and saves. Saving writes a temporary file beside
 // the target and renames it over the target, so a failed save leaves the old file.

@@ -53,6 +53,22 @@ void readIntAfter(const char* after, int32_t& value) { pv_line_scanner(after).re
 // The text after a key and one further character (nothing when the line ends at the key).
 const char* afterOneMore(const char* after) { return *after == '\0' ? after : after + 1; }
 
+// The keys in the order in which the reader tries them: a line belongs to the first key that
+// begins it, letter case ignored.
+const char* const kKeysInReadingOrder[] = {
+    "Enabled",         "Identifier",      "ErrorLevel",         "FromRefFile",  "ConcatRefFileLines",
+    "DescriptionLineSep", "GencodeFiles", "TaxID",              "MitochondrialTranslation",
+    "SrcDatabaseRule", "DoThisRuleFirst", "AccFromSpeciesLine", "SpeciesFiles", "StrStrFiles",
+    "NodesFiles",      "RULE_",           "DefaultRule",        "StrStrRule",   "NoBreakDescLineIf",
+    "PrefixRemoves",   "SuffixRemoves",   "QuickRefSearch"};
+
+bool takenAsKey(const std::string& name, const char* key) {
+  for (const char* candidate : kKeysInReadingOrder) {
+    if (beginsWithNoCase(name.c_str(), candidate)) return std::strcmp(candidate, key) == 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 // What the reader of one section remembers across its lines.
@@ -323,53 +339,95 @@ void pv_taxonomyrules::readQuotedRule(const char* line, pv_parserule& rule, pv_s
   rule.compileAccessionRegex(&in.errs());
 }
 
+// The setters change the lines the reader takes for their key (any line that begins with the
+// key, see kKeysInReadingOrder), not only lines of the key's exact name. The reader finds a
+// value after blanks and tabs, so a line that had a colon before its value is given the default
+// delimiter.
+void pv_taxonomyrules::setLineValue(int index, const std::string& value) {
+  if (getDelimiterByNumber(index).find_first_not_of(" \t") != std::string::npos)
+    setDelimiterByNumber(index, getDefaultDelimiter().c_str());
+  setPropValStringByNumber(index, value.c_str());
+}
+
+// A key of one value: the reader takes its last line.
+void pv_taxonomyrules::setKeyLine(const char* key, const std::string& value) {
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (!takenAsKey(getPropertyName(i), key)) continue;
+    setLineValue(i, value);
+    return;
+  }
+  appendProperty(key, value.c_str(), getDefaultDelimiter().c_str(), false);
+}
+
+// A list key: the reader adds up all its lines, so the whole list goes into the first of them
+// and the others go.
+void pv_taxonomyrules::setListLine(const char* key, const std::string& value) {
+  int kept = -1;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (!takenAsKey(getPropertyName(i), key)) continue;
+    if (kept >= 0) delPropByNumber(kept);
+    kept = i;
+  }
+  if (kept < 0) {
+    appendProperty(key, value.c_str(), getDefaultDelimiter().c_str(), false);
+    return;
+  }
+  setLineValue(kept, value);
+}
+
+void pv_taxonomyrules::deleteKeyLines(const char* key) {
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (takenAsKey(getPropertyName(i), key)) delPropByNumber(i);
+  }
+}
+
 bool pv_taxonomyrules::isSectionAvailable() const { return sectionAvailable_; }
 void pv_taxonomyrules::setSectionAvailable(bool available) { sectionAvailable_ = available; }
 
 bool pv_taxonomyrules::isEnabled() const { return enabled_; }
 void pv_taxonomyrules::setEnabled(bool value) {
   enabled_ = value;
-  setPropValBoolByName("Enabled", value, false);
+  setKeyLine("Enabled", value ? "1" : "0");
 }
 
 std::string pv_taxonomyrules::getIdentifier() const { return identifier_; }
 void pv_taxonomyrules::setIdentifier(const char* value) {
   identifier_ = value == nullptr ? "" : value;
   if (identifier_.empty()) {
-    delProp("Identifier");
+    deleteKeyLines("Identifier");
   } else {
-    setPropValStringByName("Identifier", identifier_.c_str(), false);
+    setKeyLine("Identifier", identifier_);
   }
 }
 
 int pv_taxonomyrules::getErrorLevel() const { return errorLevel_; }
 void pv_taxonomyrules::setErrorLevel(int value) {
   errorLevel_ = value;
-  setPropValIntByName("ErrorLevel", value, false);
+  setKeyLine("ErrorLevel", std::to_string(value));
 }
 
 bool pv_taxonomyrules::isFromRefFile() const { return fromRefFile_; }
 void pv_taxonomyrules::setFromRefFile(bool value) {
   fromRefFile_ = value;
-  setPropValBoolByName("FromRefFile", value, false);
+  setKeyLine("FromRefFile", value ? "1" : "0");
 }
 
 bool pv_taxonomyrules::isConcatRefFileLines() const { return concatRefFileLines_; }
 void pv_taxonomyrules::setConcatRefFileLines(bool value) {
   concatRefFileLines_ = value;
-  setPropValBoolByName("ConcatRefFileLines", value, false);
+  setKeyLine("ConcatRefFileLines", value ? "1" : "0");
 }
 
 char pv_taxonomyrules::getDescriptionLineSep() const { return descriptionLineSep_; }
 void pv_taxonomyrules::setDescriptionLineSep(char value) {
   descriptionLineSep_ = value;
-  setPropValIntByName("DescriptionLineSep", static_cast<unsigned char>(value), false);
+  setKeyLine("DescriptionLineSep", std::to_string(static_cast<unsigned char>(value)));
 }
 
 bool pv_taxonomyrules::isMitochondrialTranslation() const { return mitochondrialTranslation_; }
 void pv_taxonomyrules::setMitochondrialTranslation(bool value) {
   mitochondrialTranslation_ = value;
-  setPropValBoolByName("MitochondrialTranslation", value, false);
+  setKeyLine("MitochondrialTranslation", value ? "1" : "0");
 }
 
 const pv_parserule* pv_taxonomyrules::getSrcDatabaseRule() const { return &srcDatabaseRule_; }
@@ -410,28 +468,28 @@ void pv_taxonomyrules::setStrRule(const pv_parserule_plus* rule) {
 void pv_taxonomyrules::writeQuotedRule(const char* key, const pv_parserule& rule) {
   const std::string expression = rule.getRuleStr();
   if (expression.empty()) {
-    delProp(key);
+    deleteKeyLines(key);
     return;
   }
-  setPropValStringByName(key, ("\"" + expression + "\"").c_str(), false);
+  setKeyLine(key, "\"" + expression + "\"");
 }
 
 void pv_taxonomyrules::writeRulePlus(const char* key, const pv_parserule_plus& rule) {
   const std::string value = rule.getStringValue();
   if (value.empty()) {
-    delProp(key);
+    deleteKeyLines(key);
     return;
   }
-  setPropValStringByName(key, value.c_str(), false);
+  setKeyLine(key, value);
 }
 
 std::string pv_taxonomyrules::getQuickRefSearch() const { return quickRefSearch_; }
 void pv_taxonomyrules::setQuickRefSearch(const char* value) {
   quickRefSearch_ = value == nullptr ? "" : value;
   if (quickRefSearch_.empty()) {
-    delProp("QuickRefSearch");
+    deleteKeyLines("QuickRefSearch");
   } else {
-    setPropValStringByName("QuickRefSearch", ("\"" + quickRefSearch_ + "\"").c_str(), false);
+    setKeyLine("QuickRefSearch", "\"" + quickRefSearch_ + "\"");
   }
 }
 
@@ -439,14 +497,14 @@ int pv_taxonomyrules::getDBLevelTaxId() const { return dbLevelTaxId_; }
 void pv_taxonomyrules::setDBLevelTaxId(int value) {
   dbLevelTaxId_ = value;
   if (value >= 0) {
-    setPropValIntByName("TaxID", value, false);
+    setKeyLine("TaxID", std::to_string(value));
   } else {
-    delProp("TaxID");
+    deleteKeyLines("TaxID");
   }
 }
 bool pv_taxonomyrules::isDBLevelTaxId() const { return findProperty("TaxID", 0) >= 0; }
 void pv_taxonomyrules::clearDBLevelTaxId() {
-  delProp("TaxID");
+  deleteKeyLines("TaxID");
   dbLevelTaxId_ = -1;
 }
 
@@ -461,7 +519,7 @@ void pv_taxonomyrules::appendSpeciesFile(const pv_taxspeciesfiles* file) {
 }
 void pv_taxonomyrules::clearSpeciesFiles() {
   speciesFiles_.clear();
-  delProp("SpeciesFiles");
+  deleteKeyLines("SpeciesFiles");
 }
 
 int pv_taxonomyrules::getNumberOfStrFiles() const { return static_cast<int>(strStrFiles_.size()); }
@@ -475,7 +533,7 @@ void pv_taxonomyrules::appendStrFile(const pv_taxspeciesfiles* file) {
 }
 void pv_taxonomyrules::clearStrFiles() {
   strStrFiles_.clear();
-  delProp("StrStrFiles");
+  deleteKeyLines("StrStrFiles");
 }
 
 int pv_taxonomyrules::getNumberOfNodesFiles() const { return static_cast<int>(nodesFiles_.size()); }
@@ -489,7 +547,7 @@ void pv_taxonomyrules::appendNodesFile(const pv_taxnodesfiles* file) {
 }
 void pv_taxonomyrules::clearNodesFiles() {
   nodesFiles_.clear();
-  delProp("NodesFiles");
+  deleteKeyLines("NodesFiles");
 }
 
 int pv_taxonomyrules::getNumberOfGencodeFiles() const { return static_cast<int>(gencodeFiles_.size()); }
@@ -503,7 +561,7 @@ void pv_taxonomyrules::appendGencodeFile(const pv_taxnodesfiles* file) {
 }
 void pv_taxonomyrules::clearGencodeFiles() {
   gencodeFiles_.clear();
-  delProp("GencodeFiles");
+  deleteKeyLines("GencodeFiles");
 }
 
 void pv_taxonomyrules::writeSpeciesList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list) {
@@ -511,13 +569,13 @@ void pv_taxonomyrules::writeSpeciesList(const char* key, const std::vector<std::
   for (const auto& file : list) values.push_back(file->getStringValue());
   std::string joined;
   for (std::size_t i = 0; i < values.size(); ++i) joined += (i > 0 ? "," : "") + values[i];
-  setPropValStringByName(key, joined.c_str(), false);
+  setListLine(key, joined);
 }
 
 void pv_taxonomyrules::writeNodesList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list) {
   std::string joined;
   for (std::size_t i = 0; i < list.size(); ++i) joined += (i > 0 ? "," : "") + list[i]->getStringValue();
-  setPropValStringByName(key, joined.c_str(), false);
+  setListLine(key, joined);
 }
 
 int pv_taxonomyrules::getNumberOfPerDbSrcRules() const { return static_cast<int>(perDbSrcRules_.size()); }
@@ -528,11 +586,12 @@ void pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
   if (rule == nullptr) return;
   perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
   const std::string value = rule->getStringValue();
-  if (!value.empty()) setPropValStringByName(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(), false);
+  // The reader takes every RULE_ line as a rule of its own.
+  if (!value.empty()) appendProperty(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(), getDefaultDelimiter().c_str(), false);
 }
 void pv_taxonomyrules::clearPerDbSrcRules() {
   perDbSrcRules_.clear();
-  delPropStart("RULE_");
+  deleteKeyLines("RULE_");
 }
 
 int pv_taxonomyrules::getNumberOfNoBreakDescLineIf() const { return static_cast<int>(noBreakDescLineIf_.size()); }
@@ -541,7 +600,7 @@ std::string pv_taxonomyrules::getNoBreakDescLineIf(int index) const {
 }
 void pv_taxonomyrules::appendNoBreakDescLineIf(const char* text) {
   noBreakDescLineIf_.push_back(text == nullptr ? "" : text);
-  delProp("NoBreakDescLineIf");
+  deleteKeyLines("NoBreakDescLineIf");
   constexpr std::size_t perLine = 5;
   for (std::size_t first = 0; first < noBreakDescLineIf_.size(); first += perLine) {
     std::string joined;
@@ -552,7 +611,7 @@ void pv_taxonomyrules::appendNoBreakDescLineIf(const char* text) {
 }
 void pv_taxonomyrules::clearNoBreakDescLineIf() {
   noBreakDescLineIf_.clear();
-  delProp("NoBreakDescLineIf");
+  deleteKeyLines("NoBreakDescLineIf");
 }
 
 int pv_taxonomyrules::getNumberOfPrefixRemoves() const { return static_cast<int>(prefixRemoves_.size()); }
@@ -565,7 +624,7 @@ void pv_taxonomyrules::appendPrefixRemove(const char* text) {
 }
 void pv_taxonomyrules::clearPrefixRemoves() {
   prefixRemoves_.clear();
-  delProp("PrefixRemoves");
+  deleteKeyLines("PrefixRemoves");
 }
 
 int pv_taxonomyrules::getNumberOfSuffixRemoves() const { return static_cast<int>(suffixRemoves_.size()); }
@@ -578,13 +637,13 @@ void pv_taxonomyrules::appendSuffixRemove(const char* text) {
 }
 void pv_taxonomyrules::clearSuffixRemoves() {
   suffixRemoves_.clear();
-  delProp("SuffixRemoves");
+  deleteKeyLines("SuffixRemoves");
 }
 
 void pv_taxonomyrules::writeJoined(const char* key, const std::vector<std::string>& entries) {
   std::string joined;
   for (std::size_t i = 0; i < entries.size(); ++i) joined += (i > 0 ? " " : "") + entries[i];
-  setPropValStringByName(key, joined.c_str(), false);
+  setListLine(key, joined);
 }
 
 }  // namespace halvorn

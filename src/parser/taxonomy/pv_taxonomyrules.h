@@ -150,6 +150,10 @@ class pv_taxonomyrules : public pv_customproperty {
   void writeSpeciesList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list);
   void writeNodesList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list);
   void writeJoined(const char* key, const std::vector<std::string>& entries);
+  void setLineValue(int index, const std::string& value);
+  void setKeyLine(const char* key, const std::string& value);
+  void setListLine(const char* key, const std::string& value);
+  void deleteKeyLines(const char* key);
 
   bool sectionAvailable_ = false;
   bool enabled_ = false;

@@ -61,6 +61,7 @@ void pv_quant_configfile::readMethods(pv_xml_dom_helper& helper, const std::stri
   const pv_xml_child_cursor children = helper.getChildren(root, "method");
   const int count = helper.countChildElements(root, "method");
   if (!helper.isValid()) return readFailed(5120, name.c_str());
+  if (!withinEntryBound(count)) return readFailed(5120, name.c_str());
   if (count < 1) {
     // An empty quantitation document is a load failure, but one read whole: saving the empty
     // list loses nothing of it. Any other document without methods is not the file.

@@ -124,7 +124,14 @@ void pv_umod_configfile::read_file() {
   pv_xml_dom_helper helper(&errs_);
   if (!parseSource(helper, &pv_http_client::getUnimodXml)) return readFailed(5376, fileName_.c_str());
   const pv_xml_element root = helper.getRootElement();
-  if (root.isNull() || !readContainers(helper, root, true)) readFailed(5376, fileName_.c_str());
+  if (root.isNull()) return readFailed(5376, fileName_.c_str());
+  // A reply is counted before anything of it is read into lists.
+  int64_t entries = 0;
+  for (const Container& container : kContainers) {
+    if (!helper.hasChildElement(root, container.name, 0)) continue;
+    entries += helper.countChildElements(helper.getChildElement(root, container.name, 0), container.item);
+  }
+  if (!withinEntryBound(entries) || !readContainers(helper, root, true)) readFailed(5376, fileName_.c_str());
 }
 
 void pv_umod_configfile::read_buffer(const char* text) {

@@ -1,5 +1,7 @@
 #include "xml/pv_xml_config_file.h"
 
+#include <algorithm>
+
 #include "platform/http/url_masking.h"
 #include "core/pv_save_guard.h"
 #include "core/pv_config_file_errors.h"
@@ -79,14 +81,25 @@ std::string pv_xml_config_file::schemaLocation(const std::string& schemaFileName
 bool pv_xml_config_file::parseSource(pv_xml_dom_helper& helper, Fetch fetch) {
   const std::string location = schemaLocation(schemaFileName_);
   const int type = pv_filesource::getSourceType(fileName_.c_str());
+  parsedReply_ = false;
   if (type != 3 && type != 4) {
     completeness_.stampSource(fileName_);
     return helper.parseFile(fileName_.c_str(), location.c_str());
   }
   pv_http_client client(&errs_, &settings_);
-  return (client.*fetch)(fileName_.c_str()) &&
-         helper.parseBufferWithSchema(defaultFileName_, location.c_str(), client.getResult().data(),
-                                      static_cast<int>(client.getResult().size()));
+  if (!(client.*fetch)(fileName_.c_str())) return false;
+  const std::string& reply = client.getResult();
+  parsedReply_ = true;
+  replyLines_ = 1 + static_cast<int>(std::count(reply.begin(), reply.end(), '\n'));
+  return helper.parseBufferWithSchema(defaultFileName_, location.c_str(), reply.data(), static_cast<int>(reply.size()));
+}
+
+bool pv_xml_config_file::withinEntryBound(int64_t entries) {
+  const int32_t bound = settings_.getMaxEntries();
+  if (!parsedReply_ || entries <= bound) return true;
+  const std::string why = "more than " + std::to_string(bound) + " entries";
+  errs_.setError(PV_ERR_READ_STOPPED, plat::http::maskUrlSecrets(fileName_).c_str(), replyLines_, why.c_str());
+  return false;
 }
 
 void pv_xml_config_file::saveValidated(const Builder& build, int failureCode) {

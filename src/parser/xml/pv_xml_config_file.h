@@ -59,7 +59,10 @@ class pv_xml_config_file : public pv_errors {
   // Empty names become the defaults.
   void defaultEmptyNames();
   // A read begins, or the values are reset: nothing stands against a save.
-  void readBegins() { completeness_.readStarted(); }
+  void readBegins() {
+    completeness_.readStarted();
+    parsedReply_ = false;
+  }
   // Records `code` with `name` and marks the read as not whole.
   void readFailed(int code, const char* name);
   // Whether a parsed document in which none of the file's items was found is still the file:
@@ -77,6 +80,10 @@ class pv_xml_config_file : public pv_errors {
   // Parses the file or the server's reply (buffer id: the default file name) with schema
   // validation into `helper`.
   bool parseSource(pv_xml_dom_helper& helper, Fetch fetch);
+  // Whether a document of `entries` entries (the items of its lists) may be read: a reply of
+  // the server holds at most the connection settings' entry bound, else 270 names the bound
+  // and false is returned. A local file or a caller's text knows no entry bound.
+  bool withinEntryBound(int64_t entries);
   // Builds the document, validates it (findings as 2049) and saves it; records
   // `failureCode` with the file name and writes nothing when any step fails.
   void saveValidated(const Builder& build, int failureCode);
@@ -90,6 +97,8 @@ class pv_xml_config_file : public pv_errors {
 
  private:
   pv_read_completeness completeness_;
+  bool parsedReply_ = false;  // the last document parsed was a reply of the server
+  int replyLines_ = 0;        // and held this many lines
   const char* space_;
   const char* defaultFileName_;
   const char* defaultSchemaName_;

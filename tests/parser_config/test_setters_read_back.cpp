@@ -1,0 +1,538 @@
+// What a setter changes is what the next read returns: the line it writes is the line its
+// reader takes, in a spelling the reader reads, and a value the reader would replace is refused.
+// Section headers are whole words, and a plain read and save keeps every other line as it
+// stood. Checked case by case and by a seeded run of random setter operations (read, change,
+// save, read: every change reads back; a second save gives the same bytes).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "parvex_dat_fixture.h"
+#include "chemistry/pv_enzymefile.h"
+#include "chemistry/pv_fragrulesfile.h"
+#include "taxonomy/pv_taxonomyfile.h"
+#include "config/pv_clusterparams.h"
+#include "config/pv_cronoptions.h"
+#include "config/pv_datfile.h"
+#include "config/pv_parvexoptions.h"
+#include "config/pv_processoroptions.h"
+#include "config/pv_wwwoptions.h"
+#include "taxonomy/pv_taxonomyrules.h"
+
+namespace {
+
+using halvorn::pv_datfile;
+using halvorn_test::TempFolder;
+
+// A plain read and save gives back every line that is no section header as it stood.
+TEST(WholeWordHeaders, LinesThatOnlyBeginLikeAHeaderAreKept) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(const pv_datfile&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"plug-in section naming a taxonomy file and an ini file",
+       "MyPlugin\nTaxonomy_file ../config/plugin_taxonomy.conf\nOptions.ini ../config/plugin.ini\nend\n"
+       "Options\nMassDecimalPlaces 3\nend\n",
+       [](const pv_datfile& file) {
+         EXPECT_EQ(file.getTaxonomyRules(0), nullptr);
+         EXPECT_EQ(file.getParvexOptions()->getMassDecimalPlaces(), 3);
+       }},
+      {"end followed by a tab ends the section",
+       "Options\nMassDecimalPlaces 3\nend\t\nCron\nCronEnable 1\nend\n",
+       [](const pv_datfile& file) {
+         EXPECT_TRUE(file.getCronOptions()->isSectionAvailable());
+         EXPECT_TRUE(file.getCronOptions()->isCronEnabled());
+         EXPECT_EQ(file.getParvexOptions()->getNumberOfProperties(), 1);
+       }},
+      {"headers with trailing blanks, in other letter case",
+       "taxonomy_12 \t\nTaxID 9606\nend\nOPTIONS  \nMassDecimalPlaces 4\nend \n",
+       [](const pv_datfile& file) {
+         ASSERT_NE(file.getTaxonomyRules(12), nullptr);
+         EXPECT_EQ(file.getTaxonomyRules(12)->getDBLevelTaxId(), 9606);
+         EXPECT_EQ(file.getParvexOptions()->getMassDecimalPlaces(), 4);
+       }},
+      {"a header followed by a word opens nothing",
+       "Options for the plug-in\nMassDecimalPlaces 5\nend\nTaxonomy_ 3\nCron jobs\n",
+       [](const pv_datfile& file) {
+         EXPECT_FALSE(file.getParvexOptions()->isSectionAvailable());
+         EXPECT_EQ(file.getTaxonomyRules(3), nullptr);
+         EXPECT_FALSE(file.getCronOptions()->isSectionAvailable());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, c.text);
+    c.check(*file);
+    const std::string saved = halvorn_test::savedText(folder, *file);
+    // Header and end lines are written in their own spelling: compare without them.
+    auto file2 = halvorn_test::readDatText(folder, saved);
+    EXPECT_EQ(halvorn_test::savedText(folder, *file2), saved);
+    if (std::string(c.name).find("plug-in") != std::string::npos ||
+        std::string(c.name).find("opens nothing") != std::string::npos) {
+      EXPECT_EQ(saved, c.text);
+    }
+  }
+}
+
+// The reader adds up every ProcessorSet line: the setters leave one line with the whole set.
+// A section read in two parts keeps its parts when lines are deleted.
+TEST(ProcessorSetters, WriteWhatTheReaderReadsBack) {
+  const std::string databases = "Databases\nTwo /p AA 1 1 1 1 2 0 0 1 1 1\nend\nPARSE\nRULE_1 \"\\(x\\)\"\nend\n";
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(
+      folder, databases + "Processor\nProcessorSet=0,1\nprocessorset 2,3\nProcessorSet:4\nend\n");
+  ASSERT_EQ(file->getProcessors()->getNumberOfProcessors(), 5);
+  halvorn::pv_processoroptions processors(*file->getProcessors());
+  processors.appendProcessor(5);
+  file->setProcessors(&processors);
+  const std::string saved = halvorn_test::savedText(folder, *file);
+  EXPECT_NE(saved.find("Processor\nProcessorSet=0,1,2,3,4,5\nend\n"), std::string::npos) << saved;
+  auto again = halvorn_test::readDatText(folder, saved);
+  EXPECT_EQ(again->getProcessors()->getNumberOfProcessors(), 6);
+
+  // Processor before and after the Databases section: the second part's database line stays in
+  // the second part, where its database is known.
+  auto split = halvorn_test::readDatText(
+      folder, "Processor\nProcessorSet=0,1\nend\n" + databases + "Processor\nTwo=0,1\nend\n");
+  ASSERT_EQ(split->getProcessors()->getNumberOfDatabases(), 1);
+  halvorn::pv_processoroptions cleared(*split->getProcessors());
+  cleared.clearProcessors();
+  split->setProcessors(&cleared);
+  auto readBack = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *split));
+  EXPECT_EQ(halvorn_test::errorCodes(*readBack), "");
+  EXPECT_EQ(readBack->getProcessors()->getNumberOfDatabases(), 1);
+  EXPECT_EQ(readBack->getProcessors()->getNumberOfProcessors(), 0);
+}
+
+// Names that differ only in letter case are two entries for the reader, and for the setters.
+TEST(WwwSetters, NamesAreComparedAsTheReaderDoes) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(
+      folder, "WWW\nNCBInr_SEQ\t\"1\"\t\"h\"\t\"80\"\t\"/n\"\nSwissProt_SEQ\t\"2\"\t\"h\"\t\"80\"\t\"/s\"\nend\n");
+  halvorn::pv_wwwoptions www(*file->getWWWOptions());
+  halvorn::pv_wwwentry entry;
+  entry.setName("ncbinr");
+  entry.setPath("/lower");
+  EXPECT_TRUE(www.appendEntry(&entry));
+  entry.setName("swissprot");
+  EXPECT_TRUE(www.appendEntry(&entry));
+  ASSERT_EQ(www.getNumberOfEntries(), 4);
+  file->setWWWOptions(&www);
+  auto again = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *file));
+  const halvorn::pv_wwwoptions* read = again->getWWWOptions();
+  ASSERT_EQ(read->getNumberOfEntries(), 4);
+  EXPECT_EQ(read->getSeqEntryByName("NCBInr")->getPath(), "/n");
+  EXPECT_EQ(read->getSeqEntryByName("ncbinr")->getPath(), "/lower");
+
+  // Cleared and filled again: both names stay.
+  www.clearEntries();
+  entry.setName("A");
+  www.appendEntry(&entry);
+  entry.setName("a");
+  www.appendEntry(&entry);
+  file->setWWWOptions(&www);
+  auto refilled = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *file));
+  EXPECT_EQ(refilled->getWWWOptions()->getNumberOfEntries(), 2);
+
+  // An entry the reader would not read back is refused.
+  halvorn::pv_wwwentry bad;
+  bad.setName("two words");
+  EXPECT_FALSE(www.appendEntry(&bad));
+  bad.setName("Q");
+  bad.setPath("/a\"b");
+  EXPECT_FALSE(www.appendEntry(&bad));
+  EXPECT_EQ(www.getNumberOfEntries(), 2);
+}
+
+// A key the reader takes is the key the setter changes, in a spelling the reader reads.
+TEST(SpellingSetters, TheValueSetIsTheValueReadBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(pv_datfile&)> change;
+    std::function<std::string(const pv_datfile&)> value;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"IPCTimeout:20", "Cluster\nIPCTimeout:20\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_clusterparams c(*f.getClusterParams());
+         EXPECT_TRUE(c.setIPCTimeout(30));
+         f.setClusterParams(&c);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getClusterParams()->getIPCTimeout()); }, "30"},
+      {"MassDecimalPlaces:4", "Options\nMassDecimalPlaces:4\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_parvexoptions o(*f.getParvexOptions());
+         o.setMassDecimalPlaces(5);
+         f.setParvexOptions(&o);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getParvexOptions()->getMassDecimalPlaces()); }, "5"},
+      {"ErrorLevel:2 in a taxonomy section", "Taxonomy_2\nErrorLevel:2\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_taxonomyrules t(*f.getTaxonomyRules(2));
+         t.setErrorLevel(3);
+         f.setTaxonomyRules(2, &t);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getTaxonomyRules(2)->getErrorLevel()); }, "3"},
+      {"CronEnabled 0 after CronEnable 1", "Cron\nCronEnable 1\nCronEnabled 0\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_cronoptions c(*f.getCronOptions());
+         c.setCronEnabled(true);
+         f.setCronOptions(&c);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getCronOptions()->isCronEnabled()); }, "1"},
+      {"EnabledX 1 in a taxonomy section", "Taxonomy_2\nEnabled 0\nEnabledX 1\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_taxonomyrules t(*f.getTaxonomyRules(2));
+         t.setEnabled(false);
+         f.setTaxonomyRules(2, &t);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getTaxonomyRules(2)->isEnabled()); }, "0"},
+      {"two PrefixRemoves lines", "Taxonomy_2\nPrefixRemoves A\nPrefixRemoves B\nend\n",
+       [](pv_datfile& f) {
+         halvorn::pv_taxonomyrules t(*f.getTaxonomyRules(2));
+         t.clearPrefixRemoves();
+         f.setTaxonomyRules(2, &t);
+       },
+       [](const pv_datfile& f) { return std::to_string(f.getTaxonomyRules(2)->getNumberOfPrefixRemoves()); }, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, c.text);
+    c.change(*file);
+    EXPECT_EQ(c.value(*file), c.expected);
+    auto again = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *file));
+    EXPECT_EQ(c.value(*again), c.expected);
+  }
+}
+
+// A value the reader would reset to the default is refused by its setter; keys written by
+// their setters are read.
+TEST(OptionsSetters, AcceptOnlyWhatReadsBack) {
+  halvorn::pv_parvexoptions options;
+  options.setSectionAvailable(true);
+  EXPECT_FALSE(options.setMailTransport(7));
+  EXPECT_EQ(options.getMailTransport(), 2);
+  EXPECT_TRUE(options.setMailTransport(3));
+  EXPECT_FALSE(options.setProteinsInResultsFile(0));
+  EXPECT_TRUE(options.setProteinsInResultsFile(3));
+  EXPECT_FALSE(options.setPrecursorCutOutLowerLimit(50));  // above the upper limit -1
+  EXPECT_EQ(options.getPrecursorCutOutLowerLimit(), -1.0);
+  EXPECT_TRUE(options.setPrecursorCutOutUpperLimit(1500));
+  EXPECT_TRUE(options.setPrecursorCutOutLowerLimit(50));
+  EXPECT_FALSE(options.setPrecursorCutOutUpperLimit(10));
+  options.setSelectSwitch(5);
+  options.setMudpitSwitch(0.25);
+
+  TempFolder folder;
+  pv_datfile file;
+  file.setParvexOptions(&options);
+  const std::string saved = halvorn_test::savedText(folder, file);
+  auto again = halvorn_test::readDatText(folder, saved);
+  const halvorn::pv_parvexoptions* read = again->getParvexOptions();
+  EXPECT_EQ(halvorn_test::errorCodes(*again), "") << saved;
+  EXPECT_EQ(read->getMailTransport(), 3);
+  EXPECT_EQ(read->getProteinsInResultsFile(), 3);
+  EXPECT_EQ(read->getPrecursorCutOutLowerLimit(), 50.0);
+  EXPECT_EQ(read->getPrecursorCutOutUpperLimit(), 1500.0);
+  EXPECT_EQ(read->getSelectSwitch(), 5);
+  EXPECT_EQ(read->getMudpitSwitch(), 0.25);
+}
+
+// ---- the round-trip property over random setter operations ----
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// What the setters of the run change, as the getters give it.
+std::string snapshot(const pv_datfile& file) {
+  std::string out;
+  const halvorn::pv_parvexoptions* o = file.getParvexOptions();
+  out += "options " + std::to_string(o->getMassDecimalPlaces()) + " " + std::to_string(o->getMailTransport()) + " " +
+         std::to_string(o->getProteinsInResultsFile()) + " " + std::to_string(o->getSelectSwitch()) + " " +
+         fixed(o->getMudpitSwitch(), 7) + " " + fixed(o->getPrecursorCutOutLowerLimit(), 2) + " " +
+         fixed(o->getPrecursorCutOutUpperLimit(), 2) + " " + o->getErrorLogFile() + " " +
+         std::to_string(o->isSaveLastQueryAsc()) + " " + std::to_string(o->getMaxQueries()) + "\n";
+  const halvorn::pv_clusterparams* c = file.getClusterParams();
+  out += "cluster " + std::to_string(c->getIPCTimeout()) + " " + std::to_string(c->getIPCLogging()) + " " +
+         std::to_string(c->isEnabled()) + "\n";
+  out += "cron " + std::to_string(file.getCronOptions()->isCronEnabled()) + "\n";
+  const halvorn::pv_processoroptions* p = file.getProcessors();
+  out += "processors";
+  for (int i = 0; i < p->getNumberOfProcessors(); ++i) out += " " + std::to_string(p->getProcessor(i));
+  for (int i = 0; i < p->getNumberOfDatabases(); ++i)
+    out += " " + p->getDatabase(i)->getName() + "=" + p->getDatabase(i)->getStringValue();
+  out += "\nwww";
+  const halvorn::pv_wwwoptions* w = file.getWWWOptions();
+  for (int i = 0; i < w->getNumberOfEntries(); ++i) {
+    const halvorn::pv_wwwentry* e = w->getEntry(i);
+    out += " " + e->getLineName() + ":" + std::to_string(e->getParseRule()) + ":" + e->getHostName() + ":" + e->getPath();
+  }
+  const halvorn::pv_taxonomyrules* t = file.getTaxonomyRules(2);
+  if (t != nullptr) {
+    out += "\ntaxonomy " + std::to_string(t->getErrorLevel()) + " " + std::to_string(t->isEnabled()) + " " +
+           std::to_string(t->getNumberOfPrefixRemoves());
+  }
+  return out + "\n";
+}
+
+const char* const kPropertyBase =
+    "# random operations start from here\n"
+    "Processor\nProcessorSet=0,1\nprocessorset 2\nend\n"
+    "Databases\nTwo /p AA 1 1 1 1 2 0 0 1 1 1\nThree /p AA 1 1 1 1 3 0 0 1 1 1\nend\n"
+    "PARSE\nRULE_1 \"\\(x\\)\"\nend\n"
+    "WWW\nNCBInr_SEQ\t\"1\"\t\"h\"\t\"80\"\t\"/n\"\nncbinr_SEQ\t\"1\"\t\"h\"\t\"80\"\t\"/l\"\nend\n"
+    "Taxonomy_2\nErrorLevel:2\nEnabled 1\nPrefixRemoves A\nPrefixRemoves B\nend\n"
+    "Cluster\nEnabled 0\nIPCTimeout:20\nIPCLogging 1\nend\n"
+    "Processor\nTwo=0,1\n# second part\nend\n"
+    "Options\nMassDecimalPlaces:4\nMailTransport 1\nSelectSwitch 7\nend\n"
+    "Cron\nCronEnable 1\nCronEnabled 0\nend\n"
+    "Options\n# a second Options part\nErrorLogFile ../logs/e.txt\nend\n"
+    "# the end\n";
+
+using Operation = std::function<void(pv_datfile&, std::mt19937&)>;
+
+template <typename Section, typename Get, typename Set, typename Change>
+Operation on(Get get, Set set, Change change) {
+  return [get, set, change](pv_datfile& file, std::mt19937& random) {
+    Section section(*(file.*get)());
+    change(section, random);
+    (file.*set)(&section);
+  };
+}
+
+int pick(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+std::vector<Operation> operations() {
+  using O = halvorn::pv_parvexoptions;
+  using C = halvorn::pv_clusterparams;
+  using P = halvorn::pv_processoroptions;
+  using W = halvorn::pv_wwwoptions;
+  const auto options = [](std::function<void(O&, std::mt19937&)> f) {
+    return on<O>(&pv_datfile::getParvexOptions, &pv_datfile::setParvexOptions, f);
+  };
+  const auto cluster = [](std::function<void(C&, std::mt19937&)> f) {
+    return on<C>(&pv_datfile::getClusterParams, &pv_datfile::setClusterParams, f);
+  };
+  const auto processors = [](std::function<void(P&, std::mt19937&)> f) {
+    return on<P>(&pv_datfile::getProcessors, &pv_datfile::setProcessors, f);
+  };
+  const auto www = [](std::function<void(W&, std::mt19937&)> f) {
+    return on<W>(&pv_datfile::getWWWOptions, &pv_datfile::setWWWOptions, f);
+  };
+  const auto taxonomy = [](std::function<void(halvorn::pv_taxonomyrules&, std::mt19937&)> f) {
+    return Operation([f](pv_datfile& file, std::mt19937& random) {
+      halvorn::pv_taxonomyrules rules(*file.getTaxonomyRules(2));
+      f(rules, random);
+      file.setTaxonomyRules(2, &rules);
+    });
+  };
+  return {
+      options([](O& o, std::mt19937& r) { o.setMassDecimalPlaces(pick(r, 0, 9)); }),
+      options([](O& o, std::mt19937& r) { o.setMailTransport(pick(r, -2, 5)); }),
+      options([](O& o, std::mt19937& r) { o.setProteinsInResultsFile(pick(r, -1, 4)); }),
+      options([](O& o, std::mt19937& r) { o.setSelectSwitch(pick(r, 0, 5000)); }),
+      options([](O& o, std::mt19937& r) { o.setMudpitSwitch(pick(r, 0, 64) / 8.0); }),
+      options([](O& o, std::mt19937& r) { o.setPrecursorCutOutLowerLimit(pick(r, -2, 60) * 25.0); }),
+      options([](O& o, std::mt19937& r) { o.setPrecursorCutOutUpperLimit(pick(r, -2, 60) * 25.0); }),
+      options([](O& o, std::mt19937& r) { o.setErrorLogFile(("../logs/e" + std::to_string(pick(r, 0, 9))).c_str()); }),
+      options([](O& o, std::mt19937& r) { o.setSaveLastQueryAsc(pick(r, 0, 1) == 1); }),
+      options([](O& o, std::mt19937& r) { o.setMaxQueries(pick(r, 0, 20)); }),
+      cluster([](C& c, std::mt19937& r) { c.setIPCTimeout(pick(r, -1, 50)); }),
+      cluster([](C& c, std::mt19937& r) { c.setIPCLogging(pick(r, -1, 3)); }),
+      cluster([](C& c, std::mt19937& r) { c.setEnabled(pick(r, 0, 1) == 1); }),
+      on<halvorn::pv_cronoptions>(&pv_datfile::getCronOptions, &pv_datfile::setCronOptions,
+                                  [](halvorn::pv_cronoptions& c, std::mt19937& r) { c.setCronEnabled(pick(r, 0, 1) == 1); }),
+      processors([](P& p, std::mt19937& r) { p.appendProcessor(pick(r, 0, 7)); }),
+      processors([](P& p, std::mt19937&) { p.clearProcessors(); }),
+      processors([](P& p, std::mt19937&) { p.clearDatabases(); }),
+      processors([](P& p, std::mt19937& r) {
+        halvorn::pv_dbprocessors list;
+        list.setName(pick(r, 0, 1) == 0 ? "Two" : "Three");
+        list.appendThreadProcessorID(pick(r, 0, 3));
+        p.appendDatabase(&list);
+      }),
+      www([](W& w, std::mt19937& r) {
+        static const char* const names[] = {"NCBInr", "ncbinr", "SwissProt", "X"};
+        halvorn::pv_wwwentry entry;
+        entry.setName(names[pick(r, 0, 3)]);
+        entry.setType(pick(r, 0, 1) == 0 ? halvorn::WWW_SEQ : halvorn::WWW_REP);
+        entry.setPath(("/p" + std::to_string(pick(r, 0, 9))).c_str());
+        w.appendEntry(&entry);
+      }),
+      www([](W& w, std::mt19937&) { w.clearEntries(); }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937& r) { t.setErrorLevel(pick(r, 0, 4)); }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937& r) { t.setEnabled(pick(r, 0, 1) == 1); }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937& r) {
+        t.appendPrefixRemove(std::string(1, static_cast<char>('C' + pick(r, 0, 5))).c_str());
+      }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937&) { t.clearPrefixRemoves(); }),
+  };
+}
+
+TEST(SettersReadBack, RandomOperationsOnTheMainFileReadBackAndSaveStably) {
+  const std::vector<Operation> all = operations();
+  std::mt19937 random(20261215);
+  TempFolder folder;
+  const std::string base = folder.write("base.dat", kPropertyBase);
+  {
+    pv_datfile plain(base.c_str(), 0, nullptr);
+    ASSERT_EQ(halvorn_test::errorCodes(plain), "");
+    ASSERT_EQ(halvorn_test::savedText(folder, plain), kPropertyBase);
+  }
+  for (int round = 0; round < 200; ++round) {
+    pv_datfile file(base.c_str(), 0, nullptr);
+    std::string applied;
+    const int count = pick(random, 1, 8);
+    for (int i = 0; i < count; ++i) {
+      const int which = pick(random, 0, static_cast<int>(all.size()) - 1);
+      applied += std::to_string(which) + " ";
+      all[static_cast<std::size_t>(which)](file, random);
+    }
+    const std::string expected = snapshot(file);
+    const std::string first = halvorn_test::savedText(folder, file);
+    pv_datfile again(folder.file("saved.dat").c_str(), 0, nullptr);
+    ASSERT_EQ(snapshot(again), expected) << "round " << round << ", operations " << applied << "\n" << first;
+    ASSERT_EQ(halvorn_test::errorCodes(again), "") << "round " << round << ", operations " << applied << "\n" << first;
+    ASSERT_EQ(halvorn_test::savedText(folder, again), first) << "round " << round << ", operations " << applied;
+  }
+}
+
+// The list files: random changes of their records through the file objects' setters.
+template <typename File>
+void expectRandomRoundTrips(const char* text, const std::function<void(File&, std::mt19937&)>& change,
+                            const std::function<std::string(const File&)>& shot) {
+  std::mt19937 random(4101);
+  TempFolder folder;
+  const std::string base = folder.write("base", text);
+  const std::string out = folder.file("saved");
+  for (int round = 0; round < 150; ++round) {
+    File file(base.c_str(), nullptr);
+    ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+    const int count = pick(random, 1, 5);
+    for (int i = 0; i < count; ++i) change(file, random);
+    const std::string expected = shot(file);
+    file.setFileName(out.c_str());
+    ASSERT_TRUE(file.save_file()) << file.getLastErrorString();
+    const std::string first = TempFolder::read(out);
+    File again(out.c_str(), nullptr);
+    ASSERT_EQ(shot(again), expected) << "round " << round << "\n" << first;
+    ASSERT_TRUE(again.save_file()) << again.getLastErrorString();
+    ASSERT_EQ(TempFolder::read(out), first) << "round " << round;
+  }
+}
+
+TEST(SettersReadBack, RandomChangesOfEnzymesReadBack) {
+  expectRandomRoundTrips<halvorn::pv_enzymefile>(
+      "# enzymes\nTitle:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n# two\nTitle:Asp-N\nCleavage:D\nNterm\n*\n",
+      [](halvorn::pv_enzymefile& file, std::mt19937& r) {
+        const int n = file.getNumberOfEnzymes();
+        const int what = pick(r, 0, 3);
+        if (what == 0 && n > 0) {
+          halvorn::pv_enzyme enzyme(*file.getEnzymeByNumber(pick(r, 0, n - 1)));
+          enzyme.setSemiSpecific(pick(r, 0, 1) == 1);
+          enzyme.setIndependent(pick(r, 0, 1) == 1);
+          file.updateEnzymeByNumber(pick(r, 0, n - 1), enzyme);
+        } else if (what == 1 && n > 1) {
+          file.deleteEnzymeByNumber(pick(r, 0, n - 1));
+        } else {
+          halvorn::pv_enzyme enzyme;
+          enzyme.setTitle(("E" + std::to_string(pick(r, 0, 99))).c_str());
+          enzyme.addCutter(pick(r, 0, 1) == 0 ? halvorn::pv_enzyme::NTERM_CUTTER : halvorn::pv_enzyme::CTERM_CUTTER,
+                           pick(r, 0, 1) == 0 ? "K" : "DE", pick(r, 0, 1) == 0 ? "" : "P");
+          file.appendEnzyme(&enzyme);
+        }
+      },
+      [](const halvorn::pv_enzymefile& file) {
+        std::string out;
+        for (int i = 0; i < file.getNumberOfEnzymes(); ++i) {
+          const halvorn::pv_enzyme* e = file.getEnzymeByNumber(i);
+          out += e->getTitle() + " " + std::to_string(e->isSemiSpecific()) + std::to_string(e->isIndependent());
+          for (int c = 0; c < e->getNumberOfCutters(); ++c)
+            out += " " + std::to_string(e->getCutterType(c)) + e->getCleave(c) + "/" + e->getRestrict(c);
+          out += "\n";
+        }
+        return out;
+      });
+}
+
+TEST(SettersReadBack, RandomChangesOfFragmentationRulesReadBack) {
+  expectRandomRoundTrips<halvorn::pv_fragrulesfile>(
+      "# rules\ntitle:Default\n1\n2\n8\n9\n13\n*\ntitle:ESI-QUAD\n1\n5\n8\nminInternalMass 20\n*\n",
+      [](halvorn::pv_fragrulesfile& file, std::mt19937& r) {
+        const int n = file.getNumberOfInstruments();
+        const int what = pick(r, 0, 3);
+        if (what <= 1 && n > 0) {
+          const int at = pick(r, 0, n - 1);
+          halvorn::pv_fragmentationrules rules(*file.getInstrumentByNumber(at));
+          if (what == 0) {
+            rules.setSeriesUsed(pick(r, 4, 25), pick(r, 0, 1) == 1);
+          } else {
+            rules.setMinInternalMass(pick(r, 0, 40) * 2.5);
+          }
+          // The reader repairs an instrument that is not valid (a series without the one it
+          // needs), so only valid instruments are given to the file here.
+          if (rules.isValid()) file.updateInstrumentByNumber(at, rules);
+        } else if (what == 2 && n > 1) {
+          file.deleteInstrumentByNumber(pick(r, 0, n - 1));
+        } else {
+          halvorn::pv_fragmentationrules rules;
+          rules.setTitle(("I" + std::to_string(pick(r, 0, 99))).c_str());
+          rules.setSeriesUsed(5, true);
+          rules.setSeriesUsed(pick(r, 6, 25), true);
+          if (rules.isValid()) file.appendInstrument(&rules);
+        }
+      },
+      [](const halvorn::pv_fragrulesfile& file) {
+        std::string out;
+        for (int i = 0; i < file.getNumberOfInstruments(); ++i) {
+          const halvorn::pv_fragmentationrules* f = file.getInstrumentByNumber(i);
+          out += f->getTitle() + " " + fixed(f->getMinInternalMass(), 2) + " " + fixed(f->getMaxInternalMass(), 2);
+          for (int k = 1; k <= halvorn::pv_fragmentationrules::getLastSeries(); ++k) out += f->isSeriesUsed(k) ? "1" : "0";
+          out += "\n";
+        }
+        return out;
+      });
+}
+
+TEST(SettersReadBack, RandomChangesOfTaxonomyChoicesReadBack) {
+  expectRandomRoundTrips<halvorn::pv_taxonomyfile>(
+      "# choices\nTitle:All entries\n*\nTitle:Mammals\nInclude: 40674\nExclude: 9606\n*\n",
+      [](halvorn::pv_taxonomyfile& file, std::mt19937& r) {
+        if (pick(r, 0, 5) == 0) {
+          file.clearEntries();
+          return;
+        }
+        halvorn::pv_taxonomychoice choice;
+        choice.setTitle(("C" + std::to_string(pick(r, 0, 99))).c_str());
+        for (int i = pick(r, 0, 3); i > 0; --i) choice.appendIncludeTaxonomy(pick(r, 1, 99999));
+        for (int i = pick(r, 0, 2); i > 0; --i) choice.appendExcludeTaxonomy(pick(r, 1, 99999));
+        file.appendEntry(&choice);
+      },
+      [](const halvorn::pv_taxonomyfile& file) {
+        std::string out;
+        for (int i = 0; i < file.getNumberOfEntries(); ++i) {
+          const halvorn::pv_taxonomychoice* c = file.getEntryByNumber(i);
+          out += c->getTitle() + ":";
+          for (int k = 0; k < c->getNumberOfIncludeTaxonomies(); ++k) out += " " + std::to_string(c->getIncludeTaxonomy(k));
+          out += " /";
+          for (int k = 0; k < c->getNumberOfExcludeTaxonomies(); ++k) out += " " + std::to_string(c->getExcludeTaxonomy(k));
+          out += "\n";
+        }
+        return out;
+      });
+}
+
+}  // namespace
