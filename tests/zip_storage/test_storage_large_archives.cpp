@@ -306,7 +306,8 @@ TEST_F(LargeArchives, AMemberPastTheSizeLimitIsRefusedWhileItIsWritten)
     PAL::SmartPtr<zipstor::StorageOutStream> out = storage.openOutStream(L"member", level);
     const std::string bytes = compressibleBytes(60000);
     out->write(bytes.data(), static_cast<unsigned>(bytes.size()));
-    const std::string text = zipText([&] { out->write(bytes.data(), static_cast<unsigned>(bytes.size())); });
+    out->write(bytes.data(), 40000);
+    const std::string text = zipText([&] { out->write(bytes.data(), 1); });
     EXPECT_NE(text.find("past 100000 bytes"), std::string::npos) << text;
     EXPECT_EQ(zipCode([&] { out->write(bytes.data(), static_cast<unsigned>(bytes.size())); }), ZipError::WriteFailed);
     out.reset();

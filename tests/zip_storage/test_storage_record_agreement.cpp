@@ -79,8 +79,7 @@ struct Member {
   std::string data;
 };
 
-// Local entries of `members`, then whatever `middle` makes of them (it receives the bytes so
-// far and the positions of the local entries).
+// The local entries of `members`, one after another; `at` receives where each starts.
 std::string withLocals(const std::vector<Member>& members, std::vector<size_t>& at)
 {
   std::string bytes;
@@ -100,13 +99,14 @@ std::string directoryOf(const std::vector<Member>& members, const std::vector<si
 
 const std::vector<Member> kTrue = {{"a", "alpha"}, {"b", "beta"}};
 
-// A second directory in which "a" is another entry: minizip reads it when its end records
-// lead there, every other reader the first.
+// A second directory in which "a" is another entry, with a ZIP64 record of its own, and
+// then the true directory: minizip reads the second when the end records lead it there,
+// every other reader the first.
 struct TwoDirectories {
-  std::string bytes;       // local entries, then the second directory
-  size_t second = 0;       // where the second directory starts
-  std::string secondDir;   // its bytes
-  std::vector<size_t> at;  // the local entries of kTrue
+  std::string bytes;      // up to the end of the true directory
+  size_t record = 0;      // where the second directory's ZIP64 record starts
+  size_t first = 0;       // where the true directory starts
+  std::string directory;  // its bytes
 };
 
 TwoDirectories twoDirectories()
@@ -116,10 +116,14 @@ TwoDirectories twoDirectories()
   all.push_back({"a", "EVIL!"});
   std::vector<size_t> at;
   parts.bytes = withLocals(all, at);
-  parts.at.assign(at.begin(), at.begin() + 2);
-  parts.second = parts.bytes.size();
-  parts.secondDir = centralEntry("a", "EVIL!", at[2]) + centralEntry("b", "beta", at[1]);
-  parts.bytes += parts.secondDir;
+  const size_t second = parts.bytes.size();
+  const std::string secondDir = centralEntry("a", "EVIL!", at[2]) + centralEntry("b", "beta", at[1]);
+  parts.bytes += secondDir;
+  parts.record = parts.bytes.size();
+  parts.bytes += zip64Record(2, secondDir.size(), second);
+  parts.first = parts.bytes.size();
+  parts.directory = directoryOf(kTrue, at);
+  parts.bytes += parts.directory;
   return parts;
 }
 
@@ -127,28 +131,17 @@ TwoDirectories twoDirectories()
 // takes the last locator signature near the end of the file.
 std::string locatorInComment()
 {
-  TwoDirectories parts = twoDirectories();
-  std::string bytes = parts.bytes;
-  const size_t record = bytes.size();
-  bytes += zip64Record(2, parts.secondDir.size(), parts.second);
-  const size_t first = bytes.size();
-  const std::string directory = directoryOf(kTrue, parts.at);
-  bytes += directory;
-  return bytes + endRecord(2, directory.size(), first, zip64Locator(record));
+  const TwoDirectories parts = twoDirectories();
+  return parts.bytes + endRecord(2, parts.directory.size(), parts.first, zip64Locator(parts.record));
 }
 
-// The locator before the end record names a ZIP64 record of the second directory, while the
+// The locator before the end record names the ZIP64 record of the second directory, while the
 // ZIP64 record just before the locator (where other readers take it) describes the first.
 std::string locatorNamingAnotherRecord()
 {
-  TwoDirectories parts = twoDirectories();
-  std::string bytes = parts.bytes;
-  const size_t record = bytes.size();
-  bytes += zip64Record(2, parts.secondDir.size(), parts.second);
-  const size_t first = bytes.size();
-  const std::string directory = directoryOf(kTrue, parts.at);
-  bytes += directory + zip64Record(2, directory.size(), first) + zip64Locator(record);
-  return bytes + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+  const TwoDirectories parts = twoDirectories();
+  return parts.bytes + zip64Record(2, parts.directory.size(), parts.first) + zip64Locator(parts.record) +
+         endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
 // A sound locator before the end record, and a locator signature in the comment that minizip
@@ -174,14 +167,14 @@ std::string plainArchive(uint64_t counted, const std::string& comment = "")
 }
 
 // The same with a ZIP64 record that counts `counted` entries.
-std::string zip64Archive(uint64_t counted)
+std::string zip64Archive(uint64_t counted, const std::string& comment = "")
 {
   std::vector<size_t> at;
   std::string bytes = withLocals(kTrue, at);
   const size_t first = bytes.size();
   const std::string directory = directoryOf(kTrue, at);
   bytes += directory + zip64Record(counted, directory.size(), first) + zip64Locator(first + directory.size());
-  return bytes + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+  return bytes + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, comment);
 }
 
 // ---- what python3's zipfile makes of an archive ----
@@ -267,6 +260,9 @@ TEST_F(RecordAgreement, TheStorageReadsByTheRecordsEveryReaderTakesOrRefuses)
       {"plain", plainArchive(2), false},
       {"plain with a comment", plainArchive(2, "a comment"), false},
       {"ZIP64 records", zip64Archive(2), false},
+      // minizip looks for the locator within the last 65,535 bytes of the file.
+      {"ZIP64 records and a comment of 65,493 bytes", zip64Archive(2, std::string(65493, 'c')), false},
+      {"ZIP64 locator beyond minizip's reach", zip64Archive(2, std::string(65494, 'c')), true},
       {"locator signature in a comment that minizip cannot take", plainArchive(2, "x" + zip64Locator(0, 9)), false},
       {"locator in the comment names a second directory", locatorInComment(), true},
       {"locator names another ZIP64 record", locatorNamingAnotherRecord(), true},
