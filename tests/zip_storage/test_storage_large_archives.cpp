@@ -108,11 +108,15 @@ TEST_F(LargeArchives, ArchivesThatState0xFFFFEntriesWithoutAZip64RecordAreRead)
   if (kSanitizedBuild) GTEST_SKIP() << "70,000 entries written and copied: too slow under the sanitizer";
   const int members = 70000;
   writeEmptyMembers(archive(), members);
-  // Without the ZIP64 record (56 bytes) and locator (20) that precede the end record.
+  // Without the ZIP64 record (56 bytes) and locator (20) that precede the end record, which
+  // states the directory's size and place itself.
   std::string bytes = readFile(archive());
   ASSERT_EQ(get32(bytes, bytes.size() - 22 - 20), 0x07064b50u);
   ASSERT_EQ(get16(bytes, bytes.size() - 22 + 10), 0xFFFF);
-  bytes.erase(bytes.size() - 22 - 76, 76);
+  const size_t record = bytes.size() - 22 - 76;
+  put32(bytes, bytes.size() - 22 + 12, get32(bytes, record + 40));
+  put32(bytes, bytes.size() - 22 + 16, get32(bytes, record + 48));
+  bytes.erase(record, 76);
   writeFile(archive(), bytes);
 
   ZipStorage storage;
@@ -263,6 +267,7 @@ TEST_F(LargeArchives, Zip64EndRecordsThatLieAreRefusedAtOpen)
       {"locator past the end", withZip64(entries, directorySize, 0xFFFFFFFFFFFFULL), ZipError::BadZipFile},
       {"locator at no record", withZip64(entries, directorySize, 0), ZipError::BadZipFile},
       {"count too large", withZip64(uint64_t(1) << 40, directorySize, endRecord), ZipError::BadZipFile},
+      {"count too small", withZip64(entries - 1, directorySize, endRecord), ZipError::BadZipFile},
       {"directory too large", withZip64(entries, uint64_t(1) << 40, endRecord), ZipError::BadZipFile},
   };
   for (const auto& c : cases) {
@@ -274,5 +279,47 @@ TEST_F(LargeArchives, Zip64EndRecordsThatLieAreRefusedAtOpen)
               }),
               c.code)
         << c.what;
+  }
+}
+
+// A member may hold up to 4,294,967,294 bytes, the most that its 32-bit sizes record: the
+// write that would take it past them fails with an error that names the limit (code 5), not
+// the commit afterwards as a bad file; the member keeps its committed content, and a member
+// of exactly the limit commits and reads back, in python3's zipfile too. The limit is lowered
+// for the test.
+TEST_F(LargeArchives, AMemberPastTheSizeLimitIsRefusedWhileItIsWritten)
+{
+  struct LimitScope {
+    explicit LimitScope(uint64_t limit) { zipstor::ArchiveWriter::setMemberSizeLimitForTests(limit); }
+    ~LimitScope() { zipstor::ArchiveWriter::setMemberSizeLimitForTests(0); }
+  };
+  EXPECT_EQ(zipstor::ArchiveWriter::memberSizeLimit(), 4294967294ULL);
+  LimitScope limit(100000);
+  ZipStorage storage;
+  storage.open(posixPath(archive()), ZipStorage::Create);
+  writeMember(storage, L"member", "committed");
+  writeMember(storage, L"exact", compressibleBytes(100000));
+  storage.commit(noProgress());
+
+  for (const int level : {-1, 0}) {
+    SCOPED_TRACE(level);
+    PAL::SmartPtr<zipstor::StorageOutStream> out = storage.openOutStream(L"member", level);
+    const std::string bytes = compressibleBytes(60000);
+    out->write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    out->write(bytes.data(), 40000);
+    const std::string text = zipText([&] { out->write(bytes.data(), 1); });
+    EXPECT_NE(text.find("past 100000 bytes"), std::string::npos) << text;
+    EXPECT_EQ(zipCode([&] { out->write(bytes.data(), static_cast<unsigned>(bytes.size())); }), ZipError::WriteFailed);
+    out.reset();
+    storage.commit(noProgress());
+    EXPECT_EQ(readMember(storage, L"member"), "committed");
+  }
+  storage.close();
+  storage.open(posixPath(archive()), ZipStorage::ReadOnly);
+  EXPECT_EQ(readMember(storage, L"exact"), compressibleBytes(100000));
+  EXPECT_EQ(readMember(storage, L"member"), "committed");
+  storage.close();
+  if (havePython()) {
+    EXPECT_EQ(runPython(kCountScript, {archive(), "3", "member", "committed"}), 0);
   }
 }

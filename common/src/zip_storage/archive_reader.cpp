@@ -156,21 +156,60 @@ void ArchiveReader::checkEndRecord()
                      __LINE__, kSource);
     // minizip would take the signature inside the comment for the end record.
     if (signatureAfter) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
-    checkCentralDirectory(size - window + at, record);
+    // minizip looks for the ZIP64 locator in the same way: the last signature within the
+    // last 65,535 bytes, wherever it lies.
+    int64_t lastLocator = -1;
+    for (int64_t from = window - 4; from >= 0 && window - from <= kSearched; --from) {
+      const unsigned char* bytes = tail.data() + from;
+      if (bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 6 && bytes[3] == 7) {
+        lastLocator = size - window + from;
+        break;
+      }
+    }
+    checkCentralDirectory(size - window + at, record, lastLocator);
     return;
   }
   throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
 }
 
-// Every entry that the end record announces must lie whole inside the central directory,
-// which ends where the end record (or the ZIP64 end record) starts: minizip reads an entry's
-// name, extra field and comment wherever its lengths point, byte by byte past the end of the
-// file for a damaged extra field. The number of entries is taken from the ZIP64 end record
-// when a locator points at one; an end record that states 0xFFFF entries without one (as an
-// older writer made them for 65,535 entries and more) has as many entries as its directory
-// holds. minizip takes a count of 0xFFFF for "unknown" and walks on past the directory, so
-// the count found here bounds every walk through the entries.
-void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char* record)
+// Whether minizip takes the locator signature at `at` for the ZIP64 locator: its disk
+// fields say one disk, and the position it holds has the ZIP64 record's signature.
+// `recordAt` receives that position.
+bool ArchiveReader::minizipTakesLocator(int64_t at, uint64_t* recordAt)
+{
+  const int64_t kLocatorSize = 20;
+  IoHandler& io = m_file->io();
+  const int64_t size = io.seek(0, SEEK_END);
+  unsigned char locator[kLocatorSize];
+  if (size - at < kLocatorSize) return false;
+  io.seek(at, SEEK_SET);
+  if (io.read(locator, sizeof locator) != sizeof locator) return false;
+  *recordAt = le32(locator + 8) | static_cast<uint64_t>(le32(locator + 12)) << 32;
+  if (le32(locator + 4) != 0 || le32(locator + 16) != 1) return false;
+  if (*recordAt > static_cast<uint64_t>(size - 4)) return false;
+  unsigned char signature[4];
+  io.seek(static_cast<int64_t>(*recordAt), SEEK_SET);
+  return io.read(signature, sizeof signature) == sizeof signature && le32(signature) == 0x06064b50;
+}
+
+// The records that the entries are read by must be the same for minizip and for the
+// readers that follow the format (python's zipfile, Info-ZIP): they take the ZIP64 locator
+// only where it immediately precedes the end record, and the ZIP64 record only where it
+// immediately precedes the locator; minizip takes the last locator signature near the end
+// of the file (`lastLocator`, -1 for none) and the record where that locator points. An
+// archive that the two would read by different records is refused (code 26): a locator in
+// the comment naming a second directory, or an end record whose offset field happens to
+// read as a locator signature and hides the real one from minizip.
+//
+// Every entry that the records announce must lie whole inside the central directory, and
+// the entries counted must end where the directory ends (the ZIP64 record, or the end
+// record, starts): minizip walks the entries by their count, other readers by the
+// directory's size, and an entry that one of them skipped would be lost at the next commit.
+// An end record that states 0xFFFF entries without a ZIP64 record (as an older writer made
+// them for 65,535 entries and more) has as many entries as its directory holds. minizip
+// takes a count of 0xFFFF for "unknown" and walks on past the directory, so the count found
+// here bounds every walk through the entries.
+void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char* record, int64_t lastLocator)
 {
   const int64_t kEntryHeaderSize = 46;
   const int64_t kLocatorSize = 20;
@@ -179,28 +218,32 @@ void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char
   uint64_t entries = le16(record + 10);
   uint64_t directorySize = le32(record + 12);
   int64_t directoryEnd = endRecord;
-  bool zip64 = false;
-  if (endRecord >= kLocatorSize) {
-    unsigned char locator[kLocatorSize];
-    io.seek(endRecord - kLocatorSize, SEEK_SET);
-    if (io.read(locator, sizeof locator) != sizeof locator) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
-    if (le32(locator) == 0x07064b50) {
-      const uint64_t at = le32(locator + 8) | static_cast<uint64_t>(le32(locator + 12)) << 32;
-      unsigned char zip64Record[kZip64RecordSize];
-      if (endRecord < kLocatorSize + kZip64RecordSize ||
-          at > static_cast<uint64_t>(endRecord - kLocatorSize - kZip64RecordSize))
-        throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
-      io.seek(static_cast<int64_t>(at), SEEK_SET);
-      if (io.read(zip64Record, sizeof zip64Record) != sizeof zip64Record || le32(zip64Record) != 0x06064b50)
-        throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
-      const uint64_t count = le32(zip64Record + 32) | static_cast<uint64_t>(le32(zip64Record + 36)) << 32;
-      const uint64_t total = le32(zip64Record + 24) | static_cast<uint64_t>(le32(zip64Record + 28)) << 32;
-      directorySize = le32(zip64Record + 40) | static_cast<uint64_t>(le32(zip64Record + 44)) << 32;
-      if (count != total) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
-      entries = count;
-      directoryEnd = static_cast<int64_t>(at);
-      zip64 = true;
-    }
+  const int64_t standardLocator = endRecord - kLocatorSize;
+  uint64_t recordAt = 0;
+  const bool minizipZip64 = lastLocator >= 0 && minizipTakesLocator(lastLocator, &recordAt);
+  bool locatorBeforeEnd = false;
+  if (standardLocator >= 0) {
+    unsigned char signature[4];
+    io.seek(standardLocator, SEEK_SET);
+    locatorBeforeEnd = io.read(signature, sizeof signature) == sizeof signature && le32(signature) == 0x07064b50;
+  }
+  if (locatorBeforeEnd != minizipZip64 || (minizipZip64 && lastLocator != standardLocator))
+    throw ZipError(ZipError::BadZipFile, std::wstring(), ZipError::NoDetail, 0,
+                   L"the archive's ZIP64 locator is not the one that every reader takes", __LINE__, kSource);
+  const bool zip64 = minizipZip64;
+  if (zip64) {
+    if (recordAt != static_cast<uint64_t>(standardLocator - kZip64RecordSize))
+      throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    unsigned char zip64Record[kZip64RecordSize];
+    io.seek(static_cast<int64_t>(recordAt), SEEK_SET);
+    if (io.read(zip64Record, sizeof zip64Record) != sizeof zip64Record || le32(zip64Record) != 0x06064b50)
+      throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    const uint64_t count = le32(zip64Record + 32) | static_cast<uint64_t>(le32(zip64Record + 36)) << 32;
+    const uint64_t total = le32(zip64Record + 24) | static_cast<uint64_t>(le32(zip64Record + 28)) << 32;
+    directorySize = le32(zip64Record + 40) | static_cast<uint64_t>(le32(zip64Record + 44)) << 32;
+    if (count != total) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    entries = count;
+    directoryEnd = static_cast<int64_t>(recordAt);
   }
   if (!zip64 && (directorySize == 0xFFFFFFFF || le32(record + 16) == 0xFFFFFFFF))
     throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
@@ -219,6 +262,11 @@ void ArchiveReader::checkCentralDirectory(int64_t endRecord, const unsigned char
     position += length;
     ++found;
   }
+  if (position != directoryEnd)
+    throw ZipError(ZipError::BadZipFile, std::wstring(), ZipError::NoDetail, 0,
+                   L"the archive's directory holds more than the " + std::to_wstring(found) +
+                       L" entries that its end record counts",
+                   __LINE__, kSource);
   m_entryCount = static_cast<int64_t>(found);
 }
 

@@ -84,7 +84,8 @@ private:
   int goToNext();
   bool localHeaderNamed(const std::string& name);
   void checkEndRecord();
-  void checkCentralDirectory(int64_t endRecord, const unsigned char* record);
+  void checkCentralDirectory(int64_t endRecord, const unsigned char* record, int64_t lastLocator);
+  bool minizipTakesLocator(int64_t at, uint64_t* recordAt);
 
   std::unique_ptr<ArchiveFile> m_file;
   unz_file_info64 m_entry;

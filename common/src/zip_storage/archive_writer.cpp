@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ namespace {
 const char kSource[] = "archive_writer";
 const mode_t kOwnerReadWrite = 0600;
 const unsigned kCopyBufferSize = 32768;
-// The uncompressed size that a raw copy can record in an entry (32-bit sizes, no ZIP64).
-const uint64_t kMaxRecordedSize = 4294967295ULL;
+// The uncompressed size that a raw copy can record in an entry (32-bit sizes, no ZIP64):
+// minizip gives an entry of 0xFFFFFFFF bytes or more ZIP64 fields.
+const uint64_t kMaxRecordedSize = ArchiveWriter::kMaxMemberSize + 1;
+std::atomic<uint64_t> g_memberSizeLimit(0);
 const int kDeflated = 8;
 const int kStored = 0;
 
@@ -104,6 +107,8 @@ const int64_t kZip64RecordSize = 56;
 const int64_t kZip64LocatorSize = 20;
 const int64_t kEntryHeaderSize = 46;
 const uint64_t kCountInZip64Record = 0xFFFF;
+const uint64_t kSizeInZip64Record = 0xFFFFFFFF;
+const uint64_t kLocatorSignature = 0x07064b50;
 
 // minizip states 65,535 entries or more as 0xFFFF, "see the ZIP64 record", in the end record
 // but writes that record only when the directory lies past 4 GiB: a reader then takes the
@@ -111,6 +116,12 @@ const uint64_t kCountInZip64Record = 0xFFFF;
 // record (the storage writes no comment); when it says 0xFFFF and no ZIP64 locator precedes
 // it, the entries are counted in the directory and the ZIP64 record and locator are put
 // before a new end record, as the format has them.
+//
+// minizip reads by the last locator signature in the file's last 64 KiB, so none may follow
+// the real locator: the new end record states its directory's size and place as 0xFFFFFFFF,
+// "see the ZIP64 record" (a place of 0x07064B50 would read as that signature), and a
+// directory that would end at 0x07064B50, where the locator's own offset field would read
+// as the signature, is made one byte longer by a blank in its last entry's comment.
 void completeEndRecords(IoHandler& io)
 {
   const int64_t size = io.seek(0, SEEK_END);
@@ -127,44 +138,61 @@ void completeEndRecords(IoHandler& io)
   if (endRecord >= kZip64LocatorSize) {
     unsigned char signature[4];
     io.seek(endRecord - kZip64LocatorSize, SEEK_SET);
-    if (io.read(signature, sizeof signature) == sizeof signature && get32(signature) == 0x07064b50) return;
+    if (io.read(signature, sizeof signature) == sizeof signature && get32(signature) == kLocatorSignature) return;
   }
   const uint64_t directorySize = get32(end + 12);
   const uint64_t directoryOffset = get32(end + 16);
   if (directorySize > static_cast<uint64_t>(endRecord)) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
   uint64_t entries = 0;
   int64_t position = endRecord - static_cast<int64_t>(directorySize);
+  int64_t lastEntry = -1;
   unsigned char header[kEntryHeaderSize];
   while (position < endRecord) {
     io.seek(position, SEEK_SET);
     if (endRecord - position < kEntryHeaderSize || io.read(header, sizeof header) != sizeof header ||
         get32(header) != 0x02014b50)
       throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    lastEntry = position;
     position += kEntryHeaderSize + static_cast<int64_t>(get16(header + 28) + get16(header + 30) + get16(header + 32));
     ++entries;
   }
-  if (position != endRecord) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  if (position != endRecord || lastEntry < 0) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
 
-  unsigned char tail[kZip64RecordSize + kZip64LocatorSize + kEndRecordSize] = {};
-  unsigned char* record = tail;
+  // The blank that moves the ZIP64 record off 0x07064B50, when it is needed.
+  const int64_t padding = (directoryOffset + directorySize) == kLocatorSignature ? 1 : 0;
+  if (padding > 0) {
+    unsigned char commentLength[2];
+    io.seek(lastEntry + 32, SEEK_SET);
+    if (io.read(commentLength, sizeof commentLength) != sizeof commentLength || get16(commentLength) == 0xFFFF)
+      throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+    put16(commentLength, get16(commentLength) + 1);
+    io.seek(lastEntry + 32, SEEK_SET);
+    if (io.write(commentLength, sizeof commentLength) != sizeof commentLength)
+      throw ZipError(ZipError::WriteFailed, __LINE__, kSource);
+  }
+  unsigned char tail[1 + kZip64RecordSize + kZip64LocatorSize + kEndRecordSize] = {' '};
+  unsigned char* record = tail + padding;
   put32(record, 0x06064b50);
   put64(record + 4, kZip64RecordSize - 12);
   put16(record + 12, 45);  // version made by: 4.5, ZIP64
   put16(record + 14, 45);  // version needed to extract
   put64(record + 24, entries);
   put64(record + 32, entries);
-  put64(record + 40, directorySize);
+  put64(record + 40, directorySize + padding);
   put64(record + 48, directoryOffset);
-  unsigned char* locator = tail + kZip64RecordSize;
-  put32(locator, 0x07064b50);
-  put64(locator + 8, directoryOffset + directorySize);  // the ZIP64 record follows the directory
+  unsigned char* locator = record + kZip64RecordSize;
+  put32(locator, kLocatorSignature);
+  put64(locator + 8, directoryOffset + directorySize + padding);  // the ZIP64 record follows the directory
   put32(locator + 16, 1);
   unsigned char* newEnd = locator + kZip64LocatorSize;
   std::copy(end, end + kEndRecordSize, newEnd);
   put16(newEnd + 8, kCountInZip64Record);
   put16(newEnd + 10, kCountInZip64Record);
+  put32(newEnd + 12, kSizeInZip64Record);
+  put32(newEnd + 16, kSizeInZip64Record);
+  const size_t length = static_cast<size_t>(padding) + kZip64RecordSize + kZip64LocatorSize + kEndRecordSize;
   io.seek(endRecord, SEEK_SET);
-  if (io.write(tail, sizeof tail) != sizeof tail) throw ZipError(ZipError::WriteFailed, __LINE__, kSource);
+  if (io.write(tail, length) != length) throw ZipError(ZipError::WriteFailed, __LINE__, kSource);
   // The new end lies past minizip's: the same position limit holds for it.
   if (io.tell() > ArchiveFile::positionLimit()) throw tooLarge(__LINE__);
 }
@@ -172,6 +200,17 @@ void completeEndRecords(IoHandler& io)
 }  // namespace
 
 ArchiveWriter::ArchiveWriter() : m_file(new ArchiveFile()) {}
+
+void ArchiveWriter::setMemberSizeLimitForTests(uint64_t limit)
+{
+  g_memberSizeLimit = limit;
+}
+
+uint64_t ArchiveWriter::memberSizeLimit()
+{
+  const uint64_t limit = g_memberSizeLimit;
+  return limit > 0 && limit < kMaxMemberSize ? limit : kMaxMemberSize;
+}
 
 ArchiveWriter::~ArchiveWriter()
 {
@@ -236,6 +275,9 @@ void ArchiveWriter::open(const PAL::FilePath& path, int flags, int lockMode)
   }
   m_file->setHandle(handle);
   m_file->memberOpen = false;
+  m_path = path;
+  m_lockMode = lockMode;
+  m_entries = append == APPEND_STATUS_ADDINZIP ? -1 : 0;
 }
 
 void ArchiveWriter::openMember(const PAL::FilePath& path, bool raw, int method, int level)
@@ -251,6 +293,9 @@ void ArchiveWriter::openMember(const PAL::FilePath& path, bool raw, int method, 
   // minizip does not check every position it asks for: a failure recorded meanwhile is one.
   if (m_file->io().recorder().hasError()) m_file->io().recorder().rethrow();
   m_file->memberOpen = true;
+  m_memberSize = 0;
+  m_memberRaw = raw;
+  if (m_entries >= 0) ++m_entries;
 }
 
 void ArchiveWriter::openMember(const PAL::FilePath& path, int level)
@@ -262,8 +307,17 @@ void ArchiveWriter::write(const void* data, unsigned size)
 {
   requireOpen(__LINE__);
   if (!m_file->memberOpen) throw ZipError(ZipError::MemberNotOpen, __LINE__, kSource);
+  // A member that grew past the limit would be closed with ZIP64 sizes that the raw copy of
+  // the next commit cannot record: it is refused now, while the caller can still tell why.
+  const uint64_t limit = memberSizeLimit();
+  if (!m_memberRaw && (m_memberSize > limit || size > limit - m_memberSize))
+    throw ZipError(ZipError::WriteFailed, std::wstring(), ZipError::NoDetail, 0,
+                   L"the member would grow past " + std::to_wstring(limit) +
+                       L" bytes, the most that a member can hold",
+                   __LINE__, kSource);
   const int result = zipWriteInFileInZip(zip(*m_file), data, size);
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
+  m_memberSize += size;
 }
 
 void ArchiveWriter::closeMember(const MemberInfo* info)
@@ -315,6 +369,28 @@ void ArchiveWriter::close()
   if (memberError) throw ZipError(*memberError);
   if (result != ZIP_OK) raiseMinizipError(result, *m_file, __LINE__, kSource);
   if (endError) throw ZipError(*endError);
+  checkReadsBack();
+}
+
+// A writer never reports saved an archive that would not open again (in this storage or in
+// another reader: the reader's checks are those on which they agree), so that what was
+// written is refused while the caller still has it, not at the next open.
+void ArchiveWriter::checkReadsBack()
+{
+  std::wstring found;
+  try {
+    ArchiveReader reader;
+    reader.open(m_path, 0, m_lockMode);
+    const uint64_t count = reader.memberCount();
+    reader.close();
+    if (m_entries < 0 || count == static_cast<uint64_t>(m_entries)) return;
+    found = std::to_wstring(count) + L" of the " + std::to_wstring(m_entries) + L" entries written";
+  } catch (const ZipError& error) {
+    if (error.code() != ZipError::BadZipFile) throw;
+    found = error.text();
+  }
+  throw ZipError(ZipError::WriteFailed, std::wstring(), ZipError::NoDetail, 0,
+                 L"the archive written does not read back (" + found + L")", __LINE__, kSource);
 }
 
 void ArchiveWriter::copyMember(ArchiveReader& reader)
@@ -327,7 +403,11 @@ void ArchiveWriter::copyMember(ArchiveReader& reader)
   const PAL::SmartPtr<MemberInfo> info = reader.currentInfo();
   // An entry of a foreign or damaged archive may state a size that this archive cannot
   // record; it is a bad archive, found before anything is written.
-  if (info->uncompressedSize() >= kMaxRecordedSize) throw ZipError(ZipError::BadZipFile, __LINE__, kSource);
+  if (info->uncompressedSize() >= kMaxRecordedSize)
+    throw ZipError(ZipError::BadZipFile, std::wstring(), ZipError::NoDetail, 0,
+                   L"an entry of " + std::to_wstring(info->uncompressedSize()) + L" bytes is larger than the " +
+                       std::to_wstring(kMaxMemberSize) + L" bytes that a member can hold",
+                   __LINE__, kSource);
   int method = 0;
   int level = 0;
   reader.openMember(true, &method, &level);

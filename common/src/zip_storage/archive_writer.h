@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "pal/file_path.h"
@@ -28,7 +29,9 @@ public:
   // to an existing archive, CreateAfter (lock mode 1 only) writes a new archive after the
   // existing data. Other flags code 1; already open code 17.
   void open(const PAL::FilePath& path, int flags, int lockMode);
-  // Closes an open member, then writes the central directory and closes the file.
+  // Closes an open member, then writes the central directory and closes the file; then the
+  // archive must open with every check of a reader and hold the entries written, or the
+  // close fails with code 5, naming what the reader found.
   void close();
   bool isOpen() const;
   // The file handle underneath (closed while the archive is closed).
@@ -39,6 +42,9 @@ public:
   void openMember(const PAL::FilePath& path, bool raw, int method, int level);
   // Level 0 stores, any other level deflates at that zlib level (-1 the default).
   void openMember(const PAL::FilePath& path, int level);
+  // A member holds at most kMaxMemberSize bytes (its sizes are recorded in 32 bits, without
+  // ZIP64 fields): a write that would take it past them fails with code 5, naming the limit,
+  // and writes nothing.
   void write(const void* data, unsigned size);
   // Closes the open member: raw with the info's size and CRC after a raw copy, else
   // normally. Nothing when no member is open.
@@ -48,10 +54,24 @@ public:
   // unchanged, dated now.
   void copyMember(ArchiveReader& reader);
 
+  static const uint64_t kMaxMemberSize = 4294967294ULL;
+  // For tests only: a lower member limit in place of kMaxMemberSize (0 restores it).
+  static void setMemberSizeLimitForTests(uint64_t limit);
+  static uint64_t memberSizeLimit();
+
 private:
   void requireOpen(int line);
+  void checkReadsBack();
 
   std::unique_ptr<ArchiveFile> m_file;
+  // The bytes written to the open member, and whether it takes them compressed already.
+  uint64_t m_memberSize = 0;
+  bool m_memberRaw = false;
+  // What close() opens again, and the entries that it must find (-1 when entries were there
+  // before this writer added any).
+  PAL::FilePath m_path;
+  int m_lockMode = 0;
+  int64_t m_entries = 0;
 };
 
 }  // namespace zipstor
