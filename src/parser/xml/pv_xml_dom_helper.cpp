@@ -106,7 +106,13 @@ bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* sc
         parser_->parse(source);
       },
       outOfMemory);
-  reportFailure(failure, outOfMemory);
+  if (outOfMemory && parser_ != nullptr && parser_->valueTooLong()) {
+    // The parser's bound ended the parse: a document with a value too long, not a lack of memory.
+    reporter_.report(toUtf8(source.getSystemId()) + ": line 0, col 0 - a value is longer than " +
+                     std::to_string(pv_xml_dom_parser::kMaxValueCharacters) + " characters");
+  } else {
+    reportFailure(failure, outOfMemory);
+  }
   return isValid();
 }
 
