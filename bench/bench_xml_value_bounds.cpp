@@ -9,6 +9,7 @@
 // EBCDIC and UTF-16, method files with entities and with a quote in a DOCTYPE's instruction), and
 // a small valid one of each kind for comparison.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,12 +22,20 @@
 #include "eng/pkl_archive_writer.h"
 #include "eng/project.h"
 #include "ntb/xml_navigator.h"
+#include "pal/code_cvt.h"
 #include "pal/exception.h"
+#include "zip_storage/storage.h"
+#include "core/pv_errs.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace {
 
 using namespace export_test;
+
+PAL::FilePath posixPath(const std::string& text)
+{
+  return PAL::FilePath(PAL::fromUtf8(text), PAL::FilePath::kNameSpacePosix);
+}
 
 std::string projectDocument(const std::string& version, const std::string& relative, const std::string& alt)
 {
@@ -55,6 +64,17 @@ std::string in(const std::string& utf8, const std::string& encoding)
 
 void write(const std::string& folder, const std::string& name, const std::string& bytes)
 {
+  if (name.compare(0, 8, "project-") == 0) {
+    // A project file: the document as the project member of a ZIP archive.
+    zipstor::ZipStorage storage;
+    storage.open(posixPath(folder + "/" + name), zipstor::ZipStorage::Create);
+    PAL::SmartPtr<zipstor::StorageOutStream> out = storage.openOutStream(raxoeng::Project::kProjectMember, -1);
+    out->write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    out->close();
+    storage.commit(PAL::SmartPtr<PAL::Progress>());
+    std::printf("%s %zu bytes\n", name.c_str(), bytes.size());
+    return;
+  }
   std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
   std::printf("%s %zu bytes\n", name.c_str(), bytes.size());
 }
@@ -95,14 +115,15 @@ int make(const std::string& folder)
   return 0;
 }
 
+// Opens a project file holding the document, as a client does.
 bool readProject(const std::string& file)
 {
-  std::ifstream stream(file, std::ios::binary);
   raxoeng::Project project;
   try {
-    project.readXml(stream, PAL::FilePath(), {}, {});
+    project.open(posixPath(file), 1, PAL::FilePath(), {}, {});
     return true;
-  } catch (const PAL::Exception&) {
+  } catch (const PAL::Exception& e) {
+    if (std::getenv("BENCH_VERBOSE") != nullptr) std::fprintf(stderr, "%ls\n", e.text().c_str());
     return false;
   }
 }
@@ -123,8 +144,10 @@ bool readArchive(const std::string& file)
 
 bool readConfig(const std::string& file)
 {
-  std::ifstream stream(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::ifstream stream(file, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(stream.tellg()), '\0');
+  stream.seekg(0);
+  stream.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
   halvorn::pv_errs errs;
   halvorn::pv_xml_dom_helper helper(&errs);
   return helper.parseBuffer(file.c_str(), bytes.data(), static_cast<int>(bytes.size()));

@@ -137,6 +137,7 @@ bool CXmlNavigator::Load(const std::string& path)
     ErrorCounter errors;
     parser->setErrorHandler(&errors);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document");
+    source.setCopyBufToStream(false);  // the bytes outlive the parse
     parser->parse(source);
     parser->setErrorHandler(nullptr);
     xercesc::DOMDocument* document = parser->getDocument();
