@@ -337,10 +337,10 @@ TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
 }
 
 // An attribute value is bounded on its decoded characters, whatever the archive's encoding,
-// before the parser builds the tag that holds it: an archive with a 64 MiB attribute (32 MiB
-// in UTF-16; within the text ceiling) is refused with the reader's own error in a child whose
-// address space may grow by 256 MiB (in EBCDIC such an archive took 1.4 GB), and so is an
-// archive with a text as long outside the peak arrays.
+// before the parser builds the tag that holds it: an archive with a 24 Mi-character attribute
+// (12 Mi in UTF-16; within the text ceiling) is refused with the reader's own error in a child
+// whose address space may grow by 128 MiB (in EBCDIC such an archive took 16 times its size),
+// and so is an archive with a text as long outside the peak arrays.
 TEST(PeakListArchive, ALongValueIsRefusedBeforeTheParserHoldsItInAnyEncoding)
 {
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
@@ -352,8 +352,8 @@ TEST(PeakListArchive, ALongValueIsRefusedBeforeTheParserHoldsItInAnyEncoding)
     const char* encoding;
     std::size_t length;
     bool attribute;
-  } cases[] = {{"UTF-8", 64 << 20, true},  {"IBM037", 64 << 20, true}, {"UTF-16", 32 << 20, true},
-               {"UTF-16LE", 32 << 20, true}, {"IBM037", 64 << 20, false}};
+  } cases[] = {{"UTF-8", 24 << 20, true},  {"IBM037", 24 << 20, true}, {"UTF-16", 12 << 20, true},
+               {"UTF-16LE", 12 << 20, true}, {"IBM037", 24 << 20, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.encoding) + (c.attribute ? " attribute" : " text"));
     std::string text = declaredAs(archive, c.encoding);
@@ -364,7 +364,7 @@ TEST(PeakListArchive, ALongValueIsRefusedBeforeTheParserHoldsItInAnyEncoding)
     }
     text = encodedAs(text, c.encoding);
     ASSERT_FALSE(text.empty());
-    const ChildOutcome outcome = runWithHeadroom(std::size_t(256) << 20, [&text] {
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(128) << 20, [&text] {
       const std::wstring failure = loadFailure(text);
       return std::string(failure.begin(), failure.end()) == "AppError " + std::to_string(0x80040830u) ? 0 : 1;
     });

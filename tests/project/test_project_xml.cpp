@@ -451,13 +451,13 @@ TEST_F(ProjectXmlTest, EveryEncodingReadsAlike)
 }
 
 // A value far longer than any the project holds is refused, in any encoding, before the parser
-// has built it many times over: the read runs in a child whose address space may grow by 192
-// MiB (such a document took between 0.4 and 1.9 GB to read).
+// has built it many times over: the read runs in a child whose address space may grow by 128
+// MiB (such a document took 6 to 30 times its size to read).
 TEST_F(ProjectXmlTest, LongValuesAreRefusedInBoundedMemoryWhateverTheEncoding)
 {
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
-  const std::string huge(std::size_t(60) << 20, 'a');
-  const std::string half(std::size_t(32) << 20, 'a');
+  const std::string huge(std::size_t(24) << 20, 'a');
+  const std::string half(std::size_t(12) << 20, 'a');
   const struct {
     const char* what;
     const char* encoding;
@@ -473,12 +473,12 @@ TEST_F(ProjectXmlTest, LongValuesAreRefusedInBoundedMemoryWhateverTheEncoding)
        "<properties><raxoVersion>" + huge + "</raxoVersion><controllerId>0</controllerId></properties>" +
            streams(0, "") + oneSource()},
       {"sample", "UTF-16LE",
-       props() + streams(0, "") + dataSources(1, dataSource(0, path("data/run.txt", dataFile()), "", half))},
+       props() + streams(0, "") + dataSources(1, dataSource(0, path("data/run.txt", dataFile()), "", huge))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + c.encoding);
     writeProjectFile(projectFile(), encodedDocument(c.body, c.encoding, c.encoding));
-    const ChildOutcome outcome = runWithHeadroom(std::size_t(192) << 20, [this] {
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(128) << 20, [this] {
       Project project;
       return hresultOf([&] { project.open(posixPath(projectFile()), 0, PAL::FilePath(), {}, {}); }) ==
                      kInvalidDocument

@@ -423,7 +423,7 @@ ParseOutcome parseBytes(const std::string& bytes) {
 // A value is bounded on its decoded characters, whatever the encoding: an attribute value of
 // 1 Mi characters is read and one more is refused, and a far longer value (an attribute in
 // EBCDIC or UTF-16, a text, a comment) ends the parse before the parser has built it, in a child
-// whose address space may grow by 96 MiB (such documents took hundreds of MB to read).
+// whose address space may grow by 96 MiB (such documents took 6 to 8 times their size to read).
 TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
   const std::string limit(std::size_t(1) << 20, 'a');
   for (const char* encoding : {"UTF-8", "UTF-16", "UTF-16LE", "IBM037"}) {
@@ -437,10 +437,10 @@ TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
     EXPECT_NE(refused.text.find("an attribute value is longer than 1048576 characters"), std::string::npos) << refused.text;
   }
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
-  const std::string huge(std::size_t(60) << 20, 'v');
+  const std::string huge(std::size_t(24) << 20, 'v');
   const std::string documents[] = {
       encodedAs("<?xml version=\"1.0\" encoding=\"IBM037\"?><r a=\"" + huge + "\"/>", "IBM037"),
-      encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"" + huge.substr(0, 30 << 20) + "\"/>", "UTF-16"),
+      encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"" + huge.substr(0, 12 << 20) + "\"/>", "UTF-16"),
       "<r><v>" + huge + "</v></r>",
       "<r><!--" + huge + "--></r>",
   };

@@ -219,14 +219,15 @@ TEST(FastCalibration, NavigatorReadsEveryEncodingAlike)
 // What a method file could make the parser build beyond its size is refused before it is built:
 // a DOCTYPE with an internal subset (entities of any size) as soon as it is declared, and a long
 // value in any encoding, also behind a subset whose processing instruction holds a quote. Each
-// load runs in a child whose address space may grow by 96 MiB (such files took 0.4 to 3.6 GB).
+// load runs in a child whose address space may grow by 96 MiB (such files took 6 to 30 times
+// their size, and an entity used 300 times 1.2 GB).
 TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
 {
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
   const std::string mebibyte(std::size_t(1) << 20, 'e');
   std::string references;
   for (int i = 0; i < 300; ++i) references += "&e;";
-  const std::string huge(std::size_t(60) << 20, 'v');
+  const std::string huge(std::size_t(24) << 20, 'v');
   const struct {
     const char* what;
     std::string bytes;
@@ -235,7 +236,7 @@ TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
       {"entity in an attribute", "<!DOCTYPE x [<!ENTITY e \"" + mebibyte + "\">]><x a=\"" + references + "\"/>"},
       {"quote in a subset's instruction", "<!DOCTYPE x [<?pi \"?>]><x a=\"" + huge + "\"/>"},
       {"attribute in EBCDIC", encodedAs("<?xml version=\"1.0\" encoding=\"IBM037\"?><x a=\"" + huge + "\"/>", "IBM037")},
-      {"text in UTF-16", encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><x>" + huge.substr(0, 30 << 20) + "</x>", "UTF-16")},
+      {"text in UTF-16", encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><x>" + huge.substr(0, 12 << 20) + "</x>", "UTF-16")},
       {"text in UTF-8", "<x><y>" + huge + "</y></x>"},
   };
   TempFolder folder;
