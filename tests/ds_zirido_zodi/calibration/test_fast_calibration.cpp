@@ -219,8 +219,9 @@ TEST(FastCalibration, NavigatorReadsEveryEncodingAlike)
 // What a method file could make the parser build beyond its size is refused before it is built:
 // a DOCTYPE with an internal subset (entities of any size) as soon as it is declared, and a long
 // value in any encoding, also behind a subset whose processing instruction holds a quote. Each
-// load runs in a child whose address space may grow by 96 MiB (such files took 6 to 30 times
-// their size, and an entity used 300 times 1.2 GB).
+// load runs in a child whose address space may grow by 256 MiB, and makes less than 64 MiB
+// resident, the file's 24 MiB included (such files took 6 to 30 times their size, and an entity
+// used 300 times 1.2 GB).
 TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
 {
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
@@ -245,9 +246,13 @@ TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
     ASSERT_FALSE(c.bytes.empty());
     folder.Write("big.xml", c.bytes);
     const std::string file = folder.File("big.xml");
-    const ChildOutcome outcome = runWithHeadroom(std::size_t(96) << 20, [&file] {
+    // A load that failed for want of memory is a failed load too: the child also tells how much
+    // the load made resident (the file's own bytes included).
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(256) << 20, [&file] {
+      const std::size_t start = residentBytesNow();
       CXmlNavigator document;
-      return document.Load(file) ? 1 : 0;
+      if (document.Load(file)) return 1;
+      return peakResidentBytes() - start < (std::size_t(64) << 20) ? 0 : 2;
     });
     EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
   }
