@@ -17,6 +17,7 @@
 #include "limited_child.h"
 #include "test_folder.h"
 #include "eng/ds_colln.h"
+#include "encoded_text.h"
 #include "pal/exception.h"
 #include "pal/file_path.h"
 #include "pal/recording_event_handler.h"
@@ -93,6 +94,15 @@ std::wstring loadFailure(const std::string& text)
 std::string replaced(const std::string& text, const std::string& pattern, const std::string& with)
 {
   return std::regex_replace(text, std::regex(pattern), with, std::regex_constants::format_first_only);
+}
+
+// The archive with `encoding` in its declaration in place of UTF-8.
+std::string declaredAs(std::string text, const std::string& encoding)
+{
+  const std::string utf8 = "encoding=\"UTF-8\"";
+  const std::size_t at = text.find(utf8);
+  if (at != std::string::npos) text.replace(at, utf8.size(), "encoding=\"" + encoding + "\"");
+  return text;
 }
 
 }  // namespace
@@ -326,22 +336,61 @@ TEST(PeakListArchive, TextCeilingBoundsAttributeValues)
   }
 }
 
-// An attribute value is bounded while the document streams in, before the parser builds the
-// tag that holds it: an archive with a 64 MiB attribute (within the text ceiling) is refused
-// with the reader's own error in a fraction of the memory the parser would take to build it.
-TEST(PeakListArchive, ALongAttributeIsRefusedBeforeTheParserHoldsIt)
+// An attribute value is bounded on its decoded characters, whatever the archive's encoding,
+// before the parser builds the tag that holds it: an archive with a 24 Mi-character attribute
+// (12 Mi in UTF-16; within the text ceiling) is refused with the reader's own error in a child
+// whose address space may grow by 128 MiB (in EBCDIC such an archive took 16 times its size),
+// and so is an archive with a text as long outside the peak arrays.
+TEST(PeakListArchive, ALongValueIsRefusedBeforeTheParserHoldsItInAnyEncoding)
 {
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
   makeTestFolderWithRegistry("archive_long_attribute");
   Source s;
-  std::string text = archiveOf(s, {msList(s, 1)});
+  const std::string archive = archiveOf(s, {msmsList(s)});
   const std::string endian = "endian=\"little\"";
-  text.replace(text.find(endian), endian.size(), "endian=\"" + std::string(64 << 20, 'e') + "\"");
-  const ChildOutcome outcome = runWithHeadroom(std::size_t(256) << 20, [&text] {
-    const std::wstring failure = loadFailure(text);
-    return std::string(failure.begin(), failure.end()) == "AppError " + std::to_string(0x80040830u) ? 0 : 1;
-  });
-  EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  const struct {
+    const char* encoding;
+    std::size_t length;
+    bool attribute;
+  } cases[] = {{"UTF-8", 24 << 20, true},  {"IBM037", 24 << 20, true}, {"UTF-16", 12 << 20, true},
+               {"UTF-16LE", 12 << 20, true}, {"IBM037", 24 << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + (c.attribute ? " attribute" : " text"));
+    std::string text = declaredAs(archive, c.encoding);
+    if (c.attribute) {
+      text.replace(text.find(endian), endian.size(), "endian=\"" + std::string(c.length, 'e') + "\"");
+    } else {
+      text = replaced(text, "<preCharge>[^<]*</preCharge>", "<preCharge>" + std::string(c.length, '1') + "</preCharge>");
+    }
+    text = encodedAs(text, c.encoding);
+    ASSERT_FALSE(text.empty());
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(128) << 20, [&text] {
+      const std::wstring failure = loadFailure(text);
+      return std::string(failure.begin(), failure.end()) == "AppError " + std::to_string(0x80040830u) ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
+}
+
+// Only the peak arrays may be longer than other values: a list of 400,000 peaks (arrays of
+// 4.3 Mi characters) reads back in any encoding.
+TEST(PeakListArchive, LongPeakArraysReadBackInAnyEncoding)
+{
+  makeTestFolderWithRegistry("archive_long_arrays");
+  Source s;
+  SmartPtr<PeakList> list = msList(s, 1);
+  const std::vector<Peak> few = list->peaks()->peaks();
+  std::vector<Peak>& many = list->peaks()->peaks();
+  while (many.size() < 400000) many.push_back(few[many.size() % few.size()]);
+  const std::string archive = archiveOf(s, {list});
+  for (const char* encoding : {"UTF-8", "UTF-16", "IBM037"}) {
+    SCOPED_TRACE(encoding);
+    const std::string text = encodedAs(declaredAs(archive, encoding), encoding);
+    ListTarget target;
+    load(text, target, s);
+    ASSERT_EQ(target.lists.size(), 1u);
+    EXPECT_EQ(target.lists[0]->peaks()->peaks().size(), 400000u);
+  }
 }
 
 namespace {

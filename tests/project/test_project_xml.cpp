@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "encoded_text.h"
 #include "eng/project.h"
+#include "limited_child.h"
 #include "pal/base64.h"
 #include "pal/str_decode_error.h"
 #include "platform/registry/key.h"
@@ -405,6 +407,105 @@ TEST_F(ProjectXmlTest, DocumentFailingItsChecksumFailsEveryOpenAlike)
     ASSERT_EQ(message.arguments().size(), 1u);
     EXPECT_NE(message.arguments()[0].find(L"CRC check failed"), std::wstring::npos) << message.arguments()[0];
     EXPECT_FALSE(project.isOpen());
+  }
+}
+
+// A document in `encoding`, declared as `declared`.
+std::string encodedDocument(const std::string& body, const char* encoding, const char* declared)
+{
+  std::string text = document(body);
+  const std::string utf8 = "encoding=\"UTF-8\"";
+  text.replace(text.find(utf8), utf8.size(), std::string("encoding=\"") + declared + "\"");
+  return encodedAs(text, encoding);
+}
+
+// A project reads alike in every encoding the parser knows: the bounds on its values hold on
+// the decoded characters, never on bytes that only look like markup. Each document holds a
+// name whose characters, in some encodings, are bytes that read as '<' and '"' in ASCII,
+// followed by a text of less than 1 Mi characters that is longer than 1 MiB in those bytes.
+TEST_F(ProjectXmlTest, EveryEncodingReadsAlike)
+{
+  const std::string tricky = "\u223c\u2122\u6ecb\u25c6";  // UTF-16LE 3C 22 22 21; ISO-2022-JP <"  "!
+  const std::string latin = "na\u00efve";
+  const struct {
+    const char* encoding;
+    const char* declared;
+    std::string name;
+  } cases[] = {
+      {"UTF-8", "UTF-8", tricky},           {"UTF-16", "UTF-16", tricky},
+      {"UTF-16BE", "UTF-16BE", tricky},     {"UTF-16LE", "UTF-16LE", tricky},  // no byte-order mark
+      {"ISO-2022-JP", "ISO-2022-JP", "\u6ecb\u25c6"}, {"IBM037", "IBM037", latin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string body = "<properties><raxoVersion>" + c.name + std::string(1040000, 'x') +
+                             "</raxoVersion><controllerId>0</controllerId></properties>" +
+                             streams(1, stream(0, 2, 1, c.name)) + oneSource();
+    const std::string doc = encodedDocument(body, c.encoding, c.declared);
+    ASSERT_FALSE(doc.empty());
+    Project project;
+    EXPECT_EQ(hresultOf([&] { open(project, doc); }), 0u);
+    ASSERT_TRUE(project.isOpen());
+    EXPECT_EQ(project.memberName(2, 1), PAL::fromUtf8(c.name));
+  }
+}
+
+// A value far longer than any the project holds is refused, in any encoding, before the parser
+// has built it many times over: the read runs in a child whose address space may grow by 128
+// MiB (such a document took 6 to 30 times its size to read).
+TEST_F(ProjectXmlTest, LongValuesAreRefusedInBoundedMemoryWhateverTheEncoding)
+{
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
+  const std::string huge(std::size_t(24) << 20, 'a');
+  const std::string half(std::size_t(12) << 20, 'a');
+  const struct {
+    const char* what;
+    const char* encoding;
+    std::string body;
+  } cases[] = {
+      {"network path attribute", "IBM037",
+       props() + streams(0, "") + dataSources(1, dataSource(0, path("data/run.txt", dataFile(), huge)))},
+      {"network path attribute", "UTF-16", props() + streams(0, "") +
+                                                dataSources(1, dataSource(0, path("data/run.txt", dataFile(), half)))},
+      {"relative path", "UTF-8", props() + streams(0, "") + dataSources(1, dataSource(0, path(huge, dataFile())))},
+      {"relative path", "IBM037", props() + streams(0, "") + dataSources(1, dataSource(0, path(huge, dataFile())))},
+      {"version text", "UTF-8",
+       "<properties><raxoVersion>" + huge + "</raxoVersion><controllerId>0</controllerId></properties>" +
+           streams(0, "") + oneSource()},
+      {"sample", "UTF-16LE",
+       props() + streams(0, "") + dataSources(1, dataSource(0, path("data/run.txt", dataFile()), "", huge))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.encoding);
+    writeProjectFile(projectFile(), encodedDocument(c.body, c.encoding, c.encoding));
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(128) << 20, [this] {
+      Project project;
+      return hresultOf([&] { project.open(posixPath(projectFile()), 0, PAL::FilePath(), {}, {}); }) ==
+                     kInvalidDocument
+                 ? 0
+                 : 1;
+    });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
+}
+
+// A path is no longer than a file system allows: 32767 characters are read, one more is refused.
+TEST_F(ProjectXmlTest, PathsLongerThanAnyFileSystemAllowsAreRefused)
+{
+  const std::string longest = "data/" + std::string(32767 - 5, 'p');
+  const struct {
+    std::string pathElement;
+    uint32_t failure;
+  } cases[] = {
+      {path(longest, dataFile()), 0},
+      {path(longest + "p", dataFile()), kInvalidDocument},
+      {path("data/run.txt", longest + "p"), kInvalidDocument},
+      {path("data/run.txt", dataFile(), "\\\\host\\" + std::string(32767, 's')), kInvalidDocument},
+  };
+  for (const auto& c : cases) {
+    Project project;
+    EXPECT_EQ(hresultOf([&] { open(project, document(props() + streams(0, "") + dataSources(1, dataSource(0, c.pathElement)))); }),
+              c.failure);
   }
 }
 

@@ -71,6 +71,23 @@ inline std::size_t addressSpaceInUse() {
   return read ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// The resident size of the process now, and the most it has had, in bytes (0 when unknown). In
+// a forked child the most starts at what the child shares with its parent.
+inline std::size_t residentBytesNow() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+inline std::size_t peakResidentBytes() {
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
 struct ChildOutcome {
   bool exited = false;  // false: ended by a signal (an abort, for instance)
   int code = -1;        // the exit code, or the signal

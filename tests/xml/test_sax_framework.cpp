@@ -15,6 +15,10 @@
 #include "pal/assert_failure.h"
 #include "pal/message.h"
 #include "platform/com/com_error.h"
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include "xml_utils/bounded_memory_manager.h"
 #include "xml_utils/istream_input_source.h"
 #include "xml_utils/panic_handler.h"
 #include "xml_utils/sax_dispatcher.h"
@@ -82,6 +86,92 @@ TEST_F(SaxFramework, ForwardsEventsAndCollectsCharacters)
   EXPECT_EQ(recorder->events[1], L">a:x&yz");
   EXPECT_TRUE(recorder->absentIsNull);
   EXPECT_TRUE(recorder->emptyIsNotNull);
+}
+
+// Collects "short" as a value, "long" as a long text and "path" up to 4 characters; "free" is
+// never collected. Notes the memory manager's block bound while a text is collected.
+class BoundRecorder : public SaxHandler {
+public:
+  explicit BoundRecorder(const xmlu::BoundedMemoryManager& memory) : m_memory(memory) {}
+  void startElement(const SaxString&, const SaxString& localName, const SaxString&, const SaxAttributes&) override
+  {
+    const std::wstring& name = localName.text();
+    if (name == L"short") startChars();
+    if (name == L"long") startChars(kLongText);
+    if (name == L"path") startChars(4);
+    if (collecting()) bounds.push_back(m_memory.blockLimit());
+  }
+  void endElement(const SaxString&, const SaxString&, const SaxString&) override
+  {
+    if (!collecting()) return;
+    endChars();
+    texts.push_back(chars().text());
+    bounds.push_back(m_memory.blockLimit());
+  }
+  std::vector<std::wstring> texts;
+  std::vector<std::size_t> bounds;
+
+private:
+  const xmlu::BoundedMemoryManager& m_memory;
+};
+
+// Every text node and attribute value is bounded by the value limit, collected or not; a handler
+// may collect a long text up to the text limit (and the parser's block bound follows), or fewer
+// characters.
+TEST_F(SaxFramework, TextNodesAndAttributesAreBoundedByTheValueLimit)
+{
+  const std::string ten(10, 'v');
+  const std::string hundred(100, 'l');
+  const struct {
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"<r><short>" + ten + "</short></r>", true},
+      {"<r><short>" + ten + "v</short></r>", false},
+      {"<r><free>" + ten + "</free></r>", true},
+      {"<r><free>" + ten + "v</free></r>", false},
+      {"<r>" + ten + "<free/>" + ten + "</r>", true},
+      {"<r a='" + ten + "'/>", true},
+      {"<r a='" + ten + "v'/>", false},
+      {"<r><long>" + hundred + "</long></r>", true},
+      {"<r><long>" + hundred + "l</long></r>", false},
+      {"<r><long a='" + ten + "v'/></r>", false},
+      {"<r><path>abcd</path></r>", true},
+      {"<r><path>abcde</path></r>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    xmlu::BoundedMemoryManager memory(0);
+    auto recorder = PAL::SmartPtr<BoundRecorder>(new BoundRecorder(memory));
+    xmlu::SaxDispatcher dispatcher;
+    dispatcher.setTextLimit(100);
+    dispatcher.setValueLimit(10);
+    dispatcher.setMemoryManager(&memory);
+    dispatcher.pushHandler(recorder);
+    EXPECT_EQ(memory.blockLimit(), xmlu::BoundedMemoryManager::blockBytesFor(10));
+    if (!c.read) {
+      EXPECT_THROW(parse(c.text, dispatcher), xercesc::SAXParseException);
+      continue;
+    }
+    EXPECT_NO_THROW(parse(c.text, dispatcher));
+    if (c.text.find("<long>") != std::string::npos) {
+      EXPECT_EQ(recorder->bounds, (std::vector<std::size_t>{xmlu::BoundedMemoryManager::blockBytesFor(100),
+                                                            xmlu::BoundedMemoryManager::blockBytesFor(10)}));
+    }
+  }
+}
+
+// A block above the bound is refused with the parser's out-of-memory exception and remembered.
+TEST(BoundedMemoryManager, RefusesBlocksAboveItsBound)
+{
+  xmlu::BoundedMemoryManager memory(4096);
+  void* block = memory.allocate(4096);
+  ASSERT_NE(block, nullptr);
+  memory.deallocate(block);
+  EXPECT_FALSE(memory.refused());
+  EXPECT_THROW(memory.allocate(4097), xercesc::OutOfMemoryException);
+  EXPECT_TRUE(memory.refused());
+  EXPECT_EQ(xmlu::BoundedMemoryManager::blockBytesFor(std::size_t(-1)), std::size_t(-1));
 }
 
 class Thrower : public SaxHandler {

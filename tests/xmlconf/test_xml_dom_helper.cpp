@@ -7,8 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/pv_errs.h"
+#include "encoded_text.h"
+#include "limited_child.h"
 #include "xml/pv_xml_dom_helper.h"
 #include "xmlconf_support.h"
 
@@ -394,4 +397,62 @@ TEST(XmlDomHelper, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   buffer.setText(buffer.createDocumentNoNamespace("r", ""), "fine");
   EXPECT_EQ(buffer.saveBuffer(text), "");
   EXPECT_NE(text.find("<r>fine</r>"), std::string::npos) << text;
+}
+
+namespace {
+
+// The first error's number and text of a parse of `bytes`.
+struct ParseOutcome {
+  bool parsed = false;
+  std::vector<int> codes;
+  std::string text;
+};
+
+ParseOutcome parseBytes(const std::string& bytes) {
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ParseOutcome outcome;
+  outcome.parsed = parse(helper, bytes);
+  outcome.codes = xmlconf_test::codesOf(errs);
+  if (errs.getNumberOfErrors() > 0) outcome.text = errs.getErrorString(1);
+  return outcome;
+}
+
+}  // namespace
+
+// A value is bounded on its decoded characters, whatever the encoding: an attribute value of
+// 1 Mi characters is read and one more is refused, and a far longer value (an attribute in
+// EBCDIC or UTF-16, a text, a comment) ends the parse before the parser has built it, in a child
+// whose address space may grow by 96 MiB (such documents took 6 to 8 times their size to read).
+TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
+  const std::string limit(std::size_t(1) << 20, 'a');
+  for (const char* encoding : {"UTF-8", "UTF-16", "UTF-16LE", "IBM037"}) {
+    SCOPED_TRACE(encoding);
+    const std::string head = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+    const ParseOutcome read = parseBytes(encodedAs(head + "<r a=\"" + limit + "\"/>", encoding));
+    EXPECT_TRUE(read.parsed) << read.text;
+    const ParseOutcome refused = parseBytes(encodedAs(head + "<r a=\"" + limit + "a\"/>", encoding));
+    EXPECT_FALSE(refused.parsed);
+    EXPECT_EQ(refused.codes, std::vector<int>{2049});
+    EXPECT_NE(refused.text.find("an attribute value is longer than 1048576 characters"), std::string::npos) << refused.text;
+  }
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
+  const std::string huge(std::size_t(24) << 20, 'v');
+  const std::string documents[] = {
+      encodedAs("<?xml version=\"1.0\" encoding=\"IBM037\"?><r a=\"" + huge + "\"/>", "IBM037"),
+      encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"" + huge.substr(0, 12 << 20) + "\"/>", "UTF-16"),
+      "<r><v>" + huge + "</v></r>",
+      "<r><!--" + huge + "--></r>",
+  };
+  for (const std::string& bytes : documents) {
+    ASSERT_FALSE(bytes.empty());
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(96) << 20, [&bytes] {
+      const ParseOutcome refused = parseBytes(bytes);
+      return !refused.parsed && refused.codes == std::vector<int>{2049} &&
+                     refused.text.find("longer than 1048576 characters") != std::string::npos
+                 ? 0
+                 : 1;
+    });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
 }

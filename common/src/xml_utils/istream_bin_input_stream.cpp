@@ -27,10 +27,6 @@ XMLSize_t IstreamBinInputStream::readOrKeepFailure(XMLByte* const toFill, const 
   if (m_in->bad()) {
     ThrowXML(xercesc::XMLPlatformUtilsException, xercesc::XMLExcepts::File_CouldNotReadFromFile);
   }
-  if (m_scanner && !m_scanner->scan(toFill, static_cast<std::size_t>(count))) {
-    static const XMLCh kText[] = u"Attribute value too long";
-    throw xercesc::SAXParseException(kText, u"", u"istream", 0, 0);
-  }
   m_bytesRead += static_cast<uint64_t>(count);
   return static_cast<XMLSize_t>(count);
 }

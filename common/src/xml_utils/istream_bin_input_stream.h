@@ -15,8 +15,6 @@
 
 #include <xercesc/util/BinInputStream.hpp>
 
-#include "xml_utils/attribute_value_scanner.h"
-
 namespace xmlu {
 
 // The first failure of the byte streams made over one input source.
@@ -39,16 +37,11 @@ private:
 
 class IstreamBinInputStream : public xercesc::BinInputStream {
 public:
-  // No attribute limit: values are not followed.
-  static constexpr std::size_t kNoAttributeLimit = 0;
-
   // `failure` receives the stream's failure; without one the object keeps its own.
   explicit IstreamBinInputStream(std::istream& in,
-                                 const std::shared_ptr<StreamFailure>& failure = std::make_shared<StreamFailure>(),
-                                 std::size_t attributeLimitBytes = kNoAttributeLimit)
+                                 const std::shared_ptr<StreamFailure>& failure = std::make_shared<StreamFailure>())
       : m_in(&in), m_failure(failure)
   {
-    if (attributeLimitBytes != kNoAttributeLimit) m_scanner = std::make_unique<AttributeValueScanner>(attributeLimitBytes);
   }
 
   XMLFilePos curPos() const override { return m_bytesRead; }
@@ -61,7 +54,6 @@ private:
 
   std::istream* m_in;
   std::shared_ptr<StreamFailure> m_failure;
-  std::unique_ptr<AttributeValueScanner> m_scanner;
   uint64_t m_bytesRead = 0;
 };
 

@@ -2,16 +2,14 @@
 
 namespace xmlu {
 
-IstreamInputSource::IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager,
-                                       std::size_t attributeLimitBytes)
-    : xercesc::InputSource(u"istream", memoryManager), m_in(&in), m_failure(std::make_shared<StreamFailure>()),
-      m_attributeLimit(attributeLimitBytes)
+IstreamInputSource::IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager)
+    : xercesc::InputSource(u"istream", memoryManager), m_in(&in), m_failure(std::make_shared<StreamFailure>())
 {
 }
 
 xercesc::BinInputStream* IstreamInputSource::makeStream() const
 {
-  return new (getMemoryManager()) IstreamBinInputStream(*m_in, m_failure, m_attributeLimit);
+  return new (getMemoryManager()) IstreamBinInputStream(*m_in, m_failure);
 }
 
 }  // namespace xmlu

@@ -19,9 +19,7 @@ namespace xmlu {
 
 class IstreamInputSource : public xercesc::InputSource {
 public:
-  // With an attribute limit, a value longer than it ends the read (IstreamBinInputStream).
-  IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager,
-                     std::size_t attributeLimitBytes = IstreamBinInputStream::kNoAttributeLimit);
+  IstreamInputSource(std::istream& in, xercesc::MemoryManager* memoryManager);
 
   // A new stream object over the same byte stream; the parser owns and deletes it.
   xercesc::BinInputStream* makeStream() const override;
@@ -33,7 +31,6 @@ public:
 private:
   std::istream* m_in;
   std::shared_ptr<StreamFailure> m_failure;
-  std::size_t m_attributeLimit;
 };
 
 }  // namespace xmlu

@@ -129,8 +129,52 @@ void SaxDispatcher::unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId,
   });
 }
 
+void SaxDispatcher::setMemoryManager(BoundedMemoryManager* memory)
+{
+  m_memory = memory;
+  boundBlocks();
+}
+
+void SaxDispatcher::boundBlocks()
+{
+  if (m_memory == nullptr) return;
+  const std::size_t limit = m_textNodeLimit > valueLimit() ? m_textNodeLimit : valueLimit();
+  m_memory->setBlockLimit(BoundedMemoryManager::blockBytesFor(limit));
+}
+
+void SaxDispatcher::beginText(std::size_t characters)
+{
+  m_textNodeLimit = characters < m_textLimit ? characters : m_textLimit;
+  boundBlocks();
+}
+
+void SaxDispatcher::endText()
+{
+  newTextNode();
+}
+
+void SaxDispatcher::newTextNode()
+{
+  m_textNodeLength = 0;
+  m_textNodeLimit = 0;
+  boundBlocks();
+}
+
+void SaxDispatcher::countText(XMLSize_t length)
+{
+  const std::size_t limit = m_textNodeLimit != 0 ? m_textNodeLimit : valueLimit();
+  if (m_textNodeLength <= limit && length <= limit - m_textNodeLength) {
+    m_textNodeLength += length;
+    return;
+  }
+  static const XMLCh kText[] = u"Text too long";
+  if (m_locator != nullptr) throw xercesc::SAXParseException(kText, *m_locator);
+  throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);
+}
+
 void SaxDispatcher::characters(const XMLCh* chars, XMLSize_t length)
 {
+  countText(length);
   forward([&](SaxHandler& h) { h.characters(arg(0, chars), length); });
 }
 
@@ -142,6 +186,7 @@ void SaxDispatcher::endDocument()
 void SaxDispatcher::endElement(const XMLCh* uri, const XMLCh* localName,
                                const XMLCh* qualifiedName)
 {
+  newTextNode();
   forward([&](SaxHandler& h) {
     h.endElement(arg(0, uri), arg(1, localName), arg(2, qualifiedName));
   });
@@ -149,6 +194,7 @@ void SaxDispatcher::endElement(const XMLCh* uri, const XMLCh* localName,
 
 void SaxDispatcher::ignorableWhitespace(const XMLCh* chars, XMLSize_t length)
 {
+  countText(length);
   forward([&](SaxHandler& h) { h.ignorableWhitespace(arg(0, chars), length); });
 }
 
@@ -165,7 +211,7 @@ void SaxDispatcher::startDocument()
 void SaxDispatcher::refuseLongAttributes(const xercesc::Attributes& attributes) const
 {
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-    if (xercesc::XMLString::stringLen(attributes.getValue(i)) <= m_textLimit) continue;
+    if (xercesc::XMLString::stringLen(attributes.getValue(i)) <= valueLimit()) continue;
     static const XMLCh kText[] = u"Attribute value too long";
     if (m_locator != nullptr) throw xercesc::SAXParseException(kText, *m_locator);
     throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);
@@ -176,6 +222,7 @@ void SaxDispatcher::startElement(const XMLCh* uri, const XMLCh* localName,
                                  const XMLCh* qualifiedName,
                                  const xercesc::Attributes& attributes)
 {
+  newTextNode();
   refuseLongAttributes(attributes);
   forward([&](SaxHandler& h) {
     const SaxAttributes wrapped(&attributes);

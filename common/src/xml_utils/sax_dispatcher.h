@@ -30,6 +30,7 @@
 #include <xercesc/sax2/LexicalHandler.hpp>
 
 #include "pal/smart_ptr.h"
+#include "xml_utils/bounded_memory_manager.h"
 #include "xml_utils/sax_handler.h"
 #include "xml_utils/sax_string.h"
 
@@ -54,12 +55,24 @@ public:
   // The parser's locator during a parse; null before the parser sets it.
   const xercesc::Locator* locator() const { return m_locator; }
 
-  // The most characters a handler collects for one value (see SaxHandler::startChars), and
-  // the most an attribute value may hold; longer text or a longer attribute value fails the
-  // parse as a document that is not well formed.
+  // Bounds, in characters of the decoded text; a longer value fails the parse as a document
+  // that is not well formed ("Attribute value too long", "Text too long").
+  // The text limit: the most any text may hold, also one that a handler collects as a long
+  // text (SaxHandler::startChars(SaxHandler::kLongText)).
   static const std::size_t kDefaultTextLimit;
   void setTextLimit(std::size_t characters) { m_textLimit = characters; }
   std::size_t textLimit() const { return m_textLimit; }
+  // The value limit (never above the text limit): the most an attribute value may hold, and
+  // every other text node, collected or not, unless its handler collects it as a long text.
+  // By default it equals the text limit.
+  void setValueLimit(std::size_t characters) { m_valueLimit = characters; }
+  std::size_t valueLimit() const { return m_valueLimit < m_textLimit ? m_valueLimit : m_textLimit; }
+  // The parse's memory manager, whose block bound follows the limits: blocks for a value of the
+  // value limit, and for the text limit while a handler collects a long text. May be null.
+  void setMemoryManager(BoundedMemoryManager* memory);
+  // Called by a handler that starts or ends collecting text of at most `characters`.
+  void beginText(std::size_t characters);
+  void endText();
 
   // EntityResolver
   xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
@@ -105,14 +118,23 @@ public:
 private:
   // Points pool entries 0.. at the given parser strings.
   const SaxString& arg(int index, const XMLCh* text);
-  // Fails the parse (SAXParseException) when an attribute value is longer than the text limit.
+  // Fails the parse (SAXParseException) when an attribute value is longer than the value limit.
   void refuseLongAttributes(const xercesc::Attributes& attributes) const;
+  // A text node ends or starts: the value limit holds again.
+  void newTextNode();
+  // Counts the characters of the current text node; fails the parse past its limit.
+  void countText(XMLSize_t length);
+  void boundBlocks();
   // Runs `call` on the top handler inside the exception guard; false with an empty stack.
   template <class Call>
   bool forward(Call call);
 
   const xercesc::Locator* m_locator = nullptr;
   std::size_t m_textLimit = kDefaultTextLimit;
+  std::size_t m_valueLimit = kDefaultTextLimit;
+  std::size_t m_textNodeLimit = 0;  // of the current text node; 0: the value limit
+  std::size_t m_textNodeLength = 0;
+  BoundedMemoryManager* m_memory = nullptr;
   std::vector<SaxString> m_pool;
   std::vector<PAL::SmartPtr<SaxHandler>> m_stack;
 };

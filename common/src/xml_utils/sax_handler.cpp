@@ -1,5 +1,7 @@
 #include "xml_utils/sax_handler.h"
 
+#include <limits>
+
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
@@ -13,7 +15,8 @@ void SaxHandler::characters(const SaxString& chars, std::size_t length)
 {
   if (!m_collecting) return;
   if (dispatcher() != nullptr) {
-    const std::size_t limit = dispatcher()->textLimit();
+    const std::size_t text = dispatcher()->textLimit();
+    const std::size_t limit = m_limit == 0 ? dispatcher()->valueLimit() : m_limit < text ? m_limit : text;
     if (m_buffer.size() > limit || length > limit - m_buffer.size()) refuseLongText();
   }
   // The parser's buffer holds exactly `length` units; nothing past them is read.
@@ -49,11 +52,20 @@ PAL::SmartPtr<SaxHandler> SaxHandler::parent() const
   return parentLink();
 }
 
+const std::size_t SaxHandler::kLongText = std::numeric_limits<std::size_t>::max();
+
 void SaxHandler::startChars()
+{
+  startChars(0);
+}
+
+void SaxHandler::startChars(std::size_t characters)
 {
   if (m_collecting) throw PAL::AssertFailure(L"Already collecting chars", __LINE__, "sax");
   m_buffer.clear();
   m_collecting = true;
+  m_limit = characters;
+  if (dispatcher() != nullptr && characters != 0) dispatcher()->beginText(characters);
 }
 
 void SaxHandler::endChars()
@@ -62,6 +74,8 @@ void SaxHandler::endChars()
     throw PAL::AssertFailure(L"Not currently collecting chars", __LINE__, "sax");
   }
   m_collecting = false;
+  if (dispatcher() != nullptr && m_limit != 0) dispatcher()->endText();
+  m_limit = 0;
 }
 
 }  // namespace xmlu

@@ -6,8 +6,9 @@
 // same startElement to it; the child, in endElement of its own element, forwards the
 // endElement to its parent() and then calls popHandler as its last action.
 // Character data is kept only between startChars and endChars; chars() returns it. Text
-// longer than the dispatcher's text limit fails with xercesc::SAXParseException "Text too
-// long", before it is stored, so that the reader's format error reports it.
+// longer than the dispatcher's value limit (or the limit given to startChars, at most the
+// dispatcher's text limit) fails with xercesc::SAXParseException "Text too long", before it is
+// stored, so that the reader's format error reports it.
 //
 // Failures (PAL::AssertFailure): "No dispatcher registered" (push/pop of a handler on no
 // stack), "Already collecting chars", "Not currently collecting chars".
@@ -29,7 +30,12 @@ public:
   // The handler that was current when this one was pushed; empty for a bottom handler.
   PAL::SmartPtr<SaxHandler> parent() const;
 
+  // Collects a value: at most the dispatcher's value limit.
   void startChars();
+  // Collects at most `characters` (a path, for instance), or with kLongText the dispatcher's
+  // text limit (the arrays of a peak list).
+  static const std::size_t kLongText;
+  void startChars(std::size_t characters);
   void endChars();
   SaxString chars() const { return SaxString(m_buffer); }
   bool collecting() const { return m_collecting; }
@@ -38,6 +44,7 @@ private:
   [[noreturn]] void refuseLongText() const;
 
   bool m_collecting = false;
+  std::size_t m_limit = 0;  // 0: the dispatcher's value limit
   std::wstring m_buffer;
 };
 

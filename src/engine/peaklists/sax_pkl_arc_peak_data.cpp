@@ -59,7 +59,8 @@ void PklArcPeakDataHandler::startElement(const SaxString&, const SaxString& loca
     if (name == L"peakData") fail(L"Unexpected peakData tag", __LINE__);
     fail(L"Unexpected or unknown startElement event", __LINE__);
   }
-  startChars();
+  // The arrays of a list hold a value per peak: they alone may be as long as the text limit.
+  startChars(kLongText);
   m_state = 2;
 }
 

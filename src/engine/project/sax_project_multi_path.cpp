@@ -1,5 +1,7 @@
 #include "eng/sax_project_multi_path.h"
 
+#include <xercesc/sax/SAXParseException.hpp>
+
 #include "pal/assert_failure.h"
 
 namespace raxoeng {
@@ -7,10 +9,23 @@ namespace raxoeng {
 namespace {
 
 const char* const kSource = "sax_project_multi_path";
+// No file system takes a longer path (the longest extended Windows path, in UTF-16 units; a
+// POSIX path is at most 4096 bytes): a longer text ends the read as soon as it passes this.
+const std::size_t kMaxPathCharacters = 32767;
 
 [[noreturn]] void fail(const std::wstring& text, int line)
 {
   throw PAL::AssertFailure(text, line, kSource);
+}
+
+// The network form of a path, bounded as the paths' texts are.
+std::wstring networkPath(const xmlu::SaxString& alt)
+{
+  if (alt.text().size() > kMaxPathCharacters) {
+    static const XMLCh kText[] = u"Path too long";
+    throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);
+  }
+  return alt.text();
 }
 
 }  // namespace
@@ -31,12 +46,12 @@ void SaxProjectMultiPathHandler::startElement(const xmlu::SaxString&, const xmlu
     m_state = 1;
   } else if (name == L"relativeWin") {
     if (m_state != 1) fail(L"Unexpected relativeWin tag", __LINE__);
-    startChars();
+    startChars(kMaxPathCharacters);
     m_state = 2;
   } else if (name == L"fullWin") {
     if (m_state != 3) fail(L"Unexpected fullWin tag", __LINE__);
-    m_target.m_network = storedNetworkPath(attributes.value(xmlu::SaxString(std::wstring(L"alt"))).text());
-    startChars();
+    m_target.m_network = storedNetworkPath(networkPath(attributes.value(xmlu::SaxString(std::wstring(L"alt")))));
+    startChars(kMaxPathCharacters);
     m_state = 4;
   } else {
     fail(L"Unexpected or unknown startElement event", __LINE__);

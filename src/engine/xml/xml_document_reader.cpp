@@ -6,6 +6,7 @@
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -15,6 +16,7 @@
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
 #include "pal/message.h"
+#include "xml_utils/bounded_memory_manager.h"
 #include "xml_utils/doctype_guard.h"
 #include "xml_utils/istream_input_source.h"
 #include "xml_utils/local_schema_resolver.h"
@@ -32,9 +34,11 @@ namespace {
 
 const char* const kSource = "xml_document_reader";
 const uint32_t kDefaultTextLimit = uint32_t(1) << 26;
-// The engine's documents hold names, numbers and paths in their attributes: a value's written
-// form longer than this (or than the text ceiling, if lower) ends the read as it streams in.
-const std::size_t kMaxAttributeBytes = std::size_t(1) << 20;
+// The engine's documents hold names, numbers and paths in their attributes and texts; only the
+// arrays of a peak list are longer. An attribute value or a text longer than this many
+// characters (or than the text ceiling, if lower) ends the read, whatever the encoding: the
+// parser may not even build a longer one (BoundedMemoryManager).
+const std::size_t kMaxValueCharacters = std::size_t(1) << 20;
 
 using xercesc::XMLUni;
 
@@ -87,15 +91,18 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
                      const PAL::FilePath& schemaFolder, const XmlFormatError& formatError)
 {
   ensureXmlPlatform();
+  const std::size_t textLimit = RaxoSettings::dwordOr(L"MaxXmlTextLength", kDefaultTextLimit);
+  // Outlives the parser, which makes everything it holds with it.
+  xmlu::BoundedMemoryManager memory(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters));
   try {
     // Declared so that they are released in the order input source, bottom handler,
     // dispatcher, parser.
-    std::unique_ptr<xercesc::SAX2XMLReaderImpl> parser(
-        new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager));
+    std::unique_ptr<xercesc::SAX2XMLReaderImpl> parser(new xercesc::SAX2XMLReaderImpl(&memory));
     xmlu::LocalSchemaResolver resolver(schemaFolderPath(schemaFolder), knownSchemaFiles());
     xmlu::SaxDispatcher dispatcher;
-    const std::size_t textLimit = RaxoSettings::dwordOr(L"MaxXmlTextLength", kDefaultTextLimit);
     dispatcher.setTextLimit(textLimit);
+    dispatcher.setValueLimit(std::min(textLimit, kMaxValueCharacters));
+    dispatcher.setMemoryManager(&memory);
     xmlu::DoctypeGuard doctypeGuard(dispatcher);
     PAL::SmartPtr<xmlu::SaxHandler> handler = bottom;
     parser->setContentHandler(&dispatcher);
@@ -105,8 +112,8 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
     dispatcher.pushHandler(handler);
     const std::u16string location = xmlu::toXmlCh(externalSchemaLocation);
     configure(*parser, location);
-    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager,
-                                    std::max<std::size_t>(1, std::min(textLimit, kMaxAttributeBytes)));
+    parser->setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
+    xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
     parseSource(*parser, source);
   } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapped) {
     wrapped.rethrow();
@@ -116,6 +123,11 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
   } catch (const xercesc::SAXException& e) {
     throw PAL::AppError(int32_t(0x80040C00),
                         PAL::Message(0xC8030000).arg(xmlu::toWide(e.getMessage())), __LINE__,
+                        kSource);
+  } catch (const xercesc::OutOfMemoryException&) {
+    // A value longer than the parser was allowed to build is a document the reader refuses.
+    if (!memory.refused()) throw std::bad_alloc();
+    throw PAL::AppError(formatError.hresult, PAL::Message(formatError.messageId), __LINE__,
                         kSource);
   } catch (const xmlu::XCS_PanicException& e) {
     throw PAL::AppError(int32_t(0x80040C02),

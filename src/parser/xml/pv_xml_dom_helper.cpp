@@ -106,7 +106,13 @@ bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* sc
         parser_->parse(source);
       },
       outOfMemory);
-  reportFailure(failure, outOfMemory);
+  if (outOfMemory && parser_ != nullptr && parser_->valueTooLong()) {
+    // The parser's bound ended the parse: a document with a value too long, not a lack of memory.
+    reporter_.report(toUtf8(source.getSystemId()) + ": line 0, col 0 - a value is longer than " +
+                     std::to_string(pv_xml_dom_parser::kMaxValueCharacters) + " characters");
+  } else {
+    reportFailure(failure, outOfMemory);
+  }
   return isValid();
 }
 
@@ -114,8 +120,10 @@ bool pv_xml_dom_helper::parseMemory(const char* bufferId, const char* schemaLoca
                                     std::size_t length, bool namespaces, bool always) {
   const std::u16string id = toUtf16(bufferId);
   static const char kNothing[1] = {0};
-  const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(buffer == nullptr ? kNothing : buffer),
-                                          buffer == nullptr ? 0 : length, id.c_str(), false);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(buffer == nullptr ? kNothing : buffer),
+                                    buffer == nullptr ? 0 : length, id.c_str(), false);
+  // The caller's buffer outlives the parse: the parser reads it in place, without a copy.
+  source.setCopyBufToStream(false);
   return parse(source, schemaLocation, namespaces, always);
 }
 
@@ -313,8 +321,9 @@ std::string pv_xml_dom_helper::validateDocumentToText(const char* documentName, 
   const std::u16string id = toUtf16(documentName);
   return attempt(
       [&] {
-        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(serialised.data()),
-                                                serialised.size(), id.c_str(), false);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(serialised.data()),
+                                          serialised.size(), id.c_str(), false);
+        source.setCopyBufToStream(false);
         parser_.reset(new pv_xml_dom_parser(reporter_, schemaLocation == nullptr ? "" : schemaLocation, true,
                                             false));
         parser_->parse(source);

@@ -3,6 +3,7 @@
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "xml/pv_xml_error_reporter.h"
 #include "xml/pv_xml_text.h"
@@ -10,10 +11,15 @@
 namespace halvorn {
 
 static_assert(pv_xml_dom_parser::kMaxDepth == 256, "the refusal below names the depth");
+static_assert(pv_xml_dom_parser::kMaxValueCharacters == 1048576, "the refusal below names the length");
+
+pv_xml_parse_memory::pv_xml_parse_memory()
+    : memory_(xmlu::BoundedMemoryManager::blockBytesFor(pv_xml_dom_parser::kMaxValueCharacters)) {}
 
 pv_xml_dom_parser::pv_xml_dom_parser(pv_xml_error_reporter& reporter, const std::string& schemaLocation,
                                      bool namespaces, bool always)
-    : reporter_(reporter), resolver_(schemaLocation), schemaLocation_(pv_xml_text::toUtf16(schemaLocation)) {
+    : xercesc::XercesDOMParser(nullptr, &memory_),
+      reporter_(reporter), resolver_(schemaLocation), schemaLocation_(pv_xml_text::toUtf16(schemaLocation)) {
   setErrorHandler(&reporter_);
   setXMLEntityResolver(&resolver_);
   setDisableDefaultEntityResolution(true);
@@ -28,6 +34,7 @@ pv_xml_dom_parser::pv_xml_dom_parser(pv_xml_error_reporter& reporter, const std:
   setLoadSchema(namespaces);
   setValidationScheme(always ? Val_Always : Val_Auto);
   if (!schemaLocation_.empty()) setExternalSchemaLocation(schemaLocation_.c_str());
+  getScanner()->setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
 }
 
 void pv_xml_dom_parser::refuse(const XMLCh* message) {
@@ -48,6 +55,11 @@ void pv_xml_dom_parser::startElement(const xercesc::XMLElementDecl& elemDecl, co
                                      const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, const XMLSize_t attrCount,
                                      const bool isEmpty, const bool isRoot) {
   if (depth_ + 1 > kMaxDepth) refuse(u"elements are nested deeper than 256 levels");
+  for (XMLSize_t i = 0; i < attrCount; ++i) {
+    if (xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()) > kMaxValueCharacters) {
+      refuse(u"an attribute value is longer than 1048576 characters");
+    }
+  }
   // An empty element is ended by the start itself; the end it may pass on does not count.
   if (!isEmpty) ++depth_;
   inEmptyElement_ = isEmpty;

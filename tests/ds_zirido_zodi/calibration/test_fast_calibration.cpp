@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "../zirido/zirido_test_support.h"
+#include "encoded_text.h"
+#include "limited_child.h"
 #include "ntb/crc32.h"
 #include "ntb/icr_calibration_constants.h"
 #include "ntb/ntb_helper.h"
@@ -184,6 +186,76 @@ TEST(FastCalibration, NavigatorWalksSavesAndRefusesDeclarations)
     EXPECT_FALSE(document.Load(folder.File("bad.xml"))) << text;
   }
   EXPECT_FALSE(document.Load(folder.File("missing.xml")));
+}
+
+// A method file reads alike in every encoding: the bound on its values holds on the decoded
+// characters, never on bytes that only look like markup. Each file holds characters whose bytes,
+// in some encodings, read as '<' and '"' in ASCII, then a text of less than 1 Mi characters that
+// is longer than 1 MiB in those bytes.
+TEST(FastCalibration, NavigatorReadsEveryEncodingAlike)
+{
+  const std::string tricky = "\u223c\u2122\u6ecb\u25c6";  // UTF-16LE 3C 22 22 21; ISO-2022-JP <"  "!
+  const struct {
+    const char* encoding;
+    std::string name;
+  } cases[] = {{"UTF-8", tricky},        {"UTF-16", tricky},         {"UTF-16LE", tricky},  // no byte-order mark
+               {"ISO-2022-JP", "\u6ecb\u25c6"}, {"IBM037", "na\u00efve"}};
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><xmass><parameter id=\"" +
+                             c.name + "\"><name>" + c.name + std::string(1040000, 'x') + "</name></parameter></xmass>";
+    const std::string bytes = encodedAs(text, c.encoding);
+    ASSERT_FALSE(bytes.empty());
+    folder.Write("doc.xml", bytes);
+    CXmlNavigator document;
+    ASSERT_TRUE(document.Load(folder.File("doc.xml")));
+    ASSERT_TRUE(document.FindElem("xmass"));
+    ASSERT_TRUE(document.FindChildElem("parameter"));
+    EXPECT_EQ(c.name, document.GetChildAttrib("id"));
+  }
+}
+
+// What a method file could make the parser build beyond its size is refused before it is built:
+// a DOCTYPE with an internal subset (entities of any size) as soon as it is declared, and a long
+// value in any encoding, also behind a subset whose processing instruction holds a quote. Each
+// load runs in a child whose address space may grow by 256 MiB, and makes less than 64 MiB
+// resident, the file's 24 MiB included (such files took 6 to 30 times their size, and an entity
+// used 300 times 1.2 GB).
+TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
+{
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
+  const std::string mebibyte(std::size_t(1) << 20, 'e');
+  std::string references;
+  for (int i = 0; i < 300; ++i) references += "&e;";
+  const std::string huge(std::size_t(24) << 20, 'v');
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"entity of 1 MiB used 300 times", "<!DOCTYPE x [<!ENTITY e \"" + mebibyte + "\">]><x>" + references + "</x>"},
+      {"entity in an attribute", "<!DOCTYPE x [<!ENTITY e \"" + mebibyte + "\">]><x a=\"" + references + "\"/>"},
+      {"quote in a subset's instruction", "<!DOCTYPE x [<?pi \"?>]><x a=\"" + huge + "\"/>"},
+      {"attribute in EBCDIC", encodedAs("<?xml version=\"1.0\" encoding=\"IBM037\"?><x a=\"" + huge + "\"/>", "IBM037")},
+      {"text in UTF-16", encodedAs("<?xml version=\"1.0\" encoding=\"UTF-16\"?><x>" + huge.substr(0, 12 << 20) + "</x>", "UTF-16")},
+      {"text in UTF-8", "<x><y>" + huge + "</y></x>"},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    folder.Write("big.xml", c.bytes);
+    const std::string file = folder.File("big.xml");
+    // A load that failed for want of memory is a failed load too: the child also tells how much
+    // the load made resident (the file's own bytes included).
+    const ChildOutcome outcome = runWithHeadroom(std::size_t(256) << 20, [&file] {
+      const std::size_t start = residentBytesNow();
+      CXmlNavigator document;
+      if (document.Load(file)) return 1;
+      return peakResidentBytes() - start < (std::size_t(64) << 20) ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
 }
 
 TEST(FastCalibration, FileKindFollowsTheExtension)

@@ -1,16 +1,17 @@
 #include "ntb/xml_navigator.h"
 
 #include <fstream>
-#include <iterator>
 
 #include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "pal/code_cvt.h"
-#include "xml_utils/attribute_value_scanner.h"
+#include "xml_utils/bounded_memory_manager.h"
 #include "xml_utils/panic_handler.h"
 #include "xml_utils/xml_char.h"
 #include "xml_utils/xml_platform.h"
@@ -21,9 +22,12 @@ namespace {
 
 const std::streamoff kMaxDocumentBytes = 64 * 1024 * 1024;
 const XMLSize_t kMaxEntityExpansions = 1000;
-// Method files hold names and numbers in their attributes; a longer value is no method file,
-// and the tree the parser would build for it costs many times its length.
-const std::size_t kMaxAttributeBytes = 1024 * 1024;
+// Method files hold names and numbers in their attributes and texts; a longer value is no
+// method file, and the tree the parser would build for it costs many times its length. The
+// bound holds on the decoded characters, whatever the file's encoding: the parser may not build
+// a block for a much longer value (BoundedMemoryManager), and an attribute value longer than
+// this is refused as its element starts.
+const std::size_t kMaxValueCharacters = 1024 * 1024;
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
@@ -58,19 +62,43 @@ bool readWhole(const std::string& path, std::string& bytes)
   const std::streamoff size = in.tellg();
   if (size < 0 || size > kMaxDocumentBytes) return false;
   in.seekg(0, std::ios::beg);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in one piece of the file's size: the text costs its size once.
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(&bytes[0], size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   return !in.bad();
 }
 
-// A DOCTYPE that names an external subset or declares anything of its own.
-bool declaresSomething(const xercesc::DOMDocument* document)
-{
-  const xercesc::DOMDocumentType* type = document->getDoctype();
-  if (type == nullptr) return false;
-  const XMLCh* system = type->getSystemId();
-  const XMLCh* internal = type->getInternalSubset();
-  return (system != nullptr && *system != 0) || (internal != nullptr && *internal != 0);
-}
+// Thrown out of the parse for a document the navigator refuses.
+struct Refused {};
+
+// The parser of method files: a DOCTYPE that names an external subset or has an internal one
+// (entities, which could expand far beyond the file) is refused as soon as its declaration is
+// read, before the subset is parsed; so is an element with an attribute value that is too long.
+class MethodFileParser : public xercesc::XercesDOMParser {
+public:
+  explicit MethodFileParser(xercesc::MemoryManager* memory) : xercesc::XercesDOMParser(nullptr, memory)
+  {
+    getScanner()->setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
+  }
+
+  void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* const publicId, const XMLCh* const systemId,
+                   const bool hasIntSubset, const bool hasExtSubset) override
+  {
+    if (hasIntSubset || hasExtSubset || (systemId != nullptr && *systemId != 0)) throw Refused();
+    xercesc::XercesDOMParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+  }
+
+  void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList, const XMLSize_t attrCount,
+                    const bool isEmpty, const bool isRoot) override
+  {
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+      if (xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()) > kMaxValueCharacters) throw Refused();
+    }
+    xercesc::XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  }
+};
 
 }  // namespace
 
@@ -87,17 +115,17 @@ CXmlNavigator::~CXmlNavigator()
 bool CXmlNavigator::Load(const std::string& path)
 {
   m_parser.reset();
+  m_memory.reset();
   m_document = nullptr;
   m_saved.clear();
   ResetPos();
   std::string bytes;
   if (!readWhole(path, bytes)) return false;
-  xmlu::AttributeValueScanner attributes(kMaxAttributeBytes);
-  if (!attributes.scan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return false;
   try {
     m_security = std::make_unique<xercesc::SecurityManager>();
     m_security->setEntityExpansionLimit(kMaxEntityExpansions);
-    auto parser = std::make_unique<xercesc::XercesDOMParser>();
+    m_memory = std::make_unique<xmlu::BoundedMemoryManager>(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters));
+    auto parser = std::make_unique<MethodFileParser>(m_memory.get());
     parser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
     parser->setDoNamespaces(false);
     parser->setDoSchema(false);
@@ -109,17 +137,18 @@ bool CXmlNavigator::Load(const std::string& path)
     ErrorCounter errors;
     parser->setErrorHandler(&errors);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document");
+    source.setCopyBufToStream(false);  // the bytes outlive the parse
     parser->parse(source);
     parser->setErrorHandler(nullptr);
     xercesc::DOMDocument* document = parser->getDocument();
-    if (errors.Errors() > 0 || document == nullptr || document->getDocumentElement() == nullptr ||
-        declaresSomething(document)) {
+    if (errors.Errors() > 0 || document == nullptr || document->getDocumentElement() == nullptr) {
+      parser.reset();
       return false;
     }
     m_parser = std::move(parser);
     m_document = document;
     return true;
-  } catch (...) {  // every parser failure is a failed load
+  } catch (...) {  // every parser failure, and a refused document, is a failed load
     return false;
   }
 }

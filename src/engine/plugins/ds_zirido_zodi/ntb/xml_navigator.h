@@ -9,6 +9,8 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
+#include "xml_utils/bounded_memory_manager.h"
+
 namespace ZDAL::AIDA {
 
 // Walks a small XML document read whole into memory. A position is three elements: the
@@ -16,7 +18,9 @@ namespace ZDAL::AIDA {
 // and the current child of the current element. Element names and texts are UTF-8.
 //
 // Loading never reads a DTD or an external entity and refuses documents whose DOCTYPE
-// declares anything; a missing file, a file over 64 MiB or malformed XML fails the load.
+// declares anything, before its subset is read; a missing file, a file over 64 MiB, malformed
+// XML or an attribute value or text of more than 1 Mi characters (in any encoding) fails the
+// load.
 class CXmlNavigator {
 public:
   CXmlNavigator();
@@ -56,6 +60,8 @@ private:
   xercesc::DOMElement* FirstAtLevel() const;
 
   std::unique_ptr<xercesc::SecurityManager> m_security;
+  // Declared before the parser, which makes its document with it.
+  std::unique_ptr<xmlu::BoundedMemoryManager> m_memory;
   std::unique_ptr<xercesc::XercesDOMParser> m_parser;
   xercesc::DOMDocument* m_document = nullptr;
   Position m_position;
