@@ -27,7 +27,7 @@ using halvorn_test::TempFolder;
 
 // One key of the Options section per process, none of them bounding another.
 struct OwnKey {
-  void (pv_parvexoptions::*set)(int32_t);
+  bool (pv_parvexoptions::*set)(int32_t);
   int32_t (pv_parvexoptions::*get)() const;
 };
 const OwnKey kKeys[] = {
@@ -66,7 +66,7 @@ Counts changeOwnKey(const std::string& name, const OwnKey& key) {
       pv_datfile file(name.c_str(), 0, nullptr);
       pv_parvexoptions options(*file.getParvexOptions());
       if (saved >= 0 && (options.*key.get)() != saved) ++counts.lost;
-      (options.*key.set)(1000 + round);
+      if (!(options.*key.set)(1000 + round)) ++counts.refused;
       file.setParvexOptions(&options);
       if (file.save_file()) {
         saved = 1000 + round;

@@ -2,12 +2,16 @@
 // What the session and administration tests share: the CGI environment of one request, a
 // store filled in code and written as the server's security files, and stored sessions.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -194,5 +198,64 @@ inline std::string storedStamp(const std::string& id) {
   if (stored.loadFromFile(errs, id)) stored.getString("_StoreStamp", stamp);
   return stamp;
 }
+
+// A child process that runs `body` and stops where the body calls its `pause`: the child then
+// tells the test it is there and waits until the test lets it go on. The child ends with status
+// 0 when the body returned true, after at most `limit` seconds in all.
+class PausedChild {
+ public:
+  using Pause = std::function<bool()>;
+  PausedChild(const std::function<bool(const Pause&)>& body, unsigned limit) {
+    int paused[2];
+    int go[2];
+    if (::pipe(paused) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::alarm(limit);
+      ::close(paused[0]);
+      ::close(go[1]);
+      const Pause pause = [&] {
+        char byte = 'p';
+        return ::write(paused[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+      };
+      ::_exit(body(pause) ? 0 : 1);
+    }
+    ::close(paused[1]);
+    ::close(go[0]);
+    paused_ = paused[0];
+    go_ = go[1];
+  }
+  ~PausedChild() { finish(); }
+  PausedChild(const PausedChild&) = delete;
+  PausedChild& operator=(const PausedChild&) = delete;
+
+  // Whether the child stands at its pause (false when it ended first).
+  bool waitPaused() {
+    char byte = 0;
+    return pid_ > 0 && ::read(paused_, &byte, 1) == 1;
+  }
+  // Whether the child is still there (paused, it goes on only when finish() lets it).
+  bool running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  // Lets the child go on; whether its body succeeded.
+  bool finish() {
+    if (pid_ <= 0) return false;
+    const char byte = 'g';
+    const bool told = ::write(go_, &byte, 1) == 1;
+    ::close(go_);
+    ::close(paused_);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int paused_ = -1;
+  int go_ = -1;
+};
 
 }  // namespace security_test

@@ -387,65 +387,23 @@ TEST_F(SecurityAdmin, TwoProcessesNeverLeaveAWithdrawnSpecialSession) {
 // A process that makes a change and is stopped inside the refresh that follows its save: the
 // first reading of the security clock after the store's files have changed (the refresh asks
 // it for each session) tells the test so and waits until the test lets it go on.
-class RefreshStoppedInside {
+class RefreshStoppedInside : public security_test::PausedChild {
  public:
-  explicit RefreshStoppedInside(const std::function<bool()>& change) {
-    int inside[2];
-    int go[2];
-    if (::pipe(inside) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::alarm(120);
-      ::close(inside[0]);
-      ::close(go[1]);
-      const std::string before = pv_security::currentStoreStamp();
-      bool stopped = false;
-      halvorn::pv_security_clock::setSource([&] {
-        if (!stopped && pv_security::currentStoreStamp() != before) {
-          stopped = true;
-          char byte = 'i';
-          if (::write(inside[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
-        }
-        return static_cast<int64_t>(std::time(nullptr));
-      });
-      ::_exit(change() && stopped ? 0 : 1);
-    }
-    ::close(inside[1]);
-    ::close(go[0]);
-    inside_ = inside[0];
-    go_ = go[1];
-  }
-  ~RefreshStoppedInside() { finish(); }
-  RefreshStoppedInside(const RefreshStoppedInside&) = delete;
-  RefreshStoppedInside& operator=(const RefreshStoppedInside&) = delete;
-
+  explicit RefreshStoppedInside(const std::function<bool()>& change)
+      : PausedChild([change](const Pause& pause) {
+          const std::string before = pv_security::currentStoreStamp();
+          bool stopped = false;
+          halvorn::pv_security_clock::setSource([&] {
+            if (!stopped && pv_security::currentStoreStamp() != before) {
+              stopped = true;
+              if (!pause()) ::_exit(3);
+            }
+            return static_cast<int64_t>(std::time(nullptr));
+          });
+          return change() && stopped;
+        }, 120) {}
   // Whether the process has saved and stands inside its refresh.
-  bool waitInside() {
-    char byte = 0;
-    return pid_ > 0 && ::read(inside_, &byte, 1) == 1;
-  }
-  // Whether the process is still there (stopped: it goes on only when finish() lets it).
-  bool running() const {
-    int status = 0;
-    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
-  }
-  // Lets the process go on; whether its change succeeded after it was stopped.
-  bool finish() {
-    if (pid_ <= 0) return false;
-    const char byte = 'g';
-    const bool told = ::write(go_, &byte, 1) == 1;
-    ::close(go_);
-    ::close(inside_);
-    int status = 0;
-    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int inside_ = -1;
-  int go_ = -1;
+  bool waitInside() { return waitPaused(); }
 };
 
 // Runs `work` in a child process; whether it reported success.
@@ -566,7 +524,7 @@ TEST_F(SecurityAdmin, RequestsBesideRefreshesLoseNothing) {
   constexpr int kRequesters = 3;
   struct requester {
     pid_t pid;
-    int counts;  // the read end on which it tells its last counter and its failures
+    int counts;  // the read end on which it tells its last counter, its failed requests and saves
   } requesters[kRequesters];
   for (int r = 0; r < kRequesters; ++r) {
     int counts[2];
@@ -578,19 +536,24 @@ TEST_F(SecurityAdmin, RequestsBesideRefreshesLoseNothing) {
       ::close(stop[1]);
       int saved = 0;
       int failures = 0;
+      int failedSaves = 0;
       // Goes on until the changing process is done (the write end is closed) and 20 rounds at least.
       for (int round = 0;; ++round) {
         pollfd done = {stop[0], POLLIN, 0};
         if (round >= 20 && ::poll(&done, 1, 0) == 1) break;
         ::unsetenv("REMOTE_ADDR");
         pv_session ordinary(login);
-        // A save that fails says so and is not counted; only a counter reported saved must be there.
-        if (ordinary.isValid() && ordinary.saveIntParam("count" + std::to_string(r), saved + 1)) ++saved;
+        // Every opening and save of the session succeeds, and every counter reported saved is there.
+        if (ordinary.isValid() && ordinary.saveIntParam("count" + std::to_string(r), saved + 1)) {
+          ++saved;
+        } else {
+          ++failedSaves;
+        }
         ::setenv("REMOTE_ADDR", "203.0.113.9", 1);
         const pv_session computer;
         if (!computer.isPermitted(30)) ++failures;
       }
-      const int told[2] = {saved, failures};
+      const int told[3] = {saved, failures, failedSaves};
       ::_exit(::write(counts[1], told, sizeof told) == static_cast<ssize_t>(sizeof told) ? 0 : 1);
     }
     ::close(counts[1]);
@@ -611,12 +574,13 @@ TEST_F(SecurityAdmin, RequestsBesideRefreshesLoseNothing) {
   halvorn::pv_session_params stored;
   pv_errs errs;
   for (int r = 0; r < kRequesters; ++r) {
-    int told[2] = {-1, -1};
+    int told[3] = {-1, -1, -1};
     EXPECT_EQ(::read(requesters[r].counts, told, sizeof told), static_cast<ssize_t>(sizeof told));
     ::close(requesters[r].counts);
     int status = 0;
     EXPECT_EQ(::waitpid(requesters[r].pid, &status, 0), requesters[r].pid);
     EXPECT_EQ(told[1], 0) << "failed requests of the computer in process " << r;
+    EXPECT_EQ(told[2], 0) << "failed openings or saves of the session in process " << r;
     ASSERT_TRUE(stored.loadFromFile(errs, login)) << errs.getLastErrorString();
     int32_t count = -1;
     EXPECT_TRUE(stored.getInt("count" + std::to_string(r), count));

@@ -41,58 +41,16 @@ namespace {
 
 // A child process that reads its own store at once, says so, and makes `change` to it only
 // when told to: a writer whose copy of the files is older than what another wrote meanwhile.
-class StaleWriter {
+class StaleWriter : public security_test::PausedChild {
  public:
-  explicit StaleWriter(const std::function<bool(pv_security&)>& change) {
-    int loaded[2];
-    int go[2];
-    if (::pipe(loaded) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::alarm(60);
-      ::close(loaded[0]);
-      ::close(go[1]);
-      pv_security store;
-      char byte = 'r';
-      if (::write(loaded[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
-      ::_exit(change(store) ? 0 : 1);
-    }
-    ::close(loaded[1]);
-    ::close(go[0]);
-    loaded_ = loaded[0];
-    go_ = go[1];
-  }
-  ~StaleWriter() {
-    if (pid_ > 0) finish();
-  }
-  StaleWriter(const StaleWriter&) = delete;
-  StaleWriter& operator=(const StaleWriter&) = delete;
-
-  // Whether the child has read the files (false when it ended first).
-  bool waitLoaded() {
-    char byte = 0;
-    return pid_ > 0 && ::read(loaded_, &byte, 1) == 1;
-  }
-  // Lets the child make its change; whether the change reported success.
-  bool finish() {
-    if (pid_ <= 0) return false;
-    const char byte = 'g';
-    const bool told = ::write(go_, &byte, 1) == 1;
-    ::close(go_);
-    ::close(loaded_);
-    int status = 0;
-    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int loaded_ = -1;
-  int go_ = -1;
+  explicit StaleWriter(const std::function<bool(pv_security&)>& change)
+      : PausedChild([change](const Pause& pause) {
+          pv_security store;
+          return pause() && change(store);
+        }, 60) {}
+  bool waitLoaded() { return waitPaused(); }
 };
 
-// Sessions come from the command line, which may do everything.
 class StoreSafety : public ::testing::Test {
  protected:
   void SetUp() override {
