@@ -1038,8 +1038,9 @@ TEST(PeakPicker, NoPeakWhereNothingWasMeasured)
 {
   // Two measured windows 200 and 20 Da apart, as text XY (points as they lie) and as a profile
   // its source asks to regrid, with and without baseline correction: no peak lies in the gap
-  // (where the regrid's line across it gave dozens as wide as the options allow), and without
-  // baseline correction each window keeps its own peak.
+  // (where the regrid's line across it gave dozens as wide as the options allow), and each
+  // window keeps its own peak (with baseline correction the 0 in the 20-Da gap took most of the
+  // noise segments, and the noise level became that of the peaks).
   for (const double apart : {200.0, 20.0}) {
     const raxoeng::SpectrumPoints points = twoWindows(apart, 11);
     for (const bool baseline : {false, true}) {
@@ -1053,7 +1054,6 @@ TEST(PeakPicker, NoPeakWhereNothingWasMeasured)
         for (const raxoeng::Peak& p : found->peaks()) {
           EXPECT_FALSE(p.mz > 602.5 && p.mz < 601.5 + apart) << name << ": a peak at " << p.mz;
         }
-        if (baseline) continue;
         for (const double mz : {600.6, 602.6 + apart}) {
           EXPECT_TRUE(std::any_of(found->peaks().begin(), found->peaks().end(),
                                   [&](const raxoeng::Peak& p) { return std::fabs(p.mz - mz) < 0.1; }))

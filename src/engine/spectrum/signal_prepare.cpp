@@ -304,8 +304,30 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
   for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
+  // The noise is estimated from the measured points (and the extension): a stretch where nothing
+  // was measured and the grid holds 0 below a raised floor (Spectrum::unmeasured) would leave
+  // only the segments that hold the peaks.
+  std::vector<double> measuredValues;
+  const auto noiseValues = [&](std::size_t count) -> const double* {
+    const std::vector<std::pair<double, double>>& unmeasured = spectrum.unmeasured();
+    if (unmeasured.empty()) return m_full.data();
+    measuredValues.clear();
+    std::size_t stretch = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i < n) {
+        while (stretch < unmeasured.size() && unmeasured[stretch].second < points[i].mz) ++stretch;
+        if (stretch < unmeasured.size() && points[i].mz >= unmeasured[stretch].first) continue;
+      }
+      measuredValues.push_back(m_full[i]);
+    }
+    return measuredValues.data();
+  };
+  const auto noiseSegments = [&](std::size_t count) {
+    const double* values = noiseValues(count);
+    return positiveSegmentRms(values, values == m_full.data() ? count : measuredValues.size());
+  };
   auto measuredNoise = [&] {
-    std::vector<double> measured = positiveSegmentRms(m_full.data(), n);
+    std::vector<double> measured = noiseSegments(n);
     return measured.empty() ? 0.0 : math_xtra::median(measured);
   };
   const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
@@ -316,7 +338,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Noise: median of the positive segment RMS values of the baseline-corrected signal.
   throwIfCancelled();
-  std::vector<double> noise = positiveSegmentRms(m_full.data(), m_num_pts);
+  std::vector<double> noise = noiseSegments(m_num_pts);
   if (noise.empty()) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
     reset();

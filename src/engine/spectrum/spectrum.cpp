@@ -180,6 +180,7 @@ void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
   m_gridState = 0;
   m_stepping = stepping;
   m_samplingDescriptor.clear();
+  m_unmeasured.clear();
 }
 
 void Spectrum::detectLinearGrid(const EventSocketPtr& socket)
@@ -380,7 +381,9 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
   const int32_t format = m_format;
   const int32_t gridState = m_gridState;
   const double stepping = m_stepping;
+  const std::vector<std::pair<double, double>> wholeUnmeasured = m_unmeasured;
   std::unique_ptr<SpectrumPoints> pieces(new SpectrumPoints());
+  std::vector<std::pair<double, double>> unmeasured;
   try {
     std::size_t begin = 0;
     for (std::size_t k = 0; k <= splits.size(); ++k) {
@@ -395,6 +398,7 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
         fail(L"Overlapping grid pieces", __LINE__);
       }
       pieces->insert(pieces->end(), m_points->begin(), m_points->end());
+      unmeasured.insert(unmeasured.end(), m_unmeasured.begin(), m_unmeasured.end());
       begin = end;
     }
   } catch (...) {
@@ -402,10 +406,12 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
     m_format = format;
     m_gridState = gridState;
     m_stepping = stepping;
+    m_unmeasured = wholeUnmeasured;
     throw;
   }
   replacePoints(pieces.release(), m_stepping);
   m_gridState = 1;
+  m_unmeasured = std::move(unmeasured);
 }
 
 void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
@@ -459,6 +465,7 @@ void Spectrum::regridPoints(double step)
   // flanked by zero points does, and the cells between hold no signal.
   const double gap = gapWidth(step);
   SpectrumPoints bounded;
+  std::vector<std::pair<double, double>> unmeasured;
   for (std::size_t i = 1; i < source->size(); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -469,6 +476,8 @@ void Spectrum::regridPoints(double step)
     }
     bounded.push_back(SpectrumPoint{left.mz + step, 0.0});
     bounded.push_back(SpectrumPoint{right.mz - step, 0.0});
+    // Where the points fall to 0 on both sides, the 0 between is what they show.
+    if (left.intensity != 0.0 || right.intensity != 0.0) unmeasured.emplace_back(left.mz + step, right.mz - step);
     // The points up to the next gap follow below, one gap at a time.
     std::size_t next = i + 1;
     while (next < source->size() && !((*source)[next].mz - (*source)[next - 1].mz > gap)) ++next;
@@ -547,6 +556,7 @@ void Spectrum::regridPoints(double step)
     j = s;
   }
   replacePoints(output.release(), step);
+  m_unmeasured = std::move(unmeasured);
 }
 
 void Spectrum::reparse(const EventSocketPtr& socket)
@@ -639,6 +649,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_gridState = other->m_gridState;
       m_stepping = other->m_stepping;
       m_samplingDescriptor = other->m_samplingDescriptor;
+      m_unmeasured = other->m_unmeasured;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
@@ -814,6 +825,8 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     if (!std::isfinite(point.mz) || (previous != nullptr && !(point.mz >= previous->mz))) ascend = false;
     previous = &point;
   }
+  // A sum of two point sets: a stretch one of them did not measure the other may have.
+  m_unmeasured.clear();
   if (kept == 0) {
     if (result->size() < reserved) result->shrink_to_fit();
     m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
@@ -1006,6 +1019,7 @@ bool Spectrum::mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others
         PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
   }
   if (count != result->size()) fail(L"Merged point count mismatch", __LINE__);
+  m_unmeasured.clear();
   m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
   m_pointsAscend = false;
   return true;

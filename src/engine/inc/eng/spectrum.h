@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ds/datasource_intf.h"
@@ -104,6 +105,11 @@ public:
   int32_t gridState() const { return m_gridState; }
   double stepping() const { return m_stepping; }
   const std::vector<double>& samplingDescriptor() const { return m_samplingDescriptor; }
+  // The m/z stretches (first, last) of a grid where nothing was measured and the regrid put 0
+  // where the points it was built from did not fall to 0 (a gap with a point not 0 at an edge):
+  // a noise level is estimated from the measured points, not from these. Empty for any other
+  // point set.
+  const std::vector<std::pair<double, double>>& unmeasured() const { return m_unmeasured; }
   const SpectrumPoints& points() const { return *m_points; }
   // The shared point vector, for identity checks and reads: changing its points through it
   // would leave the spectrum's record of their ascent behind.
@@ -145,6 +151,7 @@ private:
   int32_t m_gridState = -1;
   double m_stepping = 0.0;
   std::vector<double> m_samplingDescriptor;
+  std::vector<std::pair<double, double>> m_unmeasured;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
