@@ -121,6 +121,13 @@ TEST(MzDataExport, SourceFileFolderAndName)
       {L"sample.raw", "<nameOfFile>sample.raw</nameOfFile>", "<pathToFile>file:///.</pathToFile>"},
       {L"", "<nameOfFile>?\?\?</nameOfFile>", "<pathToFile>file:///?\?\?</pathToFile>"},
       {L"C:\\My Data\\x.wiff", "<nameOfFile>x.wiff</nameOfFile>", "<pathToFile>file:///C:/My%20Data</pathToFile>"},
+      // Bytes that are no UTF-8 (Latin-1 names): the URL carries the folder's bytes, so that it
+      // names that very folder; the name is shown as a person reads it.
+      {L"/data/dossier-\xDCE9t\xDCE9/run.mzXML", "<nameOfFile>run.mzXML</nameOfFile>",
+       "<pathToFile>file:///data/dossier-%E9t%E9</pathToFile>"},
+      {L"/data/caf\xDCE9.mzXML", "<nameOfFile>caf\xEF\xBF\xBD.mzXML</nameOfFile>", "<pathToFile>file:///data</pathToFile>"},
+      // A character beyond the first plane (a surrogate pair) stays as it is.
+      {L"/data/\xD834\xDD1E/x.raw", "<nameOfFile>x.raw</nameOfFile>", "<pathToFile>file:///data/\xF0\x9D\x84\x9E</pathToFile>"},
   };
   for (const Case& c : cases) {
     Source s(c.path);

@@ -16,6 +16,7 @@
 #include "zip_storage/archive_file.h"
 #include "pal/message.h"
 #include "pal/recording_event_handler.h"
+#include "pal/utf8_lenient.h"
 #include "project_test_support.h"
 
 extern char** environ;
@@ -119,6 +120,90 @@ TEST_F(ProjectTest, CreateSaveAndOpenAgainKeepSpecsStreamMapAndController)
   EXPECT_TRUE(spec.params().isCentroided());
   ASSERT_TRUE(spec.params().isScanTypeSet());
   EXPECT_EQ(spec.params().scanType(), raxoeng::ScanType(0, 1, 0));
+}
+
+// The bytes of a path's text (the engine's paths hold a byte that is no UTF-8 as a lone
+// surrogate).
+std::string bytesOf(const std::wstring& text) { return PAL::fileNameToBytes(text); }
+
+// A data file whose name, or whose folder's name, is no UTF-8 (Latin-1 here): the project
+// keeps its bytes, so that opened again, also after it was moved along with its data, it
+// opens that very file; the document keeps the path as a person reads it too.
+TEST_F(ProjectTest, ADataFileWhoseNameIsNoUtf8IsFoundAgain)
+{
+  struct Case {
+    const char* folder;  // under the test's folder; made when not there
+    const char* name;
+  };
+  const Case cases[] = {{"data", "caf\xE9.txt"}, {"dossier-\xE9t\xE9", "run.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mkdir(m_folder.file(c.folder).c_str(), 0700);
+    const std::string data = m_folder.file(std::string(c.folder) + "/" + c.name);
+    writeDataFile(data);
+    {
+      Project project;
+      project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
+    }
+    const std::string document = projectDocument(projectFile());
+    const std::string display = PAL::wideToUtf8Lenient(PAL::fileNameForDisplay(PAL::fileNameToWide(data)));
+    EXPECT_NE(document.find("<fullWin alt=\"\">" + display + "</fullWin>"), std::string::npos) << document;
+    EXPECT_NE(document.find("<?fileNameBytes"), std::string::npos) << document;
+
+    Project project;
+    open(project);
+    const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = project.dataSourceSpecs();
+    ASSERT_EQ(specs->count(), 1u);
+    const raxoeng::DataSourceSpec& spec = *specs->item(0);
+    EXPECT_EQ(bytesOf(fullPathText(spec)), data);
+    EXPECT_EQ(bytesOf(activePathText(spec)), data);
+    PAL::SmartPtr<raxoeng::DataSourceCollection> sources(new raxoeng::DataSourceCollection());
+    raxoeng::DataSourceSpec again = spec;
+    EXPECT_NO_THROW(sources->open(again, raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr()));
+    project.close();
+
+    // Moved along with its data, the project finds the file through its relative path.
+    const std::string moved = m_folder.file("moved");
+    mkdir(moved.c_str(), 0700);
+    ASSERT_EQ(std::rename(m_folder.file(c.folder).c_str(), (moved + "/" + c.folder).c_str()), 0);
+    ASSERT_EQ(std::rename(projectFile().c_str(), (moved + "/study.rxp").c_str()), 0);
+    project.open(posixPath(moved + "/study.rxp"), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), moved + "/" + c.folder + "/" + c.name);
+    project.close();
+    ASSERT_EQ(std::rename((moved + "/study.rxp").c_str(), projectFile().c_str()), 0);
+    ASSERT_EQ(std::rename((moved + "/" + c.folder).c_str(), m_folder.file(c.folder).c_str()), 0);
+  }
+}
+
+// Paths that are UTF-8 are written exactly as before a path could carry its bytes: the same
+// "path" element and no instruction (so every build reads them alike).
+TEST_F(ProjectTest, ADataFileWhoseNameIsUtf8IsWrittenAsBefore)
+{
+  const char* const names[] = {"run.txt", "caf\xC3\xA9.txt", "a &<>\"'.txt", "\xF0\x9D\x84\x9E.txt",
+                               "\xEF\xBF\xBD.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string data = m_folder.file(std::string("data/") + name);
+    writeDataFile(data);
+    {
+      Project project;
+      project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
+    }
+    std::string escaped;
+    for (const char c : std::string(name)) {
+      escaped += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;")
+                                                                                          : std::string(1, c);
+    }
+    const std::string element = "\t\t\t<path>\n\t\t\t\t<relativeWin>data/" + escaped +
+                                "</relativeWin>\n\t\t\t\t<fullWin alt=\"\">" + m_folder.file("data/") + escaped +
+                                "</fullWin>\n\t\t\t</path>\n\t\t\t<sample>";
+    const std::string document = projectDocument(projectFile());
+    EXPECT_NE(document.find(element), std::string::npos) << document;
+    EXPECT_EQ(document.find("<?", 1), std::string::npos);
+    Project project;
+    open(project);
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
 }
 
 bool contains(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& wanted)

@@ -9,7 +9,9 @@
 #include "eng/project.h"
 #include "limited_child.h"
 #include "pal/base64.h"
+#include "pal/percent_decode.h"
 #include "pal/str_decode_error.h"
+#include "pal/utf8_lenient.h"
 #include "platform/registry/key.h"
 #include "platform/registry/value.h"
 #include "project_test_support.h"
@@ -268,6 +270,92 @@ TEST_F(ProjectXmlTest, StoredPathsFromThisSystemAndFromWindows)
     Project project;
     open(project, document(props() + streams(0, "") + dataSources(1, dataSource(0, c.pathElement))));
     EXPECT_EQ(activePathText(*project.dataSourceSpecs()->item(0)), PAL::fromUtf8(c.active)) << c.what;
+  }
+}
+
+// The instruction that carries the bytes of a path that is no UTF-8: taken when it gives the
+// texts again, refused with its own error when it is malformed, misplaced or names other
+// bytes than the texts show (it can only fill in the bytes the texts show as U+FFFD).
+TEST_F(ProjectXmlTest, TheBytesOfAPathThatIsNoUtf8)
+{
+  const std::string folder = m_folder.file("dossier-\xE9t\xE9");
+  mkdir(folder.c_str(), 0700);
+  const std::string data = folder + "/caf\xE9.txt";
+  writeDataFile(data);
+  const std::string shown = m_folder.file("dossier-\xEF\xBF\xBDt\xEF\xBF\xBD/caf\xEF\xBF\xBD.txt");
+  const std::string relative = "dossier-\xEF\xBF\xBDt\xEF\xBF\xBD/caf\xEF\xBF\xBD.txt";
+  const std::string escaped = PAL::percentEncode(data);
+  const auto doc = [&](const std::string& inside, const std::string& rel = "", const std::string& alt = "") {
+    return document(props() + streams(0, "") +
+                    dataSources(1, dataSource(0, "<path><relativeWin>" + rel + "</relativeWin><fullWin alt=\"" + alt +
+                                                     "\">" + shown + "</fullWin>" + inside + "</path>")));
+  };
+  {
+    SCOPED_TRACE("taken");
+    Project project;
+    open(project, doc("<?other ignored?><?fileNameBytes\n  fullWin=\"" + escaped + "\"\n?>"));
+    EXPECT_EQ(PAL::fileNameToBytes(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
+  {
+    SCOPED_TRACE("relative form taken, found beside the project");
+    Project project;
+    open(project, doc("<?fileNameBytes relativeWin=\"" + PAL::percentEncode("dossier-\xE9t\xE9/caf\xE9.txt") +
+                          "\"?>",
+                      relative));
+    EXPECT_EQ(PAL::fileNameToBytes(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
+  {
+    SCOPED_TRACE("ignored by a reader that does not know it: the texts as they stand");
+    Project project;
+    open(project, doc(""));
+    EXPECT_EQ(PAL::toUtf8(activePathText(*project.dataSourceSpecs()->item(0))), shown);
+  }
+  const std::wstring kMalformed = L"Malformed fileNameBytes instruction";
+  const std::wstring kMismatch = L"fileNameBytes instruction does not match the path";
+  const std::wstring kUnexpected = L"Unexpected fileNameBytes instruction";
+  const std::string full = "fullWin=\"" + escaped + "\"";
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::wstring failure;
+  };
+  const Case cases[] = {
+      {"no form named", doc("<?fileNameBytes ?>"), kMalformed},
+      {"unknown form", doc("<?fileNameBytes path=\"" + escaped + "\"?>"), kMalformed},
+      {"form twice", doc("<?fileNameBytes " + full + " " + full + "?>"), kMalformed},
+      {"forms out of order", doc("<?fileNameBytes " + full + " relativeWin=\"x\"?>"), kMalformed},
+      {"value not quoted", doc("<?fileNameBytes fullWin=" + escaped + "?>"), kMalformed},
+      {"value not closed", doc("<?fileNameBytes fullWin=\"" + escaped + "?>"), kMalformed},
+      {"empty value", doc("<?fileNameBytes fullWin=\"\"?>"), kMalformed},
+      {"nothing between values", doc("<?fileNameBytes relativeWin=\"x\"" + full + "?>", "x"), kMalformed},
+      {"a character not escaped", doc("<?fileNameBytes fullWin=\"/caf\xC3\xA9\"?>"), kMalformed},
+      {"a blank in a value", doc("<?fileNameBytes fullWin=\"/a b\"?>"), kMalformed},
+      {"an escape cut short", doc("<?fileNameBytes fullWin=\"" + escaped + "%E\"?>"), kMalformed},
+      {"no hexadecimal escape", doc("<?fileNameBytes fullWin=\"" + escaped + "%G9\"?>"), kMalformed},
+      {"a NUL byte", doc("<?fileNameBytes fullWin=\"" + escaped + "%00.txt\"?>"), kMalformed},
+      {"other bytes than the text shows",
+       doc("<?fileNameBytes fullWin=\"" + PAL::percentEncode(m_folder.file("data/run.txt")) + "\"?>"), kMismatch},
+      {"a separator where the text shows U+FFFD",
+       doc("<?fileNameBytes fullWin=\"" + PAL::percentEncode(folder + "/caf/.txt") + "\"?>"), kMismatch},
+      {"a valid character where the text shows U+FFFD",
+       doc("<?fileNameBytes fullWin=\"" + PAL::percentEncode(folder + "/cafe.txt") + "\"?>"), kMismatch},
+      {"a form with no text", doc("<?fileNameBytes relativeWin=\"%E9\"?>"), kMismatch},
+      {"before the full path",
+       document(props() + streams(0, "") +
+                dataSources(1, dataSource(0, "<path><relativeWin/><?fileNameBytes " + full + "?><fullWin alt=\"\">" +
+                                                 shown + "</fullWin></path>"))),
+       kUnexpected},
+      {"inside the full path",
+       document(props() + streams(0, "") +
+                dataSources(1, dataSource(0, "<path><relativeWin/><fullWin alt=\"\">" + shown + "<?fileNameBytes " +
+                                                 full + "?></fullWin></path>"))),
+       kUnexpected},
+      {"twice", doc("<?fileNameBytes " + full + "?><?fileNameBytes " + full + "?>"), kUnexpected},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    EXPECT_EQ(assertOf([&] { open(project, c.doc); }), c.failure) << c.what;
+    EXPECT_FALSE(project.isOpen()) << c.what;
   }
 }
 

@@ -69,4 +69,21 @@ std::string percentDecode(const std::string& text, bool plusIsSpace, const char*
   return decoded;
 }
 
+std::string percentEncode(const std::string& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (!mustBeEscaped(c, false, nullptr)) {
+      encoded.push_back(c);
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(c);
+    encoded.push_back('%');
+    encoded.push_back(kHex[byte >> 4]);
+    encoded.push_back(kHex[byte & 0x0F]);
+  }
+  return encoded;
+}
+
 }  // namespace PAL

@@ -23,4 +23,8 @@ bool mustBeEscaped(char c, bool plusIsSpace, const char* extraReserved);
 std::string percentDecode(const std::string& text, bool plusIsSpace,
                           const char* extraReserved = nullptr);
 
+// The inverse of percentDecode(text, false): every byte that mustBeEscaped(c, false, nullptr)
+// as "%" and two upper-case hexadecimal digits, the others as they are.
+std::string percentEncode(const std::string& bytes);
+
 }  // namespace PAL

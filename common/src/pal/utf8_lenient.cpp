@@ -139,6 +139,15 @@ std::string fileNameToBytes(const std::wstring& name)
   return out;
 }
 
+bool isFileNameByteUnit(const std::wstring& name, size_t index)
+{
+  const char32_t unit = static_cast<char32_t>(name[index]);
+  if (unit < 0xDC80 || unit > 0xDCFF) return false;
+  if (index == 0) return true;
+  const char32_t before = static_cast<char32_t>(name[index - 1]);
+  return before < 0xD800 || before > 0xDBFF;
+}
+
 std::wstring fileNameForDisplay(const std::wstring& name)
 {
   return utf8ToWideLenient(fileNameToBytes(name));

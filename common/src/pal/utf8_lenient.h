@@ -19,6 +19,9 @@ std::string wideToUtf8Lenient(const std::wstring& text);
 // a person is best shown as fileNameForDisplay gives it.
 std::wstring fileNameToWide(const std::string& bytes);
 std::string fileNameToBytes(const std::wstring& name);
+// True when name[index] stands for a byte that is no UTF-8: a unit U+DC80-U+DCFF that is not
+// the second half of a surrogate pair.
+bool isFileNameByteUnit(const std::wstring& name, std::size_t index);
 // `name` with every lone surrogate (a byte that was no UTF-8) shown as U+FFFD.
 std::wstring fileNameForDisplay(const std::wstring& name);
 

@@ -210,39 +210,37 @@ void XmlWriter::flush(bool force)
 
 void XmlWriter::appendEscaped(const std::wstring& text, bool quotes)
 {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
+  for (const wchar_t c : storableText(text)) {
     switch (c) {
-    case L'<': m_buffer += L"&lt;"; continue;
-    case L'>': m_buffer += L"&gt;"; continue;
-    case L'&': m_buffer += L"&amp;"; continue;
-    case L'"':
-      m_buffer += quotes ? L"&quot;" : L"\"";
-      continue;
-    default: break;
+    case L'<': m_buffer += L"&lt;"; break;
+    case L'>': m_buffer += L"&gt;"; break;
+    case L'&': m_buffer += L"&amp;"; break;
+    case L'"': m_buffer += quotes ? L"&quot;" : L"\""; break;
+    default: m_buffer += c; break;
     }
-    if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      m_buffer += c;
-      m_buffer += text[++i];
-      continue;
-    }
-    const bool lone = isHighSurrogate(c) || isLowSurrogate(c);
-    m_buffer += (lone || isForbiddenUnit(c)) ? kReplacement : c;
   }
 }
 
 void XmlWriter::appendChecked(const std::wstring& text)
 {
+  m_buffer += storableText(text);
+}
+
+std::wstring storableText(const std::wstring& text)
+{
+  std::wstring out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const wchar_t c = text[i];
     if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      m_buffer += c;
-      m_buffer += text[++i];
+      out += c;
+      out += text[++i];
       continue;
     }
     const bool lone = isHighSurrogate(c) || isLowSurrogate(c);
-    m_buffer += (lone || isForbiddenUnit(c)) ? kReplacement : c;
+    out += (lone || isForbiddenUnit(c)) ? kReplacement : c;
   }
+  return out;
 }
 
 std::wstring boolToText(bool value, bool words)

@@ -76,6 +76,10 @@ private:
   std::vector<int> m_savedStates;
 };
 
+// `text` as the writer puts it into a document (before escaping): every unit that XML 1.0
+// cannot hold (an unpaired surrogate, a forbidden control, U+FFFE, U+FFFF) becomes U+FFFD.
+std::wstring storableText(const std::wstring& text);
+
 // "true"/"false" when words is set, else "1"/"0".
 std::wstring boolToText(bool value, bool words = true);
 // Decimal digits, "-" for negatives; no grouping.

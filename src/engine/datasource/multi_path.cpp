@@ -3,7 +3,9 @@
 #include "eng/path_functions.h"
 #include "pal/assert_failure.h"
 #include "pal/network_path.h"
+#include "pal/percent_decode.h"
 #include "pal/str_util.h"
+#include "pal/utf8_lenient.h"
 #include "pal/windows_error.h"
 #include "xml_utils/writer.h"
 
@@ -28,7 +30,35 @@ PAL::FilePath joinRelative(const PAL::FilePath& home, const PAL::FilePath& relat
     return candidate;
 }
 
+// True when `name` holds a unit that stands for a byte that is no UTF-8.
+bool holdsByteOfNoUtf8(const std::wstring& name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (PAL::isFileNameByteUnit(name, i)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+const wchar_t kFileNameBytesInstruction[] = L"fileNameBytes";
+
+std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network)
+{
+    const std::pair<const wchar_t*, const std::wstring*> forms[] = {
+        {L"relativeWin", &relative}, {L"fullWin", &full}, {L"alt", &network}};
+    std::wstring data;
+    for (const auto& [name, text] : forms) {
+        if (!holdsByteOfNoUtf8(*text)) continue;
+        if (!data.empty()) data += L' ';
+        data += name;
+        data += L"=\"";
+        const std::string escaped = PAL::percentEncode(PAL::fileNameToBytes(*text));  // ASCII only
+        data.append(escaped.begin(), escaped.end());
+        data += L'"';
+    }
+    return data;
+}
 
 MultiPath::MultiPath()
     : m_relative(PAL::FilePath::kNameSpaceWindows),
@@ -95,6 +125,12 @@ void MultiPath::writeXml(xmlu::XmlWriter& writer) const {
     writer.startElement(L"fullWin").attribute(L"alt", m_network.text());
     writer.characters(m_full.text());
     writer.endElement();
+    const std::wstring bytes = fileNameBytesData(m_relative.text(), m_full.text(), m_network.text());
+    if (!bytes.empty()) {
+        writer.processingInstruction(kFileNameBytesInstruction);
+        writer.characters(bytes);
+        writer.endProcessingInstruction();
+    }
     writer.endElement();
 }
 

@@ -3,6 +3,10 @@
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "pal/assert_failure.h"
+#include "pal/percent_decode.h"
+#include "pal/str_decode_error.h"
+#include "pal/utf8_lenient.h"
+#include "xml_utils/writer.h"
 
 namespace raxoeng {
 
@@ -28,6 +32,29 @@ std::wstring networkPath(const xmlu::SaxString& alt)
   return alt.text();
 }
 
+// The text an XML reader gives back for `text` once the writer has written it: units XML
+// cannot hold as U+FFFD, line ends as LF, and in an attribute value TAB and LF as a space.
+std::wstring readBack(const std::wstring& text, bool attribute)
+{
+  const std::wstring written = xmlu::storableText(text);
+  std::wstring out;
+  out.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    wchar_t c = written[i];
+    if (c == L'\r') {
+      if (i + 1 < written.size() && written[i + 1] == L'\n') ++i;
+      c = L'\n';
+    }
+    if (attribute && (c == L'\t' || c == L'\n')) c = L' ';
+    out += c;
+  }
+  return out;
+}
+
+bool isXmlSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+[[noreturn]] void malformed(int line) { fail(L"Malformed fileNameBytes instruction", line); }
+
 }  // namespace
 
 SaxProjectMultiPathHandler::SaxProjectMultiPathHandler(const std::wstring& elementName,
@@ -50,7 +77,8 @@ void SaxProjectMultiPathHandler::startElement(const xmlu::SaxString&, const xmlu
     m_state = 2;
   } else if (name == L"fullWin") {
     if (m_state != 3) fail(L"Unexpected fullWin tag", __LINE__);
-    m_target.m_network = storedNetworkPath(networkPath(attributes.value(xmlu::SaxString(std::wstring(L"alt")))));
+    m_networkText = networkPath(attributes.value(xmlu::SaxString(std::wstring(L"alt"))));
+    m_target.m_network = storedNetworkPath(m_networkText);
     startChars(kMaxPathCharacters);
     m_state = 4;
   } else {
@@ -65,12 +93,14 @@ void SaxProjectMultiPathHandler::endElement(const xmlu::SaxString& uri, const xm
   if (name == L"relativeWin") {
     if (m_state != 2) fail(L"Unexpected closing relativeWin tag", __LINE__);
     endChars();
-    m_target.m_relative = storedRelativePath(chars().text());
+    m_relativeText = chars().text();
+    m_target.m_relative = storedRelativePath(m_relativeText);
     m_state = 3;
   } else if (name == L"fullWin") {
     if (m_state != 4) fail(L"Unexpected closing fullWin tag", __LINE__);
     endChars();
-    m_target.m_full = storedFullPath(chars().text());
+    m_fullText = chars().text();
+    m_target.m_full = storedFullPath(m_fullText);
     m_state = 5;
   } else if (name == m_elementName) {
     if (m_state != 5) fail(L"Unexpected closing " + m_elementName + L" tag", __LINE__);
@@ -80,6 +110,69 @@ void SaxProjectMultiPathHandler::endElement(const xmlu::SaxString& uri, const xm
   } else {
     fail(L"Unexpected or unknown endElement event", __LINE__);
   }
+}
+
+void SaxProjectMultiPathHandler::processingInstruction(const xmlu::SaxString& target, const xmlu::SaxString& data)
+{
+  if (target.text() != kFileNameBytesInstruction) return;
+  if (m_state != 5 || m_bytesTaken) fail(L"Unexpected fileNameBytes instruction", __LINE__);
+  m_bytesTaken = true;
+  takeFileNameBytes(data.text());
+}
+
+// Reads `name="value" ...` with the names in the order relativeWin, fullWin, alt (each at most
+// once); each value's bytes must give again the text read for that form.
+void SaxProjectMultiPathHandler::takeFileNameBytes(const std::wstring& data)
+{
+  struct Form {
+    const wchar_t* name;
+    const std::wstring* text;
+    PAL::FilePath (*stored)(const std::wstring&);
+    PAL::FilePath* target;
+  };
+  const Form forms[] = {{L"relativeWin", &m_relativeText, &storedRelativePath, &m_target.m_relative},
+                        {L"fullWin", &m_fullText, &storedFullPath, &m_target.m_full},
+                        {L"alt", &m_networkText, &storedNetworkPath, &m_target.m_network}};
+  // A form's bytes take at most 4 bytes a unit of its bounded text, each escaped in 3.
+  const std::size_t maxValue = 12 * kMaxPathCharacters;
+  std::size_t next = 0;  // the first form that may still come
+  std::size_t at = 0;
+  for (;;) {
+    while (at < data.size() && isXmlSpace(data[at])) ++at;
+    if (at == data.size()) break;
+    const std::size_t equals = data.find(L'=', at);
+    if (equals == std::wstring::npos) malformed(__LINE__);
+    const std::wstring name = data.substr(at, equals - at);
+    std::size_t form = next;
+    while (form < 3 && name != forms[form].name) ++form;
+    if (form == 3) malformed(__LINE__);  // unknown, repeated or out of order
+    next = form + 1;
+    if (equals + 1 >= data.size() || data[equals + 1] != L'"') malformed(__LINE__);
+    const std::size_t begin = equals + 2;
+    const std::size_t end = data.find(L'"', begin);
+    if (end == std::wstring::npos || end == begin || end - begin > maxValue) malformed(__LINE__);
+    std::string escaped;
+    escaped.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (data[i] <= 0x20 || data[i] >= 0x7F) malformed(__LINE__);
+      escaped.push_back(static_cast<char>(data[i]));
+    }
+    std::string bytes;
+    try {
+      bytes = PAL::percentDecode(escaped, false);
+    } catch (const PAL::StrDecodeError&) {
+      malformed(__LINE__);
+    }
+    if (bytes.find('\0') != std::string::npos) malformed(__LINE__);
+    const std::wstring name16 = PAL::fileNameToWide(bytes);
+    if (readBack(name16, form == 2) != *forms[form].text) {
+      fail(L"fileNameBytes instruction does not match the path", __LINE__);
+    }
+    *forms[form].target = forms[form].stored(name16);
+    at = end + 1;
+    if (at < data.size() && !isXmlSpace(data[at])) malformed(__LINE__);
+  }
+  if (next == 0) malformed(__LINE__);  // names no form
 }
 
 }  // namespace raxoeng

@@ -1,5 +1,7 @@
 #include "eng/xml_schema.h"
 
+#include "pal/utf8_lenient.h"
+
 namespace raxoeng {
 
 const wchar_t* const kSchemaBase = L"http://www.halvorn.com";
@@ -36,8 +38,15 @@ std::wstring fileUrl(const PAL::FilePath& folder)
   const std::wstring& text = folder.text();
   // A POSIX path brings its own leading "/": "file://" + "/tmp/x" is "file:///tmp/x".
   std::wstring url = (!text.empty() && text[0] == L'/') ? L"file://" : L"file:///";
-  for (wchar_t c : text) {
-    if (c == L'\\') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (PAL::isFileNameByteUnit(text, i)) {
+      static const wchar_t kHex[] = L"0123456789ABCDEF";
+      const unsigned byte = static_cast<unsigned>(c) - 0xDC00;
+      url += L'%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0F];
+    } else if (c == L'\\') {
       url += L'/';
     } else if (c == L' ') {
       url += L"%20";

@@ -6,6 +6,7 @@
 #include "api_test_support.h"
 #include "eng/dsi_factory_mgr.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "scripted_fixture.h"
 
 #include <filesystem>
@@ -20,7 +21,7 @@ constexpr raxoDataSourceFormat_e kMzXml = static_cast<raxoDataSourceFormat_e>(10
 // A BSTR that frees itself.
 class Text {
  public:
-  explicit Text(const std::string& text) : m_text(com::allocBstr(PAL::fromUtf8(text))) {}
+  explicit Text(const std::string& text) : m_text(com::allocBstr(PAL::fileNameToWide(text))) {}
   ~Text() { SysFreeString(m_text); }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;

@@ -120,6 +120,38 @@ TEST_F(ProjectManagerTest, ProjectOfARealFileKeepsItsSpecification) {
   EXPECT_EQ(runXmllint({"--noout", "--nonet", document}), 0);
 }
 
+// A data file whose name, or whose folder's name, is no UTF-8 (Latin-1): the project opened
+// again gives the data file's path with the same bytes, and that file opens from the project's
+// specification.
+TEST_F(ProjectManagerTest, ADataFileWhoseNameIsNoUtf8OpensAgainFromTheProject) {
+  std::filesystem::create_directory(m_folder + "/dossier-\xE9t\xE9");
+  const std::string runs[] = {m_folder + "/caf\xE9.mzXML", m_folder + "/dossier-\xE9t\xE9/run.mzXML"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    std::filesystem::copy_file(m_run, run);
+    ComPtr<IDataSourceCollection2> sources = newCollection();
+    ComPtr<IDataSourceObj> source;
+    ASSERT_EQ(open(sources.get(), run, source, datatest::kMzXml), S_OK);
+    ComPtr<IRAXOProject> project;
+    Text path(m_path);
+    ASSERT_EQ(m_manager->Create(path, raxoProjectFlagOverwrite, sources.get(), missingArgument(), project.put()), S_OK);
+    ASSERT_EQ(project->Close(), S_OK);
+    project = reopen();
+    ASSERT_TRUE(project);
+
+    ComPtr<IDataSourceSpecCollection> specs;
+    ASSERT_EQ(project->get_DataSourceSpecColln(specs.put()), S_OK);
+    ComPtr<IDataSourceSpec> spec;
+    ASSERT_EQ(specs->get_Item(1, spec.put()), S_OK);
+    BSTR text = nullptr;
+    ASSERT_EQ(spec->get_Path(&text), S_OK);
+    EXPECT_EQ(PAL::fileNameToBytes(taken(text)), run);
+    ComPtr<IDataSourceCollection2> again = newCollection();
+    ComPtr<IDataSourceObj> opened;
+    EXPECT_EQ(again->Open2(spec.get(), opened.put()), S_OK);
+  }
+}
+
 TEST_F(ProjectManagerTest, SpecificationCollectionsAreCopies) {
   ComPtr<IRAXOProject> project = newProject();
   ComPtr<IDataSourceSpecCollection> first;

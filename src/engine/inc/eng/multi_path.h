@@ -53,7 +53,8 @@ public:
     PAL::FilePath networkPath() const { return m_network; }
 
     // Writes the "path" element: "relativeWin" with the relative path's text, then
-    // "fullWin" with attribute "alt" = the network form and the full path as text.
+    // "fullWin" with attribute "alt" = the network form and the full path as text, then,
+    // when a form holds a byte that is no UTF-8, the instruction of its bytes (below).
     void writeXml(xmlu::XmlWriter& writer) const;
 
     // The same operations under the names the data-source model uses.
@@ -71,6 +72,19 @@ private:
     PAL::FilePath m_network;
     PAL::FilePath m_resolved;
 };
+
+// A file name need not be UTF-8, and the XML writer shows each byte that is no UTF-8 as
+// U+FFFD, so such a path cannot be read back from the texts of the "path" element. For it the
+// element ends with the processing instruction
+//   <?fileNameBytes relativeWin="..." fullWin="..." alt="..."?>
+// naming, in this order, each form (by its element or attribute name) whose text holds such a
+// byte, with the form's bytes (PAL::fileNameToBytes) percent-escaped (PAL::percentEncode).
+// A reader that does not know it ignores it, as XML readers ignore processing instructions,
+// and keeps the texts; a path that is UTF-8 gets no instruction, so its element is written
+// exactly as before there was one.
+extern const wchar_t kFileNameBytesInstruction[];
+// The instruction's text for the three forms; empty when every form is UTF-8.
+std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network);
 
 // The texts of the "path" element as this system reads them: a relative path parsed in
 // namespace 1 (either separator) and held as a POSIX path; a full path that is a local

@@ -5,6 +5,15 @@
 // element has ended. Structural errors are PAL::AssertFailure (source
 // "sax_project_multi_path"): "Unexpected X tag", "Unexpected closing X tag", "Unexpected or
 // unknown startElement event", "Unexpected or unknown endElement event".
+//
+// The instruction of a path's bytes (eng/multi_path.h) is taken once, after "fullWin"; each
+// form it names replaces the form read from the text only when its bytes decode, hold no NUL
+// and, written as the XML writer writes them, give exactly the text that was read: so it can
+// name only the bytes that the text shows as U+FFFD. Otherwise the read fails with
+// "Unexpected fileNameBytes instruction" (elsewhere, or twice), "Malformed fileNameBytes
+// instruction" (a name not listed or out of order, a value that is not quoted, empty or not a
+// percent-escaped text, a NUL) or "fileNameBytes instruction does not match the path".
+// Other processing instructions are ignored.
 
 #include <cstdint>
 #include <string>
@@ -25,11 +34,19 @@ public:
                     const xmlu::SaxAttributes& attributes) override;
   void endElement(const xmlu::SaxString& uri, const xmlu::SaxString& localName,
                   const xmlu::SaxString& qualifiedName) override;
+  void processingInstruction(const xmlu::SaxString& target, const xmlu::SaxString& data) override;
 
 private:
+  void takeFileNameBytes(const std::wstring& data);
+
   std::wstring m_elementName;
   MultiPath& m_target;
   int32_t m_state = 0;
+  // The texts as read, which the bytes of the instruction must give again.
+  std::wstring m_relativeText;
+  std::wstring m_fullText;
+  std::wstring m_networkText;
+  bool m_bytesTaken = false;
 };
 
 }  // namespace raxoeng

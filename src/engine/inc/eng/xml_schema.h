@@ -25,7 +25,9 @@ std::wstring schemaFileName(const std::wstring& schemaName);
 std::set<std::wstring> knownSchemaFiles();
 
 // "file:///" and the folder's text with every "\" turned into "/" and every space into
-// "%20" (for a POSIX path, whose text begins with "/", "file://" and the text).
+// "%20" (for a POSIX path, whose text begins with "/", "file://" and the text); a byte of the
+// name that is no UTF-8 (PAL::fileNameToWide) as "%" and its two hexadecimal digits, as URLs
+// carry bytes, so that the URL names that very file.
 std::wstring fileUrl(const PAL::FilePath& folder);
 // The namespace URI, a space, and the schema's location: the folder's file URL (the
 // namespace URI itself for an empty folder), "/" unless already there, the file name.
