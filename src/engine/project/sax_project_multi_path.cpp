@@ -164,11 +164,11 @@ void SaxProjectMultiPathHandler::takeFileNameBytes(const std::wstring& data)
       malformed(__LINE__);
     }
     if (bytes.find('\0') != std::string::npos) malformed(__LINE__);
-    const std::wstring name16 = PAL::fileNameToWide(bytes);
-    if (readBack(name16, form == 2) != *forms[form].text) {
+    const std::wstring decoded = PAL::fileNameToWide(bytes);
+    if (readBack(decoded, form == 2) != *forms[form].text) {
       fail(L"fileNameBytes instruction does not match the path", __LINE__);
     }
-    *forms[form].target = forms[form].stored(name16);
+    *forms[form].target = forms[form].stored(decoded);
     at = end + 1;
     if (at < data.size() && !isXmlSpace(data[at])) malformed(__LINE__);
   }
