@@ -253,8 +253,30 @@ const pv_taxonomychoice* pv_taxonomyfile::getEntryByName(const char* title) cons
   return nullptr;
 }
 
-void pv_taxonomyfile::appendEntry(const pv_taxonomychoice* entry) {
-  if (entry != nullptr) entries_.push_back(new pv_taxonomychoice(*entry));
+// The lines of `entry` as a save writes them, read as a file: the choice must come back whole
+// and without a finding, with the same title and taxonomies, and its lines (comment lines
+// before its title go to the comment block before it) must make the same text again.
+bool pv_taxonomyfile::readsBack(const pv_taxonomychoice& entry) {
+  const auto text = [](const pv_taxonomychoice& c) {
+    std::string out;
+    for (int i = 0; i < c.getNumberOfProperties(); ++i)
+      out += c.getPropertyName(i) + c.getDelimiterByNumber(i) + c.getPropValStringByNumber(i) + "\n";
+    return out + "*\n";
+  };
+  const std::string written = text(entry);
+  pv_taxonomyfile scratch;
+  if (!scratch.read_buffer(written.c_str()) || !scratch.readWhole_ || scratch.entries_.size() != 1) return false;
+  const pv_taxonomychoice& read = *scratch.entries_[0];
+  std::string again;
+  for (const std::string& block : scratch.commentBlocks_) again += block;
+  return read.title_ == entry.title_ && read.include_ == entry.include_ && read.exclude_ == entry.exclude_ &&
+         again + text(read) == written;
+}
+
+bool pv_taxonomyfile::appendEntry(const pv_taxonomychoice* entry) {
+  if (entry == nullptr || !readsBack(*entry)) return false;
+  entries_.push_back(new pv_taxonomychoice(*entry));
+  return true;
 }
 
 void pv_taxonomyfile::clearEntries() {
