@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -15,6 +16,7 @@
 #include "parvex_dat_fixture.h"
 #include "chemistry/pv_enzymefile.h"
 #include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
 #include "taxonomy/pv_taxonomyfile.h"
 #include "config/pv_clusterparams.h"
 #include "config/pv_cronoptions.h"
@@ -443,6 +445,49 @@ TEST(FragmentationRulesSetters, InstrumentsTakenAreTheInstrumentsReadBack) {
       ASSERT_TRUE(again.save_file());
       EXPECT_EQ(TempFolder::read(path), first);
     }
+  }
+}
+
+// The masses file: a mass the reader refuses, or takes for another, is refused by its setter;
+// a mass taken is held as the line holds it.
+TEST(MassesSetters, MassesHeldAreTheMassesReadBack) {
+  using halvorn::pv_masses;
+  struct Case {
+    const char* name;
+    std::function<void(pv_masses&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"residue 57.0214637236", [](pv_masses& m) { m.setResidueMasses('G', 57.0214637236, 57.05132); }},
+      {"residue above 300", [](pv_masses& m) { m.setResidueMasses('W', 400.0, 400.2); }},
+      {"residue below 0", [](pv_masses& m) { m.setResidueMasses('a', -1.0, 71.0779); }},
+      {"hydrogen 1.00782503207", [](pv_masses& m) { m.setHydrogenMass(1.00782503207, 1.00794); }},
+      {"oxygen not a number", [](pv_masses& m) { m.setOxygenMass(std::nan(""), 15.9994); }},
+      {"electron 0.00549", [](pv_masses& m) { m.setElectronMass(0.00549); }},
+      {"electron 10.00549", [](pv_masses& m) { m.setElectronMass(10.00549); }},
+      {"electron 0.00054858", [](pv_masses& m) { m.setElectronMass(0.00054858); }},
+  };
+  const auto shot = [](const pv_masses& m) {
+    std::string out;
+    for (char c = 'A'; c <= 'Z'; ++c)
+      out += exact(m.getResidueMass(halvorn::MASS_TYPE_MONO, c)) + "," + exact(m.getResidueMass(halvorn::MASS_TYPE_AVE, c)) + " ";
+    return out + exact(m.getHydrogenMass(halvorn::MASS_TYPE_MONO)) + " " + exact(m.getOxygenMass(halvorn::MASS_TYPE_MONO)) +
+           " " + exact(m.getElectronMass());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.write("masses", "# masses\nA: 71.037114, 71.0779\nELECTRON: 0.000549, 0.000549\n");
+    pv_masses masses(path.c_str(), nullptr);
+    ASSERT_TRUE(masses.isValid()) << masses.getLastErrorString();
+    c.set(masses);
+    const std::string held = shot(masses);
+    ASSERT_TRUE(masses.save_file()) << masses.getLastErrorString();
+    const std::string first = TempFolder::read(path);
+    pv_masses again(path.c_str(), nullptr);
+    EXPECT_TRUE(again.isValid()) << again.getLastErrorString() << "\n" << first;
+    EXPECT_EQ(shot(again), held) << first;
+    ASSERT_TRUE(again.save_file());
+    EXPECT_EQ(TempFolder::read(path), first);
   }
 }
 
