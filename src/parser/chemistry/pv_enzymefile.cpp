@@ -381,19 +381,13 @@ void pv_enzymefile::appendRead(const pv_enzyme& enzyme) {
 // and without a finding, with the same title, cutters and switches, and its lines (comment
 // lines before its title go to the comment block before it) must make the same text again.
 bool pv_enzymefile::readsBack(const pv_enzyme& enzyme) {
-  const auto text = [](const pv_enzyme& e) {
-    std::string out;
-    for (int i = 0; i < e.getNumberOfProperties(); ++i)
-      out += e.getPropertyName(i) + e.getDelimiterByNumber(i) + e.getPropValStringByNumber(i) + "\n";
-    return out + "*\n";
-  };
   const auto values = [](const pv_enzyme& e) {
     std::string out = e.getTitle() + '\n' + std::to_string(e.isSemiSpecific()) + std::to_string(e.isIndependent());
     for (int c = 0; c < e.getNumberOfCutters(); ++c)
       out += "\n" + std::to_string(e.getCutterType(c)) + e.getCleave(c) + "/" + e.getRestrict(c);
     return out;
   };
-  const std::string written = text(enzyme);
+  const std::string written = recordText(enzyme);
   pv_enzymefile scratch;
   if (!scratch.read_buffer(written.c_str()) || scratch.errs_.getNumberOfErrors() != 0 ||
       !scratch.completeness_.isWhole() || scratch.enzymes_.count() != 1) {
@@ -402,7 +396,7 @@ bool pv_enzymefile::readsBack(const pv_enzyme& enzyme) {
   const pv_enzyme& read = *scratch.enzymes_.at(0);
   std::string again;
   for (const std::string& block : scratch.commentBlocks_) again += block;
-  return values(read) == values(enzyme) && again + text(read) == written;
+  return values(read) == values(enzyme) && again + recordText(read) == written;
 }
 
 // An enzyme is taken only when a read of its lines gives it back as it is.

@@ -253,14 +253,7 @@ const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByName(const char* n
 // lines before its title go to the comment block before it) must make the same text again.
 bool pv_fragrulesfile::readsBack(const pv_fragmentationrules& instrument) {
   if (!instrument.isValid()) return false;
-  const auto text = [](const pv_fragmentationrules& rules) {
-    std::string out;
-    for (int i = 0; i < rules.getNumberOfProperties(); ++i) {
-      out += rules.getPropertyName(i) + rules.getDelimiterByNumber(i) + rules.getPropValStringByNumber(i) + "\n";
-    }
-    return out + "*\n";
-  };
-  const std::string written = text(instrument);
+  const std::string written = recordText(instrument);
   pv_fragrulesfile scratch;
   pv_filesource source(&scratch.errs_, nullptr);
   if (!source.readBuffer(written.data(), static_cast<int>(written.size()))) return false;
@@ -274,7 +267,7 @@ bool pv_fragrulesfile::readsBack(const pv_fragmentationrules& instrument) {
   std::string again;
   for (const std::string& block : scratch.commentBlocks_) again += block;
   return read.getTitle() == instrument.getTitle() && read.getMinInternalMass() == instrument.getMinInternalMass() &&
-         read.getMaxInternalMass() == instrument.getMaxInternalMass() && again + text(read) == written;
+         read.getMaxInternalMass() == instrument.getMaxInternalMass() && again + recordText(read) == written;
 }
 
 bool pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
