@@ -688,16 +688,20 @@ TEST(OptionsBlastAccession, SetterCopiesWithoutTouchingTheLines) {
   EXPECT_EQ(options.getNumberOfProperties(), 0);
 }
 
-TEST(OptionsShowSubsets, SettersTakeOnlyZeroToOne) {
+// The line is read as a whole number and only 1 switches the subsets on: 0 and 1 are the
+// values the double setter takes.
+TEST(OptionsShowSubsets, SettersTakeOnlyWhatReadsBack) {
   pv_parvexoptions options;
   options.setShowSubsets(true);
   EXPECT_TRUE(options.isShowSubsets());
   EXPECT_EQ(written(options), "Options\nShowSubsets 1.0000000\nend\n");
-  options.setShowSubsets(1.5);
-  options.setShowSubsets(-0.5);
+  EXPECT_FALSE(options.setShowSubsets(1.5));
+  EXPECT_FALSE(options.setShowSubsets(-0.5));
+  EXPECT_FALSE(options.setShowSubsets(0.25));
   EXPECT_EQ(options.getShowSubsets(), 1.0);
-  options.setShowSubsets(0.25);
-  EXPECT_EQ(written(options), "Options\nShowSubsets 0.2500000\nend\n");
+  EXPECT_EQ(written(options), "Options\nShowSubsets 1.0000000\nend\n");
+  EXPECT_TRUE(options.setShowSubsets(0.0));
+  EXPECT_EQ(written(options), "Options\nShowSubsets 0.0000000\nend\n");
   options.setShowSubsets(false);
   EXPECT_FALSE(options.isShowSubsets());
 }

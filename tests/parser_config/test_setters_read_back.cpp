@@ -5,6 +5,8 @@
 // save, read: every change reads back; a second save gives the same bytes).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -14,6 +16,7 @@
 #include "parvex_dat_fixture.h"
 #include "chemistry/pv_enzymefile.h"
 #include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
 #include "taxonomy/pv_taxonomyfile.h"
 #include "config/pv_clusterparams.h"
 #include "config/pv_cronoptions.h"
@@ -215,6 +218,13 @@ TEST(SpellingSetters, TheValueSetIsTheValueReadBack) {
   }
 }
 
+// A number keeps every digit it holds through a text: what a getter gives, to compare.
+std::string exact(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 // A value the reader would reset to the default is refused by its setter; keys written by
 // their setters are read.
 TEST(OptionsSetters, AcceptOnlyWhatReadsBack) {
@@ -248,6 +258,297 @@ TEST(OptionsSetters, AcceptOnlyWhatReadsBack) {
   EXPECT_EQ(read->getMudpitSwitch(), 0.25);
 }
 
+
+// Options values set, saved and read again: the value held after the setter is the value the
+// reader gives back (a value the reader would give back otherwise is refused), no error, and a
+// second save gives the same bytes.
+TEST(OptionsSetters, NumbersAndTextsHeldAreTheValuesReadBack) {
+  using O = halvorn::pv_parvexoptions;
+  struct Case {
+    const char* name;
+    std::function<void(O&)> set;
+    std::function<std::string(const O&)> get;
+  };
+  const auto number = [](const char* name, std::function<void(O&)> set, double (O::*get)() const) {
+    return Case{name, set, [get](const O& o) { return exact((o.*get)()); }};
+  };
+  const auto text = [](const char* name, std::function<void(O&)> set, std::string (O::*get)() const) {
+    return Case{name, set, [get](const O& o) { return (o.*get)(); }};
+  };
+  const std::string longText(300, 'p');
+  const std::vector<Case> cases = {
+      number("ShowSubsets 0.25", [](O& o) { o.setShowSubsets(0.25); }, &O::getShowSubsets),
+      number("ShowSubsets 0.999", [](O& o) { o.setShowSubsets(0.999); }, &O::getShowSubsets),
+      number("ShowSubsets 1", [](O& o) { o.setShowSubsets(1.0); }, &O::getShowSubsets),
+      number("ShowSubsets 1.5", [](O& o) { o.setShowSubsets(1.5); }, &O::getShowSubsets),
+      number("ShowSubsets -0.5", [](O& o) { o.setShowSubsets(-0.5); }, &O::getShowSubsets),
+      number("CentroidWidth 0.1", [](O& o) { o.setCentroidWidth(0.1); }, &O::getCentroidWidth),
+      number("CentroidWidth 0.123456789", [](O& o) { o.setCentroidWidth(0.123456789); }, &O::getCentroidWidth),
+      number("CentroidWidth 9.99999999", [](O& o) { o.setCentroidWidth(9.99999999); }, &O::getCentroidWidth),
+      number("CentroidWidth 1e-9", [](O& o) { o.setCentroidWidth(1e-9); }, &O::getCentroidWidth),
+      number("FeatureTableMinScore 13.3", [](O& o) { o.setFeatureTableMinScore(13.3); }, &O::getFeatureTableMinScore),
+      number("FeatureTableMinScore 123456.789", [](O& o) { o.setFeatureTableMinScore(123456.789); },
+             &O::getFeatureTableMinScore),
+      number("FeatureTableMinScore 1e-8", [](O& o) { o.setFeatureTableMinScore(1e-8); }, &O::getFeatureTableMinScore),
+      number("SigThreshold 0.123456789", [](O& o) { o.setSigThreshold(0.123456789); }, &O::getSigThreshold),
+      number("IgnoreIonsScoreBelow 12.345678912", [](O& o) { o.setIgnoreIonsScoreBelow(12.345678912); },
+             &O::getIgnoreIonsScoreBelow),
+      number("MudpitSwitch 0.00012345678", [](O& o) { o.setMudpitSwitch(0.00012345678); }, &O::getMudpitSwitch),
+      number("PrecursorCutOut 50.123 to 1500.987",
+             [](O& o) {
+               o.setPrecursorCutOutUpperLimit(1500.987);
+               o.setPrecursorCutOutLowerLimit(50.123);
+             },
+             &O::getPrecursorCutOutLowerLimit),
+      number("PrecursorCutOut upper 1500.987", [](O& o) { o.setPrecursorCutOutUpperLimit(1500.987); },
+             &O::getPrecursorCutOutUpperLimit),
+      Case{"Vmemory 16777217", [](O& o) { o.setVmemory(16777217); },
+           [](const O& o) { return std::to_string(o.getVmemory()); }},
+      Case{"Vmemory 123456789123", [](O& o) { o.setVmemory(123456789123LL); },
+           [](const O& o) { return std::to_string(o.getVmemory()); }},
+      text("ErrorLogFile with a blank", [](O& o) { o.setErrorLogFile("../logs/my errors.txt"); }, &O::getErrorLogFile),
+      text("ErrorLogFile empty", [](O& o) { o.setErrorLogFile(""); }, &O::getErrorLogFile),
+      text("ErrorLogFile of 300 characters", [longText](O& o) { o.setErrorLogFile(longText.c_str()); },
+           &O::getErrorLogFile),
+      text("ParvexMessage with blanks at both ends", [](O& o) { o.setParvexMessage("  down at noon  "); },
+           &O::getParvexMessage),
+      text("ParvexMessage over two lines", [](O& o) { o.setParvexMessage("one\nMailTransport 0"); },
+           &O::getParvexMessage),
+      text("ParvexMessage kept", [](O& o) { o.setParvexMessage("down at noon: back at one"); }, &O::getParvexMessage),
+      text("ICATFilter empty", [](O& o) { o.setICATFilter(""); }, &O::getICATFilter),
+      text("ICATFilter with a colon", [](O& o) { o.setICATFilter("C:K"); }, &O::getICATFilter),
+      text("SortUnassigned bestfirst", [](O& o) { o.setSortUnassigned("bestfirst"); }, &O::getSortUnassigned),
+      text("SortUnassigned queryup", [](O& o) { o.setSortUnassigned("queryup"); }, &O::getSortUnassigned),
+      text("EmailFromTextName quoted", [](O& o) { o.setEmailFromTextName("'Server'"); }, &O::getEmailFromTextName),
+      text("TaxBrowserURL with a blank", [](O& o) { o.setTaxBrowserUrl("http://a b"); }, &O::getTaxBrowserUrl),
+      Case{"ReportNumberChoices 0", [](O& o) { o.appendReportNumberChoice(0); },
+           [](const O& o) {
+             std::string out;
+             for (int i = 0; i < o.getNumberOfReportNumberChoices(); ++i) out += std::to_string(o.getReportNumberChoice(i)) + ",";
+             return out;
+           }},
+      Case{"IgnoreDupeAccessions with a blank", [](O& o) { o.appendIgnoreDupeAccession("two words"); },
+           [](const O& o) {
+             std::string out;
+             for (unsigned i = 0; i < o.getNumberOfIgnoreDupeAccessions(); ++i) out += o.getIgnoreDupeAccession(i) + ",";
+             return out;
+           }},
+      Case{"ReviewColWidths 400", [](O& o) { o.setReviewColWidth(halvorn::PV_REVIEW_COL_FIRST, 400); },
+           [](const O& o) { return std::to_string(o.getReviewColWidth(halvorn::PV_REVIEW_COL_FIRST)); }},
+      Case{"UnixDirPerm -1", [](O& o) { o.setUnixDirPerm(-1); },
+           [](const O& o) { return std::to_string(o.getUnixDirPerm()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, "Options\n# kept\nMassDecimalPlaces 3\nend\n");
+    O options(*file->getParvexOptions());
+    c.set(options);
+    const std::string held = c.get(options);
+    file->setParvexOptions(&options);
+    const std::string saved = halvorn_test::savedText(folder, *file);
+    auto again = halvorn_test::readDatText(folder, saved);
+    EXPECT_EQ(halvorn_test::errorCodes(*again), "") << saved;
+    EXPECT_EQ(c.get(*again->getParvexOptions()), held) << saved;
+    EXPECT_EQ(again->getParvexOptions()->getMassDecimalPlaces(), 3) << saved;
+    EXPECT_EQ(halvorn_test::savedText(folder, *again), saved);
+  }
+}
+
+// The reader adds up every ReportNumberChoices line: a choice appended is one more, not the
+// list again.
+TEST(OptionsSetters, ReportNumberChoicesOnTwoLinesReadBack) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, "Options\nReportNumberChoices AUTO,5\nReportNumberChoices 10\nend\n");
+  halvorn::pv_parvexoptions options(*file->getParvexOptions());
+  ASSERT_EQ(options.getNumberOfReportNumberChoices(), 3);
+  options.appendReportNumberChoice(20);
+  file->setParvexOptions(&options);
+  auto again = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *file));
+  EXPECT_EQ(again->getParvexOptions()->getNumberOfReportNumberChoices(), 4);
+}
+
+// Instruments given to the file that a read of the file would repair, or whose lines it
+// would take otherwise, are refused; what is taken reads back as it was given.
+TEST(FragmentationRulesSetters, InstrumentsTakenAreTheInstrumentsReadBack) {
+  using halvorn::pv_fragmentationrules;
+  struct Case {
+    const char* name;
+    std::function<void(pv_fragmentationrules&)> make;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"valid", [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true); }, true},
+      {"series 10 without 8", [](pv_fragmentationrules& r) { r.setSeriesUsed(10, true), r.setSeriesUsed(13, true); },
+       false},
+      {"series 6 without 5", [](pv_fragmentationrules& r) { r.setSeriesUsed(6, true), r.setSeriesUsed(13, true); }, false},
+      {"series 15 without 13", [](pv_fragmentationrules& r) { r.setSeriesUsed(15, true), r.setSeriesUsed(8, true); },
+       false},
+      {"both 2+ rules", [](pv_fragmentationrules& r) { r.setCharged2Plus(true), r.setCharged3Plus(true), r.setSeriesUsed(8, true); },
+       false},
+      {"immonium only", [](pv_fragmentationrules& r) { r.setSeriesUsed(4, true); }, false},
+      {"negative internal mass", [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true), r.setMinInternalMass(-5); },
+       false},
+      {"internal masses out of order",
+       [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true), r.setMinInternalMass(300), r.setMaxInternalMass(200); },
+       false},
+      {"internal mass with many digits", [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true), r.setMinInternalMass(12.3456789); },
+       true},
+      {"internal mass longer than a line", [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true), r.setMaxInternalMass(1e200); },
+       false},
+      {"title in blanks", [](pv_fragmentationrules& r) { r.setTitle("  ESI  "), r.setSeriesUsed(8, true); }, false},
+      {"title of one letter", [](pv_fragmentationrules& r) { r.setTitle("E"), r.setSeriesUsed(8, true); }, false},
+      {"title over two lines", [](pv_fragmentationrules& r) { r.setTitle("ES\n*"), r.setSeriesUsed(8, true); }, false},
+      {"title longer than a line", [](pv_fragmentationrules& r) { r.setTitle(std::string(130, 'T').c_str()), r.setSeriesUsed(8, true); },
+       false},
+      {"a line the reader stops at", [](pv_fragmentationrules& r) { r.setSeriesUsed(8, true), r.appendText("*", false); },
+       false},
+      {"comment line before the title", [](pv_fragmentationrules& r) {
+         r.appendText("# note", false), r.setSeriesUsed(8, true), r.setSeriesUsed(13, true), r.clearSeries(),
+             r.setSeriesUsed(13, true);
+       },
+       true},
+  };
+  const std::string base = "# rules\ntitle:Default\n1\n8\n*\n";
+  for (const Case& c : cases) {
+    for (const bool update : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (update ? ", updated" : ", appended"));
+      TempFolder folder;
+      const std::string path = folder.write("rules", base);
+      halvorn::pv_fragrulesfile file(path.c_str(), nullptr);
+      pv_fragmentationrules rules;
+      rules.setTitle("ESI-QUAD");
+      c.make(rules);
+      if (update) {
+        file.updateInstrumentByNumber(0, rules);
+      } else {
+        file.appendInstrument(&rules);
+      }
+      const auto shot = [](const halvorn::pv_fragrulesfile& f) {
+        std::string out;
+        for (int i = 0; i < f.getNumberOfInstruments(); ++i) {
+          const pv_fragmentationrules* r = f.getInstrumentByNumber(i);
+          out += r->getTitle() + " " + exact(r->getMinInternalMass()) + " " + exact(r->getMaxInternalMass()) + " ";
+          for (int k = 1; k <= pv_fragmentationrules::getLastSeries(); ++k) out += r->isSeriesUsed(k) ? "1" : "0";
+          out += "\n";
+        }
+        return out;
+      };
+      const std::string held = shot(file);
+      const bool taken = held != "Default 0 700 1000000100000000000000000\n";
+      EXPECT_EQ(taken, c.taken) << held;
+      ASSERT_TRUE(file.save_file()) << file.getLastErrorString();
+      const std::string first = TempFolder::read(path);
+      halvorn::pv_fragrulesfile again(path.c_str(), nullptr);
+      EXPECT_TRUE(again.isValid()) << again.getLastErrorString() << "\n" << first;
+      EXPECT_EQ(shot(again), held) << first;
+      ASSERT_TRUE(again.save_file());
+      EXPECT_EQ(TempFolder::read(path), first);
+    }
+  }
+}
+
+// The masses file: a mass the reader refuses, or takes for another, is refused by its setter;
+// a mass taken is held as the line holds it.
+TEST(MassesSetters, MassesHeldAreTheMassesReadBack) {
+  using halvorn::pv_masses;
+  struct Case {
+    const char* name;
+    std::function<void(pv_masses&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"residue 57.0214637236", [](pv_masses& m) { m.setResidueMasses('G', 57.0214637236, 57.05132); }},
+      {"residue above 300", [](pv_masses& m) { m.setResidueMasses('W', 400.0, 400.2); }},
+      {"residue below 0", [](pv_masses& m) { m.setResidueMasses('a', -1.0, 71.0779); }},
+      {"hydrogen 1.00782503207", [](pv_masses& m) { m.setHydrogenMass(1.00782503207, 1.00794); }},
+      {"oxygen not a number", [](pv_masses& m) { m.setOxygenMass(std::nan(""), 15.9994); }},
+      {"electron 0.00549", [](pv_masses& m) { m.setElectronMass(0.00549); }},
+      {"electron 10.00549", [](pv_masses& m) { m.setElectronMass(10.00549); }},
+      {"electron 0.00054858", [](pv_masses& m) { m.setElectronMass(0.00054858); }},
+  };
+  const auto shot = [](const pv_masses& m) {
+    std::string out;
+    for (char c = 'A'; c <= 'Z'; ++c)
+      out += exact(m.getResidueMass(halvorn::MASS_TYPE_MONO, c)) + "," + exact(m.getResidueMass(halvorn::MASS_TYPE_AVE, c)) + " ";
+    return out + exact(m.getHydrogenMass(halvorn::MASS_TYPE_MONO)) + " " + exact(m.getOxygenMass(halvorn::MASS_TYPE_MONO)) +
+           " " + exact(m.getElectronMass());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.write("masses", "# masses\nA: 71.037114, 71.0779\nELECTRON: 0.000549, 0.000549\n");
+    pv_masses masses(path.c_str(), nullptr);
+    ASSERT_TRUE(masses.isValid()) << masses.getLastErrorString();
+    c.set(masses);
+    const std::string held = shot(masses);
+    ASSERT_TRUE(masses.save_file()) << masses.getLastErrorString();
+    const std::string first = TempFolder::read(path);
+    pv_masses again(path.c_str(), nullptr);
+    EXPECT_TRUE(again.isValid()) << again.getLastErrorString() << "\n" << first;
+    EXPECT_EQ(shot(again), held) << first;
+    ASSERT_TRUE(again.save_file());
+    EXPECT_EQ(TempFolder::read(path), first);
+  }
+}
+
+// The enzymes and taxonomy choices files: a record the reader would take otherwise is refused.
+TEST(ListFileSetters, RecordsTakenAreTheRecordsReadBack) {
+  struct Case {
+    const char* name;
+    std::function<void(TempFolder&)> run;
+  };
+  const auto enzymes = [](std::string title, bool taken) {
+    return [title, taken](TempFolder& folder) {
+      const std::string path = folder.write("enzymes", "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n");
+      halvorn::pv_enzymefile file(path.c_str(), nullptr);
+      halvorn::pv_enzyme enzyme;
+      enzyme.setTitle(title.c_str());
+      enzyme.addCutter(halvorn::pv_enzyme::CTERM_CUTTER, "K", "");
+      file.appendEnzyme(&enzyme);
+      EXPECT_EQ(file.getNumberOfEnzymes(), taken ? 2 : 1);
+      ASSERT_TRUE(file.save_file());
+      halvorn::pv_enzymefile again(path.c_str(), nullptr);
+      EXPECT_TRUE(again.isValid()) << again.getLastErrorString();
+      ASSERT_EQ(again.getNumberOfEnzymes(), file.getNumberOfEnzymes());
+      EXPECT_EQ(again.getEnzymeByNumber(again.getNumberOfEnzymes() - 1)->getTitle(),
+                file.getEnzymeByNumber(file.getNumberOfEnzymes() - 1)->getTitle());
+    };
+  };
+  const auto choices = [](std::string title, int id, bool taken) {
+    return [title, id, taken](TempFolder& folder) {
+      const std::string path = folder.write("taxonomy", "Title:All entries\n*\n");
+      halvorn::pv_taxonomyfile file(path.c_str(), nullptr);
+      halvorn::pv_taxonomychoice choice;
+      choice.setTitle(title.c_str());
+      choice.appendIncludeTaxonomy(id);
+      file.appendEntry(&choice);
+      EXPECT_EQ(file.getNumberOfEntries(), taken ? 2 : 1);
+      ASSERT_TRUE(file.save_file());
+      halvorn::pv_taxonomyfile again(path.c_str(), nullptr);
+      EXPECT_TRUE(again.isValid()) << again.getLastErrorString();
+      ASSERT_EQ(again.getNumberOfEntries(), file.getNumberOfEntries());
+      const halvorn::pv_taxonomychoice* last = again.getEntryByNumber(again.getNumberOfEntries() - 1);
+      const halvorn::pv_taxonomychoice* held = file.getEntryByNumber(file.getNumberOfEntries() - 1);
+      EXPECT_EQ(last->getTitle(), held->getTitle());
+      EXPECT_EQ(last->getNumberOfIncludeTaxonomies(), held->getNumberOfIncludeTaxonomies());
+    };
+  };
+  const std::vector<Case> cases = {
+      {"enzyme", enzymes("Lys-C", true)},
+      {"enzyme title over two lines", enzymes("Lys\nCleavage:DE", false)},
+      {"enzyme title longer than a line", enzymes(std::string(600, 'E'), false)},
+      {"choice", choices("Mammals", 40674, true)},
+      {"choice title in blanks", choices("Mammals  ", 40674, false)},
+      {"choice title over two lines", choices("Mammals\n*", 40674, false)},
+      {"choice title longer than a line", choices(std::string(1100, 'M'), 40674, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    c.run(folder);
+  }
+}
+
 // ---- the round-trip property over random setter operations ----
 
 std::string fixed(double value, int decimals) {
@@ -265,6 +566,10 @@ std::string snapshot(const pv_datfile& file) {
          fixed(o->getMudpitSwitch(), 7) + " " + fixed(o->getPrecursorCutOutLowerLimit(), 2) + " " +
          fixed(o->getPrecursorCutOutUpperLimit(), 2) + " " + o->getErrorLogFile() + " " +
          std::to_string(o->isSaveLastQueryAsc()) + " " + std::to_string(o->getMaxQueries()) + "\n";
+  out += "numbers " + exact(o->getShowSubsets()) + " " + exact(o->getCentroidWidth()) + " " +
+         exact(o->getFeatureTableMinScore()) + " " + exact(o->getSigThreshold()) + " " + exact(o->getMudpitSwitch()) +
+         " " + exact(o->getPrecursorCutOutLowerLimit()) + " " + exact(o->getPrecursorCutOutUpperLimit()) + " " +
+         std::to_string(o->getVmemory()) + " " + o->getParvexMessage() + "\n";
   const halvorn::pv_clusterparams* c = file.getClusterParams();
   out += "cluster " + std::to_string(c->getIPCTimeout()) + " " + std::to_string(c->getIPCLogging()) + " " +
          std::to_string(c->isEnabled()) + "\n";
@@ -315,6 +620,11 @@ Operation on(Get get, Set set, Change change) {
 
 int pick(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
+// A number with many digits, at times beyond the range a key takes.
+double anyNumber(std::mt19937& random, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(random);
+}
+
 std::vector<Operation> operations() {
   using O = halvorn::pv_parvexoptions;
   using C = halvorn::pv_clusterparams;
@@ -350,6 +660,20 @@ std::vector<Operation> operations() {
       options([](O& o, std::mt19937& r) { o.setErrorLogFile(("../logs/e" + std::to_string(pick(r, 0, 9))).c_str()); }),
       options([](O& o, std::mt19937& r) { o.setSaveLastQueryAsc(pick(r, 0, 1) == 1); }),
       options([](O& o, std::mt19937& r) { o.setMaxQueries(pick(r, 0, 20)); }),
+      options([](O& o, std::mt19937& r) { o.setShowSubsets(pick(r, -1, 5) / 4.0); }),
+      options([](O& o, std::mt19937& r) { o.setCentroidWidth(anyNumber(r, -1, 11)); }),
+      options([](O& o, std::mt19937& r) { o.setFeatureTableMinScore(anyNumber(r, -1, 1e6)); }),
+      options([](O& o, std::mt19937& r) { o.setSigThreshold(anyNumber(r, -0.01, 1)); }),
+      options([](O& o, std::mt19937& r) { o.setMudpitSwitch(anyNumber(r, 0, 0.001)); }),
+      options([](O& o, std::mt19937& r) { o.setPrecursorCutOutLowerLimit(anyNumber(r, -2, 1500)); }),
+      options([](O& o, std::mt19937& r) { o.setPrecursorCutOutUpperLimit(anyNumber(r, -2, 3000)); }),
+      options([](O& o, std::mt19937& r) {
+        o.setVmemory(static_cast<int64_t>(std::uniform_int_distribution<int64_t>(-3, INT64_C(1) << 40)(r)));
+      }),
+      options([](O& o, std::mt19937& r) {
+        static const char* const texts[] = {"back at one", " lead", "trail ", "a: b", "", "two\nlines"};
+        o.setParvexMessage(texts[pick(r, 0, 5)]);
+      }),
       cluster([](C& c, std::mt19937& r) { c.setIPCTimeout(pick(r, -1, 50)); }),
       cluster([](C& c, std::mt19937& r) { c.setIPCLogging(pick(r, -1, 3)); }),
       cluster([](C& c, std::mt19937& r) { c.setEnabled(pick(r, 0, 1) == 1); }),
@@ -478,28 +802,31 @@ TEST(SettersReadBack, RandomChangesOfFragmentationRulesReadBack) {
           const int at = pick(r, 0, n - 1);
           halvorn::pv_fragmentationrules rules(*file.getInstrumentByNumber(at));
           if (what == 0) {
-            rules.setSeriesUsed(pick(r, 4, 25), pick(r, 0, 1) == 1);
+            rules.setSeriesUsed(pick(r, 1, 25), pick(r, 0, 1) == 1);
+          } else if (pick(r, 0, 1) == 0) {
+            rules.setMinInternalMass(anyNumber(r, -10, 800));
           } else {
-            rules.setMinInternalMass(pick(r, 0, 40) * 2.5);
+            rules.setMaxInternalMass(anyNumber(r, -10, 800));
           }
-          // The reader repairs an instrument that is not valid (a series without the one it
-          // needs), so only valid instruments are given to the file here.
-          if (rules.isValid()) file.updateInstrumentByNumber(at, rules);
+          // The file refuses what its reader would repair (a series without the one it needs,
+          // both 2+ rules, masses out of order).
+          file.updateInstrumentByNumber(at, rules);
         } else if (what == 2 && n > 1) {
           file.deleteInstrumentByNumber(pick(r, 0, n - 1));
         } else {
           halvorn::pv_fragmentationrules rules;
           rules.setTitle(("I" + std::to_string(pick(r, 0, 99))).c_str());
-          rules.setSeriesUsed(5, true);
-          rules.setSeriesUsed(pick(r, 6, 25), true);
-          if (rules.isValid()) file.appendInstrument(&rules);
+          if (pick(r, 0, 3) != 0) rules.setSeriesUsed(5, true);
+          rules.setSeriesUsed(pick(r, 2, 25), true);
+          rules.setSeriesUsed(pick(r, 2, 25), true);
+          file.appendInstrument(&rules);
         }
       },
       [](const halvorn::pv_fragrulesfile& file) {
         std::string out;
         for (int i = 0; i < file.getNumberOfInstruments(); ++i) {
           const halvorn::pv_fragmentationrules* f = file.getInstrumentByNumber(i);
-          out += f->getTitle() + " " + fixed(f->getMinInternalMass(), 2) + " " + fixed(f->getMaxInternalMass(), 2);
+          out += f->getTitle() + " " + exact(f->getMinInternalMass()) + " " + exact(f->getMaxInternalMass());
           for (int k = 1; k <= halvorn::pv_fragmentationrules::getLastSeries(); ++k) out += f->isSeriesUsed(k) ? "1" : "0";
           out += "\n";
         }

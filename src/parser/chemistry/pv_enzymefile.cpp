@@ -235,7 +235,7 @@ class pv_enzymefile::record_reader {
     }
     enzyme_.setIndependentInternal(independent_ == 1);
     enzyme_.setSemiSpecificInternal(semiSpecific_ == 1);
-    file_.appendEnzyme(&enzyme_);
+    file_.appendRead(enzyme_);
     return true;
   }
 
@@ -372,16 +372,46 @@ const pv_enzyme* pv_enzymefile::getEnzymeByName(const char* name) const {
 
 bool pv_enzymefile::isNoneFound() const { return noneFound_; }
 
-void pv_enzymefile::appendEnzyme(const pv_enzyme* enzyme) {
-  if (enzyme == nullptr) return;
-  enzymes_.append(*enzyme);
-  if (isNone(enzyme->getTitle())) noneFound_ = true;
+void pv_enzymefile::appendRead(const pv_enzyme& enzyme) {
+  enzymes_.append(enzyme);
+  if (isNone(enzyme.getTitle())) noneFound_ = true;
 }
 
-bool pv_enzymefile::updateEnzymeByNumber(int index, pv_enzyme enzyme) { return enzymes_.update(index, enzyme); }
+// The lines of `enzyme` as a save writes them, read as a file: the enzyme must come back whole
+// and without a finding, with the same title, cutters and switches, and its lines (comment
+// lines before its title go to the comment block before it) must make the same text again.
+bool pv_enzymefile::readsBack(const pv_enzyme& enzyme) {
+  const auto values = [](const pv_enzyme& e) {
+    std::string out = e.getTitle() + '\n' + std::to_string(e.isSemiSpecific()) + std::to_string(e.isIndependent());
+    for (int c = 0; c < e.getNumberOfCutters(); ++c)
+      out += "\n" + std::to_string(e.getCutterType(c)) + e.getCleave(c) + "/" + e.getRestrict(c);
+    return out;
+  };
+  const std::string written = recordText(enzyme);
+  pv_enzymefile scratch;
+  if (!scratch.read_buffer(written.c_str()) || scratch.errs_.getNumberOfErrors() != 0 ||
+      !scratch.completeness_.isWhole() || scratch.enzymes_.count() != 1) {
+    return false;
+  }
+  const pv_enzyme& read = *scratch.enzymes_.at(0);
+  std::string again;
+  for (const std::string& block : scratch.commentBlocks_) again += block;
+  return values(read) == values(enzyme) && again + recordText(read) == written;
+}
+
+// An enzyme is taken only when a read of its lines gives it back as it is.
+bool pv_enzymefile::appendEnzyme(const pv_enzyme* enzyme) {
+  if (enzyme == nullptr || !readsBack(*enzyme)) return false;
+  appendRead(*enzyme);
+  return true;
+}
+
+bool pv_enzymefile::updateEnzymeByNumber(int index, pv_enzyme enzyme) {
+  return enzymes_.at(index) != nullptr && readsBack(enzyme) && enzymes_.update(index, enzyme);
+}
 
 bool pv_enzymefile::updateEnzymeByName(const char* name, pv_enzyme enzyme) {
-  return enzymes_.update(enzymes_.find(name), enzyme);
+  return updateEnzymeByNumber(enzymes_.find(name), enzyme);
 }
 
 bool pv_enzymefile::deleteEnzymeByNumber(int index) {

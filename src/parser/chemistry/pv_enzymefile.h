@@ -65,7 +65,9 @@ class pv_enzymefile : public pv_errors {
   // The first enzyme titled `name` ignoring case; null when none is, and for "NONE".
   const pv_enzyme* getEnzymeByName(const char* name) const;
   bool isNoneFound() const;
-  void appendEnzyme(const pv_enzyme* enzyme);
+  // An enzyme is taken only when a read of its lines gives it back as it is (a title, cutters
+  // the reader takes, lines that fit); otherwise false and nothing changes.
+  bool appendEnzyme(const pv_enzyme* enzyme);
   bool updateEnzymeByNumber(int index, pv_enzyme enzyme);
   bool updateEnzymeByName(const char* name, pv_enzyme enzyme);
   // Deletes the enzyme and folds its comment block into a neighbour.
@@ -76,6 +78,8 @@ class pv_enzymefile : public pv_errors {
 
  private:
   class record_reader;
+  void appendRead(const pv_enzyme& enzyme);
+  static bool readsBack(const pv_enzyme& enzyme);
 
   // Appends the records of `source`; `sourceName` names it for the read's completeness mark
   // (empty for a caller's buffer).

@@ -1,5 +1,7 @@
 #include "chemistry/pv_fragmentationrules.h"
 
+#include <cmath>
+
 #include "core/pv_number_text.h"
 
 namespace halvorn {
@@ -128,20 +130,20 @@ void pv_fragmentationrules::clearSeries() {
 
 double pv_fragmentationrules::getMinInternalMass() const { return minInternalMass_; }
 
-void pv_fragmentationrules::setMinInternalMass(double mass) {
-  minInternalMass_ = mass;
-  setMassLine("minInternalMass", mass);
-}
+void pv_fragmentationrules::setMinInternalMass(double mass) { minInternalMass_ = setMassLine("minInternalMass", mass); }
 
 double pv_fragmentationrules::getMaxInternalMass() const { return maxInternalMass_; }
 
-void pv_fragmentationrules::setMaxInternalMass(double mass) {
-  maxInternalMass_ = mass;
-  setMassLine("maxInternalMass", mass);
-}
+void pv_fragmentationrules::setMaxInternalMass(double mass) { maxInternalMass_ = setMassLine("maxInternalMass", mass); }
 
-void pv_fragmentationrules::setMassLine(const char* name, double mass) {
-  setPropValStringByName(name, fixedText(mass, 1).c_str(), false);
+// The line holds the mass with one decimal, and that is what a read of the line gives: the
+// mass held is the one of the line. A mass that is no finite number is held as given (the
+// checks refuse it).
+double pv_fragmentationrules::setMassLine(const char* name, double mass) {
+  const std::string text = fixedText(mass, 1);
+  setPropValStringByName(name, text.c_str(), false);
+  double read = 0.0;
+  return std::isfinite(mass) && !text.empty() && leadingFiniteDouble(text.c_str(), read) ? read : mass;
 }
 
 bool pv_fragmentationrules::isValid() const {

@@ -41,6 +41,7 @@ class pv_fragmentationrules : public pv_customproperty {
   // stays: the title, the charge rules in use and internal masses other than the defaults.
   void clearSeries();
 
+  // The masses are written with one decimal and held as written (12.34 is held as 12.3).
   double getMinInternalMass() const;
   void setMinInternalMass(double mass);
   double getMaxInternalMass() const;
@@ -61,7 +62,7 @@ class pv_fragmentationrules : public pv_customproperty {
 
  private:
   void setTitleLine();
-  void setMassLine(const char* name, double mass);
+  double setMassLine(const char* name, double mass);
 
   std::string title_;
   std::array<bool, 26> series_{};

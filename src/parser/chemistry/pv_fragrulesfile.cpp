@@ -104,7 +104,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
   pv_errs dropped;  // why lines were left out
   const auto closeInstrument = [&]() {
     instrument.verifyRule(&errs_, true);
-    appendInstrument(&instrument);
+    instruments_.append(instrument);
     instrument.defaultValues();
     open = false;
   };
@@ -248,16 +248,40 @@ const pv_fragmentationrules* pv_fragrulesfile::getInstrumentByName(const char* n
   return instruments_.at(instruments_.find(name));
 }
 
-void pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
-  if (instrument != nullptr) instruments_.append(*instrument);
+// The lines of `instrument` as a save writes them, read as a file: the instrument must come
+// back whole, without a finding or a repair, with the same values, and its lines (the comment
+// lines before its title go to the comment block before it) must make the same text again.
+bool pv_fragrulesfile::readsBack(const pv_fragmentationrules& instrument) {
+  if (!instrument.isValid()) return false;
+  const std::string written = recordText(instrument);
+  pv_fragrulesfile scratch;
+  pv_filesource source(&scratch.errs_, nullptr);
+  if (!source.readBuffer(written.data(), static_cast<int>(written.size()))) return false;
+  pv_errs why;
+  if (!scratch.readFrom(source, why) || scratch.errs_.getNumberOfErrors() != 0 || scratch.instruments_.count() != 1)
+    return false;
+  const pv_fragmentationrules& read = *scratch.instruments_.at(0);
+  for (int n = 1; n <= pv_fragmentationrules::getLastSeries(); ++n) {
+    if (read.isSeriesUsed(n) != instrument.isSeriesUsed(n)) return false;
+  }
+  std::string again;
+  for (const std::string& block : scratch.commentBlocks_) again += block;
+  return read.getTitle() == instrument.getTitle() && read.getMinInternalMass() == instrument.getMinInternalMass() &&
+         read.getMaxInternalMass() == instrument.getMaxInternalMass() && again + recordText(read) == written;
+}
+
+bool pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
+  if (instrument == nullptr || !readsBack(*instrument)) return false;
+  instruments_.append(*instrument);
+  return true;
 }
 
 bool pv_fragrulesfile::updateInstrumentByNumber(int index, pv_fragmentationrules instrument) {
-  return instruments_.update(index, instrument);
+  return instruments_.at(index) != nullptr && readsBack(instrument) && instruments_.update(index, instrument);
 }
 
 bool pv_fragrulesfile::updateInstrumentByName(const char* name, pv_fragmentationrules instrument) {
-  return instruments_.update(instruments_.find(name), instrument);
+  return updateInstrumentByNumber(instruments_.find(name), instrument);
 }
 
 bool pv_fragrulesfile::deleteInstrumentByNumber(int index) {

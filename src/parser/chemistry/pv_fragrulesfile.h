@@ -57,7 +57,11 @@ class pv_fragrulesfile : public pv_errors {
   std::string getInstrumentName(int index) const;
   // The first instrument titled `name` ignoring case, or null.
   const pv_fragmentationrules* getInstrumentByName(const char* name) const;
-  void appendInstrument(const pv_fragmentationrules* instrument);
+  // An instrument is taken only when a read of its lines gives it back as it is: valid (the
+  // reader would repair a series without the one it needs, both 2+ rules, or masses out of
+  // order), with a title the reader keeps, and lines the reader takes as they stand. Otherwise
+  // false and nothing changes.
+  bool appendInstrument(const pv_fragmentationrules* instrument);
   bool updateInstrumentByNumber(int index, pv_fragmentationrules instrument);
   bool updateInstrumentByName(const char* name, pv_fragmentationrules instrument);
   // Deletes the instrument and folds its comment block into a neighbour.
@@ -71,6 +75,7 @@ class pv_fragrulesfile : public pv_errors {
   // stopped early or left lines out.
   bool readFrom(pv_filesource& source, pv_errs& why);
   void takeInternalMass(pv_fragmentationrules& instrument, const char* line);
+  static bool readsBack(const pv_fragmentationrules& instrument);
 
   std::string fileName_;
   pv_titled_records<pv_fragmentationrules> instruments_;

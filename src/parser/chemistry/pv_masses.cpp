@@ -141,7 +141,7 @@ void pv_masses::copyFrom(const pv_umod_configfile* unimod) {
     const std::string title = acid->getTitle();
     const int at = title.size() == 1 ? letterIndex(title[0]) : -1;
     if (at < 0) continue;
-    setResidueMasses(title[0], acid->getMonoMass(), acid->getAvgeMass());
+    setResidueLine(letterIndex(title[0]), acid->getMonoMass(), acid->getAvgeMass());
     modified_[at] = false;
     fragments_[0][at] = residues_[0][at];
     fragments_[1][at] = residues_[1][at];
@@ -151,7 +151,7 @@ void pv_masses::copyFrom(const pv_umod_configfile* unimod) {
     if (element == nullptr) continue;
     setAtom(static_cast<atom>(a), kAtomLines[a], element->getMonoMassAsNumber(), element->getAvgeMassAsNumber());
   }
-  setElectronMass(*electron_);
+  setElectronLine(*electron_);
 }
 
 void pv_masses::applyIsotopes(const pv_umod_configfile* unimod, const pv_quant_component* component) {
@@ -211,7 +211,7 @@ void pv_masses::defaultMasses(double* residueMono, double* residueAverage, doubl
     for (int k = 0; k < 2; ++k) {
       if (residueArrays[k] != nullptr) residueArrays[k][i] = kDefaultResidues[k][i];
     }
-    setResidueMasses(static_cast<char>('A' + i), kDefaultResidues[0][i], kDefaultResidues[1][i]);
+    setResidueLine(i, kDefaultResidues[0][i], kDefaultResidues[1][i]);
     modified_[i] = false;
     fragments_[0][i] = residues_[0][i];
     fragments_[1][i] = residues_[1][i];
@@ -225,7 +225,7 @@ void pv_masses::defaultMasses(double* residueMono, double* residueAverage, doubl
     setAtom(static_cast<atom>(a), kAtomLines[a], kDefaultAtoms[a][0], kDefaultAtoms[a][1]);
   }
   if (electron != nullptr) *electron = kDefaultElectron;
-  setElectronMass(kDefaultElectron);
+  setElectronLine(kDefaultElectron);
   std::memset(terminals_, 0, sizeof terminals_);
 }
 
@@ -352,9 +352,9 @@ bool pv_masses::getTwoMasses(const char* text, const char* line, double& first, 
 }
 
 void pv_masses::setCustomProperty() {
-  for (int i = 0; i < 26; ++i) setResidueMasses(static_cast<char>('A' + i), residues_[0][i], residues_[1][i]);
+  for (int i = 0; i < 26; ++i) setResidueLine(i, residues_[0][i], residues_[1][i]);
   for (int a = 0; a < 4; ++a) setAtom(static_cast<atom>(a), kAtomLines[a], atoms_[a][0], atoms_[a][1]);
-  setElectronMass(*electron_);
+  setElectronLine(*electron_);
 }
 
 bool pv_masses::save_file() {
@@ -409,13 +409,36 @@ bool pv_masses::isResidueModified(char letter) const {
   return at >= 0 && modified_[at];
 }
 
-void pv_masses::setResidueMasses(char letter, double mono, double average) {
-  const int at = letterIndex(letter);
+// The mass a line written with `value` gives a read: false when the reader refuses the value
+// (outside 0 to 300, or no number); otherwise the value with the nine decimals of the line.
+bool pv_masses::heldMass(double value, double& held) {
+  return value >= kLowerLimit && value <= kUpperLimit && scanDouble(massText(value).c_str(), held, nullptr);
+}
+
+void pv_masses::setResidueLine(int at, double mono, double average) {
   if (at < 0) return;
   residues_[0][at] = mono;
   residues_[1][at] = average;
   const char name[2] = {static_cast<char>('A' + at), '\0'};
   setLine(name, mono, average);
+}
+
+// The setters take what a read of the line gives back, and hold it as the line holds it.
+bool pv_masses::setResidueMasses(char letter, double mono, double average) {
+  const int at = letterIndex(letter);
+  double heldMono = 0.0;
+  double heldAverage = 0.0;
+  if (at < 0 || !heldMass(mono, heldMono) || !heldMass(average, heldAverage)) return false;
+  setResidueLine(at, heldMono, heldAverage);
+  return true;
+}
+
+bool pv_masses::setAtomMass(atom which, double mono, double average) {
+  double heldMono = 0.0;
+  double heldAverage = 0.0;
+  if (!heldMass(mono, heldMono) || !heldMass(average, heldAverage)) return false;
+  setAtom(which, kAtomLines[which], heldMono, heldAverage);
+  return true;
 }
 
 void pv_masses::setResidueModification(double deltaMono, double deltaAverage, double lossMono, double lossAverage,
@@ -464,16 +487,28 @@ double pv_masses::getCarbonMass(MASS_TYPE type) const { return atoms_[kCarbon][k
 double pv_masses::getNitrogenMass(MASS_TYPE type) const { return atoms_[kNitrogen][kindIndex(type)]; }
 double pv_masses::getOxygenMass(MASS_TYPE type) const { return atoms_[kOxygen][kindIndex(type)]; }
 
-void pv_masses::setHydrogenMass(double mono, double average) { setAtom(kHydrogen, kAtomLines[0], mono, average); }
-void pv_masses::setCarbonMass(double mono, double average) { setAtom(kCarbon, kAtomLines[1], mono, average); }
-void pv_masses::setNitrogenMass(double mono, double average) { setAtom(kNitrogen, kAtomLines[2], mono, average); }
-void pv_masses::setOxygenMass(double mono, double average) { setAtom(kOxygen, kAtomLines[3], mono, average); }
+bool pv_masses::setHydrogenMass(double mono, double average) { return setAtomMass(kHydrogen, mono, average); }
+bool pv_masses::setCarbonMass(double mono, double average) { return setAtomMass(kCarbon, mono, average); }
+bool pv_masses::setNitrogenMass(double mono, double average) { return setAtomMass(kNitrogen, mono, average); }
+bool pv_masses::setOxygenMass(double mono, double average) { return setAtomMass(kOxygen, mono, average); }
 
 double pv_masses::getElectronMass() const { return *electron_; }
 
-void pv_masses::setElectronMass(double mass) {
+void pv_masses::setElectronLine(double mass) {
   *electron_ = mass;
   setLine("ELECTRON", mass, mass);
+}
+
+// The reader takes a line holding "0.00549" before a comma or a blank as the electron mass
+// 0.000549 (a file ten times the mass): a mass written so is refused.
+bool pv_masses::setElectronMass(double mass) {
+  double held = 0.0;
+  if (!heldMass(mass, held)) return false;
+  const std::string text = massText(held);
+  const std::string trap = "0.00549";
+  if (text.size() >= trap.size() && text.compare(text.size() - trap.size(), trap.size(), trap) == 0) return false;
+  setElectronLine(held);
+  return true;
 }
 
 std::string pv_masses::getFileName() const { return fileName_; }

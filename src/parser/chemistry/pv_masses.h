@@ -80,7 +80,10 @@ class pv_masses : public pv_errors {
   double getResidueMass(MASS_TYPE type, char letter) const;
   double getFragResidueMass(MASS_TYPE type, char letter) const;
   bool isResidueModified(char letter) const;
-  void setResidueMasses(char letter, double mono, double average);
+  // The mass setters take only what a read of their line gives back (0 to 300; the electron
+  // line not ending in "0.00549", which the reader takes for ten times the mass) and hold the
+  // masses with the nine decimals of the line; false and nothing changed otherwise.
+  bool setResidueMasses(char letter, double mono, double average);
   // For each letter of `residues`: residue += delta, fragment = residue - loss, flagged.
   void setResidueModification(double deltaMono, double deltaAverage, double lossMono, double lossAverage,
                               const char* residues);
@@ -99,12 +102,12 @@ class pv_masses : public pv_errors {
   double getCarbonMass(MASS_TYPE type) const;
   double getNitrogenMass(MASS_TYPE type) const;
   double getOxygenMass(MASS_TYPE type) const;
-  void setHydrogenMass(double mono, double average);
-  void setCarbonMass(double mono, double average);
-  void setNitrogenMass(double mono, double average);
-  void setOxygenMass(double mono, double average);
+  bool setHydrogenMass(double mono, double average);
+  bool setCarbonMass(double mono, double average);
+  bool setNitrogenMass(double mono, double average);
+  bool setOxygenMass(double mono, double average);
   double getElectronMass() const;
-  void setElectronMass(double mass);
+  bool setElectronMass(double mass);
 
   std::string getFileName() const;
   void setFileName(const char* name);
@@ -120,6 +123,10 @@ class pv_masses : public pv_errors {
 
   void useInternalStorage();
   void setAtom(atom which, const char* lineName, double mono, double average);
+  bool setAtomMass(atom which, double mono, double average);
+  void setResidueLine(int at, double mono, double average);
+  void setElectronLine(double mass);
+  static bool heldMass(double value, double& held);
   void setLine(const char* name, double mono, double average);
   bool readLine(const char* line);
   bool getTwoMasses(const char* text, const char* line, double& first, double& second, double lower, double upper);

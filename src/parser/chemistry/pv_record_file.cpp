@@ -8,19 +8,14 @@
 #include "core/pv_open_config_file.h"
 
 namespace halvorn {
-namespace {
 
-void writeRecord(FILE* file, const pv_customproperty& record) {
+std::string recordText(const pv_customproperty& record) {
+  std::string text;
   for (int i = 0; i < record.getNumberOfProperties(); ++i) {
-    std::fputs(record.getPropertyName(i).c_str(), file);
-    std::fputs(record.getDelimiterByNumber(i).c_str(), file);
-    std::fputs(record.getPropValStringByNumber(i).c_str(), file);
-    std::fputc('\n', file);
+    text += record.getPropertyName(i) + record.getDelimiterByNumber(i) + record.getPropValStringByNumber(i) + '\n';
   }
-  std::fputs("*\n", file);
+  return text + "*\n";
 }
-
-}  // namespace
 
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
   if (index >= blocks.size()) return;
@@ -39,7 +34,7 @@ bool saveRecordFile(const std::string& fileName, const std::vector<std::string>&
   const std::size_t positions = std::max(blocks.size(), records.size());
   for (std::size_t i = 0; i < positions; ++i) {
     if (i < blocks.size() && !blocks[i].empty()) std::fputs(blocks[i].c_str(), file);
-    if (i < records.size()) writeRecord(file, *records[i]);
+    if (i < records.size()) std::fputs(recordText(*records[i]).c_str(), file);
   }
   const bool writeFailed = errs.anyIoErrors(file);
   const bool closeFailed = std::fclose(file) != 0;

@@ -18,6 +18,10 @@ class pv_errs;
 // block before it; then removes it. Nothing happens when the block does not exist.
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
 
+// A record as a save writes it: its properties (name, delimiter, value and a line feed each)
+// and "*" with a line feed.
+std::string recordText(const pv_customproperty& record);
+
 // Writes `fileName` through openConfigFile (a temporary file renamed over the old one): for
 // each position, comment block i when it exists and is not empty, then record i's properties
 // (name, delimiter, value and a line feed each) and "*" with a line feed. Records 256 when

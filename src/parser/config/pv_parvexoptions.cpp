@@ -22,6 +22,7 @@ constexpr int32_t kDefaultUnixDirPerm = 0777;
 constexpr std::size_t kValueLength = 255;        // string values
 constexpr std::size_t kLongValueLength = 999;    // proxy settings and the server message
 constexpr std::size_t kMediumValueLength = 499;  // ICAT filter and taxonomy browser address
+constexpr std::size_t kLineLength = pv_section_source::lineCapacity - 1;  // longest line the reader takes whole
 
 const char* skipSet(const char* text, const char* set) {
   while (*text != '\0' && std::strchr(set, *text) != nullptr) ++text;
@@ -467,22 +468,7 @@ void pv_parvexoptions::readKey(const KeyRow& row, const char* line, pv_section_s
     case R::SortOrder:
     case R::IcatFilter:
     case R::Address: {
-      std::string value;
-      if (row.rule == R::Token) {
-        pv_line_scanner scanner(line);
-        scanner.readWord(value, std::string::npos);
-        if (!scanner.readWord(value, row.maximum)) value.clear();
-      } else if (row.rule == R::Rest || row.rule == R::SortOrder) {
-        value = valueUpTo(after, "", row.maximum);
-      } else if (row.rule == R::Word || row.rule == R::IcatFilter) {
-        value = valueUpTo(after, " \t:", row.maximum);
-      } else if (row.rule == R::Address) {
-        value = valueUpTo(after, " \t", row.maximum);
-      } else {
-        value = pv_section_source::readToEndOfLine(after, static_cast<int>(row.maximum));
-      }
-      if (row.rule == R::SortOrder && value != "scoredown" && value != "queryup" && value != "intdown")
-        value = "scoredown";
+      std::string value = stringValue(row, line, after);
       if (value.empty() && row.rule == R::IcatFilter) {
         in.errs().setError(1568);
         value = row.text;
@@ -497,6 +483,29 @@ void pv_parvexoptions::readKey(const KeyRow& row, const char* line, pv_section_s
     default:
       readSpecialKey(row, line, after, in);
   }
+}
+
+// The value of a string key's line as its reading rule takes it (before an empty value of a
+// required key is replaced).
+std::string pv_parvexoptions::stringValue(const KeyRow& row, const char* line, const char* after) {
+  using R = KeyRow::Rule;
+  std::string value;
+  if (row.rule == R::Token) {
+    pv_line_scanner scanner(line);
+    scanner.readWord(value, std::string::npos);
+    if (!scanner.readWord(value, row.maximum)) value.clear();
+  } else if (row.rule == R::Rest || row.rule == R::SortOrder) {
+    value = valueUpTo(after, "", row.maximum);
+  } else if (row.rule == R::Word || row.rule == R::IcatFilter) {
+    value = valueUpTo(after, " \t:", row.maximum);
+  } else if (row.rule == R::Address) {
+    value = valueUpTo(after, " \t", row.maximum);
+  } else {
+    value = pv_section_source::readToEndOfLine(after, static_cast<int>(row.maximum));
+  }
+  if (row.rule == R::SortOrder && value != "scoredown" && value != "queryup" && value != "intdown")
+    value = "scoredown";
+  return value;
 }
 
 void pv_parvexoptions::readSpecialKey(const KeyRow& row, const char* line, const char* after, pv_section_source& in) {
@@ -694,26 +703,69 @@ bool pv_parvexoptions::setIntKey(int32_t C::*member, const char* key, int32_t va
   return true;
 }
 
+// The number the reader takes from `text`, the value a setter writes: in single precision
+// where the key is read so. False when the reader would not keep it.
+bool pv_parvexoptions::numberReadBack(const char* key, const std::string& text, double& value) {
+  const KeyRow* row = rowOf(key);
+  const bool single = row != nullptr && row->single;
+  return readNumber(text.c_str(), single, value) && readsBack(key, value);
+}
+
+// The member holds what the line holds, as the reader will take it: a value beyond the
+// precision in which the key is read is held as the reader gives it back.
 bool pv_parvexoptions::setInt64Key(int64_t C::*member, const char* key, int64_t value) {
-  if (!readsBack(key, static_cast<double>(value))) return false;
-  this->*member = value;
-  setPropValInt64ByName(key, value, false);
+  const std::string text = std::to_string(value);
+  double read = 0;
+  if (!numberReadBack(key, text, read) || !(std::fabs(read) < 9.2e18)) return false;
+  this->*member = static_cast<int64_t>(read);
+  setPropValStringByName(key, text.c_str(), false);
   keepValueReadable(key);
   return true;
 }
 
 bool pv_parvexoptions::setDoubleKey(double C::*member, const char* key, double value) {
-  if (!readsBack(key, value)) return false;
-  this->*member = value;
-  setPropValFloatByName(key, value, false);
+  if (!std::isfinite(value)) return false;
+  const std::string text = formatFixed(value, 7);
+  double read = 0;
+  if (!numberReadBack(key, text, read)) return false;
+  this->*member = read;
+  setPropValStringByName(key, text.c_str(), false);
   keepValueReadable(key);
   return true;
 }
 
-void pv_parvexoptions::setStringKey(std::string C::*member, const char* key, const char* value) {
-  this->*member = value == nullptr ? std::string() : std::string(value);
-  setPropValStringByName(key, (this->*member).c_str(), false);
+// Whether a line of `key` holding `value` fits the reader's line and reads back as `value`.
+bool pv_parvexoptions::textReadsBack(const char* key, const std::string& value) {
+  std::string line = std::string(key) + " " + value;
+  if (line.size() > kLineLength || value.find_first_of("\r\n") != std::string::npos) return false;
+  const KeyRow* row = rowOf(key);
+  if (row == nullptr) return true;
+  // The reader drops the blanks at the end of a line.
+  const std::size_t last = line.find_last_not_of(" \t");
+  line.erase(last + 1);
+  if (!std::holds_alternative<std::string C::*>(row->member)) return true;
+  const std::string read = stringValue(*row, line.c_str(), line.c_str() + std::strlen(key));
+  return read == value && !(value.empty() && (row->required || row->rule == KeyRow::Rule::IcatFilter));
+}
+
+// A text the reader would take otherwise (cut at a blank, a colon or its length, stripped of
+// blanks or quotes, replaced by the default or by another order) is refused.
+bool pv_parvexoptions::setStringKey(std::string C::*member, const char* key, const char* value) {
+  const std::string text = value == nullptr ? std::string() : std::string(value);
+  if (!textReadsBack(key, text)) return false;
+  this->*member = text;
+  setPropValStringByName(key, text.c_str(), false);
   keepValueReadable(key);
+  // The reader drops the blanks at the end of a line: an empty value is written as the key
+  // alone, as a read of the line would keep it.
+  if (text.empty()) {
+    for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+      if (getPropertyName(i) != key) continue;
+      setDelimiterByNumber(i, "");
+      break;
+    }
+  }
+  return true;
 }
 
 bool pv_parvexoptions::isSaveLastQueryAsc() const { return saveLastQueryAsc_; }
@@ -725,72 +777,72 @@ void pv_parvexoptions::setSaveEveryLastQueryAsc(bool value) {
   setBoolKey(&pv_parvexoptions::saveEveryLastQueryAsc_, "SaveEveryLastQueryAsc", value);
 }
 std::string pv_parvexoptions::getLastQueryAscFile() const { return lastQueryAscFile_; }
-void pv_parvexoptions::setLastQueryAscFile(const char* value) {
-  setStringKey(&pv_parvexoptions::lastQueryAscFile_, "LastQueryAscFile", value);
+bool pv_parvexoptions::setLastQueryAscFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::lastQueryAscFile_, "LastQueryAscFile", value);
 }
 std::string pv_parvexoptions::getErrorLogFile() const { return errorLogFile_; }
-void pv_parvexoptions::setErrorLogFile(const char* value) {
-  setStringKey(&pv_parvexoptions::errorLogFile_, "ErrorLogFile", value);
+bool pv_parvexoptions::setErrorLogFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::errorLogFile_, "ErrorLogFile", value);
 }
 std::string pv_parvexoptions::getSearchLogFile() const { return searchLogFile_; }
-void pv_parvexoptions::setSearchLogFile(const char* value) {
-  setStringKey(&pv_parvexoptions::searchLogFile_, "SearchLogFile", value);
+bool pv_parvexoptions::setSearchLogFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::searchLogFile_, "SearchLogFile", value);
 }
 std::string pv_parvexoptions::getMonitorLogFile() const { return monitorLogFile_; }
-void pv_parvexoptions::setMonitorLogFile(const char* value) {
-  setStringKey(&pv_parvexoptions::monitorLogFile_, "MonitorLogFile", value);
+bool pv_parvexoptions::setMonitorLogFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::monitorLogFile_, "MonitorLogFile", value);
 }
 std::string pv_parvexoptions::getInterFileBasePath() const { return interFileBasePath_; }
-void pv_parvexoptions::setInterFileBasePath(const char* value) {
-  setStringKey(&pv_parvexoptions::interFileBasePath_, "InterFileBasePath", value);
+bool pv_parvexoptions::setInterFileBasePath(const char* value) {
+  return setStringKey(&pv_parvexoptions::interFileBasePath_, "InterFileBasePath", value);
 }
 std::string pv_parvexoptions::getInterFileRelPath() const { return interFileRelPath_; }
-void pv_parvexoptions::setInterFileRelPath(const char* value) {
-  setStringKey(&pv_parvexoptions::interFileRelPath_, "InterFileRelPath", value);
+bool pv_parvexoptions::setInterFileRelPath(const char* value) {
+  return setStringKey(&pv_parvexoptions::interFileRelPath_, "InterFileRelPath", value);
 }
 std::string pv_parvexoptions::getParvexCmdLine() const { return parvexCmdLine_; }
-void pv_parvexoptions::setParvexCmdLine(const char* value) {
-  setStringKey(&pv_parvexoptions::parvexCmdLine_, "ParvexCmdLine", value);
+bool pv_parvexoptions::setParvexCmdLine(const char* value) {
+  return setStringKey(&pv_parvexoptions::parvexCmdLine_, "ParvexCmdLine", value);
 }
 std::string pv_parvexoptions::getTestDirectory() const { return testDirectory_; }
-void pv_parvexoptions::setTestDirectory(const char* value) {
-  setStringKey(&pv_parvexoptions::testDirectory_, "TestDirectory", value);
+bool pv_parvexoptions::setTestDirectory(const char* value) {
+  return setStringKey(&pv_parvexoptions::testDirectory_, "TestDirectory", value);
 }
 std::string pv_parvexoptions::getParvexControlFile() const { return parvexControlFile_; }
-void pv_parvexoptions::setParvexControlFile(const char* value) {
-  setStringKey(&pv_parvexoptions::parvexControlFile_, "ParvexControlFile", value);
+bool pv_parvexoptions::setParvexControlFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::parvexControlFile_, "ParvexControlFile", value);
 }
 std::string pv_parvexoptions::getParvexNodeCtrlFile() const { return parvexNodeControlFile_; }
-void pv_parvexoptions::setParvexNodeCtrlFile(const char* value) {
-  setStringKey(&pv_parvexoptions::parvexNodeControlFile_, "ParvexNodeControlFile", value);
+bool pv_parvexoptions::setParvexNodeCtrlFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::parvexNodeControlFile_, "ParvexNodeControlFile", value);
 }
 std::string pv_parvexoptions::getParvexJobIdFile() const { return parvexJobIdFile_; }
-void pv_parvexoptions::setParvexJobIdFile(const char* value) {
-  setStringKey(&pv_parvexoptions::parvexJobIdFile_, "ParvexJobIdFile", value);
+bool pv_parvexoptions::setParvexJobIdFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::parvexJobIdFile_, "ParvexJobIdFile", value);
 }
 std::string pv_parvexoptions::getGetSeqJobIdFile() const { return getSeqJobIdFile_; }
-void pv_parvexoptions::setGetSeqJobIdFile(const char* value) {
-  setStringKey(&pv_parvexoptions::getSeqJobIdFile_, "GetSeqJobIdFile", value);
+bool pv_parvexoptions::setGetSeqJobIdFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::getSeqJobIdFile_, "GetSeqJobIdFile", value);
 }
 int32_t pv_parvexoptions::getUniqueJobStartNumber() const { return uniqueJobStartNumber_; }
 bool pv_parvexoptions::setUniqueJobStartNumber(int32_t value) {
   return setIntKey(&pv_parvexoptions::uniqueJobStartNumber_, "UniqueJobStartNumber", value);
 }
 std::string pv_parvexoptions::getResultsPerlScript() const { return resultsPerlScript_; }
-void pv_parvexoptions::setResultsPerlScript(const char* value) {
-  setStringKey(&pv_parvexoptions::resultsPerlScript_, "ResultsPerlScript", value);
+bool pv_parvexoptions::setResultsPerlScript(const char* value) {
+  return setStringKey(&pv_parvexoptions::resultsPerlScript_, "ResultsPerlScript", value);
 }
 std::string pv_parvexoptions::getNoResultsScript() const { return noResultsScript_; }
-void pv_parvexoptions::setNoResultsScript(const char* value) {
-  setStringKey(&pv_parvexoptions::noResultsScript_, "NoResultsScript", value);
+bool pv_parvexoptions::setNoResultsScript(const char* value) {
+  return setStringKey(&pv_parvexoptions::noResultsScript_, "NoResultsScript", value);
 }
 std::string pv_parvexoptions::getResultsFullURL() const { return resultsFullURL_; }
-void pv_parvexoptions::setResultsFullURL(const char* value) {
-  setStringKey(&pv_parvexoptions::resultsFullURL_, "ResultsFullURL", value);
+bool pv_parvexoptions::setResultsFullURL(const char* value) {
+  return setStringKey(&pv_parvexoptions::resultsFullURL_, "ResultsFullURL", value);
 }
 std::string pv_parvexoptions::getLogoImageFile() const { return logoImageFile_; }
-void pv_parvexoptions::setLogoImageFile(const char* value) {
-  setStringKey(&pv_parvexoptions::logoImageFile_, "LogoImageFile", value);
+bool pv_parvexoptions::setLogoImageFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::logoImageFile_, "LogoImageFile", value);
 }
 int32_t pv_parvexoptions::getMassDecimalPlaces() const { return massDecimalPlaces_; }
 void pv_parvexoptions::setMassDecimalPlaces(int32_t value) {
@@ -817,28 +869,28 @@ bool pv_parvexoptions::setMailTransport(int32_t value) {
   return setIntKey(&pv_parvexoptions::mailTransport_, "MailTransport", value);
 }
 std::string pv_parvexoptions::getEmailService() const { return emailService_; }
-void pv_parvexoptions::setEmailService(const char* value) {
-  setStringKey(&pv_parvexoptions::emailService_, "EmailService", value);
+bool pv_parvexoptions::setEmailService(const char* value) {
+  return setStringKey(&pv_parvexoptions::emailService_, "EmailService", value);
 }
 std::string pv_parvexoptions::getEmailPassword() const { return emailPassword_; }
-void pv_parvexoptions::setEmailPassword(const char* value) {
-  setStringKey(&pv_parvexoptions::emailPassword_, "EmailPassword", value);
+bool pv_parvexoptions::setEmailPassword(const char* value) {
+  return setStringKey(&pv_parvexoptions::emailPassword_, "EmailPassword", value);
 }
 std::string pv_parvexoptions::getEmailProfile() const { return emailProfile_; }
-void pv_parvexoptions::setEmailProfile(const char* value) {
-  setStringKey(&pv_parvexoptions::emailProfile_, "EmailProfile", value);
+bool pv_parvexoptions::setEmailProfile(const char* value) {
+  return setStringKey(&pv_parvexoptions::emailProfile_, "EmailProfile", value);
 }
 std::string pv_parvexoptions::getSendmailPath() const { return sendmailPath_; }
-void pv_parvexoptions::setSendmailPath(const char* value) {
-  setStringKey(&pv_parvexoptions::sendmailPath_, "sendmailPath", value);
+bool pv_parvexoptions::setSendmailPath(const char* value) {
+  return setStringKey(&pv_parvexoptions::sendmailPath_, "sendmailPath", value);
 }
 std::string pv_parvexoptions::getEmailFromUser() const { return emailFromUser_; }
-void pv_parvexoptions::setEmailFromUser(const char* value) {
-  setStringKey(&pv_parvexoptions::emailFromUser_, "EmailFromUser", value);
+bool pv_parvexoptions::setEmailFromUser(const char* value) {
+  return setStringKey(&pv_parvexoptions::emailFromUser_, "EmailFromUser", value);
 }
 std::string pv_parvexoptions::getEmailFromTextName() const { return emailFromTextName_; }
-void pv_parvexoptions::setEmailFromTextName(const char* value) {
-  setStringKey(&pv_parvexoptions::emailFromTextName_, "EmailFromTextName", value);
+bool pv_parvexoptions::setEmailFromTextName(const char* value) {
+  return setStringKey(&pv_parvexoptions::emailFromTextName_, "EmailFromTextName", value);
 }
 int32_t pv_parvexoptions::getEmailTimeOutPeriod() const { return emailTimeOutPeriod_; }
 bool pv_parvexoptions::setEmailTimeOutPeriod(int32_t value) {
@@ -849,24 +901,24 @@ bool pv_parvexoptions::setMonitorEmailCheckFreq(int32_t value) {
   return setIntKey(&pv_parvexoptions::monitorEmailCheckFreq_, "MonitorEmailCheckFreq", value);
 }
 std::string pv_parvexoptions::getMailTempFile() const { return mailTempFile_; }
-void pv_parvexoptions::setMailTempFile(const char* value) {
-  setStringKey(&pv_parvexoptions::mailTempFile_, "MailTempFile", value);
+bool pv_parvexoptions::setMailTempFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::mailTempFile_, "MailTempFile", value);
 }
 std::string pv_parvexoptions::getErrMessageEmailTo() const { return errMessageEmailTo_; }
-void pv_parvexoptions::setErrMessageEmailTo(const char* value) {
-  setStringKey(&pv_parvexoptions::errMessageEmailTo_, "ErrMessageEmailTo", value);
+bool pv_parvexoptions::setErrMessageEmailTo(const char* value) {
+  return setStringKey(&pv_parvexoptions::errMessageEmailTo_, "ErrMessageEmailTo", value);
 }
 int32_t pv_parvexoptions::getMonitorTestTimeout() const { return monitorTestTimeout_; }
 bool pv_parvexoptions::setMonitorTestTimeout(int32_t value) {
   return setIntKey(&pv_parvexoptions::monitorTestTimeout_, "MonitorTestTimeout", value);
 }
 std::string pv_parvexoptions::getNTMonitorGroup() const { return ntMonitorGroup_; }
-void pv_parvexoptions::setNTMonitorGroup(const char* value) {
-  setStringKey(&pv_parvexoptions::ntMonitorGroup_, "NTMonitorGroup", value);
+bool pv_parvexoptions::setNTMonitorGroup(const char* value) {
+  return setStringKey(&pv_parvexoptions::ntMonitorGroup_, "NTMonitorGroup", value);
 }
 std::string pv_parvexoptions::getNTIUserGroup() const { return ntIUserGroup_; }
-void pv_parvexoptions::setNTIUserGroup(const char* value) {
-  setStringKey(&pv_parvexoptions::ntIUserGroup_, "NTIUserGroup", value);
+bool pv_parvexoptions::setNTIUserGroup(const char* value) {
+  return setStringKey(&pv_parvexoptions::ntIUserGroup_, "NTIUserGroup", value);
 }
 int32_t pv_parvexoptions::getUnixWebUserGroup() const { return unixWebUserGroup_; }
 void pv_parvexoptions::setUnixWebUserGroup(int32_t value) {
@@ -881,8 +933,8 @@ bool pv_parvexoptions::setSeparateLockMem(int32_t value) {
   return setIntKey(&pv_parvexoptions::separateLockMem_, "SeparateLockMem", value);
 }
 std::string pv_parvexoptions::getFormVersion() const { return formVersion_; }
-void pv_parvexoptions::setFormVersion(const char* value) {
-  setStringKey(&pv_parvexoptions::formVersion_, "FormVersion", value);
+bool pv_parvexoptions::setFormVersion(const char* value) {
+  return setStringKey(&pv_parvexoptions::formVersion_, "FormVersion", value);
 }
 int32_t pv_parvexoptions::getMaxSequenceLen() const { return maxSequenceLen_; }
 bool pv_parvexoptions::setMaxSequenceLen(int32_t value) {
@@ -911,16 +963,16 @@ bool pv_parvexoptions::setMaxNumPeptides(int32_t value) {
 int64_t pv_parvexoptions::getVmemory() const { return vmemory_; }
 bool pv_parvexoptions::setVmemory(int64_t value) { return setInt64Key(&pv_parvexoptions::vmemory_, "Vmemory", value); }
 std::string pv_parvexoptions::getProxyServer() const { return proxyServer_; }
-void pv_parvexoptions::setProxyServer(const char* value) {
-  setStringKey(&pv_parvexoptions::proxyServer_, "proxy_server", value);
+bool pv_parvexoptions::setProxyServer(const char* value) {
+  return setStringKey(&pv_parvexoptions::proxyServer_, "proxy_server", value);
 }
 std::string pv_parvexoptions::getProxyUsername() const { return proxyUsername_; }
-void pv_parvexoptions::setProxyUsername(const char* value) {
-  setStringKey(&pv_parvexoptions::proxyUsername_, "proxy_username", value);
+bool pv_parvexoptions::setProxyUsername(const char* value) {
+  return setStringKey(&pv_parvexoptions::proxyUsername_, "proxy_username", value);
 }
 std::string pv_parvexoptions::getProxyPassword() const { return proxyPassword_; }
-void pv_parvexoptions::setProxyPassword(const char* value) {
-  setStringKey(&pv_parvexoptions::proxyPassword_, "proxy_password", value);
+bool pv_parvexoptions::setProxyPassword(const char* value) {
+  return setStringKey(&pv_parvexoptions::proxyPassword_, "proxy_password", value);
 }
 int32_t pv_parvexoptions::getMinPepLenInPepSummary() const { return minPepLenInPepSummary_; }
 bool pv_parvexoptions::setMinPepLenInPepSummary(int32_t value) {
@@ -951,8 +1003,8 @@ bool pv_parvexoptions::setIgnoreIonsScoreBelow(double value) {
   return setDoubleKey(&pv_parvexoptions::ignoreIonsScoreBelow_, "IgnoreIonsScoreBelow", value);
 }
 std::string pv_parvexoptions::getMonitorPidFile() const { return monitorPidFile_; }
-void pv_parvexoptions::setMonitorPidFile(const char* value) {
-  setStringKey(&pv_parvexoptions::monitorPidFile_, "MonitorPidFile", value);
+bool pv_parvexoptions::setMonitorPidFile(const char* value) {
+  return setStringKey(&pv_parvexoptions::monitorPidFile_, "MonitorPidFile", value);
 }
 bool pv_parvexoptions::isStoreModPermutations() const { return storeModPermutations_; }
 void pv_parvexoptions::setStoreModPermutations(bool value) {
@@ -963,8 +1015,8 @@ bool pv_parvexoptions::setProteinsInResultsFile(int32_t value) {
   return setIntKey(&pv_parvexoptions::proteinsInResultsFile_, "ProteinsInResultsFile", value);
 }
 std::string pv_parvexoptions::getParvexMessage() const { return parvexMessage_; }
-void pv_parvexoptions::setParvexMessage(const char* value) {
-  setStringKey(&pv_parvexoptions::parvexMessage_, "ParvexMessage", value);
+bool pv_parvexoptions::setParvexMessage(const char* value) {
+  return setStringKey(&pv_parvexoptions::parvexMessage_, "ParvexMessage", value);
 }
 int32_t pv_parvexoptions::getSplitNumberOfQueries() const { return splitNumberOfQueries_; }
 bool pv_parvexoptions::setSplitNumberOfQueries(int32_t value) {
@@ -991,20 +1043,20 @@ bool pv_parvexoptions::setFeatureTableMinScore(double value) {
   return setDoubleKey(&pv_parvexoptions::featureTableMinScore_, "FeatureTableMinScore", value);
 }
 std::string pv_parvexoptions::getICATLight() const { return icatLight_; }
-void pv_parvexoptions::setICATLight(const char* value) {
-  setStringKey(&pv_parvexoptions::icatLight_, "ICATLight", value);
+bool pv_parvexoptions::setICATLight(const char* value) {
+  return setStringKey(&pv_parvexoptions::icatLight_, "ICATLight", value);
 }
 std::string pv_parvexoptions::getICATHeavy() const { return icatHeavy_; }
-void pv_parvexoptions::setICATHeavy(const char* value) {
-  setStringKey(&pv_parvexoptions::icatHeavy_, "ICATHeavy", value);
+bool pv_parvexoptions::setICATHeavy(const char* value) {
+  return setStringKey(&pv_parvexoptions::icatHeavy_, "ICATHeavy", value);
 }
 std::string pv_parvexoptions::getICATFilter() const { return icatFilter_; }
-void pv_parvexoptions::setICATFilter(const char* value) {
-  setStringKey(&pv_parvexoptions::icatFilter_, "ICATFilter", value);
+bool pv_parvexoptions::setICATFilter(const char* value) {
+  return setStringKey(&pv_parvexoptions::icatFilter_, "ICATFilter", value);
 }
 std::string pv_parvexoptions::getICATQuantitationMethod() const { return icatQuantitationMethod_; }
-void pv_parvexoptions::setICATQuantitationMethod(const char* value) {
-  setStringKey(&pv_parvexoptions::icatQuantitationMethod_, "ICATQuantitationMethod", value);
+bool pv_parvexoptions::setICATQuantitationMethod(const char* value) {
+  return setStringKey(&pv_parvexoptions::icatQuantitationMethod_, "ICATQuantitationMethod", value);
 }
 int32_t pv_parvexoptions::getMinPeakIteration() const { return minPeakIteration_; }
 bool pv_parvexoptions::setMinPeakIteration(int32_t value) {
@@ -1019,8 +1071,8 @@ void pv_parvexoptions::setAutoSelectCharge(bool value) {
   setBoolKey(&pv_parvexoptions::autoSelectCharge_, "AutoSelectCharge", value);
 }
 std::string pv_parvexoptions::getTaxBrowserUrl() const { return taxBrowserURL_; }
-void pv_parvexoptions::setTaxBrowserUrl(const std::string& value) {
-  setStringKey(&pv_parvexoptions::taxBrowserURL_, "TaxBrowserURL", value.c_str());
+bool pv_parvexoptions::setTaxBrowserUrl(const std::string& value) {
+  return setStringKey(&pv_parvexoptions::taxBrowserURL_, "TaxBrowserURL", value.c_str());
 }
 int32_t pv_parvexoptions::getMinPepLenInSearch() const { return minPepLenInSearch_; }
 void pv_parvexoptions::setMinPepLenInSearch(int32_t value) {
@@ -1035,12 +1087,12 @@ void pv_parvexoptions::setIteratePMFIntensities(bool value) {
   setBoolKey(&pv_parvexoptions::iteratePMFIntensities_, "IteratePMFIntensities", value);
 }
 std::string pv_parvexoptions::getResultsFileFormatVersion() const { return resultsFileFormatVersion_; }
-void pv_parvexoptions::setResultsFileFormatVersion(const char* value) {
-  setStringKey(&pv_parvexoptions::resultsFileFormatVersion_, "ResultsFileFormatVersion", value);
+bool pv_parvexoptions::setResultsFileFormatVersion(const char* value) {
+  return setStringKey(&pv_parvexoptions::resultsFileFormatVersion_, "ResultsFileFormatVersion", value);
 }
 std::string pv_parvexoptions::getSortUnassigned() const { return sortUnassigned_; }
-void pv_parvexoptions::setSortUnassigned(const std::string& value) {
-  setStringKey(&pv_parvexoptions::sortUnassigned_, "SortUnassigned", value.c_str());
+bool pv_parvexoptions::setSortUnassigned(const std::string& value) {
+  return setStringKey(&pv_parvexoptions::sortUnassigned_, "SortUnassigned", value.c_str());
 }
 int32_t pv_parvexoptions::getSelectSwitch() const { return selectSwitch_; }
 void pv_parvexoptions::setSelectSwitch(int32_t value) {
@@ -1063,18 +1115,37 @@ void pv_parvexoptions::clearReportNumberChoices() {
   delProp("ReportNumberChoices");
 }
 
-void pv_parvexoptions::appendReportNumberChoice(int choice) {
+// The reader replaces a choice below 1 other than -1 ("Auto") by 10: such a choice is refused.
+bool pv_parvexoptions::appendReportNumberChoice(int choice) {
+  if (choice < 1 && choice != -1) return false;
   reportNumberChoices_.push_back(choice);
-  writeReportNumberChoices();
+  if (textReadsBack("ReportNumberChoices", reportNumberChoicesText())) {
+    writeReportNumberChoices();
+    return true;
+  }
+  reportNumberChoices_.pop_back();
+  return false;
 }
 
-void pv_parvexoptions::writeReportNumberChoices() {
+std::string pv_parvexoptions::reportNumberChoicesText() const {
   std::string value;
   for (std::size_t i = 0; i < reportNumberChoices_.size(); ++i) {
     if (i > 0) value += ',';
     value += reportNumberChoices_[i] == -1 ? std::string("Auto") : std::to_string(reportNumberChoices_[i]);
   }
-  setPropValStringByName("ReportNumberChoices", value.c_str(), false);
+  return value;
+}
+
+// The reader adds up the choices of every line of the key: the whole list goes into the last
+// line, and the others are removed.
+void pv_parvexoptions::writeReportNumberChoices() {
+  bool last = true;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (getPropertyName(i) != "ReportNumberChoices") continue;
+    if (!last) delPropByNumber(i);
+    last = false;
+  }
+  setPropValStringByName("ReportNumberChoices", reportNumberChoicesText().c_str(), false);
 }
 
 unsigned int pv_parvexoptions::getNumberOfIgnoreDupeAccessions() const {
@@ -1095,18 +1166,32 @@ void pv_parvexoptions::clearIgnoreDupeAccessions() {
   delProp("IgnoreDupeAccessions");
 }
 
-void pv_parvexoptions::appendIgnoreDupeAccession(const std::string& accession) {
+// The reader cuts the line at blanks, commas and tabs and passes over colons before the first
+// entry: an accession that holds one of these, begins with a colon or is empty is refused, as
+// is one that would make the line longer than the reader takes.
+bool pv_parvexoptions::appendIgnoreDupeAccession(const std::string& accession) {
+  if (accession.empty() || accession[0] == ':' || accession.find_first_of(" ,\t\r\n") != std::string::npos)
+    return false;
   ignoreDupeAccessions_.push_back(accession);
-  writeIgnoreDupeAccessions();
+  if (textReadsBack("IgnoreDupeAccessions", ignoreDupeAccessionsText())) {
+    writeIgnoreDupeAccessions();
+    return true;
+  }
+  ignoreDupeAccessions_.pop_back();
+  return false;
 }
 
-void pv_parvexoptions::writeIgnoreDupeAccessions() {
+std::string pv_parvexoptions::ignoreDupeAccessionsText() const {
   std::string value;
   for (std::size_t i = 0; i < ignoreDupeAccessions_.size(); ++i) {
     if (i > 0) value += ',';
     value += ignoreDupeAccessions_[i];
   }
-  setPropValStringByName("IgnoreDupeAccessions", value.c_str(), false);
+  return value;
+}
+
+void pv_parvexoptions::writeIgnoreDupeAccessions() {
+  setPropValStringByName("IgnoreDupeAccessions", ignoreDupeAccessionsText().c_str(), false);
 }
 
 int pv_parvexoptions::getReviewColWidth(PV_REVIEW_COL column) const {
@@ -1114,10 +1199,13 @@ int pv_parvexoptions::getReviewColWidth(PV_REVIEW_COL column) const {
   return reviewColWidths_[static_cast<std::size_t>(column)];
 }
 
-void pv_parvexoptions::setReviewColWidth(PV_REVIEW_COL column, int width) {
-  if (column < PV_REVIEW_COL_FIRST || column > PV_REVIEW_COL_LAST) return;
+// The reader keeps a width from 2 to 300 and gives the column its default otherwise: a width
+// outside that range is refused.
+bool pv_parvexoptions::setReviewColWidth(PV_REVIEW_COL column, int width) {
+  if (column < PV_REVIEW_COL_FIRST || column > PV_REVIEW_COL_LAST || width < 2 || width > 300) return false;
   reviewColWidths_[static_cast<std::size_t>(column)] = width;
   writeReviewColWidths();
+  return true;
 }
 
 void pv_parvexoptions::writeReviewColWidths() {
@@ -1139,20 +1227,29 @@ double pv_parvexoptions::getShowSubsets() const { return showSubsets_; }
 
 bool pv_parvexoptions::isShowSubsets() const { return showSubsets_ > 0; }
 
-void pv_parvexoptions::setShowSubsets(double value) {
-  if (!(value >= 0.0 && value <= 1.0)) return;
-  setDoubleKey(&C::showSubsets_, "ShowSubsets", value);
+// The reader takes the whole number before the decimal point, and only 1 switches the subsets
+// on: so 0 and 1 are the values that read back.
+bool pv_parvexoptions::setShowSubsets(double value) {
+  if (value != 0.0 && value != 1.0) return false;
+  showSubsets_ = value;
+  setPropValFloatByName("ShowSubsets", value, false);
+  keepValueReadable("ShowSubsets");
+  return true;
 }
 
-void pv_parvexoptions::setShowSubsets(bool value) { setDoubleKey(&C::showSubsets_, "ShowSubsets", value ? 1.0 : 0.0); }
+void pv_parvexoptions::setShowSubsets(bool value) { setShowSubsets(value ? 1.0 : 0.0); }
 
 int pv_parvexoptions::getUnixDirPerm() const { return unixDirPerm_; }
 
 bool pv_parvexoptions::isUnixDirPermDefined() const { return unixDirPermDefined_; }
 
-void pv_parvexoptions::setUnixDirPerm(int permission) {
+// The reader takes the octal digits as a number that is not negative: a negative permission
+// is refused.
+bool pv_parvexoptions::setUnixDirPerm(int permission) {
+  if (permission < 0) return false;
   unixDirPerm_ = permission;
   setPropValStringByName("UnixDirPerm", formatOctal(permission).c_str(), false);
+  return true;
 }
 
 double pv_parvexoptions::getPrecursorCutOutLowerLimit() const { return precursorCutOutLower_; }
@@ -1160,7 +1257,8 @@ double pv_parvexoptions::getPrecursorCutOutLowerLimit() const { return precursor
 double pv_parvexoptions::getPrecursorCutOutUpperLimit() const { return precursorCutOutUpper_; }
 
 // The line holds both limits with two decimals; the reader keeps them only when the upper is
-// not below the lower one, so a pair it would reset to -1 and -1 is refused.
+// not below the lower one, so a pair it would reset to -1 and -1 is refused. The limits held
+// are the ones the reader takes from the line.
 bool pv_parvexoptions::setPrecursorCutOut(double lower, double upper) {
   if (!std::isfinite(lower) || !std::isfinite(upper)) return false;
   const std::string lowerText = formatFixed(lower, 2);
@@ -1171,8 +1269,8 @@ bool pv_parvexoptions::setPrecursorCutOut(double lower, double upper) {
       upperRead < lowerRead) {
     return false;
   }
-  precursorCutOutLower_ = lower;
-  precursorCutOutUpper_ = upper;
+  precursorCutOutLower_ = lowerRead;
+  precursorCutOutUpper_ = upperRead;
   setPropValStringByName("PrecursorCutOut", (lowerText + "," + upperText).c_str(), false);
   keepValueReadable("PrecursorCutOut");
   return true;

@@ -30,7 +30,10 @@ enum PV_REVIEW_COL : int32_t {
 // (the last of the key's name), given a blank before its value when it had a colon there, and a
 // value that the reader would replace (outside the key's range, or not a finite number) is
 // refused: the setter gives false and changes nothing. SelectSwitch and MudpitSwitch, written
-// by their setters, are read like any other key.
+// by their setters, are read like any other key. A number is held as the reader takes it from
+// the line written: a double with the seven decimals of the line, and CentroidWidth, Vmemory,
+// FeatureTableMinScore and the PrecursorCutOut limits in the single precision in which they
+// are read, so that a value read back is the value held.
 //
 // readSection reports invalid values to the reader's error list as 1542 (file name and whole
 // line) or 1568 (empty ICAT filter) and goes on. Getters and setters report nothing.
@@ -60,39 +63,39 @@ class pv_parvexoptions : public pv_customproperty {
   bool isSaveEveryLastQueryAsc() const;
   void setSaveEveryLastQueryAsc(bool value);
   std::string getLastQueryAscFile() const;
-  void setLastQueryAscFile(const char* value);
+  bool setLastQueryAscFile(const char* value);
   std::string getErrorLogFile() const;
-  void setErrorLogFile(const char* value);
+  bool setErrorLogFile(const char* value);
   std::string getSearchLogFile() const;
-  void setSearchLogFile(const char* value);
+  bool setSearchLogFile(const char* value);
   std::string getMonitorLogFile() const;
-  void setMonitorLogFile(const char* value);
+  bool setMonitorLogFile(const char* value);
   std::string getInterFileBasePath() const;
-  void setInterFileBasePath(const char* value);
+  bool setInterFileBasePath(const char* value);
   std::string getInterFileRelPath() const;
-  void setInterFileRelPath(const char* value);
+  bool setInterFileRelPath(const char* value);
   std::string getParvexCmdLine() const;
-  void setParvexCmdLine(const char* value);
+  bool setParvexCmdLine(const char* value);
   std::string getTestDirectory() const;
-  void setTestDirectory(const char* value);
+  bool setTestDirectory(const char* value);
   std::string getParvexControlFile() const;
-  void setParvexControlFile(const char* value);
+  bool setParvexControlFile(const char* value);
   std::string getParvexNodeCtrlFile() const;
-  void setParvexNodeCtrlFile(const char* value);
+  bool setParvexNodeCtrlFile(const char* value);
   std::string getParvexJobIdFile() const;
-  void setParvexJobIdFile(const char* value);
+  bool setParvexJobIdFile(const char* value);
   std::string getGetSeqJobIdFile() const;
-  void setGetSeqJobIdFile(const char* value);
+  bool setGetSeqJobIdFile(const char* value);
   int32_t getUniqueJobStartNumber() const;
   bool setUniqueJobStartNumber(int32_t value);
   std::string getResultsPerlScript() const;
-  void setResultsPerlScript(const char* value);
+  bool setResultsPerlScript(const char* value);
   std::string getNoResultsScript() const;
-  void setNoResultsScript(const char* value);
+  bool setNoResultsScript(const char* value);
   std::string getResultsFullURL() const;
-  void setResultsFullURL(const char* value);
+  bool setResultsFullURL(const char* value);
   std::string getLogoImageFile() const;
-  void setLogoImageFile(const char* value);
+  bool setLogoImageFile(const char* value);
   int32_t getMassDecimalPlaces() const;
   void setMassDecimalPlaces(int32_t value);
   int32_t getIonsDecimalPlaces() const;
@@ -106,31 +109,31 @@ class pv_parvexoptions : public pv_customproperty {
   int32_t getMailTransport() const;
   bool setMailTransport(int32_t value);
   std::string getEmailService() const;
-  void setEmailService(const char* value);
+  bool setEmailService(const char* value);
   std::string getEmailPassword() const;
-  void setEmailPassword(const char* value);
+  bool setEmailPassword(const char* value);
   std::string getEmailProfile() const;
-  void setEmailProfile(const char* value);
+  bool setEmailProfile(const char* value);
   std::string getSendmailPath() const;
-  void setSendmailPath(const char* value);
+  bool setSendmailPath(const char* value);
   std::string getEmailFromUser() const;
-  void setEmailFromUser(const char* value);
+  bool setEmailFromUser(const char* value);
   std::string getEmailFromTextName() const;
-  void setEmailFromTextName(const char* value);
+  bool setEmailFromTextName(const char* value);
   int32_t getEmailTimeOutPeriod() const;
   bool setEmailTimeOutPeriod(int32_t value);
   int32_t getMonitorEmailCheckFreq() const;
   bool setMonitorEmailCheckFreq(int32_t value);
   std::string getMailTempFile() const;
-  void setMailTempFile(const char* value);
+  bool setMailTempFile(const char* value);
   std::string getErrMessageEmailTo() const;
-  void setErrMessageEmailTo(const char* value);
+  bool setErrMessageEmailTo(const char* value);
   int32_t getMonitorTestTimeout() const;
   bool setMonitorTestTimeout(int32_t value);
   std::string getNTMonitorGroup() const;
-  void setNTMonitorGroup(const char* value);
+  bool setNTMonitorGroup(const char* value);
   std::string getNTIUserGroup() const;
-  void setNTIUserGroup(const char* value);
+  bool setNTIUserGroup(const char* value);
   int32_t getUnixWebUserGroup() const;
   void setUnixWebUserGroup(int32_t value);
   bool isForkForUnixApache() const;
@@ -138,7 +141,7 @@ class pv_parvexoptions : public pv_customproperty {
   int32_t getSeparateLockMem() const;
   bool setSeparateLockMem(int32_t value);
   std::string getFormVersion() const;
-  void setFormVersion(const char* value);
+  bool setFormVersion(const char* value);
   int32_t getMaxSequenceLen() const;
   bool setMaxSequenceLen(int32_t value);
   int32_t getMaxConcurrentSearches() const;
@@ -154,11 +157,11 @@ class pv_parvexoptions : public pv_customproperty {
   int64_t getVmemory() const;
   bool setVmemory(int64_t value);
   std::string getProxyServer() const;
-  void setProxyServer(const char* value);
+  bool setProxyServer(const char* value);
   std::string getProxyUsername() const;
-  void setProxyUsername(const char* value);
+  bool setProxyUsername(const char* value);
   std::string getProxyPassword() const;
-  void setProxyPassword(const char* value);
+  bool setProxyPassword(const char* value);
   int32_t getMinPepLenInPepSummary() const;
   bool setMinPepLenInPepSummary(int32_t value);
   int32_t getMaxQueries() const;
@@ -176,13 +179,13 @@ class pv_parvexoptions : public pv_customproperty {
   double getIgnoreIonsScoreBelow() const;
   bool setIgnoreIonsScoreBelow(double value);
   std::string getMonitorPidFile() const;
-  void setMonitorPidFile(const char* value);
+  bool setMonitorPidFile(const char* value);
   bool isStoreModPermutations() const;
   void setStoreModPermutations(bool value);
   int32_t getProteinsInResultsFile() const;
   bool setProteinsInResultsFile(int32_t value);
   std::string getParvexMessage() const;
-  void setParvexMessage(const char* value);
+  bool setParvexMessage(const char* value);
   int32_t getSplitNumberOfQueries() const;
   bool setSplitNumberOfQueries(int32_t value);
   int32_t getSplitDataFileSize() const;
@@ -196,13 +199,13 @@ class pv_parvexoptions : public pv_customproperty {
   double getFeatureTableMinScore() const;
   bool setFeatureTableMinScore(double value);
   std::string getICATLight() const;
-  void setICATLight(const char* value);
+  bool setICATLight(const char* value);
   std::string getICATHeavy() const;
-  void setICATHeavy(const char* value);
+  bool setICATHeavy(const char* value);
   std::string getICATFilter() const;
-  void setICATFilter(const char* value);
+  bool setICATFilter(const char* value);
   std::string getICATQuantitationMethod() const;
-  void setICATQuantitationMethod(const char* value);
+  bool setICATQuantitationMethod(const char* value);
   int32_t getMinPeakIteration() const;
   bool setMinPeakIteration(int32_t value);
   bool isEncryptURL() const;
@@ -212,7 +215,7 @@ class pv_parvexoptions : public pv_customproperty {
   bool getAutoSelectCharge() const;
   void setAutoSelectCharge(bool value);
   std::string getTaxBrowserUrl() const;
-  void setTaxBrowserUrl(const std::string& value);
+  bool setTaxBrowserUrl(const std::string& value);
   int32_t getMinPepLenInSearch() const;
   void setMinPepLenInSearch(int32_t value);
   int32_t getMaxPepNumVarMods() const;
@@ -220,9 +223,9 @@ class pv_parvexoptions : public pv_customproperty {
   bool getIteratePMFIntensities() const;
   void setIteratePMFIntensities(bool value);
   std::string getResultsFileFormatVersion() const;
-  void setResultsFileFormatVersion(const char* value);
+  bool setResultsFileFormatVersion(const char* value);
   std::string getSortUnassigned() const;
-  void setSortUnassigned(const std::string& value);
+  bool setSortUnassigned(const std::string& value);
   int32_t getSelectSwitch() const;
   void setSelectSwitch(int32_t value);
   double getMudpitSwitch() const;
@@ -234,7 +237,7 @@ class pv_parvexoptions : public pv_customproperty {
   // Empties the list and deletes the line.
   void clearReportNumberChoices();
   // Appends and rewrites the line as all values joined by "," (-1 as "Auto").
-  void appendReportNumberChoice(int choice);
+  bool appendReportNumberChoice(int choice);
 
   // IgnoreDupeAccessions; an index out of range gives the empty text.
   unsigned int getNumberOfIgnoreDupeAccessions() const;
@@ -243,29 +246,30 @@ class pv_parvexoptions : public pv_customproperty {
   bool isInIgnoreDupeAccessionList(const std::string& accession) const;
   void clearIgnoreDupeAccessions();
   // Appends and rewrites the line as all entries joined by ",".
-  void appendIgnoreDupeAccession(const std::string& accession);
+  bool appendIgnoreDupeAccession(const std::string& accession);
 
   // ReviewColWidths: 0 for a column outside 0 .. 14; the setter ignores such a column and
   // rewrites the line as the fifteen widths joined by ",".
   int getReviewColWidth(PV_REVIEW_COL column) const;
-  void setReviewColWidth(PV_REVIEW_COL column, int width);
+  bool setReviewColWidth(PV_REVIEW_COL column, int width);
 
   // GetSeqBlastAccession: owned by this object; the setter copies the values and leaves the
   // lines alone.
   const pv_blastaccession* getGetSeqBlastAccession() const;
   void setGetSeqBlastAccession(const pv_blastaccession* accession);
 
-  // ShowSubsets: true when above 0. The double setter takes only 0 to 1 (others ignored).
+  // ShowSubsets: true when above 0. The line is read as a whole number, 1 switching the
+  // subsets on: the double setter takes 0 and 1 only (false and nothing changed otherwise).
   double getShowSubsets() const;
   bool isShowSubsets() const;
-  void setShowSubsets(double value);
+  bool setShowSubsets(double value);
   void setShowSubsets(bool value);
 
   // UnixDirPerm, written in octal ("%4o": 511 is " 777"); the setter leaves the flag that
   // tells whether the file gave a permission alone.
   int getUnixDirPerm() const;
   bool isUnixDirPermDefined() const;
-  void setUnixDirPerm(int permission);
+  bool setUnixDirPerm(int permission);
 
   // PrecursorCutOut: -1 and -1 when not set; either setter rewrites the line as
   // "%.2f,%.2f" of lower and upper limit. A pair that the reader would reset (the upper limit
@@ -293,13 +297,18 @@ class pv_parvexoptions : public pv_customproperty {
   void setBoolKey(bool pv_parvexoptions::*member, const char* key, bool value);
   static const KeyRow* rowOf(const char* key);
   static bool readsBack(const char* key, double value);
+  static bool numberReadBack(const char* key, const std::string& text, double& value);
   void keepValueReadable(const char* key);
   bool setIntKey(int32_t pv_parvexoptions::*member, const char* key, int32_t value);
   bool setInt64Key(int64_t pv_parvexoptions::*member, const char* key, int64_t value);
   bool setDoubleKey(double pv_parvexoptions::*member, const char* key, double value);
   bool setPrecursorCutOut(double lower, double upper);
-  void setStringKey(std::string pv_parvexoptions::*member, const char* key, const char* value);
+  bool setStringKey(std::string pv_parvexoptions::*member, const char* key, const char* value);
+  static bool textReadsBack(const char* key, const std::string& value);
+  static std::string stringValue(const KeyRow& row, const char* line, const char* after);
   void writeReportNumberChoices();
+  std::string reportNumberChoicesText() const;
+  std::string ignoreDupeAccessionsText() const;
   void writeIgnoreDupeAccessions();
   void writeReviewColWidths();
   void writePrecursorCutOut();

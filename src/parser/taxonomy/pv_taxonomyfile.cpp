@@ -9,6 +9,7 @@
 
 #include "platform/http/url_masking.h"
 #include "core/pv_config_file_errors.h"
+#include "chemistry/pv_record_file.h"
 #include "core/pv_filesource.h"
 #include "core/pv_open_config_file.h"
 #include "core/pv_text_utils.h"
@@ -49,16 +50,6 @@ std::string titleOf(const char* titleLine) {
 bool equalNoCase(const std::string& a, const char* b) {
   const std::size_t length = std::strlen(b);
   return a.size() == length && compareStartNoCase(a.c_str(), b, static_cast<unsigned>(length)) == 0;
-}
-
-void writeLines(FILE* file, const pv_taxonomychoice& choice) {
-  for (int i = 0; i < choice.getNumberOfProperties(); ++i) {
-    std::fputs(choice.getPropertyName(i).c_str(), file);
-    std::fputs(choice.getDelimiterByNumber(i).c_str(), file);
-    std::fputs(choice.getPropValStringByNumber(i).c_str(), file);
-    std::fputc('\n', file);
-  }
-  std::fputs("*\n", file);
 }
 
 }  // namespace
@@ -217,7 +208,7 @@ bool pv_taxonomyfile::save_file() {
   const std::size_t positions = std::max(commentBlocks_.size(), entries_.size());
   for (std::size_t i = 0; i < positions; ++i) {
     if (i < commentBlocks_.size()) std::fputs(commentBlocks_[i].c_str(), file);
-    if (i < entries_.size()) writeLines(file, *entries_[i]);
+    if (i < entries_.size()) std::fputs(recordText(*entries_[i]).c_str(), file);
   }
   const bool writeFailed = errs_.anyIoErrors(file);
   const bool closeFailed = std::fclose(file) != 0;
@@ -253,8 +244,24 @@ const pv_taxonomychoice* pv_taxonomyfile::getEntryByName(const char* title) cons
   return nullptr;
 }
 
-void pv_taxonomyfile::appendEntry(const pv_taxonomychoice* entry) {
-  if (entry != nullptr) entries_.push_back(new pv_taxonomychoice(*entry));
+// The lines of `entry` as a save writes them, read as a file: the choice must come back whole
+// and without a finding, with the same title and taxonomies, and its lines (comment lines
+// before its title go to the comment block before it) must make the same text again.
+bool pv_taxonomyfile::readsBack(const pv_taxonomychoice& entry) {
+  const std::string written = recordText(entry);
+  pv_taxonomyfile scratch;
+  if (!scratch.read_buffer(written.c_str()) || !scratch.readWhole_ || scratch.entries_.size() != 1) return false;
+  const pv_taxonomychoice& read = *scratch.entries_[0];
+  std::string again;
+  for (const std::string& block : scratch.commentBlocks_) again += block;
+  return read.title_ == entry.title_ && read.include_ == entry.include_ && read.exclude_ == entry.exclude_ &&
+         again + recordText(read) == written;
+}
+
+bool pv_taxonomyfile::appendEntry(const pv_taxonomychoice* entry) {
+  if (entry == nullptr || !readsBack(*entry)) return false;
+  entries_.push_back(new pv_taxonomychoice(*entry));
+  return true;
 }
 
 void pv_taxonomyfile::clearEntries() {

@@ -66,10 +66,13 @@ class pv_taxonomyfile : public pv_errors {
   const pv_taxonomychoice* getEntryByNumber(int index) const;
   // The first entry whose title equals `title` ignoring case, or null.
   const pv_taxonomychoice* getEntryByName(const char* title) const;
-  void appendEntry(const pv_taxonomychoice* entry);
+  // A choice is taken only when a read of its lines gives it back as it is (a title the
+  // reader keeps, lines that fit); otherwise false and nothing changes.
+  bool appendEntry(const pv_taxonomychoice* entry);
   void clearEntries();
 
  private:
+  static bool readsBack(const pv_taxonomychoice& entry);
   // False when the reading stopped before the end of the source.
   bool readFrom(pv_filesource& source);
   bool readRecord(pv_filesource& source, char* buffer, int capacity, const char* titleLine);
