@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ namespace {
 // Failures injected into the system calls that a commit makes last.
 std::atomic<bool> g_failRename(false);
 std::atomic<bool> g_failSync(false);
+// How many times a folder was flushed.
+std::atomic<int> g_folderSyncs(0);
 
 }  // namespace
 
@@ -46,6 +49,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" int fsync(int fd)
 {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) ++g_folderSyncs;
   if (g_failSync) {
     errno = EIO;
     return -1;
@@ -226,6 +231,19 @@ TEST_F(CommitSafetyTest, AFailureAtTheFinalStepsKeepsTheOldArchive)
     EXPECT_EQ(readMember(reader, L"a"), "old");
     EXPECT_EQ(zipCode([&] { reader.openInStream(L"b"); }), ZipError::MemberNotFound);
   }
+}
+
+// The rename that puts the new archive in place reaches the disk with the folder's entries.
+TEST_F(CommitSafetyTest, ACommitFlushesTheFolderAfterItsRename)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"a", "first");
+  storage.commit(noProgress());
+  writeMember(storage, L"a", "second");
+  const int before = g_folderSyncs;
+  storage.commit(noProgress());
+  EXPECT_GE(g_folderSyncs - before, 1);
 }
 
 TEST_F(CommitSafetyTest, ACommitRetriedAfterAFailedRenameSucceeds)
