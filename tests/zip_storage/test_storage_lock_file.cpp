@@ -224,9 +224,9 @@ int asAccountThatMayNotWrite(const std::string& folder, Work work)
 }
 
 // An archive in a folder where this account may make no file, and no lock file beside it (a
-// project copied onto read-only media, or into a shared folder): it is read, read-only or
-// writable; a commit there is refused with code 6 naming the lock file, and the archive is
-// left as it was.
+// project copied onto read-only media, or into a shared folder), or a lock file that this
+// account may not open: it is read, read-only or writable; a commit there is refused with
+// code 6 naming the lock file, and the archive is left as it was.
 TEST_F(LockFileTest, AnArchiveWhoseLockFileCannotBeMadeIsReadButNeverWritten)
 {
   // A folder that the other account can reach: one of its own under the system's folder.
@@ -288,6 +288,21 @@ TEST_F(LockFileTest, AnArchiveWhoseLockFileCannotBeMadeIsReadButNeverWritten)
   EXPECT_EQ(writable, 0);
   EXPECT_EQ(readFile(file), old);
   EXPECT_EQ(TmpDirScope::listFolder(folder), std::vector<std::string>{"readonly.zip"});
+
+  // A lock file there that the account may not open (another account's, mode 0600, or the
+  // same account's with no permissions): read all the same.
+  writeFile(file + ".lock", "");
+  ASSERT_EQ(chmod((file + ".lock").c_str(), geteuid() == 0 ? 0600 : 0), 0);
+  const int unusable = asAccountThatMayNotWrite(folder, [&]() -> int {
+    try {
+      ZipStorage reader;
+      reader.open(posixPath(file), ZipStorage::ReadOnly);
+      return readMember(reader, L"a") == "alpha" ? 0 : 1;
+    } catch (...) {
+      return 2;
+    }
+  });
+  EXPECT_EQ(unusable, 0);
   TempFolder::removeTree(folder);
 }
 

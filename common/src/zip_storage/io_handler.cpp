@@ -293,9 +293,11 @@ void IoHandler::lockArchive(const std::string& name, int lockMode, bool writable
     return;
   }
   m_lockError = lock->error();
-  // A folder where this account may make no file (nor, therefore, any commit): the archive is
-  // read without a lock, and the storage refuses every commit (see holdsLock()).
-  if (lock->unmakeable()) return;
+  // A lock file that this account may not make or use (a folder it may not write, a lock file
+  // of another account, a read-only file system): the archive is read without the lock, which
+  // is sound since a commit never writes into the file it replaces, and the storage refuses
+  // every commit (see holdsLock()).
+  if (m_lockError == EACCES || m_lockError == EPERM || m_lockError == EROFS) return;
   ::close(m_fd);
   m_fd = -1;
   resetBuffers();

@@ -40,10 +40,11 @@ namespace zipstor {
 // lock file, "<archive>.lock" beside the file that the path names (a symbolic link at the path
 // resolved), through plat::file::LockFile. That file is made once and never removed, renamed
 // or replaced. A lock file that is a symbolic link, a folder or a named pipe is refused (code
-// 6, naming it and the reason). Where the lock file is not there and this account cannot make
-// it (a folder it may not write, a read-only file system), the archive is opened without a
-// lock: holdsLock() is false, lockError() tells why, and the storage then reads but never
-// writes it.
+// 6, naming it and the reason). Where this account may not make or use the lock file (a
+// folder it may not write, a lock file of another account, a read-only file system), the
+// archive is opened without a lock: holdsLock() is false, lockError() tells why, and the
+// storage then reads but never writes it (a commit never writes into the file it replaces,
+// so a read without the lock sees one whole archive).
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
@@ -88,8 +89,8 @@ public:
 
   // The lock file of the archive at `archive` (a native path).
   static std::string lockFileOf(const std::string& archive);
-  // Whether the handle holds its lock (false only for an archive whose lock file cannot be
-  // made here, see above), and why not.
+  // Whether the handle holds its lock (false only for an archive whose lock file this account
+  // may not make or use, see above), and why not.
   bool holdsLock() const { return m_fd >= 0 && (m_archiveLock != nullptr || m_lockError == 0); }
   int lockError() const { return m_lockError; }
   // Opens the archive that the path names now in place of the one held, keeping the lock:

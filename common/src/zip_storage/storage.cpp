@@ -209,20 +209,7 @@ std::vector<std::string> namesIn(const plat::file::Folder& folder)
   return names;
 }
 
-// The plain name of a file that the one save (plat::file::FileSave) made for `target` and a
-// process left behind: "<target>.<pid>.<16 hex digits>.tmp".
-bool isSaveLeftOf(const std::string& name, const std::string& target)
-{
-  const std::string prefix = target + ".";
-  if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) return false;
-  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-  const size_t dot = middle.find('.');
-  if (dot == std::string::npos || dot == 0 || middle.size() - dot - 1 != 16) return false;
-  return middle.find_first_not_of("0123456789") == dot &&
-         middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
-}
-
-// The same for a file that an older version's commit left: ".<target>.<hex>.tmp".
+// The name of a file that an older version's commit of `target` left: ".<target>.<hex>.tmp".
 bool isOldCommitLeftOf(const std::string& name, const std::string& target)
 {
   const std::string prefix = "." + target + ".";
@@ -633,7 +620,7 @@ void ZipStorage::Impl::removeAbandonedCommitFiles()
   std::string target;
   if (!plat::file::placeOf(nativePath(archive), plat::file::LinkAtPath::resolve, folder, target)) return;
   for (const std::string& name : namesIn(folder)) {
-    if (!isSaveLeftOf(name, target) && !isOldCommitLeftOf(name, target)) continue;
+    if (!plat::file::FileSave::isTemporaryNameOf(name, target) && !isOldCommitLeftOf(name, target)) continue;
     struct stat status;
     if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
       unlinkat(folder.fd(), name.c_str(), 0);
@@ -716,14 +703,15 @@ void ZipStorage::Impl::copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PA
   }
 }
 
-// Nothing is saved without the archive's lock: a storage that opened its archive where no
-// lock file can be made (see IoHandler) reads it, and refuses every commit (code 6).
+// Nothing is saved without the archive's lock: a storage that opened its archive without it
+// (its lock file may not be made or used by this account, see IoHandler) reads it, and
+// refuses every commit (code 6).
 void ZipStorage::Impl::requireLock(int line)
 {
   if (storageHandle->holdsLock()) return;
   const std::string lockPath = IoHandler::lockFileOf(nativePath(archive));
   throw ZipError(ZipError::LockFailed, PAL::fileNameToWide(lockPath), ZipError::ErrnoDetail, storageHandle->lockError(),
-                 L"the archive's lock file cannot be made, so the archive is never written", line, kSource);
+                 L"the archive's lock file cannot be made or used by this account, so the archive is never written", line, kSource);
 }
 
 // Puts the complete archive `built` in place of the archive file by the one save: its content

@@ -1,6 +1,5 @@
 #include "platform/file/lock_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,17 +98,12 @@ LockFile::~LockFile() {
 void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, const Options& options) {
   bool created = false;
   fd_ = openForWriting(folder, name, O_RDWR | O_CREAT, options.mode, false, &created);
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-    // Not to be opened for writing: a shared lock is taken through a read-only descriptor;
-    // a lock file that is not there at all cannot be made by this account.
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
+    // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
+    // lock file that is not there keeps the error of its make.
     const int makeError = errno;
-    struct stat status {};
-    if (kind == Shared) fd_ = openForReading(folder, name);
-    const bool missing = kind == Shared ? fd_ < 0 && errno == ENOENT
-                                        : ::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
-                                              errno == ENOENT;
-    unmakeable_ = missing;
-    if (fd_ < 0 && (missing || kind == Exclusive)) errno = makeError;
+    fd_ = openForReading(folder, name);
+    if (fd_ < 0 && errno == ENOENT) errno = makeError;
   }
   if (fd_ < 0) {
     error_ = errno;

@@ -20,10 +20,8 @@
 //   reason: nothing is ever saved without the lock.
 // - A shared lock is taken through a read-only descriptor when the account may read but not
 //   write the lock file (or the file system is mounted read-only); such a lock file is never
-//   made. unmakeable() tells the one case where a lock file is missing and this account
-//   cannot make it (a folder it may not write, a read-only file system): a caller that only
-//   reads files that are replaced by rename may then read without the lock, since no save
-//   can be made there without making the lock file first.
+//   made. A lock file that is not there and that this account cannot make (a folder it may
+//   not write, a read-only file system) gives the error of the make (EACCES, EROFS).
 
 #include <sys/types.h>
 
@@ -58,15 +56,12 @@ class LockFile {
   int error() const { return error_; }
   // error() as a phrase, for the caller's message.
   std::string reason() const;
-  // The lock file is not there and cannot be made by this account (see above).
-  bool unmakeable() const { return unmakeable_; }
 
  private:
   void lock(const Folder& folder, const std::string& name, Kind kind, const Options& options);
 
   int fd_ = -1;
   bool held_ = false;
-  bool unmakeable_ = false;
   int error_ = 0;
 };
 
