@@ -91,7 +91,9 @@ TEST_F(IoHandlerTest, LockConflicts)
       {IoHandler::MainLock, O_RDONLY, IoHandler::MainLock, O_RDONLY, false},
       {IoHandler::MainLock, O_RDONLY, IoHandler::MainLock, O_RDWR, true},
       {IoHandler::MainLock, O_RDWR, IoHandler::MemberLock, O_RDWR, false},
-      {IoHandler::MainLock, O_RDWR, IoHandler::TempLock, O_RDONLY, true},
+      // An archive's lock lives in its lock file; lock mode 4 (files of a working folder)
+      // locks the file itself.
+      {IoHandler::MainLock, O_RDWR, IoHandler::TempLock, O_RDONLY, false},
       {IoHandler::MemberLock, O_RDONLY, IoHandler::MemberLock, O_RDONLY, false},
       {IoHandler::MemberLock, O_RDONLY, IoHandler::MemberLock, O_WRONLY, true},
       {IoHandler::TempLock, O_RDWR, IoHandler::AppendLock, O_RDONLY, true},

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,26 +31,31 @@ namespace {
 // Failures injected into the system calls that a commit makes last.
 std::atomic<bool> g_failRename(false);
 std::atomic<bool> g_failSync(false);
+// How many times a folder was flushed.
+std::atomic<int> g_folderSyncs(0);
 
 }  // namespace
 
-// The storage library's calls of rename and fdatasync reach these definitions first.
-extern "C" int rename(const char* from, const char* to) noexcept
+// The calls of renameat and fsync that a commit makes (through the one save) reach these
+// definitions first.
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
   if (g_failRename) {
     errno = EIO;
     return -1;
   }
-  return renameat(AT_FDCWD, from, AT_FDCWD, to);
+  return static_cast<int>(syscall(SYS_renameat, fromFolder, from, toFolder, to));
 }
 
-extern "C" int fdatasync(int fd)
+extern "C" int fsync(int fd)
 {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) ++g_folderSyncs;
   if (g_failSync) {
     errno = EIO;
     return -1;
   }
-  return static_cast<int>(syscall(SYS_fdatasync, fd));
+  return static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 namespace {
@@ -126,7 +132,7 @@ TEST_F(CommitSafetyTest, AnArchiveOfAnyNameIsCommittedAndReadBack)
   again.open(posixPath(archive), ZipStorage::ReadOnly);
   EXPECT_EQ(readMember(again, L"member.bin"), "second");
   again.close();
-  EXPECT_EQ(TmpDirScope::listFolder(folder), std::vector<std::string>{"caf\xE9.zip"});
+  EXPECT_EQ(TmpDirScope::listFolder(folder), (std::vector<std::string>{"caf\xE9.zip", "caf\xE9.zip.lock"}));
 }
 
 TEST_F(CommitSafetyTest, MemberBytesAreTheSameBeforeAndAfterCommitAndForUnzip)
@@ -213,7 +219,7 @@ TEST_F(CommitSafetyTest, AFailureAtTheFinalStepsKeepsTheOldArchive)
     EXPECT_EQ(zipCode([&] { storage.commit(noProgress()); }), ZipError::WriteFailed);
     *step.flag = false;
     EXPECT_EQ(readFile(archive()), old);
-    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
     // The storage still holds the file alone, and still has its changes.
     EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed);
     EXPECT_EQ(readMember(storage, L"a"), "new");
@@ -225,6 +231,19 @@ TEST_F(CommitSafetyTest, AFailureAtTheFinalStepsKeepsTheOldArchive)
     EXPECT_EQ(readMember(reader, L"a"), "old");
     EXPECT_EQ(zipCode([&] { reader.openInStream(L"b"); }), ZipError::MemberNotFound);
   }
+}
+
+// The rename that puts the new archive in place reaches the disk with the folder's entries.
+TEST_F(CommitSafetyTest, ACommitFlushesTheFolderAfterItsRename)
+{
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::Create);
+  writeMember(storage, L"a", "first");
+  storage.commit(noProgress());
+  writeMember(storage, L"a", "second");
+  const int before = g_folderSyncs;
+  storage.commit(noProgress());
+  EXPECT_GE(g_folderSyncs - before, 1);
 }
 
 TEST_F(CommitSafetyTest, ACommitRetriedAfterAFailedRenameSucceeds)
@@ -296,12 +315,18 @@ namespace {
 std::string g_endInFolder;
 const int kEndedStatus = 42;
 
+// Ends the process when the built archive is opened to be copied into the new archive's
+// file, once that file is made beside the archive.
 void endProcessOnCommitFile(const PAL::FilePath& opened)
 {
   const std::string text = PAL::toUtf8(opened.text());
-  if (g_endInFolder.empty() || text.rfind(g_endInFolder + "/.", 0) != 0) return;
-  if (text.size() < 4 || text.compare(text.size() - 4, 4, ".tmp") != 0) return;
-  _exit(kEndedStatus);
+  const std::string name = "/commit.tmp";
+  if (g_endInFolder.empty() || text.size() < name.size() ||
+      text.compare(text.size() - name.size(), name.size(), name) != 0)
+    return;
+  for (const std::string& entry : TmpDirScope::listFolder(g_endInFolder))
+    if (entry.rfind("project.zip.", 0) == 0 && entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".tmp") == 0)
+      _exit(kEndedStatus);
 }
 
 // A process that ends in the middle of a commit leaves its working folder and the new
@@ -331,7 +356,7 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedStatus) << "the commit did not stop where planned";
   EXPECT_EQ(m_tmp.entries().size(), 1u);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), 2u);  // the archive and the commit's file
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), 3u);  // the archive, its lock file and the commit's file
 
   ZipStorage other;
   other.open(posixPath(m_folder.file("other.zip")), ZipStorage::Create);
@@ -341,7 +366,7 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
 
   ZipStorage storage;
   storage.open(path(), ZipStorage::ReadWrite);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"other.zip", "project.zip"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"other.zip", "other.zip.lock", "project.zip", "project.zip.lock"}));
   writeMember(storage, L"c", "gamma");
   EXPECT_EQ(m_tmp.entries().size(), 2u) << "the live storage's folder stays";
   storage.commit(noProgress());
@@ -395,7 +420,7 @@ TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
     storage.abandon();
   }
   EXPECT_EQ(readFile(archive()), old);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
   EXPECT_TRUE(m_tmp.entries().empty());
 
   {
@@ -413,5 +438,5 @@ TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
     storage.close();
   }
   holdsOnly(L"", "");
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
 }

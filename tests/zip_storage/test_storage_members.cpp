@@ -366,7 +366,7 @@ TEST_F(StorageTest, CreateReplacesAnExistingFileWhole)
   struct stat status;
   ASSERT_EQ(stat(archive().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
 }
 
 TEST_F(StorageTest, ReadOnlyStorage)
@@ -459,7 +459,7 @@ TEST_F(StorageTest, FailedCommitKeepsOldArchiveAndChangesAndCleansUpOnClose)
   EXPECT_NE(zipCode([&] { storage.commit(noProgress()); }), -1);
   storage.close();
   EXPECT_TRUE(m_tmp.entries().empty());
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
 }
 
 }  // namespace

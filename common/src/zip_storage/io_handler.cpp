@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "pal/regular_file.h"
+#include "platform/file/lock_file.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "zip_storage/utils.h"
 #include "pal/progress.h"
+#include "pal/utf8_lenient.h"
 
 namespace zipstor {
 
@@ -47,8 +49,15 @@ LockRange lockRange(int lockMode)
   }
 }
 
-// Sets an OFD lock (type F_RDLCK, F_WRLCK or F_UNLCK) on the lock mode's range without
-// waiting. Returns false with errno set on failure.
+// Whether the lock mode is that of a handle on a storage's archive, whose lock is taken on the
+// archive's lock file rather than on the archive.
+bool locksArchive(int lockMode)
+{
+  return lockMode == IoHandler::MainLock || lockMode == IoHandler::MemberLock;
+}
+
+// Sets an OFD lock (type F_RDLCK, F_WRLCK or F_UNLCK) on the lock mode's range of the file
+// itself without waiting. Returns false with errno set on failure.
 bool setLock(int fd, int lockMode, short type)
 {
   const LockRange range = lockRange(lockMode);
@@ -77,8 +86,14 @@ void IoHandler::setOpenHook(OpenHook hook)
 }
 
 IoHandler::IoHandler()
-    : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0), m_knownEnd(-1)
+    : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0), m_knownEnd(-1),
+      m_lockError(0), m_openFlags(0)
 {
+}
+
+std::string IoHandler::lockFileOf(const std::string& archive)
+{
+  return plat::file::resolvedPath(archive) + ".lock";
 }
 
 IoHandler::~IoHandler()
@@ -149,6 +164,7 @@ void IoHandler::failAndClose(int code, int errnum, int32_t line)
     m_fd = -1;
     m_lockMode = 0;
   }
+  m_archiveLock.reset();
   resetBuffers();
   const ZipError failure(code, ZipError::ErrnoDetail, errnum, line, kSource);
   if (!m_closedBy) m_closedBy.reset(new ZipError(failure));
@@ -168,20 +184,34 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
   m_closedBy.reset();
   const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
   const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
-  for (int attempt = 1;; ++attempt) {
-    if (openAndLock(path, lockMode, flags, permission)) break;
-    ::close(m_fd);
-    m_fd = -1;
-    if (attempt >= kMaxOpenAttempts) throw ZipError(ZipError::LockFailed, ZipError::ErrnoDetail, EAGAIN, __LINE__, kSource);
-  }
+  m_lockError = 0;
+  if (locksArchive(lockMode))
+    openArchive(path, lockMode, flags, permission);
+  else
+    openAndLock(path, lockMode, flags, permission);
   const int fd = m_fd;
   resetBuffers();
+  if (truncate && m_lockError != 0) failAndClose(ZipError::LockFailed, m_lockError, __LINE__);  // never cut unlocked
   if (truncate && ftruncate(fd, 0) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
   if (truncate && lockMode == MainLock) {
     if (::pwrite(fd, &kLeadByte, 1, 0) != 1) failAndClose(ZipError::WriteFailed, errno, __LINE__);
     m_position = 1;
   }
   m_lockMode = lockMode;
+  m_openFlags = flags & ~(O_CREAT | O_EXCL);
+}
+
+void IoHandler::reopenArchive(const PAL::FilePath& path)
+{
+  recorded([&] {
+    if (m_fd < 0 || !locksArchive(m_lockMode)) throw PAL::AssertFailure(L"Not an archive handle", __LINE__, kSource);
+    flushWrites();
+    const int fd = PAL::openRegularFile(nativePath(path), m_openFlags, 0);
+    if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+    ::close(m_fd);
+    m_fd = fd;
+    resetBuffers();
+  });
 }
 
 void IoHandler::resetBuffers()
@@ -203,20 +233,84 @@ void IoHandler::requireDescriptor(int code, int32_t line)
   failAndClose(code, EBADF, line);
 }
 
-// Opens and locks the file; false (with the descriptor in m_fd still open) when the path
-// names another file once the lock is held.
-bool IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
+// Opens `name` into m_fd; code 2 when it cannot be opened. Only a regular file is an archive:
+// a FIFO or a device would block the open or the reads for good.
+void IoHandler::openDescriptor(const std::string& name, int flags, mode_t permission)
 {
-  const std::string name = nativePath(path);
-  // Only a regular file is an archive: a FIFO or a device would block the open or the reads
-  // for good.
   const int fd = PAL::openRegularFile(name, flags, permission);
   if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
   m_fd = fd;
+}
+
+// A file of the private working folder: it is locked itself (nobody renames another file
+// over it).
+void IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
+{
+  openDescriptor(nativePath(path), flags, permission);
   if (openHook != nullptr) openHook(path);
   const bool writable = (flags & O_ACCMODE) != O_RDONLY;
-  if (!setLock(fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
-  return pathNamesFile(fd, name);
+  if (!setLock(m_fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
+}
+
+// An archive: its commits rename new files over it, so it is never locked itself. The lock
+// mode's range is locked on the archive's permanent lock file instead, after the archive was
+// opened (a missing archive gives code 2 and makes no lock file). A commit that put a new
+// archive at the path between the open and the lock is seen once the lock is held, and the
+// archive that the path names then is opened: no commit changes it while the lock is held.
+void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
+{
+  const std::string name = nativePath(path);
+  openDescriptor(name, flags, permission);
+  if (openHook != nullptr) openHook(path);
+  lockArchive(name, lockMode, (flags & O_ACCMODE) != O_RDONLY);
+  for (int attempt = 1; !pathNamesFile(m_fd, name); ++attempt) {
+    // Only a program that takes no lock keeps putting files at the path.
+    if (attempt >= kMaxOpenAttempts) failAndClose(ZipError::LockFailed, EAGAIN, __LINE__);
+    ::close(m_fd);
+    m_fd = -1;
+    try {
+      openDescriptor(name, flags & ~(O_CREAT | O_EXCL), permission);
+    } catch (const ZipError&) {
+      m_archiveLock.reset();
+      throw;
+    }
+  }
+}
+
+void IoHandler::lockArchive(const std::string& name, int lockMode, bool writable)
+{
+  const LockRange range = lockRange(lockMode);
+  plat::file::LockFile::Options options;
+  options.mode = 0666;  // as the archives: narrowed by the process's umask
+  options.wait = std::chrono::milliseconds(0);
+  options.rangeStart = range.start;
+  options.rangeLength = range.length;
+  const std::string lockPath = lockFileOf(name);
+  std::unique_ptr<plat::file::LockFile> lock(new plat::file::LockFile(
+      lockPath, writable ? plat::file::LockFile::Exclusive : plat::file::LockFile::Shared, options));
+  if (lock->held()) {
+    m_archiveLock = std::move(lock);
+    return;
+  }
+  m_lockError = lock->error();
+  // A lock file that this account may not make or use (a folder it may not write, a lock file
+  // of another account, a read-only file system): the archive is read without the lock, which
+  // is sound since a commit never writes into the file it replaces, and the storage refuses
+  // every commit (see holdsLock()).
+  if (m_lockError == EACCES || m_lockError == EPERM || m_lockError == EROFS) return;
+  ::close(m_fd);
+  m_fd = -1;
+  resetBuffers();
+  if (m_lockError == EAGAIN) {
+    const ZipError conflict(ZipError::LockFailed, ZipError::ErrnoDetail, EAGAIN, __LINE__, kSource);
+    m_closedBy.reset(new ZipError(conflict));
+    throw conflict;
+  }
+  const ZipError refused(ZipError::LockFailed, PAL::fileNameToWide(lockPath), ZipError::ErrnoDetail, m_lockError,
+                         PAL::fileNameToWide("the archive's lock file cannot be used: " + lock->reason()), __LINE__,
+                         kSource);
+  m_closedBy.reset(new ZipError(refused));
+  throw refused;
 }
 
 bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const
@@ -254,6 +348,13 @@ void IoHandler::closeFile()
   const int lockMode = m_lockMode;
   m_fd = -1;
   m_lockMode = 0;
+  if (locksArchive(lockMode)) {
+    const int closed = ::close(fd);
+    const int errnum = errno;
+    m_archiveLock.reset();  // closing the lock file releases its lock
+    if (closed != 0) throw ZipError(ZipError::CloseFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+    return;
+  }
   if (!setLock(fd, lockMode, F_UNLCK)) {
     const int errnum = errno;
     ::close(fd);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pal/error_holder.h"
@@ -16,6 +17,11 @@
 namespace PAL {
 class Progress;
 }
+namespace plat {
+namespace file {
+class LockFile;
+}
+}  // namespace plat
 
 namespace zipstor {
 
@@ -27,6 +33,18 @@ namespace zipstor {
 // handle on a storage's archive), 4 bytes 0-3 (temporary files). The lock is exclusive when
 // the file is open for writing and shared when it is open read-only; a conflicting lock
 // fails at once with code 6.
+//
+// Lock modes 1 and 4 lock the file itself (files of a private working folder, never
+// replaced). An archive (lock modes 2 and 3) is replaced by every commit, which renames a new
+// file over it, so it is never locked itself: its range is locked on the archive's permanent
+// lock file, "<archive>.lock" beside the file that the path names (a symbolic link at the path
+// resolved), through plat::file::LockFile. That file is made once and never removed, renamed
+// or replaced. A lock file that is a symbolic link, a folder or a named pipe is refused (code
+// 6, naming it and the reason). Where this account may not make or use the lock file (a
+// folder it may not write, a lock file of another account, a read-only file system), the
+// archive is opened without a lock: holdsLock() is false, lockError() tells why, and the
+// storage then reads but never writes it (a commit never writes into the file it replaces,
+// so a read without the lock sees one whole archive).
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
@@ -63,12 +81,22 @@ public:
   // the lock is held (never in lock mode 3); in lock mode 2 the emptied file receives the
   // single byte "P". A missing or unopenable file gives code 2, a lock conflict code 6.
   //
-  // A commit puts a new file in place of an archive by a rename and then drops its lock on
-  // the old one, so a file opened just before such a rename may be locked without conflict
-  // although the path names another file by then. The open therefore checks, with the lock
-  // held, that the path still names the file it opened, and starts again when it does not
-  // (code 6 when the path keeps changing).
+  // A commit puts a new file in place of an archive by a rename, under the lock of the
+  // archive's lock file; an archive opened just before such a rename is therefore checked
+  // once the lock is held, and the file that the path names then is opened instead (code 6
+  // when a program that takes no lock keeps changing the path).
   void open(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
+
+  // The lock file of the archive at `archive` (a native path).
+  static std::string lockFileOf(const std::string& archive);
+  // Whether the handle holds its lock (false only for an archive whose lock file this account
+  // may not make or use, see above), and why not.
+  bool holdsLock() const { return m_fd >= 0 && (m_archiveLock != nullptr || m_lockError == 0); }
+  int lockError() const { return m_lockError; }
+  // Opens the archive that the path names now in place of the one held, keeping the lock:
+  // after a commit put a new archive at the path. On failure (code 2) the handle keeps the
+  // file it held.
+  void reopenArchive(const PAL::FilePath& path);
 
   // For tests only: a function called by every open between opening the file and locking
   // it, with the path; null (the default) calls nothing. Not thread-safe to change while
@@ -113,7 +141,10 @@ public:
 
 private:
   void openFile(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
-  bool openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
+  void openDescriptor(const std::string& name, int flags, mode_t permission);
+  void openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
+  void openArchive(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
+  void lockArchive(const std::string& name, int lockMode, bool writable);
   void closeFile();
   int64_t seekFile(int64_t offset, int origin);
   int64_t tellFile();
@@ -142,6 +173,9 @@ private:
   int64_t m_writeStart;  // file offset that m_writeBuffer[0] goes to
   int64_t m_knownEnd;    // the end of the file as the last read met it; -1 when not known
   std::unique_ptr<ZipError> m_closedBy;  // the failure that closed the handle, until it opens again
+  std::unique_ptr<plat::file::LockFile> m_archiveLock;  // lock modes 2 and 3: the lock file's range held
+  int m_lockError;   // why an archive is open without its lock; 0 otherwise
+  int m_openFlags;   // the flags the file was opened with, for reopenArchive
 };
 
 }  // namespace zipstor

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@
 #include "pal/mutex.h"
 #include "pal/progress.h"
 #include "pal/windows_error.h"
+#include "platform/file/file_save.h"
+#include "platform/file/lock_file.h"
 #include "zip_storage/archive_reader.h"
 #include "zip_storage/archive_writer.h"
 #include "zip_storage/io_handler.h"
@@ -40,14 +43,14 @@ namespace {
 const char kSource[] = "storage";
 const wchar_t kCommitFile[] = L"commit.tmp";
 const wchar_t kCreatedFile[] = L"created.tmp";
-// The file in a working folder that its storage keeps locked for as long as the folder is
-// in use; it gets this name only once it is locked.
+// The permanent lock file in a working folder that its storage keeps locked for as long as
+// the folder is in use. Older versions made it as "owner.lock.new" and renamed it.
 const char kOwnerLock[] = "owner.lock";
 const char kOwnerLockNew[] = "owner.lock.new";
 const char kWorkDirPrefix[] = "zipstor_";
 const mode_t kFilePermission = 0666;  // narrowed by the process's umask
 const int kMaxWorkDirAttempts = 200;
-const int kMaxReplaceAttempts = 100;
+const size_t kCopyChunk = 262144;
 
 std::wstring hex(unsigned long long value)
 {
@@ -85,17 +88,21 @@ void removeFolderAndFiles(const std::string& folder)
   rmdir(folder.c_str());
 }
 
-// True when the file's lock of `lockMode` can be taken: no live storage holds it. The
-// probe lets go of the lock when it returns.
-bool abandoned(const std::string& file, int lockMode)
+// The lock of a working folder's owner lock file `name`; `wait` zero only tries.
+std::unique_ptr<plat::file::LockFile> ownerLock(const plat::file::Folder& folder, const char* name)
 {
-  IoHandler probe;
-  try {
-    probe.open(posixPath(file), lockMode, O_RDWR | O_NOFOLLOW, 0600);
-  } catch (const ZipError&) {
-    return false;
-  }
-  return true;
+  plat::file::LockFile::Options options;
+  options.wait = std::chrono::milliseconds(0);
+  return std::unique_ptr<plat::file::LockFile>(
+      new plat::file::LockFile(folder, name, plat::file::LockFile::Exclusive, options));
+}
+
+// True when the owner lock file `name` in `folder` can be locked: no live storage holds it.
+// The probe lets go of the lock when it returns.
+bool abandoned(const std::string& folder, const char* name)
+{
+  const plat::file::Folder opened(folder);
+  return opened.isOpen() && ownerLock(opened, name)->held();
 }
 
 // The size and the times of modification and of status change, in nanoseconds, of an open
@@ -156,8 +163,11 @@ bool processRuns(pid_t pid)
 }
 
 // Removes the working folders under `parent` that a storage of a process that no longer
-// runs left behind: folders of this user whose owner lock nobody holds. A folder without
-// its owner lock is being made, or was left by an older version; it stays.
+// runs left behind: folders of this user whose maker process (its id begins the name) is
+// gone and whose owner lock nobody holds. A folder being made holds its owner lock file
+// unlocked for a moment, but its maker runs. A folder without an owner lock file stays; one
+// that an older version left with its unnamed lock ("owner.lock.new") loses that file, then
+// the folder, which stays when anything else is in it.
 void removeAbandonedWorkDirs(const std::string& parent)
 {
   for (const std::string& name : PAL::sortedFolderNames(parent)) {
@@ -165,31 +175,47 @@ void removeAbandonedWorkDirs(const std::string& parent)
     const std::string folder = parent + "/" + name;
     struct stat status;
     if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) continue;
+    if (processRuns(makerOf(name))) continue;
     const std::string lock = folder + "/" + kOwnerLock;
     if (lstat(lock.c_str(), &status) == 0) {
-      if (S_ISREG(status.st_mode) && abandoned(lock, IoHandler::TempLock)) removeFolderAndFiles(folder);
+      if (S_ISREG(status.st_mode) && abandoned(folder, kOwnerLock)) removeFolderAndFiles(folder);
       continue;
     }
-    // A process ended between making its owner lock and naming it leaves the folder with the
-    // unnamed lock alone. Such a folder goes when nobody holds that lock and the process that
-    // its name tells is gone (a folder being made holds the file unlocked for a moment): only
-    // that one file is removed, then the folder, which stays when anything else is in it.
     const std::string fresh = folder + "/" + kOwnerLockNew;
-    if (lstat(fresh.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || processRuns(makerOf(name)) ||
-        !abandoned(fresh, IoHandler::TempLock))
+    if (lstat(fresh.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !abandoned(folder, kOwnerLockNew))
       continue;
     unlink(fresh.c_str());
     rmdir(folder.c_str());
   }
 }
 
-// The file that a rename must replace: the archive path with symbolic links resolved, so
-// that a link keeps pointing at the archive.
-PAL::FilePath renameTarget(const PAL::FilePath& archive)
+// The names in a folder held open (none when it cannot be read).
+std::vector<std::string> namesIn(const plat::file::Folder& folder)
 {
-  char resolved[PATH_MAX];
-  if (realpath(nativePath(archive).c_str(), resolved) == nullptr) return archive;
-  return posixPath(resolved);
+  std::vector<std::string> names;
+  const int fd = fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return names;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return names;
+  }
+  rewinddir(listing);
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// The name of a file that an older version's commit of `target` left: ".<target>.<hex>.tmp".
+bool isOldCommitLeftOf(const std::string& name, const std::string& target)
+{
+  const std::string prefix = "." + target + ".";
+  if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) return false;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  return !middle.empty() && middle.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 }  // namespace
@@ -236,7 +262,7 @@ public:
   PAL::FilePath created;
   PAL::FilePath work;
   int openFlags;
-  std::unique_ptr<IoHandler> workLock;
+  std::unique_ptr<plat::file::LockFile> workLock;
   uint64_t sizeLimit = kDefaultMemberSizeLimit;
   std::map<std::wstring, PAL::SmartPtr<StreamSupervisor>> supervisors;
   // The entries of the archive that members are read from, by stored name, each with the
@@ -262,6 +288,7 @@ private:
                      const PAL::SmartPtr<PAL::Progress>& parent);
   void copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent);
   void replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent);
+  void requireLock(int line);
   void removeWorkDir();
   void lockWorkDir();
   PAL::FilePath commitPath() const;
@@ -316,10 +343,12 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
   try {
     // An archive that cannot be read is refused now, not at the first member read or commit:
     // its end records and its whole directory are checked, and its entries indexed.
-    if (flags != Create && flags != CreateNew)
+    if (flags != Create && flags != CreateNew) {
       indexArchive();
-    else
+    } else {
+      requireLock(__LINE__);
       writeNewArchive(flags);
+    }
   } catch (...) {
     try {
       close(false);
@@ -545,23 +574,22 @@ void ZipStorage::Impl::createWorkDir()
   }
 }
 
-// Marks the new working folder as this storage's for as long as it lives: its owner lock
-// file is locked first and named afterwards, so that a named owner lock that can be taken
-// tells a later storage that the folder's storage is gone (see removeAbandonedWorkDirs).
-// A folder that cannot be marked is removed again: code 12.
+// Marks the new working folder as this storage's for as long as it lives: the storage holds
+// the lock of the folder's permanent owner lock file, made in the new folder (a file that
+// is already there is the same lock file), so that an owner lock that can be taken, in a
+// folder whose maker has ended, tells a later storage that the folder's storage is gone
+// (see removeAbandonedWorkDirs). A folder that cannot be marked is removed again: code 12.
 void ZipStorage::Impl::lockWorkDir()
 {
   const std::string folder = nativePath(work);
-  std::unique_ptr<IoHandler> lock(new IoHandler());
-  try {
-    lock->open(posixPath(folder + "/" + kOwnerLockNew), IoHandler::TempLock, O_RDWR | O_CREAT | O_EXCL, 0600);
-  } catch (const ZipError& error) {
-    removeFolderAndFiles(folder);
-    work.clear();
-    throw ZipError(ZipError::CreateDirFailed, ZipError::ErrnoDetail, error.errnoValue(), __LINE__, kSource);
+  const plat::file::Folder opened(folder);
+  int errnum = opened.isOpen() ? 0 : errno;
+  std::unique_ptr<plat::file::LockFile> lock;
+  if (errnum == 0) {
+    lock = ownerLock(opened, kOwnerLock);
+    if (!lock->held()) errnum = lock->error();
   }
-  if (rename((folder + "/" + kOwnerLockNew).c_str(), (folder + "/" + kOwnerLock).c_str()) != 0) {
-    const int errnum = errno;
+  if (errnum != 0) {
     lock.reset();
     removeFolderAndFiles(folder);
     work.clear();
@@ -582,21 +610,20 @@ void ZipStorage::Impl::removeWorkDir()
 }
 
 // Removes the files that commits of this archive left beside it when their process ended
-// before the rename (".<name>.<hex>.tmp"). Called with the archive locked for writing, so
-// no commit of this archive runs meanwhile; a file whose lock is held all the same stays.
+// before the rename ("<name>.<pid>.<hex>.tmp", and ".<name>.<hex>.tmp" of older versions).
+// Called with the archive's lock held for writing, so no commit of this archive runs
+// meanwhile; the files are looked up and removed in the folder held open, by plain names.
 void ZipStorage::Impl::removeAbandonedCommitFiles()
 {
-  const PAL::FilePath target = renameTarget(archive);
-  PAL::FilePath folderPath = target;
-  folderPath.removeLastSegment();
-  const std::string folder = nativePath(folderPath);
-  const std::string prefix = "." + PAL::fileNameToBytes(target.segment(target.segmentCount() - 1)) + ".";
-  for (const std::string& name : PAL::sortedFolderNames(folder)) {
-    if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) continue;
-    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    if (middle.empty() || middle.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
-    const std::string file = folder + "/" + name;
-    if (abandoned(file, IoHandler::MainLock)) unlink(file.c_str());
+  if (!storageHandle->holdsLock()) return;
+  plat::file::Folder folder;
+  std::string target;
+  if (!plat::file::placeOf(nativePath(archive), plat::file::LinkAtPath::resolve, folder, target)) return;
+  for (const std::string& name : namesIn(folder)) {
+    if (!plat::file::FileSave::isTemporaryNameOf(name, target) && !isOldCommitLeftOf(name, target)) continue;
+    struct stat status;
+    if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+      unlinkat(folder.fd(), name.c_str(), 0);
   }
 }
 
@@ -676,72 +703,59 @@ void ZipStorage::Impl::copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PA
   }
 }
 
-// Puts the complete archive `built` in place of the archive file: its content is copied
-// into a new file beside the archive, which is locked as the storage's own handle before a
-// rename makes it the archive. The lock therefore never lapses, and a failure before the
-// rename leaves the old archive untouched.
+// Nothing is saved without the archive's lock: a storage that opened its archive without it
+// (its lock file may not be made or used by this account, see IoHandler) reads it, and
+// refuses every commit (code 6).
+void ZipStorage::Impl::requireLock(int line)
+{
+  if (storageHandle->holdsLock()) return;
+  const std::string lockPath = IoHandler::lockFileOf(nativePath(archive));
+  throw ZipError(ZipError::LockFailed, PAL::fileNameToWide(lockPath), ZipError::ErrnoDetail, storageHandle->lockError(),
+                 L"the archive's lock file cannot be made or used by this account, so the archive is never written", line, kSource);
+}
+
+// Puts the complete archive `built` in place of the archive file by the one save: its content
+// is copied into a new file made beside the archive (a symbolic link at the path resolved, so
+// that the link keeps pointing at the archive), which is flushed and renamed over the
+// archive, and the folder flushed. The archive's lock is held throughout and the storage's
+// handle then opens the new archive; a failure before the rename leaves the old archive
+// untouched, and the new file is removed.
 void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent)
 {
-  const PAL::FilePath target = renameTarget(archive);
-  PAL::FilePath folder = target;
-  folder.removeLastSegment();
-  const std::wstring base = target.segment(target.segmentCount() - 1);
+  requireLock(__LINE__);
+  const std::string path = nativePath(archive);
+  plat::file::FileSave save(path, 0600, plat::file::LinkAtPath::resolve);
+  if (!save.ok())
+    throw ZipError(ZipError::OpenFailed, archive.text(), ZipError::ErrnoDetail, save.error(),
+                   PAL::fileNameToWide("the new archive cannot be made beside it: " +
+                                       plat::file::failureReason(save.error())),
+                   __LINE__, kSource);
+  // Those who shared the archive share the new one (its group and permissions).
+  save.keepAccessOfReplaced();
 
-  std::random_device random;
-  std::unique_ptr<IoHandler> replacement(new IoHandler());
-  PAL::FilePath temporary(PAL::FilePath::kNameSpacePosix);
-  for (int attempt = 1;; ++attempt) {
-    temporary = folder;
-    temporary.append(L"." + base + L"." + hex(random()) + hex(random()) + L".tmp", PAL::FilePath::kNameSpacePosix);
-    try {
-      replacement->open(temporary, IoHandler::MainLock, O_RDWR | O_CREAT | O_EXCL | O_TRUNC, 0600);
-      break;
-    } catch (const ZipError& error) {
-      if (error.errnoValue() != EEXIST || attempt >= kMaxReplaceAttempts) throw;
-    }
+  IoHandler source;
+  source.open(built, IoHandler::TempLock, O_RDONLY, 0600);
+  const uint64_t size = static_cast<uint64_t>(source.seek(0, SEEK_END));
+  source.seek(0, SEEK_SET);
+  const uint64_t chunk = size < 1 ? 1 : std::min<uint64_t>(size, kCopyChunk);
+  std::vector<unsigned char> buffer(static_cast<size_t>(chunk));
+  PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(parent, clampSteps(size / chunk), 1));
+  for (;;) {
+    const size_t n = source.read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (!save.write(buffer.data(), n)) throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, save.error(), __LINE__, kSource);
+    node->step(1);
   }
-
-  try {
-    replacement->setPermissions(storageHandle->permissions());
-    IoHandler source;
-    source.open(built, IoHandler::TempLock, O_RDONLY, 0600);
-    IoHandler destination;
-    destination.open(temporary, IoHandler::MemberLock, O_RDWR, 0600);
-    if (!destination.isSameFileAs(*replacement))
-      throw ZipError(ZipError::OpenFailed, temporary.text(), ZipError::NoDetail, 0,
-                     L"another file has taken the place of the new archive", __LINE__, kSource);
-    destination.copyFrom(source, parent);
-    destination.syncToDisk();
-    destination.close();
-    source.close();
-    // The rename puts the new archive in the place of the file held, never of another.
-    requireArchiveAt(target, __LINE__);
-    int errnum = 0;
-    if (!replacement->isNamedBy(temporary, &errnum))
-      throw ZipError(ZipError::OpenFailed, temporary.text(), errnum != 0 ? ZipError::ErrnoDetail : ZipError::NoDetail,
-                     errnum, L"another file has taken the place of the new archive", __LINE__, kSource);
-    if (rename(nativePath(temporary).c_str(), nativePath(target).c_str()) != 0)
-      throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
-  } catch (...) {
-    // Only the new archive's own file is removed, never one that took its name.
-    int errnum = 0;
-    const bool own = replacement->isNamedBy(temporary, &errnum);
-    try {
-      replacement->close();
-    } catch (const PAL::Exception&) {
-      // The copy's failure is the one to report.
-    }
-    if (own) removeFile(temporary, true);
-    throw;
-  }
-
-  std::unique_ptr<IoHandler> previous = std::move(storageHandle);
-  storageHandle = std::move(replacement);
+  source.close();
+  // The rename puts the new archive in the place of the file held, never of another.
+  requireArchiveAt(archive, __LINE__);
+  if (!save.commit()) throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, save.error(), __LINE__, kSource);
   forgetIndex();
   try {
-    previous->close();
-  } catch (const PAL::Exception&) {
-    // The old file is no longer the archive; its lock ends with its descriptor.
+    storageHandle->reopenArchive(archive);
+  } catch (const ZipError&) {
+    // The new archive is in place, and the commit done; the handle keeps the replaced file,
+    // and the next operation refuses it as no longer at the path (code 2).
   }
 }
 
@@ -759,6 +773,7 @@ void ZipStorage::Impl::commit(const PAL::SmartPtr<PAL::Progress>& progress)
   if (supervisors.size() != changed.size())
     throw PAL::AssertFailure(L"Supervisor count mismatch", __LINE__, kSource);
 
+  requireLock(__LINE__);
   PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(progress, 3, 1));
   createWorkDir();
   {

@@ -18,15 +18,20 @@ namespace zipstor {
 // reading or writing and deleted independently; every change waits in a private working
 // folder (created 0700 under the user's temporary folder, removed by close) and reaches
 // the archive file only by commit, which builds the complete new archive and puts it in
-// place of the old one through a temporary file beside it and a rename, so a failed
-// commit leaves the old archive as it was.
+// place of the old one by the one save (plat::file::FileSave: a temporary file made
+// exclusively beside it, flushed, renamed over it, the folder flushed), so a failed commit
+// leaves the old archive as it was.
 //
-// While open, the storage holds a lock on byte 0 of the archive file (exclusive when
-// writable, shared when read-only), so that no second storage of this or another process
-// writes the same archive meanwhile (code 6). Members are read, and the new archive is put
-// in place, through the archive's path; each time the path must still name the file held
-// (the same device and inode): when the file was moved away, or another put in its place,
-// the storage refuses with code 2 naming the path and leaves both files as they are.
+// While open, the storage holds a lock on byte 0 of the archive's permanent lock file,
+// "<archive>.lock" (exclusive when writable, shared when read-only; see IoHandler), so that
+// no second storage of this or another process writes the same archive meanwhile (code 6);
+// the archive itself, which commits replace, is never locked. Nothing is committed without
+// that lock: where this account may not make or use the lock file, the archive is read and
+// every commit refused (code 6, naming the lock file). Members are read, and the new archive
+// is put in place, through the archive's path; each time the path must still name the file
+// held (the same device and inode): when the file was moved away, or another put in its
+// place by a program that takes no lock, the storage refuses with code 2 naming the path and
+// leaves both files as they are.
 //
 // The entries of the archive are indexed by name once per archive content (at the open, and
 // by the first member operation after a commit), so a member opens at the same cost whatever

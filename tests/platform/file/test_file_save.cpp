@@ -97,4 +97,23 @@ TEST_F(Save, ALinkResolvedOnceIsKeptAndItsFileReplaced) {
   EXPECT_EQ(readText(path("real/file")), "new");
 }
 
+// The temporary file of a save is told by its name, that of another target or another file is
+// not: what a save cut short leaves beside its target can be found and removed.
+TEST_F(Save, ItsTemporaryFileIsToldByItsName) {
+  writeText(path("file"), "old");
+  FileSave save(path("file"), 0600, LinkAtPath::refuse);
+  ASSERT_TRUE(save.ok());
+  const std::vector<std::string> present = names();
+  ASSERT_EQ(present.size(), 2u);
+  const std::string temporary = present[0] == "file" ? present[1] : present[0];
+  EXPECT_TRUE(FileSave::isTemporaryNameOf(temporary, "file")) << temporary;
+  EXPECT_FALSE(FileSave::isTemporaryNameOf(temporary, "fil"));
+  EXPECT_FALSE(FileSave::isTemporaryNameOf(temporary, "file.1"));
+  for (const char* other : {"file", "file.tmp", "file.12.tmp", "file.12.0123456789abcdef0.tmp",
+                            "file.x2.0123456789abcdef.tmp", "file..0123456789abcdef.tmp",
+                            "file.12.0123456789ABCDEF.tmp", ".file.0123456789abcdef.tmp"})
+    EXPECT_FALSE(FileSave::isTemporaryNameOf(other, "file")) << other;
+  EXPECT_TRUE(FileSave::isTemporaryNameOf("file.12.0123456789abcdef.tmp", "file"));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,41 @@ TEST_F(Lock, ALockFileIsMadeOnceAndKeepsItsMode) {
   struct stat status {};
   ASSERT_EQ(::stat(path("made.lock").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// In a folder this account may not write: a lock file that is not there is not made, and its
+// lock fails with the error of the make, shared or exclusive; one that is there is locked
+// shared through a read-only descriptor, and refused for an exclusive lock.
+TEST_F(Lock, InAFolderThatMayNotBeWrittenOnlyASharedLockOfAnExistingFileIsHeld) {
+  std::string folder = "/tmp/lock_file_ro_XXXXXX";  // reachable by the other account
+  ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  { const LockFile made(folder + "/there.lock", LockFile::Exclusive, waitingFor(std::chrono::seconds(1))); }
+  ASSERT_EQ(::chmod((folder + "/there.lock").c_str(), 0644), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chmod(folder.c_str(), 0555) != 0) ::_exit(100);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(101);
+    int code = 0;
+    for (const LockFile::Kind kind : {LockFile::Shared, LockFile::Exclusive}) {
+      const LockFile missing(folder + "/missing.lock", kind, waitingFor(std::chrono::seconds(1)));
+      if (missing.held() || missing.error() != EACCES) code |= 1;
+    }
+    const LockFile shared(folder + "/there.lock", LockFile::Shared, waitingFor(std::chrono::seconds(1)));
+    if (!shared.held()) code |= 2;
+    const LockFile exclusive(folder + "/there.lock", LockFile::Exclusive, waitingFor(std::chrono::seconds(1)));
+    if (exclusive.held() || exclusive.error() != EACCES) code |= 4;
+    if (::access((folder + "/missing.lock").c_str(), F_OK) == 0) code |= 8;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(folder.c_str(), 0755);
+  ::unlink((folder + "/there.lock").c_str());
+  ::rmdir(folder.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -23,6 +23,19 @@ std::string temporaryNameFor(const std::string& name) {
 
 }  // namespace
 
+bool FileSave::isTemporaryNameOf(const std::string& name, const std::string& target) {
+  const std::string prefix = target + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dot = middle.find('.');
+  if (dot == std::string::npos || dot == 0 || middle.size() - dot - 1 != 16) return false;
+  return middle.find_first_not_of("0123456789") == dot &&
+         middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
+}
+
 FileSave::FileSave(const Folder& folder, const std::string& name, mode_t newFileMode) : folder_(&folder) {
   begin(name, newFileMode);
 }

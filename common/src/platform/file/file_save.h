@@ -51,6 +51,11 @@ class FileSave {
   // Gives the save up: the temporary file is removed, the old file kept.
   void abandon();
 
+  // Whether `name` is the name of a temporary file that a save of `target` (a plain name)
+  // makes: what a save cut short by the end of its process leaves beside the target. The
+  // caller that holds the target's lock may remove such files.
+  static bool isTemporaryNameOf(const std::string& name, const std::string& target);
+
  private:
   void begin(const std::string& name, mode_t newFileMode);
 

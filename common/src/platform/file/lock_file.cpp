@@ -98,7 +98,13 @@ LockFile::~LockFile() {
 void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, const Options& options) {
   bool created = false;
   fd_ = openForWriting(folder, name, O_RDWR | O_CREAT, options.mode, false, &created);
-  if (fd_ < 0 && errno == EACCES && kind == Shared) fd_ = openForReading(folder, name);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
+    // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
+    // lock file that is not there keeps the error of its make.
+    const int makeError = errno;
+    fd_ = openForReading(folder, name);
+    if (fd_ < 0 && errno == ENOENT) errno = makeError;
+  }
   if (fd_ < 0) {
     error_ = errno;
     return;

@@ -19,7 +19,9 @@
 //   write_open.h, or the operating system's error). The caller then refuses its save with that
 //   reason: nothing is ever saved without the lock.
 // - A shared lock is taken through a read-only descriptor when the account may read but not
-//   write the lock file; such a lock file is never made.
+//   write the lock file (or the file system is mounted read-only); such a lock file is never
+//   made. A lock file that is not there and that this account cannot make (a folder it may
+//   not write, a read-only file system) gives the error of the make (EACCES, EROFS).
 
 #include <sys/types.h>
 
