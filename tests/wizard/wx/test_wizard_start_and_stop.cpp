@@ -115,6 +115,18 @@ class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamIn
     return pressUntilShown(entry_, 0, XK_Return, 0, kBox) != 0 ? "" : "Enter showed no box";
   }
 
+  // The start-up, which reaches no server, shows the sheet with the Parvex Server page alone;
+  // there Add URL (Alt+A) opens the text entry over it.
+  std::string textEntryAtTheStart() {
+    // Nothing listens on port 9.
+    if (!profile({"server", "http://127.0.0.1:9/cgi"})) return "the server could not be set";
+    start({});
+    if (!shows(kSheet)) return "the start-up showed no sheet";
+    sheet_ = keyboard_->find(kSheet, true);
+    entry_ = pressUntilShown(sheet_, XK_Alt_L, XK_a, 0, "New Parvex Server");
+    return entry_ != 0 ? "" : "Alt+A showed no text entry";
+  }
+
   // File > Open (Ctrl+N): GTK's chooser.
   std::string fileOpen() {
     start({});
@@ -214,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogStack{"UpdateDialogAndBoxOverTheSheet", &DialogStackTest::boxOverTheUpdateDialog},
                       DialogStack{"TextEntryOverTheSheet", &DialogStackTest::textEntry},
                       DialogStack{"BoxAfterTheTextEntryOverTheSheet", &DialogStackTest::boxAfterTheTextEntry},
+                      DialogStack{"TextEntryOverTheStartUpsSheet", &DialogStackTest::textEntryAtTheStart},
                       DialogStack{"FileOpen", &DialogStackTest::fileOpen},
                       DialogStack{"Login", &DialogStackTest::login},
                       DialogStack{"WaitDialog", &DialogStackTest::waitDialog},
