@@ -70,7 +70,8 @@ const std::vector<ControlLayout> kSearch{
 const std::vector<ControlLayout> kServer{
     {0, K::Group, {10, 8, 420, 104}, L"Parvex Server"},
     {1017, K::Combo, {24, 32, 392, 30}, L""},
-    {1018, K::Button, {24, 72, 92, 30}, L"Add URL"},
+    // Alt+A adds a server, whatever control of the page has the keyboard.
+    {1018, K::Button, {24, 72, 92, 30}, L"&Add URL"},
     {1019, K::Button, {124, 72, 92, 30}, L"Edit URL"},
     {1020, K::Button, {224, 72, 100, 30}, L"Remove URL"},
     {1053, K::Button, {332, 72, 84, 30}, L"Test URL"},

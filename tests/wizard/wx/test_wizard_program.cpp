@@ -325,17 +325,6 @@ TEST_F(KeyboardWizardTest, AFileHandedOverWhileThePreferencesAreOpenWaitsForThem
   EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
 }
 
-// SIGTERM while File > Open (GTK's own chooser) is shown: the dialog is cancelled and the
-// wizard ends cleanly.
-TEST_F(KeyboardWizardTest, SigtermDuringFileOpenExitsCleanly) {
-  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
-  ASSERT_GT(wizard, 0);
-  const bool shown = showFileOpen();
-  ::kill(wizard, SIGTERM);
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
-}
-
 // File > Open as a person uses it, with the keyboard: Ctrl+N shows the XMASS filter in the
 // folder last used, which holds one spectrum folder; Down and Enter go into it, which chooses
 // it; its "fid" is searched and the result page opens.

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/crash_handler.h"
 #include "wizard_run.h"
@@ -28,55 +30,224 @@ using namespace wiztest;
 // The wizard with a keyboard on its display.
 class WizardKeysTest : public WizardWithKeyboard {};
 
-// Help > About (Alt+H, A) opens the preferences sheet on its About page; there "Update Wizard"
-// (Alt+U) opens the update dialog over the sheet, and, with the parameter, "Check for updates
-// now" (Enter) a box over that (no update server answers). SIGTERM then ends the wizard; it used
-// to close every window and go on for good, its user-interface thread in the sheet's loop.
-class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamInterface<bool> {};
+// Leaves the crash notice of a former run for the next start of `run`; false when it could not.
+bool leaveCrashNotice(const WizardRun& run) {
+  const std::string folder = run.folder() + "/cache/halvorn";
+  if (::mkdir(folder.c_str(), 0700) != 0) return false;
+  std::ofstream(folder + "/" + wizard::CrashHandler::kProgramName + ".crash") << wizard::CrashHandler::kUserMessage << "\n";
+  return true;
+}
+
+// The crash notice's window (owned by the main window, or by none before there is one); 0 when
+// none shows.
+Window crashNoticeWindow(testsupport::XKeyboard& keys) {
+  const Window owned = keys.find(wizard::CrashHandler::kProgramName, true);
+  return owned != 0 ? owned : keys.find(wizard::CrashHandler::kProgramName, false);
+}
+
+class DialogStackTest;
+
+// A stack of the wizard's dialogs and how a person opens it: `open` prepares the run, starts the
+// wizard and opens the stack with keys and clicks; it names the step whose window did not show,
+// or is empty once every window of the stack shows.
+struct DialogStack {
+  const char* name;
+  std::string (DialogStackTest::*open)();
+};
+
+void PrintTo(const DialogStack& stack, std::ostream* out) { *out << stack.name; }
+
+// SIGTERM ends the wizard under each stack of its dialogs (each modal loop it runs). It used to
+// close every window and go on for good, its user-interface thread in the sheet's loop, with a
+// dialog of the wizard's own over the sheet (the update dialog, the text entry of Add URL).
+class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamInterface<DialogStack> {
+ public:
+  static constexpr char kSheet[] = "Parvex Wizard - Preferences";
+  static constexpr char kBox[] = "Parvex Wizard";  // every box's title, and the result address's
+
+  // Options > Preferences (Alt+O, P): the sheet on its first page.
+  std::string sheet() {
+    start({});
+    sheet_ = pressUntilShown(mainWindow(), XK_Alt_L, XK_o, XK_p, kSheet);
+    return sheet_ != 0 ? "" : "Alt+O, P showed no sheet";
+  }
+
+  // Help > About (Alt+H, A) opens the sheet on its About page; there "Update Wizard" (Alt+U)
+  // opens the update dialog over it.
+  std::string updateDialog() {
+    // Nothing listens on port 9: a check for updates fails at once with a box.
+    if (!profile({"set", "Addresses", "UpdateServer", "http://127.0.0.1:9"})) return "the update server could not be set";
+    start({});
+    sheet_ = pressUntilShown(mainWindow(), XK_Alt_L, XK_h, XK_a, kSheet);
+    if (sheet_ == 0) return "Alt+H, A showed no sheet";
+    update_ = pressUntilShown(sheet_, XK_Alt_L, XK_u, 0, "Parvex Wizard ");
+    return update_ != 0 ? "" : "Alt+U showed no update dialog";
+  }
+
+  // ... and "Check for updates now" (Enter) a box over that.
+  std::string boxOverTheUpdateDialog() {
+    const std::string missing = updateDialog();
+    if (!missing.empty()) return missing;
+    return pressUntilShown(update_, 0, XK_Return, 0, kBox) != 0 ? "" : "Enter showed no box";
+  }
+
+  // Preferences > Parvex Server > Add URL: the server's page is chosen in the sheet's list of
+  // pages (a click on its first row gives the list the keyboard, "Pa" finds the page), then
+  // Alt+A, again until the entry dialog shows (the page follows the list once the keys are
+  // taken).
+  std::string textEntry() {
+    const std::string missing = sheet();
+    if (!missing.empty()) return missing;
+    // The list stands in the sheet's border of 8 pixels, its first row at its top.
+    if (!keyboard_->clickIn(sheet_, 8 + 4, 8 + 4)) return "the sheet went";
+    keyboard_->focus(sheet_);
+    keyboard_->typeWith(XK_P, XK_Shift_L);
+    keyboard_->typeWith(XK_a, 0);
+    entry_ = pressUntilShown(sheet_, XK_Alt_L, XK_a, 0, "New Parvex Server");
+    return entry_ != 0 ? "" : "\"Pa\", Alt+A showed no text entry";
+  }
+
+  // ... where Enter with the text it offers ("http://", no server) shows the box that says so
+  // over the sheet (the entry comes back once the box is answered).
+  std::string boxAfterTheTextEntry() {
+    const std::string missing = textEntry();
+    if (!missing.empty()) return missing;
+    return pressUntilShown(entry_, 0, XK_Return, 0, kBox) != 0 ? "" : "Enter showed no box";
+  }
+
+  // The start-up, which reaches no server, shows the sheet with the Parvex Server page alone;
+  // there Add URL (Alt+A) opens the text entry over it.
+  std::string textEntryAtTheStart() {
+    // Nothing listens on port 9.
+    if (!profile({"server", "http://127.0.0.1:9/cgi"})) return "the server could not be set";
+    start({});
+    if (!shows(kSheet)) return "the start-up showed no sheet";
+    sheet_ = keyboard_->find(kSheet, true);
+    entry_ = pressUntilShown(sheet_, XK_Alt_L, XK_a, 0, "New Parvex Server");
+    return entry_ != 0 ? "" : "Alt+A showed no text entry";
+  }
+
+  // File > Open (Ctrl+N): GTK's chooser.
+  std::string fileOpen() {
+    start({});
+    return pressUntilShown(mainWindow(), XK_Control_L, XK_n, 0, "Open") != 0 ? "" : "Ctrl+N showed no File Open";
+  }
+
+  // The start-up's login to a secured server that refuses the stored password: the login
+  // dialog.
+  std::string login() {
+    if (!profile({"server", peer_.baseUrl() + "/sec_badpw/cgi"}) ||
+        !profile({"set", "Preferences\\ParvexServer", "SecUsername", "alice"}))
+      return "the secured server could not be set";
+    start({});
+    return shows("Parvex Server Login - 127.0.0.1:" + std::to_string(peer_.port())) ? "" : "no login dialog showed";
+  }
+
+  // The start-up's wait for a server whose parameter script sends its headers and then nothing:
+  // the window of the wait.
+  std::string waitDialog() {
+    if (!profile({"server", peer_.baseUrl() + "/open_psilent/cgi"})) return "the silent server could not be set";
+    start({});
+    return shows("Connecting to Parvex Server") ? "" : "no wait dialog showed";
+  }
+
+  // A search whose server sends the page's title and then nothing: the job's dialog.
+  std::string job() {
+    if (!profile({"server", peer_.baseUrl() + "/open/silent"})) return "the silent server could not be set";
+    start({peakList()});
+    return shows("peaks.txt") ? "" : "no job dialog showed";
+  }
+
+  // A search whose result page no browser opens: the dialog with the page's address.
+  std::string resultAddress() {
+    if (!profile({"set", "Settings", "OpenCommand", run_->folder() + "/no-browser"})) return "the browser could not be set";
+    start({peakList()});
+    const WizardRun& run = *run_;
+    const bool failed = waitFor([&run] { return readFile(run.errors()).find("could not be opened in the browser") != std::string::npos; },
+                                std::chrono::seconds(120));
+    return failed && shows(kBox) ? "" : "no result address dialog showed";
+  }
+
+  // The crash notice of a former run, shown at the start.
+  std::string crashNotice() {
+    if (!leaveCrashNotice(*run_)) return "no crash notice could be left";
+    start({});
+    return waitFor([&] { return crashNoticeWindow(*keyboard_) != 0; }, std::chrono::seconds(120)) ? ""
+                                                                                                    : "no crash notice showed";
+  }
+
+ protected:
+  // The profile tool with `arguments`; whether it succeeded.
+  bool profile(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), kBin + "/wizardprofile");
+    return run_->run(arguments) == 0;
+  }
+
+  void start(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), kBin + "/ParvexWizard");
+    wizard_ = run_->start(arguments);
+  }
+
+  // A text peak list in the run's folder, for a start on a file.
+  std::string peakList() {
+    const std::string path = run_->folder() + "/peaks.txt";
+    writePeaks(path);
+    return path;
+  }
+
+  // Whether a window titled `title` that belongs to another shows within two minutes (a search
+  // comes first in some stacks).
+  bool shows(const std::string& title) {
+    return waitFor([&] { return keyboard_->find(title, true) != 0; }, std::chrono::seconds(120));
+  }
+
+  pid_t wizard_ = -1;
+  Window sheet_ = 0;
+  Window update_ = 0;
+  Window entry_ = 0;
+};
 
 TEST_P(DialogStackTest, SigtermEndsTheWizardUnderItsStackOfDialogs) {
-  const bool withBox = GetParam();
-  // Nothing listens on port 9: a check for updates fails at once with a box.
-  ASSERT_EQ(run_->run({kBin + "/wizardprofile", "set", "Addresses", "UpdateServer", "http://127.0.0.1:9"}), 0);
-  const pid_t wizard = run_->start({kBin + "/ParvexWizard"});
-  ASSERT_GT(wizard, 0);
-  const Window sheet = pressUntilShown(mainWindow(), XK_Alt_L, XK_h, XK_a, "Parvex Wizard - Preferences");
-  const Window update = pressUntilShown(sheet, XK_Alt_L, XK_u, 0, "Parvex Wizard ");
-  const Window box = withBox ? pressUntilShown(update, 0, XK_Return, 0, "Parvex Wizard") : 0;
-  ::kill(wizard, SIGTERM);
+  const std::string missing = (this->*GetParam().open)();
+  ASSERT_GT(wizard_, 0) << "the wizard did not start";
+  ::kill(wizard_, SIGTERM);
   const auto signalled = std::chrono::steady_clock::now();
-  const int status = WizardRun::finishWithin(wizard, std::chrono::seconds(30));
+  const int status = WizardRun::finishWithin(wizard_, std::chrono::seconds(30));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
-  EXPECT_NE(sheet, 0u) << "Alt+H, A showed no sheet";
-  EXPECT_NE(update, 0u) << "Alt+U showed no update dialog";
-  if (withBox) EXPECT_NE(box, 0u) << "Enter showed no box";
+  EXPECT_EQ(missing, "");
   EXPECT_EQ(status, 0) << "the wizard was still running 30 s after SIGTERM";
   std::printf("the wizard ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stacks, DialogStackTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "UpdateDialogAndBoxOverTheSheet" : "UpdateDialogOverTheSheet");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, DialogStackTest,
+    ::testing::Values(DialogStack{"TheSheet", &DialogStackTest::sheet},
+                      DialogStack{"UpdateDialogOverTheSheet", &DialogStackTest::updateDialog},
+                      DialogStack{"UpdateDialogAndBoxOverTheSheet", &DialogStackTest::boxOverTheUpdateDialog},
+                      DialogStack{"TextEntryOverTheSheet", &DialogStackTest::textEntry},
+                      DialogStack{"BoxAfterTheTextEntryOverTheSheet", &DialogStackTest::boxAfterTheTextEntry},
+                      DialogStack{"TextEntryOverTheStartUpsSheet", &DialogStackTest::textEntryAtTheStart},
+                      DialogStack{"FileOpen", &DialogStackTest::fileOpen},
+                      DialogStack{"Login", &DialogStackTest::login},
+                      DialogStack{"WaitDialog", &DialogStackTest::waitDialog},
+                      DialogStack{"JobDialog", &DialogStackTest::job},
+                      DialogStack{"ResultAddressDialog", &DialogStackTest::resultAddress},
+                      DialogStack{"CrashNotice", &DialogStackTest::crashNotice}),
+    [](const ::testing::TestParamInfo<DialogStack>& info) { return std::string(info.param.name); });
 
 // A crash notice left by a former run is shown at the start; a second start meanwhile (a
 // double-click on a file) is taken at once, not after a minute's wait for a wizard that did not
 // listen yet, and its file is searched once the notice is answered with Enter.
 TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) {
   const WizardRun& run = *run_;
-  const std::string crashFolder = run.folder() + "/cache/halvorn";
-  ASSERT_EQ(::mkdir(crashFolder.c_str(), 0700), 0);
-  const std::string notice = crashFolder + "/" + wizard::CrashHandler::kProgramName + ".crash";
-  std::ofstream(notice) << wizard::CrashHandler::kUserMessage << "\n";
+  ASSERT_TRUE(leaveCrashNotice(run));
   const std::string peaks = run.folder() + "/peaks.txt";
   writePeaks(peaks);
 
   const pid_t wizard = run.start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
   Window box = 0;
-  const bool shown = waitFor([&] { return (box = keyboard_->find(wizard::CrashHandler::kProgramName, true)) != 0 ||
-                                          (box = keyboard_->find(wizard::CrashHandler::kProgramName, false)) != 0; },
-                             std::chrono::seconds(60));
+  const bool shown = waitFor([&] { return (box = crashNoticeWindow(*keyboard_)) != 0; }, std::chrono::seconds(60));
   const pid_t second = run.start({kBin + "/ParvexWizard", peaks});
   ASSERT_GT(second, 0);
   // Far less than the minute a start waits for a wizard that does not listen yet.
@@ -84,9 +255,7 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   bool answered = false;
   for (int tries = 0; box != 0 && !answered && tries < 30; ++tries) {
     keyboard_->press(box, XK_Return, false);
-    answered = waitFor([&] { return keyboard_->find(wizard::CrashHandler::kProgramName, true) == 0 &&
-                                    keyboard_->find(wizard::CrashHandler::kProgramName, false) == 0; },
-                       std::chrono::seconds(2));
+    answered = waitFor([&] { return crashNoticeWindow(*keyboard_) == 0; }, std::chrono::seconds(2));
   }
   const bool searched = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
   ::kill(wizard, SIGTERM);

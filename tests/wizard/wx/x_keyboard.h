@@ -88,6 +88,16 @@ class XKeyboard {
     XSync(display_, False);
   }
 
+  // Clicks the first mouse button at (`x`, `y`) of `window`; false when the window has gone.
+  bool clickIn(Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child) == 0)
+      return false;
+    click(rootX, rootY);
+    return true;
+  }
+
   // Moves the pointer to (`x`, `y`) of the screen and clicks the first mouse button there.
   void click(int x, int y) {
     fakeMotion_(display_, -1, x, y, 0);
