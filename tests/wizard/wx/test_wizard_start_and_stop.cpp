@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Stacks, DialogStackTest, ::testing::Values(false, true)
                            return std::string(info.param ? "UpdateDialogAndBoxOverTheSheet" : "UpdateDialogOverTheSheet");
                          });
 
-// A crash notice left by a former run is shown at the start; a second start meanwhile (a
+// A crash notice left by a former run is shown at the start, the report's path in it even when
+// that is no UTF-8 (a home folder named in Latin-1); a second start meanwhile (a
 // double-click on a file) is taken at once, not after a minute's wait for a wizard that did not
 // listen yet, and its file is searched once the notice is answered with Enter.
 TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) {
@@ -67,7 +68,8 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   const std::string crashFolder = run.folder() + "/cache/halvorn";
   ASSERT_EQ(::mkdir(crashFolder.c_str(), 0700), 0);
   const std::string notice = crashFolder + "/" + wizard::CrashHandler::kProgramName + ".crash";
-  std::ofstream(notice) << wizard::CrashHandler::kUserMessage << "\n";
+  std::ofstream(notice) << wizard::CrashHandler::kUserMessage << " A crash dump file has been saved in '" << run.folder()
+                        << "/caf\xE9/ParvexWizard.dmp'\n";
   const std::string peaks = run.folder() + "/peaks.txt";
   writePeaks(peaks);
 
@@ -92,6 +94,9 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
   EXPECT_TRUE(shown) << "no crash notice showed";
+  EXPECT_NE(readFile(run.errors()).find("saved in '" + run.folder() + "/caf" + kShownByte + "/ParvexWizard.dmp'"),
+            std::string::npos)
+      << "the notice lost the report's path: " << readFile(run.errors());
   EXPECT_EQ(handedOver, 0) << "the start on a file was not taken while the notice showed";
   EXPECT_TRUE(answered) << "Enter did not answer the notice";
   EXPECT_TRUE(searched) << readFile(run.errors());
