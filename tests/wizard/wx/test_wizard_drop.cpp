@@ -26,13 +26,16 @@ using namespace wiztest;
 // The wizard on its display with a file manager's drag and a person's keyboard.
 class DropWizardTest : public WizardWithKeyboard {
  protected:
-  // Drops `uriList` on the wizard's main window (its middle, the drop area) once it shows.
-  ::testing::AssertionResult dropOnWizard(const std::string& uriList) {
+  // Drops `uriList` on the wizard's main window (its middle, the drop area) once it shows; the
+  // drop has ended (the file manager is not kept waiting by a job or a box) and the wizard
+  // answered `taken` (whether it took a file).
+  ::testing::AssertionResult dropOnWizard(const std::string& uriList, bool taken) {
     const Window frame = mainWindow();
     if (frame == 0) return ::testing::AssertionFailure() << "no main window within a minute";
     testsupport::XdndSource source(display_.display());
     if (!source.drop(frame, uriList)) return ::testing::AssertionFailure() << "the drop failed: " << source.why();
     if (source.requests() == 0) return ::testing::AssertionFailure() << "the wizard never asked for the dropped list";
+    if (source.accepted() != taken) return ::testing::AssertionFailure() << "the drop's answer was " << source.accepted();
     return ::testing::AssertionSuccess();
   }
 
@@ -91,7 +94,7 @@ TEST_F(DropWizardTest, FilesNamedInLatin1DroppedOnTheWizardAreSearched) {
   ASSERT_GT(wizard, 0);
   std::vector<bool> dropped, done;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const ::testing::AssertionResult drop = dropOnWizard(testsupport::fileUriList({cases[i].path}));
+    const ::testing::AssertionResult drop = dropOnWizard(testsupport::fileUriList({cases[i].path}), true);
     EXPECT_TRUE(drop) << cases[i].shown;
     dropped.push_back(drop);
     done.push_back(drop && searched(i + 1));
@@ -112,7 +115,9 @@ TEST_F(DropWizardTest, FilesNamedInLatin1DroppedOnTheWizardAreSearched) {
 
 // What the wizard cannot take from a drop is told to the user with the path and the reason, and
 // nothing is searched: several files at once (the drop area takes one), an address that is no
-// local file, a file on another computer, and a file that does not exist (the job tells it).
+// local file, a file on another computer (once read as the same path on this one), and a file
+// that does not exist (the job tells it). Each drop ends at once with its answer: the file
+// manager is not kept waiting while the box or the job shows.
 TEST_F(DropWizardTest, ADropTheWizardCannotTakeIsToldWithItsPathAndReason) {
   const WizardRun& run = *run_;
   const std::string first = run.folder() + "/caf\xE9-1.txt";
@@ -134,12 +139,14 @@ TEST_F(DropWizardTest, ADropTheWizardCannotTakeIsToldWithItsPathAndReason) {
   };
   std::vector<bool> told;
   for (const Case& c : cases) {
-    const ::testing::AssertionResult drop = dropOnWizard(c.uriList);
+    const ::testing::AssertionResult drop = dropOnWizard(c.uriList, false);
     EXPECT_TRUE(drop) << c.uriList;
     told.push_back(drop && toldAndAnswered(c.told));
   }
   // A missing file goes to the job, which tells the path and the reason.
-  const bool missing = dropOnWizard(testsupport::fileUriList({run.folder() + "/absent-caf\xE9.mzXML"}));
+  const ::testing::AssertionResult missing =
+      dropOnWizard(testsupport::fileUriList({run.folder() + "/absent-caf\xE9.mzXML"}), true);
+  EXPECT_TRUE(missing);
   const std::string reason = ":ERR:Error: File not exist( The file does not exist: " + run.folder() + "/absent-caf" +
                              kShownByte + ".mzXML )";
   const bool missingTold =

@@ -84,17 +84,19 @@ class XdndSource {
     // pointer, within 90 s in all.
     XEvent answer{};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    for (int tries = 0;; ++tries) {
+    bool taken = false;
+    int positions = 0;
+    while (!taken && positions < kPositionsMax && std::chrono::steady_clock::now() < end) {
+      if (positions++ > 0) pause(std::chrono::milliseconds(500), uriList);
       send(target, position_,
            {static_cast<long>(source_), 0, (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF), static_cast<long>(time),
             static_cast<long>(copy_)});
       if (!next([&](const XEvent& event) { return isMessage(event, status_); }, answer, uriList))
         return fail("no XdndStatus came within 60 s", target);
-      if ((answer.xclient.data.l[1] & 1) != 0) break;
-      if (std::chrono::steady_clock::now() > end)
-        return fail("the window refused the drag for 90 s (XdndStatus, " + std::to_string(tries + 1) + " positions)", target);
-      pause(std::chrono::milliseconds(500), uriList);
+      taken = (answer.xclient.data.l[1] & 1) != 0;
     }
+    if (!taken)
+      return fail("the window refused the drag for 90 s (XdndStatus, " + std::to_string(positions) + " positions)", target);
     send(target, drop_, {static_cast<long>(source_), 0, static_cast<long>(time), 0, 0});
     if (!next([&](const XEvent& event) { return isMessage(event, finished_); }, answer, uriList))
       return fail("no XdndFinished came within 60 s");
@@ -217,6 +219,8 @@ class XdndSource {
     }
     return false;
   }
+
+  static constexpr int kPositionsMax = 180;
 
   Display* display_;
   Window source_ = 0;
