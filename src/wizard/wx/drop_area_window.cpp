@@ -18,8 +18,10 @@ std::string localHostName() {
 }  // namespace
 
 // Hovering shows state 3; leaving shows state 1. The drop is taken as the text/uri-list the
-// file manager gives, as its bytes: wx's own list of file names keeps only the names GLib
-// can read as file URIs and drops every other entry unseen, so nobody could be told of it.
+// file manager gives, as its bytes, and read by DropArea::readDrop: wx's own list of file
+// names drops every entry that is no file URI unseen (nobody could be told of it) and takes
+// a file URI of another computer for the same path on this one. What the drop brought is
+// handled once the drop has ended, so that the file manager never waits for the job or a box.
 class DropAreaWindow::Target : public wxDropTarget {
  public:
   explicit Target(DropAreaWindow& window)
