@@ -9,6 +9,7 @@
 
 #include "app/help_page.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "scripted_ui.h"
 #include "test_folder.h"
 
@@ -34,4 +35,17 @@ TEST(HelpPage, OpensInTheBrowserOrReportsFailure) {
   EXPECT_TRUE(HelpPage::open(context.ui, program));
   ASSERT_EQ(desktop.browser.opened.size(), 1u);
   EXPECT_EQ(desktop.browser.opened[0], PAL::fromUtf8(folder + "/ParvexWizard.html"));
+}
+
+// Installed in a folder whose name is no UTF-8 (Latin-1), the page's path reaches the browser
+// with its own bytes, not with U+FFFD for them (a path that names no file).
+TEST(HelpPage, APathThatIsNoUtf8ReachesTheBrowserWithItsBytes) {
+  const std::string folder = makeTestFolderWithRegistry("helppage_latin1") + "/caf\xE9";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/ParvexWizard.html") << "<html></html>\n";
+  wiztest::ScriptedDesktop desktop;
+  const WizardContext context = desktop.context();
+  EXPECT_TRUE(HelpPage::open(context.ui, folder + "/ParvexWizard"));
+  ASSERT_EQ(desktop.browser.opened.size(), 1u);
+  EXPECT_EQ(PAL::fileNameToBytes(desktop.browser.opened[0]), folder + "/ParvexWizard.html");
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,49 @@ TEST(DropAreaTest, OnlyOneFileHoversOrDrops) {
   EXPECT_EQ(area.state(), DropArea::kHovering);
   area.dragLeave();
   EXPECT_EQ(area.state(), DropArea::kReady);
-  EXPECT_EQ(DropArea::droppedFile({"/a.mzXML"}), std::optional<std::string>("/a.mzXML"));
-  EXPECT_EQ(DropArea::droppedFile({"/a.mzXML", "/b.mzXML"}), std::nullopt);
-  EXPECT_EQ(DropArea::droppedFile({}), std::nullopt);
+  EXPECT_EQ(DropArea::readDrop("file:///a.mzXML\r\n", "").file, std::optional<std::string>("/a.mzXML"));
+  EXPECT_EQ(DropArea::readDrop("file:///a.mzXML\r\nfile:///b.mzXML\r\n", "").file, std::nullopt);
+  EXPECT_EQ(DropArea::readDrop("", "").file, std::nullopt);
+}
+
+// A drop's text/uri-list as file managers give it: the percent-escapes of a file URI are the
+// name's own bytes (a Latin-1 name stays Latin-1); what names no local file, or more than one,
+// is a notice that names it and says why.
+TEST(DropAreaTest, ADropIsReadAsTheBytesItsFileUriNames) {
+  const struct {
+    std::string list;
+    std::optional<std::string> file;
+    std::wstring notice;
+  } cases[] = {
+      {"file:///data/caf%E9.mzXML\r\n", std::string("/data/caf\xE9.mzXML"), L""},
+      {"file:///dossier-%E9t%E9/run.mzXML", std::string("/dossier-\xE9t\xE9/run.mzXML"), L""},
+      {"file:///d/caf%C3%A9%20x.txt\r\n", std::string("/d/caf\xC3\xA9 x.txt"), L""},
+      {"# a comment\r\nFILE://localhost/a%25b.txt\r\n\r\n", std::string("/a%b.txt"), L""},
+      {"file://this-computer/a.txt\r\n", std::string("/a.txt"), L""},
+      {"file:/a.txt\r\n", std::string("/a.txt"), L""},
+      {"file:///a.txt\r\nfile:///b%E9.txt\r\n", std::nullopt,
+       L"Not searched, drop one file at a time:\n/a.txt\n/b\uFFFD.txt"},
+      {"http://127.0.0.1/run.mzXML\r\n", std::nullopt, L"Not searched, it is no local file:\nhttp://127.0.0.1/run.mzXML"},
+      {"file://elsewhere/a.txt\r\n", std::nullopt, L"Not searched, it is on another computer:\nfile://elsewhere/a.txt"},
+      {"file:///a%00b.txt\r\n", std::nullopt, L"Not searched, it is no valid file address:\nfile:///a%00b.txt"},
+      {"file:///a.txt#part\r\n", std::nullopt, L"Not searched, it is no valid file address:\nfile:///a.txt#part"},
+      {"file:a.txt\r\n", std::nullopt, L"Not searched, it is no valid file address:\nfile:a.txt"},
+      {"", std::nullopt, L""},
+  };
+  for (const auto& c : cases) {
+    const DropArea::Drop drop = DropArea::readDrop(c.list, "this-computer");
+    EXPECT_EQ(drop.file, c.file) << c.list;
+    EXPECT_EQ(drop.notice, c.notice) << c.list;
+    EXPECT_EQ(drop.refused.size(), c.notice.empty() ? 0u : static_cast<std::size_t>(std::count(c.list.begin(), c.list.end(), '\n')))
+        << c.list;
+  }
+  // Many items: the box names the first few, the log each one.
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "file:///f" + std::to_string(i) + ".txt\r\n";
+  const DropArea::Drop drop = DropArea::readDrop(many, "");
+  EXPECT_EQ(drop.refused.size(), 20u);
+  EXPECT_EQ(drop.refused.back(), L"Not searched, drop one file at a time: /f19.txt");
+  EXPECT_NE(drop.notice.find(L"/f7.txt\nand 12 more (see the Log page)"), std::wstring::npos) << drop.notice.size();
 }
 
 TEST(DropAreaTest, StatusPaneShowsServerProgress) {

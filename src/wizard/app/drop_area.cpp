@@ -1,6 +1,12 @@
 #include "app/drop_area.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "app/wizard_text.h"
+#include "pal/percent_decode.h"
+#include "pal/str_decode_error.h"
+#include "pal/utf8_lenient.h"
 
 namespace wizard {
 
@@ -25,9 +31,90 @@ void DropArea::dragEnter(std::size_t fileCount) {
 
 void DropArea::dragLeave() { state_ = kReady; }
 
-std::optional<std::string> DropArea::droppedFile(const std::vector<std::string>& files) {
-  if (files.size() != 1) return std::nullopt;
-  return files.front();
+namespace {
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+  for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
+    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// One item of a drop: the local path it names (the file system's bytes), or why it names none.
+struct DroppedItem {
+  std::string path;
+  std::wstring refusal;
+  std::wstring shown;  // the path, or the item, as a person reads it
+};
+
+DroppedItem readItem(const std::string& uri, const std::string& localHost) {
+  DroppedItem item;
+  item.shown = PAL::utf8ToWideLenient(uri);
+  if (!startsWithNoCase(uri, "file:")) {
+    item.refusal = L"it is no local file";
+    return item;
+  }
+  std::string rest = uri.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    const std::size_t slash = rest.find('/', 2);
+    const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    if (!host.empty() && !equalNoCase(host, "localhost") && !equalNoCase(host, localHost)) {
+      item.refusal = L"it is on another computer";
+      return item;
+    }
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  try {
+    // The escapes give the name's own bytes (a Latin-1 name stays Latin-1); "#" or "?" would
+    // begin a part of the address that names no file.
+    if (!rest.empty() && rest[0] == '/') item.path = PAL::percentDecode(rest, false, "#?");
+  } catch (const PAL::StrDecodeError&) {
+    item.path.clear();
+  }
+  if (item.path.empty()) {
+    item.refusal = L"it is no valid file address";
+    return item;
+  }
+  item.shown = PAL::fileNameForDisplay(PAL::fileNameToWide(item.path));
+  return item;
+}
+
+}  // namespace
+
+DropArea::Drop DropArea::readDrop(const std::string& uriList, const std::string& localHost) {
+  std::vector<DroppedItem> items;
+  std::size_t begin = 0;
+  while (begin < uriList.size()) {
+    std::size_t end = uriList.find('\n', begin);
+    if (end == std::string::npos) end = uriList.size();
+    std::string line = uriList.substr(begin, end - begin);
+    begin = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    items.push_back(readItem(line, localHost));
+  }
+  Drop drop;
+  if (items.empty()) return drop;
+  if (items.size() == 1 && items.front().refusal.empty()) {
+    drop.file = items.front().path;
+    return drop;
+  }
+  const std::wstring reason = items.size() == 1 ? items.front().refusal : L"drop one file at a time";
+  drop.notice = L"Not searched, " + reason + L":";
+  const std::size_t shown = std::min(items.size(), kRefusedNamesShown);
+  for (std::size_t i = 0; i < shown; ++i) drop.notice += L"\n" + items[i].shown;
+  if (items.size() > shown)
+    drop.notice += L"\n" + fillPlaceholders(L"and %d more (see the Log page)", {std::to_wstring(items.size() - shown)});
+  for (const DroppedItem& item : items)
+    drop.refused.push_back(L"Not searched, " + (item.refusal.empty() ? reason : item.refusal) + L": " + item.shown);
+  return drop;
 }
 
 std::wstring serverProgressText(int32_t percent, int32_t state) {

@@ -29,8 +29,19 @@ class DropArea {
   // Files dragged over the area: exactly one gives the hovering state.
   void dragEnter(std::size_t fileCount);
   void dragLeave();
-  // The file to open when exactly one was dropped; nothing for any other count.
-  static std::optional<std::string> droppedFile(const std::vector<std::string>& files);
+  // What a drop brings, read from the text/uri-list a file manager gives (one URI a line,
+  // lines ended by CR LF, "#" lines comments): the file to search when it names exactly one
+  // local file ("file://" with no host, "localhost" or `localHost`, or "file:" and the path,
+  // its percent-escapes decoded into the path's bytes, UTF-8 or not), or the notice that tells
+  // the user why nothing is searched, with what was dropped as a person reads it (several
+  // items, an address that is no local file, one on another computer, one that is no valid
+  // file address). `refused` lists every item not searched, with its reason, for the log.
+  struct Drop {
+    std::optional<std::string> file;
+    std::wstring notice;
+    std::vector<std::wstring> refused;
+  };
+  static Drop readDrop(const std::string& uriList, const std::string& localHost);
 
  private:
   int32_t state_ = kInitialising;

@@ -15,7 +15,8 @@ bool HelpPage::open(const plat::ui::UiPorts& ui, const std::string& programPath)
   const std::string page = pathBeside(programPath);
   std::error_code missing;
   if (!std::filesystem::is_regular_file(page, missing)) return false;
-  return ui.openInBrowser(PAL::utf8ToWideLenient(page));
+  // The path as it is (the browser's port takes it back to its bytes), UTF-8 or not.
+  return ui.openInBrowser(PAL::fileNameToWide(page));
 }
 
 }  // namespace wizard

@@ -1,38 +1,53 @@
 #include "drop_area_window.h"
 
+#include <unistd.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
-#include <vector>
-
-#include "native_dialog.h"
+#include <string>
 
 namespace wizard {
 
-// Hovering with exactly one file shows state 3; leaving shows state 1; a drop of one file is
-// handed to the callback, any other count is ignored.
-class DropAreaWindow::Target : public wxFileDropTarget {
+namespace {
+
+std::string localHostName() {
+  char name[256] = {};
+  return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+// Hovering shows state 3; leaving shows state 1. The drop is taken as the text/uri-list the
+// file manager gives, as its bytes, and read by DropArea::readDrop: wx's own list of file
+// names drops every entry that is no file URI unseen (nobody could be told of it) and takes
+// a file URI of another computer for the same path on this one. What the drop brought is
+// handled once the drop has ended, so that the file manager never waits for the job or a box.
+class DropAreaWindow::Target : public wxDropTarget {
  public:
-  explicit Target(DropAreaWindow& window) : window_(window) {}
+  explicit Target(DropAreaWindow& window)
+      : wxDropTarget(new wxCustomDataObject(wxDataFormat("text/uri-list"))), window_(window) {}
 
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
     window_.area_.dragEnter(1);
     window_.refreshState();
-    return wxFileDropTarget::OnEnter(x, y, def);
+    return wxDropTarget::OnEnter(x, y, def);
   }
   void OnLeave() override {
     window_.area_.dragLeave();
     window_.refreshState();
   }
-  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+  wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
     window_.area_.dragLeave();
     window_.refreshState();
-    std::vector<std::string> files;
-    for (const wxString& name : names) files.push_back(fileNameBytes(name));  // the name's own bytes, UTF-8 or not
-    const std::optional<std::string> file = DropArea::droppedFile(files);
-    if (!file || !window_.onDrop_) return false;
-    window_.onDrop_(*file);
-    return true;
+    if (!GetData()) return wxDragNone;
+    const auto* list = static_cast<const wxCustomDataObject*>(GetDataObject());
+    const std::string uriList(static_cast<const char*>(list->GetData()), list->GetSize());
+    DropArea::Drop drop = DropArea::readDrop(uriList, localHostName());
+    if (!drop.file && drop.notice.empty()) return wxDragNone;
+    // The file manager learns whether a file was taken; the rest waits for the main loop.
+    const wxDragResult result = drop.file ? def : wxDragNone;
+    if (window_.onDrop_) window_.CallAfter([onDrop = window_.onDrop_, drop = std::move(drop)] { onDrop(drop); });
+    return result;
   }
 
  private:

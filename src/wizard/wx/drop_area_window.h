@@ -1,6 +1,6 @@
 #pragma once
 // The main window's client: shows the drop area's line of text in RGB(200, 0, 0), centred, in
-// a bold italic Swiss font of 25 pixels, and takes one dropped file from a file manager.
+// a bold italic Swiss font of 25 pixels, and takes the files a file manager drops on it.
 
 #include <wx/dnd.h>
 #include <wx/window.h>
@@ -14,7 +14,9 @@ namespace wizard {
 
 class DropAreaWindow : public wxWindow {
  public:
-  using DropCallback = std::function<void(const std::string& path)>;
+  // What a drop brought (DropArea::readDrop): called after the drop has ended, from the main
+  // loop, so that the file manager is never kept waiting by the job or a box.
+  using DropCallback = std::function<void(const DropArea::Drop& drop)>;
 
   DropAreaWindow(wxWindow* parent, DropArea& area, DropCallback onDrop);
 

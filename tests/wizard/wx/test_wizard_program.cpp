@@ -558,9 +558,6 @@ TEST_F(WarningFloodTest, AStandardErrorThatNobodyReadsNeverHoldsTheWizardUp) {
   EXPECT_GE(countOf(peer_.log(), "\nMIME "), 1u);
 }
 
-// The bytes U+FFFD takes in the log: a Latin-1 byte of a name as the log shows it.
-const std::string kShownByte = "\xEF\xBF\xBD";
-
 // An mzXML file named in Latin-1, and one in a folder so named (names Linux allows, no UTF-8),
 // are searched from the command line and from a second start, as a UTF-8 name is; a start on
 // such a name that does not exist is told with the reason and the path as a person reads it,

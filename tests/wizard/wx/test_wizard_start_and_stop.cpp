@@ -30,11 +30,15 @@ using namespace wiztest;
 // The wizard with a keyboard on its display.
 class WizardKeysTest : public WizardWithKeyboard {};
 
-// Leaves the crash notice of a former run for the next start of `run`; false when it could not.
-bool leaveCrashNotice(const WizardRun& run) {
+// Leaves the crash notice of a former run for the next start of `run`, naming `report` as its
+// crash report when one is given; false when it could not.
+bool leaveCrashNotice(const WizardRun& run, const std::string& report = std::string()) {
   const std::string folder = run.folder() + "/cache/halvorn";
   if (::mkdir(folder.c_str(), 0700) != 0) return false;
-  std::ofstream(folder + "/" + wizard::CrashHandler::kProgramName + ".crash") << wizard::CrashHandler::kUserMessage << "\n";
+  std::ofstream notice(folder + "/" + wizard::CrashHandler::kProgramName + ".crash");
+  notice << wizard::CrashHandler::kUserMessage;
+  if (!report.empty()) notice << " A crash dump file has been saved in '" << report << "'";
+  notice << "\n";
   return true;
 }
 
@@ -235,12 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogStack{"CrashNotice", &DialogStackTest::crashNotice}),
     [](const ::testing::TestParamInfo<DialogStack>& info) { return std::string(info.param.name); });
 
-// A crash notice left by a former run is shown at the start; a second start meanwhile (a
+// A crash notice left by a former run is shown at the start, the report's path in it even when
+// that is no UTF-8 (a home folder named in Latin-1); a second start meanwhile (a
 // double-click on a file) is taken at once, not after a minute's wait for a wizard that did not
 // listen yet, and its file is searched once the notice is answered with Enter.
 TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) {
   const WizardRun& run = *run_;
-  ASSERT_TRUE(leaveCrashNotice(run));
+  ASSERT_TRUE(leaveCrashNotice(run, run.folder() + "/caf\xE9/ParvexWizard.dmp"));
   const std::string peaks = run.folder() + "/peaks.txt";
   writePeaks(peaks);
 
@@ -261,6 +266,9 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
   EXPECT_TRUE(shown) << "no crash notice showed";
+  EXPECT_NE(readFile(run.errors()).find("saved in '" + run.folder() + "/caf" + kShownByte + "/ParvexWizard.dmp'"),
+            std::string::npos)
+      << "the notice lost the report's path: " << readFile(run.errors());
   EXPECT_EQ(handedOver, 0) << "the start on a file was not taken while the notice showed";
   EXPECT_TRUE(answered) << "Enter did not answer the notice";
   EXPECT_TRUE(searched) << readFile(run.errors());

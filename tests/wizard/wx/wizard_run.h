@@ -42,6 +42,9 @@ inline std::size_t countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The bytes U+FFFD takes in the log: a Latin-1 byte of a name as the log shows it.
+inline const std::string kShownByte = "\xEF\xBF\xBD";
+
 // A text peak list of two peaks at `path`.
 inline void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }
 

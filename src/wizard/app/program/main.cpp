@@ -69,7 +69,7 @@ int showCrashNotice(int argc, char** argv, const std::string& notice) {
     std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
     return 1;
   }
-  wxMessageDialog box(nullptr, wxString::FromUTF8(text), wizard::CrashHandler::kProgramName, wxOK | wxICON_ERROR);
+  wxMessageDialog box(nullptr, wxString(PAL::utf8ToWideLenient(text)), wizard::CrashHandler::kProgramName, wxOK | wxICON_ERROR);
   box.ShowModal();
   wxEntryCleanup();
   return 0;

@@ -122,8 +122,9 @@ bool WizardWxApp::OnInit() {
   // A file handed over or dropped during start-up waited for the engine.
   if (bringToFrontDeferred_) postCommand(WizardApplication::kBringToFront);
   if (!heldFiles_.empty()) CallAfter([this] { processHeldFile(); });
-  // Files refused during the start-up are told now.
+  // Files refused and drops not taken during the start-up are told now.
   CallAfter([this] { showRefusedFiles(); });
+  CallAfter([this] { showDropNotices(); });
   return true;
 }
 
@@ -132,13 +133,8 @@ void WizardWxApp::showCrashNotice() {
   const std::string notice = CrashHandler::noticePath();
   const std::string text = notice.empty() ? std::string() : CrashHandler::takeNotice(notice);
   if (text.empty()) return;
-  std::wstring shown;
-  try {
-    shown = PAL::fromUtf8(text);
-  } catch (const std::exception&) {  // a path that is no UTF-8: the message without it
-    shown = PAL::fromUtf8(CrashHandler::kUserMessage);
-  }
-  messageBox_.show(shown, PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
+  // The report's path may be no UTF-8: its odd bytes are shown as U+FFFD, the path kept.
+  messageBox_.show(PAL::utf8ToWideLenient(text), PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
                    plat::ui::MessageButtons::Ok);
 }
 
@@ -160,7 +156,7 @@ void WizardWxApp::release() {
 void WizardWxApp::createFrame() {
   frame_ = new MainFrame(
       dropArea_, [this](int command) { onCommand(command); },
-      [this](const std::string& path) { offerFile(PAL::fileNameToWide(path), -1); });
+      [this](const DropArea::Drop& drop) { onDrop(drop); });
   frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if ((busy_ > 0 || !running_) && event.CanVeto()) {
       // A command, a job or the start-up is under way: the program closes once it has returned.
@@ -304,6 +300,31 @@ void WizardWxApp::processHeldFile() {
   heldFiles_.pop_front();
   --filesWaiting_;
   processFile(held.path, held.format);
+}
+
+void WizardWxApp::onDrop(const DropArea::Drop& drop) {
+  if (closing_ || !application_) return;
+  if (drop.file) return offerFile(PAL::fileNameToWide(*drop.file), -1);
+  // The log names every item; the box tells the first few notices (a person dropping again and
+  // again need not answer a box for each).
+  for (const std::wstring& line : drop.refused) application_->context().log->add(kLogError, line);
+  if (dropNotices_.size() < kRefusedNamesShown) dropNotices_.push_back(drop.notice);
+  showDropNotices();
+}
+
+void WizardWxApp::showDropNotices() {
+  // During the start-up the notices wait for its end.
+  if (closing_ || dropNoticeShown_ || !running_) return;
+  // A road of its own: a file handed over while the box is shown waits for it, as under any box.
+  onRoad([this] {
+    dropNoticeShown_ = true;
+    while (!closing_ && !dropNotices_.empty()) {
+      const std::wstring notice = dropNotices_.front();
+      dropNotices_.pop_front();
+      messageBox_.show(notice, L"Parvex Wizard", plat::ui::MessageIcon::Warning, plat::ui::MessageButtons::Ok);
+    }
+    dropNoticeShown_ = false;
+  });
 }
 
 bool WizardWxApp::takeHandOver(const std::wstring& name, const std::shared_ptr<ApplicationLog>& log) {

@@ -6,6 +6,9 @@
 // first cancels their dialogs and waits for them to return. It cancels the dialogs of the
 // exit as well, so the logout there ends at once.
 //
+// A drop that brings no file the wizard can take (several files, an address that is no local
+// file) is told in a box that names what was dropped and why; the log names every item.
+//
 // A file that comes from outside (dropped on the window, handed over by a second start) while
 // the start-up or a command shows a dialog (the preferences sheet, File Open, a message box)
 // is held, not processed under that dialog with values the user has not confirmed: it is
@@ -100,6 +103,10 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   // Tells the user, in one box, of the files refused since the last such box (once the
   // start-up is done; names refused while the box is shown follow in the next).
   void showRefusedFiles();
+  // What the drop area took: a file is offered, a drop that brings none is told (showDropNotices).
+  void onDrop(const DropArea::Drop& drop);
+  // Tells the user, one box after the other, of the drops not taken (once the start-up is done).
+  void showDropNotices();
   void savePlacement();
   void restorePlacement();
 
@@ -137,6 +144,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
   std::size_t refusedCount_ = 0;            // all refused not yet told (guarded by refusedLock_)
   bool refusedNoticePosted_ = false;        // a showRefusedFiles is on its way (guarded by refusedLock_)
   bool refusedNoticeShown_ = false;         // the box of refused files is shown
+  std::deque<std::wstring> dropNotices_;  // drops not taken, not told yet (at most kRefusedNamesShown)
+  bool dropNoticeShown_ = false;          // a box of a drop not taken is shown
   bool comInitialised_ = false;
 };
 
