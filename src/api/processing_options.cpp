@@ -24,10 +24,8 @@ namespace {
 
 constexpr const char* kSource = "proc_opts";
 constexpr LONG kLoadMode = streamkitFileModeFlagRead;
-// A temporary file of its own: created, never one that exists already.
-constexpr LONG kSaveMode = streamkitFileModeFlagWrite | streamkitFileModeFlagCreate | streamkitFileModeFlagNewOnly;
-constexpr int kTemporaryNameTries = 16;
-const HRESULT kFileExists = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+// The save's own temporary file, made empty by the save and written here.
+constexpr LONG kSaveMode = streamkitFileModeFlagWrite;
 
 // A FileIOStream made by class id; a failing step gives its HRESULT.
 HRESULT createFileStream(com::ComPtr<IFileIOStream>& stream) {
@@ -38,15 +36,10 @@ HRESULT createFileStream(com::ComPtr<IFileIOStream>& stream) {
   return hr;
 }
 
-// Opens a fresh temporary file of `target` on `stream`, choosing another name while one is taken.
-HRESULT openTemporary(IFileIOStream* stream, ReplacementFile& target) {
-  HRESULT hr = kFileExists;
-  for (int attempt = 0; attempt < kTemporaryNameTries && hr == kFileExists; ++attempt) {
-    if (attempt > 0) target.nextName();
-    com::BstrHolder path(target.temporaryPath());
-    hr = stream->Open(path.get(), kSaveMode);
-  }
-  return hr;
+// Opens the temporary file of `target` (already made, empty) on `stream`.
+HRESULT openTemporary(IFileIOStream* stream, const ReplacementFile& target) {
+  com::BstrHolder path(target.temporaryPath());
+  return stream->Open(path.get(), kSaveMode);
 }
 
 }  // namespace

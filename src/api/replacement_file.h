@@ -1,15 +1,18 @@
 #pragma once
-// ReplacementFile: writes a file that may already exist without ever losing the old one. The
-// new content goes to a temporary file beside the target (same folder, so the rename cannot
-// cross file systems); commit() gives it the old file's permission bits and renames it over
-// the target in one step; destruction without commit removes the temporary file. A target that
-// is a symbolic link is replaced where the link points, so the link itself stays.
+// ReplacementFile: writes a file that may already exist without ever losing the old one, through
+// the one save (platform/file/file_save.h). The new content goes to a temporary file made
+// beside the target (same folder, so the rename cannot cross file systems), written by a stream
+// that opens temporaryPath(); commit() gives it the old file's group and permission bits,
+// flushes it, renames it over the target and flushes the folder; destruction without commit
+// removes the temporary file. A target that is a symbolic link is replaced where the link
+// points, so the link itself stays. A file name is bytes, UTF-8 or not.
 //
-// nextName() picks a fresh temporary name "<target>.<16 hex digits>.tmp" (for a retry after
-// the caller's exclusive create found the name taken); commit() fails with PAL::SystemError.
-// A target that is not valid UTF-16 fails at construction (PAL::StrCodeCvtError).
+// The constructor and commit() fail with PAL::SystemError: a target that is a folder, a pipe or
+// anything else but a regular file (or nothing) is refused at once.
 
 #include <string>
+
+#include "platform/file/file_save.h"
 
 namespace raxoapi {
 
@@ -18,18 +21,13 @@ class ReplacementFile {
   explicit ReplacementFile(const std::wstring& target);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile();
 
   const std::wstring& temporaryPath() const { return m_temporary; }
-  void nextName();
   void commit();
 
  private:
-  std::wstring m_target;
-  std::string m_narrowTarget;
+  plat::file::FileSave m_save;
   std::wstring m_temporary;
-  std::string m_narrowTemporary;
-  bool m_committed = false;
 };
 
 }  // namespace raxoapi

@@ -258,6 +258,31 @@ TEST_F(OptionsFilesTest, SaveThroughALinkReplacesTheFileItPointsAt) {
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"link.xml", "real.xml"}));
 }
 
+// A save replaces the name, never the old file: a second name of it (a backup made with a hard
+// link) keeps the old bytes, and the new file gets the old one's permission bits, even a
+// read-only file's. A folder or a named pipe at the name is refused at once, nothing made.
+TEST_F(OptionsFilesTest, ASaveReplacesTheNameKeepsTheModeAndRefusesWhatIsNoFile) {
+  const std::string file = path("shared.xml");
+  const std::string backup = path("shared.xml.backup");
+  writeFile(file, "old");
+  ASSERT_EQ(::link(file.c_str(), backup.c_str()), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(save(m_options.get(), file), S_OK);
+  EXPECT_EQ(readFile(file).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(readFile(backup), "old");
+  struct stat saved {};
+  ASSERT_EQ(::stat(file.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0444u);
+
+  const std::string folder = path("a-folder.xml");
+  const std::string pipe = path("a-pipe.xml");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_TRUE(FAILED(save(m_options.get(), folder)));
+  EXPECT_TRUE(FAILED(save(m_options.get(), pipe)));
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a-folder.xml", "a-pipe.xml", "shared.xml", "shared.xml.backup"}));
+}
+
 TEST_F(OptionsFilesTest, FailingClientStreamsGiveTheirTextAndHresult) {
   m_stream->failure = E_FAIL;
   m_stream->failureText = L"the disk refused";

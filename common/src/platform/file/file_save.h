@@ -41,6 +41,9 @@ class FileSave {
   int error() const { return error_; }
   // The descriptor of the new content.
   int fd() const { return fd_; }
+  // The plain name of the temporary file in the target's folder (empty when none), for a
+  // writer that must open it by name; the save still commits the file it made.
+  const std::string& temporaryName() const { return temporaryName_; }
   // The file the save replaces, as it stood when the save began; null when there was none.
   const struct stat* replaced() const { return replacedExists_ ? &replaced_ : nullptr; }
   void keepAccessOfReplaced();
