@@ -197,12 +197,24 @@ const pv_modification* pv_modfile::getModificationByName(const char* name) const
   return getModificationByNumber(findByName(name));
 }
 
-void pv_modfile::appendModification(const pv_modification* modification) {
-  if (modification != nullptr) modifications_.appendModification(modification);
+// A record is taken when a read of its lines gives it back unchanged and no other record has
+// its title (letter case aside): the file read would report the second title (1024).
+bool pv_modfile::takes(const pv_modification& modification, int replacing) const {
+  const std::string title = upperCaseAscii(modification.getTitle());
+  for (int i = 0; i < getNumberOfModifications(); ++i) {
+    if (i != replacing && upperCaseAscii(getModificationByNumber(i)->getTitle()) == title) return false;
+  }
+  return modification.readsBack();
+}
+
+bool pv_modfile::appendModification(const pv_modification* modification) {
+  if (modification == nullptr || !takes(*modification, -1)) return false;
+  modifications_.appendModification(modification);
+  return true;
 }
 
 bool pv_modfile::updateModificationByNumber(int index, pv_modification modification) {
-  if (index < 0 || index >= getNumberOfModifications()) return false;
+  if (index < 0 || index >= getNumberOfModifications() || !takes(modification, index)) return false;
   modifications_.modifications_[static_cast<std::size_t>(index)] = std::make_unique<pv_modification>(modification);
   return true;
 }
