@@ -1037,6 +1037,15 @@ TEST(ModificationSetters, RefusalsAreReportedAndTheFileTakesOnlyWhatReadsBack) {
   EXPECT_FALSE(exact.readsBack());
   EXPECT_FALSE(file.appendModification(&exact));
   EXPECT_EQ(file.getNumberOfModifications(), 1);
+  // A file whose masses give another delta for the same line refuses the record.
+  halvorn::pv_masses heavy;
+  ASSERT_TRUE(heavy.setResidueMasses('M', 140.0, 140.1));
+  halvorn::pv_modfile heavyFile("", &heavy, false, nullptr);
+  EXPECT_FALSE(heavyFile.appendModification(&m));
+  halvorn::pv_modification against(&heavy);
+  against.setTitle("Oxidation (M)");
+  EXPECT_TRUE(against.appendModifiedResidue('M', 155.99491462, 156.0994));
+  EXPECT_TRUE(heavyFile.appendModification(&against));
 }
 
 // Random changes through the modification setters (values with many decimals, at times beyond

@@ -197,14 +197,18 @@ const pv_modification* pv_modfile::getModificationByName(const char* name) const
   return getModificationByNumber(findByName(name));
 }
 
-// A record is taken when a read of its lines gives it back unchanged and no other record has
-// its title (letter case aside): the file read would report the second title (1024).
+// A record is taken when a read of its lines gives it back unchanged (deltas computed from this
+// file's masses) and no other record has its title (letter case aside): the file's read would
+// report the second title (1024).
 bool pv_modfile::takes(const pv_modification& modification, int replacing) const {
   const std::string title = upperCaseAscii(modification.getTitle());
   for (int i = 0; i < getNumberOfModifications(); ++i) {
     if (i != replacing && upperCaseAscii(getModificationByNumber(i)->getTitle()) == title) return false;
   }
-  return modification.readsBack();
+  // Checked against this file's masses, against which its next read computes the deltas.
+  pv_modification probe(modification);
+  probe.setMassFile(massFile_);
+  return probe.readsBack();
 }
 
 bool pv_modfile::appendModification(const pv_modification* modification) {

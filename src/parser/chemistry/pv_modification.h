@@ -22,8 +22,8 @@ struct pv_unimod_group;
 // The base property list holds the record's lines, which the mod file writes back; every
 // setter keeps lines and values together. Stated masses become deltas against a mass file
 // that the modification owns (a default pv_masses) or borrows (the caller keeps it alive as
-// long as this modification and every copy borrowing it). Nothing is reported: bad letters
-// are ignored and bad indexes give '\0', 0 or an empty value.
+// long as this modification and every copy borrowing it). The setters answer false for what
+// the mod file's reader would not give back; bad indexes give '\0', 0 or an empty value.
 class pv_modification : public pv_customproperty {
  public:
   pv_modification();
