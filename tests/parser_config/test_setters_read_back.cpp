@@ -1029,14 +1029,25 @@ TEST(ModificationSetters, RefusalsAreReportedAndTheFileTakesOnlyWhatReadsBack) {
   twice.setTitle("OXIDATION (M)");
   EXPECT_FALSE(file.appendModification(&twice));
   EXPECT_TRUE(file.updateModificationByNumber(0, twice));
-  // Masses held beyond the decimals a line states (as the calculator's working copies hold
-  // them) do not read back: the file refuses the record.
+  // Masses held beyond the decimals a line states (as the calculator's working copies and a
+  // modification taken from Unimod hold them) do not read back as they are: the file takes the
+  // record as its lines give it back, rounded as they are written, and a read of the saved file
+  // gives exactly that.
   halvorn::pv_modification exact;
   exact.setTitle("Exact (K)");
   halvorn::pv_modification_exact::appendModifiedResidue(exact, 'K', 170.10552769, 170.2210);
   EXPECT_FALSE(exact.readsBack());
-  EXPECT_FALSE(file.appendModification(&exact));
-  EXPECT_EQ(file.getNumberOfModifications(), 1);
+  EXPECT_TRUE(file.appendModification(&exact));
+  ASSERT_EQ(file.getNumberOfModifications(), 2);
+  const halvorn::pv_modification& taken = *file.getModificationByNumber(1);
+  EXPECT_EQ(taken.getResidueMass(MASS_TYPE_MONO, 'K'), 170.105528);
+  EXPECT_TRUE(taken.readsBack());
+  // A record whose line would be read as another record is refused: a mass the reader refuses.
+  halvorn::pv_modification refused;
+  refused.setTitle("Refused (K)");
+  halvorn::pv_modification_exact::appendModifiedResidue(refused, 'K', -1.0, 170.2210);
+  EXPECT_FALSE(file.appendModification(&refused));
+  EXPECT_EQ(file.getNumberOfModifications(), 2);
   // A file whose masses give another delta for the same line refuses the record.
   halvorn::pv_masses heavy;
   ASSERT_TRUE(heavy.setResidueMasses('M', 140.0, 140.1));

@@ -82,8 +82,9 @@ class pv_modfile : public pv_errors {
 
  private:
   int findByName(const char* name) const;
-  // Whether `modification` may stand at `replacing` (-1: appended).
-  bool takes(const pv_modification& modification, int replacing) const;
+  // `modification` as this file holds it at `replacing` (-1: appended): as a read of its lines
+  // gives it back; null when it may not stand there.
+  std::unique_ptr<pv_modification> held(const pv_modification& modification, int replacing) const;
   // The masses this object owns that stand for `masses` of `src`, or `masses` itself.
   const pv_masses* ownCounterpart(const pv_modfile& src, const pv_masses* masses) const;
 

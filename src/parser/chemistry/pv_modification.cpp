@@ -530,6 +530,26 @@ bool pv_modification::readsBack() const {
   return true;
 }
 
+std::unique_ptr<pv_modification> pv_modification::asReadBack() const {
+  std::unique_ptr<pv_modification> read = readBack();
+  if (read == nullptr || !sameShape(*read) || read->type_ != type_ || read->residueCount_ != residueCount_ ||
+      !std::equal(residueFlags_, residueFlags_ + 26, read->residueFlags_))
+    return nullptr;
+  if (!nearList(read->neutralLosses_, neutralLosses_) || !nearList(read->pepNeutralLosses_, pepNeutralLosses_) ||
+      !nearList(read->reqPepNeutralLosses_, reqPepNeutralLosses_) || !nearList(read->ignoreMasses_, ignoreMasses_))
+    return nullptr;
+  for (int k = 0; k < 2; ++k) {
+    const int decimals = k == 0 ? 6 : 4;
+    if (!nearText(read->delta_[k], delta_[k], decimals) || !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
+        !nearText(read->cTerminusMass_[k], cTerminusMass_[k], decimals))
+      return nullptr;
+    for (int i = 0; i < 26; ++i) {
+      if (residueFlags_[i] && !nearText(read->residueMasses_[k][i], residueMasses_[k][i], decimals)) return nullptr;
+    }
+  }
+  return read;
+}
+
 bool pv_modification::getFromUnimod(const char* name, const pv_umod_configfile* unimod) {
   defaultValues();
   if (name == nullptr || unimod == nullptr) return false;

@@ -95,6 +95,10 @@ class pv_modification : public pv_customproperty {
   // exactly the values it holds, type and residues included: what a mod file takes from its
   // callers.
   bool readsBack() const;
+  // This modification as a mod file's read of its lines gives it back (against its mass file):
+  // the same title, type, residues and losses, every mass the line's rounding of the one held.
+  // Null when the reader refuses the lines or reads another modification from them.
+  std::unique_ptr<pv_modification> asReadBack() const;
 
   // Fills this modification from the Unimod configuration's group titled `name` (compared
   // with case); false, with the modification reset, when no group has that title.
