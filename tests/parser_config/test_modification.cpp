@@ -25,7 +25,11 @@ pv_modification residuesMod(const char* title, const char* letters, double delta
                             const pv_masses* masses = nullptr) {
   pv_modification m(masses);
   m.setTitle(title);
-  for (const char* p = letters; *p != '\0'; ++p) m.appendModifiedResidue(*p, 0.0, 0.0);
+  const pv_masses* against = m.getMassFile();
+  for (const char* p = letters; *p != '\0'; ++p) {
+    m.appendModifiedResidue(*p, against->getResidueMass(MASS_TYPE_MONO, *p) + deltaMono,
+                            against->getResidueMass(MASS_TYPE_AVE, *p) + deltaAverage);
+  }
   m.setDelta(deltaMono, deltaAverage);
   return m;
 }

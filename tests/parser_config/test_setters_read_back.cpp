@@ -5,6 +5,7 @@
 // save, read: every change reads back; a second save gives the same bytes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "chemistry/pv_enzymefile.h"
 #include "chemistry/pv_fragrulesfile.h"
 #include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "chemistry/pv_modification.h"
+#include "core/pv_text_utils.h"
 #include "taxonomy/pv_taxonomyfile.h"
 #include "config/pv_clusterparams.h"
 #include "config/pv_cronoptions.h"
@@ -860,6 +864,274 @@ TEST(SettersReadBack, RandomChangesOfTaxonomyChoicesReadBack) {
         }
         return out;
       });
+}
+
+// ---- the mod file's modifications ----
+
+const char* const kModBase =
+    "# modifications\n"
+    "Title:Phospho (ST)\nResidues:S 166.998359 167.0572\nResidues:T 181.014009 181.0838\n"
+    "NeutralLoss:97.976896 97.9952\n*\n"
+    "Title:Acetyl (N-term)\nNterm:43.018390 43.0446\n*\n"
+    "Title:Amidated (C-term)\nCterm:16.018724 16.0226\nIgnore: 1.000000 1.0000\n*\n"
+    "Title:Pyro (N-term Q)\nResiduesNterm:Q 1.007825 1.0079\n*\n";
+
+// Every value a modification holds, bit for bit, in title order.
+std::string modShot(const halvorn::pv_modfile& file) {
+  using halvorn::MASS_TYPE_AVE;
+  using halvorn::MASS_TYPE_MONO;
+  std::vector<std::string> records;
+  for (int i = 0; i < file.getNumberOfModifications(); ++i) {
+    const halvorn::pv_modification& m = *file.getModificationByNumber(i);
+    std::string out = halvorn::upperCaseAscii(m.getTitle()) + "|" + m.getTitle() + " type " +
+                      std::to_string(m.getModificationType()) + " hidden " + std::to_string(m.isHidden()) + " delta " +
+                      exact(m.getDelta(MASS_TYPE_MONO)) + "," + exact(m.getDelta(MASS_TYPE_AVE)) + " N " +
+                      exact(m.getNTerminusMass(MASS_TYPE_MONO)) + "," + exact(m.getNTerminusMass(MASS_TYPE_AVE)) + " C " +
+                      exact(m.getCTerminusMass(MASS_TYPE_MONO)) + "," + exact(m.getCTerminusMass(MASS_TYPE_AVE)) + " residues";
+    for (int r = 0; r < m.getNumberOfModifiedResidues(); ++r) {
+      const char c = m.getModifiedResidue(r);
+      out += std::string(" ") + c + "=" + exact(m.getResidueMass(MASS_TYPE_MONO, c)) + "," +
+             exact(m.getResidueMass(MASS_TYPE_AVE, c));
+    }
+    const auto list = [&out](const char* name, const std::vector<double>& mono, const std::vector<double>& average) {
+      out += std::string(" ") + name;
+      for (std::size_t k = 0; k < mono.size(); ++k) out += " " + exact(mono[k]) + "," + exact(average[k]);
+    };
+    list("losses", m.getNeutralLoss(MASS_TYPE_MONO), m.getNeutralLoss(MASS_TYPE_AVE));
+    for (bool required : m.getNeutralLossRequired()) out += required ? " r" : " o";
+    list("pep", m.getPepNeutralLoss(MASS_TYPE_MONO), m.getPepNeutralLoss(MASS_TYPE_AVE));
+    list("reqpep", m.getReqPepNeutralLoss(MASS_TYPE_MONO), m.getReqPepNeutralLoss(MASS_TYPE_AVE));
+    std::vector<double> ignores[2];
+    for (int k = 0; k < m.getNumberOfIgnoreMasses(); ++k) {
+      ignores[0].push_back(m.getIgnoreMass(MASS_TYPE_MONO, k));
+      ignores[1].push_back(m.getIgnoreMass(MASS_TYPE_AVE, k));
+    }
+    list("ignore", ignores[0], ignores[1]);
+    records.push_back(out + "\n");
+  }
+  std::sort(records.begin(), records.end());
+  std::string all;
+  for (const std::string& record : records) all += record.substr(record.find('|') + 1);
+  return all;
+}
+
+// Saves `file` to `path`, reads it back and expects the same values and, saved again, the same
+// bytes. The text of the first save.
+std::string expectModFileReadsBack(halvorn::pv_modfile& file, const std::string& path) {
+  const std::string held = modShot(file);
+  file.setFileName(path.c_str());
+  EXPECT_TRUE(file.save_file()) << file.getLastErrorString();
+  const std::string first = TempFolder::read(path);
+  halvorn::pv_modfile again(path.c_str(), nullptr, false, nullptr);
+  EXPECT_TRUE(again.isValid()) << again.getLastErrorString() << "\n" << first;
+  EXPECT_EQ(modShot(again), held) << first;
+  EXPECT_TRUE(again.save_file()) << again.getLastErrorString();
+  EXPECT_EQ(TempFolder::read(path), first);
+  return first;
+}
+
+// A setter of a modification holds what the mod file's reader computes from the line it writes
+// (masses as the line states them, the delta from that text and the mass file) or changes
+// nothing; the file takes the record and gives the same values back after a save.
+TEST(ModificationSetters, ValuesHeldAreTheValuesReadBack) {
+  using M = halvorn::pv_modification;
+  struct Case {
+    const char* name;
+    const char* title;  // the record changed
+    std::function<void(M&)> set;
+    bool taken;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"delta with many decimals", "Phospho (ST)", [](M& m) { m.setDelta(79.96633052075, 79.96633); }, true},
+      {"delta making a residue mass negative", "Phospho (ST)", [](M& m) { m.setDelta(-120.0, -120.0); }, false},
+      {"delta not a number", "Phospho (ST)", [nan](M& m) { m.setDelta(nan, 79.9799); }, false},
+      {"delta without a residue", "Phospho (ST)", [](M& m) { m.clearModifiedResidues(); m.setDelta(79.966331, 79.9799); }, false},
+      {"residue with many decimals", "Phospho (ST)", [](M& m) { m.appendModifiedResidue('y', 243.02964, 243.15593); }, true},
+      {"residue of mass 0", "Phospho (ST)", [](M& m) { m.appendModifiedResidue('Y', 0.0, 0.0); }, false},
+      {"residue masses far apart", "Phospho (ST)", [](M& m) { m.appendModifiedResidue('Y', 100.0, 300.0); }, false},
+      {"residue on a terminus type", "Acetyl (N-term)", [](M& m) { m.appendModifiedResidue('K', 170.1, 170.2); }, false},
+      {"residue on a residue terminus type", "Pyro (N-term Q)", [](M& m) { m.appendModifiedResidue('E', 0.0, 0.0); }, true},
+      {"N-terminus with many decimals", "Acetyl (N-term)", [](M& m) { m.setNTerminusMass(44.01838977, 44.04462); }, true},
+      {"N-terminus as long as a line", "Acetyl (N-term)", [](M& m) { m.setNTerminusMass(1e300, 1e300); }, false},
+      {"C-terminus on an N-terminus type", "Acetyl (N-term)", [](M& m) { m.setCTerminusMass(16.0187, 16.0226); }, false},
+      {"C-terminus with many decimals", "Amidated (C-term)", [](M& m) { m.setCTerminusMass(17.02654911, 17.03058); }, true},
+      {"terminus of a residue terminus type", "Pyro (N-term Q)", [](M& m) { m.setNTerminusMass(-16.0187241, -16.0226); }, true},
+      {"type outside 0 to 8", "Acetyl (N-term)", [](M& m) { m.setModificationType(9); }, false},
+      {"neutral loss with many decimals", "Phospho (ST)",
+       [](M& m) { m.setNeutralLoss({97.9768963, 0.0}, {97.99521}, {true, false}); }, true},
+      {"neutral loss of 8000", "Phospho (ST)", [](M& m) { m.setNeutralLoss({8000.0000004}, {8000.0}, {}); }, true},
+      {"neutral loss above 8000", "Phospho (ST)", [](M& m) { m.setNeutralLoss({8000.001}, {8000.0}, {}); }, false},
+      {"negative neutral loss", "Phospho (ST)", [](M& m) { m.setNeutralLoss({-18.0105647}, {-18.01528}, {}); }, true},
+      {"neutral loss as long as a line", "Phospho (ST)", [](M& m) { m.setNeutralLoss({-1e300}, {-1e300}, {}); }, false},
+      {"peptide loss with many decimals", "Phospho (ST)", [](M& m) { m.setPepNeutralLoss({18.0105647}, {18.01528}); }, true},
+      {"peptide loss above 16000", "Phospho (ST)", [](M& m) { m.setPepNeutralLoss({16000.5}, {16000.0}); }, false},
+      {"required peptide loss above 16000", "Phospho (ST)", [](M& m) { m.setReqPepNeutralLoss({1.0}, {16000.01}); }, false},
+      {"required peptide loss of 16000", "Phospho (ST)", [](M& m) { m.setReqPepNeutralLoss({16000.0}, {16000.0}); }, true},
+      {"ignore mass with many decimals", "Amidated (C-term)", [](M& m) { m.appendIgnoreMass(97.97689634, 97.99521); }, true},
+      {"negative ignore mass", "Amidated (C-term)", [](M& m) { m.appendIgnoreMass(-1.0, 1.0); }, false},
+      {"ignore mass not a number", "Amidated (C-term)", [nan](M& m) { m.appendIgnoreMass(1.0, nan); }, false},
+      {"title", "Acetyl (N-term)", [](M& m) { m.setTitle(" Acetyl (K)"); }, true},
+      {"title with trailing blanks", "Acetyl (N-term)", [](M& m) { m.setTitle("Acetyl (K)  "); }, false},
+      {"title with a line break", "Acetyl (N-term)", [](M& m) { m.setTitle("Acetyl\nNterm:1 1"); }, false},
+      {"title with a carriage return", "Acetyl (N-term)", [](M& m) { m.setTitle("Acetyl (K)\r"); }, false},
+      {"title with a comma", "Acetyl (N-term)", [](M& m) { m.setTitle("Acetyl, (K)"); }, false},
+      {"title longer than a line", "Acetyl (N-term)", [](M& m) { m.setTitle(std::string(510, 'A').c_str()); }, false},
+      {"title as long as a line", "Acetyl (N-term)", [](M& m) { m.setTitle(std::string(504, 'A').c_str()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    halvorn::pv_modfile file(folder.write("mod_file", kModBase).c_str(), nullptr, false, nullptr);
+    ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+    const halvorn::pv_modification* original = file.getModificationByName(c.title);
+    ASSERT_NE(original, nullptr);
+    M changed(*original);
+    c.set(changed);
+    halvorn::pv_modfile only;
+    only.appendModification(original);
+    only.updateModificationByNumber(0, changed);
+    halvorn::pv_modfile unchanged;
+    unchanged.appendModification(original);
+    if (c.taken) {
+      EXPECT_NE(modShot(only), modShot(unchanged)) << "the value was not taken";
+    } else {
+      EXPECT_EQ(modShot(only), modShot(unchanged)) << "a refused value changed the modification";
+    }
+    expectModFileReadsBack(only, folder.file("saved"));
+  }
+}
+
+// The setters say whether they took a value; the file takes a record only when a read of its
+// lines gives it back, and no title twice.
+TEST(ModificationSetters, RefusalsAreReportedAndTheFileTakesOnlyWhatReadsBack) {
+  using halvorn::MASS_TYPE_MONO;
+  halvorn::pv_modification m;
+  EXPECT_TRUE(m.setTitle("Oxidation (M)"));
+  EXPECT_FALSE(m.setTitle("Oxidation (M) "));
+  EXPECT_EQ(m.getTitle(), "Oxidation (M)");
+  EXPECT_FALSE(m.appendModifiedResidue('M', 0.0, 0.0));
+  EXPECT_EQ(m.getNumberOfModifiedResidues(), 0);
+  EXPECT_FALSE(m.setDelta(15.994915, 15.9994));
+  EXPECT_TRUE(m.appendModifiedResidue('M', 147.03540502, 147.19527));
+  EXPECT_EQ(m.getResidueMass(MASS_TYPE_MONO, 'M'), 147.035405);
+  // 131.040485 + 15.99491462 is written as 147.035400: the delta is what a read computes from it.
+  EXPECT_TRUE(m.setDelta(15.99491462, 15.9994));
+  EXPECT_EQ(m.getResidueMass(MASS_TYPE_MONO, 'M'), 147.0354);
+  EXPECT_EQ(m.getDelta(MASS_TYPE_MONO), 147.0354 - m.getMassFile()->getResidueMass(MASS_TYPE_MONO, 'M'));
+  EXPECT_FALSE(m.setNeutralLoss({8001.0}, {1.0}, {}));
+  EXPECT_FALSE(m.appendIgnoreMass(-0.5, 0.0));
+  EXPECT_EQ(m.getNumberOfIgnoreMasses(), 0);
+
+  halvorn::pv_modfile file;
+  EXPECT_TRUE(file.appendModification(&m));
+  halvorn::pv_modification twice(m);
+  twice.setTitle("OXIDATION (M)");
+  EXPECT_FALSE(file.appendModification(&twice));
+  EXPECT_TRUE(file.updateModificationByNumber(0, twice));
+  // Masses held beyond the decimals a line states (as the calculator's working copies and a
+  // modification taken from Unimod hold them) do not read back as they are: the file takes the
+  // record as its lines give it back, rounded as they are written, and a read of the saved file
+  // gives exactly that.
+  halvorn::pv_modification exact;
+  exact.setTitle("Exact (K)");
+  halvorn::pv_modification_exact::appendModifiedResidue(exact, 'K', 170.10552769, 170.2210);
+  EXPECT_FALSE(exact.readsBack());
+  EXPECT_TRUE(file.appendModification(&exact));
+  ASSERT_EQ(file.getNumberOfModifications(), 2);
+  const halvorn::pv_modification& taken = *file.getModificationByNumber(1);
+  EXPECT_EQ(taken.getResidueMass(MASS_TYPE_MONO, 'K'), 170.105528);
+  EXPECT_TRUE(taken.readsBack());
+  // A record whose line would be read as another record is refused: a mass the reader refuses.
+  halvorn::pv_modification refused;
+  refused.setTitle("Refused (K)");
+  halvorn::pv_modification_exact::appendModifiedResidue(refused, 'K', -1.0, 170.2210);
+  EXPECT_FALSE(file.appendModification(&refused));
+  EXPECT_EQ(file.getNumberOfModifications(), 2);
+  // A file whose masses give another delta for the same line refuses the record.
+  halvorn::pv_masses heavy;
+  ASSERT_TRUE(heavy.setResidueMasses('M', 140.0, 140.1));
+  halvorn::pv_modfile heavyFile("", &heavy, false, nullptr);
+  EXPECT_FALSE(heavyFile.appendModification(&m));
+  halvorn::pv_modification against(&heavy);
+  against.setTitle("Oxidation (M)");
+  EXPECT_TRUE(against.appendModifiedResidue('M', 155.99491462, 156.0994));
+  EXPECT_TRUE(heavyFile.appendModification(&against));
+}
+
+// Random changes through the modification setters (values with many decimals, at times beyond
+// what the reader takes) and the file's setters: every value held reads back bit for bit, and a
+// second save gives the same bytes.
+TEST(SettersReadBack, RandomChangesOfModificationsReadBack) {
+  using M = halvorn::pv_modification;
+  std::mt19937 random(10106);
+  TempFolder folder;
+  const std::string base = folder.write("base", kModBase);
+  const std::string out = folder.file("saved");
+  const std::vector<std::function<void(M&, std::mt19937&)>> changes = {
+      [](M& m, std::mt19937& r) { m.setDelta(anyNumber(r, -150, 300), anyNumber(r, -150, 300)); },
+      [](M& m, std::mt19937& r) {
+        const double mass = anyNumber(r, -20, 400);
+        m.appendModifiedResidue(static_cast<char>('A' + pick(r, 0, 25)), mass, mass + anyNumber(r, -1, 1));
+      },
+      [](M& m, std::mt19937& r) { m.setNTerminusMass(anyNumber(r, -50, 500), anyNumber(r, -50, 500)); },
+      [](M& m, std::mt19937& r) { m.setCTerminusMass(anyNumber(r, -50, 500), anyNumber(r, -50, 500)); },
+      [](M& m, std::mt19937& r) {
+        std::vector<double> mono, average;
+        std::vector<bool> required;
+        for (int i = pick(r, 0, 3); i > 0; --i) {
+          mono.push_back(anyNumber(r, -100, 8000.000001));
+          average.push_back(anyNumber(r, -100, 8000.0001));
+          required.push_back(pick(r, 0, 1) == 1);
+        }
+        if (pick(r, 0, 1) == 0) required.clear();
+        m.setNeutralLoss(mono, average, required);
+      },
+      [](M& m, std::mt19937& r) { m.setPepNeutralLoss({anyNumber(r, -10, 16000.001)}, {anyNumber(r, -10, 16000.001)}); },
+      [](M& m, std::mt19937& r) { m.setReqPepNeutralLoss({anyNumber(r, -10, 17000)}, {anyNumber(r, 0, 100)}); },
+      [](M& m, std::mt19937& r) { m.appendIgnoreMass(anyNumber(r, -1, 200), anyNumber(r, -0.001, 200)); },
+      [](M& m, std::mt19937&) { m.clearIgnoreMasses(); },
+      [](M& m, std::mt19937& r) { m.setHidden(pick(r, 0, 1) == 1); },
+      [](M& m, std::mt19937& r) {
+        const char* const titles[] = {"New (K)", "Blank (K) ", "Two\nlines", "Comma, (K)", " Lead (K)", "Tab (K)\t"};
+        m.setTitle(titles[pick(r, 0, 5)]);
+      },
+      [](M& m, std::mt19937& r) {
+        // A caller that checks: the type changes with the line that states it.
+        M changed(m);
+        if (changed.setModificationType(pick(r, 0, 4)) && changed.setDelta(anyNumber(r, -5, 80), anyNumber(r, -5, 80))) {
+          m = changed;
+        }
+      },
+  };
+  for (int round = 0; round < 150; ++round) {
+    halvorn::pv_modfile file(base.c_str(), nullptr, false, nullptr);
+    ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+    for (int i = pick(random, 1, 5); i > 0; --i) {
+      const int n = file.getNumberOfModifications();
+      const int at = pick(random, 0, n - 1);
+      M m(*file.getModificationByNumber(at));
+      if (pick(random, 0, 4) == 0) {
+        m.setTitle(("Added " + std::to_string(pick(random, 0, 9))).c_str());
+        for (int k = pick(random, 1, 3); k > 0; --k) changes[pick(random, 0, static_cast<int>(changes.size()) - 1)](m, random);
+        file.appendModification(&m);
+        continue;
+      }
+      for (int k = pick(random, 1, 3); k > 0; --k) changes[pick(random, 0, static_cast<int>(changes.size()) - 1)](m, random);
+      file.updateModificationByNumber(at, m);
+    }
+    // A read sorts the records by title: so does the file before its save.
+    file.sortModifications();
+    const std::string expected = modShot(file);
+    file.setFileName(out.c_str());
+    ASSERT_TRUE(file.save_file()) << file.getLastErrorString();
+    const std::string first = TempFolder::read(out);
+    halvorn::pv_modfile again(out.c_str(), nullptr, false, nullptr);
+    ASSERT_TRUE(again.isValid()) << "round " << round << " " << again.getLastErrorString() << "\n" << first;
+    ASSERT_EQ(modShot(again), expected) << "round " << round << "\n" << first;
+    ASSERT_TRUE(again.save_file()) << again.getLastErrorString();
+    ASSERT_EQ(TempFolder::read(out), first) << "round " << round;
+  }
 }
 
 }  // namespace

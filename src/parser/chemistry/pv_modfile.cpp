@@ -197,13 +197,33 @@ const pv_modification* pv_modfile::getModificationByName(const char* name) const
   return getModificationByNumber(findByName(name));
 }
 
-void pv_modfile::appendModification(const pv_modification* modification) {
-  if (modification != nullptr) modifications_.appendModification(modification);
+// A record is taken as a read of its lines gives it back (deltas computed from this file's
+// masses): its masses as its lines round them, nothing else changed. It is refused when the
+// reader refuses its lines or reads another record from them, and when another record has its
+// title (letter case aside): the file's read would report the second title (1024).
+std::unique_ptr<pv_modification> pv_modfile::held(const pv_modification& modification, int replacing) const {
+  const std::string title = upperCaseAscii(modification.getTitle());
+  for (int i = 0; i < getNumberOfModifications(); ++i) {
+    if (i != replacing && upperCaseAscii(getModificationByNumber(i)->getTitle()) == title) return nullptr;
+  }
+  // Checked against this file's masses, against which its next read computes the deltas.
+  pv_modification probe(modification);
+  probe.setMassFile(massFile_);
+  return probe.asReadBack();
+}
+
+bool pv_modfile::appendModification(const pv_modification* modification) {
+  std::unique_ptr<pv_modification> record = modification == nullptr ? nullptr : held(*modification, -1);
+  if (record == nullptr) return false;
+  modifications_.modifications_.push_back(std::move(record));
+  return true;
 }
 
 bool pv_modfile::updateModificationByNumber(int index, pv_modification modification) {
   if (index < 0 || index >= getNumberOfModifications()) return false;
-  modifications_.modifications_[static_cast<std::size_t>(index)] = std::make_unique<pv_modification>(modification);
+  std::unique_ptr<pv_modification> record = held(modification, index);
+  if (record == nullptr) return false;
+  modifications_.modifications_[static_cast<std::size_t>(index)] = std::move(record);
   return true;
 }
 

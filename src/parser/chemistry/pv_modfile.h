@@ -67,8 +67,10 @@ class pv_modfile : public pv_errors {
   const pv_modification* getModificationByNumber(int index) const;
   // The first modification titled `name` ignoring case, or null.
   const pv_modification* getModificationByName(const char* name) const;
-  // Appends a copy; null appends nothing. No sorting, no comment block.
-  void appendModification(const pv_modification* modification);
+  // Appends a copy; no sorting, no comment block. Null, a record whose lines do not read back
+  // as it holds it (pv_modification::readsBack) and a title the file already has (letter case
+  // aside) are refused, with false; update refuses them too.
+  bool appendModification(const pv_modification* modification);
   bool updateModificationByNumber(int index, pv_modification modification);
   bool updateModificationByName(const char* name, pv_modification modification);
   // Deletes the modification and folds its comment block into a neighbour.
@@ -80,6 +82,9 @@ class pv_modfile : public pv_errors {
 
  private:
   int findByName(const char* name) const;
+  // `modification` as this file holds it at `replacing` (-1: appended): as a read of its lines
+  // gives it back; null when it may not stand there.
+  std::unique_ptr<pv_modification> held(const pv_modification& modification, int replacing) const;
   // The masses this object owns that stand for `masses` of `src`, or `masses` itself.
   const pv_masses* ownCounterpart(const pv_modfile& src, const pv_masses* masses) const;
 

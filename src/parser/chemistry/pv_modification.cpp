@@ -1,8 +1,15 @@
 #include "chemistry/pv_modification.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 
+#include "core/pv_filesource.h"
 #include "core/pv_number_text.h"
+#include "core/pv_text_utils.h"
+#include "chemistry/pv_modfile_record_reader.h"
+#include "chemistry/pv_record_file.h"
 #include "xml/pv_umod_configfile.h"
 #include "chemistry/pv_unimod_group.h"
 
@@ -172,7 +179,7 @@ double pv_modification::getIgnoreMass(MASS_TYPE type, int index) const {
   return masses[static_cast<std::size_t>(index)];
 }
 
-void pv_modification::setTitle(const char* title) {
+void pv_modification::storeTitle(const char* title) {
   title_ = title == nullptr ? std::string() : std::string(title);
   const int line = findProperty("Title", 0);
   if (line >= 0) {
@@ -180,12 +187,6 @@ void pv_modification::setTitle(const char* title) {
     return;
   }
   appendProperty("Title", title_.c_str(), ":", true);
-}
-
-void pv_modification::setModificationType(int type) {
-  if (type == type_) return;
-  type_ = type;
-  removePositionLines();
 }
 
 void pv_modification::setHidden(bool hidden) {
@@ -211,7 +212,7 @@ void pv_modification::appendResidueLines(const char* key, double mono, double av
   }
 }
 
-void pv_modification::setDelta(double mono, double average) {
+void pv_modification::storeDelta(double mono, double average) {
   delta_[0] = mono;
   delta_[1] = average;
   removePositionLines();
@@ -242,7 +243,7 @@ void pv_modification::clearModifiedResidues() {
   }
 }
 
-void pv_modification::appendModifiedResidue(char letter, double mono, double average) {
+void pv_modification::storeResidue(char letter, double mono, double average) {
   const int at = letterIndex(letter);
   if (at < 0) return;
   if (!residueFlags_[at]) {
@@ -274,27 +275,21 @@ void pv_modification::storeTerminus(bool nTerminus, double mono, double average)
   }
 }
 
-void pv_modification::setNTerminusMass(double mono, double average) {
-  if (!isNTerminusType(type_)) return;
-  delta_[0] = mono - terminalMass(true, MASS_TYPE_MONO);
-  delta_[1] = average - terminalMass(true, MASS_TYPE_AVE);
-  storeTerminus(true, mono, average);
+void pv_modification::storeTerminusMass(bool nTerminus, double mono, double average) {
+  if (nTerminus ? !isNTerminusType(type_) : !isCTerminusType(type_)) return;
+  delta_[0] = mono - terminalMass(nTerminus, MASS_TYPE_MONO);
+  delta_[1] = average - terminalMass(nTerminus, MASS_TYPE_AVE);
+  storeTerminus(nTerminus, mono, average);
 }
 
-void pv_modification::setCTerminusMass(double mono, double average) {
-  if (!isCTerminusType(type_)) return;
-  delta_[0] = mono - terminalMass(false, MASS_TYPE_MONO);
-  delta_[1] = average - terminalMass(false, MASS_TYPE_AVE);
-  storeTerminus(false, mono, average);
-}
-
-void pv_modification::setNeutralLoss(std::vector<double> mono, std::vector<double> average,
-                                     std::vector<bool> required) {
+void pv_modification::storeNeutralLoss(std::vector<double> mono, std::vector<double> average,
+                                       std::vector<bool> required) {
   delProp("NeutralLoss");
   if (average.size() < mono.size()) average.resize(mono.size(), 0.0);
   const bool withFlags = !required.empty();
   if (required.size() < mono.size()) required.resize(mono.size(), true);
   if (!withFlags) required.assign(mono.size(), true);
+  required.resize(mono.size());
   for (std::size_t i = 0; i < mono.size(); ++i) {
     std::string text = pairText(mono[i], average[i]);
     if (withFlags) text += required[i] ? " 0" : " 1";
@@ -305,27 +300,16 @@ void pv_modification::setNeutralLoss(std::vector<double> mono, std::vector<doubl
   neutralLossRequired_ = std::move(required);
 }
 
-void pv_modification::writeLossLines(const char* key, const std::vector<double>& mono,
-                                     const std::vector<double>& average) {
+void pv_modification::storeLosses(const char* key, std::vector<double>* into, std::vector<double> mono,
+                                  std::vector<double> average) {
+  if (average.size() < mono.size()) average.resize(mono.size(), 0.0);
   delProp(key);
   for (std::size_t i = 0; i < mono.size(); ++i) appendMassLine(key, mono[i], average[i]);
+  into[0] = std::move(mono);
+  into[1] = std::move(average);
 }
 
-void pv_modification::setPepNeutralLoss(std::vector<double> mono, std::vector<double> average) {
-  if (average.size() < mono.size()) average.resize(mono.size(), 0.0);
-  writeLossLines("PepNeutralLoss", mono, average);
-  pepNeutralLosses_[0] = std::move(mono);
-  pepNeutralLosses_[1] = std::move(average);
-}
-
-void pv_modification::setReqPepNeutralLoss(std::vector<double> mono, std::vector<double> average) {
-  if (average.size() < mono.size()) average.resize(mono.size(), 0.0);
-  writeLossLines("ReqPepNeutralLoss", mono, average);
-  reqPepNeutralLosses_[0] = std::move(mono);
-  reqPepNeutralLosses_[1] = std::move(average);
-}
-
-void pv_modification::appendIgnoreMass(double mono, double average) {
+void pv_modification::storeIgnoreMass(double mono, double average) {
   ignoreMasses_[0].push_back(mono);
   ignoreMasses_[1].push_back(average);
   appendProperty("Ignore", pairText(mono, average).c_str(), ": ", false);
@@ -335,6 +319,235 @@ void pv_modification::clearIgnoreMasses() {
   ignoreMasses_[0].clear();
   ignoreMasses_[1].clear();
   delProp("Ignore");
+}
+
+// ---- the checked setters ----
+
+bool pv_modification::hasPositionLines() const {
+  for (int i = 0; i < getNumberOfProperties(); ++i) {
+    const std::string name = getPropertyName(i);
+    for (const char* key : kTypeKeys) {
+      if (name.size() == std::strlen(key) && compareStartNoCase(name.c_str(), key, static_cast<unsigned>(name.size())) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<pv_modification> pv_modification::readBack() const {
+  std::string text = recordText(*this);
+  const std::string first = getNumberOfProperties() > 0 ? getPropertyName(0) : std::string();
+  if (first.size() != 5 || compareStartNoCase(first.c_str(), "Title", 5) != 0) text = "Title:" + title_ + "\n" + text;
+  pv_errs errs;
+  pv_filesource source(&errs, nullptr);
+  if (!source.readBuffer(text.data(), static_cast<int>(text.size()))) return nullptr;
+  pv_modfile_record_reader reader(source, std::string(), massFile_, errs);
+  if (!reader.run() || !source.isReadWhole() || errs.getNumberOfErrors() != 0 || reader.records().size() != 1) {
+    return nullptr;
+  }
+  return std::move(reader.records()[0]);
+}
+
+bool pv_modification::sameShape(const pv_modification& read) const {
+  if (read.title_ != title_ || read.hidden_ != hidden_ || read.neutralLossRequired_ != neutralLossRequired_) return false;
+  for (int k = 0; k < 2; ++k) {
+    if (read.neutralLosses_[k].size() != neutralLosses_[k].size() ||
+        read.pepNeutralLosses_[k].size() != pepNeutralLosses_[k].size() ||
+        read.reqPepNeutralLosses_[k].size() != reqPepNeutralLosses_[k].size() ||
+        read.ignoreMasses_[k].size() != ignoreMasses_[k].size())
+      return false;
+  }
+  if (!hasPositionLines()) return true;
+  if (read.type_ != type_) return false;
+  if (type_ == 0 || hasResidueLines(type_)) return std::equal(residueFlags_, residueFlags_ + 26, read.residueFlags_);
+  return true;
+}
+
+template <typename Change, typename Check>
+bool pv_modification::adopt(Change change, Check check) {
+  pv_modification candidate(*this);
+  candidate.setMassFile(massFile_);
+  change(candidate);
+  const std::unique_ptr<pv_modification> read = candidate.readBack();
+  if (read == nullptr || !candidate.sameShape(*read) || !check(candidate, *read)) return false;
+  pv_customproperty::copyFrom(&candidate);
+  title_ = read->title_;
+  hidden_ = read->hidden_;
+  for (int k = 0; k < 2; ++k) {
+    neutralLosses_[k] = read->neutralLosses_[k];
+    pepNeutralLosses_[k] = read->pepNeutralLosses_[k];
+    reqPepNeutralLosses_[k] = read->reqPepNeutralLosses_[k];
+    ignoreMasses_[k] = read->ignoreMasses_[k];
+  }
+  neutralLossRequired_ = read->neutralLossRequired_;
+  const pv_modification& position = candidate.hasPositionLines() ? *read : candidate;
+  type_ = position.type_;
+  for (int k = 0; k < 2; ++k) {
+    delta_[k] = position.delta_[k];
+    nTerminusMass_[k] = position.nTerminusMass_[k];
+    cTerminusMass_[k] = position.cTerminusMass_[k];
+  }
+  std::copy(&position.residueMasses_[0][0], &position.residueMasses_[0][0] + 52, &residueMasses_[0][0]);
+  const bool flagsRead = type_ == 0 || hasResidueLines(type_);
+  const pv_modification& flags = flagsRead ? position : candidate;
+  std::copy(flags.residueFlags_, flags.residueFlags_ + 26, residueFlags_);
+  residueCount_ = flags.residueCount_;
+  return true;
+}
+
+namespace {
+
+// A mass read back from a line that states `given` with `decimals` decimals: the read is the
+// given value rounded to them (a finite read of the same number, not a limit's or a default).
+bool nearText(double read, double given, int decimals) {
+  if (!std::isfinite(given)) return false;
+  const double half = 0.5 * std::pow(10.0, -decimals);
+  return std::fabs(read - given) <= half + 1e-9 * std::max(1.0, std::fabs(given));
+}
+
+bool nearPair(const double* read, double mono, double average) {
+  return nearText(read[0], mono, 6) && nearText(read[1], average, 4);
+}
+
+bool nearList(const std::vector<double>* read, const std::vector<double>* given) {
+  for (int k = 0; k < 2; ++k) {
+    if (read[k].size() != given[k].size()) return false;
+    for (std::size_t i = 0; i < read[k].size(); ++i) {
+      if (!nearText(read[k][i], given[k][i], k == 0 ? 6 : 4)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool pv_modification::setTitle(const char* title) {
+  const std::string wanted = title == nullptr ? std::string() : std::string(title);
+  if (wanted.find_first_of("\r\n") != std::string::npos) return false;
+  return adopt([&](pv_modification& m) { m.storeTitle(wanted.c_str()); },
+               [&](const pv_modification&, const pv_modification& read) { return read.title_ == wanted; });
+}
+
+bool pv_modification::setModificationType(int type) {
+  if (type < 0 || type > 8) return false;
+  if (type == type_) return true;
+  type_ = type;
+  removePositionLines();
+  return true;
+}
+
+bool pv_modification::setDelta(double mono, double average) {
+  return adopt([&](pv_modification& m) { m.storeDelta(mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return m.hasPositionLines() && nearPair(read.delta_, mono, average);
+               });
+}
+
+bool pv_modification::appendModifiedResidue(char letter, double mono, double average) {
+  const int at = letterIndex(letter);
+  if (at < 0 || (type_ != 0 && !hasResidueLines(type_))) return false;
+  if (type_ != 0) {
+    // The residue goes on a line of its own with the terminus mass the record states.
+    const bool nTerminus = isNTerminusType(type_);
+    const double* terminus = nTerminus ? nTerminusMass_ : cTerminusMass_;
+    const double held[2] = {terminus[0], terminus[1]};
+    return adopt(
+        [&](pv_modification& m) {
+          m.storeResidue(letter, mono, average);
+          m.storeTerminus(nTerminus, held[0], held[1]);
+        },
+        [&](const pv_modification&, const pv_modification& read) { return read.residueFlags_[at]; });
+  }
+  return adopt([&](pv_modification& m) { m.storeResidue(letter, mono, average); },
+               [&](const pv_modification&, const pv_modification& read) {
+                 const double masses[2] = {read.residueMasses_[0][at], read.residueMasses_[1][at]};
+                 return read.residueFlags_[at] && nearPair(masses, mono, average);
+               });
+}
+
+bool pv_modification::setNTerminusMass(double mono, double average) {
+  if (!isNTerminusType(type_)) return false;
+  return adopt([&](pv_modification& m) { m.storeTerminusMass(true, mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return m.hasPositionLines() && nearPair(read.nTerminusMass_, mono, average);
+               });
+}
+
+bool pv_modification::setCTerminusMass(double mono, double average) {
+  if (!isCTerminusType(type_)) return false;
+  return adopt([&](pv_modification& m) { m.storeTerminusMass(false, mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return m.hasPositionLines() && nearPair(read.cTerminusMass_, mono, average);
+               });
+}
+
+bool pv_modification::setNeutralLoss(std::vector<double> mono, std::vector<double> average,
+                                     std::vector<bool> required) {
+  return adopt([&](pv_modification& m) { m.storeNeutralLoss(mono, average, required); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return nearList(read.neutralLosses_, m.neutralLosses_);
+               });
+}
+
+bool pv_modification::setPepNeutralLoss(std::vector<double> mono, std::vector<double> average) {
+  return adopt([&](pv_modification& m) { m.storeLosses("PepNeutralLoss", m.pepNeutralLosses_, mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return nearList(read.pepNeutralLosses_, m.pepNeutralLosses_);
+               });
+}
+
+bool pv_modification::setReqPepNeutralLoss(std::vector<double> mono, std::vector<double> average) {
+  return adopt([&](pv_modification& m) { m.storeLosses("ReqPepNeutralLoss", m.reqPepNeutralLosses_, mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return nearList(read.reqPepNeutralLosses_, m.reqPepNeutralLosses_);
+               });
+}
+
+bool pv_modification::appendIgnoreMass(double mono, double average) {
+  return adopt([&](pv_modification& m) { m.storeIgnoreMass(mono, average); },
+               [&](const pv_modification& m, const pv_modification& read) {
+                 return nearList(read.ignoreMasses_, m.ignoreMasses_);
+               });
+}
+
+bool pv_modification::readsBack() const {
+  const std::unique_ptr<pv_modification> read = readBack();
+  if (read == nullptr || !sameShape(*read) || read->type_ != type_ || read->residueCount_ != residueCount_ ||
+      !std::equal(residueFlags_, residueFlags_ + 26, read->residueFlags_))
+    return false;
+  const auto same = [](const std::vector<double>* a, const std::vector<double>* b) { return a[0] == b[0] && a[1] == b[1]; };
+  if (!same(read->neutralLosses_, neutralLosses_) || !same(read->pepNeutralLosses_, pepNeutralLosses_) ||
+      !same(read->reqPepNeutralLosses_, reqPepNeutralLosses_) || !same(read->ignoreMasses_, ignoreMasses_))
+    return false;
+  for (int k = 0; k < 2; ++k) {
+    if (read->delta_[k] != delta_[k] || read->nTerminusMass_[k] != nTerminusMass_[k] ||
+        read->cTerminusMass_[k] != cTerminusMass_[k])
+      return false;
+    for (int i = 0; i < 26; ++i) {
+      if (residueFlags_[i] && read->residueMasses_[k][i] != residueMasses_[k][i]) return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<pv_modification> pv_modification::asReadBack() const {
+  std::unique_ptr<pv_modification> read = readBack();
+  if (read == nullptr || !sameShape(*read) || read->type_ != type_ || read->residueCount_ != residueCount_ ||
+      !std::equal(residueFlags_, residueFlags_ + 26, read->residueFlags_))
+    return nullptr;
+  if (!nearList(read->neutralLosses_, neutralLosses_) || !nearList(read->pepNeutralLosses_, pepNeutralLosses_) ||
+      !nearList(read->reqPepNeutralLosses_, reqPepNeutralLosses_) || !nearList(read->ignoreMasses_, ignoreMasses_))
+    return nullptr;
+  for (int k = 0; k < 2; ++k) {
+    const int decimals = k == 0 ? 6 : 4;
+    if (!nearText(read->delta_[k], delta_[k], decimals) || !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
+        !nearText(read->cTerminusMass_[k], cTerminusMass_[k], decimals))
+      return nullptr;
+    for (int i = 0; i < 26; ++i) {
+      if (residueFlags_[i] && !nearText(read->residueMasses_[k][i], residueMasses_[k][i], decimals)) return nullptr;
+    }
+  }
+  return read;
 }
 
 bool pv_modification::getFromUnimod(const char* name, const pv_umod_configfile* unimod) {
@@ -353,13 +566,13 @@ bool pv_modification::getFromUnimod(const char* name, const pv_umod_configfile* 
 void pv_modification::fillFromUnimod(const pv_unimod_group& group, const pv_umod_configfile& unimod) {
   const pv_umod_specificity& first = *group.first;
   const pv_umod_modification& source = *group.source;
-  setTitle(group.title.c_str());
+  storeTitle(group.title.c_str());
   setHidden(first.isHidden());
   substitution_ = first.getClassification() == "AA substitution";
   ownedMasses_ = std::make_unique<pv_masses>(unimod);
   massFile_ = ownedMasses_.get();
   for (int i = 0; i < source.getNumberOfIgnores(); ++i) {
-    appendIgnoreMass(source.getIgnore(i)->getMonoMass(), source.getIgnore(i)->getAvgeMass());
+    storeIgnoreMass(source.getIgnore(i)->getMonoMass(), source.getIgnore(i)->getAvgeMass());
   }
   std::vector<double> lossMono, lossAverage;
   std::vector<bool> lossRequired;
@@ -369,7 +582,7 @@ void pv_modification::fillFromUnimod(const pv_unimod_group& group, const pv_umod
     lossAverage.push_back(loss->getAvgeMass());
     lossRequired.push_back(!loss->isFlag());
   }
-  setNeutralLoss(lossMono, lossAverage, lossRequired);
+  storeNeutralLoss(lossMono, lossAverage, lossRequired);
   std::vector<double> pep[2], reqPep[2];
   for (int i = 0; i < first.getNumberOfPepNeutralLosses(); ++i) {
     const pv_umod_neutralloss* loss = first.getPepNeutralLoss(i);
@@ -377,15 +590,16 @@ void pv_modification::fillFromUnimod(const pv_unimod_group& group, const pv_umod
     into[0].push_back(loss->getMonoMass());
     into[1].push_back(loss->getAvgeMass());
   }
-  setPepNeutralLoss(pep[0], pep[1]);
-  setReqPepNeutralLoss(reqPep[0], reqPep[1]);
+  storeLosses("PepNeutralLoss", pepNeutralLosses_, pep[0], pep[1]);
+  storeLosses("ReqPepNeutralLoss", reqPepNeutralLosses_, reqPep[0], reqPep[1]);
   setModificationType(group.type);
-  for (char letter : group.residues) appendModifiedResidue(letter, 0.0, 0.0);
+  for (char letter : group.residues) storeResidue(letter, 0.0, 0.0);
   const pv_umod_composition* delta = source.getDelta();
   const double mono = delta == nullptr ? 0.0 : delta->getMonoMass();
   const double average = delta == nullptr ? 0.0 : delta->getAvgeMass();
-  // The delta gives the residue masses (type 0) or the terminus mass of the other types.
-  setDelta(mono, average);
+  // The delta gives the residue masses (type 0) or the terminus mass of the other types. The
+  // expansion holds Unimod's masses as they are; a save writes them to the file's decimals.
+  storeDelta(mono, average);
 }
 
 }  // namespace halvorn

@@ -22,8 +22,8 @@ struct pv_unimod_group;
 // The base property list holds the record's lines, which the mod file writes back; every
 // setter keeps lines and values together. Stated masses become deltas against a mass file
 // that the modification owns (a default pv_masses) or borrows (the caller keeps it alive as
-// long as this modification and every copy borrowing it). Nothing is reported: bad letters
-// are ignored and bad indexes give '\0', 0 or an empty value.
+// long as this modification and every copy borrowing it). The setters answer false for what
+// the mod file's reader would not give back; bad indexes give '\0', 0 or an empty value.
 class pv_modification : public pv_customproperty {
  public:
   pv_modification();
@@ -64,21 +64,41 @@ class pv_modification : public pv_customproperty {
   // 0 for an index outside the list.
   double getIgnoreMass(MASS_TYPE type, int index) const;
 
-  void setTitle(const char* title);
-  void setModificationType(int type);
+  // The setters hold what a read of the lines they write gives back: a mass as the line's
+  // text states it ("%.6f" mono, "%.4f" average) and a delta as the reader computes it from
+  // that text and the mass file. They refuse (false, nothing changed) what the reader would
+  // refuse or read as another value: a title with a comma, a line break, trailing blanks or a
+  // line over 510 characters; a mass that is not finite or makes a line too long; a residue
+  // mass of 0 or less or a residue's mono and average masses too far apart; neutral losses
+  // above 8000, peptide losses above 16000, negative ignore masses; residues on a terminus
+  // type, and a delta or terminus mass with no line to hold it (no residue flagged).
+  bool setTitle(const char* title);
+  // Refuses a type outside 0 .. 8. The lines of the old type are removed; the next delta,
+  // residue or terminus setter writes the new type's lines.
+  bool setModificationType(int type);
   void setHidden(bool hidden);
-  void setDelta(double mono, double average);
+  bool setDelta(double mono, double average);
   void clearModifiedResidues();
-  void appendModifiedResidue(char letter, double mono, double average);
-  void setNTerminusMass(double mono, double average);
-  void setCTerminusMass(double mono, double average);
+  // Type 0: the residue's masses. Types 5 to 8: the residue, on a line with the terminus mass.
+  bool appendModifiedResidue(char letter, double mono, double average);
+  bool setNTerminusMass(double mono, double average);
+  bool setCTerminusMass(double mono, double average);
   // A missing average value counts as 0. An empty `required` makes every loss required and
   // writes the lines without the third field.
-  void setNeutralLoss(std::vector<double> mono, std::vector<double> average, std::vector<bool> required);
-  void setPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
-  void setReqPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
-  void appendIgnoreMass(double mono, double average);
+  bool setNeutralLoss(std::vector<double> mono, std::vector<double> average, std::vector<bool> required);
+  bool setPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
+  bool setReqPepNeutralLoss(std::vector<double> mono, std::vector<double> average);
+  bool appendIgnoreMass(double mono, double average);
   void clearIgnoreMasses();
+
+  // True when a mod file read of this modification's lines (against its mass file) gives back
+  // exactly the values it holds, type and residues included: what a mod file takes from its
+  // callers.
+  bool readsBack() const;
+  // This modification as a mod file's read of its lines gives it back (against its mass file):
+  // the same title, type, residues and losses, every mass the line's rounding of the one held.
+  // Null when the reader refuses the lines or reads another modification from them.
+  std::unique_ptr<pv_modification> asReadBack() const;
 
   // Fills this modification from the Unimod configuration's group titled `name` (compared
   // with case); false, with the modification reset, when no group has that title.
@@ -90,6 +110,29 @@ class pv_modification : public pv_customproperty {
 
   // The line key of each type, indexed by type.
   static const char* const kTypeKeys[9];
+
+  friend class pv_modification_exact;
+
+  // What the setters change, without a check: values held as given, lines written as the
+  // setters write them.
+  void storeTitle(const char* title);
+  void storeDelta(double mono, double average);
+  void storeResidue(char letter, double mono, double average);
+  void storeTerminusMass(bool nTerminus, double mono, double average);
+  void storeNeutralLoss(std::vector<double> mono, std::vector<double> average, std::vector<bool> required);
+  void storeLosses(const char* key, std::vector<double>* into, std::vector<double> mono, std::vector<double> average);
+  void storeIgnoreMass(double mono, double average);
+  // A read of this modification's lines (titled as it is when no title line leads them), or
+  // null when the reader refuses them.
+  std::unique_ptr<pv_modification> readBack() const;
+  bool hasPositionLines() const;
+  // The structure both hold alike: title, hidden flag, number of losses, required flags,
+  // number of ignore masses and, when position lines are written, type and residues.
+  bool sameShape(const pv_modification& read) const;
+  // Applies `change` to a copy, reads the copy's lines back and, when `check` accepts the
+  // read, takes the copy's lines and the read values.
+  template <typename Change, typename Check>
+  bool adopt(Change change, Check check);
 
   void takeMassesFrom(const pv_modification& src);
   void removePositionLines();
@@ -120,6 +163,23 @@ class pv_modification : public pv_customproperty {
   std::vector<double> pepNeutralLosses_[2];
   const pv_masses* massFile_ = nullptr;
   std::unique_ptr<pv_masses> ownedMasses_;
+};
+
+// For working copies that are never written (the peptide calculator's): the setters without
+// their check, values held exactly as given.
+class pv_modification_exact {
+ public:
+  static void appendModifiedResidue(pv_modification& m, char letter, double mono, double average) {
+    m.storeResidue(letter, mono, average);
+  }
+  static void setTerminusMass(pv_modification& m, bool nTerminus, double mono, double average) {
+    m.storeTerminusMass(nTerminus, mono, average);
+  }
+  static void setNeutralLoss(pv_modification& m, std::vector<double> mono, std::vector<double> average,
+                             std::vector<bool> required) {
+    m.storeNeutralLoss(std::move(mono), std::move(average), std::move(required));
+  }
+  static void setTitle(pv_modification& m, const char* title) { m.storeTitle(title); }
 };
 
 }  // namespace halvorn

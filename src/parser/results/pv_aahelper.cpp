@@ -43,14 +43,14 @@ void setShiftedLosses(pv_modification& target, const pv_modification& source, co
   for (int k = 0; k < 2; ++k) {
     for (double& loss : losses[k]) loss -= shift[k];
   }
-  target.setNeutralLoss(losses[0], losses[1], required);
+  pv_modification_exact::setNeutralLoss(target, losses[0], losses[1], required);
 }
 
 // A new modification of the same kind and title as `source`, measured against `masses`.
 pv_modification sameKind(const pv_modification& source, const pv_masses* masses) {
   pv_modification copy;
   copy.setModificationType(source.getModificationType());
-  copy.setTitle(source.getTitle().c_str());
+  pv_modification_exact::setTitle(copy, source.getTitle().c_str());
   copy.copyMassFile(masses);
   return copy;
 }
@@ -160,17 +160,17 @@ void pv_aahelper::addResidueModification(const pv_modification& modification, in
   }
   pv_modification fixedCopy = sameKind(modification, &workingMasses_);
   pv_modification freeCopy = sameKind(modification, modification.getMassFile());
-  freeCopy.setNeutralLoss(modification.getNeutralLoss(MASS_TYPE_MONO), modification.getNeutralLoss(MASS_TYPE_AVE),
-                          modification.getNeutralLossRequired());
+  pv_modification_exact::setNeutralLoss(freeCopy, modification.getNeutralLoss(MASS_TYPE_MONO),
+                                        modification.getNeutralLoss(MASS_TYPE_AVE), modification.getNeutralLossRequired());
   for (int r = 0; r < residues; ++r) {
     const char residue = modification.getModifiedResidue(r);
     const double mono = modification.getResidueMass(MASS_TYPE_MONO, residue);
     const double average = modification.getResidueMass(MASS_TYPE_AVE, residue);
     if (!workingMasses_.isResidueModified(residue)) {
-      freeCopy.appendModifiedResidue(residue, mono, average);
+      pv_modification_exact::appendModifiedResidue(freeCopy, residue, mono, average);
       continue;
     }
-    fixedCopy.appendModifiedResidue(residue, mono, average);
+    pv_modification_exact::appendModifiedResidue(fixedCopy, residue, mono, average);
     // The loss of the fixed modification on this residue, which the fragment residue mass
     // already lacks.
     double fixedLoss[2];
@@ -187,7 +187,7 @@ void pv_aahelper::addResidueModification(const pv_modification& modification, in
 void pv_aahelper::addTerminalModification(const pv_modification& modification, int number, bool nTerminus) {
   pv_modification copy = sameKind(modification, &workingMasses_);
   for (int r = 0; r < modification.getNumberOfModifiedResidues(); ++r) {
-    copy.appendModifiedResidue(modification.getModifiedResidue(r), 0.0, 0.0);
+    pv_modification_exact::appendModifiedResidue(copy, modification.getModifiedResidue(r), 0.0, 0.0);
   }
   double terminalLoss[2];
   for (int k = 0; k < 2; ++k) {
@@ -196,9 +196,11 @@ void pv_aahelper::addTerminalModification(const pv_modification& modification, i
   }
   setShiftedLosses(copy, modification, terminalLoss);
   if (nTerminus) {
-    copy.setNTerminusMass(modification.getNTerminusMass(MASS_TYPE_MONO), modification.getNTerminusMass(MASS_TYPE_AVE));
+    pv_modification_exact::setTerminusMass(copy, true, modification.getNTerminusMass(MASS_TYPE_MONO),
+                                           modification.getNTerminusMass(MASS_TYPE_AVE));
   } else {
-    copy.setCTerminusMass(modification.getCTerminusMass(MASS_TYPE_MONO), modification.getCTerminusMass(MASS_TYPE_AVE));
+    pv_modification_exact::setTerminusMass(copy, false, modification.getCTerminusMass(MASS_TYPE_MONO),
+                                           modification.getCTerminusMass(MASS_TYPE_AVE));
   }
   internalMods_.append(&copy, number);
 }
