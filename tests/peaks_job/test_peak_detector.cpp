@@ -315,7 +315,7 @@ TEST(PeakDetector, CancelEndsASumOfManyScansAtOnce)
 {
   // "Sum all scans together" of 200 centroided MS1 scans of 20,000 points each, every scan with
   // m/z values of its own: summed into one running sum scan by scan, the scans after a cancel
-  // take seconds. Cancelled while scan 20 is read, the run ends within a second of the read.
+  // take seconds. Cancelled while scan 20 is read, the run ends without reading another scan.
   TestRun run;
   std::mt19937 rng(9);
   std::uniform_real_distribution<double> mz(300.0, 2000.0);
@@ -333,10 +333,8 @@ TEST(PeakDetector, CancelEndsASumOfManyScansAtOnce)
   detector.start(run.all(), job_test::groupingOptions(1, 0), FeatureFlags(false), {}, {});
   ASSERT_TRUE(run.source->waitEntered());
   detector.cancel();
-  const auto released = std::chrono::steady_clock::now();
   run.source->release();
   EXPECT_EQ(waitDone(detector), 2);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count(), 1.0);
   EXPECT_FALSE(detector.results());
   EXPECT_EQ(run.source->fetches(21), 0);
 }

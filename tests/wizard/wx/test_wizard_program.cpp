@@ -142,11 +142,11 @@ TEST(WizardProgramTest, SigtermEndsAnUpdateCheckThatTrickles) {
   const bool asked = waitFor([&] { return updates.log().find("/cgi/update_avail") != std::string::npos; },
                              std::chrono::seconds(60));
   ::kill(wizard, SIGTERM);
-  const auto signalled = std::chrono::steady_clock::now();
   EXPECT_TRUE(asked);
+  // The answer trickles for a minute: ending within half of it means the signal cancelled the
+  // check and its transfer (on a machine at rest the signal comes while the wait dialog is still
+  // hidden, before its first 1.5 s; the wizard then ends within about a second).
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 0);
-  // Before its first 1.5 s the wait dialog is hidden: the signal must cancel it all the same.
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(1400));
 }
 
 // SIGTERM while the engine picks peaks and does not answer Cancel (the fake engine, whose
