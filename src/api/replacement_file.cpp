@@ -16,12 +16,15 @@ constexpr mode_t kNewFileMode = 0600;
 
 }  // namespace
 
+// A link at the target is resolved once, here: the save and the temporary file's path both
+// come from that one resolution (a link put there meanwhile is refused, not followed).
 ReplacementFile::ReplacementFile(const std::wstring& target)
-    : m_save(PAL::fileNameToBytes(target), kNewFileMode, plat::file::LinkAtPath::resolve) {
+    : m_resolved(plat::file::resolvedPath(PAL::fileNameToBytes(target))),
+      m_save(m_resolved, kNewFileMode, plat::file::LinkAtPath::refuse) {
   if (!m_save.ok()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
   std::string folder;
   std::string name;
-  plat::file::splitPath(plat::file::resolvedPath(PAL::fileNameToBytes(target)), folder, name);
+  plat::file::splitPath(m_resolved, folder, name);
   m_temporary = PAL::fileNameToWide((folder == "/" ? folder : folder + "/") + m_save.temporaryName());
 }
 

@@ -26,6 +26,7 @@ class ReplacementFile {
   void commit();
 
  private:
+  std::string m_resolved;  // the target, a link at it resolved
   plat::file::FileSave m_save;
   std::wstring m_temporary;
 };
