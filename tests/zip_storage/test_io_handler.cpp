@@ -87,15 +87,16 @@ TEST_F(IoHandlerTest, LockConflicts)
     bool conflict;
   };
   const Case cases[] = {
-      {IoHandler::MainLock, O_RDWR, IoHandler::MainLock, O_RDONLY, true},
+      // Only a writable archive's own handle locks it (byte 0 of the file itself); readers
+      // and the further handles of lock mode 3 take no lock.
+      {IoHandler::MainLock, O_RDWR, IoHandler::MainLock, O_RDWR, true},
+      {IoHandler::MainLock, O_RDWR, IoHandler::MainLock, O_RDONLY, false},
       {IoHandler::MainLock, O_RDONLY, IoHandler::MainLock, O_RDONLY, false},
-      {IoHandler::MainLock, O_RDONLY, IoHandler::MainLock, O_RDWR, true},
+      {IoHandler::MainLock, O_RDONLY, IoHandler::MainLock, O_RDWR, false},
       {IoHandler::MainLock, O_RDWR, IoHandler::MemberLock, O_RDWR, false},
-      // An archive's lock lives in its lock file; lock mode 4 (files of a working folder)
-      // locks the file itself.
-      {IoHandler::MainLock, O_RDWR, IoHandler::TempLock, O_RDONLY, false},
+      {IoHandler::MainLock, O_RDWR, IoHandler::TempLock, O_RDONLY, true},
       {IoHandler::MemberLock, O_RDONLY, IoHandler::MemberLock, O_RDONLY, false},
-      {IoHandler::MemberLock, O_RDONLY, IoHandler::MemberLock, O_WRONLY, true},
+      {IoHandler::MemberLock, O_RDONLY, IoHandler::MemberLock, O_WRONLY, false},
       {IoHandler::TempLock, O_RDWR, IoHandler::AppendLock, O_RDONLY, true},
   };
   for (const Case& c : cases) {

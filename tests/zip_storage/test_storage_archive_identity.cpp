@@ -64,10 +64,11 @@ protected:
     }
   }
 
-  // The refusal names the project's path and is code 2.
-  void expectRefused(const ZipError& error)
+  // The refusal names the project's path and is code 2; a save's, which finds under the
+  // archive's lock that the path no longer names the file locked, code 6.
+  void expectRefused(const ZipError& error, int code = ZipError::OpenFailed)
   {
-    EXPECT_EQ(error.code(), ZipError::OpenFailed);
+    EXPECT_EQ(error.code(), code);
     EXPECT_NE(PAL::toUtf8(error.text()).find(project()), std::string::npos) << PAL::toUtf8(error.text());
   }
 
@@ -101,7 +102,7 @@ void ArchiveIdentityTest::saveAfterTakingAway(bool replace)
     storage.open(posixPath(project()), ZipStorage::ReadWrite);
     writeMember(storage, L"m1", "changed");
     takeAway(replace);
-    expectRefused(zipErrorOf([&] { storage.commit(noProgress()); }));
+    expectRefused(zipErrorOf([&] { storage.commit(noProgress()); }), ZipError::LockFailed);
     expectUntouched(replace);
     storage.close();
   }
@@ -141,9 +142,9 @@ TEST_F(ArchiveIdentityTest, CreatedArchiveNeverReplacesAnotherFile)
     storage.open(posixPath(project()), ZipStorage::Create);
     writeMember(storage, L"fresh", "new");
     takeAway(true);
-    expectRefused(zipErrorOf([&] { storage.commit(noProgress()); }));
+    expectRefused(zipErrorOf([&] { storage.commit(noProgress()); }), ZipError::LockFailed);
     expectUntouched(true);
-    expectRefused(zipErrorOf([&] { storage.close(); }));
+    expectRefused(zipErrorOf([&] { storage.close(); }), ZipError::LockFailed);
     EXPECT_FALSE(storage.isOpen());
   }
   expectUntouched(true);

@@ -18,6 +18,7 @@
 
 #include "storage_test_support.h"
 #include "zip_storage/archive_reader.h"
+#include "platform/file/file_save.h"
 #include "zip_storage/io_handler.h"
 #include "zip_storage/utils.h"
 #include "zip_tool_support.h"
@@ -132,7 +133,7 @@ TEST_F(CommitSafetyTest, AnArchiveOfAnyNameIsCommittedAndReadBack)
   again.open(posixPath(archive), ZipStorage::ReadOnly);
   EXPECT_EQ(readMember(again, L"member.bin"), "second");
   again.close();
-  EXPECT_EQ(TmpDirScope::listFolder(folder), (std::vector<std::string>{"caf\xE9.zip", "caf\xE9.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(folder), std::vector<std::string>{"caf\xE9.zip"});
 }
 
 TEST_F(CommitSafetyTest, MemberBytesAreTheSameBeforeAndAfterCommitAndForUnzip)
@@ -219,9 +220,10 @@ TEST_F(CommitSafetyTest, AFailureAtTheFinalStepsKeepsTheOldArchive)
     EXPECT_EQ(zipCode([&] { storage.commit(noProgress()); }), ZipError::WriteFailed);
     *step.flag = false;
     EXPECT_EQ(readFile(archive()), old);
-    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
+    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
     // The storage still holds the file alone, and still has its changes.
-    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed);
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), 0);
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), ZipError::LockFailed);
     EXPECT_EQ(readMember(storage, L"a"), "new");
 
     // What another reader sees meanwhile is the old archive.
@@ -325,8 +327,7 @@ void endProcessOnCommitFile(const PAL::FilePath& opened)
       text.compare(text.size() - name.size(), name.size(), name) != 0)
     return;
   for (const std::string& entry : TmpDirScope::listFolder(g_endInFolder))
-    if (entry.rfind("project.zip.", 0) == 0 && entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".tmp") == 0)
-      _exit(kEndedStatus);
+    if (plat::file::FileSave::isTemporaryName(entry)) _exit(kEndedStatus);
 }
 
 // A process that ends in the middle of a commit leaves its working folder and the new
@@ -356,7 +357,7 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kEndedStatus) << "the commit did not stop where planned";
   EXPECT_EQ(m_tmp.entries().size(), 1u);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), 3u);  // the archive, its lock file and the commit's file
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), 2u);  // the archive and the commit's file
 
   ZipStorage other;
   other.open(posixPath(m_folder.file("other.zip")), ZipStorage::Create);
@@ -366,7 +367,7 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
 
   ZipStorage storage;
   storage.open(path(), ZipStorage::ReadWrite);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"other.zip", "other.zip.lock", "project.zip", "project.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"other.zip", "project.zip"}));
   writeMember(storage, L"c", "gamma");
   EXPECT_EQ(m_tmp.entries().size(), 2u) << "the live storage's folder stays";
   storage.commit(noProgress());
@@ -410,7 +411,8 @@ TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
     // The storage holds the new archive, which has no member yet, and the file alone.
     EXPECT_EQ(zipCode([&] { storage.openInStream(L"a"); }), ZipError::MemberNotFound);
     EXPECT_EQ(zipCode([&] { storage.deleteStream(L"a"); }), ZipError::MemberNotFound);
-    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed);
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), 0);
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), ZipError::LockFailed);
     writeMember(storage, L"b", "new");
     {
       FileSizeLimit limit(64);
@@ -420,7 +422,7 @@ TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
     storage.abandon();
   }
   EXPECT_EQ(readFile(archive()), old);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
   EXPECT_TRUE(m_tmp.entries().empty());
 
   {
@@ -438,5 +440,5 @@ TEST_F(CommitSafetyTest, CreateOverAnArchiveKeepsItUntilTheFirstCommitOrClose)
     storage.close();
   }
   holdsOnly(L"", "");
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
 }

@@ -366,7 +366,7 @@ TEST_F(StorageTest, CreateReplacesAnExistingFileWhole)
   struct stat status;
   ASSERT_EQ(stat(archive().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
 }
 
 TEST_F(StorageTest, ReadOnlyStorage)
@@ -403,23 +403,29 @@ TEST_F(StorageTest, LocksBetweenStorages)
     ZipStorage writer;
     first.open(path, ZipStorage::ReadOnly);
     second.open(path, ZipStorage::ReadOnly);
-    EXPECT_EQ(zipCode([&] { writer.open(path, ZipStorage::ReadWrite); }), ZipError::LockFailed);
-    EXPECT_FALSE(writer.isOpen());
+    // Readers keep no writer off.
+    writer.open(path, ZipStorage::ReadWrite);
+    EXPECT_TRUE(writer.isOpen());
   }
   ZipStorage writer;
   writer.open(path, ZipStorage::ReadWrite);
-  for (int flags : {ZipStorage::ReadOnly, ZipStorage::ReadWrite, ZipStorage::Create}) {
+  for (int flags : {ZipStorage::ReadWrite, ZipStorage::Create, ZipStorage::CreateNew}) {
     ZipStorage other;
-    EXPECT_EQ(zipCode([&] { other.open(path, flags); }), ZipError::LockFailed) << flags;
+    EXPECT_EQ(zipCode([&] { other.open(path, flags); }), flags == ZipStorage::CreateNew ? ZipError::OpenFailed : ZipError::LockFailed) << flags;
   }
+  ZipStorage reader;
+  reader.open(path, ZipStorage::ReadOnly);
   // The lock holds across a commit, which puts a new file in place of the old one.
   writeMember(writer, L"a", "alpha");
   writer.commit(noProgress());
+  ZipStorage second;
+  EXPECT_EQ(zipCode([&] { second.open(path, ZipStorage::ReadWrite); }), ZipError::LockFailed);
   ZipStorage late;
-  EXPECT_EQ(zipCode([&] { late.open(path, ZipStorage::ReadOnly); }), ZipError::LockFailed);
-  writer.close();
   late.open(path, ZipStorage::ReadOnly);
   EXPECT_EQ(readMember(late, L"a"), "alpha");
+  // The reader opened before the commit sees the archive it opened.
+  EXPECT_EQ(zipCode([&] { readMember(reader, L"a"); }), ZipError::MemberNotFound);
+  writer.close();
 }
 
 TEST_F(StorageTest, FailedCommitKeepsOldArchiveAndChangesAndCleansUpOnClose)
@@ -459,7 +465,7 @@ TEST_F(StorageTest, FailedCommitKeepsOldArchiveAndChangesAndCleansUpOnClose)
   EXPECT_NE(zipCode([&] { storage.commit(noProgress()); }), -1);
   storage.close();
   EXPECT_TRUE(m_tmp.entries().empty());
-  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), (std::vector<std::string>{"project.zip", "project.zip.lock"}));
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"});
 }
 
 }  // namespace

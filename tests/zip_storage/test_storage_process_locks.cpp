@@ -1,6 +1,7 @@
-// Locks of the zip storage seen from another process: readers share a file, a writer has
-// it alone, and the lock follows the archive file across commits. Inside one process the
-// same rules hold between two storages (OFD locks conflict per open file).
+// Locks of the zip storage seen from another process: readers take no lock and never keep a
+// writer off, a writer has the file alone among writers, and the lock follows the archive
+// file across commits. Inside one process the same rules hold between two storages (OFD
+// locks conflict per open file).
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,13 @@ protected:
 
 const int kOpened = 0;
 
-TEST_F(ProcessLockTest, ReadersShareTheFileAndKeepWritersOff)
+TEST_F(ProcessLockTest, ReadersShareTheFileAndNeverKeepAWriterOff)
 {
   ZipStorage reader;
   reader.open(path(), ZipStorage::ReadOnly);
   EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), kOpened);
-  EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), ZipError::LockFailed);
-  EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::Create), ZipError::LockFailed);
+  EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), kOpened);
+  EXPECT_EQ(readMember(reader, L"a"), "alpha");
   reader.close();
   EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), kOpened);
 }
@@ -48,14 +49,16 @@ TEST_F(ProcessLockTest, AWriterHasTheFileAloneBeforeAndAfterEveryCommit)
 {
   ZipStorage writer;
   writer.open(path(), ZipStorage::ReadWrite);
-  for (int flags : {ZipStorage::ReadOnly, ZipStorage::ReadWrite, ZipStorage::Create})
+  for (int flags : {ZipStorage::ReadWrite, ZipStorage::Create})
     EXPECT_EQ(openInOtherProcess(archive(), flags), ZipError::LockFailed) << flags;
+  EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), kOpened);
 
   for (int round = 0; round < 3; ++round) {
     writeMember(writer, L"b", std::string(static_cast<size_t>(round + 1) * 1000, 'x'));
     writer.commit(noProgress());
-    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), ZipError::LockFailed) << round;
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), kOpened) << round;
     EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadWrite), ZipError::LockFailed) << round;
+    EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::Create), ZipError::LockFailed) << round;
   }
   writer.close();
   EXPECT_EQ(openInOtherProcess(archive(), ZipStorage::ReadOnly), kOpened);
@@ -72,15 +75,19 @@ TEST_F(ProcessLockTest, InsideOneProcessTheSameRulesHold)
   ZipStorage second;
   second.open(path(), ZipStorage::ReadOnly);
   ZipStorage writer;
-  EXPECT_EQ(zipCode([&] { writer.open(path(), ZipStorage::ReadWrite); }), ZipError::LockFailed);
+  writer.open(path(), ZipStorage::ReadWrite);
+  ZipStorage secondWriter;
+  EXPECT_EQ(zipCode([&] { secondWriter.open(path(), ZipStorage::ReadWrite); }), ZipError::LockFailed);
+  EXPECT_EQ(readMember(first, L"a"), "alpha");
   first.close();
   second.close();
 
-  writer.open(path(), ZipStorage::ReadWrite);
   writeMember(writer, L"c", "gamma");
   writer.commit(noProgress());
+  EXPECT_EQ(zipCode([&] { secondWriter.open(path(), ZipStorage::ReadWrite); }), ZipError::LockFailed);
   ZipStorage late;
-  EXPECT_EQ(zipCode([&] { late.open(path(), ZipStorage::ReadOnly); }), ZipError::LockFailed);
+  late.open(path(), ZipStorage::ReadOnly);
+  EXPECT_EQ(readMember(late, L"c"), "gamma");
 }
 
 // A commit that puts its new file in place of the archive between another storage's open
@@ -109,7 +116,7 @@ TEST_F(ProcessLockTest, AnArchiveReplacedWhileAnotherStorageOpensItStaysWithItsW
   };
   const Case cases[] = {
       {"writer against a writer", ZipStorage::ReadWrite, true, ZipError::LockFailed},
-      {"reader against a writer", ZipStorage::ReadOnly, true, ZipError::LockFailed},
+      {"reader against a writer", ZipStorage::ReadOnly, true, -1},
       {"writer after the committer closed", ZipStorage::ReadWrite, false, -1},
   };
   for (const Case& c : cases) {

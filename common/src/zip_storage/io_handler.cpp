@@ -1,6 +1,7 @@
 #include "zip_storage/io_handler.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,11 +50,34 @@ LockRange lockRange(int lockMode)
   }
 }
 
-// Whether the lock mode is that of a handle on a storage's archive, whose lock is taken on the
-// archive's lock file rather than on the archive.
+// Whether the lock mode is that of a handle on a storage's archive: a file that commits
+// replace by rename, locked (by a writable storage's own handle only) through the one lock.
 bool locksArchive(int lockMode)
 {
   return lockMode == IoHandler::MainLock || lockMode == IoHandler::MemberLock;
+}
+
+// The name of the account `uid`, or its number.
+std::string accountName(uid_t uid)
+{
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return "account " + std::to_string(uid);
+}
+
+// What to tell of an archive that this account may not open for writing.
+std::string refusalOf(const plat::file::Folder& folder, const std::string& name, int errnum)
+{
+  struct stat status;
+  if ((errnum == EACCES || errnum == EPERM) && fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      status.st_uid != geteuid()) {
+    const std::string owner = accountName(status.st_uid);
+    return "it belongs to " + owner + " and this account may not write it; it can be read, and saved under " +
+           "another name, or " + owner + " may give this account write access (for example to a shared group)";
+  }
+  return plat::file::failureReason(errnum);
 }
 
 // Sets an OFD lock (type F_RDLCK, F_WRLCK or F_UNLCK) on the lock mode's range of the file
@@ -69,15 +93,6 @@ bool setLock(int fd, int lockMode, short type)
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// True when the descriptor's file is the one the path names now.
-bool pathNamesFile(int fd, const std::string& name)
-{
-  struct stat opened;
-  struct stat named;
-  if (fstat(fd, &opened) != 0 || stat(name.c_str(), &named) != 0) return false;
-  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 void IoHandler::setOpenHook(OpenHook hook)
@@ -87,13 +102,8 @@ void IoHandler::setOpenHook(OpenHook hook)
 
 IoHandler::IoHandler()
     : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0), m_knownEnd(-1),
-      m_lockError(0), m_openFlags(0)
+      m_openFlags(0), m_created(false)
 {
-}
-
-std::string IoHandler::lockFileOf(const std::string& archive)
-{
-  return plat::file::resolvedPath(archive) + ".lock";
 }
 
 IoHandler::~IoHandler()
@@ -184,14 +194,13 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
   m_closedBy.reset();
   const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
   const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
-  m_lockError = 0;
+  m_created = false;
   if (locksArchive(lockMode))
     openArchive(path, lockMode, flags, permission);
   else
     openAndLock(path, lockMode, flags, permission);
   const int fd = m_fd;
   resetBuffers();
-  if (truncate && m_lockError != 0) failAndClose(ZipError::LockFailed, m_lockError, __LINE__);  // never cut unlocked
   if (truncate && ftruncate(fd, 0) != 0) failAndClose(ZipError::WriteFailed, errno, __LINE__);
   if (truncate && lockMode == MainLock) {
     if (::pwrite(fd, &kLeadByte, 1, 0) != 1) failAndClose(ZipError::WriteFailed, errno, __LINE__);
@@ -201,16 +210,25 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
   m_openFlags = flags & ~(O_CREAT | O_EXCL);
 }
 
-void IoHandler::reopenArchive(const PAL::FilePath& path)
+bool IoHandler::adoptArchive(int fd)
 {
-  recorded([&] {
-    if (m_fd < 0 || !locksArchive(m_lockMode)) throw PAL::AssertFailure(L"Not an archive handle", __LINE__, kSource);
+  return recorded([&] {
+    if (m_fd < 0 || m_lockMode != MainLock || !m_archiveLock)
+      throw PAL::AssertFailure(L"Not a locked archive handle", __LINE__, kSource);
     flushWrites();
-    const int fd = PAL::openRegularFile(nativePath(path), m_openFlags, 0);
-    if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+    const LockRange range = lockRange(MainLock);
+    plat::file::LockFile::Options options;
+    options.rangeStart = range.start;
+    options.rangeLength = range.length;
+    std::unique_ptr<plat::file::LockFile> lock(new plat::file::LockFile(
+        m_archiveLock->folder(), m_archiveLock->name(), fd, plat::file::LockFile::Exclusive, options));
+    const int copy = lock->held() ? fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy < 0) return false;
     ::close(m_fd);
-    m_fd = fd;
+    m_fd = copy;
+    m_archiveLock = std::move(lock);  // the replaced file's lock goes only now
     resetBuffers();
+    return true;
   });
 }
 
@@ -252,65 +270,63 @@ void IoHandler::openAndLock(const PAL::FilePath& path, int lockMode, int flags, 
   if (!setLock(m_fd, lockMode, writable ? F_WRLCK : F_RDLCK)) failAndClose(ZipError::LockFailed, errno, __LINE__);
 }
 
-// An archive: its commits rename new files over it, so it is never locked itself. The lock
-// mode's range is locked on the archive's permanent lock file instead, after the archive was
-// opened (a missing archive gives code 2 and makes no lock file). A commit that put a new
-// archive at the path between the open and the lock is seen once the lock is held, and the
-// archive that the path names then is opened: no commit changes it while the lock is held.
+// An archive: read by its path without a lock (a commit never writes into the file it
+// replaces, so a reader always sees one whole archive, and no reader keeps a writer off), or,
+// by a writable storage's own handle, locked itself through the one lock: the file that the
+// path names (a symbolic link at the path resolved once) is opened by its plain name in its
+// folder and its range locked, and a file replaced meanwhile is let go for the one at the name
+// now (lock, then verify). No other file is made or locked.
 void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, mode_t permission)
 {
   const std::string name = nativePath(path);
-  openDescriptor(name, flags, permission);
-  if (openHook != nullptr) openHook(path);
-  lockArchive(name, lockMode, (flags & O_ACCMODE) != O_RDONLY);
-  for (int attempt = 1; !pathNamesFile(m_fd, name); ++attempt) {
-    // Only a program that takes no lock keeps putting files at the path.
-    if (attempt >= kMaxOpenAttempts) failAndClose(ZipError::LockFailed, EAGAIN, __LINE__);
-    ::close(m_fd);
-    m_fd = -1;
-    try {
-      openDescriptor(name, flags & ~(O_CREAT | O_EXCL), permission);
-    } catch (const ZipError&) {
-      m_archiveLock.reset();
-      throw;
-    }
+  if (lockMode != MainLock || (flags & O_ACCMODE) == O_RDONLY) {
+    openDescriptor(name, flags & ~(O_CREAT | O_EXCL), permission);
+    if (openHook != nullptr) openHook(path);
+    return;
   }
-}
-
-void IoHandler::lockArchive(const std::string& name, int lockMode, bool writable)
-{
+  plat::file::Folder folder;
+  std::string plain;
+  if (!plat::file::placeOf(name, plat::file::LinkAtPath::resolve, folder, plain))
+    throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
   const LockRange range = lockRange(lockMode);
   plat::file::LockFile::Options options;
-  options.mode = 0666;  // as the archives: narrowed by the process's umask
+  options.mode = permission;
+  options.create = (flags & O_CREAT) != 0;
+  options.createOnly = (flags & O_EXCL) != 0;
   options.wait = std::chrono::milliseconds(0);
   options.rangeStart = range.start;
   options.rangeLength = range.length;
-  const std::string lockPath = lockFileOf(name);
-  std::unique_ptr<plat::file::LockFile> lock(new plat::file::LockFile(
-      lockPath, writable ? plat::file::LockFile::Exclusive : plat::file::LockFile::Shared, options));
-  if (lock->held()) {
-    m_archiveLock = std::move(lock);
-    return;
+  if (openHook != nullptr) options.beforeLock = [&path](int) { openHook(path); };
+  std::unique_ptr<plat::file::LockFile> lock(
+      new plat::file::LockFile(folder, plain, plat::file::LockFile::Exclusive, options));
+  if (!lock->held()) {
+    const int errnum = lock->error();
+    ZipError failure(ZipError::OpenFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+    if (errnum == EAGAIN || errnum == ESTALE)
+      failure = ZipError(ZipError::LockFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
+    if (errnum == EACCES || errnum == EPERM || plat::file::refusalReason(errnum) != nullptr)
+      failure = ZipError(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
+                         PAL::fileNameToWide(refusalOf(folder, plain, errnum)), __LINE__, kSource);
+    m_closedBy.reset(new ZipError(failure));
+    throw failure;
   }
-  m_lockError = lock->error();
-  // A lock file that this account may not make or use (a folder it may not write, a lock file
-  // of another account, a read-only file system): the archive is read without the lock, which
-  // is sound since a commit never writes into the file it replaces, and the storage refuses
-  // every commit (see holdsLock()).
-  if (m_lockError == EACCES || m_lockError == EPERM || m_lockError == EROFS) return;
-  ::close(m_fd);
-  m_fd = -1;
-  resetBuffers();
-  if (m_lockError == EAGAIN) {
-    const ZipError conflict(ZipError::LockFailed, ZipError::ErrnoDetail, EAGAIN, __LINE__, kSource);
-    m_closedBy.reset(new ZipError(conflict));
-    throw conflict;
-  }
-  const ZipError refused(ZipError::LockFailed, PAL::fileNameToWide(lockPath), ZipError::ErrnoDetail, m_lockError,
-                         PAL::fileNameToWide("the archive's lock file cannot be used: " + lock->reason()), __LINE__,
-                         kSource);
-  m_closedBy.reset(new ZipError(refused));
-  throw refused;
+  const int fd = fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+  m_fd = fd;
+  m_created = lock->created();
+  m_archiveLock = std::move(lock);
+}
+
+void IoHandler::removeCreatedFile()
+{
+  if (!m_created || !m_archiveLock || !m_archiveLock->stillHeld()) return;
+  unlinkat(m_archiveLock->folder().fd(), m_archiveLock->name().c_str(), 0);
+  m_created = false;
+}
+
+const plat::file::LockFile* IoHandler::archiveLock() const
+{
+  return m_archiveLock.get();
 }
 
 bool IoHandler::isNamedBy(const PAL::FilePath& path, int* errnum) const

@@ -12,17 +12,12 @@
 #include "pal/error_holder.h"
 #include "pal/file_path.h"
 #include "pal/smart_ptr.h"
+#include "platform/file/lock_file.h"
 #include "zip_storage/zip_error.h"
 
 namespace PAL {
 class Progress;
 }
-namespace plat {
-namespace file {
-class LockFile;
-}
-}  // namespace plat
-
 namespace zipstor {
 
 // A file descriptor that holds a byte-range lock (an OFD lock, so it conflicts inside one
@@ -36,15 +31,15 @@ namespace zipstor {
 //
 // Lock modes 1 and 4 lock the file itself (files of a private working folder, never
 // replaced). An archive (lock modes 2 and 3) is replaced by every commit, which renames a new
-// file over it, so it is never locked itself: its range is locked on the archive's permanent
-// lock file, "<archive>.lock" beside the file that the path names (a symbolic link at the path
-// resolved), through plat::file::LockFile. That file is made once and never removed, renamed
-// or replaced. A lock file that is a symbolic link, a folder or a named pipe is refused (code
-// 6, naming it and the reason). Where this account may not make or use the lock file (a
-// folder it may not write, a lock file of another account, a read-only file system), the
-// archive is opened without a lock: holdsLock() is false, lockError() tells why, and the
-// storage then reads but never writes it (a commit never writes into the file it replaces,
-// so a read without the lock sees one whole archive).
+// file over it. Readers need no lock: a commit never writes into the file it replaces, so a
+// read-only handle and every lock-mode-3 handle open the archive by its path and lock nothing,
+// and make no file. A writable lock-mode-2 handle (a writable storage's own) locks the archive
+// itself through plat::file::LockFile: the file that the path names (a symbolic link at the
+// path resolved once) is opened by its plain name in its folder, its range locked, and checked
+// to be still the file at the name (lock, then verify); a commit locks its new file before the
+// rename and the handle takes that file and lock over (adoptArchive), so the name is never
+// without a holder. No lock file is made beside an archive ("<archive>.lock" files that older
+// versions made are never looked at, and may be removed).
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
@@ -81,22 +76,26 @@ public:
   // the lock is held (never in lock mode 3); in lock mode 2 the emptied file receives the
   // single byte "P". A missing or unopenable file gives code 2, a lock conflict code 6.
   //
-  // A commit puts a new file in place of an archive by a rename, under the lock of the
-  // archive's lock file; an archive opened just before such a rename is therefore checked
-  // once the lock is held, and the file that the path names then is opened instead (code 6
-  // when a program that takes no lock keeps changing the path).
+  // A commit puts a new file in place of an archive by a rename; a writable archive opened
+  // just before such a rename is therefore checked once the lock is held, and the file that
+  // the path names then is opened and locked instead (code 6 when a program that takes no
+  // lock keeps changing the path). A writable archive that this account may not open (another
+  // account's file) gives code 2 naming it, its owner and what to do.
   void open(const PAL::FilePath& path, int lockMode, int openFlags, mode_t permission);
 
-  // The lock file of the archive at `archive` (a native path).
-  static std::string lockFileOf(const std::string& archive);
-  // Whether the handle holds its lock (false only for an archive whose lock file this account
-  // may not make or use, see above), and why not.
-  bool holdsLock() const { return m_fd >= 0 && (m_archiveLock != nullptr || m_lockError == 0); }
-  int lockError() const { return m_lockError; }
-  // Opens the archive that the path names now in place of the one held, keeping the lock:
-  // after a commit put a new archive at the path. On failure (code 2) the handle keeps the
-  // file it held.
-  void reopenArchive(const PAL::FilePath& path);
+  // Whether the handle holds the lock of a writable archive (lock mode 2), on the file its
+  // name names now.
+  bool holdsLock() const { return m_fd >= 0 && m_archiveLock != nullptr && m_archiveLock->held(); }
+  // The lock of a writable archive (null otherwise): the guard of the commit's rename.
+  const plat::file::LockFile* archiveLock() const;
+  // Takes over `fd`, the descriptor of a commit's new file just renamed to the archive's name
+  // and still locked through it, in place of the file held: the lock moves to the new file
+  // before the old one's goes. False (the handle keeping the file it held) when the name no
+  // longer names that file.
+  bool adoptArchive(int fd);
+  // Removes the file that this handle's open made (create), while its name still names it:
+  // a creation that failed leaves nothing.
+  void removeCreatedFile();
 
   // For tests only: a function called by every open between opening the file and locking
   // it, with the path; null (the default) calls nothing. Not thread-safe to change while
@@ -106,6 +105,8 @@ public:
   // Unlocks and closes (code 7, code 3); nothing when closed.
   void close();
   bool isOpen() const { return m_fd >= 0; }
+  // The open file's descriptor (-1 when closed), for naming it to a second open.
+  int descriptor() const { return m_fd; }
   int lockMode() const { return m_lockMode; }
 
   // origin: SEEK_SET, SEEK_CUR or SEEK_END. Returns the new position; code 8.
@@ -144,7 +145,6 @@ private:
   void openDescriptor(const std::string& name, int flags, mode_t permission);
   void openAndLock(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
   void openArchive(const PAL::FilePath& path, int lockMode, int flags, mode_t permission);
-  void lockArchive(const std::string& name, int lockMode, bool writable);
   void closeFile();
   int64_t seekFile(int64_t offset, int origin);
   int64_t tellFile();
@@ -173,9 +173,9 @@ private:
   int64_t m_writeStart;  // file offset that m_writeBuffer[0] goes to
   int64_t m_knownEnd;    // the end of the file as the last read met it; -1 when not known
   std::unique_ptr<ZipError> m_closedBy;  // the failure that closed the handle, until it opens again
-  std::unique_ptr<plat::file::LockFile> m_archiveLock;  // lock modes 2 and 3: the lock file's range held
-  int m_lockError;   // why an archive is open without its lock; 0 otherwise
-  int m_openFlags;   // the flags the file was opened with, for reopenArchive
+  std::unique_ptr<plat::file::LockFile> m_archiveLock;  // a writable archive's lock (lock mode 2)
+  int m_openFlags;   // the flags the file was opened with
+  bool m_created;    // the open made the file
 };
 
 }  // namespace zipstor

@@ -50,6 +50,7 @@ const char kOwnerLockNew[] = "owner.lock.new";
 const char kWorkDirPrefix[] = "zipstor_";
 const mode_t kFilePermission = 0666;  // narrowed by the process's umask
 const int kMaxWorkDirAttempts = 200;
+const int kMostOpenAttempts = 100;
 const size_t kCopyChunk = 262144;
 
 std::wstring hex(unsigned long long value)
@@ -289,6 +290,9 @@ private:
   void copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PAL::Progress>& parent);
   void replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent);
   void requireLock(int line);
+  PAL::FilePath heldFilePath() const;
+  void abandonOpen();
+  [[noreturn]] void lockLost(int line);
   void removeWorkDir();
   void lockWorkDir();
   PAL::FilePath commitPath() const;
@@ -335,27 +339,46 @@ void ZipStorage::Impl::open(const PAL::FilePath& path, int flags)
   default:
     throw ZipError(ZipError::InvalidArgument, __LINE__, kSource);
   }
-  storageHandle->open(path, IoHandler::MainLock, fileFlags, kFilePermission);
-  forgetIndex();
-  openFlags = flags;
-  archive = path;
-  if (flags != ReadOnly) removeAbandonedCommitFiles();
-  try {
-    // An archive that cannot be read is refused now, not at the first member read or commit:
-    // its end records and its whole directory are checked, and its entries indexed.
-    if (flags != Create && flags != CreateNew) {
-      indexArchive();
-    } else {
-      requireLock(__LINE__);
-      writeNewArchive(flags);
-    }
-  } catch (...) {
+  // A reader takes no lock: a commit that put a new archive at the path while it opened is met
+  // as a path that names another file, and the file at the path now is opened instead.
+  for (int attempt = 1;; ++attempt) {
+    storageHandle->open(path, IoHandler::MainLock, fileFlags, kFilePermission);
+    forgetIndex();
+    openFlags = flags;
+    archive = path;
+    if (flags != ReadOnly) removeAbandonedCommitFiles();
+    bool again = false;
     try {
-      close(false);
-    } catch (const PAL::Exception&) {
-      // The failure of the new archive is the one to report.
+      // An archive that cannot be read is refused now, not at the first member read or commit:
+      // its end records and its whole directory are checked, and its entries indexed.
+      if (flags != Create && flags != CreateNew) {
+        indexArchive();
+      } else {
+        requireLock(__LINE__);
+        writeNewArchive(flags);
+      }
+    } catch (const ZipError& error) {
+      int errnum = 0;
+      again = flags == ReadOnly && error.code() == ZipError::OpenFailed && attempt < kMostOpenAttempts &&
+              !storageHandle->isNamedBy(path, &errnum) && errnum == 0;
+      abandonOpen();
+      if (!again) throw;
+    } catch (...) {
+      abandonOpen();
+      throw;
     }
-    throw;
+    if (!again) return;
+  }
+}
+
+// Ends an open that failed; a creation that failed leaves nothing at the name.
+void ZipStorage::Impl::abandonOpen()
+{
+  storageHandle->removeCreatedFile();
+  try {
+    close(false);
+  } catch (const PAL::Exception&) {
+    // The failure of the open is the one to report.
   }
 }
 
@@ -456,11 +479,13 @@ void ZipStorage::Impl::archiveGone(const PAL::FilePath& path, int errnum, int li
 void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
 {
   const bool ownFile = created.isEmpty();
-  if (ownFile) requireArchiveAt(archive, __LINE__);
+  const PAL::FilePath held = ownFile ? heldFilePath() : PAL::FilePath(PAL::FilePath::kNameSpacePosix);
+  if (ownFile && held.isEmpty()) requireArchiveAt(archive, __LINE__);
+  const PAL::FilePath& source = held.isEmpty() ? archivePath() : held;
   if (checkedBefore)
-    reader.reopen(archivePath(), IoHandler::MemberLock);
+    reader.reopen(source, IoHandler::MemberLock);
   else
-    reader.open(archivePath(), 0, IoHandler::MemberLock);
+    reader.open(source, 0, IoHandler::MemberLock);
   int code = ZipError::NoError;
   if (ownFile && !reader.file().isSameFileAs(*storageHandle)) code = ZipError::OpenFailed;
   // The file held changes only by commits, which drop the index, or by another program that
@@ -475,6 +500,22 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
   }
   if (code == ZipError::OpenFailed) archiveGone(archive, 0, __LINE__);
   throw ZipError(code, __LINE__, kSource);
+}
+
+// A read-only storage reads the file it opened, through its own descriptor, whatever a commit
+// of another storage put at the path since (a viewer goes on seeing the archive it opened);
+// empty for a writable storage, whose file is the one at the path, or where the system offers
+// no name of a descriptor.
+PAL::FilePath ZipStorage::Impl::heldFilePath() const
+{
+  if (!isReadOnly()) return PAL::FilePath(PAL::FilePath::kNameSpacePosix);
+  const std::string name = "/proc/self/fd/" + std::to_string(storageHandle->descriptor());
+  struct stat named;
+  struct stat opened;
+  if (stat(name.c_str(), &named) != 0 || !storageHandle->status(opened) || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return PAL::FilePath(PAL::FilePath::kNameSpacePosix);
+  return posixPath(name);
 }
 
 // Builds the index unless it describes the archive as it is now (the file held, or the new
@@ -609,18 +650,20 @@ void ZipStorage::Impl::removeWorkDir()
   work.clear();
 }
 
-// Removes the files that commits of this archive left beside it when their process ended
-// before the rename ("<name>.<pid>.<hex>.tmp", and ".<name>.<hex>.tmp" of older versions).
-// Called with the archive's lock held for writing, so no commit of this archive runs
-// meanwhile; the files are looked up and removed in the folder held open, by plain names.
+// Removes the files that commits left beside the archive when their process ended before the
+// rename: temporary files of the one save that no save holds locked, and the older forms of the
+// archive's own name ("<name>.<pid>.<hex>.tmp", ".<name>.<hex>.tmp"), which only a holder of
+// this archive's lock made. Called with the archive's lock held, so no commit of this archive
+// runs meanwhile; the files are looked up and removed in the folder held open, by plain names.
 void ZipStorage::Impl::removeAbandonedCommitFiles()
 {
-  if (!storageHandle->holdsLock()) return;
-  plat::file::Folder folder;
-  std::string target;
-  if (!plat::file::placeOf(nativePath(archive), plat::file::LinkAtPath::resolve, folder, target)) return;
+  const plat::file::LockFile* lock = storageHandle->archiveLock();
+  if (lock == nullptr || !storageHandle->holdsLock()) return;
+  const plat::file::Folder& folder = lock->folder();
+  const std::string& target = lock->name();
+  plat::file::FileSave::removeLeftovers(folder, target);
   for (const std::string& name : namesIn(folder)) {
-    if (!plat::file::FileSave::isTemporaryNameOf(name, target) && !isOldCommitLeftOf(name, target)) continue;
+    if (!isOldCommitLeftOf(name, target)) continue;
     struct stat status;
     if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
       unlinkat(folder.fd(), name.c_str(), 0);
@@ -703,28 +746,37 @@ void ZipStorage::Impl::copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PA
   }
 }
 
-// Nothing is saved without the archive's lock: a storage that opened its archive without it
-// (its lock file may not be made or used by this account, see IoHandler) reads it, and
-// refuses every commit (code 6).
+// Nothing is saved without the archive's lock, held on the file at the archive's name: a
+// writable storage holds it from its open (else the open failed), and this checks that it
+// still does.
 void ZipStorage::Impl::requireLock(int line)
 {
-  if (storageHandle->holdsLock()) return;
-  const std::string lockPath = IoHandler::lockFileOf(nativePath(archive));
-  throw ZipError(ZipError::LockFailed, PAL::fileNameToWide(lockPath), ZipError::ErrnoDetail, storageHandle->lockError(),
-                 L"the archive's lock file cannot be made or used by this account, so the archive is never written", line, kSource);
+  if (storageHandle->holdsLock() && storageHandle->archiveLock()->stillHeld()) return;
+  lockLost(line);
+}
+
+void ZipStorage::Impl::lockLost(int line)
+{
+  throw ZipError(ZipError::LockFailed, archive.text(), ZipError::ErrnoDetail, ESTALE,
+                 L"the archive locked is no longer the file at this path (another program removed or replaced "
+                 L"it); nothing was saved",
+                 line, kSource);
 }
 
 // Puts the complete archive `built` in place of the archive file by the one save: its content
-// is copied into a new file made beside the archive (a symbolic link at the path resolved, so
-// that the link keeps pointing at the archive), which is flushed and renamed over the
-// archive, and the folder flushed. The archive's lock is held throughout and the storage's
-// handle then opens the new archive; a failure before the rename leaves the old archive
-// untouched, and the new file is removed.
+// is copied into a new file made beside the archive, in the folder and under the plain name
+// that the storage locked (a symbolic link at the path was resolved then, so that the link
+// keeps pointing at the archive), which is flushed and renamed over the archive, and the
+// folder flushed. The new file is locked from its making; just before the rename the archive's
+// lock is checked to hold the file at the name still (else code 6), and after it the storage's
+// handle takes the new file and its lock over, so the name never stands without a holder. A
+// failure before the rename leaves the old archive untouched, and the new file is removed.
 void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::SmartPtr<PAL::Progress>& parent)
 {
   requireLock(__LINE__);
-  const std::string path = nativePath(archive);
-  plat::file::FileSave save(path, 0600, plat::file::LinkAtPath::resolve);
+  const plat::file::LockFile& lock = *storageHandle->archiveLock();
+  const plat::file::Folder folder = lock.folder().duplicate();
+  plat::file::FileSave save(folder, lock.name(), 0600);
   if (!save.ok())
     throw ZipError(ZipError::OpenFailed, archive.text(), ZipError::ErrnoDetail, save.error(),
                    PAL::fileNameToWide("the new archive cannot be made beside it: " +
@@ -749,13 +801,17 @@ void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::Sma
   source.close();
   // The rename puts the new archive in the place of the file held, never of another.
   requireArchiveAt(archive, __LINE__);
-  if (!save.commit()) throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, save.error(), __LINE__, kSource);
+  int kept = -1;
+  if (!save.commit(&lock, &kept)) {
+    if (save.error() == ESTALE) lockLost(__LINE__);
+    throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, save.error(), __LINE__, kSource);
+  }
   forgetIndex();
-  try {
-    storageHandle->reopenArchive(archive);
-  } catch (const ZipError&) {
+  const bool adopted = storageHandle->adoptArchive(kept);
+  ::close(kept);
+  if (!adopted) {
     // The new archive is in place, and the commit done; the handle keeps the replaced file,
-    // and the next operation refuses it as no longer at the path (code 2).
+    // and the next operation refuses it as no longer at the path.
   }
 }
 

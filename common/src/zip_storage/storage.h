@@ -22,12 +22,15 @@ namespace zipstor {
 // exclusively beside it, flushed, renamed over it, the folder flushed), so a failed commit
 // leaves the old archive as it was.
 //
-// While open, the storage holds a lock on byte 0 of the archive's permanent lock file,
-// "<archive>.lock" (exclusive when writable, shared when read-only; see IoHandler), so that
-// no second storage of this or another process writes the same archive meanwhile (code 6);
-// the archive itself, which commits replace, is never locked. Nothing is committed without
-// that lock: where this account may not make or use the lock file, the archive is read and
-// every commit refused (code 6, naming the lock file). Members are read, and the new archive
+// A writable storage holds, while open, an exclusive lock on byte 0 of the archive file itself
+// (see IoHandler), so that no second writable storage of this or another process writes the
+// same archive meanwhile (code 6). Each commit locks its new file before renaming it over the
+// archive and moves the storage's lock to it, so the archive's name never stands without a
+// holder; after taking the lock, and again under it just before each rename, the storage checks
+// that the archive's name still names the file locked (else code 6: another program removed or
+// replaced it). A read-only storage takes no lock and makes no file: readers never keep a
+// writer off, and a commit never writes into the file a reader holds. No lock file is made
+// beside an archive. Members are read, and the new archive
 // is put in place, through the archive's path; each time the path must still name the file
 // held (the same device and inode): when the file was moved away, or another put in its
 // place by a program that takes no lock, the storage refuses with code 2 naming the path and

@@ -97,8 +97,9 @@ TEST_F(Save, ALinkResolvedOnceIsKeptAndItsFileReplaced) {
   EXPECT_EQ(readText(path("real/file")), "new");
 }
 
-// The temporary file of a save is told by its name, that of another target or another file is
-// not: what a save cut short leaves beside its target can be found and removed.
+// The temporary file of a save has a short name of its own, ".~<16 hex digits>.tmp", told by
+// its name whatever the target; the names of older versions ("<target>.<pid>.<hex>.tmp") are
+// still told as their target's.
 TEST_F(Save, ItsTemporaryFileIsToldByItsName) {
   writeText(path("file"), "old");
   FileSave save(path("file"), 0600, LinkAtPath::refuse);
@@ -106,14 +107,58 @@ TEST_F(Save, ItsTemporaryFileIsToldByItsName) {
   const std::vector<std::string> present = names();
   ASSERT_EQ(present.size(), 2u);
   const std::string temporary = present[0] == "file" ? present[1] : present[0];
+  EXPECT_EQ(temporary, save.temporaryName());
+  EXPECT_EQ(temporary.size(), 22u) << temporary;
+  EXPECT_EQ(temporary.compare(0, 2, ".~"), 0) << temporary;
+  EXPECT_TRUE(FileSave::isTemporaryName(temporary)) << temporary;
   EXPECT_TRUE(FileSave::isTemporaryNameOf(temporary, "file")) << temporary;
-  EXPECT_FALSE(FileSave::isTemporaryNameOf(temporary, "fil"));
-  EXPECT_FALSE(FileSave::isTemporaryNameOf(temporary, "file.1"));
   for (const char* other : {"file", "file.tmp", "file.12.tmp", "file.12.0123456789abcdef0.tmp",
                             "file.x2.0123456789abcdef.tmp", "file..0123456789abcdef.tmp",
-                            "file.12.0123456789ABCDEF.tmp", ".file.0123456789abcdef.tmp"})
+                            "file.12.0123456789ABCDEF.tmp", ".file.0123456789abcdef.tmp",
+                            ".~0123456789abcdef0.tmp", ".~0123456789abcde.tmp", ".~0123456789ABCDEF.tmp",
+                            ".~0123456789abcdef.tmpx", "~0123456789abcdef.tmp"}) {
     EXPECT_FALSE(FileSave::isTemporaryNameOf(other, "file")) << other;
+    EXPECT_FALSE(FileSave::isTemporaryName(other)) << other;
+  }
   EXPECT_TRUE(FileSave::isTemporaryNameOf("file.12.0123456789abcdef.tmp", "file"));
+  EXPECT_FALSE(FileSave::isTemporaryNameOf("file.12.0123456789abcdef.tmp", "fil"));
+  EXPECT_TRUE(FileSave::isTemporaryName(".~0123456789abcdef.tmp"));
+}
+
+// Every name the file system allows is saved, the longest too: the temporary name does not
+// grow with the target's.
+TEST_F(Save, ATargetOfTheLongestNameIsSaved) {
+  for (const std::size_t length : {229u, 240u, 255u}) {
+    const std::string name(length, 'n');
+    writeText(path(name), "old");
+    FileSave save(path(name), 0600, LinkAtPath::refuse);
+    ASSERT_TRUE(save.ok()) << length << ": " << save.error();
+    ASSERT_TRUE(save.write("new", 3));
+    ASSERT_TRUE(save.commit()) << length << ": " << save.error();
+    EXPECT_EQ(readText(path(name)), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+    ::unlink(path(name).c_str());
+  }
+}
+
+// What saves cut short left is removed: a temporary file that no save holds, and the older
+// form of the target's own name; a save in progress of another target keeps its file, and
+// commits it.
+TEST_F(Save, LeftoversAreRemovedAndASaveInProgressIsKept) {
+  writeText(path("file"), "old");
+  writeText(path("other"), "other");
+  writeText(path(".~00000000000000aa.tmp"), "left");
+  writeText(path("file.77.00000000000000bb.tmp"), "left by an older version");
+  writeText(path("other.77.00000000000000cc.tmp"), "another target's");
+  const Folder folder(folder_);
+  FileSave inProgress(folder, "other", 0600);
+  ASSERT_TRUE(inProgress.ok());
+  ASSERT_TRUE(inProgress.write("new other", 9));
+  FileSave::removeLeftovers(folder, "file");
+  EXPECT_EQ(names(), (std::vector<std::string>{inProgress.temporaryName(), "file", "other",
+                                               "other.77.00000000000000cc.tmp"}));
+  ASSERT_TRUE(inProgress.commit());
+  EXPECT_EQ(readText(path("other")), "new other");
 }
 
 }  // namespace

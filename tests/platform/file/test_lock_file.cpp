@@ -1,5 +1,6 @@
-// The one lock: a permanent lock file, an OFD lock waited for in the kernel with a bound, and
-// a refusal with the lock's own reason when the lock file is no regular file.
+// The one lock: a permanent lock file, or a file locked itself, an OFD lock waited for with a
+// bound and nothing left behind by a wait that ran out, lock then verify, and a refusal with
+// the lock's own reason when the lock file is no regular file.
 
 #include "platform/file/lock_file.h"
 
@@ -7,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <chrono>
@@ -175,6 +178,124 @@ TEST_F(Lock, InAFolderThatMayNotBeWrittenOnlyASharedLockOfAnExistingFileIsHeld) 
   ::rmdir(folder.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The number of entries of a folder of /proc (threads, descriptors).
+int entriesOf(const char* folder) {
+  int count = 0;
+  DIR* listing = ::opendir(folder);
+  while (dirent* entry = listing != nullptr ? ::readdir(listing) : nullptr)
+    if (entry->d_name[0] != '.') ++count;
+  if (listing != nullptr) ::closedir(listing);
+  return count;
+}
+
+// Waits that run out while the holder keeps the lock leave nothing behind: no thread and no
+// descriptor per wait (a long-running process times out again and again).
+TEST_F(Lock, AWaitThatRunsOutLeavesNoThreadAndNoDescriptor) {
+  constexpr int kWaits = 300;
+  const std::string lockPath = path("held.lock");
+  const LockFile holder(lockPath, LockFile::Exclusive, waitingFor(std::chrono::seconds(1)));
+  ASSERT_TRUE(holder.held());
+  const int threads = entriesOf("/proc/self/task");
+  const int descriptors = entriesOf("/proc/self/fd");
+  int timedOut = 0;
+  for (int wait = 0; wait < kWaits; ++wait) {
+    const LockFile waiter(lockPath, wait % 2 == 0 ? LockFile::Exclusive : LockFile::Shared,
+                          waitingFor(std::chrono::milliseconds(1)));
+    if (!waiter.held() && waiter.error() == ETIMEDOUT) ++timedOut;
+  }
+  EXPECT_EQ(timedOut, kWaits);
+  EXPECT_EQ(entriesOf("/proc/self/task"), threads);
+  EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors);
+}
+
+// Lock, then verify: a lock file removed or replaced (a clean-up, a restore) while a waiter
+// had it open is let go once locked, and the file at the name now is locked instead; a holder
+// whose file left the name is told so (stillHeld) and a save guarded by it is refused.
+TEST_F(Lock, TheFileAtTheNameIsTheOneLocked) {
+  const std::string lockPath = path("guard.lock");
+  writeText(path("target"), "old");
+  auto holder = std::make_unique<LockFile>(lockPath, LockFile::Exclusive, waitingFor(std::chrono::seconds(1)));
+  ASSERT_TRUE(holder->held());
+  ASSERT_TRUE(holder->stillHeld());
+
+  // A waiter opened the lock file; before it gets the lock, an operator replaces the file,
+  // another process takes the new one, and the holder lets go of the old.
+  std::unique_ptr<LockFile> newcomer;
+  LockFile::Options options = waitingFor(std::chrono::milliseconds(20));
+  int opened = 0;
+  options.beforeLock = [&](int) {
+    if (++opened != 1) return;
+    writeText(path("restored.lock"), "");
+    ASSERT_EQ(::rename(path("restored.lock").c_str(), lockPath.c_str()), 0);
+    EXPECT_FALSE(holder->stillHeld());
+    newcomer = std::make_unique<LockFile>(lockPath, LockFile::Exclusive, waitingFor(std::chrono::seconds(1)));
+    holder.reset();
+  };
+  {
+    const LockFile waiter(lockPath, LockFile::Exclusive, options);
+    EXPECT_EQ(opened, 2) << "the replaced file was not let go for the one at the name";
+    ASSERT_TRUE(newcomer && newcomer->held());
+    EXPECT_FALSE(waiter.held()) << "two holders of the file at the name";
+    EXPECT_EQ(waiter.error(), ETIMEDOUT);
+  }
+
+  // The newcomer's file removed: it no longer holds the name, and its save is refused.
+  ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+  EXPECT_FALSE(newcomer->stillHeld());
+  {
+    FileSave save(path("target"), 0600, plat::file::LinkAtPath::refuse);
+    ASSERT_TRUE(save.ok());
+    ASSERT_TRUE(save.write("new", 3));
+    EXPECT_FALSE(save.commit(newcomer.get()));
+    EXPECT_EQ(save.error(), ESTALE);
+  }
+  EXPECT_EQ(readText(path("target")), "old");
+  const LockFile again(lockPath, LockFile::Exclusive, waitingFor(std::chrono::seconds(1)));
+  ASSERT_TRUE(again.held());
+  FileSave save(path("target"), 0600, plat::file::LinkAtPath::refuse);
+  ASSERT_TRUE(save.write("new", 3));
+  EXPECT_TRUE(save.commit(&again));
+  EXPECT_EQ(readText(path("target")), "new");
+}
+
+// A user's file locked itself: nothing is made when it is missing, and a save's new file, still
+// locked through the save's descriptor, is taken over once renamed into place.
+TEST_F(Lock, AFileLockedItselfIsNeverMadeAndMovesToItsSavedFile) {
+  LockFile::Options options = waitingFor(std::chrono::milliseconds(0));
+  options.create = false;
+  options.rangeLength = 1;
+  {
+    const LockFile missing(path("project"), LockFile::Exclusive, options);
+    EXPECT_FALSE(missing.held());
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_NE(::access(path("project").c_str(), F_OK), 0);
+  }
+  writeText(path("project"), "one");
+  const Folder folder(folder_);
+  auto lock = std::make_unique<LockFile>(folder, "project", LockFile::Exclusive, options);
+  ASSERT_TRUE(lock->held());
+  FileSave save(folder, "project", 0600);
+  ASSERT_TRUE(save.write("two", 3));
+  int kept = -1;
+  ASSERT_TRUE(save.commit(lock.get(), &kept));
+  ASSERT_GE(kept, 0);
+  // Between the rename and the take-over the new file is held through the save's descriptor.
+  const LockFile between(folder, "project", LockFile::Exclusive, options);
+  EXPECT_FALSE(between.held());
+  const LockFile adopted(folder, "project", kept, LockFile::Exclusive, options);
+  ::close(kept);
+  lock.reset();
+  ASSERT_TRUE(adopted.held());
+  EXPECT_TRUE(adopted.stillHeld());
+  const LockFile other(folder, "project", LockFile::Exclusive, options);
+  EXPECT_FALSE(other.held());
+  EXPECT_EQ(other.error(), EAGAIN);
+  LockFile::Options beside = options;
+  beside.rangeStart = 1;
+  const LockFile besideRange(folder, "project", LockFile::Exclusive, beside);
+  EXPECT_TRUE(besideRange.held()) << "the taken-over lock holds more than its range";
 }
 
 }  // namespace

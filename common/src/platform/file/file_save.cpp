@@ -1,39 +1,117 @@
 #include "platform/file/file_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <random>
+#include <vector>
+
+#include "platform/file/lock_file.h"
 
 namespace plat {
 namespace file {
 namespace {
 
-// "<name>.<pid>.<16 hex digits>.tmp": never the name of another's save, and easy to tell.
-std::string temporaryNameFor(const std::string& name) {
+const char kTemporaryPrefix[] = ".~";
+const char kTemporarySuffix[] = ".tmp";
+constexpr std::size_t kTemporaryDigits = 16;
+constexpr int kMostNameTries = 100;
+
+// ".~<16 hex digits>.tmp": never the name of another's save, and of one short length.
+std::string newTemporaryName() {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdef";
-  unsigned long long value = counter.fetch_add(0x9E3779B97F4A7C15ULL);
-  std::string suffix(16, '0');
-  for (auto it = suffix.rbegin(); it != suffix.rend(); ++it, value >>= 4) *it = kDigits[value & 0xF];
-  return name + "." + std::to_string(::getpid()) + "." + suffix + ".tmp";
+  unsigned long long value = counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ (static_cast<unsigned long long>(::getpid()) << 40);
+  std::string digits(kTemporaryDigits, '0');
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) *it = kDigits[value & 0xF];
+  return kTemporaryPrefix + digits + kTemporarySuffix;
 }
 
-}  // namespace
+bool hexDigits(const std::string& text, std::size_t from, std::size_t count) {
+  return text.size() >= from + count &&
+         text.find_first_not_of("0123456789abcdef", from) >= from + count;
+}
 
-bool FileSave::isTemporaryNameOf(const std::string& name, const std::string& target) {
+// "<target>.<pid>.<16 hex digits>.tmp", the temporary name of older versions.
+bool isOlderTemporaryNameOf(const std::string& name, const std::string& target) {
   const std::string prefix = target + ".";
-  const std::string suffix = ".tmp";
+  const std::string suffix = kTemporarySuffix;
   if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
     return false;
   const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const std::size_t dot = middle.find('.');
-  if (dot == std::string::npos || dot == 0 || middle.size() - dot - 1 != 16) return false;
+  if (dot == std::string::npos || dot == 0 || middle.size() - dot - 1 != kTemporaryDigits) return false;
   return middle.find_first_not_of("0123456789") == dot &&
          middle.find_first_not_of("0123456789abcdef", dot + 1) == std::string::npos;
+}
+
+bool lockWhole(int fd, short type) {
+  struct flock request {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+}
+
+bool names(const Folder& folder, const std::string& name, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the regular file `name` of `folder` when no save holds it locked: it is locked here
+// first (so no save can be using it), and removed only while the name still names it.
+void removeUnheld(const Folder& folder, const std::string& name) {
+  const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK) && names(folder, name, fd))
+    ::unlinkat(folder.fd(), name.c_str(), 0);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool FileSave::isTemporaryName(const std::string& name) {
+  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+  const std::size_t suffix = sizeof kTemporarySuffix - 1;
+  return name.size() == prefix + kTemporaryDigits + suffix && name.compare(0, prefix, kTemporaryPrefix) == 0 &&
+         hexDigits(name, prefix, kTemporaryDigits) &&
+         name.compare(prefix + kTemporaryDigits, suffix, kTemporarySuffix) == 0;
+}
+
+bool FileSave::isTemporaryNameOf(const std::string& name, const std::string& target) {
+  return isTemporaryName(name) || isOlderTemporaryNameOf(name, target);
+}
+
+void FileSave::removeLeftovers(const Folder& folder, const std::string& target) {
+  std::vector<std::string> found;
+  const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+  DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::rewinddir(listing);
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (isTemporaryName(name) || isOlderTemporaryNameOf(name, target)) found.push_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : found) {
+    if (isTemporaryName(name)) {
+      removeUnheld(folder, name);
+      continue;
+    }
+    // Older versions held no lock on their temporary files: the target's lock guards them.
+    struct stat status {};
+    if (::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+      ::unlinkat(folder.fd(), name.c_str(), 0);
+  }
 }
 
 FileSave::FileSave(const Folder& folder, const std::string& name, mode_t newFileMode) : folder_(&folder) {
@@ -71,10 +149,17 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     error_ = errno;
     return;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryName_ = temporaryNameFor(name);
-    fd_ = openForWriting(*folder_, temporaryName_, O_WRONLY | O_CREAT | O_EXCL, newFileMode, false);
-    if (fd_ >= 0 || errno != EEXIST) break;
+  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
+    temporaryName_ = newTemporaryName();
+    fd_ = openForWriting(*folder_, temporaryName_, O_RDWR | O_CREAT | O_EXCL, newFileMode, false);
+    if (fd_ < 0 && errno == EEXIST) continue;
+    if (fd_ < 0) break;
+    // Locked at once, and still at its name once locked: a clean-up of leftovers that came
+    // between the make and the lock took it away, and another name is made.
+    if (lockWhole(fd_, F_WRLCK) && names(*folder_, temporaryName_, fd_)) break;
+    ::close(fd_);
+    fd_ = -1;
+    errno = EEXIST;
   }
   if (fd_ < 0) {
     error_ = errno;
@@ -109,20 +194,26 @@ bool FileSave::write(const void* data, std::size_t size) {
   return true;
 }
 
-bool FileSave::commit() {
+bool FileSave::commit(const LockFile* guard, int* kept) {
+  if (kept != nullptr) *kept = -1;
   if (fd_ < 0) return false;
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  if (kept == nullptr && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+  const int descriptor = kept != nullptr ? fd_ : -1;
   fd_ = -1;
+  // The lock that guards the target is checked under it, just before the rename.
+  if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
   if (error_ == 0 && ::renameat(folder_->fd(), temporaryName_.c_str(), folder_->fd(), name_.c_str()) != 0) {
     error_ = errno;
   }
   if (error_ != 0) {
     ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
+    if (descriptor >= 0) ::close(descriptor);
     return false;
   }
   temporaryName_.clear();
+  if (kept != nullptr) *kept = descriptor;
   // The rename reaches the disk with the folder's entries. A folder that cannot be flushed
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();

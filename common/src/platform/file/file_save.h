@@ -14,15 +14,27 @@
 // - The temporary file is the only file given an owner or a mode, through its descriptor:
 //   keepAccessOfReplaced() gives it the group (and, to the superuser, the owner) and the
 //   permission bits of the file it replaces; a caller with its own rule uses fd() itself.
+// - The temporary file has a short name of its own, ".~<16 hex digits>.tmp", in the target's
+//   folder, whatever the target's name: every name the file system allows can be saved. It is
+//   locked (an exclusive lock on the whole file, through the save's descriptor) from the moment
+//   it is made: a file of that name that nobody holds locked is what a save cut short by the end
+//   of its process left (removeLeftovers).
 // - A save not committed removes its temporary file when it goes.
-// The caller that must not lose another's change holds the one lock (lock_file.h) on the
-// target's lock file from before it reads until after commit().
+// The caller that must not lose another's change holds the one lock (lock_file.h) from before
+// it reads until after commit(), and hands that lock to commit(), which checks it again just
+// before the rename.
 
 #include <sys/stat.h>
 
 #include <string>
 
 #include "platform/file/write_open.h"
+
+namespace plat {
+namespace file {
+class LockFile;
+}
+}  // namespace plat
 
 namespace plat {
 namespace file {
@@ -50,14 +62,28 @@ class FileSave {
   // Writes all of `size` bytes at `data`; false (error() set) on a failure.
   bool write(const void* data, std::size_t size);
   // Puts the new content in place (see above); false with error() set, the old file kept.
-  bool commit();
+  // With `guard`, the lock that guards the target: the rename is made only while it is still
+  // held on the file its name names (LockFile::stillHeld), else ESTALE. With `kept`, the
+  // descriptor of the new file is handed to the caller instead of being closed: its lock on
+  // the whole file goes on from before the rename (a caller that locks the target itself
+  // takes it over, LockFile's adopting constructor); -1 on failure.
+  bool commit(const LockFile* guard = nullptr, int* kept = nullptr);
   // Gives the save up: the temporary file is removed, the old file kept.
   void abandon();
 
-  // Whether `name` is the name of a temporary file that a save of `target` (a plain name)
-  // makes: what a save cut short by the end of its process leaves beside the target. The
-  // caller that holds the target's lock may remove such files.
+  // Whether `name` is the name of a temporary file of a save: ".~<16 hex digits>.tmp".
+  static bool isTemporaryName(const std::string& name);
+  // Whether `name` may be the name of a temporary file that a save of `target` (a plain name)
+  // makes: any temporary name (isTemporaryName, which names no target), or the form of older
+  // versions, "<target>.<pid>.<16 hex digits>.tmp". What a save cut short by the end of its
+  // process leaves beside the target. The temporary names of this version are shared by every
+  // target of the folder: only a caller whose lock guards every save made in the folder may
+  // remove them by name alone; any other uses removeLeftovers.
   static bool isTemporaryNameOf(const std::string& name, const std::string& target);
+  // Removes from `folder` what saves of `target` cut short left: files of the older form of
+  // its own name, and temporary files of this version that no save holds locked (a save in
+  // progress, of any target, holds its own). Called by the holder of the target's lock.
+  static void removeLeftovers(const Folder& folder, const std::string& target);
 
  private:
   void begin(const std::string& name, mode_t newFileMode);

@@ -1,16 +1,23 @@
 #include "platform/file/lock_file.h"
 
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <random>
 
 namespace plat {
 namespace file {
 namespace {
+
+// How often a file at the name may turn out to be another than the one locked before the
+// lock is given up: only a program that takes no lock replaces it again and again.
+constexpr int kMostReplacements = 100;
+// The pauses between asks for a busy lock: from the first to the longest, doubling.
+constexpr std::chrono::microseconds kFirstPause{500};
+constexpr std::chrono::microseconds kLongestPause{8000};
 
 struct flock lockRequest(short type, const LockFile::Options& options) {
   struct flock request {};
@@ -21,58 +28,43 @@ struct flock lockRequest(short type, const LockFile::Options& options) {
   return request;
 }
 
-// A wait for a busy lock, carried out by a helper thread that blocks in F_OFD_SETLKW: the
-// kernel hands the lock on in its own order, and the caller waits on the helper only as long
-// as it was told. A helper whose caller gave up holds its own duplicate of the descriptor and
-// lets the lock go at once if it is still granted.
-struct PendingWait {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  bool abandoned = false;
-  int error = 0;
-};
+bool busy(int error) { return error == EAGAIN || error == EACCES || error == EINTR; }
 
-bool waitInKernel(int fd, struct flock request, std::chrono::milliseconds wait, int& error) {
-  const int waiterFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the same open file description
-  if (waiterFd < 0) {
-    error = errno;
-    return false;
+void pause(std::chrono::nanoseconds length) {
+  struct timespec rest {};
+  rest.tv_sec = static_cast<time_t>(length.count() / 1000000000);
+  rest.tv_nsec = static_cast<long>(length.count() % 1000000000);
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
-  auto pending = std::make_shared<PendingWait>();
-  try {
-    std::thread([pending, waiterFd, request]() mutable {
-      int result = 0;
-      while (::fcntl(waiterFd, F_OFD_SETLKW, &request) != 0) {
-        if (errno != EINTR) {
-          result = errno;
-          break;
-        }
-      }
-      std::lock_guard<std::mutex> guard(pending->mutex);
-      if (pending->abandoned && result == 0) {
-        struct flock release = request;
-        release.l_type = F_UNLCK;
-        ::fcntl(waiterFd, F_OFD_SETLK, &release);
-      }
-      ::close(waiterFd);
-      pending->error = result;
-      pending->finished = true;
-      pending->done.notify_all();
-    }).detach();
-  } catch (const std::system_error& failure) {
-    ::close(waiterFd);
-    error = failure.code().value();
-    return false;
+}
+
+// Asks for the lock until it is granted or `deadline` has passed; the pauses carry a little
+// chance, so that waiters that met one holder do not keep meeting each other.
+bool acquire(int fd, const struct flock& request, std::chrono::steady_clock::time_point deadline, bool waits,
+             int& error) {
+  static thread_local std::minstd_rand chance{std::random_device{}()};
+  std::chrono::microseconds longest = kFirstPause;
+  for (;;) {
+    struct flock attempt = request;
+    if (::fcntl(fd, F_OFD_SETLK, &attempt) == 0) return true;
+    if (!busy(errno)) {
+      error = errno;
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!waits || now >= deadline) {
+      error = waits ? ETIMEDOUT : EAGAIN;
+      return false;
+    }
+    const std::chrono::microseconds length(
+        std::uniform_int_distribution<long>(longest.count() / 2, longest.count())(chance));
+    pause(std::min<std::chrono::nanoseconds>(length, deadline - now));
+    longest = std::min(longest * 2, kLongestPause);
   }
-  std::unique_lock<std::mutex> guard(pending->mutex);
-  if (!pending->done.wait_for(guard, wait, [&] { return pending->finished; })) {
-    pending->abandoned = true;
-    error = ETIMEDOUT;
-    return false;
-  }
-  error = pending->error;
-  return error == 0;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 }  // namespace
@@ -91,46 +83,121 @@ LockFile::LockFile(const std::string& path, Kind kind, const Options& options) {
   lock(folder, name, kind, options);
 }
 
-LockFile::~LockFile() {
-  if (fd_ >= 0) ::close(fd_);  // closing the description releases its lock
+LockFile::LockFile(const Folder& folder, const std::string& name, int fd, Kind kind, const Options& options)
+    : name_(name) {
+  folder_ = folder.duplicate();
+  fd_ = folder_.isOpen() ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd_ < 0) {
+    error_ = errno;
+    closeFile();
+    return;
+  }
+  // The open file holds its lock already: the range asked for is set (a change of the lock
+  // this open file holds, never a wait), and what lies beside it let go.
+  struct flock request = lockRequest(kind == Exclusive ? F_WRLCK : F_RDLCK, options);
+  if (::fcntl(fd_, F_OFD_SETLK, &request) != 0) {
+    error_ = errno;
+    closeFile();
+    return;
+  }
+  struct flock before = lockRequest(F_UNLCK, options);
+  before.l_start = 0;
+  before.l_len = options.rangeStart;
+  struct flock after = lockRequest(F_UNLCK, options);
+  after.l_start = options.rangeStart + options.rangeLength;
+  after.l_len = 0;
+  if ((options.rangeStart > 0 && ::fcntl(fd_, F_OFD_SETLK, &before) != 0) ||
+      (options.rangeLength > 0 && ::fcntl(fd_, F_OFD_SETLK, &after) != 0)) {
+    error_ = errno;
+    closeFile();
+    return;
+  }
+  held_ = true;
+  if (!stillHeld()) {
+    held_ = false;
+    error_ = ESTALE;
+    closeFile();
+  }
 }
 
-void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, const Options& options) {
+LockFile::~LockFile() {
+  closeFile();  // closing the description releases its lock
+}
+
+void LockFile::closeFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LockFile::stillHeld() const {
+  if (!held_ || fd_ < 0 || !folder_.isOpen()) return false;
+  struct stat locked {};
+  struct stat named {};
+  return ::fstat(fd_, &locked) == 0 &&
+         ::fstatat(folder_.fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(locked, named);
+}
+
+// Opens the file at the name into fd_ (made when allowed); false with error_ set.
+bool LockFile::openFile(Kind kind, const Options& options) {
+  int flags = O_RDWR;
+  if (options.create) flags |= O_CREAT;
+  if (options.create && options.createOnly) flags |= O_EXCL;
   bool created = false;
-  fd_ = openForWriting(folder, name, O_RDWR | O_CREAT, options.mode, false, &created);
+  fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
   if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
     // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
-    // lock file that is not there keeps the error of its make.
+    // file that is not there keeps the error of its make.
     const int makeError = errno;
-    fd_ = openForReading(folder, name);
-    if (fd_ < 0 && errno == ENOENT) errno = makeError;
+    fd_ = openForReading(folder_, name_);
+    if (fd_ < 0 && errno == ENOENT && options.create) errno = makeError;
   }
   if (fd_ < 0) {
     error_ = errno;
-    return;
+    return false;
   }
+  created_ = created_ || created;
   if (created && options.onCreate) options.onCreate(fd_);
-  const struct flock request = lockRequest(kind == Exclusive ? F_WRLCK : F_RDLCK, options);
-  struct flock attempt = request;
-  if (::fcntl(fd_, F_OFD_SETLK, &attempt) == 0) {
-    held_ = true;
+  return true;
+}
+
+void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, const Options& options) {
+  name_ = name;
+  if (!isPlainName(name)) {
+    error_ = EXDEV;
     return;
   }
-  if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+  folder_ = folder.duplicate();
+  if (!folder_.isOpen()) {
     error_ = errno;
     return;
   }
-  if (options.wait.count() <= 0) {
-    error_ = EAGAIN;
-    return;
+  const struct flock request = lockRequest(kind == Exclusive ? F_WRLCK : F_RDLCK, options);
+  const auto deadline = std::chrono::steady_clock::now() + options.wait;
+  for (int round = 0; round < kMostReplacements; ++round) {
+    if (!openFile(kind, options)) return;
+    if (options.beforeLock) options.beforeLock(fd_);
+    if (!acquire(fd_, request, deadline, options.wait.count() > 0, error_)) {
+      closeFile();
+      return;
+    }
+    held_ = true;
+    if (stillHeld()) return;
+    // Removed or replaced while the lock was being taken: the file at the name now is the one.
+    held_ = false;
+    closeFile();
+    if (options.create && options.createOnly) {
+      error_ = EEXIST;
+      return;
+    }
   }
-  held_ = waitInKernel(fd_, request, options.wait, error_);
+  error_ = ESTALE;
 }
 
 std::string LockFile::reason() const {
   if (held_) return std::string();
   if (error_ == ETIMEDOUT) return "another process held the lock for longer than the wait";
   if (error_ == EAGAIN) return "another process holds the lock";
+  if (error_ == ESTALE) return "the file at its name kept being removed or replaced by another program";
   return failureReason(error_);
 }
 

@@ -2,27 +2,40 @@
 // The one lock of the files the system writes.
 //
 // Contract:
-// - A lock file is permanent: made once (by the one open, O_EXCL, given its owner and mode
-//   through its descriptor by `onCreate` only when this very open made it), it holds no
-//   content and is never removed, renamed or replaced while the system runs. Never lock a
-//   file that saves rename over: its inode leaves the path, and a second locker would take
-//   another inode.
-// - The lock is an open-file-description lock (F_OFD_SETLKW): it conflicts between processes
-//   and between two objects of one process alike, and goes when the object goes. `range`
-//   picks the byte range locked (one lock file may guard many files, one byte each); the
-//   whole file by default.
-// - A busy lock is waited for in the kernel's own queue, as F_OFD_SETLKW waits, so a waiter is
-//   never overtaken by polling; the wait is bounded: past `wait` the lock is not held and
-//   error() is ETIMEDOUT. A wait of zero only tries: a busy lock gives EAGAIN at once.
-// - A lock file that cannot be opened, or is not a regular file (a symbolic link, a folder, a
-//   named pipe), is not locked: held() is false and error() tells why (refusalReason of
+// - Lock, then verify: once the lock is granted, the name (looked up by plain name through the
+//   folder's descriptor, a link never followed) must still name the file locked. A file that
+//   was removed, or replaced by rename (a clean-up, a restore, a synchronising tool), while
+//   this lock was being taken is let go and the file at the name now is opened and locked
+//   instead; a name that keeps being replaced is given up after a bounded number of rounds
+//   (error() ESTALE). A holder checks again with stillHeld(), under the lock, just before
+//   every rename that the lock guards (FileSave::commit does so when handed the lock): a lock
+//   is never taken as held because a file was locked once.
+// - What is locked: a permanent lock file in a folder only the system's own account writes
+//   (made here by the one open, O_EXCL, given its owner and mode through its descriptor by
+//   `onCreate` only when this very open made it; never removed while the system runs), or,
+//   with `create` false, a user's file itself (nothing is made: a missing file gives ENOENT).
+//   A file that saves replace by rename is locked itself only when every save locks its new
+//   file before the rename (adopt, below), so that the name is never without a holder.
+// - The lock is an open-file-description lock: it conflicts between processes and between two
+//   objects of one process alike, and goes when the object goes. `range` picks the byte range
+//   locked (one lock file may guard many files, one byte each); the whole file by default.
+// - A busy lock is asked for again and again, with pauses that grow from a millisecond to a
+//   few and never reach past the wait, in the calling thread: past `wait` the lock is not held
+//   and error() is ETIMEDOUT, and nothing of the wait is left behind (no thread, no
+//   descriptor). A wait of zero only tries: a busy lock gives EAGAIN at once. (The kernel's
+//   own wait, F_OFD_SETLKW, cannot be bounded without a thread or a signal left behind; and
+//   it keeps no order either: a release wakes every waiter and they race, so short pauses
+//   cost the waiters nothing in fairness but a few milliseconds.)
+// - A file that cannot be opened, or is not a regular file (a symbolic link, a folder, a named
+//   pipe), is not locked: held() is false and error() tells why (refusalReason of
 //   write_open.h, or the operating system's error). The caller then refuses its save with that
 //   reason: nothing is ever saved without the lock.
 // - A shared lock is taken through a read-only descriptor when the account may read but not
-//   write the lock file (or the file system is mounted read-only); such a lock file is never
-//   made. A lock file that is not there and that this account cannot make (a folder it may
-//   not write, a read-only file system) gives the error of the make (EACCES, EROFS).
+//   write the file (or the file system is mounted read-only); such a file is never made. A
+//   file that is not there and that this account cannot make (a folder it may not write, a
+//   read-only file system) gives the error of the make (EACCES, EROFS).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -43,25 +56,50 @@ class LockFile {
     std::chrono::milliseconds wait{30000};
     off_t rangeStart = 0;                  // the byte range locked; length 0: to the end
     off_t rangeLength = 0;
+    bool create = true;                    // false: the file must be there; nothing is made
+    bool createOnly = false;               // with create: the file must not be there (EEXIST)
+    std::function<void(int fd)> beforeLock;  // for tests: handed every file opened, before its lock
   };
 
   LockFile(const Folder& folder, const std::string& name, Kind kind, const Options& options);
   LockFile(const std::string& path, Kind kind, const Options& options);
+  // Takes over `fd`, a descriptor of the file at `name` that this process already holds
+  // locked through that open file (a save's new file, renamed into place): the lock becomes
+  // exactly `options`' range, and is held when the name names the file. The descriptor is
+  // duplicated; the caller keeps its own.
+  LockFile(const Folder& folder, const std::string& name, int fd, Kind kind, const Options& options);
   ~LockFile();
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
 
   bool held() const { return held_; }
-  // Why the lock is not held: ETIMEDOUT when the wait ran out, else the open's error.
+  // Whether the lock is held and its name still names the file locked (checked now, through
+  // the folder's descriptor).
+  bool stillHeld() const;
+  // Why the lock is not held: ETIMEDOUT when the wait ran out, EAGAIN when a wait of zero met a
+  // holder, ESTALE when the name kept being replaced, else the open's error.
   int error() const { return error_; }
   // error() as a phrase, for the caller's message.
   std::string reason() const;
+  // The descriptor of the file locked (-1 when none): the lock goes with the last descriptor of
+  // its open file, so a duplicate keeps it.
+  int fd() const { return fd_; }
+  // The folder and the plain name looked up by every check.
+  const Folder& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+  // Whether this lock made its file (create, and no file was there).
+  bool created() const { return created_; }
 
  private:
   void lock(const Folder& folder, const std::string& name, Kind kind, const Options& options);
+  bool openFile(Kind kind, const Options& options);
+  void closeFile();
 
+  Folder folder_;
+  std::string name_;
   int fd_ = -1;
   bool held_ = false;
+  bool created_ = false;
   int error_ = 0;
 };
 

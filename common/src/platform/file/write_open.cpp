@@ -84,6 +84,13 @@ bool Folder::status(struct stat& info) const { return fd_ >= 0 && ::fstat(fd_, &
 
 bool Folder::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+Folder Folder::duplicate() const {
+  Folder copy;
+  copy.fd_ = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd_ < 0) errno = EBADF;
+  return copy;
+}
+
 bool isPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
@@ -199,6 +206,8 @@ const char* refusalReason(int error) {
       return "it has a second name (a hard link to it elsewhere), and a file written in place must have one name";
     case EXDEV:
       return "its name has a folder part, and only a plain name is opened in its folder";
+    case ESTALE:
+      return "the file locked is no longer the file at its name (another program removed or replaced it)";
     default:
       return nullptr;
   }

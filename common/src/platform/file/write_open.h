@@ -49,6 +49,8 @@ class Folder {
   bool status(struct stat& info) const;
   // Flushes the folder's entries (a rename made in it) to disk.
   bool sync() const;
+  // A second descriptor of the same folder, for an object that outlives this one.
+  Folder duplicate() const;
 
  private:
   int fd_ = -1;

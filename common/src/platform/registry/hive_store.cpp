@@ -130,27 +130,27 @@ LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, 
   return ERROR_REGISTRY_CORRUPT;
 }
 
-// Writes `text` by the one save: a temporary file beside `path`, synced and renamed over it.
-LONG replaceFile(const std::string& path, const std::string& text) {
+// Writes `text` by the one save: a temporary file beside `path`, synced and renamed over it
+// while `lock` still holds the hive's lock file.
+LONG replaceFile(const std::string& path, const std::string& text, const plat::file::LockFile& lock) {
   plat::file::FileSave save(path, 0600, plat::file::LinkAtPath::resolve);
-  if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit()) return errorFromErrno(save.error());
+  if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit(&lock)) return errorFromErrno(save.error());
   return ERROR_SUCCESS;
 }
 
-// Removes temporary files a writer left when it died between creating and renaming them. Only
-// the holder of the hive's lock makes them, so while we hold it every one of them is stale.
+// Removes temporary files a writer left when it died between creating and renaming them: those
+// of the one save that no save holds (the hives of a folder share it), and, since only the
+// holder of the hive's lock made them, the older forms of the hive's own name
+// ("<hive>.<pid>.<hex>.tmp", "<hive>.tmp-XXXXXX").
 void removeStaleTemporaries(const std::string& directory, const std::string& hiveFileName) {
+  const plat::file::Folder folder(directory);
+  if (folder.isOpen()) plat::file::FileSave::removeLeftovers(folder, hiveFileName);
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return;
-  // "<hive>.<pid>.<hex>.tmp" of the one save, and "<hive>.tmp-XXXXXX" of earlier versions.
-  const std::string prefix = hiveFileName + ".";
   const std::string older = hiveFileName + ".tmp-";
-  const std::string suffix = ".tmp";
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    const bool ours = name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-                      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (ours || name.compare(0, older.size(), older) == 0) ::unlink((directory + "/" + name).c_str());
+    if (name.compare(0, older.size(), older) == 0) ::unlink((directory + "/" + name).c_str());
   }
   ::closedir(listing);
 }
@@ -313,7 +313,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   if (result != ERROR_SUCCESS) return result;
   const std::string newText = detail::writeHiveText(root);
   if (newText == oldText) return ERROR_SUCCESS;
-  return replaceFile(path, newText);
+  return replaceFile(path, newText, lock);
 }
 
 }  // namespace registry
