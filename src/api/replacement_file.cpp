@@ -26,6 +26,8 @@ ReplacementFile::ReplacementFile(const std::wstring& target)
   std::string name;
   plat::file::splitPath(m_resolved, folder, name);
   m_temporary = PAL::fileNameToWide((folder == "/" ? folder : folder + "/") + m_save.temporaryName());
+  // The stream that writes the temporary file opens it by name and locks it itself.
+  m_save.unlockForWriterByName();
 }
 
 void ReplacementFile::commit() {

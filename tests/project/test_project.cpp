@@ -537,33 +537,41 @@ TEST_F(ProjectTest, FilesThatAreNoProjectOrAreHeldElsewhere)
   createClosed();
   zipstor::ZipStorage writer;
   writer.open(projectPath(), zipstor::ZipStorage::ReadWrite);
-  for (int32_t flags : {0, int32_t(raxoeng::kProjectFlagReadOnly)}) {
-    EXPECT_EQ(hresultOf([&] { open(project, flags); }, &message), kOpenFailed) << flags;
-    ASSERT_EQ(message.arguments().size(), 1u);
-    EXPECT_EQ(message.arguments()[0].rfind(L"Lock failed", 0), 0u);
-    EXPECT_FALSE(project.isOpen());
-  }
+  EXPECT_EQ(hresultOf([&] { open(project, 0); }, &message), kOpenFailed);
+  ASSERT_EQ(message.arguments().size(), 1u);
+  EXPECT_EQ(message.arguments()[0].rfind(L"Lock failed", 0), 0u);
+  EXPECT_FALSE(project.isOpen());
+  // A reader takes no lock: it opens the project that a writer holds.
+  open(project, raxoeng::kProjectFlagReadOnly);
+  EXPECT_TRUE(project.isOpen());
+  project.close();
   writer.close();
   open(project);
   EXPECT_TRUE(project.isOpen());
 }
 
-TEST_F(ProjectTest, AProjectHeldByAWriterLocksOutOtherOpens)
+TEST_F(ProjectTest, AProjectHeldByAWriterLocksOutOtherWritersOnly)
 {
   createClosed();
   Project writer;
   open(writer);
+  Project secondWriter;
+  EXPECT_EQ(hresultOf([&] { open(secondWriter); }), kOpenFailed);
   Project reader;
-  EXPECT_EQ(hresultOf([&] { open(reader, raxoeng::kProjectFlagReadOnly); }), kOpenFailed);
+  open(reader, raxoeng::kProjectFlagReadOnly);
   writer.save({}, {});
-  EXPECT_EQ(hresultOf([&] { open(reader, raxoeng::kProjectFlagReadOnly); }), kOpenFailed);
+  EXPECT_EQ(hresultOf([&] { open(secondWriter); }), kOpenFailed);
+  Project late;
+  open(late, raxoeng::kProjectFlagReadOnly);
   writer.close();
 
+  // Readers keep no writer off.
   Project first;
   Project second;
   open(first, raxoeng::kProjectFlagReadOnly);
   open(second, raxoeng::kProjectFlagReadOnly);
-  EXPECT_EQ(hresultOf([&] { open(writer); }), kOpenFailed);
+  open(writer);
+  EXPECT_TRUE(writer.isOpen());
 }
 
 TEST_F(ProjectTest, UpdatedDataSourcesAreSaved)

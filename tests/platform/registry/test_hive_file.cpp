@@ -286,6 +286,7 @@ TEST_F(RegistryHiveFile, NoTemporaryFilesAreLeftBehind) {
   Key key;
   ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
   std::ofstream(dir_ / "HKEY_CURRENT_USER.hive.tmp-AbC123") << "left by a writer that died";
+  std::ofstream(dir_ / ".~00000000000000aa.tmp") << "left by a save that died";
   for (int i = 0; i < 5; ++i) ASSERT_EQ(key.setValue(L"v", Value::dword(i)), ERROR_SUCCESS);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files.push_back(entry.path().filename());

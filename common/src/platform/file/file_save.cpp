@@ -167,6 +167,10 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
   }
 }
 
+void FileSave::unlockForWriterByName() {
+  if (fd_ >= 0) (void)lockWhole(fd_, F_UNLCK);
+}
+
 void FileSave::keepAccessOfReplaced() {
   if (fd_ < 0 || !replacedExists_) return;
   // The accounts that shared the file still share it: its group, and when the superuser

@@ -56,6 +56,10 @@ class FileSave {
   // The plain name of the temporary file in the target's folder (empty when none), for a
   // writer that must open it by name; the save still commits the file it made.
   const std::string& temporaryName() const { return temporaryName_; }
+  // Lets go of the save's own lock on the temporary file, for a writer that opens it by name
+  // and locks it itself (a file stream that locks what it opens); that writer's lock then marks
+  // the file as in use.
+  void unlockForWriterByName();
   // The file the save replaces, as it stood when the save began; null when there was none.
   const struct stat* replaced() const { return replacedExists_ ? &replaced_ : nullptr; }
   void keepAccessOfReplaced();
