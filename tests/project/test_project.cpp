@@ -518,6 +518,38 @@ TEST_F(ProjectTest, ControlRules)
   EXPECT_EQ(project.controllerId(), raxoeng::kControllerDrevo);  // control is saved only by save
 }
 
+// A project whose name is as long as the file system allows (up to 255 bytes, about 85 CJK
+// characters) is created, saved, opened read-only and opened again for saving; nothing is made
+// beside it.
+TEST_F(ProjectTest, ProjectsOfTheLongestNamesAreCreatedSavedAndOpened)
+{
+  for (const size_t length : {229u, 251u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'q') + ".rxp";
+    const PAL::FilePath path = posixPath(m_folder.file(name));
+    {
+      Project project;
+      project.create(path, 0, openData(dataFile()), {}, {});
+      writeStream(*project.openStream(raxoeng::kProjectStmDrevo, 0, kWrite), "drevo");
+      project.save({}, {});
+    }
+    {
+      Project reader;
+      reader.open(path, raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+      EXPECT_TRUE(reader.isOpen());
+    }
+    {
+      Project project;
+      project.open(path, 0, PAL::FilePath(), {}, {});
+      writeStream(*project.openStream(raxoeng::kProjectStmDrevo, 0, kWrite), "drevo again");
+      project.save({}, {});
+    }
+    const std::vector<std::string> names = ziptest::TmpDirScope::listFolder(m_folder.path());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", name}));
+    unlink(m_folder.file(name).c_str());
+  }
+}
+
 TEST_F(ProjectTest, FilesThatAreNoProjectOrAreHeldElsewhere)
 {
   Project project;

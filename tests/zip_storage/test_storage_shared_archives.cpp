@@ -314,11 +314,12 @@ int codeOf(const std::function<int()>& step)
   }
 }
 
-int makeProject(const std::string& file, const std::string& content)
+// Opens the project with `flags` (Create or ReadWrite), sets its member, and saves it.
+int writeProject(const std::string& file, int flags, const std::string& content)
 {
   return codeOf([&] {
     ZipStorage storage;
-    storage.open(posixPath(file), ZipStorage::Create);
+    storage.open(posixPath(file), flags);
     writeMember(storage, L"a", content);
     storage.commit(noProgress());
     storage.close();
@@ -326,16 +327,14 @@ int makeProject(const std::string& file, const std::string& content)
   });
 }
 
+int makeProject(const std::string& file, const std::string& content)
+{
+  return writeProject(file, ZipStorage::Create, content);
+}
+
 int saveProject(const std::string& file, const std::string& content)
 {
-  return codeOf([&] {
-    ZipStorage storage;
-    storage.open(posixPath(file), ZipStorage::ReadWrite);
-    writeMember(storage, L"a", content);
-    storage.commit(noProgress());
-    storage.close();
-    return 0;
-  });
+  return writeProject(file, ZipStorage::ReadWrite, content);
 }
 
 int readProject(const std::string& file, const std::string& expected)
