@@ -757,7 +757,7 @@ void ZipStorage::Impl::requireLock(int line)
 
 void ZipStorage::Impl::lockLost(int line)
 {
-  throw ZipError(ZipError::LockFailed, archive.text(), ZipError::ErrnoDetail, ESTALE,
+  throw ZipError(ZipError::LockFailed, archive.text(), ZipError::NoDetail, 0,
                  L"the archive locked is no longer the file at this path (another program removed or replaced "
                  L"it); nothing was saved",
                  line, kSource);
