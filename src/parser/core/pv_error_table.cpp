@@ -192,6 +192,7 @@ const pv_error_row kRows[] = {
     {2, 4120, "The password entered is too short. Minimum length required is: %d"},
     {2, 4121, "Failed to save the main security configuration files"},
     {2, 4122, "Insufficient acccess rights to update user profile for %s"},
+    {2, 4123, "Invalid user name - %s"},
 
     // Family 17: Login sessions
     {1, 4353, "%s is not a valid user"},
