@@ -1,5 +1,5 @@
 // What the store makes from a user's name must work whenever the name is taken: a name that
-// could never log in is refused at the add with its reason (4123), and every name taken logs
+// could never log in is refused at the add with its reason (283), and every name taken logs
 // in. A save of a session cut short leaves its temporary file in the sessions folder: it is
 // never opened as a session, and the refresh of the sessions removes it.
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_F(StoreNames, ANameThatCouldNeverLogInIsRefusedAtTheAddWithItsReason) {
     SCOPED_TRACE(c.label);
     pv_security store;
     EXPECT_FALSE(store.addNewUser("", -1, c.name, "secret1", 0, "", "", pv_user::USER_NORMAL, true));
-    EXPECT_EQ(store.getLastError(), 4123);
+    EXPECT_EQ(store.getLastError(), 283);
     EXPECT_NE(store.getLastErrorString().find(c.reason), std::string::npos) << store.getLastErrorString();
     EXPECT_EQ(pv_security().getUser(c.name).getID(), -1);
   }
@@ -92,7 +92,7 @@ TEST_F(StoreNames, ANameThatCouldNeverLogInIsRefusedAtTheAddWithItsReason) {
   pv_user ann = store.getUser("ann");
   ann.setName("ann\tbis");
   EXPECT_FALSE(store.updateUser("", ann));
-  EXPECT_EQ(store.getLastError(), 4123);
+  EXPECT_EQ(store.getLastError(), 283);
   EXPECT_EQ(pv_security().getUserFromID(1005).getName(), "ann");
 }
 

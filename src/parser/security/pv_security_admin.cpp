@@ -45,7 +45,8 @@ constexpr int kWrongOldPassword = 4118;
 constexpr int kGuestPassword = 4119;
 constexpr int kShortPassword = 4120;
 constexpr int kProfileRights = 4122;
-constexpr int kNameNeverLogsIn = 4123;
+// Added beside the server's own codes: a user name that could never log in (the reason).
+constexpr int kNameNeverLogsIn = 283;
 constexpr int kSamePassword = 4368;
 constexpr int kAuditAddUser = 4608;
 constexpr int kAuditDeleteUser = 4609;
