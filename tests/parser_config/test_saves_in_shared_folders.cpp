@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../parser/shared_folders.h"
 #include "../parser/temp_folder.h"
 #include "chemistry/pv_enzymefile.h"
 #include "chemistry/pv_fragrulesfile.h"
@@ -31,8 +32,6 @@
 namespace {
 
 using halvorn_test::TempFolder;
-
-constexpr uid_t kOther = 65534;  // nobody: the account that may write the configuration folder
 
 bool holds(const halvorn::pv_errors& holder, int code) {
   const halvorn::pv_errs* errs = holder.getErrorHandler();
@@ -49,64 +48,11 @@ std::string errorsOf(const halvorn::pv_errors& holder) {
   return text;
 }
 
-// Runs `work` in a child as the other account; whether it reported success.
-bool asOther(const std::function<bool()>& work) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    ::alarm(60);
-    if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
-    ::_exit(work() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A symbolic link `at` -> `target`, put in place at once (made beside it, then renamed over it).
-bool placeLink(const std::string& target, const std::string& at) {
-  const std::string beside = at + ".new";
-  ::unlink(beside.c_str());
-  return ::symlink(target.c_str(), beside.c_str()) == 0 && ::rename(beside.c_str(), at.c_str()) == 0;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Below a folder that the other account can reach: config (the other account may write it),
-// root_only (0700, root's), others (the other account's own) and operator (root's, 0755).
-class SharedFolders : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second account";
-    top_ = "/tmp/pv_shared_XXXXXX";
-    ASSERT_NE(::mkdtemp(&top_[0]), nullptr);
-    ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
-    for (const char* folder : {"config", "root_only", "others", "operator"}) {
-      ASSERT_EQ(::mkdir(path(folder).c_str(), 0755), 0);
-    }
-    ASSERT_EQ(::chmod(path("config").c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(path("root_only").c_str(), 0700), 0);
-    ASSERT_EQ(::chown(path("others").c_str(), kOther, kOther), 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!top_.empty() && top_.find("XXXXXX") == std::string::npos) std::filesystem::remove_all(top_, ignored);
-  }
-
-  std::string path(const std::string& relative) const { return top_ + "/" + relative; }
-  void write(const std::string& relative, const std::string& text, mode_t mode, uid_t owner = 0) const {
-    std::ofstream(path(relative), std::ios::binary) << text;
-    ASSERT_EQ(::chmod(path(relative).c_str(), mode), 0);
-    ASSERT_EQ(::chown(path(relative).c_str(), owner, owner), 0);
-  }
-  std::string read(const std::string& relative) const { return TempFolder::read(path(relative)); }
-
-  std::string top_;
-};
+using halvorn_test::asOtherAccount;
+using halvorn_test::namesIn;
+using halvorn_test::placeLink;
+using halvorn_test::SharedFolders;
+constexpr uid_t kOther = halvorn_test::kOtherAccount;
 
 // Each kind of server file that is read, changed and saved: reads `path`, and gives its save.
 struct Kind {
@@ -148,7 +94,7 @@ TEST_F(SharedFolders, ALinkOfAnotherAccountAtTheNameIsRefusedAndNothingIsMadeAtI
     SCOPED_TRACE(kind.name);
     const std::string name = std::string("config/") + kind.name;
     write("root_only/target", kind.text, 0600);
-    ASSERT_TRUE(asOther([&] { return placeLink("../root_only/target", path(name)); }));
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink("../root_only/target", path(name)); }));
     const auto file = kind.read(path(name));
     EXPECT_FALSE(kind.save(*file));
     EXPECT_TRUE(holds(*file, 272)) << errorsOf(*file);
@@ -170,9 +116,9 @@ TEST_F(SharedFolders, ALinkOfAnotherAccountOnTheWaySwappedBetweenReadAndSaveIsRe
     write("root_only/target", "root's own text\n", 0600);
     write(std::string("others/") + kind.name, kind.text, 0664, kOther);
     ASSERT_TRUE(placeLink(std::string("hop_") + kind.name, path(name)));
-    ASSERT_TRUE(asOther([&] { return placeLink(std::string("../others/") + kind.name, path(hop)); }));
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink(std::string("../others/") + kind.name, path(hop)); }));
     const auto file = kind.read(path(name));
-    ASSERT_TRUE(asOther([&] { return placeLink("../root_only/target", path(hop)); }));
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink("../root_only/target", path(hop)); }));
     EXPECT_FALSE(kind.save(*file));
     EXPECT_TRUE(holds(*file, 272)) << errorsOf(*file);
     EXPECT_EQ(read("root_only/target"), "root's own text\n");
@@ -190,7 +136,7 @@ TEST_F(SharedFolders, AnotherAccountTogglingALinkWhileRootSavesNeverSteersTheSav
   write("root_only/secret", secret, 0600);
   write("others/own", others, 0664, kOther);
   ASSERT_TRUE(placeLink("hop", path("config/parvex.dat")));
-  ASSERT_TRUE(asOther([&] { return placeLink("../others/own", path("config/hop")); }));
+  ASSERT_TRUE(asOtherAccount([&] { return placeLink("../others/own", path("config/hop")); }));
   const pid_t toggler = ::fork();
   ASSERT_GE(toggler, 0);
   if (toggler == 0) {
