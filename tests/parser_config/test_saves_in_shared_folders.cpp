@@ -33,13 +33,7 @@ namespace {
 
 using halvorn_test::TempFolder;
 
-bool holds(const halvorn::pv_errors& holder, int code) {
-  const halvorn::pv_errs* errs = holder.getErrorHandler();
-  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) {
-    if (errs->getErrorNumber(i) == code) return true;
-  }
-  return false;
-}
+using halvorn_test::holds;
 
 std::string errorsOf(const halvorn::pv_errors& holder) {
   const halvorn::pv_errs* errs = holder.getErrorHandler();
