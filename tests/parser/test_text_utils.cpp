@@ -127,7 +127,9 @@ TEST(TextUtils, EnglishLocaleScopeGivesADecimalPointOnThisThread) {
   EXPECT_STREQ(localeconv()->decimal_point, ".");
 }
 
-TEST(ConfigFileOpening, BackslashesBecomeSlashesAndFailuresAreRecorded) {
+// A "\\" is a byte of the name, on every open: a path written with "\\" for "/" names no file
+// of the folder, and a name that holds one is its own file, read and saved under that name.
+TEST(ConfigFileOpening, BackslashesAreBytesOfTheNameAndFailuresAreRecorded) {
   halvorn_test::TempFolder folder;
   folder.write("a.dat", "content\n");
   std::string windowsStyle = folder.path();
@@ -136,14 +138,22 @@ TEST(ConfigFileOpening, BackslashesBecomeSlashesAndFailuresAreRecorded) {
   }
   windowsStyle += "\\a.dat";
   pv_errs errs;
-  FILE* file = openConfigFile(windowsStyle.c_str(), "r", &errs);
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
-  EXPECT_EQ(errs.getNumberOfErrors(), 0);
-
-  EXPECT_EQ(openConfigFile("/nonexistent-folder\\x.dat", "w", &errs), nullptr);
+  EXPECT_EQ(openConfigFile(windowsStyle.c_str(), "r", &errs), nullptr);
   EXPECT_EQ(errs.getLastError(), 256);
-  EXPECT_EQ(errs.getLastErrorString().rfind("Failed to open file /nonexistent-folder\\x.dat for w. OS returned", 0), 0u);
+
+  const std::string backslashed = folder.write("b\\a.dat", "own content\n");
+  ASSERT_EQ(::mkdir(folder.file("b").c_str(), 0755), 0);
+  folder.write("b/a.dat", "other content\n");
+  FILE* file = openConfigFile(backslashed.c_str(), "w", &errs);
+  ASSERT_NE(file, nullptr);
+  std::fputs("saved\n", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(halvorn_test::TempFolder::read(backslashed), "saved\n");
+  EXPECT_EQ(halvorn_test::TempFolder::read(folder.file("b/a.dat")), "other content\n");
+
+  EXPECT_EQ(openConfigFile("/nonexistent-folder/sub\\x.dat", "w", &errs), nullptr);
+  EXPECT_EQ(errs.getLastError(), 256);
+  EXPECT_EQ(errs.getLastErrorString().rfind("Failed to open file /nonexistent-folder/sub\\x.dat for w. OS returned", 0), 0u);
 }
 
 TEST(ConfigFileOpening, SavingReplacesTheFileWholeOrNotAtAll) {

@@ -11,6 +11,15 @@
 
 namespace halvorn_test {
 
+// Whether the error list of `holder` holds `code`.
+inline bool holds(const halvorn::pv_errors& holder, int code) {
+  const halvorn::pv_errs* errs = holder.getErrorHandler();
+  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) {
+    if (errs->getErrorNumber(i) == code) return true;
+  }
+  return false;
+}
+
 inline std::string includedClusterLines() {
   return "# Node settings from an included file\n"
          "ParvexNodeScript /usr/local/parvex/node.sh\n"

@@ -25,13 +25,7 @@ namespace {
 using halvorn::pv_datfile;
 using halvorn_test::TempFolder;
 
-bool holds(const halvorn::pv_errors& holder, int code) {
-  const halvorn::pv_errs* errs = holder.getErrorHandler();
-  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) {
-    if (errs->getErrorNumber(i) == code) return true;
-  }
-  return false;
-}
+using halvorn_test::holds;
 
 // Replaces `path` the way a save does: a new file renamed over the old one.
 void replaceFile(const TempFolder& folder, const std::string& path, const std::string& text) {

@@ -346,7 +346,7 @@ bool pv_enzymefile::save_file() {
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
-  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, enzymes_.lines(), errs_)) return false;
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, enzymes_.lines(), errs_, guard.saveRules())) return false;
   completeness_.stampWritten(guard.written());
   return true;
 }

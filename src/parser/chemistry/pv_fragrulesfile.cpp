@@ -218,7 +218,7 @@ bool pv_fragrulesfile::save_file() {
   }
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
-  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_)) return false;
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, instruments_.lines(), errs_, guard.saveRules())) return false;
   completeness_.stampWritten(guard.written());
   return true;
 }

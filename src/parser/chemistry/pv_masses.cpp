@@ -367,7 +367,7 @@ bool pv_masses::save_file() {
   if (pv_filesource::getSourceType(fileName_.c_str()) >= 3) return false;
   const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
   if (!guard.allowed()) return false;
-  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
+  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_, guard.saveRules());
   if (file == nullptr) return false;
   for (int i = 0; i < lines_.getNumberOfProperties(); ++i) {
     const std::string text = lines_.getPropertyName(i) + lines_.getDelimiterByNumber(i) +

@@ -104,7 +104,7 @@ bool pv_modfile::save_file() {
   std::vector<const pv_customproperty*> records;
   for (const auto& modification : modifications_.modifications_) records.push_back(modification.get());
   const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
-  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, records, errs_)) return false;
+  if (!guard.allowed() || !saveRecordFile(fileName_, commentBlocks_, records, errs_, guard.saveRules())) return false;
   completeness_.stampWritten(guard.written());
   return true;
 }

@@ -28,8 +28,8 @@ void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
 }
 
 bool saveRecordFile(const std::string& fileName, const std::vector<std::string>& blocks,
-                    const std::vector<const pv_customproperty*>& records, pv_errs& errs) {
-  FILE* file = openConfigFile(fileName.c_str(), "w", &errs);
+                    const std::vector<const pv_customproperty*>& records, pv_errs& errs, const pv_save_rules& rules) {
+  FILE* file = openConfigFile(fileName.c_str(), "w", &errs, rules);
   if (file == nullptr) return false;
   const std::size_t positions = std::max(blocks.size(), records.size());
   for (std::size_t i = 0; i < positions; ++i) {

@@ -474,7 +474,7 @@ bool pv_datfile::save_file() {
   }
   const pv_save_guard guard(fileName_, asRead_, errs_);
   if (!guard.allowed()) return false;
-  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
+  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_, guard.saveRules());
   if (file == nullptr) return false;
   std::fwrite(text.data(), 1, text.size(), file);
   const bool writeFailed = errs_.anyIoErrors(file) || std::fflush(file) != 0;

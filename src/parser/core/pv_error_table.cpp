@@ -78,6 +78,9 @@ const pv_error_row kRows[] = {
     // (held by another save beyond the wait, or a lock file that cannot be opened). Nothing is
     // written.
     {1, 279, "The file %s could not be locked for saving (lock file %s: %s) - it has not been saved"},
+    // A user name that could never log in (a control character, bytes that are no UTF-8, too
+    // long for the names of its sessions): refused at the add, with the reason.
+    {2, 283, "Invalid user name - %s"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

@@ -6,53 +6,82 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
+#include "core/pv_save_place.h"
 #include "platform/file/file_save.h"
 
 namespace halvorn {
 namespace {
 
-// A file written by the one save and renamed over its target when closed whole.
+// A file written by the one save and renamed over its target when closed whole. The target is
+// the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
+// of the security store is replaced at its own path only.
 struct ReplacingFile {
-  explicit ReplacingFile(const std::string& path, const pv_save_rules& rules)
-      : save(path, rules.newFileMode,
-             rules.storeFile ? plat::file::LinkAtPath::refuse : plat::file::LinkAtPath::resolve) {}
-  plat::file::FileSave save;
+  ReplacingFile(const std::string& path, const pv_save_rules& rules) {
+    if (rules.storeFile) {
+      save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
+      return;
+    }
+    const pv_save_place* at = rules.place;
+    if (at == nullptr) {
+      ownPlace = std::make_unique<pv_save_place>(path);
+      at = ownPlace.get();
+    }
+    if (!at->ok()) {
+      placeError = at->error();
+      placeRefusal = at->refusal();
+      return;
+    }
+    save = std::make_unique<plat::file::FileSave>(at->folder(), at->name(), rules.newFileMode);
+  }
+  bool ok() const { return save != nullptr && save->ok(); }
+  int error() const { return save != nullptr ? save->error() : placeError; }
+
+  std::unique_ptr<pv_save_place> ownPlace;
+  std::unique_ptr<plat::file::FileSave> save;
+  int placeError = 0;
+  std::string placeRefusal;
 };
 
 ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  return file->save.write(data, size) ? static_cast<ssize_t>(size) : -1;
+  return file->save->write(data, size) ? static_cast<ssize_t>(size) : -1;
 }
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  const bool ok = file->save.commit();
+  const bool ok = file->save->commit();
   delete file;
   return ok ? 0 : EOF;
 }
 
 // What a save replaces must be a regular file or nothing (for the store's files, at the path
-// itself, never through a link); the number of its names does not matter, since the save
-// replaces the name and a second name keeps the old content.
-FILE* openReplacing(const std::string& path, const pv_save_rules& rules, int& refusal) {
-  refusal = 0;
+// itself, never through a link; for the others, at the place of pv_save_place.h); the number
+// of its names does not matter, since the save replaces the name and a second name keeps the
+// old content. `refusal` receives the reason of a refusal (empty for the system's own errors).
+FILE* openReplacing(const std::string& path, const pv_save_rules& rules, std::string& refusal) {
+  refusal.clear();
   auto* file = new ReplacingFile(path, rules);
-  if (!file->save.ok()) {
-    const int error = file->save.error();
-    if (plat::file::refusalReason(error) != nullptr) refusal = error;
+  if (!file->ok()) {
+    const int error = file->error();
+    if (!file->placeRefusal.empty()) {
+      refusal = file->placeRefusal;
+    } else if (plat::file::refusalReason(error) != nullptr) {
+      refusal = plat::file::refusalReason(error);
+    }
     delete file;
     errno = error;
     return nullptr;
   }
   if (rules.onCreate) {
-    rules.onCreate(file->save.fd());
+    rules.onCreate(file->save->fd());
   } else {
-    file->save.keepAccessOfReplaced();
+    file->save->keepAccessOfReplaced();
   }
   cookie_io_functions_t functions{};
   functions.write = writeReplacing;
@@ -84,8 +113,8 @@ int openFlagsOf(const char* mode) {
 }
 
 // A file opened in place (any mode but a plain "w"), through the one open of a regular file.
-FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode, int& refusal) {
-  refusal = 0;
+FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode, std::string& refusal) {
+  refusal.clear();
   bool notRegular = false;
   const int flags = openFlagsOf(mode);
   if (flags < 0) {
@@ -96,7 +125,7 @@ FILE* openInPlace(const std::string& path, const char* mode, mode_t newFileMode,
                      ? openRegularFileForReading(path, &notRegular)
                      : openRegularFileForWriting(path, flags, newFileMode, pv_links::follow, &notRegular);
   if (fd < 0) {
-    if (notRegular) refusal = errno;
+    if (notRegular && plat::file::refusalReason(errno) != nullptr) refusal = plat::file::refusalReason(errno);
     return nullptr;
   }
   FILE* file = ::fdopen(fd, mode);
@@ -122,16 +151,14 @@ FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv
     if (errs != nullptr) errs->setErrorPlusErrno(256, path == nullptr ? "" : path, mode == nullptr ? "" : mode);
     return nullptr;
   }
-  std::string diskPath(path);
-  for (char& c : diskPath) {
-    if (c == '\\') c = '/';
-  }
-  int refusal = 0;
+  // The name is the bytes given, as on every read: a '\\' is an ordinary byte of a name.
+  const std::string diskPath(path);
+  std::string refusal;
   FILE* file = replacesWholeFile(mode) ? openReplacing(diskPath, rules, refusal)
                                        : openInPlace(diskPath, mode, rules.newFileMode, refusal);
   if (file == nullptr && errs != nullptr) {
-    if (refusal != 0) {
-      errs->setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path, plat::file::refusalReason(refusal));
+    if (!refusal.empty()) {
+      errs->setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path, refusal.c_str());
     } else {
       errs->setErrorPlusErrno(256, path, mode);
     }

@@ -8,10 +8,13 @@
 namespace halvorn {
 
 class pv_errs;
+class pv_save_place;
 
-// Opens a configuration file with fopen semantics after turning every "\" of the path into
-// "/". A file opened for writing ("w") is written by the one save (platform/file/file_save.h):
-// a temporary file in the same folder, which replaces the named file (keeping its permissions)
+// Opens a configuration file with fopen semantics; the path is the bytes given, as on every read
+// (a "\" is an ordinary byte of a name). A file opened for writing ("w") is written by the one
+// save (platform/file/file_save.h) at the place of pv_save_place.h: a symbolic link is followed
+// only when no other account can change where it leads, and any other is refused with 272. The
+// save writes a temporary file in the same folder, which replaces the named file (keeping its permissions)
 // only when fclose finds every write and the flush to disk done; otherwise the old file stays
 // as it was. A file written anew gets `newFileMode` (less the umask). On failure records 256
 // with the path as given, the mode and the operating system's text, and returns null.
@@ -32,6 +35,9 @@ struct pv_save_rules {
   // When given, handed the new file before anything is written to it, in place of giving it
   // the owner, group and permissions of the file it replaces.
   std::function<void(int fd)> onCreate;
+  // When given, the place worked out by the save's guard (pv_save_guard::place()), which the
+  // save then replaces in place of working out the path again; it outlives the open file.
+  const pv_save_place* place = nullptr;
 };
 FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv_save_rules& rules);
 

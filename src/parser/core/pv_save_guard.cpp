@@ -8,18 +8,13 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_filesource.h"
+#include "core/pv_open_config_file.h"
+#include "core/pv_save_place.h"
 #include "platform/file/write_open.h"
 #include "security/pv_security_lock.h"
 
 namespace halvorn {
 namespace {
-
-std::string diskPath(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -32,7 +27,7 @@ pv_file_stamp pv_file_stamp::of(const std::string& path) {
   stamp.taken = true;
   stamp.path = path;
   std::string folder;
-  plat::file::splitPath(plat::file::resolvedPath(diskPath(path)), folder, stamp.name);
+  plat::file::splitPath(plat::file::resolvedPath(path), folder, stamp.name);
   struct stat folderStatus {};
   if (::stat(folder.c_str(), &folderStatus) == 0) {
     stamp.placed = true;
@@ -40,14 +35,33 @@ pv_file_stamp pv_file_stamp::of(const std::string& path) {
     stamp.folderInode = folderStatus.st_ino;
   }
   struct stat status {};
-  if (::stat(diskPath(path).c_str(), &status) != 0) return stamp;
-  stamp.exists = true;
-  stamp.device = status.st_dev;
-  stamp.inode = status.st_ino;
-  stamp.size = status.st_size;
-  stamp.modified = status.st_mtim;
-  stamp.changed = status.st_ctim;
+  if (::stat(path.c_str(), &status) == 0) stamp.take(status);
   return stamp;
+}
+
+pv_file_stamp pv_file_stamp::at(const pv_save_place& place) {
+  pv_file_stamp stamp;
+  stamp.taken = true;
+  stamp.path = place.path();
+  stamp.name = place.name();
+  struct stat folderStatus {};
+  if (place.folder().status(folderStatus)) {
+    stamp.placed = true;
+    stamp.folderDevice = folderStatus.st_dev;
+    stamp.folderInode = folderStatus.st_ino;
+  }
+  struct stat status {};
+  if (place.status(status)) stamp.take(status);
+  return stamp;
+}
+
+void pv_file_stamp::take(const struct stat& status) {
+  exists = true;
+  device = status.st_dev;
+  inode = status.st_ino;
+  size = status.st_size;
+  modified = status.st_mtim;
+  changed = status.st_ctim;
 }
 
 bool pv_file_stamp::sameFileAs(const pv_file_stamp& other) const {
@@ -68,24 +82,31 @@ bool pv_file_stamp::samePlaceAs(const pv_file_stamp& other) const {
 }
 
 pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs)
-    : path_(path) {
-  const std::string target = plat::file::resolvedPath(diskPath(path));
-  lock_ = std::make_unique<pv_security_lock>(target + ".lock", std::vector<std::string>{target},
-                                             pv_security_lock::EXCLUSIVE);
-  // Nothing is saved without the lock. A folder that is not there holds neither the lock file
-  // nor the file: the save fails as its own open would (256).
-  if (!lock_->held()) {
-    const int error = lock_->error();
-    if (error == ENOENT || error == ENOTDIR) {
-      errno = error;
-      errs.setErrorPlusErrno(256, path.c_str(), "w");
+    : path_(path), place_(std::make_unique<pv_save_place>(path)) {
+  // Nothing is saved at a place another account can steer, nor without the lock. A folder
+  // that is not there holds neither the lock file nor the file: the save fails as its own open
+  // would (256).
+  if (!place_->ok()) {
+    errno = place_->error();
+    if (!place_->refusal().empty()) {
+      errs.setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path.c_str(), place_->refusal().c_str());
     } else {
-      lock_->recordRefusal(errs, path);
+      errs.setErrorPlusErrno(256, path.c_str(), "w");
     }
     return;
   }
+  struct stat guarded {};
+  const bool exists = place_->status(guarded);
+  const std::string lockName = place_->namedName() + ".lock";
+  const std::string lockPath =
+      (place_->namedFolderPath() == "/" ? std::string() : place_->namedFolderPath()) + "/" + lockName;
+  lock_ = std::make_unique<pv_security_lock>(place_->namedFolder(), lockName, lockPath, exists ? &guarded : nullptr);
+  if (!lock_->held()) {
+    lock_->recordRefusal(errs, path);
+    return;
+  }
   if (asRead.taken) {
-    const pv_file_stamp now = pv_file_stamp::of(path);
+    const pv_file_stamp now = pv_file_stamp::at(*place_);
     if (asRead.samePlaceAs(now) && !asRead.sameFileAs(now)) {
       errs.setError(PV_ERR_CHANGED_SINCE_READ, path.c_str());
       return;
@@ -97,6 +118,12 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
 // The lock file stays: it is permanent, so that every save locks the same file.
 pv_save_guard::~pv_save_guard() = default;
 
-pv_file_stamp pv_save_guard::written() const { return pv_file_stamp::of(path_); }
+pv_file_stamp pv_save_guard::written() const { return pv_file_stamp::at(*place_); }
+
+pv_save_rules pv_save_guard::saveRules() const {
+  pv_save_rules rules;
+  rules.place = place_.get();
+  return rules;
+}
 
 }  // namespace halvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -9,7 +10,9 @@
 namespace halvorn {
 
 class pv_errs;
+class pv_save_place;
 class pv_security_lock;
+struct pv_save_rules;
 
 // What a reader saw of a local file when it began to read it: the file's identity, size and
 // times (or that there was no file). A file written since, in place or by a replacement, no
@@ -33,23 +36,30 @@ struct pv_file_stamp {
 
   // The stamp of the local file `path` as it stands; not taken for a URL or an empty name.
   static pv_file_stamp of(const std::string& path);
+  // The stamp of the file at `place`, under the place's path.
+  static pv_file_stamp at(const pv_save_place& place);
   bool sameFileAs(const pv_file_stamp& other) const;
+  // Takes the identity, size and times of the file of status `status` (which exists).
+  void take(const struct stat& status);
   // Whether `other` names the file of this stamp: the same place, or the same file.
   bool samePlaceAs(const pv_file_stamp& other) const;
 };
 
 // The guard of one save of a server file that an object read, changed and now writes back.
 // Two objects that read the file before either saved must not both replace it, the later one
-// silently undoing the earlier one's change: the guard takes the exclusive lock (the one lock,
-// pv_security_lock) on the permanent lock file beside the file ("<file>.lock", made once with
-// the access of the file and never removed), and lets the save go on only while the file
-// still is the one the object read. The file is compared wherever the object's name for it
-// leads (another spelling of the same path, a link to it). Otherwise it records 278 (changed
-// since it was read) or 279 (the lock not had: held by another save beyond the wait, or a lock
-// file that cannot be opened, with the reason), and nothing must be written. A save to a file
-// the object did not read (a new file, a copy saved elsewhere, a fetched file saved locally)
-// is not compared, but still takes the lock. After the file was written, written() gives the
-// stamp that the object keeps for its next save, taken while the lock is still held.
+// silently undoing the earlier one's change. The guard works out where the file stands once
+// (pv_save_place.h: a symbolic link only when no other account can change where it leads,
+// any other refused with 272), and its lock, its compare and the save (through saveRules())
+// all use that one place. It takes the exclusive lock (the one lock, pv_security_lock) on the
+// permanent lock file "<name>.lock" beside the name given, in that name's own folder (made
+// once with the access of the file, never removed, and never beside a link's target), and
+// lets the save go on only while the file at the place still is the one the object read.
+// Otherwise it records 278 (changed since it was read) or 279 (the lock not had: held by
+// another save beyond the wait, or a lock file that cannot be opened, with the reason), and
+// nothing must be written. A save to a file the object did not read (a new file, a copy saved
+// elsewhere, a fetched file saved locally) is not compared, but still takes the lock. After
+// the file was written, written() gives the stamp that the object keeps for its next save,
+// taken while the lock is still held.
 class pv_save_guard {
  public:
   pv_save_guard(const std::string& path, const pv_file_stamp& asRead, pv_errs& errs);
@@ -59,9 +69,12 @@ class pv_save_guard {
 
   bool allowed() const { return allowed_; }
   pv_file_stamp written() const;
+  // The rules of the save this guard allows: the save replaces the file at the guard's place.
+  pv_save_rules saveRules() const;
 
  private:
   std::string path_;
+  std::unique_ptr<pv_save_place> place_;
   std::unique_ptr<pv_security_lock> lock_;
   bool allowed_ = false;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/pv_fileutilities.h"
+#include "security/pv_login_name.h"
 #include "security/pv_security.h"
 #include "security/pv_security_clock.h"
 #include "security/pv_security_file.h"
@@ -44,6 +45,8 @@ constexpr int kWrongOldPassword = 4118;
 constexpr int kGuestPassword = 4119;
 constexpr int kShortPassword = 4120;
 constexpr int kProfileRights = 4122;
+// Added beside the server's own codes: a user name that could never log in (the reason).
+constexpr int kNameNeverLogsIn = 283;
 constexpr int kSamePassword = 4368;
 constexpr int kAuditAddUser = 4608;
 constexpr int kAuditDeleteUser = 4609;
@@ -153,6 +156,10 @@ bool pv_security::addNewUser(std::string sessionId, int id, std::string name, st
     errs_.setError(shown, actingId, kBadUserName, invalidChars_.c_str());
     return false;
   }
+  if (const char* refusal = loginNameRefusal(name)) {
+    errs_.setError(shown, actingId, kNameNeverLogsIn, refusal);
+    return false;
+  }
   const pv_user user(id, name, "", passwordExpiry, fullName, emailAddress, userType, accountEnabled);
   if (isTooShortPassword(user, password.size())) {
     errs_.setError(shown, actingId, kShortPassword, static_cast<int>(options_.getMinimumPasswordLength()));
@@ -235,6 +242,12 @@ bool pv_security::doUpdateUser(pv_user user) {
   }
   if (holdsAnyOf(user.getName(), invalidChars_)) {
     errs_.setError(kBadUserName, invalidChars_.c_str());
+    return false;
+  }
+  // A stored name is kept as it is; a new one must be able to log in.
+  const char* refusal = user.getName() != stored->second.getName() ? loginNameRefusal(user.getName()) : nullptr;
+  if (refusal != nullptr) {
+    errs_.setError(kNameNeverLogsIn, refusal);
     return false;
   }
   if (isTooShortPassword(user, user.getEncryptedPassword().size())) {
@@ -479,13 +492,16 @@ bool pv_security::updateAllSessionFiles(bool filesOnly) {
       if (storeUnchanged()) return true;
     }
   };
+  // What saves cut short left is removed first, while no save runs; a refresh never takes it
+  // for a session.
+  pv_session_params::removeSaveLeftovers();
   int count = 0;
   bool guestListed = false;
   pv_fileutilities listing;
   listing.findOpen("../sessions", "*");
   std::string name;
   while (listing.findNext(name)) {
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || pv_session_params::isSaveLeftover(name)) continue;
     ++count;
     if (name == kGuestSessionId) {
       guestListed = true;

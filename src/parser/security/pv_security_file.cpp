@@ -45,18 +45,21 @@ bool nameInLogs(const std::string& fileName, const plat::file::Folder& logs, std
 
 }  // namespace
 
-file_access accessOf(const std::vector<std::string>& files) {
+file_access accessOf(const struct stat& status) {
   file_access wanted;
+  wanted.fromFile = true;
+  wanted.owner = status.st_uid;
+  wanted.group = status.st_gid;
+  wanted.mode = status.st_mode & 0666;
+  return wanted;
+}
+
+file_access accessOf(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) continue;
-    wanted.fromFile = true;
-    wanted.owner = status.st_uid;
-    wanted.group = status.st_gid;
-    wanted.mode = status.st_mode & 0666;
-    break;
+    if (::stat(file.c_str(), &status) == 0) return accessOf(status);
   }
-  return wanted;
+  return file_access();
 }
 
 file_access storeAccess() { return accessOf({kUserFile, kGroupFile}); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -44,6 +45,8 @@ struct file_access {
   mode_t mode = kPrivateFileMode;
 };
 file_access accessOf(const std::vector<std::string>& files);
+// The access of the file of status `status`.
+file_access accessOf(const struct stat& status);
 // The access of the store: its user file, else its group file.
 file_access storeAccess();
 // Gives the open file `fd`, which the caller has just made, `wanted`, as far as this process

@@ -23,13 +23,16 @@ off_t sessionByte(const std::string& sessionId) {
   return static_cast<off_t>(hash % (1ULL << 30));
 }
 
-plat::file::LockFile::Options optionsFor(const std::vector<std::string>& guardedFiles, int waitMilliseconds) {
-  const pv_security_file::file_access like = pv_security_file::accessOf(guardedFiles);
+plat::file::LockFile::Options optionsLike(const pv_security_file::file_access& like, int waitMilliseconds) {
   plat::file::LockFile::Options options;
   options.mode = like.mode;
   options.onCreate = [like](int fd) { pv_security_file::follow(fd, like); };
   options.wait = std::chrono::milliseconds(waitMilliseconds);
   return options;
+}
+
+plat::file::LockFile::Options optionsFor(const std::vector<std::string>& guardedFiles, int waitMilliseconds) {
+  return optionsLike(pv_security_file::accessOf(guardedFiles), waitMilliseconds);
 }
 
 }  // namespace
@@ -50,6 +53,21 @@ pv_security_lock::pv_security_lock(session_file, const std::string& sessionId, i
   options.rangeStart = sessionByte(sessionId);
   options.rangeLength = 1;
   lock_ = std::make_unique<plat::file::LockFile>(path_, plat::file::LockFile::Exclusive, options);
+}
+
+pv_security_lock::pv_security_lock(const plat::file::Folder& folder, const std::string& name, const std::string& path,
+                                   const struct stat* guarded, int waitMilliseconds)
+    : path_(path) {
+  const pv_security_file::file_access like =
+      guarded != nullptr ? pv_security_file::accessOf(*guarded) : pv_security_file::file_access();
+  lock_ = std::make_unique<plat::file::LockFile>(folder, name, plat::file::LockFile::Exclusive,
+                                                 optionsLike(like, waitMilliseconds));
+}
+
+pv_security_lock::pv_security_lock(all_session_files, int waitMilliseconds) : path_(kSessionLockFile) {
+  lock_ = std::make_unique<plat::file::LockFile>(
+      path_, plat::file::LockFile::Exclusive,
+      optionsFor({pv_security_file::kUserFile, pv_security_file::kGroupFile}, waitMilliseconds));
 }
 
 pv_security_lock::~pv_security_lock() = default;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace plat {
 namespace file {
+class Folder;
 class LockFile;
-}
+}  // namespace file
 }  // namespace plat
 
 namespace halvorn {
@@ -37,10 +40,18 @@ class pv_security_lock {
  public:
   enum kind { SHARED, EXCLUSIVE };
   struct session_file {};
+  struct all_session_files {};
 
   pv_security_lock(const std::string& path, const std::vector<std::string>& guardedFiles, kind wanted,
                    int waitMilliseconds = 30000);
   pv_security_lock(session_file, const std::string& sessionId, int waitMilliseconds = 30000);
+  // Every session file at once (the whole lock file of the session files), exclusively.
+  pv_security_lock(all_session_files, int waitMilliseconds);
+  // The lock file `name` in `folder` (shown as `path`), made with the access of the file
+  // `guarded` (private while that is null), locked exclusively: the guard of one save of a
+  // server file (pv_save_guard.h).
+  pv_security_lock(const plat::file::Folder& folder, const std::string& name, const std::string& path,
+                   const struct stat* guarded, int waitMilliseconds = 30000);
   ~pv_security_lock();
   pv_security_lock(const pv_security_lock&) = delete;
   pv_security_lock& operator=(const pv_security_lock&) = delete;

@@ -1,11 +1,17 @@
 #include "security/pv_session_params.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <locale>
 #include <sstream>
+#include <vector>
 
+#include "platform/file/file_save.h"
+#include "platform/file/write_open.h"
 #include "platform/http/url_masking.h"
 #include "core/pv_errs.h"
 #include "config/pv_fileutilities.h"
@@ -21,6 +27,7 @@ namespace {
 constexpr int kCannotSave = 4356;
 constexpr int kCannotLoad = 4378;
 constexpr std::size_t kLongestSessionId = 255;
+constexpr const char* kSessionsFolder = "../sessions";
 
 // The reserved parameters kept as elements of their own, in the file's order.
 const struct {
@@ -133,12 +140,51 @@ bool pv_session_params::isUsableSessionId(const std::string& sessionId) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false;
   }
-  return true;
+  return !isSaveLeftover(sessionId);
 }
 
-std::string pv_session_params::filePath(const std::string& sessionId) { return "../sessions/" + sessionId; }
+bool pv_session_params::isSaveLeftover(const std::string& name) {
+  // A temporary name may hold the name of its target: each name that ends before a dot is
+  // asked about.
+  for (std::size_t dot = name.find('.', 1); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+    if (plat::file::FileSave::isTemporaryNameOf(name, name.substr(0, dot))) return true;
+  }
+  return false;
+}
+
+int pv_session_params::removeSaveLeftovers(int waitMilliseconds) {
+  const pv_security_lock lock(pv_security_lock::all_session_files(), waitMilliseconds);
+  if (!lock.held()) return 0;
+  const plat::file::Folder sessions(kSessionsFolder);
+  const int listed = sessions.isOpen() ? ::fcntl(sessions.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (listing == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return 0;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isSaveLeftover(entry->d_name)) leftovers.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  int removed = 0;
+  for (const std::string& name : leftovers) {
+    if (::unlinkat(sessions.fd(), name.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
+}
+
+std::string pv_session_params::filePath(const std::string& sessionId) { return kSessionsFolder + ("/" + sessionId); }
 
 bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) const {
+  if (!isUsableSessionId(sessionId)) return writeFile(errs, sessionId);
+  const pv_security_lock lock(pv_security_lock::session_file(), sessionId);
+  if (!lock.held()) {
+    const std::string shownId = plat::http::maskSecret(sessionId);
+    lock.recordRefusal(errs, filePath(shownId));
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
   return writeFile(errs, sessionId);
 }
 

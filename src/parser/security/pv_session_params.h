@@ -50,7 +50,8 @@ class pv_session_params {
   void setPermittedTasks(const pv_security_tasks& tasks);
 
   // Writes the session file (through a temporary file, so a failed save keeps the earlier
-  // one); 4356 with the shortened id on failure, after the XML layer's cause.
+  // one) under the session file's lock; 4356 with the shortened id on failure, after the XML
+  // layer's cause.
   bool saveToFile(pv_errs& errs, const std::string& sessionId) const;
   // A test made under the session file's lock just before the file is written or removed:
   // false leaves the file as it stands, and nothing is recorded (the security store's refresh
@@ -71,9 +72,17 @@ class pv_session_params {
   // whether `errs` is valid afterwards.
   bool loadFromFile(pv_errs& errs, const std::string& sessionId);
 
-  // Not empty, not "." or "..", at most 255 bytes, and free of "/", "\" and control
-  // characters (NUL included).
+  // Not empty, not "." or "..", at most 255 bytes, free of "/", "\" and control characters
+  // (NUL included), and no leftover of a save (isSaveLeftover): a session is only a file whose
+  // whole name is a session id.
   static bool isUsableSessionId(const std::string& sessionId);
+  // Whether `name` is the temporary file of a save (platform/file/file_save.h) of a file of
+  // the sessions folder: what a save cut short by the end of its process leaves.
+  static bool isSaveLeftover(const std::string& name);
+  // Removes the leftovers of saves from the sessions folder, under the lock of every session
+  // file at once, so that no save runs meanwhile; a lock not had within `waitMilliseconds`
+  // leaves them for the next time (no reader takes them for sessions). The number removed.
+  static int removeSaveLeftovers(int waitMilliseconds = 1000);
   static std::string filePath(const std::string& sessionId);
 
  private:

@@ -203,7 +203,7 @@ bool pv_taxonomyfile::save_file() {
   }
   const pv_save_guard guard(fileName_, asRead_, errs_);
   if (!guard.allowed()) return false;
-  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_);
+  FILE* file = openConfigFile(fileName_.c_str(), "w", &errs_, guard.saveRules());
   if (file == nullptr) return false;
   const std::size_t positions = std::max(commentBlocks_.size(), entries_.size());
   for (std::size_t i = 0; i < positions; ++i) {

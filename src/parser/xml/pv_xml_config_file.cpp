@@ -117,7 +117,7 @@ void pv_xml_config_file::saveValidated(const Builder& build, int failureCode) {
   helper.validateDocument(fileName_.c_str(), location.c_str());
   if (!helper.isValid()) return errs_.setError(failureCode, fileName_.c_str());
   const pv_save_guard guard(fileName_, completeness_.asRead(), errs_);
-  if (!guard.allowed() || !helper.saveFile(fileName_.c_str())) return errs_.setError(failureCode, fileName_.c_str());
+  if (!guard.allowed() || !helper.saveFile(fileName_.c_str(), guard.saveRules())) return errs_.setError(failureCode, fileName_.c_str());
   completeness_.stampWritten(guard.written());
 }
 

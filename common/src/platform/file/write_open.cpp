@@ -65,6 +65,12 @@ std::string resolvedPath(const std::string& path) {
 Folder::Folder(const std::string& path)
     : fd_(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
+Folder Folder::adopt(int fd) {
+  Folder folder;
+  folder.fd_ = fd;
+  return folder;
+}
+
 Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -37,6 +37,9 @@ class Folder {
   // Opens `path` (its own symbolic links are followed: the caller checks the folder it got
   // through status()); isOpen() false with errno set when it is no folder or cannot be opened.
   explicit Folder(const std::string& path);
+  // A folder already held by the descriptor `fd` (opened O_RDONLY | O_DIRECTORY), which it
+  // takes over and closes when it goes.
+  static Folder adopt(int fd);
   ~Folder();
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;

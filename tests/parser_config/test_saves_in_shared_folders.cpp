@@ -1,0 +1,204 @@
+// The server's files lie in a folder that the web server's account may write. A save by root
+// must never be steered by that account: a symbolic link at a file's name, or on the way to
+// its target, is followed only when it and every folder on its way belong to root (or the
+// running account); any other is refused with 272 naming the path, and nothing is made or
+// written outside the file's own folder. An operator's own link is followed once, and its
+// guard, compare and save use that one resolution. A name is the bytes given: "\" is kept.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../parser/shared_folders.h"
+#include "../parser/temp_folder.h"
+#include "chemistry/pv_enzymefile.h"
+#include "chemistry/pv_fragrulesfile.h"
+#include "chemistry/pv_masses.h"
+#include "chemistry/pv_modfile.h"
+#include "config/pv_datfile.h"
+#include "parvex_dat_fixture.h"
+#include "taxonomy/pv_taxonomyfile.h"
+
+namespace {
+
+using halvorn_test::TempFolder;
+
+using halvorn_test::holds;
+
+std::string errorsOf(const halvorn::pv_errors& holder) {
+  const halvorn::pv_errs* errs = holder.getErrorHandler();
+  std::string text;
+  for (int i = 1; i <= errs->getNumberOfErrors(); ++i) text += errs->getErrorString(i) + "\n";
+  return text;
+}
+
+using halvorn_test::asOtherAccount;
+using halvorn_test::namesIn;
+using halvorn_test::placeLink;
+using halvorn_test::SharedFolders;
+constexpr uid_t kOther = halvorn_test::kOtherAccount;
+
+// Each kind of server file that is read, changed and saved: reads `path`, and gives its save.
+struct Kind {
+  const char* name;
+  std::string text;
+  std::function<std::shared_ptr<halvorn::pv_errors>(const std::string&)> read;
+  std::function<bool(halvorn::pv_errors&)> save;
+};
+
+template <class File>
+Kind kindOf(const char* name, std::string text, std::function<std::shared_ptr<File>(const std::string&)> make) {
+  return Kind{name, std::move(text),
+              [make](const std::string& p) -> std::shared_ptr<halvorn::pv_errors> { return make(p); },
+              [](halvorn::pv_errors& file) { return static_cast<File&>(file).save_file(); }};
+}
+
+std::vector<Kind> kinds() {
+  return {
+      kindOf<halvorn::pv_datfile>("MainFile", halvorn_test::parvexDatText(""),
+                                  [](const std::string& p) { return std::make_shared<halvorn::pv_datfile>(p.c_str(), 0, nullptr); }),
+      kindOf<halvorn::pv_taxonomyfile>("Taxonomy", "Title:Mammals\nInclude: 40674\nExclude: 9606\n*\n",
+                                       [](const std::string& p) { return std::make_shared<halvorn::pv_taxonomyfile>(p.c_str(), nullptr); }),
+      kindOf<halvorn::pv_enzymefile>("Enzymes", "Title:Trypsin\nCleavage:KR\nRestrict:P\nCterm\n*\n",
+                                     [](const std::string& p) { return std::make_shared<halvorn::pv_enzymefile>(p.c_str(), nullptr); }),
+      kindOf<halvorn::pv_fragrulesfile>("FragmentationRules", "title:ESI-QUAD\n1\n2\n8\n13\n*\n",
+                                        [](const std::string& p) { return std::make_shared<halvorn::pv_fragrulesfile>(p.c_str(), nullptr); }),
+      kindOf<halvorn::pv_masses>("Masses", "C: 103.009185, 103.1388\n",
+                                 [](const std::string& p) { return std::make_shared<halvorn::pv_masses>(p.c_str(), nullptr); }),
+      kindOf<halvorn::pv_modfile>("ModFile", "Title:Carbamidomethyl (C)\nResidues:C 160.030649 160.1942\n*\n",
+                                  [](const std::string& p) { return std::make_shared<halvorn::pv_modfile>(p.c_str(), nullptr, false, nullptr); }),
+  };
+}
+
+// A link that the other account planted at the name before the read: root's save is refused
+// with 272 naming the path, the root-only file keeps its content, and nothing is made in its
+// folder (no lock file beside it).
+TEST_F(SharedFolders, ALinkOfAnotherAccountAtTheNameIsRefusedAndNothingIsMadeAtItsTarget) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::string name = std::string("config/") + kind.name;
+    write("root_only/target", kind.text, 0600);
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink("../root_only/target", path(name)); }));
+    const auto file = kind.read(path(name));
+    EXPECT_FALSE(kind.save(*file));
+    EXPECT_TRUE(holds(*file, 272)) << errorsOf(*file);
+    EXPECT_NE(errorsOf(*file).find(path(name)), std::string::npos) << errorsOf(*file);
+    EXPECT_EQ(read("root_only/target"), kind.text);
+    EXPECT_EQ(namesIn(path("root_only")), std::vector<std::string>{"target"});
+    EXPECT_TRUE(std::filesystem::is_symlink(path(name)));
+  }
+}
+
+// Root's own link whose way passes a link of the other account ("parvex.dat -> hop", hop the
+// other's): the other swaps hop between the read and the save. The save is refused, nothing is
+// made in the root-only folder, and the other's file keeps its content.
+TEST_F(SharedFolders, ALinkOfAnotherAccountOnTheWaySwappedBetweenReadAndSaveIsRefused) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::string name = std::string("config/") + kind.name;
+    const std::string hop = std::string("config/hop_") + kind.name;
+    write("root_only/target", "root's own text\n", 0600);
+    write(std::string("others/") + kind.name, kind.text, 0664, kOther);
+    ASSERT_TRUE(placeLink(std::string("hop_") + kind.name, path(name)));
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink(std::string("../others/") + kind.name, path(hop)); }));
+    const auto file = kind.read(path(name));
+    ASSERT_TRUE(asOtherAccount([&] { return placeLink("../root_only/target", path(hop)); }));
+    EXPECT_FALSE(kind.save(*file));
+    EXPECT_TRUE(holds(*file, 272)) << errorsOf(*file);
+    EXPECT_EQ(read("root_only/target"), "root's own text\n");
+    EXPECT_EQ(namesIn(path("root_only")), std::vector<std::string>{"target"});
+    EXPECT_EQ(read(std::string("others/") + kind.name), kind.text);
+  }
+}
+
+// The attack as it runs: the other account toggles hop between its own file and a root-only
+// secret while root reads, changes and saves the main file again and again. No round writes
+// the other's text over the root-only file or copies the secret into the other's file.
+TEST_F(SharedFolders, AnotherAccountTogglingALinkWhileRootSavesNeverSteersTheSave) {
+  const std::string secret = halvorn_test::parvexDatText("") + "# root-only secret 7f3a\n";
+  const std::string others = halvorn_test::parvexDatText("") + "# the other account's text\n";
+  write("root_only/secret", secret, 0600);
+  write("others/own", others, 0664, kOther);
+  ASSERT_TRUE(placeLink("hop", path("config/parvex.dat")));
+  ASSERT_TRUE(asOtherAccount([&] { return placeLink("../others/own", path("config/hop")); }));
+  const pid_t toggler = ::fork();
+  ASSERT_GE(toggler, 0);
+  if (toggler == 0) {
+    ::alarm(120);
+    if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+    for (long round = 0;; ++round) {
+      placeLink(round % 2 == 0 ? "../root_only/secret" : "../others/own", path("config/hop"));
+    }
+  }
+  int saved = 0;
+  for (int round = 0; round < 300; ++round) {
+    halvorn::pv_datfile file(path("config/parvex.dat").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*file.getParvexOptions());
+    options.setMassDecimalPlaces(2 + round % 3);
+    file.setParvexOptions(&options);
+    if (file.save_file()) ++saved;
+  }
+  ::kill(toggler, SIGKILL);
+  ::waitpid(toggler, nullptr, 0);
+  EXPECT_EQ(read("root_only/secret"), secret);
+  EXPECT_EQ(read("others/own").find("7f3a"), std::string::npos);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(namesIn(path("root_only")), std::vector<std::string>{"secret"});
+}
+
+// An operator's own link (root's link, into root's folder) is followed: the save replaces its
+// target, the link stays, and the lock file is made beside the name given, never beside the
+// target. A link of root into a folder of the other account is refused.
+TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndItsLockStaysInTheNamedFolder) {
+  write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
+  ASSERT_TRUE(placeLink("../operator/parvex.dat", path("config/parvex.dat")));
+  {
+    halvorn::pv_datfile file(path("config/parvex.dat").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*file.getParvexOptions());
+    options.setMassDecimalPlaces(5);
+    file.setParvexOptions(&options);
+    ASSERT_TRUE(file.save_file()) << errorsOf(file);
+    EXPECT_TRUE(file.save_file()) << errorsOf(file);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
+  EXPECT_EQ(halvorn::pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 5);
+  EXPECT_EQ(namesIn(path("operator")), std::vector<std::string>{"parvex.dat"});
+  EXPECT_TRUE(std::filesystem::exists(path("config/parvex.dat.lock")));
+
+  write("others/parvex.dat", halvorn_test::parvexDatText(""), 0664, kOther);
+  ASSERT_TRUE(placeLink("../others/parvex.dat", path("config/parvex.dat")));
+  halvorn::pv_datfile intoOthers(path("config/parvex.dat").c_str(), 0, nullptr);
+  EXPECT_FALSE(intoOthers.save_file());
+  EXPECT_TRUE(holds(intoOthers, 272)) << errorsOf(intoOthers);
+  EXPECT_EQ(read("others/parvex.dat"), halvorn_test::parvexDatText(""));
+}
+
+// A name with "\" is its own file: read from "dir\name", the save replaces "dir\name" and
+// never "dir/name", of every kind.
+TEST(SavesKeepBackslashes, AFileReadFromANameWithABackslashIsSavedUnderThatName) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    TempFolder folder;
+    ASSERT_EQ(::mkdir(folder.file("tax").c_str(), 0755), 0);
+    const std::string other = kind.text + "# the other file\n";
+    folder.write("tax/one", other);
+    const std::string backslashed = folder.write("tax\\one", kind.text);
+    const auto file = kind.read(backslashed);
+    ASSERT_TRUE(file->isValid()) << errorsOf(*file);
+    EXPECT_TRUE(kind.save(*file)) << errorsOf(*file);
+    EXPECT_EQ(TempFolder::read(folder.file("tax/one")), other);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("tax\\one.lock")));
+  }
+}
+
+}  // namespace
