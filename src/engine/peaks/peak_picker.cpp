@@ -781,15 +781,11 @@ bool PeakPicker::regriddable(const Spectrum& spectrum)
 
 namespace {
 
-// A copy of the spectrum's points, of its format, to be put on a grid (grid state 1).
+// A copy of the spectrum's points, of its format and with its gap record, to be put on a grid
+// (grid state 1).
 PAL::SmartPtr<Spectrum> copyToRegrid(const Spectrum& spectrum, const EventSocketPtr& log)
 {
-  PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
-  record->formatCode = spectrum.format();
-  record->profileState = 1;
-  *record->points = spectrum.points();
-  return PAL::SmartPtr<Spectrum>(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                              spectrum.precursorCharge(), spectrum.options(), log));
+  return spectrum.part(0, spectrum.points().size(), 1, 0.0, log);
 }
 
 }  // namespace
@@ -848,12 +844,7 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
     starts.push_back(points.size());
     std::size_t begin = 0;
     for (const std::size_t end : starts) {
-      PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
-      record->formatCode = spectrum.format();
-      record->profileState = 0;
-      record->stepValue = spectrum.format() == 1 ? spectrum.stepping() : 0.0;
-      record->points->assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                             points.begin() + static_cast<std::ptrdiff_t>(end));
+      const std::size_t from = begin;
       const double first = points[begin].mz;
       const double last = points[end - 1].mz;
       begin = end;
@@ -862,8 +853,9 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
         if (target.mz >= first - tolerance - 1.0 && target.mz <= last + tolerance + 1.0) reach.push_back(target);
       }
       if (!targets.empty() && reach.empty()) continue;
-      PAL::SmartPtr<Spectrum> piece(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                                 spectrum.precursorCharge(), spectrum.options(), EventSocketPtr()));
+      // Each piece keeps the stretches of the gap record that lie within it.
+      const PAL::SmartPtr<Spectrum> piece =
+          spectrum.part(from, end, 0, spectrum.format() == 1 ? spectrum.stepping() : 0.0, EventSocketPtr());
       piece->prepare(log, &cancel);
       gather(*piece, options, features, tolerance, reach, cancel, log, progress, coarsening, all);
     }
