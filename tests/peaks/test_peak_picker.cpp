@@ -1296,3 +1296,39 @@ TEST(PeakPicker, PointsSharingA32BitMzKeepTheirPeaksArea)
     }
   }
 }
+
+TEST(PeakPicker, AFitGridCopysSignalToNoiseIsAgainstTheNoiseOfThePointsAsSampled)
+{
+  // A text XY profile sampled at 400 points per expected width (fitted on its fit-grid copy) on a
+  // floor of 200 with baseline correction: the peak's signal-to-noise ratio is its area over the
+  // noise level of the points as sampled, as the fit on every point gives it (the square root of
+  // the points per grid point took the copy's noise for white noise: a ratio of 0.28 here).
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  const double perDa = 400.0 / options.expectedPeakWidth();
+  const raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(799.3, 802.3, perDa, {{800.3, 1, 50000.0, 0.05}}, 200.0, 5.0, 9);
+  const SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  ASSERT_TRUE(PeakPicker::denserThanFit(*spectrum, options));
+  const auto nearest = [](const std::vector<raxoeng::Peak>& peaks) {
+    raxoeng::Peak best;
+    for (const raxoeng::Peak& p : peaks) {
+      if (std::fabs(p.mz - 800.3) < 0.05 && p.snRatio > best.snRatio) best = p;
+    }
+    return best;
+  };
+  PeakPicker picker;
+  const raxoeng::Peak copy = nearest(detect(picker, *spectrum)->peaks());
+  CancelFlag cancel;
+  std::vector<raxoeng::TargetMzEntry> targets;
+  picker.prepare(*spectrum, options, 0.0, targets, raxoeng::EventSocketPtr(), &cancel);
+  const SmartPtr<PeakPicker::SignalPeaks> fitted =
+      picker.fitPeaks(*spectrum, options, FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  std::vector<raxoeng::Peak> all;
+  for (const PeakPicker::SignalPeakPtr& p : *fitted) all.push_back(p->peak);
+  const raxoeng::Peak exact = nearest(all);
+  ASSERT_GT(copy.area, 0.0);
+  ASSERT_GT(exact.area, 0.0);
+  EXPECT_NEAR(copy.snRatio / copy.area, exact.snRatio / exact.area, 0.01 * exact.snRatio / exact.area);
+  EXPECT_NEAR(copy.area / exact.area, 1.0, 0.2);
+}
