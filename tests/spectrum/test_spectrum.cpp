@@ -605,6 +605,16 @@ PAL::SmartPtr<Spectrum> regriddedWindows(const SpectrumPoints& points)
   return s;
 }
 
+// The two windows and one point at m/z 1e5, prepared: a grid split at the far gap (grid state 1).
+PAL::SmartPtr<Spectrum> splitBesideAFarPoint()
+{
+  SpectrumPoints points = twoFloorWindows();
+  points.push_back({1e5, 50.0});
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
+  s->prepare({});
+  return s;
+}
+
 }  // namespace
 
 TEST(GapRecord, TravelsThroughEveryOperation)
@@ -681,22 +691,10 @@ TEST(GapRecord, TravelsThroughEveryOperation)
        },
        {{503.0, 528.0}, {533.0, 559.0}},
        {501.0, 530.0, 531.0, 561.0}},
-      {"grid built in pieces beside a far point",
-       [] {
-         SpectrumPoints points = twoFloorWindows();
-         points.push_back({1e5, 50.0});
-         PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
-         s->prepare({});
-         return s;
-       },
-       {{503.0, 559.0}},
-       {501.0, 561.0, 1e5}},
+      {"grid built in pieces beside a far point", splitBesideAFarPoint, {{503.0, 559.0}}, {501.0, 561.0, 1e5}},
       {"a piece of a split grid",
        [] {
-         SpectrumPoints points = twoFloorWindows();
-         points.push_back({1e5, 50.0});
-         PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
-         s->prepare({});
+         PAL::SmartPtr<Spectrum> s = splitBesideAFarPoint();
          const SpectrumPoints& p = s->points();
          const std::size_t end = static_cast<std::size_t>(
              std::find_if(p.begin(), p.end(), [](const SpectrumPoint& q) { return q.mz > 1000.0; }) - p.begin());
