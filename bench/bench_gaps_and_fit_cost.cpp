@@ -14,12 +14,23 @@
 //                         and over 100 Da
 //   WideScans/20          20 profile scans of 6 Da at 1,000 points per Da (regridding at 1,000
 //                         points per Da), expected width 10 (maximum 10)
+//   FitGrid/<points per expected width>/<peak FWHM x 1000>/<baseline>
+//                         one envelope at m/z 800.3 (total 50,000, noise 5) over m/z 799.3-802.3 as
+//                         text XY, sampled that many points per expected width (0.1); baseline 1: on
+//                         a floor of 200 with baseline correction, 0: on a floor of 0 without. The
+//                         peak as found (above 128 points per width, on the fit-grid copy) and as
+//                         the fit on every point gives it (0: no peak within 0.05 of 800.3);
+//                         counters area_exact, area_copy, sn_exact, sn_copy and the ratios
+//                         copy / exact. The copy's signal-to-noise ratio is taken against the
+//                         noise of the points as sampled, so both ratios are equal.
 //
 //   build/bench/bench_gaps_and_fit_cost --benchmark_min_time=0.01
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
+
+#include "eng/signal.h"
 
 #include "../tests/peaks/synthetic_profile.h"
 #include "eng/cancel_flag.h"
@@ -142,5 +153,54 @@ void BM_WideScans(benchmark::State& state)
   state.counters["peaks"] = static_cast<double>(peaks);
 }
 BENCHMARK(BM_WideScans)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The fit on the fit-grid copy against the fit on every point (Signal::prepare and fitPeaks
+// on the spectrum itself), for the peak nearest 800.3.
+void BM_FitGrid(benchmark::State& state)
+{
+  const double perWidth = static_cast<double>(state.range(0));
+  const double fwhm = static_cast<double>(state.range(1)) / 1000.0;
+  raxoeng::ProcOpts options;
+  const bool baseline = state.range(2) != 0;
+  options.setBaselineCorrection(baseline);
+  const double perDa = perWidth / options.expectedPeakWidth();
+  const raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(799.3, 802.3, perDa, {{800.3, 1, 50000.0, fwhm}}, baseline ? 200.0 : 0.0, 5.0, 9);
+  const PAL::SmartPtr<raxoeng::Spectrum> spectrum = spectrumOf(points, options, 0);
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::CancelFlag cancel;
+  const auto nearest = [](const std::vector<raxoeng::Peak>& peaks) {
+    raxoeng::Peak best;
+    for (const raxoeng::Peak& p : peaks) {
+      if (std::fabs(p.mz - 800.3) < 0.05 && p.snRatio > best.snRatio) best = p;
+    }
+    return best;
+  };
+  raxoeng::Peak copy;
+  raxoeng::Peak exact;
+  for (auto _ : state) {
+    raxoeng::PeakPicker picker;
+    copy = nearest(picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(),
+                                      raxoeng::ProgressPtr())
+                       ->peaks());
+    std::vector<raxoeng::TargetMzEntry> targets;
+    picker.prepare(*spectrum, options, 0.0, targets, raxoeng::EventSocketPtr(), &cancel);
+    const PAL::SmartPtr<raxoeng::PeakPicker::SignalPeaks> all = picker.fitPeaks(
+        *spectrum, options, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    std::vector<raxoeng::Peak> peaks;
+    for (const raxoeng::PeakPicker::SignalPeakPtr& p : *all) peaks.push_back(p->peak);
+    exact = nearest(peaks);
+  }
+  state.counters["area_exact"] = exact.area;
+  state.counters["area_copy"] = copy.area;
+  state.counters["area_ratio"] = exact.area > 0.0 ? copy.area / exact.area : 0.0;
+  state.counters["sn_exact"] = exact.snRatio;
+  state.counters["sn_copy"] = copy.snRatio;
+  state.counters["sn_ratio"] = exact.snRatio > 0.0 ? copy.snRatio / exact.snRatio : 0.0;
+}
+BENCHMARK(BM_FitGrid)
+    ->ArgsProduct({{129, 400, 1000, 2000}, {20, 50, 100}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

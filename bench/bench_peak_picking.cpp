@@ -5,8 +5,13 @@
 // With PEAK_PICKING_MZML_DIR set, the spectra of each size are also written there as
 // profile_<points>.mzML (the spectra repeated up to 8 times), so that other peak pickers
 // can be timed on the same data (bench/peak_picking_vs_openms.sh).
+//
+// With PEAK_PICKING_PEAKS set, the peaks of every spectrum of each size are written (untimed) to
+// that file with a suffix of the size, one "spectrum m/z charge area S/N sigma rho" line per peak
+// with all digits, so that two builds' peak lists can be compared byte for byte.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +72,18 @@ void BM_DetectPeaks(benchmark::State& state)
   raxoeng::PeakPicker picker;
   const raxoeng::FeatureFlags features(false);
   raxoeng::CancelFlag cancel;
+  const char* peaksFile = std::getenv("PEAK_PICKING_PEAKS");
+  if (peaksFile != nullptr && *peaksFile != '\0') {
+    std::FILE* out = std::fopen((std::string(peaksFile) + "." + std::to_string(points)).c_str(), "w");
+    for (std::size_t s = 0; out != nullptr && s < spectra.size(); ++s) {
+      const PAL::SmartPtr<raxoeng::PeakColln> peaks =
+          picker.detectPeaks(*spectra[s], features, cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+      for (const raxoeng::Peak& p : peaks->peaks()) {
+        std::fprintf(out, "%zu %.17g %d %.17g %.17g %.17g %.17g\n", s, p.mz, p.charge, p.area, p.snRatio, p.sigma, p.rho);
+      }
+    }
+    if (out != nullptr) std::fclose(out);
+  }
   std::size_t next = 0;
   std::size_t found = 0;
   for (auto _ : state) {

@@ -1145,3 +1145,190 @@ TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
   }
   EXPECT_EQ(found[0], found[1]);
 }
+
+namespace {
+
+// Two windows `width` Da wide from m/z 600, `apart` Da from each other, each with a noisy floor
+// and one envelope 0.6 Da into it.
+raxoeng::SpectrumPoints windowsOf(double width, double apart, uint32_t seed)
+{
+  raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(600.0, 600.0 + width, 100.0, {{600.6, 1, 30000.0, 0.05}}, 200.0, 20.0, seed);
+  const double second = 600.0 + width + apart;
+  const raxoeng::SpectrumPoints far = peaks_test::syntheticProfile(
+      second, second + width, 100.0, {{second + 0.6, 1, 30000.0, 0.05}}, 200.0, 20.0, seed + 1);
+  points.insert(points.end(), far.begin(), far.end());
+  return points;
+}
+
+// The signal-to-noise ratio of the peak within 0.1 of `mz`, or 0 when there is none.
+double snNear(const PeakColln& peaks, double mz)
+{
+  double sn = 0.0;
+  for (const raxoeng::Peak& p : peaks.peaks()) {
+    if (std::fabs(p.mz - mz) < 0.1) sn = std::max(sn, p.snRatio);
+  }
+  return sn;
+}
+
+// The peaks of `scans` profile scans (as an mzXML scan delivers one: format 3 to regrid) of the
+// same two windows, each with noise of its own, summed as a scan group sums them.
+SmartPtr<PeakColln> summedScans(double width, double apart, int scans, const ProcOpts& options)
+{
+  SmartPtr<Spectrum> sum;
+  for (int k = 0; k < scans; ++k) {
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 3;
+    record->profileState = 1;
+    *record->points = windowsOf(width, apart, static_cast<uint32_t>(20 + 2 * k));
+    SmartPtr<Spectrum> one(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 700.0, 2, options,
+                                        raxoeng::EventSocketPtr()));
+    if (!sum) {
+      sum = one;
+    } else {
+      sum->merge(one, raxoeng::EventSocketPtr());
+    }
+  }
+  sum->prepare(raxoeng::EventSocketPtr());
+  PeakPicker picker;
+  return detect(picker, *sum);
+}
+
+}  // namespace
+
+TEST(PeakPicker, ASumOfLikeScansKeepsTheSignalToNoiseOfOneScan)
+{
+  // MS/MS scans of two narrow windows summed: the sum of 2 or 3 like scans gives each window's
+  // peak at least the signal-to-noise ratio one scan gives it, and no peak between the windows.
+  struct Case {
+    double width, apart;
+    bool baseline;
+  };
+  for (const Case& c : {Case{2.0, 20.0, true}, Case{2.0, 200.0, false}, Case{10.0, 20.0, true}, Case{20.0, 20.0, false}}) {
+    ProcOpts options;
+    options.setBaselineCorrection(c.baseline);
+    // Each window holds one peak: a list of two is kept.
+    options.setMinPeakCount(raxoeng::optionScanType(2), 1);
+    const double second = 600.6 + c.width + c.apart;
+    const SmartPtr<PeakColln> one = summedScans(c.width, c.apart, 1, options);
+    const std::string name = std::to_string(c.width) + " Da, " + std::to_string(c.apart) + " apart" +
+                             (c.baseline ? ", baseline" : "");
+    const double oneFirst = snNear(*one, 600.6);
+    const double oneSecond = snNear(*one, second);
+    ASSERT_GT(oneFirst, 0.0) << name;
+    ASSERT_GT(oneSecond, 0.0) << name;
+    for (const int scans : {2, 3}) {
+      const SmartPtr<PeakColln> sum = summedScans(c.width, c.apart, scans, options);
+      EXPECT_GE(snNear(*sum, 600.6), 0.9 * oneFirst) << name << ", " << scans << " scans";
+      EXPECT_GE(snNear(*sum, second), 0.9 * oneSecond) << name << ", " << scans << " scans";
+      for (const raxoeng::Peak& p : sum->peaks()) {
+        EXPECT_FALSE(p.mz > 600.5 + c.width && p.mz < second - 0.5) << name << ", " << scans << " scans: a peak at " << p.mz;
+      }
+    }
+  }
+}
+
+TEST(PeakPicker, NarrowWindowsFarApartOrBesideAStrayPointKeepTheirPeaks)
+{
+  // Two 2-Da windows with baseline correction: 300 to 1200 Da apart, or 20 Da apart beside one
+  // stray point far above them (a grid built over the gap, or split there into pieces). As text
+  // XY and as a profile to regrid, both windows give their peak, and nothing is found between
+  // or beyond them: the noise level comes from the measured points, not from the 0 of the gaps
+  // and of the extension past the last point.
+  struct Case {
+    double apart;
+    double stray;  // 0: none
+  };
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  for (const Case& c : {Case{300.0, 0.0}, Case{400.0, 0.0}, Case{800.0, 0.0}, Case{1200.0, 0.0}, Case{20.0, 2000.0},
+                        Case{20.0, 10000.0}, Case{20.0, 60000.0}, Case{20.0, 1e5}, Case{20.0, 1e6}}) {
+    raxoeng::SpectrumPoints points = windowsOf(2.0, c.apart, 31);
+    if (c.stray > 0.0) points.push_back({c.stray, 6.0});
+    const double second = 602.6 + c.apart;
+    for (const int32_t gridState : {0, 1}) {
+      const std::string name = std::to_string(c.apart) + " apart, stray " + std::to_string(c.stray) +
+                               (gridState == 1 ? ", regrid" : ", xy");
+      PeakPicker picker;
+      const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, options, gridState));
+      EXPECT_GT(snNear(*found, 600.6), 100.0) << name;
+      EXPECT_GT(snNear(*found, second), 100.0) << name;
+      for (const raxoeng::Peak& p : found->peaks()) {
+        const bool inWindow = (p.mz > 599.5 && p.mz < 602.5) || (p.mz > second - 1.1 && p.mz < second + 1.9);
+        EXPECT_TRUE(inWindow) << name << ": a peak at " << p.mz;
+      }
+    }
+  }
+}
+
+TEST(PeakPicker, PointsSharingA32BitMzKeepTheirPeaksArea)
+{
+  // One profile scan sampled every 5e-5 or 2.5e-5 Da, its m/z read as 32-bit values: above m/z
+  // 1024 two to five samples share each value (a sum of them gave twice the area). The peak's
+  // area and signal-to-noise ratio are those of the same samples at their 64-bit m/z, below 1024
+  // and above alike, as text XY and as a profile to regrid: within 15%, since the rounding moves
+  // each sample by up to half a float step, which alone changes the fitted width a little.
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  for (const double step : {5e-5, 2.5e-5}) {
+    for (const double mz : {1022.0, 1026.0}) {
+      const raxoeng::SpectrumPoints exact =
+          peaks_test::syntheticProfile(mz - 1.0, mz + 3.0, 1.0 / step, {{mz, 1, 50.0 / step, 0.05}}, 200.0,
+                                       20.0, 5);
+      raxoeng::SpectrumPoints rounded = exact;
+      for (raxoeng::SpectrumPoint& p : rounded) p.mz = static_cast<double>(static_cast<float>(p.mz));
+      for (const int32_t gridState : {0, 1}) {
+        const std::string name = std::to_string(step) + " at " + std::to_string(mz) + (gridState == 1 ? ", regrid" : ", xy");
+        PeakPicker picker;
+        const SmartPtr<PeakColln> reference = detect(picker, *asDelivered(exact, options, gridState));
+        const SmartPtr<PeakColln> found = detect(picker, *asDelivered(rounded, options, gridState));
+        const auto near = [&](const PeakColln& peaks) {
+          const auto at = std::find_if(peaks.peaks().begin(), peaks.peaks().end(),
+                                       [&](const raxoeng::Peak& p) { return std::fabs(p.mz - mz) < 0.05; });
+          return at == peaks.peaks().end() ? raxoeng::Peak() : *at;
+        };
+        const raxoeng::Peak want = near(*reference);
+        const raxoeng::Peak got = near(*found);
+        ASSERT_GT(want.area, 0.0) << name;
+        EXPECT_NEAR(got.area / want.area, 1.0, 0.15) << name;
+        EXPECT_NEAR(got.snRatio / want.snRatio, 1.0, 0.15) << name;
+      }
+    }
+  }
+}
+
+TEST(PeakPicker, AFitGridCopysSignalToNoiseIsAgainstTheNoiseOfThePointsAsSampled)
+{
+  // A text XY profile sampled at 400 points per expected width (fitted on its fit-grid copy) on a
+  // floor of 200 with baseline correction: the peak's signal-to-noise ratio is its area over the
+  // noise level of the points as sampled, as the fit on every point gives it (the square root of
+  // the points per grid point took the copy's noise for white noise: a ratio of 0.28 here).
+  ProcOpts options;
+  options.setBaselineCorrection(true);
+  const double perDa = 400.0 / options.expectedPeakWidth();
+  const raxoeng::SpectrumPoints points =
+      peaks_test::syntheticProfile(799.3, 802.3, perDa, {{800.3, 1, 50000.0, 0.05}}, 200.0, 5.0, 9);
+  const SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  ASSERT_TRUE(PeakPicker::denserThanFit(*spectrum, options));
+  const auto nearest = [](const std::vector<raxoeng::Peak>& peaks) {
+    raxoeng::Peak best;
+    for (const raxoeng::Peak& p : peaks) {
+      if (std::fabs(p.mz - 800.3) < 0.05 && p.snRatio > best.snRatio) best = p;
+    }
+    return best;
+  };
+  PeakPicker picker;
+  const raxoeng::Peak copy = nearest(detect(picker, *spectrum)->peaks());
+  CancelFlag cancel;
+  std::vector<raxoeng::TargetMzEntry> targets;
+  picker.prepare(*spectrum, options, 0.0, targets, raxoeng::EventSocketPtr(), &cancel);
+  const SmartPtr<PeakPicker::SignalPeaks> fitted =
+      picker.fitPeaks(*spectrum, options, FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  std::vector<raxoeng::Peak> all;
+  for (const PeakPicker::SignalPeakPtr& p : *fitted) all.push_back(p->peak);
+  const raxoeng::Peak exact = nearest(all);
+  ASSERT_GT(copy.area, 0.0);
+  ASSERT_GT(exact.area, 0.0);
+  EXPECT_NEAR(copy.snRatio / copy.area, exact.snRatio / exact.area, 0.01 * exact.snRatio / exact.area);
+  EXPECT_NEAR(copy.area / exact.area, 1.0, 0.2);
+}

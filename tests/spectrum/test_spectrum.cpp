@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "eng/cancel_flag.h"
+#include "eng/peak_picker.h"
 #include "eng/task_cancelled_exception.h"
 #include "limited_child.h"
 #include "pal/log_event.h"
@@ -544,12 +548,13 @@ TEST(Regrid, NoLineIsDrawnAcrossAGap)
   }
 }
 
-TEST(Regrid, AFarGapIsNotBuiltAndPointsOfOneMzAreSummed)
+TEST(Regrid, AFarGapIsNotBuiltAndPointsOfOneMzAreAveraged)
 {
   // A stretch at m/z 800 and one point at 1e6: a grid over the gap would take ten million
   // points; the grid is split there instead (grid state 1), two pieces of the points' size, in
   // a child limited to 256 MiB of address space. Runs of equal m/z (a 32-bit reader) are merged
-  // into one point with their summed intensity before anything is interpolated: finite values.
+  // into one point with their mean intensity before anything is interpolated: finite values, and
+  // the profile's level, not that times the samples sharing an m/z.
   SpectrumPoints points = evenPoints(800.0, 0.01, 201, 100.0);
   points.push_back({1e6, 50.0});
   const int result = runWithMemoryLimit(256u << 20, [&] {
@@ -574,6 +579,173 @@ TEST(Regrid, AFarGapIsNotBuiltAndPointsOfOneMzAreSummed)
     ASSERT_TRUE(std::isfinite(q.intensity)) << q.mz;
     sum += q.intensity;
   }
-  // Each m/z holds two or three points of 10 to 16: summed, the profile lies well above 16.
-  EXPECT_GT(sum / static_cast<double>(s->points().size()), 20.0);
+  // Each m/z holds two or three points of 10 to 16: their mean lies between, as the profile does.
+  EXPECT_GT(sum / static_cast<double>(s->points().size()), 11.0);
+  EXPECT_LT(sum / static_cast<double>(s->points().size()), 15.0);
+}
+
+namespace {
+
+// A floor of 100 every 0.01 Da over [first, first + 2]: points measured, none of them 0.
+SpectrumPoints floorWindow(double first) { return evenPoints(first, 0.01, 201, 100.0); }
+
+// Two such windows, at m/z 500 and 560: a gap of 58 Da between measured points that are not 0.
+SpectrumPoints twoFloorWindows()
+{
+  SpectrumPoints points = floorWindow(500.0);
+  const SpectrumPoints far = floorWindow(560.0);
+  points.insert(points.end(), far.begin(), far.end());
+  return points;
+}
+
+PAL::SmartPtr<Spectrum> regriddedWindows(const SpectrumPoints& points)
+{
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
+  s->regrid({}, 0.1, true);
+  return s;
+}
+
+// The two windows and one point at m/z 1e5, prepared: a grid split at the far gap (grid state 1).
+PAL::SmartPtr<Spectrum> splitBesideAFarPoint()
+{
+  SpectrumPoints points = twoFloorWindows();
+  points.push_back({1e5, 50.0});
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, points);
+  s->prepare({});
+  return s;
+}
+
+}  // namespace
+
+TEST(GapRecord, TravelsThroughEveryOperation)
+{
+  // The record of where nothing was measured, through each operation on spectra: a regrid sets
+  // it over a gap whose edges are not 0 (here 502-560), and regridding again, reparsing, pieces,
+  // copies and sums keep it; a sum keeps only what neither spectrum measured, and a centroid
+  // spectrum, uncentroided into a sum, measured its own range.
+  struct Case {
+    const char* name;
+    std::function<PAL::SmartPtr<Spectrum>()> make;
+    std::vector<std::pair<double, double>> unmeasured;  // each inside one stretch of the record
+    std::vector<double> measured;                       // m/z outside every stretch
+  };
+  const ProcOpts options;
+  const raxoeng::CancelFlag cancel;
+  const std::vector<Case> cases = {
+      {"regrid", [] { return regriddedWindows(twoFloorWindows()); }, {{503.0, 559.0}}, {501.0, 561.0, 502.0}},
+      {"regrid again",
+       [] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->regrid({}, 0.05, true);
+         return s;
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"reparse of a format-1 profile with a gap",
+       [] {
+         PAL::SmartPtr<Spectrum> s = makeSpectrum(1, 1, 0.01, twoFloorWindows());
+         s->prepare({});
+         return s;
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"sum of like scans",
+       [] {
+         PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, twoFloorWindows());
+         s->merge(makeSpectrum(3, 1, 0.0, twoFloorWindows()), {});
+         s->prepare({});
+         return s;
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"sum of three like scans (mergeAll)",
+       [] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->mergeAll({regriddedWindows(twoFloorWindows()), regriddedWindows(twoFloorWindows())}, nullptr, {});
+         return s;
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"sum with a scan that measured part of the gap",
+       [] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->merge(regriddedWindows(evenPoints(520.0, 0.01, 1001, 100.0)), {});
+         return s;
+       },
+       {{503.0, 519.8}, {530.2, 559.0}},
+       {501.0, 520.5, 525.0, 529.5, 561.0}},
+      {"sum of spectra apart, reparsed",
+       [] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->merge(regriddedWindows(floorWindow(700.0)), {});
+         s->prepare({});
+         return s;
+       },
+       {{503.0, 559.0}, {563.0, 699.0}},
+       {501.0, 561.0, 701.0}},
+      {"sum with centroids, uncentroided",
+       [] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->merge(makeSpectrum(0, -1, 0.0, {{530.0, 1000.0}, {531.0, 500.0}}), {});
+         return s;
+       },
+       {{503.0, 528.0}, {533.0, 559.0}},
+       {501.0, 530.0, 531.0, 561.0}},
+      {"grid built in pieces beside a far point", splitBesideAFarPoint, {{503.0, 559.0}}, {501.0, 561.0, 1e5}},
+      {"a piece of a split grid",
+       [] {
+         PAL::SmartPtr<Spectrum> s = splitBesideAFarPoint();
+         const SpectrumPoints& p = s->points();
+         const std::size_t end = static_cast<std::size_t>(
+             std::find_if(p.begin(), p.end(), [](const SpectrumPoint& q) { return q.mz > 1000.0; }) - p.begin());
+         return s->part(0, end, 0, s->stepping(), {});
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"fit-grid copy of a regridded spectrum",
+       [&] { return raxoeng::PeakPicker::fitGridCopy(*regriddedWindows(twoFloorWindows()), options, cancel, {}); },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+      {"copy to regrid",
+       [&] {
+         PAL::SmartPtr<Spectrum> s = regriddedWindows(twoFloorWindows());
+         s->prepare({});
+         return raxoeng::PeakPicker::regriddedCopy(*s, cancel, {});
+       },
+       {{503.0, 559.0}},
+       {501.0, 561.0}},
+  };
+  for (const Case& c : cases) {
+    const PAL::SmartPtr<Spectrum> s = c.make();
+    const std::vector<std::pair<double, double>>& record = s->unmeasured();
+    for (const auto& stretch : c.unmeasured) {
+      EXPECT_TRUE(std::any_of(record.begin(), record.end(),
+                              [&](const std::pair<double, double>& r) {
+                                return r.first <= stretch.first && stretch.second <= r.second;
+                              }))
+          << c.name << ": " << stretch.first << "-" << stretch.second << " not recorded";
+    }
+    for (const double mz : c.measured) {
+      EXPECT_FALSE(std::any_of(record.begin(), record.end(),
+                               [&](const std::pair<double, double>& r) { return r.first <= mz && mz <= r.second; }))
+          << c.name << ": " << mz << " recorded as not measured";
+    }
+    for (std::size_t i = 1; i < record.size(); ++i) {
+      EXPECT_LT(record[i - 1].second, record[i].first) << c.name << ": stretches out of order or overlapping";
+    }
+  }
+}
+
+TEST(GapRecord, PointsAsDeliveredAndZeroFlankedGapsHaveNone)
+{
+  // Points as a plug-in delivers them, centroids, and a gap whose edges fall to 0 (the 0 between
+  // is what the points show) leave the record empty.
+  SpectrumPoints flanked = twoFloorWindows();
+  flanked[200].intensity = 0.0;
+  flanked[201].intensity = 0.0;
+  EXPECT_TRUE(makeSpectrum(3, 0, 0.0, twoFloorWindows())->unmeasured().empty());
+  EXPECT_TRUE(regriddedWindows(flanked)->unmeasured().empty());
+  PAL::SmartPtr<Spectrum> centroids = makeSpectrum(0, -1, 0.0, {{500.0, 10.0}, {600.0, 20.0}});
+  centroids->prepare({});
+  EXPECT_TRUE(centroids->unmeasured().empty());
 }

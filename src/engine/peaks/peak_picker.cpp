@@ -781,15 +781,11 @@ bool PeakPicker::regriddable(const Spectrum& spectrum)
 
 namespace {
 
-// A copy of the spectrum's points, of its format, to be put on a grid (grid state 1).
+// A copy of the spectrum's points, of its format and with its gap record, to be put on a grid
+// (grid state 1).
 PAL::SmartPtr<Spectrum> copyToRegrid(const Spectrum& spectrum, const EventSocketPtr& log)
 {
-  PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
-  record->formatCode = spectrum.format();
-  record->profileState = 1;
-  *record->points = spectrum.points();
-  return PAL::SmartPtr<Spectrum>(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                              spectrum.precursorCharge(), spectrum.options(), log));
+  return spectrum.part(0, spectrum.points().size(), 1, 0.0, log);
 }
 
 }  // namespace
@@ -848,12 +844,7 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
     starts.push_back(points.size());
     std::size_t begin = 0;
     for (const std::size_t end : starts) {
-      PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
-      record->formatCode = spectrum.format();
-      record->profileState = 0;
-      record->stepValue = spectrum.format() == 1 ? spectrum.stepping() : 0.0;
-      record->points->assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                             points.begin() + static_cast<std::ptrdiff_t>(end));
+      const std::size_t from = begin;
       const double first = points[begin].mz;
       const double last = points[end - 1].mz;
       begin = end;
@@ -862,8 +853,9 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
         if (target.mz >= first - tolerance - 1.0 && target.mz <= last + tolerance + 1.0) reach.push_back(target);
       }
       if (!targets.empty() && reach.empty()) continue;
-      PAL::SmartPtr<Spectrum> piece(new Spectrum(record, spectrum.scanType(), spectrum.precursorMz(),
-                                                 spectrum.precursorCharge(), spectrum.options(), EventSocketPtr()));
+      // Each piece keeps the stretches of the gap record that lie within it.
+      const PAL::SmartPtr<Spectrum> piece =
+          spectrum.part(from, end, 0, spectrum.format() == 1 ? spectrum.stepping() : 0.0, EventSocketPtr());
       piece->prepare(log, &cancel);
       gather(*piece, options, features, tolerance, reach, cancel, log, progress, coarsening, all);
     }
@@ -871,14 +863,29 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
   }
   // More points per expected width than the fit needs: the fit's work grows with the points
   // under each template, so it runs on a grid of kFitPointsPerWidth points per expected width.
-  // Each point of that grid stands for `coarsening` points as sampled: the peaks' areas and
-  // signal-to-noise ratios are given as the points as sampled would give them (the area sums
-  // the points, the noise of a mean of f points is 1/sqrt(f) of theirs).
+  // Each point of that grid stands for `coarsening` points as sampled: the peaks' areas are given
+  // as the points as sampled would give them (the area sums the points), and their
+  // signal-to-noise ratios against the noise level of the points as sampled (estimated as the
+  // fit on every point would, which costs a pass over them, not a fit), as the fit on every
+  // point gives them. Where that estimate cannot be made, the noise of a mean of f points is
+  // taken as 1/sqrt(f) of theirs.
   if (coarsening == 1.0 && denserThanFit(spectrum, options)) {
     const SpectrumPoints& points = spectrum.points();
     const double perPoint = static_cast<double>(points.size() - 1) / (points.back().mz - points.front().mz) *
                             options.expectedPeakWidth() / kFitPointsPerWidth;
+    double sampledNoise = 0.0;
+    try {
+      std::vector<TargetMzEntry> none;
+      prepare(spectrum, options, 0.0, none, EventSocketPtr(), &cancel);
+      if (numPts() > 0) sampledNoise = sd();
+    } catch (const PAL::AppError&) {
+    }
     const PAL::SmartPtr<Spectrum> coarse = fitGridCopy(spectrum, options, cancel, log);
+    struct SampledNoise {
+      PeakPicker& picker;
+      ~SampledNoise() { picker.m_sampledNoise = 0.0; }
+    } inUse{*this};
+    m_sampledNoise = sampledNoise;
     gather(*coarse, options, features, tolerance, targets, cancel, log, progress, std::max(perPoint, 1.0 + 1e-9),
            all);
     return;
@@ -912,7 +919,7 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
     ~Scales() { picker.m_areaScale = picker.m_snScale = 1.0; }
   } scales{*this};
   m_areaScale = coarsening;
-  m_snScale = std::sqrt(coarsening);
+  m_snScale = m_sampledNoise > 0.0 ? coarsening * sd() / m_sampledNoise : std::sqrt(coarsening);
   PAL::SmartPtr<SignalPeaks> peaks = fitPeaks(spectrum, options, features, cancel, log, progress);
   // Ranks and fit-data indices continue those of the pieces fitted before.
   const uint32_t rankBase = all.ranks;

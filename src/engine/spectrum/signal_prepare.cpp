@@ -283,12 +283,40 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   throwIfCancelled();
   math_xtra::reservePolled(m_nmean, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
   math_xtra::reservePolled(m_full, static_cast<std::size_t>(1.1 * m_num_pts), throwIfCancelled);
+  // The points of a spectrum with a gap record (Spectrum::unmeasured) that lie where something
+  // was measured: the baseline and the noise level are taken from these alone. The 0 of a stretch
+  // where nothing was measured would pull a running median over a few narrow measured windows
+  // down to 0, and take the segments of the noise estimate.
+  const std::vector<std::pair<double, double>>& unmeasured = spectrum.unmeasured();
+  std::vector<uint32_t> measured;
+  if (!unmeasured.empty()) {
+    measured.reserve(n);
+    std::size_t stretch = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      while (stretch < unmeasured.size() && unmeasured[stretch].second < points[i].mz) ++stretch;
+      if (stretch < unmeasured.size() && points[i].mz >= unmeasured[stretch].first) continue;
+      measured.push_back(static_cast<uint32_t>(i));
+    }
+  }
   if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
-    std::size_t length = 2 * (n / 20) + 1;
-    if (length < 10) length = n;
+    const std::size_t count = unmeasured.empty() ? n : measured.size();
+    std::size_t length = 2 * (count / 20) + 1;
+    if (length < 10) length = count;
     if (length > 999) length = 999;
     log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
-    math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
+    if (unmeasured.empty()) {
+      math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
+    } else {
+      // The running median of the measured points, each at its place; 0 where nothing was measured.
+      std::vector<double> values;
+      values.reserve(measured.size());
+      for (const uint32_t i : measured) values.push_back(m_full[i]);
+      std::vector<double> baseline;
+      if (!values.empty()) math_xtra::runningMedian(values, static_cast<uint32_t>(length), baseline, throwIfCancelled);
+      m_nmean.clear();
+      math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
+      for (std::size_t k = 0; k < measured.size(); ++k) m_nmean[measured[k]] = baseline[k];
+    }
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
@@ -304,31 +332,21 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
   for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
-  // The noise is estimated from the measured points (and the extension): a stretch where nothing
-  // was measured and the grid holds 0 below a raised floor (Spectrum::unmeasured) would leave
-  // only the segments that hold the peaks.
-  std::vector<double> measuredValues;
-  const auto noiseValues = [&](std::size_t count) -> const double* {
-    const std::vector<std::pair<double, double>>& unmeasured = spectrum.unmeasured();
-    if (unmeasured.empty()) return m_full.data();
-    measuredValues.clear();
-    std::size_t stretch = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i < n) {
-        while (stretch < unmeasured.size() && unmeasured[stretch].second < points[i].mz) ++stretch;
-        if (stretch < unmeasured.size() && points[i].mz >= unmeasured[stretch].first) continue;
-      }
-      measuredValues.push_back(m_full[i]);
-    }
-    return measuredValues.data();
-  };
+  // A spectrum with a gap record has its noise estimated from the measured points alone: the 0
+  // of a stretch where nothing was measured, or of the extension past the last point, would take
+  // the segments of a few narrow measured windows, and the noise level would become that of the
+  // segments that hold the peaks. Without a gap record the segments cover the measured points and
+  // (`count` past n) the extension.
   const auto noiseSegments = [&](std::size_t count) {
-    const double* values = noiseValues(count);
-    return positiveSegmentRms(values, values == m_full.data() ? count : measuredValues.size());
+    if (unmeasured.empty()) return positiveSegmentRms(m_full.data(), count);
+    std::vector<double> values;
+    values.reserve(measured.size());
+    for (const uint32_t i : measured) values.push_back(m_full[i]);
+    return positiveSegmentRms(values.data(), values.size());
   };
   auto measuredNoise = [&] {
-    std::vector<double> measured = noiseSegments(n);
-    return measured.empty() ? 0.0 : math_xtra::median(measured);
+    std::vector<double> segments = noiseSegments(n);
+    return segments.empty() ? 0.0 : math_xtra::median(segments);
   };
   const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
   math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);

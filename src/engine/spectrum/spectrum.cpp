@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <utility>
@@ -71,20 +73,98 @@ bool hasRepeats(const SpectrumPoints& points)
   return false;
 }
 
-// The points with each run of equal m/z merged into one point that holds their summed
-// intensity, as merging two spectra sums the points they share.
+// The points with each run of equal m/z merged into one point that holds the mean of their
+// intensities: samples that a 32-bit m/z rounds onto one value are one sample of the profile
+// there, and a regrid (the mean over each cell) then gives a peak the area it has where no two
+// samples share an m/z. A sum would count the peak's intensity once per sample sharing a value.
 SpectrumPoints mergedRepeats(const SpectrumPoints& points)
 {
   SpectrumPoints merged;
   merged.reserve(points.size());
+  std::size_t run = 0;
   for (const SpectrumPoint& point : points) {
     if (!merged.empty() && merged.back().mz == point.mz) {
-      merged.back().intensity += point.intensity;
+      // The running mean of the run (the plain sum could leave the finite range).
+      ++run;
+      merged.back().intensity += (point.intensity - merged.back().intensity) / static_cast<double>(run);
     } else {
       merged.push_back(point);
+      run = 1;
     }
   }
   return merged;
+}
+
+using Stretches = std::vector<std::pair<double, double>>;
+
+// The union of two gap records (ascending, apart): ascending, overlapping stretches joined.
+Stretches joined(const Stretches& a, const Stretches& b)
+{
+  Stretches all;
+  all.reserve(a.size() + b.size());
+  std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all));
+  Stretches out;
+  out.reserve(all.size());
+  for (const auto& s : all) {
+    if (!out.empty() && s.first <= out.back().second) {
+      out.back().second = std::max(out.back().second, s.second);
+    } else {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+// The parts of the stretches of `a` that lie inside stretches of `b` (both ascending, apart).
+Stretches within(const Stretches& a, const Stretches& b)
+{
+  Stretches out;
+  std::size_t j = 0;
+  for (const auto& s : a) {
+    while (j < b.size() && b[j].second < s.first) ++j;
+    for (std::size_t k = j; k < b.size() && b[k].first <= s.second; ++k) {
+      const double from = std::max(s.first, b[k].first);
+      const double to = std::min(s.second, b[k].second);
+      if (from <= to) out.emplace_back(from, to);
+    }
+  }
+  return out;
+}
+
+// What a spectrum did not measure: its gap record, and all m/z outside its points' range (all
+// of it when it has none).
+Stretches notMeasured(const Stretches& record, const SpectrumPoints& points)
+{
+  const double infinity = std::numeric_limits<double>::infinity();
+  if (points.empty()) return Stretches{{-infinity, infinity}};
+  Stretches outside;
+  outside.emplace_back(-infinity, points.front().mz - Spectrum::kSameMz);
+  outside.emplace_back(points.back().mz + Spectrum::kSameMz, infinity);
+  return joined(record, outside);
+}
+
+// The gap record of a sum: the stretches that one spectrum recorded and the other did not
+// measure either.
+Stretches summedRecord(const Stretches& mine, const SpectrumPoints& myPoints, const Stretches& theirs,
+                       const SpectrumPoints& theirPoints)
+{
+  if (mine.empty() && theirs.empty()) return Stretches();
+  return joined(within(mine, notMeasured(theirs, theirPoints)), within(theirs, notMeasured(mine, myPoints)));
+}
+
+// The gaps a grid of `step` is built over (neighbours more than `gap` apart) where a point at
+// an edge is not 0: [left + step, right - step]. Where the points fall to 0 on both sides, the
+// 0 between is what they show.
+Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
+{
+  Stretches gaps;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const SpectrumPoint& left = points[i - 1];
+    const SpectrumPoint& right = points[i];
+    if (!(right.mz - left.mz > gap)) continue;
+    if (left.intensity != 0.0 || right.intensity != 0.0) gaps.emplace_back(left.mz + step, right.mz - step);
+  }
+  return gaps;
 }
 
 // Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
@@ -180,7 +260,30 @@ void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
   m_gridState = 0;
   m_stepping = stepping;
   m_samplingDescriptor.clear();
-  m_unmeasured.clear();
+}
+
+void Spectrum::recordUnmeasured(const std::vector<std::pair<double, double>>& gaps)
+{
+  if (!gaps.empty()) m_unmeasured = joined(m_unmeasured, gaps);
+}
+
+PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32_t gridState, double stepping,
+                                       const EventSocketPtr& socket) const
+{
+  const SpectrumPoints& points = *m_points;
+  if (begin > end || end > points.size()) fail(L"Part out of range", __LINE__);
+  PAL::SmartPtr<DsSpectrum> record(new DsSpectrum());
+  record->formatCode = m_format;
+  record->profileState = gridState;
+  record->stepValue = stepping;
+  record->points->assign(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                         points.begin() + static_cast<std::ptrdiff_t>(end));
+  PAL::SmartPtr<Spectrum> copy(
+      new Spectrum(record, m_scanType, m_precursorMz, m_precursorCharge, m_options, socket));
+  if (begin < end) {
+    copy->m_unmeasured = within(m_unmeasured, Stretches{{points[begin].mz, points[end - 1].mz}});
+  }
+  return copy;
 }
 
 void Spectrum::detectLinearGrid(const EventSocketPtr& socket)
@@ -381,9 +484,10 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
   const int32_t format = m_format;
   const int32_t gridState = m_gridState;
   const double stepping = m_stepping;
-  const std::vector<std::pair<double, double>> wholeUnmeasured = m_unmeasured;
+  const Stretches wholeUnmeasured = m_unmeasured;
   std::unique_ptr<SpectrumPoints> pieces(new SpectrumPoints());
-  std::vector<std::pair<double, double>> unmeasured;
+  // The gaps each piece's grid is built over.
+  Stretches unmeasured;
   try {
     std::size_t begin = 0;
     for (std::size_t k = 0; k <= splits.size(); ++k) {
@@ -393,6 +497,7 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
       m_format = format;
       m_gridState = gridState;
       m_stepping = stepping;
+      m_unmeasured.clear();
       rebuild();
       if (!pieces->empty() && !m_points->empty() && !(m_points->front().mz > pieces->back().mz)) {
         fail(L"Overlapping grid pieces", __LINE__);
@@ -411,7 +516,7 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
   }
   replacePoints(pieces.release(), m_stepping);
   m_gridState = 1;
-  m_unmeasured = std::move(unmeasured);
+  m_unmeasured = joined(wholeUnmeasured, unmeasured);
 }
 
 void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
@@ -464,8 +569,8 @@ void Spectrum::regridPoints(double step)
   // Across a gap no line is drawn: the input falls to 0 one step past each edge, as a profile
   // flanked by zero points does, and the cells between hold no signal.
   const double gap = gapWidth(step);
+  const Stretches gaps = gapsOf(*source, gap, step);
   SpectrumPoints bounded;
-  std::vector<std::pair<double, double>> unmeasured;
   for (std::size_t i = 1; i < source->size(); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -476,8 +581,6 @@ void Spectrum::regridPoints(double step)
     }
     bounded.push_back(SpectrumPoint{left.mz + step, 0.0});
     bounded.push_back(SpectrumPoint{right.mz - step, 0.0});
-    // Where the points fall to 0 on both sides, the 0 between is what they show.
-    if (left.intensity != 0.0 || right.intensity != 0.0) unmeasured.emplace_back(left.mz + step, right.mz - step);
     // The points up to the next gap follow below, one gap at a time.
     std::size_t next = i + 1;
     while (next < source->size() && !((*source)[next].mz - (*source)[next - 1].mz > gap)) ++next;
@@ -509,6 +612,7 @@ void Spectrum::regridPoints(double step)
     output->push_back(SpectrumPoint{left, (1.0 - w) * p[0].intensity});
     output->push_back(SpectrumPoint{static_cast<double>(end) * step, w * p[0].intensity});
     replacePoints(output.release(), step);
+    recordUnmeasured(gaps);
     return;
   }
 
@@ -556,7 +660,7 @@ void Spectrum::regridPoints(double step)
     j = s;
   }
   replacePoints(output.release(), step);
-  m_unmeasured = std::move(unmeasured);
+  recordUnmeasured(gaps);
 }
 
 void Spectrum::reparse(const EventSocketPtr& socket)
@@ -622,7 +726,9 @@ void Spectrum::reparsePoints()
         between = 0;
       }
     }
+    const Stretches gaps = gapsOf(input, gapWidth(m_stepping), m_stepping);
     replacePoints(grid.release(), m_stepping);
+    recordUnmeasured(gaps);
   }
 }
 
@@ -826,7 +932,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     previous = &point;
   }
   // A sum of two point sets: a stretch one of them did not measure the other may have.
-  m_unmeasured.clear();
+  Stretches unmeasured = summedRecord(m_unmeasured, mine, other.m_unmeasured, theirs);
   if (kept == 0) {
     if (result->size() < reserved) result->shrink_to_fit();
     m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
@@ -842,6 +948,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     m_points = PAL::SmartPtr<SpectrumPoints>(whole.release());
   }
   m_pointsAscend = ascend;
+  m_unmeasured = std::move(unmeasured);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;
@@ -1019,7 +1126,7 @@ bool Spectrum::mergeCentroids(const std::vector<PAL::SmartPtr<Spectrum>>& others
         PAL::Message(0x4C03001F).arg(m_precursorMz, 12, 'g').arg(m_precursorCharge));
   }
   if (count != result->size()) fail(L"Merged point count mismatch", __LINE__);
-  m_unmeasured.clear();
+  // Centroided data have no gap record: the sum has none either.
   m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
   m_pointsAscend = false;
   return true;

@@ -57,8 +57,9 @@ public:
   // more finely (a fine profile taken as its points lie, a grid of many points per Da, an
   // expected width wider than the spectrum) is fitted on its regridded copy at this density,
   // so that the work per candidate is bounded whatever the sampling. The regrid averages the
-  // points of each cell; each peak's area and signal-to-noise ratio are then given for the
-  // points as sampled (times the points per cell, and its square root).
+  // points of each cell; each peak's area is then given for the points as sampled (times the
+  // points per cell), and its signal-to-noise ratio against the noise level of the points as
+  // sampled.
   static constexpr double kFitPointsPerWidth = 128.0;
 
   // Refinement parameters from the registry (RefineParams::fromSettings).
@@ -149,6 +150,8 @@ private:
   // the fit grid, the points as sampled per grid point and its square root.
   double m_areaScale = 1.0;
   double m_snScale = 1.0;
+  // While a fit-grid copy is fitted: the noise level of the spectrum as sampled (0: unknown).
+  double m_sampledNoise = 0.0;
   void initialScores(double sigmaExpected);
   void refreshTemplates(uint32_t& position, double& mz, double sigmaExpected);
   void assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log);

@@ -12,8 +12,21 @@
 // the new stepping and an empty sampling descriptor; a grid split at a gap that would cost
 // more grid points than the gap budget ends in grid state 1: pieces of one grid, side by side.
 // A grid never carries a line across a gap between measured points (regrid: wider than a few
-// expected peak widths): there it holds no signal. Points of equal m/z are merged (their
-// intensities summed) before a regrid interpolates between them.
+// expected peak widths): there it holds no signal. Points of equal m/z (a 32-bit m/z cannot tell
+// a fine sampling apart) are merged into one point of their mean intensity before a regrid takes
+// the mean over its cells, so that a peak's area does not depend on how many samples share an m/z.
+//
+// The gap record (unmeasured()): the m/z stretches, ascending and apart, where nothing was
+// measured and the points hold 0 that no measured point shows. It is set by the grids built
+// over a gap between measured points with a point not 0 at an edge (regrid, reparse; points
+// that fall to 0 on both sides show the 0 between). Every other operation carries it: a
+// rebuilt grid (regrid again, reparse, uncentroid, a grid built in pieces) keeps the stretches
+// it had and adds those of its own gaps; a copy of some of the points (part) keeps the
+// stretches within their m/z range; a sum (merge, mergePoints, mergeAll) keeps the stretches
+// that neither spectrum measured (outside a spectrum's m/z range it measured nothing) and so
+// clears a stretch only where the other spectrum has points that were measured. Nothing else
+// sets or clears it. Centroided data and points as delivered have none. The noise level of
+// the peak fit is estimated from the measured points alone.
 //
 // Broken preconditions throw PAL::AssertFailure with fixed texts (source "spectrum");
 // data errors throw PAL::AppError: m/z values out of order during grid detection
@@ -105,11 +118,13 @@ public:
   int32_t gridState() const { return m_gridState; }
   double stepping() const { return m_stepping; }
   const std::vector<double>& samplingDescriptor() const { return m_samplingDescriptor; }
-  // The m/z stretches (first, last) of a grid where nothing was measured and the regrid put 0
-  // where the points it was built from did not fall to 0 (a gap with a point not 0 at an edge):
-  // a noise level is estimated from the measured points, not from these. Empty for any other
-  // point set.
+  // The gap record (see above): the stretches [first, last] where nothing was measured.
   const std::vector<std::pair<double, double>>& unmeasured() const { return m_unmeasured; }
+  // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
+  // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
+  // stretches of the gap record that lie within the m/z range of those points.
+  PAL::SmartPtr<Spectrum> part(std::size_t begin, std::size_t end, int32_t gridState, double stepping,
+                               const EventSocketPtr& log) const;
   const SpectrumPoints& points() const { return *m_points; }
   // The shared point vector, for identity checks and reads: changing its points through it
   // would leave the spectrum's record of their ascent behind.
@@ -125,6 +140,8 @@ private:
   void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
+  // Adds the stretches of `gaps` to the gap record.
+  void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
   void uncentroidPoints(double halfWidth, uint32_t perDa);
   void reparsePoints();
   // The width above which the stretch between two neighbouring points is a gap, for a grid of
