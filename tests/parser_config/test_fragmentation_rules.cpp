@@ -189,9 +189,8 @@ TEST(FragmentationRules, SavingWritesTitlesCommentsAndEdits) {
   pv_fragrulesfile file(path.c_str(), nullptr);
   ASSERT_TRUE(file.isValid());
   ASSERT_TRUE(file.save_file());
-  EXPECT_EQ(TempFolder::read(path),
-            "# Fragmentation rules\n\ntitle:Default\n1 # singly charged fragments\n8 # b series\n# inside\n*\n"
-            "# before ETD\ntitle:ETD-TRAP\n11 # c series\n*\n# end of file\n");
+  // A plain read and save writes every line back as it stood.
+  EXPECT_EQ(TempFolder::read(path), text);
 
   pv_fragmentationrules added;
   added.setTitle("Added");
@@ -202,7 +201,7 @@ TEST(FragmentationRules, SavingWritesTitlesCommentsAndEdits) {
   EXPECT_FALSE(file.deleteInstrumentByNumber(5));
   ASSERT_TRUE(file.save_file());
   EXPECT_EQ(TempFolder::read(path),
-            "# Fragmentation rules\n\n# before ETD\ntitle:ETD-TRAP\n11 # c series\n*\n# end of file\n"
+            "# Fragmentation rules\n\n# before ETD\ntitle:  ETD-TRAP  \n11\n*\n# end of file\n"
             "title:Added\n13 # y series\nmaxInternalMass 650.2\n*\n");
 }
 

@@ -538,9 +538,15 @@ std::unique_ptr<pv_modification> pv_modification::asReadBack() const {
   if (!nearList(read->neutralLosses_, neutralLosses_) || !nearList(read->pepNeutralLosses_, pepNeutralLosses_) ||
       !nearList(read->reqPepNeutralLosses_, reqPepNeutralLosses_) || !nearList(read->ignoreMasses_, ignoreMasses_))
     return nullptr;
+  // The delta is no line of the record: a read computes it from the masses the lines state and
+  // the file's masses, so it is taken as the read gives it (a record made against other masses,
+  // as one from Unimod is, differs there by those masses' difference). Without a position line
+  // the delta is held by no line at all, and must be the read's.
+  const bool deltaOfLines = hasPositionLines();
   for (int k = 0; k < 2; ++k) {
     const int decimals = k == 0 ? 6 : 4;
-    if (!nearText(read->delta_[k], delta_[k], decimals) || !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
+    if ((!deltaOfLines && !nearText(read->delta_[k], delta_[k], decimals)) ||
+        !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
         !nearText(read->cTerminusMass_[k], cTerminusMass_[k], decimals))
       return nullptr;
     for (int i = 0; i < 26; ++i) {
