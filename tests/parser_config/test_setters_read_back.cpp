@@ -93,6 +93,36 @@ TEST(WholeWordHeaders, LinesThatOnlyBeginLikeAHeaderAreKept) {
   }
 }
 
+// A known header followed by blanks and a comment opens its section, and the comment is
+// written back with it: every section header alike.
+TEST(WholeWordHeaders, AHeaderFollowedByACommentOpensItsSection) {
+  const std::string text =
+      "Databases # the searchable ones\nOne /p/one AA 1 1 1 1 1 0 0 1 1 1\nend\n"
+      "PARSE\t# rules\nRULE_1 \"\\(x\\)\"\nend\n"
+      "WWW # links\nend\n"
+      "Taxonomy_3 # human\nTaxID 9606\nend\n"
+      "Cluster  #cluster\nIPCTimeout 20\nend\n"
+      "UniGene # files\nHs a\nend\n"
+      "Processor # cpus\nProcessorSet=0,1\nend\n"
+      "Options # comment\nMaxQueries 77\nend\n"
+      "Cron # jobs\nCronEnable 1\nend\n"
+      "Files # skipped\nx y\nend\n";
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "");
+  EXPECT_EQ(file->getDatabases()->getNumberOfDatabases(), 1);
+  EXPECT_TRUE(file->getParseOptions()->getParseRule(1)->isAvailable());
+  EXPECT_TRUE(file->getWWWOptions()->isSectionAvailable());
+  ASSERT_NE(file->getTaxonomyRules(3), nullptr);
+  EXPECT_EQ(file->getTaxonomyRules(3)->getDBLevelTaxId(), 9606);
+  EXPECT_EQ(file->getClusterParams()->getIPCTimeout(), 20);
+  EXPECT_EQ(file->getUniGeneOptions()->getPropValStringByName("Hs"), "a");
+  EXPECT_EQ(file->getProcessors()->getNumberOfProcessors(), 2);
+  EXPECT_EQ(file->getParvexOptions()->getMaxQueries(), 77);
+  EXPECT_TRUE(file->getCronOptions()->isCronEnabled());
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
+}
+
 // The reader adds up every ProcessorSet line: the setters leave one line with the whole set.
 // A section read in two parts keeps its parts when lines are deleted.
 TEST(ProcessorSetters, WriteWhatTheReaderReadsBack) {
