@@ -903,7 +903,8 @@ std::string snapshot(const pv_datfile& file) {
     out += "\ntaxonomy " + std::to_string(t->getErrorLevel()) + " " + std::to_string(t->isEnabled()) + " " +
            std::to_string(t->getNumberOfPrefixRemoves());
   }
-  return out + "\n";
+  // The other sections' text setters (hostile texts among the random operations).
+  return out + "\n" + mainFileShot(file);
 }
 
 const char* const kPropertyBase =
@@ -918,6 +919,7 @@ const char* const kPropertyBase =
     "Options\nMassDecimalPlaces:4\nMailTransport 1\nSelectSwitch 7\nend\n"
     "Cron\nCronEnable 1\nCronEnabled 0\nend\n"
     "Options\n# a second Options part\nErrorLogFile ../logs/e.txt\nend\n"
+    "UniGene\nHs ../unigene/Hs\nend\n"
     "# the end\n";
 
 using Operation = std::function<void(pv_datfile&, std::mt19937&)>;
@@ -1016,6 +1018,32 @@ std::vector<Operation> operations() {
         t.appendPrefixRemove(std::string(1, static_cast<char>('C' + pick(r, 0, 5))).c_str());
       }),
       taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937&) { t.clearPrefixRemoves(); }),
+      Operation([](pv_datfile& file, std::mt19937& r) {
+        // A database renamed would leave the Processor section's lines of its old name without
+        // their database: renames are the table test's, on a file without a Processor section.
+        static const std::vector<std::pair<const char*, TextSetter>> setters = [] {
+          std::vector<std::pair<const char*, TextSetter>> all = textSetters();
+          all.erase(all.begin());
+          return all;
+        }();
+        static const std::vector<std::string> texts = hostileTexts();
+        setters[static_cast<std::size_t>(pick(r, 0, static_cast<int>(setters.size()) - 1))].second(
+            file, texts[static_cast<std::size_t>(pick(r, 0, static_cast<int>(texts.size()) - 1))]);
+      }),
+      Operation([](pv_datfile& file, std::mt19937& r) {
+        halvorn::pv_databases databases(*file.getDatabases());
+        const int at = pick(r, 0, 1);
+        halvorn::pv_databaseoptions db(*databases.getDatabase(at));
+        db.setDBType(pick(r, -1, 7));
+        db.setBlastIndexFiles(pick(r, 0, 3) == 0);
+        db.setLocalRefFile(pick(r, 0, 1) == 1);
+        db.setTaxonomyParseRuleIndex(pick(r, -2, 3));
+        databases.updateDatabaseByNumber(at, db);
+        file.setDatabases(&databases);
+      }),
+      cluster([](C& c, std::mt19937& r) { c.appendSubCluster(pick(r, -1, 51), pick(r, -1, 70000)); }),
+      cluster([](C& c, std::mt19937& r) { c.setDefaultNodeOS(static_cast<halvorn::OPERATING_SYS>(pick(r, -1, 10))); }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937& r) { t.setErrorLevel(pick(r, -3, 4)); }),
   };
 }
 
