@@ -510,7 +510,7 @@ TEST(InstallerUpdate, FoldersTheFileCannotHoldAreRefusedBeforeAnythingChanges) {
       pv_errs errs;
       EXPECT_FALSE(TestInstaller(1, 1).run(target, errs, f.templ.c_str(), fresh ? "" : f.existing.c_str(), c.root, c.url,
                                            c.sequence, false, 0, nullptr, nullptr, 0xff));
-      EXPECT_EQ(codes(errs), (std::vector<int>{6161}));
+      EXPECT_EQ(codes(errs), (std::vector<int>{281}));
       EXPECT_EQ(errs.getErrorString(1).find('\n'), std::string::npos) << errs.getErrorString(1);
       EXPECT_EQ(target.getDatabases()->getNumberOfDatabases(), 0);
       EXPECT_EQ(target.getFileName(), "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/pv_datfile.h"
+#include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
@@ -199,14 +200,14 @@ void pointEstAtTaxonomy(UpdateRun& run, pv_databaseoptions& database) {
   run.errs.setError(6152, name.c_str());
 }
 
-// False, with 6161, when a database path with the sequence folder in it would not read back.
+// False, with PV_ERR_INSTALLER_FOLDER, when a database path with the sequence folder in it would not read back.
 bool updateDatabases(UpdateRun& run, pv_databases& databases) {
   for (int i = 0; i < databases.getNumberOfDatabases(); ++i) {
     pv_databaseoptions database(*databases.getDatabase(i));
     std::string path = database.getPath();
     replaceFirst(path, "###ROOT###/sequence", run.sequenceDir);
     if (!database.setPath(path.c_str())) {
-      run.errs.setError(6161, "sequence folder", shown(run.sequenceDir).c_str());
+      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", shown(run.sequenceDir).c_str());
       return false;
     }
     database.setNumberOfThreads(run.threads);
@@ -381,7 +382,7 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
   } words[] = {{"root folder", textOf(rootDir)}, {"sequence folder", textOf(sequenceDir)}, {"web address", textOf(url)}};
   for (const auto& word : words) {
     if (isOneWord(word.text)) continue;
-    errs.setError(6161, word.what, shown(word.text).c_str());
+    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, shown(word.text).c_str());
     return false;
   }
   const std::string host = hostName();

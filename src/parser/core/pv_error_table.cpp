@@ -78,6 +78,10 @@ const pv_error_row kRows[] = {
     // (held by another save beyond the wait, or a lock file that cannot be opened). Nothing is
     // written.
     {1, 279, "The file %s could not be locked for saving (lock file %s: %s) - it has not been saved"},
+    // A modification given to a mod file that it does not take, and why.
+    {2, 280, "The modification '%s' has not been taken into the mod file %s: %s"},
+    // The installer's update refuses a folder or address the configuration file cannot hold.
+    {1, 281, "Cannot write the %s '%s' into parvex.dat: a blank, tab or line break would end the value there, or it is too long for its line"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},
@@ -94,7 +98,6 @@ const pv_error_row kRows[] = {
     {1, 1028, "There is an error in the modification file %s: %s"},
     {1, 1029, "Missing end of modification definition"},
     {1, 1030, "Cannot find a modification with name (%d)"},
-    {2, 1031, "The modification '%s' has not been taken into the mod file %s: %s"},
 
     // Family 5: Enzymes file
     {1, 1280, "Cannot read enzyme file %s. Possibly wrong syntax in or before the line:%s"},
@@ -303,7 +306,6 @@ const pv_error_row kRows[] = {
     {1, 6158, "Failed to determine the hostname"},
     {1, 6159, "No SubClusterSet entry in parvex.dat"},
     {3, 6160, "Changed %s parse rule from rule %d to %d"},
-    {1, 6161, "Cannot write the %s '%s' into parvex.dat: a blank, tab or line break would end the value there, or it is too long for its line"},
 
     {0, -1, nullptr},
 };
