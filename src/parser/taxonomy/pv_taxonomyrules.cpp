@@ -395,19 +395,26 @@ void pv_taxonomyrules::setEnabled(bool value) {
 
 std::string pv_taxonomyrules::getIdentifier() const { return identifier_; }
 bool pv_taxonomyrules::setIdentifier(const char* value) {
+  return setTextKey(&pv_taxonomyrules::identifier_, "Identifier", value, false);
+}
+
+// A text key: an empty text deletes its line, any other is written (in double quotes when
+// `quoted`) and held only when a read gives it back.
+bool pv_taxonomyrules::setTextKey(std::string pv_taxonomyrules::*member, const char* key, const char* value,
+                                  bool quoted) {
   const std::string text = value == nullptr ? "" : value;
   return pv_section_read_back::changeLines(
       *this,
-      [&text](pv_taxonomyrules& t) {
-        t.identifier_ = text;
+      [&](pv_taxonomyrules& t) {
+        t.*member = text;
         if (text.empty()) {
-          t.deleteKeyLines("Identifier");
+          t.deleteKeyLines(key);
         } else {
-          t.setKeyLine("Identifier", text);
+          t.setKeyLine(key, quoted ? "\"" + text + "\"" : text);
         }
         return true;
       },
-      [&text](const pv_taxonomyrules& read, pv_taxonomyrules&) { return read.identifier_ == text; });
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules&) { return read.*member == text; });
 }
 
 int pv_taxonomyrules::getErrorLevel() const { return errorLevel_; }
@@ -534,19 +541,7 @@ void pv_taxonomyrules::writeRulePlus(const char* key, const pv_parserule_plus& r
 
 std::string pv_taxonomyrules::getQuickRefSearch() const { return quickRefSearch_; }
 bool pv_taxonomyrules::setQuickRefSearch(const char* value) {
-  const std::string text = value == nullptr ? "" : value;
-  return pv_section_read_back::changeLines(
-      *this,
-      [&text](pv_taxonomyrules& t) {
-        t.quickRefSearch_ = text;
-        if (text.empty()) {
-          t.deleteKeyLines("QuickRefSearch");
-        } else {
-          t.setKeyLine("QuickRefSearch", "\"" + text + "\"");
-        }
-        return true;
-      },
-      [&text](const pv_taxonomyrules& read, pv_taxonomyrules&) { return read.quickRefSearch_ == text; });
+  return setTextKey(&pv_taxonomyrules::quickRefSearch_, "QuickRefSearch", value, true);
 }
 
 int pv_taxonomyrules::getDBLevelTaxId() const { return dbLevelTaxId_; }
@@ -615,17 +610,8 @@ void pv_taxonomyrules::clearGencodeFiles() {
 
 namespace {
 
-bool sameFiles(const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& a,
-               const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i]->getFormat() != b[i]->getFormat() || a[i]->getFileName() != b[i]->getFileName()) return false;
-  }
-  return true;
-}
-
-bool sameFiles(const std::vector<std::unique_ptr<pv_taxnodesfiles>>& a,
-               const std::vector<std::unique_ptr<pv_taxnodesfiles>>& b) {
+template <typename File>
+bool sameFiles(const std::vector<std::unique_ptr<File>>& a, const std::vector<std::unique_ptr<File>>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i]->getFormat() != b[i]->getFormat() || a[i]->getFileName() != b[i]->getFileName()) return false;

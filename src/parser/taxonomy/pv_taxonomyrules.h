@@ -158,6 +158,7 @@ class pv_taxonomyrules : public pv_customproperty {
   void writeRulePlus(const char* key, const pv_parserule_plus& rule);
   void writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list);
   void writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list);
+  bool setTextKey(std::string pv_taxonomyrules::*member, const char* key, const char* value, bool quoted);
   bool setQuotedRule(pv_parserule pv_taxonomyrules::*member, const char* key, const pv_parserule* rule);
   bool setRulePlus(pv_parserule_plus pv_taxonomyrules::*member, const char* key, const pv_parserule_plus* rule);
   template <typename File>
