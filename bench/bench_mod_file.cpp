@@ -2,13 +2,19 @@
 // 0.5 MB, 2 MB and 8 MB): the cost should grow as n log n (the records are sorted by title
 // at the end), not as n x n. The same for 1,000, 4,000 and 16,000 records that all have one
 // title, each repeating the first.
+//
+// Building a mod file through the API: appending 1,000, 4,000 and 16,000 records, updating each
+// of them by name, and appending 250, 1,000 and 4,000 ignore masses to one modification. Each
+// costs one record or one line, so the totals grow linearly.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "../tests/parser_config/mod_file_shape.h"
 #include "chemistry/pv_modfile.h"
+#include "chemistry/pv_modification.h"
 #include "temp_text_file.h"
 
 namespace {
@@ -43,6 +49,61 @@ void BM_ReadModFileOfOneTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadModFileOfOneTitle)
     ->ArgName("records")->Arg(1000)->Arg(4000)->Arg(16000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+halvorn::pv_modification numbered(int i) {
+  halvorn::pv_modification m;
+  m.setTitle(("Mod " + std::to_string(i) + " (K)").c_str());
+  m.appendModifiedResidue('K', 128.094963 + i * 1e-3, 128.1741 + i * 1e-3);
+  return m;
+}
+
+void BM_AppendModifications(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  std::vector<halvorn::pv_modification> given;
+  for (int i = 0; i < records; ++i) given.push_back(numbered(i));
+  for (auto _ : state) {
+    halvorn::pv_modfile file;
+    for (const auto& m : given) file.appendModification(&m);
+    if (file.getNumberOfModifications() != records) state.SkipWithError("append refused");
+  }
+  state.counters["records"] = records;
+}
+BENCHMARK(BM_AppendModifications)
+    ->ArgName("records")->Arg(1000)->Arg(4000)->Arg(16000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_UpdateModificationsByName(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  halvorn::pv_modfile file;
+  std::vector<halvorn::pv_modification> given;
+  for (int i = 0; i < records; ++i) {
+    given.push_back(numbered(i));
+    file.appendModification(&given.back());
+  }
+  for (auto& m : given) m.setHidden(true);
+  for (auto _ : state) {
+    for (const auto& m : given) {
+      if (!file.updateModificationByName(m.getTitle().c_str(), m)) state.SkipWithError("update refused");
+    }
+  }
+  state.counters["records"] = records;
+}
+BENCHMARK(BM_UpdateModificationsByName)
+    ->ArgName("records")->Arg(1000)->Arg(4000)->Arg(16000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_AppendIgnoreMasses(benchmark::State& state) {
+  const int masses = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    halvorn::pv_modification m = numbered(0);
+    for (int i = 0; i < masses; ++i) m.appendIgnoreMass(100.0 + i * 1e-3, 100.1 + i * 1e-3);
+    if (m.getNumberOfIgnoreMasses() != masses) state.SkipWithError("mass refused");
+  }
+  state.counters["masses"] = masses;
+}
+BENCHMARK(BM_AppendIgnoreMasses)
+    ->ArgName("masses")->Arg(250)->Arg(1000)->Arg(4000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST(ClusterSection, SettersWriteThroughToTheLines) {
   cluster.appendText("IPCTimeout 10", false);
   cluster.setIPCTimeout(30);
   cluster.setDefaultNodeOS(halvorn::OS_LINUX);
-  cluster.setDefaultNodeOS(static_cast<halvorn::OPERATING_SYS>(9));
+  // A value the file cannot name would read back as the value it names: refused.
+  EXPECT_FALSE(cluster.setDefaultNodeOS(static_cast<halvorn::OPERATING_SYS>(9)));
   cluster.clearSubClusters();
   cluster.appendSubCluster(2, 8);
   halvorn::pv_computeraddress master;
@@ -172,7 +173,7 @@ TEST(ClusterSection, SettersWriteThroughToTheLines) {
   cluster.setMasterComputer(&master);
   EXPECT_EQ(cluster.getPropValStringByName("IPCTimeout"), "30");
   EXPECT_EQ(cluster.getPropValStringByName("DefaultNodeOS"), "Linux");
-  EXPECT_EQ(cluster.getDefaultNodeOS(), 9);
+  EXPECT_EQ(cluster.getDefaultNodeOS(), halvorn::OS_LINUX);
   EXPECT_EQ(cluster.getPropValStringByName("SubClusterSet"), "2 8");
   EXPECT_EQ(cluster.getNumberOfSubClusters(), 1);
   EXPECT_EQ(cluster.getPropValStringByName("MasterComputerName"), "m,10.1.1.1:7000");

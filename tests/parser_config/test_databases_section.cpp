@@ -114,10 +114,13 @@ TEST(DatabasesSection, SettersRebuildTheLineWithTabs) {
   EXPECT_EQ(db.getStringValue(), "  X  /p  NA 7 8 0 1 3 1 1 2 3 4 9");
   db.setNumberOfThreads(2);
   EXPECT_EQ(db.getStringValue(), "X\t/p\tNA\t7\t8\t0\t1\t2\t1\t1\t2\t3\t4\t9");
+  // BLAST index files have no local reference file and no taxonomy rule, as a read of the line
+  // gives them.
   db.setBlastIndexFiles(true);
-  EXPECT_EQ(db.getStringValue(), "X\t/p\tNA\t7\t8\t0\t0\t2\t1\t1\t2\t3\t4\t9");
-  db.setName("");
-  EXPECT_EQ(db.getStringValue(), "");
+  EXPECT_EQ(db.getStringValue(), "X\t/p\tNA\t7\t8\t0\t0\t2\t1\t0\t2\t3\t4\t-1");
+  // A database without a name has no line: refused.
+  EXPECT_FALSE(db.setName(""));
+  EXPECT_EQ(db.getName(), "X");
 }
 
 TEST(DatabasesSection, DatabaseMadeInactiveIsWrittenAfterHashAndBlank) {
@@ -135,6 +138,7 @@ TEST(DatabasesSection, ListOperations) {
   pv_databases section;
   pv_databaseoptions db;
   db.setName("Sp");
+  db.setPath("/sp");
   db.setActive(true);
   section.appendDatabase(&db);
   db.setActive(false);

@@ -189,9 +189,8 @@ TEST(FragmentationRules, SavingWritesTitlesCommentsAndEdits) {
   pv_fragrulesfile file(path.c_str(), nullptr);
   ASSERT_TRUE(file.isValid());
   ASSERT_TRUE(file.save_file());
-  EXPECT_EQ(TempFolder::read(path),
-            "# Fragmentation rules\n\ntitle:Default\n1 # singly charged fragments\n8 # b series\n# inside\n*\n"
-            "# before ETD\ntitle:ETD-TRAP\n11 # c series\n*\n# end of file\n");
+  // A plain read and save writes every line back as it stood.
+  EXPECT_EQ(TempFolder::read(path), text);
 
   pv_fragmentationrules added;
   added.setTitle("Added");
@@ -202,7 +201,7 @@ TEST(FragmentationRules, SavingWritesTitlesCommentsAndEdits) {
   EXPECT_FALSE(file.deleteInstrumentByNumber(5));
   ASSERT_TRUE(file.save_file());
   EXPECT_EQ(TempFolder::read(path),
-            "# Fragmentation rules\n\n# before ETD\ntitle:ETD-TRAP\n11 # c series\n*\n# end of file\n"
+            "# Fragmentation rules\n\n# before ETD\ntitle:  ETD-TRAP  \n11\n*\n# end of file\n"
             "title:Added\n13 # y series\nmaxInternalMass 650.2\n*\n");
 }
 
@@ -237,4 +236,66 @@ TEST(FragmentationRules, FetchedFileEqualsTheLocalOne) {
   EXPECT_NE(peer.log().find("get_params.pl?Show=PV_FRAGMENTATION_RULES"), std::string::npos);
   ASSERT_EQ(remote.getNumberOfInstruments(), 1);
   EXPECT_EQ(lines(*remote.getInstrumentByNumber(0)), lines(*local.getInstrumentByNumber(0)));
+}
+
+namespace {
+
+// Saves `file`, reads the saved file and saves it again: the text of each save.
+std::vector<std::string> saveCycles(const std::string& path, int cycles) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < cycles; ++i) {
+    pv_fragrulesfile file(path.c_str(), nullptr);
+    EXPECT_TRUE(file.save_file()) << file.getLastErrorString();
+    texts.push_back(TempFolder::read(path));
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Hand-edited rule lines: a plain read and save gives the file back byte for byte, cycle after
+// cycle, and the series a line states are read from it.
+TEST(FragmentationRules, ReadAndSaveOfHandEditedLinesIsStable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> series;
+  };
+  const std::vector<Case> cases = {
+      {"number followed by letters", "title:DD\n2x\n8\n*\n", {2, 8}},
+      {"typing error", "title:TT\n1\n13y\n*\n", {1, 13}},
+      {"operator's comments on series lines", "title:CC\n8 # b series, agreed with the core facility\n13\t# y\n*\n",
+       {8, 13}},
+      {"title in another spelling", "Title:  ESI-TRAP  \n8\n*\n", {8}},
+      {"series line twice", "title:SS\n8\n8 # again\n*\n", {8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.write("rules", c.text);
+    pv_fragrulesfile file(path.c_str(), nullptr);
+    ASSERT_EQ(file.getNumberOfInstruments(), 1);
+    EXPECT_EQ(usedSeries(*file.getInstrumentByNumber(0)), c.series);
+    for (const std::string& saved : saveCycles(path, 6)) EXPECT_EQ(saved, c.text);
+  }
+}
+
+// A changed instrument is written once: a series set again keeps its line, a series cleared
+// loses every line that states it, and the next read gives what was held.
+TEST(FragmentationRules, ChangedSeriesAreWrittenOnce) {
+  TempFolder folder;
+  const std::string path = folder.write("rules", "title:DD\n2x\n8 # b, agreed\n*\n");
+  pv_fragrulesfile file(path.c_str(), nullptr);
+  pv_fragmentationrules rules(*file.getInstrumentByNumber(0));
+  rules.setSeriesUsed(8, true);
+  rules.setCharged2Plus(false);
+  rules.setSeriesUsed(13, true);
+  ASSERT_TRUE(file.updateInstrumentByNumber(0, rules));
+  ASSERT_TRUE(file.save_file());
+  const std::string first = TempFolder::read(path);
+  EXPECT_EQ(first, "title:DD\n8 # b, agreed\n13 # y series\n*\n");
+  const std::vector<std::string> cycles = saveCycles(path, 3);
+  for (const std::string& saved : cycles) EXPECT_EQ(saved, first);
+  pv_fragrulesfile again(path.c_str(), nullptr);
+  EXPECT_EQ(usedSeries(*again.getInstrumentByNumber(0)), (std::vector<int>{8, 13}));
 }

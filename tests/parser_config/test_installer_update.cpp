@@ -10,6 +10,7 @@
 
 #include "../parser/temp_folder.h"
 #include "config/pv_datfile.h"
+#include "config/pv_databases.h"
 #include "core/pv_errs.h"
 #include "config/pv_installer_update.h"
 
@@ -482,4 +483,49 @@ TEST(InstallerUpdate, ASecondTaxonomySectionOfTheExistingFileDoesNotTakeOver) {
   EXPECT_EQ(titleOf(reread), updated);
   ASSERT_TRUE(reread.save_file());
   EXPECT_EQ(TempFolder::read(f.folder.file("updated.dat")), first);
+}
+
+// A folder or address that the file can hold only cut (a blank, tab or line break ends a
+// database path and the Options file names there) is refused with the reason before anything
+// is read or changed: the object holds nothing a caller could save.
+TEST(InstallerUpdate, FoldersTheFileCannotHoldAreRefusedBeforeAnythingChanges) {
+  struct Case {
+    const char* name;
+    const char* root;
+    const char* url;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {"sequence folder with a blank", "/opt/parvex", "http://search.example", "/srv/my data/sequence"},
+      {"sequence folder with a tab", "/opt/parvex", "http://search.example", "/srv/my\tdata"},
+      {"sequence folder with a line break", "/opt/parvex", "http://search.example", "/srv/x\nend\nOptions"},
+      {"root folder with a blank", "/opt/my parvex", "http://search.example", "/srv/sequence"},
+      {"address with a blank", "/opt/parvex", "http://search.example/my results", "/srv/sequence"},
+  };
+  for (const Case& c : cases) {
+    for (const bool fresh : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (fresh ? ", fresh" : ", update"));
+      Fixture f;
+      pv_datfile target;
+      pv_errs errs;
+      EXPECT_FALSE(TestInstaller(1, 1).run(target, errs, f.templ.c_str(), fresh ? "" : f.existing.c_str(), c.root, c.url,
+                                           c.sequence, false, 0, nullptr, nullptr, 0xff));
+      EXPECT_EQ(codes(errs), (std::vector<int>{281}));
+      EXPECT_EQ(errs.getErrorString(1).find('\n'), std::string::npos) << errs.getErrorString(1);
+      EXPECT_EQ(target.getDatabases()->getNumberOfDatabases(), 0);
+      EXPECT_EQ(target.getFileName(), "");
+      EXPECT_EQ(TempFolder::read(f.existing), kExisting);
+    }
+  }
+  // The same folder without the blank is written so that the next read has every database.
+  Fixture f;
+  pv_datfile target;
+  pv_errs errs;
+  ASSERT_TRUE(TestInstaller(1, 1).run(target, errs, f.templ.c_str(), f.existing.c_str(), "/opt/parvex", "",
+                                      "/srv/my_data/sequence", false, 0, nullptr, nullptr, 0));
+  ASSERT_TRUE(target.save_file()) << target.getLastErrorString();
+  pv_datfile reread(f.existing.c_str(), 0, nullptr);
+  EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
+  ASSERT_EQ(reread.getDatabases()->getNumberOfDatabases(), 3);
+  EXPECT_EQ(database(reread, "EST_mouse")->getPath(), "/srv/my_data/sequence/EST_mouse/EST_mouse_*.fasta");
 }

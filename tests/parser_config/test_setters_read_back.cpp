@@ -20,10 +20,15 @@
 #include "chemistry/pv_masses.h"
 #include "chemistry/pv_modfile.h"
 #include "chemistry/pv_modification.h"
+#include "core/pv_config_file_errors.h"
 #include "core/pv_text_utils.h"
 #include "taxonomy/pv_taxonomyfile.h"
 #include "config/pv_clusterparams.h"
+#include "config/pv_cronjob.h"
 #include "config/pv_cronoptions.h"
+#include "config/pv_databases.h"
+#include "config/pv_parseoptions.h"
+#include "config/pv_unigeneoptions.h"
 #include "config/pv_datfile.h"
 #include "config/pv_parvexoptions.h"
 #include "config/pv_processoroptions.h"
@@ -86,6 +91,36 @@ TEST(WholeWordHeaders, LinesThatOnlyBeginLikeAHeaderAreKept) {
       EXPECT_EQ(saved, c.text);
     }
   }
+}
+
+// A known header followed by blanks and a comment opens its section, and the comment is
+// written back with it: every section header alike.
+TEST(WholeWordHeaders, AHeaderFollowedByACommentOpensItsSection) {
+  const std::string text =
+      "Databases # the searchable ones\nOne /p/one AA 1 1 1 1 1 0 0 1 1 1\nend\n"
+      "PARSE\t# rules\nRULE_1 \"\\(x\\)\"\nend\n"
+      "WWW # links\nend\n"
+      "Taxonomy_3 # human\nTaxID 9606\nend\n"
+      "Cluster  #cluster\nIPCTimeout 20\nend\n"
+      "UniGene # files\nHs a\nend\n"
+      "Processor # cpus\nProcessorSet=0,1\nend\n"
+      "Options # comment\nMaxQueries 77\nend\n"
+      "Cron # jobs\nCronEnable 1\nend\n"
+      "Files # skipped\nx y\nend\n";
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, text);
+  EXPECT_EQ(halvorn_test::errorCodes(*file), "");
+  EXPECT_EQ(file->getDatabases()->getNumberOfDatabases(), 1);
+  EXPECT_TRUE(file->getParseOptions()->getParseRule(1)->isAvailable());
+  EXPECT_TRUE(file->getWWWOptions()->isSectionAvailable());
+  ASSERT_NE(file->getTaxonomyRules(3), nullptr);
+  EXPECT_EQ(file->getTaxonomyRules(3)->getDBLevelTaxId(), 9606);
+  EXPECT_EQ(file->getClusterParams()->getIPCTimeout(), 20);
+  EXPECT_EQ(file->getUniGeneOptions()->getPropValStringByName("Hs"), "a");
+  EXPECT_EQ(file->getProcessors()->getNumberOfProcessors(), 2);
+  EXPECT_EQ(file->getParvexOptions()->getMaxQueries(), 77);
+  EXPECT_TRUE(file->getCronOptions()->isCronEnabled());
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
 }
 
 // The reader adds up every ProcessorSet line: the setters leave one line with the whole set.
@@ -553,6 +588,280 @@ TEST(ListFileSetters, RecordsTakenAreTheRecordsReadBack) {
   }
 }
 
+
+// ---- the other sections' setters: hostile values ----
+
+// A value that would end its section and open another, and the other texts the readers of
+// the main file take otherwise: blanks, tabs, nothing, quotes, separators, a comment's or an
+// end line's beginning, a line longer than the reader's.
+std::vector<std::string> hostileTexts() {
+  return {"x\nend\nOptions\nMaxQueries 77\nend\nCron",
+          "x\r\nend",
+          "/srv/my data/sequence",
+          "a\tb",
+          "",
+          " lead",
+          "trail ",
+          "#hash",
+          "end",
+          "END",
+          "q\"uote",
+          "c,omma",
+          "plain",
+          "ok_value",
+          std::string(300, 'p'),
+          std::string(1200, 'l')};
+}
+
+const char* const kHostileBase =
+    "# every section a setter writes\n"
+    "Databases\nTwo\t/p/two\tAA\t1\t1\t1\t1\t2\t0\t0\t1\t1\t1\t0\nThree /p/three NA 1 1 1 1 3 0 0 1 1 1\nend\n"
+    "PARSE\nRULE_1 \"\\(x\\)\"\nend\n"
+    "Taxonomy_2\nEnabled 1\nIdentifier human\nQuickRefSearch \"gi|\"\nPrefixRemoves A\nend\n"
+    "Cluster\nEnabled 0\nDefaultNodeHomeDir /node\nParvexNodeScript ../bin/node.pl\nIPCLogfile ../logs/ipc.log\n"
+    "SubClusterSet 1 2\nend\n"
+    "UniGene\nHs ../unigene/Hs.seq.uniq\nend\n"
+    "Options\nMaxQueries 500\nend\n"
+    "Cron\nCronEnable 1\n0 4 * * *\t../bin/cleanup.pl\nend\n";
+
+// What the setters of the main file hold, as the getters give it: databases, rules, taxonomy,
+// cluster, UniGene and cron lines, and one Options value that no other setter may touch.
+std::string mainFileShot(const pv_datfile& file) {
+  std::string out;
+  const halvorn::pv_databases* d = file.getDatabases();
+  for (int i = 0; i < d->getNumberOfDatabases(); ++i) {
+    const halvorn::pv_databaseoptions* db = d->getDatabase(i);
+    out += "db " + db->getName() + "|" + db->getPath() + "|" + std::to_string(db->getDBType()) + "|" +
+           std::to_string(db->isActive()) + std::to_string(db->isBlastIndexFiles()) + std::to_string(db->isLocalRefFile()) +
+           "|" + std::to_string(db->getTaxonomyParseRuleIndex()) + "\n";
+  }
+  for (int n = 0; n < 4; ++n) {
+    const halvorn::pv_parserule* rule = file.getParseOptions()->getParseRule(n);
+    if (rule->isAvailable()) out += "rule " + std::to_string(n) + " " + rule->getRuleStr() + "\n";
+  }
+  if (const halvorn::pv_taxonomyrules* t = file.getTaxonomyRules(2)) {
+    out += "taxonomy " + t->getIdentifier() + "|" + t->getQuickRefSearch() + "|" + std::to_string(t->getErrorLevel());
+    for (int i = 0; i < t->getNumberOfPrefixRemoves(); ++i) out += "|p" + t->getPrefixRemove(i);
+    for (int i = 0; i < t->getNumberOfSuffixRemoves(); ++i) out += "|s" + t->getSuffixRemove(i);
+    for (int i = 0; i < t->getNumberOfNoBreakDescLineIf(); ++i) out += "|n" + t->getNoBreakDescLineIf(i);
+    for (int i = 0; i < t->getNumberOfSpeciesFiles(); ++i) out += "|f" + t->getSpeciesFile(i)->getFileName();
+    out += "\n";
+  }
+  const halvorn::pv_clusterparams* c = file.getClusterParams();
+  out += "cluster " + c->getDefaultNodeHomeDir() + "|" + c->getParvexNodeScript() + "|" + c->getIPCLogfile() + "|" +
+         c->getDefaultNodeHomeDirFromMaster() + "|" + c->getParvexNodeRebootScript() + "|" +
+         std::to_string(c->getDefaultNodeOS());
+  for (int i = 0; i < c->getNumberOfSubClusters(); ++i)
+    out += "|" + std::to_string(c->getSubClusterID(i)) + ":" + std::to_string(c->getSubClusterMaxCPU(i));
+  out += "\nunigene";
+  const halvorn::pv_unigeneoptions* u = file.getUniGeneOptions();
+  for (int i = 0; i < u->getNumberOfProperties(); ++i)
+    out += " [" + u->getPropertyName(i) + "=" + u->getPropValStringByNumber(i) + "]";
+  out += "\ncron";
+  const halvorn::pv_cronoptions* cron = file.getCronOptions();
+  for (int i = 0; i < cron->getNumberOfCronJobs(); ++i) out += " [" + cron->getCronJob(i)->getCommandStr() + "]";
+  out += "\noptions " + std::to_string(file.getParvexOptions()->getMaxQueries()) + "\n";
+  return out;
+}
+
+using TextSetter = std::function<void(pv_datfile&, const std::string&)>;
+
+template <typename Section>
+TextSetter inSection(const Section* (pv_datfile::*get)() const, void (pv_datfile::*set)(const Section*),
+                     std::function<void(Section&, const std::string&)> change) {
+  return [get, set, change](pv_datfile& file, const std::string& text) {
+    Section section(*(file.*get)());
+    change(section, text);
+    (file.*set)(&section);
+  };
+}
+
+TextSetter onDatabase(std::function<void(halvorn::pv_databaseoptions&, const std::string&)> change) {
+  return inSection<halvorn::pv_databases>(&pv_datfile::getDatabases, &pv_datfile::setDatabases,
+                                          [change](halvorn::pv_databases& d, const std::string& text) {
+                                            halvorn::pv_databaseoptions db(*d.getDatabase(0));
+                                            change(db, text);
+                                            d.updateDatabaseByNumber(0, db);
+                                          });
+}
+
+TextSetter onTaxonomy(std::function<void(halvorn::pv_taxonomyrules&, const std::string&)> change) {
+  return [change](pv_datfile& file, const std::string& text) {
+    halvorn::pv_taxonomyrules rules(*file.getTaxonomyRules(2));
+    change(rules, text);
+    file.setTaxonomyRules(2, &rules);
+  };
+}
+
+TextSetter onCluster(std::function<void(halvorn::pv_clusterparams&, const std::string&)> change) {
+  return inSection<halvorn::pv_clusterparams>(&pv_datfile::getClusterParams, &pv_datfile::setClusterParams, change);
+}
+
+// Every text setter of the main file's sections besides Options and WWW.
+std::vector<std::pair<const char*, TextSetter>> textSetters() {
+  using D = halvorn::pv_databaseoptions;
+  using T = halvorn::pv_taxonomyrules;
+  using C = halvorn::pv_clusterparams;
+  return {
+      {"database name", onDatabase([](D& d, const std::string& t) { d.setName(t.c_str()); })},
+      {"database path", onDatabase([](D& d, const std::string& t) { d.setPath(t.c_str()); })},
+      {"new database", inSection<halvorn::pv_databases>(&pv_datfile::getDatabases, &pv_datfile::setDatabases,
+                                                        [](halvorn::pv_databases& d, const std::string& t) {
+                                                          D db;
+                                                          db.setName(t.c_str());
+                                                          db.setPath(("/p/" + t).c_str());
+                                                          db.setAccessionParseRuleIndex(1);
+                                                          db.setDescriptionParseRuleIndex(1);
+                                                          db.setActive(true);
+                                                          d.appendDatabase(&db);
+                                                        })},
+      {"parse rule", inSection<halvorn::pv_parseoptions>(&pv_datfile::getParseOptions, &pv_datfile::setParseOptions,
+                                                         [](halvorn::pv_parseoptions& p, const std::string& t) {
+                                                           halvorn::pv_parserule rule;
+                                                           rule.setRuleStr(t.c_str());
+                                                           rule.setAvailable(true);
+                                                           p.setParseRule(2, &rule);
+                                                         })},
+      {"node home folder", onCluster([](C& c, const std::string& t) { c.setDefaultNodeHomeDir(t.c_str()); })},
+      {"node script", onCluster([](C& c, const std::string& t) { c.setParvexNodeScript(t.c_str()); })},
+      {"IPC log file", onCluster([](C& c, const std::string& t) { c.setIPCLogfile(t.c_str()); })},
+      {"node home folder from master", onCluster([](C& c, const std::string& t) { c.setDefaultNodeHomeDirFromMaster(t.c_str()); })},
+      {"node reboot script", onCluster([](C& c, const std::string& t) { c.setParvexNodeRebootScript(t.c_str()); })},
+      {"master computer", onCluster([](C& c, const std::string& t) {
+         halvorn::pv_computeraddress address;
+         address.setHostName(t.c_str());
+         c.setMasterComputer(&address);
+       })},
+      {"cron command", inSection<halvorn::pv_cronoptions>(&pv_datfile::getCronOptions, &pv_datfile::setCronOptions,
+                                                          [](halvorn::pv_cronoptions& c, const std::string& t) {
+                                                            halvorn::pv_cronjob job;
+                                                            job.setMinute(30, true);
+                                                            job.setHour(4, true);
+                                                            job.setMonthOfYear(1, true);
+                                                            job.setCommandStr(t.c_str());
+                                                            c.appendCronJob(&job);
+                                                          })},
+      {"taxonomy identifier", onTaxonomy([](T& r, const std::string& t) { r.setIdentifier(t.c_str()); })},
+      {"quick reference search", onTaxonomy([](T& r, const std::string& t) { r.setQuickRefSearch(t.c_str()); })},
+      {"prefix", onTaxonomy([](T& r, const std::string& t) { r.appendPrefixRemove(t.c_str()); })},
+      {"suffix", onTaxonomy([](T& r, const std::string& t) { r.appendSuffixRemove(t.c_str()); })},
+      {"no-break entry", onTaxonomy([](T& r, const std::string& t) { r.appendNoBreakDescLineIf(t.c_str()); })},
+      {"species file", onTaxonomy([](T& r, const std::string& t) {
+         halvorn::pv_taxspeciesfiles species;
+         species.setFileName(t.c_str());
+         r.appendSpeciesFile(&species);
+       })},
+      {"UniGene value", inSection<halvorn::pv_unigeneoptions>(&pv_datfile::getUniGeneOptions, &pv_datfile::setUniGeneOptions,
+                                                              [](halvorn::pv_unigeneoptions& u, const std::string& t) {
+                                                                u.setPropValStringByName("Mm", t.c_str(), false);
+                                                              })},
+      {"UniGene name", inSection<halvorn::pv_unigeneoptions>(&pv_datfile::getUniGeneOptions, &pv_datfile::setUniGeneOptions,
+                                                             [](halvorn::pv_unigeneoptions& u, const std::string& t) {
+                                                               u.appendProperty(t.c_str(), "1", " ", false);
+                                                             })},
+  };
+}
+
+// Each text through each setter: what the setter holds is what the next read gives back (a
+// value it cannot hold is refused and changes nothing), no value writes a line of another
+// section, the read finds nothing wrong, and a second save writes the same bytes.
+TEST(MainFileSetters, HostileTextsAreRefusedOrReadBack) {
+  TempFolder folder;
+  {
+    auto plain = halvorn_test::readDatText(folder, kHostileBase);
+    ASSERT_EQ(halvorn_test::errorCodes(*plain), "");
+    ASSERT_EQ(halvorn_test::savedText(folder, *plain), kHostileBase);
+  }
+  for (const auto& setter : textSetters()) {
+    for (const std::string& text : hostileTexts()) {
+      SCOPED_TRACE(std::string(setter.first) + " <" + text.substr(0, 40) + ">");
+      auto file = halvorn_test::readDatText(folder, kHostileBase);
+      setter.second(*file, text);
+      const std::string held = mainFileShot(*file);
+      const std::string first = halvorn_test::savedText(folder, *file);
+      auto again = halvorn_test::readDatText(folder, first);
+      EXPECT_EQ(mainFileShot(*again), held) << first;
+      EXPECT_EQ(halvorn_test::errorCodes(*again), "") << first;
+      EXPECT_EQ(again->getParvexOptions()->getMaxQueries(), 500) << first;
+      EXPECT_EQ(halvorn_test::savedText(folder, *again), first);
+    }
+  }
+}
+
+// Numbers the readers replace or cannot place: refused, with the value held before.
+TEST(MainFileSetters, NumbersTheReaderWouldReplaceAreRefused) {
+  halvorn::pv_databaseoptions db;
+  ASSERT_TRUE(db.setName("Db"));
+  ASSERT_TRUE(db.setPath("/p"));
+  for (int type : {-1, 2, 7}) {
+    EXPECT_FALSE(db.setDBType(type)) << type;
+    EXPECT_EQ(db.getDBType(), 0);
+  }
+  EXPECT_TRUE(db.setDBType(1));
+  EXPECT_FALSE(db.setName(""));
+  EXPECT_FALSE(db.setPath(""));
+  EXPECT_EQ(db.getPath(), "/p");
+  db.setBlastIndexFiles(true);
+  EXPECT_FALSE(db.setLocalRefFile(true));
+  EXPECT_FALSE(db.setTaxonomyParseRuleIndex(4));
+  EXPECT_EQ(db.getTaxonomyParseRuleIndex(), -1);
+  halvorn::pv_databases databases;
+  EXPECT_FALSE(databases.appendDatabase(nullptr));
+  EXPECT_FALSE(databases.appendDatabase(std::make_unique<halvorn::pv_databaseoptions>().get()));
+  EXPECT_TRUE(databases.appendDatabase(&db));
+
+  halvorn::pv_clusterparams cluster;
+  for (int id : {-3, 50, 99999}) EXPECT_FALSE(cluster.setThisSubClusterID(id)) << id;
+  EXPECT_EQ(cluster.getThisSubClusterID(), 0);
+  EXPECT_TRUE(cluster.setThisSubClusterID(49));
+  EXPECT_FALSE(cluster.appendSubCluster(50, 2));
+  EXPECT_FALSE(cluster.appendSubCluster(1, 0));
+  EXPECT_FALSE(cluster.appendSubCluster(1, 70000));
+  EXPECT_EQ(cluster.getNumberOfSubClusters(), 0);
+  EXPECT_FALSE(cluster.setDefaultNodeOS(static_cast<halvorn::OPERATING_SYS>(9)));
+  EXPECT_EQ(cluster.getDefaultNodeOS(), halvorn::OS_WINDOWS_NT);
+
+  halvorn::pv_taxonomyrules rules;
+  EXPECT_FALSE(rules.setErrorLevel(-2));
+  EXPECT_EQ(rules.getErrorLevel(), 1);
+  rules.setDBLevelTaxId(-5);
+  EXPECT_EQ(rules.getDBLevelTaxId(), -1);
+  // A prefix is held as a read gives it back.
+  EXPECT_TRUE(rules.appendPrefixRemove("plain"));
+  EXPECT_EQ(rules.getPrefixRemove(0), "PLAIN ");
+  EXPECT_FALSE(rules.appendPrefixRemove("two words"));
+  EXPECT_EQ(rules.getNumberOfPrefixRemoves(), 1);
+
+  halvorn::pv_cronjob job;
+  EXPECT_FALSE(job.setCommandStr("run\nend"));
+  EXPECT_FALSE(job.setCommandStr("run "));
+  EXPECT_TRUE(job.setCommandStr(""));
+  EXPECT_EQ(job.getStringValue(), "");
+  EXPECT_TRUE(job.setCommandStr("run now"));
+  halvorn::pv_cronoptions cron;
+  EXPECT_FALSE(cron.appendCronJob(&job));  // no minute: the reader refuses "*" there
+  job.setMinute(5, true);
+  EXPECT_FALSE(cron.appendCronJob(&job));  // no hour and no month: empty fields
+  job.setHour(4, true);
+  job.setMonthOfYear(1, true);
+  EXPECT_TRUE(cron.appendCronJob(&job));
+  EXPECT_EQ(cron.getNumberOfCronJobs(), 1);
+
+  halvorn::pv_parserule rule;
+  EXPECT_FALSE(rule.setRuleStr("a\nb"));
+  ASSERT_TRUE(rule.setRuleStr(std::string(127, 'r').c_str()));
+  rule.setAvailable(true);
+  halvorn::pv_parseoptions parse;
+  EXPECT_FALSE(parse.setParseRule(3, &rule));
+  EXPECT_FALSE(parse.getParseRule(3)->isAvailable());
+
+  halvorn::pv_unigeneoptions unigene;
+  EXPECT_FALSE(unigene.setPropValStringByName("Hs", "a\nend", false));
+  EXPECT_FALSE(unigene.appendProperty("end", "", "", false));
+  EXPECT_FALSE(unigene.appendText("END here", false));
+  EXPECT_EQ(unigene.getNumberOfProperties(), 0);
+}
+
 // ---- the round-trip property over random setter operations ----
 
 std::string fixed(double value, int decimals) {
@@ -594,7 +903,8 @@ std::string snapshot(const pv_datfile& file) {
     out += "\ntaxonomy " + std::to_string(t->getErrorLevel()) + " " + std::to_string(t->isEnabled()) + " " +
            std::to_string(t->getNumberOfPrefixRemoves());
   }
-  return out + "\n";
+  // The other sections' text setters (hostile texts among the random operations).
+  return out + "\n" + mainFileShot(file);
 }
 
 const char* const kPropertyBase =
@@ -609,6 +919,7 @@ const char* const kPropertyBase =
     "Options\nMassDecimalPlaces:4\nMailTransport 1\nSelectSwitch 7\nend\n"
     "Cron\nCronEnable 1\nCronEnabled 0\nend\n"
     "Options\n# a second Options part\nErrorLogFile ../logs/e.txt\nend\n"
+    "UniGene\nHs ../unigene/Hs\nend\n"
     "# the end\n";
 
 using Operation = std::function<void(pv_datfile&, std::mt19937&)>;
@@ -707,6 +1018,32 @@ std::vector<Operation> operations() {
         t.appendPrefixRemove(std::string(1, static_cast<char>('C' + pick(r, 0, 5))).c_str());
       }),
       taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937&) { t.clearPrefixRemoves(); }),
+      Operation([](pv_datfile& file, std::mt19937& r) {
+        // A database renamed would leave the Processor section's lines of its old name without
+        // their database: renames are the table test's, on a file without a Processor section.
+        static const std::vector<std::pair<const char*, TextSetter>> setters = [] {
+          std::vector<std::pair<const char*, TextSetter>> all = textSetters();
+          all.erase(all.begin());
+          return all;
+        }();
+        static const std::vector<std::string> texts = hostileTexts();
+        setters[static_cast<std::size_t>(pick(r, 0, static_cast<int>(setters.size()) - 1))].second(
+            file, texts[static_cast<std::size_t>(pick(r, 0, static_cast<int>(texts.size()) - 1))]);
+      }),
+      Operation([](pv_datfile& file, std::mt19937& r) {
+        halvorn::pv_databases databases(*file.getDatabases());
+        const int at = pick(r, 0, 1);
+        halvorn::pv_databaseoptions db(*databases.getDatabase(at));
+        db.setDBType(pick(r, -1, 7));
+        db.setBlastIndexFiles(pick(r, 0, 3) == 0);
+        db.setLocalRefFile(pick(r, 0, 1) == 1);
+        db.setTaxonomyParseRuleIndex(pick(r, -2, 3));
+        databases.updateDatabaseByNumber(at, db);
+        file.setDatabases(&databases);
+      }),
+      cluster([](C& c, std::mt19937& r) { c.appendSubCluster(pick(r, -1, 51), pick(r, -1, 70000)); }),
+      cluster([](C& c, std::mt19937& r) { c.setDefaultNodeOS(static_cast<halvorn::OPERATING_SYS>(pick(r, -1, 10))); }),
+      taxonomy([](halvorn::pv_taxonomyrules& t, std::mt19937& r) { t.setErrorLevel(pick(r, -3, 4)); }),
   };
 }
 
@@ -1048,15 +1385,22 @@ TEST(ModificationSetters, RefusalsAreReportedAndTheFileTakesOnlyWhatReadsBack) {
   halvorn::pv_modification_exact::appendModifiedResidue(refused, 'K', -1.0, 170.2210);
   EXPECT_FALSE(file.appendModification(&refused));
   EXPECT_EQ(file.getNumberOfModifications(), 2);
-  // A file whose masses give another delta for the same line refuses the record.
+  // A file whose masses give another delta for the same line takes the record with the delta
+  // a read of it gives (the delta is no line of the record); a second record of that title is
+  // refused with its reason.
   halvorn::pv_masses heavy;
   ASSERT_TRUE(heavy.setResidueMasses('M', 140.0, 140.1));
   halvorn::pv_modfile heavyFile("", &heavy, false, nullptr);
-  EXPECT_FALSE(heavyFile.appendModification(&m));
+  EXPECT_TRUE(heavyFile.appendModification(&m));
+  ASSERT_EQ(heavyFile.getNumberOfModifications(), 1);
+  EXPECT_EQ(heavyFile.getModificationByNumber(0)->getResidueMass(MASS_TYPE_MONO, 'M'), 147.0354);
+  EXPECT_EQ(heavyFile.getModificationByNumber(0)->getDelta(MASS_TYPE_MONO), 147.0354 - 140.0);
+  EXPECT_TRUE(heavyFile.getModificationByNumber(0)->readsBack());
   halvorn::pv_modification against(&heavy);
-  against.setTitle("Oxidation (M)");
+  against.setTitle("oxidation (m)");
   EXPECT_TRUE(against.appendModifiedResidue('M', 155.99491462, 156.0994));
-  EXPECT_TRUE(heavyFile.appendModification(&against));
+  EXPECT_FALSE(heavyFile.appendModification(&against));
+  EXPECT_EQ(heavyFile.getLastError(), halvorn::PV_WARN_MOD_NOT_TAKEN);
 }
 
 // Random changes through the modification setters (values with many decimals, at times beyond

@@ -276,7 +276,9 @@ TEST(TaxonomyRules, NoBreakEntriesAreRewrittenFiveToALine) {
   pv_errs errs;
   readRules(rules, "NoBreakDescLineIf\tA\nEnabled 1\nend\n", errs);
   for (const char* text : {"b", "C", "d", "E", "f"}) rules.appendNoBreakDescLineIf(text);
-  EXPECT_EQ(written(rules), "Taxonomy_1\nEnabled 1\nNoBreakDescLineIf\tA,b,C,d,E\nNoBreakDescLineIf\tf\nend\n");
+  // Held as a read gives the entries back: in upper case (the last line as given, which reads so).
+  EXPECT_EQ(rules.getNoBreakDescLineIf(5), "F");
+  EXPECT_EQ(written(rules), "Taxonomy_1\nEnabled 1\nNoBreakDescLineIf\tA,B,C,D,E\nNoBreakDescLineIf\tf\nend\n");
   rules.clearNoBreakDescLineIf();
   EXPECT_EQ(written(rules), "Taxonomy_1\nEnabled 1\nend\n");
 }
@@ -323,8 +325,8 @@ TEST(TaxonomyRules, SettersKeepTheLinesInStep) {
             "SrcDatabaseRule\t\">\\(.*\\)\"\n"
             "RULE_SwissProt\tSWISSPROT, CHOP:PW \">\\(.*\\)\"\n"
             "DefaultRule\tSWISSPROT, CHOP:PW \">\\(.*\\)\"\n"
-            "PrefixRemoves\tPUTATIVE  PROBABLE \n"
-            "SuffixRemoves\t FRAGMENT\n"
+            "PrefixRemoves\tPUTATIVE PROBABLE\n"
+            "SuffixRemoves\tFRAGMENT\n"
             "end\n");
 
   rules.setIdentifier("");

@@ -162,6 +162,73 @@ TEST(UnimodExpansion, GetFromUnimodBuildsTheNamedGroupOnly) {
   }
 }
 
+
+// C-terminal modifications of every type: Unimod's masses of H and O give a C-terminal group
+// 5 uDa away from the mod file's default masses.
+const char* const kCTerminalModifications =
+    "<umod:mod title=\"Amidated\" full_name=\"Amidation\">"
+    "<umod:specificity hidden=\"0\" site=\"C-term\" position=\"Any C-term\" classification=\"Artefact\" spec_group=\"1\"/>"
+    "<umod:specificity hidden=\"1\" site=\"-\" position=\"Protein C-term\" classification=\"Post-translational\" spec_group=\"2\"/>"
+    "<umod:delta avge_mass=\"-0.9848\" mono_mass=\"-0.984016\"/></umod:mod>"
+    "<umod:mod title=\"Methyl\" full_name=\"Methylation\">"
+    "<umod:specificity hidden=\"1\" site=\"S\" position=\"Any C-term\" classification=\"Post-translational\" spec_group=\"1\"/>"
+    "<umod:specificity hidden=\"1\" site=\"A\" position=\"Protein C-term\" classification=\"Post-translational\" spec_group=\"2\"/>"
+    "<umod:delta avge_mass=\"14.0266\" mono_mass=\"14.01565\"/></umod:mod>";
+
+// Appends every record of every modification of `unimod` to a mod file of the default masses:
+// the titles of the records refused and the warnings recorded.
+std::pair<std::vector<std::string>, std::vector<std::string>> appendAll(const pv_umod_configfile& unimod, pv_modfile& file) {
+  std::vector<std::string> refused;
+  for (int i = 0; i < unimod.getNumberOfModifications(); ++i) {
+    const pv_modvector records(*unimod.getModificationByNumber(i), unimod);
+    for (int k = 0; k < records.getNumberOfModifications(); ++k) {
+      const pv_modification* record = records.getModificationByNumber(k);
+      if (file.getModificationByName(record->getTitle().c_str()) != nullptr) continue;  // a title twice
+      if (!file.appendModification(record)) refused.push_back(record->getTitle());
+    }
+  }
+  std::vector<std::string> warnings;
+  for (int i = 1; i <= file.getErrorHandler()->getNumberOfErrors(); ++i)
+    warnings.push_back(file.getErrorHandler()->getErrorString(i));
+  return {refused, warnings};
+}
+
+// A record from Unimod is taken by a mod file of other masses, with the masses its lines state
+// and the delta a read of them gives; a save reads back as held.
+TEST(UnimodIntoModFile, CTerminalRecordsAreTakenAsTheirLinesReadBack) {
+  pv_umod_configfile unimod;
+  unimod.read_buffer(umod_test::document(kElements, kCTerminalModifications, kAminoAcids, nullptr).c_str());
+  ASSERT_TRUE(unimod.isValid()) << unimod.getLastErrorString();
+  pv_modfile file;
+  const auto result = appendAll(unimod, file);
+  EXPECT_EQ(result.first, std::vector<std::string>{});
+  EXPECT_EQ(result.second, std::vector<std::string>{});
+  ASSERT_EQ(file.getNumberOfModifications(), 4);
+  const pv_modification* amidated = file.getModificationByName("Amidated (C-term)");
+  ASSERT_NE(amidated, nullptr);
+  EXPECT_DOUBLE_EQ(amidated->getCTerminusMass(MASS_TYPE_MONO), 16.018724);
+  EXPECT_DOUBLE_EQ(amidated->getDelta(MASS_TYPE_MONO), 16.018724 - file.getMassFile()->getCterminalMass(MASS_TYPE_MONO));
+  EXPECT_TRUE(amidated->readsBack());
+
+  TempFolder folder;
+  file.setFileName(folder.file("mod_file").c_str());
+  file.sortModifications();
+  ASSERT_TRUE(file.save_file()) << file.getLastErrorString();
+  const pv_modfile again(folder.file("mod_file").c_str(), nullptr, false, nullptr);
+  ASSERT_TRUE(again.isValid()) << again.getLastErrorString();
+  ASSERT_EQ(again.getNumberOfModifications(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(linesOf(*again.getModificationByNumber(i)), linesOf(*file.getModificationByNumber(i)));
+    EXPECT_EQ(again.getModificationByNumber(i)->getDelta(MASS_TYPE_MONO), file.getModificationByNumber(i)->getDelta(MASS_TYPE_MONO));
+  }
+
+  // A record that is refused says why.
+  pv_modification twice(*amidated);
+  EXPECT_FALSE(file.appendModification(&twice));
+  EXPECT_EQ(file.getLastError(), halvorn::PV_WARN_MOD_NOT_TAKEN);
+  EXPECT_NE(file.getLastErrorString().find("Amidated (C-term)"), std::string::npos);
+}
+
 TEST(UnimodExpansion, ModFileImportKeepsEntriesByFlags) {
   const pv_umod_configfile unimod = smallUnimod();
   struct FlagCase {
@@ -271,3 +338,12 @@ TEST_F(PublicUnimod, TheImportSavesAModFileThatReadsBackValid) {
 }
 
 }  // namespace
+
+// Every record of the public Unimod file is taken by a mod file of the default masses.
+TEST_F(PublicUnimod, EveryRecordIsTakenByAModFileOfTheDefaultMasses) {
+  pv_modfile file;
+  const auto result = appendAll(*unimod_, file);
+  EXPECT_EQ(result.first, std::vector<std::string>{});
+  EXPECT_EQ(result.second, std::vector<std::string>{});
+  EXPECT_GT(file.getNumberOfModifications(), 2000);
+}

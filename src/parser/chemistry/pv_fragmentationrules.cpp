@@ -1,5 +1,7 @@
 #include "chemistry/pv_fragmentationrules.h"
 
+#include "core/pv_line_scanner.h"
+
 #include <cmath>
 
 #include "core/pv_number_text.h"
@@ -98,14 +100,37 @@ void pv_fragmentationrules::setTitle(const char* title) {
 
 bool pv_fragmentationrules::isSeriesUsed(int n) const { return isSeriesNumber(n) && series_[n]; }
 
+void pv_fragmentationrules::takeTitleLine(const char* line, const std::string& title) {
+  title_ = title;
+  pv_customproperty split;
+  split.appendText(line, false);
+  const int at = findProperty("title", 0);
+  if (at < 0 || split.getNumberOfProperties() != 1) return;
+  setPropertyName(at, split.getPropertyName(0).c_str());
+  setDelimiterByNumber(at, split.getDelimiterByNumber(0).c_str());
+  setPropValStringByNumber(at, split.getPropValStringByNumber(0).c_str());
+}
+
+int pv_fragmentationrules::seriesOfLine(const std::string& name) {
+  if (name.empty() || name[0] < '0' || name[0] > '9') return 0;
+  return pv_line_scanner::atoi(name.c_str());
+}
+
 void pv_fragmentationrules::setSeriesUsed(int n, bool used) {
   if (!isSeriesNumber(n)) return;
   series_[n] = used;
-  const std::string name = std::to_string(n);
-  if (used) {
-    setPropValStringByName(name.c_str(), ("# " + getSeriesDescription(n)).c_str(), false);
-  } else {
-    delProp(name.c_str());
+  int line = -1;
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (seriesOfLine(getPropertyName(i)) != n) continue;
+    if (!used) {
+      delPropByNumber(i);
+    } else {
+      line = i;
+    }
+  }
+  if (used && line < 0) {
+    appendProperty(std::to_string(n).c_str(), ("# " + getSeriesDescription(n)).c_str(), getDefaultDelimiter().c_str(),
+                   false);
   }
 }
 

@@ -26,9 +26,13 @@ class pv_fragmentationrules : public pv_customproperty {
 
   std::string getTitle() const;
   void setTitle(const char* title);
+  // For the reader: the title and its line as read (kept in its spelling).
+  void takeTitleLine(const char* line, const std::string& title);
 
-  // n from 1 to 25; other numbers are not used and are ignored by the setter. Setting a series
-  // sets its line, n followed by "# " and the description; clearing it deletes that line.
+  // n from 1 to 25; other numbers are not used and are ignored by the setter. A series line is
+  // every line that begins with the series' number (as the reader takes "8 # b series" or
+  // "2x"). Setting a series keeps its line when it has one (with the operator's comment), or
+  // adds n followed by "# " and the description; clearing it deletes its lines.
   bool isSeriesUsed(int n) const;
   void setSeriesUsed(int n, bool used);
   bool isSinglyCharged() const;
@@ -62,6 +66,8 @@ class pv_fragmentationrules : public pv_customproperty {
 
  private:
   void setTitleLine();
+  // The number a line of this name states as the reader takes it; 0 for none.
+  static int seriesOfLine(const std::string& name);
   double setMassLine(const char* name, double mass);
 
   std::string title_;

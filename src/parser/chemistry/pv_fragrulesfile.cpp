@@ -144,7 +144,7 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
       commentBlocks_.push_back(pending);
       pending.clear();
       instrument.defaultValues();
-      instrument.setTitle(title.c_str());
+      instrument.takeTitleLine(line, title);
       open = true;
       anyInstrument = true;
       continue;

@@ -1,5 +1,7 @@
 #include "chemistry/pv_modfile.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include "core/pv_save_guard.h"
 #include <cstring>
@@ -52,6 +54,7 @@ pv_modfile::~pv_modfile() = default;
 void pv_modfile::defaultValues() {
   clearAllErrors();
   modifications_.clearModifications();
+  titlesChanged();
   if (massFile_ == nullptr) massFile_ = &ownMasses_;
   if (fileName_.empty()) fileName_ = kDefaultFileName;
   commentBlocks_.clear();
@@ -90,6 +93,7 @@ bool pv_modfile::read_file() {
     completeness_.readStopped(why);
   }
   modifications_.sortByTitle();
+  titlesChanged();
   return isValid();
 }
 
@@ -129,6 +133,7 @@ void pv_modfile::copyFrom(const pv_modfile* src) {
     if (counterpart != modification->getMassFile()) copy->setMassFile(counterpart);
     modifications_.modifications_.push_back(std::move(copy));
   }
+  titlesChanged();
   fromSubstitutions_ = src->fromSubstitutions_;
   connectionSettings_.copyFrom(&src->connectionSettings_);
   completeness_ = src->completeness_;
@@ -157,6 +162,7 @@ void pv_modfile::copyFrom(const pv_umod_configfile* unimod, unsigned flags) {
     }
   }
   modifications_.sortByTitle();
+  titlesChanged();
 }
 
 std::string pv_modfile::getFileName() const { return fileName_; }
@@ -183,14 +189,38 @@ const pv_modification* pv_modfile::getModificationByNumber(int index) const {
   return modifications_.getModificationByNumber(index);
 }
 
+// The folded titles of the records and where they stand, so that a lookup, an append and an
+// update cost one title, not the whole file. Operations that move many records (a read, a
+// copy, a sort, a delete) only mark the index stale; the next lookup builds it again.
+void pv_modfile::titlesChanged() { titlesIndexed_ = false; }
+
+const std::vector<int>* pv_modfile::positionsOf(const std::string& title) const {
+  if (!titlesIndexed_) {
+    titleIndex_.clear();
+    for (int i = 0; i < getNumberOfModifications(); ++i)
+      titleIndex_[upperCaseAscii(getModificationByNumber(i)->getTitle())].push_back(i);
+    titlesIndexed_ = true;
+  }
+  const auto found = titleIndex_.find(upperCaseAscii(title));
+  return found == titleIndex_.end() || found->second.empty() ? nullptr : &found->second;
+}
+
+void pv_modfile::indexTitle(const std::string& title, int index) {
+  if (!titlesIndexed_) return;
+  std::vector<int>& positions = titleIndex_[upperCaseAscii(title)];
+  positions.insert(std::lower_bound(positions.begin(), positions.end(), index), index);
+}
+
+void pv_modfile::unindexTitle(const std::string& title, int index) {
+  if (!titlesIndexed_) return;
+  std::vector<int>& positions = titleIndex_[upperCaseAscii(title)];
+  positions.erase(std::remove(positions.begin(), positions.end(), index), positions.end());
+}
+
 int pv_modfile::findByName(const char* name) const {
   if (name == nullptr) return -1;
-  const std::size_t length = std::strlen(name);
-  for (int i = 0; i < getNumberOfModifications(); ++i) {
-    const std::string title = getModificationByNumber(i)->getTitle();
-    if (title.size() == length && compareStartNoCase(title.c_str(), name, static_cast<unsigned>(length)) == 0) return i;
-  }
-  return -1;
+  const std::vector<int>* positions = positionsOf(name);
+  return positions == nullptr ? -1 : positions->front();
 }
 
 const pv_modification* pv_modfile::getModificationByName(const char* name) const {
@@ -201,20 +231,31 @@ const pv_modification* pv_modfile::getModificationByName(const char* name) const
 // masses): its masses as its lines round them, nothing else changed. It is refused when the
 // reader refuses its lines or reads another record from them, and when another record has its
 // title (letter case aside): the file's read would report the second title (1024).
-std::unique_ptr<pv_modification> pv_modfile::held(const pv_modification& modification, int replacing) const {
-  const std::string title = upperCaseAscii(modification.getTitle());
-  for (int i = 0; i < getNumberOfModifications(); ++i) {
-    if (i != replacing && upperCaseAscii(getModificationByNumber(i)->getTitle()) == title) return nullptr;
+// A refusal is recorded as a warning with its reason (PV_WARN_MOD_NOT_TAKEN): the file keeps
+// what it held.
+std::unique_ptr<pv_modification> pv_modfile::held(const pv_modification& modification, int replacing) {
+  const std::vector<int>* positions = positionsOf(modification.getTitle());
+  if (positions != nullptr && (positions->size() > 1 || positions->front() != replacing)) {
+    errs_.setError(PV_WARN_MOD_NOT_TAKEN, modification.getTitle().c_str(), fileName_.c_str(),
+                   "another modification of the file has that title");
+    return nullptr;
   }
   // Checked against this file's masses, against which its next read computes the deltas.
   pv_modification probe(modification);
   probe.setMassFile(massFile_);
-  return probe.asReadBack();
+  std::unique_ptr<pv_modification> record = probe.asReadBack();
+  if (record == nullptr) {
+    errs_.setError(PV_WARN_MOD_NOT_TAKEN, modification.getTitle().c_str(), fileName_.c_str(),
+                   "a read of its lines would refuse them or give another modification");
+  }
+  return record;
 }
 
 bool pv_modfile::appendModification(const pv_modification* modification) {
-  std::unique_ptr<pv_modification> record = modification == nullptr ? nullptr : held(*modification, -1);
+  if (modification == nullptr) return false;
+  std::unique_ptr<pv_modification> record = held(*modification, -1);
   if (record == nullptr) return false;
+  indexTitle(record->getTitle(), getNumberOfModifications());
   modifications_.modifications_.push_back(std::move(record));
   return true;
 }
@@ -223,7 +264,10 @@ bool pv_modfile::updateModificationByNumber(int index, pv_modification modificat
   if (index < 0 || index >= getNumberOfModifications()) return false;
   std::unique_ptr<pv_modification> record = held(modification, index);
   if (record == nullptr) return false;
-  modifications_.modifications_[static_cast<std::size_t>(index)] = std::move(record);
+  auto& slot = modifications_.modifications_[static_cast<std::size_t>(index)];
+  unindexTitle(slot->getTitle(), index);
+  indexTitle(record->getTitle(), index);
+  slot = std::move(record);
   return true;
 }
 
@@ -234,14 +278,21 @@ bool pv_modfile::updateModificationByName(const char* name, pv_modification modi
 bool pv_modfile::deleteModificationByNumber(int index) {
   if (index < 0 || index >= getNumberOfModifications()) return false;
   modifications_.modifications_.erase(modifications_.modifications_.begin() + index);
+  titlesChanged();
   foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
   return true;
 }
 
 bool pv_modfile::deleteModificationByName(const char* name) { return deleteModificationByNumber(findByName(name)); }
 
-void pv_modfile::clearModifications() { modifications_.clearModifications(); }
+void pv_modfile::clearModifications() {
+  modifications_.clearModifications();
+  titlesChanged();
+}
 
-void pv_modfile::sortModifications() { modifications_.sortByTitle(); }
+void pv_modfile::sortModifications() {
+  modifications_.sortByTitle();
+  titlesChanged();
+}
 
 }  // namespace halvorn

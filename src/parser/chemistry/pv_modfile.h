@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/pv_connection_settings.h"
@@ -67,9 +68,12 @@ class pv_modfile : public pv_errors {
   const pv_modification* getModificationByNumber(int index) const;
   // The first modification titled `name` ignoring case, or null.
   const pv_modification* getModificationByName(const char* name) const;
-  // Appends a copy; no sorting, no comment block. Null, a record whose lines do not read back
-  // as it holds it (pv_modification::readsBack) and a title the file already has (letter case
-  // aside) are refused, with false; update refuses them too.
+  // Appends a copy; no sorting, no comment block. The record is held as a read of its lines
+  // gives it back (masses rounded as its lines state them, deltas from this file's masses).
+  // Null, a record whose lines a read refuses or takes for another record, and a title the
+  // file already has (letter case aside) are refused, with false and, but for null, the
+  // warning PV_WARN_MOD_NOT_TAKEN giving the reason; update refuses them too. Each costs the
+  // record, not the file: titles are looked up in an index.
   bool appendModification(const pv_modification* modification);
   bool updateModificationByNumber(int index, pv_modification modification);
   bool updateModificationByName(const char* name, pv_modification modification);
@@ -83,8 +87,12 @@ class pv_modfile : public pv_errors {
  private:
   int findByName(const char* name) const;
   // `modification` as this file holds it at `replacing` (-1: appended): as a read of its lines
-  // gives it back; null when it may not stand there.
-  std::unique_ptr<pv_modification> held(const pv_modification& modification, int replacing) const;
+  // gives it back; null, with the reason recorded, when it may not stand there.
+  std::unique_ptr<pv_modification> held(const pv_modification& modification, int replacing);
+  void titlesChanged();
+  const std::vector<int>* positionsOf(const std::string& title) const;
+  void indexTitle(const std::string& title, int index);
+  void unindexTitle(const std::string& title, int index);
   // The masses this object owns that stand for `masses` of `src`, or `masses` itself.
   const pv_masses* ownCounterpart(const pv_modfile& src, const pv_masses* masses) const;
 
@@ -97,6 +105,9 @@ class pv_modfile : public pv_errors {
   pv_connection_settings connectionSettings_;
   bool fromSubstitutions_ = false;
   pv_read_completeness completeness_;
+  // Folded title -> positions of the records of that title, in order; built when first needed.
+  mutable std::unordered_map<std::string, std::vector<int>> titleIndex_;
+  mutable bool titlesIndexed_ = false;
 };
 
 }  // namespace halvorn

@@ -338,6 +338,14 @@ std::unique_ptr<pv_modification> pv_modification::readBack() const {
   std::string text = recordText(*this);
   const std::string first = getNumberOfProperties() > 0 ? getPropertyName(0) : std::string();
   if (first.size() != 5 || compareStartNoCase(first.c_str(), "Title", 5) != 0) text = "Title:" + title_ + "\n" + text;
+  return readRecordText(text);
+}
+
+std::unique_ptr<pv_modification> pv_modification::readLineBack(const std::string& line) const {
+  return readRecordText("Title:line\n" + line + "\n*\n");
+}
+
+std::unique_ptr<pv_modification> pv_modification::readRecordText(const std::string& text) const {
   pv_errs errs;
   pv_filesource source(&errs, nullptr);
   if (!source.readBuffer(text.data(), static_cast<int>(text.size()))) return nullptr;
@@ -503,11 +511,15 @@ bool pv_modification::setReqPepNeutralLoss(std::vector<double> mono, std::vector
                });
 }
 
+// An ignore line stands for itself: its check reads that line alone, and the masses held are
+// the ones the line gives back.
 bool pv_modification::appendIgnoreMass(double mono, double average) {
-  return adopt([&](pv_modification& m) { m.storeIgnoreMass(mono, average); },
-               [&](const pv_modification& m, const pv_modification& read) {
-                 return nearList(read.ignoreMasses_, m.ignoreMasses_);
-               });
+  const std::unique_ptr<pv_modification> read = readLineBack("Ignore: " + pairText(mono, average));
+  if (read == nullptr || read->ignoreMasses_[0].size() != 1) return false;
+  const double masses[2] = {read->ignoreMasses_[0][0], read->ignoreMasses_[1][0]};
+  if (!nearPair(masses, mono, average)) return false;
+  storeIgnoreMass(masses[0], masses[1]);
+  return true;
 }
 
 bool pv_modification::readsBack() const {
@@ -538,9 +550,15 @@ std::unique_ptr<pv_modification> pv_modification::asReadBack() const {
   if (!nearList(read->neutralLosses_, neutralLosses_) || !nearList(read->pepNeutralLosses_, pepNeutralLosses_) ||
       !nearList(read->reqPepNeutralLosses_, reqPepNeutralLosses_) || !nearList(read->ignoreMasses_, ignoreMasses_))
     return nullptr;
+  // The delta is no line of the record: a read computes it from the masses the lines state and
+  // the file's masses, so it is taken as the read gives it (a record made against other masses,
+  // as one from Unimod is, differs there by those masses' difference). Without a position line
+  // the delta is held by no line at all, and must be the read's.
+  const bool deltaOfLines = hasPositionLines();
   for (int k = 0; k < 2; ++k) {
     const int decimals = k == 0 ? 6 : 4;
-    if (!nearText(read->delta_[k], delta_[k], decimals) || !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
+    if ((!deltaOfLines && !nearText(read->delta_[k], delta_[k], decimals)) ||
+        !nearText(read->nTerminusMass_[k], nTerminusMass_[k], decimals) ||
         !nearText(read->cTerminusMass_[k], cTerminusMass_[k], decimals))
       return nullptr;
     for (int i = 0; i < 26; ++i) {

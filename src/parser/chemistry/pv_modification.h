@@ -125,6 +125,11 @@ class pv_modification : public pv_customproperty {
   // A read of this modification's lines (titled as it is when no title line leads them), or
   // null when the reader refuses them.
   std::unique_ptr<pv_modification> readBack() const;
+  // A read of a record of this title line and `line` alone (a line that stands for itself,
+  // whatever the other lines of the record): the check of a setter that appends one line costs
+  // that line, not the record.
+  std::unique_ptr<pv_modification> readLineBack(const std::string& line) const;
+  std::unique_ptr<pv_modification> readRecordText(const std::string& text) const;
   bool hasPositionLines() const;
   // The structure both hold alike: title, hidden flag, number of losses, required flags,
   // number of ignore masses and, when position lines are written, type and residues.

@@ -5,6 +5,7 @@
 #include "core/pv_filesource.h"
 #include "config/pv_fileutilities.h"
 #include "core/pv_line_scanner.h"
+#include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -84,6 +85,7 @@ void pv_clusterparams::copyFrom(const pv_clusterparams* other) {
 
 void pv_clusterparams::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   includedKeys_.clear();
   setDefaultDelimiter(" ");
   available_ = false;
@@ -120,23 +122,48 @@ void pv_clusterparams::setEnabled(bool enabled) {
   setKeyLine("Enabled", enabled ? "1" : "0");
 }
 
+// Held only when a read of the section's lines gives the word back.
+bool pv_clusterparams::setWordKey(std::string pv_clusterparams::*member, const char* key, const char* value) {
+  const std::string text = textOf(value);
+  return pv_section_read_back::changeLines(*this, 
+      [&](pv_clusterparams& c) {
+        c.*member = text;
+        c.setKeyLine(key, text);
+        return true;
+      },
+      [&](const pv_clusterparams& read, const pv_clusterparams&) { return read.*member == text; });
+}
+
 const pv_computeraddress* pv_clusterparams::getMasterComputer() const { return &master_; }
-void pv_clusterparams::setMasterComputer(const pv_computeraddress* address) {
-  if (address == nullptr) return;
-  master_.copyFrom(address);
-  setKeyLine("MasterComputerName", master_.getStringValue().c_str());
+bool pv_clusterparams::setMasterComputer(const pv_computeraddress* address) {
+  if (address == nullptr) return false;
+  return pv_section_read_back::changeLines(*this, 
+      [&](pv_clusterparams& c) {
+        c.master_.copyFrom(address);
+        c.setKeyLine("MasterComputerName", c.master_.getStringValue());
+        return true;
+      },
+      [](const pv_clusterparams& read, const pv_clusterparams& c) {
+        const pv_computeraddress& a = read.master_;
+        const pv_computeraddress& b = c.master_;
+        return a.getHostName() == b.getHostName() && a.getInetAddress() == b.getInetAddress() &&
+               a.getPort() == b.getPort() && a.getStringValue() == b.getStringValue();
+      });
 }
 
 OPERATING_SYS pv_clusterparams::getDefaultNodeOS() const { return defaultNodeOs_; }
-void pv_clusterparams::setDefaultNodeOS(OPERATING_SYS os) {
+// A value without a name in the file would read back as the value the file names.
+bool pv_clusterparams::setDefaultNodeOS(OPERATING_SYS os) {
+  const char* name = operatingSystemName(os);
+  if (name == nullptr) return false;
   defaultNodeOs_ = os;
-  if (const char* name = operatingSystemName(os)) setKeyLine("DefaultNodeOS", name);
+  setKeyLine("DefaultNodeOS", name);
+  return true;
 }
 
 std::string pv_clusterparams::getDefaultNodeHomeDir() const { return defaultNodeHomeDir_; }
-void pv_clusterparams::setDefaultNodeHomeDir(const char* folder) {
-  defaultNodeHomeDir_ = textOf(folder);
-  setKeyLine("DefaultNodeHomeDir", defaultNodeHomeDir_.c_str());
+bool pv_clusterparams::setDefaultNodeHomeDir(const char* folder) {
+  return setWordKey(&pv_clusterparams::defaultNodeHomeDir_, "DefaultNodeHomeDir", folder);
 }
 
 int pv_clusterparams::getDefaultPort() const { return defaultPort_; }
@@ -146,21 +173,18 @@ void pv_clusterparams::setDefaultPort(int port) {
 }
 
 std::string pv_clusterparams::getDefaultNodeHomeDirFromMaster() const { return defaultNodeHomeDirFromMaster_; }
-void pv_clusterparams::setDefaultNodeHomeDirFromMaster(const char* folder) {
-  defaultNodeHomeDirFromMaster_ = textOf(folder);
-  setKeyLine("DefaultNodeHomeDirFromMaster", defaultNodeHomeDirFromMaster_.c_str());
+bool pv_clusterparams::setDefaultNodeHomeDirFromMaster(const char* folder) {
+  return setWordKey(&pv_clusterparams::defaultNodeHomeDirFromMaster_, "DefaultNodeHomeDirFromMaster", folder);
 }
 
 std::string pv_clusterparams::getParvexNodeScript() const { return nodeScript_; }
-void pv_clusterparams::setParvexNodeScript(const char* script) {
-  nodeScript_ = textOf(script);
-  setKeyLine("ParvexNodeScript", nodeScript_.c_str());
+bool pv_clusterparams::setParvexNodeScript(const char* script) {
+  return setWordKey(&pv_clusterparams::nodeScript_, "ParvexNodeScript", script);
 }
 
 std::string pv_clusterparams::getParvexNodeRebootScript() const { return nodeRebootScript_; }
-void pv_clusterparams::setParvexNodeRebootScript(const char* script) {
-  nodeRebootScript_ = textOf(script);
-  setKeyLine("ParvexNodeRebootScript", nodeRebootScript_.c_str());
+bool pv_clusterparams::setParvexNodeRebootScript(const char* script) {
+  return setWordKey(&pv_clusterparams::nodeRebootScript_, "ParvexNodeRebootScript", script);
 }
 
 int pv_clusterparams::getNumberOfSubClusters() const { return static_cast<int>(subClusterIds_.size()); }
@@ -175,7 +199,9 @@ int pv_clusterparams::getSubClusterMaxCPU(int index) const {
   return subClusterMaxCpus_[static_cast<std::size_t>(index)];
 }
 
-void pv_clusterparams::appendSubCluster(int id, int maxCpus) {
+// The reader refuses an id outside 0 to 49 and fewer than 1 processor, and takes at most 65536.
+bool pv_clusterparams::appendSubCluster(int id, int maxCpus) {
+  if (id < 0 || id > maxSubClusterId || maxCpus < 1 || maxCpus > maxSubClusterCpus) return false;
   if (!subClustersReplaced_) {
     subClusterIds_.clear();
     subClusterMaxCpus_.clear();
@@ -185,6 +211,7 @@ void pv_clusterparams::appendSubCluster(int id, int maxCpus) {
   subClusterMaxCpus_.push_back(maxCpus);
   const std::string value = std::to_string(id) + " " + std::to_string(maxCpus);
   appendProperty("SubClusterSet", value.c_str(), " ", false);
+  return true;
 }
 
 void pv_clusterparams::clearSubClusters() {
@@ -195,7 +222,13 @@ void pv_clusterparams::clearSubClusters() {
 }
 
 int pv_clusterparams::getThisSubClusterID() const { return thisSubClusterId_; }
-void pv_clusterparams::setThisSubClusterID(int id) { thisSubClusterId_ = id; }
+// The node's own sub-cluster while the program runs; not a line of the file. An id that no
+// sub-cluster of the file can have is refused.
+bool pv_clusterparams::setThisSubClusterID(int id) {
+  if (id < 0 || id > maxSubClusterId) return false;
+  thisSubClusterId_ = id;
+  return true;
+}
 
 int pv_clusterparams::getIPCTimeout() const { return ipcTimeout_; }
 // A value the reader would replace by its default is refused.
@@ -216,9 +249,8 @@ bool pv_clusterparams::setIPCLogging(int level) {
 }
 
 std::string pv_clusterparams::getIPCLogfile() const { return ipcLogfile_; }
-void pv_clusterparams::setIPCLogfile(const char* file) {
-  ipcLogfile_ = textOf(file);
-  setKeyLine("IPCLogfile", ipcLogfile_.c_str());
+bool pv_clusterparams::setIPCLogfile(const char* file) {
+  return setWordKey(&pv_clusterparams::ipcLogfile_, "IPCLogfile", file);
 }
 
 int pv_clusterparams::getCheckNodesAliveFreq() const { return checkNodesAliveFreq_; }
@@ -308,13 +340,15 @@ void pv_clusterparams::setKeyLine(const char* key, const std::string& value) {
   }
   bool included = false;
   for (const std::string& name : includedKeys_) included = included || takenAsKey(name, key);
+  // An empty value is written as the key alone: a read drops the blanks at the end of a line.
   if (line >= 0 && !(include > line && included)) {
     if (getDelimiterByNumber(line).find_first_not_of(" \t") != std::string::npos)
       setDelimiterByNumber(line, getDefaultDelimiter().c_str());
     setPropValStringByNumber(line, value.c_str());
+    if (value.empty()) setDelimiterByNumber(line, "");
     return;
   }
-  appendProperty(key, value.c_str(), getDefaultDelimiter().c_str(), false);
+  appendProperty(key, value.c_str(), value.empty() ? "" : getDefaultDelimiter().c_str(), false);
 }
 
 // An included file that is not read leaves the section without its values, so the main file

@@ -48,33 +48,39 @@ class pv_clusterparams : public pv_customproperty {
 
   bool isEnabled() const;
   void setEnabled(bool enabled);
+  // The setters that return a bool hold a value only when a read of the section's lines gives
+  // it back, and refuse it otherwise (false, nothing changed): a folder, script or log file is
+  // one word (no blank, tab or line break, at most 255 characters), the operating system one of
+  // 0 to 8, the master computer as its line reads back.
   const pv_computeraddress* getMasterComputer() const;
-  void setMasterComputer(const pv_computeraddress* address);
+  bool setMasterComputer(const pv_computeraddress* address);
   OPERATING_SYS getDefaultNodeOS() const;
-  // 0 to 8 also write the name into "DefaultNodeOS"; other values are only stored.
-  void setDefaultNodeOS(OPERATING_SYS os);
+  // 0 to 8, written as the name into "DefaultNodeOS".
+  bool setDefaultNodeOS(OPERATING_SYS os);
   std::string getDefaultNodeHomeDir() const;
-  void setDefaultNodeHomeDir(const char* folder);
+  bool setDefaultNodeHomeDir(const char* folder);
   int getDefaultPort() const;
   void setDefaultPort(int port);
   std::string getDefaultNodeHomeDirFromMaster() const;
-  void setDefaultNodeHomeDirFromMaster(const char* folder);
+  bool setDefaultNodeHomeDirFromMaster(const char* folder);
   std::string getParvexNodeScript() const;
-  void setParvexNodeScript(const char* script);
+  bool setParvexNodeScript(const char* script);
   std::string getParvexNodeRebootScript() const;
-  void setParvexNodeRebootScript(const char* script);
+  bool setParvexNodeRebootScript(const char* script);
 
   int getNumberOfSubClusters() const;
   // Index 0 .. count - 1; -1 outside.
   int getSubClusterID(int index) const;
   int getSubClusterMaxCPU(int index) const;
   // The first call after reading or clearSubClusters replaces the list; appends a
-  // "SubClusterSet" line "<id> <cpus>".
-  void appendSubCluster(int id, int maxCpus);
+  // "SubClusterSet" line "<id> <cpus>". An id outside 0 to 49 or processors outside 1 to 65536
+  // (which the reader refuses or cuts) are refused.
+  bool appendSubCluster(int id, int maxCpus);
   void clearSubClusters();
 
+  // This node's sub-cluster while the program runs (no line of the file): 0 to 49.
   int getThisSubClusterID() const;
-  void setThisSubClusterID(int id);
+  bool setThisSubClusterID(int id);
   // The setters of the checked values refuse (false, nothing changed) a value the reader would
   // replace: IPCTimeout below 1, IPCLogging outside 0 to 2, checkNodesAliveFreq outside 2 to
   // 300, SecsToWaitForNodeAtStartup below 0. Every setter changes the line the reader takes for
@@ -84,7 +90,7 @@ class pv_clusterparams : public pv_customproperty {
   int getIPCLogging() const;
   bool setIPCLogging(int level);
   std::string getIPCLogfile() const;
-  void setIPCLogfile(const char* file);
+  bool setIPCLogfile(const char* file);
   int getCheckNodesAliveFreq() const;
   bool setCheckNodesAliveFreq(int seconds);
   int getSecsToWaitForNodeAtStartup() const;
@@ -102,6 +108,7 @@ class pv_clusterparams : public pv_customproperty {
   void readLines(pv_section_source& in, bool included);
   void followInclude(pv_section_source& in, const char* line);
   void setKeyLine(const char* key, const std::string& value);
+  bool setWordKey(std::string pv_clusterparams::*member, const char* key, const char* value);
   void readKey(pv_section_source& in, const char* line);
   void readMasterComputer(pv_section_source& in, const char* line);
   void readSubCluster(pv_section_source& in, const char* line);

@@ -90,9 +90,29 @@ void pv_cronjob::setDayOfWeek(int day, bool value) {
 }
 
 std::string pv_cronjob::getCommandStr() const { return command_; }
-void pv_cronjob::setCommandStr(const char* command) {
-  command_ = command == nullptr ? std::string() : std::string(command);
+// The command is the rest of a job line as the reader takes it: a text that a read of its line
+// gives back otherwise (a line break, blanks or tabs at its end) is refused. An empty command
+// leaves the job without a line (a section does not take it).
+bool pv_cronjob::setCommandStr(const char* command) {
+  const std::string text = command == nullptr ? std::string() : std::string(command);
+  if (text.empty()) {
+    command_.clear();
+    rebuildLine();
+    return true;
+  }
+  // The section's reader drops the white space at the end of a line before it reads the job.
+  std::string line = "0 * * * *\t" + text;
+  line.erase(line.find_last_not_of(" \t\r\n") + 1);
+  pv_cronjob probe;
+  if (probe.readLine(line.c_str()) != 0 || probe.command_ != text) return false;
+  command_ = text;
   rebuildLine();
+  return true;
+}
+
+bool pv_cronjob::sameAs(const pv_cronjob& other) const {
+  return minutes_ == other.minutes_ && hours_ == other.hours_ && daysOfMonth_ == other.daysOfMonth_ &&
+         months_ == other.months_ && daysOfWeek_ == other.daysOfWeek_ && command_ == other.command_;
 }
 
 std::string pv_cronjob::getStringValue() const { return line_; }

@@ -31,7 +31,11 @@ class pv_cronjob {
   bool isDayOfWeek(int day) const;          // 0 .. 6
   void setDayOfWeek(int day, bool value);
   std::string getCommandStr() const;
-  void setCommandStr(const char* command);
+  // False, nothing changed, for a command that a read of the job's line gives back otherwise:
+  // with a line break, or with a blank or tab at its end. An empty command empties the line.
+  bool setCommandStr(const char* command);
+  // The same schedule and command.
+  bool sameAs(const pv_cronjob& other) const;
   std::string getStringValue() const;
 
   // Parses a job line (trailing white space already removed). 0 when a job resulted (the

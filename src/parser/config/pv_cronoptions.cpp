@@ -1,6 +1,7 @@
 #include "config/pv_cronoptions.h"
 
 #include "core/pv_line_scanner.h"
+#include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -31,6 +32,7 @@ void pv_cronoptions::copyFrom(const pv_cronoptions* other) {
 
 void pv_cronoptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter(" ");
   available_ = false;
   enabled_ = false;
@@ -63,10 +65,23 @@ const pv_cronjob* pv_cronoptions::getCronJob(int index) const {
   return jobs_[static_cast<std::size_t>(index)].get();
 }
 
-void pv_cronoptions::appendCronJob(const pv_cronjob* job) {
-  if (job == nullptr) return;
-  jobs_.push_back(std::make_unique<pv_cronjob>(*job));
-  appendText(job->getStringValue().c_str(), false);
+// A job is taken only when a read of the section gives it back as one more job (a complete
+// schedule and a command, within the number of jobs a read takes).
+bool pv_cronoptions::appendCronJob(const pv_cronjob* job) {
+  if (job == nullptr) return false;
+  return pv_section_read_back::changeLines(
+      *this,
+      [job](pv_cronoptions& candidate) {
+        candidate.jobs_.push_back(std::make_unique<pv_cronjob>(*job));
+        return candidate.appendText(job->getStringValue().c_str(), false);
+      },
+      [](const pv_cronoptions& read, const pv_cronoptions& candidate) {
+        if (read.jobs_.size() != candidate.jobs_.size()) return false;
+        for (std::size_t i = 0; i < read.jobs_.size(); ++i) {
+          if (!read.jobs_[i]->sameAs(*candidate.jobs_[i])) return false;
+        }
+        return true;
+      });
 }
 
 void pv_cronoptions::clearCronJobs() {

@@ -36,7 +36,8 @@ class pv_cronoptions : public pv_customproperty {
   // The job at 0 .. count - 1, owned by the section; null outside.
   const pv_cronjob* getCronJob(int index) const;
   // Appends a copy and the job's line text as a line of the section.
-  void appendCronJob(const pv_cronjob* job);
+  // False, nothing changed, for a job a read of the section would not give back.
+  bool appendCronJob(const pv_cronjob* job);
   // Deletes every job and line, then sets the line "CronEnable" to the current switch.
   void clearCronJobs();
 

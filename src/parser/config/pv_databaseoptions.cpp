@@ -1,5 +1,6 @@
 #include "config/pv_databaseoptions.h"
 
+#include "config/pv_section_source.h"
 #include "core/pv_line_scanner.h"
 
 namespace halvorn {
@@ -77,22 +78,53 @@ void pv_databaseoptions::rebuildLine() {
 bool pv_databaseoptions::isActive() const { return active_; }
 void pv_databaseoptions::setActive(bool active) { active_ = active; }
 
+// Every field a line states, and the line.
+bool pv_databaseoptions::sameLine(const pv_databaseoptions& other) const {
+  return name_ == other.name_ && path_ == other.path_ && dbType_ == other.dbType_ && column4_ == other.column4_ &&
+         column5_ == other.column5_ && memoryMapFiles_ == other.memoryMapFiles_ &&
+         blastIndexFiles_ == other.blastIndexFiles_ && threads_ == other.threads_ &&
+         lockMemory_ == other.lockMemory_ && localRefFile_ == other.localRefFile_ &&
+         accessionRule_ == other.accessionRule_ && descriptionRule_ == other.descriptionRule_ &&
+         accessionRefRule_ == other.accessionRefRule_ && taxonomyRule_ == other.taxonomyRule_ && line_ == other.line_;
+}
+
+// A setter holds its value only when a read of the line it makes gives every field back (while
+// the database has no name or path yet, the line is read with stand-ins for them).
+template <typename Change>
+bool pv_databaseoptions::changeReadingBack(Change change) {
+  pv_databaseoptions candidate(*this);
+  change(candidate);
+  pv_databaseoptions named(candidate);
+  if (named.name_.empty()) named.name_ = "db";
+  if (named.path_.empty()) named.path_ = "path";
+  named.rebuildLine();
+  pv_databaseoptions read;
+  std::string firstWord;
+  if (!read.readLine(named.line_.c_str(), firstWord) || !read.sameLine(named)) return false;
+  candidate.rebuildLine();
+  *this = candidate;
+  return true;
+}
+
 std::string pv_databaseoptions::getName() const { return name_; }
-void pv_databaseoptions::setName(const char* name) {
-  name_ = textOf(name);
-  rebuildLine();
+// A name that opens no database line is refused: empty, a comment ("#"), the section's end.
+bool pv_databaseoptions::setName(const char* name) {
+  const std::string text = textOf(name);
+  if (text.empty() || text[0] == '#' || pv_section_source::isEndLine((text + "\t").c_str())) return false;
+  return changeReadingBack([&text](pv_databaseoptions& d) { d.name_ = text; });
 }
 
 std::string pv_databaseoptions::getPath() const { return path_; }
-void pv_databaseoptions::setPath(const char* path) {
-  path_ = textOf(path);
-  rebuildLine();
+bool pv_databaseoptions::setPath(const char* path) {
+  const std::string text = textOf(path);
+  if (text.empty()) return false;
+  return changeReadingBack([&text](pv_databaseoptions& d) { d.path_ = text; });
 }
 
 int pv_databaseoptions::getDBType() const { return dbType_; }
-void pv_databaseoptions::setDBType(int type) {
-  dbType_ = type;
-  rebuildLine();
+bool pv_databaseoptions::setDBType(int type) {
+  if (type != 0 && type != 1) return false;
+  return changeReadingBack([type](pv_databaseoptions& d) { d.dbType_ = type; });
 }
 
 bool pv_databaseoptions::isMemoryMapFiles() const { return memoryMapFiles_; }
@@ -102,8 +134,14 @@ void pv_databaseoptions::setMemoryMapFiles(bool value) {
 }
 
 bool pv_databaseoptions::isBlastIndexFiles() const { return blastIndexFiles_; }
+// A database of BLAST index files has no local reference file and no taxonomy rule: a read of
+// its line gives them so, and so does the setter.
 void pv_databaseoptions::setBlastIndexFiles(bool value) {
   blastIndexFiles_ = value;
+  if (value) {
+    localRefFile_ = false;
+    taxonomyRule_ = -1;
+  }
   rebuildLine();
 }
 
@@ -120,9 +158,8 @@ void pv_databaseoptions::setLockMemory(bool value) {
 }
 
 bool pv_databaseoptions::isLocalRefFile() const { return localRefFile_; }
-void pv_databaseoptions::setLocalRefFile(bool value) {
-  localRefFile_ = value;
-  rebuildLine();
+bool pv_databaseoptions::setLocalRefFile(bool value) {
+  return changeReadingBack([value](pv_databaseoptions& d) { d.localRefFile_ = value; });
 }
 
 int pv_databaseoptions::getAccessionParseRuleIndex() const { return accessionRule_; }
@@ -144,9 +181,8 @@ void pv_databaseoptions::setAccessionRefParseRuleIndex(int rule) {
 }
 
 int pv_databaseoptions::getTaxonomyParseRuleIndex() const { return taxonomyRule_; }
-void pv_databaseoptions::setTaxonomyParseRuleIndex(int rule) {
-  taxonomyRule_ = rule;
-  rebuildLine();
+bool pv_databaseoptions::setTaxonomyParseRuleIndex(int rule) {
+  return changeReadingBack([rule](pv_databaseoptions& d) { d.taxonomyRule_ = rule; });
 }
 
 std::string pv_databaseoptions::getStringValue() const { return line_; }

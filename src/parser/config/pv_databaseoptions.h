@@ -27,25 +27,31 @@ class pv_databaseoptions {
   // none was read).
   bool readLine(const char* text, std::string& firstWord);
 
+  // The setters that return a bool hold a value only when a read of the database's line gives
+  // it back, and refuse it otherwise (false, nothing changed): a name is one word of 1 to 19
+  // characters that neither begins with "#" nor is "end"; a path one word of 1 to 255
+  // characters (no blank, tab or line break); the type 0 or 1; a local reference file or a
+  // taxonomy rule not on a database of BLAST index files.
   bool isActive() const;
   void setActive(bool active);
   std::string getName() const;
-  void setName(const char* name);
+  bool setName(const char* name);
   std::string getPath() const;
-  void setPath(const char* path);
+  bool setPath(const char* path);
   // 0 amino acids ("AA"), 1 nucleic acids ("NA").
   int getDBType() const;
-  void setDBType(int type);
+  bool setDBType(int type);
   bool isMemoryMapFiles() const;
   void setMemoryMapFiles(bool value);
   bool isBlastIndexFiles() const;
+  // True also clears the local reference file and sets the taxonomy rule -1, as a read does.
   void setBlastIndexFiles(bool value);
   int getNumberOfThreads() const;
   void setNumberOfThreads(int threads);
   bool isLockMemory() const;
   void setLockMemory(bool value);
   bool isLocalRefFile() const;
-  void setLocalRefFile(bool value);
+  bool setLocalRefFile(bool value);
   int getAccessionParseRuleIndex() const;
   void setAccessionParseRuleIndex(int rule);
   int getDescriptionParseRuleIndex() const;
@@ -53,9 +59,11 @@ class pv_databaseoptions {
   int getAccessionRefParseRuleIndex() const;
   void setAccessionRefParseRuleIndex(int rule);
   int getTaxonomyParseRuleIndex() const;
-  void setTaxonomyParseRuleIndex(int rule);
+  bool setTaxonomyParseRuleIndex(int rule);
   // The text written for this database.
   std::string getStringValue() const;
+  // The same fields and line text (activity aside).
+  bool sameLine(const pv_databaseoptions& other) const;
   // What is written before the line text of an inactive database.
   std::string getInactivePrefix() const;
   // For the reader: the "#" and blanks that stood before an inactive line.
@@ -63,6 +71,8 @@ class pv_databaseoptions {
 
  private:
   void rebuildLine();
+  template <typename Change>
+  bool changeReadingBack(Change change);
 
   bool active_ = false;
   std::string name_;

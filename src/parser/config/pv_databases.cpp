@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -66,25 +67,48 @@ int pv_databases::findDatabase(const char* name, bool includeInactive) const {
   return -1;
 }
 
+// A database is taken only when a read of the section gives every database back as it is held
+// (a database without a name, or whose line holds what a read takes otherwise, is refused).
+template <typename Change>
+bool pv_databases::changeReadingBack(Change change) {
+  const auto text = [](const pv_databases& section) {
+    std::string out;
+    section.writeSection(out);
+    return out;
+  };
+  return pv_section_read_back::change(*this, text, change, [](const pv_databases& read, const pv_databases& held) {
+    if (read.databases_.size() != held.databases_.size()) return false;
+    for (std::size_t i = 0; i < read.databases_.size(); ++i) {
+      const pv_databaseoptions& a = *read.databases_[i];
+      const pv_databaseoptions& b = *held.databases_[i];
+      if (!a.sameLine(b) || a.isActive() != b.isActive()) return false;
+    }
+    return true;
+  });
+}
+
 bool pv_databases::updateDatabaseByNumber(int index, pv_databaseoptions database) {
   if (index < 0 || index >= getNumberOfDatabases()) return false;
-  databases_[static_cast<std::size_t>(index)]->copyFrom(&database);
-  return true;
+  return changeReadingBack([&](pv_databases& d) {
+    d.databases_[static_cast<std::size_t>(index)]->copyFrom(&database);
+    return true;
+  });
 }
 
 bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions database) {
   if (!isNamed(name)) return false;
-  for (auto& entry : databases_) {
-    if (entry->getName() != name) continue;
-    entry->copyFrom(&database);
-    return true;
+  for (std::size_t i = 0; i < databases_.size(); ++i) {
+    if (databases_[i]->getName() == name) return updateDatabaseByNumber(static_cast<int>(i), database);
   }
   return false;
 }
 
-void pv_databases::appendDatabase(const pv_databaseoptions* database) {
-  if (database == nullptr) return;
-  databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+bool pv_databases::appendDatabase(const pv_databaseoptions* database) {
+  if (database == nullptr) return false;
+  return changeReadingBack([database](pv_databases& d) {
+    d.databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+    return true;
+  });
 }
 
 bool pv_databases::deleteDatabaseByNumber(int index) {
@@ -150,8 +174,9 @@ void pv_databases::readSection(pv_section_source& in) {
   if (!pending.empty()) comments_.push_back(std::move(pending));
 }
 
-void pv_databases::writeSection(std::string& out) const {
-  out += "Databases\n";
+void pv_databases::writeSection(std::string& out, const std::string& header) const {
+  out += header;
+  out += '\n';
   const std::size_t count = std::max(comments_.size(), databases_.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (i < comments_.size()) out += comments_[i];

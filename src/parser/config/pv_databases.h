@@ -37,9 +37,12 @@ class pv_databases {
   // Index of the first database of that exact name (inactive ones passed over unless
   // `includeInactive`); -1 for a null or empty name or none.
   int findDatabase(const char* name, bool includeInactive) const;
+  // The updates and the append take a database only when a read of the section gives it back
+  // as held (false, nothing changed, for a database without a name, or whose line a read would
+  // take otherwise).
   bool updateDatabaseByNumber(int index, pv_databaseoptions database);
   bool updateDatabaseByName(const char* name, pv_databaseoptions database);
-  void appendDatabase(const pv_databaseoptions* database);
+  bool appendDatabase(const pv_databaseoptions* database);
   bool deleteDatabaseByNumber(int index);
   bool deleteDatabaseByName(const char* name);
   void clearDatabases();
@@ -47,11 +50,14 @@ class pv_databases {
   // Reads the section's lines (pv_section_source.h); 1541 for an active line of fewer than
   // thirteen columns, which is kept in its place like a comment line and is no database.
   void readSection(pv_section_source& in);
-  // "Databases", the blocks and database lines interleaved (an inactive one after its comment
-  // prefix), "end".
-  void writeSection(std::string& out) const;
+  // The header ("Databases", or the header line as read), the blocks and database lines
+  // interleaved (an inactive one after its comment prefix), "end".
+  void writeSection(std::string& out, const std::string& header = "Databases") const;
 
  private:
+  template <typename Change>
+  bool changeReadingBack(Change change);
+
   bool available_ = false;
   std::vector<std::unique_ptr<pv_databaseoptions>> databases_;
   std::vector<std::string> comments_;

@@ -39,8 +39,17 @@ bool isHeader(const char* line, const char* name) {
     if (!std::isdigit(static_cast<unsigned char>(*rest))) return false;
     while (std::isdigit(static_cast<unsigned char>(*rest))) ++rest;
   }
+  // The name may be followed by blanks and tabs, and then by a comment.
   while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
-  return *rest == '\0';
+  return *rest == '\0' || *rest == '#';
+}
+
+// The header a section is written with: its name, and the comment the header line had after it.
+std::string headerOf(const std::string& name, const char* line) {
+  const char* comment = std::strchr(line, '#');
+  if (comment == nullptr) return name;
+  while (comment > line && (comment[-1] == ' ' || comment[-1] == '\t')) --comment;
+  return name + comment;
 }
 
 const char* const kFixedOrder[] = {"Databases", "PARSE", "WWW", "Cluster", "UniGene", "Processor", "Options", "Cron"};
@@ -184,6 +193,7 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
     pending.clear();
     section_place place;
     place.name = sectionName(line);
+    place.header = headerOf(place.name, line);
     pv_customproperty* lines = linesOf(place.name);
     place.part = lines != nullptr ? lines->beginPart() : 0;
     places_.push_back(std::move(place));
@@ -384,15 +394,15 @@ std::string pv_datfile::composeFile() const {
     if (place.name.rfind("Taxonomy_", 0) == 0) {
       const pv_taxonomyrules* rules = taxonomyOf(place.name);
       if (rules != nullptr && rules->isSectionAvailable() && !wasWritten(place.name)) {
-        pv_section_writer::writeProperties(out, place.name, *rules);
+        pv_section_writer::writeProperties(out, place.header, *rules);
       }
     } else if (place.name == "Databases") {
-      if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out);
+      if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out, place.header);
     } else if (const pv_customproperty* lines = linesOf(place.name)) {
       if (isAvailable(place.name)) {
         const int first = firstOfName[k] ? 0 : lines->firstEntryOfPart(place.part);
         const int end = partEnds[k] == INT_MAX ? INT_MAX : lines->firstEntryOfPart(partEnds[k]);
-        pv_section_writer::writeProperties(out, place.name, *lines, first, end);
+        pv_section_writer::writeProperties(out, place.header, *lines, first, end);
       }
     }
     written.insert(place.name);

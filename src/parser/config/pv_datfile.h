@@ -161,6 +161,7 @@ class pv_datfile : public pv_errors {
   // text of a second taxonomy section of its number, kept as it stood.
   struct section_place {
     std::string name;
+    std::string header;  // the name, and the comment of the header line as read
     int part = 0;  // of the section's lines (pv_customproperty::beginPart)
     bool kept = false;
     std::string keptText;

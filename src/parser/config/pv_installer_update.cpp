@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/pv_datfile.h"
+#include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
 #include "core/pv_text_utils.h"
@@ -50,6 +51,33 @@ std::string forwardSlashes(std::string path) {
 std::string withoutTrailingSlashes(std::string path) {
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path;
+}
+
+// The folders and the address go into values the configuration file reads as one word (a
+// database path, the Options file names and the results address): a blank, tab or line break
+// would cut them there.
+bool isOneWord(const std::string& text) { return text.find_first_of(" \t\r\n") == std::string::npos; }
+
+// A name shown in a message: control characters as escapes, so that it can never forge a line.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void replaceFirst(std::string& text, const std::string& what, const std::string& with) {
@@ -172,17 +200,22 @@ void pointEstAtTaxonomy(UpdateRun& run, pv_databaseoptions& database) {
   run.errs.setError(6152, name.c_str());
 }
 
-void updateDatabases(UpdateRun& run, pv_databases& databases) {
+// False, with PV_ERR_INSTALLER_FOLDER, when a database path with the sequence folder in it would not read back.
+bool updateDatabases(UpdateRun& run, pv_databases& databases) {
   for (int i = 0; i < databases.getNumberOfDatabases(); ++i) {
     pv_databaseoptions database(*databases.getDatabase(i));
     std::string path = database.getPath();
     replaceFirst(path, "###ROOT###/sequence", run.sequenceDir);
-    database.setPath(path.c_str());
+    if (!database.setPath(path.c_str())) {
+      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", shown(run.sequenceDir).c_str());
+      return false;
+    }
     database.setNumberOfThreads(run.threads);
     if (run.has(pv_installer_update::UPD_EST_TAXONOMY)) pointEstAtTaxonomy(run, database);
     if (run.freshInstallation && database.getName() == "SwissProt") database.setActive(false);
     databases.updateDatabaseByNumber(i, database);
   }
+  return true;
 }
 
 void updateWww(UpdateRun& run) {
@@ -342,6 +375,16 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
                               int32_t webServerType, const char* userGroup, const char* monitorGroup,
                               uint32_t updateFlags) const {
   errs.setCombineRepeats(false);
+  // Refused before anything is read or changed, so the caller has nothing to save.
+  const struct {
+    const char* what;
+    std::string text;
+  } words[] = {{"root folder", textOf(rootDir)}, {"sequence folder", textOf(sequenceDir)}, {"web address", textOf(url)}};
+  for (const auto& word : words) {
+    if (isOneWord(word.text)) continue;
+    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, shown(word.text).c_str());
+    return false;
+  }
   const std::string host = hostName();
   if (host.empty()) {
     errs.setError(6158);
@@ -406,7 +449,7 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
   if (run.has(UPD_PARSE_RULES)) addParseRules(run, parse);
   if (run.has(UPD_SWISSPROT)) updateSwissProt(run, parse, databases);
   target.setParseOptions(&parse);
-  updateDatabases(run, databases);
+  if (!updateDatabases(run, databases)) return false;
   target.setDatabases(&databases);
   updateWww(run);
   {

@@ -15,10 +15,13 @@ class pv_errs;
 // "###URL###", and sets threads, options and cluster settings. The work is done in memory on
 // a file object, which is not saved: the caller saves it with save_file when run gives true.
 //
-// Every step is reported to the error list the caller passes (6144 to 6160; repeat combining is
-// switched off on it; information entries reach it only at logging level 3 or more), with the
-// errors of the files read. False, with the object possibly partly updated, when the host name
-// is unknown, a file could not be read, or flag 8 finds no SubClusterSet line.
+// Every step is reported to the error list the caller passes (6144 to 6160, and 281; repeat
+// combining is switched off on it; information entries reach it only at logging level 3 or
+// more), with the errors of the files read. False, with the object possibly partly updated, when the host name
+// is unknown, a file could not be read, or flag 8 finds no SubClusterSet line. A root folder,
+// sequence folder or web address with a blank, tab or line break is refused first (false,
+// 281, nothing read or changed): the file holds these as one word, and a database path cut at
+// a blank drops the database from the next read.
 //
 // N, the number of processors the server is to use, is the number of physical processor
 // packages of the machine, unless the caller fixes it: the thread count is N times the logical

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/pv_line_scanner.h"
+#include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -39,6 +40,7 @@ void pv_parseoptions::copyFrom(const pv_parseoptions* other) {
 
 void pv_parseoptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter("\t");
   available_ = false;
   for (pv_parserule& rule : rules_) rule.defaultValues();
@@ -57,16 +59,27 @@ pv_parserule* pv_parseoptions::getParseRuleForCompiling(int number) {
   return isSlot(number) ? &rules_[static_cast<std::size_t>(number)] : nullptr;
 }
 
-void pv_parseoptions::setParseRule(int number, const pv_parserule* rule) {
-  if (!isSlot(number) || rule == nullptr) return;
-  rules_[static_cast<std::size_t>(number)].copyFrom(rule);
-  const std::string name = ruleName(number);
-  if (rule->isAvailable()) {
-    const std::string value = "\"" + rule->getRuleStr() + "\"";
-    setPropValStringByName(name.c_str(), value.c_str(), false);
-  } else {
-    delProp(name.c_str());
-  }
+// Taken only when a read of the section gives the rule back: an expression of at most 126
+// characters on one line.
+bool pv_parseoptions::setParseRule(int number, const pv_parserule* rule) {
+  if (!isSlot(number) || rule == nullptr) return false;
+  const std::size_t slot = static_cast<std::size_t>(number);
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_parseoptions& p) {
+        p.rules_[slot].copyFrom(rule);
+        const std::string name = ruleName(number);
+        if (!rule->isAvailable()) {
+          p.delProp(name.c_str());
+          return true;
+        }
+        const std::string value = "\"" + rule->getRuleStr() + "\"";
+        return p.setPropValStringByName(name.c_str(), value.c_str(), false);
+      },
+      [&](const pv_parseoptions& read, pv_parseoptions&) {
+        return read.rules_[slot].isAvailable() == rule->isAvailable() &&
+               (!rule->isAvailable() || read.rules_[slot].getRuleStr() == rule->getRuleStr());
+      });
 }
 
 void pv_parseoptions::dropParseRule(int number) {
@@ -89,9 +102,9 @@ int pv_parseoptions::findOrAddParseRule(const char* expression, bool& added) {
   for (int i = 1; i < numberOfRules; ++i) {
     if (rules_[i].isAvailable()) continue;
     pv_parserule rule;
-    rule.setRuleStr(wanted.c_str());
+    if (!rule.setRuleStr(wanted.c_str())) return -1;
     rule.setAvailable(true);
-    setParseRule(i, &rule);
+    if (!setParseRule(i, &rule)) return -1;
     added = true;
     return i;
   }

@@ -38,7 +38,9 @@ class pv_parseoptions : public pv_customproperty {
   pv_parserule* getParseRuleForCompiling(int number);
   // Copies `rule` into slot `number` and sets the line RULE_<number> to the quoted expression
   // (deletes that line when the rule is not available).
-  void setParseRule(int number, const pv_parserule* rule);
+  // False, nothing changed, for a rule a read of the section would not give back (an
+  // expression longer than 126 characters or with a line break).
+  bool setParseRule(int number, const pv_parserule* rule);
   // Resets slot `number` and deletes its line.
   void dropParseRule(int number);
   // Deletes every "RULE_" line and resets all slots.

@@ -41,7 +41,13 @@ void pv_parserule::setAvailable(bool available) { available_ = available; }
 
 std::string pv_parserule::getRuleStr() const { return rule_; }
 
-void pv_parserule::setRuleStr(const char* rule) { rule_ = rule == nullptr ? std::string() : std::string(rule); }
+// A rule is written on one line between double quotes: a line break would end it there.
+bool pv_parserule::setRuleStr(const char* rule) {
+  const std::string text = rule == nullptr ? std::string() : std::string(rule);
+  if (text.find_first_of("\r\n") != std::string::npos) return false;
+  rule_ = text;
+  return true;
+}
 
 bool pv_parserule::isCompiled() const { return static_cast<bool>(compiled_); }
 

@@ -30,7 +30,8 @@ class pv_parserule {
   void setAvailable(bool available);
   std::string getRuleStr() const;
   // Stores the expression; does not compile it.
-  void setRuleStr(const char* rule);
+  // False, nothing changed, for an expression with a line break.
+  bool setRuleStr(const char* rule);
 
   // True when a compiled expression is held.
   bool isCompiled() const;

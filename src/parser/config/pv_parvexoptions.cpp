@@ -361,6 +361,7 @@ void pv_parvexoptions::copyFrom(const pv_parvexoptions* src) {
 
 void pv_parvexoptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter(" ");
   sectionAvailable_ = false;
   setDefaultsFromTable();

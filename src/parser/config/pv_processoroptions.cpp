@@ -62,6 +62,7 @@ void pv_processoroptions::copyFrom(const pv_processoroptions* other) {
 
 void pv_processoroptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter("=");
   available_ = false;
   processors_.clear();

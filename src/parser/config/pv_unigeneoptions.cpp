@@ -27,6 +27,7 @@ void pv_unigeneoptions::copyFrom(const pv_unigeneoptions* other) {
 
 void pv_unigeneoptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter(" ");
   available_ = false;
 }

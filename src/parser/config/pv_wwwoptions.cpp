@@ -71,6 +71,7 @@ void pv_wwwoptions::copyFrom(const pv_wwwoptions* other) {
 
 void pv_wwwoptions::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter("\t");
   available_ = false;
   entries_.clear();

@@ -20,6 +20,12 @@ constexpr int PV_ERR_READ_STOPPED = 270;  // file name, line number, why
 // A warning of the mod file's Unimod import: a modification whose mod-file title an earlier
 // one already has is left out, so that the mod file stays valid.
 constexpr int PV_WARN_UNIMOD_TITLE_TWICE = 268;  // modification title, Unimod file name
+// A modification given to a mod file (append, update) that the file does not take: its title is
+// already there, or a read of its lines would refuse them or give another modification.
+constexpr int PV_WARN_MOD_NOT_TAKEN = 280;  // modification title, file name, reason
+// The installer's update refuses a root folder, sequence folder or web address with a blank,
+// tab or line break before it reads or changes anything.
+constexpr int PV_ERR_INSTALLER_FOLDER = 281;  // what ("sequence folder" ...), the text
 
 // A path to be read names a named pipe, a device, a socket or a folder: it is refused at once
 // instead of waiting for a writer that may never come (pv_regular_file.h).

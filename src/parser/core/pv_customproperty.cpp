@@ -29,6 +29,17 @@ bool beginsWithNoCase(const std::string& name, const char* prefix) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':'; }
 
+bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// "end" in any letter case after leading blanks and tabs, followed by a blank, a tab or nothing.
+bool readsAsEndLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || compareStartNoCase(line.c_str() + first, "end", 3) != 0) return false;
+  const char next = line.size() > first + 3 ? line[first + 3] : '\0';
+  return next == '\0' || next == ' ' || next == '\t';
+}
+
+
 }  // namespace
 
 pv_customproperty::pv_customproperty() = default;
@@ -93,29 +104,81 @@ int pv_customproperty::firstEntryOfPart(int part) const {
   return index;
 }
 
-void pv_customproperty::appendText(const char* line, bool atStart) {
+void pv_customproperty::refuseEndLines() { refusesEndLines_ = true; }
+
+namespace {
+
+// The longest line the main configuration file's reader takes whole.
+constexpr std::size_t kSectionLineLength = 998;
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+// A carriage return inside a line read from a file stays in it (the readers drop only the one at
+// its end), so a line of the list may hold one; a setter's text with one is refused all the same.
+// A line of a main-file section is also one that its reader splits back into the same entry: a
+// name of one word that opens no comment, a value without the blanks or tabs at its end that the
+// readers drop, within the reader's line length.
+bool pv_customproperty::isOneEntryLine(const std::string& name, const std::string& delimiter,
+                                       const std::string& value) const {
+  if (holdsLineBreak(name) || holdsLineBreak(delimiter) || holdsLineBreak(value)) return false;
+  if (!refusesEndLines_) return true;
+  const std::string line = name + delimiter + value;
+  if (readsAsEndLine(line) || line.size() > kSectionLineLength) return false;
+  if (name.empty()) return value.empty() || value[0] == '#';
+  if (name[0] == '#' || name.find_first_of(" \t:") != std::string::npos) return false;
+  return value.empty() || !isBlankOrTab(value.back());
+}
+
+// An empty value of a main-file section is written as the name alone: a read drops the blanks
+// of the delimiter at the end of the line.
+std::string pv_customproperty::delimiterFor(const std::string& delimiter, const std::string& value) const {
+  if (!refusesEndLines_ || !value.empty()) return delimiter;
+  return delimiter.find_first_not_of(" \t") == std::string::npos ? std::string() : delimiter;
+}
+
+bool pv_customproperty::appendText(const char* line, bool atStart) {
   std::string text = textOf(line);
   const std::size_t first = text.find_first_not_of(" \t");
   text.erase(0, first == std::string::npos ? text.size() : first);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  if (text.find('\n') != std::string::npos || (refusesEndLines_ && readsAsEndLine(text))) return false;
 
   if (text.empty() || text[0] == '#') {
     insertEntry(std::string(), std::string(), text, atStart);
-    return;
+    return true;
   }
   std::size_t nameEnd = 0;
   while (nameEnd < text.size() && !isSeparator(text[nameEnd])) ++nameEnd;
   if (nameEnd == text.size()) {
     insertEntry(text, std::string(), std::string(), atStart);
-    return;
+    return true;
   }
   std::size_t valueStart = nameEnd;
   while (valueStart < text.size() && isSeparator(text[valueStart])) ++valueStart;
   insertEntry(text.substr(0, nameEnd), text.substr(nameEnd, valueStart - nameEnd), text.substr(valueStart), atStart);
+  return true;
 }
 
-void pv_customproperty::appendProperty(const char* name, const char* value, const char* delimiter, bool atStart) {
-  insertEntry(textOf(name), textOf(delimiter), textOf(value), atStart);
+bool pv_customproperty::appendProperty(const char* name, const char* value, const char* delimiter, bool atStart) {
+  std::string written = textOf(delimiter);
+  std::string text = textOf(value);
+  splitAsRead(textOf(name), written, text);
+  written = delimiterFor(written, text);
+  if (!isOneEntryLine(textOf(name), written, text)) return false;
+  insertEntry(textOf(name), written, text, atStart);
+  return true;
+}
+
+// In a main-file section, blanks, tabs and colons at the front of a value belong to the
+// delimiter when the line is read: the entry is held so, as the read gives it back.
+void pv_customproperty::splitAsRead(const std::string& name, std::string& delimiter, std::string& value) const {
+  if (!refusesEndLines_ || name.empty() || delimiter.empty()) return;
+  const std::size_t start = value.find_first_not_of(" \t:");
+  const std::size_t moved = start == std::string::npos ? value.size() : start;
+  delimiter += value.substr(0, moved);
+  value.erase(0, moved);
 }
 
 int pv_customproperty::findProperty(const char* name, int startIndex) const {
@@ -136,18 +199,26 @@ std::string pv_customproperty::getPropertyName(int index) const {
   return isIndex(index) ? names_[index] : std::string();
 }
 
-void pv_customproperty::setPropertyName(int index, const char* name) {
-  if (isIndex(index)) names_[index] = textOf(name);
+bool pv_customproperty::setPropertyName(int index, const char* name) {
+  if (!isIndex(index) || !isOneEntryLine(textOf(name), delimiters_[index], values_[index])) return false;
+  names_[index] = textOf(name);
+  return true;
 }
 
 std::string pv_customproperty::getPropValStringByNumber(int index) const {
   return isIndex(index) ? values_[index] : std::string();
 }
 
-void pv_customproperty::setPropValStringByNumber(int index, const char* value) {
-  if (!isIndex(index)) return;
-  values_[index] = textOf(value);
-  if (delimiters_[index].empty() && !names_[index].empty()) delimiters_[index] = defaultDelimiter_;
+bool pv_customproperty::setPropValStringByNumber(int index, const char* value) {
+  if (!isIndex(index)) return false;
+  std::string delimiter = delimiters_[index].empty() && !names_[index].empty() ? defaultDelimiter_ : delimiters_[index];
+  std::string text = textOf(value);
+  splitAsRead(names_[index], delimiter, text);
+  delimiter = delimiterFor(delimiter, text);
+  if (!isOneEntryLine(names_[index], delimiter, text)) return false;
+  values_[index] = text;
+  delimiters_[index] = delimiter;
+  return true;
 }
 
 std::string pv_customproperty::getDelimiterByNumber(int index) const {
@@ -167,41 +238,41 @@ std::string pv_customproperty::getPropValStringByName(const char* name) const {
   return getPropValStringByNumber(entryOfName(name));
 }
 
-void pv_customproperty::setPropValStringByName(const char* name, const char* value, bool atStart) {
+bool pv_customproperty::setPropValStringByName(const char* name, const char* value, bool atStart) {
   const int index = entryOfName(name);
-  if (index >= 0) {
-    setPropValStringByNumber(index, value);
-    return;
-  }
-  appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
+  if (index >= 0) return setPropValStringByNumber(index, value);
+  return appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
 }
 
-void pv_customproperty::setPropValCharByName(const char* name, char value, bool atStart) {
+bool pv_customproperty::setPropValCharByName(const char* name, char value, bool atStart) {
   const char text[2] = {value, '\0'};
-  setPropValStringByName(name, text, atStart);
+  return setPropValStringByName(name, text, atStart);
 }
 
-void pv_customproperty::setPropValIntByName(const char* name, int value, bool atStart) {
-  setPropValStringByName(name, std::to_string(value).c_str(), atStart);
+bool pv_customproperty::setPropValIntByName(const char* name, int value, bool atStart) {
+  return setPropValStringByName(name, std::to_string(value).c_str(), atStart);
 }
 
-void pv_customproperty::setPropValInt64ByName(const char* name, int64_t value, bool atStart) {
-  setPropValStringByName(name, std::to_string(value).c_str(), atStart);
+bool pv_customproperty::setPropValInt64ByName(const char* name, int64_t value, bool atStart) {
+  return setPropValStringByName(name, std::to_string(value).c_str(), atStart);
 }
 
-void pv_customproperty::setPropValBoolByName(const char* name, bool value, bool atStart) {
-  setPropValStringByName(name, value ? "1" : "0", atStart);
+bool pv_customproperty::setPropValBoolByName(const char* name, bool value, bool atStart) {
+  return setPropValStringByName(name, value ? "1" : "0", atStart);
 }
 
-void pv_customproperty::setPropValFloatByName(const char* name, double value, bool atStart) {
+bool pv_customproperty::setPropValFloatByName(const char* name, double value, bool atStart) {
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 7);
   *result.ptr = '\0';
-  setPropValStringByName(name, text, atStart);
+  return setPropValStringByName(name, text, atStart);
 }
 
-void pv_customproperty::setDelimiterByNumber(int index, const char* delimiter) {
-  if (isIndex(index) && !names_[index].empty()) delimiters_[index] = textOf(delimiter);
+bool pv_customproperty::setDelimiterByNumber(int index, const char* delimiter) {
+  if (!isIndex(index) || names_[index].empty()) return false;
+  if (!isOneEntryLine(names_[index], textOf(delimiter), values_[index])) return false;
+  delimiters_[index] = textOf(delimiter);
+  return true;
 }
 
 std::string pv_customproperty::getDefaultDelimiter() const { return defaultDelimiter_; }

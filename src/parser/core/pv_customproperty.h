@@ -17,6 +17,16 @@ namespace halvorn {
 // reader took). findProperty always looks forward from its start. Entries are numbered from 0. By-number operations given an index outside
 // 0 .. count - 1 do nothing and give the empty text; negative start indexes count as 0.
 // Properties created by the setters get the default delimiter (" " at first).
+//
+// Every entry is one line: the operations that write a name, delimiter or value refuse (false,
+// nothing changed) text with a line feed or carriage return, which would write a line of its own.
+// The lists of the main configuration file's sections (refuseEndLines) also refuse an entry that
+// would read as the section's end line ("end" followed by a blank, a tab or nothing), which
+// would close the section early and give its last lines to the file, a line longer than its
+// reader takes (998 characters), a name that is no single word (a blank, tab or colon in it, a
+// "#" or nothing before a value) and a value ending in a blank or tab, which a read drops; an
+// empty value is written as the name alone, and blanks, tabs and colons at the front of a value
+// are held in the delimiter, where a read puts them.
 class pv_customproperty {
  public:
   // LAST_OF_SAME_NAME: the last entry whose name is the given one in the same letter case,
@@ -40,31 +50,32 @@ class pv_customproperty {
   // cut; "#..." or nothing left gives a comment or blank entry; otherwise the name runs to the
   // first blank, tab or colon, the delimiter is the run of those characters, the value the
   // rest. Added at the end, or in front of all entries when `atStart` is true.
-  void appendText(const char* line, bool atStart);
-  void appendProperty(const char* name, const char* value, const char* delimiter, bool atStart);
+  // False, nothing added, for a line feed inside the line (the end's CR and LF are cut).
+  bool appendText(const char* line, bool atStart);
+  bool appendProperty(const char* name, const char* value, const char* delimiter, bool atStart);
 
   int findProperty(const char* name, int startIndex) const;
   int findPropertyBeginning(const char* prefix, int startIndex) const;
 
   std::string getPropertyName(int index) const;
-  void setPropertyName(int index, const char* name);
+  bool setPropertyName(int index, const char* name);
   std::string getPropValStringByNumber(int index) const;
   // An empty delimiter of a named entry becomes the default delimiter.
-  void setPropValStringByNumber(int index, const char* value);
+  bool setPropValStringByNumber(int index, const char* value);
   std::string getDelimiterByNumber(int index) const;
   // Replaces the delimiter of a named entry (a setter whose reader does not split the line at
   // the delimiter it holds writes one that it does); a comment or blank entry stays as it is.
-  void setDelimiterByNumber(int index, const char* delimiter);
+  bool setDelimiterByNumber(int index, const char* delimiter);
 
   std::string getPropValStringByName(const char* name) const;
   // Replaces the value of the first entry of that name, or appends a new property.
-  void setPropValStringByName(const char* name, const char* value, bool atStart);
-  void setPropValCharByName(const char* name, char value, bool atStart);
-  void setPropValIntByName(const char* name, int value, bool atStart);
-  void setPropValInt64ByName(const char* name, int64_t value, bool atStart);
-  void setPropValBoolByName(const char* name, bool value, bool atStart);
+  bool setPropValStringByName(const char* name, const char* value, bool atStart);
+  bool setPropValCharByName(const char* name, char value, bool atStart);
+  bool setPropValIntByName(const char* name, int value, bool atStart);
+  bool setPropValInt64ByName(const char* name, int64_t value, bool atStart);
+  bool setPropValBoolByName(const char* name, bool value, bool atStart);
   // Seven decimals with a decimal point, whatever the locale ("1.5000000").
-  void setPropValFloatByName(const char* name, double value, bool atStart);
+  bool setPropValFloatByName(const char* name, double value, bool atStart);
 
   std::string getDefaultDelimiter() const;
   // A null or empty delimiter sets " ".
@@ -89,6 +100,16 @@ class pv_customproperty {
   // The first entry of part `part` or of a later one; the number of entries when there is none.
   int firstEntryOfPart(int part) const;
 
+  // Whether an entry of these three parts is one line this list may hold (see above).
+  bool isOneEntryLine(const std::string& name, const std::string& delimiter, const std::string& value) const;
+  std::string delimiterFor(const std::string& delimiter, const std::string& value) const;
+  void splitAsRead(const std::string& name, std::string& delimiter, std::string& value) const;
+
+ protected:
+  // For the sections of the main configuration file: an entry that reads as an end line is
+  // refused. Kept through defaultValues and copies.
+  void refuseEndLines();
+
  private:
   bool isIndex(int index) const;
   // The entry that the by-name getter and setter read and change, or -1.
@@ -104,6 +125,7 @@ class pv_customproperty {
   int currentPart_ = 0;
   std::string defaultDelimiter_ = " ";
   name_lookup lookup_ = FIRST_OF_NAME;
+  bool refusesEndLines_ = false;
 };
 
 }  // namespace halvorn

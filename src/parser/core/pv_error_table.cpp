@@ -78,6 +78,10 @@ const pv_error_row kRows[] = {
     // (held by another save beyond the wait, or a lock file that cannot be opened). Nothing is
     // written.
     {1, 279, "The file %s could not be locked for saving (lock file %s: %s) - it has not been saved"},
+    // A modification given to a mod file that it does not take, and why.
+    {2, 280, "The modification '%s' has not been taken into the mod file %s: %s"},
+    // The installer's update refuses a folder or address the configuration file cannot hold.
+    {1, 281, "Cannot write the %s '%s' into parvex.dat: a blank, tab or line break would end the value there, or it is too long for its line"},
     // A user name that could never log in (a control character, bytes that are no UTF-8, too
     // long for the names of its sessions): refused at the add, with the reason.
     {2, 283, "Invalid user name - %s"},

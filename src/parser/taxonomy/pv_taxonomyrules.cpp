@@ -1,8 +1,10 @@
 #include "taxonomy/pv_taxonomyrules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/pv_line_scanner.h"
+#include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
 #include "core/pv_text_utils.h"
 
@@ -124,6 +126,7 @@ void pv_taxonomyrules::copyFrom(const pv_taxonomyrules* src) {
 
 void pv_taxonomyrules::defaultValues() {
   pv_customproperty::defaultValues();
+  refuseEndLines();
   setDefaultDelimiter("\t");
   sectionAvailable_ = false;
   enabled_ = false;
@@ -391,19 +394,39 @@ void pv_taxonomyrules::setEnabled(bool value) {
 }
 
 std::string pv_taxonomyrules::getIdentifier() const { return identifier_; }
-void pv_taxonomyrules::setIdentifier(const char* value) {
-  identifier_ = value == nullptr ? "" : value;
-  if (identifier_.empty()) {
-    deleteKeyLines("Identifier");
-  } else {
-    setKeyLine("Identifier", identifier_);
-  }
+bool pv_taxonomyrules::setIdentifier(const char* value) {
+  return setTextKey(&pv_taxonomyrules::identifier_, "Identifier", value, false);
+}
+
+// A text key: an empty text deletes its line, any other is written (in double quotes when
+// `quoted`) and held only when a read gives it back.
+bool pv_taxonomyrules::setTextKey(std::string pv_taxonomyrules::*member, const char* key, const char* value,
+                                  bool quoted) {
+  const std::string text = value == nullptr ? "" : value;
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_taxonomyrules& t) {
+        t.*member = text;
+        if (text.empty()) {
+          t.deleteKeyLines(key);
+        } else {
+          t.setKeyLine(key, quoted ? "\"" + text + "\"" : text);
+        }
+        return true;
+      },
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules&) { return read.*member == text; });
 }
 
 int pv_taxonomyrules::getErrorLevel() const { return errorLevel_; }
-void pv_taxonomyrules::setErrorLevel(int value) {
-  errorLevel_ = value;
-  setKeyLine("ErrorLevel", std::to_string(value));
+bool pv_taxonomyrules::setErrorLevel(int value) {
+  return pv_section_read_back::changeLines(
+      *this,
+      [value](pv_taxonomyrules& t) {
+        t.errorLevel_ = value;
+        t.setKeyLine("ErrorLevel", std::to_string(value));
+        return true;
+      },
+      [value](const pv_taxonomyrules& read, pv_taxonomyrules&) { return read.errorLevel_ == value; });
 }
 
 bool pv_taxonomyrules::isFromRefFile() const { return fromRefFile_; }
@@ -431,38 +454,71 @@ void pv_taxonomyrules::setMitochondrialTranslation(bool value) {
 }
 
 const pv_parserule* pv_taxonomyrules::getSrcDatabaseRule() const { return &srcDatabaseRule_; }
-void pv_taxonomyrules::setSrcDatabaseRule(const pv_parserule* rule) {
-  if (rule == nullptr) return;
-  srcDatabaseRule_.copyFrom(rule);
-  writeQuotedRule("SrcDatabaseRule", srcDatabaseRule_);
+bool pv_taxonomyrules::setSrcDatabaseRule(const pv_parserule* rule) {
+  return setQuotedRule(&pv_taxonomyrules::srcDatabaseRule_, "SrcDatabaseRule", rule);
 }
 
 const pv_parserule* pv_taxonomyrules::getDoThisRuleFirst() const { return &doThisRuleFirst_; }
-void pv_taxonomyrules::setDoThisRuleFirst(const pv_parserule* rule) {
-  if (rule == nullptr) return;
-  doThisRuleFirst_.copyFrom(rule);
-  writeQuotedRule("DoThisRuleFirst", doThisRuleFirst_);
+bool pv_taxonomyrules::setDoThisRuleFirst(const pv_parserule* rule) {
+  return setQuotedRule(&pv_taxonomyrules::doThisRuleFirst_, "DoThisRuleFirst", rule);
 }
 
 const pv_parserule* pv_taxonomyrules::getAccFromSpeciesLine() const { return &accFromSpeciesLine_; }
-void pv_taxonomyrules::setAccFromSpeciesLine(const pv_parserule* rule) {
-  if (rule == nullptr) return;
-  accFromSpeciesLine_.copyFrom(rule);
-  writeQuotedRule("AccFromSpeciesLine", accFromSpeciesLine_);
+bool pv_taxonomyrules::setAccFromSpeciesLine(const pv_parserule* rule) {
+  return setQuotedRule(&pv_taxonomyrules::accFromSpeciesLine_, "AccFromSpeciesLine", rule);
+}
+
+// The expression between the first and the last double quote of the line is what a read takes.
+bool pv_taxonomyrules::setQuotedRule(pv_parserule pv_taxonomyrules::*member, const char* key, const pv_parserule* rule) {
+  if (rule == nullptr) return false;
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_taxonomyrules& t) {
+        (t.*member).copyFrom(rule);
+        t.writeQuotedRule(key, t.*member);
+        return true;
+      },
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules&) {
+        return (read.*member).getRuleStr() == rule->getRuleStr();
+      });
 }
 
 const pv_parserule_plus* pv_taxonomyrules::getDefaultRule() const { return &defaultRule_; }
-void pv_taxonomyrules::setDefaultRule(const pv_parserule_plus* rule) {
-  if (rule == nullptr) return;
-  defaultRule_.copyFrom(rule);
-  writeRulePlus("DefaultRule", defaultRule_);
+bool pv_taxonomyrules::setDefaultRule(const pv_parserule_plus* rule) {
+  return setRulePlus(&pv_taxonomyrules::defaultRule_, "DefaultRule", rule);
 }
 
 const pv_parserule_plus* pv_taxonomyrules::getStrRule() const { return &strStrRule_; }
-void pv_taxonomyrules::setStrRule(const pv_parserule_plus* rule) {
-  if (rule == nullptr) return;
-  strStrRule_.copyFrom(rule);
-  writeRulePlus("StrStrRule", strStrRule_);
+bool pv_taxonomyrules::setStrRule(const pv_parserule_plus* rule) {
+  return setRulePlus(&pv_taxonomyrules::strStrRule_, "StrStrRule", rule);
+}
+
+namespace {
+
+// What a rule line states: the file type, the chop flags and the expression.
+bool sameRuleLine(const pv_parserule_plus& a, const pv_parserule_plus& b) {
+  return a.getFileTypeToSearch() == b.getFileTypeToSearch() && a.getChopSource() == b.getChopSource() &&
+         a.getRule()->getRuleStr() == b.getRule()->getRuleStr();
+}
+
+}  // namespace
+
+// Held as a read of its line gives it back (the database name is no part of the line).
+bool pv_taxonomyrules::setRulePlus(pv_parserule_plus pv_taxonomyrules::*member, const char* key,
+                                   const pv_parserule_plus* rule) {
+  if (rule == nullptr) return false;
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_taxonomyrules& t) {
+        (t.*member).copyFrom(rule);
+        t.writeRulePlus(key, t.*member);
+        return true;
+      },
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules& t) {
+        if (!sameRuleLine(read.*member, *rule)) return false;
+        (t.*member).copyFrom(&(read.*member));
+        return true;
+      });
 }
 
 void pv_taxonomyrules::writeQuotedRule(const char* key, const pv_parserule& rule) {
@@ -484,18 +540,14 @@ void pv_taxonomyrules::writeRulePlus(const char* key, const pv_parserule_plus& r
 }
 
 std::string pv_taxonomyrules::getQuickRefSearch() const { return quickRefSearch_; }
-void pv_taxonomyrules::setQuickRefSearch(const char* value) {
-  quickRefSearch_ = value == nullptr ? "" : value;
-  if (quickRefSearch_.empty()) {
-    deleteKeyLines("QuickRefSearch");
-  } else {
-    setKeyLine("QuickRefSearch", "\"" + quickRefSearch_ + "\"");
-  }
+bool pv_taxonomyrules::setQuickRefSearch(const char* value) {
+  return setTextKey(&pv_taxonomyrules::quickRefSearch_, "QuickRefSearch", value, true);
 }
 
 int pv_taxonomyrules::getDBLevelTaxId() const { return dbLevelTaxId_; }
 void pv_taxonomyrules::setDBLevelTaxId(int value) {
-  dbLevelTaxId_ = value;
+  // A negative value leaves no line: the section then holds none (-1), as a read gives it back.
+  dbLevelTaxId_ = value >= 0 ? value : -1;
   if (value >= 0) {
     setKeyLine("TaxID", std::to_string(value));
   } else {
@@ -512,10 +564,8 @@ int pv_taxonomyrules::getNumberOfSpeciesFiles() const { return static_cast<int>(
 const pv_taxspeciesfiles* pv_taxonomyrules::getSpeciesFile(int index) const {
   return speciesFiles_[static_cast<std::size_t>(index)].get();
 }
-void pv_taxonomyrules::appendSpeciesFile(const pv_taxspeciesfiles* file) {
-  if (file == nullptr) return;
-  speciesFiles_.push_back(std::make_unique<pv_taxspeciesfiles>(*file));
-  writeSpeciesList("SpeciesFiles", speciesFiles_);
+bool pv_taxonomyrules::appendSpeciesFile(const pv_taxspeciesfiles* file) {
+  return appendFile(&pv_taxonomyrules::speciesFiles_, "SpeciesFiles", file);
 }
 void pv_taxonomyrules::clearSpeciesFiles() {
   speciesFiles_.clear();
@@ -526,10 +576,8 @@ int pv_taxonomyrules::getNumberOfStrFiles() const { return static_cast<int>(strS
 const pv_taxspeciesfiles* pv_taxonomyrules::getStrFile(int index) const {
   return strStrFiles_[static_cast<std::size_t>(index)].get();
 }
-void pv_taxonomyrules::appendStrFile(const pv_taxspeciesfiles* file) {
-  if (file == nullptr) return;
-  strStrFiles_.push_back(std::make_unique<pv_taxspeciesfiles>(*file));
-  writeSpeciesList("StrStrFiles", strStrFiles_);
+bool pv_taxonomyrules::appendStrFile(const pv_taxspeciesfiles* file) {
+  return appendFile(&pv_taxonomyrules::strStrFiles_, "StrStrFiles", file);
 }
 void pv_taxonomyrules::clearStrFiles() {
   strStrFiles_.clear();
@@ -540,10 +588,8 @@ int pv_taxonomyrules::getNumberOfNodesFiles() const { return static_cast<int>(no
 const pv_taxnodesfiles* pv_taxonomyrules::getNodesFile(int index) const {
   return nodesFiles_[static_cast<std::size_t>(index)].get();
 }
-void pv_taxonomyrules::appendNodesFile(const pv_taxnodesfiles* file) {
-  if (file == nullptr) return;
-  nodesFiles_.push_back(std::make_unique<pv_taxnodesfiles>(*file));
-  writeNodesList("NodesFiles", nodesFiles_);
+bool pv_taxonomyrules::appendNodesFile(const pv_taxnodesfiles* file) {
+  return appendFile(&pv_taxonomyrules::nodesFiles_, "NodesFiles", file);
 }
 void pv_taxonomyrules::clearNodesFiles() {
   nodesFiles_.clear();
@@ -554,17 +600,44 @@ int pv_taxonomyrules::getNumberOfGencodeFiles() const { return static_cast<int>(
 const pv_taxnodesfiles* pv_taxonomyrules::getGencodeFile(int index) const {
   return gencodeFiles_[static_cast<std::size_t>(index)].get();
 }
-void pv_taxonomyrules::appendGencodeFile(const pv_taxnodesfiles* file) {
-  if (file == nullptr) return;
-  gencodeFiles_.push_back(std::make_unique<pv_taxnodesfiles>(*file));
-  writeNodesList("GencodeFiles", gencodeFiles_);
+bool pv_taxonomyrules::appendGencodeFile(const pv_taxnodesfiles* file) {
+  return appendFile(&pv_taxonomyrules::gencodeFiles_, "GencodeFiles", file);
 }
 void pv_taxonomyrules::clearGencodeFiles() {
   gencodeFiles_.clear();
   deleteKeyLines("GencodeFiles");
 }
 
-void pv_taxonomyrules::writeSpeciesList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list) {
+namespace {
+
+template <typename File>
+bool sameFiles(const std::vector<std::unique_ptr<File>>& a, const std::vector<std::unique_ptr<File>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i]->getFormat() != b[i]->getFormat() || a[i]->getFileName() != b[i]->getFileName()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A file is taken when a read of the list's line gives every file back: one item with the
+// prefix of its format and no blank, tab or comma in its name.
+template <typename File>
+bool pv_taxonomyrules::appendFile(std::vector<std::unique_ptr<File>> pv_taxonomyrules::*member, const char* key,
+                                  const File* file) {
+  if (file == nullptr) return false;
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_taxonomyrules& t) {
+        (t.*member).push_back(std::make_unique<File>(*file));
+        t.writeFileList(key, t.*member);
+        return true;
+      },
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules& t) { return sameFiles(read.*member, t.*member); });
+}
+
+void pv_taxonomyrules::writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list) {
   std::vector<std::string> values;
   for (const auto& file : list) values.push_back(file->getStringValue());
   std::string joined;
@@ -572,7 +645,7 @@ void pv_taxonomyrules::writeSpeciesList(const char* key, const std::vector<std::
   setListLine(key, joined);
 }
 
-void pv_taxonomyrules::writeNodesList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list) {
+void pv_taxonomyrules::writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list) {
   std::string joined;
   for (std::size_t i = 0; i < list.size(); ++i) joined += (i > 0 ? "," : "") + list[i]->getStringValue();
   setListLine(key, joined);
@@ -582,12 +655,27 @@ int pv_taxonomyrules::getNumberOfPerDbSrcRules() const { return static_cast<int>
 const pv_parserule_plus* pv_taxonomyrules::getPerDbSrcRule(int index) const {
   return perDbSrcRules_[static_cast<std::size_t>(index)].get();
 }
-void pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
-  if (rule == nullptr) return;
-  perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
-  const std::string value = rule->getStringValue();
-  // The reader takes every RULE_ line as a rule of its own.
-  if (!value.empty()) appendProperty(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(), getDefaultDelimiter().c_str(), false);
+// The reader takes every RULE_ line as a rule of its own: a rule is taken when a read gives it
+// back (a database name of one word, a rule with a file type and an expression).
+bool pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
+  if (rule == nullptr) return false;
+  return pv_section_read_back::changeLines(
+      *this,
+      [rule](pv_taxonomyrules& t) {
+        t.perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
+        const std::string value = rule->getStringValue();
+        return !value.empty() && t.appendProperty(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(),
+                                                  t.getDefaultDelimiter().c_str(), false);
+      },
+      [](const pv_taxonomyrules& read, pv_taxonomyrules& t) {
+        if (read.perDbSrcRules_.size() != t.perDbSrcRules_.size()) return false;
+        for (std::size_t i = 0; i < read.perDbSrcRules_.size(); ++i) {
+          const pv_parserule_plus& a = *read.perDbSrcRules_[i];
+          const pv_parserule_plus& b = *t.perDbSrcRules_[i];
+          if (!sameRuleLine(a, b) || a.getNameOfDB() != b.getNameOfDB()) return false;
+        }
+        return true;
+      });
 }
 void pv_taxonomyrules::clearPerDbSrcRules() {
   perDbSrcRules_.clear();
@@ -598,16 +686,40 @@ int pv_taxonomyrules::getNumberOfNoBreakDescLineIf() const { return static_cast<
 std::string pv_taxonomyrules::getNoBreakDescLineIf(int index) const {
   return noBreakDescLineIf_[static_cast<std::size_t>(index)];
 }
-void pv_taxonomyrules::appendNoBreakDescLineIf(const char* text) {
-  noBreakDescLineIf_.push_back(text == nullptr ? "" : text);
-  deleteKeyLines("NoBreakDescLineIf");
-  constexpr std::size_t perLine = 5;
-  for (std::size_t first = 0; first < noBreakDescLineIf_.size(); first += perLine) {
-    std::string joined;
-    for (std::size_t i = first; i < noBreakDescLineIf_.size() && i < first + perLine; ++i)
-      joined += (i > first ? "," : "") + noBreakDescLineIf_[i];
-    appendProperty("NoBreakDescLineIf", joined.c_str(), "\t", false);
-  }
+bool pv_taxonomyrules::appendNoBreakDescLineIf(const char* text) {
+  return appendEntry(&pv_taxonomyrules::noBreakDescLineIf_, text, [](pv_taxonomyrules& t) {
+    t.deleteKeyLines("NoBreakDescLineIf");
+    constexpr std::size_t perLine = 5;
+    const std::vector<std::string>& entries = t.noBreakDescLineIf_;
+    for (std::size_t first = 0; first < entries.size(); first += perLine) {
+      std::string joined;
+      for (std::size_t i = first; i < entries.size() && i < first + perLine; ++i)
+        joined += (i > first ? "," : "") + entries[i];
+      t.appendProperty("NoBreakDescLineIf", joined.c_str(), "\t", false);
+    }
+  });
+}
+
+// An entry of a list the reader cuts into items: taken when a read gives one more entry back,
+// and held as the read gives it (the reader's upper case, and the blank it adds to a prefix or
+// a suffix); a text of no item or of more than one is refused.
+template <typename Write>
+bool pv_taxonomyrules::appendEntry(std::vector<std::string> pv_taxonomyrules::*member, const char* text, Write write) {
+  const std::string entry = text == nullptr ? "" : text;
+  return pv_section_read_back::changeLines(
+      *this,
+      [&](pv_taxonomyrules& t) {
+        (t.*member).push_back(entry);
+        write(t);
+        return true;
+      },
+      [&](const pv_taxonomyrules& read, pv_taxonomyrules& t) {
+        const std::vector<std::string>& held = t.*member;
+        const std::vector<std::string>& given = read.*member;
+        if (given.size() != held.size() || !std::equal(given.begin(), given.end() - 1, held.begin())) return false;
+        t.*member = given;
+        return true;
+      });
 }
 void pv_taxonomyrules::clearNoBreakDescLineIf() {
   noBreakDescLineIf_.clear();
@@ -618,9 +730,9 @@ int pv_taxonomyrules::getNumberOfPrefixRemoves() const { return static_cast<int>
 std::string pv_taxonomyrules::getPrefixRemove(int index) const {
   return prefixRemoves_[static_cast<std::size_t>(index)];
 }
-void pv_taxonomyrules::appendPrefixRemove(const char* text) {
-  prefixRemoves_.push_back(text == nullptr ? "" : text);
-  writeJoined("PrefixRemoves", prefixRemoves_);
+bool pv_taxonomyrules::appendPrefixRemove(const char* text) {
+  return appendEntry(&pv_taxonomyrules::prefixRemoves_, text,
+                     [](pv_taxonomyrules& t) { t.writeJoined("PrefixRemoves", t.prefixRemoves_); });
 }
 void pv_taxonomyrules::clearPrefixRemoves() {
   prefixRemoves_.clear();
@@ -631,18 +743,24 @@ int pv_taxonomyrules::getNumberOfSuffixRemoves() const { return static_cast<int>
 std::string pv_taxonomyrules::getSuffixRemove(int index) const {
   return suffixRemoves_[static_cast<std::size_t>(index)];
 }
-void pv_taxonomyrules::appendSuffixRemove(const char* text) {
-  suffixRemoves_.push_back(text == nullptr ? "" : text);
-  writeJoined("SuffixRemoves", suffixRemoves_);
+bool pv_taxonomyrules::appendSuffixRemove(const char* text) {
+  return appendEntry(&pv_taxonomyrules::suffixRemoves_, text,
+                     [](pv_taxonomyrules& t) { t.writeJoined("SuffixRemoves", t.suffixRemoves_); });
 }
 void pv_taxonomyrules::clearSuffixRemoves() {
   suffixRemoves_.clear();
   deleteKeyLines("SuffixRemoves");
 }
 
+// Each entry as its item, without the blank a read adds to it.
 void pv_taxonomyrules::writeJoined(const char* key, const std::vector<std::string>& entries) {
   std::string joined;
-  for (std::size_t i = 0; i < entries.size(); ++i) joined += (i > 0 ? " " : "") + entries[i];
+  for (const std::string& entry : entries) {
+    const std::size_t first = entry.find_first_not_of(' ');
+    const std::size_t last = entry.find_last_not_of(' ');
+    if (first == std::string::npos) continue;
+    joined += (joined.empty() ? "" : " ") + entry.substr(first, last - first + 1);
+  }
   setListLine(key, joined);
 }
 

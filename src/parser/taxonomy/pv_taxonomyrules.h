@@ -50,11 +50,15 @@ class pv_taxonomyrules : public pv_customproperty {
 
   bool isEnabled() const;
   void setEnabled(bool value);
+  // The setters that return a bool hold a value only when a read of the section's lines gives
+  // it back, and refuse it otherwise (false, nothing changed): no line break, no blanks or tabs
+  // a read would drop, no double quote inside a quoted value, no item a read would split.
   std::string getIdentifier() const;
-  // An empty identifier deletes the line.
-  void setIdentifier(const char* value);
+  // An empty identifier deletes the line; blanks or tabs at either end are refused.
+  bool setIdentifier(const char* value);
   int getErrorLevel() const;
-  void setErrorLevel(int value);
+  // A negative level (which a read replaces by 1) is refused.
+  bool setErrorLevel(int value);
   bool isFromRefFile() const;
   void setFromRefFile(bool value);
   bool isConcatRefFileLines() const;
@@ -67,45 +71,48 @@ class pv_taxonomyrules : public pv_customproperty {
 
   // Rules written as their expression in double quotes; an empty expression deletes the line.
   const pv_parserule* getSrcDatabaseRule() const;
-  void setSrcDatabaseRule(const pv_parserule* rule);
+  bool setSrcDatabaseRule(const pv_parserule* rule);
   const pv_parserule* getDoThisRuleFirst() const;
-  void setDoThisRuleFirst(const pv_parserule* rule);
+  bool setDoThisRuleFirst(const pv_parserule* rule);
   const pv_parserule* getAccFromSpeciesLine() const;
-  void setAccFromSpeciesLine(const pv_parserule* rule);
-  // Rules with file type and chop flags, written as their textual value (deleted when empty).
+  bool setAccFromSpeciesLine(const pv_parserule* rule);
+  // Rules with file type and chop flags, written as their textual value (deleted when empty),
+  // and held as a read of that line gives them back.
   const pv_parserule_plus* getDefaultRule() const;
-  void setDefaultRule(const pv_parserule_plus* rule);
+  bool setDefaultRule(const pv_parserule_plus* rule);
   const pv_parserule_plus* getStrRule() const;
-  void setStrRule(const pv_parserule_plus* rule);
+  bool setStrRule(const pv_parserule_plus* rule);
 
   std::string getQuickRefSearch() const;
   // Written in double quotes; an empty value deletes the line.
-  void setQuickRefSearch(const char* value);
+  bool setQuickRefSearch(const char* value);
 
   // The database-level taxonomy id: a value of 0 or more is written to the line TaxID, a
-  // negative one deletes that line. isDBLevelTaxId is true exactly when the line exists.
+  // negative one deletes that line and holds -1. isDBLevelTaxId is true exactly when the line
+  // exists.
   int getDBLevelTaxId() const;
   void setDBLevelTaxId(int value);
   bool isDBLevelTaxId() const;
   void clearDBLevelTaxId();
 
   // File lists: an append copies the element and rewrites the list's line as the textual
-  // values of all elements joined by ","; a clear deletes the elements and the line.
+  // values of all elements joined by ","; a clear deletes the elements and the line. A file
+  // whose name holds a blank, tab, comma or line break (a read splits it) is refused.
   int getNumberOfSpeciesFiles() const;
   const pv_taxspeciesfiles* getSpeciesFile(int index) const;
-  void appendSpeciesFile(const pv_taxspeciesfiles* file);
+  bool appendSpeciesFile(const pv_taxspeciesfiles* file);
   void clearSpeciesFiles();
   int getNumberOfStrFiles() const;
   const pv_taxspeciesfiles* getStrFile(int index) const;
-  void appendStrFile(const pv_taxspeciesfiles* file);
+  bool appendStrFile(const pv_taxspeciesfiles* file);
   void clearStrFiles();
   int getNumberOfNodesFiles() const;
   const pv_taxnodesfiles* getNodesFile(int index) const;
-  void appendNodesFile(const pv_taxnodesfiles* file);
+  bool appendNodesFile(const pv_taxnodesfiles* file);
   void clearNodesFiles();
   int getNumberOfGencodeFiles() const;
   const pv_taxnodesfiles* getGencodeFile(int index) const;
-  void appendGencodeFile(const pv_taxnodesfiles* file);
+  bool appendGencodeFile(const pv_taxnodesfiles* file);
   void clearGencodeFiles();
 
   // Per-database rules: an append copies the rule and, when its textual value is not empty,
@@ -113,24 +120,26 @@ class pv_taxonomyrules : public pv_customproperty {
   // whose name begins with "RULE_".
   int getNumberOfPerDbSrcRules() const;
   const pv_parserule_plus* getPerDbSrcRule(int index) const;
-  void appendPerDbSrcRule(const pv_parserule_plus* rule);
+  bool appendPerDbSrcRule(const pv_parserule_plus* rule);
   void clearPerDbSrcRules();
 
-  // An append adds the text unchanged and writes the lines anew at the end of the section,
-  // at most five entries to a line.
+  // The list appends take one item (no blank, tab, comma or line break) and hold it as a read
+  // gives it back: in upper case, a prefix followed by a blank, a suffix after one.
+  // An append writes the NoBreakDescLineIf lines anew at the end of the section, at most five
+  // entries to a line.
   int getNumberOfNoBreakDescLineIf() const;
   std::string getNoBreakDescLineIf(int index) const;
-  void appendNoBreakDescLineIf(const char* text);
+  bool appendNoBreakDescLineIf(const char* text);
   void clearNoBreakDescLineIf();
 
-  // An append adds the text unchanged and rewrites the line as all entries joined by a blank.
+  // An append rewrites the line as all entries joined by a blank.
   int getNumberOfPrefixRemoves() const;
   std::string getPrefixRemove(int index) const;
-  void appendPrefixRemove(const char* text);
+  bool appendPrefixRemove(const char* text);
   void clearPrefixRemoves();
   int getNumberOfSuffixRemoves() const;
   std::string getSuffixRemove(int index) const;
-  void appendSuffixRemove(const char* text);
+  bool appendSuffixRemove(const char* text);
   void clearSuffixRemoves();
 
  private:
@@ -147,8 +156,15 @@ class pv_taxonomyrules : public pv_customproperty {
   void readQuotedRule(const char* line, pv_parserule& rule, pv_section_source& in);
   void writeQuotedRule(const char* key, const pv_parserule& rule);
   void writeRulePlus(const char* key, const pv_parserule_plus& rule);
-  void writeSpeciesList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list);
-  void writeNodesList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list);
+  void writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxspeciesfiles>>& list);
+  void writeFileList(const char* key, const std::vector<std::unique_ptr<pv_taxnodesfiles>>& list);
+  bool setTextKey(std::string pv_taxonomyrules::*member, const char* key, const char* value, bool quoted);
+  bool setQuotedRule(pv_parserule pv_taxonomyrules::*member, const char* key, const pv_parserule* rule);
+  bool setRulePlus(pv_parserule_plus pv_taxonomyrules::*member, const char* key, const pv_parserule_plus* rule);
+  template <typename File>
+  bool appendFile(std::vector<std::unique_ptr<File>> pv_taxonomyrules::*member, const char* key, const File* file);
+  template <typename Write>
+  bool appendEntry(std::vector<std::string> pv_taxonomyrules::*member, const char* text, Write write);
   void writeJoined(const char* key, const std::vector<std::string>& entries);
   void setLineValue(int index, const std::string& value);
   void setKeyLine(const char* key, const std::string& value);
