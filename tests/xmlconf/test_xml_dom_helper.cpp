@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/pv_errs.h"
+#include "child_peak.h"
 #include "encoded_text.h"
 #include "limited_child.h"
 #include "xml/pv_xml_dom_helper.h"
@@ -454,5 +455,61 @@ TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
                  : 1;
     });
     EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
+}
+
+namespace {
+
+// A parse entry of the helper, reading `document` (its bytes, and the same bytes in `file`).
+struct ParseEntry {
+  const char* name;
+  bool (*parse)(pv_xml_dom_helper& helper, const std::string& document, const std::string& file,
+                const std::string& location);
+};
+
+const ParseEntry kEntries[] = {
+    {"parseBuffer",
+     [](pv_xml_dom_helper& h, const std::string& d, const std::string&, const std::string&) {
+       return h.parseBuffer("test.xml", d.data(), static_cast<int>(d.size()));
+     }},
+    {"parseBufferWithSchema",
+     [](pv_xml_dom_helper& h, const std::string& d, const std::string&, const std::string& l) {
+       return h.parseBufferWithSchema("test.xml", l.c_str(), d.data(), static_cast<int>(d.size()));
+     }},
+    {"parseFile", [](pv_xml_dom_helper& h, const std::string&, const std::string& f,
+                     const std::string& l) { return h.parseFile(f.c_str(), l.c_str()); }},
+    {"parseFileNoLocation", [](pv_xml_dom_helper& h, const std::string&, const std::string& f,
+                               const std::string&) { return h.parseFileNoLocation(f.c_str()); }},
+};
+
+}  // namespace
+
+// 8 MiB of nodes of four to seven bytes inside the root element: every parse of the helper (and
+// so every file of the library: Unimod, quantitation, security files, server replies) refuses the
+// document after a small part of it, and the parse costs little beside the document's own bytes
+// (such documents cost 30 to 35 times their size, refused only after the whole tree was built).
+TEST(XmlDomHelper, ManySmallNodesAreRefusedEarly) {
+  TempFolder folder;
+  const std::string location = std::string(kNamespace) + " " + folder.write("test_1.xsd", integerSchema());
+  const std::size_t size = std::size_t(8) << 20;
+  for (const char* shape : {"<a/>", "<?a?>", "<!---->"}) {
+    std::string nodes;
+    while (nodes.size() < size) nodes += shape;
+    const std::string document = integerDocument("<v>1</v>" + nodes + "<v>2</v>", "test_1.xsd");
+    const std::string file = folder.write("nodes.xml", document);
+    for (const ParseEntry& entry : kEntries) {
+      SCOPED_TRACE(std::string(entry.name) + " " + shape);
+      const child_peak::Outcome outcome = child_peak::run([&] {
+        pv_errs errs;
+        pv_xml_dom_helper helper(&errs);
+        // (A schema's findings come first; the refusal ends the parse.)
+        if (entry.parse(helper, document, file, location)) return 1;
+        const std::string last = errs.getErrorString(errs.getNumberOfErrors());
+        return last.find("more nodes than its size allows") != std::string::npos || std::string(shape) == "<a/>" ? 0 : 2;
+      });
+      EXPECT_EQ(outcome.code, 0) << "1: read; 2: refused for another reason";
+      // The document's bytes (read whole from the file) and a few megabytes.
+      EXPECT_LT(outcome.peakBytes, size + (std::size_t(20) << 20));
+    }
   }
 }
