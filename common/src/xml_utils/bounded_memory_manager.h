@@ -65,9 +65,8 @@ public:
   // (its input buffer size, which the readers set).
   static constexpr std::size_t kTextPiece = std::size_t(1) << 20;
   // Bytes of a structure table a counted element or attribute may need (eight bytes a pointer,
-  // a table grown by half) and the table size every document may reach.
+  // a table grown by half).
   static constexpr std::size_t kTableBytesPerNode = 16;
-  static constexpr std::size_t kTableSlack = std::size_t(1) << 16;
   // What the allocator keeps beside each block.
   static constexpr std::size_t kBlockOverhead = 16;
 
@@ -99,9 +98,9 @@ public:
   // The largest block given now: for a value, or for a table of the structure counted so far.
   std::size_t blockLimit() const
   {
-    const std::size_t tables = m_structure > (std::numeric_limits<std::size_t>::max() - kTableSlack) / kTableBytesPerNode
+    const std::size_t tables = m_structure > std::numeric_limits<std::size_t>::max() / kTableBytesPerNode
                                    ? std::numeric_limits<std::size_t>::max()
-                                   : kTableBytesPerNode * m_structure + kTableSlack;
+                                   : kTableBytesPerNode * m_structure;
     return m_blockLimit > tables ? m_blockLimit : tables;
   }
   const Budget& budget() const { return m_budget; }
