@@ -80,7 +80,15 @@ std::string status()
 std::string unimod()
 {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<umod:unimod xmlns:umod=\"http://www.unimod.org/xmlns/schema/"
-         "unimod_2\" majorVersion=\"2\" minorVersion=\"0\">\n<umod:elements></umod:elements>\n</umod:unimod>\n";
+         "unimod_2\" majorVersion=\"2\" minorVersion=\"0\">\n<umod:elements><umod:elem title=\"H\" "
+         "full_name=\"Hydrogen\" avge_mass=\"1.00794\" mono_mass=\"1.007825035\"/></umod:elements>\n"
+         "<umod:modifications><umod:mod title=\"Phospho\" full_name=\"Phosphorylation\" approved=\"1\">"
+         "<umod:specificity site=\"S\" position=\"Anywhere\" hidden=\"0\" spec_group=\"1\" "
+         "classification=\"Post-translational\"/><umod:delta composition=\"H O(3) P\" avge_mass=\"79.9663\" "
+         "mono_mass=\"79.966331\"><umod:element symbol=\"H\" number=\"1\"/></umod:delta></umod:mod>"
+         "</umod:modifications>\n<umod:amino_acids><umod:aa title=\"A\" three_letter=\"Ala\" avge_mass=\"71.0779\" "
+         "mono_mass=\"71.037114\"/></umod:amino_acids>\n<umod:mod_bricks><umod:brick title=\"H\" "
+         "avge_mass=\"1.0079\" mono_mass=\"1.007825\"/></umod:mod_bricks>\n</umod:unimod>\n";
 }
 
 void write(const std::string& folder, const std::string& name, const std::string& bytes)
