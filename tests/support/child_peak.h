@@ -3,6 +3,8 @@
 // resident size (/proc/self/clear_refs), runs the body and reports how far its peak (VmHWM) rose
 // above what it held before (VmRSS). Where the peak cannot be cleared, the peak taken over from
 // the parent counts as well, so the figure can only be too high.
+// Under the address sanitizer (kSanitizedBuild of limited_child.h) the figures hold its shadow
+// memory and quarantine: tests compare them only in other builds.
 // Also: a stream buffer that makes a document piece by piece as it is read, so that a test can
 // read a large generated document without holding it.
 
@@ -17,6 +19,8 @@
 #include <functional>
 #include <streambuf>
 #include <string>
+
+#include "limited_child.h"
 
 namespace child_peak {
 

@@ -144,7 +144,9 @@ TEST(DocumentBudget, ManySmallNodesAreRefusedEarlyByEveryReader)
         return bytes.bytes() < 2 * kMiB ? 0 : 2;
       });
       EXPECT_EQ(outcome.code, 0) << "1: not refused as invalid; 2: refused only after 2 MiB or more";
-      EXPECT_LT(outcome.peakBytes, 24 * kMiB);
+      if (!kSanitizedBuild) {
+        EXPECT_LT(outcome.peakBytes, 24 * kMiB);
+      }
     }
   }
 }

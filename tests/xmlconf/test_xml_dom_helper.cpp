@@ -514,7 +514,9 @@ TEST(XmlDomHelper, ManySmallNodesAreRefusedEarly) {
       });
       EXPECT_EQ(outcome.code, 0) << "1: read; 2: refused for another reason";
       // The document's bytes (read whole from the file) and a few megabytes.
-      EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      if (!kSanitizedBuild) {
+        EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      }
     }
   }
 }
@@ -561,7 +563,9 @@ TEST(XmlDomHelper, ConfigurationFilesRefuseManySmallNodesEarly) {
           "nodes.xml", reader.document.substr(0, content) + nodes + reader.document.substr(content));
       const child_peak::Outcome outcome = child_peak::run([&] { return reader.read(file) ? 1 : 0; });
       EXPECT_EQ(outcome.code, 0);
-      EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      if (!kSanitizedBuild) {
+        EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      }
     }
   }
 }

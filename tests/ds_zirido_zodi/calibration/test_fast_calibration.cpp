@@ -279,7 +279,9 @@ TEST(FastCalibration, NavigatorRefusesManySmallNodesEarly)
       return document.Load(file) ? 1 : 0;
     });
     EXPECT_EQ(outcome.code, 0);
-    EXPECT_LT(outcome.peakBytes, size + (std::size_t(16) << 20));
+    if (!kSanitizedBuild) {
+      EXPECT_LT(outcome.peakBytes, size + (std::size_t(16) << 20));
+    }
   }
 }
 
