@@ -174,6 +174,44 @@ TEST(BoundedMemoryManager, RefusesBlocksAboveItsBound)
   EXPECT_EQ(xmlu::BoundedMemoryManager::blockBytesFor(std::size_t(-1)), std::size_t(-1));
 }
 
+// The budget grows with the bytes read: nodes (attributes count for the tables only), depth and
+// the memory held; a block may be as large as the tables of the elements and attributes counted.
+TEST(BoundedMemoryManager, BudgetGrowsWithTheBytesRead)
+{
+  xmlu::DocumentBudget budget;
+  budget.bytesPerNode = 8;
+  budget.baseNodes = 4;
+  budget.memoryPerByte = 6;
+  budget.baseMemory = 64 * 1024;
+  budget.maxDepth = 3;
+  xmlu::BoundedMemoryManager memory(4096, budget);
+  for (int i = 0; i < 4; ++i) memory.countNode();
+  EXPECT_THROW(memory.countNode(), xercesc::OutOfMemoryException);
+  EXPECT_EQ(memory.refusal(), xmlu::BoundedMemoryManager::Refusal::Nodes);
+
+  xmlu::BoundedMemoryManager deep(4096, budget);
+  deep.addInput(800);  // room for 100 more nodes
+  for (int i = 0; i < 3; ++i) deep.startElement(100);
+  deep.endElement();
+  deep.startElement(0);
+  EXPECT_FALSE(deep.refused());
+  // 304 elements and attributes counted: a table of 16 bytes each may be built.
+  void* table = deep.allocate(16 * 304);
+  deep.deallocate(table);
+  EXPECT_THROW(deep.startElement(0), xercesc::OutOfMemoryException);
+  EXPECT_EQ(deep.refusal(), xmlu::BoundedMemoryManager::Refusal::Depth);
+
+  xmlu::BoundedMemoryManager held(4096, budget);
+  std::vector<void*> blocks;
+  EXPECT_THROW(
+      for (;;) blocks.push_back(held.allocate(4000)), xercesc::OutOfMemoryException);
+  EXPECT_EQ(held.refusal(), xmlu::BoundedMemoryManager::Refusal::Memory);
+  EXPECT_LE(held.liveBytes(), std::size_t(64 * 1024));
+  EXPECT_GE(blocks.size(), 14u);
+  for (void* b : blocks) held.deallocate(b);
+  EXPECT_EQ(held.liveBytes(), 0u);
+}
+
 class Thrower : public SaxHandler {
 public:
   explicit Thrower(int kind) : m_kind(kind) {}

@@ -6,12 +6,18 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/pv_errs.h"
+#include "child_peak.h"
 #include "encoded_text.h"
 #include "limited_child.h"
+#include "quant_support.h"
+#include "umod_support.h"
+#include "xml/pv_quant_configfile.h"
+#include "xml/pv_umod_configfile.h"
 #include "xml/pv_xml_dom_helper.h"
 #include "xmlconf_support.h"
 
@@ -454,5 +460,112 @@ TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
                  : 1;
     });
     EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
+  }
+}
+
+namespace {
+
+// A parse entry of the helper, reading `document` (its bytes, and the same bytes in `file`).
+struct ParseEntry {
+  const char* name;
+  bool (*parse)(pv_xml_dom_helper& helper, const std::string& document, const std::string& file,
+                const std::string& location);
+};
+
+const ParseEntry kEntries[] = {
+    {"parseBuffer",
+     [](pv_xml_dom_helper& h, const std::string& d, const std::string&, const std::string&) {
+       return h.parseBuffer("test.xml", d.data(), static_cast<int>(d.size()));
+     }},
+    {"parseBufferWithSchema",
+     [](pv_xml_dom_helper& h, const std::string& d, const std::string&, const std::string& l) {
+       return h.parseBufferWithSchema("test.xml", l.c_str(), d.data(), static_cast<int>(d.size()));
+     }},
+    {"parseFile", [](pv_xml_dom_helper& h, const std::string&, const std::string& f,
+                     const std::string& l) { return h.parseFile(f.c_str(), l.c_str()); }},
+    {"parseFileNoLocation", [](pv_xml_dom_helper& h, const std::string&, const std::string& f,
+                               const std::string&) { return h.parseFileNoLocation(f.c_str()); }},
+};
+
+}  // namespace
+
+// 8 MiB of nodes of four to seven bytes inside the root element: every parse of the helper (and
+// so every file of the library: Unimod, quantitation, security files, server replies) refuses the
+// document after a small part of it, and the parse costs little beside the document's own bytes
+// (such documents cost 30 to 35 times their size, refused only after the whole tree was built).
+TEST(XmlDomHelper, ManySmallNodesAreRefusedEarly) {
+  TempFolder folder;
+  const std::string location = std::string(kNamespace) + " " + folder.write("test_1.xsd", integerSchema());
+  const std::size_t size = std::size_t(8) << 20;
+  for (const char* shape : {"<a/>", "<?a?>", "<!---->"}) {
+    std::string nodes;
+    while (nodes.size() < size) nodes += shape;
+    const std::string document = integerDocument("<v>1</v>" + nodes + "<v>2</v>", "test_1.xsd");
+    const std::string file = folder.write("nodes.xml", document);
+    for (const ParseEntry& entry : kEntries) {
+      SCOPED_TRACE(std::string(entry.name) + " " + shape);
+      const child_peak::Outcome outcome = child_peak::run([&] {
+        pv_errs errs;
+        pv_xml_dom_helper helper(&errs);
+        // (A schema's findings come first; the refusal ends the parse.)
+        if (entry.parse(helper, document, file, location)) return 1;
+        const std::string last = errs.getErrorString(errs.getNumberOfErrors());
+        return last.find("more nodes than its size allows") != std::string::npos || std::string(shape) == "<a/>" ? 0 : 2;
+      });
+      EXPECT_EQ(outcome.code, 0) << "1: read; 2: refused for another reason";
+      // The document's bytes (read whole from the file) and a few megabytes.
+      if (!kSanitizedBuild) {
+        EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      }
+    }
+  }
+}
+
+// The library's own file readers, Unimod and quantitation, refuse 8 MiB of tiny nodes inside a
+// valid file the same way, at a few megabytes beside the file's bytes; a valid file still reads.
+TEST(XmlDomHelper, ConfigurationFilesRefuseManySmallNodesEarly) {
+  TempFolder folder;
+  const std::string umodSchema = folder.write("unimod_2.xsd", TempFolder::read(umod_test::schemaSource()));
+  const std::string quantSchema = folder.write("quantitation_1.xsd", TempFolder::read(quant_test::schemaSource()));
+  const struct {
+    const char* name;
+    std::string document;
+    std::function<bool(const std::string&)> read;
+  } readers[] = {
+      {"unimod",
+       umod_test::document("<umod:elem title=\"H\" full_name=\"Hydrogen\" avge_mass=\"1.00794\" "
+                           "mono_mass=\"1.007825035\"/>",
+                           "<umod:mod title=\"Phospho\" full_name=\"Phosphorylation\" approved=\"1\">"
+                           "<umod:specificity site=\"S\" position=\"Anywhere\" hidden=\"0\" spec_group=\"1\" "
+                           "classification=\"Post-translational\"/>"
+                           "<umod:delta composition=\"H O(3) P\" avge_mass=\"79.9663\" mono_mass=\"79.966331\">"
+                           "<umod:element symbol=\"H\" number=\"1\"/></umod:delta></umod:mod>",
+                           "<umod:aa title=\"A\" three_letter=\"Ala\" avge_mass=\"71.0779\" mono_mass=\"71.037114\"/>",
+                           "<umod:brick title=\"H\" avge_mass=\"1.0079\" mono_mass=\"1.007825\"/>"),
+       [&](const std::string& file) {
+         return halvorn::pv_umod_configfile(file.c_str(), umodSchema.c_str(), nullptr).isValid();
+       }},
+      {"quantitation", quant_test::document(""),
+       [&](const std::string& file) {
+         return halvorn::pv_quant_configfile(file.c_str(), quantSchema.c_str(), nullptr).isValid();
+       }},
+  };
+  const std::size_t size = std::size_t(8) << 20;
+  for (const auto& reader : readers) {
+    const std::string valid = folder.write("valid.xml", reader.document);
+    EXPECT_TRUE(reader.read(valid)) << reader.name;
+    const std::size_t content = reader.document.find('>', reader.document.find("?>") + 2) + 1;
+    for (const char* shape : {"<a/>", "<?a?>", "<!---->"}) {
+      SCOPED_TRACE(std::string(reader.name) + " " + shape);
+      std::string nodes;
+      while (nodes.size() < size) nodes += shape;
+      const std::string file = folder.write(
+          "nodes.xml", reader.document.substr(0, content) + nodes + reader.document.substr(content));
+      const child_peak::Outcome outcome = child_peak::run([&] { return reader.read(file) ? 1 : 0; });
+      EXPECT_EQ(outcome.code, 0);
+      if (!kSanitizedBuild) {
+        EXPECT_LT(outcome.peakBytes, size + (std::size_t(32) << 20));
+      }
+    }
   }
 }

@@ -19,4 +19,9 @@ void DoctypeGuard::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLC
   throw xercesc::SAXParseException(refusal);
 }
 
+void DoctypeGuard::comment(const XMLCh*, const XMLSize_t)
+{
+  m_dispatcher->countNode();
+}
+
 }  // namespace xmlu

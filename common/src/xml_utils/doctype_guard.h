@@ -19,7 +19,8 @@ public:
   explicit DoctypeGuard(SaxDispatcher& dispatcher) : m_dispatcher(&dispatcher) {}
 
   void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
-  void comment(const XMLCh* chars, const XMLSize_t length) override {}
+  // Counted as a node of the document (SaxDispatcher::countNode).
+  void comment(const XMLCh* chars, const XMLSize_t length) override;
   void endCDATA() override {}
   void endDTD() override {}
   void endEntity(const XMLCh* name) override {}

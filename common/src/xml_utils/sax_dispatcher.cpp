@@ -156,12 +156,22 @@ void SaxDispatcher::endText()
 void SaxDispatcher::newTextNode()
 {
   m_textNodeLength = 0;
+  m_textCounted = false;
   m_textNodeLimit = 0;
   boundBlocks();
 }
 
-void SaxDispatcher::countText(XMLSize_t length)
+void SaxDispatcher::countNode()
 {
+  if (m_memory != nullptr) m_memory->countNode();
+}
+
+void SaxDispatcher::countText(const XMLCh* chars, XMLSize_t length)
+{
+  if (!m_textCounted && !BoundedMemoryManager::blank(chars, length)) {
+    m_textCounted = true;
+    countNode();
+  }
   const std::size_t limit = m_textNodeLimit != 0 ? m_textNodeLimit : valueLimit();
   if (m_textNodeLength <= limit && length <= limit - m_textNodeLength) {
     m_textNodeLength += length;
@@ -174,7 +184,7 @@ void SaxDispatcher::countText(XMLSize_t length)
 
 void SaxDispatcher::characters(const XMLCh* chars, XMLSize_t length)
 {
-  countText(length);
+  countText(chars, length);
   forward([&](SaxHandler& h) { h.characters(arg(0, chars), length); });
 }
 
@@ -186,6 +196,7 @@ void SaxDispatcher::endDocument()
 void SaxDispatcher::endElement(const XMLCh* uri, const XMLCh* localName,
                                const XMLCh* qualifiedName)
 {
+  if (m_memory != nullptr) m_memory->endElement();
   newTextNode();
   forward([&](SaxHandler& h) {
     h.endElement(arg(0, uri), arg(1, localName), arg(2, qualifiedName));
@@ -194,12 +205,13 @@ void SaxDispatcher::endElement(const XMLCh* uri, const XMLCh* localName,
 
 void SaxDispatcher::ignorableWhitespace(const XMLCh* chars, XMLSize_t length)
 {
-  countText(length);
+  countText(chars, length);
   forward([&](SaxHandler& h) { h.ignorableWhitespace(arg(0, chars), length); });
 }
 
 void SaxDispatcher::processingInstruction(const XMLCh* target, const XMLCh* data)
 {
+  countNode();
   forward([&](SaxHandler& h) { h.processingInstruction(arg(0, target), arg(1, data)); });
 }
 
@@ -222,6 +234,7 @@ void SaxDispatcher::startElement(const XMLCh* uri, const XMLCh* localName,
                                  const XMLCh* qualifiedName,
                                  const xercesc::Attributes& attributes)
 {
+  if (m_memory != nullptr) m_memory->startElement(attributes.getLength());
   newTextNode();
   refuseLongAttributes(attributes);
   forward([&](SaxHandler& h) {

@@ -69,7 +69,12 @@ public:
   std::size_t valueLimit() const { return m_valueLimit < m_textLimit ? m_valueLimit : m_textLimit; }
   // The parse's memory manager, whose block bound follows the limits: blocks for a value of the
   // value limit, and for the text limit while a handler collects a long text. May be null.
+  // With one, every element (with its attributes), text that holds more than white space,
+  // processing instruction and comment (countNode) counts against the document's budget as the
+  // parser reports it.
   void setMemoryManager(BoundedMemoryManager* memory);
+  // Counts a node the dispatcher does not see itself (a comment, reported to the lexical handler).
+  void countNode();
   // Called by a handler that starts or ends collecting text of at most `characters`.
   void beginText(std::size_t characters);
   void endText();
@@ -122,8 +127,9 @@ private:
   void refuseLongAttributes(const xercesc::Attributes& attributes) const;
   // A text node ends or starts: the value limit holds again.
   void newTextNode();
-  // Counts the characters of the current text node; fails the parse past its limit.
-  void countText(XMLSize_t length);
+  // Counts the characters of the current text node; fails the parse past its limit. A text
+  // node that holds more than white space counts against the document's budget once.
+  void countText(const XMLCh* chars, XMLSize_t length);
   void boundBlocks();
   // Runs `call` on the top handler inside the exception guard; false with an empty stack.
   template <class Call>
@@ -134,6 +140,7 @@ private:
   std::size_t m_valueLimit = kDefaultTextLimit;
   std::size_t m_textNodeLimit = 0;  // of the current text node; 0: the value limit
   std::size_t m_textNodeLength = 0;
+  bool m_textCounted = false;
   BoundedMemoryManager* m_memory = nullptr;
   std::vector<SaxString> m_pool;
   std::vector<PAL::SmartPtr<SaxHandler>> m_stack;

@@ -17,6 +17,7 @@
 #include "pal/utf8_lenient.h"
 #include "pal/message.h"
 #include "xml_utils/bounded_memory_manager.h"
+#include "xml_utils/counting_input_source.h"
 #include "xml_utils/doctype_guard.h"
 #include "xml_utils/istream_input_source.h"
 #include "xml_utils/local_schema_resolver.h"
@@ -34,6 +35,9 @@ namespace {
 
 const char* const kSource = "xml_document_reader";
 const uint32_t kDefaultTextLimit = uint32_t(1) << 26;
+// Every document is read within a budget of nodes and of the parser's memory in proportion to
+// the bytes read so far (BoundedMemoryManager): a document of many small nodes is refused as soon
+// as it passes it, while the tables of a large valid one (a million lists) may grow with it.
 // The engine's documents hold names, numbers and paths in their attributes and texts; only the
 // arrays of a peak list are longer. An attribute value or a text longer than this many
 // characters (or than the text ceiling, if lower) ends the read, whatever the encoding: the
@@ -55,12 +59,13 @@ void configure(xercesc::SAX2XMLReader& reader, const std::u16string& schemaLocat
   reader.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
 }
 
-// Parses the source; a failure of its byte stream, which the parser saw as the end of the
-// input, takes the place of whatever the parser made of the cut document.
-void parseSource(xercesc::SAX2XMLReader& parser, xmlu::IstreamInputSource& source)
+// Parses the source, counting its bytes for the document's budget; a failure of its byte
+// stream, which the parser saw as the end of the input, takes the place of whatever the parser
+// made of the cut document.
+void parseSource(xercesc::SAX2XMLReader& parser, xmlu::IstreamInputSource& source, xmlu::BoundedMemoryManager& memory)
 {
   try {
-    parser.parse(source);
+    parser.parse(xmlu::CountingInputSource(source, memory));
   } catch (...) {
     source.rethrowStreamFailure();
     throw;
@@ -114,7 +119,7 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
     configure(*parser, location);
     parser->setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
     xmlu::IstreamInputSource source(in, xercesc::XMLPlatformUtils::fgMemoryManager);
-    parseSource(*parser, source);
+    parseSource(*parser, source, memory);
   } catch (const xmlu::XCS_SAXExceptionWrapperBase& wrapped) {
     wrapped.rethrow();
   } catch (const xercesc::SAXParseException&) {
@@ -125,7 +130,8 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
                         PAL::Message(0xC8030000).arg(xmlu::toWide(e.getMessage())), __LINE__,
                         kSource);
   } catch (const xercesc::OutOfMemoryException&) {
-    // A value longer than the parser was allowed to build is a document the reader refuses.
+    // A value longer than the parser was allowed to build, or a document past its budget of
+    // nodes, depth or memory, is a document the reader refuses.
     if (!memory.refused()) throw std::bad_alloc();
     throw PAL::AppError(formatError.hresult, PAL::Message(formatError.messageId), __LINE__,
                         kSource);

@@ -56,6 +56,24 @@ std::string attempt(Work&& work, bool& outOfMemory) {
 
 bool emptyText(const char* text) { return text == nullptr || *text == '\0'; }
 
+using Refusal = xmlu::BoundedMemoryManager::Refusal;
+
+// Why the parser's bounds ended a parse.
+std::string refusalText(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::Value:
+      return "a value is longer than " + std::to_string(pv_xml_dom_parser::kMaxValueCharacters) + " characters";
+    case Refusal::Nodes:
+      return "the document holds more nodes than its size allows";
+    case Refusal::Depth:
+      return "elements are nested deeper than 256 levels";
+    case Refusal::Memory:
+    case Refusal::None:
+      break;
+  }
+  return "the document needs more memory than its size allows";
+}
+
 }  // namespace
 
 pv_xml_dom_helper::pv_xml_dom_helper(pv_errs* errs) : errs_(errs), reporter_(errs) {
@@ -103,13 +121,13 @@ bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* sc
       [&] {
         parser_.reset(new pv_xml_dom_parser(reporter_, schemaLocation == nullptr ? "" : schemaLocation,
                                             namespaces, always));
-        parser_->parse(source);
+        parser_->parseCounted(source);
       },
       outOfMemory);
-  if (outOfMemory && parser_ != nullptr && parser_->valueTooLong()) {
-    // The parser's bound ended the parse: a document with a value too long, not a lack of memory.
-    reporter_.report(toUtf8(source.getSystemId()) + ": line 0, col 0 - a value is longer than " +
-                     std::to_string(pv_xml_dom_parser::kMaxValueCharacters) + " characters");
+  const Refusal refusal = parser_ == nullptr ? Refusal::None : parser_->refusal();
+  if (outOfMemory && refusal != Refusal::None) {
+    // The parser's bounds ended the parse: a document they refuse, not a lack of memory.
+    reporter_.report(toUtf8(source.getSystemId()) + ": line 0, col 0 - " + refusalText(refusal));
   } else {
     reportFailure(failure, outOfMemory);
   }
@@ -326,7 +344,7 @@ std::string pv_xml_dom_helper::validateDocumentToText(const char* documentName, 
         source.setCopyBufToStream(false);
         parser_.reset(new pv_xml_dom_parser(reporter_, schemaLocation == nullptr ? "" : schemaLocation, true,
                                             false));
-        parser_->parse(source);
+        parser_->parseCounted(source);
       },
       outOfMemory);
 }

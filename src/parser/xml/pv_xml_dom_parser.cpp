@@ -13,12 +13,9 @@ namespace halvorn {
 static_assert(pv_xml_dom_parser::kMaxDepth == 256, "the refusal below names the depth");
 static_assert(pv_xml_dom_parser::kMaxValueCharacters == 1048576, "the refusal below names the length");
 
-pv_xml_parse_memory::pv_xml_parse_memory()
-    : memory_(xmlu::BoundedMemoryManager::blockBytesFor(pv_xml_dom_parser::kMaxValueCharacters)) {}
-
 pv_xml_dom_parser::pv_xml_dom_parser(pv_xml_error_reporter& reporter, const std::string& schemaLocation,
                                      bool namespaces, bool always)
-    : xercesc::XercesDOMParser(nullptr, &memory_),
+    : xmlu::BudgetedDomParser(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters)),
       reporter_(reporter), resolver_(schemaLocation), schemaLocation_(pv_xml_text::toUtf16(schemaLocation)) {
   setErrorHandler(&reporter_);
   setXMLEntityResolver(&resolver_);
@@ -63,14 +60,14 @@ void pv_xml_dom_parser::startElement(const xercesc::XMLElementDecl& elemDecl, co
   // An empty element is ended by the start itself; the end it may pass on does not count.
   if (!isEmpty) ++depth_;
   inEmptyElement_ = isEmpty;
-  XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  BudgetedDomParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
   inEmptyElement_ = false;
 }
 
 void pv_xml_dom_parser::endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
                                    const bool isRoot, const XMLCh* const elemPrefix) {
   if (!inEmptyElement_ && depth_ > 0) --depth_;
-  XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+  BudgetedDomParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
 }
 
 }  // namespace halvorn

@@ -5,18 +5,11 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "xml/pv_xml_schema_resolver.h"
-#include "xml_utils/bounded_memory_manager.h"
+#include "xml_utils/budgeted_dom_parser.h"
 
 namespace halvorn {
 
 class pv_xml_error_reporter;
-
-// The memory of one parse, made before the parser (a base class listed first) and released
-// after it and its document.
-struct pv_xml_parse_memory {
-  pv_xml_parse_memory();
-  xmlu::BoundedMemoryManager memory_;
-};
 
 // The DOM parser of the document helper, set up safely for one parse: DOCTYPE declarations
 // are refused as a fatal error at the declaration (nothing after it is read), external DTDs
@@ -26,8 +19,10 @@ struct pv_xml_parse_memory {
 // on them and before anything walks such a tree. An attribute value of more than
 // kMaxValueCharacters characters is refused as its element starts, and the parser may not
 // build a block much longer than such a value (a text, a name, a comment): a longer one ends
-// the parse, whatever the document's encoding (valueTooLong()).
-class pv_xml_dom_parser : private pv_xml_parse_memory, public xercesc::XercesDOMParser {
+// the parse, whatever the document's encoding. The document is read within the budget of
+// xmlu::BudgetedDomParser: its nodes and the memory of the parse grow at most in proportion to the
+// bytes read (parseCounted; refusal() tells why a parse was ended).
+class pv_xml_dom_parser : public xmlu::BudgetedDomParser {
  public:
   // Thrown out of the parse after the refusal was reported.
   struct input_refused {};
@@ -51,8 +46,8 @@ class pv_xml_dom_parser : private pv_xml_parse_memory, public xercesc::XercesDOM
   void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                   const XMLCh* const elemPrefix) override;
 
-  // True once the parse ended on a value longer than the parser could build.
-  bool valueTooLong() const { return memory_.refused(); }
+  // Why the parse was ended by its bounds (None: it was not).
+  xmlu::BoundedMemoryManager::Refusal refusal() const { return memory().refusal(); }
 
  private:
   // Reports `message` as a fatal error at the current place and throws input_refused.

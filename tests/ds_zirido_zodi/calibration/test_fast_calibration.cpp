@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../zirido/zirido_test_support.h"
+#include "child_peak.h"
 #include "encoded_text.h"
 #include "limited_child.h"
 #include "ntb/crc32.h"
@@ -256,6 +257,57 @@ TEST(FastCalibration, NavigatorRefusesWhatWouldCostManyTimesItsSize)
     });
     EXPECT_TRUE(outcome.exited && outcome.code == 0) << "exited " << outcome.exited << ", code " << outcome.code;
   }
+}
+
+// 16 MiB of nodes of four to seven bytes (elements, processing instructions, comments) in a
+// method file is refused after a small part of it: the load makes a few megabytes resident beside
+// the file's own bytes (such files took 22 to 53 times their size, and were loaded).
+TEST(FastCalibration, NavigatorRefusesManySmallNodesEarly)
+{
+  const std::size_t size = std::size_t(16) << 20;
+  TempFolder folder;
+  for (const char* shape : {"<a/>", "<?a?>", "<!---->"}) {
+    SCOPED_TRACE(shape);
+    std::string nodes;
+    nodes.reserve(size + 8);
+    while (nodes.size() < size) nodes += shape;
+    folder.Write("nodes.xml", "<FASTCalib version=\"2\">" + nodes + "</FASTCalib>");
+    const std::string file = folder.File("nodes.xml");
+    nodes = std::string();
+    const child_peak::Outcome outcome = child_peak::run([&file] {
+      CXmlNavigator document;
+      return document.Load(file) ? 1 : 0;
+    });
+    EXPECT_EQ(outcome.code, 0);
+    if (!kSanitizedBuild) {
+      EXPECT_LT(outcome.peakBytes, size + (std::size_t(16) << 20));
+    }
+  }
+}
+
+// A method file of a million children of one element (36 MB) is loaded and walked: the parser's
+// list of an element's children grows with the document, within the document's budget (such a
+// file was refused between 800,000 and 900,000 children).
+TEST(FastCalibration, NavigatorLoadsAMillionChildrenOfOneElement)
+{
+  const int children = 1000000;
+  std::string text = "<FASTCalib version=\"2\">";
+  text.reserve(std::size_t(children) * 36 + 64);
+  for (int i = 0; i < children; ++i) text += "<OCPCalibrationConstantPlaceholder/>";
+  text += "</FASTCalib>";
+  TempFolder folder;
+  folder.Write("wide.xml", text);
+  text = std::string();
+  const std::string file = folder.File("wide.xml");
+  const child_peak::Outcome outcome = child_peak::run([&file] {
+    CXmlNavigator document;
+    if (!document.Load(file)) return 1;
+    if (!document.FindElem("FASTCalib")) return 2;
+    int count = 0;
+    while (document.FindChildElem("OCPCalibrationConstantPlaceholder")) ++count;
+    return count == children ? 0 : 3;
+  });
+  EXPECT_EQ(outcome.code, 0) << "1: refused; 2, 3: not walked";
 }
 
 TEST(FastCalibration, FileKindFollowsTheExtension)

@@ -11,7 +11,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "pal/code_cvt.h"
-#include "xml_utils/bounded_memory_manager.h"
+#include "xml_utils/budgeted_dom_parser.h"
 #include "xml_utils/panic_handler.h"
 #include "xml_utils/xml_char.h"
 #include "xml_utils/xml_platform.h"
@@ -75,9 +75,11 @@ struct Refused {};
 // The parser of method files: a DOCTYPE that names an external subset or has an internal one
 // (entities, which could expand far beyond the file) is refused as soon as its declaration is
 // read, before the subset is parsed; so is an element with an attribute value that is too long.
-class MethodFileParser : public xercesc::XercesDOMParser {
+// The tree is built within the budget of xmlu::BudgetedDomParser: nodes and memory in proportion
+// to the bytes read.
+class MethodFileParser : public xmlu::BudgetedDomParser {
 public:
-  explicit MethodFileParser(xercesc::MemoryManager* memory) : xercesc::XercesDOMParser(nullptr, memory)
+  MethodFileParser() : xmlu::BudgetedDomParser(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters))
   {
     getScanner()->setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
   }
@@ -96,7 +98,7 @@ public:
     for (XMLSize_t i = 0; i < attrCount; ++i) {
       if (xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()) > kMaxValueCharacters) throw Refused();
     }
-    xercesc::XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+    xmlu::BudgetedDomParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
   }
 };
 
@@ -115,7 +117,6 @@ CXmlNavigator::~CXmlNavigator()
 bool CXmlNavigator::Load(const std::string& path)
 {
   m_parser.reset();
-  m_memory.reset();
   m_document = nullptr;
   m_saved.clear();
   ResetPos();
@@ -124,8 +125,7 @@ bool CXmlNavigator::Load(const std::string& path)
   try {
     m_security = std::make_unique<xercesc::SecurityManager>();
     m_security->setEntityExpansionLimit(kMaxEntityExpansions);
-    m_memory = std::make_unique<xmlu::BoundedMemoryManager>(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters));
-    auto parser = std::make_unique<MethodFileParser>(m_memory.get());
+    auto parser = std::make_unique<MethodFileParser>();
     parser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
     parser->setDoNamespaces(false);
     parser->setDoSchema(false);
@@ -138,7 +138,7 @@ bool CXmlNavigator::Load(const std::string& path)
     parser->setErrorHandler(&errors);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document");
     source.setCopyBufToStream(false);  // the bytes outlive the parse
-    parser->parse(source);
+    parser->parseCounted(source);
     parser->setErrorHandler(nullptr);
     xercesc::DOMDocument* document = parser->getDocument();
     if (errors.Errors() > 0 || document == nullptr || document->getDocumentElement() == nullptr) {

@@ -9,8 +9,6 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
-#include "xml_utils/bounded_memory_manager.h"
-
 namespace ZDAL::AIDA {
 
 // Walks a small XML document read whole into memory. A position is three elements: the
@@ -20,7 +18,8 @@ namespace ZDAL::AIDA {
 // Loading never reads a DTD or an external entity and refuses documents whose DOCTYPE
 // declares anything, before its subset is read; a missing file, a file over 64 MiB, malformed
 // XML or an attribute value or text of more than 1 Mi characters (in any encoding) fails the
-// load.
+// load; so does a document that holds more nodes, nests deeper (256 levels) or needs more memory
+// than its size allows (xmlu::BudgetedDomParser), as soon as it does.
 class CXmlNavigator {
 public:
   CXmlNavigator();
@@ -60,8 +59,7 @@ private:
   xercesc::DOMElement* FirstAtLevel() const;
 
   std::unique_ptr<xercesc::SecurityManager> m_security;
-  // Declared before the parser, which makes its document with it.
-  std::unique_ptr<xmlu::BoundedMemoryManager> m_memory;
+  // Holds the document, made with the parser's own memory.
   std::unique_ptr<xercesc::XercesDOMParser> m_parser;
   xercesc::DOMDocument* m_document = nullptr;
   Position m_position;
