@@ -187,40 +187,45 @@ bool pathsKeepEdgeBlanks() { return posixPath(" x ").text() == L" x "; }
 TEST_F(ProjectTest, ADataFileNameReadsBackAsItsBytesAlsoWhenItIsUtf8)
 {
   struct Case {
-    const char* folder;  // under the test's folder
+    std::string folder;  // under the test's folder; empty: beside the project
     std::string name;
     const char* decoy;   // a file the text of the name would name, beside it; or null
     bool edgeBlank;      // a blank at either end of the name
+    bool bytesWritten;   // a text of the path may not read back: its bytes are written too
   };
   const Case cases[] = {
-      {"data", "run\r.txt", "run\n.txt", false},
-      {"data", "run\r\n.txt", "run\n.txt", false},
-      {"data", "run\n.txt", nullptr, false},
-      {"data", "run\t.txt", nullptr, false},
-      {"data", "a\x01.txt", "a\xEF\xBF\xBD.txt", false},
-      {"data", "a\x1F.txt", nullptr, false},
-      {"data", "a\x1B[2J.txt", nullptr, false},
-      {"data", "a\xEF\xBF\xBE.txt", "a\xEF\xBF\xBD.txt", false},
-      {"data", "back\\slash.txt", nullptr, false},
-      {"tax\\one", "run.txt", nullptr, false},
-      {"data", " run.txt", "run.txt", true},
-      {"data", "run.txt ", "run.txt", true},
-      {"data", "run.txt\t", "run.txt", true},
+      {"data", "run\r.txt", "run\n.txt", false, true},
+      {"data", "run\r\n.txt", "run\n.txt", false, true},
+      {"data", "run\n.txt", nullptr, false, false},
+      {"data", "run\t.txt", nullptr, false, false},
+      {"data", "a\x01.txt", "a\xEF\xBF\xBD.txt", false, true},
+      {"data", "a\x1F.txt", nullptr, false, true},
+      {"data", "a\x1B[2J.txt", nullptr, false, true},
+      {"data", "a\xEF\xBF\xBE.txt", "a\xEF\xBF\xBD.txt", false, true},
+      {"data", "back\\slash.txt", nullptr, false, true},
+      {"tax\\one", "run.txt", nullptr, false, true},
+      {"data", " run.txt", "run.txt", true, false},  // inside both texts: they read back
+      {"", " run.txt", "run.txt", true, true},
+      {"", "run.txt ", "run.txt", true, true},
+      {"data", "run.txt ", "run.txt", true, true},
+      {"data", "run.txt\t", "run.txt", true, true},
   };
   const bool edgeBlanksKept = pathsKeepEdgeBlanks();
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.name));
     if (c.edgeBlank && !edgeBlanksKept) continue;  // the file path type trims: not this layer's to keep
-    mkdir(m_folder.file(c.folder).c_str(), 0700);
-    const std::string data = m_folder.file(std::string(c.folder) + "/" + c.name);
+    // The folder's name, or the file's own name beside the project: what moves with it.
+    const std::string item = c.folder.empty() ? c.name : c.folder;
+    const std::string prefix = c.folder.empty() ? std::string() : c.folder + "/";
+    if (!c.folder.empty()) mkdir(m_folder.file(c.folder).c_str(), 0700);
+    const std::string data = m_folder.file(prefix + c.name);
     writeDataFile(data);
-    if (c.decoy != nullptr) writeFile(m_folder.file(std::string(c.folder) + "/" + c.decoy), "1 1\n");
+    if (c.decoy != nullptr) writeFile(m_folder.file(prefix + c.decoy), "1 1\n");
     {
       Project project;
       project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
     }
-    const bool readsBack = c.name == "run\n.txt" || c.name == "run\t.txt";
-    EXPECT_EQ(projectDocument(projectFile()).find("<?fileNameBytes") == std::string::npos, readsBack);
+    EXPECT_EQ(projectDocument(projectFile()).find("<?fileNameBytes") != std::string::npos, c.bytesWritten);
 
     Project project;
     open(project);
@@ -232,15 +237,15 @@ TEST_F(ProjectTest, ADataFileNameReadsBackAsItsBytesAlsoWhenItIsUtf8)
 
     const std::string moved = m_folder.file("moved");
     mkdir(moved.c_str(), 0700);
-    ASSERT_EQ(std::rename(m_folder.file(c.folder).c_str(), (moved + "/" + c.folder).c_str()), 0);
+    ASSERT_EQ(std::rename(m_folder.file(item).c_str(), (moved + "/" + item).c_str()), 0);
     ASSERT_EQ(std::rename(projectFile().c_str(), (moved + "/study.rxp").c_str()), 0);
     project.open(posixPath(moved + "/study.rxp"), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
-    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), moved + "/" + c.folder + "/" + c.name);
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), moved + "/" + prefix + c.name);
     project.close();
     ASSERT_EQ(std::rename((moved + "/study.rxp").c_str(), projectFile().c_str()), 0);
-    ASSERT_EQ(std::rename((moved + "/" + c.folder).c_str(), m_folder.file(c.folder).c_str()), 0);
+    ASSERT_EQ(std::rename((moved + "/" + item).c_str(), m_folder.file(item).c_str()), 0);
     std::remove(data.c_str());
-    if (c.decoy != nullptr) std::remove(m_folder.file(std::string(c.folder) + "/" + c.decoy).c_str());
+    if (c.decoy != nullptr) std::remove(m_folder.file(prefix + c.decoy).c_str());
   }
 }
 
