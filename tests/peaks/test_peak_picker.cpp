@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "cost_growth.h"
 #include "limited_child.h"
 #include "profile_mzml.h"
 #include "synthetic_profile.h"
@@ -886,22 +888,21 @@ TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumCostsLittle)
 {
   // Four envelopes on 14,001 and 140,001 points spanning m/z 430 to 570: at the default widths
   // the four are found (with their charges); an expected width of 1000 (allowed, with a maximum
-  // of 1000) is fitted on a grid of a fixed number of points per expected width: within 5 s of
-  // processor time, where the fit on the points as they lie costs minutes.
+  // of 1000) is fitted on a grid of a fixed number of points per expected width: ten times the
+  // points cost about ten times as much (the grid, not the fit), where the fit on the points as
+  // they lie costs minutes.
   const std::vector<Envelope> envelopes = {
       {450.25, 1, 20000.0, 0.3}, {480.4, 2, 16000.0, 0.3}, {520.1, 1, 18000.0, 0.3}, {550.3, 2, 15000.0, 0.3}};
-  for (double perDa : {100.0, 1000.0}) {
-    const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, perDa, envelopes, 20.0, 2.0, 5);
-    ProcOpts wide = msOptions();
-    wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      PeakPicker picker;
-      detect(picker, *asDelivered(points, wide));
-      return 0;
-    });
-    EXPECT_TRUE(outcome.exited) << perDa << " points per Da: ended by signal " << outcome.code;
-    EXPECT_EQ(outcome.code, 0) << perDa;
-  }
+  std::map<std::size_t, raxoeng::SpectrumPoints> pointsPerDa;
+  for (const std::size_t perDa : {100, 1000})
+    pointsPerDa[perDa] = peaks_test::syntheticProfile(430.0, 570.0, static_cast<double>(perDa), envelopes, 20.0, 2.0, 5);
+  ProcOpts wide = msOptions();
+  wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
+  const double growth = costGrowth(100, 1000, [&](std::size_t perDa) {
+    PeakPicker picker;
+    detect(picker, *asDelivered(pointsPerDa[perDa], wide));
+  });
+  EXPECT_LT(growth, linearGrowthBound(100, 1000));
   PeakPicker picker;
   const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, 100.0, envelopes, 20.0, 2.0, 5);
   const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, msOptions()));
@@ -1068,28 +1069,43 @@ TEST(PeakPicker, AStrayFarPointCostsNoMoreThanThePointsMeasured)
 {
   // A window at m/z 800-802 with one peak at 801, and one stray point at m/z 1e6: a grid over the
   // whole range would hold ten million points. As text XY and as a profile to regrid: the real
-  // peak is found, nothing beyond the window, within 5 s of processor time and 512 MiB.
-  raxoeng::SpectrumPoints points =
+  // peak is found, nothing beyond the window, within 512 MiB, and at about the cost of the window
+  // without the stray point (each detection run ten times, so that the window's cost is
+  // measurable).
+  const raxoeng::SpectrumPoints window =
       peaks_test::syntheticProfile(800.0, 802.0, 100.0, {{801.0, 1, 30000.0, 0.05}}, 200.0, 20.0, 3);
+  raxoeng::SpectrumPoints points = window;
   points.push_back({1e6, 250.0});
   for (const bool regrid : {false, true}) {
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      const rlimit memory{512u << 20, 512u << 20};
-      if (!kSanitizedBuild && ::setrlimit(RLIMIT_AS, &memory) != 0) return 3;
+    const ChildOutcome outcome = runInLimitedChild(
+        [] {
+          ::alarm(120);  // a hang ends the child
+          const rlimit memory{512u << 20, 512u << 20};
+          return kSanitizedBuild || ::setrlimit(RLIMIT_AS, &memory) == 0;
+        },
+        [&] {
       // The window's own sampling: a regrid at 100 points per Da.
       ProcOpts options;
       options.setRegriddingPointsPerDa(raxoeng::optionScanType(1), 100);
-      PeakPicker picker;
-      const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
-      bool real = false;
-      for (const raxoeng::Peak& p : found->peaks()) {
-        if (p.mz > 803.0) return 2;
-        real = real || std::fabs(p.mz - 801.0) < 0.1;
-      }
-      return real ? 0 : 1;
+      int code = 0;
+      const double growth = costGrowth(0, 1, [&](std::size_t stray) {
+        const raxoeng::SpectrumPoints& measured = stray != 0 ? points : window;
+        for (int round = 0; round < 10; ++round) {
+          PeakPicker picker;
+          const SmartPtr<PeakColln> found =
+              detect(picker, regrid ? *asDelivered(measured, options, 1) : *asDelivered(measured, options));
+          bool real = false;
+          for (const raxoeng::Peak& p : found->peaks()) {
+            if (p.mz > 803.0) code = 2;
+            real = real || std::fabs(p.mz - 801.0) < 0.1;
+          }
+          if (!real) code = 1;
+        }
+      });
+      return code != 0 ? code : growth < 3.0 ? 0 : 4;
     });
     EXPECT_TRUE(outcome.exited) << regrid << ": ended by signal " << outcome.code;
-    EXPECT_EQ(outcome.code, 0) << regrid;
+    EXPECT_EQ(outcome.code, 0) << regrid << " (4: the stray point costs more than the window)";
   }
 }
 
@@ -1120,15 +1136,16 @@ TEST(PeakPicker, A32BitProfileWithRepeatedMzGivesItsPeak)
 
 TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
 {
-  // Text XY profiles finer than the expected width needs, each fitted within 5 s of processor
-  // time: 6,144 and 6,145 points over 0.099 Da (no cliff between them: the same peaks), 28,096
-  // points over 0.101 Da, 100,000 points over 1 Da. The child's exit code is its peak count.
+  // Text XY profiles finer than the expected width needs, fitted at a cost that follows their
+  // points: 6,144 and 6,145 points over 0.099 Da (no cliff between them: the same peaks and
+  // about the same cost), 28,096 points over 0.101 Da and 100,000 points over 1 Da (about the
+  // cost of 6,144 points times the ratio of the points).
   struct Case {
     double first, last;
     std::size_t count;
     double mz;
   };
-  std::vector<int> found;
+  std::map<std::size_t, raxoeng::SpectrumPoints> profiles;
   for (const Case& c : {Case{800.0, 800.099, 6144, 800.05}, Case{800.0, 800.099, 6145, 800.05},
                         Case{800.0, 800.101, 28096, 800.05}, Case{800.0, 801.0, 100000, 800.5}}) {
     const double perDa = static_cast<double>(c.count - 1) / (c.last - c.first);
@@ -1136,12 +1153,14 @@ TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
         peaks_test::syntheticProfile(c.first, c.last + 0.5 / perDa, perDa, {{c.mz, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
     points.resize(c.count);
     ASSERT_LE(points.back().mz, c.last + 1e-9) << c.count;
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      PeakPicker picker;
-      return static_cast<int>(std::min<std::size_t>(detect(picker, *asDelivered(points, ProcOpts()))->size(), 100));
-    });
-    EXPECT_TRUE(outcome.exited) << c.count << ": ended by signal " << outcome.code;
-    found.push_back(outcome.exited ? outcome.code : -1);
+    profiles[c.count] = points;
   }
-  EXPECT_EQ(found[0], found[1]);
+  std::map<std::size_t, std::size_t> found;
+  const auto fit = [&](std::size_t count) {
+    PeakPicker picker;
+    found[count] = detect(picker, *asDelivered(profiles[count], ProcOpts()))->size();
+  };
+  EXPECT_LT(costGrowth(6144, 6145, fit), 2.0);
+  EXPECT_EQ(found[6144], found[6145]);
+  for (const std::size_t count : {28096, 100000}) EXPECT_LT(costGrowth(6144, count, fit), linearGrowthBound(6144, count)) << count;
 }
