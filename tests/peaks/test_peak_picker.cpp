@@ -16,6 +16,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -757,8 +760,17 @@ TEST(PeakPicker, HugeIntensitiesGiveTheScaledPeaks)
 
 namespace {
 
+// The processor seconds the thread whose clock is `clock` has used so far.
+double threadSeconds(clockid_t clock)
+{
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Notes when the fit sends the log message `trigger` and, when asked to, sets the cancel flag
 // at once (on the fit's thread); otherwise the test thread waits for the message and sets it.
+// The fit thread's processor time is noted when the flag is set.
 class CancelOnLog : public PAL::EventHandler {
 public:
   CancelOnLog(CancelFlag& cancel, uint32_t trigger, bool setHere)
@@ -771,30 +783,31 @@ public:
     auto* log = dynamic_cast<PAL::LogEvent*>(event.get());
     if (log == nullptr || log->message().id() != m_trigger) return true;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_setHere && !m_cancel.isSet()) set();
+    if (m_setHere && !m_cancel.isSet()) set(CLOCK_THREAD_CPUTIME_ID);
     m_seen = true;
     m_changed.notify_all();
     return true;
   }
-  // Waits (at most 20 s) for the trigger, then sets the flag; false when it never came.
-  bool setOnTrigger()
+  // Waits (at most 20 s) for the trigger, then sets the flag, noting the time of the fit thread
+  // (whose clock is `fitClock`); false when it never came.
+  bool setOnTrigger(clockid_t fitClock)
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_seen; })) return false;
-    if (!m_cancel.isSet()) set();
+    if (!m_cancel.isSet()) set(fitClock);
     return true;
   }
   bool fired() const { return m_cancel.isSet(); }
-  std::chrono::steady_clock::time_point setAt() const
+  double fitSecondsAtSet() const
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_setAt;
+    return m_fitSecondsAtSet;
   }
 
 private:
-  void set()
+  void set(clockid_t fitClock)
   {
-    m_setAt = std::chrono::steady_clock::now();
+    m_fitSecondsAtSet = threadSeconds(fitClock);
     m_cancel.set();
   }
   CancelFlag& m_cancel;
@@ -803,13 +816,13 @@ private:
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_seen = false;
-  std::chrono::steady_clock::time_point m_setAt;
+  double m_fitSecondsAtSet = 0.0;
 };
 
 struct CancelOutcome {
   bool triggered = false;  // the log message came
   bool cancelled = false;  // the detection ended by the cancel
-  double seconds = 0.0;    // from the flag set to the end of the detection
+  double seconds = 0.0;    // processor time of the detection from the flag set to its end
 };
 
 // Detects the peaks of `spectrum` on a thread of its own and sets the cancel flag when the
@@ -820,17 +833,37 @@ CancelOutcome cancelOnLog(const Spectrum& spectrum, uint32_t trigger, bool setHe
   CancelOnLog handler(cancel, trigger, setHere);
   PeakPicker picker;
   CancelOutcome outcome;
+  double endSeconds = 0.0;
+  std::mutex started;
+  started.lock();  // the fit waits until its clock is known here
   std::thread fit([&] {
+    started.lock();
+    started.unlock();
     try {
       picker.detectPeaks(spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
     } catch (const raxoeng::TaskCancelledException&) {
       outcome.cancelled = true;
     }
+    endSeconds = threadSeconds(CLOCK_THREAD_CPUTIME_ID);
   });
-  outcome.triggered = handler.setOnTrigger();
+  clockid_t fitClock{};
+  const bool clocked = ::pthread_getcpuclockid(fit.native_handle(), &fitClock) == 0;
+  started.unlock();
+  outcome.triggered = clocked && handler.setOnTrigger(fitClock);
   fit.join();
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
+  outcome.seconds = endSeconds - handler.fitSecondsAtSet();
   return outcome;
+}
+
+// The processor seconds the detection of `spectrum` takes when nothing cancels it: what a
+// cancel that is not heeded would leave to run, measured in the same run as the cancel.
+double uncancelledSeconds(const Spectrum& spectrum)
+{
+  CancelFlag cancel;
+  PeakPicker picker;
+  const double started = threadSeconds(CLOCK_THREAD_CPUTIME_ID);
+  picker.detectPeaks(spectrum, FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  return threadSeconds(CLOCK_THREAD_CPUTIME_ID) - started;
 }
 
 }  // namespace
@@ -839,8 +872,8 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
 {
   // 5000 points 3e-5 apart: every template spans the whole signal, and the fit without a
   // cancel takes seconds, its first scoring alone most of a second. A cancel set as the first
-  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit
-  // within a second.
+  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit in a
+  // small part of the time the whole fit takes (measured alike in the same run).
   raxoeng::SpectrumPoints points;
   for (int i = 0; i < 5000; ++i) {
     points.push_back({500.0 + 3e-5 * i, 10.0 + (i * 7) % 11 + (i % 1000 == 500 ? 500.0 : 0.0)});
@@ -848,12 +881,13 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
   ProcOpts options;
   options.setMaxPeakCharge(raxoeng::optionScanType(1), 8);
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  const double whole = uncancelledSeconds(*spectrum);
   // 0x4C030025: the charge range, logged just before the first scoring.
   for (bool setHere : {true, false}) {
     const CancelOutcome outcome = cancelOnLog(*spectrum, 0x4C030025u, setHere);
     ASSERT_TRUE(outcome.triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
     EXPECT_TRUE(outcome.cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
-    EXPECT_LT(outcome.seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_LT(outcome.seconds, whole / 4) << (setHere ? "set on the fit's thread" : "set from another thread");
   }
 }
 
@@ -861,7 +895,8 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
 {
   // 3,000,000 points 1e-4 apart with the baseline correction on: its running median (999 points)
   // alone takes seconds. A cancel set from another thread as a step of the preparation begins
-  // ends the detection within a second.
+  // ends the detection in a small part of the time the whole detection takes (measured alike in
+  // the same run).
   raxoeng::SpectrumPoints points(3000000);
   for (std::size_t i = 0; i < points.size(); ++i) {
     points[i] = {400.0 + 1e-4 * static_cast<double>(i), 50.0 + static_cast<double>((i * 7) % 13)};
@@ -869,6 +904,7 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
   ProcOpts options;
   options.setBaselineCorrection(true);
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  const double whole = uncancelledSeconds(*spectrum);
   struct Trigger {
     uint32_t id;
     const char* step;
@@ -880,7 +916,7 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
     const CancelOutcome outcome = cancelOnLog(*spectrum, t.id, false);
     ASSERT_TRUE(outcome.triggered) << t.step;
     EXPECT_TRUE(outcome.cancelled) << t.step;
-    EXPECT_LT(outcome.seconds, 1.0) << t.step;
+    EXPECT_LT(outcome.seconds, whole / 4) << t.step;
   }
 }
 
