@@ -16,6 +16,21 @@ const std::string kIndexMember = "raxo_project_6F72ACC9-C9A3-42D6-9B58-1ABC74F03
 
 class ProjectManagerTest : public ProjectApiTest {};
 
+// The first data-source specification of a project (empty when it cannot be had).
+ComPtr<IDataSourceSpec> firstSpec(IRAXOProject* project) {
+  ComPtr<IDataSourceSpecCollection> specs;
+  ComPtr<IDataSourceSpec> spec;
+  if (project->get_DataSourceSpecColln(specs.put()) == S_OK) specs->get_Item(1, spec.put());
+  return spec;
+}
+
+// The bytes of a specification's recorded path, or of the path it opens now (active).
+std::string pathBytes(IDataSourceSpec* spec, bool active) {
+  BSTR text = nullptr;
+  if ((active ? spec->get_ActivePath(&text) : spec->get_Path(&text)) != S_OK) return "(no path)";
+  return PAL::fileNameToBytes(taken(text));
+}
+
 TEST_F(ProjectManagerTest, FlagsOfOpenAndCreateAreChecked) {
   ComPtr<IRAXOProject> project;
   EXPECT_EQ(createProject(m_path, raxoProjectFlagReadOnly, project), kBadFlags);
@@ -139,13 +154,9 @@ TEST_F(ProjectManagerTest, ADataFileWhoseNameIsNoUtf8OpensAgainFromTheProject) {
     project = reopen();
     ASSERT_TRUE(project);
 
-    ComPtr<IDataSourceSpecCollection> specs;
-    ASSERT_EQ(project->get_DataSourceSpecColln(specs.put()), S_OK);
-    ComPtr<IDataSourceSpec> spec;
-    ASSERT_EQ(specs->get_Item(1, spec.put()), S_OK);
-    BSTR text = nullptr;
-    ASSERT_EQ(spec->get_Path(&text), S_OK);
-    EXPECT_EQ(PAL::fileNameToBytes(taken(text)), run);
+    const ComPtr<IDataSourceSpec> spec = firstSpec(project.get());
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(pathBytes(spec.get(), false), run);
     ComPtr<IDataSourceCollection2> again = newCollection();
     ComPtr<IDataSourceObj> opened;
     EXPECT_EQ(again->Open2(spec.get(), opened.put()), S_OK);
@@ -199,15 +210,10 @@ TEST_F(ProjectManagerTest, ADataFileNameReadsBackAsItsBytesThroughSaveOpenAndMov
       }
       ComPtr<IRAXOProject> opened;
       ASSERT_EQ(openProject(home + "/study.raxo", raxoProjectFlagReadOnly, opened), S_OK);
-      ComPtr<IDataSourceSpecCollection> specs;
-      ASSERT_EQ(opened->get_DataSourceSpecColln(specs.put()), S_OK);
-      ComPtr<IDataSourceSpec> spec;
-      ASSERT_EQ(specs->get_Item(1, spec.put()), S_OK);
-      BSTR text = nullptr;
-      ASSERT_EQ(spec->get_Path(&text), S_OK);
-      EXPECT_EQ(PAL::fileNameToBytes(taken(text)), run);
-      ASSERT_EQ(spec->get_ActivePath(&text), S_OK);
-      EXPECT_EQ(PAL::fileNameToBytes(taken(text)), home + "/data/" + c.name);
+      const ComPtr<IDataSourceSpec> spec = firstSpec(opened.get());
+      ASSERT_TRUE(spec);
+      EXPECT_EQ(pathBytes(spec.get(), false), run);
+      EXPECT_EQ(pathBytes(spec.get(), true), home + "/data/" + c.name);
       ComPtr<IDataSourceCollection2> again = newCollection();
       ComPtr<IDataSourceObj> reopened;
       EXPECT_EQ(again->Open2(spec.get(), reopened.put()), S_OK);
