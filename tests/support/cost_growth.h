@@ -22,10 +22,14 @@ inline double processorSecondsOf(const std::function<void()>& work) {
 
 // The processor time of work(large) over that of work(small). The small size runs before and
 // after the large one and the longer of its two times counts, so that a slower stretch of the
-// machine during the small runs does not make the ratio larger than the work's.
-inline double costGrowth(std::size_t small, std::size_t large, const std::function<void(std::size_t)>& work) {
+// machine during the small runs does not make the ratio larger than the work's; with `rounds`
+// above 1 the large size runs that often and its shortest time counts, for work whose time
+// holds some waiting that the machine's load stretches (a loop that polls for another thread).
+inline double costGrowth(std::size_t small, std::size_t large, const std::function<void(std::size_t)>& work,
+                         int rounds = 1) {
   const double before = processorSecondsOf([&] { work(small); });
-  const double big = processorSecondsOf([&] { work(large); });
+  double big = processorSecondsOf([&] { work(large); });
+  for (int round = 1; round < rounds; ++round) big = std::min(big, processorSecondsOf([&] { work(large); }));
   const double after = processorSecondsOf([&] { work(small); });
   return big / std::max({before, after, 1e-6});
 }

@@ -225,7 +225,8 @@ TEST_F(ProcessingDialogTest, SearchFailuresShowTheirTexts) {
 // A progress page of countless error lines: each line costs the same however many came before
 // (the old details copied themselves whole for every line: 20,000 lines took seconds, and four
 // times the lines cost sixteen times as much), the details keep the first 200 and say how many
-// were left out, and the log stays small.
+// were left out, and the log stays small. The drive loop polls while the server's thread
+// answers, so the larger size runs three times and its cheapest run counts.
 TEST_F(ProcessingDialogTest, CountlessErrorLinesAreCappedInTheDetails) {
   constexpr int kLines = 20000;
   constexpr int kKept = 200;
@@ -248,7 +249,7 @@ TEST_F(ProcessingDialogTest, CountlessErrorLinesAreCappedInTheDetails) {
                               std::to_wstring(lines - kKept) + L" more error lines left out)";
     EXPECT_EQ(details.size() - details.rfind(tail), tail.size()) << PAL::toUtf8(details.substr(details.size() - 200));
     EXPECT_LT(context.log->text().size() - logged, 100000u);
-  });
+  }, 3);
   EXPECT_LT(growth, linearGrowthBound(kLines / 4, kLines));
 }
 
