@@ -937,7 +937,7 @@ TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumCostsLittle)
   const double growth = costGrowth(100, 1000, [&](std::size_t perDa) {
     PeakPicker picker;
     detect(picker, *asDelivered(pointsPerDa[perDa], wide));
-  });
+  }, 3);
   EXPECT_LT(growth, linearGrowthBound(100, 1000));
   PeakPicker picker;
   const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, 100.0, envelopes, 20.0, 2.0, 5);
@@ -1137,7 +1137,7 @@ TEST(PeakPicker, AStrayFarPointCostsNoMoreThanThePointsMeasured)
           }
           if (!real) code = 1;
         }
-      });
+      }, 3);
       return code != 0 ? code : growth < 3.0 ? 0 : 4;
     });
     EXPECT_TRUE(outcome.exited) << regrid << ": ended by signal " << outcome.code;
@@ -1196,7 +1196,7 @@ TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
     PeakPicker picker;
     found[count] = detect(picker, *asDelivered(profiles[count], ProcOpts()))->size();
   };
-  EXPECT_LT(costGrowth(6144, 6145, fit), 2.0);
+  EXPECT_LT(costGrowth(6144, 6145, fit, 3), 2.0);
   EXPECT_EQ(found[6144], found[6145]);
-  for (const std::size_t count : {28096, 100000}) EXPECT_LT(costGrowth(6144, count, fit), linearGrowthBound(6144, count)) << count;
+  for (const std::size_t count : {28096, 100000}) EXPECT_LT(costGrowth(6144, count, fit, 3), linearGrowthBound(6144, count)) << count;
 }

@@ -465,6 +465,6 @@ TEST(Aggregation, TimeDomainWithoutSurveyScansGrowsWithItsScansNotTheirSquare)
     CancelFlag cancel;
     groups.aggregate(scansOf[count], options, FeatureFlags(false), cancel, {}, raxoeng::ProgressPtr());
     EXPECT_GT(groups.size(), count * 7 / 8);
-  });
+  }, 2);
   EXPECT_LT(growth, linearGrowthBound(10000, 40000));
 }

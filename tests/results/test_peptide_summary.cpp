@@ -152,7 +152,7 @@ TEST(PeptideSummary, DuplicatesOfOneSequenceAreMarkedWithoutComparingEveryPair) 
       }
     }
     EXPECT_EQ(hasDuplicates, 1);
-  });
+  }, 3);
   EXPECT_LT(growth, linearGrowthBound(kQueries / 4, kQueries));
 }
 

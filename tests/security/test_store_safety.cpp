@@ -805,7 +805,7 @@ TEST(GroupMembers, AreAddedInLinearTime) {
     const std::vector<int32_t> listed = group.getPermittedTasks().getTaskFromID(11).getLongParams();
     EXPECT_EQ(listed.size(), count);
     EXPECT_EQ(listed.back(), static_cast<int32_t>(count) - 1);
-  });
+  }, 3);
   EXPECT_LT(growth, linearGrowthBound(10000, 40000));
 }
 

@@ -518,7 +518,7 @@ TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
     }
     sum->prepare({});
     EXPECT_GE(sum->points().size(), (windows - 1) * 1000);
-  });
+  }, 2);
   EXPECT_LT(growth, linearGrowthBound(400, 1600));
 }
 
