@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "limited_child.h"
 #include "mzxml_file.h"
 #include "mzxml_last_element_search.h"
 #include "mzxml_numbers.h"
@@ -30,6 +29,7 @@ struct PassResult {
     bool elementFound = false;
     std::string element;
     std::vector<int64_t> scanStarts;
+    uint64_t bytesRevisited = 0;
 };
 
 // The line walk: every line piece searched for the attribute and fed to the element search.
@@ -64,6 +64,7 @@ PassResult runPass(const std::string& path) {
     result.elementFound = pass.element().found();
     result.element = pass.element().text();
     result.scanStarts = pass.scanStarts();
+    result.bytesRevisited = pass.bytesRevisited();
     return result;
 }
 
@@ -189,23 +190,25 @@ TEST(MzXmlScanCountPassTest, SeveralNoneAndAtTheEndOfTheFile) {
 
 // A file without line breaks whose every few bytes say scanCount: the start of each hit's line
 // is found by carrying the last line break forward, not by searching back to the start of the
-// block for every hit, and a line is read once however many hits it holds, so the pass costs
-// about the file's length. The search back cost hits × block bytes (32 MB of such text took
-// about three times the limit here).
+// block for every hit, and a line is read once however many hits it holds, so the pass looks
+// at the file's bytes again about once. The search back looked again at hits × half a block
+// (for this file, thousands of times its length), a read per hit at hits × a line.
 TEST(MzXmlScanCountPassTest, ALongLineOfScanCountsCostsItsLengthOnce) {
     const std::string path = testFolder() + "/one-line.mzXML";
+    const std::size_t size = 32u << 20;
     {
         std::string text;
         const std::string piece = " scanCount=\"7\"";
-        text.reserve(32u << 20);
+        text.reserve(size + piece.size());
         text = "<msRun";
-        while (text.size() < (32u << 20)) text += piece;
+        while (text.size() < size) text += piece;
         writeFile(path, text);
     }
-    const ChildOutcome outcome = runWithCpuLimit(3, [&] {
-        const PassResult pass = runPass(path);
-        return pass.found && pass.scanCount == 7 ? 0 : 1;
-    });
-    EXPECT_TRUE(outcome.exited) << "the pass did not end within its processor time (signal " << outcome.code << ")";
-    EXPECT_EQ(outcome.code, 0);
+    const PassResult pass = runPass(path);
+    EXPECT_TRUE(pass.found);
+    EXPECT_EQ(pass.scanCount, 7u);
+    // Searched back once and each line read once (the blocks overlap by a line or two): about
+    // twice the file's length.
+    EXPECT_LE(pass.bytesRevisited, 3 * uint64_t(size)) << "the pass looked at the file's bytes "
+                                                       << double(pass.bytesRevisited) / size << " times again";
 }

@@ -6,7 +6,7 @@
 
 #include "../parser/temp_folder.h"
 #include "../peers/peer_process.h"
-#include "limited_child.h"
+#include "cost_growth.h"
 #include "mod_file_shape.h"
 #include "mod_support.h"
 #include "chemistry/pv_masses.h"
@@ -114,38 +114,41 @@ TEST(ModFile, RepeatedTitlesGiveOneErrorPerRepeatingRecordInFileOrder) {
 }
 
 // Records that all have one title give one error each past the first, not one per pair of
-// them (40,000 records took minutes when each named every earlier one): the read stays far
-// inside the child's processor-time limit, and the errors are counted on one entry.
+// them (40,000 records took minutes when each named every earlier one): four times the records
+// cost about four times as much, not sixteen, and the errors are counted on one entry.
 TEST(ModFile, ManyRecordsOfOneTitleGiveOneErrorEachPastTheFirst) {
   constexpr int kRecords = 40000;
   TempFolder folder;
-  const std::string path = folder.write("mod_file", mod_test::oneTitleModifications(kRecords));
-  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
-    const pv_modfile file(path.c_str(), nullptr, false, nullptr);
-    if (file.getNumberOfModifications() != kRecords) return 3;
+  const auto pathOf = [&](std::size_t records) { return folder.file("mod_file" + std::to_string(records)); };
+  for (const int records : {kRecords / 4, kRecords})
+    folder.write("mod_file" + std::to_string(records), mod_test::oneTitleModifications(records));
+  const double growth = costGrowth(kRecords / 4, kRecords, [&](std::size_t records) {
+    const pv_modfile file(pathOf(records).c_str(), nullptr, false, nullptr);
+    ASSERT_EQ(file.getNumberOfModifications(), static_cast<int>(records));
     const halvorn::pv_errs& errors = *file.getErrorHandler();
-    if (errors.getNumberOfErrors() != 2 || errors.getErrorNumber(2) != 1024) return 4;
-    return 1 + 1 + errors.getErrorRepeats(2) == kRecords - 1 ? 0 : 5;
+    ASSERT_EQ(errors.getNumberOfErrors(), 2);
+    EXPECT_EQ(errors.getErrorNumber(2), 1024);
+    EXPECT_EQ(1 + 1 + errors.getErrorRepeats(2), static_cast<int>(records) - 1);
   });
-  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+  EXPECT_LT(growth, linearGrowthBound(kRecords / 4, kRecords));
 }
 
 // Each title read is looked up among those read before it without comparing it with every
-// one (84,000 records, a 4 MB file, took 80 s of processor time when it was): the read stays
-// far inside the child's processor-time limit.
+// one (84,000 records, a 4 MB file, took 80 s of processor time when it was): four times the
+// records cost about four times as much, not sixteen.
 TEST(ModFile, ManyModificationsAreReadWithoutComparingEveryPairOfTitles) {
   constexpr int kRecords = 84000;
   TempFolder folder;
-  const std::string path = folder.write("mod_file", mod_test::manyModifications(kRecords));
-  // A sanitized build reads many times slower; the release build holds the tight bound.
-  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
-    const pv_modfile file(path.c_str(), nullptr, false, nullptr);
-    if (file.getNumberOfModifications() != kRecords || !file.isValid()) return 3;
-    return file.getModificationByNumber(0)->getTitle() == "Shape 0000001 (K)" ? 0 : 4;
+  const auto pathOf = [&](std::size_t records) { return folder.file("mod_file" + std::to_string(records)); };
+  for (const int records : {kRecords / 4, kRecords})
+    folder.write("mod_file" + std::to_string(records), mod_test::manyModifications(records));
+  const double growth = costGrowth(kRecords / 4, kRecords, [&](std::size_t records) {
+    const pv_modfile file(pathOf(records).c_str(), nullptr, false, nullptr);
+    ASSERT_EQ(file.getNumberOfModifications(), static_cast<int>(records));
+    EXPECT_TRUE(file.isValid());
+    EXPECT_EQ(file.getModificationByNumber(0)->getTitle(), "Shape 0000001 (K)");
   });
-  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+  EXPECT_LT(growth, linearGrowthBound(kRecords / 4, kRecords));
 }
 
 TEST(ModFile, CommentBlocksKeepTheirPlacesWhileRecordsAreSorted) {

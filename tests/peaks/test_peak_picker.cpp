@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -28,6 +32,7 @@
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
+#include "cost_growth.h"
 #include "limited_child.h"
 #include "profile_mzml.h"
 #include "synthetic_profile.h"
@@ -755,8 +760,17 @@ TEST(PeakPicker, HugeIntensitiesGiveTheScaledPeaks)
 
 namespace {
 
+// The processor seconds the thread whose clock is `clock` has used so far.
+double threadSeconds(clockid_t clock)
+{
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Notes when the fit sends the log message `trigger` and, when asked to, sets the cancel flag
 // at once (on the fit's thread); otherwise the test thread waits for the message and sets it.
+// The fit thread's processor time is noted when the flag is set.
 class CancelOnLog : public PAL::EventHandler {
 public:
   CancelOnLog(CancelFlag& cancel, uint32_t trigger, bool setHere)
@@ -769,30 +783,31 @@ public:
     auto* log = dynamic_cast<PAL::LogEvent*>(event.get());
     if (log == nullptr || log->message().id() != m_trigger) return true;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_setHere && !m_cancel.isSet()) set();
+    if (m_setHere && !m_cancel.isSet()) set(CLOCK_THREAD_CPUTIME_ID);
     m_seen = true;
     m_changed.notify_all();
     return true;
   }
-  // Waits (at most 20 s) for the trigger, then sets the flag; false when it never came.
-  bool setOnTrigger()
+  // Waits (at most 20 s) for the trigger, then sets the flag, noting the time of the fit thread
+  // (whose clock is `fitClock`); false when it never came.
+  bool setOnTrigger(clockid_t fitClock)
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_seen; })) return false;
-    if (!m_cancel.isSet()) set();
+    if (!m_cancel.isSet()) set(fitClock);
     return true;
   }
   bool fired() const { return m_cancel.isSet(); }
-  std::chrono::steady_clock::time_point setAt() const
+  double fitSecondsAtSet() const
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_setAt;
+    return m_fitSecondsAtSet;
   }
 
 private:
-  void set()
+  void set(clockid_t fitClock)
   {
-    m_setAt = std::chrono::steady_clock::now();
+    m_fitSecondsAtSet = threadSeconds(fitClock);
     m_cancel.set();
   }
   CancelFlag& m_cancel;
@@ -801,13 +816,13 @@ private:
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_seen = false;
-  std::chrono::steady_clock::time_point m_setAt;
+  double m_fitSecondsAtSet = 0.0;
 };
 
 struct CancelOutcome {
   bool triggered = false;  // the log message came
   bool cancelled = false;  // the detection ended by the cancel
-  double seconds = 0.0;    // from the flag set to the end of the detection
+  double seconds = 0.0;    // processor time of the detection from the flag set to its end
 };
 
 // Detects the peaks of `spectrum` on a thread of its own and sets the cancel flag when the
@@ -818,17 +833,37 @@ CancelOutcome cancelOnLog(const Spectrum& spectrum, uint32_t trigger, bool setHe
   CancelOnLog handler(cancel, trigger, setHere);
   PeakPicker picker;
   CancelOutcome outcome;
+  double endSeconds = 0.0;
+  std::mutex started;
+  started.lock();  // the fit waits until its clock is known here
   std::thread fit([&] {
+    started.lock();
+    started.unlock();
     try {
       picker.detectPeaks(spectrum, FeatureFlags(false), cancel, handler.socket(), raxoeng::ProgressPtr());
     } catch (const raxoeng::TaskCancelledException&) {
       outcome.cancelled = true;
     }
+    endSeconds = threadSeconds(CLOCK_THREAD_CPUTIME_ID);
   });
-  outcome.triggered = handler.setOnTrigger();
+  clockid_t fitClock{};
+  const bool clocked = ::pthread_getcpuclockid(fit.native_handle(), &fitClock) == 0;
+  started.unlock();
+  outcome.triggered = clocked && handler.setOnTrigger(fitClock);
   fit.join();
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - handler.setAt()).count();
+  outcome.seconds = endSeconds - handler.fitSecondsAtSet();
   return outcome;
+}
+
+// The processor seconds the detection of `spectrum` takes when nothing cancels it: what a
+// cancel that is not heeded would leave to run, measured in the same run as the cancel.
+double uncancelledSeconds(const Spectrum& spectrum)
+{
+  CancelFlag cancel;
+  PeakPicker picker;
+  const double started = threadSeconds(CLOCK_THREAD_CPUTIME_ID);
+  picker.detectPeaks(spectrum, FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  return threadSeconds(CLOCK_THREAD_CPUTIME_ID) - started;
 }
 
 }  // namespace
@@ -837,8 +872,8 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
 {
   // 5000 points 3e-5 apart: every template spans the whole signal, and the fit without a
   // cancel takes seconds, its first scoring alone most of a second. A cancel set as the first
-  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit
-  // within a second.
+  // scoring begins, on the fit's thread or from another thread while it runs, ends the fit in a
+  // small part of the time the whole fit takes (measured alike in the same run).
   raxoeng::SpectrumPoints points;
   for (int i = 0; i < 5000; ++i) {
     points.push_back({500.0 + 3e-5 * i, 10.0 + (i * 7) % 11 + (i % 1000 == 500 ? 500.0 : 0.0)});
@@ -846,12 +881,13 @@ TEST(PeakPicker, CancelEndsALargeFitAtOnce)
   ProcOpts options;
   options.setMaxPeakCharge(raxoeng::optionScanType(1), 8);
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  const double whole = uncancelledSeconds(*spectrum);
   // 0x4C030025: the charge range, logged just before the first scoring.
   for (bool setHere : {true, false}) {
     const CancelOutcome outcome = cancelOnLog(*spectrum, 0x4C030025u, setHere);
     ASSERT_TRUE(outcome.triggered) << (setHere ? "set on the fit's thread" : "set from another thread");
     EXPECT_TRUE(outcome.cancelled) << (setHere ? "set on the fit's thread" : "set from another thread");
-    EXPECT_LT(outcome.seconds, 1.0) << (setHere ? "set on the fit's thread" : "set from another thread");
+    EXPECT_LT(outcome.seconds, whole / 4) << (setHere ? "set on the fit's thread" : "set from another thread");
   }
 }
 
@@ -859,7 +895,8 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
 {
   // 3,000,000 points 1e-4 apart with the baseline correction on: its running median (999 points)
   // alone takes seconds. A cancel set from another thread as a step of the preparation begins
-  // ends the detection within a second.
+  // ends the detection in a small part of the time the whole detection takes (measured alike in
+  // the same run).
   raxoeng::SpectrumPoints points(3000000);
   for (std::size_t i = 0; i < points.size(); ++i) {
     points[i] = {400.0 + 1e-4 * static_cast<double>(i), 50.0 + static_cast<double>((i * 7) % 13)};
@@ -867,6 +904,7 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
   ProcOpts options;
   options.setBaselineCorrection(true);
   SmartPtr<Spectrum> spectrum = asDelivered(points, options);
+  const double whole = uncancelledSeconds(*spectrum);
   struct Trigger {
     uint32_t id;
     const char* step;
@@ -878,7 +916,7 @@ TEST(PeakPicker, CancelEndsThePreparationOfALargeSpectrumAtOnce)
     const CancelOutcome outcome = cancelOnLog(*spectrum, t.id, false);
     ASSERT_TRUE(outcome.triggered) << t.step;
     EXPECT_TRUE(outcome.cancelled) << t.step;
-    EXPECT_LT(outcome.seconds, 1.0) << t.step;
+    EXPECT_LT(outcome.seconds, whole / 4) << t.step;
   }
 }
 
@@ -886,22 +924,21 @@ TEST(PeakPicker, ExpectedWidthWiderThanTheSpectrumCostsLittle)
 {
   // Four envelopes on 14,001 and 140,001 points spanning m/z 430 to 570: at the default widths
   // the four are found (with their charges); an expected width of 1000 (allowed, with a maximum
-  // of 1000) is fitted on a grid of a fixed number of points per expected width: within 5 s of
-  // processor time, where the fit on the points as they lie costs minutes.
+  // of 1000) is fitted on a grid of a fixed number of points per expected width: ten times the
+  // points cost about ten times as much (the grid, not the fit), where the fit on the points as
+  // they lie costs minutes.
   const std::vector<Envelope> envelopes = {
       {450.25, 1, 20000.0, 0.3}, {480.4, 2, 16000.0, 0.3}, {520.1, 1, 18000.0, 0.3}, {550.3, 2, 15000.0, 0.3}};
-  for (double perDa : {100.0, 1000.0}) {
-    const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, perDa, envelopes, 20.0, 2.0, 5);
-    ProcOpts wide = msOptions();
-    wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      PeakPicker picker;
-      detect(picker, *asDelivered(points, wide));
-      return 0;
-    });
-    EXPECT_TRUE(outcome.exited) << perDa << " points per Da: ended by signal " << outcome.code;
-    EXPECT_EQ(outcome.code, 0) << perDa;
-  }
+  std::map<std::size_t, raxoeng::SpectrumPoints> pointsPerDa;
+  for (const std::size_t perDa : {100, 1000})
+    pointsPerDa[perDa] = peaks_test::syntheticProfile(430.0, 570.0, static_cast<double>(perDa), envelopes, 20.0, 2.0, 5);
+  ProcOpts wide = msOptions();
+  wide.setPeakWidthRange(1e-3, 1000.0, 1000.0);
+  const double growth = costGrowth(100, 1000, [&](std::size_t perDa) {
+    PeakPicker picker;
+    detect(picker, *asDelivered(pointsPerDa[perDa], wide));
+  }, 3);
+  EXPECT_LT(growth, linearGrowthBound(100, 1000));
   PeakPicker picker;
   const raxoeng::SpectrumPoints points = peaks_test::syntheticProfile(430.0, 570.0, 100.0, envelopes, 20.0, 2.0, 5);
   const SmartPtr<PeakColln> found = detect(picker, *asDelivered(points, msOptions()));
@@ -1068,28 +1105,43 @@ TEST(PeakPicker, AStrayFarPointCostsNoMoreThanThePointsMeasured)
 {
   // A window at m/z 800-802 with one peak at 801, and one stray point at m/z 1e6: a grid over the
   // whole range would hold ten million points. As text XY and as a profile to regrid: the real
-  // peak is found, nothing beyond the window, within 5 s of processor time and 512 MiB.
-  raxoeng::SpectrumPoints points =
+  // peak is found, nothing beyond the window, within 512 MiB, and at about the cost of the window
+  // without the stray point (each detection run ten times, so that the window's cost is
+  // measurable).
+  const raxoeng::SpectrumPoints window =
       peaks_test::syntheticProfile(800.0, 802.0, 100.0, {{801.0, 1, 30000.0, 0.05}}, 200.0, 20.0, 3);
+  raxoeng::SpectrumPoints points = window;
   points.push_back({1e6, 250.0});
   for (const bool regrid : {false, true}) {
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      const rlimit memory{512u << 20, 512u << 20};
-      if (!kSanitizedBuild && ::setrlimit(RLIMIT_AS, &memory) != 0) return 3;
+    const ChildOutcome outcome = runInLimitedChild(
+        [] {
+          ::alarm(120);  // a hang ends the child
+          const rlimit memory{512u << 20, 512u << 20};
+          return kSanitizedBuild || ::setrlimit(RLIMIT_AS, &memory) == 0;
+        },
+        [&] {
       // The window's own sampling: a regrid at 100 points per Da.
       ProcOpts options;
       options.setRegriddingPointsPerDa(raxoeng::optionScanType(1), 100);
-      PeakPicker picker;
-      const SmartPtr<PeakColln> found = detect(picker, regrid ? *asDelivered(points, options, 1) : *asDelivered(points, options));
-      bool real = false;
-      for (const raxoeng::Peak& p : found->peaks()) {
-        if (p.mz > 803.0) return 2;
-        real = real || std::fabs(p.mz - 801.0) < 0.1;
-      }
-      return real ? 0 : 1;
+      int code = 0;
+      const double growth = costGrowth(0, 1, [&](std::size_t stray) {
+        const raxoeng::SpectrumPoints& measured = stray != 0 ? points : window;
+        for (int round = 0; round < 10; ++round) {
+          PeakPicker picker;
+          const SmartPtr<PeakColln> found =
+              detect(picker, regrid ? *asDelivered(measured, options, 1) : *asDelivered(measured, options));
+          bool real = false;
+          for (const raxoeng::Peak& p : found->peaks()) {
+            if (p.mz > 803.0) code = 2;
+            real = real || std::fabs(p.mz - 801.0) < 0.1;
+          }
+          if (!real) code = 1;
+        }
+      }, 3);
+      return code != 0 ? code : growth < 3.0 ? 0 : 4;
     });
     EXPECT_TRUE(outcome.exited) << regrid << ": ended by signal " << outcome.code;
-    EXPECT_EQ(outcome.code, 0) << regrid;
+    EXPECT_EQ(outcome.code, 0) << regrid << " (4: the stray point costs more than the window)";
   }
 }
 
@@ -1120,15 +1172,16 @@ TEST(PeakPicker, A32BitProfileWithRepeatedMzGivesItsPeak)
 
 TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
 {
-  // Text XY profiles finer than the expected width needs, each fitted within 5 s of processor
-  // time: 6,144 and 6,145 points over 0.099 Da (no cliff between them: the same peaks), 28,096
-  // points over 0.101 Da, 100,000 points over 1 Da. The child's exit code is its peak count.
+  // Text XY profiles finer than the expected width needs, fitted at a cost that follows their
+  // points: 6,144 and 6,145 points over 0.099 Da (no cliff between them: the same peaks and
+  // about the same cost), 28,096 points over 0.101 Da and 100,000 points over 1 Da (about the
+  // cost of 6,144 points times the ratio of the points).
   struct Case {
     double first, last;
     std::size_t count;
     double mz;
   };
-  std::vector<int> found;
+  std::map<std::size_t, raxoeng::SpectrumPoints> profiles;
   for (const Case& c : {Case{800.0, 800.099, 6144, 800.05}, Case{800.0, 800.099, 6145, 800.05},
                         Case{800.0, 800.101, 28096, 800.05}, Case{800.0, 801.0, 100000, 800.5}}) {
     const double perDa = static_cast<double>(c.count - 1) / (c.last - c.first);
@@ -1136,14 +1189,16 @@ TEST(PeakPicker, AFitsWorkFollowsThePointsPerExpectedWidth)
         peaks_test::syntheticProfile(c.first, c.last + 0.5 / perDa, perDa, {{c.mz, 1, 50000.0, 0.02}}, 200.0, 5.0, 9);
     points.resize(c.count);
     ASSERT_LE(points.back().mz, c.last + 1e-9) << c.count;
-    const ChildOutcome outcome = runWithCpuLimit(5, [&] {
-      PeakPicker picker;
-      return static_cast<int>(std::min<std::size_t>(detect(picker, *asDelivered(points, ProcOpts()))->size(), 100));
-    });
-    EXPECT_TRUE(outcome.exited) << c.count << ": ended by signal " << outcome.code;
-    found.push_back(outcome.exited ? outcome.code : -1);
+    profiles[c.count] = points;
   }
-  EXPECT_EQ(found[0], found[1]);
+  std::map<std::size_t, std::size_t> found;
+  const auto fit = [&](std::size_t count) {
+    PeakPicker picker;
+    found[count] = detect(picker, *asDelivered(profiles[count], ProcOpts()))->size();
+  };
+  EXPECT_LT(costGrowth(6144, 6145, fit, 3), 2.0);
+  EXPECT_EQ(found[6144], found[6145]);
+  for (const std::size_t count : {28096, 100000}) EXPECT_LT(costGrowth(6144, count, fit, 3), linearGrowthBound(6144, count)) << count;
 }
 
 namespace {

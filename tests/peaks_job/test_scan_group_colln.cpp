@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -14,6 +15,7 @@
 #include "eng/task_cancelled_exception.h"
 #include "engine_setting.h"
 #include "job_fixture.h"
+#include "cost_growth.h"
 #include "limited_child.h"
 #include "pal/recording_event_handler.h"
 #include "test_folder.h"
@@ -443,23 +445,26 @@ TEST(Aggregation, TimeDomainGivesTheGroupsOfAWalkOverEveryOpenGroup)
 TEST(Aggregation, TimeDomainWithoutSurveyScansGrowsWithItsScansNotTheirSquare)
 {
   // 40,000 MS/MS scans and no survey scan: one cycle, so every group stays in reach. Walking
-  // every group for every scan takes half a minute here; the grouping must end within 8 s of
-  // processor time.
-  TestRun run;
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> mz(400.0, 1600.0);
-  const raxoeng::SpectrumPoints small = {{400.0, 1.0}, {400.1, 2.0}, {400.2, 5.0}, {400.3, 2.0}, {400.4, 1.0}};
-  for (uint32_t id = 1; id <= 40000; ++id) run.add(id, raxoeng::ScanType(0, 2, 0), mz(rng), 2, raxoeng::kUnknownScanId, small);
+  // every group for every scan takes half a minute here; the grouping of four times the scans
+  // must cost about four times as much, not sixteen.
+  std::map<std::size_t, TestRun> runs;  // kept: the scans are the runs'
+  std::map<std::size_t, PAL::SmartPtr<raxoeng::ScanCollection>> scansOf;
+  for (const uint32_t count : {10000u, 40000u}) {
+    TestRun& run = runs[count];
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> mz(400.0, 1600.0);
+    const raxoeng::SpectrumPoints small = {{400.0, 1.0}, {400.1, 2.0}, {400.2, 5.0}, {400.3, 2.0}, {400.4, 1.0}};
+    for (uint32_t id = 1; id <= count; ++id) run.add(id, raxoeng::ScanType(0, 2, 0), mz(rng), 2, raxoeng::kUnknownScanId, small);
+    scansOf[count] = run.all();
+    for (auto it = scansOf[count]->begin(); it != scansOf[count]->end(); scansOf[count]->advance(it)) (*it)->hasSpectrumData();
+  }
   ProcOpts options = job_test::groupingOptions(0, 2);
   options.setPrecursorGroupingTolerance(0.001);
-  const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
-  for (auto it = scans->begin(); it != scans->end(); scans->advance(it)) (*it)->hasSpectrumData();
-  const ChildOutcome outcome = runWithCpuLimit(8, [&] {
+  const double growth = costGrowth(10000, 40000, [&](std::size_t count) {
     ScanGroupColln groups;
     CancelFlag cancel;
-    groups.aggregate(scans, options, FeatureFlags(false), cancel, {}, raxoeng::ProgressPtr());
-    return groups.size() > 35000 ? 0 : 1;
-  });
-  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+    groups.aggregate(scansOf[count], options, FeatureFlags(false), cancel, {}, raxoeng::ProgressPtr());
+    EXPECT_GT(groups.size(), count * 7 / 8);
+  }, 2);
+  EXPECT_LT(growth, linearGrowthBound(10000, 40000));
 }

@@ -93,13 +93,57 @@ TEST_F(MultiPathTest, PathElement)
 
 TEST(StoredPathTest, TextsOfThePathElement)
 {
-  EXPECT_EQ(raxoeng::storedRelativePath(L"data\\run.txt").text(), L"data/run.txt");
-  EXPECT_EQ(raxoeng::storedRelativePath(L" data/run.txt\n").nameSpace(), PAL::FilePath::kNameSpacePosix);
-  EXPECT_TRUE(raxoeng::storedRelativePath(L"").isEmpty());
+  EXPECT_EQ(raxoeng::storedRelativePath(L"data\\run.txt", L"C:\\runs\\data\\run.txt").text(), L"data/run.txt");
+  EXPECT_EQ(raxoeng::storedRelativePath(L"data\\run.txt", L"").text(), L"data/run.txt");
+  EXPECT_EQ(raxoeng::storedRelativePath(L"data/run.txt", L"/srv/data/run.txt").nameSpace(), PAL::FilePath::kNameSpacePosix);
+  EXPECT_TRUE(raxoeng::storedRelativePath(L"", L"/srv/run.txt").isEmpty());
   EXPECT_EQ(raxoeng::storedFullPath(L"/srv/run.txt").nameSpace(), PAL::FilePath::kNameSpacePosix);
   EXPECT_EQ(raxoeng::storedFullPath(L"C:\\runs\\x.raw").nameSpace(), PAL::FilePath::kNameSpaceWindows);
   EXPECT_EQ(raxoeng::storedFullPath(L"\\\\host\\share\\x.raw").hasHost(), true);
+  EXPECT_EQ(raxoeng::storedFullPath(L"//host/share/x.raw").hasHost(), true);
   EXPECT_TRUE(raxoeng::storedNetworkPath(L"").isEmpty());
 }
 
+// In a path of this machine a "\\" is a byte of a name; only a path recorded on Windows (a
+// drive, a host) is read with "\\" as a separator.
+TEST(StoredPathTest, ABackslashSeparatesOnlyInAPathRecordedOnWindows)
+{
+  const PAL::FilePath relative = raxoeng::storedRelativePath(L"back\\slash.txt", L"/srv/back\\slash.txt");
+  EXPECT_EQ(relative.segmentCount(), 1u);
+  EXPECT_EQ(relative.text(), L"back\\slash.txt");
+  const PAL::FilePath full = raxoeng::storedFullPath(L"/srv/tax\\one/run.txt");
+  EXPECT_EQ(full.nameSpace(), PAL::FilePath::kNameSpacePosix);
+  EXPECT_EQ(full.text(), L"/srv/tax\\one/run.txt");
+  EXPECT_EQ(raxoeng::storedRelativePath(L"tax\\one\\run.txt", L"D:\\srv\\tax\\one\\run.txt").segmentCount(), 3u);
+}
+
+// The instruction names exactly the forms whose text may not read back as the name; a path
+// whose texts read back gets none, so its element is written as before.
+TEST(StoredPathTest, TheBytesAreWrittenForEveryFormThatMayNotReadBack)
+{
+  struct Case {
+    std::wstring relative, full, network;
+    std::wstring expected;
+  };
+  const std::wstring u = L"\U0000FFFE";
+  const Case cases[] = {
+      {L"data/run.txt", L"/srv/data/run.txt", L"", L""},
+      {L"d/caf\u00E9 \u00E0.txt", L"/srv/d/caf\u00E9 \u00E0.txt", L"", L""},
+      {L"d/run\n.txt", L"/srv/d/run\n.txt", L"", L""},
+      {L"d/run\t.txt", L"/srv/d/run\t.txt", L"", L""},
+      {L"d\\run.txt", L"C:\\srv\\d\\run.txt", L"\\\\host\\c\\srv\\d\\run.txt", L""},
+      {L"run\r.txt", L"/s/run\r.txt", L"", L"relativeWin=\"run%0D.txt\" fullWin=\"/s/run%0D.txt\""},
+      {L"a\x01.txt", L"/s/a\x01.txt", L"", L"relativeWin=\"a%01.txt\" fullWin=\"/s/a%01.txt\""},
+      {L"a\x1B.txt", L"/s/a\x1B.txt", L"", L"relativeWin=\"a%1B.txt\" fullWin=\"/s/a%1B.txt\""},
+      {L"a" + u, L"/s/a" + u, L"", L"relativeWin=\"a%EF%BF%BE\" fullWin=\"/s/a%EF%BF%BE\""},
+      {L"back\\slash", L"/s/back\\slash", L"", L"relativeWin=\"back%5Cslash\" fullWin=\"/s/back%5Cslash\""},
+      {L" run.txt", L"/s/ run.txt", L"", L"relativeWin=\"%20run.txt\""},
+      {L"run.txt\t", L"/s/run.txt\t", L"", L"relativeWin=\"run.txt%09\" fullWin=\"/s/run.txt%09\""},
+      {L"", L"/s/r.txt", L"\\\\h\\s\\r\t.txt", L"alt=\"%5C%5Ch%5Cs%5Cr%09.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PAL::toUtf8(c.full));
+    EXPECT_EQ(raxoeng::fileNameBytesData(c.relative, c.full, c.network), c.expected);
+  }
+}
 }  // namespace

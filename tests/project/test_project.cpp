@@ -175,6 +175,123 @@ TEST_F(ProjectTest, ADataFileWhoseNameIsNoUtf8IsFoundAgain)
   }
 }
 
+// True when a path keeps a blank at either end of a name (the file path type of an earlier
+// build trimmed every text it parsed); names with such blanks are tried only then.
+bool pathsKeepEdgeBlanks() { return posixPath(" x ").text() == L" x "; }
+
+// Data file names that are UTF-8 but whose text in the document does not read back as the name
+// (XML reads CR and CR LF as LF and cannot hold most controls or U+FFFE; a reader may trim the
+// ends; "\\" is a byte of a name here, not a separator), and names that do: the project keeps
+// every name's bytes, so that opened again, also after it was moved along with its data, it
+// finds that very file, never the file whose name the text shows (which exists here too).
+TEST_F(ProjectTest, ADataFileNameReadsBackAsItsBytesAlsoWhenItIsUtf8)
+{
+  struct Case {
+    std::string folder;  // under the test's folder; empty: beside the project
+    std::string name;
+    const char* decoy;   // a file the text of the name would name, beside it; or null
+    bool edgeBlank;      // a blank at either end of the name
+    bool bytesWritten;   // a text of the path may not read back: its bytes are written too
+  };
+  const Case cases[] = {
+      {"data", "run\r.txt", "run\n.txt", false, true},
+      {"data", "run\r\n.txt", "run\n.txt", false, true},
+      {"data", "run\n.txt", nullptr, false, false},
+      {"data", "run\t.txt", nullptr, false, false},
+      {"data", "a\x01.txt", "a\xEF\xBF\xBD.txt", false, true},
+      {"data", "a\x1F.txt", nullptr, false, true},
+      {"data", "a\x1B[2J.txt", nullptr, false, true},
+      {"data", "a\xEF\xBF\xBE.txt", "a\xEF\xBF\xBD.txt", false, true},
+      {"data", "back\\slash.txt", nullptr, false, true},
+      {"tax\\one", "run.txt", nullptr, false, true},
+      {"data", " run.txt", "run.txt", true, false},  // inside both texts: they read back
+      {"", " run.txt", "run.txt", true, true},
+      {"", "run.txt ", "run.txt", true, true},
+      {"data", "run.txt ", "run.txt", true, true},
+      {"data", "run.txt\t", "run.txt", true, true},
+  };
+  const bool edgeBlanksKept = pathsKeepEdgeBlanks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    if (c.edgeBlank && !edgeBlanksKept) continue;  // the file path type trims: not this layer's to keep
+    // The folder's name, or the file's own name beside the project: what moves with it.
+    const std::string item = c.folder.empty() ? c.name : c.folder;
+    const std::string prefix = c.folder.empty() ? std::string() : c.folder + "/";
+    if (!c.folder.empty()) mkdir(m_folder.file(c.folder).c_str(), 0700);
+    const std::string data = m_folder.file(prefix + c.name);
+    writeDataFile(data);
+    if (c.decoy != nullptr) writeFile(m_folder.file(prefix + c.decoy), "1 1\n");
+    {
+      Project project;
+      project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
+    }
+    EXPECT_EQ(projectDocument(projectFile()).find("<?fileNameBytes") != std::string::npos, c.bytesWritten);
+
+    Project project;
+    open(project);
+    const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = project.dataSourceSpecs();
+    ASSERT_EQ(specs->count(), 1u);
+    EXPECT_EQ(bytesOf(fullPathText(*specs->item(0))), data);
+    EXPECT_EQ(bytesOf(activePathText(*specs->item(0))), data);
+    project.close();
+
+    const std::string moved = m_folder.file("moved");
+    mkdir(moved.c_str(), 0700);
+    ASSERT_EQ(std::rename(m_folder.file(item).c_str(), (moved + "/" + item).c_str()), 0);
+    ASSERT_EQ(std::rename(projectFile().c_str(), (moved + "/study.rxp").c_str()), 0);
+    project.open(posixPath(moved + "/study.rxp"), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), moved + "/" + prefix + c.name);
+    project.close();
+    ASSERT_EQ(std::rename((moved + "/study.rxp").c_str(), projectFile().c_str()), 0);
+    ASSERT_EQ(std::rename((moved + "/" + item).c_str(), m_folder.file(item).c_str()), 0);
+    std::remove(data.c_str());
+    if (c.decoy != nullptr) std::remove(m_folder.file(prefix + c.decoy).c_str());
+  }
+}
+
+// A project reached through a linked folder finds its data where the file system leads: ".."
+// after the link steps up from the link's target. Here "u/link" leads to "real/proj", and both
+// "u/data/run.txt" and "real/data/run.txt" exist; the project, created through either name
+// of its folder, opens the data file it was made from when opened through either.
+TEST_F(ProjectTest, AProjectReachedThroughALinkedFolderOpensItsOwnDataFile)
+{
+  for (const char* folder : {"u", "u/data", "real", "real/proj", "real/data"}) mkdir(m_folder.file(folder).c_str(), 0700);
+  ASSERT_EQ(symlink("../real/proj", m_folder.file("u/link").c_str()), 0);
+  writeDataFile(m_folder.file("u/data/run.txt"));
+  writeDataFile(m_folder.file("real/data/run.txt"));
+  const auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char* createdAs;
+    const char* data;
+    const char* openedAs;
+  };
+  const Case cases[] = {
+      {"real/proj/study.rxp", "real/data/run.txt", "u/link/study.rxp"},
+      {"u/link/study.rxp", "real/data/run.txt", "u/link/study.rxp"},
+      {"u/link/study.rxp", "u/data/run.txt", "u/link/study.rxp"},
+      {"u/link/study.rxp", "u/data/run.txt", "real/proj/study.rxp"},
+      {"real/proj/study.rxp", "u/data/run.txt", "u/link/study.rxp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.createdAs) + " of " + c.data + ", opened as " + c.openedAs);
+    const std::string data = m_folder.file(c.data);
+    {
+      Project project;
+      project.create(posixPath(m_folder.file(c.createdAs)), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
+    }
+    Project project;
+    project.open(posixPath(m_folder.file(c.openedAs)), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    const std::string active = bytesOf(activePathText(*project.dataSourceSpecs()->item(0)));
+    EXPECT_EQ(inode(active), inode(data)) << active;
+    project.close();
+  }
+  std::remove(m_folder.file("real/proj/study.rxp").c_str());
+  std::remove(m_folder.file("u/link").c_str());
+}
+
 // Paths that are UTF-8 are written exactly as before a path could carry its bytes: the same
 // "path" element and no instruction (so every build reads them alike).
 TEST_F(ProjectTest, ADataFileWhoseNameIsUtf8IsWrittenAsBefore)

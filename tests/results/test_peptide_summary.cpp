@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "hits_shape.h"
-#include "limited_child.h"
+#include "cost_growth.h"
 #include "results/pv_peptidesummary.h"
 #include "summary_fixture.h"
 
@@ -124,30 +126,34 @@ TEST(PeptideSummary, RanksWithoutAMatchAreOneRecordForBothGetters) {
 
 // Many queries matching one protein with one sequence: each match duplicates every earlier
 // one, and marking them costs about one step per match, not one per pair (20,000 such
-// queries took 24 s of processor time when every pair was compared). The marks are those of
-// the pairwise rule: the first match has duplicates, every later one duplicates it.
+// queries took 24 s of processor time when every pair was compared): four times the queries
+// cost about four times as much, not sixteen. The marks are those of the pairwise rule: the
+// first match has duplicates, every later one duplicates it.
 TEST(PeptideSummary, DuplicatesOfOneSequenceAreMarkedWithoutComparingEveryPair) {
   constexpr int kQueries = 20000;
   TempFolder folder;
-  const std::string path = folder.write("F1.dat", results_test::queriesOfOneSequence(kQueries));
-  pv_parvexresfile file(path.c_str(), 0, nullptr);
-  const ChildOutcome outcome = runWithCpuLimit(10, [&] {
-    const pv_peptidesummary summary(file, 0, 0.05, 50, nullptr, 0, 0, nullptr);
+  std::map<std::size_t, std::unique_ptr<pv_parvexresfile>> files;
+  for (const int queries : {kQueries / 4, kQueries}) {
+    const std::string path = folder.write("F" + std::to_string(queries) + ".dat", results_test::queriesOfOneSequence(queries));
+    files[queries] = std::make_unique<pv_parvexresfile>(path.c_str(), 0, nullptr);
+  }
+  const double growth = costGrowth(kQueries / 4, kQueries, [&](std::size_t queries) {
+    const pv_peptidesummary summary(*files[queries], 0, 0.05, 50, nullptr, 0, 0, nullptr);
     const pv_protein* one = summary.getProtein("ONE");
-    if (one == nullptr || one->getNumPeptides() != kQueries) return 3;
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->getNumPeptides(), static_cast<int>(queries));
     int hasDuplicates = 0;
     for (int i = 1; i <= one->getNumPeptides(); ++i) {
       const pv_protein::DUPLICATE mark = one->getPeptideDuplicate(i);
       if (mark == pv_protein::DUPE_HAS_DUPLICATES) {
         ++hasDuplicates;
-      } else if (mark != pv_protein::DUPE_DUPLICATE) {
-        return 4;
+      } else {
+        ASSERT_EQ(mark, pv_protein::DUPE_DUPLICATE) << i;
       }
     }
-    return hasDuplicates == 1 ? 0 : 5;
-  });
-  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(hasDuplicates, 1);
+  }, 3);
+  EXPECT_LT(growth, linearGrowthBound(kQueries / 4, kQueries));
 }
 
 TEST(PeptideSummary, SingleHitBuildsOnlyThatProtein) {

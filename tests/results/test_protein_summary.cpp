@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "hits_shape.h"
-#include "limited_child.h"
+#include "cost_growth.h"
 #include "results/pv_proteinsummary.h"
 #include "summary_fixture.h"
 
@@ -200,15 +204,20 @@ TEST(ProteinSummary, OldVersionHasNoHits) {
 // 16,000 hits of three matches over 5,000 queries: marking each listed match bold or with a
 // check box looks only at the query's own claims, and the protein list of a match only at the
 // hits that list its query (the summary took 17-28 s and the lists of every listed match
-// minutes when each walked every hit): both stay far inside the child's processor-time limit.
+// minutes when each walked every hit): four times the hits and queries cost about four times
+// as much, not sixteen.
 TEST(ProteinSummary, ManyHitsAreMarkedAndListedWithoutWalkingEveryHit) {
   constexpr int kHits = 16000;
   TempFolder folder;
-  const std::string path = folder.write("F1.dat", results_test::hitsWithMatches(kHits, 5000, 3));
-  pv_parvexresfile file(path.c_str(), 0, nullptr);
-  const ChildOutcome outcome = runWithCpuLimit(kSanitizedBuild ? 120 : 20, [&] {
-    pv_proteinsummary summary(file, 0, 0, kHits, nullptr, nullptr);
-    if (summary.getNumberOfHits() < kHits / 2) return 3;
+  std::map<std::size_t, std::unique_ptr<pv_parvexresfile>> files;
+  for (const int hits : {kHits / 4, kHits}) {
+    const std::string path = folder.write("F" + std::to_string(hits) + ".dat",
+                                          results_test::hitsWithMatches(hits, hits * 5000 / kHits, 3));
+    files[hits] = std::make_unique<pv_parvexresfile>(path.c_str(), 0, nullptr);
+  }
+  const double growth = costGrowth(kHits / 4, kHits, [&](std::size_t hits) {
+    pv_proteinsummary summary(*files[hits], 0, 0, static_cast<int>(hits), nullptr, nullptr);
+    ASSERT_GE(summary.getNumberOfHits(), static_cast<int>(hits / 2));
     std::size_t listed = 0;
     for (int c = 1; c <= summary.getNumberOfHits(); ++c) {
       const pv_protein* hit = summary.getHit(c);
@@ -216,14 +225,13 @@ TEST(ProteinSummary, ManyHitsAreMarkedAndListedWithoutWalkingEveryHit) {
         const std::string proteins =
             summary.getProteinsWithThisPepMatch(hit->getPeptideQuery(i), hit->getPeptideP(i), false);
         // The hit's own match is always among those of its peptide.
-        if (proteins.find(std::to_string(c) + ":" + hit->getAccession() + "  ") == std::string::npos) return 4;
+        ASSERT_NE(proteins.find(std::to_string(c) + ":" + hit->getAccession() + "  "), std::string::npos) << c;
         listed += proteins.size();
       }
     }
-    return listed > 0 ? 0 : 5;
+    EXPECT_GT(listed, 0u);
   });
-  ASSERT_TRUE(outcome.exited) << "signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+  EXPECT_LT(growth, linearGrowthBound(kHits / 4, kHits));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "security/pv_reverse_lookup.h"
 #include "security/pv_session.h"
+#include "cost_growth.h"
 #include "session_fixture.h"
 
 using halvorn::pv_group;
@@ -531,68 +532,64 @@ TEST_F(StoreSafety, OptionsChangedByTwoStaleObjectsKeepBothChanges) {
   EXPECT_EQ(pv_security_options().getSessionTimeout(), 900);
 }
 
-// A store of 20,000 users, all in one group, is read and one of them logs in within a bound of
-// processor time that a read whose cost grows with the square of the users cannot meet.
-TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
-  constexpr int kUsers = 20000;
-  {
-    StoreBuilder store;
-    std::vector<int> ids;
-    for (int id = 2001; id < 2001 + kUsers; ++id) {
-      store.put(pv_user(id, "user" + std::to_string(id), "", 0, "", "", pv_user::USER_NORMAL, true));
-      ids.push_back(id);
-    }
-    ids.push_back(1002);
-    store.put(groupOf(1001, "everyone", ids, {9}));
-    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+// What `work` cost in a child process of its own (so that nothing the test process has read or
+// cached counts): its processor seconds, the bytes it read through the file system, and whether
+// it reported success. A child that hangs is ended after five minutes.
+struct ChildCost {
+  bool succeeded = false;
+  double seconds = 0.0;
+  uint64_t bytesRead = 0;
+};
+
+// The bytes this process has read through read() and its kin so far (0 when unknown).
+uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
   }
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const struct rlimit cpu = {20, 20};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-    ::alarm(120);
-    pv_security store;
-    const bool read = store.isValid() && store.getAllUserIDs().size() == 3u + kUsers;
-    const pv_session login("carl", "secret1");
-    ::_exit(read && login.isValid() && login.isPermitted(9) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(status));
+  return 0;
 }
 
-// A sanitizer build runs several times slower: its bounds of processor time are wider.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kCpuScale = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int kCpuScale = 4;
-#else
-constexpr int kCpuScale = 1;
-#endif
-#else
-constexpr int kCpuScale = 1;
-#endif
-
-// Runs `work` in a child process that may use `seconds` of processor time (ended by the
-// kernel beyond that); whether it finished and reported success.
-::testing::AssertionResult withinCpuSeconds(int seconds, const std::function<bool()>& work) {
-  seconds *= kCpuScale;
-  const pid_t pid = ::fork();
-  if (pid < 0) return ::testing::AssertionFailure() << "cannot fork";
-  if (pid == 0) {
-    const struct rlimit cpu = {static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-    ::alarm(static_cast<unsigned>(seconds) * 6);
-    ::_exit(work() ? 0 : 1);
+// The bytes of the store's user and group files.
+uint64_t storeBytes(const Sandbox& sandbox) {
+  uint64_t bytes = 0;
+  for (const char* file : {"config/user.xml", "config/group.xml"}) {
+    struct stat info {};
+    if (::stat(sandbox.path(file).c_str(), &info) == 0) bytes += static_cast<uint64_t>(info.st_size);
   }
+  return bytes;
+}
+
+ChildCost costInChild(const std::function<bool()>& work) {
+  ChildCost cost;
+  int pipe[2];
+  if (::pipe(pipe) != 0) return cost;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return cost;
+  if (pid == 0) {
+    ::close(pipe[0]);
+    ::alarm(300);
+    const uint64_t before = bytesReadSoFar();
+    const bool done = work();
+    const uint64_t read = bytesReadSoFar() - before;
+    if (::write(pipe[1], &read, sizeof(read)) != static_cast<ssize_t>(sizeof(read))) ::_exit(2);
+    ::_exit(done ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  uint64_t read = 0;
+  const bool reported = ::read(pipe[0], &read, sizeof(read)) == static_cast<ssize_t>(sizeof(read));
+  ::close(pipe[0]);
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "lost the child";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
-                                                                : "exit " + std::to_string(WEXITSTATUS(status)));
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return cost;
+  cost.succeeded = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  cost.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  cost.bytesRead = read;
+  return cost;
 }
 
 // The fixture's store with `count` more users ("user2001" ...), all in group 1001 with task 9.
@@ -607,30 +604,51 @@ void storeManyUsers(int count) {
   store.put(groupOf(1001, "everyone", ids, {9}));
   ASSERT_TRUE(store.save()) << store.getLastErrorString();
 }
+// A store of 20,000 users, all in one group, is read and one of them logs in at about four
+// times the cost of a store of 5,000: a read whose cost grows with the square of the users
+// costs sixteen times as much.
+TEST_F(StoreSafety, ALargeStoreIsReadInTimeThatGrowsLinearly) {
+  constexpr int kUsers = 20000;
+  const auto readAndLogIn = [](int users) {
+    storeManyUsers(users);
+    return costInChild([users] {
+      pv_security store;
+      const bool read = store.isValid() && store.getAllUserIDs().size() == 3u + users;
+      const pv_session login("carl", "secret1");
+      return read && login.isValid() && login.isPermitted(9);
+    });
+  };
+  const ChildCost small = readAndLogIn(kUsers / 4);
+  const ChildCost large = readAndLogIn(kUsers);
+  ASSERT_TRUE(small.succeeded && large.succeeded);
+  EXPECT_LT(large.seconds / std::max(small.seconds, 1e-3), linearGrowthBound(kUsers / 4, kUsers));
+}
 
 // Opening a stored session costs the same whatever the store's size: with 20,000 users, 500
-// openings fit in a bound of processor time that openings which read the whole store each
-// (a third of a second and more apiece) exceed many times over.
+// openings read at most about the store once, where openings which read the whole store each
+// (a third of a second and more apiece) read it 500 times.
 TEST_F(StoreSafety, OpeningASessionDoesNotReadTheWholeStoreEachTime) {
   storeManyUsers(20000);
   waitPastChangeTimeOf(sandbox_.path("config/user.xml"));
   const pv_session login("carl", "secret1");
   ASSERT_TRUE(login.isValid()) << login.getLastErrorString();
   const std::string id = login.getID();
-  EXPECT_TRUE(withinCpuSeconds(40, [&] {
+  const ChildCost cost = costInChild([&] {
     for (int i = 0; i < 500; ++i) {
       const pv_session session(id);
       if (!session.isValid() || !session.isPermitted(9)) return false;
     }
     return true;
-  }));
+  });
+  EXPECT_TRUE(cost.succeeded);
+  EXPECT_LT(cost.bytesRead, 3 * storeBytes(sandbox_));
 }
 
 // After every kind of change of the store (a password, an option, a group with the refresh
 // that follows, users and groups saved by a process that never refreshed the sessions), the
 // requests of a computer and of the guest cost the same whatever the store's size: with 12,000
-// users, 200 of each fit a bound of processor time that requests which read the whole store
-// each (a fifth of a second and more apiece) exceed several times over.
+// users, 200 of each read at most about the store once, where requests which read the whole
+// store each (a fifth of a second and more apiece) read it 400 times.
 TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
   {
     StoreBuilder store;
@@ -675,7 +693,7 @@ TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.change());
-    EXPECT_TRUE(withinCpuSeconds(20, [] {
+    const ChildCost cost = costInChild([] {
       CgiEnvironment cgi;
       for (int i = 0; i < 200; ++i) {
         cgi.set("REMOTE_ADDR", "203.0.113.9");
@@ -688,7 +706,10 @@ TEST_F(StoreSafety, SpecialSessionsDoNotReadTheWholeStoreAfterAnyChange) {
         }
       }
       return true;
-    }));
+    });
+    EXPECT_TRUE(cost.succeeded);
+    // The change is taken in once (the store read a few times, not once per request).
+    EXPECT_LT(cost.bytesRead, 10 * storeBytes(sandbox_));
   }
 }
 
@@ -741,13 +762,13 @@ TEST_F(StoreSafety, ASessionSeesEveryChangeOfTheStore) {
 }
 
 // An administrative change refreshes the stored sessions in time that grows with the sessions
-// plus the users: 2,000 sessions with 40,000 users fit a bound that a refresh which reads or
-// copies the store for each session exceeds many times over.
+// plus the users: with 2,000 sessions, a store of 40,000 users costs little more than one of
+// 10,000, where a refresh which reads or copies the store for each session costs four times as
+// much.
 TEST_F(StoreSafety, TheRefreshCostsSessionsPlusUsers) {
   writeOptions(true, halvorn::pv_errs::sev_warning);
-  storeManyUsers(40000);
   for (int i = 0; i < 2000; ++i) {
-    const int user = 2001 + i * 19;
+    const int user = 2001 + i * 4;  // in both stores
     security_test::writeSession("user" + std::to_string(user) + "_" + std::to_string(100000 + i),
                                 {{"_UserID", std::to_string(user)},
                                  {"_UserName", "user" + std::to_string(user)},
@@ -755,26 +776,37 @@ TEST_F(StoreSafety, TheRefreshCostsSessionsPlusUsers) {
                                  {"_Timeout", "0"}},
                                 {9});
   }
-  EXPECT_TRUE(withinCpuSeconds(40, [] {
-    pv_security store;
-    return store.addNewUser("", -1, "newcomer", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
-  }));
-  EXPECT_EQ(pv_security().getUser("newcomer").getName(), "newcomer");
+  const auto refreshWith = [](int users) {
+    storeManyUsers(users);
+    return costInChild([users] {
+      pv_security store;
+      return store.addNewUser("", -1, "newcomer" + std::to_string(users), "secret1", 0, "", "",
+                              pv_user::USER_NORMAL, true);
+    });
+  };
+  const ChildCost small = refreshWith(10000);
+  const ChildCost large = refreshWith(40000);
+  ASSERT_TRUE(small.succeeded && large.succeeded);
+  EXPECT_LT(large.seconds / std::max(small.seconds, 1e-3), 2.5);
+  EXPECT_EQ(pv_security().getUser("newcomer40000").getName(), "newcomer40000");
 }
 
 // Members are added to a group that lists them in a task in time linear in their number:
-// 40,000 fit a bound that refilling the task after each member exceeds many times over.
+// four times the members cost about four times as much, where refilling the task after each
+// member costs sixteen times as much.
 TEST(GroupMembers, AreAddedInLinearTime) {
-  EXPECT_TRUE(withinCpuSeconds(20, [] {
+  const double growth = costGrowth(10000, 40000, [](std::size_t count) {
     pv_group group(3, "Team");
     halvorn::pv_security_task members;
     members.setID(11);
     members.setType(halvorn::pv_security_task::TYPE_GROUP_USERS);
     group.addPermittedTask(members);
-    for (int id = 0; id < 40000; ++id) group.addUser(id);
+    for (int id = 0; id < static_cast<int>(count); ++id) group.addUser(id);
     const std::vector<int32_t> listed = group.getPermittedTasks().getTaskFromID(11).getLongParams();
-    return listed.size() == 40000u && listed.front() == 0 && listed.back() == 39999;
-  }));
+    EXPECT_EQ(listed.size(), count);
+    EXPECT_EQ(listed.back(), static_cast<int32_t>(count) - 1);
+  }, 3);
+  EXPECT_LT(growth, linearGrowthBound(10000, 40000));
 }
 
 // The web server's account, a member of the store's group, may write the store's folders. It

@@ -12,6 +12,7 @@
 #include "eng/cancel_flag.h"
 #include "eng/peak_picker.h"
 #include "eng/task_cancelled_exception.h"
+#include "cost_growth.h"
 #include "limited_child.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
@@ -510,20 +511,19 @@ TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
 {
   // 1,600 windows of 1 Da side by side, data every 0.005 Da, regridded to 1,000 points per Da:
   // 1.6 million points summed. Merged in turn, each merge copied the whole sum so far (minutes);
-  // now each costs its own window. Bounded at 60 s of processor time, sanitizers included.
+  // now each costs its own window, so four times the windows cost about four times as much.
   raxoeng::ProcOpts options;
   options.setRegriddingPointsPerDa(ms1(), 1000);
-  const ChildOutcome outcome = runWithCpuLimit(60, [&] {
+  const double growth = costGrowth(400, 1600, [&](std::size_t windows) {
     PAL::SmartPtr<raxoeng::Spectrum> sum = makeSpectrum(3, 1, 0.0, windowPoints(400.0, 0.005, 200, 0), options);
-    for (std::size_t k = 1; k < 1600; ++k) {
+    for (std::size_t k = 1; k < windows; ++k) {
       sum->merge(makeSpectrum(3, 1, 0.0, windowPoints(400.0 + static_cast<double>(k), 0.005, 200,
                                                       static_cast<uint32_t>(k)), options), {});
     }
     sum->prepare({});
-    return sum->points().size() >= 1599000 ? 0 : 1;
-  });
-  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+    EXPECT_GE(sum->points().size(), (windows - 1) * 1000);
+  }, 2);
+  EXPECT_LT(growth, linearGrowthBound(400, 1600));
 }
 
 TEST(Regrid, NoLineIsDrawnAcrossAGap)

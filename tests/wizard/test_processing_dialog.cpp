@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application_log.h"
+#include "cost_growth.h"
 #include "pal/code_cvt.h"
 #include "job/job_error_text.h"
 #include "platform/com/message_queue.h"
@@ -222,31 +223,34 @@ TEST_F(ProcessingDialogTest, SearchFailuresShowTheirTexts) {
 }
 
 // A progress page of countless error lines: each line costs the same however many came before
-// (the old details copied themselves whole for every line: 20,000 lines took seconds), the
-// details keep the first 200 and say how many were left out, and the log stays small.
+// (the old details copied themselves whole for every line: 20,000 lines took seconds, and four
+// times the lines cost sixteen times as much), the details keep the first 200 and say how many
+// were left out, and the log stays small. The drive loop polls while the server's thread
+// answers, so the larger size runs three times and its cheapest run counts.
 TEST_F(ProcessingDialogTest, CountlessErrorLinesAreCappedInTheDetails) {
   constexpr int kLines = 20000;
   constexpr int kKept = 200;
-  server.script->results = {WIZ_E_SEARCH_ERROR};
-  for (int i = 0; i < kLines; ++i)
-    server.script->errorLines.push_back(L"Sorry, error line " + std::to_wstring(i) + L" of the search");
-  ProcessingDialog dialog(context, job, server, L"/data/p.txt", 0);
-  dialog.open();
-  const auto started = std::chrono::steady_clock::now();
-  drive(dialog, [&] { return dialog.text(ProcessingDialog::kStatus).find(L"rror") != std::wstring::npos; });
-  const auto took = std::chrono::steady_clock::now() - started;
-  ASSERT_EQ(dialog.text(ProcessingDialog::kStatus), L"Error during Parvex Search (See details)");
-  const std::wstring details = dialog.text(ProcessingDialog::kDetails);
-  std::size_t lines = 1;
-  for (const wchar_t c : details) lines += c == L'\n' ? 1 : 0;
-  EXPECT_EQ(lines, static_cast<std::size_t>(kKept + 1));
-  EXPECT_EQ(details.rfind(L"Sorry, error line 0 of the search\r\n", 0), 0u);
-  const std::wstring tail = L"Sorry, error line " + std::to_wstring(kKept - 1) + L" of the search\r\n(" +
-                            std::to_wstring(kLines - kKept) + L" more error lines left out)";
-  EXPECT_EQ(details.size() - details.rfind(tail), tail.size()) << PAL::toUtf8(details.substr(details.size() - 200));
-  EXPECT_LT(context.log->text().size(), 100000u);
-  // Linear work: far below the deadline of the drive loop even on a slow machine.
-  EXPECT_LT(took, std::chrono::seconds(10));
+  const double growth = costGrowth(kLines / 4, kLines, [&](std::size_t lines) {
+    server.script->results = {WIZ_E_SEARCH_ERROR};
+    server.script->errorLines.clear();
+    for (std::size_t i = 0; i < lines; ++i)
+      server.script->errorLines.push_back(L"Sorry, error line " + std::to_wstring(i) + L" of the search");
+    const std::size_t logged = context.log->text().size();
+    ProcessingDialog dialog(context, job, server, L"/data/p.txt", 0);
+    dialog.open();
+    drive(dialog, [&] { return dialog.text(ProcessingDialog::kStatus).find(L"rror") != std::wstring::npos; });
+    ASSERT_EQ(dialog.text(ProcessingDialog::kStatus), L"Error during Parvex Search (See details)");
+    const std::wstring details = dialog.text(ProcessingDialog::kDetails);
+    std::size_t shown = 1;
+    for (const wchar_t c : details) shown += c == L'\n' ? 1 : 0;
+    EXPECT_EQ(shown, static_cast<std::size_t>(kKept + 1));
+    EXPECT_EQ(details.rfind(L"Sorry, error line 0 of the search\r\n", 0), 0u);
+    const std::wstring tail = L"Sorry, error line " + std::to_wstring(kKept - 1) + L" of the search\r\n(" +
+                              std::to_wstring(lines - kKept) + L" more error lines left out)";
+    EXPECT_EQ(details.size() - details.rfind(tail), tail.size()) << PAL::toUtf8(details.substr(details.size() - 200));
+    EXPECT_LT(context.log->text().size() - logged, 100000u);
+  }, 3);
+  EXPECT_LT(growth, linearGrowthBound(kLines / 4, kLines));
 }
 
 TEST_F(ProcessingDialogTest, BusyServerAsksAndSendsAgainOrGivesUp) {

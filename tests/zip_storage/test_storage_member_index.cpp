@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "limited_child.h"
+#include "cost_growth.h"
 #include "storage_test_support.h"
 #include "zip_storage/archive_writer.h"
 #include "zip_storage/io_handler.h"
@@ -49,31 +49,30 @@ void writeArchive(const std::string& path, const std::vector<Entry>& entries)
 
 }  // namespace
 
-// 6,000 members, each opened and read once: a walk through the central directory per open
-// (some 36 million entry visits) takes minutes; with the index it takes well under the
-// child's 20 seconds of processor time.
+// 6,000 members, each opened and read once, then half of them deleted: a walk through the
+// central directory per open (some 36 million entry visits) takes minutes; with the index
+// four times the members cost about four times as much, not sixteen.
 TEST(MemberIndex, EveryMemberOfALargeArchiveOpensInBoundedTime)
 {
   TmpDirScope tmp;
   TempFolder folder;
   const int kMembers = 6000;
-  std::vector<Entry> entries;
-  for (int i = 0; i < kMembers; ++i) entries.push_back({"raxo_search_status+" + std::to_string(i), std::to_string(i)});
-  const std::string path = folder.file("many.zip");
-  writeArchive(path, entries);
-
-  const ChildOutcome outcome = runWithCpuLimit(20, [&] {
+  const auto pathOf = [&](std::size_t members) { return folder.file("many" + std::to_string(members) + ".zip"); };
+  for (const int members : {kMembers / 4, kMembers}) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < members; ++i) entries.push_back({"raxo_search_status+" + std::to_string(i), std::to_string(i)});
+    writeArchive(pathOf(members), entries);
+  }
+  const double growth = costGrowth(kMembers / 4, kMembers, [&](std::size_t members) {
     ZipStorage storage;
-    storage.open(posixPath(path), ZipStorage::ReadWrite);
-    for (int i = kMembers - 1; i >= 0; --i) {
-      if (readMember(storage, L"raxo_search_status+" + std::to_wstring(i)) != std::to_string(i)) return 1;
+    storage.open(posixPath(pathOf(members)), ZipStorage::ReadWrite);
+    for (int i = static_cast<int>(members) - 1; i >= 0; --i) {
+      ASSERT_EQ(readMember(storage, L"raxo_search_status+" + std::to_wstring(i)), std::to_string(i));
     }
-    for (int i = 0; i < kMembers; i += 2) storage.deleteStream(L"raxo_search_status+" + std::to_wstring(i));
+    for (int i = 0; i < static_cast<int>(members); i += 2) storage.deleteStream(L"raxo_search_status+" + std::to_wstring(i));
     storage.close();
-    return 0;
   });
-  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.code;
-  EXPECT_EQ(outcome.code, 0);
+  EXPECT_LT(growth, linearGrowthBound(kMembers / 4, kMembers));
 }
 
 // A name stored twice reads as its last entry, before and after commits of other members,

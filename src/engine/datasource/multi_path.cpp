@@ -1,10 +1,14 @@
 #include "eng/multi_path.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "eng/path_functions.h"
 #include "pal/assert_failure.h"
 #include "pal/network_path.h"
 #include "pal/percent_decode.h"
-#include "pal/str_util.h"
 #include "pal/utf8_lenient.h"
 #include "pal/windows_error.h"
 #include "xml_utils/writer.h"
@@ -19,41 +23,127 @@ const char* const kSource = "multi_path";
 // ordinary and special shares.
 const uint32_t kUniversalFlags = PAL::kAllowDiskShares | PAL::kAllowSpecialDiskShares;
 
-// The home joined with a relative path, in the home's namespace, normalised.
+// The folder `folder` names as the file system resolves it (links and ".." followed, as the
+// kernel follows them when it opens a name below it); empty when it cannot be resolved.
+PAL::FilePath realFolder(const PAL::FilePath& folder)
+{
+    PAL::FilePath real(PAL::FilePath::kNameSpacePosix, folder.locale());
+    if (folder.nameSpace() != PAL::FilePath::kNameSpacePosix || folder.isRelative()) return real;
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(PAL::fileNameToBytes(folder.text()).c_str(), nullptr),
+                                                    &std::free);
+    if (resolved) real = PAL::FilePath(PAL::fileNameToWide(resolved.get()), PAL::FilePath::kNameSpacePosix, folder.locale());
+    return real;
+}
+
+bool goesUp(const PAL::FilePath& path)
+{
+    for (std::size_t i = 0; i < path.segmentCount(); ++i) {
+        const std::wstring& segment = path.segment(i);
+        if (segment == L".." || segment == L"." || segment.empty()) return true;
+    }
+    return false;
+}
+
+// The file that `home` joined with `relative` names. The file system resolves ".." after the
+// home (which may be reached through a link), so the join is never folded as text: a path
+// that steps up has its folder resolved by the file system and keeps its last name as
+// recorded; any other is the home and the relative path's names as given.
 PAL::FilePath joinRelative(const PAL::FilePath& home, const PAL::FilePath& relative)
 {
     PAL::FilePath inside(relative.text(), relative.nameSpace(), home.locale());
     inside.setNameSpace(home.nameSpace());
     PAL::FilePath candidate = home;
     candidate.append(inside);
-    candidate.normalize();
-    return candidate;
+    if (!goesUp(inside) || candidate.segmentCount() == 0) return candidate;
+    PAL::FilePath folder = candidate;
+    folder.removeLastSegment();
+    PAL::FilePath real = realFolder(folder);
+    if (real.isEmpty()) return candidate;  // nothing there to resolve: the name as given
+    real.append(PAL::FilePath(candidate.segment(candidate.segmentCount() - 1), real.nameSpace(), real.locale()));
+    return real;
 }
 
-// True when `name` holds a unit that stands for a byte that is no UTF-8.
-bool holdsByteOfNoUtf8(const std::wstring& name)
+// `full` relative to the folder `home`, as the file system will join it again: where it has to
+// step up, it is made from the folders the file system resolves (a home reached through a
+// link steps up from the link's target, not from the folder holding the link).
+void relativeTo(const PAL::FilePath& full, const PAL::FilePath& home, PAL::FilePath& relative)
 {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (PAL::isFileNameByteUnit(name, i)) return true;
-    }
-    return false;
+    makeRelativePath(full, home, relative);
+    if (relative.isEmpty() || !goesUp(relative) || full.segmentCount() == 0) return;
+    PAL::FilePath folder = full;
+    folder.removeLastSegment();
+    PAL::FilePath realFull = realFolder(folder);
+    const PAL::FilePath realHome = realFolder(home);
+    if (realFull.isEmpty() || realHome.isEmpty()) return;  // not there: kept as made
+    realFull.append(PAL::FilePath(full.segment(full.segmentCount() - 1), realFull.nameSpace(), realFull.locale()));
+    PAL::FilePath real(full.nameSpace());
+    makeRelativePath(realFull, realHome, real);
+    if (!real.isEmpty()) relative = real;
 }
 
 }  // namespace
 
 const wchar_t kFileNameBytesInstruction[] = L"fileNameBytes";
 
+std::wstring storedTextReadBack(const std::wstring& text, bool attribute)
+{
+    const std::wstring written = xmlu::storableText(text);
+    std::wstring out;
+    out.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        wchar_t c = written[i];
+        if (c == L'\r') {
+            if (i + 1 < written.size() && written[i + 1] == L'\n') ++i;
+            c = L'\n';
+        }
+        if (attribute && (c == L'\t' || c == L'\n')) c = L' ';
+        out += c;
+    }
+    return out;
+}
+
+bool isWindowsStoredPath(const std::wstring& fullText)
+{
+    if (fullText.empty()) return true;  // nothing tells: read as every build has read it
+    const auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
+    if (fullText[0] != L'/') return true;  // a drive, "\\host", a "\" root
+    return fullText.size() >= 2 && separator(fullText[1]);  // "//host" or "/\host"
+}
+
+namespace {
+
+bool isXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// True when a reader of the "path" element may not make `text` again out of what the writer
+// writes for it: XML changes it (bytes that are no UTF-8, controls and U+FFFE as U+FFFD, CR
+// and CR LF as LF, in an attribute TAB and LF as a space), a reader trims it (a blank at
+// either end), or a "\" in a path of this machine may be taken for a Windows separator.
+bool mayNotReadBack(const std::wstring& text, bool attribute, bool backslashIsByte)
+{
+    if (text.empty()) return false;
+    if (storedTextReadBack(text, attribute) != text) return true;
+    if (isXmlBlank(text.front()) || isXmlBlank(text.back())) return true;
+    return backslashIsByte && text.find(L'\\') != std::wstring::npos;
+}
+
+}  // namespace
+
 std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network)
 {
-    const std::pair<const wchar_t*, const std::wstring*> forms[] = {
-        {L"relativeWin", &relative}, {L"fullWin", &full}, {L"alt", &network}};
+    const bool posix = !isWindowsStoredPath(full);
+    const struct {
+        const wchar_t* name;
+        const std::wstring* text;
+        bool attribute;
+        bool backslashIsByte;
+    } forms[] = {{L"relativeWin", &relative, false, posix}, {L"fullWin", &full, false, posix}, {L"alt", &network, true, false}};
     std::wstring data;
-    for (const auto& [name, text] : forms) {
-        if (!holdsByteOfNoUtf8(*text)) continue;
+    for (const auto& form : forms) {
+        if (!mayNotReadBack(*form.text, form.attribute, form.backslashIsByte)) continue;
         if (!data.empty()) data += L' ';
-        data += name;
+        data += form.name;
         data += L"=\"";
-        const std::string escaped = PAL::percentEncode(PAL::fileNameToBytes(*text));  // ASCII only
+        const std::string escaped = PAL::percentEncode(PAL::fileNameToBytes(*form.text));  // ASCII only
         data.append(escaped.begin(), escaped.end());
         data += L'"';
     }
@@ -77,7 +167,7 @@ void MultiPath::assign(const PAL::FilePath& path, const PAL::FilePath& home) {
         }
     }
     PAL::FilePath relative(full.nameSpace());
-    makeRelativePath(full, home, relative);
+    relativeTo(full, home, relative);
     m_full = full;
     m_network = network;
     m_relative = relative;
@@ -114,7 +204,7 @@ void MultiPath::resolve(const PAL::FilePath& home) {
 
 void MultiPath::rebase(const PAL::FilePath& home) {
     PAL::FilePath relative(m_full.nameSpace());
-    makeRelativePath(m_full, home, relative);
+    relativeTo(m_full, home, relative);
     m_relative = relative;
     resolve(home);
 }
@@ -134,21 +224,19 @@ void MultiPath::writeXml(xmlu::XmlWriter& writer) const {
     writer.endElement();
 }
 
-PAL::FilePath storedRelativePath(const std::wstring& text) {
-    PAL::FilePath path(PAL::trim(text), PAL::FilePath::kNameSpaceWindows);
+PAL::FilePath storedRelativePath(const std::wstring& text, const std::wstring& fullText) {
+    if (!isWindowsStoredPath(fullText)) return PAL::FilePath(text, PAL::FilePath::kNameSpacePosix);
+    PAL::FilePath path(text, PAL::FilePath::kNameSpaceWindows);
     if (path.isRelative()) path.setNameSpace(PAL::FilePath::kNameSpacePosix);
     return path;
 }
 
 PAL::FilePath storedFullPath(const std::wstring& text) {
-    const std::wstring trimmed = PAL::trim(text);
-    const bool local = trimmed.size() >= 1 && trimmed[0] == L'/' && trimmed.compare(0, 2, L"//") != 0 &&
-                       trimmed.find(L'\\') == std::wstring::npos;
-    return PAL::FilePath(trimmed, local ? PAL::FilePath::kNameSpacePosix : PAL::FilePath::kNameSpaceWindows);
+    return PAL::FilePath(text, isWindowsStoredPath(text) ? PAL::FilePath::kNameSpaceWindows : PAL::FilePath::kNameSpacePosix);
 }
 
 PAL::FilePath storedNetworkPath(const std::wstring& text) {
-    return PAL::FilePath(PAL::trim(text), PAL::FilePath::kNameSpaceWindows);
+    return PAL::FilePath(text, PAL::FilePath::kNameSpaceWindows);
 }
 
 }  // namespace raxoeng

@@ -32,25 +32,6 @@ std::wstring networkPath(const xmlu::SaxString& alt)
   return alt.text();
 }
 
-// The text an XML reader gives back for `text` once the writer has written it: units XML
-// cannot hold as U+FFFD, line ends as LF, and in an attribute value TAB and LF as a space.
-std::wstring readBack(const std::wstring& text, bool attribute)
-{
-  const std::wstring written = xmlu::storableText(text);
-  std::wstring out;
-  out.reserve(written.size());
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    wchar_t c = written[i];
-    if (c == L'\r') {
-      if (i + 1 < written.size() && written[i + 1] == L'\n') ++i;
-      c = L'\n';
-    }
-    if (attribute && (c == L'\t' || c == L'\n')) c = L' ';
-    out += c;
-  }
-  return out;
-}
-
 bool isXmlSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
 [[noreturn]] void malformed(int line) { fail(L"Malformed fileNameBytes instruction", line); }
@@ -94,13 +75,14 @@ void SaxProjectMultiPathHandler::endElement(const xmlu::SaxString& uri, const xm
     if (m_state != 2) fail(L"Unexpected closing relativeWin tag", __LINE__);
     endChars();
     m_relativeText = chars().text();
-    m_target.m_relative = storedRelativePath(m_relativeText);
     m_state = 3;
   } else if (name == L"fullWin") {
     if (m_state != 4) fail(L"Unexpected closing fullWin tag", __LINE__);
     endChars();
     m_fullText = chars().text();
     m_target.m_full = storedFullPath(m_fullText);
+    // Whether a "\\" of the relative path separates depends on where the full path was recorded.
+    m_target.m_relative = storedRelativePath(m_relativeText, m_fullText);
     m_state = 5;
   } else if (name == m_elementName) {
     if (m_state != 5) fail(L"Unexpected closing " + m_elementName + L" tag", __LINE__);
@@ -127,12 +109,11 @@ void SaxProjectMultiPathHandler::takeFileNameBytes(const std::wstring& data)
   struct Form {
     const wchar_t* name;
     const std::wstring* text;
-    PAL::FilePath (*stored)(const std::wstring&);
     PAL::FilePath* target;
   };
-  const Form forms[] = {{L"relativeWin", &m_relativeText, &storedRelativePath, &m_target.m_relative},
-                        {L"fullWin", &m_fullText, &storedFullPath, &m_target.m_full},
-                        {L"alt", &m_networkText, &storedNetworkPath, &m_target.m_network}};
+  const Form forms[] = {{L"relativeWin", &m_relativeText, &m_target.m_relative},
+                        {L"fullWin", &m_fullText, &m_target.m_full},
+                        {L"alt", &m_networkText, &m_target.m_network}};
   // A form's bytes take at most 4 bytes a unit of its bounded text, each escaped in 3.
   const std::size_t maxValue = 12 * kMaxPathCharacters;
   std::size_t next = 0;  // the first form that may still come
@@ -165,10 +146,13 @@ void SaxProjectMultiPathHandler::takeFileNameBytes(const std::wstring& data)
     }
     if (bytes.find('\0') != std::string::npos) malformed(__LINE__);
     const std::wstring decoded = PAL::fileNameToWide(bytes);
-    if (readBack(decoded, form == 2) != *forms[form].text) {
+    if (storedTextReadBack(decoded, form == 2) != *forms[form].text) {
       fail(L"fileNameBytes instruction does not match the path", __LINE__);
     }
-    *forms[form].target = forms[form].stored(decoded);
+    // The bytes read back as the text, so they start as it does and are read in its namespace.
+    *forms[form].target = form == 0   ? storedRelativePath(decoded, m_fullText)
+                          : form == 1 ? storedFullPath(decoded)
+                                      : storedNetworkPath(decoded);
     at = end + 1;
     if (at < data.size() && !isXmlSpace(data[at])) malformed(__LINE__);
   }

@@ -16,6 +16,21 @@ const std::string kIndexMember = "raxo_project_6F72ACC9-C9A3-42D6-9B58-1ABC74F03
 
 class ProjectManagerTest : public ProjectApiTest {};
 
+// The first data-source specification of a project (empty when it cannot be had).
+ComPtr<IDataSourceSpec> firstSpec(IRAXOProject* project) {
+  ComPtr<IDataSourceSpecCollection> specs;
+  ComPtr<IDataSourceSpec> spec;
+  if (project->get_DataSourceSpecColln(specs.put()) == S_OK) specs->get_Item(1, spec.put());
+  return spec;
+}
+
+// The bytes of a specification's recorded path, or of the path it opens now (active).
+std::string pathBytes(IDataSourceSpec* spec, bool active) {
+  BSTR text = nullptr;
+  if ((active ? spec->get_ActivePath(&text) : spec->get_Path(&text)) != S_OK) return "(no path)";
+  return PAL::fileNameToBytes(taken(text));
+}
+
 TEST_F(ProjectManagerTest, FlagsOfOpenAndCreateAreChecked) {
   ComPtr<IRAXOProject> project;
   EXPECT_EQ(createProject(m_path, raxoProjectFlagReadOnly, project), kBadFlags);
@@ -139,16 +154,74 @@ TEST_F(ProjectManagerTest, ADataFileWhoseNameIsNoUtf8OpensAgainFromTheProject) {
     project = reopen();
     ASSERT_TRUE(project);
 
-    ComPtr<IDataSourceSpecCollection> specs;
-    ASSERT_EQ(project->get_DataSourceSpecColln(specs.put()), S_OK);
-    ComPtr<IDataSourceSpec> spec;
-    ASSERT_EQ(specs->get_Item(1, spec.put()), S_OK);
-    BSTR text = nullptr;
-    ASSERT_EQ(spec->get_Path(&text), S_OK);
-    EXPECT_EQ(PAL::fileNameToBytes(taken(text)), run);
+    const ComPtr<IDataSourceSpec> spec = firstSpec(project.get());
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(pathBytes(spec.get(), false), run);
     ComPtr<IDataSourceCollection2> again = newCollection();
     ComPtr<IDataSourceObj> opened;
     EXPECT_EQ(again->Open2(spec.get(), opened.put()), S_OK);
+  }
+}
+
+// Data file names that are UTF-8 but whose text in the project document does not read back as
+// the name (CR, CR LF, controls, U+FFFE, a "\\" in a name, a blank at an end), beside files that
+// the text of the name would name: the project opened again, also after it was moved with its
+// data, gives the path with the same bytes, and that file opens from its specification.
+TEST_F(ProjectManagerTest, ADataFileNameReadsBackAsItsBytesThroughSaveOpenAndMove) {
+  struct Case {
+    std::string name;
+    const char* decoy;  // the name the text would give, or null
+    bool edgeBlank;
+  };
+  const Case cases[] = {
+      {"run\r.mzXML", "run\n.mzXML", false},
+      {"run\r\n.mzXML", "run\n.mzXML", false},
+      {"a\x01\x1F\x1B.mzXML", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.mzXML", false},
+      {"a\xEF\xBF\xBE.mzXML", "a\xEF\xBF\xBD.mzXML", false},
+      {"back\\slash.mzXML", nullptr, false},
+      {" run.mzXML", "run.mzXML", true},
+      {"run.mzXML ", "run.mzXML", true},
+  };
+  const bool edgeBlanksKept = PAL::FilePath(L" x ", PAL::FilePath::kNameSpacePosix).text() == L" x ";
+  const std::string data = m_folder + "/data";
+  const std::string moved = m_folder + "/moved";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    if (c.edgeBlank && !edgeBlanksKept) continue;  // the file path type trims: not this layer's to keep
+    std::filesystem::create_directory(data);
+    const std::string run = data + "/" + c.name;
+    std::filesystem::copy_file(m_run, run);
+    if (c.decoy != nullptr) mzxmltest::writeFile(data + "/" + c.decoy, "not this file");
+    ComPtr<IDataSourceCollection2> sources = newCollection();
+    ComPtr<IDataSourceObj> source;
+    ASSERT_EQ(open(sources.get(), run, source, datatest::kMzXml), S_OK);
+    const std::string project = m_folder + "/study.raxo";
+    {
+      ComPtr<IRAXOProject> created;
+      Text path(project);
+      ASSERT_EQ(m_manager->Create(path, 0, sources.get(), missingArgument(), created.put()), S_OK);
+      ASSERT_EQ(created->Close(), S_OK);
+    }
+    for (const std::string& home : {m_folder, moved}) {
+      if (home == moved) {
+        std::filesystem::create_directory(moved);
+        std::filesystem::rename(data, moved + "/data");
+        std::filesystem::rename(project, moved + "/study.raxo");
+      }
+      ComPtr<IRAXOProject> opened;
+      ASSERT_EQ(openProject(home + "/study.raxo", raxoProjectFlagReadOnly, opened), S_OK);
+      const ComPtr<IDataSourceSpec> spec = firstSpec(opened.get());
+      ASSERT_TRUE(spec);
+      EXPECT_EQ(pathBytes(spec.get(), false), run);
+      EXPECT_EQ(pathBytes(spec.get(), true), home + "/data/" + c.name);
+      ComPtr<IDataSourceCollection2> again = newCollection();
+      ComPtr<IDataSourceObj> reopened;
+      EXPECT_EQ(again->Open2(spec.get(), reopened.put()), S_OK);
+      ASSERT_EQ(opened->Close(), S_OK);
+    }
+    source.reset();
+    sources.reset();
+    std::filesystem::remove_all(moved);
   }
 }
 

@@ -12,7 +12,10 @@
 //
 // Paths of this machine are POSIX paths; network forms and paths from files written on
 // Windows are namespace-1 paths. A relative path is joined to the home in the home's
-// namespace, so a project written on either system finds data moved along with it.
+// namespace, so a project written on either system finds data moved along with it. A ".." in
+// it is left to the file system (never folded as text): the home may be reached through a
+// link, and ".." steps up from where the link leads; a relative path that has to step up is
+// likewise made from the folders the file system resolves.
 //
 // Failures: resolve raises PAL::AssertFailure "Missing primary path" for a network form
 // without a full path and "Primary path not local" for a full path with a host beside a
@@ -54,7 +57,7 @@ public:
 
     // Writes the "path" element: "relativeWin" with the relative path's text, then
     // "fullWin" with attribute "alt" = the network form and the full path as text, then,
-    // when a form holds a byte that is no UTF-8, the instruction of its bytes (below).
+    // when a form may not read back from its text, the instruction of its bytes (below).
     void writeXml(xmlu::XmlWriter& writer) const;
 
     // The same operations under the names the data-source model uses.
@@ -73,24 +76,36 @@ private:
     PAL::FilePath m_resolved;
 };
 
-// A file name need not be UTF-8, and the XML writer shows each byte that is no UTF-8 as
-// U+FFFD, so such a path cannot be read back from the texts of the "path" element. For it the
-// element ends with the processing instruction
+// A file name is bytes, and not every name reads back from the texts of the "path" element:
+// the XML writer shows each byte that is no UTF-8, each control that XML 1.0 cannot hold and
+// U+FFFE as U+FFFD, and XML reads a CR or CR LF as LF (in an attribute TAB and LF as a
+// space); readers of earlier builds trim the texts and take a "\" of a path of this machine
+// for a Windows separator. For a form that may not read back so, the element ends with the
+// processing instruction
 //   <?fileNameBytes relativeWin="..." fullWin="..." alt="..."?>
-// naming, in this order, each form (by its element or attribute name) whose text holds such a
-// byte, with the form's bytes (PAL::fileNameToBytes) percent-escaped (PAL::percentEncode).
-// A reader that does not know it ignores it, as XML readers ignore processing instructions,
-// and keeps the texts; a path that is UTF-8 gets no instruction, so its element is written
-// exactly as before there was one.
+// naming, in this order, each such form (by its element or attribute name) with the form's
+// bytes (PAL::fileNameToBytes) percent-escaped (PAL::percentEncode). A reader that does not
+// know it ignores it, as XML readers ignore processing instructions, and keeps the texts; a
+// path that reads back gets no instruction, so its element is written exactly as before there
+// was one.
 extern const wchar_t kFileNameBytesInstruction[];
-// The instruction's text for the three forms; empty when every form is UTF-8.
+// The instruction's text for the three forms; empty when every form reads back.
 std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network);
+// The text an XML reader gives back for `text` once the writer has written it (as element
+// content, or as an attribute value when `attribute` is set).
+std::wstring storedTextReadBack(const std::wstring& text, bool attribute);
 
-// The texts of the "path" element as this system reads them: a relative path parsed in
-// namespace 1 (either separator) and held as a POSIX path; a full path that is a local
-// absolute path of this machine ("/..." without "\") as a POSIX path, any other (drive,
-// host) in namespace 1; a network form in namespace 1. Empty texts give empty paths.
-PAL::FilePath storedRelativePath(const std::wstring& text);
+// True when a full path's text was recorded on Windows (a drive, a host, a "\" root; and, as
+// nothing tells, the empty text): only then is a "\" in the path element's texts a separator.
+// In a path of this machine ("/..." but not "//host") a "\" is a byte of a name.
+bool isWindowsStoredPath(const std::wstring& fullText);
+
+// The texts of the "path" element as this system reads them, each as given (never trimmed):
+// a relative path of a path recorded on Windows parsed in namespace 1 (either separator) and
+// held as a POSIX path, otherwise a POSIX path; a full path of this machine as a POSIX path,
+// one recorded on Windows in namespace 1; a network form in namespace 1. Empty texts give
+// empty paths.
+PAL::FilePath storedRelativePath(const std::wstring& text, const std::wstring& fullText);
 PAL::FilePath storedFullPath(const std::wstring& text);
 PAL::FilePath storedNetworkPath(const std::wstring& text);
 

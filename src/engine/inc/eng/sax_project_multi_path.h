@@ -6,10 +6,14 @@
 // "sax_project_multi_path"): "Unexpected X tag", "Unexpected closing X tag", "Unexpected or
 // unknown startElement event", "Unexpected or unknown endElement event".
 //
+// The texts are taken as given, never trimmed; a "\" of the relative path separates only when
+// the full path was recorded on Windows (eng/multi_path.h).
+//
 // The instruction of a path's bytes (eng/multi_path.h) is taken once, after "fullWin"; each
 // form it names replaces the form read from the text only when its bytes decode, hold no NUL
 // and, written as the XML writer writes them, give exactly the text that was read: so it can
-// name only the bytes that the text shows as U+FFFD. Otherwise the read fails with
+// only restore what XML itself changes (U+FFFD for what it cannot hold, LF for CR) or name the
+// text's own bytes. Otherwise the read fails with
 // "Unexpected fileNameBytes instruction" (elsewhere, or twice), "Malformed fileNameBytes
 // instruction" (a name not listed or out of order, a value that is not quoted, empty or not a
 // percent-escaped text, a NUL) or "fileNameBytes instruction does not match the path".

@@ -48,6 +48,7 @@ int64_t MzXmlScanCountPass::lineFeedEndBefore(int64_t at) {
     }
     const char* from = m_block.data() + (m_feedSearched - m_base);
     const void* feed = ::memrchr(from, '\n', static_cast<std::size_t>(at - m_feedSearched));
+    m_bytesRevisited += static_cast<uint64_t>(at - m_feedSearched);
     if (feed != nullptr) m_feedEnd = m_feedSearched + (static_cast<const char*>(feed) - from) + 1;
     m_feedSearched = at;
     return m_feedEnd;
@@ -87,6 +88,7 @@ void MzXmlScanCountPass::searchScanCounts(int64_t from, int64_t to) {
         if (around.first == lastLine) continue;
         lastLine = around.first;
         line.assign(lineText(around));
+        m_bytesRevisited += line.size();
         if (!MzXmlReader::getAttribute(line, kScanCount, value)) continue;
         m_scanCount = static_cast<uint32_t>(leadingInt(value));
         m_found = true;

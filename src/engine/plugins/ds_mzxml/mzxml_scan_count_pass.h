@@ -37,6 +37,10 @@ public:
     MzXmlLastElementSearch& element() { return m_element; }
     // Ascending offsets of "<scan" in the file, all but those inside the collected elements.
     std::vector<int64_t>& scanStarts() { return m_scanStarts; }
+    // The bytes the pass has looked at again after its search: searched back for line feeds,
+    // and copied as the lines of hits. A pass costs about the file's length when this stays
+    // about the file's length too, however many hits a line holds.
+    uint64_t bytesRevisited() const { return m_bytesRevisited; }
 
 private:
     static constexpr int64_t kLineBytes = static_cast<int64_t>(MzXmlFile::kLineWindow) - 1;
@@ -68,6 +72,7 @@ private:
     int64_t m_elementFrom = 0;        // the first offset after the last element collected
     std::vector<int64_t> m_scanStarts;
     uint32_t m_scanCount = 0;
+    uint64_t m_bytesRevisited = 0;
     bool m_found = false;
 };
 
