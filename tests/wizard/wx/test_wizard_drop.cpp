@@ -235,24 +235,26 @@ TEST_F(DropWizardTest, ADragWhoseSourceGoesAwayLeavesTheAreaAtRest) {
   ASSERT_GT(wizard, 0);
   const Window frame = mainWindow();
   ASSERT_NE(frame, 0u);
-  // At rest once the start-up has ended (its own text is one line as well).
-  ASSERT_TRUE(waitFor([&] { return readFile(run.errors()).find("Wizard started") != std::string::npos; },
-                      std::chrono::seconds(60)));
   int atRest = -1;
   ASSERT_TRUE(waitFor([&] { return (atRest = redTextRows(display_.display(), frame)) > 0; }, std::chrono::seconds(30)));
-  bool hovered = false;
-  {
-    testsupport::XdndSource source(display_.display());
-    hovered = source.hoverAndVanish(frame);
-    EXPECT_TRUE(hovered) << source.why();
-  }
+  // The drag is held over the area, the pointer moving now and then (the window takes no drag
+  // while the start-up's dialogs run), until the area shows the drag's two lines.
+  testsupport::XdndSource source(display_.display());
+  ASSERT_TRUE(source.hover(frame)) << source.why();
+  int hovering = -1;
+  const bool shownHovering = waitFor(
+      [&] { return (hovering = redTextRows(display_.display(), frame)) > atRest * 3 / 2 || !source.move(); },
+      std::chrono::seconds(90));
+  source.vanish();
   int shown = -1;
-  const bool backAtRest =
-      waitFor([&] { return (shown = redTextRows(display_.display(), frame)) > 0 && shown <= atRest + 4; },
-              std::chrono::seconds(10));
+  const bool backAtRest = shownHovering && waitFor([&] {
+    return (shown = redTextRows(display_.display(), frame)) > 0 && shown < hovering * 3 / 4;
+  }, std::chrono::seconds(10));
   ::kill(wizard, SIGTERM);
   EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
-  EXPECT_TRUE(backAtRest) << "the red text takes " << shown << " rows, " << atRest << " at rest";
+  EXPECT_TRUE(shownHovering && hovering > atRest * 3 / 2)
+      << "the red text takes " << hovering << " rows while the drag hovers, " << atRest << " at rest";
+  EXPECT_TRUE(backAtRest) << "the red text takes " << shown << " rows, " << hovering << " while the drag hovered";
 }
 
 #endif

@@ -3,7 +3,7 @@
 // window through the XDND protocol (version 5), as a file manager does when a person drags files
 // onto it. It takes the XdndSelection, sends XdndEnter, XdndPosition (at a point of the screen)
 // and XdndDrop to the window, answers the target's SelectionRequest with the list, and waits
-// for XdndFinished; or drags and goes away unannounced (hoverAndVanish). Every wait looks at
+// for XdndFinished; or drags (hover) and goes away unannounced (vanish). Every wait looks at
 // the display's events for a bounded time; a step that does not come ends the drop with the
 // reason in `why()`.
 
@@ -97,21 +97,32 @@ class XdndSource {
   }
 
   // Drags the list over the middle of `target` until the window has answered a position (it
-  // shows the drag), then goes away without XdndLeave, as a file manager that crashes: its
-  // window, which owns the XdndSelection, is destroyed. True once the window had answered.
-  bool hoverAndVanish(Window target) {
-    int rootX = 0, rootY = 0;
-    Time time = CurrentTime;
-    if (!enter(target, rootX, rootY, time)) return false;
-    send(target, position_,
-         {static_cast<long>(source_), 0, (static_cast<long>(rootX) << 16) | (rootY & 0xFFFF), static_cast<long>(time),
-          static_cast<long>(copy_)});
+  // shows the drag); true once it has.
+  bool hover(Window target) {
+    if (!enter(target, hoverX_, hoverY_, hoverTime_)) return false;
+    hoverTarget_ = target;
+    return move();
+  }
+
+  // The pointer moves over the window again (a window that was busy takes the drag only then);
+  // true once the window has answered.
+  bool move() {
+    send(hoverTarget_, position_,
+         {static_cast<long>(source_), 0, (static_cast<long>(hoverX_) << 16) | (hoverY_ & 0xFFFF),
+          static_cast<long>(hoverTime_), static_cast<long>(copy_)});
     XEvent answer{};
-    const bool answered = next([&](const XEvent& event) { return isMessage(event, status_); }, answer, std::string());
+    if (!next([&](const XEvent& event) { return isMessage(event, status_); }, answer, std::string()))
+      return fail("no XdndStatus came within 60 s");
+    return true;
+  }
+
+  // Goes away without XdndLeave, as a file manager that crashes: its window, which owns the
+  // XdndSelection, is destroyed.
+  void vanish() {
+    if (display_ == nullptr || source_ == 0) return;
     XDestroyWindow(display_, source_);
     XSync(display_, False);
     source_ = 0;
-    return answered ? true : fail("no XdndStatus came within 60 s");
   }
 
  private:
@@ -254,6 +265,9 @@ class XdndSource {
   Atom aware_ = None, selection_ = None, enter_ = None, position_ = None, status_ = None, drop_ = None, leave_ = None,
        finished_ = None, copy_ = None, typeList_ = None, uriList_ = None, targets_ = None;
   std::string why_;
+  Window hoverTarget_ = 0;
+  int hoverX_ = 0, hoverY_ = 0;
+  Time hoverTime_ = CurrentTime;
   bool accepted_ = false;
   int requests_ = 0;
 };
