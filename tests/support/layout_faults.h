@@ -74,10 +74,11 @@ inline std::vector<const wxWindow*> shownControls(const wxWindow& parent) {
   return shown;
 }
 
-// A fault line for each of the `shown` controls that reaches outside `parent`'s client area.
+// A fault line for each of the `shown` controls that reaches outside `parent`'s client area
+// (the whole area it scrolls over, when it scrolls).
 inline void addOutsideFaults(const wxWindow& parent, const std::vector<const wxWindow*>& shown,
                              std::vector<std::string>& faults) {
-  const wxRect area(wxPoint(0, 0), parent.GetClientSize());
+  const wxRect area(wxPoint(0, 0), parent.GetVirtualSize());
   for (const wxWindow* control : shown) {
     if (!layoutdetail::contains(area, control->GetRect())) faults.push_back(describe(control) + " reaches outside its window");
   }

@@ -19,7 +19,8 @@ namespace testsupport {
 
 class XvfbDisplay {
  public:
-  XvfbDisplay() {
+  // `screen`: the screen's size and depth, as Xvfb's -screen takes it.
+  explicit XvfbDisplay(const std::string& screen = "1024x768x24") {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
       why_ = "no pipe for Xvfb";
@@ -27,7 +28,7 @@ class XvfbDisplay {
     }
     const std::string fd = std::to_string(pipeFds[1]);
     char* arguments[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-                         const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
+                         const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>(screen.c_str()),
                          const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

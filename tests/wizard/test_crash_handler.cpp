@@ -164,9 +164,24 @@ TEST(CrashHandlerTest, FoldersFollowTheUsersEnvironment) {
   ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
   EXPECT_EQ(PrivateFolder::crashFolder(), "/some/cache/halvorn");
   EXPECT_EQ(PrivateFolder::instanceFolder(), "/run/user/77/halvorn-parvexwizard");
+  ::unsetenv("XDG_CACHE_HOME");
+  ::unsetenv("TMPDIR");
+}
+
+// Without a folder of the session, the instance folder lies below the user's own cache folder
+// (made when missing), one for each computer, never in the shared temporary folder where another
+// account could make it first.
+TEST(CrashHandlerTest, WithoutARuntimeFolderTheInstanceFolderIsTheUsersOwn) {
+  const std::string root = makeTestFolderWithRegistry("wizard_instance_folder");
   ::unsetenv("XDG_RUNTIME_DIR");
   ::setenv("TMPDIR", "/tmpx", 1);
-  EXPECT_EQ(PrivateFolder::instanceFolder(), "/tmpx/halvorn-parvexwizard-" + std::to_string(::getuid()));
+  ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  ASSERT_EQ(::mkdir((root + "/cache").c_str(), 0700), 0);
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const std::string folder = PrivateFolder::instanceFolder();
+  EXPECT_EQ(folder, root + "/cache/halvorn/parvexwizard-" + std::string(host).substr(0, 32));
+  EXPECT_EQ(PrivateFolder::prepare(folder), folder);
   ::unsetenv("XDG_CACHE_HOME");
   ::unsetenv("TMPDIR");
 }

@@ -97,6 +97,25 @@ TEST(DropAreaTest, ADropIsReadAsTheBytesItsFileUriNames) {
   EXPECT_NE(drop.notice.find(L"/f7.txt\nand 12 more (see the Log page)"), std::wstring::npos) << drop.notice.size();
 }
 
+// A drop of 200,000 names (7 MB): the wizard reads and logs the first hundred and counts the
+// rest, and its box says what the log holds (it used to decode and log every name, and to send
+// the user to the Log page for all of them).
+TEST(DropAreaTest, AHugeDropCostsWhatIsShownOfIt) {
+  constexpr std::size_t kNames = 200000;
+  std::string list;
+  for (std::size_t i = 0; i < kNames; ++i) list += "file:///data/run-%E9-" + std::to_string(i) + ".mzXML.txt\r\n";
+  ASSERT_GT(list.size(), 7000000u);
+  const DropArea::Drop drop = DropArea::readDrop(list, "");
+  EXPECT_EQ(drop.file, std::nullopt);
+  ASSERT_EQ(drop.refused.size(), DropArea::kDroppedNamesLogged + 1);
+  EXPECT_EQ(drop.refused[99], L"Not searched, drop one file at a time: /data/run-\uFFFD-99.mzXML.txt");
+  EXPECT_EQ(drop.refused.back(), L"Not searched, drop one file at a time: 199900 more items of the drop, not listed");
+  EXPECT_NE(drop.notice.find(L"/data/run-\uFFFD-7.mzXML.txt\nand 199992 more (the Log page names the first 100 of the drop)"),
+            std::wstring::npos)
+      << drop.notice.substr(0, 2000);
+  EXPECT_LT(drop.notice.size(), 1000u);
+}
+
 TEST(DropAreaTest, StatusPaneShowsServerProgress) {
   EXPECT_EQ(serverProgressText(0, 6), L"Try to communicate with server");
   EXPECT_EQ(serverProgressText(40, 1), L"Progress 40");

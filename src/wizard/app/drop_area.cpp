@@ -89,31 +89,43 @@ DroppedItem readItem(const std::string& uri, const std::string& localHost) {
 }  // namespace
 
 DropArea::Drop DropArea::readDrop(const std::string& uriList, const std::string& localHost) {
+  // A drop costs what is shown of it: the first items are read (decoded, checked), the rest
+  // only counted, however many a drop brings (a file manager may give hundreds of thousands).
   std::vector<DroppedItem> items;
+  std::size_t count = 0;
   std::size_t begin = 0;
   while (begin < uriList.size()) {
     std::size_t end = uriList.find('\n', begin);
     if (end == std::string::npos) end = uriList.size();
-    std::string line = uriList.substr(begin, end - begin);
+    std::size_t last = end;
+    while (last > begin && (uriList[last - 1] == '\r' || uriList[last - 1] == '\0')) --last;
+    const std::size_t first = begin;
     begin = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    items.push_back(readItem(line, localHost));
+    if (last == first || uriList[first] == '#') continue;
+    if (++count <= kDroppedNamesLogged) items.push_back(readItem(uriList.substr(first, last - first), localHost));
   }
   Drop drop;
   if (items.empty()) return drop;
-  if (items.size() == 1 && items.front().refusal.empty()) {
+  if (count == 1 && items.front().refusal.empty()) {
     drop.file = items.front().path;
     return drop;
   }
-  const std::wstring reason = items.size() == 1 ? items.front().refusal : L"drop one file at a time";
+  const std::wstring reason = count == 1 ? items.front().refusal : L"drop one file at a time";
   drop.notice = L"Not searched, " + reason + L":";
   const std::size_t shown = std::min(items.size(), kRefusedNamesShown);
   for (std::size_t i = 0; i < shown; ++i) drop.notice += L"\n" + items[i].shown;
-  if (items.size() > shown)
-    drop.notice += L"\n" + fillPlaceholders(L"and %d more (see the Log page)", {std::to_wstring(items.size() - shown)});
   for (const DroppedItem& item : items)
     drop.refused.push_back(L"Not searched, " + (item.refusal.empty() ? reason : item.refusal) + L": " + item.shown);
+  const std::wstring more = std::to_wstring(count - shown);
+  if (count > items.size()) {
+    // The box says what the log holds: the first names, and how many more there were.
+    drop.notice += L"\n" + fillPlaceholders(L"and %d more (the Log page names the first %d of the drop)",
+                                             {more, std::to_wstring(items.size())});
+    drop.refused.push_back(L"Not searched, " + reason + L": " + std::to_wstring(count - items.size()) +
+                           L" more items of the drop, not listed");
+  } else if (count > shown) {
+    drop.notice += L"\n" + fillPlaceholders(L"and %d more (see the Log page)", {more});
+  }
   return drop;
 }
 

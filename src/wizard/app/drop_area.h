@@ -35,12 +35,15 @@ class DropArea {
   // its percent-escapes decoded into the path's bytes, UTF-8 or not), or the notice that tells
   // the user why nothing is searched, with what was dropped as a person reads it (several
   // items, an address that is no local file, one on another computer, one that is no valid
-  // file address). `refused` lists every item not searched, with its reason, for the log.
+  // file address). `refused` lists each item not searched, with its reason, for the log: the
+  // first kDroppedNamesLogged, and then a line with how many more there were. Only those first
+  // items are decoded; the rest of a drop is only counted, so a drop costs what is shown of it.
   struct Drop {
     std::optional<std::string> file;
     std::wstring notice;
     std::vector<std::wstring> refused;
   };
+  static constexpr std::size_t kDroppedNamesLogged = 100;
   static Drop readDrop(const std::string& uriList, const std::string& localHost);
 
  private:

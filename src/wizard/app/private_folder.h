@@ -19,7 +19,8 @@ class PrivateFolder {
   static std::string prepare(const std::string& path);
 
   // The folder of the single-instance lock and hand-over socket:
-  // $XDG_RUNTIME_DIR/halvorn-parvexwizard, else <temporary folder>/halvorn-parvexwizard-<uid>.
+  // $XDG_RUNTIME_DIR/halvorn-parvexwizard, else <crash folder>/parvexwizard-<host name> (the
+  // crash folder made when missing); never in a folder other accounts may write.
   static std::string instanceFolder();
 
   // The folder of crash reports: ${XDG_CACHE_HOME:-~/.cache}/halvorn.

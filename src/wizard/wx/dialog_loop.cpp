@@ -1,6 +1,9 @@
 #include "dialog_loop.h"
 
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include "screen_room.h"
 
 namespace wizard {
 
@@ -15,7 +18,13 @@ void DialogLoop::run(wxWindow& dialog) {
 
 void DialogLoop::runShown(wxWindow& dialog) {
   if (ended_) return;
-  dialog.CentreOnParent();
+  // Within the screen's work area, centred on its owner where it fits.
+  if (auto* window = dynamic_cast<wxTopLevelWindow*>(&dialog)) {
+    window->SetClientSize(boundedClientSize(*window, window->GetClientSize()));
+    placeInWorkArea(*window);
+  } else {
+    dialog.CentreOnParent();
+  }
   dialog.Show();
   run(dialog);
   dialog.Hide();

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "native_dialog.h"
+
 namespace wizard {
 
 namespace {
@@ -30,15 +32,12 @@ class DropAreaWindow::Target : public wxDropTarget {
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
     window_.area_.dragEnter(1);
     window_.refreshState();
+    window_.dragStarted(dragSelectionOwner());
     return wxDropTarget::OnEnter(x, y, def);
   }
-  void OnLeave() override {
-    window_.area_.dragLeave();
-    window_.refreshState();
-  }
+  void OnLeave() override { window_.dragEnded(); }
   wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
-    window_.area_.dragLeave();
-    window_.refreshState();
+    window_.dragEnded();
     if (!GetData()) return wxDragNone;
     const auto* list = static_cast<const wxCustomDataObject*>(GetDataObject());
     const std::string uriList(static_cast<const char*>(list->GetData()), list->GetSize());
@@ -64,6 +63,21 @@ DropAreaWindow::DropAreaWindow(wxWindow* parent, DropArea& area, DropCallback on
     Refresh();
     event.Skip();
   });
+  sourceLook_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (dragSelectionOwner() != source_) dragEnded();
+  });
+}
+
+void DropAreaWindow::dragStarted(unsigned long source) {
+  source_ = source;
+  if (source != 0) sourceLook_.Start(kSourceLookMs);
+}
+
+void DropAreaWindow::dragEnded() {
+  sourceLook_.Stop();
+  source_ = 0;
+  area_.dragLeave();
+  refreshState();
 }
 
 void DropAreaWindow::onPaint(wxPaintEvent&) {

@@ -15,7 +15,9 @@
 #include "app/wizard_text.h"
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
+#include "flow_layout.h"
 #include "platform/ui/fit_layout.h"
+#include "screen_room.h"
 #include "text_room.h"
 
 namespace wizard {
@@ -33,16 +35,26 @@ constexpr int kLabelScreenShare = 2;
 
 // The least size of a control on this screen for its current text; 0 where its designed
 // length is enough (edits and the log scroll, a progress bar has no text).
-plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::ui::Rect& designed) {
+// `widest`: the most a text may take across (the room inside the dialog's margins); `flowing`:
+// the controls go on below where a row does not fit (flowLayout), and a text of several lines
+// wraps at that room rather than at its designed width.
+plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::ui::Rect& designed, int widest,
+                         bool flowing) {
   switch (kind) {
     case ControlKind::Label: {
-      const int wrap = designed.height >= kTwoLineLabelHeight
-                           ? designed.width
-                           : std::max(designed.width, wxGetDisplaySize().x / kLabelScreenShare);
+      const int designedWrap = designed.height >= kTwoLineLabelHeight
+                                   ? designed.width
+                                   : std::max(designed.width, wxGetDisplaySize().x / kLabelScreenShare);
+      const int wrap = flowing ? widest : std::min(designedWrap, widest);
       const wxSize room = textRoom(window, window.GetLabel(), wrap);
       return {room.x, std::min(room.y, wxGetDisplaySize().y / kLabelScreenShare)};
     }
-    case ControlKind::Edit:
+    case ControlKind::Edit: {
+      // As wide as its value at the screen's font, up to twice its designed width (a longer
+      // text scrolls in it).
+      const wxString value = static_cast<const wxTextCtrl&>(window).GetValue();
+      return {editWidth(window, value, designed.width * 2), editHeight(window)};
+    }
     case ControlKind::Password:
       return {0, editHeight(window)};
     case ControlKind::LogText:
@@ -240,23 +252,38 @@ plat::ui::Rect ModelDialogWindow::designedPlace(int key, const Placed& entry) co
 void ModelDialogWindow::fitControls() {
   std::vector<plat::ui::Rect> designed;
   std::vector<plat::ui::FitNeed> needs;
+  std::vector<bool> shown;
   std::vector<wxWindow*> windows;
+  // The room on the screen; a text wraps within it, the margins of the design kept.
+  const wxSize room = clientRoom(*this);
+  constexpr int kMargins = 20;
   // Hidden controls count too, so that a dialog keeps its width when it shows them (the login's
   // new password).
   for (const auto& [key, entry] : controls_) {
     designed.push_back(designedPlace(key, entry));
-    needs.push_back(needOf(entry.layout.kind, *entry.window, designed.back()));
+    needs.push_back(needOf(entry.layout.kind, *entry.window, designed.back(), room.x - kMargins, false));
+    shown.push_back(key > 0 ? model_.control(key).shown : true);
     windows.push_back(entry.window);
   }
   const plat::ui::Rect dialog = model_.visible() ? model_.rect() : plat::ui::Rect{0, 0, layout_.width, layout_.height};
-  const plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, dialog.width, dialog.height);
+  plat::ui::FitResult fitted = plat::ui::fitLayout(designed, needs, dialog.width, dialog.height);
+  // Wider than the screen (a large font on a small screen): the rows of the design go on below
+  // where they do not fit, so that every control, the buttons among them, stays on the screen.
+  if (fitted.width > room.x) {
+    std::size_t i = 0;
+    for (const auto& [key, entry] : controls_) {
+      needs[i] = needOf(entry.layout.kind, *entry.window, designed[i], room.x - kMargins, true);
+      ++i;
+    }
+    fitted = flowLayout(designed, needs, shown, room.x);
+  }
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const wxRect place(pointOf(fitted.places[i]), sizeOf(fitted.places[i]));
     if (windows[i]->GetRect() != place) windows[i]->SetSize(place);
   }
   // The width never shrinks while the dialog is open: a caption that changes (the login's OK)
-  // does not make it jump.
-  laidOut_ = wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height);
+  // does not make it jump. The size is at most the room on the screen.
+  laidOut_ = boundedClientSize(*this, wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height));
 }
 
 void ModelDialogWindow::applyFocus() {
@@ -284,7 +311,7 @@ void ModelDialogWindow::sync() {
     if (!IsShown()) {
       // A window shown for the first time takes its size anew.
       SetClientSize(size);
-      CentreOnParent();
+      placeInWorkArea(*this);
       Show();
       // GTK may give a window shown late a size of its own choosing.
       if (GetClientSize() != size) SetClientSize(size);

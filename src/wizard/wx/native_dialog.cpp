@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace wizard {
 
 namespace {
@@ -71,6 +73,30 @@ bool answerNativeDialog(wxWindow& dialog, NativeResponse response) {
   if (respond == nullptr || native == nullptr) return false;
   respond(native, response);
   return true;
+}
+
+unsigned long dragSelectionOwner() {
+  using DefaultDisplay = void*();
+  using TypeName = const char*(void* instance);
+  using XDisplayOf = void*(void* display);
+  using InternAtom = unsigned long(void* display, const char* name, int onlyIfExists);
+  using SelectionOwner = unsigned long(void* display, unsigned long selection);
+  static DefaultDisplay* const defaultDisplay = toolkitFunction<DefaultDisplay>("gdk_display_get_default");
+  static TypeName* const typeName = toolkitFunction<TypeName>("g_type_name_from_instance");
+  static XDisplayOf* const xDisplayOf = toolkitFunction<XDisplayOf>("gdk_x11_display_get_xdisplay");
+  static InternAtom* const internAtom = toolkitFunction<InternAtom>("XInternAtom");
+  static SelectionOwner* const selectionOwner = toolkitFunction<SelectionOwner>("XGetSelectionOwner");
+  if (defaultDisplay == nullptr || typeName == nullptr || xDisplayOf == nullptr || internAtom == nullptr ||
+      selectionOwner == nullptr)
+    return 0;
+  void* const display = defaultDisplay();
+  // Only an X display has an X connection to ask (a Wayland one has none).
+  const char* const kind = display != nullptr ? typeName(display) : nullptr;
+  if (kind == nullptr || std::strcmp(kind, "GdkX11Display") != 0) return 0;
+  void* const connection = xDisplayOf(display);
+  if (connection == nullptr) return 0;
+  const unsigned long selection = internAtom(connection, "XdndSelection", 0);
+  return selection != 0 ? selectionOwner(connection, selection) : 0;
 }
 
 }  // namespace wizard

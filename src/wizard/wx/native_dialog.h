@@ -41,4 +41,8 @@ void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch);
 // its buttons do; false when it has no native window or GTK cannot be asked.
 bool answerNativeDialog(wxWindow& dialog, NativeResponse response);
 
+// The window that owns the display's XdndSelection, which a drag's source holds while its drag
+// runs: 0 when none does, or the display is no X display or cannot be asked.
+unsigned long dragSelectionOwner();
+
 }  // namespace wizard

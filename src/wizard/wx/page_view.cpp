@@ -11,6 +11,8 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
+
 #include "platform/ui/fit_layout.h"
 #include "preferences/prop_page_log.h"
 #include "preferences/wizard_tool_tip_prop_page.h"
@@ -37,7 +39,7 @@ bool sameItems(const wxItemContainerImmutable& shown, const plat::ui::ControlSta
 }  // namespace
 
 PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(kPageWidth, kPageHeight)),
+    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxSize(kPageWidth, kPageHeight)),
       page_(page),
       changed_(std::move(changed)),
       specs_(pageLayout(page.templateId())) {
@@ -69,6 +71,12 @@ bool sameNeeds(const std::vector<plat::ui::FitNeed>& a, const std::vector<plat::
 // A choice grows for its longest entry up to this many times its designed width.
 constexpr int kChoiceGrowthMax = 2;
 
+// How far a page that scrolls moves for each step of its scroll bars.
+constexpr int kScrollStep = 10;
+
+// A field grows for its value up to this many times its designed width.
+constexpr int kEditGrowthMax = 2;
+
 // Room beside the caption of a group box for its frame.
 constexpr int kGroupCaptionMargin = 24;
 
@@ -87,8 +95,13 @@ plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
     case ControlKind::Label:
       return {best.x, best.y};
     case ControlKind::Edit:
+    case ControlKind::ReadOnly: {
+      // A field is as wide as its value at the screen's font (a number shown whole at any font),
+      // up to a bound beyond which a long text scrolls in it.
+      const wxString value = static_cast<const wxTextCtrl&>(window).GetValue();
+      return {editWidth(window, value, spec.rect.width * kEditGrowthMax), editHeight(window)};
+    }
     case ControlKind::Password:
-    case ControlKind::ReadOnly:
       return {0, editHeight(window)};
     case ControlKind::Combo:
       return {choiceWidth(window, spec.rect.width * kChoiceGrowthMax), best.y};
@@ -134,7 +147,24 @@ bool PageView::fitControls() {
     const wxRect place(room.x, room.y, room.width, room.height);
     if (created_[i]->GetRect() != place) created_[i]->SetSize(place);
   }
-  const wxSize size(fitted.width, fitted.height);
+  laidOut_ = wxSize(fitted.width, fitted.height);
+  return applySize();
+}
+
+bool PageView::setRoom(const wxSize& room) {
+  room_ = room;
+  return applySize();
+}
+
+bool PageView::applySize() {
+  // The page asks for the room its controls were laid out in, at most the room on the screen;
+  // the rest scrolls.
+  wxSize size = laidOut_;
+  if (room_.x > 0) size.x = std::min(size.x, room_.x);
+  if (room_.y > 0) size.y = std::min(size.y, room_.y);
+  SetVirtualSize(laidOut_);
+  const bool scrolls = size != laidOut_;
+  SetScrollRate(scrolls ? kScrollStep : 0, scrolls ? kScrollStep : 0);
   if (GetMinSize() == size) return false;
   SetMinSize(size);
   SetSize(size);

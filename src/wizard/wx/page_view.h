@@ -1,12 +1,14 @@
 #pragma once
 // One preference page on the screen: a panel with the page's controls laid out as
 // pageLayout says, stretched where this screen's widgets and texts need more room
-// (plat::ui::fitLayout; again whenever the page is given a text that needs more). It turns the user's actions into the page model's events (typing, clicks,
+// (plat::ui::fitLayout; again whenever the page is given a text that needs more); a page larger
+// than the room the screen leaves it (a large font on a small screen) scrolls. It turns the user's actions into the page model's events (typing, clicks,
 // choices, list selections, the loss of focus of a list, mouse movement for the tooltips) and
 // shows the model's state after each one: texts, checks, list items and selections, enabled
 // and shown states, and tooltips as the controls' own tooltips.
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <functional>
 #include <map>
@@ -19,7 +21,7 @@
 
 namespace wizard {
 
-class PageView : public wxPanel {
+class PageView : public wxScrolled<wxPanel> {
  public:
   // `changed` runs after every event that reached the model.
   PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed);
@@ -31,12 +33,17 @@ class PageView : public wxPanel {
   // Gives the keyboard focus to the control the page names as focused.
   void focusPageControl();
   wxWindow* controlWindow(int id) const;
+  // The most room the page may take on the screen; a page laid out larger scrolls within it.
+  // True when that changed the page's size.
+  bool setRoom(const wxSize& room);
 
  private:
   wxWindow* create(const ControlLayout& spec);
   // Gives each control the room it needs on this screen for what it shows now, when that
   // differs from the last time; true when the page's size changed.
   bool fitControls();
+  // Gives the page the size it was laid out for, bounded by the room on the screen.
+  bool applySize();
   void bindEvents(wxWindow* window, const ControlLayout& spec);
   void syncControl(const ControlLayout& spec, wxWindow* window);
   void syncItems(const ControlLayout& spec, wxWindow* window);
@@ -55,6 +62,8 @@ class PageView : public wxPanel {
   std::vector<wxWindow*> created_;  // one per entry of specs_
   std::vector<plat::ui::FitNeed> needs_;  // the needs the controls were last placed for
   bool fitted_ = false;
+  wxSize laidOut_;                                 // the size the controls were last placed for
+  wxSize room_{wxDefaultCoord, wxDefaultCoord};  // the most room on the screen (none: no bound)
   std::map<int, wxWindow*> windows_;
   std::map<int, std::wstring> labelTexts_;  // the text each label (by id) was last given
   // The radio buttons of each group, by each member's id.

@@ -8,6 +8,7 @@
 #include "dialog_owner.h"
 #include "platform/com/message_queue.h"
 #include "platform/ui/fit_layout.h"
+#include "screen_room.h"
 #include "text_room.h"
 
 namespace wizard {
@@ -109,7 +110,7 @@ void ProcessingWindow::fitControls() {
   }
   // The width never shrinks while the dialog is open: a caption that changes (Show Details) does
   // not make it jump.
-  laidOut_ = wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height);
+  laidOut_ = boundedClientSize(*this, wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height));
 }
 
 void ProcessingWindow::sync() {

@@ -7,6 +7,7 @@
 
 #include "dialog_owner.h"
 #include "page_layout.h"
+#include "screen_room.h"
 
 namespace wizard {
 
@@ -69,8 +70,21 @@ void PropertySheetWindow::start() {
   addPages();
   sync();
   GetSizer()->SetSizeHints(this);
+  boundPages();
   // The sheet opens with the focus where its first page names (none named: GTK's choice).
   focusRefusal();
+}
+
+void PropertySheetWindow::boundPages() {
+  // The pages get the room the screen leaves beside the tabs and below them the buttons; a page
+  // larger than that scrolls, so that the sheet and its buttons stay on the screen.
+  wxSize largest(0, 0);
+  for (const PageView* view : views_) largest.IncTo(view->GetMinSize());
+  const wxSize around = GetClientSize() - largest;
+  const wxSize room = clientRoom(*this) - around;
+  bool changed = false;
+  for (PageView* view : views_) changed = view->setRoom(room) || changed;
+  if (changed) GetSizer()->SetSizeHints(this);
 }
 
 void PropertySheetWindow::addPages() {

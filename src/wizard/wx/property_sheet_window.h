@@ -3,7 +3,8 @@
 // (or, when the captions would not all fit across a page, one entry per page in a list beside
 // the pages) and OK and Cancel (never Apply). Choosing a tab asks the model, so a page that refuses to be
 // left keeps its tab and the focus goes to the control it named; OK and Cancel go to the
-// model, and the dialog ends when the model has ended.
+// model, and the dialog ends when the model has ended. The sheet stays within the screen's work
+// area: a page larger than the room left for it scrolls.
 
 #include <wx/dialog.h>
 #include <wx/bookctrl.h>
@@ -34,6 +35,8 @@ class PropertySheetWindow : public wxDialog {
  private:
   void createNotebook();
   void addPages();
+  // Bounds the pages by the room the screen leaves them (a larger page scrolls).
+  void boundPages();
   void chooseTab(int index);
   void press(int id);
   // Moves the focus to the control that the shown page named, after a refusal.

@@ -2,6 +2,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/dcclient.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 
@@ -37,6 +38,14 @@ wxSize textRoom(const wxWindow& control, const wxString& text, int wrapWidth) {
 int editHeight(const wxWindow& edit) {
   constexpr int kFrame = 8;
   return std::max(edit.GetBestSize().y, edit.GetCharHeight() + kFrame);
+}
+
+int editWidth(const wxWindow& edit, const wxString& value, int limit) {
+  const auto* field = dynamic_cast<const wxTextCtrl*>(&edit);
+  if (field == nullptr || value.empty()) return 0;
+  // The text's own width, one character more for the caret at its end.
+  const int text = edit.GetTextExtent(value + "0").x;
+  return std::min(field->GetSizeFromTextSize(text).x, limit);
 }
 
 int choiceWidth(const wxWindow& choice, int limit) { return std::min(choice.GetBestSize().x, limit); }

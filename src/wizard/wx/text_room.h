@@ -15,6 +15,10 @@ wxSize textRoom(const wxWindow& control, const wxString& text, int wrapWidth);
 // text, or the toolkit's own wish when that is more.
 int editHeight(const wxWindow& edit);
 
+// The width a one-line edit needs to show `value` whole at its font, with its frame and the
+// room around the text, up to `limit` (a longer value scrolls in the field).
+int editWidth(const wxWindow& edit, const wxString& value, int limit);
+
 // The width a choice needs for its longest entry, up to `limit` (a longer entry, a server's
 // address, is cut at its end rather than widening the page without bound).
 int choiceWidth(const wxWindow& choice, int limit);

@@ -3,7 +3,9 @@
 // HALVORN_REGISTRY_DIR names (the engine registered there or not):
 // - "preferences": the sheet opens on the server page (or the page `startPage` names); the
 //   shot is saved once that page has been painted. Exit status 0, 3 when another tab is
-//   shown, 5 when a control of the page is cut, lies over another or crosses a group's border,
+//   shown, 5 when a control of the page is cut (a field narrower than its value among them),
+//   lies over another or crosses a group's border, or the sheet or its buttons reach outside the
+//   screen's work area,
 //   6 when not every tab's caption can be seen (each fault printed on standard error).
 // - "refusal": the sheet opens on the data transformation page; "0" is typed into its first
 //   field and the user chooses the next tab. The page refuses: status 0 when its tab stays,
@@ -16,10 +18,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application_log.h"
 #include "layout_faults.h"
+#include "text_faults.h"
 #include "platform/com/runtime.h"
 #include "preferences/preference_page_ids.h"
 #include "preferences/prop_page_data_file.h"
@@ -64,7 +68,9 @@ class SheetShots {
  private:
   void shootServerPage() {
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    const std::vector<std::string> faults = testsupport::layoutFaults(window_->pageView(sheet_->activeIndex()));
+    std::vector<std::string> faults = testsupport::layoutFaults(window_->pageView(sheet_->activeIndex()));
+    for (std::string& fault : fieldValueFaults(window_->pageView(sheet_->activeIndex()))) faults.push_back(std::move(fault));
+    for (std::string& fault : screenFaults(*window_)) faults.push_back(std::move(fault));
     for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
     const int tabs = testsupport::tabsInSight(window_->notebook());
     if (tabs != static_cast<int>(window_->notebook().GetPageCount()))

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -26,6 +27,16 @@ namespace {
 // The desktop's font for the windows of a shot: the toolkit's default, and twice its size (a
 // desktop's "large text" is 1.25 times the default).
 constexpr const char* kFonts[] = {"Sans 10", "Sans 20"};
+// The preference pages also at a desktop's "large text" and between.
+constexpr const char* kPageFonts[] = {"Sans 10", "Sans 12", "Sans 16", "Sans 20"};
+
+// The small screens a dialog must fit at the large font: VGA and SVGA, with no panels.
+constexpr const char* kSmallScreens[] = {"640x480x24", "800x600x24"};
+
+// A shot's file name for `mode` on the screen `screen` at Sans 20.
+std::string smallScreenShot(const std::string& mode, const std::string& screen) {
+  return std::string(WIZARD_SHOT_DIR) + "/" + mode + "_sans20_" + screen.substr(0, screen.rfind('x')) + ".png";
+}
 
 // The GTK settings folder (XDG_CONFIG_HOME) of a desktop whose font is `font`, made under `base`.
 std::string fontSettings(const std::string& base, const std::string& font) {
@@ -247,6 +258,42 @@ TEST(DialogOwnerTest, DialogsStayAboveAnAlwaysOnTopMainWindow) {
   EXPECT_EQ(shoot(display.display(), {"above"}), 0);
 }
 
+// Every dialog at Sans 20 on a small screen: mapped within the screen (it used to be centred by
+// the size its texts asked for, the update dialog at -114,-14 on 640x480), its texts wrapped
+// and its buttons on it, none cut.
+struct SmallScreenCase {
+  const char* mode;
+  int shots;  // the shot files the mode takes
+};
+
+void PrintTo(const SmallScreenCase& dialog, std::ostream* out) { *out << dialog.mode; }
+
+class SmallScreenDialogTest : public ::testing::TestWithParam<std::tuple<SmallScreenCase, const char*>> {};
+
+TEST_P(SmallScreenDialogTest, TheDialogIsMappedWithinTheScreen) {
+  const SmallScreenCase& dialog = std::get<0>(GetParam());
+  const std::string screen = std::get<1>(GetParam());
+  testsupport::XvfbDisplay display(screen);
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  std::vector<std::string> arguments{dialog.mode};
+  for (int shot = 0; shot < dialog.shots; ++shot)
+    arguments.push_back(smallScreenShot(std::string(dialog.mode) + "_" + std::to_string(shot), screen));
+  EXPECT_EQ(shoot(display.display(), arguments, "", "Sans 20"), 0)
+      << "5: the dialog or a control reaches outside the screen, or a text is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SmallScreenDialogTest,
+    ::testing::Combine(::testing::Values(SmallScreenCase{"update", 1}, SmallScreenCase{"progress", 1},
+                                         SmallScreenCase{"entry", 1}, SmallScreenCase{"login", 2},
+                                         SmallScreenCase{"processing", 2}, SmallScreenCase{"job_error", 1},
+                                         SmallScreenCase{"result_address", 1}),
+                       ::testing::ValuesIn(kSmallScreens)),
+    [](const ::testing::TestParamInfo<std::tuple<SmallScreenCase, const char*>>& info) {
+      const std::string screen = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).mode) + "_" + screen.substr(0, screen.rfind('x'));
+    });
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                          ::testing::Combine(::testing::Values(GrowingDialogCase{"processing", "processing_collapsed",
                                                                                 "processing_expanded"},
@@ -264,9 +311,10 @@ class PreferencesSheetShot : public apitest::ApiTest {
   std::string shot(const char* name) { return std::string(WIZARD_SHOT_DIR) + "/" + name; }
 };
 
-// Each page of the sheet opened on its own tab: every control has the room it needs, none lies
-// over another or across a group's border, and all nine tab captions are in sight (the shot
-// program judges the laid-out rectangles). The shots stay as preferences_page_<id>.png.
+// Each page of the sheet opened on its own tab, at the desktop fonts of kPageFonts: every
+// control has the room it needs (every field is as wide as its value), none lies over another
+// or across a group's border, and all nine tab captions are in sight (the shot program judges
+// the laid-out rectangles). The shots stay as preferences_page_<id>_<font>.png.
 class PreferencesPageShot : public PreferencesSheetShot,
                             public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
 
@@ -277,13 +325,32 @@ TEST_P(PreferencesPageShot, EveryControlHasRoomAndEveryTabIsInSight) {
   const std::string font = std::get<1>(GetParam());
   const std::string file = shotFile("preferences_page_" + std::to_string(page), font);
   EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(page)}, m_folder, font), 0)
-      << "3: another tab shows, 5: a control is cut or over another, 6: a tab is out of sight";
+      << "3: another tab shows, 5: a control (or a field's value) is cut or over another, 6: a tab is out of sight";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PreferencesPageShot,
                          ::testing::Combine(::testing::ValuesIn(wizard::kPreferencePageOrder.begin(),
                                                                 wizard::kPreferencePageOrder.end()),
-                                            ::testing::ValuesIn(kFonts)));
+                                            ::testing::ValuesIn(kPageFonts)));
+
+// Every page of the sheet at Sans 20 on a small screen: the sheet is mapped within the screen,
+// its OK and Cancel with it; a page larger than the room left for it scrolls, no control cut.
+class SmallScreenSheetTest : public PreferencesSheetShot,
+                             public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
+
+TEST_P(SmallScreenSheetTest, TheSheetIsMappedWithinTheScreen) {
+  testsupport::XvfbDisplay display(std::get<1>(GetParam()));
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const int page = std::get<0>(GetParam());
+  const std::string file = smallScreenShot("preferences_page_" + std::to_string(page), std::get<1>(GetParam()));
+  EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(page)}, m_folder, "Sans 20"), 0)
+      << "5: the sheet or a control reaches outside the screen, or a control is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SmallScreenSheetTest,
+                         ::testing::Combine(::testing::ValuesIn(wizard::kPreferencePageOrder.begin(),
+                                                                wizard::kPreferencePageOrder.end()),
+                                            ::testing::ValuesIn(kSmallScreens)));
 
 TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
   testsupport::XvfbDisplay display;

@@ -159,6 +159,104 @@ TEST_F(DropWizardTest, ADropTheWizardCannotTakeIsToldWithItsPathAndReason) {
   EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 0u) << "nothing is searched";
 }
 
+// A drop of 200,000 names (7 MB, as a file manager gives a whole tree): the drop is answered,
+// the box names the first few and says how many more there were and what the log holds, and the
+// wizard reads and logs only what it shows (the first hundred names and a count). It used to
+// decode and log every name: an answer after 5.4 s, then the window frozen for 3.9 s, a box
+// sending the user to a log that had kept 11,899 of them.
+TEST_F(DropWizardTest, AHugeDropCostsWhatIsShownOfIt) {
+  const WizardRun& run = *run_;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 200000; ++i) paths.push_back("/data/run-" + std::to_string(i) + ".mzXML");
+  const std::string list = testsupport::fileUriList(paths);
+  ASSERT_GT(list.size(), 5000000u);
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const ::testing::AssertionResult drop = dropOnWizard(list, false);
+  EXPECT_TRUE(drop);
+  const bool told = drop && toldAndAnswered({"Not searched, drop one file at a time:", "/data/run-7.mzXML",
+                                             "and 199992 more (the Log page names the first 100 of the drop)"});
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  const std::string errors = readFile(run.errors());
+  EXPECT_TRUE(told) << errors.substr(0, 4000);
+  // The work the drop cost, counted: the names the log was given.
+  EXPECT_EQ(countOf(errors, ":ERR:Not searched, drop one file at a time: /data/run-"), 100u);
+  EXPECT_NE(errors.find(":ERR:Not searched, drop one file at a time: 199900 more items of the drop, not listed"),
+            std::string::npos);
+}
+
+// The rows of the window `window` on `displayName` that show the drop area's red text; -1 when
+// the window cannot be read.
+int redTextRows(const std::string& displayName, Window window) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (display == nullptr) return -1;
+  int rows = -1;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) != 0) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      rows = 0;
+      const auto shift = [](unsigned long mask) {
+        int bits = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+          mask >>= 1;
+          ++bits;
+        }
+        return bits;
+      };
+      for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+          const unsigned long pixel = XGetPixel(image, x, y);
+          const unsigned long red = (pixel & image->red_mask) >> shift(image->red_mask);
+          const unsigned long green = (pixel & image->green_mask) >> shift(image->green_mask);
+          const unsigned long blue = (pixel & image->blue_mask) >> shift(image->blue_mask);
+          if (red == 200 && green == 0 && blue == 0) {
+            ++rows;
+            break;
+          }
+        }
+      }
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return rows;
+}
+
+// A file manager that goes away while it drags over the wizard (it crashed, its display
+// connection broke), without XdndLeave: the drop area returns to rest, its one line ("Drag and
+// drop file here") instead of the two of a drag held over it. It used to show "Drop file here
+// to submit..." until the next drag.
+TEST_F(DropWizardTest, ADragWhoseSourceGoesAwayLeavesTheAreaAtRest) {
+  const WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const Window frame = mainWindow();
+  ASSERT_NE(frame, 0u);
+  int atRest = -1;
+  ASSERT_TRUE(waitFor([&] { return (atRest = redTextRows(display_.display(), frame)) > 0; }, std::chrono::seconds(30)));
+  // The drag is held over the area, the pointer moving now and then (the window takes no drag
+  // while the start-up's dialogs run), until the area shows the drag's two lines.
+  testsupport::XdndSource source(display_.display());
+  ASSERT_TRUE(source.hover(frame)) << source.why();
+  int hovering = -1;
+  const bool shownHovering = waitFor(
+      [&] { return (hovering = redTextRows(display_.display(), frame)) > atRest * 3 / 2 || !source.move(); },
+      std::chrono::seconds(90));
+  source.vanish();
+  int shown = -1;
+  const bool backAtRest = shownHovering && waitFor([&] {
+    return (shown = redTextRows(display_.display(), frame)) > 0 && shown < hovering * 3 / 4;
+  }, std::chrono::seconds(10));
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(shownHovering && hovering > atRest * 3 / 2)
+      << "the red text takes " << hovering << " rows while the drag hovers, " << atRest << " at rest";
+  EXPECT_TRUE(backAtRest) << "the red text takes " << shown << " rows, " << hovering << " while the drag hovered";
+}
+
 #endif
 
 }  // namespace

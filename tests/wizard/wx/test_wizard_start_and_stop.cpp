@@ -1,10 +1,13 @@
 // The ParvexWizard program under Xvfb, driven as a person drives it (keys through XTEST, real
-// signals to the real processes): SIGTERM ends it whatever stack of its dialogs is open; a
+// signals to the real processes): SIGTERM, SIGHUP and SIGINT close it whatever stack of its dialogs is open; a
 // second start that gave up waiting for a stopped wizard never has its file searched once the
 // wizard runs again; a start while the wizard shows the crash notice of a former run is taken
 // at once and its file searched once the notice is answered.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/crash_handler.h"
@@ -25,6 +30,20 @@
 namespace {
 
 using namespace wiztest;
+
+// As the account `nobody`, makes the folder `path` (0700) first, as another account on the same
+// computer may; false when it could not. The folders on the way are opened to it for that.
+bool plantedByAnotherAccount(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(::mkdir(path.c_str(), 0700) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 
 #ifdef HALVORN_HAVE_X11
 // The wizard with a keyboard on its display.
@@ -61,10 +80,21 @@ struct DialogStack {
 
 void PrintTo(const DialogStack& stack, std::ostream* out) { *out << stack.name; }
 
-// SIGTERM ends the wizard under each stack of its dialogs (each modal loop it runs). It used to
-// close every window and go on for good, its user-interface thread in the sheet's loop, with a
-// dialog of the wizard's own over the sheet (the update dialog, the text entry of Add URL).
-class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamInterface<DialogStack> {
+// The signals that end the wizard as File > Exit does: a kill, a closed terminal or a logout,
+// Ctrl+C.
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.name; }
+
+// SIGTERM, SIGHUP and SIGINT close the wizard under each stack of its dialogs (each modal loop
+// it runs). SIGTERM used to close every window and go on for good, its user-interface thread in
+// the sheet's loop, with a dialog of the wizard's own over the sheet (the update dialog, the text
+// entry of Add URL); SIGHUP and SIGINT ended it unclosed, its hand-over socket left behind.
+class DialogStackTest : public WizardWithKeyboard,
+                        public ::testing::WithParamInterface<std::tuple<DialogStack, EndingSignal>> {
  public:
   static constexpr char kSheet[] = "Parvex Wizard - Preferences";
   static constexpr char kBox[] = "Parvex Wizard";  // every box's title, and the result address's
@@ -211,33 +241,42 @@ class DialogStackTest : public WizardWithKeyboard, public ::testing::WithParamIn
   Window entry_ = 0;
 };
 
-TEST_P(DialogStackTest, SigtermEndsTheWizardUnderItsStackOfDialogs) {
-  const std::string missing = (this->*GetParam().open)();
+TEST_P(DialogStackTest, ASignalClosesTheWizardUnderItsStackOfDialogs) {
+  const std::string missing = (this->*std::get<0>(GetParam()).open)();
+  const EndingSignal ending = std::get<1>(GetParam());
   ASSERT_GT(wizard_, 0) << "the wizard did not start";
-  ::kill(wizard_, SIGTERM);
+  ::kill(wizard_, ending.number);
   const auto signalled = std::chrono::steady_clock::now();
   const int status = WizardRun::finishWithin(wizard_, std::chrono::seconds(30));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
   EXPECT_EQ(missing, "");
-  EXPECT_EQ(status, 0) << "the wizard was still running 30 s after SIGTERM";
-  std::printf("the wizard ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+  EXPECT_EQ(status, 0) << ending.name << ": 128 + a signal's number when the signal ended it unclosed, 137 when it "
+                       << "was still running 30 s after the signal";
+  // Closed as File > Exit closes it: the hand-over socket is gone with it.
+  EXPECT_FALSE(std::filesystem::exists(run_->handOverSocket())) << ending.name;
+  std::printf("the wizard ended %lld ms after %s\n", static_cast<long long>(took.count()), ending.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stacks, DialogStackTest,
-    ::testing::Values(DialogStack{"TheSheet", &DialogStackTest::sheet},
-                      DialogStack{"UpdateDialogOverTheSheet", &DialogStackTest::updateDialog},
-                      DialogStack{"UpdateDialogAndBoxOverTheSheet", &DialogStackTest::boxOverTheUpdateDialog},
-                      DialogStack{"TextEntryOverTheSheet", &DialogStackTest::textEntry},
-                      DialogStack{"BoxAfterTheTextEntryOverTheSheet", &DialogStackTest::boxAfterTheTextEntry},
-                      DialogStack{"TextEntryOverTheStartUpsSheet", &DialogStackTest::textEntryAtTheStart},
-                      DialogStack{"FileOpen", &DialogStackTest::fileOpen},
-                      DialogStack{"Login", &DialogStackTest::login},
-                      DialogStack{"WaitDialog", &DialogStackTest::waitDialog},
-                      DialogStack{"JobDialog", &DialogStackTest::job},
-                      DialogStack{"ResultAddressDialog", &DialogStackTest::resultAddress},
-                      DialogStack{"CrashNotice", &DialogStackTest::crashNotice}),
-    [](const ::testing::TestParamInfo<DialogStack>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(DialogStack{"TheSheet", &DialogStackTest::sheet},
+                          DialogStack{"UpdateDialogOverTheSheet", &DialogStackTest::updateDialog},
+                          DialogStack{"UpdateDialogAndBoxOverTheSheet", &DialogStackTest::boxOverTheUpdateDialog},
+                          DialogStack{"TextEntryOverTheSheet", &DialogStackTest::textEntry},
+                          DialogStack{"BoxAfterTheTextEntryOverTheSheet", &DialogStackTest::boxAfterTheTextEntry},
+                          DialogStack{"TextEntryOverTheStartUpsSheet", &DialogStackTest::textEntryAtTheStart},
+                          DialogStack{"FileOpen", &DialogStackTest::fileOpen},
+                          DialogStack{"Login", &DialogStackTest::login},
+                          DialogStack{"WaitDialog", &DialogStackTest::waitDialog},
+                          DialogStack{"JobDialog", &DialogStackTest::job},
+                          DialogStack{"ResultAddressDialog", &DialogStackTest::resultAddress},
+                          DialogStack{"CrashNotice", &DialogStackTest::crashNotice}),
+        ::testing::Values(EndingSignal{"SIGTERM", SIGTERM}, EndingSignal{"SIGHUP", SIGHUP},
+                          EndingSignal{"SIGINT", SIGINT})),
+    [](const ::testing::TestParamInfo<std::tuple<DialogStack, EndingSignal>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // A crash notice left by a former run is shown at the start, the report's path in it even when
 // that is no UTF-8 (a home folder named in Latin-1); a second start meanwhile (a
@@ -274,6 +313,26 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   EXPECT_TRUE(searched) << readFile(run.errors());
   EXPECT_NE(peer_.log().find("/peaks.txt submitted from Parvex Wizard on "), std::string::npos) << peer_.log();
 }
+// The instance folder that another account made first in the session's folder: the start is
+// refused, and says so in a box (a double-click has no standard error to read); Enter ends it.
+TEST_F(WizardKeysTest, AnInstanceFolderThatCannotBeUsedIsToldInABox) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  WizardRun& run = *run_;
+  ASSERT_EQ(::chmod(run.folder().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod((run.folder() + "/run").c_str(), 01777), 0);
+  ASSERT_TRUE(plantedByAnotherAccount(run.instanceFolder()));
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  Window box = 0;
+  const bool shown = waitFor([&] { return (box = keyboard_->find("Parvex Wizard", false)) != 0; }, std::chrono::seconds(60));
+  for (int tries = 0; box != 0 && tries < 30; ++tries) {
+    keyboard_->press(box, XK_Return, false);
+    if (waitFor([&] { return keyboard_->find("Parvex Wizard", false) == 0; }, std::chrono::seconds(2))) break;
+  }
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(30)), 1);
+  EXPECT_TRUE(shown) << "no box told the refusal";
+  EXPECT_NE(readFile(run.errors()).find("belongs to another user"), std::string::npos) << readFile(run.errors());
+}
 #endif
 
 // The wizard stopped (SIGSTOP, as Ctrl-Z in its terminal): a start on a file waits, gives up
@@ -304,6 +363,29 @@ TEST_F(PeerWizardTest, AFileWhoseStartGaveUpOnAStoppedWizardIsNotSearched) {
   ASSERT_TRUE(searched) << readFile(run.errors());
   EXPECT_EQ(peer_.log().find("given-up.txt"), std::string::npos) << "the file whose start gave up was searched";
   EXPECT_EQ(countOf(peer_.log(), "\nMIME "), 1u);
+}
+
+// Without a folder of the session (su, sudo, bare X), another account that made the wizard's
+// former instance folder in the shared temporary folder first (0700, its own) no longer stops
+// it: the instance folder is the user's own, and second starts hand their files over as ever.
+TEST_F(PeerWizardTest, AFolderAnotherAccountMadeInTheTemporaryFolderStopsNoStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  WizardRun& run = *run_;
+  const std::string shared = run.folder() + "/tmp";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(run.folder().c_str(), 0711), 0);
+  ASSERT_TRUE(plantedByAnotherAccount(shared + "/halvorn-parvexwizard-" + std::to_string(::getuid())));
+  run.setVariable("XDG_RUNTIME_DIR", "");
+  run.setVariable("TMPDIR", shared);
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const std::pair<int, bool> handOver = handOverAPeakList();
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0) << readFile(run.errors());
+  EXPECT_EQ(handOver.first, 0) << "the second start was not taken: " << readFile(run.errors());
+  EXPECT_TRUE(handOver.second) << "the handed-over file was not searched";
+  EXPECT_FALSE(std::filesystem::exists(run.handOverSocket()));
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ class ProcessingShots : public JobDialogShots {
   bool reportFaults() {
     std::vector<std::string> faults = testsupport::layoutFaults(*window_);
     for (const std::string& fault : wiztest::textCutFaults(*window_)) faults.push_back(fault);
+    for (const std::string& fault : wiztest::screenFaults(*window_)) faults.push_back(fault);
     for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
     return !faults.empty();
   }
@@ -225,6 +226,7 @@ class JobErrorShot : public JobDialogShots {
     wxString shown;
     std::vector<std::string> faults = testsupport::layoutFaults(*window_);
     for (const std::string& fault : wiztest::textCutFaults(*window_)) faults.push_back(fault);
+    for (const std::string& fault : wiztest::screenFaults(*window_)) faults.push_back(fault);
     if (window_->GetSize().y > wxGetDisplaySize().y)
       faults.push_back("the dialog is " + std::to_string(window_->GetSize().y) + " pixels high");
     for (const wxWindow* child : window_->GetChildren()) {
@@ -358,7 +360,8 @@ class OpenFolderRun {
 
 // The result page the browser did not open: its address is shown whole in a read-only field
 // from which it can be selected (and so copied). Shot once shown; status 0 when the field
-// cannot be edited and selecting all of it gives the whole address, 3 otherwise (printed).
+// cannot be edited and selecting all of it gives the whole address, 3 otherwise, 5 when the
+// dialog reaches outside the screen (printed).
 class ResultAddressRun {
  public:
   explicit ResultAddressRun(const wxString& file) : file_(file) { wxTheApp->CallAfter([this] { run(); }); }
@@ -392,7 +395,9 @@ class ResultAddressRun {
     } else {
       std::fprintf(stderr, "the dialog has no address field\n");
     }
-    gResult = !saveScreenshot(*window, file_) ? 2 : copied ? 0 : 3;
+    const std::vector<std::string> faults = wiztest::screenFaults(*static_cast<wxTopLevelWindow*>(window));
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    gResult = !saveScreenshot(*window, file_) ? 2 : !copied ? 3 : faults.empty() ? 0 : 5;
     window->Close();  // as the close box: the dialog ends
   }
 
@@ -487,8 +492,10 @@ class DialogShots {
       window_->Destroy();
       return;
     }
-    // Every label and button shows its whole text.
-    for (const std::string& fault : wiztest::textFaults(*window_)) {
+    // Every label and button shows its whole text, within the screen.
+    std::vector<std::string> faults = wiztest::textFaults(*window_);
+    for (std::string& fault : wiztest::screenFaults(*window_)) faults.push_back(std::move(fault));
+    for (const std::string& fault : faults) {
       std::fprintf(stderr, "%s\n", fault.c_str());
       cut_ = true;
     }

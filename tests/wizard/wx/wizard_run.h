@@ -91,7 +91,34 @@ class WizardRun {
   std::string opened() const { return folder_ + "/opened"; }
   // The standard error of the programs started, the wizard's log among it.
   std::string errors() const { return folder_ + "/stderr.log"; }
-  std::string handOverSocket() const { return folder_ + "/run/halvorn-parvexwizard/handover"; }
+  std::string handOverSocket() const { return instanceFolder() + "/handover"; }
+  // The wizard's instance folder: in the run's XDG_RUNTIME_DIR, or without one below its cache
+  // folder, one for this computer.
+  std::string instanceFolder() const {
+    if (variable("XDG_RUNTIME_DIR").empty()) {
+      char host[256] = {};
+      ::gethostname(host, sizeof host - 1);
+      return folder_ + "/cache/halvorn/parvexwizard-" + std::string(host).substr(0, 32);
+    }
+    return variable("XDG_RUNTIME_DIR") + "/halvorn-parvexwizard";
+  }
+
+  // Sets the environment variable `name` of the programs started from now on; an empty value
+  // leaves it unset.
+  void setVariable(const std::string& name, const std::string& value) {
+    const std::string prefix = name + "=";
+    std::vector<std::string> kept;
+    for (const std::string& variable : environment_)
+      if (variable.compare(0, prefix.size(), prefix) != 0) kept.push_back(variable);
+    if (!value.empty()) kept.push_back(prefix + value);
+    environment_ = std::move(kept);
+  }
+  std::string variable(const std::string& name) const {
+    const std::string prefix = name + "=";
+    for (const std::string& variable : environment_)
+      if (variable.compare(0, prefix.size(), prefix) == 0) return variable.substr(prefix.size());
+    return std::string();
+  }
 
   // `errorFd`: the descriptor to give the program as its standard error instead of the file;
   // kClosed starts it with standard error closed.

@@ -3,8 +3,9 @@
 // window through the XDND protocol (version 5), as a file manager does when a person drags files
 // onto it. It takes the XdndSelection, sends XdndEnter, XdndPosition (at a point of the screen)
 // and XdndDrop to the window, answers the target's SelectionRequest with the list, and waits
-// for XdndFinished. Every wait looks at the display's events for a bounded time; a step that
-// does not come ends the drop with the reason in `why()`.
+// for XdndFinished; or drags (hover) and goes away unannounced (vanish). Every wait looks at
+// the display's events for a bounded time; a step that does not come ends the drop with the
+// reason in `why()`.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -47,7 +48,7 @@ class XdndSource {
   }
   ~XdndSource() {
     if (display_ == nullptr) return;
-    XDestroyWindow(display_, source_);
+    if (source_ != 0) XDestroyWindow(display_, source_);
     XCloseDisplay(display_);
   }
   XdndSource(const XdndSource&) = delete;
@@ -64,20 +65,9 @@ class XdndSource {
   bool drop(Window target, const std::string& uriList) {
     accepted_ = false;
     requests_ = 0;
-    if (display_ == nullptr) return fail("no display");
-    const long version = awareVersion(target);
-    if (version < 3) return fail("the window takes no drops (no XdndAware of version 3 or later within 60 s)");
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, target, &attributes) == 0) return fail("the window has gone");
-    Window child = 0;
     int rootX = 0, rootY = 0;
-    XTranslateCoordinates(display_, target, DefaultRootWindow(display_), attributes.width / 2, attributes.height / 2,
-                          &rootX, &rootY, &child);
-    const Time time = serverTime();
-    if (time == CurrentTime) return fail("the display gave no time");
-    XSetSelectionOwner(display_, selection_, source_, time);
-    if (XGetSelectionOwner(display_, selection_) != source_) return fail("the XdndSelection could not be taken");
-    send(target, enter_, {static_cast<long>(source_), std::min(version, 5L) << 24, static_cast<long>(uriList_), 0, 0});
+    Time time = CurrentTime;
+    if (!enter(target, rootX, rootY, time)) return false;
     // The files are held over the window until it takes them, as a person holds them over a
     // window that is busy (the wizard's windows take nothing while one of its dialogs runs): each
     // position waits for the window's answer, and the next one goes after a pause of the
@@ -106,7 +96,55 @@ class XdndSource {
     return true;
   }
 
+  // Drags the list over the middle of `target` until the window has answered a position (it
+  // shows the drag); true once it has.
+  bool hover(Window target) {
+    if (!enter(target, hoverX_, hoverY_, hoverTime_)) return false;
+    hoverTarget_ = target;
+    return move();
+  }
+
+  // The pointer moves over the window again (a window that was busy takes the drag only then);
+  // true once the window has answered.
+  bool move() {
+    send(hoverTarget_, position_,
+         {static_cast<long>(source_), 0, (static_cast<long>(hoverX_) << 16) | (hoverY_ & 0xFFFF),
+          static_cast<long>(hoverTime_), static_cast<long>(copy_)});
+    XEvent answer{};
+    if (!next([&](const XEvent& event) { return isMessage(event, status_); }, answer, std::string()))
+      return fail("no XdndStatus came within 60 s");
+    return true;
+  }
+
+  // Goes away without XdndLeave, as a file manager that crashes: its window, which owns the
+  // XdndSelection, is destroyed.
+  void vanish() {
+    if (display_ == nullptr || source_ == 0) return;
+    XDestroyWindow(display_, source_);
+    XSync(display_, False);
+    source_ = 0;
+  }
+
  private:
+  // Takes the XdndSelection and sends XdndEnter to `target` once it takes drops; the point of
+  // its middle on the screen and the time the selection was taken with.
+  bool enter(Window target, int& rootX, int& rootY, Time& time) {
+    if (display_ == nullptr || source_ == 0) return fail("no display");
+    const long version = awareVersion(target);
+    if (version < 3) return fail("the window takes no drops (no XdndAware of version 3 or later within 60 s)");
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, target, &attributes) == 0) return fail("the window has gone");
+    Window child = 0;
+    XTranslateCoordinates(display_, target, DefaultRootWindow(display_), attributes.width / 2, attributes.height / 2,
+                          &rootX, &rootY, &child);
+    time = serverTime();
+    if (time == CurrentTime) return fail("the display gave no time");
+    XSetSelectionOwner(display_, selection_, source_, time);
+    if (XGetSelectionOwner(display_, selection_) != source_) return fail("the XdndSelection could not be taken");
+    send(target, enter_, {static_cast<long>(source_), std::min(version, 5L) << 24, static_cast<long>(uriList_), 0, 0});
+    return true;
+  }
+
   bool fail(const std::string& why, Window leaveTarget = 0) {
     why_ = why;
     if (leaveTarget != 0) send(leaveTarget, leave_, {static_cast<long>(source_), 0, 0, 0, 0});
@@ -227,6 +265,9 @@ class XdndSource {
   Atom aware_ = None, selection_ = None, enter_ = None, position_ = None, status_ = None, drop_ = None, leave_ = None,
        finished_ = None, copy_ = None, typeList_ = None, uriList_ = None, targets_ = None;
   std::string why_;
+  Window hoverTarget_ = 0;
+  int hoverX_ = 0, hoverY_ = 0;
+  Time hoverTime_ = CurrentTime;
   bool accepted_ = false;
   int requests_ = 0;
 };

@@ -59,19 +59,26 @@ int& programNameOnly(int& argc) {
   return argc;
 }
 
+// Shows `text` in an error box titled `title` of its own, before any wizard runs; false without
+// a display.
+bool showErrorBox(int argc, char** argv, const char* title, const std::string& text) {
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(programNameOnly(argc), argv)) return false;
+  wxMessageDialog box(nullptr, wxString(PAL::utf8ToWideLenient(text)), title, wxOK | wxICON_ERROR);
+  box.ShowModal();
+  wxEntryCleanup();
+  return true;
+}
+
 // Shows the crash notice at `notice` in a window of its own, once; without a display, on
 // standard error.
 int showCrashNotice(int argc, char** argv, const std::string& notice) {
   const std::string text = wizard::CrashHandler::takeNotice(notice);
   if (text.empty()) return 0;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(programNameOnly(argc), argv)) {
+  if (!showErrorBox(argc, argv, wizard::CrashHandler::kProgramName, text)) {
     std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
     return 1;
   }
-  wxMessageDialog box(nullptr, wxString(PAL::utf8ToWideLenient(text)), wizard::CrashHandler::kProgramName, wxOK | wxICON_ERROR);
-  box.ShowModal();
-  wxEntryCleanup();
   return 0;
 }
 
@@ -96,7 +103,10 @@ int main(int argc, char** argv) {
   try {
     instance = wizard::SingleInstance::startOrHandOver(wizard::PrivateFolder::instanceFolder(), file, outcome);
   } catch (const std::exception& error) {
+    // A start that cannot run is told where it was started from: a double-click has no
+    // standard error to read.
     std::fprintf(stderr, "ParvexWizard: %s\n", error.what());
+    showErrorBox(argc, argv, "Parvex Wizard", std::string("Parvex Wizard cannot start: ") + error.what());
     return 1;
   }
   if (!instance) {

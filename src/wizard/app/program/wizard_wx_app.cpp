@@ -66,7 +66,9 @@ bool WizardWxApp::OnInit() {
     return false;
   }
   comInitialised_ = true;
-  SetSignalHandler(SIGTERM, &onTerminateSignal);
+  // A closed terminal or a logout (SIGHUP) and Ctrl+C (SIGINT) close the wizard as SIGTERM
+  // and File > Exit do: jobs cancelled, the logout sent, the hand-over socket removed.
+  for (const int ending : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(ending, &onTerminateSignal);
   ComQueuePump::install();
 
   WizardContext context;
@@ -91,10 +93,17 @@ bool WizardWxApp::OnInit() {
 
   // Second starts are listened to before anything shows: a box (the crash notice, the start-up's
   // dialogs) would keep them waiting, and their files are held until the start-up has ended.
-  instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); },
-                    [log = context.log](const std::wstring& name, bool taken) {
-                      wxGetApp().settleHandOver(name, taken, log);
-                    });
+  try {
+    instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); },
+                      [log = context.log](const std::wstring& name, bool taken) {
+                        wxGetApp().settleHandOver(name, taken, log);
+                      });
+  } catch (const std::exception& error) {
+    // No hand-over socket (a path too long for one, say): the start is refused, and told.
+    messageBox_.show(L"Parvex Wizard cannot start: " + PAL::utf8ToWideLenient(error.what()), L"Parvex Wizard",
+                     plat::ui::MessageIcon::Error, plat::ui::MessageButtons::Ok);
+    return false;
+  }
   application_->adoptInstance(std::move(instance_));
   createFrame();
   showCrashNotice();
