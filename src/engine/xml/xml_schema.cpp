@@ -1,5 +1,6 @@
 #include "eng/xml_schema.h"
 
+#include "pal/file_path.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -33,27 +34,46 @@ std::set<std::wstring> knownSchemaFiles()
   return names;
 }
 
-std::wstring fileUrl(const PAL::FilePath& folder)
+namespace {
+
+// A name's bytes with every byte outside RFC 3986's unreserved set (letters, digits, "-", ".",
+// "_", "~") percent-escaped: "%", "#", "?", blanks, "\\", controls and every byte from 0x80
+// alike, so that the URL decodes to exactly these bytes.
+std::wstring escapedName(const std::wstring& name)
 {
-  const std::wstring& text = folder.text();
-  // A POSIX path brings its own leading "/": "file://" + "/tmp/x" is "file:///tmp/x".
-  std::wstring url = (!text.empty() && text[0] == L'/') ? L"file://" : L"file:///";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (PAL::isFileNameByteUnit(text, i)) {
-      static const wchar_t kHex[] = L"0123456789ABCDEF";
-      const unsigned byte = static_cast<unsigned>(c) - 0xDC00;
-      url += L'%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
-    } else if (c == L'\\') {
-      url += L'/';
-    } else if (c == L' ') {
-      url += L"%20";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::wstring out;
+  for (const char c : PAL::fileNameToBytes(name)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+      out.push_back(static_cast<wchar_t>(byte));
     } else {
-      url += c;
+      out.push_back(L'%');
+      out.push_back(static_cast<wchar_t>(kHex[byte >> 4]));
+      out.push_back(static_cast<wchar_t>(kHex[byte & 0x0F]));
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::wstring fileUrl(const PAL::FilePath& folder)
+{
+  std::wstring url = L"file://";
+  if (!folder.rootText().empty()) {
+    // A stored Windows path: its drive ("C:") as written, a network path as "//host/share".
+    url += L'/';
+    if (folder.hasHost()) {
+      url += L"//" + escapedName(folder.host());
+      if (!folder.volume().empty()) url += L"/" + escapedName(folder.volume());
+    } else {
+      url += folder.volume();
+    }
+  }
+  for (std::size_t i = 0; i < folder.segmentCount(); ++i) url += L"/" + escapedName(folder.segment(i));
+  if (folder.segmentCount() == 0) url += L'/';
   return url;
 }
 

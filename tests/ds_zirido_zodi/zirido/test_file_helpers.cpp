@@ -40,7 +40,8 @@ protected:
 TEST_F(FileHelpers, NormalForms)
 {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"\n  C:\\data\\run\\ \n", "C:\\data\\run"}, {"a/b/c", "a\\b\\c"}, {"a\\\\", "a\\"}, {"", ""}, {" \t", ""}};
+      {"/data/run/", "/data/run"}, {"a/b/c", "a/b/c"},  {"/", "/"},           {"", ""},
+      {"run \t", "run \t"},       {" lead/", " lead"}, {"a\\b\\", "a\\b\\"}, {"a//", "a/"}};
   for (const auto& [text, normal] : cases) EXPECT_EQ(NormalizePath(text), normal) << text;
 }
 
