@@ -118,7 +118,7 @@ TEST_F(SingleInstanceTest, LongNameIsRefusedWholeAndBadClientsAreRefusedWithoutB
   ::close(flood);
   SingleInstance second(folder_);
   const std::wstring decoy = L"/d/" + std::wstring(4092, L'x');
-  for (const std::wstring& name : {decoy + L"/run.mzXML", decoy + L"y", std::wstring(2000, L'\u00e9') + L"\U0001F600" +
+  for (const std::wstring& name : {decoy + L"/run.mzXML", decoy + L"y", std::wstring(2000, L'\u00e9') + L"\xD83D\xDE00" +
                                    std::wstring(2094, L'z')}) {
     try {
       second.handOver(name);

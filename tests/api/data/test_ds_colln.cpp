@@ -334,7 +334,7 @@ TEST_F(DataSourceCollectionTest, EveryNameOpensItsOwnFile) {
     std::string opened;
   };
   std::vector<Case> cases;
-  for (const std::string name : {"a.fixture ", "a.fixture\t", "a.fixture\r", "a.fixture\n", "a.fixture\r\n",
+  for (const std::string& name : std::vector<std::string>{"a.fixture ", "a.fixture\t", "a.fixture\r", "a.fixture\n", "a.fixture\r\n",
                                  "  b.fixture", "a\x01\x1f\x1b.fixture", "a\xEF\xBF\xBE.fixture", "back\\slash.fixture",
                                  "caf\xE9.fixture", "-a.fixture", std::string(246, 'n') + ".fixture"}) {
     cases.push_back({writeScripted(name, smallSource()), dd + "/" + name});
