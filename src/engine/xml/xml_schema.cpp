@@ -1,6 +1,7 @@
 #include "eng/xml_schema.h"
 
 #include "pal/file_path.h"
+#include "pal/percent_decode.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -36,25 +37,12 @@ std::set<std::wstring> knownSchemaFiles()
 
 namespace {
 
-// A name's bytes with every byte outside RFC 3986's unreserved set (letters, digits, "-", ".",
-// "_", "~") percent-escaped: "%", "#", "?", blanks, "\\", controls and every byte from 0x80
-// alike, so that the URL decodes to exactly these bytes.
+// A segment's bytes with every byte outside RFC 3986's unreserved set percent-escaped
+// (PAL::fileUrlPath; a segment holds no "/"), so that the URL decodes to exactly these bytes.
 std::wstring escapedName(const std::wstring& name)
 {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::wstring out;
-  for (const char c : PAL::fileNameToBytes(name)) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-        byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      out.push_back(static_cast<wchar_t>(byte));
-    } else {
-      out.push_back(L'%');
-      out.push_back(static_cast<wchar_t>(kHex[byte >> 4]));
-      out.push_back(static_cast<wchar_t>(kHex[byte & 0x0F]));
-    }
-  }
-  return out;
+  const std::string escaped = PAL::fileUrlPath(PAL::fileNameToBytes(name));  // ASCII only
+  return std::wstring(escaped.begin(), escaped.end());
 }
 
 }  // namespace
