@@ -110,7 +110,7 @@ TEST(XmassEndToEnd, TofSpectrumDirectory)
 }
 
 // A data set below a folder of any name the file system allows is found and read, given as
-// the spectrum folder or as its fid: a '\\' is part of a name (never a separator), blanks and
+// the spectrum folder or as its fid: a '\' is part of a name (never a separator), blanks and
 // tabs at either end are kept, and bytes that are no UTF-8 are taken as they are.
 TEST(XmassEndToEnd, FolderNamesAreTheirOwnBytes)
 {
