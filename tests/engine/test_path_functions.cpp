@@ -13,24 +13,8 @@
 
 using PAL::FilePath;
 
-namespace {
-
-// A folder of the test, resolved, removed at the test's end.
-std::string testFolder(const char* stem) {
-    const std::string folder = std::string(HALVORN_TEST_TMP) + "/" + stem + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0755);
-    TestFolderSweeper::removeAtTestEnd(folder);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    const std::string resolved = real != nullptr ? real : folder;
-    std::free(real);
-    return resolved;
-}
-
-}  // namespace
-
 TEST(PathFunctions, RelativePathsBecomeAbsoluteAgainstTheWorkingFolder) {
-    const std::string folder = testFolder("pfr_");
-    ASSERT_EQ(::mkdir((folder + "/a").c_str(), 0755), 0);
+    const std::string folder = makeLinkedTestFolder("pfr");
     char before[4096];
     ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
     ASSERT_EQ(::chdir(folder.c_str()), 0);
@@ -46,9 +30,7 @@ TEST(PathFunctions, RelativePathsBecomeAbsoluteAgainstTheWorkingFolder) {
 // The engine records the file the system opens: a ".." after a symbolic link leads beside the
 // link's target, and a name keeps its blanks and every other byte.
 TEST(PathFunctions, DotDotAfterALinkIsResolvedByTheFileSystem) {
-    const std::string dd = testFolder("pfl_");
-    for (const char* dir : {"/a", "/real", "/real/sub"}) ASSERT_EQ(::mkdir((dd + dir).c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("../real/sub", (dd + "/a/link").c_str()), 0);
+    const std::string dd = makeLinkedTestFolder("pfl");
     struct Case {
         std::string given;
         std::string expected;

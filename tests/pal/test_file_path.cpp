@@ -240,30 +240,13 @@ TEST(FilePath, KeepsEveryCharacterOfAName) {
     }
 }
 
-namespace {
-
-// A folder of the test with dd/a, dd/real/sub, the link dd/a/link -> ../real/sub and the file
-// dd/real/run.mzXML; removed at the test's end.
-std::string linkedFolder() {
-    const std::string folder = std::string(HALVORN_TEST_TMP) + "/fpa_" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0755);
-    TestFolderSweeper::removeAtTestEnd(folder);
-    for (const char* dir : {"/a", "/real", "/real/sub"}) ::mkdir((folder + dir).c_str(), 0755);
-    EXPECT_EQ(::symlink("../real/sub", (folder + "/a/link").c_str()), 0);
-    std::FILE* file = std::fopen((folder + "/real/run.mzXML").c_str(), "w");
-    if (file != nullptr) std::fclose(file);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    const std::string resolved = real != nullptr ? real : folder;
-    std::free(real);
-    return resolved;
-}
-
-}  // namespace
-
 // ".." after a symbolic link leads beside the link's target, as the system opens it, never to
 // the folder that folding the text would give.
 TEST(FilePath, AbsoluteNameResolvesDotDotThroughTheFileSystem) {
-    const std::string dd = linkedFolder();
+    const std::string dd = makeLinkedTestFolder("fpa");
+    std::FILE* file = std::fopen((dd + "/real/run.mzXML").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
     struct Case {
         std::string given;
         std::string expected;

@@ -30,6 +30,17 @@ std::vector<std::string> lines(const ApplicationLog& log) {
   return out;
 }
 
+// What was written to `file`, which is closed then.
+std::string closedFileText(std::FILE* file) {
+  std::fflush(file);
+  struct stat info {};
+  EXPECT_EQ(::fstat(::fileno(file), &info), 0);
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  EXPECT_EQ(::pread(::fileno(file), text.data(), text.size(), 0), info.st_size);
+  std::fclose(file);
+  return text;
+}
+
 }  // namespace
 
 TEST(ApplicationLog, FoldsLineBreaksAndTagsByLevel) {
@@ -163,12 +174,7 @@ TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
   log.add(4, std::wstring(L"Opening Datasource:/data/caf") + wchar_t(0xDCE9) + L".mzXML");
   const std::size_t floodLines = 4 * ApplicationLog::kMaxCharacters / 40;
   for (std::size_t i = 0; i < floodLines; ++i) log.add(2, L"a warning of the search page, line " + std::to_wstring(i));
-  ::fflush(file);
-  struct stat info {};
-  ASSERT_EQ(::fstat(::fileno(file), &info), 0);
-  std::string copied(static_cast<std::size_t>(info.st_size), '\0');
-  ASSERT_EQ(::pread(::fileno(file), copied.data(), copied.size(), 0), info.st_size);
-  std::fclose(file);
+  const std::string copied = closedFileText(file);
   EXPECT_LE(copied.size(), ApplicationLog::kMaxCharacters + 200);
   EXPECT_NE(copied.find(":INF:Opening Datasource:/data/caf\xEF\xBF\xBD.mzXML\n"), std::string::npos);
   EXPECT_NE(copied.find("(the copy of the log ends here: it has reached its bound of "), std::string::npos);
@@ -187,12 +193,7 @@ TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
   const std::wstring name = std::wstring(L"/d/run\r12:00:00:ERR:Search refused\x1B]0;t\x07\x1B[2J\t") + wchar_t(0x85) +
                             L"\u2028\u2029" + wchar_t(0xDC9B) + L".txt";
   log.add(1, L"Datasource '" + name + L"' doesn't exist");
-  ::fflush(file);
-  struct stat info {};
-  ASSERT_EQ(::fstat(::fileno(file), &info), 0);
-  std::string copied(static_cast<std::size_t>(info.st_size), '\0');
-  ASSERT_EQ(::pread(::fileno(file), copied.data(), copied.size(), 0), info.st_size);
-  std::fclose(file);
+  const std::string copied = closedFileText(file);
   const std::string shown =
       "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\x85\\u2028\\u2029\xEF\xBF\xBD.txt' "
       "doesn't exist";

@@ -15,19 +15,6 @@
 
 namespace {
 
-// The test's folder, resolved, with a/, real/sub/ and the link a/link -> ../real/sub.
-std::string linkedFolder() {
-  const std::string folder = std::string(HALVORN_TEST_TMP) + "/wcl_" + std::to_string(::getpid());
-  ::mkdir(folder.c_str(), 0755);
-  TestFolderSweeper::removeAtTestEnd(folder);
-  for (const char* dir : {"/a", "/real", "/real/sub"}) ::mkdir((folder + dir).c_str(), 0755);
-  EXPECT_EQ(::symlink("../real/sub", (folder + "/a/link").c_str()), 0);
-  char* real = ::realpath(folder.c_str(), nullptr);
-  const std::string resolved = real != nullptr ? real : folder;
-  std::free(real);
-  return resolved;
-}
-
 bool parse(const std::vector<std::string>& arguments, std::wstring& file) {
   std::vector<const char*> argv{"ParvexWizard"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -37,7 +24,7 @@ bool parse(const std::vector<std::string>& arguments, std::wstring& file) {
 }  // namespace
 
 TEST(CommandLineFile, EveryNameIsTakenAsItsBytes) {
-  const std::string dd = linkedFolder();
+  const std::string dd = makeLinkedTestFolder("wcl");
   struct Case {
     std::vector<std::string> arguments;
     std::string file;
