@@ -274,3 +274,17 @@ TEST(FilePath, AbsoluteNameResolvesDotDotThroughTheFileSystem) {
     EXPECT_EQ(relative, dd + "/real/run.mzXML");
     EXPECT_EQ(plain, dd + "/a/-x\t");
 }
+
+// Without a working folder that can be named (it was removed), a relative name stays as given,
+// and nothing is thrown.
+TEST(FilePath, AbsoluteNameWithoutAWorkingFolderKeepsTheName) {
+    const std::string gone = makeLinkedTestFolder("fpg") + "/real/sub";
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    std::string name;
+    EXPECT_NO_THROW(name = FilePath::absoluteName("run.mzXML "));
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(name, "run.mzXML ");
+}

@@ -349,8 +349,13 @@ FilePath FilePath::currentDirectory() {
 std::string FilePath::absoluteName(const std::string& name) {
     std::string folder;
     if (name.empty() || name[0] != '/') {
-        const FilePath working = currentDirectory();
-        folder = fileNameToBytes(working.text());
+        // A working folder that cannot be named (removed, say): the name stays as given, and
+        // nothing is thrown (the wizard's start takes its command line through here).
+        char* working = ::getcwd(nullptr, 0);
+        if (working == nullptr) return name;
+        folder = working;
+        std::free(working);
+        if (folder == "/") folder.clear();
     }
     std::vector<std::string> parts;
     std::size_t lastUp = 0;  // parts up to and including the last ".."
