@@ -451,6 +451,18 @@ TEST_F(AximaSpotPlateTest, EachCompressedFileIsDecompressedOncePerOpen) {
     EXPECT_EQ(lineCount(readFile(calls)), 8u) << readFile(calls);
 }
 
+// A '\\' in the plate's name is part of that name, not a separator: its MS/MS runs are looked
+// for beside it, and the header names the plate by its whole name.
+TEST_F(AximaSpotPlateTest, APlateWhoseNameHoldsABackslashFindsItsRuns) {
+    base = folder + "/a\\bLCSpots0001";
+    writeDataSet(base, plate({"B07-00:12:34", "C02-00:00:10", "A01-00:00:10"}));
+    writeMsMsRun("B07-00-12-34-PSD-0001", false);
+    const auto table = open(base + ".run");
+    ASSERT_EQ(table->size(), 4u);
+    EXPECT_EQ((*table)[3].scanType.msLevel, 2);
+    EXPECT_EQ(headerItem(intf->callGetHeaderInfo(), 0).rfind(L"a\\bLCSpots0001.", 0), 0u);
+}
+
 TEST_F(AximaSpotPlateTest, TheSearchPatternNamesTheSpotsMsMsRuns) {
     EXPECT_EQ(raxoeng::AximaSpotSearch::patternText(L"/d/", L"B07-00:12:34", L"/d/x.run"),
               L"/d/B07-00-12-34-*-0001.run*");

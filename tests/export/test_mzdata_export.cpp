@@ -3,14 +3,19 @@
 // OpenMS schema files are installed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "eng/mzdata_writer.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
 #include "export_fixtures.h"
+#include "pal/percent_decode.h"
 #include "pal/recording_event_handler.h"
+#include "pal/utf8_lenient.h"
 #include "tool_runner.h"
 #include "xml_utils/writer.h"
 
@@ -119,21 +124,50 @@ TEST(MzDataExport, SourceFileFolderAndName)
   };
   const Case cases[] = {
       {L"sample.raw", "<nameOfFile>sample.raw</nameOfFile>", "<pathToFile>file:///.</pathToFile>"},
-      {L"", "<nameOfFile>?\?\?</nameOfFile>", "<pathToFile>file:///?\?\?</pathToFile>"},
+      {L"", "<nameOfFile>?\?\?</nameOfFile>", "<pathToFile>file:///%3F%3F%3F</pathToFile>"},
       {L"C:\\My Data\\x.wiff", "<nameOfFile>x.wiff</nameOfFile>", "<pathToFile>file:///C:/My%20Data</pathToFile>"},
       // Bytes that are no UTF-8 (Latin-1 names): the URL carries the folder's bytes, so that it
       // names that very folder; the name is shown as a person reads it.
       {L"/data/dossier-\xDCE9t\xDCE9/run.mzXML", "<nameOfFile>run.mzXML</nameOfFile>",
        "<pathToFile>file:///data/dossier-%E9t%E9</pathToFile>"},
       {L"/data/caf\xDCE9.mzXML", "<nameOfFile>caf\xEF\xBF\xBD.mzXML</nameOfFile>", "<pathToFile>file:///data</pathToFile>"},
-      // A character beyond the first plane (a surrogate pair) stays as it is.
-      {L"/data/\xD834\xDD1E/x.raw", "<nameOfFile>x.raw</nameOfFile>", "<pathToFile>file:///data/\xF0\x9D\x84\x9E</pathToFile>"},
+      // A character beyond the first plane (a surrogate pair): its UTF-8 bytes, escaped.
+      {L"/data/\xD834\xDD1E/x.raw", "<nameOfFile>x.raw</nameOfFile>", "<pathToFile>file:///data/%F0%9D%84%9E</pathToFile>"},
   };
   for (const Case& c : cases) {
     Source s(c.path);
     const std::string doc = exportList(*msList(s), mzDataOptions());
     EXPECT_NE(doc.find(c.name), std::string::npos) << doc;
     EXPECT_NE(doc.find(c.folder), std::string::npos) << doc;
+  }
+}
+
+// The folder's file URL decodes to exactly the folder's bytes, whatever they are: every byte
+// outside RFC 3986's unreserved set is escaped ("%", "#", "?" and "\\" as well), "/" alone
+// separates, and a "\\" in a name of this system splits nothing.
+TEST(MzDataExport, PathToFileDecodesToExactlyTheFolder)
+{
+  const std::vector<std::string> folders = {
+      "/d/pct%E9-caf\xE9", "/d/h#x", "/d/q?x=1&y", "/d/back\\slash", "/d/run\r", "/d/tab\t ", "/d/ lead",
+      "/d/\xEF\xBF\xBE", "/d/caf\xC3\xA9", "/d/-dash/+plus;semi:colon@at!'()*,=$[]", "/d/~._-", "/d/%2F",
+  };
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    Source s(PAL::fileNameToWide(folder + "/run.mzXML"));
+    const std::string doc = exportList(*msList(s), mzDataOptions());
+    const std::size_t begin = doc.find("<pathToFile>");
+    const std::size_t end = doc.find("</pathToFile>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string url = doc.substr(begin + 12, end - begin - 12);
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    for (const char c : url.substr(7)) {
+      const bool unreserved = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+                              c == '~' || c == '/' || c == '%';
+      EXPECT_TRUE(unreserved) << "'" << c << "' stands raw in " << url;
+    }
+    EXPECT_EQ(PAL::percentDecode(url.substr(7), false), folder) << url;
+    EXPECT_NE(doc.find("<nameOfFile>run.mzXML</nameOfFile>"), std::string::npos);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "eng/proc_opts.h"
 #include "options_test_support.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/file_path.h"
 #include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
@@ -313,6 +314,28 @@ TEST_F(ProcOptsXml, SchemasComeOnlyFromTheSchemaFolder)
             }),
             int32_t(0x80040832));
   std::filesystem::remove_all(empty);
+}
+
+// The schema folder is read under its own name, whatever bytes it holds: a '\\' is part of a
+// name, and "#", "?", "%" and blanks are escaped in the URLs that the schemas' imports are
+// resolved against, so that they name that very folder.
+TEST_F(ProcOptsXml, ASchemaFolderOfAnyNameIsRead)
+{
+  const std::string root = std::string(HALVORN_TEST_TMP) + "/schema-names-" + std::to_string(::getpid());
+  for (const std::string name : {"a\\b", "h#x", "q?x", "pct%23", "blank ", "caf\xE9", "-dash"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = root + "/" + name;
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVORN_BIN_DIR) + "/schemas"))
+      std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+    ProcOpts options;
+    EXPECT_EQ(optest::appErrorOf([&] {
+                loadText(options, kDefaultDocument, {},
+                         PAL::FilePath(PAL::fileNameToWide(folder), PAL::FilePath::kNameSpacePosix));
+              }),
+              0);
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ProcOptsXml, FirstByteChoosesTheForm)

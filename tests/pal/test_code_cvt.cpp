@@ -267,3 +267,26 @@ TEST(CodeCvt, FileNamesOfAnyBytesGoBothWaysWithoutLoss) {
   EXPECT_EQ(PAL::fileNameForDisplay(PAL::fileNameToWide("caf\xE9.mzXML")), L"caf\uFFFD.mzXML");
   EXPECT_NO_THROW(PAL::toUtf8(PAL::fileNameForDisplay(PAL::fileNameToWide(every))));
 }
+
+// A name put into one line (a log, a message, an export) can neither end it nor drive a
+// terminal: C0, DEL, C1, U+2028 and U+2029 become blanks or are shown escaped; all else stays.
+TEST(FileNameText, OneLineTextShowsEveryLineControl)
+{
+  struct Case {
+    std::wstring text;
+    std::wstring blank;
+    std::wstring escaped;
+  };
+  const std::vector<Case> cases = {
+      {L"run\r.txt", L"run .txt", L"run\\x0D.txt"},
+      {L"a\r\nb\n", L"a  b ", L"a\\x0D\\x0Ab\\x0A"},
+      {L"\x1B]0;title\x07\x1B[2J", L" ]0;title  [2J", L"\\x1B]0;title\\x07\\x1B[2J"},
+      {L"t\tab\x7F\x85\x9F", L"t ab   ", L"t\\x09ab\\x7F\\x85\\x9F"},
+      {L"x\u2028y\u2029z", L"x y z", L"x\\u2028y\\u2029z"},
+      {L"caf\u00E9 \uFFFE back\\slash \xA0", L"caf\u00E9 \uFFFE back\\slash \xA0", L"caf\u00E9 \uFFFE back\\slash \xA0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PAL::oneLineText(c.text, PAL::LineControls::kBlank), c.blank);
+    EXPECT_EQ(PAL::oneLineText(c.text, PAL::LineControls::kEscaped), c.escaped);
+  }
+}

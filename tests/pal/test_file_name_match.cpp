@@ -72,3 +72,27 @@ TEST_F(FileNameMatchTest, ListingIsSortedWithoutDotEntries)
 }
 
 }  // namespace
+
+// A '\' is an ordinary byte of a name: a folder "back\slash" (and its files, in any case) is
+// found as it is, never taken for the folders "back" and "slash".
+TEST_F(FileNameMatchTest, ABackslashIsPartOfAName)
+{
+  fs::create_directories(m_folder + "/back\\slash/PData");
+  fs::create_directories(m_folder + "/back/slash");
+  touch("back\\slash/PData/1R");
+  touch("a\\b.txt");
+  struct Case {
+    const char* asked;
+    const char* found;
+  };
+  const std::vector<Case> cases = {
+      {"back\\slash/pdata/1r", "back\\slash/PData/1R"},
+      {"BACK\\SLASH/PDATA", "back\\slash/PData"},
+      {"A\\B.TXT", "a\\b.txt"},
+      {"back\\slash/missing\\1", "back\\slash/missing\\1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PAL::resolvePathNoCase(m_folder + "/" + c.asked), m_folder + "/" + c.found) << c.asked;
+  }
+  EXPECT_EQ(PAL::findFileNoCase(m_folder + "/A\\B.TXT"), m_folder + "/a\\b.txt");
+}

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 
@@ -59,7 +61,7 @@ TEST(FilePath, ParsesTheTableOfPathForms) {
         {L"a", kWin, true, L"", L"", {L"a"}, L"a"},
         {L"\\", kWin, false, L"", L"", {}, L""},
         {L"a\\\\b", kWin, true, L"", L"", {L"a", L"", L"b"}, L"a\\\\b"},
-        {L"  \tdir\\f.txt\r\n", kWin, true, L"", L"", {L"dir", L"f.txt"}, L"dir\\f.txt"},
+        {L"  \tdir\\f.txt\r\n", kWin, true, L"", L"", {L"  \tdir", L"f.txt\r\n"}, L"  \tdir\\f.txt\r\n"},
         {L"/usr/lib/", kPosix, false, L"", L"", {L"usr", L"lib"}, L"/usr/lib"},
         {L"a\\b/c", kPosix, true, L"", L"", {L"a\\b", L"c"}, L"a\\b/c"},
         {L"", kWin, true, L"", L"", {}, L""},
@@ -211,4 +213,78 @@ TEST(FilePath, CurrentDirectoryAndExistsTakeAnyName) {
     EXPECT_EQ(last, PAL::fileNameToWide("dossier-\xE9t\xE9"));
     EXPECT_TRUE(found);
     EXPECT_FALSE(FilePath(PAL::fileNameToWide(latin1 + "/absent"), kPosix).exists());
+}
+
+// A name is the bytes the file system holds: blanks, tabs, line breaks and controls at either
+// end, U+FFFE, a '\\' in a POSIX name, Latin-1 bytes, a leading dash and a name of 255 bytes
+// are all kept, in both namespaces' segments and texts.
+TEST(FilePath, KeepsEveryCharacterOfAName) {
+    const std::vector<std::string> names = {
+        "run.mzXML ", "run.mzXML\t", "run\r.txt", "run.txt\r\n", "run\n.txt", " run.txt", "\x01run\x1f\x1b.txt",
+        "run\xEF\xBF\xBE.txt", "back\\slash.txt", "caf\xE9.txt", "-run.txt", std::string(255, 'n'), "\t", " "};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::wstring wide = PAL::fileNameToWide(name);
+        const FilePath posix(L"/d/" + wide, kPosix);
+        ASSERT_EQ(posix.segmentCount(), 2u);
+        EXPECT_EQ(posix.segment(1), wide);
+        EXPECT_EQ(PAL::fileNameToBytes(posix.text()), "/d/" + name);
+        FilePath relative(kPosix);
+        relative.assign(wide, kPosix);
+        EXPECT_EQ(PAL::fileNameToBytes(relative.text()), name);
+        if (name.find('\\') == std::string::npos) {
+            const FilePath windows(L"C:\\d\\" + wide, kWin);
+            ASSERT_EQ(windows.segmentCount(), 2u);
+            EXPECT_EQ(windows.segment(1), wide);
+        }
+    }
+}
+
+// ".." after a symbolic link leads beside the link's target, as the system opens it, never to
+// the folder that folding the text would give.
+TEST(FilePath, AbsoluteNameResolvesDotDotThroughTheFileSystem) {
+    const std::string dd = makeLinkedTestFolder("fpa");
+    std::FILE* file = std::fopen((dd + "/real/run.mzXML").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    struct Case {
+        std::string given;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {dd + "/a/link/../run.mzXML", dd + "/real/run.mzXML"},
+        {dd + "/a/link/./../run.mzXML ", dd + "/real/run.mzXML "},
+        {dd + "//a/./link/..//x\\..\\y", dd + "/real/x\\..\\y"},
+        {dd + "/a/missing/../run.mzXML", dd + "/a/missing/../run.mzXML"},  // kept as given
+        {dd + "/a/link/sub2/..", dd + "/a/link/sub2/.."},                  // sub2 is missing
+        {dd + "/a/./link/", dd + "/a/link"},
+        {"/..", "/"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FilePath::absoluteName(c.given), c.expected) << c.given;
+    struct stat info {};
+    EXPECT_EQ(::stat(cases[0].given.c_str(), &info), 0) << "the system opens the same file";
+
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir((dd + "/a").c_str()), 0);
+    const std::string relative = FilePath::absoluteName("link/../run.mzXML");
+    const std::string plain = FilePath::absoluteName("-x\t");
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(relative, dd + "/real/run.mzXML");
+    EXPECT_EQ(plain, dd + "/a/-x\t");
+}
+
+// Without a working folder that can be named (it was removed), a relative name stays as given,
+// and nothing is thrown.
+TEST(FilePath, AbsoluteNameWithoutAWorkingFolderKeepsTheName) {
+    const std::string gone = makeLinkedTestFolder("fpg") + "/real/sub";
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    std::string name;
+    EXPECT_NO_THROW(name = FilePath::absoluteName("run.mzXML "));
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(name, "run.mzXML ");
 }

@@ -1,5 +1,6 @@
 // Percent decoding.
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,3 +80,17 @@ TEST(PercentDecode, ErrorText) {
 }
 
 }  // namespace
+
+// A file name as a URL's path: every byte but the unreserved ones and "/" is escaped, and the
+// URL decodes to exactly the name's bytes.
+TEST(FileUrlPath, EscapesEveryReservedByteAndDecodesToTheName)
+{
+  EXPECT_EQ(PAL::fileUrlPath("/d/pct%E9-caf\xE9/h#x?y a\\b~._-"), "/d/pct%25E9-caf%E9/h%23x%3Fy%20a%5Cb~._-");
+  std::string every;
+  for (int byte = 1; byte < 256; ++byte) every.push_back(static_cast<char>(byte));
+  const std::string url = PAL::fileUrlPath(every);
+  for (const char c : url) {
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || std::string("-._~/%").find(c) != std::string::npos) << c;
+  }
+  EXPECT_EQ(PAL::percentDecode(url, false), every);
+}

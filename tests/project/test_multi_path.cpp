@@ -37,9 +37,15 @@ TEST_F(MultiPathTest, RecordsRelativeAndFullPaths)
 
 TEST_F(MultiPathTest, ARelativeDataPathIsMadeAbsoluteAgainstTheCurrentFolder)
 {
+  // The ".." is resolved by the file system, so "sub" is a folder that exists.
+  mkdir(m_folder.file("home/sub").c_str(), 0700);
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+  ASSERT_EQ(::chdir(m_folder.file("home").c_str()), 0);
   MultiPath path;
   path.assign(posixPath("sub/../x.raw"), PAL::FilePath(PAL::FilePath::kNameSpacePosix));
   PAL::FilePath expected = PAL::FilePath::currentDirectory();
+  ASSERT_EQ(::chdir(before), 0);
   expected.append(L"x.raw", PAL::FilePath::kNameSpacePosix);
   EXPECT_EQ(path.fullPath(), expected);
   EXPECT_TRUE(path.relativePath().isEmpty());

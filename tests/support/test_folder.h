@@ -76,3 +76,20 @@ inline std::string makeTestFolderWithRegistry(const std::string& name) {
     TestFolderSweeper::removeAtTestEnd(folder);
     return folder;
 }
+
+// A temporary folder of the running test (HALVORN_TEST_TMP/<stem>_<pid>), resolved by the file
+// system, holding a/, real/sub/ and the symbolic link a/link -> ../real/sub, so that
+// "a/link/.." names real/ (and folding the text would name the folder itself). Removed when the
+// test ends.
+inline std::string makeLinkedTestFolder(const std::string& stem) {
+    const std::string folder = std::string(HALVORN_TEST_TMP) + "/" + stem + "_" + std::to_string(::getpid());
+    ::mkdir(HALVORN_TEST_TMP, 0755);
+    ::mkdir(folder.c_str(), 0755);
+    TestFolderSweeper::removeAtTestEnd(folder);
+    for (const char* dir : {"/a", "/real", "/real/sub"}) ::mkdir((folder + dir).c_str(), 0755);
+    EXPECT_EQ(::symlink("../real/sub", (folder + "/a/link").c_str()), 0);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    const std::string resolved = real != nullptr ? real : folder;
+    std::free(real);
+    return resolved;
+}

@@ -30,6 +30,17 @@ std::vector<std::string> lines(const ApplicationLog& log) {
   return out;
 }
 
+// What was written to `file`, which is closed then.
+std::string closedFileText(std::FILE* file) {
+  std::fflush(file);
+  struct stat info {};
+  EXPECT_EQ(::fstat(::fileno(file), &info), 0);
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  EXPECT_EQ(::pread(::fileno(file), text.data(), text.size(), 0), info.st_size);
+  std::fclose(file);
+  return text;
+}
+
 }  // namespace
 
 TEST(ApplicationLog, FoldsLineBreaksAndTagsByLevel) {
@@ -39,7 +50,7 @@ TEST(ApplicationLog, FoldsLineBreaksAndTagsByLevel) {
     const char* tag;
     const char* logged;
   } cases[] = {
-      {1, L"a\r\nb\nc", "ERR", "a;b;c"}, {2, L"w\rx", "WNG", "w\rx"}, {4, L"i", "INF", "i"},
+      {1, L"a\r\nb\nc", "ERR", "a;b;c"}, {2, L"w\rx", "WNG", "w\\x0Dx"}, {4, L"i", "INF", "i"},
       {8, L"d", "DBG", "d"},             {16, L"d", "DBG", "d"},      {32, L"d", "DBG", "d"},
       {64, L"m", "", "m"},               {3, L"m", "", "m"},
   };
@@ -163,15 +174,38 @@ TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
   log.add(4, std::wstring(L"Opening Datasource:/data/caf") + wchar_t(0xDCE9) + L".mzXML");
   const std::size_t floodLines = 4 * ApplicationLog::kMaxCharacters / 40;
   for (std::size_t i = 0; i < floodLines; ++i) log.add(2, L"a warning of the search page, line " + std::to_wstring(i));
-  ::fflush(file);
-  struct stat info {};
-  ASSERT_EQ(::fstat(::fileno(file), &info), 0);
-  std::string copied(static_cast<std::size_t>(info.st_size), '\0');
-  ASSERT_EQ(::pread(::fileno(file), copied.data(), copied.size(), 0), info.st_size);
-  std::fclose(file);
+  const std::string copied = closedFileText(file);
   EXPECT_LE(copied.size(), ApplicationLog::kMaxCharacters + 200);
   EXPECT_NE(copied.find(":INF:Opening Datasource:/data/caf\xEF\xBF\xBD.mzXML\n"), std::string::npos);
   EXPECT_NE(copied.find("(the copy of the log ends here: it has reached its bound of "), std::string::npos);
   EXPECT_GT(log.mirrorDropped(), floodLines / 2);
   EXPECT_NE(PAL::toUtf8(log.text()).find("line " + std::to_string(floodLines - 1) + "\r\n"), std::string::npos);
+}
+
+// A name from a data file can forge no line: a lone CR, a tab, ESC sequences, C1 controls and
+// U+2028/U+2029 are shown escaped on the Log page, in its last message and in the copy on
+// standard error, which never receives a control byte of a name.
+TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ApplicationLog log;
+  log.mirrorTo(::fileno(file));
+  const std::wstring name = std::wstring(L"/d/run\r12:00:00:ERR:Search refused\x1B]0;t\x07\x1B[2J\t") + wchar_t(0x85) +
+                            L"\u2028\u2029" + wchar_t(0xDC9B) + L".txt";
+  log.add(1, L"Datasource '" + name + L"' doesn't exist");
+  const std::string copied = closedFileText(file);
+  const std::string shown =
+      "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\x85\\u2028\\u2029\xEF\xBF\xBD.txt' "
+      "doesn't exist";
+  const std::vector<std::string> written = lines(log);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].find(":ERR:" + shown), std::string::npos) << written[0];
+  EXPECT_EQ(PAL::toUtf8(log.lastMessage()), shown);
+  ASSERT_FALSE(copied.empty());
+  EXPECT_EQ(copied.find('\n'), copied.size() - 1) << copied;
+  for (const char c : copied.substr(0, copied.size() - 1)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "control byte " << int(byte) << " in " << copied;
+  }
+  EXPECT_NE(copied.find(":ERR:" + shown + "\n"), std::string::npos) << copied;
 }

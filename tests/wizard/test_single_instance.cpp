@@ -104,7 +104,9 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFileToTheFirst) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(SingleInstanceTest, LongNameIsCutAndBadClientsAreRefusedWithoutBlocking) {
+// A name is handed over whole or refused with a message that names it: a part of it names
+// another file (a decoy), which the running wizard would search.
+TEST_F(SingleInstanceTest, LongNameIsRefusedWholeAndBadClientsAreRefusedWithoutBlocking) {
   Received received;
   SingleInstance first(folder_);
   first.listen(received.offered(), received.settled());
@@ -115,8 +117,21 @@ TEST_F(SingleInstanceTest, LongNameIsCutAndBadClientsAreRefusedWithoutBlocking) 
   (void)!::send(flood, tooMuch.data(), tooMuch.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   ::close(flood);
   SingleInstance second(folder_);
-  EXPECT_EQ(second.handOver(std::wstring(5000, L'x')), Taken);
-  EXPECT_EQ(received.waitFor(1), (std::vector<std::wstring>{std::wstring(4095, L'x')}));
+  const std::wstring decoy = L"/d/" + std::wstring(4092, L'x');
+  for (const std::wstring& name : {decoy + L"/run.mzXML", decoy + L"y", std::wstring(2000, L'\u00e9') + L"\xD83D\xDE00" +
+                                   std::wstring(2094, L'z')}) {
+    try {
+      second.handOver(name);
+      ADD_FAILURE() << "a name of " << name.size() << " characters was handed over";
+    } catch (const wizard::SingleInstanceError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("too long"), std::string::npos) << message;
+      EXPECT_NE(message.find(PAL::fileNameToBytes(name)), std::string::npos);
+    }
+  }
+  EXPECT_EQ(second.handOver(decoy), Taken);  // 4095 characters: whole
+  EXPECT_EQ(second.handOver(L"last"), Taken);
+  EXPECT_EQ(received.waitFor(2), (std::vector<std::wstring>{decoy, L"last"}));
   ::close(silent);
 }
 

@@ -91,7 +91,10 @@ TEST_F(WizardApplicationTest, NoSupportedFormatEndsBeforeAnyServerRequest) {
   ASSERT_EQ(apitest::callEntry(apitest::engineServer(), "DllUnregisterServer"), S_OK);
   useServer("open");
   WizardApplication application(context, frame, sheet);
-  EXPECT_FALSE(application.start(L"/opt/ParvexWizard", L""));
+  // The program's path is kept whole, however long: a part of it names another program.
+  const std::wstring program = L"/opt/" + std::wstring(300, L'w') + L"/Parvex Wizard ";
+  EXPECT_FALSE(application.start(program, L""));
+  EXPECT_EQ(ApplicationProfile().getString(L"", L"Exe", L""), program);
   ASSERT_EQ(desktop.messages.shown.size(), 1u);
   EXPECT_EQ(desktop.messages.shown[0].text, L"No data sources are supported. Parvex Wizard terminates.");
   EXPECT_EQ(peer.log().find("REQUEST "), std::string::npos);
@@ -100,7 +103,10 @@ TEST_F(WizardApplicationTest, NoSupportedFormatEndsBeforeAnyServerRequest) {
 TEST_F(WizardApplicationTest, RefusedLoginShowsTheReasonThenTheServerPageWhoseCancelEnds) {
   const std::wstring url = useServer("sec_disabled", L"alice");
   WizardApplication application(context, frame, sheet);
-  EXPECT_FALSE(application.start(L"/opt/ParvexWizard", L""));
+  // The program's path is kept whole, however long: a part of it names another program.
+  const std::wstring program = L"/opt/" + std::wstring(300, L'w') + L"/Parvex Wizard ";
+  EXPECT_FALSE(application.start(program, L""));
+  EXPECT_EQ(ApplicationProfile().getString(L"", L"Exe", L""), program);
   ASSERT_EQ(desktop.messages.shown.size(), 1u);
   EXPECT_EQ(desktop.messages.shown[0].text,
             L"Login to Parvex Server '" + url + L"/' failed with reason 'Account disabled'");

@@ -86,8 +86,8 @@ std::string resolveComponent(const std::string& folder, const std::string& name)
 
 std::string resolvePathNoCase(const std::string& path)
 {
-  std::string text = path;
-  std::replace(text.begin(), text.end(), '\\', '/');
+  // A '\\' is an ordinary byte of a name: only '/' separates components.
+  const std::string& text = path;
   std::string resolved = !text.empty() && text.front() == '/' ? "/" : "";
   bool searching = true;
   size_t start = 0;

@@ -22,12 +22,13 @@ std::vector<std::string> sortedFolderNames(const std::string& folder, bool& open
 // up in the current folder and the result has no folder either.
 std::string findFileNoCase(const std::string& path);
 
-// The file-system path of a path text that may use '\' separators and any letter case:
-// every '\' becomes '/', and each component, from the first on, is kept as written when
-// something exists under it, or else becomes the one name in its folder that equals it
-// without regard to ASCII case (the byte-wise smallest when several do). From the first
-// component that matches nothing, the rest is kept as written. A leading '/' and a trailing
-// separator are kept; empty components are dropped. "PDATA\1\1R" finds "pdata/1/1r".
+// The file-system path of a path text in any letter case: each component (between '/'
+// separators), from the first on, is kept as written when something exists under it, or else
+// becomes the one name in its folder that equals it without regard to ASCII case (the
+// byte-wise smallest when several do). From the first component that matches nothing, the rest
+// is kept as written. A leading '/' and a trailing separator are kept; empty components are
+// dropped. No other byte changes: a '\' is part of a name ("back\slash" stays one
+// component). "PDATA/1/1R" finds "pdata/1/1r".
 std::string resolvePathNoCase(const std::string& path);
 
 }  // namespace PAL

@@ -56,11 +56,11 @@ void FilePath::assign(const std::wstring& text, int32_t nameSpace) {
     if (nameSpace == kNameSpaceDefault) nameSpace = kNameSpaceWindows;
     if (!isKnownNameSpace(nameSpace)) fail(L"Unknown FS namespace", 139);
     nameSpace_ = nameSpace;
-    const std::wstring content = trim(text);
+    // A name is the bytes the file system holds: "run.mzXML " and "run.mzXML" are two files.
     if (nameSpace_ == kNameSpaceWindows)
-        parseWindows(content);
+        parseWindows(text);
     else
-        parsePosix(content);
+        parsePosix(text);
 }
 
 void FilePath::clear() {
@@ -344,6 +344,45 @@ FilePath FilePath::currentDirectory() {
         buffer.resize(buffer.size() * 2);
     }
     return FilePath(fileNameToWide(buffer.data()), kNameSpacePosix, userDefaultLocale());
+}
+
+std::string FilePath::absoluteName(const std::string& name) {
+    std::string folder;
+    if (name.empty() || name[0] != '/') {
+        // A working folder that cannot be named (removed, say): the name stays as given, and
+        // nothing is thrown (the wizard's start takes its command line through here).
+        char* working = ::getcwd(nullptr, 0);
+        if (working == nullptr) return name;
+        folder = working;
+        std::free(working);
+        if (folder == "/") folder.clear();
+    }
+    std::vector<std::string> parts;
+    std::size_t lastUp = 0;  // parts up to and including the last ".."
+    for (std::size_t begin = 0; begin <= name.size();) {
+        std::size_t end = name.find('/', begin);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(begin, end - begin);
+        begin = end + 1;
+        if (part.empty() || part == ".") continue;
+        parts.push_back(std::move(part));
+        if (parts.back() == "..") lastUp = parts.size();
+    }
+    std::string upTo = folder;
+    for (std::size_t i = 0; i < lastUp; ++i) upTo += "/" + parts[i];
+    std::string result = folder;
+    std::size_t from = 0;
+    if (lastUp > 0) {
+        char* resolved = ::realpath(upTo.c_str(), nullptr);
+        if (resolved != nullptr) {
+            result = resolved;
+            std::free(resolved);
+            if (result == "/") result.clear();
+            from = lastUp;
+        }
+    }
+    for (std::size_t i = from; i < parts.size(); ++i) result += "/" + parts[i];
+    return result.empty() ? std::string("/") : result;
 }
 
 FilePath FilePath::systemDirectory(bool temp) {

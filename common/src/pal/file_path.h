@@ -32,7 +32,8 @@ public:
     FilePath(const FilePath&) = default;
     FilePath& operator=(const FilePath&) = default;
 
-    // Parses text in the given namespace (0 means 1) after trimming " \t\n\r".
+    // Parses text in the given namespace (0 means 1), every character of it: a blank, tab or
+    // line break at either end is part of a file name, never trimmed.
     void assign(const std::wstring& text, int32_t nameSpace = kNameSpaceDefault);
     void clear();
     void setNameSpace(int32_t nameSpace);
@@ -76,6 +77,14 @@ public:
     // folder (temp false), as POSIX paths with the user-default locale.
     static FilePath currentDirectory();
     static FilePath systemDirectory(bool temp);
+
+    // A file name (its bytes) made absolute against the working folder without folding ".."
+    // as text: after a symbolic link, "a/link/../x" names x beside the link's target, not
+    // "a/x". The part up to the last ".." is resolved by the file system (realpath) and the
+    // rest appended as given; when that part does not resolve (a folder is missing, say), the
+    // name is kept as given. Empty and "." components are dropped (they name the same folder
+    // whatever the links); no other byte changes.
+    static std::string absoluteName(const std::string& name);
 
     // The locale built from the empty name (the environment's), or the classic locale
     // when the environment names none that the C++ library knows.

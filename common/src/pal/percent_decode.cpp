@@ -86,4 +86,22 @@ std::string percentEncode(const std::string& bytes) {
   return encoded;
 }
 
+std::string fileUrlPath(const std::string& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url;
+  url.reserve(bytes.size());
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+        byte == '.' || byte == '_' || byte == '~' || byte == '/') {
+      url.push_back(c);
+      continue;
+    }
+    url.push_back('%');
+    url.push_back(kHex[byte >> 4]);
+    url.push_back(kHex[byte & 0x0F]);
+  }
+  return url;
+}
+
 }  // namespace PAL

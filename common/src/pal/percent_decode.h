@@ -27,4 +27,10 @@ std::string percentDecode(const std::string& text, bool plusIsSpace,
 // as "%" and two upper-case hexadecimal digits, the others as they are.
 std::string percentEncode(const std::string& bytes);
 
+// A file name's bytes as the path of a file URL: every byte outside RFC 3986's unreserved set
+// (ASCII letters, digits, "-", ".", "_", "~") as "%" and two upper-case hexadecimal digits,
+// "/" kept as the separator. "%", "#", "?", blanks, "\", controls and every byte from 0x80 are
+// escaped alike, so that percentDecode(result, false) gives back exactly `bytes`.
+std::string fileUrlPath(const std::string& bytes);
+
 }  // namespace PAL

@@ -153,4 +153,29 @@ std::wstring fileNameForDisplay(const std::wstring& name)
   return utf8ToWideLenient(fileNameToBytes(name));
 }
 
+bool isLineControl(wchar_t unit)
+{
+  const uint32_t code = static_cast<uint32_t>(unit);
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+std::wstring oneLineText(const std::wstring& text, LineControls form)
+{
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  out.reserve(text.size());
+  for (const wchar_t unit : text) {
+    if (!isLineControl(unit)) {
+      out.push_back(unit);
+    } else if (form == LineControls::kBlank) {
+      out.push_back(L' ');
+    } else {
+      const uint32_t code = static_cast<uint32_t>(unit);
+      out += code <= 0xFF ? L"\\x" : L"\\u";
+      for (int shift = code <= 0xFF ? 4 : 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
+    }
+  }
+  return out;
+}
+
 }  // namespace PAL

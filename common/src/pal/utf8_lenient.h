@@ -25,4 +25,13 @@ bool isFileNameByteUnit(const std::wstring& name, std::size_t index);
 // `name` with every lone surrogate (a byte that was no UTF-8) shown as U+FFFD.
 std::wstring fileNameForDisplay(const std::wstring& name);
 
+// Texts from outside (file names above all) put into one line of a log, a message or an
+// export: every unit that ends or redraws a line where it is shown (C0 controls, DEL, C1
+// controls, U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR) becomes a blank
+// (kBlank), or is shown as "\xHH" (up to U+00FF) or "\uHHHH" (kEscaped), so that no such text
+// ends its line, starts a forged one, or drives a terminal (ESC sequences).
+enum class LineControls { kBlank, kEscaped };
+bool isLineControl(wchar_t unit);
+std::wstring oneLineText(const std::wstring& text, LineControls form);
+
 }  // namespace PAL

@@ -7,6 +7,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "pal/code_cvt.h"
+#include "pal/percent_decode.h"
 #include "pal/utf8_lenient.h"
 #include "xml_utils/xml_char.h"
 
@@ -62,7 +63,10 @@ xercesc::InputSource* LocalSchemaResolver::resolveEntity(xercesc::XMLResourceIde
 
   // The buffer id is the file's URL, the base against which the schema's own imports are
   // resolved (and then come back here by their names).
-  const std::u16string id = toXmlCh(L"file://" + PAL::fileNameToWide(path));
+  // The folder's bytes escaped as a URL's path ("#", "?", "%" in a folder name included), so
+  // that the id names that very folder.
+  const std::string url = "file://" + PAL::fileUrlPath(path);
+  const std::u16string id = toXmlCh(std::wstring(url.begin(), url.end()));
   // The source adopts a heap copy of the bytes and deletes it with delete[].
   XMLByte* owned = new XMLByte[bytes.empty() ? 1 : bytes.size()];
   std::copy(bytes.begin(), bytes.end(), owned);

@@ -33,6 +33,11 @@ PAL::FilePath memberNameToPath(const std::wstring& name)
 {
   if (name.empty()) illegalName(__LINE__);
   if (name.find_first_of(std::wstring(L"\\\0", 2)) != std::wstring::npos) illegalName(__LINE__);
+  // Member names are the system's own: one with a blank, tab or line break at either end is
+  // refused as ever, now that a path keeps those characters.
+  const std::wstring edges = L" \t\r\n";
+  if (edges.find(name.front()) != std::wstring::npos || edges.find(name.back()) != std::wstring::npos)
+    illegalName(__LINE__);
   PAL::FilePath path(PAL::FilePath::kNameSpacePosix);
   try {
     path.assign(name, PAL::FilePath::kNameSpacePosix);

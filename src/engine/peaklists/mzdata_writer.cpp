@@ -71,7 +71,9 @@ void writeSourceFile(xmlu::XmlWriter& writer, const ScanPool& pool)
   std::wstring folder = L"???";
   std::wstring name = L"???";
   if (!path.empty()) {
-    const std::size_t slash = path.find_last_of(L"\\/");
+    // A path of this system ("/data/run") has only "/" as separator: a "\\" is part of a name.
+    const bool posix = path[0] == L'/';
+    const std::size_t slash = path.find_last_of(posix ? L"/" : L"\\/");
     if (slash == std::wstring::npos) {
       folder = L".";
       name = path;

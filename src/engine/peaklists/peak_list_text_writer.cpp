@@ -108,13 +108,9 @@ int32_t chargeColumn(const Peak& peak, int32_t massType)
 // paragraph separators become a blank, so that no such text can end its line and start lines
 // of its own (a forged END IONS / BEGIN IONS block, say). A data-file name that is no UTF-8
 // is written as a person reads it (its odd bytes as U+FFFD), so the file stays UTF-8.
-std::string lineText(std::wstring text)
+std::string lineText(const std::wstring& text)
 {
-  for (wchar_t& c : text) {
-    const uint32_t code = static_cast<uint32_t>(c);
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029) c = L' ';
-  }
-  return PAL::wideToUtf8Lenient(text);
+  return PAL::wideToUtf8Lenient(PAL::oneLineText(text, PAL::LineControls::kBlank));
 }
 
 void writeOptionsHeader(LineBuffer& buffer, const PeakList& list)

@@ -85,8 +85,11 @@ std::string schemaFolderPath(const PAL::FilePath& schemaFolder)
 {
   if (schemaFolder.isEmpty()) return xmlu::defaultSchemaFolder();
   std::wstring text = schemaFolder.text();
-  for (wchar_t& c : text) {
-    if (c == L'\\') c = L'/';
+  // Only a Windows path writes "\\" as its separator; in a POSIX path it is part of a name.
+  if (schemaFolder.nameSpace() == PAL::FilePath::kNameSpaceWindows) {
+    for (wchar_t& c : text) {
+      if (c == L'\\') c = L'/';
+    }
   }
   return PAL::fileNameToBytes(text);
 }

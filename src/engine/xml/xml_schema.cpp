@@ -1,5 +1,7 @@
 #include "eng/xml_schema.h"
 
+#include "pal/file_path.h"
+#include "pal/percent_decode.h"
 #include "pal/utf8_lenient.h"
 
 namespace raxoeng {
@@ -33,27 +35,33 @@ std::set<std::wstring> knownSchemaFiles()
   return names;
 }
 
+namespace {
+
+// A segment's bytes with every byte outside RFC 3986's unreserved set percent-escaped
+// (PAL::fileUrlPath; a segment holds no "/"), so that the URL decodes to exactly these bytes.
+std::wstring escapedName(const std::wstring& name)
+{
+  const std::string escaped = PAL::fileUrlPath(PAL::fileNameToBytes(name));  // ASCII only
+  return std::wstring(escaped.begin(), escaped.end());
+}
+
+}  // namespace
+
 std::wstring fileUrl(const PAL::FilePath& folder)
 {
-  const std::wstring& text = folder.text();
-  // A POSIX path brings its own leading "/": "file://" + "/tmp/x" is "file:///tmp/x".
-  std::wstring url = (!text.empty() && text[0] == L'/') ? L"file://" : L"file:///";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (PAL::isFileNameByteUnit(text, i)) {
-      static const wchar_t kHex[] = L"0123456789ABCDEF";
-      const unsigned byte = static_cast<unsigned>(c) - 0xDC00;
-      url += L'%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
-    } else if (c == L'\\') {
-      url += L'/';
-    } else if (c == L' ') {
-      url += L"%20";
+  std::wstring url = L"file://";
+  if (!folder.rootText().empty()) {
+    // A stored Windows path: its drive ("C:") as written, a network path as "//host/share".
+    url += L'/';
+    if (folder.hasHost()) {
+      url += L"//" + escapedName(folder.host());
+      if (!folder.volume().empty()) url += L"/" + escapedName(folder.volume());
     } else {
-      url += c;
+      url += folder.volume();
     }
   }
+  for (std::size_t i = 0; i < folder.segmentCount(); ++i) url += L"/" + escapedName(folder.segment(i));
+  if (folder.segmentCount() == 0) url += L'/';
   return url;
 }
 

@@ -64,7 +64,9 @@ void ApplicationLog::add(int32_t level, const std::wstring& message) {
                                                                                : message.substr(0, kMaxMessageCharacters));
   if (message.size() > kMaxMessageCharacters)
     folded += L"... (" + std::to_wstring(message.size() - kMaxMessageCharacters) + L" more characters)";
-  folded = PAL::fileNameForDisplay(folded);
+  // A name may hold a lone CR, an ESC sequence or a line separator: shown escaped, it can
+  // neither forge a line of the log nor drive the terminal that shows its copy.
+  folded = PAL::oneLineText(PAL::fileNameForDisplay(folded), PAL::LineControls::kEscaped);
   const std::wstring line = localTimeText("%x") + L" " + localTimeText("%X") + L":" + levelTag(level) + L":" + folded;
   {
     std::lock_guard<std::mutex> guard(lock_);

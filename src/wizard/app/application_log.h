@@ -36,7 +36,9 @@ enum LogLevel : int32_t {
 // kMaxCharacters bytes have been copied the copy ends with a line that says so.
 //
 // Texts are kept as a person reads them: a byte of a file name that is no UTF-8 (held as a
-// lone surrogate, see PAL::fileNameToWide) is shown as U+FFFD.
+// lone surrogate, see PAL::fileNameToWide) is shown as U+FFFD, and every other control (a lone
+// CR, a tab, ESC, C1, U+2028/U+2029) as "\xHH" or "\uHHHH" (PAL::oneLineText), so that a
+// message holds one line of the log and of its copy, whatever names it quotes.
 class ApplicationLog {
  public:
   static constexpr std::size_t kMaxCharacters = 1024 * 1024;

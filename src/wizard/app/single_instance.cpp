@@ -206,14 +206,20 @@ SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, 
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, int answerMs, bool& connected) const {
+  // A name is handed over whole or not at all: a part of it names another file.
+  const std::string bytes = PAL::fileNameToBytes(fileName);
+  if (fileName.size() > kNameCharactersMax || bytes.size() > kBytesMax) {
+    throw SingleInstanceError("the file name is too long to hand over to the running wizard (" +
+                              std::to_string(fileName.size()) + " characters, at most " +
+                              std::to_string(kNameCharactersMax) + "): '" + bytes + "'");
+  }
   const sockaddr_un address = socketAddress(socketPath());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   connected = false;
   if (fd < 0) return HandOver::kNoAnswer;
-  const std::wstring cut = fileName.substr(0, kNameCharactersMax);
   connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   // A file name holds no zero byte: it ends the name.
-  const bool sent = connected && sendAll(fd, PAL::fileNameToBytes(cut) + '\0');
+  const bool sent = connected && sendAll(fd, bytes + '\0');
   char answer = 0;
   HandOver outcome = HandOver::kNoAnswer;
   if (sent && receiveByte(fd, answer, answerMs)) {

@@ -2,7 +2,7 @@
 // One running wizard per user. The first instance holds an OFD lock on "instance.lock" in the
 // user's private instance folder and listens on the Unix socket "handover" there. A later
 // start connects and sends its file name (the name's own bytes, UTF-8 or not, at most 4095
-// characters, empty for none) ended by a zero byte. The first answers one byte: "0" when it
+// characters, a longer one is refused whole; empty for none) ended by a zero byte. The first answers one byte: "0" when it
 // refuses the name, "1" when it would take it (a place is held for it). The later start
 // confirms with "y" only if it still waits for the answer, and then waits for the first's "+"
 // (taken) or the end of the connection (not taken): the name is taken only once the first has
@@ -69,9 +69,10 @@ class SingleInstance {
   // for every accepted hand-over, then `settled` for each one it would take, until destruction.
   void listen(HandOverCallback offered, SettledCallback settled);
 
-  // Later instance: sends `fileName` (cut to 4095 characters) to the first and waits (at most
-  // `answerMs`) for its answer; kTaken only when the first has taken it, kNoAnswer when it
-  // gave up waiting (the first then does not take it).
+  // Later instance: sends `fileName` to the first and waits (at most `answerMs`) for its
+  // answer; kTaken only when the first has taken it, kNoAnswer when it gave up waiting (the
+  // first then does not take it). A name longer than 4095 characters is never sent in part:
+  // it throws SingleInstanceError naming it.
   HandOver handOver(const std::wstring& fileName, int answerMs = kAnswerTimeoutMs) const;
 
   // A start: the first instance of `folder` (returned), or a later one that has handed

@@ -28,7 +28,8 @@ WizardApplication::~WizardApplication() {
 
 bool WizardApplication::start(const std::wstring& programPath, const std::wstring& commandLineFile) {
   started_ = true;
-  profile_.writeString(L"", L"Exe", programPath.substr(0, 260));
+  // The whole path: a part of it would name another program.
+  profile_.writeString(L"", L"Exe", programPath);
   statusTarget_ = std::make_unique<FrameStatusTarget>([this](const std::wstring& text) { frame_.setStatusText(text); });
   return WizardStartup(context_, *this).run(commandLineFile);
 }

@@ -4,8 +4,10 @@
 #include "data_test_support.h"
 #include "monitor_sink.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -312,6 +314,47 @@ TEST_F(DataSourceCollectionTest, OpenBySpecificationRecordsItsError) {
 }
 
 // A null path is the empty one: the current folder, which the mzXML plug-in cannot read.
+// A name is the bytes the file system holds: each of these opens the file of that very name,
+// never a decoy whose name is the name trimmed or folded, and the data source reports it.
+TEST_F(DataSourceCollectionTest, EveryNameOpensItsOwnFile) {
+  const std::string folder = writeScripted("decoy.fixture", smallSource());
+  const std::string dd = folder.substr(0, folder.rfind('/'));
+  for (const char* name : {"a.fixture", " b.fixture", "sub", "real", "real/sub"}) {
+    if (std::string(name) == "sub" || std::string(name).rfind("real", 0) == 0) {
+      ::mkdir((dd + "/" + name).c_str(), 0755);
+    } else {
+      writeScripted(name, smallSource());  // the decoys
+    }
+  }
+  ASSERT_EQ(::symlink("../real/sub", (dd + "/sub/link").c_str()), 0);
+  writeScripted("run.fixture", smallSource());  // a decoy for the ".." folded as text
+  writeScripted("real/run.fixture", smallSource());
+  struct Case {
+    std::string given;
+    std::string opened;
+  };
+  std::vector<Case> cases;
+  for (const std::string& name : std::vector<std::string>{"a.fixture ", "a.fixture\t", "a.fixture\r", "a.fixture\n", "a.fixture\r\n",
+                                 "  b.fixture", "a\x01\x1f\x1b.fixture", "a\xEF\xBF\xBE.fixture", "back\\slash.fixture",
+                                 "caf\xE9.fixture", "-a.fixture", std::string(246, 'n') + ".fixture"}) {
+    cases.push_back({writeScripted(name, smallSource()), dd + "/" + name});
+  }
+  char* real = ::realpath((dd + "/real").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  cases.push_back({dd + "/sub/link/../run.fixture", std::string(real) + "/run.fixture"});
+  std::free(real);
+  auto collection = newCollection();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    ComPtr<IDataSourceObj> source;
+    ASSERT_EQ(open(collection.get(), c.given, source), S_OK);
+    BSTR text = nullptr;
+    ASSERT_EQ(source->get_Path(&text), S_OK);
+    EXPECT_EQ(PAL::fileNameToBytes(taken(text)), c.opened);
+    ASSERT_EQ(collection->CloseAll(), S_OK);
+  }
+}
+
 TEST_F(DataSourceCollectionTest, NullPathIsTheEmptyPath) {
   useLinkedPlugins({"libraxo_ds_mzxml.so"});
   const std::string folder = m_folder + "/cwd";

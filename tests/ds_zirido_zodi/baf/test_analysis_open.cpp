@@ -121,7 +121,7 @@ TEST_F(AnalysisOpen, DataFileFailures)
     EXPECT_EQ(error.GetCode(), 133);
     EXPECT_EQ(error.GetLine(), c.line);
     EXPECT_EQ(error.GetSourceFile(), "AnalysisReadImpl");
-    EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf" + c.message);
+    EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "/analysis.baf" + c.message);
   }
 
   folder.Write("analysis.baf", data.Bytes().substr(36));
@@ -157,7 +157,7 @@ TEST_F(AnalysisOpen, DamagedEntriesOfAFinishedIndexFail)
     folder.Write("analysis.baf_idx", c.second);
     const CAIDAContentException error = OpenFails();
     EXPECT_EQ(error.GetCode(), 164);
-    EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf_idx");
+    EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "/analysis.baf_idx");
   }
   // The largest identifier the data file can hold (400 / 40) is taken.
   WriteIndex({IndexEntry(0x2002, 10, 100)});
@@ -171,7 +171,7 @@ TEST_F(AnalysisOpen, IndexThatDoesNotOpenDuringAcquisitionFailsAfterTwentyWaits)
   const CAIDAContentException error = OpenFails();
   EXPECT_EQ(error.GetCode(), 1796);
   EXPECT_EQ(error.GetLine(), 91);
-  EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf reading during acquistion not possible");
+  EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "/analysis.baf reading during acquistion not possible");
   EXPECT_EQ(waits.count, 20);
 }
 
@@ -191,7 +191,7 @@ TEST_F(AnalysisOpen, DamagedCompanionFilesFailAtOnceAndStayFailed)
   for (int call = 0; call < 2; ++call) {
     const auto table = Failure<CAIDAContentException>([&] { analysis->GetQuickInfoCollection(); });
     EXPECT_EQ(table.GetCode(), 164) << call;
-    EXPECT_EQ(table.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf_xtr") << call;
+    EXPECT_EQ(table.GetMessage(), NormalizePath(folder.Path()) + "/analysis.baf_xtr") << call;
     folder.Write("analysis.baf_xtr", TableFile({}));
   }
   EXPECT_EQ(waits.count, 0);

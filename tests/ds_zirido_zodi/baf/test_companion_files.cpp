@@ -44,11 +44,11 @@ TEST(BafFileHelper, ResolvesTheAnalysisPath)
     std::string directoryAfter;
   };
   const Case cases[] = {
-      {dir, 0, dir + "\\analysis.baf", dir},
-      {dir + "\\analysis.baf", 0, dir + "\\analysis.baf", dir},
-      {dir + "\\missing", 120, dir + "\\missing", dir + "\\missing"},
-      {dir + "\\sub", 123, dir + "\\sub\\analysis.baf", dir + "\\sub"},
-      {dir + "\\readonly.baf", 0, dir + "\\readonly.baf", dir},
+      {dir, 0, dir + "/analysis.baf", dir},
+      {dir + "/analysis.baf", 0, dir + "/analysis.baf", dir},
+      {dir + "/missing", 120, dir + "/missing", dir + "/missing"},
+      {dir + "/sub", 123, dir + "/sub/analysis.baf", dir + "/sub"},
+      {dir + "/readonly.baf", 0, dir + "/readonly.baf", dir},
   };
   for (const Case& c : cases) {
     std::string fullPath;
@@ -66,23 +66,23 @@ TEST(BafFileHelper, ResolvesTheAnalysisPath)
     EXPECT_TRUE(CheckForReadingOrThrow(fullPath, directory, "analysis.baf"));
   }
   std::string fullPath;
-  std::string directory = dir + "\\missing";
+  std::string directory = dir + "/missing";
   const auto e = Failure<CAIDAFileException>([&] { CheckForReadingOrThrow(fullPath, directory, "analysis.baf"); });
   EXPECT_EQ(e.GetCode(), 120);
   EXPECT_EQ(e.GetLine(), 69);
   EXPECT_EQ(e.GetSourceFile(), "BAFFileHelper");
   EXPECT_EQ(e.GetMessage(), "CheckForReading failed");
-  EXPECT_EQ(e.GetFileName(), dir + "\\missing");
+  EXPECT_EQ(e.GetFileName(), dir + "/missing");
 }
 
 TEST(BafCompanionFile, OpensAFinishedFileAndChecksItsFrame)
 {
   zirido_test::TempFolder folder;
   const std::string dir = SystemPath(folder.Path());
-  const std::string full = dir + "\\" + kIndex;
+  const std::string full = dir + "/" + kIndex;
   folder.Write(kIndex, CompanionFile(0x7001, "RECORD", true));
   CAcquisitionReadableFile file(CAcquisitionReadableFile::kIndexFile);
-  EXPECT_EQ(file.Open(dir + "\\", kIndex), 0);
+  EXPECT_EQ(file.Open(dir + "/", kIndex), 0);
   EXPECT_EQ(file.FullPath(), full);
   EXPECT_EQ(file.File().Tell(), 152u);
   EXPECT_EQ(ZDAL::ZFL::GENERIC::ZflGuid::ToString(file.GetGuid()), "13121110-1514-1716-1819-1a1b1c1d1e1f");
@@ -142,7 +142,7 @@ TEST(BafCompanionFile, WaitsForAnIdentificationStillBeingWritten)
     EXPECT_EQ(waits.count, c.writer ? 20 : 0);
     EXPECT_EQ(e.GetCode(), c.code);
     EXPECT_EQ(e.GetLine(), c.writer ? 95 : 99);
-    EXPECT_EQ(e.GetMessage(), c.writer ? dir + "\\" + kIndex + " : reading time out" : dir + "\\" + kIndex);
+    EXPECT_EQ(e.GetMessage(), c.writer ? dir + "/" + kIndex + " : reading time out" : dir + "/" + kIndex);
   }
 }
 
@@ -153,7 +153,7 @@ TEST(BafCompanionFile, OpenAndThrowNamesTheFile)
   const auto e = Failure<CAIDAFileException>([&] { CAcquisitionReadableFile(dir, "extension.baf"); });
   EXPECT_EQ(e.GetCode(), 120);
   EXPECT_EQ(e.GetLine(), 49);
-  EXPECT_EQ(e.GetMessage(), "opening " + dir + "\\extension.baf for reading failed");
+  EXPECT_EQ(e.GetMessage(), "opening " + dir + "/extension.baf for reading failed");
 }
 
 TEST(BafCompanionFile, AFileThatDoesNotOpenGives98)

@@ -228,7 +228,7 @@ TEST_F(QuickInfoTable, DamagedRecordOfAFinishedTableFails)
   folder.Write("analysis.baf_xtr", file);
   const auto error = Failure<CAIDAContentException>([&] { CQuickInfoCollectionImpl(folder.Path(), waits.Sleeper()); });
   EXPECT_EQ(error.GetCode(), 164);
-  EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "\\analysis.baf_xtr");
+  EXPECT_EQ(error.GetMessage(), NormalizePath(folder.Path()) + "/analysis.baf_xtr");
 }
 
 TEST_F(QuickInfoTable, FailedRecordLeavesNoHalfRow)

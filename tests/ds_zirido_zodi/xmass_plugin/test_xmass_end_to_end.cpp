@@ -23,6 +23,7 @@
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
 #include "pal/recording_event_handler.h"
+#include "pal/utf8_lenient.h"
 
 using raxoeng::DataSourceIntf;
 using raxoeng::EventSocketPtr;
@@ -105,6 +106,36 @@ TEST(XmassEndToEnd, TofSpectrumDirectory)
   ASSERT_EQ(values.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(expected[i], (*spectrum->points)[i].mz, std::fabs(expected[i]) * 1e-9) << i;
+  }
+}
+
+// A data set below a folder of any name the file system allows is found and read, given as
+// the spectrum folder or as its fid: a '\' is part of a name (never a separator), blanks and
+// tabs at either end are kept, and bytes that are no UTF-8 are taken as they are.
+TEST(XmassEndToEnd, FolderNamesAreTheirOwnBytes)
+{
+  const std::vector<std::string> names = {"back\\slash", "run ", "run\t", " run", "caf\xE9", "-run",
+                                          "run\r", "a\x1B[2J", "run\xEF\xBF\xBE", "x\\..\\y"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const std::string directory = folder.File(name + "/1/1SLin");
+    WriteXmassSpectrum(directory, TofSpectrum(ramp(30)));
+    for (const std::string& given : {directory, directory + "/fid"}) {
+      auto intf = createIntf();
+      PAL::RecordingEventHandler handler;
+      raxoeng::ScanTable table;
+      try {
+        table = intf->callOpen(PAL::fileNameToWide(given), 1, raxoeng::OpenParams(), handler.socket(),
+                               raxoeng::ProgressPtr());
+      } catch (const PAL::AppError& error) {
+        ADD_FAILURE() << PAL::wideToUtf8Lenient(error.text()) << " for " << given;
+        continue;
+      }
+      ASSERT_EQ(1u, table->size());
+      const raxoeng::DsSpectrumPtr spectrum = intf->callGetRawSpectrum(1, handler.socket());
+      EXPECT_EQ(30u, spectrum->points->size());
+    }
   }
 }
 

@@ -212,10 +212,12 @@ TEST(YepAnalysisEntry, VersionBelow10ReadsOnlyTheHead)
 TEST(YepPaths, JoinCollapseAndNormalize)
 {
   using namespace ZDAL::AIDA::YEP;
-  EXPECT_EQ(JoinPath("C:\\data\\run1.d", "analysis.yep"), "C:\\data\\run1.d\\analysis.yep");
-  EXPECT_EQ(JoinPath("C:\\data\\", "\\analysis.yep"), "C:\\data\\analysis.yep");
+  EXPECT_EQ(JoinPath("/data/run1.d", "analysis.yep"), "/data/run1.d/analysis.yep");
+  EXPECT_EQ(JoinPath("/data/", "/analysis.yep"), "/data/analysis.yep");
   EXPECT_EQ(JoinPath("/data/run1.d/", "analysis.yep"), "/data/run1.d/analysis.yep");
-  EXPECT_EQ(JoinPath("", "\\analysis.yep"), "\\analysis.yep");
+  EXPECT_EQ(JoinPath("", "/analysis.yep"), "/analysis.yep");
+  // A '\\' is part of a name, never a separator.
+  EXPECT_EQ(JoinPath("/data/a\\", "\\analysis.yep"), "/data/a\\/\\analysis.yep");
   EXPECT_EQ(CollapsePath("c://a///b"), "c:\\a\\b");
   EXPECT_EQ(NormalizeSeparators("\\\\server\\share\\a.yep"), "\\\\server\\share\\a.yep");
   EXPECT_EQ(NormalizeSeparators("c:/a//b"), "c:\\a\\b");

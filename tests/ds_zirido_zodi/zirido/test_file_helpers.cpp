@@ -27,12 +27,8 @@ protected:
     std::ofstream(m_folder.File(name)) << "x";
     ::chmod(m_folder.File(name).c_str(), mode);
   }
-  std::string windows(const std::string& name) const
-  {
-    std::string path = m_folder.File(name);
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    return path;
-  }
+  // A path of the folder, '/' alone separating (a '\\' is part of a name).
+  std::string inside(const std::string& name) const { return m_folder.File(name); }
 
   zirido_test::TempFolder m_folder;
 };
@@ -40,7 +36,8 @@ protected:
 TEST_F(FileHelpers, NormalForms)
 {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"\n  C:\\data\\run\\ \n", "C:\\data\\run"}, {"a/b/c", "a\\b\\c"}, {"a\\\\", "a\\"}, {"", ""}, {" \t", ""}};
+      {"/data/run/", "/data/run"}, {"a/b/c", "a/b/c"},  {"/", "/"},           {"", ""},
+      {"run \t", "run \t"},       {" lead/", " lead"}, {"a\\b\\", "a\\b\\"}, {"a//", "a/"}};
   for (const auto& [text, normal] : cases) EXPECT_EQ(NormalizePath(text), normal) << text;
 }
 
@@ -51,7 +48,9 @@ TEST_F(FileHelpers, PathStatus)
   makeFile("readonly.dat", 0444);
   makeFile("unreadable.dat", 0200);
   const std::vector<std::pair<std::string, int>> cases = {
-      {m_folder.File("Run") + "/", 1},   {windows("Run") + "\\", 1}, {windows("RUN"), 1},
+      {m_folder.File("Run") + "/", 1},   {inside("RUN/"), 1},          {inside("RUN"), 1},
+      {inside("Run") + "\\", 3},  // "Run\\" is another name
+      {inside("run ") , 3},         // and so is "run "
       {m_folder.File("missing"), 3},     {m_folder.File("plain.dat/x"), 3},
       {m_folder.File("PLAIN.DAT"), 2},   {m_folder.File("readonly.dat"), 5}, {m_folder.File("unreadable.dat"), 4},
       {"/dev/null", -1},
@@ -89,29 +88,29 @@ TEST_F(FileHelpers, SearchesAndOrders)
   }
   ::symlink(m_folder.File("top").c_str(), m_folder.File("top/10/deep/loop").c_str());
 
-  EXPECT_TRUE(FindFileRecursive(windows("top"), "FID"));
-  EXPECT_FALSE(FindFileRecursive(windows("top"), "absent"));
-  EXPECT_FALSE(FindFileRecursive(windows("missing"), "fid"));
+  EXPECT_TRUE(FindFileRecursive(inside("top"), "FID"));
+  EXPECT_FALSE(FindFileRecursive(inside("top"), "absent"));
+  EXPECT_FALSE(FindFileRecursive(inside("missing"), "fid"));
 
   std::set<std::string, NumericLastComponentLess> numeric;
-  GetPathOf(numeric, windows("top") + "\\", "fid");
+  GetPathOf(numeric, inside("top") + "/", "fid");
   EXPECT_EQ(std::vector<std::string>(numeric.begin(), numeric.end()),
-            (std::vector<std::string>{windows("top/1"), windows("top/2"), windows("top/10")}));
+            (std::vector<std::string>{inside("top/1"), inside("top/2"), inside("top/10")}));
   std::set<std::string> text;
-  GetPathOf(text, windows("top"), "fid");
+  GetPathOf(text, inside("top"), "fid");
   EXPECT_EQ(std::vector<std::string>(text.begin(), text.end()),
-            (std::vector<std::string>{windows("top/1"), windows("top/10"), windows("top/2")}));
+            (std::vector<std::string>{inside("top/1"), inside("top/10"), inside("top/2")}));
 
   std::vector<std::string> libraries = {"old"};
-  FindFilesWithExtension(libraries, windows("top"), "dll");
-  EXPECT_EQ(libraries, (std::vector<std::string>{windows("top/A.DLL"), windows("top/b.dll")}));
+  FindFilesWithExtension(libraries, inside("top"), "dll");
+  EXPECT_EQ(libraries, (std::vector<std::string>{inside("top/A.DLL"), inside("top/b.dll")}));
 
   std::string path = "unchanged";
-  EXPECT_EQ(FormatIdFromDirectoryTree(path, windows("top")), 1);
+  EXPECT_EQ(FormatIdFromDirectoryTree(path, inside("top")), 1);
   EXPECT_EQ(path, "unchanged");
   makeFile("top/analysis.baf");
-  EXPECT_EQ(FormatIdFromDirectoryTree(path, windows("top")), 16);
-  EXPECT_EQ(path, windows("top/analysis.baf"));
+  EXPECT_EQ(FormatIdFromDirectoryTree(path, inside("top")), 16);
+  EXPECT_EQ(path, inside("top/analysis.baf"));
 }
 
 // A NUL byte ends the text the system sees, so each level of a walk over such a path would
@@ -121,8 +120,8 @@ TEST_F(FileHelpers, PathWithNulNamesNothing)
   for (const char* dir : {"top", "top/sub", "top/sub/inner"}) makeDirectory(dir);
   makeFile("top/sub/inner/fid");
   makeFile("top/analysis.baf");
-  const std::vector<std::string> paths = {windows("top") + std::string("\0", 1),
-                                          windows("top") + std::string("\0\\sub", 5)};
+  const std::vector<std::string> paths = {inside("top") + std::string("\0", 1),
+                                          inside("top") + std::string("\0\\sub", 5)};
   for (const std::string& path : paths) {
     EXPECT_EQ(GetPathStatus(path), -1);
     EXPECT_FALSE(FindFileRecursive(path, "fid"));
@@ -153,9 +152,9 @@ TEST_F(FileHelpers, WalksStopAtTheirDepthLimit)
       makeDirectory(relative);
     }
     makeFile(relative + "/fid");
-    EXPECT_EQ(FindFileRecursive(windows(top), "fid"), entry.found) << entry.depth;
+    EXPECT_EQ(FindFileRecursive(inside(top), "fid"), entry.found) << entry.depth;
     std::set<std::string> found;
-    GetPathOf(found, windows(top), "fid");
+    GetPathOf(found, inside(top), "fid");
     EXPECT_EQ(found.size(), entry.found ? 1u : 0u) << entry.depth;
   }
 }

@@ -1,4 +1,4 @@
-// Path texts with backslashes and any letter case resolved against a mixed-case tree.
+// Path texts in any letter case resolved against a mixed-case tree; a backslash is part of a name.
 
 #include <sys/stat.h>
 
@@ -28,9 +28,10 @@ TEST(PathResolution, ResolvesEachComponentWithoutRegardToCase)
     std::string found;
   };
   const std::vector<Case> cases = {
-      {root + "\\run\\ACQUS", root + "/run/acqus"},
-      {root + "/run/PDATA\\1\\1R", root + "/run/pdata/1/1r"},
-      {root + "\\RUN\\pdata\\1\\", root + "/run/pdata/1/"},
+      {root + "/run/ACQUS", root + "/run/acqus"},
+      {root + "/run/PDATA/1/1R", root + "/run/pdata/1/1r"},
+      {root + "/RUN/pdata/1/", root + "/run/pdata/1/"},
+      {root + "/run/PDATA\\1\\1R", root + "/run/PDATA\\1\\1R"},  // one name, which does not exist
       {root + "/run/tWiN", root + "/run/TWIN"},  // several match: the byte-wise smallest
       {root + "/run/Twin/X", root + "/run/Twin/X"},  // written as it exists, and then no match below
       {root + "/run/MISSING/1R", root + "/run/MISSING/1R"},
@@ -47,7 +48,7 @@ TEST(PathResolution, RelativeTexts)
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-  const std::string found = PAL::resolvePathNoCase("sub\\FID");
+  const std::string found = PAL::resolvePathNoCase("sub/FID");
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(found, "Sub/Fid");
 }

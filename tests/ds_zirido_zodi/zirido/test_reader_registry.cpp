@@ -70,14 +70,11 @@ TEST(ReaderRegistry, OpenFindsTheCreatorOfThePath)
   std::ofstream(folder.File("xmass/1/pdata/1/1r")) << "x";
 
   EXPECT_FALSE(IAcquiredData::Open(folder.File("yep")));  // the creator gives an empty pointer
-  std::string backslashed = folder.File("yep/Analysis.YEP");
-  for (char& c : backslashed) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(calls(), (std::vector<std::string>{"yep " + backslashed}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"yep " + folder.File("yep/Analysis.YEP")}));
 
   zirido_fake::ClearFakeCreatorPaths();
-  std::string directory = folder.File("xmass");
-  for (char& c : directory) c = c == '/' ? '\\' : c;
-  EXPECT_TRUE(IAcquiredData::Open(directory + "\\"));  // one trailing backslash is dropped
+  const std::string directory = folder.File("xmass");
+  EXPECT_TRUE(IAcquiredData::Open(directory + "/"));  // one trailing slash is dropped
   EXPECT_EQ(zirido_fake::FakeCreatorPaths(), (std::vector<std::string>{directory}));
 }
 

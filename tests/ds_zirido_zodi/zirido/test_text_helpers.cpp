@@ -34,7 +34,7 @@ TEST(TextHelpers, InPlaceEdits)
   checkEdits(Trim, {{"\n  abc \t\n", "abc"}, {" \t ", ""}, {"\n", ""}, {"\n\nx\n\n", "\nx\n"}, {"", ""}});
   checkEdits([](std::string& t) { StripEnclosingChars(t, '<', '>'); },
              {{"<x>", "x"}, {"x>", "x"}, {"<", "<"}, {"<>", ""}, {"<x", "x"}});
-  checkEdits(LastPathComponent, {{"C:\\data\\run\\", "run"}, {"C:\\data\\run", "run"}, {"run", "run"}, {"run\\", "run"}});
+  checkEdits(LastPathComponent, {{"/data/run/", "run"}, {"/data/run", "run"}, {"run", "run"}, {"run/", "run"}, {"/d/a\\b", "a\\b"}});
   checkEdits([](std::string& t) { RemoveSubstring(t, ".DLL"); },
              {{"A.B.DLL", "A.B"}, {"X.DLL.DLL", "X"}, {".DLL", ".DLL"}, {"X.D.DLLLL", "X"}, {"abc", "abc"}});
   checkEdits(ToUpper, {{"analysis.Baf", "ANALYSIS.BAF"}});
@@ -54,10 +54,11 @@ TEST(TextHelpers, ExtensionsAndSplitting)
     std::string directory;
   };
   const std::vector<SplitCase> splits = {
-      {"C:\\data\\run", "C:\\data\\run", "run", "C:\\data"},
-      {"run\\", "run", "<name>", "run"},
+      {"/data/run", "/data/run", "run", "/data"},
+      {"run/", "run", "<name>", "run"},
       {"run", "run", "<name>", "<dir>"},
-      {"C:\\data\\run\\", "C:\\data\\run", "run", "C:\\data"},
+      {"/data/run/", "/data/run", "run", "/data"},
+      {"/d/a\\b", "/d/a\\b", "a\\b", "/d"},
   };
   for (const SplitCase& c : splits) {
     std::string path = c.path;

@@ -80,7 +80,7 @@ TEST_F(XmassAnalysis, ResolvesTheOpenedPath)
   const std::string spectrum = Spectrum("X/0_A1/1/1SLin");
   Write(spectrum + "/pdata/1/1r", std::string(4, '\0'));
   const std::string expected = NormalizePath(spectrum);
-  for (const std::string& path : {spectrum + "/fid", spectrum, spectrum + "\\PDATA\\1\\1R", spectrum + "\\"}) {
+  for (const std::string& path : {spectrum + "/fid", spectrum, spectrum + "/PDATA/1/1R", spectrum + "/"}) {
     const CXmassReadAnalysis analysis(path);
     EXPECT_EQ(expected, analysis.GetAnalysisName()) << path;
     EXPECT_EQ(1u, analysis.GetSpectrumDirectories().size());
@@ -95,7 +95,7 @@ TEST_F(XmassAnalysis, NumbersSpectraAndSelectsFastSegments)
   Spectrum("X/0_A2/1/1SLin");
   Spectrum("X/0_A1/1/1SLin", {"TD= 1"}, "tof", "FID");
   const CXmassReadAnalysis plate(m_root + "/X");
-  EXPECT_EQ((std::vector<std::string>{"\\X\\0_A1\\1\\1SLin", "\\X\\0_A2\\1\\1SLin"}), Names(plate));
+  EXPECT_EQ((std::vector<std::string>{"/X/0_A1/1/1SLin", "/X/0_A2/1/1SLin"}), Names(plate));
   EXPECT_FALSE(plate.IsIcr());
 
   const std::vector<std::string> segment = {"SPType= 3"};
@@ -105,9 +105,9 @@ TEST_F(XmassAnalysis, NumbersSpectraAndSelectsFastSegments)
   Spectrum("F/1/01SRef", segment);
   // One segment opens the whole set of its SRef siblings ("01SRef" and "1Pasted" are not).
   const CXmassReadAnalysis fast(m_root + "/F/1/2SRef");
-  EXPECT_EQ((std::vector<std::string>{"\\F\\1\\2SRef", "\\F\\1\\10SRef"}), Names(fast));
+  EXPECT_EQ((std::vector<std::string>{"/F/1/2SRef", "/F/1/10SRef"}), Names(fast));
   const CXmassReadAnalysis whole(m_root + "/F");
-  EXPECT_EQ((std::vector<std::string>{"\\F\\1\\2SRef", "\\F\\1\\10SRef"}), Names(whole));
+  EXPECT_EQ((std::vector<std::string>{"/F/1/2SRef", "/F/1/10SRef"}), Names(whole));
 
   // Without a registry value the analyses open without definitions and share them.
   const CXmassReadAnalysis again(m_root + "/X");

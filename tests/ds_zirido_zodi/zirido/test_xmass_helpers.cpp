@@ -47,15 +47,15 @@ std::string spectrum(const TempFolder& folder, const std::string& name, const st
 TEST(XmassHelpers, BufferTypeFromTheDirectoryName)
 {
   const XmassCompatibilityHelper helper("C:/data/0_A1/1/1SLin", false);
-  EXPECT_EQ("C:\\data\\0_A1\\1\\1SLin", helper.GetDirectory());
+  EXPECT_EQ("C:/data/0_A1/1/1SLin", helper.GetDirectory());
   struct Case {
     const char* directory;
     const char* bufferType;
     const char* segment;
   };
-  for (const Case& c : {Case{"C:\\data\\0_A1\\1\\1SLin", "1", "1"}, Case{"C:\\x\\3SRef", "1", "3"},
-                        Case{"C:\\x\\1", "0", "1"}, Case{"12SREF", "1", "12"}, Case{"C:\\x\\SREFX", "0", "1"},
-                        Case{"C:\\x\\1Pasted.fast", "1", "1"}}) {
+  for (const Case& c : {Case{"/data/0_A1/1/1SLin", "1", "1"}, Case{"/x/3SRef", "1", "3"},
+                        Case{"/x/1", "0", "1"}, Case{"12SREF", "1", "12"}, Case{"/x/SREFX", "0", "1"},
+                        Case{"/x/1Pasted.fast", "1", "1"}, Case{"/x/a\\3SRef", "1", "a\\3"}}) {
     const auto [bufferType, segment] = XmassCompatibilityHelper::GetBufferType(c.directory);
     EXPECT_EQ(c.bufferType, bufferType) << c.directory;
     EXPECT_EQ(c.segment, segment) << c.directory;

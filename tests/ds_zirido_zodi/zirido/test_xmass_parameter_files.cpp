@@ -73,15 +73,15 @@ TEST(XmassParameterFiles, FilesOnDisk)
   folder.Write("acqus", kFile);
   folder.Write("procs", "##$NC= 3\n##$DW= 0.5\n##END=\n");
   XmassParameterMap map;
-  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "\\PROCS"));
-  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "\\ACQUS"));
+  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "/PROCS"));
+  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "/ACQUS"));
   EXPECT_EQ(" 0", map["NC"]);
   EXPECT_EQ(" 0.5", map["DW"]);
-  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "\\missing"));
+  EXPECT_TRUE(CXMassUtil::ReadParameterFile(map, folder.Path() + "/missing"));
 
-  EXPECT_EQ(" 1024", CXMassUtil::ReadSingleParameter("TD", folder.Path() + "\\acqus"));
-  EXPECT_EQ(" x", CXMassUtil::ReadSingleParameter("TITLE", folder.Path() + "\\acqus"));
-  EXPECT_EQ("", CXMassUtil::ReadSingleParameter("XX", folder.Path() + "\\acqus"));
+  EXPECT_EQ(" 1024", CXMassUtil::ReadSingleParameter("TD", folder.Path() + "/acqus"));
+  EXPECT_EQ(" x", CXMassUtil::ReadSingleParameter("TITLE", folder.Path() + "/acqus"));
+  EXPECT_EQ("", CXMassUtil::ReadSingleParameter("XX", folder.Path() + "/acqus"));
   folder.Write("tight", "##$TD=1024\r\n##$ON= yes\r\n##END=\r\n");
   EXPECT_EQ("", CXMassUtil::ReadSingleParameter("TD", folder.File("tight")));
   int flag = 0;
@@ -91,7 +91,7 @@ TEST(XmassParameterFiles, FilesOnDisk)
 
   std::string line = "kept";
   folder.Write("sptype", "tof\r\nrest\n");
-  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "\\SPTYPE"));
+  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "/SPTYPE"));
   EXPECT_EQ("tof", line);
   EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.File("none")));
   EXPECT_EQ("tof", line);
@@ -105,13 +105,13 @@ TEST(XmassParameterFiles, TheTypeFileIsReadOnlyAsFarAsItsWord)
   TempFolder folder;
   folder.Write("SPTYPE", std::string(size_t{4} << 20, 'x'));
   std::string line;
-  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "\\SPTYPE"));
+  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "/SPTYPE"));
   EXPECT_EQ(line, std::string(CXMassUtil::kFirstLineBytes, 'x'));
   EXPECT_EQ(raxoeng::ReadSptypeWord(PAL::fromUtf8(folder.Path())), std::string(raxoeng::kSptypeHeadBytes, 'x'));
 
   folder.Write("SPTYPE", " \t\r\n psd \r\n" + std::string(size_t{1} << 20, 'y'));
   EXPECT_EQ(raxoeng::ReadSptypeWord(PAL::fromUtf8(folder.Path())), "psd");
-  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "\\SPTYPE"));
+  EXPECT_TRUE(CXMassUtil::ReadFirstLine(line, folder.Path() + "/SPTYPE"));
   EXPECT_EQ(line, " \t");
 }
 
@@ -162,7 +162,7 @@ TEST(XmassParameterFiles, IntensityFiles)
   TempFolder folder;
   folder.Write("fid", std::string("\x01\x00\x00\x00\xFF\xFF\xFF\xFF", 8));
   std::vector<int32_t> values;
-  CXMassUtil::ReadRawYData(values, folder.Path() + "\\FID", 2, true);
+  CXMassUtil::ReadRawYData(values, folder.Path() + "/FID", 2, true);
   EXPECT_EQ((std::vector<int32_t>{1, -1}), values);
   CXMassUtil::ReadRawYData(values, folder.File("fid"), 2, false);
   EXPECT_EQ((std::vector<int32_t>{16777216, -1}), values);
@@ -199,7 +199,7 @@ TEST(XmassParameterFiles, OnlyRegularFilesAreRead)
     ADD_FAILURE() << path << " was read";
   };
   for (const std::string& name : files) {
-    const std::string path = folder.Path() + "\\" + name;
+    const std::string path = folder.Path() + "/" + name;
     XmassParameterMap map;
     refused(path, [&] { CXMassUtil::ReadParameterFile(map, path); });
     refused(path, [&] { CXMassUtil::ReadSingleParameter("TD", path); });

@@ -39,7 +39,7 @@ CXmassReadSpectrum open(const TempFolder& folder, const std::string& name, const
                         int type = 16)
 {
   WriteXmassSpectrum(folder.File(name), files);
-  return CXmassReadSpectrum(folder.Path() + "\\" + name, type, 0, nullptr);
+  return CXmassReadSpectrum(folder.Path() + "/" + name, type, 0, nullptr);
 }
 
 XmassSpectrumFiles icr(const std::string& mode, const std::string& frLow = "25", const std::string& swH = "100")
@@ -131,7 +131,7 @@ TEST(XmassSpectrum, LineEndsAndLetterCaseOfTheFiles)
   ::rename(folder.File("c/acqus").c_str(), folder.File("c/Acqus").c_str());
   ::rename(folder.File("c/fid").c_str(), folder.File("c/FID").c_str());
   ::rename(folder.File("c/pdata").c_str(), folder.File("c/PData").c_str());
-  CXmassReadSpectrum spectrum(folder.Path() + "\\c", 16, 0, nullptr);
+  CXmassReadSpectrum spectrum(folder.Path() + "/c", 16, 0, nullptr);
   EXPECT_EQ(" 2", spectrum.GetParameters().at("TD"));
   std::vector<double> values;
   spectrum.GetIntensity(values);
@@ -224,7 +224,7 @@ TEST(XmassSpectrum, TypedParameterValues)
   collection->List<int>() = {{"TD", 1}, {"NONE", 2}, {"AQ_DATE", 3}};
   collection->List<std::string>() = {{"AQ_DATE", 4}};
   collection->List<std::vector<double>>() = {{"TD", 5}};
-  const CXmassReadSpectrum spectrum(folder.Path() + "\\t", 16, 0, collection);
+  const CXmassReadSpectrum spectrum(folder.Path() + "/t", 16, 0, collection);
   ParameterValues<int> ints;
   EXPECT_EQ(2, spectrum.GetIntParameterValues(ints));
   EXPECT_EQ((ParameterValues<int>{{1, 1}}), ints);
@@ -287,8 +287,8 @@ TEST(XmassSpectrum, HostileParametersAreRefused)
       if (text.empty()) continue;
       refused = true;
       EXPECT_EQ(0u, text.find(c.failure)) << c.name << ": " << text;
-      // The message names the spectrum directory (or its file), in its backslash form.
-      const std::string directory = folder.Path().substr(folder.Path().rfind('/') + 1) + "\\" + c.name;
+      // The message names the spectrum directory (or its file).
+      const std::string directory = folder.Path().substr(folder.Path().rfind('/') + 1) + "/" + c.name;
       EXPECT_NE(std::string::npos, text.find(directory)) << c.name << ": " << text;
     }
     EXPECT_TRUE(refused) << c.name;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "pal/exception.h"
 
 namespace scripted {
@@ -30,14 +31,14 @@ void ProbeIntf::record(const char* slot) {
 }
 
 void ProbeIntf::openForBrowse(const std::wstring& path, int32_t sample, const raxoeng::EventSocketPtr& events) {
-    m_journal = PAL::toUtf8(path) + ".calls";
+    m_journal = PAL::fileNameToBytes(path) + ".calls";
     record("openForBrowse");
     ScriptedIntf::openForBrowse(path, sample, events);
 }
 
 raxoeng::ScanTable ProbeIntf::open(const std::wstring& path, int32_t sample, const raxoeng::OpenParams& params,
                                    const raxoeng::EventSocketPtr& events, const raxoeng::ProgressPtr& progress) {
-    m_journal = PAL::toUtf8(path) + ".calls";
+    m_journal = PAL::fileNameToBytes(path) + ".calls";
     record(progress ? "open progress" : "open");
     return ScriptedIntf::open(path, sample, params, events, progress);
 }

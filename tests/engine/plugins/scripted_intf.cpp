@@ -6,6 +6,7 @@
 #include "ds/utils.h"
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 
 namespace scripted {
 namespace {
@@ -21,7 +22,7 @@ const char* const kSource = "scripted_intf";
 void ScriptedIntf::load(const std::wstring& path, int32_t sample, bool browse) {
     if (m_open) appError(0x80040800, 0xC8020000, __LINE__);
     Source source;
-    const std::string name = PAL::toUtf8(path);
+    const std::string name = PAL::fileNameToBytes(path);
     if (!readFixture(name, source))
         throw PAL::AppError(static_cast<int32_t>(0x80040802), PAL::Message(0xC8020002).arg(path), __LINE__, kSource);
     if (sample < 1 || sample > source.samples) appError(0x80040804, 0xC8020004, __LINE__);
@@ -37,7 +38,7 @@ void ScriptedIntf::openForBrowse(const std::wstring& path, int32_t sample, const
 
 raxoeng::ScanTable ScriptedIntf::open(const std::wstring& path, int32_t sample, const raxoeng::OpenParams& params,
                                       const raxoeng::EventSocketPtr&, const raxoeng::ProgressPtr&) {
-    std::ofstream(PAL::toUtf8(path) + ".params", std::ios::trunc) << paramsText(params) << "\n";
+    std::ofstream(PAL::fileNameToBytes(path) + ".params", std::ios::trunc) << paramsText(params) << "\n";
     load(path, sample, false);
     return raxoeng::ScanTable(new std::vector<raxoeng::ScanHeader>(m_source.scans));
 }

@@ -7,7 +7,9 @@
 namespace raxoeng {
 
 // A relative path joined to the current directory (so it must be a POSIX path with the
-// user-default locale), an absolute one copied; either way normalised.
+// user-default locale), an absolute one kept in its namespace and locale. A ".." is resolved
+// by the file system (PAL::FilePath::absoluteName), never folded as text, except in a path
+// with a drive or network share, which this system cannot ask; empty and "." segments go.
 PAL::FilePath makeAbsolutePath(const PAL::FilePath& path);
 
 // `out` becomes `path` relative to the folder `base`; it is cleared instead when the base

@@ -24,10 +24,11 @@ std::wstring schemaFileName(const std::wstring& schemaName);
 // The file names of the five schemas: the only ones a reader loads.
 std::set<std::wstring> knownSchemaFiles();
 
-// "file:///" and the folder's text with every "\" turned into "/" and every space into
-// "%20" (for a POSIX path, whose text begins with "/", "file://" and the text); a byte of the
-// name that is no UTF-8 (PAL::fileNameToWide) as "%" and its two hexadecimal digits, as URLs
-// carry bytes, so that the URL names that very file.
+// The folder as a file URL: "file://", then "/" and each segment of the path, every byte of a
+// segment outside RFC 3986's unreserved set percent-escaped ("%", "#", "?", blanks, "\" in a
+// POSIX name, controls, UTF-8 and other bytes alike), so that the URL decodes to exactly the
+// path's bytes. A stored Windows path keeps its drive ("file:///C:/...") or network root
+// ("file://///host/share/..."). A folder without segments gives "file:///" (after its root).
 std::wstring fileUrl(const PAL::FilePath& folder);
 // The namespace URI, a space, and the schema's location: the folder's file URL (the
 // namespace URI itself for an empty folder), "/" unless already there, the file name.

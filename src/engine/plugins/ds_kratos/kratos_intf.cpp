@@ -261,7 +261,8 @@ ScanTable AximaIntf::buildSpotScanTable(const EventSocketPtr& events, const Prog
         steps->step(1);
     }
 
-    const std::size_t slash = m_basePath.find_last_of(L"\\/");
+    // A path of this system: "/" alone separates; a "\\" is part of the run's name.
+    const std::size_t slash = m_basePath.rfind(L'/');
     const std::wstring folder = slash == std::wstring::npos ? m_basePath : m_basePath.substr(0, slash + 1);
     const bool negative = m_statistics->isNegative();
     ScanTable table(new std::vector<ScanHeader>());
@@ -296,7 +297,7 @@ HeaderInfo AximaIntf::headerItems() const {
         if (!part.empty()) sampleId += L" - " + part;
     items.emplace(1, sampleId);
 
-    const std::size_t slash = m_basePath.find_last_of(L"\\/");
+    const std::size_t slash = m_basePath.rfind(L'/');
     const std::wstring fileName = slash == std::wstring::npos ? m_basePath : m_basePath.substr(slash + 1);
     items.emplace(0, fileName + L"." + run.sampleName());
 

@@ -7,11 +7,11 @@
 #include <wx/msgdlg.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "preferences/application_profile.h"
+#include "app/command_line_file.h"
 #include "app/crash_handler.h"
 #include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
@@ -21,19 +21,6 @@
 
 
 namespace {
-
-// The command line's file made absolute, so that another instance finds it too.
-bool commandLineFile(int argc, char** argv, std::wstring& file) {
-  if (argc > 2) return false;
-  if (argc < 2) return true;
-  const std::string given = argv[1];
-  if (given.empty() || given[0] == '-') return false;
-  std::error_code failed;
-  const std::filesystem::path absolute = std::filesystem::absolute(given, failed);
-  // Any name the file system allows, UTF-8 or not, is taken without loss.
-  file = PAL::fileNameToWide(failed ? given : absolute.lexically_normal().string());
-  return true;
-}
 
 std::string programPath() {
   char buffer[4096];
@@ -91,8 +78,8 @@ int main(int argc, char** argv) {
   }
   installCrashReport();
   std::wstring file;
-  if (!commandLineFile(argc, argv, file)) {
-    std::fprintf(stderr, "usage: ParvexWizard [FILE]\n");
+  if (!wizard::commandLineFile(argc, argv, file)) {
+    std::fprintf(stderr, "usage: ParvexWizard [--] [FILE]\n");
     return 2;
   }
   // A second start hands its file (or nothing) to the first instance and ends; it waits for a
@@ -104,14 +91,15 @@ int main(int argc, char** argv) {
     instance = wizard::SingleInstance::startOrHandOver(wizard::PrivateFolder::instanceFolder(), file, outcome);
   } catch (const std::exception& error) {
     // A start that cannot run is told where it was started from: a double-click has no
-    // standard error to read.
-    std::fprintf(stderr, "ParvexWizard: %s\n", error.what());
-    showErrorBox(argc, argv, "Parvex Wizard", std::string("Parvex Wizard cannot start: ") + error.what());
+    // standard error to read. A name in the message is shown with its controls escaped.
+    const std::string message = wizard::standardErrorText(PAL::fileNameToWide(error.what()));
+    std::fprintf(stderr, "ParvexWizard: %s\n", message.c_str());
+    showErrorBox(argc, argv, "Parvex Wizard", "Parvex Wizard cannot start: " + message);
     return 1;
   }
   if (!instance) {
     if (outcome == HandOver::kTaken) return 0;
-    const std::string named = file.empty() ? std::string() : " '" + PAL::fileNameToBytes(file) + "'";
+    const std::string named = file.empty() ? std::string() : " '" + wizard::standardErrorText(file) + "'";
     if (outcome == HandOver::kRefused) {
       std::fprintf(stderr, "ParvexWizard: the running wizard did not take the file%s: too many files wait\n",
                    named.c_str());

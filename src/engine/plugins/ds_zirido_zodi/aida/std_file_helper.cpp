@@ -28,7 +28,7 @@ bool hasNul(const std::string& path) { return path.find('\0') != std::string::np
 
 struct Entry {
   std::string name;
-  std::string path;  // directory + "\" + name
+  std::string path;  // directory + "/" + name
   EntryKind kind;
 };
 
@@ -55,11 +55,11 @@ std::vector<Entry> listEntries(const std::string& directory, int line, const cha
       PAL::sortedFolderNames(PAL::resolvePathNoCase(directory), opened, readFailed);
   if (readFailed) {
     CAIDALog::Instance().LogException(
-        CAIDAFileException(97, "StdFileHelper", line, directory + "\\*.*", message), kAidaLogError);
+        CAIDAFileException(97, "StdFileHelper", line, directory + "/*.*", message), kAidaLogError);
   }
   std::vector<Entry> entries;
   for (const std::string& name : names) {
-    const std::string path = directory + "\\" + name;
+    const std::string path = directory + "/" + name;
     entries.push_back(Entry{name, path, kindOf(path)});
   }
   return entries;
@@ -93,7 +93,7 @@ void getPathOfImpl(Set& out, const std::string& directory, const std::string& na
 {
   if (directory.empty()) return;
   std::string base = directory;
-  if (base.back() == '\\') base.pop_back();
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
   if (!guard.Enter(base, depth)) return;
   const std::string wanted = upper(name);
   for (const Entry& entry : listEntries(base, 103, "GetPathOfImpl")) {
@@ -148,12 +148,10 @@ int regularFileStatus(const std::string& path, const struct stat& info)
 
 std::string NormalizePath(const std::string& text)
 {
+  // A name is the bytes the file system holds: no blank is trimmed, and a '\' is part of a
+  // name, never a separator.
   std::string path = text;
-  Trim(path);
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 

@@ -24,7 +24,8 @@ enum PathStatus {
   kPathOther = -1,
 };
 
-// Trimmed (Trim), one trailing backslash dropped, every '/' turned into '\'.
+// The path with one trailing '/' dropped (not of "/" itself); every other byte as given
+// (blanks, '\' and letter case alike).
 std::string NormalizePath(const std::string& text);
 // The PathStatus of the normal form of `path`; never throws, never opens for writing.
 int GetPathStatus(const std::string& path);

@@ -94,11 +94,11 @@ std::string FileExtension(const std::string& name)
 
 void LastPathComponent(std::string& path)
 {
-  size_t slash = path.rfind('\\');
+  size_t slash = path.rfind('/');
   if (slash == std::string::npos) return;
   if (slash + 1 == path.size()) {
     path.pop_back();
-    slash = path.rfind('\\');
+    slash = path.rfind('/');
     if (slash == std::string::npos) return;
   }
   path = path.substr(slash + 1);
@@ -106,11 +106,11 @@ void LastPathComponent(std::string& path)
 
 void SplitPath(std::string& path, std::string& name, std::string& directory)
 {
-  size_t slash = path.rfind('\\');
+  size_t slash = path.rfind('/');
   if (slash == std::string::npos) return;
   if (slash + 1 == path.size()) {
     path.pop_back();
-    slash = path.rfind('\\');
+    slash = path.rfind('/');
     if (slash == std::string::npos) {
       directory = path;
       return;

@@ -18,11 +18,11 @@ void Trim(std::string& text);
 void StripEnclosingChars(std::string& text, char open, char close);
 // The text after the last '.', when it has at most 3 characters; otherwise empty.
 std::string FileExtension(const std::string& name);
-// The text after the last backslash, one trailing backslash ignored.
+// The text after the last slash, one trailing slash ignored.
 void LastPathComponent(std::string& path);
-// Splits at the last backslash into name and directory. A trailing backslash is removed
-// from `path` first; then without a further backslash the directory is the path and the
-// name stays. Without any backslash both outputs stay.
+// Splits at the last slash into name and directory. A trailing slash is removed
+// from `path` first; then without a further slash the directory is the path and the
+// name stays. Without any slash both outputs stay.
 void SplitPath(std::string& path, std::string& name, std::string& directory);
 // Removes every occurrence of `part`, searching again from the start after each removal;
 // nothing happens when `part` is empty or not shorter than the text.

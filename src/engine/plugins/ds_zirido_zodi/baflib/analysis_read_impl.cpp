@@ -115,7 +115,7 @@ void CAnalysisReadImpl::OpenIndexFile()
   m_indexStatus = m_indexFile.Open(m_directory, kIndexFileName);
   if (m_indexStatus == 0) return;
   CAIDALog::Instance().LogException(CAIDAFileException(m_indexStatus, kSource, 73,
-                                                       m_analysisPath + "\\" + kIndexFileName, "index open failed"),
+                                                       m_analysisPath + "/" + kIndexFileName, "index open failed"),
                                     kAidaLogMessage);
 }
 

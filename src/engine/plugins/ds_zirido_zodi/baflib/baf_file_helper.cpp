@@ -36,7 +36,7 @@ int CheckForReading(std::string& fullPath, std::string& directory, const std::st
   const int directoryStatus = GetPathStatus(directory);
   if (directoryStatus == kPathMissing) return 120;
   if (directoryStatus == kPathDirectory) {
-    fullPath = directory + "\\" + fileName;
+    fullPath = directory + "/" + fileName;
     const int status = GetPathStatus(fullPath);
     acquisition = status == kPathUnreadable;
     return ErrorCodeOf(status);

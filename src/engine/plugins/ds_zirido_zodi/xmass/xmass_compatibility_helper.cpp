@@ -24,8 +24,8 @@ XmassCompatibilityHelper::XmassCompatibilityHelper(const std::string& directory,
 
 void XmassCompatibilityHelper::GetFileNames(std::string& dataFile, std::string& typeFile) const
 {
-  dataFile = m_directory + "\\fid";
-  typeFile = m_directory + "\\SPTYPE";
+  dataFile = m_directory + "/fid";
+  typeFile = m_directory + "/SPTYPE";
 }
 
 std::pair<std::string, std::string> XmassCompatibilityHelper::GetBufferType(const std::string& directory)
@@ -33,7 +33,7 @@ std::pair<std::string, std::string> XmassCompatibilityHelper::GetBufferType(cons
   std::string text = directory;
   ToUpper(text);
   if (endsWith(text, "SREF")) {
-    const size_t slash = text.rfind('\\');
+    const size_t slash = text.rfind('/');
     const size_t from = slash == std::string::npos ? 0 : slash + 1;
     const size_t to = text.size() - 4;
     return {"1", from <= to ? directory.substr(from, to - from) : std::string()};
@@ -48,12 +48,12 @@ void XmassCompatibilityHelper::ReadParameters(XmassParameterMap& map, std::strin
   scaleName = "NC";
   pointCountName = "TD";
   byteOrderName = "BYTORDA";
-  const bool procsOk = CXMassUtil::ReadParameterFile(map, m_directory + "\\PDATA\\1\\PROCS");
+  const bool procsOk = CXMassUtil::ReadParameterFile(map, m_directory + "/PDATA/1/PROCS");
   if (m_icr) {
-    const std::string tilt = CXMassUtil::ReadSingleParameter("TILT", m_directory + "\\PDATA\\1\\PROC");
+    const std::string tilt = CXMassUtil::ReadSingleParameter("TILT", m_directory + "/PDATA/1/PROC");
     if (!tilt.empty()) map["TILT"] = tilt;
   }
-  const bool acqusOk = CXMassUtil::ReadParameterFile(map, m_directory + "\\ACQUS");
+  const bool acqusOk = CXMassUtil::ReadParameterFile(map, m_directory + "/ACQUS");
   const auto [bufferType, segment] = GetBufferType(m_directory);
   map["BufType"] = bufferType;
   map["SEGNO"] = segment;

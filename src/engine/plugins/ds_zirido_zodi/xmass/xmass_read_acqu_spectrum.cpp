@@ -53,7 +53,7 @@ int CXmassReadAcquSpectrum::GetParameterValues(ParameterValues<std::string>& out
   if (!m_hasCollection) return 0;
   const int status = m_spectrum.GetStringParameterValues(out);
   int id = 0;
-  if (m_collection->FindStringParameterId(id, "CurrSpecFile")) out.emplace_back(id, m_spectrum.GetDirectory() + "\\fid");
+  if (m_collection->FindStringParameterId(id, "CurrSpecFile")) out.emplace_back(id, m_spectrum.GetDirectory() + "/fid");
   return status;
 }
 

@@ -23,7 +23,7 @@ const char* const kInstrumentNames[] = {"autoflex", "ultraflex", "ultraflexTOF/T
 
 std::string parentOf(const std::string& path)
 {
-  const size_t slash = path.rfind('\\');
+  const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
@@ -62,7 +62,7 @@ void CXmassReadAnalysis::ResolveAnalysisDirectory(const std::string& path)
       std::string name = lastComponent(m_analysisDirectory);
       ToUpper(name);
       m_analysisDirectory = parentOf(m_analysisDirectory);
-      // A processed spectrum lies in "pdata\N": its spectrum directory is two levels up.
+      // A processed spectrum lies in "pdata/N": its spectrum directory is two levels up.
       if (name == "1R") m_analysisDirectory = parentOf(parentOf(m_analysisDirectory));
       return;
     }
@@ -77,7 +77,7 @@ int CXmassReadAnalysis::GetAnalysisParameter(std::string& out, const std::string
 {
   if (m_spectrumDirectories.empty()) return 0;
   try {
-    for (const char* file : {"\\ACQUS", "\\PDATA\\1\\PROCS"}) {
+    for (const char* file : {"/ACQUS", "/PDATA/1/PROCS"}) {
       const std::string value = CXMassUtil::ReadSingleParameter(name, spectrumDirectory + file);
       if (value.empty()) continue;
       CXMassUtil::ParseString(out, value);

@@ -118,7 +118,7 @@ int CXmassReadSpectrum::GetICRLastIndex()
 
 std::string CXmassReadSpectrum::IntensityFile() const
 {
-  return IsIcr() ? m_directory + "\\PDATA\\1\\1R" : m_dataFile;
+  return IsIcr() ? m_directory + "/PDATA/1/1R" : m_dataFile;
 }
 
 void CXmassReadSpectrum::ReadIntensities(std::vector<double>& out)
@@ -287,7 +287,7 @@ void CXmassReadSpectrum::ReadSerialisedCalibrator(const std::string& serialised,
     text >> out;
   } catch (const NTB::CNTBBaseException& error) {
     throw CAIDAContentException(17, kSource, __LINE__,
-                                std::string("NTBCal: ") + error.what() + " in " + m_directory + "\\ACQUS");
+                                std::string("NTBCal: ") + error.what() + " in " + m_directory + "/ACQUS");
   }
 }
 

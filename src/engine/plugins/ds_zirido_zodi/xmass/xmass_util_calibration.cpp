@@ -93,7 +93,7 @@ void CXMassUtil::CheckDeclaredOrder(int order, const std::vector<double>& coeffi
   if (order < 0 || size_t(order) < coefficients.size()) return;
   std::string message = name + " " + std::to_string(order) + " exceeds the " + std::to_string(coefficients.size()) +
                         " stored coefficients";
-  if (!directory.empty()) message += " in " + directory + "\\ACQUS";
+  if (!directory.empty()) message += " in " + directory + "/ACQUS";
   throw CAIDAContentException(17, kSource, __LINE__, message);
 }
 
@@ -124,11 +124,11 @@ int CXMassUtil::GetAcquisitionForModeSpectrum(const std::string& directory)
 {
   if (directory.empty()) return kXmassUnknown;
   std::string kind;
-  ReadFirstLine(kind, directory + "\\SPTYPE");
+  ReadFirstLine(kind, directory + "/SPTYPE");
   ToUpper(kind);
   if (kind == "ICR") return kIcr;
-  const std::string acqus = directory + "\\ACQUS";
-  const std::string procs = directory + "\\PDATA\\1\\PROCS";
+  const std::string acqus = directory + "/ACQUS";
+  const std::string procs = directory + "/PDATA/1/PROCS";
   try {
     int value = 0;
     if (ReadSingleInt(value, "SPType", acqus)) return AnalysisTypeFromSPType(value);

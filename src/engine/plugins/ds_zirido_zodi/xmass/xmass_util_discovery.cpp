@@ -28,7 +28,7 @@ void CXMassUtil::SelectFastSegmentDirectories(std::set<std::string, NumericLastC
                                               const std::string& firstDirectory)
 {
   directories.clear();
-  const size_t slash = firstDirectory.rfind('\\');
+  const size_t slash = firstDirectory.rfind('/');
   const std::string parent = slash == std::string::npos ? firstDirectory : firstDirectory.substr(0, slash);
   std::set<std::string> found;
   GetPathOf(found, parent, "FID");

@@ -26,12 +26,12 @@ std::string mergePairs(const std::string& text, const std::string& pair, const s
 
 std::string JoinPath(const std::string& directory, const std::string& name)
 {
-  const bool leadingSeparator = !name.empty() && (name[0] == '/' || name[0] == '\\');
+  // Paths of this system: '/' separates, a '\' is part of a name.
+  const bool leadingSeparator = !name.empty() && name[0] == '/';
   if (directory.empty()) return name;
   const std::string bare = leadingSeparator ? name.substr(1) : name;
-  const char last = directory.back();
-  if (last == '\\' || last == '/') return directory + bare;
-  return directory + "\\" + bare;
+  if (directory.back() == '/') return directory + bare;
+  return directory + "/" + bare;
 }
 
 std::string NormalizeSeparators(const std::string& path)

@@ -14,7 +14,6 @@
 #include "yep/yep_paths.h"
 #include "yep/yep_read_quick_info.h"
 #include "yep/yep_read_spectrum.h"
-#include "zfl/file_spec.h"
 
 namespace ZDAL::AIDA::YEP {
 
@@ -197,10 +196,13 @@ int CYepReadAnalysis::GetAcquisitionRate(int& out)
 
 int CYepReadAnalysis::GetAnalysisName(std::string& out)
 {
-  const ZFL::GENERIC::FileSpec file(NormalizePath(m_containerPath));
-  std::string folder = file.GetDirectoryPath();
-  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  out = ZFL::GENERIC::FileSpec(folder).GetFileName();
+  // The name of the folder that holds the container, '/' alone separating.
+  std::string container = NormalizePath(m_containerPath);
+  std::string name;
+  std::string folder;
+  SplitPath(container, name, folder);
+  LastPathComponent(folder);
+  out = folder;
   return 2;
 }
 

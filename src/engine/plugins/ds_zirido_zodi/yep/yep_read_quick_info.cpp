@@ -75,7 +75,7 @@ void CYepReadQuickInfo::addDescriptors(const AIDAQuickInfo& header)
 
 void CYepReadQuickInfo::readEnhancedRecords()
 {
-  const int status = GetPathStatus(m_analysisPath + "\\extension.baf");
+  const int status = GetPathStatus(m_analysisPath + "/extension.baf");
   if (status != kPathFile && status != kPathUnreadable && status != kPathReadOnly) return;
   std::shared_ptr<BAF::READ::IAnalysisExtension> extension;
   BAF::CAnalysisReadExtensionImpl::Create(extension, m_analysisPath);
