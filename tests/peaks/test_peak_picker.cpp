@@ -788,14 +788,23 @@ public:
     m_changed.notify_all();
     return true;
   }
-  // Waits (at most 20 s) for the trigger, then sets the flag, noting the time of the fit thread
-  // (whose clock is `fitClock`); false when it never came.
+  // Waits for the trigger or for the end of the detection, whichever comes first (on a busy
+  // machine the steps before the trigger may take long), then sets the flag, noting the time of
+  // the fit thread (whose clock is `fitClock`); false when the detection ended without it.
   bool setOnTrigger(clockid_t fitClock)
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_seen; })) return false;
+    m_changed.wait(lock, [this] { return m_seen || m_ended; });
+    if (!m_seen) return false;
     if (!m_cancel.isSet()) set(fitClock);
     return true;
+  }
+  // Called by the fit thread when the detection has ended, cancelled or not.
+  void ended()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
   }
   bool fired() const { return m_cancel.isSet(); }
   double fitSecondsAtSet() const
@@ -816,6 +825,7 @@ private:
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_seen = false;
+  bool m_ended = false;
   double m_fitSecondsAtSet = 0.0;
 };
 
@@ -845,6 +855,7 @@ CancelOutcome cancelOnLog(const Spectrum& spectrum, uint32_t trigger, bool setHe
       outcome.cancelled = true;
     }
     endSeconds = threadSeconds(CLOCK_THREAD_CPUTIME_ID);
+    handler.ended();
   });
   clockid_t fitClock{};
   const bool clocked = ::pthread_getcpuclockid(fit.native_handle(), &fitClock) == 0;
