@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libxerces-c-dev libminizip-dev libcurl4-openssl-dev uuid-dev libboost-dev
-  python3 libxml2-utils libgsf-bin python3-olefile python3-numpy python3-scipy python3-crcmod python3-pymzml openssl ca-certificates unzip
+  python3 libxml2-utils libgsf-bin python3-olefile python3-numpy python3-scipy python3-crcmod python3-pymzml python3-matplotlib openssl ca-certificates unzip
   topp openms-common libpwiz-tools
   locales
   libwxgtk3.2-dev xvfb xauth fonts-dejavu-core
