@@ -1,0 +1,61 @@
+#pragma once
+// The time-of-flight data files of the peak-list golden cases, written by the test fixtures of
+// their plug-ins (tests/ds_kratos, tests/ds_voyager) with a MALDI profile of golden_runs.h:
+//   Axima  a data set (run, statistics, raw and calibration files) of one slot, 20,000 bins,
+//          calibrated mass = 0.03 bin + 800
+//   T2D    one zlib-compressed spectrum of float intensities, calibration type 1 (the one the
+//          plug-in reads): m/z = x^2, x = (1 - sqrt(1 - 4 b sqrt(a) t)) / 2b over the bins' times
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "axima_fixture.h"
+#include "golden_runs.h"
+#include "t2d_fixture.h"
+
+namespace golden_runs {
+
+// Writes <base>.run, .stats, .raw and .cal.
+inline void writeAxima(const std::string& base)
+{
+  const uint32_t bins = 20000;
+  std::vector<double> mz;
+  for (uint32_t bin = 0; bin < bins; ++bin) mz.push_back(0.03 * bin + 800.0);
+  const std::vector<double> intensities = binIntensities(mz, kMaldi, 0.06, 90);
+  axima_fixture::DataSet set = axima_fixture::simpleDataSet();
+  set.raw.clear();
+  for (uint32_t first = 0; first < bins; first += 1000) {
+    std::vector<uint32_t> block;
+    for (uint32_t bin = first; bin < first + 1000; ++bin) block.push_back(static_cast<uint32_t>(intensities[bin]));
+    set.raw += axima_fixture::dataBlock(block);
+  }
+  set.stats = {axima_fixture::StatsSpec{0, bins, false}};
+  axima_fixture::CalibSpec calib;
+  calib.coefficients = {0.0, 0.03, 800.0};
+  set.calib = axima_fixture::calibRecordBytes(calib);
+  axima_fixture::writeDataSet(base, set);
+}
+
+// Writes one T2D spectrum to `path`.
+inline void writeT2d(const std::string& path)
+{
+  t2dtest::T2dSpec spec;
+  spec.calibrationType = 1;
+  spec.calT0 = 0.0;
+  spec.calA = 1e-6;
+  spec.calB = 1e-7;
+  spec.firstTime = std::sqrt(800.0 / spec.calA);
+  spec.timeStep = 0.5;
+  const auto calibrated = [&](double t) {
+    const double x = (1.0 - std::sqrt(1.0 - 4.0 * spec.calB * std::sqrt(spec.calA) * t)) / (2.0 * spec.calB);
+    return x * x;
+  };
+  std::vector<double> mz;
+  for (double t = spec.firstTime; calibrated(t) < 1400.0; t += spec.timeStep) mz.push_back(calibrated(t));
+  spec.values.clear();
+  for (const double value : binIntensities(mz, kMaldi, 0.06, 91)) spec.values.push_back(static_cast<float>(value));
+  t2dtest::writeFile(path, t2dtest::buildT2d(spec));
+}
+
+}  // namespace golden_runs

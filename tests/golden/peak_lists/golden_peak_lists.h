@@ -1,0 +1,162 @@
+#pragma once
+// The road from a data file to exported peak lists that the golden cases take: the file
+// opened through the engine's data-source collection, the peak-detection job over all its
+// scans, the collection's export in one of the four formats; and the text made stable for
+// comparison (the test's folder and the mzData creation time replaced by fixed tokens).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "eng/datasource_params.h"
+#include "eng/ds_colln.h"
+#include "eng/ds_spec.h"
+#include "eng/feature_flags.h"
+#include "eng/peak_detector.h"
+#include "eng/peak_list_colln.h"
+#include "eng/peak_list_colln_io.h"
+#include "eng/peak_list_fmt_opts.h"
+#include "eng/proc_opts.h"
+#include "golden_runs.h"
+#include "pal/code_cvt.h"
+#include "pal/app_error.h"
+#include "pal/exception.h"
+#include "pal/file_path.h"
+#include "pal/utf8_lenient.h"
+#include "test_folder.h"
+
+namespace golden_peak_lists {
+
+// A temporary folder of the running test with a registry of its own (as
+// makeTestFolderWithRegistry), named so that the "/" of a parameterised test's name makes no
+// subfolder: HALVORN_TEST_TMP/<stem>_<pid>_<suite>_<test>. Removed when the test ends.
+inline std::string testFolder(const std::string& stem)
+{
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = stem + "_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::string folder = std::string(HALVORN_TEST_TMP) + "/" + name;
+  ::mkdir(HALVORN_TEST_TMP, 0755);
+  ::mkdir(folder.c_str(), 0755);
+  ::mkdir((folder + "/registry").c_str(), 0755);
+  ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+  TestFolderSweeper::removeAtTestEnd(folder);
+  return folder;
+}
+
+enum class Setting { defaults, suited };
+
+inline const char* name(Setting setting) { return setting == Setting::defaults ? "defaults" : "suited"; }
+
+// The engine's defaults, or the settings a user of these runs would choose.
+inline raxoeng::ProcOpts options(Setting setting)
+{
+  raxoeng::ProcOpts options;
+  if (setting == Setting::defaults) return options;
+  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  for (int16_t level = 1; level <= 2; ++level) {
+    const raxoeng::ScanType st = raxoeng::optionScanType(level);
+    options.setUncentroidingPointsPerDa(st, 100);
+    options.setRegriddingPointsPerDa(st, 100);
+    options.setUncentroidingHalfWidth(st, 0.02);
+  }
+  return options;
+}
+
+struct Format {
+  int32_t code;
+  const char* extension;
+};
+const Format kFormats[] = {{raxoeng::PeakListFmtOpts::kFormatPGF, "pgf"},
+                           {raxoeng::PeakListFmtOpts::kFormatComprehensive, "txt"},
+                           {raxoeng::PeakListFmtOpts::kFormatDTA, "dta"},
+                           {raxoeng::PeakListFmtOpts::kFormatMzData, "mzData"}};
+
+inline PAL::FilePath posixPath(const std::string& bytes)
+{
+  return PAL::FilePath(PAL::fileNameToWide(bytes), PAL::FilePath::kNameSpacePosix);
+}
+
+// The data file opened as a user opens it.
+inline PAL::SmartPtr<raxoeng::DataSourceCollection> openData(int32_t format, const std::string& path,
+                                                            const raxoeng::DataSourceParams& params)
+{
+  PAL::SmartPtr<raxoeng::DataSourceCollection> sources(new raxoeng::DataSourceCollection());
+  raxoeng::DataSourceSpec spec(format, posixPath(path), 1, params);
+  sources->open(spec, raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
+  return sources;
+}
+
+// The job over every scan of the first data source; its lists, or none when it did not
+// complete (the test fails then, naming the status). The status is polled, as the desktop
+// program polls it, every 5 ms, for at most two minutes.
+inline PAL::SmartPtr<raxoeng::PeakListColln> detect(const PAL::SmartPtr<raxoeng::DataSourceCollection>& sources,
+                                                    const raxoeng::ProcOpts& options)
+{
+  raxoeng::PeakDetector detector;
+  detector.start(sources->scans(), options, raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(),
+                 raxoeng::EventSocketPtr());
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (detector.status() == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(detector.status(), 1) << "the job did not complete";
+  if (detector.status() != 1) return {};
+  return detector.results();
+}
+
+inline PAL::SmartPtr<raxoeng::PeakListColln> detect(int32_t format, const std::string& path,
+                                                    const raxoeng::DataSourceParams& params,
+                                                    const raxoeng::ProcOpts& options)
+{
+  return detect(openData(format, path, params), options);
+}
+
+// The text of a failure of the road (shown by a test that fails on it).
+inline std::string failureText(const std::function<void()>& action)
+{
+  try {
+    action();
+  } catch (const PAL::AppError& e) {
+    std::string text = PAL::toUtf8(e.text());
+    const PAL::Message message = e.message();
+    for (const std::wstring& argument : message.arguments()) text += " | " + PAL::toUtf8(argument);
+    return text;
+  } catch (const PAL::Exception& e) {
+    return PAL::toUtf8(e.text());
+  }
+  return std::string();
+}
+
+// The whole collection in one format, with the export's default format options; an export
+// that refuses the lists (DTA of MS lists, mzData of no lists) gives "refused: " and the text
+// of its error, so what the system gives is recorded either way.
+inline std::string exported(const raxoeng::PeakListColln& lists, int32_t format)
+{
+  raxoeng::PeakListFmtOpts options;
+  options.setFormat(format);
+  std::ostringstream out;
+  const std::string failure = failureText([&] {
+    raxoeng::PeakListCollnIo::exportPeakLists(out, lists, options, raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
+  });
+  return failure.empty() ? out.str() : "refused: " + failure + "\n";
+}
+
+using golden_runs::replaced;
+
+// The text with what varies between runs replaced: the folder by "<folder>", an ISO time of
+// day in UTC ("2026-12-16T07:09:25Z", mzData's creation time) by "<date>".
+inline std::string stable(const std::string& text, const std::string& folder)
+{
+  static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+  return std::regex_replace(replaced(text, folder, "<folder>"), kTime, "<date>");
+}
+
+}  // namespace golden_peak_lists

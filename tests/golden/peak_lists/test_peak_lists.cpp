@@ -1,0 +1,123 @@
+// Golden peak lists: each data file is opened through the engine's data-source collection (the
+// plug-in of its format, as a user's open reaches it), its scans are grouped and fitted by the
+// peak-detection job, and the lists are exported in the four formats a user can choose (PGF,
+// comprehensive text, DTA, mzData), at the engine's defaults and at the settings a user of
+// these runs would choose ("suited": MS/MS maximum peak charge 4, uncentroiding and regridding
+// at 100 points per Da, uncentroiding half-width 0.02, as bench/run_to_peak_lists_vs_peers.sh).
+// The data files: mzXML runs of every shape in golden_runs.h (profile with and without its
+// floor, centroided, SIM windows, segments, a sum of 16 windows with gaps, a sum of two grid
+// steps) and the real runs of tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile with and without its
+// floor, centroided MS and MS/MS); an Axima data set and a T2D file of a MALDI profile.
+// Every output is compared byte for byte with tests/golden/peak_lists/out/.
+//
+// What varies between runs is replaced in the compared text by a fixed token: the test's own
+// folder (it holds the build folder and the process id) by "<folder>", and the creation time
+// that mzData carries by "<date>".
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "golden_file.h"
+#include "golden_instrument_files.h"
+#include "golden_peak_lists.h"
+#include "golden_runs.h"
+#include "test_folder.h"
+
+namespace {
+
+using golden_peak_lists::Setting;
+
+struct Input {
+  const char* name;                    // of the golden outputs
+  const char* file;                    // the data file's name
+  int32_t format;                      // raxoeng::raxoDataSourceFormat...
+  std::function<void(const std::string& path)> make;  // writes the data file (and its companions)
+  raxoeng::DataSourceParams params;    // of the open (text XY files say what they hold)
+};
+
+raxoeng::DataSourceParams textParams(int16_t level, bool centroided, double precursor = 0.0, int16_t charge = 0)
+{
+  raxoeng::DataSourceParams params;
+  params.setScanType(raxoeng::ScanType(0, level, 0));
+  params.setCentroided(centroided);
+  if (precursor > 0.0) params.setPrecursorMz(precursor);
+  if (charge > 0) params.setPrecursorCharge(charge);
+  return params;
+}
+
+// A maker that writes the bytes.
+std::function<void(const std::string&)> bytes(const std::function<std::string()>& content)
+{
+  return [content](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << content(); };
+}
+
+std::function<void(const std::string&)> dataFile(const char* name)
+{
+  return bytes([name] { return golden::readWhole(std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/" + name); });
+}
+
+std::vector<Input> inputs()
+{
+  using namespace golden_runs;
+  const int32_t mzxml = raxoeng::raxoDataSourceFormatMzXML;
+  const int32_t text = raxoeng::raxoDataSourceFormatText;
+  return {
+      {"mzxml_profile_floor", "run.mzXML", mzxml, bytes([] { return profileRun(true); }), {}},
+      {"mzxml_profile_zero_suppressed", "run.mzXML", mzxml, bytes([] { return profileRun(false); }), {}},
+      {"mzxml_centroided", "run.mzXML", mzxml, bytes(centroidedRun), {}},
+      {"mzxml_sim_windows", "run.mzXML", mzxml, bytes(simWindowsRun), {}},
+      {"mzxml_segments", "run.mzXML", mzxml, bytes(segmentsRun), {}},
+      {"mzxml_sum_of_16_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return manyWindowsRun(16); }), {}},
+      {"mzxml_sum_of_two_grid_steps", "run.mzXML", mzxml, bytes(twoStepsRun), {}},
+      {"mzxml_data_run_2scans", "run-2scans.mzXML", mzxml, dataFile("run-2scans.mzXML"), {}},
+      {"mzxml_data_run_ms1", "run-ms1.mzXML", mzxml, dataFile("run-ms1.mzXML"), {}},
+      {"text_msms_profile_floor", "spectrum.txt", text,
+       bytes([] { return textXy(profile(250.0, 750.0, 0.02, fragments(600.30), 0.03, true, 70)); }),
+       textParams(2, false, 600.30, 2)},
+      {"text_msms_profile_zero_suppressed", "spectrum.txt", text,
+       bytes([] { return textXy(profile(250.0, 750.0, 0.02, fragments(600.30), 0.03, false, 71)); }),
+       textParams(2, false, 600.30, 2)},
+      {"text_ms_centroided", "spectrum.txt", text, bytes([] { return textXy(centroids(kSurvey)); }), textParams(1, true)},
+      {"text_msms_centroided_no_charge", "spectrum.txt", text, bytes([] { return textXy(centroids(fragments(605.80))); }),
+       textParams(2, true, 605.80)},
+      {"axima_maldi_profile", "run.run", raxoeng::raxoDataSourceFormatKratos,
+       [](const std::string& path) { writeAxima(path.substr(0, path.size() - 4)); }, {}},
+      {"t2d_maldi_profile", "spectrum.t2d", raxoeng::raxoDataSourceFormatVoyager, writeT2d, {}},
+  };
+}
+
+// Named in a failure by its case name.
+void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
+
+class PeakListsGolden : public ::testing::TestWithParam<Input> {};
+
+TEST_P(PeakListsGolden, EveryFormatAtBothSettings)
+{
+  const Input& input = GetParam();
+  const std::string folder = golden_peak_lists::testFolder("golden_peak_lists");
+  const std::string path = folder + "/" + input.file;
+  input.make(path);
+
+  for (const Setting setting : {Setting::defaults, Setting::suited}) {
+    const std::string failure = golden_peak_lists::failureText([&] {
+      const auto lists = golden_peak_lists::detect(input.format, path, input.params, golden_peak_lists::options(setting));
+      ASSERT_TRUE(lists);
+      for (const auto& format : golden_peak_lists::kFormats) {
+        const std::string out = golden_peak_lists::exported(*lists, format.code);
+        golden::expectMatches(std::string("peak_lists/out/") + input.name + "." + golden_peak_lists::name(setting) + "." +
+                                  format.extension,
+                              golden_peak_lists::stable(out, folder));
+      }
+    });
+    EXPECT_EQ(failure, "") << golden_peak_lists::name(setting);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PeakListsGolden, ::testing::ValuesIn(inputs()),
+                         [](const ::testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
+
+}  // namespace
