@@ -317,6 +317,27 @@ inline void writeManyWindowsRun(std::ostream& out, int windows)
   writer.finish();
 }
 
+// `windows` MS scans, each one window of 1 Da next to the last (400-401, 401-402, ...) with
+// one singly charged envelope at 0.3 Da into it, stored without its floor (data every 0.005 Da
+// where the peaks are, nothing elsewhere), summed by the job into one list; written to `out`.
+inline void writeAdjacentWindowsRun(std::ostream& out, int windows)
+{
+  MzXmlWriter writer(out, static_cast<std::size_t>(windows), false);
+  for (int i = 0; i < windows; ++i) {
+    const double low = 400.0 + i;
+    const std::vector<Envelope> envelope = {{low + 0.3, 1, 5000.0 + 100.0 * (i % 13)}};
+    writer.add(scan(1 + i, 1, 30.0 + 0.1 * i, profile(low, low + 1.0, 0.005, envelope, 0.01, false, 100 + i)));
+  }
+  writer.finish();
+}
+
+inline std::string adjacentWindowsRun(int windows)
+{
+  std::ostringstream out;
+  writeAdjacentWindowsRun(out, windows);
+  return out.str();
+}
+
 inline std::string manyWindowsRun(int windows)
 {
   std::ostringstream out;

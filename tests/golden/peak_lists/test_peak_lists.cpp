@@ -5,9 +5,11 @@
 // these runs would choose ("suited": MS/MS maximum peak charge 4, uncentroiding and regridding
 // at 100 points per Da, uncentroiding half-width 0.02, as bench/run_to_peak_lists_vs_peers.sh).
 // The data files: mzXML runs of every shape in golden_runs.h (profile with and without its
-// floor, centroided, SIM windows, segments, a sum of 16 windows with gaps, a sum of two grid
-// steps) and the real runs of tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile with and without its
-// floor, centroided MS and MS/MS); an Axima data set and a T2D file of a MALDI profile.
+// floor, centroided, SIM windows, segments, a sum of 16 overlapping MS/MS windows with gaps, a
+// sum of 64 adjacent MS windows with gaps, a sum of two grid steps) and the real runs of
+// tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
+// with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
+// MALDI profile.
 // Every output is compared byte for byte with tests/golden/peak_lists/out/.
 //
 // What varies between runs is replaced in the compared text by a fixed token: the test's own
@@ -72,6 +74,7 @@ std::vector<Input> inputs()
       {"mzxml_sim_windows", "run.mzXML", mzxml, bytes(simWindowsRun), {}},
       {"mzxml_segments", "run.mzXML", mzxml, bytes(segmentsRun), {}},
       {"mzxml_sum_of_16_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return manyWindowsRun(16); }), {}},
+      {"mzxml_sum_of_64_adjacent_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return adjacentWindowsRun(64); }), {}},
       {"mzxml_sum_of_two_grid_steps", "run.mzXML", mzxml, bytes(twoStepsRun), {}},
       {"mzxml_data_run_2scans", "run-2scans.mzXML", mzxml, dataFile("run-2scans.mzXML"), {}},
       {"mzxml_data_run_ms1", "run-ms1.mzXML", mzxml, dataFile("run-ms1.mzXML"), {}},
