@@ -1,6 +1,7 @@
 // The capacity table, data readers: for each reader the largest valid input its users have,
-// made in a temporary folder, read whole in a fresh child process, with the child's peak
-// resident memory above what it held before the read, and the read's wall and processor time.
+// made in a temporary folder, read whole in a fresh process of this program (so that nothing
+// of the making counts), with that process's peak resident memory above what it held before
+// the read, and the read's wall and processor time.
 //
 //   bench_capacity [ROW [SIZE]]     every row at its full size, or one row at SIZE
 //
@@ -12,12 +13,14 @@
 //             opened and summed into one peak list by the peak-detection job       6400
 //   mzxml     MiB of one mzXML run, its scan table and every spectrum read         2048
 //
-// Each row prints: reader, size, input bytes, "read" or "refused" with what it read or the
-// reason, peak MB, peak over input, wall seconds, processor seconds. The temporary folder
+// Each row prints: reader, size, input MB (for the project its document, the archive holds it
+// compressed), "read" or "refused" with what it read or the reason, peak MB, peak over input,
+// wall seconds, processor seconds. The temporary folder
 // (under TMPDIR, else /tmp) is removed after the row. A run of the whole table needs about
 // 3 GB of disk and a few GB of memory; CI never runs it (benchmarks are built, not run).
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -47,6 +50,8 @@
 #include "pal/exception.h"
 #include "pal/file_path.h"
 
+extern char** environ;
+
 namespace {
 
 using capacity::posixPath;
@@ -55,24 +60,26 @@ std::string errorText(const PAL::Exception& e) { return PAL::toUtf8(e.text()); }
 
 // ---- method file: parameters of an acquisition method -----------------------------------------
 
+// Exactly `mebibytes` MiB: parameters of 70 to 90 bytes, blanks to fill the last line.
 std::size_t makeMethod(const std::string& path, std::size_t mebibytes)
 {
   std::ofstream out(path, std::ios::binary);
   const std::size_t bytes = mebibytes << 20;
-  std::size_t written = 0;
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FASTCalib version=\"2\">\n";
+  const std::string tail = "</FASTCalib>\n";
   out << head;
-  written += head.size();
+  std::size_t written = head.size();
   char line[160];
-  for (std::size_t i = 0; written + 40 < bytes; ++i) {
+  for (std::size_t i = 0;; ++i) {
     const int n = std::snprintf(line, sizeof line,
                                 " <Parameter id=\"%zu\"><Name>Segment %zu voltage</Name><Value>%zu.25</Value></Parameter>\n",
                                 i, i % 97, 1000 + i % 5000);
+    if (written + static_cast<std::size_t>(n) + tail.size() > bytes) break;
     out.write(line, n);
     written += static_cast<std::size_t>(n);
   }
-  out << "</FASTCalib>\n";
-  return written + 13;
+  out << std::string(bytes - written - tail.size(), ' ') << tail;
+  return bytes;
 }
 
 std::string readMethod(const std::string& path)
@@ -146,44 +153,54 @@ double processorSeconds()
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// Reads the input in a forked child (its peak cleared first, so the figure is the read's) and
-// returns the child's line: "read|refused <what> <peak KB> <wall s> <processor s>".
+// In the fresh process that measures a row: reads the input and writes one line to standard
+// output, "read|refused <what> <peak KB above the start> <wall s> <processor s>", tab-separated.
+int readAndReport(const Row& row, const std::string& input)
+{
+  const long before = statusKB("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = processorSeconds();
+  std::string outcome;
+  try {
+    outcome = "read\t" + row.read(input);
+  } catch (const PAL::Exception& e) {
+    outcome = "refused\t" + errorText(e);
+  } catch (const std::exception& e) {
+    outcome = std::string("refused\t") + e.what();
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = processorSeconds() - cpuStart;
+  for (char& c : outcome)
+    if (c == '\n' || c == '\t') c = ' ';
+  outcome.replace(outcome.find(' '), 1, "\t");
+  std::printf("%s\t%ld\t%.2f\t%.2f\n", outcome.c_str(), statusKB("VmHWM") - before, wall, cpu);
+  return 0;
+}
+
+// Reads the input in a fresh process of this program (started again with "--read ROW PATH"),
+// so that the peak holds nothing of the making of the input; returns its line.
 std::string measure(const Row& row, const std::string& input)
 {
   int fds[2];
-  if (::pipe(fds) != 0) return "failed: no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long before = statusKB("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processorSeconds();
-    std::string outcome;
-    try {
-      outcome = "read\t" + row.read(input);
-    } catch (const PAL::Exception& e) {
-      outcome = "refused\t" + errorText(e);
-    } catch (const std::exception& e) {
-      outcome = std::string("refused\t") + e.what();
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = processorSeconds() - cpuStart;
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "\t%ld\t%.2f\t%.2f", statusKB("VmHWM") - before, wall, cpu);
-    for (char& c : outcome)
-      if (c == '\n') c = ' ';
-    outcome += figures;
-    if (::write(fds[1], outcome.data(), outcome.size()) < 0) ::_exit(1);
-    ::_exit(0);
-  }
+  if (::pipe(fds) != 0) return "failed\tno pipe\t0\t0\t0";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string program = "/proc/self/exe", flag = "--read", name = row.name, path = input;
+  char* const argv[] = {&program[0], &flag[0], &name[0], &path[0], nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   std::string line;
   char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    line.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (spawned == 0) ::waitpid(pid, &status, 0);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
   return line.empty() ? "failed\tthe reading process ended without a result\t0\t0\t0" : line;
 }
 
@@ -223,6 +240,11 @@ void runRow(const Row& row, std::size_t size)
 
 int main(int argc, char** argv)
 {
+  if (argc == 4 && std::strcmp(argv[1], "--read") == 0) {
+    for (const Row& row : kRows)
+      if (std::strcmp(argv[2], row.name) == 0) return readAndReport(row, argv[3]);
+    return 2;
+  }
   if (argc > 3) {
     std::fprintf(stderr, "usage: %s [project|archive|method|windows|mzxml [SIZE]]\n", argv[0]);
     return 2;

@@ -5,8 +5,6 @@
 // comparison (the test's folder and the mzData creation time replaced by fixed tokens).
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -30,27 +28,8 @@
 #include "pal/exception.h"
 #include "pal/file_path.h"
 #include "pal/utf8_lenient.h"
-#include "test_folder.h"
 
 namespace golden_peak_lists {
-
-// A temporary folder of the running test with a registry of its own (as
-// makeTestFolderWithRegistry), named so that the "/" of a parameterised test's name makes no
-// subfolder: HALVORN_TEST_TMP/<stem>_<pid>_<suite>_<test>. Removed when the test ends.
-inline std::string testFolder(const std::string& stem)
-{
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = stem + "_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  const std::string folder = std::string(HALVORN_TEST_TMP) + "/" + name;
-  ::mkdir(HALVORN_TEST_TMP, 0755);
-  ::mkdir(folder.c_str(), 0755);
-  ::mkdir((folder + "/registry").c_str(), 0755);
-  ::setenv("HALVORN_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
-  TestFolderSweeper::removeAtTestEnd(folder);
-  return folder;
-}
 
 enum class Setting { defaults, suited };
 

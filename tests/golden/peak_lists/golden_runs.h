@@ -26,8 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/base64.h"
-#include "pal/code_cvt.h"
+#include "../../support/network_floats.h"
 
 namespace golden_runs {
 
@@ -169,20 +168,7 @@ inline Scan scan(int num, int level, double seconds, std::vector<float> values, 
   return Scan{num, level, seconds, std::move(values), precursor, charge};
 }
 
-// Base64 of 32-bit floats in network byte order.
-inline std::string networkFloats(const std::vector<float>& values)
-{
-  std::vector<unsigned char> bytes;
-  bytes.reserve(values.size() * 4);
-  for (const float v : values) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(bits >> shift));
-  }
-  std::wstring text;
-  PAL::base64Encode(bytes.data(), bytes.size(), PAL::kBase64NoLineBreaks, text);
-  return PAL::toUtf8(text);
-}
+using testdata::networkFloats;
 
 // Writes an mzXML 2.1 run scan by scan, each scan closed before the next, with its index.
 class MzXmlWriter {

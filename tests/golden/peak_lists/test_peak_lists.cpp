@@ -101,7 +101,7 @@ class PeakListsGolden : public ::testing::TestWithParam<Input> {};
 TEST_P(PeakListsGolden, EveryFormatAtBothSettings)
 {
   const Input& input = GetParam();
-  const std::string folder = golden_peak_lists::testFolder("golden_peak_lists");
+  const std::string folder = makeTestFolderWithRegistry("golden_peak_lists");
   const std::string path = folder + "/" + input.file;
   input.make(path);
 

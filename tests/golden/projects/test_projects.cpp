@@ -132,7 +132,7 @@ class ProjectsGolden : public ::testing::TestWithParam<Case> {};
 TEST_P(ProjectsGolden, SaveReopenAndMoveWithTheData)
 {
   const Case& c = GetParam();
-  const std::string folder = golden_peak_lists::testFolder("golden_projects");
+  const std::string folder = makeTestFolderWithRegistry("golden_projects");
   const std::string prefix = std::string("projects/out/") + c.name + ".";
   ASSERT_EQ(::mkdir((folder + "/data").c_str(), 0700), 0);
   const std::string dataPath = folder + "/data/" + c.dataName;
