@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -22,6 +23,8 @@
 #include "eng/peak_list_colln_io.h"
 #include "eng/peak_list_fmt_opts.h"
 #include "eng/proc_opts.h"
+#include "eng/scan.h"
+#include "eng/scan_pool.h"
 #include "golden_runs.h"
 #include "pal/code_cvt.h"
 #include "pal/app_error.h"
@@ -72,6 +75,33 @@ inline PAL::SmartPtr<raxoeng::DataSourceCollection> openData(int32_t format, con
   raxoeng::DataSourceSpec spec(format, posixPath(path), 1, params);
   sources->open(spec, raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());
   return sources;
+}
+
+// What the plug-in read: a line per scan of the first data source (id, MS level, polarity,
+// time in seconds, precursor m/z and charge, the raw spectrum's format code, profile state,
+// point count, first and last m/z and the sum of its intensities).
+inline std::string scanDump(const raxoeng::DataSourceCollection& sources)
+{
+  const PAL::SmartPtr<raxoeng::ScanPool> pool = sources.scanPool();
+  std::string out = "scans " + std::to_string(pool->count()) + "\n";
+  char line[320];
+  for (uint32_t id = pool->firstId(); pool->count() != 0 && id <= pool->lastId(); ++id) {
+    const PAL::SmartPtr<raxoeng::Scan> scan = pool->scan(static_cast<int32_t>(id));
+    if (!scan) continue;
+    const raxoeng::DsSpectrumPtr raw = scan->rawSpectrum(raxoeng::EventSocketPtr());
+    const raxoeng::DsPointVector& points = *raw->points;
+    double sum = 0.0;
+    for (const raxoeng::DsPoint& p : points) sum += p.intensity;
+    std::snprintf(line, sizeof line,
+                  "scan %u level %d polarity %d time %.6f precursor %.6f charge %d format %d profile %d points %zu "
+                  "m/z %.6f..%.6f sum %.6g\n",
+                  scan->id(), static_cast<int>(scan->scanType().msLevel), static_cast<int>(scan->scanType().ionPolarity),
+                  scan->time(3 /* seconds */), scan->precursorMz(), static_cast<int>(scan->precursorCharge()),
+                  static_cast<int>(raw->formatCode), static_cast<int>(raw->profileState), points.size(),
+                  points.empty() ? 0.0 : points.front().mz, points.empty() ? 0.0 : points.back().mz, sum);
+    out += line;
+  }
+  return out;
 }
 
 // The job over every scan of the first data source; its lists, or none when it did not

@@ -10,7 +10,8 @@
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
 // MALDI profile.
-// Every output is compared byte for byte with tests/golden/peak_lists/out/.
+// Every output, and a dump of what the plug-in read (scans.txt: each scan's header and the
+// figures of its raw spectrum), is compared byte for byte with tests/golden/peak_lists/out/.
 //
 // What varies between runs is replaced in the compared text by a fixed token: the test's own
 // folder (it holds the build folder and the process id) by "<folder>", and the creation time
@@ -103,7 +104,13 @@ TEST_P(PeakListsGolden, EveryFormatAtBothSettings)
   const Input& input = GetParam();
   const std::string folder = makeTestFolderWithRegistry("golden_peak_lists");
   const std::string path = folder + "/" + input.file;
+  std::string scans;
   input.make(path);
+  golden::expectMatches(std::string("peak_lists/out/") + input.name + ".scans.txt",
+                        golden_peak_lists::failureText([&] {
+                          scans = golden_peak_lists::scanDump(
+                              *golden_peak_lists::openData(input.format, path, input.params));
+                        }) + scans);
 
   for (const Setting setting : {Setting::defaults, Setting::suited}) {
     const std::string failure = golden_peak_lists::failureText([&] {
