@@ -30,6 +30,7 @@
 #include "pal/app_error.h"
 #include "pal/exception.h"
 #include "pal/file_path.h"
+#include "pal/percent_decode.h"
 #include "pal/utf8_lenient.h"
 
 namespace golden_peak_lists {
@@ -160,12 +161,14 @@ inline std::string exported(const raxoeng::PeakListColln& lists, int32_t format)
 
 using golden_runs::replaced;
 
-// The text with what varies between runs replaced: the folder by "<folder>", an ISO time of
-// day in UTC ("2026-12-16T07:09:25Z", mzData's creation time) by "<date>".
+// The text with what varies between runs replaced: the folder by "<folder>" (also in its
+// percent-escaped form, as a file URL gives it), an ISO time of day in UTC
+// ("2026-12-16T07:09:25Z", mzData's creation time) by "<date>".
 inline std::string stable(const std::string& text, const std::string& folder)
 {
   static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  return std::regex_replace(replaced(text, folder, "<folder>"), kTime, "<date>");
+  const std::string plain = replaced(replaced(text, folder, "<folder>"), PAL::percentEncode(folder), "<folder>");
+  return std::regex_replace(plain, kTime, "<date>");
 }
 
 }  // namespace golden_peak_lists

@@ -15,8 +15,9 @@
 //   moved.project.xml  the document saved again at the new place
 //
 // What varies between runs is replaced by fixed tokens: the test's folder (it holds the build
-// folder and the process id) by "<folder>"; bytes of a path that are no printable ASCII are
-// shown as \xNN in reopened.txt, so the file stays text. The documents are compared as they are.
+// folder and the process id) by "<folder>", also in the percent-escaped form the documents give
+// it. Bytes of a path that are no printable ASCII are shown as \xNN in reopened.txt, so the
+// file stays text; otherwise the documents are compared as they are.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -82,6 +83,13 @@ std::string shown(const std::string& bytes)
     }
   }
   return out;
+}
+
+// The project document with the folder replaced by "<folder>", as written and in the
+// percent-escaped form of its fileNameBytes instruction (the same text for a plain folder).
+std::string stableDocument(const std::string& document, const std::string& folder)
+{
+  return replaced(replaced(document, folder, "<folder>"), PAL::percentEncode(folder), "<folder>");
 }
 
 std::string pathBytes(const PAL::FilePath& path) { return PAL::fileNameToBytes(path.text()); }
@@ -155,7 +163,7 @@ TEST_P(ProjectsGolden, SaveReopenAndMoveWithTheData)
     project.save({}, {});
     project.close();
   }
-  golden::expectMatches(prefix + "project.xml", replaced(projecttest::projectDocument(projectPath), folder, "<folder>"));
+  golden::expectMatches(prefix + "project.xml", stableDocument(projecttest::projectDocument(projectPath), folder));
   golden::expectMatches(prefix + "archive.xml", archive);
 
   // Moved with its data: the project and the data folder into moved/.
@@ -182,7 +190,7 @@ TEST_P(ProjectsGolden, SaveReopenAndMoveWithTheData)
   project.save({}, {});
   project.close();
   golden::expectMatches(prefix + "moved.project.xml",
-                        replaced(projecttest::projectDocument(moved + "/study.rxp"), folder, "<folder>"));
+                        stableDocument(projecttest::projectDocument(moved + "/study.rxp"), folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ProjectsGolden, ::testing::ValuesIn(kCases),
