@@ -25,6 +25,7 @@
 #include "eng/proc_opts.h"
 #include "eng/scan.h"
 #include "eng/scan_pool.h"
+#include "golden_file.h"
 #include "golden_runs.h"
 #include "pal/code_cvt.h"
 #include "pal/app_error.h"
@@ -169,6 +170,27 @@ inline std::string stable(const std::string& text, const std::string& folder)
   static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
   const std::string plain = replaced(replaced(text, folder, "<folder>"), PAL::percentEncode(folder), "<folder>");
   return std::regex_replace(plain, kTime, "<date>");
+}
+
+// One golden case: what the plug-in read (`<name>.scans.txt`), then the job's lists at both
+// settings in the four formats (`<name>.<setting>.<extension>`), each compared with
+// tests/golden/peak_lists/out/.
+inline void expectCaseMatches(const std::string& name, int32_t format, const std::string& path,
+                              const raxoeng::DataSourceParams& params, const std::string& folder)
+{
+  std::string scans;
+  golden::expectMatches("peak_lists/out/" + name + ".scans.txt",
+                        failureText([&] { scans = scanDump(*openData(format, path, params)); }) + scans);
+  for (const Setting setting : {Setting::defaults, Setting::suited}) {
+    const std::string failure = failureText([&] {
+      const auto lists = detect(format, path, params, options(setting));
+      ASSERT_TRUE(lists);
+      for (const auto& kind : kFormats)
+        golden::expectMatches("peak_lists/out/" + name + "." + golden_peak_lists::name(setting) + "." + kind.extension,
+                              stable(exported(*lists, kind.code), folder));
+    });
+    EXPECT_EQ(failure, "") << golden_peak_lists::name(setting);
+  }
 }
 
 }  // namespace golden_peak_lists

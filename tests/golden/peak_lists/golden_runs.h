@@ -232,7 +232,7 @@ inline std::string mzxml(const std::vector<Scan>& scans, bool centroided)
 
 // A survey scan and MS/MS scans of its two precursors (three of the first, two of the
 // second), as profiles with or without their floor.
-inline std::string profileRun(bool withFloor)
+inline std::vector<Scan> profileScans(bool withFloor)
 {
   const double step = 0.02, sigma = 0.03;
   std::vector<Scan> scans;
@@ -244,21 +244,24 @@ inline std::string profileRun(bool withFloor)
   for (int i = 0; i < 2; ++i)
     scans.push_back(scan(6 + i, 2, 62.5 + 0.5 * i, profile(250.0, 750.0, step, fragments(605.80), sigma, withFloor, 6 + i),
                          605.80, 3));
-  return mzxml(scans, false);
+  return scans;
 }
 
+inline std::string profileRun(bool withFloor) { return mzxml(profileScans(withFloor), false); }
+
 // The same scans as centroids.
-inline std::string centroidedRun()
+inline std::vector<Scan> centroidedScans()
 {
   std::vector<Scan> scans;
   scans.push_back(scan(1, 1, 60.0, centroids(kSurvey)));
   for (int i = 0; i < 3; ++i) scans.push_back(scan(2 + i, 2, 60.5 + 0.5 * i, centroids(fragments(600.30)), 600.30, 2));
   scans.push_back(scan(5, 1, 62.0, centroids(kSurvey)));
   for (int i = 0; i < 2; ++i) scans.push_back(scan(6 + i, 2, 62.5 + 0.5 * i, centroids(fragments(605.80)), 605.80, 3));
-  return mzxml(scans, true);
+  return scans;
 }
 
-// Four MS scans of three narrow windows each (the floor stored inside the windows only).
+inline std::string centroidedRun() { return mzxml(centroidedScans(), true); }
+
 inline std::string simWindowsRun()
 {
   const std::vector<Envelope> envelopes = {{500.27, 1, 30000.0}, {650.33, 2, 25000.0}, {800.41, 1, 18000.0}};

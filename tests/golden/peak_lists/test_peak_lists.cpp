@@ -32,8 +32,6 @@
 
 namespace {
 
-using golden_peak_lists::Setting;
-
 struct Input {
   const char* name;                    // of the golden outputs
   const char* file;                    // the data file's name
@@ -104,27 +102,8 @@ TEST_P(PeakListsGolden, EveryFormatAtBothSettings)
   const Input& input = GetParam();
   const std::string folder = makeTestFolderWithRegistry("golden_peak_lists");
   const std::string path = folder + "/" + input.file;
-  std::string scans;
   input.make(path);
-  golden::expectMatches(std::string("peak_lists/out/") + input.name + ".scans.txt",
-                        golden_peak_lists::failureText([&] {
-                          scans = golden_peak_lists::scanDump(
-                              *golden_peak_lists::openData(input.format, path, input.params));
-                        }) + scans);
-
-  for (const Setting setting : {Setting::defaults, Setting::suited}) {
-    const std::string failure = golden_peak_lists::failureText([&] {
-      const auto lists = golden_peak_lists::detect(input.format, path, input.params, golden_peak_lists::options(setting));
-      ASSERT_TRUE(lists);
-      for (const auto& format : golden_peak_lists::kFormats) {
-        const std::string out = golden_peak_lists::exported(*lists, format.code);
-        golden::expectMatches(std::string("peak_lists/out/") + input.name + "." + golden_peak_lists::name(setting) + "." +
-                                  format.extension,
-                              golden_peak_lists::stable(out, folder));
-      }
-    });
-    EXPECT_EQ(failure, "") << golden_peak_lists::name(setting);
-  }
+  golden_peak_lists::expectCaseMatches(input.name, input.format, path, input.params, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PeakListsGolden, ::testing::ValuesIn(inputs()),
