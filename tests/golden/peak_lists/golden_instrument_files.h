@@ -5,6 +5,8 @@
 //          calibrated mass = 0.03 bin + 800
 //   T2D    one zlib-compressed spectrum of float intensities, calibration type 1 (the one the
 //          plug-in reads): m/z = x^2, x = (1 - sqrt(1 - 4 b sqrt(a) t)) / 2b over the bins' times
+//   XMASS  a TOF spectrum folder (acqus, procs, fid of 32-bit integers), written by the Zirido
+//          plug-in's fixture: m/z = (t - ML2)^2 ML1 / 1e12 over t = DELAY + DW bin
 
 #include <cmath>
 #include <string>
@@ -13,6 +15,7 @@
 #include "axima_fixture.h"
 #include "golden_runs.h"
 #include "t2d_fixture.h"
+#include "xmass_fixture.h"
 
 namespace golden_runs {
 
@@ -56,6 +59,29 @@ inline void writeT2d(const std::string& path)
   spec.values.clear();
   for (const double value : binIntensities(mz, kMaldi, 0.06, 91)) spec.values.push_back(static_cast<float>(value));
   t2dtest::writeFile(path, t2dtest::buildT2d(spec));
+}
+
+// Writes an XMASS TOF spectrum folder at `path`: ML1 1.6e7, ML2 500, DELAY 7571, DW 0.1
+// (about 22,800 bins from 800 to 1400).
+inline void writeXmass(const std::string& path)
+{
+  const double ml1 = 1.6e7, ml2 = 500.0, delay = 7571.0, dw = 0.1;
+  std::vector<double> mz;
+  for (int bin = 0;; ++bin) {
+    const double t = delay + dw * bin - ml2;
+    const double value = t * t * ml1 / 1e12;
+    if (value >= 1400.0) break;
+    mz.push_back(value);
+  }
+  std::vector<int32_t> values;
+  for (const double value : binIntensities(mz, kMaldi, 0.06, 92)) values.push_back(static_cast<int32_t>(value));
+  zirido_test::XmassSpectrumFiles files = zirido_test::TofSpectrum(values);
+  for (std::string& entry : files.acqus) {
+    if (entry.rfind("DELAY=", 0) == 0) entry = "DELAY= 7571";
+    if (entry.rfind("DW=", 0) == 0) entry = "DW= 0.1";
+  }
+  files.acqus.push_back("POLARI= 0");  // positive ions, as a MALDI run of peptides is
+  zirido_test::WriteXmassSpectrum(path, files);
 }
 
 }  // namespace golden_runs

@@ -9,7 +9,8 @@
 // sum of 64 adjacent MS windows with gaps, a sum of two grid steps) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
-// MALDI profile.
+// MALDI profile; an XMASS TOF spectrum folder of a MALDI profile and the YEP run of the Zirido
+// plug-in's generator.
 // Every output, and a dump of what the plug-in read (scans.txt: each scan's header and the
 // figures of its raw spectrum), is compared byte for byte with tests/golden/peak_lists/out/.
 //
@@ -28,6 +29,7 @@
 #include "golden_instrument_files.h"
 #include "golden_peak_lists.h"
 #include "golden_runs.h"
+#include "run_program.h"
 #include "test_folder.h"
 
 namespace {
@@ -61,6 +63,14 @@ std::function<void(const std::string&)> dataFile(const char* name)
   return bytes([name] { return golden::readWhole(std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/" + name); });
 }
 
+// The YEP analyses of the Zirido plug-in's generator (tests/ds_zirido_zodi/yep/make_yellop.py),
+// written into the folder of `path`; the case reads "run1.d" (6 scans, MS and MS/MS in turn).
+void generatedYep(const std::string& path)
+{
+  const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/yep/make_yellop.py";
+  ASSERT_EQ(runProgram({"/usr/bin/python3", generator, path.substr(0, path.rfind('/'))}), 0) << generator;
+}
+
 std::vector<Input> inputs()
 {
   using namespace golden_runs;
@@ -89,6 +99,8 @@ std::vector<Input> inputs()
       {"axima_maldi_profile", "run.run", raxoeng::raxoDataSourceFormatKratos,
        [](const std::string& path) { writeAxima(path.substr(0, path.size() - 4)); }, {}},
       {"t2d_maldi_profile", "spectrum.t2d", raxoeng::raxoDataSourceFormatVoyager, writeT2d, {}},
+      {"xmass_tof_maldi_profile", "run/0_A1/1/1SLin", raxoeng::raxoDataSourceFormatZiridoTof, writeXmass, {}},
+      {"yep_generated_run", "run1.d", raxoeng::raxoDataSourceFormatZiridoTrap, generatedYep, {}},
   };
 }
 
