@@ -5,6 +5,9 @@
 //          calibrated mass = 0.03 bin + 800
 //   T2D    one zlib-compressed spectrum of float intensities, calibration type 1 (the one the
 //          plug-in reads): m/z = x^2, x = (1 - sqrt(1 - 4 b sqrt(a) t)) / 2b over the bins' times
+//   WIFF   an Analyst file and its ".scan" companion, written by that plug-in's fixture
+//          (tests/ds_analyst): one period of a survey and two product-ion experiments, two
+//          cycles of the profile scans of the mzXML cases as float pairs (scan kind 1)
 //   XMASS  a TOF spectrum folder (acqus, procs, fid of 32-bit integers), written by the Zirido
 //          plug-in's fixture: m/z = (t - ML2)^2 ML1 / 1e12 over t = DELAY + DW bin
 
@@ -15,6 +18,7 @@
 #include "axima_fixture.h"
 #include "golden_runs.h"
 #include "t2d_fixture.h"
+#include "wiff_fixture.h"
 #include "xmass_fixture.h"
 
 namespace golden_runs {
@@ -82,6 +86,35 @@ inline void writeXmass(const std::string& path)
   }
   files.acqus.push_back("POLARI= 0");  // positive ions, as a MALDI run of peptides is
   zirido_test::WriteXmassSpectrum(path, files);
+}
+
+// Writes an Analyst WIFF file at `path` (and `path` + ".scan"): the survey scans and the first
+// two MS/MS scans of each precursor of profileScans(true), the product scans' precursor and
+// charge in the scan index (information-dependent acquisition).
+inline void writeAnalystWiff(const std::string& path)
+{
+  using namespace wiff_fixture;
+  SampleSpec sample;
+  sample.periods = {periodOf({0, 9, 9})};
+  sample.periods[0].experiments[0].ranges = {MassRangeSpec{590.0, 615.0, 0.01, true}};
+  for (std::size_t e = 1; e < 3; ++e) sample.periods[0].experiments[e].ranges = {MassRangeSpec{250.0, 750.0, 0.02, true}};
+  for (const Scan& s : profileScans(true)) {
+    if (s.num == 4) continue;  // the third MS/MS scan of the first precursor: two per cycle
+    ScanSpec scan;
+    scan.kind = 1;
+    std::vector<std::pair<float, float>> pairs;
+    for (std::size_t i = 0; i + 1 < s.values.size(); i += 2) pairs.emplace_back(s.values[i], s.values[i + 1]);
+    scan.data = floatPairs(pairs);
+    scan.retentionMs = s.seconds * 1000.0;
+    for (const auto& p : pairs) scan.intensity += p.second;
+    scan.precursorMz = s.precursor;
+    scan.precursorValue = s.charge;
+    sample.scans.push_back(scan);
+  }
+  sample.scanCounts = {static_cast<int32_t>(sample.scans.size())};
+  WiffSpec spec;
+  spec.samples = {sample};
+  wiff_fixture::writeWiff(spec, path);
 }
 
 }  // namespace golden_runs

@@ -9,7 +9,7 @@
 // sum of 64 adjacent MS windows with gaps, a sum of two grid steps) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
-// MALDI profile; an XMASS TOF spectrum folder of a MALDI profile and the YEP run of the Zirido
+// MALDI profile; an Analyst WIFF file of the profile scans; an XMASS TOF spectrum folder of a MALDI profile and the YEP run of the Zirido
 // plug-in's generator.
 // Every output, and a dump of what the plug-in read (scans.txt: each scan's header and the
 // figures of its raw spectrum), is compared byte for byte with tests/golden/peak_lists/out/.
@@ -99,6 +99,7 @@ std::vector<Input> inputs()
       {"axima_maldi_profile", "run.run", raxoeng::raxoDataSourceFormatKratos,
        [](const std::string& path) { writeAxima(path.substr(0, path.size() - 4)); }, {}},
       {"t2d_maldi_profile", "spectrum.t2d", raxoeng::raxoDataSourceFormatVoyager, writeT2d, {}},
+      {"wiff_profile", "run.wiff", raxoeng::raxoDataSourceFormatAnalyst, writeAnalystWiff, {}},
       {"xmass_tof_maldi_profile", "run/0_A1/1/1SLin", raxoeng::raxoDataSourceFormatZiridoTof, writeXmass, {}},
       {"yep_generated_run", "run1.d", raxoeng::raxoDataSourceFormatZiridoTrap, generatedYep, {}},
   };
