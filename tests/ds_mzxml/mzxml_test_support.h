@@ -21,6 +21,7 @@
 #include "pal/base64.h"
 #include "pal/code_cvt.h"
 #include "pal/log_event.h"
+#include "network_floats.h"
 #include "pal/recording_event_handler.h"
 #include "test_folder.h"
 
@@ -85,18 +86,7 @@ inline void generate(const std::string& path, const std::vector<std::string>& op
     ASSERT_EQ(runProgram(args), 0) << "generator failed for " << path;
 }
 
-// Base64 of 32-bit floats in network byte order.
-inline std::string networkFloats(const std::vector<float>& values) {
-    std::vector<unsigned char> bytes;
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(bits >> shift));
-    }
-    std::wstring text;
-    PAL::base64Encode(bytes.data(), bytes.size(), PAL::kBase64NoLineBreaks, text);
-    return PAL::toUtf8(text);
-}
+using testdata::networkFloats;
 
 // One scan of a fixture. Attribute texts are written as given; empty ones are left out.
 struct Scan {
