@@ -28,6 +28,7 @@
 #include "chemistry/pv_modification.h"
 #include "config/pv_databaseoptions.h"
 #include "config/pv_databases.h"
+#include "core/pv_errs.h"
 #include "security/pv_security.h"
 #include "security_bench_store.h"
 #include "xml/pv_umod_configfile.h"
@@ -71,14 +72,20 @@ void securityRow(const fs::path& folder, int users) {
   write(folder / "config/parvex_security_1_0.xsd", schemaText("parvex_security_1_0.xsd"));
   write(folder / "config/security_tasks.xml", bench_security::kTasksFile);
   if (::chdir((folder / "cgi").c_str()) != 0) return;
-  {
+  // Written by a process of its own, so that the store built for the save does not count in
+  // the reader's high-water mark.
+  const pid_t writer = ::fork();
+  if (writer == 0) {
     bench_security::BenchStore store;
     for (int id = 1001; id < 1001 + users; ++id) {
       store.put(halvorn::pv_user(id, "user" + std::to_string(id), "", 0, "Full Name " + std::to_string(id),
                                  "user" + std::to_string(id) + "@example.org", halvorn::pv_user::USER_NORMAL, true));
     }
     if (!store.save()) std::printf("security: the save failed: %s\n", store.getLastErrorString().c_str());
+    std::fflush(stdout);
+    ::_exit(0);
   }
+  if (writer > 0) ::waitpid(writer, nullptr, 0);
   const double bytes = static_cast<double>(fs::file_size(folder / "config/user.xml"));
   const long base = highWaterKb();
   const auto start = Clock::now();
@@ -87,7 +94,7 @@ void securityRow(const fs::path& folder, int users) {
   const double seconds = secondsSince(start);
   report("security", ("read " + std::to_string(users) + " users").c_str(), bytes, seconds, base,
          read == static_cast<std::size_t>(users) ? "read whole"
-                                                  : "REFUSED: " + std::to_string(read) + " users, " + store.getLastErrorString());
+                                                  : "REFUSED: " + std::to_string(read) + " users, " + store.getErrorHandler()->getErrorString(1));
 }
 
 void unimodRow(const fs::path& folder, double targetBytes) {
@@ -103,7 +110,7 @@ void unimodRow(const fs::path& folder, double targetBytes) {
   const double seconds = secondsSince(start);
   const bool whole = file.getNumberOfModifications() == mods;
   report("unimod", ("read " + std::to_string(mods) + " modifications").c_str(), bytes, seconds, base,
-         whole ? "read whole" : "REFUSED: " + std::to_string(file.getNumberOfModifications()) + " read, " + file.getLastErrorString());
+         whole ? "read whole" : "REFUSED: " + std::to_string(file.getNumberOfModifications()) + " read, " + file.getErrorHandler()->getErrorString(1));
 }
 
 void modFileRow(const fs::path& folder, int records, int changes) {
@@ -194,8 +201,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> rows(argv + 1, argv + argc);
   if (rows.empty()) rows = {"security", "unimod", "modfile", "databases"};
   for (const std::string& row : rows) {
-    if (row == "security") inChild("security", [](const fs::path& f) { securityRow(f, 200000); });
-    if (row == "unimod") inChild("unimod", [](const fs::path& f) { unimodRow(f, 25.0 * 1024 * 1024); });
+    // The largest size each reader takes today, and the size its users have.
+    if (row == "security") {
+      inChild("security", [](const fs::path& f) { securityRow(f, 40000); });
+      inChild("security", [](const fs::path& f) { securityRow(f, 200000); });
+    }
+    if (row == "unimod") {
+      inChild("unimod", [](const fs::path& f) { unimodRow(f, 4.0 * 1024 * 1024); });
+      inChild("unimod", [](const fs::path& f) { unimodRow(f, 25.0 * 1024 * 1024); });
+    }
     if (row == "modfile") inChild("modfile", [](const fs::path& f) { modFileRow(f, 16000, 2000); });
     if (row == "databases") inChild("databases", [](const fs::path&) { databasesRow(2000); });
   }
