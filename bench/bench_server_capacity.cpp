@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       inChild("security", [](const fs::path& f) { securityRow(f, 200000); });
     }
     if (row == "unimod") {
-      inChild("unimod", [](const fs::path& f) { unimodRow(f, 4.0 * 1024 * 1024); });
+      inChild("unimod", [](const fs::path& f) { unimodRow(f, 1.0 * 1024 * 1024); });
       inChild("unimod", [](const fs::path& f) { unimodRow(f, 25.0 * 1024 * 1024); });
     }
     if (row == "modfile") inChild("modfile", [](const fs::path& f) { modFileRow(f, 16000, 2000); });
