@@ -126,22 +126,22 @@ TEST(PeptideSummary, RanksWithoutAMatchAreOneRecordForBothGetters) {
 
 // Many queries matching one protein with one sequence: each match duplicates every earlier
 // one, and marking them costs about one step per match, not one per pair (20,000 such
-// queries took 24 s of processor time when every pair was compared): four times the queries
-// cost about four times as much, not sixteen. The marks are those of the pairwise rule: the
-// first match has duplicates, every later one duplicates it.
+// queries took 24 s of processor time when every pair was compared). The work is counted: the
+// table slots the summary looks at (getLookUpCount; comparing two matches looks both up) grow
+// about four times with four times the queries, not sixteen; a count, so a busy machine cannot
+// change it. The marks are those of the pairwise rule: the first match has duplicates, every
+// later one duplicates it.
 TEST(PeptideSummary, DuplicatesOfOneSequenceAreMarkedWithoutComparingEveryPair) {
   constexpr int kQueries = 20000;
   TempFolder folder;
-  std::map<std::size_t, std::unique_ptr<pv_parvexresfile>> files;
+  std::map<int, uint64_t> lookUps;
   for (const int queries : {kQueries / 4, kQueries}) {
     const std::string path = folder.write("F" + std::to_string(queries) + ".dat", results_test::queriesOfOneSequence(queries));
-    files[queries] = std::make_unique<pv_parvexresfile>(path.c_str(), 0, nullptr);
-  }
-  const double growth = costGrowth(kQueries / 4, kQueries, [&](std::size_t queries) {
-    const pv_peptidesummary summary(*files[queries], 0, 0.05, 50, nullptr, 0, 0, nullptr);
+    pv_parvexresfile file(path.c_str(), 0, nullptr);
+    const pv_peptidesummary summary(file, 0, 0.05, 50, nullptr, 0, 0, nullptr);
     const pv_protein* one = summary.getProtein("ONE");
     ASSERT_NE(one, nullptr);
-    ASSERT_EQ(one->getNumPeptides(), static_cast<int>(queries));
+    ASSERT_EQ(one->getNumPeptides(), queries);
     int hasDuplicates = 0;
     for (int i = 1; i <= one->getNumPeptides(); ++i) {
       const pv_protein::DUPLICATE mark = one->getPeptideDuplicate(i);
@@ -152,8 +152,12 @@ TEST(PeptideSummary, DuplicatesOfOneSequenceAreMarkedWithoutComparingEveryPair) 
       }
     }
     EXPECT_EQ(hasDuplicates, 1);
-  }, 3);
-  EXPECT_LT(growth, linearGrowthBound(kQueries / 4, kQueries));
+    lookUps[queries] = summary.getLookUpCount();
+  }
+  ASSERT_GT(lookUps[kQueries / 4], 0u);
+  const double growth = static_cast<double>(lookUps[kQueries]) / static_cast<double>(lookUps[kQueries / 4]);
+  RecordProperty("look_ups", std::to_string(lookUps[kQueries / 4]) + " then " + std::to_string(lookUps[kQueries]));
+  EXPECT_LT(growth, linearGrowthBound(kQueries / 4, kQueries)) << lookUps[kQueries / 4] << " then " << lookUps[kQueries];
 }
 
 TEST(PeptideSummary, SingleHitBuildsOnlyThatProtein) {

@@ -204,20 +204,20 @@ TEST(ProteinSummary, OldVersionHasNoHits) {
 // 16,000 hits of three matches over 5,000 queries: marking each listed match bold or with a
 // check box looks only at the query's own claims, and the protein list of a match only at the
 // hits that list its query (the summary took 17-28 s and the lists of every listed match
-// minutes when each walked every hit): four times the hits and queries cost about four times
-// as much, not sixteen.
+// minutes when each walked every hit or every rank of the query). The work is counted: the
+// hits and table slots the summary and its lists look at (getLookUpCount) grow about four
+// times with four times the hits and queries, not sixteen; a count, so a busy machine cannot
+// change it.
 TEST(ProteinSummary, ManyHitsAreMarkedAndListedWithoutWalkingEveryHit) {
   constexpr int kHits = 16000;
   TempFolder folder;
-  std::map<std::size_t, std::unique_ptr<pv_parvexresfile>> files;
+  std::map<int, uint64_t> lookUps;
   for (const int hits : {kHits / 4, kHits}) {
     const std::string path = folder.write("F" + std::to_string(hits) + ".dat",
                                           results_test::hitsWithMatches(hits, hits * 5000 / kHits, 3));
-    files[hits] = std::make_unique<pv_parvexresfile>(path.c_str(), 0, nullptr);
-  }
-  const double growth = costGrowth(kHits / 4, kHits, [&](std::size_t hits) {
-    pv_proteinsummary summary(*files[hits], 0, 0, static_cast<int>(hits), nullptr, nullptr);
-    ASSERT_GE(summary.getNumberOfHits(), static_cast<int>(hits / 2));
+    pv_parvexresfile file(path.c_str(), 0, nullptr);
+    pv_proteinsummary summary(file, 0, 0, hits, nullptr, nullptr);
+    ASSERT_GE(summary.getNumberOfHits(), hits / 2);
     std::size_t listed = 0;
     for (int c = 1; c <= summary.getNumberOfHits(); ++c) {
       const pv_protein* hit = summary.getHit(c);
@@ -230,8 +230,12 @@ TEST(ProteinSummary, ManyHitsAreMarkedAndListedWithoutWalkingEveryHit) {
       }
     }
     EXPECT_GT(listed, 0u);
-  });
-  EXPECT_LT(growth, linearGrowthBound(kHits / 4, kHits));
+    lookUps[hits] = summary.getLookUpCount();
+  }
+  ASSERT_GT(lookUps[kHits / 4], 0u);
+  const double growth = static_cast<double>(lookUps[kHits]) / static_cast<double>(lookUps[kHits / 4]);
+  RecordProperty("look_ups", std::to_string(lookUps[kHits / 4]) + " then " + std::to_string(lookUps[kHits]));
+  EXPECT_LT(growth, linearGrowthBound(kHits / 4, kHits)) << lookUps[kHits / 4] << " then " << lookUps[kHits];
 }
 
 }  // namespace

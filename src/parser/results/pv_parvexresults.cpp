@@ -123,6 +123,7 @@ void pv_parvexresults::setNoMatchesErrorTolerant(bool errorTolerant) {
 }
 
 pv_peptide* pv_parvexresults::tableEntry(int query, int rank) const {
+  lookUps_.fetch_add(1, std::memory_order_relaxed);
   if (query < 1 || query > numQueries_ || rank < 1 || rank > tableRanks_) return nullptr;
   const std::size_t at = slotIndex(query, rank);
   if (sparseTable_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,6 +71,10 @@ class pv_parvexresults {
   // --- hit list
   virtual pv_protein* getHit(int hit) const;
   virtual int getNumberOfHits() const;
+  // For tests of cost: how many hits (getHit) and slots of the peptide table were looked at
+  // since the object was made, by the object itself and its callers. Work that walks every hit
+  // or every rank for each match shows here as a count that grows with the square of the file.
+  uint64_t getLookUpCount() const { return lookUps_.load(std::memory_order_relaxed); }
   virtual pv_protein* getNextSimilarProtein(int hit, int item) const;
   virtual pv_protein* getNextSubsetProtein(int hit, int item) const;
 
@@ -375,6 +380,7 @@ class pv_parvexresults {
   int tieBreakMode_ = 0;
   std::vector<pv_protein*> hitList_;  // in hit order; equal elements in insertion order
   std::vector<pv_protein*> hits_;     // the elements getHit reports, in list order
+  mutable std::atomic<uint64_t> lookUps_{0};  // getLookUpCount
 };
 
 }  // namespace halvorn

@@ -254,6 +254,7 @@ void pv_parvexresults::rankHits() {
 }
 
 pv_protein* pv_parvexresults::getHit(int hit) const {
+  lookUps_.fetch_add(1, std::memory_order_relaxed);
   return hit >= 1 && hit <= static_cast<int>(hits_.size()) ? hits_[hit - 1] : nullptr;
 }
 

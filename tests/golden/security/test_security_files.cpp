@@ -1,0 +1,154 @@
+// The security store as the code reads and writes it now: hand-edited user, group, task and
+// options files (CR LF, comments, entities, UTF-8 names, blanks kept in a value) are read in a
+// sandbox of server folders, dumped through the store's getters and saved; and a session file,
+// read and saved under another id. Each compares byte for byte with expected/.
+//
+// Tokens: the sandbox's temporary path in any text is written as "<sandbox>" (it differs on
+// every run). The store writes no clock time into these files.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../security/security_sandbox.h"
+#include "golden_dump.h"
+#include "golden_file.h"
+#include "security/pv_security.h"
+#include "security/pv_security_options.h"
+#include "security/pv_security_tasks.h"
+#include "security/pv_session_params.h"
+
+namespace {
+
+using golden::Dump;
+using halvorn::pv_security;
+using security_test::Sandbox;
+
+// The store with its save opened for the test, as the store's own tests do.
+class SavingStore : public pv_security {
+public:
+    using pv_security::saveToFile;
+};
+
+class SavingOptions : public halvorn::pv_security_options {
+public:
+    using halvorn::pv_security_options::saveToFile;
+};
+
+void dumpErrors(Dump& d, const halvorn::pv_errs& errs) {
+    d.open("errors");
+    for (int i = 1; i <= errs.getNumberOfErrors(); ++i) {
+        d.line(std::to_string(errs.getErrorNumber(i)) + " \"" + golden::escaped(errs.getErrorString(i)) + "\"");
+    }
+    d.close();
+}
+
+void dumpTask(Dump& d, const halvorn::pv_security_task& task) {
+    std::string longs, doubles, strings;
+    for (const int32_t v : task.getLongParams()) longs += (longs.empty() ? "" : ",") + std::to_string(v);
+    for (const double v : task.getDoubleParams()) doubles += (doubles.empty() ? "" : ",") + golden::numberText(v);
+    for (const std::string& v : task.getStringParams()) strings += (strings.empty() ? "\"" : ",\"") + golden::escaped(v) + "\"";
+    d.line("task " + std::to_string(task.getID()) + " \"" + golden::escaped(task.getConstantName()) + "\" type " +
+           std::to_string(static_cast<int>(task.getType())) + " permitted " + (task.isPermitted() ? "true" : "false") +
+           " description \"" + golden::escaped(task.getDescription()) + "\" notes \"" + golden::escaped(task.getNotes()) +
+           "\" longs " + longs + " doubles " + doubles + " strings " + strings + " all \"" +
+           golden::escaped(task.getAllParamsAsString()) + "\"");
+}
+
+void dumpTasks(Dump& d, const std::string& title, const halvorn::pv_security_tasks& tasks) {
+    d.open(title);
+    d.put("count", tasks.getNumberOfTasks());
+    for (int i = 0; i < tasks.getNumberOfTasks(); ++i) dumpTask(d, tasks.getTask(i));
+    d.close();
+}
+
+std::string dumpStore(SavingStore& store) {
+    Dump d;
+    d.put("valid", store.isValid());
+    dumpErrors(d, *store.getErrorHandler());
+    for (const int id : store.getAllUserIDs()) {
+        const halvorn::pv_user user = store.getUserFromID(id);
+        d.open("user " + std::to_string(id));
+        d.put("name", user.getName());
+        d.put("byName", store.getUser(user.getName()).getID());
+        d.put("fullName", user.getFullName());
+        d.put("encryptedPassword", user.getEncryptedPassword());
+        d.put("passwordExpiry", static_cast<long long>(user.getPasswordExpiry()));
+        d.put("email", user.getEmailAddress());
+        d.put("enabled", user.isAccountEnabled());
+        d.put("type", static_cast<int>(user.getUserType()));
+        dumpTasks(d, "permitted", store.getPermittedTasksForUserID(id));
+        d.close();
+    }
+    for (const int id : store.getAllGroupIDs()) {
+        const halvorn::pv_group group = store.getGroupFromID(id);
+        d.open("group " + std::to_string(id));
+        d.put("name", group.getName());
+        std::string members;
+        for (const int user : group.getAllUserIDs()) members += (members.empty() ? "" : ",") + std::to_string(user);
+        d.put("members", members);
+        dumpTasks(d, "tasks", group.getPermittedTasks());
+        d.close();
+    }
+    dumpTasks(d, "catalogue", store.getTasks());
+    const halvorn::pv_security_options options = store.getParvexSecurityOptions();
+    d.open("options");
+    d.put("securityEnabled", options.isSecurityEnabled());
+    d.put("sessionTimeout", options.getSessionTimeout());
+    d.put("defaultPasswordExpiryTime", options.getDefaultPasswordExpiryTime());
+    d.put("minimumPasswordLength", options.getMinimumPasswordLength());
+    d.put("useSessionCookies", options.getUseSessionCookies());
+    d.put("verifySessionIPAddress", options.getVerifySessionIPAddress());
+    d.put("loggingLevel", static_cast<int>(options.getLoggingLevel()));
+    d.put("logFileName", options.getLogFileName());
+    d.put("fennaryAppServerURL", options.getFennaryAppServerURL());
+    d.put("fennaryDatabaseName", options.getFennaryDatabaseName());
+    d.put("fennaryOracleServerName", options.getFennaryOracleServerName());
+    d.close();
+    return d.text();
+}
+
+void writeInputs(const Sandbox& sandbox) {
+    for (const char* name : {"user.xml", "group.xml", "security_tasks.xml", "security_options.xml"}) {
+        sandbox.write(std::string("config/") + name, golden::input(std::string("security/inputs/") + name));
+    }
+}
+
+TEST(GoldenSecurity, StoreIsReadAndSaved) {
+    Sandbox sandbox;
+    writeInputs(sandbox);
+    SavingStore store;
+    const std::string token = sandbox.path("");
+    golden::expectMatches("security/expected/store.dump", golden::replaceAll(dumpStore(store), token, "<sandbox>/"));
+    Dump saved;
+    saved.put("saveStore", store.saveToFile());
+    halvorn::pv_security_tasks catalogue("../config/security_tasks.xml");
+    saved.put("saveTasks", catalogue.saveToFile("../config/tasks_saved.xml"));
+    SavingOptions options;
+    saved.put("saveOptions", options.saveToFile());
+    dumpErrors(saved, *store.getErrorHandler());
+    golden::expectMatches("security/expected/saves.dump", golden::replaceAll(saved.text(), token, "<sandbox>/"));
+    golden::expectMatches("security/expected/user.xml.saved", sandbox.read("config/user.xml"));
+    golden::expectMatches("security/expected/group.xml.saved", sandbox.read("config/group.xml"));
+    golden::expectMatches("security/expected/security_tasks.xml.saved", sandbox.read("config/tasks_saved.xml"));
+    golden::expectMatches("security/expected/security_options.xml.saved", sandbox.read("config/security_options.xml"));
+}
+
+// A session file: read, dumped (every parameter and the permitted tasks) and saved again under
+// another id.
+TEST(GoldenSecurity, SessionFileIsReadAndSaved) {
+    Sandbox sandbox;
+    sandbox.write("sessions/ann_1", golden::input("security/inputs/session_ann_1"));
+    halvorn::pv_session_params params;
+    halvorn::pv_errs errs;
+    Dump d;
+    d.put("load", params.loadFromFile(errs, "ann_1"));
+    for (const auto& [name, value] : params.getAll()) d.put("param \"" + golden::escaped(name) + "\"", value);
+    dumpTasks(d, "permitted", params.getPermittedTasks());
+    d.put("save", params.saveToFile(errs, "ann_2"));
+    dumpErrors(d, errs);
+    golden::expectMatches("security/expected/session.dump", golden::replaceAll(d.text(), sandbox.path(""), "<sandbox>/"));
+    golden::expectMatches("security/expected/session_ann_2.saved", sandbox.read("sessions/ann_2"));
+}
+
+}  // namespace
