@@ -59,28 +59,6 @@ std::string withoutTrailingSlashes(std::string path) {
 // The readers take a vertical tab and a form feed for blanks too.
 bool isOneWord(const std::string& text) { return text.find_first_of(" \t\r\n\v\f") == std::string::npos; }
 
-// A name shown in a message: control characters as escapes, so that it can never forge a line.
-std::string shown(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void replaceFirst(std::string& text, const std::string& what, const std::string& with) {
   const std::size_t at = text.find(what);
   if (at != std::string::npos) text.replace(at, what.size(), with);
@@ -111,7 +89,7 @@ struct UpdateRun {
   // False, with PV_ERR_INSTALLER_FOLDER naming the root folder, when a line would keep a placeholder.
   bool replaceHashes(pv_customproperty& lines) const {
     if (pv_datfile::replaceHashes(lines, rootDir, hostName, url)) return true;
-    errs.setError(PV_ERR_INSTALLER_FOLDER, "root folder", shown(rootDir).c_str());
+    errs.setError(PV_ERR_INSTALLER_FOLDER, "root folder", escapedControls(rootDir).c_str());
     return false;
   }
 };
@@ -213,7 +191,7 @@ bool updateDatabases(UpdateRun& run, pv_databases& databases) {
     std::string path = database.getPath();
     replaceFirst(path, "###ROOT###/sequence", run.sequenceDir);
     if (!database.setPath(path.c_str())) {
-      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", shown(run.sequenceDir).c_str());
+      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", escapedControls(run.sequenceDir).c_str());
       return false;
     }
     database.setNumberOfThreads(run.threads);
@@ -390,7 +368,7 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
   } words[] = {{"root folder", textOf(rootDir)}, {"sequence folder", textOf(sequenceDir)}, {"web address", textOf(url)}};
   for (const auto& word : words) {
     if (isOneWord(word.text)) continue;
-    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, shown(word.text).c_str());
+    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, escapedControls(word.text).c_str());
     return false;
   }
   const std::string host = hostName();
