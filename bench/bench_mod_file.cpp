@@ -136,4 +136,25 @@ BENCHMARK(BM_DeleteModificationsByName)
     ->ArgNames({"records", "deletes"})->Args({4000, 500})->Args({16000, 2000})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The same records deleted by number, for comparison: the move of the records behind each.
+void BM_DeleteModificationsByNumber(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const int deletes = static_cast<int>(state.range(1));
+  const bench_support::TempTextFile text("bench_mod_file", mod_test::manyModifications(records));
+  for (auto _ : state) {
+    state.PauseTiming();
+    halvorn::pv_modfile file(text.path.c_str(), nullptr, false, nullptr);
+    state.ResumeTiming();
+    // The records are sorted by title: "Shape n" stands at n - 1, less those deleted before it.
+    for (int n = 1; n <= deletes; ++n) {
+      if (!file.deleteModificationByNumber(n * (records / deletes) - n)) state.SkipWithError("delete refused");
+    }
+  }
+  state.counters["records"] = records;
+  state.counters["deletes"] = deletes;
+}
+BENCHMARK(BM_DeleteModificationsByNumber)
+    ->ArgNames({"records", "deletes"})->Args({4000, 500})->Args({16000, 2000})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace

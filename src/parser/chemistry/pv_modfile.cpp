@@ -225,10 +225,12 @@ int pv_modfile::findByName(const char* name) const {
   const std::vector<const pv_modification*>* records = recordsTitled(name);
   if (records == nullptr) return -1;
   const auto& all = modifications_.modifications_;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (std::find(records->begin(), records->end(), all[i].get()) != records->end()) return static_cast<int>(i);
-  }
-  return -1;
+  const auto titled = records->size() == 1
+                          ? std::find_if(all.begin(), all.end(), [&](const auto& m) { return m.get() == records->front(); })
+                          : std::find_if(all.begin(), all.end(), [&](const auto& m) {
+                              return std::find(records->begin(), records->end(), m.get()) != records->end();
+                            });
+  return titled == all.end() ? -1 : static_cast<int>(titled - all.begin());
 }
 
 // A look-up needs no place but when the title stands more than once.
