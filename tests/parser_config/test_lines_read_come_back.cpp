@@ -16,6 +16,8 @@
 #include "config/pv_wwwoptions.h"
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
+#include "taxonomy/pv_parserule_plus.h"
+#include "taxonomy/pv_taxonomyrules.h"
 
 namespace {
 
@@ -95,6 +97,25 @@ TEST(LinesReadComeBack, NamesWithAColonReachTheFile) {
   const halvorn::pv_wwwentry* read = again->getWWWOptions()->getSeqEntryByName("IPI:human");
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->getPath(), "/cgi/get.pl?#ACCESSION#");
+}
+
+// The taxonomy reader takes a RULE_ line's database name up to a blank or tab, a colon and all:
+// such a rule is taken and read back.
+TEST(LinesReadComeBack, TaxonomyRuleOfANameWithAColonReachesTheFile) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, kDatabases + "Taxonomy_1\nTitle:t\nRULE_IPI:mouse\tSWISSPROT, CHOP:PW "
+                                                            "\">\\(.*\\)\"\nend\n");
+  ASSERT_NE(file->getTaxonomyRules(1), nullptr);
+  halvorn::pv_taxonomyrules rules(*file->getTaxonomyRules(1));
+  ASSERT_EQ(rules.getNumberOfPerDbSrcRules(), 1);
+  EXPECT_EQ(rules.getPerDbSrcRule(0)->getNameOfDB(), "IPI:mouse");
+  halvorn::pv_parserule_plus rule(*rules.getPerDbSrcRule(0));
+  rule.setNameOfDB("IPI:human");
+  ASSERT_TRUE(rules.appendPerDbSrcRule(&rule));
+  file->setTaxonomyRules(1, &rules);
+  auto again = halvorn_test::readDatText(folder, halvorn_test::savedText(folder, *file));
+  ASSERT_EQ(again->getTaxonomyRules(1)->getNumberOfPerDbSrcRules(), 2);
+  EXPECT_EQ(again->getTaxonomyRules(1)->getPerDbSrcRule(1)->getNameOfDB(), "IPI:human");
 }
 
 // A value that begins with colons reads back as set: addresses, passwords, log files.
