@@ -31,8 +31,8 @@ const std::string kDatabases =
     "IPI:human\t../ipi.fasta\tAA\t1234\t32\t1\t1\t1\t0\t0\t1\t2\t11\t5\n"
     "end\n";
 
-// Every line a read takes, a plain save writes back: the file's bytes come back (one CR of a
-// CR CR LF line end is the line end's own, the reader drops it and a save writes LF alone).
+// Every line a read takes, a plain save writes back: the file's bytes come back (a CR LF line
+// end is one line end, written back as LF as in every section; a CR more is the line's own).
 TEST(LinesReadComeBack, PlainReadAndSaveKeepsEveryProcessorLine) {
   const struct {
     const char* name;
@@ -41,8 +41,9 @@ TEST(LinesReadComeBack, PlainReadAndSaveKeepsEveryProcessorLine) {
   } cases[] = {
       {"a blank at the ends", "Processor\nProcessorSet=0,1 \nSwissProt=0\nNCBInr=0,1 \nend\n", ""},
       {"a tab at the ends", "Processor\nProcessorSet=0,1\t\nSwissProt=0\t\nend\n", ""},
-      {"a stray CR", "Processor\nProcessorSet=0,1\r\r\nNCBInr=0\r\r\nend\n",
-       "Processor\nProcessorSet=0,1\r\nNCBInr=0\r\nend\n"},
+      {"a stray CR", "Processor\nProcessorSet=0,1\r\r\nNCBInr=0\r\r\nend\n", ""},
+      {"a CR line end among LF ones", "Processor\nProcessorSet=0,1\r\nNCBInr=0\r\r\r\nend\n",
+       "Processor\nProcessorSet=0,1\nNCBInr=0\r\r\r\nend\n"},
       {"a name with a colon", "Processor\nProcessorSet=0,1\nIPI:human=1\nend\n", ""},
       {"blanks around the equals sign", "Processor\nProcessorSet=0, 1\nNCBInr = 1 \nend\n", ""},
   };
