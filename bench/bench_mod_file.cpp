@@ -6,9 +6,14 @@
 // Building a mod file through the API: appending 1,000, 4,000 and 16,000 records, updating each
 // of them by name, and appending 250, 1,000 and 4,000 ignore masses to one modification. Each
 // costs one record or one line, so the totals grow linearly.
+//
+// Deleting an eighth of the records by name from files of 4,000 and 16,000 records (and 2,000
+// of 16,000): each delete costs one title and the move of the records behind it, not a new
+// index of every title.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,52 @@ void BM_AppendIgnoreMasses(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendIgnoreMasses)
     ->ArgName("masses")->Arg(250)->Arg(1000)->Arg(4000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DeleteModificationsByName(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const int deletes = static_cast<int>(state.range(1));
+  const bench_support::TempTextFile text("bench_mod_file", mod_test::manyModifications(records));
+  std::vector<std::string> titles;
+  for (int n = 1; n <= deletes; ++n) {
+    char title[32];
+    std::snprintf(title, sizeof title, "Shape %07d (K)", n * (records / deletes));
+    titles.push_back(title);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    halvorn::pv_modfile file(text.path.c_str(), nullptr, false, nullptr);
+    state.ResumeTiming();
+    for (const std::string& title : titles) {
+      if (!file.deleteModificationByName(title.c_str())) state.SkipWithError("delete refused");
+    }
+  }
+  state.counters["records"] = records;
+  state.counters["deletes"] = deletes;
+}
+BENCHMARK(BM_DeleteModificationsByName)
+    ->ArgNames({"records", "deletes"})->Args({4000, 500})->Args({16000, 2000})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same records deleted by number, for comparison: the move of the records behind each.
+void BM_DeleteModificationsByNumber(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const int deletes = static_cast<int>(state.range(1));
+  const bench_support::TempTextFile text("bench_mod_file", mod_test::manyModifications(records));
+  for (auto _ : state) {
+    state.PauseTiming();
+    halvorn::pv_modfile file(text.path.c_str(), nullptr, false, nullptr);
+    state.ResumeTiming();
+    // The records are sorted by title: "Shape n" stands at n - 1, less those deleted before it.
+    for (int n = 1; n <= deletes; ++n) {
+      if (!file.deleteModificationByNumber(n * (records / deletes) - n)) state.SkipWithError("delete refused");
+    }
+  }
+  state.counters["records"] = records;
+  state.counters["deletes"] = deletes;
+}
+BENCHMARK(BM_DeleteModificationsByNumber)
+    ->ArgNames({"records", "deletes"})->Args({4000, 500})->Args({16000, 2000})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Reading a main configuration file with 10,000 database lines, and saving it; reading the
 // section shapes whose time once grew with the square of the lines (WWW entries, Options
 // ReportNumberChoices lines, Processor lines against as many databases) at 10^4 and 10^5
-// lines: twice the lines should take about twice the time.
+// lines: twice the lines should take about twice the time. Building the Databases section
+// through its setters (the installer's loop: every database appended, then each updated once)
+// at 500 and 2,000 databases: each setter reads back the line it writes, not the section.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "config/pv_databaseoptions.h"
+#include "config/pv_databases.h"
 #include "config/pv_datfile.h"
 
 namespace {
@@ -135,5 +139,26 @@ void BM_ReadProcessorLines(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ReadProcessorLines)->Arg(10000)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDatabasesSection(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    halvorn::pv_databases section;
+    for (int i = 0; i < count; ++i) {
+      halvorn::pv_databaseoptions database;
+      database.setActive(true);
+      database.setName(("DB" + std::to_string(i)).c_str());
+      database.setPath(("../sequence/DB" + std::to_string(i) + "/DB_*.fasta").c_str());
+      if (!section.appendDatabase(&database)) state.SkipWithError("append refused");
+    }
+    for (int i = 0; i < count; ++i) {
+      halvorn::pv_databaseoptions database(*section.getDatabase(i));
+      database.setNumberOfThreads(4);
+      if (!section.updateDatabaseByNumber(i, database)) state.SkipWithError("update refused");
+    }
+  }
+  state.counters["databases"] = count;
+}
+BENCHMARK(BM_BuildDatabasesSection)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -135,8 +135,9 @@ TEST(FragmentationRules, InvertedInternalMassesFallBackToDefaults) {
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->getMinInternalMass(), 0.0);
   EXPECT_EQ(rules->getMaxInternalMass(), 700.0);
-  EXPECT_EQ(rules->getPropValStringByName("maxInternalMass"), "100.0");
-  EXPECT_EQ(rules->getPropValStringByName("minInternalMass"), "200.0");
+  // The lines keep what was read.
+  EXPECT_EQ(rules->getPropValStringByName("maxInternalMass"), "100");
+  EXPECT_EQ(rules->getPropValStringByName("minInternalMass"), "200");
 }
 
 TEST(FragmentationRules, VerifyWithoutFixingReportsAndChangesNothing) {
@@ -268,6 +269,9 @@ TEST(FragmentationRules, ReadAndSaveOfHandEditedLinesIsStable) {
        {8, 13}},
       {"title in another spelling", "Title:  ESI-TRAP  \n8\n*\n", {8}},
       {"series line twice", "title:SS\n8\n8 # again\n*\n", {8}},
+      {"mass lines with decimals and a comment",
+       "title:MM\n8\nminInternalMass 150.25 # lowest, agreed\nmaxInternalMass 699.96\n*\n", {8}},
+      {"mass values glued to their keys", "title:GG\n8\nmaxInternalMass=700\nminInternalMass=50\n*\n", {8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +282,22 @@ TEST(FragmentationRules, ReadAndSaveOfHandEditedLinesIsStable) {
     EXPECT_EQ(usedSeries(*file.getInstrumentByNumber(0)), c.series);
     for (const std::string& saved : saveCycles(path, 6)) EXPECT_EQ(saved, c.text);
   }
+}
+
+// A mass line holds the mass its number states, as written; a line without a number after its
+// key is reported and kept as it stands, never read as 0.
+TEST(FragmentationRules, MassLinesGiveTheMassTheyState) {
+  TempFolder folder;
+  pv_fragrulesfile stated(folder.write("stated", "title:MM\n8\nminInternalMass 150.25 # lowest\n"
+                                                  "maxInternalMass 699.96\n*\n").c_str(), nullptr);
+  EXPECT_TRUE(findings(stated).empty());
+  EXPECT_EQ(stated.getInstrumentByNumber(0)->getMinInternalMass(), 150.25);
+  EXPECT_EQ(stated.getInstrumentByNumber(0)->getMaxInternalMass(), 699.96);
+  pv_fragrulesfile glued(folder.write("glued", "title:GG\n8\nmaxInternalMass=700\nminInternalMass=50\n*\n").c_str(),
+                         nullptr);
+  EXPECT_EQ(findings(glued), (std::vector<std::string>{"Invalid number in section", "Invalid number in section"}));
+  EXPECT_EQ(glued.getInstrumentByNumber(0)->getMinInternalMass(), 0.0);
+  EXPECT_EQ(glued.getInstrumentByNumber(0)->getMaxInternalMass(), 700.0);
 }
 
 // A changed instrument is written once: a series set again keeps its line, a series cleared

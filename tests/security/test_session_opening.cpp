@@ -78,6 +78,27 @@ TEST_F(SessionOpening, CookieNamesTheSessionAndItsLastAccessMovesOn) {
   EXPECT_NE(sandbox_.read("sessions/abcA").find("<mss:paramValue>2</mss:paramValue>"), std::string::npos);
 }
 
+// A value the session file cannot give back as its bytes is refused with the reason, and the
+// session keeps what it held, so that later saves still go through.
+TEST_F(SessionOpening, ParameterThatCannotKeepItsBytesIsRefused) {
+  writeUserSession("abcA", {{"_LastAccessed", secondsAgo(100)}});
+  cgi_.set("HTTP_COOKIE", "PARVEX_SESSION=abcA");
+  cgi_.set("REMOTE_ADDR", "10.0.0.1");
+  pv_session session;
+  ASSERT_TRUE(session.isValid()) << session.getLastErrorString();
+  ASSERT_TRUE(session.saveStringParam("city", "K\xc3\xb6ln"));
+  for (const std::string& value : {std::string("K\xf6ln"), std::string("a\x01z")}) {
+    EXPECT_FALSE(session.saveStringParam("city", value));
+    EXPECT_EQ(session.getErrorHandler()->getErrorNumber(session.getErrorHandler()->getNumberOfErrors()),
+              halvorn::PV_ERR_SESSION_PARAM_NOT_SAVED);
+  }
+  EXPECT_FALSE(session.saveStringParam("K\xf6ln", "city"));
+  EXPECT_TRUE(session.saveStringParam("page", "2"));
+  const std::string text = sandbox_.read("sessions/abcA");
+  EXPECT_NE(text.find("<mss:paramValue>K\xc3\xb6ln</mss:paramValue>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<mss:paramValue>2</mss:paramValue>"), std::string::npos) << text;
+}
+
 TEST_F(SessionOpening, LogShowsSessionIdsShortened) {
   const std::string id = "ann_31415926535897932384626";
   writeUserSession(id);

@@ -129,3 +129,52 @@ TEST(SessionFile, FileWithoutCustomParametersFailsToLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value (or name) is saved as its bytes and read back so, or it is refused with the reason:
+// never changed (a Latin-1 byte into U+FFFD) and reported saved.
+TEST(SessionParams, ValuesKeepTheirBytesOrAreRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool held;
+  } cases[] = {
+      {"plain", "blue", true},
+      {"UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+      {"tab, line feed and carriage return", "a\tb\nc\r\nd\re", true},
+      {"Latin-1 byte", "caf\xe9", false},
+      {"cut UTF-8", "caf\xc3", false},
+      {"surrogate as UTF-8", "\xed\xa0\x80", false},
+      {"control byte", std::string("a\x01z"), false},
+      {"form feed", "a\fb", false},
+      {"NUL", std::string("a\0b", 3), false},
+      {"noncharacter U+FFFE", "\xef\xbf\xbe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pv_session_params::textRefusal(c.text) == nullptr, c.held);
+    for (const bool asName : {false, true}) {
+      Sandbox sandbox;
+      pv_session_params params;
+      params.setString("_UserName", "ann");
+      params.setString(asName ? c.text : std::string("value"), asName ? std::string("v") : c.text);
+      pv_errs errs;
+      const bool saved = params.saveToFile(errs, "ann_1");
+      EXPECT_EQ(saved, c.held) << errs.getLastErrorString();
+      if (!saved) {
+        EXPECT_EQ(errs.getErrorNumber(1), halvorn::PV_ERR_SESSION_PARAM_NOT_SAVED);
+        EXPECT_FALSE(sandbox.exists("sessions/ann_1"));
+        continue;
+      }
+      pv_session_params loaded;
+      pv_errs loadErrors;
+      ASSERT_TRUE(loaded.loadFromFile(loadErrors, "ann_1")) << loadErrors.getLastErrorString();
+      std::string value;
+      EXPECT_TRUE(loaded.getString(asName ? c.text : std::string("value"), value));
+      EXPECT_EQ(value, asName ? std::string("v") : c.text);
+    }
+  }
+}
+
+}  // namespace

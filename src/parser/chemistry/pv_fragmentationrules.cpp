@@ -161,6 +161,10 @@ double pv_fragmentationrules::getMaxInternalMass() const { return maxInternalMas
 
 void pv_fragmentationrules::setMaxInternalMass(double mass) { maxInternalMass_ = setMassLine("maxInternalMass", mass); }
 
+void pv_fragmentationrules::takeInternalMassAsRead(bool minimum, double mass) {
+  (minimum ? minInternalMass_ : maxInternalMass_) = mass;
+}
+
 // The line holds the mass with one decimal, and that is what a read of the line gives: the
 // mass held is the one of the line. A mass that is no finite number is held as given (the
 // checks refuse it).

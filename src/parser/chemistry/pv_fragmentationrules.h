@@ -50,6 +50,8 @@ class pv_fragmentationrules : public pv_customproperty {
   void setMinInternalMass(double mass);
   double getMaxInternalMass() const;
   void setMaxInternalMass(double mass);
+  // For the reader: the mass its line states, the line kept as it was read.
+  void takeInternalMassAsRead(bool minimum, double mass);
 
   bool isValid() const;
   // Records each finding as 512 in `errs` (may be null); with `fix`, repairs what can be

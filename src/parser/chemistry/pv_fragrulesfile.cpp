@@ -196,19 +196,16 @@ bool pv_fragrulesfile::readFrom(pv_filesource& source, pv_errs& why) {
   return dropped.getNumberOfErrors() == 0;
 }
 
-// "minInternalMass" or "maxInternalMass" and a number (the line itself is kept as read). A
-// number that is not finite is refused: the mass keeps its value.
+// "minInternalMass" or "maxInternalMass" and a number. The line itself is kept as read, its
+// spelling and any comment after the number with it. A line without a finite number after the
+// key (a value glued to it, "maxInternalMass=700") is refused: the mass keeps its value.
 void pv_fragrulesfile::takeInternalMass(pv_fragmentationrules& instrument, const char* line) {
   double mass = 0.0;
-  if (!leadingFiniteDouble(line + 15, mass)) {
+  if (!leadingNumber(line + 15, mass)) {
     errs_.setError(512, "Invalid number in section");
     return;
   }
-  if (startsNoCase(line, "minInternalMass")) {
-    instrument.setMinInternalMass(mass);
-  } else {
-    instrument.setMaxInternalMass(mass);
-  }
+  instrument.takeInternalMassAsRead(startsNoCase(line, "minInternalMass"), mass);
 }
 
 bool pv_fragrulesfile::save_file() {

@@ -189,42 +189,56 @@ const pv_modification* pv_modfile::getModificationByNumber(int index) const {
   return modifications_.getModificationByNumber(index);
 }
 
-// The folded titles of the records and where they stand, so that a lookup, an append and an
-// update cost one title, not the whole file. Operations that move many records (a read, a
-// copy, a sort, a delete) only mark the index stale; the next lookup builds it again.
+// The folded titles of the records and the records of each, so that a lookup, an append, an
+// update and a delete cost one title, not the whole file: the index holds the records, not
+// their places, so that a delete moves nothing in it. Operations that replace many records (a
+// read, a copy, a clear, a sort) only mark the index stale; the next lookup builds it again.
 void pv_modfile::titlesChanged() { titlesIndexed_ = false; }
 
-const std::vector<int>* pv_modfile::positionsOf(const std::string& title) const {
+const std::vector<const pv_modification*>* pv_modfile::recordsTitled(const std::string& title) const {
   if (!titlesIndexed_) {
     titleIndex_.clear();
-    for (int i = 0; i < getNumberOfModifications(); ++i)
-      titleIndex_[upperCaseAscii(getModificationByNumber(i)->getTitle())].push_back(i);
+    for (const auto& record : modifications_.modifications_)
+      titleIndex_[upperCaseAscii(record->getTitle())].push_back(record.get());
     titlesIndexed_ = true;
   }
   const auto found = titleIndex_.find(upperCaseAscii(title));
   return found == titleIndex_.end() || found->second.empty() ? nullptr : &found->second;
 }
 
-void pv_modfile::indexTitle(const std::string& title, int index) {
-  if (!titlesIndexed_) return;
-  std::vector<int>& positions = titleIndex_[upperCaseAscii(title)];
-  positions.insert(std::lower_bound(positions.begin(), positions.end(), index), index);
+void pv_modfile::indexTitle(const pv_modification* record) {
+  if (titlesIndexed_) titleIndex_[upperCaseAscii(record->getTitle())].push_back(record);
 }
 
-void pv_modfile::unindexTitle(const std::string& title, int index) {
+void pv_modfile::unindexTitle(const pv_modification* record) {
   if (!titlesIndexed_) return;
-  std::vector<int>& positions = titleIndex_[upperCaseAscii(title)];
-  positions.erase(std::remove(positions.begin(), positions.end(), index), positions.end());
+  const auto found = titleIndex_.find(upperCaseAscii(record->getTitle()));
+  if (found == titleIndex_.end()) return;
+  std::vector<const pv_modification*>& records = found->second;
+  records.erase(std::remove(records.begin(), records.end(), record), records.end());
+  if (records.empty()) titleIndex_.erase(found);
 }
 
+// The first place of the records titled `name` (a read may hold more than one of a title).
 int pv_modfile::findByName(const char* name) const {
   if (name == nullptr) return -1;
-  const std::vector<int>* positions = positionsOf(name);
-  return positions == nullptr ? -1 : positions->front();
+  const std::vector<const pv_modification*>* records = recordsTitled(name);
+  if (records == nullptr) return -1;
+  const auto& all = modifications_.modifications_;
+  const auto titled = records->size() == 1
+                          ? std::find_if(all.begin(), all.end(), [&](const auto& m) { return m.get() == records->front(); })
+                          : std::find_if(all.begin(), all.end(), [&](const auto& m) {
+                              return std::find(records->begin(), records->end(), m.get()) != records->end();
+                            });
+  return titled == all.end() ? -1 : static_cast<int>(titled - all.begin());
 }
 
+// A look-up needs no place but when the title stands more than once.
 const pv_modification* pv_modfile::getModificationByName(const char* name) const {
-  return getModificationByNumber(findByName(name));
+  if (name == nullptr) return nullptr;
+  const std::vector<const pv_modification*>* records = recordsTitled(name);
+  if (records == nullptr) return nullptr;
+  return records->size() == 1 ? records->front() : getModificationByNumber(findByName(name));
 }
 
 // A record is taken as a read of its lines gives it back (deltas computed from this file's
@@ -234,8 +248,9 @@ const pv_modification* pv_modfile::getModificationByName(const char* name) const
 // A refusal is recorded as a warning with its reason (PV_WARN_MOD_NOT_TAKEN): the file keeps
 // what it held.
 std::unique_ptr<pv_modification> pv_modfile::held(const pv_modification& modification, int replacing) {
-  const std::vector<int>* positions = positionsOf(modification.getTitle());
-  if (positions != nullptr && (positions->size() > 1 || positions->front() != replacing)) {
+  const std::vector<const pv_modification*>* records = recordsTitled(modification.getTitle());
+  const pv_modification* replaced = getModificationByNumber(replacing);
+  if (records != nullptr && (records->size() > 1 || records->front() != replaced)) {
     errs_.setError(PV_WARN_MOD_NOT_TAKEN, modification.getTitle().c_str(), fileName_.c_str(),
                    "another modification of the file has that title");
     return nullptr;
@@ -255,7 +270,7 @@ bool pv_modfile::appendModification(const pv_modification* modification) {
   if (modification == nullptr) return false;
   std::unique_ptr<pv_modification> record = held(*modification, -1);
   if (record == nullptr) return false;
-  indexTitle(record->getTitle(), getNumberOfModifications());
+  indexTitle(record.get());
   modifications_.modifications_.push_back(std::move(record));
   return true;
 }
@@ -265,8 +280,8 @@ bool pv_modfile::updateModificationByNumber(int index, pv_modification modificat
   std::unique_ptr<pv_modification> record = held(modification, index);
   if (record == nullptr) return false;
   auto& slot = modifications_.modifications_[static_cast<std::size_t>(index)];
-  unindexTitle(slot->getTitle(), index);
-  indexTitle(record->getTitle(), index);
+  unindexTitle(slot.get());
+  indexTitle(record.get());
   slot = std::move(record);
   return true;
 }
@@ -277,8 +292,8 @@ bool pv_modfile::updateModificationByName(const char* name, pv_modification modi
 
 bool pv_modfile::deleteModificationByNumber(int index) {
   if (index < 0 || index >= getNumberOfModifications()) return false;
+  unindexTitle(getModificationByNumber(index));
   modifications_.modifications_.erase(modifications_.modifications_.begin() + index);
-  titlesChanged();
   foldCommentBlock(commentBlocks_, static_cast<std::size_t>(index));
   return true;
 }

@@ -90,9 +90,9 @@ class pv_modfile : public pv_errors {
   // gives it back; null, with the reason recorded, when it may not stand there.
   std::unique_ptr<pv_modification> held(const pv_modification& modification, int replacing);
   void titlesChanged();
-  const std::vector<int>* positionsOf(const std::string& title) const;
-  void indexTitle(const std::string& title, int index);
-  void unindexTitle(const std::string& title, int index);
+  const std::vector<const pv_modification*>* recordsTitled(const std::string& title) const;
+  void indexTitle(const pv_modification* record);
+  void unindexTitle(const pv_modification* record);
   // The masses this object owns that stand for `masses` of `src`, or `masses` itself.
   const pv_masses* ownCounterpart(const pv_modfile& src, const pv_masses* masses) const;
 
@@ -105,8 +105,8 @@ class pv_modfile : public pv_errors {
   pv_connection_settings connectionSettings_;
   bool fromSubstitutions_ = false;
   pv_read_completeness completeness_;
-  // Folded title -> positions of the records of that title, in order; built when first needed.
-  mutable std::unordered_map<std::string, std::vector<int>> titleIndex_;
+  // Folded title -> the records of that title; built when first needed.
+  mutable std::unordered_map<std::string, std::vector<const pv_modification*>> titleIndex_;
   mutable bool titlesIndexed_ = false;
 };
 

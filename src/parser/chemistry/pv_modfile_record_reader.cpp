@@ -131,7 +131,10 @@ bool pv_modfile_record_reader::takeLoss(const char* text, double limit, std::vec
   double average = 0.0;
   const char* end = nullptr;
   if (!scanTwo(text, mono, average, &end)) return malformed();
-  const bool inLimits = limit < 0.0 ? mono >= 0.0 && average >= 0.0 : mono <= limit && average <= limit;
+  // A loss is a mass within `limit` of zero, a gain as much as a loss: a number beyond it is
+  // no mass a record can state (and no fragment label could show it).
+  const bool inLimits =
+      limit < 0.0 ? mono >= 0.0 && average >= 0.0 : std::fabs(mono) <= limit && std::fabs(average) <= limit;
   if (!inLimits) return malformed();
   into[0].push_back(mono);
   into[1].push_back(average);

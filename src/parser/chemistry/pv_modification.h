@@ -70,7 +70,7 @@ class pv_modification : public pv_customproperty {
   // refuse or read as another value: a title with a comma, a line break, trailing blanks or a
   // line over 510 characters; a mass that is not finite or makes a line too long; a residue
   // mass of 0 or less or a residue's mono and average masses too far apart; neutral losses
-  // above 8000, peptide losses above 16000, negative ignore masses; residues on a terminus
+  // beyond 8000 either way, peptide losses beyond 16000 either way, negative ignore masses; residues on a terminus
   // type, and a delta or terminus mass with no line to hold it (no residue flagged).
   bool setTitle(const char* title);
   // Refuses a type outside 0 .. 8. The lines of the old type are removed; the next delta,

@@ -50,9 +50,10 @@ void pv_cronoptions::setCronEnabled(bool enabled) {
   enabled_ = enabled;
   for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
     if (compareStartNoCase(getPropertyName(i).c_str(), "CronEnable", 10) != 0) continue;
+    // The value first: the line as read may end in a blank, which a setter's line may not.
+    setPropValStringByNumber(i, enabled ? "1" : "0");
     if (getDelimiterByNumber(i).find_first_not_of(" \t") != std::string::npos)
       setDelimiterByNumber(i, getDefaultDelimiter().c_str());
-    setPropValStringByNumber(i, enabled ? "1" : "0");
     return;
   }
   setPropValBoolByName("CronEnable", enabled, false);

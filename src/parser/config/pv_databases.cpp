@@ -67,32 +67,31 @@ int pv_databases::findDatabase(const char* name, bool includeInactive) const {
   return -1;
 }
 
-// A database is taken only when a read of the section gives every database back as it is held
-// (a database without a name, or whose line holds what a read takes otherwise, is refused).
-template <typename Change>
-bool pv_databases::changeReadingBack(Change change) {
-  const auto text = [](const pv_databases& section) {
-    std::string out;
-    section.writeSection(out);
-    return out;
-  };
-  return pv_section_read_back::change(*this, text, change, [](const pv_databases& read, const pv_databases& held) {
-    if (read.databases_.size() != held.databases_.size()) return false;
-    for (std::size_t i = 0; i < read.databases_.size(); ++i) {
-      const pv_databaseoptions& a = *read.databases_[i];
-      const pv_databaseoptions& b = *held.databases_[i];
-      if (!a.sameLine(b) || a.isActive() != b.isActive()) return false;
-    }
-    return true;
-  });
+// A database is taken only when a read of its line, as the section writes it, gives it back as
+// held (a database without a name, or whose line holds what a read takes otherwise, is
+// refused). A line is read alone, as the reader reads each line: the check costs that line,
+// not the section.
+bool pv_databases::readsBack(const pv_databaseoptions& database) {
+  pv_databases held;
+  held.databases_.push_back(std::make_unique<pv_databaseoptions>(database));
+  std::string text;
+  held.writeSection(text);
+  pv_databases read;
+  pv_section_read_back::readText(text, [&read](pv_section_source& in) { read.readSection(in); });
+  if (read.databases_.size() != 1 || !read.databases_[0]->sameLine(database) ||
+      read.databases_[0]->isActive() != database.isActive()) {
+    return false;
+  }
+  std::string readText;
+  read.writeSection(readText);
+  return readText == text;
 }
 
 bool pv_databases::updateDatabaseByNumber(int index, pv_databaseoptions database) {
   if (index < 0 || index >= getNumberOfDatabases()) return false;
-  return changeReadingBack([&](pv_databases& d) {
-    d.databases_[static_cast<std::size_t>(index)]->copyFrom(&database);
-    return true;
-  });
+  if (!readsBack(database)) return false;
+  databases_[static_cast<std::size_t>(index)]->copyFrom(&database);
+  return true;
 }
 
 bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions database) {
@@ -104,11 +103,9 @@ bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions dat
 }
 
 bool pv_databases::appendDatabase(const pv_databaseoptions* database) {
-  if (database == nullptr) return false;
-  return changeReadingBack([database](pv_databases& d) {
-    d.databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
-    return true;
-  });
+  if (database == nullptr || !readsBack(*database)) return false;
+  databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+  return true;
 }
 
 bool pv_databases::deleteDatabaseByNumber(int index) {

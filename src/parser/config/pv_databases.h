@@ -37,9 +37,9 @@ class pv_databases {
   // Index of the first database of that exact name (inactive ones passed over unless
   // `includeInactive`); -1 for a null or empty name or none.
   int findDatabase(const char* name, bool includeInactive) const;
-  // The updates and the append take a database only when a read of the section gives it back
-  // as held (false, nothing changed, for a database without a name, or whose line a read would
-  // take otherwise).
+  // The updates and the append take a database only when a read of its line gives it back as
+  // held (false, nothing changed, for a database without a name, or whose line a read would
+  // take otherwise); each costs the database it changes, not the section.
   bool updateDatabaseByNumber(int index, pv_databaseoptions database);
   bool updateDatabaseByName(const char* name, pv_databaseoptions database);
   bool appendDatabase(const pv_databaseoptions* database);
@@ -55,8 +55,7 @@ class pv_databases {
   void writeSection(std::string& out, const std::string& header = "Databases") const;
 
  private:
-  template <typename Change>
-  bool changeReadingBack(Change change);
+  static bool readsBack(const pv_databaseoptions& database);
 
   bool available_ = false;
   std::vector<std::unique_ptr<pv_databaseoptions>> databases_;

@@ -545,17 +545,24 @@ int pv_datfile::getMaxTaxonomyRules() const { return maxTaxonomyRules; }
 
 bool pv_datfile::isReadWhole() const { return readWhole_; }
 
-void pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
+bool pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
                                const std::string& url) {
   const int count = lines.getNumberOfProperties();
+  bool replaced = true;
   for (int i = 0; i < count; ++i) {
     const std::string before = lines.getPropValStringByNumber(i);
     std::string value = before;
     replaceFirst(value, "###ROOT###", root);
     replaceFirst(value, "###HOSTNAME###", hostName);
     if (!url.empty()) replaceFirst(value, "###URL###", url);
-    if (value != before) lines.setPropValStringByNumber(i, value.c_str());
+    if (value == before || lines.setPropValStringByNumber(i, value.c_str())) continue;
+    // A line read with blanks or tabs at its end, which the readers pass over: the value is
+    // written without them.
+    const std::size_t last = value.find_last_not_of(" \t");
+    value.erase(last == std::string::npos ? 0 : last + 1);
+    if (!lines.setPropValStringByNumber(i, value.c_str())) replaced = false;
   }
+  return replaced;
 }
 
 bool pv_datfile::updateForInstaller(pv_errs* errs, const char* templateFile, const char* existingFile,

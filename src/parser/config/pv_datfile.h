@@ -135,7 +135,9 @@ class pv_datfile : public pv_errors {
 
   // In every property value of `lines`: the first "###ROOT###" becomes `root`, the first
   // "###HOSTNAME###" `hostName`, and the first "###URL###" `url` when `url` is not empty.
-  static void replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
+  // False when a line would not take its value so (too long, a line break): that line keeps
+  // its placeholder.
+  static bool replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
                             const std::string& url);
 
  private:

@@ -56,29 +56,8 @@ std::string withoutTrailingSlashes(std::string path) {
 // The folders and the address go into values the configuration file reads as one word (a
 // database path, the Options file names and the results address): a blank, tab or line break
 // would cut them there.
-bool isOneWord(const std::string& text) { return text.find_first_of(" \t\r\n") == std::string::npos; }
-
-// A name shown in a message: control characters as escapes, so that it can never forge a line.
-std::string shown(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// The readers take a vertical tab and a form feed for blanks too.
+bool isOneWord(const std::string& text) { return text.find_first_of(" \t\r\n\v\f") == std::string::npos; }
 
 void replaceFirst(std::string& text, const std::string& what, const std::string& with) {
   const std::size_t at = text.find(what);
@@ -107,7 +86,12 @@ struct UpdateRun {
   bool addedSwissProt = false;
 
   bool has(uint32_t flag) const { return (flags & flag) != 0; }
-  void replaceHashes(pv_customproperty& lines) const { pv_datfile::replaceHashes(lines, rootDir, hostName, url); }
+  // False, with PV_ERR_INSTALLER_FOLDER naming the root folder, when a line would keep a placeholder.
+  bool replaceHashes(pv_customproperty& lines) const {
+    if (pv_datfile::replaceHashes(lines, rootDir, hostName, url)) return true;
+    errs.setError(PV_ERR_INSTALLER_FOLDER, "root folder", escapedControls(rootDir).c_str());
+    return false;
+  }
 };
 
 void addTaxonomySections(UpdateRun& run) {
@@ -207,7 +191,7 @@ bool updateDatabases(UpdateRun& run, pv_databases& databases) {
     std::string path = database.getPath();
     replaceFirst(path, "###ROOT###/sequence", run.sequenceDir);
     if (!database.setPath(path.c_str())) {
-      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", shown(run.sequenceDir).c_str());
+      run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", escapedControls(run.sequenceDir).c_str());
       return false;
     }
     database.setNumberOfThreads(run.threads);
@@ -218,7 +202,7 @@ bool updateDatabases(UpdateRun& run, pv_databases& databases) {
   return true;
 }
 
-void updateWww(UpdateRun& run) {
+bool updateWww(UpdateRun& run) {
   pv_wwwoptions www(*run.target.getWWWOptions());
   if (run.addedSwissProt) {
     const pv_wwwoptions* offered = run.templ.getWWWOptions();
@@ -230,13 +214,14 @@ void updateWww(UpdateRun& run) {
                          false);
     }
   }
-  run.replaceHashes(www);
+  if (!run.replaceHashes(www)) return false;
   run.target.setWWWOptions(&www);
+  return true;
 }
 
-void updateOptions(UpdateRun& run) {
+bool updateOptions(UpdateRun& run) {
   pv_parvexoptions options(*run.target.getParvexOptions());
-  run.replaceHashes(options);
+  if (!run.replaceHashes(options)) return false;
   if (run.has(pv_installer_update::UPD_FORK_APACHE)) {
     options.setForkForUnixApache(run.webServerType == 0);
     run.errs.setError(6156, "ForkForUnixApache", run.webServerType == 0 ? "1" : "0");
@@ -265,11 +250,12 @@ void updateOptions(UpdateRun& run) {
     const std::string value = options.getPropValStringByNumber(choices);
     if (value.find("AUTO") == std::string::npos) {
       const std::string withAuto = "AUTO," + value;
-      options.setPropValStringByNumber(choices, withAuto.c_str());
-      run.errs.setError(6156, "ReportNumberChoices", withAuto.c_str());
+      if (options.setPropValStringByNumber(choices, withAuto.c_str()))
+        run.errs.setError(6156, "ReportNumberChoices", withAuto.c_str());
     }
   }
   run.target.setParvexOptions(&options);
+  return true;
 }
 
 // False when the section has no SubClusterSet line.
@@ -382,7 +368,7 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
   } words[] = {{"root folder", textOf(rootDir)}, {"sequence folder", textOf(sequenceDir)}, {"web address", textOf(url)}};
   for (const auto& word : words) {
     if (isOneWord(word.text)) continue;
-    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, shown(word.text).c_str());
+    errs.setError(PV_ERR_INSTALLER_FOLDER, word.what, escapedControls(word.text).c_str());
     return false;
   }
   const std::string host = hostName();
@@ -451,19 +437,15 @@ bool pv_installer_update::run(pv_datfile& target, pv_errs& errs, const char* tem
   target.setParseOptions(&parse);
   if (!updateDatabases(run, databases)) return false;
   target.setDatabases(&databases);
-  updateWww(run);
-  {
-    pv_unigeneoptions unigene(*target.getUniGeneOptions());
-    run.replaceHashes(unigene);
-    target.setUniGeneOptions(&unigene);
-  }
-  updateOptions(run);
-  {
-    pv_cronoptions cron(*target.getCronOptions());
-    run.replaceHashes(cron);
-    target.setCronOptions(&cron);
-  }
-  run.replaceHashes(cluster);
+  if (!updateWww(run)) return false;
+  pv_unigeneoptions unigene(*target.getUniGeneOptions());
+  if (!run.replaceHashes(unigene)) return false;
+  target.setUniGeneOptions(&unigene);
+  if (!updateOptions(run)) return false;
+  pv_cronoptions cron(*target.getCronOptions());
+  if (!run.replaceHashes(cron)) return false;
+  target.setCronOptions(&cron);
+  if (!run.replaceHashes(cluster)) return false;
   if (run.has(UPD_CLUSTER) && !configureCluster(run, cluster)) return false;
   target.setClusterParams(&cluster);
   return true;

@@ -672,8 +672,10 @@ bool pv_parvexoptions::readsBack(const char* key, double value) {
 }
 
 // The line of `key` that the reader takes (the last one of that name) splits at the blanks and
-// tabs after the key: a colon among them would hide the value from the reader.
-void pv_parvexoptions::keepValueReadable(const char* key) {
+// tabs after the key: a colon among them would hide the value from the reader. The colons at the
+// front of the value just `written` are held in the delimiter too (as a read of the line holds
+// them) and stay: they belong to the value.
+void pv_parvexoptions::keepValueReadable(const char* key, const std::string& written) {
   using R = KeyRow::Rule;
   const KeyRow* row = rowOf(key);
   const R rule = row == nullptr ? R::NotRead : row->rule;
@@ -684,8 +686,11 @@ void pv_parvexoptions::keepValueReadable(const char* key) {
   }
   for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
     if (getPropertyName(i) != key) continue;
-    if (getDelimiterByNumber(i).find_first_not_of(" \t") != std::string::npos)
-      setDelimiterByNumber(i, getDefaultDelimiter().c_str());
+    const std::string delimiter = getDelimiterByNumber(i);
+    const std::size_t held = written.size() - std::min(written.size(), getPropValStringByNumber(i).size());
+    const std::size_t own = delimiter.size() - std::min(delimiter.size(), held);
+    if (delimiter.find_first_not_of(" \t") < own)
+      setDelimiterByNumber(i, (getDefaultDelimiter() + delimiter.substr(own)).c_str());
     return;
   }
 }
@@ -753,10 +758,9 @@ bool pv_parvexoptions::textReadsBack(const char* key, const std::string& value) 
 // blanks or quotes, replaced by the default or by another order) is refused.
 bool pv_parvexoptions::setStringKey(std::string C::*member, const char* key, const char* value) {
   const std::string text = value == nullptr ? std::string() : std::string(value);
-  if (!textReadsBack(key, text)) return false;
+  if (!textReadsBack(key, text) || !setPropValStringByName(key, text.c_str(), false)) return false;
   this->*member = text;
-  setPropValStringByName(key, text.c_str(), false);
-  keepValueReadable(key);
+  keepValueReadable(key, text);
   // The reader drops the blanks at the end of a line: an empty value is written as the key
   // alone, as a read of the line would keep it.
   if (text.empty()) {

@@ -298,7 +298,7 @@ class pv_parvexoptions : public pv_customproperty {
   static const KeyRow* rowOf(const char* key);
   static bool readsBack(const char* key, double value);
   static bool numberReadBack(const char* key, const std::string& text, double& value);
-  void keepValueReadable(const char* key);
+  void keepValueReadable(const char* key, const std::string& written = std::string());
   bool setIntKey(int32_t pv_parvexoptions::*member, const char* key, int32_t value);
   bool setInt64Key(int64_t pv_parvexoptions::*member, const char* key, int64_t value);
   bool setDoubleKey(double pv_parvexoptions::*member, const char* key, double value);

@@ -63,6 +63,8 @@ void pv_processoroptions::copyFrom(const pv_processoroptions* other) {
 void pv_processoroptions::defaultValues() {
   pv_customproperty::defaultValues();
   refuseEndLines();
+  // The reader ends a name at a blank, a tab or "=": a database name may hold a colon.
+  splitNamesAt(" \t=");
   setDefaultDelimiter("=");
   available_ = false;
   processors_.clear();
@@ -106,9 +108,10 @@ void pv_processoroptions::appendProcessor(int processor) {
     appendProperty("ProcessorSet", value.c_str(), getDefaultDelimiter().c_str(), false);
     return;
   }
+  // The value first: the line as read may end in a blank or a CR, which a setter's line may not.
+  setPropValStringByNumber(kept, value.c_str());
   setPropertyName(kept, "ProcessorSet");
   if (getDelimiterByNumber(kept).size() != 1) setDelimiterByNumber(kept, getDefaultDelimiter().c_str());
-  setPropValStringByNumber(kept, value.c_str());
 }
 
 void pv_processoroptions::clearProcessors() {
@@ -134,8 +137,10 @@ bool pv_processoroptions::appendDatabase(const pv_dbprocessors* database) {
       (name.size() >= 12 && compareStartNoCase(name.c_str(), "ProcessorSet", 12) == 0)) {
     return false;
   }
+  if (!appendProperty(name.c_str(), database->getStringValue().c_str(), getDefaultDelimiter().c_str(), false)) {
+    return false;
+  }
   databases_.push_back(std::make_unique<pv_dbprocessors>(*database));
-  appendProperty(name.c_str(), database->getStringValue().c_str(), getDefaultDelimiter().c_str(), false);
   return true;
 }
 
@@ -171,7 +176,7 @@ void pv_processoroptions::appendLine(const char* line) {
   const std::size_t delimiterLength = std::strspn(line + nameLength, " \t=");
   const std::string name(line, nameLength);
   const std::string delimiter(line + nameLength, delimiterLength);
-  appendProperty(name.c_str(), line + nameLength + delimiterLength, delimiter.c_str(), false);
+  appendReadLine(name.c_str(), delimiter.c_str(), line + nameLength + delimiterLength);
 }
 
 void pv_processoroptions::readDatabaseLine(pv_section_source& in, const pv_databases& databases,

@@ -1,6 +1,7 @@
 #include "config/pv_section_writer.h"
 
 #include "core/pv_customproperty.h"
+#include "core/pv_text_utils.h"
 
 namespace halvorn {
 
@@ -15,10 +16,11 @@ void pv_section_writer::writeProperties(std::string& out, const std::string& hea
   out += '\n';
   const int count = end < lines.getNumberOfProperties() ? end : lines.getNumberOfProperties();
   for (int i = first < 0 ? 0 : first; i < count; ++i) {
-    out += lines.getPropertyName(i);
-    out += lines.getDelimiterByNumber(i);
-    out += lines.getPropValStringByNumber(i);
-    out += '\n';
+    // A line read with a CR at its end had one more before its line feed, which the file
+    // source dropped: it is written back, so that a save takes none away.
+    const std::string line =
+        lines.getPropertyName(i) + lines.getDelimiterByNumber(i) + lines.getPropValStringByNumber(i);
+    appendKeptLine(out, line.c_str());
   }
   out += "end\n";
 }

@@ -110,8 +110,9 @@ bool pv_wwwoptions::appendEntry(const pv_wwwentry* entry) {
       fields.find_first_of("\"\r\n") != std::string::npos) {
     return false;
   }
+  // The line as a read splits it (a name with a colon is split there), so that it is written whole.
+  if (!appendWholeLine(entry->getLineName() + getDefaultDelimiter() + entry->getLineValue())) return false;
   entries_.push_back(std::make_unique<pv_wwwentry>(*entry));
-  appendProperty(entry->getLineName().c_str(), entry->getLineValue().c_str(), getDefaultDelimiter().c_str(), false);
   return true;
 }
 

@@ -27,8 +27,6 @@ bool beginsWithNoCase(const std::string& name, const char* prefix) {
   return compareStartNoCase(name.c_str(), prefix, static_cast<unsigned>(std::strlen(prefix))) == 0;
 }
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':'; }
-
 bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 // "end" in any letter case after leading blanks and tabs, followed by a blank, a tab or nothing.
@@ -106,6 +104,16 @@ int pv_customproperty::firstEntryOfPart(int part) const {
 
 void pv_customproperty::refuseEndLines() { refusesEndLines_ = true; }
 
+void pv_customproperty::splitNamesAt(const char* separators) {
+  nameSeparators_ = separators == nullptr || *separators == '\0' ? std::string(" \t:") : std::string(separators);
+}
+
+bool pv_customproperty::isSeparator(char c) const { return c != '\0' && nameSeparators_.find(c) != std::string::npos; }
+
+void pv_customproperty::appendReadLine(const char* name, const char* delimiter, const char* value) {
+  insertEntry(textOf(name), textOf(delimiter), textOf(value), false);
+}
+
 namespace {
 
 // The longest line the main configuration file's reader takes whole.
@@ -122,13 +130,20 @@ bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // readers drop, within the reader's line length.
 bool pv_customproperty::isOneEntryLine(const std::string& name, const std::string& delimiter,
                                        const std::string& value) const {
-  if (holdsLineBreak(name) || holdsLineBreak(delimiter) || holdsLineBreak(value)) return false;
+  return takesLine(name, delimiter, value, true);
+}
+
+// `newValue` false: the value is the one the entry holds (as a read took it, it may end in a
+// blank or a CR), and only the name or the delimiter changes.
+bool pv_customproperty::takesLine(const std::string& name, const std::string& delimiter, const std::string& value,
+                                  bool newValue) const {
+  if (holdsLineBreak(name) || holdsLineBreak(delimiter) || (newValue && holdsLineBreak(value))) return false;
   if (!refusesEndLines_) return true;
   const std::string line = name + delimiter + value;
   if (readsAsEndLine(line) || line.size() > kSectionLineLength) return false;
   if (name.empty()) return value.empty() || value[0] == '#';
-  if (name[0] == '#' || name.find_first_of(" \t:") != std::string::npos) return false;
-  return value.empty() || !isBlankOrTab(value.back());
+  if (name[0] == '#' || name.find_first_of(nameSeparators_) != std::string::npos) return false;
+  return !newValue || value.empty() || !isBlankOrTab(value.back());
 }
 
 // An empty value of a main-file section is written as the name alone: a read drops the blanks
@@ -138,26 +153,42 @@ std::string pv_customproperty::delimiterFor(const std::string& delimiter, const 
   return delimiter.find_first_not_of(" \t") == std::string::npos ? std::string() : delimiter;
 }
 
+// The entry of `text` (leading blanks and tabs already skipped) as appendText makes it.
+void pv_customproperty::splitLine(const std::string& text, std::string& name, std::string& delimiter,
+                                  std::string& value) const {
+  name.clear();
+  delimiter.clear();
+  value.clear();
+  if (text.empty() || text[0] == '#') {
+    value = text;
+    return;
+  }
+  std::size_t nameEnd = 0;
+  while (nameEnd < text.size() && !isSeparator(text[nameEnd])) ++nameEnd;
+  std::size_t valueStart = nameEnd;
+  while (valueStart < text.size() && isSeparator(text[valueStart])) ++valueStart;
+  name = text.substr(0, nameEnd);
+  delimiter = text.substr(nameEnd, valueStart - nameEnd);
+  value = text.substr(valueStart);
+}
+
 bool pv_customproperty::appendText(const char* line, bool atStart) {
   std::string text = textOf(line);
   const std::size_t first = text.find_first_not_of(" \t");
   text.erase(0, first == std::string::npos ? text.size() : first);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   if (text.find('\n') != std::string::npos || (refusesEndLines_ && readsAsEndLine(text))) return false;
+  std::string name, delimiter, value;
+  splitLine(text, name, delimiter, value);
+  insertEntry(name, delimiter, value, atStart);
+  return true;
+}
 
-  if (text.empty() || text[0] == '#') {
-    insertEntry(std::string(), std::string(), text, atStart);
-    return true;
-  }
-  std::size_t nameEnd = 0;
-  while (nameEnd < text.size() && !isSeparator(text[nameEnd])) ++nameEnd;
-  if (nameEnd == text.size()) {
-    insertEntry(text, std::string(), std::string(), atStart);
-    return true;
-  }
-  std::size_t valueStart = nameEnd;
-  while (valueStart < text.size() && isSeparator(text[valueStart])) ++valueStart;
-  insertEntry(text.substr(0, nameEnd), text.substr(nameEnd, valueStart - nameEnd), text.substr(valueStart), atStart);
+bool pv_customproperty::appendWholeLine(const std::string& line) {
+  std::string name, delimiter, value;
+  splitLine(line, name, delimiter, value);
+  if (name + delimiter + value != line || !isOneEntryLine(name, delimiter, value)) return false;
+  insertEntry(name, delimiter, value, false);
   return true;
 }
 
@@ -175,7 +206,7 @@ bool pv_customproperty::appendProperty(const char* name, const char* value, cons
 // delimiter when the line is read: the entry is held so, as the read gives it back.
 void pv_customproperty::splitAsRead(const std::string& name, std::string& delimiter, std::string& value) const {
   if (!refusesEndLines_ || name.empty() || delimiter.empty()) return;
-  const std::size_t start = value.find_first_not_of(" \t:");
+  const std::size_t start = value.find_first_not_of(nameSeparators_);
   const std::size_t moved = start == std::string::npos ? value.size() : start;
   delimiter += value.substr(0, moved);
   value.erase(0, moved);
@@ -200,7 +231,7 @@ std::string pv_customproperty::getPropertyName(int index) const {
 }
 
 bool pv_customproperty::setPropertyName(int index, const char* name) {
-  if (!isIndex(index) || !isOneEntryLine(textOf(name), delimiters_[index], values_[index])) return false;
+  if (!isIndex(index) || !takesLine(textOf(name), delimiters_[index], values_[index], false)) return false;
   names_[index] = textOf(name);
   return true;
 }
@@ -270,7 +301,7 @@ bool pv_customproperty::setPropValFloatByName(const char* name, double value, bo
 
 bool pv_customproperty::setDelimiterByNumber(int index, const char* delimiter) {
   if (!isIndex(index) || names_[index].empty()) return false;
-  if (!isOneEntryLine(names_[index], textOf(delimiter), values_[index])) return false;
+  if (!takesLine(names_[index], textOf(delimiter), values_[index], false)) return false;
   delimiters_[index] = textOf(delimiter);
   return true;
 }

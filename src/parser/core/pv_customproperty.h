@@ -23,10 +23,12 @@ namespace halvorn {
 // The lists of the main configuration file's sections (refuseEndLines) also refuse an entry that
 // would read as the section's end line ("end" followed by a blank, a tab or nothing), which
 // would close the section early and give its last lines to the file, a line longer than its
-// reader takes (998 characters), a name that is no single word (a blank, tab or colon in it, a
-// "#" or nothing before a value) and a value ending in a blank or tab, which a read drops; an
-// empty value is written as the name alone, and blanks, tabs and colons at the front of a value
-// are held in the delimiter, where a read puts them.
+// reader takes (998 characters), a name that is no single word (a blank, tab or other character
+// at which the reader ends a name, a colon unless splitNamesAt says otherwise; a "#" or nothing
+// before a value) and a value ending in a blank or tab, which a read drops; an empty value is
+// written as the name alone, and those characters at the front of a value are held in the
+// delimiter, where a read puts them. These rules are for the setters: a line that a section's
+// reader took is kept as it was read (appendText, appendReadLine).
 class pv_customproperty {
  public:
   // LAST_OF_SAME_NAME: the last entry whose name is the given one in the same letter case,
@@ -53,6 +55,10 @@ class pv_customproperty {
   // False, nothing added, for a line feed inside the line (the end's CR and LF are cut).
   bool appendText(const char* line, bool atStart);
   bool appendProperty(const char* name, const char* value, const char* delimiter, bool atStart);
+  // For a setter that writes a whole line: the line split as a read splits it, added at the end
+  // when it is one entry line (see above) that a read gives back whole; false, nothing added,
+  // otherwise (leading blanks, a line feed, a line that reads as the end line or is too long).
+  bool appendWholeLine(const std::string& line);
 
   int findProperty(const char* name, int startIndex) const;
   int findPropertyBeginning(const char* prefix, int startIndex) const;
@@ -109,9 +115,19 @@ class pv_customproperty {
   // For the sections of the main configuration file: an entry that reads as an end line is
   // refused. Kept through defaultValues and copies.
   void refuseEndLines();
+  // The characters at which the section's reader ends a name (" \t:" unless set; a null or
+  // empty text sets that): appendText splits there, and an entry a setter writes holds none of
+  // them in its name, as a read of its line would split it. Kept through defaultValues and copies.
+  void splitNamesAt(const char* separators);
+  // For a section reader that splits its lines itself: the line as read, taken whatever it holds
+  // (a read line ends in no line feed), so that a save writes back every line the read took.
+  void appendReadLine(const char* name, const char* delimiter, const char* value);
 
  private:
   bool isIndex(int index) const;
+  bool isSeparator(char c) const;
+  bool takesLine(const std::string& name, const std::string& delimiter, const std::string& value, bool newValue) const;
+  void splitLine(const std::string& text, std::string& name, std::string& delimiter, std::string& value) const;
   // The entry that the by-name getter and setter read and change, or -1.
   int entryOfName(const char* name) const;
   void insertEntry(std::string name, std::string delimiter, std::string value, bool atStart);
@@ -126,6 +142,7 @@ class pv_customproperty {
   std::string defaultDelimiter_ = " ";
   name_lookup lookup_ = FIRST_OF_NAME;
   bool refusesEndLines_ = false;
+  std::string nameSeparators_ = " \t:";
 };
 
 }  // namespace halvorn

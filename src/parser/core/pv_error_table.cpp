@@ -85,6 +85,9 @@ const pv_error_row kRows[] = {
     // A user name that could never log in (a control character, bytes that are no UTF-8, too
     // long for the names of its sessions): refused at the add, with the reason.
     {2, 283, "Invalid user name - %s"},
+    // A session parameter whose name or value the session file cannot give back as its bytes
+    // (the name, the reason): refused at the setter, and a save that holds one writes nothing.
+    {2, 284, "The session parameter %s cannot be saved: %s"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

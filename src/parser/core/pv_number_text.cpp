@@ -100,6 +100,18 @@ bool leadingFiniteDouble(const char* text, double& value) {
   return true;
 }
 
+bool leadingNumber(const char* text, double& value) {
+  value = 0.0;
+  if (text == nullptr) return false;
+  while (pv_line_scanner::isSpace(*text)) ++text;
+  const char* digits = *text == '+' || *text == '-' ? text + 1 : text;
+  double read = 0.0;
+  const auto result = readDecimal(digits, digits + std::strlen(digits), read);
+  if (result.ec != std::errc() || !std::isfinite(read)) return false;
+  value = *text == '-' ? -read : read;
+  return true;
+}
+
 int leadingInt(const char* text) { return text == nullptr ? 0 : pv_line_scanner::atoi(text); }
 
 std::string fixedText(double value, int decimals) {

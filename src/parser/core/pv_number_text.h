@@ -13,6 +13,9 @@ int leadingInt(const char* text);
 // As leadingDouble, but false (and `value` 0) when the number at the start is not finite:
 // NaN, an infinity, or too large for a double ("1e400").
 bool leadingFiniteDouble(const char* text, double& value);
+// As leadingFiniteDouble, but also false (and `value` 0) when no number begins the text, for a
+// reader that keeps a line it cannot use as it stands instead of taking 0 from it.
+bool leadingNumber(const char* text, double& value);
 
 // std::from_chars of a decimal number (chars_format::general), except that a number too
 // small in magnitude for `value` (an underflow such as "1e-400") reads as 0 of its sign, as

@@ -1,5 +1,6 @@
 #include "core/pv_text_utils.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace halvorn {
@@ -91,6 +92,27 @@ char* findCharInBuffer(char* start, char c, const char* end) {
     if (*p == c) return p;
   }
   return nullptr;
+}
+
+std::string escapedControls(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string encodeBlanksForUrl(const std::string& text) {

@@ -44,6 +44,10 @@ char* findStringInBuffer(char* buffer, const char* text, unsigned length);
 // without `end`, up to the terminating NUL.
 char* findCharInBuffer(char* start, char c, const char* end);
 
+// A name shown in a message: line feed, tab and CR as "\n", "\t" and "\r", other control
+// characters and DEL as "\xNN", so that it can never forge a line.
+std::string escapedControls(const std::string& text);
+
 // Every blank replaced by "%20".
 std::string encodeBlanksForUrl(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "results/pv_fragment.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,8 +41,12 @@ const char* internalSeriesName(int series) {
 // for a loss within 0.001 of zero.
 std::string lossSuffix(double loss) {
   if (loss <= 0.001 && loss >= -0.001) return std::string();
-  char text[32];
-  std::snprintf(text, sizeof text, " %+d", static_cast<int>(-loss));
+  // The whole mass units lost, cut toward zero; written from the double itself, so that no
+  // value (one beyond the range of an int, not a number) meets an undefined conversion.
+  double whole = std::trunc(-loss);
+  if (whole == 0.0) whole = 0.0;  // "+0", not "-0"
+  char text[400];
+  std::snprintf(text, sizeof text, " %+.0f", whole);
   return text;
 }
 

@@ -11,8 +11,8 @@ const char* loginNameRefusal(const std::string& name) {
     return "names can be at most 215 bytes long (a user's sessions are named after the user)";
   }
   // Text that is no UTF-8 does not come back from the user file as the same bytes.
+  if (!pv_xml_text::isUtf8Text(name)) return "names must be UTF-8 text";
   const std::u16string text = pv_xml_text::toUtf16(name);
-  if (pv_xml_text::toUtf8(text.c_str()) != name) return "names must be UTF-8 text";
   for (const char16_t unit : text) {
     if (unit < 0x20 || unit == 0x7F) return "names cannot contain control characters (a tab, a line break, DEL)";
     if (unit == 0xFFFE || unit == 0xFFFF) return "names cannot contain the noncharacters U+FFFE and U+FFFF";

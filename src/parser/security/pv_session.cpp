@@ -710,6 +710,14 @@ bool pv_session::saveStringParam(std::string name, std::string value) {
     errs_.setError(kSaveOnSpecial);
     return false;
   }
+  // A parameter the session file cannot give back as its bytes is refused, and the session
+  // keeps what it held (held, it would stop every later save).
+  const char* why = pv_session_params::textRefusal(name);
+  if (why == nullptr) why = pv_session_params::textRefusal(value);
+  if (why != nullptr) {
+    errs_.setError(PV_ERR_SESSION_PARAM_NOT_SAVED, escapedControls(name).c_str(), why);
+    return false;
+  }
   params_.setString(name, std::move(value));
   return saveSessionToFile();
 }

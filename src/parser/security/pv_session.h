@@ -104,7 +104,9 @@ class pv_session : public pv_errors {
 
   // Typed parameters (texts: int and long "%d", time its digits in 64 bits, double "%f", bool
   // "true"/"false"). A save fails with 4361 on an invalid session and 4362 on a
-  // non-persistent one, and otherwise writes the file when saving is on.
+  // non-persistent one, with PV_ERR_SESSION_PARAM_NOT_SAVED (nothing changed) for a name or
+  // value the session file cannot give back as its bytes (pv_session_params::textRefusal), and
+  // otherwise writes the file when saving is on.
   bool saveStringParam(std::string name, std::string value);
   bool saveIntParam(std::string name, int32_t value);
   bool saveLongParam(std::string name, int32_t value);

@@ -14,6 +14,7 @@
 #include "platform/file/write_open.h"
 #include "platform/http/url_masking.h"
 #include "core/pv_errs.h"
+#include "core/pv_text_utils.h"
 #include "config/pv_fileutilities.h"
 #include "security/pv_security_file.h"
 #include "security/pv_security_lock.h"
@@ -231,8 +232,28 @@ bool pv_session_params::removeFile(const std::string& sessionId, const write_che
   return lock.held() && (!stillCurrent || stillCurrent()) && std::remove(filePath(sessionId).c_str()) == 0;
 }
 
+const char* pv_session_params::textRefusal(const std::string& text) {
+  const char* const control = "it holds a control character other than a tab, a line feed or a carriage return";
+  if (text.find('\0') != std::string::npos) return control;
+  if (!pv_xml_text::isUtf8Text(text)) return "it is no UTF-8 text, and the file would not give back its bytes";
+  for (const char16_t unit : pv_xml_text::toUtf16(text)) {
+    if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') return control;
+    if (unit == 0xFFFE || unit == 0xFFFF) return "it holds the noncharacter U+FFFE or U+FFFF";
+  }
+  return nullptr;
+}
+
 bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) const {
   const std::string shownId = plat::http::maskSecret(sessionId);
+  // Nothing is written that a load would give back otherwise.
+  for (const auto& entry : params_) {
+    const char* why = textRefusal(entry.first);
+    if (why == nullptr) why = textRefusal(entry.second);
+    if (why == nullptr) continue;
+    errs.setError(PV_ERR_SESSION_PARAM_NOT_SAVED, escapedControls(entry.first).c_str(), why);
+    errs.setError(kCannotSave, shownId.c_str());
+    return false;
+  }
   pv_xml_dom_helper helper(&errs);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_session");
   if (root.isNull() || !helper.isValid() || !isUsableSessionId(sessionId)) {

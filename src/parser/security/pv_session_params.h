@@ -12,6 +12,10 @@ namespace halvorn {
 
 class pv_errs;
 
+// A session parameter whose name or value the session file cannot give back as its bytes:
+// nothing is saved (the parameter name, shown with its controls escaped, and the reason).
+constexpr int PV_ERR_SESSION_PARAM_NOT_SAVED = 284;
+
 // The parameters of a login session, every value held as text under a name (names ordered
 // byte-wise; names beginning with "_" are the session's reserved ones), and the permitted
 // tasks of its user; with the session file "../sessions/<session id>" that keeps them
@@ -76,6 +80,11 @@ class pv_session_params {
   // (NUL included), and no leftover of a save (isSaveLeftover): a session is only a file whose
   // whole name is a session id.
   static bool isUsableSessionId(const std::string& sessionId);
+  // Why the session file cannot hold `text` (a parameter's name or value) as its bytes, or
+  // null when it can: it must be UTF-8 text without control characters other than the tab, the
+  // line feed and the carriage return, and without the noncharacters U+FFFE and U+FFFF. A save of parameters of
+  // which one is refused writes nothing (PV_ERR_SESSION_PARAM_NOT_SAVED, then 4356).
+  static const char* textRefusal(const std::string& text);
   // Whether `name` is the temporary file of a save (platform/file/file_save.h) of a file of
   // the sessions folder: what a save cut short by the end of its process leaves.
   static bool isSaveLeftover(const std::string& name);

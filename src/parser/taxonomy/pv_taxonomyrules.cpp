@@ -664,8 +664,8 @@ bool pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
       [rule](pv_taxonomyrules& t) {
         t.perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
         const std::string value = rule->getStringValue();
-        return !value.empty() && t.appendProperty(("RULE_" + rule->getNameOfDB()).c_str(), value.c_str(),
-                                                  t.getDefaultDelimiter().c_str(), false);
+        // The line as a read splits it: a database name may hold a colon ("RULE_IPI:human").
+        return !value.empty() && t.appendWholeLine("RULE_" + rule->getNameOfDB() + t.getDefaultDelimiter() + value);
       },
       [](const pv_taxonomyrules& read, pv_taxonomyrules& t) {
         if (read.perDbSrcRules_.size() != t.perDbSrcRules_.size()) return false;

@@ -103,6 +103,8 @@ std::string toUtf8(const char16_t* text) {
   return out;
 }
 
+bool isUtf8Text(const std::string& text) { return toUtf8(toUtf16(text).c_str()) == text; }
+
 std::string formatInt(int32_t value) { return std::to_string(value); }
 
 std::string formatDouble(double value, const char* format) {

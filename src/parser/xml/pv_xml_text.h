@@ -14,6 +14,9 @@ namespace pv_xml_text {
 std::u16string toUtf16(const char* text);
 std::u16string toUtf16(const std::string& text);
 std::string toUtf8(const char16_t* text);
+// Whether `text` is UTF-8 that the conversions give back as the same bytes (no malformed byte,
+// no encoded surrogate, no NUL).
+bool isUtf8Text(const std::string& text);
 
 // printf with one number, formatted with a decimal point whatever the locale.
 std::string formatInt(int32_t value);                        // "%d"
