@@ -47,18 +47,8 @@ inline std::wstring xmlText(const std::string& raw, bool attribute)
     text += entity == "lt" ? '<' : entity == "gt" ? '>' : entity == "amp" ? '&' : '"';
     i = end;
   }
-  std::wstring out;
-  const std::wstring wide = PAL::utf8ToWideLenient(text);
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    wchar_t c = wide[i];
-    if (c == L'\r') {
-      if (i + 1 < wide.size() && wide[i + 1] == L'\n') ++i;
-      c = L'\n';
-    }
-    if (attribute && (c == L'\t' || c == L'\n')) c = L' ';
-    out += c;
-  }
-  return out;
+  // What the document holds the writer wrote, so XML gives it back as it gives the writer's text.
+  return raxoeng::storedTextReadBack(PAL::utf8ToWideLenient(text), attribute);
 }
 
 // The file the older build opens for one "path" element; throws the refusal's text.

@@ -122,7 +122,7 @@ bool isXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 
 // True when a reader of the instruction's first form would take `text`'s bytes and then open
 // another file: it trims the bytes (a blank, tab, CR or LF at either end) and splits a path of
-// this machine at a "\\".
+// this machine at a "\".
 bool misreadByFirstForm(const std::wstring& text, bool backslashIsByte)
 {
     if (isXmlBlank(text.front()) || isXmlBlank(text.back())) return true;
@@ -132,7 +132,7 @@ bool misreadByFirstForm(const std::wstring& text, bool backslashIsByte)
 // True when a reader of the "path" element may not make `text` again out of what the writer
 // writes for it: XML changes it (bytes that are no UTF-8, controls and U+FFFE as U+FFFD, CR
 // and CR LF as LF, in an attribute TAB and LF as a space), a reader trims it (a blank at
-// either end), or a "\\" in a path of this machine may be taken for a Windows separator.
+// either end), or a "\" in a path of this machine may be taken for a Windows separator.
 bool mayNotReadBack(const std::wstring& text, bool attribute, bool backslashIsByte)
 {
     if (text.empty()) return false;
