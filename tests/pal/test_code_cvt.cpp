@@ -269,7 +269,8 @@ TEST(CodeCvt, FileNamesOfAnyBytesGoBothWaysWithoutLoss) {
 }
 
 // A name put into one line (a log, a message, an export) can neither end it nor drive a
-// terminal: C0, DEL, C1, U+2028 and U+2029 become blanks or are shown escaped; all else stays.
+// terminal: C0, DEL, C1, U+2028 and U+2029 become blanks or are shown escaped. The escaped
+// (shown) form also escapes "\" and the bidirectional controls; the blank form keeps them.
 TEST(FileNameText, OneLineTextShowsEveryLineControl)
 {
   struct Case {
@@ -283,7 +284,16 @@ TEST(FileNameText, OneLineTextShowsEveryLineControl)
       {L"\x1B]0;title\x07\x1B[2J", L" ]0;title  [2J", L"\\x1B]0;title\\x07\\x1B[2J"},
       {L"t\tab\x7F\x85\x9F", L"t ab   ", L"t\\x09ab\\x7F\\x85\\x9F"},
       {L"x\u2028y\u2029z", L"x y z", L"x\\u2028y\\u2029z"},
-      {L"caf\u00E9 \uFFFE back\\slash \xA0", L"caf\u00E9 \uFFFE back\\slash \xA0", L"caf\u00E9 \uFFFE back\\slash \xA0"},
+      {L"caf\u00E9 \uFFFE \xA0", L"caf\u00E9 \uFFFE \xA0", L"caf\u00E9 \uFFFE \xA0"},
+      // The shown form tells a "\" from an escape, and a CR from the text "\x0D".
+      {L"back\\slash", L"back\\slash", L"back\\\\slash"},
+      {L"a\\x0D.txt", L"a\\x0D.txt", L"a\\\\x0D.txt"},
+      // Bidirectional controls would reorder what is shown: escaped in the shown form only.
+      {L"x\u202Etxt.exe", L"x\u202Etxt.exe", L"x\\u202Etxt.exe"},
+      {L"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+       L"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+       L"\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+      {L"\u2029\u202F\u2065\u206A\u200D\u061B", L" \u202F\u2065\u206A\u200D\u061B", L"\\u2029\u202F\u2065\u206A\u200D\u061B"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PAL::oneLineText(c.text, PAL::LineControls::kBlank), c.blank);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -117,6 +118,41 @@ TEST(FilePath, RelativeToFolderAndFileBases) {
     EXPECT_EQ(FilePath(L"c:\\PROJ\\x", kWin).relativeTo(FilePath(L"C:\\proj\\a\\b", kWin), true).text(),
               L"..\\..\\x");
     EXPECT_TRUE(FilePath(L"/p/x", kPosix).relativeTo(FilePath(L"/p/x", kPosix), true).isRelative());
+}
+
+// Only the leading run of equal folders is common: folders of the same name deeper down (a
+// year and a month, a study's name) in two different trees are not, so the relative path
+// joined to the base names this very file again.
+TEST(FilePath, RelativeToComparesTheWholeCommonPrefix) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* base;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"/T/b/study/run.txt", L"/T/a/study", L"../../b/study/run.txt"},
+        {L"/instrument/2025/03/run.txt", L"/projects/2026/03", L"../../../instrument/2025/03/run.txt"},
+        {L"/mnt/usb/data/sub/run.txt", L"/home/alice/data", L"../../../mnt/usb/data/sub/run.txt"},
+        {L"/x/proj/run.txt", L"/real/proj", L"../../x/proj/run.txt"},
+        {L"/a/b/c/run.txt", L"/a/b/c", L"run.txt"},
+        {L"/a/b/run.txt", L"/a/b/c/d", L"../../run.txt"},
+        {L"/a/b/c/d/run.txt", L"/a/b", L"c/d/run.txt"},
+        {L"/run.txt", L"/a/a/a", L"../../../run.txt"},
+        {L"/a/a/a/run.txt", L"/a", L"a/a/run.txt"},
+        {L"/a/x/a/run.txt", L"/a/a", L"../x/a/run.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PAL::wideToUtf8Lenient(c.path) + " from " + PAL::wideToUtf8Lenient(c.base));
+        const FilePath base(c.base, kPosix);
+        const FilePath relative = FilePath(c.path, kPosix).relativeTo(base, true);
+        EXPECT_EQ(relative.text(), c.expected);
+        FilePath joined(base);
+        joined.append(relative);
+        joined.normalize();  // no links here: the text names what the file system opens
+        EXPECT_EQ(joined.text(), c.path);
+    }
+    EXPECT_EQ(FilePath(L"C:\\b\\study\\x.raw", kWin).relativeTo(FilePath(L"c:\\A\\study\\p.rxp", kWin), false).text(),
+              L"..\\..\\b\\study\\x.raw");
 }
 
 TEST(FilePath, RelativeToReportsBrokenPreconditions) {
@@ -257,7 +293,7 @@ TEST(FilePath, AbsoluteNameResolvesDotDotThroughTheFileSystem) {
         {dd + "//a/./link/..//x\\..\\y", dd + "/real/x\\..\\y"},
         {dd + "/a/missing/../run.mzXML", dd + "/a/missing/../run.mzXML"},  // kept as given
         {dd + "/a/link/sub2/..", dd + "/a/link/sub2/.."},                  // sub2 is missing
-        {dd + "/a/./link/", dd + "/a/link"},
+        {dd + "/a/./link/", dd + "/a/link/"},
         {"/..", "/"},
         {"/", "/"},
     };
@@ -273,6 +309,40 @@ TEST(FilePath, AbsoluteNameResolvesDotDotThroughTheFileSystem) {
     ASSERT_EQ(::chdir(before), 0);
     EXPECT_EQ(relative, dd + "/real/run.mzXML");
     EXPECT_EQ(plain, dd + "/a/-x\t");
+}
+
+// Every form of a name is what the system makes of it: the absolute name opens what the given
+// one opens, and is refused where the given one is (a file's name followed by "/" or "/.").
+TEST(FilePath, AbsoluteNameKeepsTheSystemsVerdict) {
+    const std::string dd = makeLinkedTestFolder("fpv");
+    for (const char* file : {"/real/run.txt", "/real/sub/run.txt", "/a/run.txt"}) {
+        std::FILE* f = std::fopen((dd + file).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    const auto verdict = [](const std::string& name) {
+        struct stat info {};
+        if (::stat(name.c_str(), &info) != 0) return "error " + std::to_string(errno);
+        return "inode " + std::to_string(info.st_ino);
+    };
+    const std::vector<std::string> forms = {
+        "/real/run.txt",       "/real/run.txt/",        "/real/run.txt/.",     "/real/run.txt/./",
+        "/real/run.txt//",     "/real/run.txt/..",      "/real/run.txt/../",   "/a/link/run.txt/",
+        "/a/link/../run.txt",  "/a/link/../run.txt/",   "/a/link/../run.txt/.", "/a/link/",
+        "/a/link/.",           "/a/link/..",            "/a/link/../",         "/a/./run.txt",
+        "/a//run.txt",         "/a/run.txt/x",          "/a/missing/",         "/a/missing/.",
+    };
+    for (const std::string& form : forms) {
+        const std::string absolute = FilePath::absoluteName(dd + form);
+        EXPECT_EQ(verdict(absolute), verdict(dd + form)) << form << " as " << absolute;
+    }
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(::chdir((dd + "/real").c_str()), 0);
+    const std::string relative = FilePath::absoluteName("run.txt/.");
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(relative, dd + "/real/run.txt/");
+    EXPECT_EQ(verdict(relative), "error " + std::to_string(ENOTDIR));
 }
 
 // Without a working folder that can be named (it was removed), a relative name stays as given,

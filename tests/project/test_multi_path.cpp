@@ -124,7 +124,9 @@ TEST(StoredPathTest, ABackslashSeparatesOnlyInAPathRecordedOnWindows)
 }
 
 // The instruction names exactly the forms whose text may not read back as the name; a path
-// whose texts read back gets none, so its element is written as before.
+// whose texts read back gets none, so its element is written as before. Where a reader of the
+// instruction's first form would trim the bytes or split them at "\\", the second form is
+// written, which such readers refuse.
 TEST(StoredPathTest, TheBytesAreWrittenForEveryFormThatMayNotReadBack)
 {
   struct Case {
@@ -142,13 +144,19 @@ TEST(StoredPathTest, TheBytesAreWrittenForEveryFormThatMayNotReadBack)
       {L"a\x01.txt", L"/s/a\x01.txt", L"", L"relativeWin=\"a%01.txt\" fullWin=\"/s/a%01.txt\""},
       {L"a\x1B.txt", L"/s/a\x1B.txt", L"", L"relativeWin=\"a%1B.txt\" fullWin=\"/s/a%1B.txt\""},
       {L"a" + u, L"/s/a" + u, L"", L"relativeWin=\"a%EF%BF%BE\" fullWin=\"/s/a%EF%BF%BE\""},
-      {L"back\\slash", L"/s/back\\slash", L"", L"relativeWin=\"back%5Cslash\" fullWin=\"/s/back%5Cslash\""},
-      {L" run.txt", L"/s/ run.txt", L"", L"relativeWin=\"%20run.txt\""},
-      {L"run.txt\t", L"/s/run.txt\t", L"", L"relativeWin=\"run.txt%09\" fullWin=\"/s/run.txt%09\""},
+      {L"back\\slash", L"/s/back\\slash", L"", L"version=\"2\" relativeWin=\"back%5Cslash\" fullWin=\"/s/back%5Cslash\""},
+      {L" run.txt", L"/s/ run.txt", L"", L"version=\"2\" relativeWin=\"%20run.txt\""},
+      {L"run.txt\t", L"/s/run.txt\t", L"", L"version=\"2\" relativeWin=\"run.txt%09\" fullWin=\"/s/run.txt%09\""},
       {L"", L"/s/r.txt", L"\\\\h\\s\\r\t.txt", L"alt=\"%5C%5Ch%5Cs%5Cr%09.txt\""},
+      // Bytes that are no UTF-8 read right by every reader of the instruction: its first form;
+      // with a blank at an end, which readers of the first form trim, the second.
+      {L"caf\xDCE9.txt", L"/s/caf\xDCE9.txt", L"", L"relativeWin=\"caf%E9.txt\" fullWin=\"/s/caf%E9.txt\""},
+      {L"caf\xDCE9 trail.txt ", L"/s/caf\xDCE9 trail.txt ", L"",
+       L"version=\"2\" relativeWin=\"caf%E9%20trail.txt%20\" fullWin=\"/s/caf%E9%20trail.txt%20\""},
+      {L"run\r.txt\r", L"C:\\s\\run\r.txt\r", L"", L"version=\"2\" relativeWin=\"run%0D.txt%0D\" fullWin=\"C:%5Cs%5Crun%0D.txt%0D\""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(PAL::toUtf8(c.full));
+    SCOPED_TRACE(PAL::wideToUtf8Lenient(c.full));
     EXPECT_EQ(raxoeng::fileNameBytesData(c.relative, c.full, c.network), c.expected);
   }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -17,6 +18,7 @@
 #include "pal/message.h"
 #include "pal/recording_event_handler.h"
 #include "pal/utf8_lenient.h"
+#include "older_project_reader.h"
 #include "project_test_support.h"
 
 extern char** environ;
@@ -125,6 +127,15 @@ TEST_F(ProjectTest, CreateSaveAndOpenAgainKeepSpecsStreamMapAndController)
 // The bytes of a path's text (the engine's paths hold a byte that is no UTF-8 as a lone
 // surrogate).
 std::string bytesOf(const std::wstring& text) { return PAL::fileNameToBytes(text); }
+
+// The name the system resolves `path` to (links followed), so that names can be compared.
+std::string canonical(const std::string& path)
+{
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  const std::string name = resolved != nullptr ? resolved : path;
+  std::free(resolved);
+  return name;
+}
 
 // A data file whose name, or whose folder's name, is no UTF-8 (Latin-1 here): the project
 // keeps its bytes, so that opened again, also after it was moved along with its data, it
@@ -247,6 +258,156 @@ TEST_F(ProjectTest, ADataFileNameReadsBackAsItsBytesAlsoWhenItIsUtf8)
     std::remove(data.c_str());
     if (c.decoy != nullptr) std::remove(m_folder.file(prefix + c.decoy).c_str());
   }
+}
+
+// Colleagues share projects across builds. The build before read the bytes of the instruction
+// and then trimmed them and split them at "\": for those names the project is written in a form
+// that build refuses, never one it reads as another file (the decoy beside it); every other
+// name it reads right is written as before, and this build reads every one back.
+TEST_F(ProjectTest, AnOlderBuildRefusesAProjectItWouldReadAsAnotherFile)
+{
+  struct Case {
+    std::string folder;  // under the test's folder; empty: beside the project
+    std::string name;
+    std::string decoy;   // what the older build's trimming or splitting names
+    bool misread;        // the older build would open the decoy
+  };
+  const Case cases[] = {
+      {"", "trail.txt ", "trail.txt", true},
+      {"", "tab.txt\t", "tab.txt", true},
+      {"", "caf\xE9 trail.txt ", "caf\xE9 trail.txt", true},
+      {"", "back\\slash.txt", "back/slash.txt", true},
+      {"", "two\\back\\x.txt", "two/back/x.txt", true},
+      {"data", "trail.txt ", "trail.txt", true},
+      {"data", "back\\slash.txt", "back/slash.txt", true},
+      {"data", "caf\xE9.txt", "caf\xEF\xBF\xBD.txt", false},
+      {"data", "run\r.txt", "run\n.txt", false},
+      {"data", " lead.txt", "lead.txt", false},
+      {"data", "nbsp\xC2\xA0.txt", "nbsp.txt", false},
+  };
+  if (!pathsKeepEdgeBlanks()) GTEST_SKIP() << "the file path type trims names";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.folder + "/" + c.name));
+    const std::string prefix = c.folder.empty() ? std::string() : c.folder + "/";
+    const std::string data = m_folder.file(prefix + c.name);
+    const std::string decoy = m_folder.file(prefix + c.decoy);
+    for (const std::string& folder : {m_folder.file(prefix + "back"), m_folder.file(prefix + "two"),
+                                      m_folder.file(prefix + "two/back")})
+      mkdir(folder.c_str(), 0700);
+    writeDataFile(data);
+    writeFile(decoy, "1 1\n");
+    {
+      Project project;
+      project.create(projectPath(), raxoeng::kProjectFlagOverwrite, openData(data), {}, {});
+    }
+    const std::string document = projectDocument(projectFile());
+    const OlderReading older = readAsOlderBuild(document, m_folder.path());
+    if (c.misread) {
+      EXPECT_EQ(older.refusal, "Malformed fileNameBytes instruction");
+      // The same document in the first form: that build opens the decoy, as it did.
+      std::string firstForm = document;
+      const std::string second = PAL::toUtf8(raxoeng::kFileNameBytesSecondForm) + " ";
+      ASSERT_NE(firstForm.find(second), std::string::npos);
+      firstForm.erase(firstForm.find(second), second.size());
+      const OlderReading misread = readAsOlderBuild(firstForm, m_folder.path());
+      ASSERT_EQ(misread.opened.size(), 1u) << misread.refusal;
+      EXPECT_EQ(misread.opened[0], decoy);
+    } else {
+      EXPECT_EQ(older.refusal, "");
+      ASSERT_EQ(older.opened.size(), 1u);
+      EXPECT_EQ(older.opened[0], data);
+    }
+
+    Project project;
+    open(project);
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), data);
+    project.close();
+    std::remove(data.c_str());
+    std::remove(decoy.c_str());
+  }
+}
+
+// Lab layouts put folders of one name at one depth in two trees (a study, a year and a month).
+// The project records the relative path that names its own data file, not the file of that
+// name beside the project, and finds that file again once the whole tree was moved.
+TEST_F(ProjectTest, AProjectInALabLayoutNamesItsOwnDataFileAlsoAfterAMove)
+{
+  struct Case {
+    std::string project;  // under the tree
+    std::string data;
+    std::string relative;
+    std::string decoy;  // beside the project: what comparing folders at one depth only names
+  };
+  const Case cases[] = {
+      {"a/study/study.rxp", "b/study/run.txt", "../../b/study/run.txt", "run.txt"},
+      {"projects/2026/03/study.rxp", "instrument/2025/03/run.txt", "../../../instrument/2025/03/run.txt", "run.txt"},
+      {"home/alice/data/p.rxp", "mnt/usb/data/sub/run.txt", "../../../mnt/usb/data/sub/run.txt", "sub/run.txt"},
+  };
+  const auto makeFolders = [](const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+      mkdir(file.substr(0, slash).c_str(), 0700);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.project + " of " + c.data);
+    mkdir(m_folder.file("T").c_str(), 0700);
+    const std::string tree = canonical(m_folder.file("T"));
+    const std::string project = tree + "/" + c.project;
+    const std::string data = tree + "/" + c.data;
+    const std::string home = project.substr(0, project.rfind('/'));
+    const std::string decoy = home + "/" + c.decoy;
+    makeFolders(project);
+    makeFolders(data);
+    makeFolders(decoy);
+    writeDataFile(data);
+    writeFile(decoy, "1 1\n");
+    {
+      Project made;
+      made.create(posixPath(project), 0, openData(data), {}, {});
+      const PAL::SmartPtr<raxoeng::DataSourceSpecCollection> specs = made.dataSourceSpecs();
+      EXPECT_EQ(bytesOf(activePathText(*specs->item(0))), data);
+      EXPECT_EQ(bytesOf(specs->item(0)->multiPath().relativePath().text()), c.relative);
+    }
+    Project reopened;
+    reopened.open(posixPath(project), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    EXPECT_EQ(bytesOf(activePathText(*reopened.dataSourceSpecs()->item(0))), data);
+    reopened.close();
+
+    // Moved with its data: the relative path finds the data where they now are.
+    const std::string moved = canonical(m_folder.path()) + "/M";
+    ASSERT_EQ(std::rename(tree.c_str(), moved.c_str()), 0);
+    reopened.open(posixPath(moved + "/" + c.project), raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    EXPECT_EQ(bytesOf(activePathText(*reopened.dataSourceSpecs()->item(0))), moved + "/" + c.data);
+    reopened.close();
+    TempFolder::removeTree(moved);
+  }
+}
+
+// A project named with ".." after a link lies where the system puts it (beside the link's
+// target), and its relative path is made from that folder: here "x/link" leads to "real/sub",
+// so "x/link/../proj/study.rxp" is "real/proj/study.rxp", and its data "x/proj/run.txt" is
+// never taken for "real/proj/run.txt", once made, reopened under the same name or the plain one.
+TEST_F(ProjectTest, AProjectNamedWithDotDotAfterALinkNamesItsOwnDataFile)
+{
+  const std::string base = canonical(m_folder.path());
+  for (const char* folder : {"x", "x/proj", "real", "real/sub", "real/proj"}) mkdir((base + "/" + folder).c_str(), 0700);
+  ASSERT_EQ(symlink("../real/sub", (base + "/x/link").c_str()), 0);
+  const std::string data = base + "/x/proj/run.txt";
+  writeDataFile(data);
+  writeFile(base + "/real/proj/run.txt", "1 1\n");
+  const PAL::FilePath named = posixPath(base + "/x/link/../proj/study.rxp");
+  {
+    Project project;
+    project.create(named, 0, openData(data), {}, {});
+    EXPECT_EQ(bytesOf(project.path().text()), base + "/real/proj/study.rxp");
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
+  for (const PAL::FilePath& name : {named, posixPath(base + "/real/proj/study.rxp")}) {
+    SCOPED_TRACE(bytesOf(name.text()));
+    Project project;
+    project.open(name, raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+    EXPECT_EQ(bytesOf(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
+  std::remove((base + "/x/link").c_str());
 }
 
 // A project reached through a linked folder finds its data where the file system leads: ".."

@@ -305,6 +305,12 @@ TEST_F(ProjectXmlTest, TheBytesOfAPathThatIsNoUtf8)
     EXPECT_EQ(PAL::fileNameToBytes(activePathText(*project.dataSourceSpecs()->item(0))), data);
   }
   {
+    SCOPED_TRACE("the second form, read as the first");
+    Project project;
+    open(project, doc("<?fileNameBytes\n  version=\"2\" fullWin=\"" + escaped + "\"\n?>"));
+    EXPECT_EQ(PAL::fileNameToBytes(activePathText(*project.dataSourceSpecs()->item(0))), data);
+  }
+  {
     SCOPED_TRACE("ignored by a reader that does not know it: the texts as they stand");
     Project project;
     open(project, doc(""));
@@ -321,6 +327,10 @@ TEST_F(ProjectXmlTest, TheBytesOfAPathThatIsNoUtf8)
   };
   const Case cases[] = {
       {"no form named", doc("<?fileNameBytes ?>"), kMalformed},
+      {"no form named in the second form", doc("<?fileNameBytes version=\"2\"?>"), kMalformed},
+      {"another version", doc("<?fileNameBytes version=\"3\" " + full + "?>"), kMalformed},
+      {"the version after a form", doc("<?fileNameBytes " + full + " version=\"2\"?>"), kMalformed},
+      {"the version glued to a form", doc("<?fileNameBytes version=\"2\"" + full + "?>"), kMalformed},
       {"unknown form", doc("<?fileNameBytes path=\"" + escaped + "\"?>"), kMalformed},
       {"form twice", doc("<?fileNameBytes " + full + " " + full + "?>"), kMalformed},
       {"forms out of order", doc("<?fileNameBytes " + full + " relativeWin=\"x\"?>"), kMalformed},

@@ -209,3 +209,17 @@ TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
   }
   EXPECT_NE(copied.find(":ERR:" + shown + "\n"), std::string::npos) << copied;
 }
+
+// Two names show apart: a name holding the text "\x0D" is never shown as one holding a CR, and
+// a right-to-left override in a name cannot turn round what the line shows after it.
+TEST(ApplicationLog, EveryNameIsShownApart) {
+  ApplicationLog log;
+  log.add(1, L"Datasource '/d/run\r.txt' and '/d/run\\x0D.txt'");
+  log.add(1, L"Datasource '/d/\u202Etxt.exe' and '/d/\u2067a\u200Fb\u061C'");
+  const std::vector<std::string> written = lines(log);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_NE(written[0].find(":ERR:Datasource '/d/run\\x0D.txt' and '/d/run\\\\x0D.txt'"), std::string::npos)
+      << written[0];
+  EXPECT_NE(written[1].find(":ERR:Datasource '/d/\\u202Etxt.exe' and '/d/\\u2067a\\u200Fb\\u061C'"), std::string::npos)
+      << written[1];
+}

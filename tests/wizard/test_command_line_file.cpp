@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,10 +16,10 @@
 
 namespace {
 
-bool parse(const std::vector<std::string>& arguments, std::wstring& file) {
+bool parse(const std::vector<std::string>& arguments, std::wstring& file, std::string* refusal = nullptr) {
   std::vector<const char*> argv{"ParvexWizard"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return wizard::commandLineFile(static_cast<int>(argv.size()), argv.data(), file);
+  return wizard::commandLineFile(static_cast<int>(argv.size()), argv.data(), file, refusal);
 }
 
 }  // namespace
@@ -68,6 +69,55 @@ TEST(CommandLineFile, OtherFormsAreUsageErrors) {
        std::vector<std::vector<std::string>>{{""}, {"-x"}, {"a", "b"}, {"--", "a", "b"}, {"-x", "a"}}) {
     EXPECT_FALSE(parse(arguments, file)) << arguments.size();
   }
+}
+
+// Another instance opens the name in its own working folder: a start whose working folder was
+// removed hands on no relative name, it is refused with the reason; an absolute name still goes.
+TEST(CommandLineFile, WithoutAWorkingFolderOnlyAnAbsoluteNameIsTaken) {
+  const std::string gone = makeLinkedTestFolder("wcg") + "/real/sub";
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof(before)), nullptr);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  std::wstring relative = L"stale";
+  std::wstring absolute;
+  std::string refusal = "stale";
+  std::string none = "stale";
+  const bool relativeTaken = parse({"run.mzXML"}, relative, &refusal);
+  const bool absoluteTaken = parse({"/d/run.mzXML"}, absolute, &none);
+  ASSERT_EQ(::chdir(before), 0);
+  EXPECT_FALSE(relativeTaken);
+  EXPECT_TRUE(relative.empty());
+  EXPECT_EQ(refusal, "the file 'run.mzXML' cannot be named: the working folder was removed (No such file or directory)");
+  EXPECT_TRUE(absoluteTaken);
+  EXPECT_EQ(PAL::fileNameToBytes(absolute), "/d/run.mzXML");
+  EXPECT_EQ(none, "");
+  std::string usage = "stale";
+  EXPECT_FALSE(parse({"-x"}, relative, &usage));
+  EXPECT_EQ(usage, "");
+}
+
+// A name ending in "/" or "/." names a folder: a data folder is taken (without the "/"), a
+// file's name so written is refused, as the system refuses to open it.
+TEST(CommandLineFile, ANameEndingInASlashNamesAFolder) {
+  const std::string dd = makeLinkedTestFolder("wcs");
+  std::FILE* created = std::fopen((dd + "/real/run.txt").c_str(), "w");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  std::wstring file;
+  std::string refusal;
+  for (const std::string& folder : {dd + "/real/", dd + "/real/.", dd + "/a/link/"}) {
+    ASSERT_TRUE(parse({folder}, file, &refusal)) << folder << ": " << refusal;
+    EXPECT_EQ(PAL::fileNameToBytes(file), folder.substr(0, folder.find_last_not_of("/.") + 1)) << folder;
+  }
+  for (const std::string& name : {dd + "/real/run.txt/", dd + "/real/run.txt/."}) {
+    file = L"stale";
+    EXPECT_FALSE(parse({name}, file, &refusal)) << name;
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(refusal, "the file '" + name + "' cannot be opened (Not a directory)");
+  }
+  EXPECT_FALSE(parse({dd + "/real/missing/"}, file, &refusal));
+  EXPECT_EQ(refusal, "the file '" + dd + "/real/missing/' cannot be opened (No such file or directory)");
 }
 
 // A name quoted on standard error holds one line and drives no terminal.

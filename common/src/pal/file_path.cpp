@@ -235,21 +235,14 @@ FilePath FilePath::relativeTo(const FilePath& base, bool baseIsFolder) const {
         baseSegments.pop_back();
     }
 
-    FilePath result(nameSpace_, locale_);
-    std::size_t depth = baseSegments.size();
-    while (own.size() < depth) {
-        result.segments_.push_back(L"..");
-        --depth;
-    }
+    // The whole leading run of equal folders is common, as commonPath finds it: comparing only
+    // the folders at the same depth would take "T/b/study" for "T/a/study" and name another
+    // file ("run.txt" for "../../b/study/run.txt").
     std::size_t common = 0;
-    for (std::size_t i = depth; i > 0; --i) {
-        if (textEquals(baseSegments[i - 1], own[i - 1], nameSpace_, *this)) {
-            common = i;
-            break;
-        }
-        result.segments_.push_back(L"..");
-    }
-    if (own.size() < common) fail(L"Segment count overrun", 619);
+    const std::size_t most = std::min(baseSegments.size(), own.size());
+    while (common < most && textEquals(baseSegments[common], own[common], nameSpace_, *this)) ++common;
+    FilePath result(nameSpace_, locale_);
+    result.segments_.assign(baseSegments.size() - common, L"..");
     result.segments_.insert(result.segments_.end(), own.begin() + common, own.end());
     return result;
 }
@@ -382,7 +375,13 @@ std::string FilePath::absoluteName(const std::string& name) {
         }
     }
     for (std::size_t i = from; i < parts.size(); ++i) result += "/" + parts[i];
-    return result.empty() ? std::string("/") : result;
+    // A name that ends in "/" or "/." names a folder: "run.txt/" is refused by the system when
+    // run.txt is a file, so the folder's "/" is kept and the open of the name gives that verdict.
+    const std::size_t lastSlash = name.rfind('/');
+    const std::string last = lastSlash == std::string::npos ? name : name.substr(lastSlash + 1);
+    const bool namesFolder = lastSlash != std::string::npos && (last.empty() || last == ".");
+    if (namesFolder || result.empty()) result += '/';
+    return result;
 }
 
 FilePath FilePath::systemDirectory(bool temp) {

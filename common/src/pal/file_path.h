@@ -70,6 +70,9 @@ public:
     void removeLastSegment();
     void normalize();
 
+    // This path from `base` (its folder when baseIsFolder is false), both normalised: one ".."
+    // for each base folder past the longest run of leading segments the two share (as
+    // commonPath compares them), then the rest of this path.
     FilePath relativeTo(const FilePath& base, bool baseIsFolder) const;
     FilePath commonPath(const FilePath& other) const;
 
@@ -83,7 +86,10 @@ public:
     // "a/x". The part up to the last ".." is resolved by the file system (realpath) and the
     // rest appended as given; when that part does not resolve (a folder is missing, say), the
     // name is kept as given. Empty and "." components are dropped (they name the same folder
-    // whatever the links); no other byte changes.
+    // whatever the links), except that a name ending in "/" or "/." ends in "/": it names a
+    // folder, and the system refuses it where a file stands ("run.txt/" is no "run.txt"). No
+    // other byte changes. Without a working folder that can be named (it was removed), a
+    // relative name is returned as given: check the result for a leading "/".
     static std::string absoluteName(const std::string& name);
 
     // The locale built from the empty name (the environment's), or the classic locale

@@ -159,15 +159,25 @@ bool isLineControl(wchar_t unit)
   return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }
 
+bool isBidiControl(wchar_t unit)
+{
+  const uint32_t code = static_cast<uint32_t>(unit);
+  return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x200E ||
+         code == 0x200F || code == 0x061C;
+}
+
 std::wstring oneLineText(const std::wstring& text, LineControls form)
 {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring out;
   out.reserve(text.size());
+  const bool escaped = form == LineControls::kEscaped;
   for (const wchar_t unit : text) {
-    if (!isLineControl(unit)) {
+    if (escaped && unit == L'\\') {
+      out += L"\\\\";
+    } else if (!isLineControl(unit) && !(escaped && isBidiControl(unit))) {
       out.push_back(unit);
-    } else if (form == LineControls::kBlank) {
+    } else if (!escaped) {
       out.push_back(L' ');
     } else {
       const uint32_t code = static_cast<uint32_t>(unit);

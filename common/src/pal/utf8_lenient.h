@@ -30,8 +30,14 @@ std::wstring fileNameForDisplay(const std::wstring& name);
 // controls, U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR) becomes a blank
 // (kBlank), or is shown as "\xHH" (up to U+00FF) or "\uHHHH" (kEscaped), so that no such text
 // ends its line, starts a forged one, or drives a terminal (ESC sequences).
+// The escaped form is the shown form of a name (a log, standard error), and shows every name
+// apart: "\" itself is shown as "\\" (so the text "\x0D" never looks like a CR), and the
+// bidirectional controls (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C), which would
+// reorder what is shown after them, as "\uHHHH". The blank form (exports, where a title is
+// written for programs that read it) keeps both as they are.
 enum class LineControls { kBlank, kEscaped };
 bool isLineControl(wchar_t unit);
+bool isBidiControl(wchar_t unit);
 std::wstring oneLineText(const std::wstring& text, LineControls form);
 
 }  // namespace PAL

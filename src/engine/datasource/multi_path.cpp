@@ -68,6 +68,12 @@ PAL::FilePath joinRelative(const PAL::FilePath& home, const PAL::FilePath& relat
 // link steps up from the link's target, not from the folder holding the link).
 void relativeTo(const PAL::FilePath& full, const PAL::FilePath& home, PAL::FilePath& relative)
 {
+    // A ".." the file system could not resolve (a folder on the way is missing) would be folded
+    // as text here, and name another file after a link: no relative path, the full one holds.
+    if ((full.rootText().empty() && goesUp(full)) || (home.rootText().empty() && goesUp(home))) {
+        relative.clear();
+        return;
+    }
     makeRelativePath(full, home, relative);
     if (relative.isEmpty() || !goesUp(relative) || full.segmentCount() == 0) return;
     PAL::FilePath folder = full;
@@ -114,6 +120,15 @@ namespace {
 
 bool isXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
+// True when a reader of the instruction's first form would take `text`'s bytes and then open
+// another file: it trims the bytes (a blank, tab, CR or LF at either end) and splits a path of
+// this machine at a "\".
+bool misreadByFirstForm(const std::wstring& text, bool backslashIsByte)
+{
+    if (isXmlBlank(text.front()) || isXmlBlank(text.back())) return true;
+    return backslashIsByte && text.find(L'\\') != std::wstring::npos;
+}
+
 // True when a reader of the "path" element may not make `text` again out of what the writer
 // writes for it: XML changes it (bytes that are no UTF-8, controls and U+FFFE as U+FFFD, CR
 // and CR LF as LF, in an attribute TAB and LF as a space), a reader trims it (a blank at
@@ -121,12 +136,12 @@ bool isXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 bool mayNotReadBack(const std::wstring& text, bool attribute, bool backslashIsByte)
 {
     if (text.empty()) return false;
-    if (storedTextReadBack(text, attribute) != text) return true;
-    if (isXmlBlank(text.front()) || isXmlBlank(text.back())) return true;
-    return backslashIsByte && text.find(L'\\') != std::wstring::npos;
+    return storedTextReadBack(text, attribute) != text || misreadByFirstForm(text, backslashIsByte);
 }
 
 }  // namespace
+
+const wchar_t kFileNameBytesSecondForm[] = L"version=\"2\"";
 
 std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network)
 {
@@ -138,8 +153,10 @@ std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring&
         bool backslashIsByte;
     } forms[] = {{L"relativeWin", &relative, false, posix}, {L"fullWin", &full, false, posix}, {L"alt", &network, true, false}};
     std::wstring data;
+    bool secondForm = false;
     for (const auto& form : forms) {
         if (!mayNotReadBack(*form.text, form.attribute, form.backslashIsByte)) continue;
+        secondForm = secondForm || misreadByFirstForm(*form.text, form.backslashIsByte);
         if (!data.empty()) data += L' ';
         data += form.name;
         data += L"=\"";
@@ -147,6 +164,7 @@ std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring&
         data.append(escaped.begin(), escaped.end());
         data += L'"';
     }
+    if (secondForm) data = kFileNameBytesSecondForm + (L' ' + data);
     return data;
 }
 

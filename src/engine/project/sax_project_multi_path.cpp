@@ -118,6 +118,14 @@ void SaxProjectMultiPathHandler::takeFileNameBytes(const std::wstring& data)
   const std::size_t maxValue = 12 * kMaxPathCharacters;
   std::size_t next = 0;  // the first form that may still come
   std::size_t at = 0;
+  // The second form opens with its version (which readers of the first refuse); its forms are
+  // read alike. Any other version is malformed.
+  while (at < data.size() && isXmlSpace(data[at])) ++at;
+  const std::wstring secondForm = kFileNameBytesSecondForm;
+  if (data.compare(at, secondForm.size(), secondForm) == 0) {
+    at += secondForm.size();
+    if (at < data.size() && !isXmlSpace(data[at])) malformed(__LINE__);
+  }
   for (;;) {
     while (at < data.size() && isXmlSpace(data[at])) ++at;
     if (at == data.size()) break;

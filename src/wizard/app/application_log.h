@@ -37,8 +37,9 @@ enum LogLevel : int32_t {
 //
 // Texts are kept as a person reads them: a byte of a file name that is no UTF-8 (held as a
 // lone surrogate, see PAL::fileNameToWide) is shown as U+FFFD, and every other control (a lone
-// CR, a tab, ESC, C1, U+2028/U+2029) as "\xHH" or "\uHHHH" (PAL::oneLineText), so that a
-// message holds one line of the log and of its copy, whatever names it quotes.
+// CR, a tab, ESC, C1, U+2028/U+2029, the bidirectional controls) as "\xHH" or "\uHHHH" and a
+// "\" as "\\" (PAL::oneLineText), so that a message holds one line of the log and of its copy,
+// and two names quoted in it never look alike, whatever names it quotes.
 class ApplicationLog {
  public:
   static constexpr std::size_t kMaxCharacters = 1024 * 1024;

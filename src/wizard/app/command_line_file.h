@@ -9,8 +9,11 @@ namespace wizard {
 // is an option, unless "--" came before it). `file` becomes the named file made absolute, so
 // that another instance finds it too: its bytes as given (blanks, tabs, line breaks, '\', bytes
 // that are no UTF-8), a ".." resolved by the file system (PAL::FilePath::absoluteName), never
-// folded as text, which after a link names another file. Empty when no file is named.
-bool commandLineFile(int argc, const char* const* argv, std::wstring& file);
+// folded as text, which after a link names another file. Empty when no file is named. A name
+// that cannot be made absolute (the working folder was removed), or that ends in "/" but is no
+// folder the system can reach, is refused: false, with `refusal` (when given) saying why. Any
+// other false is a usage error and leaves `refusal` empty.
+bool commandLineFile(int argc, const char* const* argv, std::wstring& file, std::string* refusal = nullptr);
 
 // `text` (a file name, or a message quoting one) as one line of standard error in UTF-8:
 // bytes that are no UTF-8 as U+FFFD, controls shown escaped (PAL::oneLineText), so that a name

@@ -88,7 +88,16 @@ private:
 // know it ignores it, as XML readers ignore processing instructions, and keeps the texts; a
 // path that reads back gets no instruction, so its element is written exactly as before there
 // was one.
+// Readers of the instruction's first form (earlier builds) take the bytes and then trim them
+// and split a path of this machine at "\", which names another file; where a form would be so
+// misread (a blank, tab, CR or LF at either end, a "\" in a path of this machine), the
+// instruction is written in its second form, opened by `version="2"`, which those readers
+// refuse as malformed: a project that they would misread is refused, never read as another
+// file. Names that they read right (bytes that are no UTF-8, controls, CR inside a name) keep
+// the first form, so every build reads them.
 extern const wchar_t kFileNameBytesInstruction[];
+// `version="2"`: the opening of the instruction's second form.
+extern const wchar_t kFileNameBytesSecondForm[];
 // The instruction's text for the three forms; empty when every form reads back.
 std::wstring fileNameBytesData(const std::wstring& relative, const std::wstring& full, const std::wstring& network);
 // The text an XML reader gives back for `text` once the writer has written it (as element

@@ -9,7 +9,8 @@
 // The texts are taken as given, never trimmed; a "\" of the relative path separates only when
 // the full path was recorded on Windows (eng/multi_path.h).
 //
-// The instruction of a path's bytes (eng/multi_path.h) is taken once, after "fullWin"; each
+// The instruction of a path's bytes (eng/multi_path.h), in either form (the second opens with
+// `version="2"`), is taken once, after "fullWin"; each
 // form it names replaces the form read from the text only when its bytes decode, hold no NUL
 // and, written as the XML writer writes them, give exactly the text that was read: so it can
 // only restore what XML itself changes (U+FFFD for what it cannot hold, LF for CR) or name the

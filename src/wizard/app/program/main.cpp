@@ -78,7 +78,13 @@ int main(int argc, char** argv) {
   }
   installCrashReport();
   std::wstring file;
-  if (!wizard::commandLineFile(argc, argv, file)) {
+  std::string refusal;
+  if (!wizard::commandLineFile(argc, argv, file, &refusal)) {
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "ParvexWizard: %s\n", refusal.c_str());
+      showErrorBox(argc, argv, "Parvex Wizard", "Parvex Wizard cannot start: " + refusal);
+      return 1;
+    }
     std::fprintf(stderr, "usage: ParvexWizard [--] [FILE]\n");
     return 2;
   }
