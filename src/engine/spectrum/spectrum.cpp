@@ -152,18 +152,53 @@ Stretches summedRecord(const Stretches& mine, const SpectrumPoints& myPoints, co
   return joined(within(mine, notMeasured(theirs, theirPoints)), within(theirs, notMeasured(mine, myPoints)));
 }
 
-// The gaps a grid of `step` is built over (neighbours more than `gap` apart) where a point at
-// an edge is not 0: [left + step, right - step]. Where the points fall to 0 on both sides, the
-// 0 between is what they show.
+// Whether the points [from, to) (a run between two gaps) start and end at the foot of a flank:
+// the first point lies below every point from it up to the run's highest, and so does the last.
+// A profile stored without its floor keeps the runs that rise above the floor, each starting
+// and ending on a flank; a window of a measured range starts and ends anywhere on its floor.
+std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to)
+{
+  std::size_t top = from;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (points[i].intensity > points[top].intensity) top = i;
+  }
+  bool first = true;
+  for (std::size_t i = from + 1; i <= top && first; ++i) first = points[from].intensity < points[i].intensity;
+  bool last = true;
+  for (std::size_t i = top; i + 1 < to && last; ++i) last = points[to - 1].intensity < points[i].intensity;
+  return {first, last};
+}
+
+// The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
+// measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
+// is what they show. A profile stored without its floor (points at or below a threshold left
+// out: most of its gaps lie between two feet of flanks) measured its gaps too, as low signal:
+// none of them is recorded, and the 0 of its grid there is what its points show, as between
+// points that fall to 0.
 Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 {
   Stretches gaps;
+  // The first point of each run of points between gaps, and the end.
+  std::vector<std::size_t> runs{0};
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const SpectrumPoint& left = points[i - 1];
-    const SpectrumPoint& right = points[i];
-    if (!(right.mz - left.mz > gap)) continue;
-    if (left.intensity != 0.0 || right.intensity != 0.0) gaps.emplace_back(left.mz + step, right.mz - step);
+    if (points[i].mz - points[i - 1].mz > gap) runs.push_back(i);
   }
+  runs.push_back(points.size());
+  std::size_t atFloor = 0;
+  bool previousFoot = false;
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1]);
+    if (r > 0) {
+      const SpectrumPoint& left = points[runs[r] - 1];
+      const SpectrumPoint& right = points[runs[r]];
+      if (left.intensity != 0.0 || right.intensity != 0.0) {
+        gaps.emplace_back(left.mz + step, right.mz - step);
+        if (previousFoot && feet.first) ++atFloor;
+      }
+    }
+    previousFoot = feet.second;
+  }
+  if (!gaps.empty() && 2 * atFloor >= gaps.size()) gaps.clear();
   return gaps;
 }
 
