@@ -131,25 +131,51 @@ Stretches within(const Stretches& a, const Stretches& b)
   return out;
 }
 
+// The m/z range of a spectrum's points: [first, last], or none.
+struct MzRange {
+  bool empty;
+  double first;
+  double last;
+};
+
+MzRange rangeOf(const SpectrumPoints& points)
+{
+  return points.empty() ? MzRange{true, 0.0, 0.0} : MzRange{false, points.front().mz, points.back().mz};
+}
+
 // What a spectrum did not measure: its gap record, and all m/z outside its points' range (all
 // of it when it has none).
-Stretches notMeasured(const Stretches& record, const SpectrumPoints& points)
+Stretches notMeasured(const Stretches& record, const MzRange& range)
 {
   const double infinity = std::numeric_limits<double>::infinity();
-  if (points.empty()) return Stretches{{-infinity, infinity}};
+  if (range.empty) return Stretches{{-infinity, infinity}};
   Stretches outside;
-  outside.emplace_back(-infinity, points.front().mz - Spectrum::kSameMz);
-  outside.emplace_back(points.back().mz + Spectrum::kSameMz, infinity);
+  outside.emplace_back(-infinity, range.first - Spectrum::kSameMz);
+  outside.emplace_back(range.last + Spectrum::kSameMz, infinity);
   return joined(record, outside);
 }
 
-// The gap record of a sum: the stretches that one spectrum recorded and the other did not
-// measure either.
-Stretches summedRecord(const Stretches& mine, const SpectrumPoints& myPoints, const Stretches& theirs,
-                       const SpectrumPoints& theirPoints)
+// Makes `mine` the gap record of a sum: the stretches that one spectrum recorded and the other
+// did not measure either. Outside the other's m/z range it measured nothing, so only the
+// stretches of `mine` that reach into that range (found by bisection) are looked at and
+// replaced, and those of the other all lie within it: a sum of many windows, one after another,
+// costs each window its own stretches, not the whole record summed so far.
+void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& theirs, const MzRange& theirRange)
 {
-  if (mine.empty() && theirs.empty()) return Stretches();
-  return joined(within(mine, notMeasured(theirs, theirPoints)), within(theirs, notMeasured(mine, myPoints)));
+  if (theirRange.empty || (mine.empty() && theirs.empty())) return;
+  const double lo = theirRange.first - Spectrum::kSameMz;
+  const double hi = theirRange.last + Spectrum::kSameMz;
+  const auto from = std::lower_bound(mine.begin(), mine.end(), lo,
+                                     [](const std::pair<double, double>& s, double mz) { return s.second < mz; });
+  const auto to = std::upper_bound(from, mine.end(), hi,
+                                   [](double mz, const std::pair<double, double>& s) { return mz < s.first; });
+  const Stretches reaching(from, to);
+  // The stretches of `mine` outside `reaching` lie outside the other's range, and so apart from
+  // every stretch of the other.
+  const Stretches summed = joined(within(reaching, notMeasured(theirs, theirRange)),
+                                  within(theirs, notMeasured(reaching, myRange)));
+  const auto at = mine.erase(from, to);
+  mine.insert(at, summed.begin(), summed.end());
 }
 
 // Whether the points [from, to) (a run between two gaps) start and end at the foot of a flank:
@@ -954,9 +980,8 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   result->insert(result->end(), mine.begin() + a, mine.end());
   result->insert(result->end(), theirs.begin() + b, theirs.end());
 
-  const bool mineEmpty = mine.empty();
-  const double mineFirst = mineEmpty ? 0.0 : mine.front().mz;
-  const double mineLast = mineEmpty ? 0.0 : mine.back().mz;
+  const MzRange myRange = rangeOf(mine);
+  const MzRange theirRange = rangeOf(theirs);
   // Whether the sum ascends: the kept run does (it is this spectrum's, known to), and so must
   // the walked rest and the step between them.
   bool ascend = kept == 0 || m_pointsAscend;
@@ -966,8 +991,6 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     if (!std::isfinite(point.mz) || (previous != nullptr && !(point.mz >= previous->mz))) ascend = false;
     previous = &point;
   }
-  // A sum of two point sets: a stretch one of them did not measure the other may have.
-  Stretches unmeasured = summedRecord(m_unmeasured, mine, other.m_unmeasured, theirs);
   if (kept == 0) {
     if (result->size() < reserved) result->shrink_to_fit();
     m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
@@ -983,11 +1006,12 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     m_points = PAL::SmartPtr<SpectrumPoints>(whole.release());
   }
   m_pointsAscend = ascend;
-  m_unmeasured = std::move(unmeasured);
+  // A sum of two point sets: a stretch one of them did not measure the other may have.
+  addSummedRecord(m_unmeasured, myRange, other.m_unmeasured, theirRange);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;
-    const bool reachesOut = mineEmpty || merged.front().mz < mineFirst || merged.back().mz > mineLast;
+    const bool reachesOut = myRange.empty || merged.front().mz < myRange.first || merged.back().mz > myRange.last;
     if (reachesOut) m_gridState = other.m_gridState;
   }
   m_prepared = false;
