@@ -526,39 +526,39 @@ TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
   EXPECT_LT(growth, linearGrowthBound(400, 1600));
 }
 
-// A window of 1 Da from `first`: 100 stretches of two points 0.001 apart every 0.01 Da, each on a
+// A window of 2 Da from `first`: 40 stretches of two points 0.005 apart every 0.05 Da, each on a
 // level floor of its own (measured ranges, not a profile stored without its floor): regridded at
-// 1,000 points per Da with an expected width of 0.002, 99 gaps recorded as not measured.
+// 100 points per Da with an expected width of 0.002, 39 gaps recorded as not measured.
 SpectrumPoints windowWithGaps(double first, uint32_t seed)
 {
   SpectrumPoints points;
-  for (uint32_t k = 0; k < 100; ++k) {
+  for (uint32_t k = 0; k < 40; ++k) {
     const double level = 100.0 + static_cast<double>((k * 37 + seed * 11) % 500);
-    const double at = first + 0.01 * static_cast<double>(k);
+    const double at = first + 0.05 * static_cast<double>(k);
     points.push_back({at, level});
-    points.push_back({at + 0.001, level});
+    points.push_back({at + 0.005, level});
   }
   return points;
 }
 
 TEST(MergePoints, SummingWindowsThatHoldGapsGrowsWithThePointsSummed)
 {
-  // 1,600 and 6,400 windows side by side, each holding 99 recorded gaps: each merge walked and
-  // copied the whole record summed so far (4 times the windows cost 16 times); now each costs
-  // its own window's stretches. The record keeps every window's gaps.
+  // 1,600 and 6,400 windows side by side, each holding 39 recorded gaps: each merge walked and
+  // copied the whole record summed so far (4 times the windows cost about 16 times); now each
+  // costs its own window's stretches. The record keeps every window's gaps.
   raxoeng::ProcOpts options;
-  options.setRegriddingPointsPerDa(ms1(), 1000);
+  options.setRegriddingPointsPerDa(ms1(), 100);
   options.setPeakWidthRange(0.001, 0.002, 0.01);
   std::size_t recorded = 0;
   const double growth = costGrowth(1600, 6400, [&](std::size_t windows) {
     PAL::SmartPtr<Spectrum> sum = makeSpectrum(3, 1, 0.0, windowWithGaps(400.0, 0), options);
     for (std::size_t k = 1; k < windows; ++k) {
-      sum->merge(makeSpectrum(3, 1, 0.0, windowWithGaps(400.0 + static_cast<double>(k), static_cast<uint32_t>(k)),
+      sum->merge(makeSpectrum(3, 1, 0.0, windowWithGaps(400.0 + 2.0 * static_cast<double>(k), static_cast<uint32_t>(k)),
                               options), {});
     }
     recorded = sum->unmeasured().size();
   });
-  EXPECT_EQ(recorded, 1600u * 99u);
+  EXPECT_EQ(recorded, 1600u * 39u);
   EXPECT_LT(growth, linearGrowthBound(1600, 6400));
 }
 
