@@ -155,3 +155,63 @@ TEST(ZeroSuppressedProfiles, WindowsOfAMeasuredRangeKeepTheirGapRecord)
         << static_cast<int>(road);
   }
 }
+
+namespace {
+
+// One stored grid (format 1 of `step`, grid state 1) of two windows of 2 Da from m/z 600 and
+// 700 + `apart` - 100, each on a noisy floor of 200 with one peak: 100 high in the first, 1,000
+// in the second.
+SmartPtr<Spectrum> twoWindowGrid(double step, double apart, uint32_t seed, const raxoeng::ProcOpts& options)
+{
+  const double second = 602.0 + apart;
+  SpectrumPoints points = peaks_test::syntheticProfile(600.0, 602.0, 1.0 / step, {{600.6, 1, 532.0, 0.05}},
+                                                       200.0, 2.0, seed);
+  const SpectrumPoints far = peaks_test::syntheticProfile(second, second + 2.0, 1.0 / step,
+                                                          {{second + 0.6, 1, 5320.0, 0.05}}, 200.0, 2.0,
+                                                          seed + 1);
+  points.insert(points.end(), far.begin(), far.end());
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 1;
+  record->profileState = 1;
+  record->stepValue = step;
+  *record->points = points;
+  return SmartPtr<Spectrum>(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
+                                         raxoeng::EventSocketPtr()));
+}
+
+}  // namespace
+
+TEST(StoredGridsOfDifferentSteps, KeepBothGapRecords)
+{
+  // Two stored grids of the same two windows summed, of steps 0.01 and 0.01 or 0.0125, with
+  // baseline correction: the coarser grid follows the finer one (regridded, its gaps recorded),
+  // and the finer one, kept as it is, records its own gaps within the other's range. The stretch
+  // between the windows stays not measured, and each peak's signal-to-noise ratio follows its
+  // height, as with equal steps (the finer grid's gaps counted as measured: the noise level
+  // became that of the peaks, and both ratios about equal).
+  raxoeng::ProcOpts options;
+  options.setBaselineCorrection(true);
+  for (const double apart : {100.0, 400.0}) {
+    for (const double second : {0.01, 0.0125}) {
+      SmartPtr<Spectrum> sum = twoWindowGrid(0.01, apart, 3, options);
+      sum->merge(twoWindowGrid(second, apart, 13, options), raxoeng::EventSocketPtr());
+      sum->prepare(raxoeng::EventSocketPtr());
+      raxoeng::PeakPicker picker;
+      raxoeng::CancelFlag cancel;
+      const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                    raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+      double low = 0.0, high = 0.0;
+      for (const raxoeng::Peak& p : peaks->peaks()) {
+        if (std::fabs(p.mz - 600.6) < 0.1) low = std::max(low, p.snRatio);
+        if (std::fabs(p.mz - (602.6 + apart)) < 0.1) high = std::max(high, p.snRatio);
+      }
+      const std::string name = std::to_string(apart) + " apart, steps 0.01 and " + std::to_string(second);
+      const std::vector<std::pair<double, double>>& record = sum->unmeasured();
+      EXPECT_TRUE(std::any_of(record.begin(), record.end(), [&](const std::pair<double, double>& r) {
+        return r.first <= 603.0 && apart + 601.0 <= r.second;
+      })) << name;
+      ASSERT_GT(low, 0.0) << name;
+      EXPECT_GT(high, 5.0 * low) << name;
+    }
+  }
+}

@@ -328,6 +328,35 @@ void Spectrum::recordUnmeasured(const std::vector<std::pair<double, double>>& ga
   if (!gaps.empty()) m_unmeasured = joined(m_unmeasured, gaps);
 }
 
+void Spectrum::recordGapsOfKept(Spectrum& other, const SpectrumPoints* mine, const SpectrumPoints* theirs)
+{
+  const bool mineKept = m_points.get() == mine;
+  const bool theirsKept = other.m_points.get() == theirs;
+  if (mineKept == theirsKept) return;
+  const SpectrumPoints& rebuilt = mineKept ? *other.m_points : *m_points;
+  if (!rebuilt.empty()) (mineKept ? *this : other).recordGapsWithin(rebuilt.front().mz, rebuilt.back().mz);
+}
+
+void Spectrum::recordGapsWithin(double first, double last)
+{
+  const SpectrumPoints& points = *m_points;
+  if (points.size() < 2 || !(m_stepping > 0.0)) return;
+  // The points from the last at or below the range's first m/z to the first at or above its last.
+  std::size_t begin = 0;
+  std::size_t end = points.size();
+  if (m_pointsAscend) {
+    const auto below = [](const SpectrumPoint& p, double mz) { return p.mz < mz; };
+    begin = static_cast<std::size_t>(std::lower_bound(points.begin(), points.end(), first, below) - points.begin());
+    if (begin > 0) --begin;
+    end = static_cast<std::size_t>(std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(begin), points.end(),
+                                                    last, below) - points.begin());
+    end = std::min(end + 1, points.size());
+  }
+  const SpectrumPoints slice(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                             points.begin() + static_cast<std::ptrdiff_t>(end));
+  recordUnmeasured(within(gapsOf(slice, gapWidth(m_stepping), m_stepping), Stretches{{first, last}}));
+}
+
 PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32_t gridState, double stepping,
                                        const EventSocketPtr& socket) const
 {
@@ -846,6 +875,8 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
 // follows the finer one).
 void Spectrum::mergeProfiles(Spectrum& other, const EventSocketPtr& socket)
 {
+  const SpectrumPoints* const mine = m_points.get();
+  const SpectrumPoints* const theirs = other.m_points.get();
   if (m_format == 3) regrid(socket, 0.0, false);
   if (other.m_format == 3) other.regrid(socket, 0.0, false);
   if (m_format != other.m_format) {
@@ -867,6 +898,7 @@ void Spectrum::mergeProfiles(Spectrum& other, const EventSocketPtr& socket)
     if (approxCompare(m_stepping, other.m_stepping, kRelTolerance) != 0) {
       fail(L"Grid stepping not equal", __LINE__);
     }
+    recordGapsOfKept(other, mine, theirs);
     return;
   }
   if (m_format == 2) {
@@ -897,8 +929,11 @@ void Spectrum::mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const Eve
   if (merged) return;
   if (m_format == 1) {
     const double step = std::min(m_stepping, other->m_stepping);
+    const SpectrumPoints* const mine = m_points.get();
+    const SpectrumPoints* const theirs = other->m_points.get();
     regrid(socket, step, false);
     other->regrid(socket, step, false);
+    recordGapsOfKept(*other, mine, theirs);
   } else {
     regrid(socket, 0.0, false);
     other->regrid(socket, 0.0, false);

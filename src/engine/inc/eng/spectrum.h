@@ -142,6 +142,14 @@ private:
   void regridPoints(double step);
   // Adds the stretches of `gaps` to the gap record.
   void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
+  // After one of this spectrum and `other` (whose point vectors were `mine` and `theirs`) was
+  // rebuilt onto a grid (0 across its gaps, which it records) and the other kept as it is: the
+  // kept one records its own gaps within the rebuilt one's range, where a sum of the two would
+  // take them for measured.
+  void recordGapsOfKept(Spectrum& other, const SpectrumPoints* mine, const SpectrumPoints* theirs);
+  // Adds the gaps between this spectrum's points (as a grid of its stepping would be built over
+  // them) that lie within [first, last] to the gap record.
+  void recordGapsWithin(double first, double last);
   void uncentroidPoints(double halfWidth, uint32_t perDa);
   void reparsePoints();
   // The width above which the stretch between two neighbouring points is a gap, for a grid of
