@@ -785,3 +785,46 @@ TEST(GapRecord, PointsAsDeliveredAndZeroFlankedGapsHaveNone)
   centroids->prepare({});
   EXPECT_TRUE(centroids->unmeasured().empty());
 }
+
+TEST(GapRecord, AGridPointInsideARecordedStretchHoldsNoSignal)
+{
+  // The two floor windows regridded at steps whose points fall just past an edge (0.1 lands on
+  // 502.1, one step past the edge, 0.07 and 0.03 between): every point inside a recorded stretch
+  // holds 0 (the mean over its cell took in the line from the edge down to 0, up to 12.5% of the
+  // edge), and the windows keep their floor.
+  for (const double step : {0.1, 0.07, 0.03}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, twoFloorWindows());
+    s->regrid({}, step, true);
+    const std::vector<std::pair<double, double>>& record = s->unmeasured();
+    ASSERT_FALSE(record.empty()) << step;
+    for (const SpectrumPoint& q : s->points()) {
+      const bool inside = std::any_of(record.begin(), record.end(), [&](const std::pair<double, double>& r) {
+        return r.first <= q.mz && q.mz <= r.second;
+      });
+      if (inside) EXPECT_EQ(q.intensity, 0.0) << step << " at " << q.mz;
+      if (q.mz > 500.5 && q.mz < 501.5) EXPECT_NEAR(q.intensity, 100.0, 1e-9) << step << " at " << q.mz;
+    }
+  }
+}
+
+TEST(GapRecord, AGridCoarserThanTheExpectedWidthsRegriddedFinerKeepsItsLine)
+{
+  // One centroid uncentroided at 10 points per Da (a Gaussian sampled every 0.1) with an expected
+  // width of 0.02: the grid's own neighbours lie more than four expected widths apart. Regridded
+  // finer (0.01, and the fit's grid of 128 points per expected width), the profile stays one
+  // smooth peak: no stretch between its points is recorded, and no point between them falls to 0
+  // (each point of the coarse grid became a spike between zeros).
+  ProcOpts options;
+  options.setPeakWidthRange(0.002, 0.02, 0.2);
+  for (const double step : {0.01, 0.02 / 128.0}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(0, -1, 0.0, {{500.0, 1000.0}}, options);
+    s->prepare({});
+    ASSERT_EQ(s->stepping(), 0.1);
+    s->prepareOnGrid({}, step);
+    EXPECT_TRUE(s->unmeasured().empty()) << step;
+    const std::size_t low = static_cast<std::size_t>(std::count_if(
+        s->points().begin(), s->points().end(),
+        [](const SpectrumPoint& q) { return q.mz > 499.8 && q.mz < 500.2 && !(q.intensity > 100.0); }));
+    EXPECT_EQ(low, 0u) << step;
+  }
+}

@@ -536,7 +536,10 @@ void Spectrum::uncentroidPoints(double halfWidth, uint32_t perDa)
 
 double Spectrum::gapWidth(double step) const
 {
-  return std::max(kGapWidths * m_options.expectedPeakWidth(), kGapWidths * step);
+  // A grid's own points are never a gap apart: a grid coarser than the expected widths (10
+  // points per Da with widths below 0.025 Da), regridded finer, keeps the line between them.
+  const double sampling = m_format == 1 && m_stepping > 0.0 ? m_stepping : 0.0;
+  return kGapWidths * std::max({m_options.expectedPeakWidth(), step, sampling});
 }
 
 std::vector<std::size_t> Spectrum::costlyGaps(double step, double margin) const
@@ -638,6 +641,14 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
     m_samplingDescriptor.clear();
   } else {
     rebuildInPieces(step, step, [&] { regridPoints(step); });
+    // A grid point inside a stretch where nothing was measured holds no signal: the mean over
+    // its cell would take in the line from a measured edge down to the 0 one step past it.
+    std::size_t stretch = 0;
+    for (SpectrumPoint& point : *m_points) {
+      while (stretch < m_unmeasured.size() && m_unmeasured[stretch].second < point.mz) ++stretch;
+      if (stretch == m_unmeasured.size()) break;
+      if (point.mz >= m_unmeasured[stretch].first) point.intensity = 0.0;
+    }
   }
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));

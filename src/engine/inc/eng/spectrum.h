@@ -153,7 +153,8 @@ private:
   void uncentroidPoints(double halfWidth, uint32_t perDa);
   void reparsePoints();
   // The width above which the stretch between two neighbouring points is a gap, for a grid of
-  // `step`: a few expected peak widths, and never less than a few steps.
+  // `step`: a few expected peak widths, and never less than a few steps of that grid or of the
+  // linear grid the points lie on (format 1 of a known stepping).
   double gapWidth(double step) const;
   // Runs `rebuild` (which replaces m_points by a grid of `step`) on the whole spectrum, or, where
   // costlyGaps splits it, on each piece alone, laying the grids side by side (grid state 1).
