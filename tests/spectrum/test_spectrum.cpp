@@ -828,3 +828,24 @@ TEST(GapRecord, AGridCoarserThanTheExpectedWidthsRegriddedFinerKeepsItsLine)
     EXPECT_EQ(low, 0u) << step;
   }
 }
+
+TEST(Regrid, APointOnAGridFinerThanItsMzsPrecisionIsNeverRefused)
+{
+  // The grid point below a lone point is the truncated quotient m/z / step times the step: at
+  // 1e-5 Da the product can land above the point (700 / 1e-5 rounds below 70,000,000) by more
+  // than the weight's tolerance, and the regrid failed with "weight out of range". Each regrid
+  // splits the point into two grid points that hold its intensity, and the three points of a
+  // forced regrid at 0.001 and at 1e-5 (split into pieces there) give finite grids.
+  for (const double mz : {700.0, 700.15, 720.15, 12345.678}) {
+    for (const double step : {0.001, 1e-5}) {
+      PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, {{mz, 10.0}});
+      ASSERT_EQ(assertText([&] { s->regrid({}, step, true); }), L"(no failure)") << mz << " at " << step;
+      EXPECT_NEAR(intensitySum(s->points()), 10.0, 1e-9) << mz << " at " << step;
+    }
+  }
+  for (const double step : {0.001, 1e-5}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, {{700.15, 10.0}, {720.15, 20.0}, {740.15, 30.0}});
+    ASSERT_EQ(assertText([&] { s->regrid({}, step, true); }), L"(no failure)") << step;
+    for (const SpectrumPoint& q : s->points()) ASSERT_TRUE(std::isfinite(q.intensity)) << step;
+  }
+}

@@ -228,6 +228,16 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
   return gaps;
 }
 
+// The weight of x between the grid point `left` and the next one `step` above it, where x is
+// known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
+// is a product or a sum of rounded values, and at a step finer than the m/z's own precision
+// allows (a point at m/z 700 regridded at 1e-5 Da) the quotient can fall just outside [0, 1]
+// by more than gridWeight's tolerance: it is held to the bounds, never refused.
+double cellWeight(double left, double x, double step)
+{
+  return std::min(1.0, std::max(0.0, (x - left) / step));
+}
+
 // Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
 // flag of the outer one).
 class CancelInUse {
@@ -709,7 +719,7 @@ void Spectrum::regridPoints(double step)
   if (n == 1) {
     if (end != begin + 1) fail(L"Unexpected output size", __LINE__);
     const double left = static_cast<double>(begin) * step;
-    const double w = gridWeight(left, p[0].mz, step);
+    const double w = cellWeight(left, p[0].mz, step);
     output->push_back(SpectrumPoint{left, (1.0 - w) * p[0].intensity});
     output->push_back(SpectrumPoint{static_cast<double>(end) * step, w * p[0].intensity});
     replacePoints(output.release(), step);
@@ -817,7 +827,7 @@ void Spectrum::reparsePoints()
       } else if (gridMz > point.mz) {
         if (k == 0) fail(L"Range fault", __LINE__);
         if (point.mz <= (*grid)[k - 1].mz) fail(L"Orphaned m/z", __LINE__);
-        const double w = gridWeight((*grid)[k - 1].mz, point.mz, m_stepping);
+        const double w = cellWeight((*grid)[k - 1].mz, point.mz, m_stepping);
         (*grid)[k - 1].intensity += (1.0 - w) * point.intensity;
         (*grid)[k].intensity += w * point.intensity;
         if (++between > 2) fail(L"Reparse limit exceeded", __LINE__);
