@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -173,52 +174,52 @@ void SumCentroidedScans(benchmark::State& state)
   sumLargestGroup(state, run, options, count * static_cast<int64_t>(points));
 }
 
-void SumAdjacentProfileWindows(benchmark::State& state)
+// "Sum all scans together" of n adjacent MS1 profile windows of 1 Da (format 3, to be regridded
+// at 1,000 points per Da, with the `options` given besides): `window` gives the points of the
+// window of scan `id` from m/z `start`.
+void sumAdjacentWindows(benchmark::State& state, raxoeng::ProcOpts options,
+                        const std::function<raxoeng::SpectrumPoints(double, uint32_t)>& window)
 {
   const uint32_t count = static_cast<uint32_t>(state.range(0));
-  const uint32_t perWindow = 200;
   Run run;
   run.source->profileFormat = 3;
+  int64_t points = 0;
   for (uint32_t id = 1; id <= count; ++id) {
-    raxoeng::SpectrumPoints spectrum;
-    spectrum.reserve(perWindow);
-    const double start = 400.0 + static_cast<double>(id - 1);
-    for (uint32_t k = 0; k < perWindow; ++k) {
-      spectrum.push_back({start + 0.005 * k, 100.0 + static_cast<double>((k * 37 + id * 11) % 500)});
-    }
+    const raxoeng::SpectrumPoints spectrum = window(400.0 + static_cast<double>(id - 1), id);
+    points += static_cast<int64_t>(spectrum.size());
     run.add(id, 1, 0.0, raxoeng::kUnknownCharge, spectrum);
   }
   run.finish();
-  raxoeng::ProcOpts options;
   const raxoeng::ScanType ms = raxoeng::optionScanType(1);
   options.setAggregationMethod(ms, 1);
   options.setRegriddingPointsPerDa(ms, 1000);
-  sumLargestGroup(state, run, options, count * static_cast<int64_t>(perWindow));
+  sumLargestGroup(state, run, options, points);
+}
+
+void SumAdjacentProfileWindows(benchmark::State& state)
+{
+  sumAdjacentWindows(state, raxoeng::ProcOpts(), [](double start, uint32_t id) {
+    raxoeng::SpectrumPoints spectrum;
+    for (uint32_t k = 0; k < 200; ++k) {
+      spectrum.push_back({start + 0.005 * k, 100.0 + static_cast<double>((k * 37 + id * 11) % 500)});
+    }
+    return spectrum;
+  });
 }
 
 void SumWindowsWithGaps(benchmark::State& state)
 {
-  const uint32_t count = static_cast<uint32_t>(state.range(0));
-  Run run;
-  run.source->profileFormat = 3;
-  for (uint32_t id = 1; id <= count; ++id) {
+  raxoeng::ProcOpts options;
+  options.setPeakWidthRange(0.001, 0.002, 0.01);
+  sumAdjacentWindows(state, options, [](double start, uint32_t id) {
     raxoeng::SpectrumPoints spectrum;
-    spectrum.reserve(200);
-    const double start = 400.0 + static_cast<double>(id - 1);
     for (uint32_t k = 0; k < 100; ++k) {
       const double level = 100.0 + static_cast<double>((k * 37 + id * 11) % 500);
       spectrum.push_back({start + 0.01 * k, level});
       spectrum.push_back({start + 0.01 * k + 0.001, level});
     }
-    run.add(id, 1, 0.0, raxoeng::kUnknownCharge, spectrum);
-  }
-  run.finish();
-  raxoeng::ProcOpts options;
-  const raxoeng::ScanType ms = raxoeng::optionScanType(1);
-  options.setAggregationMethod(ms, 1);
-  options.setRegriddingPointsPerDa(ms, 1000);
-  options.setPeakWidthRange(0.001, 0.002, 0.01);
-  sumLargestGroup(state, run, options, count * int64_t(200));
+    return spectrum;
+  });
 }
 
 }  // namespace
