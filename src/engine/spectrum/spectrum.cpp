@@ -179,18 +179,20 @@ void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& t
 }
 
 // Whether the points [from, to) (a run between two gaps) start and end at the foot of a flank:
-// the first point lies below every point from it up to the run's highest, and so does the last.
-// A profile stored without its floor keeps the runs that rise above the floor, each starting
-// and ending on a flank; a window of a measured range starts and ends anywhere on its floor.
+// the first point lies below every point from it up to the run's highest (so is not the highest
+// itself, unless it is the run's only point), and so does the last. A profile stored without its
+// floor keeps the runs that rise above the floor, each starting and ending on a flank; a window of
+// a measured range starts and ends anywhere on its floor, or cut through a peak.
 std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to)
 {
+  if (to - from == 1) return {true, true};
   std::size_t top = from;
   for (std::size_t i = from + 1; i < to; ++i) {
     if (points[i].intensity > points[top].intensity) top = i;
   }
-  bool first = true;
+  bool first = top != from;
   for (std::size_t i = from + 1; i <= top && first; ++i) first = points[from].intensity < points[i].intensity;
-  bool last = true;
+  bool last = top != to - 1;
   for (std::size_t i = top; i + 1 < to && last; ++i) last = points[to - 1].intensity < points[i].intensity;
   return {first, last};
 }
