@@ -17,9 +17,12 @@
 // the mean over its cells, so that a peak's area does not depend on how many samples share an m/z.
 //
 // The gap record (unmeasured()): the m/z stretches, ascending and apart, where nothing was
-// measured and the points hold 0 that no measured point shows. It is set by the grids built
-// over a gap between measured points with a point not 0 at an edge (regrid, reparse; points
-// that fall to 0 on both sides show the 0 between). Every other operation carries it: a
+// measured and the points hold 0 that no measured point shows (every grid point there holds 0).
+// It is set by the grids built over a gap between measured points with a point not 0 at an edge
+// (regrid, reparse; points that fall to 0 on both sides show the 0 between, and so do the gaps of
+// a profile stored without its floor: most of its gaps lie between the feet of two flanks, and
+// hold low signal), and by a grid kept as it is in a sum with one rebuilt onto its step (its own
+// gaps within the rebuilt one's range). Every other operation carries it: a
 // rebuilt grid (regrid again, reparse, uncentroid, a grid built in pieces) keeps the stretches
 // it had and adds those of its own gaps; a copy of some of the points (part) keeps the
 // stretches within their m/z range; a sum (merge, mergePoints, mergeAll) keeps the stretches
