@@ -11,10 +11,16 @@
 //                               be regridded), each one window of 1 Da next to the last
 //                               (400-401, 401-402, ...) with data every 0.005 Da, on a grid of
 //                               1,000 points per Da: the summed spectrum, prepared for the fit
+//   SumWindowsWithGaps/n        as SumAdjacentProfileWindows, each window of 1 Da holding 100
+//                               stretches of two points 0.001 apart every 0.01 Da, each on a
+//                               level of its own, at an expected peak width of 0.002 (width range
+//                               0.001-0.01): 99 gaps of each window recorded as not measured, the
+//                               summed record about 100 stretches per window
 // Each at n = 1x, 4x and 16x of a base size; the counters give the items per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -168,31 +174,57 @@ void SumCentroidedScans(benchmark::State& state)
   sumLargestGroup(state, run, options, count * static_cast<int64_t>(points));
 }
 
-void SumAdjacentProfileWindows(benchmark::State& state)
+// "Sum all scans together" of n adjacent MS1 profile windows of 1 Da (format 3, to be regridded
+// at 1,000 points per Da, with the `options` given besides): `window` gives the points of the
+// window of scan `id` from m/z `start`.
+void sumAdjacentWindows(benchmark::State& state, raxoeng::ProcOpts options,
+                        const std::function<raxoeng::SpectrumPoints(double, uint32_t)>& window)
 {
   const uint32_t count = static_cast<uint32_t>(state.range(0));
-  const uint32_t perWindow = 200;
   Run run;
   run.source->profileFormat = 3;
+  int64_t points = 0;
   for (uint32_t id = 1; id <= count; ++id) {
-    raxoeng::SpectrumPoints spectrum;
-    spectrum.reserve(perWindow);
-    const double start = 400.0 + static_cast<double>(id - 1);
-    for (uint32_t k = 0; k < perWindow; ++k) {
-      spectrum.push_back({start + 0.005 * k, 100.0 + static_cast<double>((k * 37 + id * 11) % 500)});
-    }
+    const raxoeng::SpectrumPoints spectrum = window(400.0 + static_cast<double>(id - 1), id);
+    points += static_cast<int64_t>(spectrum.size());
     run.add(id, 1, 0.0, raxoeng::kUnknownCharge, spectrum);
   }
   run.finish();
-  raxoeng::ProcOpts options;
   const raxoeng::ScanType ms = raxoeng::optionScanType(1);
   options.setAggregationMethod(ms, 1);
   options.setRegriddingPointsPerDa(ms, 1000);
-  sumLargestGroup(state, run, options, count * static_cast<int64_t>(perWindow));
+  sumLargestGroup(state, run, options, points);
+}
+
+void SumAdjacentProfileWindows(benchmark::State& state)
+{
+  sumAdjacentWindows(state, raxoeng::ProcOpts(), [](double start, uint32_t id) {
+    raxoeng::SpectrumPoints spectrum;
+    for (uint32_t k = 0; k < 200; ++k) {
+      spectrum.push_back({start + 0.005 * k, 100.0 + static_cast<double>((k * 37 + id * 11) % 500)});
+    }
+    return spectrum;
+  });
+}
+
+void SumWindowsWithGaps(benchmark::State& state)
+{
+  raxoeng::ProcOpts options;
+  options.setPeakWidthRange(0.001, 0.002, 0.01);
+  sumAdjacentWindows(state, options, [](double start, uint32_t id) {
+    raxoeng::SpectrumPoints spectrum;
+    for (uint32_t k = 0; k < 100; ++k) {
+      const double level = 100.0 + static_cast<double>((k * 37 + id * 11) % 500);
+      spectrum.push_back({start + 0.01 * k, level});
+      spectrum.push_back({start + 0.01 * k + 0.001, level});
+    }
+    return spectrum;
+  });
 }
 
 }  // namespace
 
+BENCHMARK(SumWindowsWithGaps)->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SumAdjacentProfileWindows)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TimeDomainWithoutSurveys)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SumCentroidedScans)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -526,6 +526,42 @@ TEST(MergePoints, SummingAdjacentWindowsGrowsWithThePointsSummed)
   EXPECT_LT(growth, linearGrowthBound(400, 1600));
 }
 
+// A window of 2 Da from `first`: 40 stretches of two points 0.005 apart every 0.05 Da, each on a
+// level floor of its own (measured ranges, not a profile stored without its floor): regridded at
+// 100 points per Da with an expected width of 0.002, 39 gaps recorded as not measured.
+SpectrumPoints windowWithGaps(double first, uint32_t seed)
+{
+  SpectrumPoints points;
+  for (uint32_t k = 0; k < 40; ++k) {
+    const double level = 100.0 + static_cast<double>((k * 37 + seed * 11) % 500);
+    const double at = first + 0.05 * static_cast<double>(k);
+    points.push_back({at, level});
+    points.push_back({at + 0.005, level});
+  }
+  return points;
+}
+
+TEST(MergePoints, SummingWindowsThatHoldGapsGrowsWithThePointsSummed)
+{
+  // 1,600 and 6,400 windows side by side, each holding 39 recorded gaps: each merge walked and
+  // copied the whole record summed so far (4 times the windows cost about 16 times); now each
+  // costs its own window's stretches. The record keeps every window's gaps.
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(ms1(), 100);
+  options.setPeakWidthRange(0.001, 0.002, 0.01);
+  std::size_t recorded = 0;
+  const double growth = costGrowth(1600, 6400, [&](std::size_t windows) {
+    PAL::SmartPtr<Spectrum> sum = makeSpectrum(3, 1, 0.0, windowWithGaps(400.0, 0), options);
+    for (std::size_t k = 1; k < windows; ++k) {
+      sum->merge(makeSpectrum(3, 1, 0.0, windowWithGaps(400.0 + 2.0 * static_cast<double>(k), static_cast<uint32_t>(k)),
+                              options), {});
+    }
+    recorded = sum->unmeasured().size();
+  });
+  EXPECT_EQ(recorded, 1600u * 39u);
+  EXPECT_LT(growth, linearGrowthBound(1600, 6400));
+}
+
 TEST(Regrid, NoLineIsDrawnAcrossAGap)
 {
   // Two stretches of a floor of 100 (every 0.01 from m/z 500 to 502 and from 560 to 562): the
@@ -748,4 +784,68 @@ TEST(GapRecord, PointsAsDeliveredAndZeroFlankedGapsHaveNone)
   PAL::SmartPtr<Spectrum> centroids = makeSpectrum(0, -1, 0.0, {{500.0, 10.0}, {600.0, 20.0}});
   centroids->prepare({});
   EXPECT_TRUE(centroids->unmeasured().empty());
+}
+
+TEST(GapRecord, AGridPointInsideARecordedStretchHoldsNoSignal)
+{
+  // The two floor windows regridded at steps whose points fall just past an edge (0.1 lands on
+  // 502.1, one step past the edge, 0.07 and 0.03 between): every point inside a recorded stretch
+  // holds 0 (the mean over its cell took in the line from the edge down to 0, up to 12.5% of the
+  // edge), and the windows keep their floor.
+  for (const double step : {0.1, 0.07, 0.03}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, twoFloorWindows());
+    s->regrid({}, step, true);
+    const std::vector<std::pair<double, double>>& record = s->unmeasured();
+    ASSERT_FALSE(record.empty()) << step;
+    for (const SpectrumPoint& q : s->points()) {
+      const bool inside = std::any_of(record.begin(), record.end(), [&](const std::pair<double, double>& r) {
+        return r.first <= q.mz && q.mz <= r.second;
+      });
+      if (inside) EXPECT_EQ(q.intensity, 0.0) << step << " at " << q.mz;
+      if (q.mz > 500.5 && q.mz < 501.5) EXPECT_NEAR(q.intensity, 100.0, 1e-9) << step << " at " << q.mz;
+    }
+  }
+}
+
+TEST(GapRecord, AGridCoarserThanTheExpectedWidthsRegriddedFinerKeepsItsLine)
+{
+  // One centroid uncentroided at 10 points per Da (a Gaussian sampled every 0.1) with an expected
+  // width of 0.02: the grid's own neighbours lie more than four expected widths apart. Regridded
+  // finer (0.01, and the fit's grid of 128 points per expected width), the profile stays one
+  // smooth peak: no stretch between its points is recorded, and no point between them falls to 0
+  // (each point of the coarse grid became a spike between zeros).
+  ProcOpts options;
+  options.setPeakWidthRange(0.002, 0.02, 0.2);
+  for (const double step : {0.01, 0.02 / 128.0}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(0, -1, 0.0, {{500.0, 1000.0}}, options);
+    s->prepare({});
+    ASSERT_EQ(s->stepping(), 0.1);
+    s->prepareOnGrid({}, step);
+    EXPECT_TRUE(s->unmeasured().empty()) << step;
+    const std::size_t low = static_cast<std::size_t>(std::count_if(
+        s->points().begin(), s->points().end(),
+        [](const SpectrumPoint& q) { return q.mz > 499.8 && q.mz < 500.2 && !(q.intensity > 100.0); }));
+    EXPECT_EQ(low, 0u) << step;
+  }
+}
+
+TEST(Regrid, APointOnAGridFinerThanItsMzsPrecisionIsNeverRefused)
+{
+  // The grid point below a lone point is the truncated quotient m/z / step times the step: at
+  // 1e-5 Da the product can land above the point (700 / 1e-5 rounds below 70,000,000) by more
+  // than the weight's tolerance, and the regrid failed with "weight out of range". Each regrid
+  // splits the point into two grid points that hold its intensity, and the three points of a
+  // forced regrid at 0.001 and at 1e-5 (split into pieces there) give finite grids.
+  for (const double mz : {700.0, 700.15, 720.15, 12345.678}) {
+    for (const double step : {0.001, 1e-5}) {
+      PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, {{mz, 10.0}});
+      ASSERT_EQ(assertText([&] { s->regrid({}, step, true); }), L"(no failure)") << mz << " at " << step;
+      EXPECT_NEAR(intensitySum(s->points()), 10.0, 1e-9) << mz << " at " << step;
+    }
+  }
+  for (const double step : {0.001, 1e-5}) {
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0.0, {{700.15, 10.0}, {720.15, 20.0}, {740.15, 30.0}});
+    ASSERT_EQ(assertText([&] { s->regrid({}, step, true); }), L"(no failure)") << step;
+    for (const SpectrumPoint& q : s->points()) ASSERT_TRUE(std::isfinite(q.intensity)) << step;
+  }
 }

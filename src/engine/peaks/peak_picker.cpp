@@ -873,21 +873,27 @@ void PeakPicker::gather(const Spectrum& spectrum, const ProcOpts& options, const
     const SpectrumPoints& points = spectrum.points();
     const double perPoint = static_cast<double>(points.size() - 1) / (points.back().mz - points.front().mz) *
                             options.expectedPeakWidth() / kFitPointsPerWidth;
+    // Two steps: the noise level of the points as sampled and the copy, then the copy's fit.
+    const PAL::SmartPtr<PAL::Progress> node(new PAL::Progress(progress, 2, 50));
     double sampledNoise = 0.0;
-    try {
-      std::vector<TargetMzEntry> none;
-      prepare(spectrum, options, 0.0, none, EventSocketPtr(), &cancel);
-      if (numPts() > 0) sampledNoise = sd();
-    } catch (const PAL::AppError&) {
+    {
+      // A signal of its own, whose full-size arrays are freed before the copy is made and fitted.
+      Signal sampled(refineParams());
+      try {
+        std::vector<TargetMzEntry> none;
+        sampled.prepare(spectrum, options, 0.0, none, log, &cancel);
+        if (sampled.numPts() > 0) sampledNoise = sampled.sd();
+      } catch (const PAL::AppError&) {
+      }
     }
     const PAL::SmartPtr<Spectrum> coarse = fitGridCopy(spectrum, options, cancel, log);
+    node->step();
     struct SampledNoise {
       PeakPicker& picker;
       ~SampledNoise() { picker.m_sampledNoise = 0.0; }
     } inUse{*this};
     m_sampledNoise = sampledNoise;
-    gather(*coarse, options, features, tolerance, targets, cancel, log, progress, std::max(perPoint, 1.0 + 1e-9),
-           all);
+    gather(*coarse, options, features, tolerance, targets, cancel, log, node, std::max(perPoint, 1.0 + 1e-9), all);
     return;
   }
   try {

@@ -131,40 +131,113 @@ Stretches within(const Stretches& a, const Stretches& b)
   return out;
 }
 
+// The m/z range of a spectrum's points: [first, last], or none.
+struct MzRange {
+  bool empty;
+  double first;
+  double last;
+};
+
+MzRange rangeOf(const SpectrumPoints& points)
+{
+  return points.empty() ? MzRange{true, 0.0, 0.0} : MzRange{false, points.front().mz, points.back().mz};
+}
+
 // What a spectrum did not measure: its gap record, and all m/z outside its points' range (all
 // of it when it has none).
-Stretches notMeasured(const Stretches& record, const SpectrumPoints& points)
+Stretches notMeasured(const Stretches& record, const MzRange& range)
 {
   const double infinity = std::numeric_limits<double>::infinity();
-  if (points.empty()) return Stretches{{-infinity, infinity}};
+  if (range.empty) return Stretches{{-infinity, infinity}};
   Stretches outside;
-  outside.emplace_back(-infinity, points.front().mz - Spectrum::kSameMz);
-  outside.emplace_back(points.back().mz + Spectrum::kSameMz, infinity);
+  outside.emplace_back(-infinity, range.first - Spectrum::kSameMz);
+  outside.emplace_back(range.last + Spectrum::kSameMz, infinity);
   return joined(record, outside);
 }
 
-// The gap record of a sum: the stretches that one spectrum recorded and the other did not
-// measure either.
-Stretches summedRecord(const Stretches& mine, const SpectrumPoints& myPoints, const Stretches& theirs,
-                       const SpectrumPoints& theirPoints)
+// Makes `mine` the gap record of a sum: the stretches that one spectrum recorded and the other
+// did not measure either. Outside the other's m/z range it measured nothing, so only the
+// stretches of `mine` that reach into that range (found by bisection) are looked at and
+// replaced, and those of the other all lie within it: a sum of many windows, one after another,
+// costs each window its own stretches, not the whole record summed so far.
+void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& theirs, const MzRange& theirRange)
 {
-  if (mine.empty() && theirs.empty()) return Stretches();
-  return joined(within(mine, notMeasured(theirs, theirPoints)), within(theirs, notMeasured(mine, myPoints)));
+  if (theirRange.empty || (mine.empty() && theirs.empty())) return;
+  const double lo = theirRange.first - Spectrum::kSameMz;
+  const double hi = theirRange.last + Spectrum::kSameMz;
+  const auto from = std::lower_bound(mine.begin(), mine.end(), lo,
+                                     [](const std::pair<double, double>& s, double mz) { return s.second < mz; });
+  const auto to = std::upper_bound(from, mine.end(), hi,
+                                   [](double mz, const std::pair<double, double>& s) { return mz < s.first; });
+  const Stretches reaching(from, to);
+  // The stretches of `mine` outside `reaching` lie outside the other's range, and so apart from
+  // every stretch of the other.
+  const Stretches summed = joined(within(reaching, notMeasured(theirs, theirRange)),
+                                  within(theirs, notMeasured(reaching, myRange)));
+  const auto at = mine.erase(from, to);
+  mine.insert(at, summed.begin(), summed.end());
 }
 
-// The gaps a grid of `step` is built over (neighbours more than `gap` apart) where a point at
-// an edge is not 0: [left + step, right - step]. Where the points fall to 0 on both sides, the
-// 0 between is what they show.
+// Whether the points [from, to) (a run between two gaps) start and end at the foot of a flank:
+// the first point lies below every point from it up to the run's highest (so is not the highest
+// itself, unless it is the run's only point), and so does the last. A profile stored without its
+// floor keeps the runs that rise above the floor, each starting and ending on a flank; a window of
+// a measured range starts and ends anywhere on its floor, or cut through a peak.
+std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to)
+{
+  if (to - from == 1) return {true, true};
+  std::size_t top = from;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (points[i].intensity > points[top].intensity) top = i;
+  }
+  bool first = top != from;
+  for (std::size_t i = from + 1; i <= top && first; ++i) first = points[from].intensity < points[i].intensity;
+  bool last = top != to - 1;
+  for (std::size_t i = top; i + 1 < to && last; ++i) last = points[to - 1].intensity < points[i].intensity;
+  return {first, last};
+}
+
+// The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
+// measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
+// is what they show. A profile stored without its floor (points at or below a threshold left
+// out: most of its gaps lie between two feet of flanks) measured its gaps too, as low signal:
+// none of them is recorded, and the 0 of its grid there is what its points show, as between
+// points that fall to 0.
 Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 {
   Stretches gaps;
+  // The first point of each run of points between gaps, and the end.
+  std::vector<std::size_t> runs{0};
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const SpectrumPoint& left = points[i - 1];
-    const SpectrumPoint& right = points[i];
-    if (!(right.mz - left.mz > gap)) continue;
-    if (left.intensity != 0.0 || right.intensity != 0.0) gaps.emplace_back(left.mz + step, right.mz - step);
+    if (points[i].mz - points[i - 1].mz > gap) runs.push_back(i);
   }
+  runs.push_back(points.size());
+  std::size_t atFloor = 0;
+  bool previousFoot = false;
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1]);
+    if (r > 0) {
+      const SpectrumPoint& left = points[runs[r] - 1];
+      const SpectrumPoint& right = points[runs[r]];
+      if (left.intensity != 0.0 || right.intensity != 0.0) {
+        gaps.emplace_back(left.mz + step, right.mz - step);
+        if (previousFoot && feet.first) ++atFloor;
+      }
+    }
+    previousFoot = feet.second;
+  }
+  if (!gaps.empty() && 2 * atFloor >= gaps.size()) gaps.clear();
   return gaps;
+}
+
+// The weight of x between the grid point `left` and the next one `step` above it, where x is
+// known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
+// is a product or a sum of rounded values, and at a step finer than the m/z's own precision
+// allows (a point at m/z 700 regridded at 1e-5 Da) the quotient can fall just outside [0, 1]
+// by more than gridWeight's tolerance: it is held to the bounds, never refused.
+double cellWeight(double left, double x, double step)
+{
+  return std::min(1.0, std::max(0.0, (x - left) / step));
 }
 
 // Sets the cancel flag of a spectrum's operation for its duration (an inner operation keeps the
@@ -265,6 +338,35 @@ void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
 void Spectrum::recordUnmeasured(const std::vector<std::pair<double, double>>& gaps)
 {
   if (!gaps.empty()) m_unmeasured = joined(m_unmeasured, gaps);
+}
+
+void Spectrum::recordGapsOfKept(Spectrum& other, const SpectrumPoints* mine, const SpectrumPoints* theirs)
+{
+  const bool mineKept = m_points.get() == mine;
+  const bool theirsKept = other.m_points.get() == theirs;
+  if (mineKept == theirsKept) return;
+  const SpectrumPoints& rebuilt = mineKept ? *other.m_points : *m_points;
+  if (!rebuilt.empty()) (mineKept ? *this : other).recordGapsWithin(rebuilt.front().mz, rebuilt.back().mz);
+}
+
+void Spectrum::recordGapsWithin(double first, double last)
+{
+  const SpectrumPoints& points = *m_points;
+  if (points.size() < 2 || !(m_stepping > 0.0)) return;
+  // The points from the last at or below the range's first m/z to the first at or above its last.
+  std::size_t begin = 0;
+  std::size_t end = points.size();
+  if (m_pointsAscend) {
+    const auto below = [](const SpectrumPoint& p, double mz) { return p.mz < mz; };
+    begin = static_cast<std::size_t>(std::lower_bound(points.begin(), points.end(), first, below) - points.begin());
+    if (begin > 0) --begin;
+    end = static_cast<std::size_t>(std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(begin), points.end(),
+                                                    last, below) - points.begin());
+    end = std::min(end + 1, points.size());
+  }
+  const SpectrumPoints slice(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                             points.begin() + static_cast<std::ptrdiff_t>(end));
+  recordUnmeasured(within(gapsOf(slice, gapWidth(m_stepping), m_stepping), Stretches{{first, last}}));
 }
 
 PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32_t gridState, double stepping,
@@ -446,7 +548,10 @@ void Spectrum::uncentroidPoints(double halfWidth, uint32_t perDa)
 
 double Spectrum::gapWidth(double step) const
 {
-  return std::max(kGapWidths * m_options.expectedPeakWidth(), kGapWidths * step);
+  // A grid's own points are never a gap apart: a grid coarser than the expected widths (10
+  // points per Da with widths below 0.025 Da), regridded finer, keeps the line between them.
+  const double sampling = m_format == 1 && m_stepping > 0.0 ? m_stepping : 0.0;
+  return kGapWidths * std::max({m_options.expectedPeakWidth(), step, sampling});
 }
 
 std::vector<std::size_t> Spectrum::costlyGaps(double step, double margin) const
@@ -548,6 +653,14 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
     m_samplingDescriptor.clear();
   } else {
     rebuildInPieces(step, step, [&] { regridPoints(step); });
+    // A grid point inside a stretch where nothing was measured holds no signal: the mean over
+    // its cell would take in the line from a measured edge down to the 0 one step past it.
+    std::size_t stretch = 0;
+    for (SpectrumPoint& point : *m_points) {
+      while (stretch < m_unmeasured.size() && m_unmeasured[stretch].second < point.mz) ++stretch;
+      if (stretch == m_unmeasured.size()) break;
+      if (point.mz >= m_unmeasured[stretch].first) point.intensity = 0.0;
+    }
   }
   log(socket, PAL::LogEvent::kDebug2,
       PAL::Message(0x4C030005).arg(static_cast<uint32_t>(m_points->size())));
@@ -608,7 +721,7 @@ void Spectrum::regridPoints(double step)
   if (n == 1) {
     if (end != begin + 1) fail(L"Unexpected output size", __LINE__);
     const double left = static_cast<double>(begin) * step;
-    const double w = gridWeight(left, p[0].mz, step);
+    const double w = cellWeight(left, p[0].mz, step);
     output->push_back(SpectrumPoint{left, (1.0 - w) * p[0].intensity});
     output->push_back(SpectrumPoint{static_cast<double>(end) * step, w * p[0].intensity});
     replacePoints(output.release(), step);
@@ -716,7 +829,7 @@ void Spectrum::reparsePoints()
       } else if (gridMz > point.mz) {
         if (k == 0) fail(L"Range fault", __LINE__);
         if (point.mz <= (*grid)[k - 1].mz) fail(L"Orphaned m/z", __LINE__);
-        const double w = gridWeight((*grid)[k - 1].mz, point.mz, m_stepping);
+        const double w = cellWeight((*grid)[k - 1].mz, point.mz, m_stepping);
         (*grid)[k - 1].intensity += (1.0 - w) * point.intensity;
         (*grid)[k].intensity += w * point.intensity;
         if (++between > 2) fail(L"Reparse limit exceeded", __LINE__);
@@ -785,6 +898,8 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
 // follows the finer one).
 void Spectrum::mergeProfiles(Spectrum& other, const EventSocketPtr& socket)
 {
+  const SpectrumPoints* const mine = m_points.get();
+  const SpectrumPoints* const theirs = other.m_points.get();
   if (m_format == 3) regrid(socket, 0.0, false);
   if (other.m_format == 3) other.regrid(socket, 0.0, false);
   if (m_format != other.m_format) {
@@ -806,6 +921,7 @@ void Spectrum::mergeProfiles(Spectrum& other, const EventSocketPtr& socket)
     if (approxCompare(m_stepping, other.m_stepping, kRelTolerance) != 0) {
       fail(L"Grid stepping not equal", __LINE__);
     }
+    recordGapsOfKept(other, mine, theirs);
     return;
   }
   if (m_format == 2) {
@@ -836,8 +952,11 @@ void Spectrum::mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const Eve
   if (merged) return;
   if (m_format == 1) {
     const double step = std::min(m_stepping, other->m_stepping);
+    const SpectrumPoints* const mine = m_points.get();
+    const SpectrumPoints* const theirs = other->m_points.get();
     regrid(socket, step, false);
     other->regrid(socket, step, false);
+    recordGapsOfKept(*other, mine, theirs);
   } else {
     regrid(socket, 0.0, false);
     other->regrid(socket, 0.0, false);
@@ -919,9 +1038,8 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   result->insert(result->end(), mine.begin() + a, mine.end());
   result->insert(result->end(), theirs.begin() + b, theirs.end());
 
-  const bool mineEmpty = mine.empty();
-  const double mineFirst = mineEmpty ? 0.0 : mine.front().mz;
-  const double mineLast = mineEmpty ? 0.0 : mine.back().mz;
+  const MzRange myRange = rangeOf(mine);
+  const MzRange theirRange = rangeOf(theirs);
   // Whether the sum ascends: the kept run does (it is this spectrum's, known to), and so must
   // the walked rest and the step between them.
   bool ascend = kept == 0 || m_pointsAscend;
@@ -931,8 +1049,6 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     if (!std::isfinite(point.mz) || (previous != nullptr && !(point.mz >= previous->mz))) ascend = false;
     previous = &point;
   }
-  // A sum of two point sets: a stretch one of them did not measure the other may have.
-  Stretches unmeasured = summedRecord(m_unmeasured, mine, other.m_unmeasured, theirs);
   if (kept == 0) {
     if (result->size() < reserved) result->shrink_to_fit();
     m_points = PAL::SmartPtr<SpectrumPoints>(result.release());
@@ -948,11 +1064,12 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
     m_points = PAL::SmartPtr<SpectrumPoints>(whole.release());
   }
   m_pointsAscend = ascend;
-  m_unmeasured = std::move(unmeasured);
+  // A sum of two point sets: a stretch one of them did not measure the other may have.
+  addSummedRecord(m_unmeasured, myRange, other.m_unmeasured, theirRange);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;
-    const bool reachesOut = mineEmpty || merged.front().mz < mineFirst || merged.back().mz > mineLast;
+    const bool reachesOut = myRange.empty || merged.front().mz < myRange.first || merged.back().mz > myRange.last;
     if (reachesOut) m_gridState = other.m_gridState;
   }
   m_prepared = false;

@@ -17,9 +17,12 @@
 // the mean over its cells, so that a peak's area does not depend on how many samples share an m/z.
 //
 // The gap record (unmeasured()): the m/z stretches, ascending and apart, where nothing was
-// measured and the points hold 0 that no measured point shows. It is set by the grids built
-// over a gap between measured points with a point not 0 at an edge (regrid, reparse; points
-// that fall to 0 on both sides show the 0 between). Every other operation carries it: a
+// measured and the points hold 0 that no measured point shows (every grid point there holds 0).
+// It is set by the grids built over a gap between measured points with a point not 0 at an edge
+// (regrid, reparse; points that fall to 0 on both sides show the 0 between, and so do the gaps of
+// a profile stored without its floor: most of its gaps lie between the feet of two flanks, and
+// hold low signal), and by a grid kept as it is in a sum with one rebuilt onto its step (its own
+// gaps within the rebuilt one's range). Every other operation carries it: a
 // rebuilt grid (regrid again, reparse, uncentroid, a grid built in pieces) keeps the stretches
 // it had and adds those of its own gaps; a copy of some of the points (part) keeps the
 // stretches within their m/z range; a sum (merge, mergePoints, mergeAll) keeps the stretches
@@ -142,10 +145,19 @@ private:
   void regridPoints(double step);
   // Adds the stretches of `gaps` to the gap record.
   void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
+  // After one of this spectrum and `other` (whose point vectors were `mine` and `theirs`) was
+  // rebuilt onto a grid (0 across its gaps, which it records) and the other kept as it is: the
+  // kept one records its own gaps within the rebuilt one's range, where a sum of the two would
+  // take them for measured.
+  void recordGapsOfKept(Spectrum& other, const SpectrumPoints* mine, const SpectrumPoints* theirs);
+  // Adds the gaps between this spectrum's points (as a grid of its stepping would be built over
+  // them) that lie within [first, last] to the gap record.
+  void recordGapsWithin(double first, double last);
   void uncentroidPoints(double halfWidth, uint32_t perDa);
   void reparsePoints();
   // The width above which the stretch between two neighbouring points is a gap, for a grid of
-  // `step`: a few expected peak widths, and never less than a few steps.
+  // `step`: a few expected peak widths, and never less than a few steps of that grid or of the
+  // linear grid the points lie on (format 1 of a known stepping).
   double gapWidth(double step) const;
   // Runs `rebuild` (which replaces m_points by a grid of `step`) on the whole spectrum, or, where
   // costlyGaps splits it, on each piece alone, laying the grids side by side (grid state 1).

@@ -1,0 +1,217 @@
+// Profiles stored without their floor (zero suppression: every point at or below a threshold
+// left out, as instruments store profiles): the stretches between the points they kept hold low
+// signal, not unknown signal, so such profiles give about the fragments of the same profiles
+// stored whole: sums of mzXML scans, single stored grids and single mzXML scans.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "eng/cancel_flag.h"
+#include "eng/feature_flags.h"
+#include "eng/peak_picker.h"
+#include "eng/proc_opts.h"
+#include "eng/spectrum.h"
+#include "synthetic_profile.h"
+
+namespace {
+
+using PAL::SmartPtr;
+using peaks_test::Envelope;
+using raxoeng::Spectrum;
+using raxoeng::SpectrumPoints;
+
+// 40 fragments of charge 1 and 2 over m/z 150-1400, heights over two decades, FWHM 0.05.
+std::vector<Envelope> fragments(uint32_t seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> where(150.0, 1400.0);
+  std::uniform_real_distribution<double> logTotal(std::log(3000.0), std::log(300000.0));
+  std::vector<Envelope> result;
+  for (int i = 0; i < 40; ++i) {
+    result.push_back({where(random), static_cast<int16_t>(1 + i % 2), std::exp(logTotal(random)), 0.05});
+  }
+  std::sort(result.begin(), result.end(), [](const Envelope& a, const Envelope& b) { return a.mz < b.mz; });
+  return result;
+}
+
+// One MS/MS scan of the fragments sampled every 0.01 over m/z 100-1500 on a floor of 20 (noise
+// 8, each scan its own), with every point at or below `threshold` left out (0: stored whole).
+SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold)
+{
+  const SpectrumPoints whole = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 20.0, 8.0, seed);
+  if (threshold <= 0.0) return whole;
+  SpectrumPoints kept;
+  for (const raxoeng::SpectrumPoint& p : whole) {
+    if (p.intensity > threshold) kept.push_back(p);
+  }
+  return kept;
+}
+
+enum class Road { SumOfScans, StoredGrid, OneScan };
+
+SmartPtr<Spectrum> delivered(const SpectrumPoints& points, Road road, const raxoeng::ProcOpts& options)
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  // A stored grid: format 1 of a known stepping, not linear (grid state 1) where points are left
+  // out; an mzXML scan: format 3, to be regridded.
+  record->formatCode = road == Road::StoredGrid ? 1 : 3;
+  record->profileState = 1;
+  record->stepValue = road == Road::StoredGrid ? 0.01 : 0.0;
+  *record->points = points;
+  return SmartPtr<Spectrum>(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, 2, options,
+                                         raxoeng::EventSocketPtr()));
+}
+
+struct Found {
+  std::size_t fragments = 0;  // fragments with a peak within 0.02 of their monoisotopic m/z
+  std::size_t peaks = 0;
+};
+
+Found detected(Road road, int scans, double threshold, uint32_t seed)
+{
+  const raxoeng::ProcOpts options;
+  const std::vector<Envelope> envelopes = fragments(seed);
+  SmartPtr<Spectrum> sum;
+  for (int k = 0; k < scans; ++k) {
+    SmartPtr<Spectrum> one = delivered(scan(envelopes, seed * 10 + static_cast<uint32_t>(k), threshold), road, options);
+    if (!sum) {
+      sum = one;
+    } else {
+      sum->merge(one, raxoeng::EventSocketPtr());
+    }
+  }
+  sum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  Found found;
+  found.peaks = peaks->size();
+  for (const Envelope& e : envelopes) {
+    if (std::any_of(peaks->peaks().begin(), peaks->peaks().end(),
+                    [&](const raxoeng::Peak& p) { return std::fabs(p.mz - e.mz) < 0.02; })) {
+      ++found.fragments;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(ZeroSuppressedProfiles, KeepTheFragmentsOfTheWholeProfile)
+{
+  // Left out at or below 45 (35 for three scans; the floor is 20 with noise 8), the scans gave
+  // about half their fragments or none: every gap was taken for a stretch where nothing was
+  // measured, and the noise level came from the peaks' own points.
+  struct Case {
+    const char* name;
+    Road road;
+    int scans;
+    double threshold;
+  };
+  for (const Case& c : {Case{"2 mzXML scans summed", Road::SumOfScans, 2, 45.0},
+                        Case{"3 mzXML scans summed", Road::SumOfScans, 3, 35.0},
+                        Case{"one stored grid", Road::StoredGrid, 1, 45.0},
+                        Case{"one mzXML scan", Road::OneScan, 1, 45.0}}) {
+    for (const uint32_t seed : {5u, 6u, 7u, 8u}) {
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed);
+      const Found whole = detected(c.road, c.scans, 0.0, seed);
+      const Found kept = detected(c.road, c.scans, c.threshold, seed);
+      ASSERT_GE(whole.fragments, 15u) << name;
+      // About the fragments of the whole profile (a floor of 0 instead of 20 moves the weakest).
+      EXPECT_GE(kept.fragments, 0.8 * static_cast<double>(whole.fragments))
+          << name << ": " << kept.fragments << " of " << whole.fragments;
+      // Hardly more peaks away from the fragments than the whole profile gives.
+      EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 5) << name;
+    }
+  }
+}
+
+TEST(ZeroSuppressedProfiles, WindowsOfAMeasuredRangeKeepTheirGapRecord)
+{
+  // Two windows of 2 Da, 20 Da apart, each on a noisy floor with one peak (a scan of two
+  // measured ranges): the stretch between them is still recorded as not measured, as an mzXML
+  // scan, a stored grid and a sum of two scans.
+  const std::vector<Envelope> peaks = {{600.6, 1, 30000.0, 0.05}};
+  const std::vector<Envelope> far = {{622.6, 1, 30000.0, 0.05}};
+  const auto windows = [&](uint32_t seed) {
+    SpectrumPoints points = peaks_test::syntheticProfile(600.0, 602.0, 100.0, peaks, 200.0, 20.0, seed);
+    const SpectrumPoints second = peaks_test::syntheticProfile(622.0, 624.0, 100.0, far, 200.0, 20.0, seed + 1);
+    points.insert(points.end(), second.begin(), second.end());
+    return points;
+  };
+  const raxoeng::ProcOpts options;
+  for (const Road road : {Road::OneScan, Road::StoredGrid, Road::SumOfScans}) {
+    SmartPtr<Spectrum> s = delivered(windows(31), road, options);
+    if (road == Road::SumOfScans) s->merge(delivered(windows(41), road, options), raxoeng::EventSocketPtr());
+    s->prepare(raxoeng::EventSocketPtr());
+    const std::vector<std::pair<double, double>>& record = s->unmeasured();
+    EXPECT_TRUE(std::any_of(record.begin(), record.end(),
+                            [](const std::pair<double, double>& r) { return r.first <= 603.0 && 621.0 <= r.second; }))
+        << static_cast<int>(road);
+  }
+}
+
+namespace {
+
+// One stored grid (format 1 of `step`, grid state 1) of two windows of 2 Da from m/z 600 and
+// 700 + `apart` - 100, each on a noisy floor of 200 with one peak: 100 high in the first, 1,000
+// in the second.
+SmartPtr<Spectrum> twoWindowGrid(double step, double apart, uint32_t seed, const raxoeng::ProcOpts& options)
+{
+  const double second = 602.0 + apart;
+  SpectrumPoints points = peaks_test::syntheticProfile(600.0, 602.0, 1.0 / step, {{600.6, 1, 532.0, 0.05}},
+                                                       200.0, 2.0, seed);
+  const SpectrumPoints far = peaks_test::syntheticProfile(second, second + 2.0, 1.0 / step,
+                                                          {{second + 0.6, 1, 5320.0, 0.05}}, 200.0, 2.0,
+                                                          seed + 1);
+  points.insert(points.end(), far.begin(), far.end());
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 1;
+  record->profileState = 1;
+  record->stepValue = step;
+  *record->points = points;
+  return SmartPtr<Spectrum>(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge, options,
+                                         raxoeng::EventSocketPtr()));
+}
+
+}  // namespace
+
+TEST(StoredGridsOfDifferentSteps, KeepBothGapRecords)
+{
+  // Two stored grids of the same two windows summed, of steps 0.01 and 0.01 or 0.0125, with
+  // baseline correction: the coarser grid follows the finer one (regridded, its gaps recorded),
+  // and the finer one, kept as it is, records its own gaps within the other's range. The stretch
+  // between the windows stays not measured, and each peak's signal-to-noise ratio follows its
+  // height, as with equal steps (the finer grid's gaps counted as measured: the noise level
+  // became that of the peaks, and both ratios about equal).
+  raxoeng::ProcOpts options;
+  options.setBaselineCorrection(true);
+  for (const double apart : {100.0, 400.0}) {
+    for (const double second : {0.01, 0.0125}) {
+      SmartPtr<Spectrum> sum = twoWindowGrid(0.01, apart, 3, options);
+      sum->merge(twoWindowGrid(second, apart, 13, options), raxoeng::EventSocketPtr());
+      sum->prepare(raxoeng::EventSocketPtr());
+      raxoeng::PeakPicker picker;
+      raxoeng::CancelFlag cancel;
+      const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                    raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+      double low = 0.0, high = 0.0;
+      for (const raxoeng::Peak& p : peaks->peaks()) {
+        if (std::fabs(p.mz - 600.6) < 0.1) low = std::max(low, p.snRatio);
+        if (std::fabs(p.mz - (602.6 + apart)) < 0.1) high = std::max(high, p.snRatio);
+      }
+      const std::string name = std::to_string(apart) + " apart, steps 0.01 and " + std::to_string(second);
+      const std::vector<std::pair<double, double>>& record = sum->unmeasured();
+      EXPECT_TRUE(std::any_of(record.begin(), record.end(), [&](const std::pair<double, double>& r) {
+        return r.first <= 603.0 && apart + 601.0 <= r.second;
+      })) << name;
+      ASSERT_GT(low, 0.0) << name;
+      EXPECT_GT(high, 5.0 * low) << name;
+    }
+  }
+}
