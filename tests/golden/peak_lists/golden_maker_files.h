@@ -2,7 +2,8 @@
 // The data files of the makers' components for the peak-list golden cases, in the text forms
 // that the test stand-ins of those components read (tests/ds_xcalibur/fake_raw_file.cpp,
 // tests/ds_agilenttof/fake_tof_data.cpp, tests/ds_agilentqtof/fake_data_access.cpp,
-// tests/ds_lcmssolution/fake_lcms_data.cpp), each holding the scans of golden_runs.h: a survey
+// tests/ds_lcmssolution/fake_lcms_data.cpp, the fake MassLynx SDK of tests/ds_masslynx/fake_sdk),
+// each holding the scans of golden_runs.h: a survey
 // scan and MS/MS scans of its two precursors, twice (the TOF component: the survey scans only).
 
 #include <cstdio>
@@ -101,6 +102,31 @@ inline std::string lcmsSolutionRun(const std::vector<Scan>& scans)
     std::snprintf(line, sizeof line, "scan %.0f %.0f 0x0100%02x %.0f %d ", s.seconds * 1000.0, ticOf(s),
                   s.msLevel == 1 ? 1 : 2, s.precursor * 10000.0, s.msLevel);
     text += line + pointsText(s.values, 10000.0) + "\n";
+  }
+  return text;
+}
+
+// MassLynx raw folder's "fake_sdk.txt": a continuum MS function of the survey scans and a
+// continuum MS/MS function of the product scans, "scan <minutes> <tic> [<precursor>] m:i ...".
+inline std::string massLynxRun(const std::vector<Scan>& scans)
+{
+  std::string text;
+  char line[80];
+  for (const int level : {1, 2}) {
+    text += level == 1 ? "function TOF_MS ES+ 1\n" : "function TOFD ES+ 1\n";
+    for (const Scan& s : scans) {
+      if (s.msLevel != level) continue;
+      std::snprintf(line, sizeof line, "scan %.5f %.0f", s.seconds / 60.0, ticOf(s));
+      text += line;
+      if (level == 2) {
+        std::snprintf(line, sizeof line, " %.4f", s.precursor);
+        text += line;
+      }
+      std::string points = pointsText(s.values);
+      for (char& c : points)
+        if (c == ',') c = ' ';
+      text += " " + points + "\n";
+    }
   }
   return text;
 }

@@ -3,7 +3,9 @@
 // the data file, in the stand-in's text form, is opened through the engine's data-source
 // collection, so the plug-in manager loads the format's plug-in as a user's open does. The
 // scans are those of the mzXML cases (golden_runs.h): Xcalibur as profiles and as centroids,
-// Agilent TOF (its survey scans), MassHunter and LCMSsolution as profiles. Each goes through the
+// Agilent TOF (its survey scans), MassHunter and LCMSsolution as profiles; MassLynx as
+// profiles, its plug-in loaded from a folder beside a copy of the fake SDK (as the plug-in's
+// own tests lay it out: tests/ds_masslynx/masslynx_test_support.h). Each goes through the
 // peak-detection job at both settings in the four formats, beside a dump of what the plug-in
 // read, compared byte for byte with tests/golden/peak_lists/out/ (see test_peak_lists.cpp).
 
@@ -17,6 +19,7 @@
 #include "fake_component_loader.h"
 #include "golden_maker_files.h"
 #include "golden_peak_lists.h"
+#include "masslynx_test_support.h"
 #include "platform/com/runtime.h"
 #include "test_folder.h"
 
@@ -66,5 +69,18 @@ TEST_P(MakerComponentsGolden, EveryFormatAtBothSettings)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MakerComponentsGolden, ::testing::ValuesIn(inputs()),
                          [](const ::testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
+
+// MassLynx: the engine's plug-in manager loads the plug-in from the layout's folder, where
+// the plug-in finds the fake SDK beside it.
+TEST(MassLynxGolden, EveryFormatAtBothSettings)
+{
+  const mltest::Layout layout = mltest::makeLayout();
+  layout.writeRaw(golden_runs::massLynxRun(golden_runs::profileScans(true)), "$$ Sample Description: Golden\n");
+  const auto previous = raxoeng::DsiFactoryMgr::setInstance(
+      PAL::SmartPtr<raxoeng::DsiFactoryMgr>(new raxoeng::DsiFactoryMgr(PAL::fromUtf8(layout.plugins()))));
+  golden_peak_lists::expectCaseMatches("masslynx_profile", raxoeng::raxoDataSourceFormatMasslynx, layout.raw(),
+                                       raxoeng::DataSourceParams(), layout.root);
+  raxoeng::DsiFactoryMgr::setInstance(previous);
+}
 
 }  // namespace

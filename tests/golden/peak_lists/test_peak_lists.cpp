@@ -9,8 +9,10 @@
 // sum of 64 adjacent MS windows with gaps, a sum of two grid steps) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
-// MALDI profile; an Analyst WIFF file of the profile scans; an XMASS TOF spectrum folder of a MALDI profile and the YEP run of the Zirido
-// plug-in's generator.
+// MALDI profile; an Analyst WIFF file of the profile scans; an XMASS TOF spectrum folder of a
+// MALDI profile; the YEP run (as Zirido and as Agilent trap data) and the BAF analysis of the
+// Zirido plug-in's generators. The formats read through a maker's component are in
+// test_maker_components.cpp.
 // Every output, and a dump of what the plug-in read (scans.txt: each scan's header and the
 // figures of its raw spectrum), is compared byte for byte with tests/golden/peak_lists/out/.
 //
@@ -63,12 +65,16 @@ std::function<void(const std::string&)> dataFile(const char* name)
   return bytes([name] { return golden::readWhole(std::string(HALVORN_TEST_DATA_DIR) + "/mzxml/" + name); });
 }
 
-// The YEP analyses of the Zirido plug-in's generator (tests/ds_zirido_zodi/yep/make_yellop.py),
-// written into the folder of `path`; the case reads "run1.d" (6 scans, MS and MS/MS in turn).
-void generatedYep(const std::string& path)
+// The analyses of one of the Zirido plug-in's generators (tests/ds_zirido_zodi/<script>),
+// written into the folder of `path`: the YEP case reads "run1.d" of yep/make_yellop.py (6 scans,
+// MS and MS/MS in turn), the BAF case "analysis" of baf/make_baf_fixtures.py (MS, MS/MS with one
+// parent mass, MS, of 4 points each).
+std::function<void(const std::string&)> generated(const char* script)
 {
-  const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/yep/make_yellop.py";
-  ASSERT_EQ(runProgram({"/usr/bin/python3", generator, path.substr(0, path.rfind('/'))}), 0) << generator;
+  return [script](const std::string& path) {
+    const std::string generator = std::string(HALVORN_SOURCE_DIR) + "/tests/ds_zirido_zodi/" + script;
+    ASSERT_EQ(runProgram({"/usr/bin/python3", generator, path.substr(0, path.rfind('/'))}), 0) << generator;
+  };
 }
 
 std::vector<Input> inputs()
@@ -101,7 +107,11 @@ std::vector<Input> inputs()
       {"t2d_maldi_profile", "spectrum.t2d", raxoeng::raxoDataSourceFormatVoyager, writeT2d, {}},
       {"wiff_profile", "run.wiff", raxoeng::raxoDataSourceFormatAnalyst, writeAnalystWiff, {}},
       {"xmass_tof_maldi_profile", "run/0_A1/1/1SLin", raxoeng::raxoDataSourceFormatZiridoTof, writeXmass, {}},
-      {"yep_generated_run", "run1.d", raxoeng::raxoDataSourceFormatZiridoTrap, generatedYep, {}},
+      {"yep_generated_run", "run1.d", raxoeng::raxoDataSourceFormatZiridoTrap, generated("yep/make_yellop.py"), {}},
+      {"agilent_trap_yep_generated_run", "run1.d", raxoeng::raxoDataSourceFormatAgilentTrap,
+       generated("yep/make_yellop.py"), {}},
+      {"baf_generated_analysis", "analysis", raxoeng::raxoDataSourceFormatZiridoBAF,
+       generated("baf/make_baf_fixtures.py"), {}},
   };
 }
 
