@@ -48,6 +48,9 @@ class pv_xml_dom_helper {
   pv_xml_dom_helper& operator=(const pv_xml_dom_helper&) = delete;
 
   bool isValid() const;
+  // True when the XML library reported no problem (parse, validation, writer): isValid without
+  // the helper's own findings (a missing child, a field in the wrong format).
+  bool isDocumentValid() const { return platformReady_ && !reporter_.sawError(); }
 
   // Parsing; each returns isValid after the attempt. The schema location is the XML Schema
   // "schemaLocation" list of namespace and local schema path pairs.

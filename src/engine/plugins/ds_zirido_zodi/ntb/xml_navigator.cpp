@@ -131,6 +131,8 @@ public:
     setProperty(XMLUni::fgXercesSecurityManager, &m_security);
     setInputBufferSize(xmlu::BoundedMemoryManager::kTextPiece);
     setContentHandler(&m_locator);
+    // With a lexical handler the parser hands its DOCTYPE declaration to doctypeDecl below.
+    setLexicalHandler(&m_locator);
   }
 
   xmlu::BoundedMemoryManager& Memory() { return m_memory; }
