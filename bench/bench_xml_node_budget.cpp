@@ -14,7 +14,9 @@
 // "<a>1</a>"), elements nested 300 deep, and valid ones: an archive of 100,000 lists, a method file
 // of a million children, the public Unimod file; and the capacity rows: a security store of
 // 200,000 users written by the library's save, a Unimod file of 25 MB shaped like the public one,
-// a method file of 64 MiB of parameter elements of three attributes, and a note of 80,000 "&#945;".
+// a method file of 64 MiB of parameter elements of three attributes, a note of 80,000 "&#945;", the
+// densest document the node bound lets through (16 MB of "\n  <v>123456</v>") and an archive of
+// 100,000 lists.
 //   bench_xml_node_budget make-capacity FOLDER   writes only the capacity rows
 #include <cstdio>
 #include <cstdlib>
@@ -158,10 +160,15 @@ int makeCapacity(const std::string& folder)
   }
   write(folder, "method-valid-64MiB.xml", method + "</method>\n");
   method = std::string();
-  write(folder, "unimod-valid-25MB.xml", umod_test::publicShapedDocument(20000));
+  write(folder, "unimod-valid-25MB.xml", umod_test::publicShapedDocument(15000));
   std::string note = "<r><note>";
   for (int i = 0; i < 80000; ++i) note += "&#945;";
   write(folder, "reply-valid-escaped-note.xml", note + "</note></r>");
+  // The densest document the node bound lets through: a node for every 8 bytes.
+  std::string dense = "<r>";
+  for (int i = 0; i < 1000000; ++i) dense += "\n  <v>" + std::to_string(100000 + i) + "</v>";
+  write(folder, "reply-valid-dense-16MB.xml", dense + "\n</r>");
+  write(folder, "archive-valid-100000-lists.xml", archive(100000));
   return makeStore(folder + "/users-valid-200000", 200000) ? 0 : 1;
 }
 
