@@ -235,7 +235,9 @@ bool read(const std::string& kind, const std::string& file)
     const std::string text = bytes.str();
     halvorn::pv_errs errs;
     halvorn::pv_xml_dom_helper helper(&errs);
-    return helper.parseBuffer(file.c_str(), text.data(), static_cast<int>(text.size()));
+    const bool parsed = helper.parseBuffer(file.c_str(), text.data(), static_cast<int>(text.size()));
+    if (!parsed) std::fprintf(stderr, "%s\n", errs.getLastErrorString().c_str());
+    return parsed;
   }
   std::ifstream in(file, std::ios::binary);
   try {

@@ -68,8 +68,10 @@ struct DocumentBudget {
   // room for the validator's and the tables' share.
   std::size_t memoryPerNode = 320;
   // But never more than this many bytes for every byte read, beyond baseMemory: the most a
-  // document may cost, whatever its nodes (the densest valid ones cost about 16).
-  std::size_t mostMemoryPerByte = 24;
+  // document may cost, whatever its nodes. The library's files cost their tree 3 to 13 bytes a
+  // byte; an element and its text on a line of their own every 18 bytes, the densest a reply
+  // without a schema may hold, about 30 (its blanks are nodes of that tree).
+  std::size_t mostMemoryPerByte = 32;
   std::size_t baseMemory = std::size_t(32) << 20;
   // Elements open at once.
   std::size_t maxDepth = 256;

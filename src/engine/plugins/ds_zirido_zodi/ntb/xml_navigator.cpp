@@ -14,9 +14,11 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "pal/code_cvt.h"
 #include "xml_utils/budgeted_dom_parser.h"
 #include "xml_utils/counting_input_source.h"
 #include "xml_utils/panic_handler.h"
+#include "xml_utils/xml_char.h"
 #include "xml_utils/xml_platform.h"
 
 namespace ZDAL::AIDA {
@@ -34,33 +36,10 @@ const std::size_t kMaxValueCharacters = 1024 * 1024;
 using xercesc::XMLUni;
 using Tree = CXmlNavigator::Tree;
 
-// Appends UTF-16 text as UTF-8 (an unpaired surrogate as U+FFFD).
+// Appends the parser's text as UTF-8, as the system converts its wide texts.
 void appendUtf8(std::string& out, const XMLCh* text, std::size_t length)
 {
-  for (std::size_t i = 0; i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  out += PAL::toUtf8(xmlu::toWide(text, length));
 }
 
 std::string utf8(const XMLCh* text)
