@@ -143,7 +143,9 @@ void BM_PasswordLogin(benchmark::State& state) {
   }
   state.counters["users"] = users;
 }
-BENCHMARK(BM_PasswordLogin)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 200,000 users: the capacity row (a store of 47,000 users or more was refused, so that nobody
+// could log in); its peak memory is measured by bench/xml_node_budget.sh.
+BENCHMARK(BM_PasswordLogin)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The command line acts (no CGI address): its session may do everything.
 void BM_AddUser(benchmark::State& state) {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include "../tests/xmlconf/umod_documents.h"
 #include "xml/pv_umod_configfile.h"
 
 extern char** environ;
@@ -58,6 +61,23 @@ void BM_ReadUnimodFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadUnimodFile)->Unit(benchmark::kMillisecond);
+
+// A file shaped like the public one of 25 MB (15,000 modifications): the capacity row (files
+// from 4.7 MB were refused). Its peak memory is measured by bench/xml_node_budget.sh.
+void BM_ReadUnimodFile25MB(benchmark::State& state) {
+  if (::access(schemaPath().c_str(), R_OK) != 0) return state.SkipWithError("the schema is missing");
+  char name[] = "/tmp/bench-unimod-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) return state.SkipWithError("no temporary file");
+  ::close(fd);
+  std::ofstream(name, std::ios::binary) << umod_test::publicShapedDocument(15000);
+  for (auto _ : state) {
+    halvorn::pv_umod_configfile file(name, schemaPath().c_str(), nullptr);
+    if (!file.isValid() || file.getNumberOfModifications() != 15000) state.SkipWithError("read failed");
+  }
+  ::unlink(name);
+}
+BENCHMARK(BM_ReadUnimodFile25MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_XmllintUnimodFile(benchmark::State& state) {
   if (!available() || ::access(kXmllint, X_OK) != 0) return state.SkipWithError("xmllint or the file is missing");

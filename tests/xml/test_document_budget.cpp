@@ -215,3 +215,35 @@ TEST(DocumentBudget, AnArchiveOfAMillionListsIsReadWhole)
 }
 
 }  // namespace
+
+// A refused document is told as refused, with the bound it passed and the place, beside the
+// format's error (it was told like a schema error, "not a valid ... document").
+TEST(DocumentBudget, ARefusalNamesTheBoundAndThePlace)
+{
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.name);
+    const std::string document = reader.document();
+    const std::size_t content = rootContent(document);
+    std::string nodes;
+    // (Instructions: the schemas allow them anywhere, so only the budget refuses them.)
+    while (nodes.size() < kMiB) nodes += "<?a?>";
+    std::istringstream in(document.substr(0, content) + "\n" + nodes + document.substr(content));
+    const std::size_t line = 2 + std::count(document.begin(), document.begin() + content, '\n');
+    try {
+      reader.read(in);
+      ADD_FAILURE() << "read";
+    } catch (const PAL::AppError& e) {
+      EXPECT_EQ(e.hresult(), reader.invalid);
+      // "The XML document is refused: %1 (line %2, column %3)"
+      const PAL::Message message = e.message();
+      EXPECT_EQ(message.id(), 0xC8030004u);
+      ASSERT_EQ(message.arguments().size(), 3u);
+      const std::string text = PAL::toUtf8(message.arguments()[0]);
+      EXPECT_NE(text.find("the document holds more nodes than its size allows (more than 16384 and one for every 8 "
+                          "bytes: "),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(message.arguments()[1], std::to_wstring(line));
+    }
+  }
+}

@@ -569,3 +569,48 @@ TEST(XmlDomHelper, ConfigurationFilesRefuseManySmallNodesEarly) {
     }
   }
 }
+
+// A valid document of many small text elements is read: its tree costs a fixed amount a node,
+// which the read's memory bound grants (6 bytes a byte of the document alone refused it).
+TEST(XmlDomHelper, AValidDocumentOfManySmallElementsIsRead) {
+  TempFolder folder;
+  const std::string location = std::string(kNamespace) + " " + folder.write("test_1.xsd", integerSchema());
+  std::string values;
+  for (int i = 0; i < 400000; ++i) values += "\n  <v>" + std::to_string(100000 + i) + "</v>";
+  const std::string file = folder.write("values.xml", integerDocument(values, "test_1.xsd"));
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ASSERT_TRUE(helper.parseFile(file.c_str(), location.c_str())) << errs.getLastErrorString();
+  EXPECT_EQ(helper.countChildElements(helper.getRootElement(), "v"), 400000);
+}
+
+// A refusal names the file, the place the parse stopped and the bound it passed, with its
+// figures (it said "line 0, col 0" and no figure).
+TEST(XmlDomHelper, ARefusalNamesTheFileThePlaceAndTheBound) {
+  TempFolder folder;
+  std::string nodes;
+  while (nodes.size() < (std::size_t(1) << 20)) nodes += "<a/>";
+  const std::string file = folder.write("nodes.xml", "<r>\n<v>1</v>\n" + nodes + "</r>");
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  EXPECT_FALSE(helper.parseFileNoLocation(file.c_str()));
+  const std::string last = errs.getLastErrorString();
+  EXPECT_NE(last.find(file + ": line 3, col "), std::string::npos) << last;
+  EXPECT_NE(last.find("the document holds more nodes than its size allows (more than 16384 and one for every 8 "
+                      "bytes: "),
+            std::string::npos)
+      << last;
+}
+
+// A text is one node however it is escaped: 80,000 Greek letters written as "&#945;" (490 KB,
+// as an ASCII-only writer emits them) were refused as "more nodes than its size allows".
+TEST(XmlDomHelper, ATextOfCharacterReferencesIsOneNode) {
+  std::string note;
+  for (int i = 0; i < 80000; ++i) note += "&#945;";
+  pv_errs errs;
+  pv_xml_dom_helper helper(&errs);
+  ASSERT_TRUE(parse(helper, "<r><note>" + note + "</note></r>")) << errs.getLastErrorString();
+  const std::string text = helper.getText(helper.getChildElement(helper.getRootElement(), "note", 0));
+  EXPECT_EQ(text.size(), 160000u);
+  EXPECT_EQ(text.substr(0, 4), "\xCE\xB1\xCE\xB1");
+}

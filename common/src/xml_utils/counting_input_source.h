@@ -2,6 +2,9 @@
 // An input source that reads another one and tells the parse's memory manager every byte the
 // parser reads, so that the document's budget grows with the part of it read so far
 // (BoundedMemoryManager::addInput). The parser reads ahead of its position by one buffer at most.
+// Every read is filled as far as the parser asks, whatever pieces the wrapped stream gives
+// (a pipe, a socket or a reply in small pieces): so the bytes counted at each point of the parse,
+// and the document's verdict, depend on the document alone.
 // The wrapped source must outlive this one; system id, public id and encoding are its own.
 // Header only: the parser library, which links no common library, uses it as well.
 
@@ -25,7 +28,12 @@ public:
   XMLFilePos curPos() const override { return m_inner->curPos(); }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
   {
-    const XMLSize_t count = m_inner->readBytes(toFill, maxToRead);
+    XMLSize_t count = 0;
+    while (count < maxToRead) {
+      const XMLSize_t piece = m_inner->readBytes(toFill + count, maxToRead - count);
+      if (piece == 0) break;
+      count += piece;
+    }
     m_memory->addInput(count);
     return count;
   }

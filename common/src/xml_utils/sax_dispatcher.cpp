@@ -132,6 +132,7 @@ void SaxDispatcher::unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId,
 void SaxDispatcher::setMemoryManager(BoundedMemoryManager* memory)
 {
   m_memory = memory;
+  if (m_memory != nullptr) m_memory->setLocator(m_locator);
   boundBlocks();
 }
 

@@ -92,7 +92,11 @@ public:
   void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName) override;
   void ignorableWhitespace(const XMLCh* chars, XMLSize_t length) override;
   void processingInstruction(const XMLCh* target, const XMLCh* data) override;
-  void setDocumentLocator(const xercesc::Locator* locator) override { m_locator = locator; }
+  void setDocumentLocator(const xercesc::Locator* locator) override
+  {
+    m_locator = locator;
+    if (m_memory != nullptr) m_memory->setLocator(locator);
+  }
   void startDocument() override;
   void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
                     const xercesc::Attributes& attributes) override;

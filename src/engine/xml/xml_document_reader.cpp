@@ -134,10 +134,15 @@ void readXmlDocument(std::istream& in, const PAL::SmartPtr<xmlu::SaxHandler>& bo
                         kSource);
   } catch (const xercesc::OutOfMemoryException&) {
     // A value longer than the parser was allowed to build, or a document past its budget of
-    // nodes, depth or memory, is a document the reader refuses.
+    // nodes, depth or memory, is a document the reader refuses: with the format's error, and
+    // the bound it passed and where.
     if (!memory.refused()) throw std::bad_alloc();
-    throw PAL::AppError(formatError.hresult, PAL::Message(formatError.messageId), __LINE__,
-                        kSource);
+    throw PAL::AppError(formatError.hresult,
+                        PAL::Message(0xC8030004)
+                            .arg(PAL::widen(memory.what(std::min(textLimit, kMaxValueCharacters))))
+                            .arg(static_cast<unsigned long long>(memory.refusedLine()))
+                            .arg(static_cast<unsigned long long>(memory.refusedColumn())),
+                        __LINE__, kSource);
   } catch (const xmlu::XCS_PanicException& e) {
     throw PAL::AppError(int32_t(0x80040C02),
                         PAL::Message(0xC8030002).arg(xmlu::toWide(e.message())), __LINE__,

@@ -363,22 +363,35 @@ bool pv_security::loadFromFile() {
 
 bool pv_security::loadUsers(pv_xml_dom_helper& helper, content& into) {
   if (!pv_fileutilities::doesFileExist(kUserFile)) return true;
-  if (!helper.parseFile(kUserFile, pv_security_file::kSchemaLocation)) return false;
+  // Each user is read as its record ends and then leaves the tree: a store of many users is
+  // read in memory that follows the users kept, not the tree of the whole file. Nothing of a
+  // file the parse refuses counts; of a valid file whose user cannot be read, the users before
+  // it are kept.
+  std::map<int, pv_user> users;
+  bool whole = true;
+  helper.parseFileByRecords(kUserFile, pv_security_file::kSchemaLocation, "mss:user_data",
+                            [&](pv_xml_element element) {
+                              pv_user user;
+                              if (!whole || !helper.isValid() || !readUser(helper, element, user)) {
+                                whole = false;
+                                return;
+                              }
+                              users.emplace(user.getID(), std::move(user));
+                            });
+  if (!helper.isDocumentValid()) return false;
   const pv_xml_element root = helper.getRootElement();
   const pv_xml_element last = helper.getChildElement(root, "mss:last_userID", 0);
-  if (last.isNull() || !helper.isValid()) return false;
+  if (last.isNull() || (whole && !helper.isValid())) return false;
   into.nextUserId = helper.getIntText(last) + 1;
-  const pv_xml_element all = helper.getChildElement(root, "mss:all_users", 0);
-  if (all.isNull() || !helper.isValid()) return false;
-  const int count = helper.countChildElements(all, "mss:user_data");
-  for (int i = 0; i < count; ++i) {
-    pv_user user;
-    const pv_xml_element element = helper.getChildElement(all, "mss:user_data", i);
-    if (!helper.isValid() || !readUser(helper, element, user)) return false;
-    if (user.getID() >= into.nextUserId) into.nextUserId = user.getID() + 1;
-    into.users.emplace(user.getID(), user);
+  if (whole) {
+    const pv_xml_element all = helper.getChildElement(root, "mss:all_users", 0);
+    if (all.isNull() || !helper.isValid()) return false;
   }
-  return helper.isValid();
+  for (auto& entry : users) {
+    if (entry.first >= into.nextUserId) into.nextUserId = entry.first + 1;
+    into.users.emplace(entry.first, std::move(entry.second));
+  }
+  return whole && helper.isValid();
 }
 
 bool pv_security::loadGroups(pv_xml_dom_helper& helper, content& into) {

@@ -58,22 +58,6 @@ bool emptyText(const char* text) { return text == nullptr || *text == '\0'; }
 
 using Refusal = xmlu::BoundedMemoryManager::Refusal;
 
-// Why the parser's bounds ended a parse.
-std::string refusalText(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::Value:
-      return "a value is longer than " + std::to_string(pv_xml_dom_parser::kMaxValueCharacters) + " characters";
-    case Refusal::Nodes:
-      return "the document holds more nodes than its size allows";
-    case Refusal::Depth:
-      return "elements are nested deeper than 256 levels";
-    case Refusal::Memory:
-    case Refusal::None:
-      break;
-  }
-  return "the document needs more memory than its size allows";
-}
-
 }  // namespace
 
 pv_xml_dom_helper::pv_xml_dom_helper(pv_errs* errs) : errs_(errs), reporter_(errs) {
@@ -111,26 +95,52 @@ void pv_xml_dom_helper::releaseCreated() {
 
 // ---- parsing ----
 
-bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces,
-                              bool always) {
+std::string pv_xml_dom_helper::runParse(const xercesc::InputSource& source, const char* schemaLocation,
+                                        bool namespaces, bool always) {
   forgetChildPosition();
   parser_.reset();
-  if (!platformReady_) return false;
   bool outOfMemory = false;
-  const std::string failure = attempt(
+  std::string failure = attempt(
       [&] {
         parser_.reset(new pv_xml_dom_parser(reporter_, schemaLocation == nullptr ? "" : schemaLocation,
                                             namespaces, always));
+        if (takeRecord_ != nullptr) {
+          const pv_xml_name_match match = nameMatch(recordName_.c_str());
+          const std::function<void(pv_xml_element)>& take = *takeRecord_;
+          parser_->setRecordHook([match](const xercesc::DOMNode* node) { return match.matches(node); },
+                                 [this, &take](xercesc::DOMElement* record) {
+                                   // The records' nodes are released and their memory reused:
+                                   // no kept position may point at one.
+                                   forgetChildPosition();
+                                   take(pv_xml_element(record));
+                                   forgetChildPosition();
+                                 });
+        }
         parser_->parseCounted(source);
       },
       outOfMemory);
   const Refusal refusal = parser_ == nullptr ? Refusal::None : parser_->refusal();
   if (outOfMemory && refusal != Refusal::None) {
-    // The parser's bounds ended the parse: a document they refuse, not a lack of memory.
-    reporter_.report(toUtf8(source.getSystemId()) + ": line 0, col 0 - " + refusalText(refusal));
+    // The parser's bounds ended the parse: a document they refuse, not a lack of memory. The
+    // report names the document, where the parse stopped and the bound it passed.
+    const xmlu::BoundedMemoryManager& memory = parser_->memory();
+    failure = toUtf8(source.getSystemId()) + ": line " + std::to_string(memory.refusedLine()) + ", col " +
+              std::to_string(memory.refusedColumn()) + " - " + memory.what(pv_xml_dom_parser::kMaxValueCharacters);
+    reporter_.report(failure);
   } else {
     reportFailure(failure, outOfMemory);
   }
+  return failure;
+}
+
+bool pv_xml_dom_helper::parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces,
+                              bool always) {
+  if (!platformReady_) {
+    forgetChildPosition();
+    parser_.reset();
+    return false;
+  }
+  runParse(source, schemaLocation, namespaces, always);
   return isValid();
 }
 
@@ -175,6 +185,15 @@ bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaL
 
 bool pv_xml_dom_helper::parseFile(const char* fileName, const char* schemaLocation) {
   return parseWholeFile(fileName, schemaLocation, true);
+}
+
+bool pv_xml_dom_helper::parseFileByRecords(const char* fileName, const char* schemaLocation, const char* recordName,
+                                           const std::function<void(pv_xml_element)>& take) {
+  takeRecord_ = &take;
+  recordName_ = recordName == nullptr ? "" : recordName;
+  const bool parsed = parseWholeFile(fileName, schemaLocation, true);
+  takeRecord_ = nullptr;
+  return parsed;
 }
 
 bool pv_xml_dom_helper::parseFileNoLocation(const char* fileName) { return parseWholeFile(fileName, nullptr, false); }
@@ -332,21 +351,14 @@ std::string pv_xml_dom_helper::validateDocumentToText(const char* documentName, 
   std::string serialised;
   bool outOfMemory = false;
   const std::string failure = serialise(serialised, outOfMemory);
-  if (!failure.empty()) return failure;
+  if (reportFailure(failure, outOfMemory)) return failure;
   text = serialised;
-  forgetChildPosition();
-  parser_.reset();
   const std::u16string id = toUtf16(documentName);
-  return attempt(
-      [&] {
-        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(serialised.data()),
-                                          serialised.size(), id.c_str(), false);
-        source.setCopyBufToStream(false);
-        parser_.reset(new pv_xml_dom_parser(reporter_, schemaLocation == nullptr ? "" : schemaLocation, true,
-                                            false));
-        parser_->parseCounted(source);
-      },
-      outOfMemory);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), id.c_str(), false);
+  source.setCopyBufToStream(false);
+  // Every failure of the validating parse, a refusal by the reader's bounds as well, is
+  // reported: the helper is no longer valid, so no save goes on with the document.
+  return runParse(source, schemaLocation, true, false);
 }
 
 // ---- reading ----

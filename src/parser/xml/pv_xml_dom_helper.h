@@ -48,6 +48,9 @@ class pv_xml_dom_helper {
   pv_xml_dom_helper& operator=(const pv_xml_dom_helper&) = delete;
 
   bool isValid() const;
+  // True when the XML library reported no problem (parse, validation, writer): isValid without
+  // the helper's own findings (a missing child, a field in the wrong format).
+  bool isDocumentValid() const { return platformReady_ && !reporter_.sawError(); }
 
   // Parsing; each returns isValid after the attempt. The schema location is the XML Schema
   // "schemaLocation" list of namespace and local schema path pairs.
@@ -55,6 +58,12 @@ class pv_xml_dom_helper {
   bool parseFileNoLocation(const char* fileName);
   bool parseBuffer(const char* bufferId, const char* buffer, int length);
   bool parseBufferWithSchema(const char* bufferId, const char* schemaLocation, const char* buffer, int length);
+  // parseFile for a file of many records: each element named `recordName` is handed to `take` as
+  // soon as it ends, during the parse, and then taken out of the tree, so the read holds one
+  // record at a time (and the file's bytes), not the whole tree. What `take` reads of a record is
+  // worth keeping only when the whole parse succeeded (the return value).
+  bool parseFileByRecords(const char* fileName, const char* schemaLocation, const char* recordName,
+                          const std::function<void(pv_xml_element)>& take);
 
   // Building and writing.
   pv_xml_element createDocument(const char* rootName, const char* namespaceUri, const char* prefix,
@@ -69,8 +78,10 @@ class pv_xml_dom_helper {
   // Empty on success (the text in `text`), else the failure's text with `text` unchanged.
   std::string saveBuffer(std::string& text);
   bool printDocument();
-  // Serialises the created document and parses it again with validation; the findings go
-  // to the error list as 2049. Returns the text of an exception of the XML library, else "".
+  // Serialises the created document and parses it again with validation, within the bounds of
+  // every read; the findings go to the error list as 2049 (2056 for a lack of memory), so that
+  // isValid is false after any of them, a refusal by the read's bounds as well. Returns the
+  // text of an exception of the XML library or of the refusal, else "".
   std::string validateDocument(const char* documentName, const char* schemaLocation);
   std::string validateDocumentToText(const char* documentName, const char* schemaLocation, std::string& text);
 
@@ -121,6 +132,12 @@ class pv_xml_dom_helper {
 
  private:
   bool parse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces, bool always);
+  // Parses `source` into a new parser, reporting every failure (a refusal by the read's bounds
+  // with the document's name, the place and the bound passed); the failure's text, or "".
+  std::string runParse(const xercesc::InputSource& source, const char* schemaLocation, bool namespaces, bool always);
+  // Of the parse by records under way; null otherwise.
+  const std::function<void(pv_xml_element)>* takeRecord_ = nullptr;
+  std::string recordName_;
   bool parseWholeFile(const char* fileName, const char* schemaLocation, bool always);
   // Replaces the created document by what `build` creates; the root, or null on failure.
   pv_xml_element create(const std::function<void(xercesc::DOMImplementation*)>& build);

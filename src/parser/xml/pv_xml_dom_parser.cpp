@@ -1,5 +1,6 @@
 #include "xml/pv_xml_dom_parser.h"
 
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -68,6 +69,23 @@ void pv_xml_dom_parser::endElement(const xercesc::XMLElementDecl& elemDecl, cons
                                    const bool isRoot, const XMLCh* const elemPrefix) {
   if (!inEmptyElement_ && depth_ > 0) --depth_;
   BudgetedDomParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+  // The element just ended is the current node now.
+  xercesc::DOMNode* ended = getCurrentNode();
+  if (!takeRecord_ || ended == nullptr || ended->getNodeType() != xercesc::DOMNode::ELEMENT_NODE ||
+      !recordMatches_(ended)) {
+    return;
+  }
+  takeRecord_(static_cast<xercesc::DOMElement*>(ended));
+  xercesc::DOMNode* parent = ended->getParentNode();
+  if (parent == nullptr) return;
+  parent->removeChild(ended)->release();
+  setCurrentNode(parent);
+}
+
+void pv_xml_dom_parser::setRecordHook(std::function<bool(const xercesc::DOMNode*)> matches,
+                                      std::function<void(xercesc::DOMElement*)> take) {
+  recordMatches_ = std::move(matches);
+  takeRecord_ = std::move(take);
 }
 
 }  // namespace halvorn

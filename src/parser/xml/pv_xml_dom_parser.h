@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -46,6 +47,13 @@ class pv_xml_dom_parser : public xmlu::BudgetedDomParser {
   void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                   const XMLCh* const elemPrefix) override;
 
+  // Hands each element that `matches` to `take` as it ends, within the parse, and then takes it
+  // and its subtree out of the tree and releases them (the document reuses their memory): the
+  // tree holds one such record at a time, so a file of many records is read in memory that
+  // follows one record, not the file.
+  void setRecordHook(std::function<bool(const xercesc::DOMNode*)> matches,
+                     std::function<void(xercesc::DOMElement*)> take);
+
   // Why the parse was ended by its bounds (None: it was not).
   xmlu::BoundedMemoryManager::Refusal refusal() const { return memory().refusal(); }
 
@@ -53,6 +61,8 @@ class pv_xml_dom_parser : public xmlu::BudgetedDomParser {
   // Reports `message` as a fatal error at the current place and throws input_refused.
   [[noreturn]] void refuse(const XMLCh* message);
 
+  std::function<bool(const xercesc::DOMNode*)> recordMatches_;
+  std::function<void(xercesc::DOMElement*)> takeRecord_;
   pv_xml_error_reporter& reporter_;
   pv_xml_schema_resolver resolver_;
   std::u16string schemaLocation_;

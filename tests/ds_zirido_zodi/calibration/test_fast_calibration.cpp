@@ -6,6 +6,7 @@
 
 #include "../zirido/zirido_test_support.h"
 #include "child_peak.h"
+#include "cost_growth.h"
 #include "encoded_text.h"
 #include "limited_child.h"
 #include "ntb/crc32.h"
@@ -438,4 +439,94 @@ TEST(FastCalibration, Crc32MatchesTheMpeg2Definition)
   char expected[16];
   std::snprintf(expected, sizeof expected, "%08X", crc.Compute(bytes.data(), bytes.size()));
   EXPECT_EQ(std::string(expected), folder.Read("crc.txt"));
+}
+
+namespace {
+
+// A method file of `parameters` parameter elements of three attributes each (52 bytes each).
+std::string parameterFile(int parameters)
+{
+  std::string text = "<?xml version=\"1.0\"?>\n<method>\n";
+  text.reserve(std::size_t(parameters) * 56 + 64);
+  for (int i = 0; i < parameters; ++i) {
+    text += " <param name=\"P" + std::to_string(100000 + i) + "\" value=\"0.125\" unit=\"V\"/>\n";
+  }
+  return text + "</method>\n";
+}
+
+}  // namespace
+
+// Valid method files of a few megabytes are read, at a few times their size (40,000 parameter
+// elements of three attributes, 2.1 MB, were refused), and the load costs in proportion to the
+// file.
+TEST(FastCalibration, NavigatorLoadsMethodFilesOfAFewMegabytes)
+{
+  TempFolder folder;
+  folder.Write("small.xml", parameterFile(10000));
+  folder.Write("large.xml", parameterFile(80000));
+  const std::string small = folder.File("small.xml");
+  const std::string large = folder.File("large.xml");
+  const child_peak::Outcome outcome = child_peak::run([&large] {
+    CXmlNavigator document;
+    if (!document.Load(large) || !document.FindElem("method")) return 1;
+    int count = 0;
+    std::string last;
+    while (document.FindChildElem("param")) {
+      ++count;
+      last = document.GetChildAttrib("name") + "=" + document.GetChildAttrib("value") + document.GetChildAttrib("unit");
+    }
+    return count == 80000 && last == "P179999=0.125V" ? 0 : 2;
+  });
+  EXPECT_EQ(outcome.code, 0) << "1: refused; 2: not walked";
+  const std::size_t size = parameterFile(80000).size();
+  if (!kSanitizedBuild) {
+    EXPECT_LT(outcome.peakBytes, 5 * size + (std::size_t(16) << 20));
+  }
+  const double growth = costGrowth(10000, 80000, [&](std::size_t parameters) {
+    CXmlNavigator document;
+    EXPECT_TRUE(document.Load(parameters == 10000 ? small : large));
+  });
+  EXPECT_LT(growth, linearGrowthBound(10000, 80000));
+}
+
+// A text is one node however it is escaped: a method file whose one text is escaped XML
+// (1.7 MB) is read, and the text comes back unescaped.
+TEST(FastCalibration, NavigatorReadsAnEscapedTextAsOneNode)
+{
+  std::string escaped;
+  for (int i = 0; i < 170000; ++i) escaped += "&lt;a/&gt;";
+  TempFolder folder;
+  folder.Write("note.xml", "<FASTCalib><Note>" + escaped + "</Note></FASTCalib>");
+  CXmlNavigator document;
+  ASSERT_TRUE(document.Load(folder.File("note.xml"))) << document.LoadError();
+  ASSERT_TRUE(document.FindElem("FASTCalib"));
+  ASSERT_TRUE(document.FindChildElem("Note"));
+  const std::string text = document.GetChildData();
+  EXPECT_EQ(text.size(), 170000u * 4);
+  EXPECT_EQ(text.substr(0, 8), "<a/><a/>");
+}
+
+// A calibration file the reader refuses by its bounds is told, naming the file and the bound,
+// so that no other calibration takes its place silently; a file that is only missing or does
+// not match tells nothing.
+TEST(FastCalibration, ARefusedCalibrationFileIsTold)
+{
+  std::string nodes;
+  while (nodes.size() < (std::size_t(1) << 20)) nodes += "<a/>";
+  FastXml fast;
+  std::string text = fast.Text();
+  text.insert(text.find("<URefFull>"), nodes);
+  TempFolder folder;
+  folder.Write("refused.xml", text);
+  folder.Write("valid.xml", fast.Text());
+  CalibrationConstantsPtr constants = parentTof();
+  std::string refusal;
+  EXPECT_FALSE(ReadFASTCalibration(constants, folder.File("refused.xml"), 20.0, 10.0, 1000.0, 0, 100, &refusal));
+  EXPECT_NE(refusal.find(folder.File("refused.xml") + ": line 3, col "), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("the document holds more nodes than its size allows"), std::string::npos) << refusal;
+  refusal.clear();
+  EXPECT_FALSE(ReadFASTCalibration(constants, folder.File("missing.xml"), 20.0, 10.0, 1000.0, 0, 100, &refusal));
+  EXPECT_FALSE(ReadFASTCalibration(constants, folder.File("valid.xml"), 30.0, 10.0, 1000.0, 0, 100, &refusal));
+  EXPECT_EQ(refusal, "");
+  EXPECT_TRUE(ReadFASTCalibration(constants, folder.File("valid.xml"), 20.0, 10.0, 1000.0, 0, 100, &refusal));
 }

@@ -13,6 +13,8 @@
 //                                          as the end of the input, has returned;
 //   SAXParseException (not well formed,  PAL::AppError with the format's HRESULT and
 //     not valid, DOCTYPE refused)          message, no argument;
+//   a document past its budget           AppError with the format's HRESULT, message
+//     (xmlu::BoundedMemoryManager)         0xC8030004 (the bound passed, line, column);
 //   other SAXException                   AppError 0x80040C00, message 0xC8030000 (text);
 //   xmlu::XCS_PanicException             AppError 0x80040C02, message 0xC8030002 (text);
 //   other XMLException                   AppError 0x80040C00, message 0xC8030001 (text,

@@ -90,10 +90,13 @@ bool readTextFile(CalibrationConstantsPtr& constants, const std::string& path, d
 }
 
 bool readXmlFile(CalibrationConstantsPtr& constants, const std::string& path, double refFull, double urefl,
-                 double parentMass, int32_t lowIndex, int32_t highIndex)
+                 double parentMass, int32_t lowIndex, int32_t highIndex, std::string* refusal)
 {
   AIDA::CXMLFASTCalib file;
-  if (!file.Read(path)) return false;
+  if (!file.Read(path)) {
+    if (refusal != nullptr) *refusal = file.Refusal();
+    return false;
+  }
   double reference = 0.0;
   if (!file.GetReferenceVoltage(reference) || !(std::fabs(reference - refFull) < kVoltageTolerance)) return false;
   double fastParentMass = 0.0;
@@ -106,7 +109,7 @@ bool readXmlFile(CalibrationConstantsPtr& constants, const std::string& path, do
 }  // namespace
 
 bool ReadFASTCalibration(CalibrationConstantsPtr& constants, const std::string& fileName, double refFull,
-                         double urefl, double parentMass, int32_t lowIndex, int32_t highIndex)
+                         double urefl, double parentMass, int32_t lowIndex, int32_t highIndex, std::string* refusal)
 {
   std::string extension = AIDA::FileExtension(fileName);
   AIDA::ToUpper(extension);
@@ -114,7 +117,7 @@ bool ReadFASTCalibration(CalibrationConstantsPtr& constants, const std::string& 
   if (status != AIDA::kPathFile && status != AIDA::kPathReadOnly) return false;
   const std::string path = PAL::resolvePathNoCase(AIDA::NormalizePath(fileName));
   if (extension == "PSD") return readTextFile(constants, path, refFull, urefl, parentMass, lowIndex, highIndex);
-  return readXmlFile(constants, path, refFull, urefl, parentMass, lowIndex, highIndex);
+  return readXmlFile(constants, path, refFull, urefl, parentMass, lowIndex, highIndex, refusal);
 }
 
 }  // namespace ZDAL::NTB

@@ -35,9 +35,12 @@ bool MakeLIFT(CalibrationConstantsPtr& constants, double parentMass, double tLft
 
 // PSD constants from a FAST calibration file: the text form for the extension "psd" (any
 // case), the XML form otherwise. The file's reference voltage must lie within 0.01 of
-// refFull. False, pointer unchanged, when the file is missing, unreadable or does not match.
+// refFull. False, pointer unchanged, when the file is missing, unreadable or does not match;
+// when the XML reader refused the file by its bounds (its size, its nodes, its memory),
+// `refusal` (if given) says so, naming the file and the bound.
 bool ReadFASTCalibration(CalibrationConstantsPtr& constants, const std::string& fileName, double refFull,
-                         double urefl, double parentMass, int32_t lowIndex, int32_t highIndex);
+                         double urefl, double parentMass, int32_t lowIndex, int32_t highIndex,
+                         std::string* refusal = nullptr);
 
 // Whether calibrator `calibratorID` suits the spectrum kind code `kind` (255 for none).
 bool IsCalibratorCompatible(int calibratorID, int kind);

@@ -52,7 +52,11 @@ bool present(double value)
 bool CXMLFASTCalib::Read(const std::string& path)
 {
   CXmlNavigator document;
-  if (!document.Load(path)) return false;
+  m_refusal.clear();
+  if (!document.Load(path)) {
+    if (document.Refused()) m_refusal = document.LoadError();
+    return false;
+  }
   const bool voltage = ReadDouble(document, "URefFull", m_referenceVoltage);
   const bool mass = ReadDouble(document, "FASTCalibrationParentMass", m_parentMass);
   const bool spc = ReadConstantList(document, m_spcConstants, "SPCCalibrationConstants", spcNames());

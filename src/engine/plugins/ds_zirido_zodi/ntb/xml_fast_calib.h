@@ -19,6 +19,8 @@ public:
 
   // True when the file loads and all four values are read; what is read stays either way.
   bool Read(const std::string& path);
+  // After a Read whose file the XML reader refused by its bounds: why, naming the file; else "".
+  const std::string& Refusal() const { return m_refusal; }
   bool GetReferenceVoltage(double& out) const;
   bool GetParentMass(double& out) const;
   // True, with the constants, when the list holds all five.
@@ -34,6 +36,7 @@ private:
   double m_parentMass = -1.0;
   std::vector<double> m_spcConstants;
   std::vector<double> m_ocpConstants;
+  std::string m_refusal;
 };
 
 }  // namespace ZDAL::AIDA

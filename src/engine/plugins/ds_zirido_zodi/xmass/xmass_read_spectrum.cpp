@@ -322,7 +322,11 @@ int CXmassReadSpectrum::FastStep(NTB::CalibrationConstantsPtr& constants)
     std::string file;
     const auto fastCal = m_parameters.find("FASTCal");
     if (!built && fastCal != m_parameters.end() && CXMassUtil::ParseString(file, fastCal->second)) {
-      built = NTB::ReadFASTCalibration(constants, file, refFull, urefl, parent, 0, points);
+      std::string refusal;
+      built = NTB::ReadFASTCalibration(constants, file, refFull, urefl, parent, 0, points, &refusal);
+      // A calibration file the reader refused is no calibration to replace by the default one:
+      // the spectrum says why it has none.
+      if (!refusal.empty()) calibrationFailure(24, 798, "FAST calibration file refused: " + refusal);
     }
     if (!built) built = NTB::MakePSDSingleSegment(constants, refFull, urefl, parent, 0, points);
   }
