@@ -86,7 +86,7 @@ echo "try_wizard: the search server is the peer at $server"
 wizard_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if ! $headless; then
-  ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file"
+  ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" -- "$file"
   exit $?
 fi
 
@@ -103,7 +103,7 @@ chmod +x "$work/browser"
 "$bin/wizardprofile" set Settings OpenCommand "$work/browser"
 
 # The wizard writes its log (the messages it shows among them) to standard error.
-NO_AT_BRIDGE=1 ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" "$file" 2>"$work/wizard.log" &
+NO_AT_BRIDGE=1 ASAN_OPTIONS="$wizard_asan" "$bin/ParvexWizard" -- "$file" 2>"$work/wizard.log" &
 wizard_pid=$!
 # Waits until the result page opens, the wizard shows an error (and waits for the user) or it
 # ends, at most $limit s.

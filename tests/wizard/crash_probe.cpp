@@ -1,10 +1,13 @@
 // A program that installs the wizard's crash handler with the folder given as its argument
 // (and the reporter program given as a second one, if any) and then crashes by a write
-// through a null pointer.
+// through a null pointer, or, when CRASH_PROBE_SIGNAL names a signal number, by that signal
+// sent to itself.
 
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/crash_handler.h"
 #include "app/private_folder.h"
@@ -26,6 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.what());
     return 3;
   }
+  if (const char* signal = std::getenv("CRASH_PROBE_SIGNAL")) ::raise(std::atoi(signal));
   writeThroughNull();
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +90,24 @@ bool waitForFile(const std::string& path) {
   return false;
 }
 
+// Every signal that ends a program with a core dump leaves a report: SIGTRAP (GLib's fatal
+// errors) left none.
+TEST(CrashHandlerTest, EveryFatalSignalLeavesAReport) {
+  const std::string root = makeTestFolderWithRegistry("wizard_crash_signals");
+  const std::string folder = root + "/halvorn";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const int signal : {SIGTRAP, SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT}) {
+    ::unlink((folder + "/ParvexWizard.dmp").c_str());
+    ::setenv("CRASH_PROBE_SIGNAL", std::to_string(signal).c_str(), 1);
+    const int status = runProbe(folder, root + "/stderr.txt");
+    ::unsetenv("CRASH_PROBE_SIGNAL");
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_NE(readFile(folder + "/ParvexWizard.dmp").find("signal: " + std::to_string(signal) + "\n"), std::string::npos)
+        << "signal " << signal << " left no report";
+  }
+}
+
 TEST(CrashHandlerTest, CrashStartsTheReporterThatShowsTheNoticeOnce) {
   const std::string root = makeTestFolderWithRegistry("wizard_crash_reporter");
   const std::string folder = root + "/halvorn";
@@ -160,11 +180,15 @@ TEST(CrashHandlerTest, PrivateFolderIsMadeOrRefused) {
 }
 
 TEST(CrashHandlerTest, FoldersFollowTheUsersEnvironment) {
-  ::setenv("XDG_CACHE_HOME", "/some/cache", 1);
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
-  EXPECT_EQ(PrivateFolder::crashFolder(), "/some/cache/halvorn");
-  EXPECT_EQ(PrivateFolder::instanceFolder(), "/run/user/77/halvorn-parvexwizard");
+  const std::string root = makeTestFolderWithRegistry("wizard_environment_folders");
+  const std::string runtime = root + "/run-user-77";
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ::setenv("XDG_CACHE_HOME", (root + "/some/cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(PrivateFolder::crashFolder(), root + "/some/cache/halvorn");
+  EXPECT_EQ(PrivateFolder::instanceFolder(), runtime + "/halvorn-parvexwizard");
   ::unsetenv("XDG_CACHE_HOME");
+  ::unsetenv("XDG_RUNTIME_DIR");
   ::unsetenv("TMPDIR");
 }
 
@@ -180,10 +204,69 @@ TEST(CrashHandlerTest, WithoutARuntimeFolderTheInstanceFolderIsTheUsersOwn) {
   char host[256] = {};
   ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
   const std::string folder = PrivateFolder::instanceFolder();
-  EXPECT_EQ(folder, root + "/cache/halvorn/parvexwizard-" + std::string(host).substr(0, 32));
+  EXPECT_EQ(folder, root + "/cache/halvorn/parvexwizard-" + std::string(host));
   EXPECT_EQ(PrivateFolder::prepare(folder), folder);
   ::unsetenv("XDG_CACHE_HOME");
   ::unsetenv("TMPDIR");
+}
+
+// The folders as the XDG rules take them: a cache folder not made yet is made (0700, with the
+// folders on the way); a relative XDG_CACHE_HOME or XDG_RUNTIME_DIR is ignored (it named a
+// folder below each working folder); a runtime folder of another account (plain su) or one
+// others may write in is passed over; a cache folder that cannot be made is refused with the
+// system's reason for it.
+TEST(CrashHandlerTest, TheFoldersFollowTheXdgRules) {
+  const std::string root = makeTestFolderWithRegistry("wizard_xdg_folders");
+  const std::string home = root + "/home";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const char* const homeBefore = std::getenv("HOME");
+  const std::string keptHome = homeBefore != nullptr ? homeBefore : "";
+  ::setenv("HOME", home.c_str(), 1);
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const std::string own = "/halvorn/parvexwizard-" + std::string(host);
+
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_CACHE_HOME", (root + "/not/made/yet").c_str(), 1);
+  EXPECT_EQ(PrivateFolder::instanceFolder(), root + "/not/made/yet" + own);
+  struct stat info {};
+  ASSERT_EQ(::stat((root + "/not/made/yet").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
+  EXPECT_EQ(PrivateFolder::crashFolder(), home + "/.cache/halvorn");
+  EXPECT_EQ(PrivateFolder::instanceFolder(), home + "/.cache" + own);
+  ::setenv("XDG_RUNTIME_DIR", "run", 1);
+  EXPECT_EQ(PrivateFolder::instanceFolder(), home + "/.cache" + own);
+
+  const std::string open = root + "/open-run";
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+  ::setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+  EXPECT_EQ(PrivateFolder::instanceFolder(), home + "/.cache" + own);
+  if (::geteuid() == 0) {
+    const std::string foreign = root + "/foreign-run";
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    ::setenv("XDG_RUNTIME_DIR", foreign.c_str(), 1);
+    EXPECT_EQ(PrivateFolder::instanceFolder(), home + "/.cache" + own);
+  }
+  ::setenv("XDG_RUNTIME_DIR", (root + "/missing-run").c_str(), 1);
+  EXPECT_EQ(PrivateFolder::instanceFolder(), home + "/.cache" + own);
+
+  // A cache folder below a file cannot be made: the reason is the system's for that folder.
+  std::ofstream(root + "/file") << "x";
+  ::setenv("XDG_CACHE_HOME", (root + "/file/cache").c_str(), 1);
+  try {
+    PrivateFolder::crashFolder();
+    ADD_FAILURE() << "a cache folder below a file was taken";
+  } catch (const PrivateFolderError& error) {
+    EXPECT_NE(std::string(error.what()).find("'" + root + "/file/cache' cannot be made: Not a directory"), std::string::npos)
+        << error.what();
+  }
+  ::unsetenv("XDG_CACHE_HOME");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("HOME", keptHome.c_str(), 1);
 }
 
 }  // namespace

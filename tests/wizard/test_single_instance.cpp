@@ -386,6 +386,73 @@ TEST(SingleInstancePeerTest, ClientOfAnotherUserIsRefused) {
   ::close(connection);
 }
 
+// A folder far longer than the 107 bytes a socket's path takes (a home of 200 characters): the
+// socket is bound and reached through the folder's descriptor. The start used to be refused
+// ("Hand-over socket path too long").
+TEST_F(SingleInstanceTest, AFolderOfAnyLengthTakesTheSocket) {
+  const std::string deep = root_ + "/" + std::string(200, 'd');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  const std::string folder = deep + "/halvorn-parvexwizard";
+  Received received;
+  SingleInstance first(folder);
+  ASSERT_TRUE(first.isFirst());
+  first.listen(received.offered(), received.settled());
+  struct stat info {};
+  ASSERT_EQ(::lstat((folder + "/handover").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(SingleInstance(folder).handOver(L"a.mzXML"), Taken);
+  EXPECT_EQ(received.waitFor(1), std::vector<std::wstring>{L"a.mzXML"});
+}
+
+// A socket in the instance folder that another user listens on never gets a name: the later
+// start refuses to hand over (a file name said taken by another account's program would be
+// lost, and the name told to it).
+TEST_F(SingleInstanceTest, AListenerOfAnotherUserGetsNoName) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to listen under another user id";
+  SingleInstance holder(folder_);  // holds the lock, listens not
+  ASSERT_TRUE(holder.isFirst());
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Bound by root in the root's folder, listening as another user: its peer is that user.
+    ::alarm(30);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder_ + "/handover").c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(2);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener, 4) != 0) ::_exit(3);
+    (void)!::write(ready[1], "r", 1);
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char byte = 1;
+    while (byte != 0 && ::read(connection, &byte, 1) == 1) {
+    }
+    (void)!::write(connection, "1", 1);
+    (void)!::read(connection, &byte, 1);
+    (void)!::write(connection, "+", 1);
+    ::_exit(byte == 'y' ? 4 : 0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  SingleInstance second(folder_);
+  ASSERT_FALSE(second.isFirst());
+  try {
+    const SingleInstance::HandOver outcome = second.handOver(L"/secret/plan.mzXML");
+    ADD_FAILURE() << "handed over to another user's listener (outcome " << static_cast<int>(outcome) << ")";
+  } catch (const wizard::SingleInstanceError& error) {
+    EXPECT_NE(std::string(error.what()).find("held by another user"), std::string::npos) << error.what();
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "the other user's listener was told the name";
+}
+
 TEST(JobLockTest, SecondTakeIsRefusedUntilReleasedFromAnyThread) {
   JobLock lock;
   ASSERT_TRUE(lock.tryTake(std::chrono::milliseconds(100)));

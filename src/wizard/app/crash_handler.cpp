@@ -23,7 +23,10 @@ namespace {
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kMessageCapacity = 8192;
 constexpr int kFramesMax = 64;
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process with a core dump: the faults, an abort,
+// SIGTRAP (which GLib raises on its fatal errors), a bad system call, the CPU and file size
+// limits, and SIGQUIT.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT};
 
 constexpr const char* kNoticeName = ".crash";
 
@@ -192,7 +195,22 @@ void CrashHandler::install(const std::string& folder, int32_t minidumpType, cons
   action.sa_sigaction = &handleCrash;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   ::sigemptyset(&action.sa_mask);
-  for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  // A signal ignored at the start (SIGQUIT for a background command of a shell) stays ignored.
+  for (const int signal : kSignals)
+    if (!ignoredAtStart(signal)) ::sigaction(signal, &action, nullptr);
+}
+
+bool CrashHandler::ignoredAtStart(int signal) {
+  // Read once, before any handler of the program's own replaces what the start left.
+  static const std::vector<bool> ignored = [] {
+    std::vector<bool> found(NSIG, false);
+    for (int each = 1; each < NSIG; ++each) {
+      struct sigaction current {};
+      found[static_cast<std::size_t>(each)] = ::sigaction(each, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+    return found;
+  }();
+  return signal > 0 && signal < NSIG && ignored[static_cast<std::size_t>(signal)];
 }
 
 std::string CrashHandler::reportPath() { return gReportPath; }

@@ -1,6 +1,8 @@
 #pragma once
-// The wizard's crash report. Installed at the very start of the program, it catches SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack, writes a text report (signal,
+// The wizard's crash report. Installed at the very start of the program, it catches every
+// signal that ends a process with a core dump (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT; one ignored at the start stays ignored) on an
+// alternate stack, writes a text report (signal,
 // address, thread, backtrace, dump type) to "ParvexWizard.dmp" in a private folder without
 // following a link planted at that name, tells the user on standard error where the report
 // is, and ends the process by the signal's default action. The handler only makes
@@ -31,6 +33,11 @@ class CrashHandler {
   // after a crash to show the notice in a window (empty: none). Installing again replaces the
   // path, the dump type and the reporter.
   static void install(const std::string& folder, int32_t minidumpType, const std::string& reporter = "");
+
+  // Whether `signal` was ignored when the program started (nohup ignores SIGHUP, a shell
+  // SIGINT and SIGQUIT for a background command): such a signal stays ignored. The first call
+  // reads the dispositions, so install (which calls it) comes before any other handler.
+  static bool ignoredAtStart(int signal);
 
   // The report's path chosen by the last install (empty before).
   static std::string reportPath();

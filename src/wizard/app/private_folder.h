@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+struct stat;
+
 namespace wizard {
 
 class PrivateFolderError : public std::runtime_error {
@@ -18,13 +20,23 @@ class PrivateFolder {
   // cannot be made or is not private.
   static std::string prepare(const std::string& path);
 
+  // A descriptor (O_PATH) of the folder `path`, checked private as opened; throws
+  // PrivateFolderError when it cannot be opened or is not private.
+  static int open(const std::string& path);
+
   // The folder of the single-instance lock and hand-over socket:
-  // $XDG_RUNTIME_DIR/halvorn-parvexwizard, else <crash folder>/parvexwizard-<host name> (the
+  // $XDG_RUNTIME_DIR/halvorn-parvexwizard when XDG_RUNTIME_DIR names a folder of the user's own
+  // that only the user may write in, else <crash folder>/parvexwizard-<whole host name> (the
   // crash folder made when missing); never in a folder other accounts may write.
   static std::string instanceFolder();
 
-  // The folder of crash reports: ${XDG_CACHE_HOME:-~/.cache}/halvorn.
+  // The folder of crash reports: ${XDG_CACHE_HOME:-~/.cache}/halvorn; XDG_CACHE_HOME counts
+  // only when it is an absolute path, and the cache folder is made (0700) when missing.
   static std::string crashFolder();
+
+ private:
+  // Refuses (PrivateFolderError) a folder whose `info` is not a private folder of this user.
+  static void checkPrivate(const std::string& path, const struct stat& info);
 };
 
 }  // namespace wizard

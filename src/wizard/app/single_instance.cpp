@@ -23,12 +23,20 @@ namespace {
 // A UTF-8 name of 4095 characters takes at most 4 bytes per character.
 constexpr std::size_t kBytesMax = SingleInstance::kNameCharactersMax * 4;
 
-sockaddr_un socketAddress(const std::string& path) {
+constexpr char kSocketName[] = "handover";
+
+// The address of the socket `name` in the folder open on `folderFd`, through the folder's
+// descriptor: a short path whatever the folder's own length (a home of 200 characters), and
+// always the folder that was checked, even when its name is swapped for another meanwhile.
+sockaddr_un socketAddress(int folderFd, const std::string& folder) {
   sockaddr_un address {};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path))
-    throw SingleInstanceError("Hand-over socket path too long: '" + path + "'");
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + kSocketName;
+  // Without /proc (a bare chroot), the folder's own path, when it fits.
+  const std::string& used = ::access("/proc/self/fd", X_OK) == 0 ? path : folder + "/" + kSocketName;
+  if (used.size() >= sizeof(address.sun_path))
+    throw SingleInstanceError("Hand-over socket path too long: '" + used + "'");
+  std::memcpy(address.sun_path, used.c_str(), used.size() + 1);
   return address;
 }
 
@@ -37,6 +45,7 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// Whether the process at the other end of `connection` runs as this user.
 bool sameUser(int connection) {
   ucred peer {};
   socklen_t length = sizeof(peer);
@@ -83,6 +92,7 @@ constexpr char kTakenAnswer = '+';
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& folder) : folder_(PrivateFolder::prepare(folder)) {
+  folderFd_ = PrivateFolder::open(folder_);
   const std::string lockPath = folder_ + "/instance.lock";
   // Only tried: a lock held by another instance makes this one a second instance.
   plat::file::LockFile::Options options;
@@ -92,7 +102,10 @@ SingleInstance::SingleInstance(const std::string& folder) : folder_(PrivateFolde
     lock_ = std::move(lock);
     return;
   }
-  if (lock->error() != EAGAIN) throw SingleInstanceError("Cannot lock '" + lockPath + "': " + lock->reason());
+  if (lock->error() != EAGAIN) {
+    closeFd(folderFd_);
+    throw SingleInstanceError("Cannot lock '" + lockPath + "': " + lock->reason());
+  }
 }
 
 SingleInstance::~SingleInstance() {
@@ -103,22 +116,23 @@ SingleInstance::~SingleInstance() {
   }
   closeFd(wakeFds_[0]);
   closeFd(wakeFds_[1]);
-  if (listenFd_ >= 0) ::unlink(socketPath().c_str());
+  if (listenFd_ >= 0) ::unlinkat(folderFd_, kSocketName, 0);
   closeFd(listenFd_);
   lock_.reset();
+  closeFd(folderFd_);
 }
 
-std::string SingleInstance::socketPath() const { return folder_ + "/handover"; }
+std::string SingleInstance::socketPath() const { return folder_ + "/" + kSocketName; }
 
 void SingleInstance::listen(HandOverCallback offered, SettledCallback settled) {
   if (!isFirst()) throw SingleInstanceError("Only the first instance listens for hand-overs");
-  const sockaddr_un address = socketAddress(socketPath());
+  const sockaddr_un address = socketAddress(folderFd_, folder_);
   // Only the lock holder gets here, so a socket already there was left by a crashed instance.
-  ::unlink(address.sun_path);
+  ::unlinkat(folderFd_, kSocketName, 0);
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw SingleInstanceError(std::string("Cannot make the hand-over socket: ") + std::strerror(errno));
   if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::chmod(address.sun_path, 0600) != 0 || ::listen(listenFd_, 64) != 0 ||
+      ::fchmodat(folderFd_, kSocketName, 0600, 0) != 0 || ::listen(listenFd_, 64) != 0 ||
       ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
     const std::string reason = std::strerror(errno);
     closeFd(listenFd_);
@@ -213,11 +227,16 @@ SingleInstance::HandOver SingleInstance::handOver(const std::wstring& fileName, 
                               std::to_string(fileName.size()) + " characters, at most " +
                               std::to_string(kNameCharactersMax) + "): '" + bytes + "'");
   }
-  const sockaddr_un address = socketAddress(socketPath());
+  const sockaddr_un address = socketAddress(folderFd_, folder_);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   connected = false;
   if (fd < 0) return HandOver::kNoAnswer;
   connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  // A file name goes only to this user's own wizard.
+  if (connected && !sameUser(fd)) {
+    closeFd(fd);
+    throw SingleInstanceError("The hand-over socket '" + socketPath() + "' is held by another user");
+  }
   // A file name holds no zero byte: it ends the name.
   const bool sent = connected && sendAll(fd, bytes + '\0');
   char answer = 0;

@@ -8,6 +8,8 @@
 // (taken) or the end of the connection (not taken): the name is taken only once the first has
 // read that confirmation, so a start that gave up waiting (a first instance stopped, say) never
 // has its file searched after it said so, and a start that says its file was taken is right.
+// The socket is bound and reached through a descriptor of the folder, so that its path stays
+// short whatever the folder's; a later start hands over only to a first of its own user id.
 // The first instance accepts only peers of its own user id (SO_PEERCRED) and reads with a bound
 // on size and time on its own listener thread, so a silent or hostile client never blocks the
 // user-interface thread.
@@ -95,6 +97,7 @@ class SingleInstance {
   std::string socketPath() const;
 
   std::string folder_;
+  int folderFd_ = -1;  // the folder, open (O_PATH): the socket is reached through it
   std::unique_ptr<plat::file::LockFile> lock_;  // held by the first instance only
   int listenFd_ = -1;
   int wakeFds_[2] = {-1, -1};

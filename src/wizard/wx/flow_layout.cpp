@@ -62,7 +62,9 @@ plat::ui::FitResult flowLayout(const std::vector<plat::ui::Rect>& designed, cons
       for (const std::size_t j : order)
         if (rowOf[j] == currentRow) rowBottom = std::max(rowBottom, designed[j].y + designed[j].height);
     }
-    const int w = std::min(std::max(place.width, needs[i].width), inside);
+    // At most the width inside the margins, unless the control needs more (a check box's caption
+    // at a large font on a small screen, which cannot wrap): the dialog then scrolls sideways.
+    const int w = std::max(std::min(std::max(place.width, needs[i].width), inside), needs[i].width);
     const int h = std::max(place.height, needs[i].height);
     if (x > margin && x + w > margin + inside) {
       // No room left on this line: the row goes on below.
@@ -75,7 +77,7 @@ plat::ui::FitResult flowLayout(const std::vector<plat::ui::Rect>& designed, cons
     widest = std::max(widest, x - margin);
     lineHeight = std::max(lineHeight, h);
   }
-  result.width = std::min(widest + margin, width);
+  result.width = std::max(std::min(widest + margin, width), widest);
   result.height = y + lineHeight + top;
   return result;
 }

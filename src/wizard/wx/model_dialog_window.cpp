@@ -38,8 +38,10 @@ constexpr int kLabelScreenShare = 2;
 // `widest`: the most a text may take across (the room inside the dialog's margins); `flowing`:
 // the controls go on below where a row does not fit (flowLayout), and a text of several lines
 // wraps at that room rather than at its designed width.
+// `given`: the value the model last gave an edit (what is typed into it changes no need, so
+// the dialog keeps its size while one types).
 plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::ui::Rect& designed, int widest,
-                         bool flowing) {
+                         bool flowing, const wxString& given) {
   switch (kind) {
     case ControlKind::Label: {
       const int designedWrap = designed.height >= kTwoLineLabelHeight
@@ -50,10 +52,8 @@ plat::ui::FitNeed needOf(ControlKind kind, const wxWindow& window, const plat::u
       return {room.x, std::min(room.y, wxGetDisplaySize().y / kLabelScreenShare)};
     }
     case ControlKind::Edit: {
-      // As wide as its value at the screen's font, up to twice its designed width (a longer
-      // text scrolls in it).
-      const wxString value = static_cast<const wxTextCtrl&>(window).GetValue();
-      return {editWidth(window, value, designed.width * 2), editHeight(window)};
+      // As wide as its value at the screen's font, up to a bound (a longer text scrolls in it).
+      return {editWidth(window, given, editWidthLimit(window, designed.width)), editHeight(window)};
     }
     case ControlKind::Password:
       return {0, editHeight(window)};
@@ -73,6 +73,8 @@ ModelDialogWindow::ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& mo
     : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxSize(layout.width, layout.height),
                wxDEFAULT_DIALOG_STYLE | stayAboveMainWindow()),
       model_(model), layout_(layout), timers_([this](int id) { onTimer(id); }) {
+  body_ = new ScrolledPanel(this, wxPoint(0, 0), wxSize(layout.width, layout.height));
+  focusInSight_ = std::make_unique<FocusInSight>(*this, [this] { return body_; });
   int fixed = 0;
   for (const ControlLayout& entry : layout_.controls) {
     wxWindow* window = makeControl(entry);
@@ -82,6 +84,7 @@ ModelDialogWindow::ModelDialogWindow(wxWindow* parent, plat::ui::DialogModel& mo
   }
   laidOut_ = wxSize(layout_.width, layout_.height);
   SetClientSize(laidOut_);
+  body_->SetVirtualSize(laidOut_);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { escape(); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
@@ -95,31 +98,31 @@ wxWindow* ModelDialogWindow::makeControl(const ControlLayout& layout) {
   const wxString text(layout.fixedText);
   switch (layout.kind) {
     case ControlKind::Label:
-      return new wxStaticText(this, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
+      return new wxStaticText(body_, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
     case ControlKind::Edit:
-      return new wxTextCtrl(this, wxID_ANY, "", at, size);
+      return new wxTextCtrl(body_, wxID_ANY, "", at, size);
     case ControlKind::Password:
-      return new wxTextCtrl(this, wxID_ANY, "", at, size, wxTE_PASSWORD);
+      return new wxTextCtrl(body_, wxID_ANY, "", at, size, wxTE_PASSWORD);
     case ControlKind::Button:
     case ControlKind::DefaultButton: {
-      auto* button = new wxButton(this, wxID_ANY, text, at, size);
+      auto* button = new wxButton(body_, wxID_ANY, text, at, size);
       if (layout.kind == ControlKind::DefaultButton) button->SetDefault();
       return button;
     }
     case ControlKind::Check:
-      return new wxCheckBox(this, wxID_ANY, text, at, size);
+      return new wxCheckBox(body_, wxID_ANY, text, at, size);
     case ControlKind::Combo:
-      return new wxComboBox(this, wxID_ANY, "", at, size, 0, nullptr, wxCB_READONLY);
+      return new wxComboBox(body_, wxID_ANY, "", at, size, 0, nullptr, wxCB_READONLY);
     case ControlKind::Progress:
-      return new wxGauge(this, wxID_ANY, 100, at, size);
+      return new wxGauge(body_, wxID_ANY, 100, at, size);
     case ControlKind::LogText:
       // Read-only, wrapped, and selectable, so that its text can be copied.
-      return new wxTextCtrl(this, wxID_ANY, "", at, size, wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
+      return new wxTextCtrl(body_, wxID_ANY, "", at, size, wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
     default:
       break;
   }
   // The kinds of the preference pages have no place in these dialogs: a plain label.
-  return new wxStaticText(this, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
+  return new wxStaticText(body_, wxID_ANY, text, at, size, wxST_NO_AUTORESIZE);
 }
 
 void ModelDialogWindow::bindControl(const ControlLayout& layout, wxWindow* window) {
@@ -213,7 +216,10 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
     case ControlKind::Password:
     case ControlKind::LogText: {
       auto* edit = static_cast<wxTextCtrl*>(window);
-      if (edit->GetValue() != wxString(state.text)) edit->ChangeValue(wxString(state.text));
+      if (edit->GetValue() != wxString(state.text)) {
+        edit->ChangeValue(wxString(state.text));
+        givenValues_[id] = wxString(state.text);
+      }
       break;
     }
     case ControlKind::Check:
@@ -244,6 +250,11 @@ void ModelDialogWindow::syncControl(const Placed& entry) {
   if (window->GetToolTipText() != tip) window->SetToolTip(tip);
 }
 
+wxString ModelDialogWindow::givenValue(int key) const {
+  const auto found = givenValues_.find(key);
+  return found == givenValues_.end() ? wxString() : found->second;
+}
+
 plat::ui::Rect ModelDialogWindow::designedPlace(int key, const Placed& entry) const {
   if (key > 0 && placed(model_.control(key).rect)) return model_.control(key).rect;
   return entry.layout.rect;
@@ -261,7 +272,7 @@ void ModelDialogWindow::fitControls() {
   // new password).
   for (const auto& [key, entry] : controls_) {
     designed.push_back(designedPlace(key, entry));
-    needs.push_back(needOf(entry.layout.kind, *entry.window, designed.back(), room.x - kMargins, false));
+    needs.push_back(needOf(entry.layout.kind, *entry.window, designed.back(), room.x - kMargins, false, givenValue(key)));
     shown.push_back(key > 0 ? model_.control(key).shown : true);
     windows.push_back(entry.window);
   }
@@ -272,7 +283,7 @@ void ModelDialogWindow::fitControls() {
   if (fitted.width > room.x) {
     std::size_t i = 0;
     for (const auto& [key, entry] : controls_) {
-      needs[i] = needOf(entry.layout.kind, *entry.window, designed[i], room.x - kMargins, true);
+      needs[i] = needOf(entry.layout.kind, *entry.window, designed[i], room.x - kMargins, true, givenValue(key));
       ++i;
     }
     fitted = flowLayout(designed, needs, shown, room.x);
@@ -282,8 +293,11 @@ void ModelDialogWindow::fitControls() {
     if (windows[i]->GetRect() != place) windows[i]->SetSize(place);
   }
   // The width never shrinks while the dialog is open: a caption that changes (the login's OK)
-  // does not make it jump. The size is at most the room on the screen.
-  laidOut_ = boundedClientSize(*this, wxSize(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height));
+  // does not make it jump. The size is at most the room on the screen: the panel scrolls over
+  // the rest.
+  const wxSize whole(std::max(fitted.width, IsShown() ? laidOut_.x : 0), fitted.height);
+  laidOut_ = boundedClientSize(*this, whole);
+  body_->SetVirtualSize(whole);
 }
 
 void ModelDialogWindow::applyFocus() {
@@ -316,8 +330,11 @@ void ModelDialogWindow::sync() {
       // GTK may give a window shown late a size of its own choosing.
       if (GetClientSize() != size) SetClientSize(size);
     } else if (GetClientSize() != size) {
+      // Grown (the login's new password): moved back inside the work area where it reaches out.
       SetClientSize(size);
+      keepInWorkArea(*this);
     }
+    if (body_->GetSize() != GetClientSize()) body_->SetSize(GetClientSize());
   } else if (IsShown()) {
     Hide();
   }

@@ -49,21 +49,47 @@ std::string chooserFolder(const wxFileDialog& dialog) {
 
 std::string chooserFile(const wxFileDialog& dialog) { return chooserFileName(dialog, "gtk_file_chooser_get_filename"); }
 
-unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data) {
-  using Connect = unsigned long(void* instance, const char* signal, FolderChanged handler, void* data, void* destroy,
-                                int flags);
-  static Connect* const connect = toolkitFunction<Connect>("g_signal_connect_data");
-  void* const chooser = dialog.GetHandle();
-  if (connect == nullptr || chooser == nullptr || changed == nullptr) return 0;
-  return connect(chooser, "current-folder-changed", changed, data, nullptr, 0);
+namespace {
+
+// Connects `handler` to `signal` of the GTK object `instance` (after its default handler when
+// `after`); the connection's number, 0 when GTK cannot be asked.
+template <class Handler>
+unsigned long connectSignal(void* instance, const char* signal, Handler handler, void* data, bool after) {
+  using Connect = unsigned long(void* instance, const char* signal, Handler handler, void* data, void* destroy, int flags);
+  Connect* const connect = toolkitFunction<Connect>("g_signal_connect_data");
+  constexpr int kConnectAfter = 1;
+  if (connect == nullptr || instance == nullptr || handler == nullptr) return 0;
+  return connect(instance, signal, handler, data, nullptr, after ? kConnectAfter : 0);
 }
 
-void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch) {
+void disconnectSignal(void* instance, unsigned long connection) {
   using Disconnect = void(void* instance, unsigned long handler);
   static Disconnect* const disconnect = toolkitFunction<Disconnect>("g_signal_handler_disconnect");
-  void* const chooser = dialog.GetHandle();
-  if (disconnect == nullptr || chooser == nullptr || watch == 0) return;
-  disconnect(chooser, watch);
+  if (disconnect == nullptr || instance == nullptr || connection == 0) return;
+  disconnect(instance, connection);
+}
+
+}  // namespace
+
+unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data) {
+  return connectSignal(dialog.GetHandle(), "current-folder-changed", changed, data, false);
+}
+
+void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch) { disconnectSignal(dialog.GetHandle(), watch); }
+
+unsigned long watchFocus(wxWindow& window, FocusMoved moved, void* data) {
+  // GtkWindow's "set-focus", once its own handler has moved the focus.
+  return connectSignal(window.GetHandle(), "set-focus", moved, data, true);
+}
+
+void unwatchFocus(wxWindow& window, unsigned long watch) { disconnectSignal(window.GetHandle(), watch); }
+
+bool widgetWithin(void* widget, const wxWindow& control) {
+  using IsAncestor = int(void* widget, void* ancestor);
+  static IsAncestor* const isAncestor = toolkitFunction<IsAncestor>("gtk_widget_is_ancestor");
+  void* const own = control.GetHandle();
+  if (widget == nullptr || own == nullptr) return false;
+  return widget == own || (isAncestor != nullptr && isAncestor(widget, own) != 0);
 }
 
 bool answerNativeDialog(wxWindow& dialog, NativeResponse response) {

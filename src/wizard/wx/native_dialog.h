@@ -1,8 +1,9 @@
 #pragma once
 // The few calls on GTK's own dialogs that wxWidgets does not offer: the folder a file chooser
 // shows as the user navigated, and word of each change (wxFileDialog::GetDirectory keeps the
-// folder the program set and tells no change), and answering a native message box, whose loop
-// is GTK's and not wx's. The functions are looked up in the GTK library that wxWidgets has
+// folder the program set and tells no change), word of each move of the keyboard focus in a
+// window (wx tells nothing of a focus on a choice's inner widget), and answering a native
+// message box, whose loop is GTK's and not wx's. The functions are looked up in the GTK library that wxWidgets has
 // loaded (the build has no GTK headers); where one is missing, the folder is empty, nothing is
 // watched and the answer is refused.
 
@@ -36,6 +37,15 @@ std::string chooserFile(const wxFileDialog& dialog);
 using FolderChanged = void (*)(void* chooser, void* data);
 unsigned long watchChooserFolder(wxFileDialog& dialog, FolderChanged changed, void* data);
 void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch);
+
+// Calls `moved(window, widget, data)` each time the keyboard focus moves to another of the
+// toolkit's widgets (`widget`, null for none) in the top-level `window`, until unwatchFocus;
+// the watch's number, 0 when GTK cannot be asked.
+using FocusMoved = void (*)(void* window, void* widget, void* data);
+unsigned long watchFocus(wxWindow& window, FocusMoved moved, void* data);
+void unwatchFocus(wxWindow& window, unsigned long watch);
+// Whether the toolkit's widget `widget` is `control`'s own or lies inside it.
+bool widgetWithin(void* widget, const wxWindow& control);
 
 // Ends the run of the native dialog `dialog` (a message box being shown) with `response`, as
 // its buttons do; false when it has no native window or GTK cannot be asked.

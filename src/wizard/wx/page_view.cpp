@@ -39,7 +39,7 @@ bool sameItems(const wxItemContainerImmutable& shown, const plat::ui::ControlSta
 }  // namespace
 
 PageView::PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed)
-    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxSize(kPageWidth, kPageHeight)),
+    : ScrolledPanel(parent, wxDefaultPosition, wxSize(kPageWidth, kPageHeight)),
       page_(page),
       changed_(std::move(changed)),
       specs_(pageLayout(page.templateId())) {
@@ -71,19 +71,14 @@ bool sameNeeds(const std::vector<plat::ui::FitNeed>& a, const std::vector<plat::
 // A choice grows for its longest entry up to this many times its designed width.
 constexpr int kChoiceGrowthMax = 2;
 
-// How far a page that scrolls moves for each step of its scroll bars.
-constexpr int kScrollStep = 10;
-
-// A field grows for its value up to this many times its designed width.
-constexpr int kEditGrowthMax = 2;
-
 // Room beside the caption of a group box for its frame.
 constexpr int kGroupCaptionMargin = 24;
 
 // The least size of a control on this screen; 0 where its designed length is enough (lists
 // and edits scroll). A label's text (fixed, or set by the page) is wrapped at its designed
 // width: its need is the room the wrapped lines take.
-plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
+// `given`: the value the page last gave the control (what is typed into it changes no need).
+plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window, const wxString& given) {
   const wxSize best = window.GetBestSize();
   switch (spec.kind) {
     case ControlKind::Group:
@@ -96,10 +91,10 @@ plat::ui::FitNeed needOf(const ControlLayout& spec, const wxWindow& window) {
       return {best.x, best.y};
     case ControlKind::Edit:
     case ControlKind::ReadOnly: {
-      // A field is as wide as its value at the screen's font (a number shown whole at any font),
-      // up to a bound beyond which a long text scrolls in it.
-      const wxString value = static_cast<const wxTextCtrl&>(window).GetValue();
-      return {editWidth(window, value, spec.rect.width * kEditGrowthMax), editHeight(window)};
+      // A field is as wide as the value the page gave it at the screen's font (a number shown
+      // whole at any font), up to a bound beyond which a long text scrolls in it. What the user
+      // types scrolls in the field: the sheet keeps its size while one types.
+      return {editWidth(window, given, editWidthLimit(window, spec.rect.width)), editHeight(window)};
     }
     case ControlKind::Password:
       return {0, editHeight(window)};
@@ -121,7 +116,8 @@ bool PageView::fitControls() {
   std::vector<plat::ui::FitNeed> needs;
   for (std::size_t i = 0; i < specs_.size(); ++i) {
     designed.push_back(specs_[i].rect);
-    needs.push_back(needOf(specs_[i], *created_[i]));
+    const auto given = givenValues_.find(specs_[i].id);
+    needs.push_back(needOf(specs_[i], *created_[i], given == givenValues_.end() ? wxString() : given->second));
   }
   // A group box's caption takes the room its text needs above the controls in the box: a span
   // from the box's top to its highest control.
@@ -158,16 +154,14 @@ bool PageView::setRoom(const wxSize& room) {
 
 bool PageView::applySize() {
   // The page asks for the room its controls were laid out in, at most the room on the screen;
-  // the rest scrolls.
+  // the book gives it the room there is, and the rest scrolls both ways (the control that takes
+  // the focus is scrolled into view).
   wxSize size = laidOut_;
   if (room_.x > 0) size.x = std::min(size.x, room_.x);
   if (room_.y > 0) size.y = std::min(size.y, room_.y);
   SetVirtualSize(laidOut_);
-  const bool scrolls = size != laidOut_;
-  SetScrollRate(scrolls ? kScrollStep : 0, scrolls ? kScrollStep : 0);
   if (GetMinSize() == size) return false;
   SetMinSize(size);
-  SetSize(size);
   return true;
 }
 
@@ -359,7 +353,10 @@ void PageView::syncControl(const ControlLayout& spec, wxWindow* window) {
     case ControlKind::Edit:
     case ControlKind::Password:
     case ControlKind::ReadOnly:
-      if (static_cast<wxTextCtrl*>(window)->GetValue() != text) static_cast<wxTextCtrl*>(window)->ChangeValue(text);
+      if (static_cast<wxTextCtrl*>(window)->GetValue() != text) {
+        static_cast<wxTextCtrl*>(window)->ChangeValue(text);
+        givenValues_[spec.id] = text;
+      }
       break;
     case ControlKind::LogText: {
       auto* edit = static_cast<wxTextCtrl*>(window);

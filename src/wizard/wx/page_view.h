@@ -2,13 +2,12 @@
 // One preference page on the screen: a panel with the page's controls laid out as
 // pageLayout says, stretched where this screen's widgets and texts need more room
 // (plat::ui::fitLayout; again whenever the page is given a text that needs more); a page larger
-// than the room the screen leaves it (a large font on a small screen) scrolls. It turns the user's actions into the page model's events (typing, clicks,
+// than the room the screen leaves it (a large font on a small screen) scrolls both ways, the
+// control with the focus kept in sight (ScrolledPanel). It turns the user's actions into the page model's events (typing, clicks,
 // choices, list selections, the loss of focus of a list, mouse movement for the tooltips) and
 // shows the model's state after each one: texts, checks, list items and selections, enabled
 // and shown states, and tooltips as the controls' own tooltips.
 
-#include <wx/panel.h>
-#include <wx/scrolwin.h>
 
 #include <functional>
 #include <map>
@@ -18,10 +17,11 @@
 #include "page_layout.h"
 #include "platform/ui/fit_layout.h"
 #include "platform/ui/property_page_model.h"
+#include "scrolled_panel.h"
 
 namespace wizard {
 
-class PageView : public wxScrolled<wxPanel> {
+class PageView : public ScrolledPanel {
  public:
   // `changed` runs after every event that reached the model.
   PageView(wxWindow* parent, plat::ui::PropertyPageModel& page, std::function<void()> changed);
@@ -66,6 +66,7 @@ class PageView : public wxScrolled<wxPanel> {
   wxSize room_{wxDefaultCoord, wxDefaultCoord};  // the most room on the screen (none: no bound)
   std::map<int, wxWindow*> windows_;
   std::map<int, std::wstring> labelTexts_;  // the text each label (by id) was last given
+  std::map<int, wxString> givenValues_;     // the value each field (by id) was last given by the page
   // The radio buttons of each group, by each member's id.
   std::map<int, std::vector<int>> radioGroups_;
   bool syncing_ = false;

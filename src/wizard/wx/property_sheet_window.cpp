@@ -35,6 +35,10 @@ PropertySheetWindow::PropertySheetWindow(wxWindow* parent, plat::ui::PropertyShe
   SetSizer(layout);
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(plat::ui::kIdOk); });
   cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(plat::ui::kIdCancel); });
+  focusInSight_ = std::make_unique<FocusInSight>(*this, [this]() -> ScrolledPanel* {
+    const int active = sheet_.activeIndex();
+    return active >= 0 && active < static_cast<int>(views_.size()) ? views_[active] : nullptr;
+  });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { press(plat::ui::kIdCancel); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
@@ -80,7 +84,9 @@ void PropertySheetWindow::boundPages() {
   // larger than that scrolls, so that the sheet and its buttons stay on the screen.
   wxSize largest(0, 0);
   for (const PageView* view : views_) largest.IncTo(view->GetMinSize());
-  const wxSize around = GetClientSize() - largest;
+  // What the sheet takes beside and below its pages (the tabs, the buttons, the borders), from
+  // the sizes asked for: the window's own size may not have followed yet.
+  const wxSize around = GetSizer()->CalcMin() - largest;
   const wxSize room = clientRoom(*this) - around;
   bool changed = false;
   for (PageView* view : views_) changed = view->setRoom(room) || changed;

@@ -4,15 +4,18 @@
 // the pages) and OK and Cancel (never Apply). Choosing a tab asks the model, so a page that refuses to be
 // left keeps its tab and the focus goes to the control it named; OK and Cancel go to the
 // model, and the dialog ends when the model has ended. The sheet stays within the screen's work
-// area: a page larger than the room left for it scrolls.
+// area: a page larger than the room left for it scrolls both ways, and the control with the
+// focus is scrolled into view.
 
 #include <wx/dialog.h>
 #include <wx/bookctrl.h>
 
+#include <memory>
 #include <vector>
 
 #include "dialog_loop.h"
 #include "page_view.h"
+#include "scrolled_panel.h"
 #include "platform/ui/property_sheet_model.h"
 
 namespace wizard {
@@ -46,6 +49,7 @@ class PropertySheetWindow : public wxDialog {
   wxBookCtrlBase* notebook_ = nullptr;  // made once the sheet has its pages
   std::vector<PageView*> views_;
   DialogLoop loop_;
+  std::unique_ptr<FocusInSight> focusInSight_;  // the shown page scrolls to the focus
 };
 
 // For the desktop's dialog runner: shows `dialog` in a PropertySheetWindow over `parent` when

@@ -37,6 +37,10 @@ wxSize boundedClientSize(const wxTopLevelWindow& window, const wxSize& wanted) {
 
 void placeInWorkArea(wxTopLevelWindow& window) {
   window.CentreOnParent();
+  keepInWorkArea(window);
+}
+
+void keepInWorkArea(wxTopLevelWindow& window) {
   const wxRect area = workArea(window);
   const wxRect at = window.GetRect();
   const int x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - at.width));

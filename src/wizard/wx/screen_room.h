@@ -18,4 +18,7 @@ wxSize boundedClientSize(const wxTopLevelWindow& window, const wxSize& wanted);
 // Centres `window` on its owner, then moves it back inside the work area where it reaches out.
 void placeInWorkArea(wxTopLevelWindow& window);
 
+// Moves `window` back inside the work area where it reaches out (a dialog that grew).
+void keepInWorkArea(wxTopLevelWindow& window);
+
 }  // namespace wizard

@@ -48,6 +48,14 @@ int editWidth(const wxWindow& edit, const wxString& value, int limit) {
   return std::min(field->GetSizeFromTextSize(text).x, limit);
 }
 
+int editWidthLimit(const wxWindow& edit, int designed) {
+  constexpr int kGrowth = 2;
+  constexpr int kNumberDigits = 12;
+  const auto* field = dynamic_cast<const wxTextCtrl*>(&edit);
+  const int number = field == nullptr ? 0 : field->GetSizeFromTextSize(edit.GetTextExtent(wxString('0', kNumberDigits)).x).x;
+  return std::max(designed * kGrowth, number);
+}
+
 int choiceWidth(const wxWindow& choice, int limit) { return std::min(choice.GetBestSize().x, limit); }
 
 }  // namespace wizard

@@ -19,6 +19,11 @@ int editHeight(const wxWindow& edit);
 // room around the text, up to `limit` (a longer value scrolls in the field).
 int editWidth(const wxWindow& edit, const wxString& value, int limit);
 
+// The most a one-line edit designed `designed` pixels wide grows to for its value: twice that,
+// and at least the room of a number of 12 digits at its font, so that a number is shown whole
+// at any font the desktop offers.
+int editWidthLimit(const wxWindow& edit, int designed);
+
 // The width a choice needs for its longest entry, up to `limit` (a longer entry, a server's
 // address, is cut at its end rather than widening the page without bound).
 int choiceWidth(const wxWindow& choice, int limit);

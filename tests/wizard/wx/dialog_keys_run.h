@@ -96,7 +96,7 @@ class LoginKeysRun {
   }
 
   void cutTexts() {
-    for (const std::string& fault : textFaults(*window_)) {
+    for (const std::string& fault : textFaults(window_->body())) {
       std::fprintf(stderr, "mode %d: %s\n", login_.mode(), fault.c_str());
       cut_ = true;
     }

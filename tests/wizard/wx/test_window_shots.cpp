@@ -71,12 +71,17 @@ std::string dialogAtFont(const ::testing::TestParamInfo<std::tuple<Case, const c
   return name;
 }
 
-// A shot's file name for `mode` at `font` ("Sans 20" gives "<mode>_sans20.png").
-std::string shotFile(const std::string& mode, const std::string& font) {
+// A font as a shot's file name carries it: "Sans 20" gives "sans20".
+std::string fontTag(const std::string& font) {
   std::string tag;
   for (const char c : font)
     if (c != ' ') tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::string(WIZARD_SHOT_DIR) + "/" + mode + "_" + tag + ".png";
+  return tag;
+}
+
+// A shot's file name for `mode` at `font` ("Sans 20" gives "<mode>_sans20.png").
+std::string shotFile(const std::string& mode, const std::string& font) {
+  return std::string(WIZARD_SHOT_DIR) + "/" + mode + "_" + fontTag(font) + ".png";
 }
 
 std::size_t pixelsOf(const wxImage& image, unsigned char red, unsigned char green, unsigned char blue) {
@@ -258,9 +263,11 @@ TEST(DialogOwnerTest, DialogsStayAboveAnAlwaysOnTopMainWindow) {
   EXPECT_EQ(shoot(display.display(), {"above"}), 0);
 }
 
-// Every dialog at Sans 20 on a small screen: mapped within the screen (it used to be centred by
-// the size its texts asked for, the update dialog at -114,-14 on 640x480), its texts wrapped
-// and its buttons on it, none cut.
+// Every dialog at Sans 20 on a small screen, and the update and login dialogs at Sans 28 too:
+// mapped within the screen (it used to be centred by the size its texts asked for, the update
+// dialog at -114,-14 on 640x480), its texts wrapped, none cut, and every control that takes the
+// focus in sight once it has it (at Sans 28 on 640x480 the update dialog was laid out 650 pixels
+// high, its buttons below the screen; after "Change..." the login reached 6 pixels below it).
 struct SmallScreenCase {
   const char* mode;
   int shots;  // the shot files the mode takes
@@ -268,18 +275,31 @@ struct SmallScreenCase {
 
 void PrintTo(const SmallScreenCase& dialog, std::ostream* out) { *out << dialog.mode; }
 
-class SmallScreenDialogTest : public ::testing::TestWithParam<std::tuple<SmallScreenCase, const char*>> {};
+class SmallScreenDialogTest
+    : public ::testing::TestWithParam<std::tuple<SmallScreenCase, const char*, const char*>> {};
 
 TEST_P(SmallScreenDialogTest, TheDialogIsMappedWithinTheScreen) {
   const SmallScreenCase& dialog = std::get<0>(GetParam());
   const std::string screen = std::get<1>(GetParam());
+  const std::string font = std::get<2>(GetParam());
   testsupport::XvfbDisplay display(screen);
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
   std::vector<std::string> arguments{dialog.mode};
-  for (int shot = 0; shot < dialog.shots; ++shot)
-    arguments.push_back(smallScreenShot(std::string(dialog.mode) + "_" + std::to_string(shot), screen));
-  EXPECT_EQ(shoot(display.display(), arguments, "", "Sans 20"), 0)
-      << "5: the dialog or a control reaches outside the screen, or a text is cut";
+  for (int shot = 0; shot < dialog.shots; ++shot) {
+    std::string file = smallScreenShot(std::string(dialog.mode) + "_" + std::to_string(shot), screen);
+    if (font != "Sans 20") file.replace(file.find("_sans20_"), 8, "_" + fontTag(font) + "_");
+    arguments.push_back(file);
+  }
+  EXPECT_EQ(shoot(display.display(), arguments, "", font), 0)
+      << "5: the dialog or a control reaches outside the screen, a text is cut, or a control with the focus is out "
+         "of sight";
+}
+
+std::string smallScreenCaseName(const ::testing::TestParamInfo<std::tuple<SmallScreenCase, const char*, const char*>>& info) {
+  const std::string screen = std::get<1>(info.param);
+  const std::string font = std::get<2>(info.param);
+  return std::string(std::get<0>(info.param).mode) + "_" + screen.substr(0, screen.rfind('x')) +
+         (font == "Sans 20" ? "" : "_" + fontTag(font));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,11 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
                                          SmallScreenCase{"entry", 1}, SmallScreenCase{"login", 2},
                                          SmallScreenCase{"processing", 2}, SmallScreenCase{"job_error", 1},
                                          SmallScreenCase{"result_address", 1}),
-                       ::testing::ValuesIn(kSmallScreens)),
-    [](const ::testing::TestParamInfo<std::tuple<SmallScreenCase, const char*>>& info) {
-      const std::string screen = std::get<1>(info.param);
-      return std::string(std::get<0>(info.param).mode) + "_" + screen.substr(0, screen.rfind('x'));
-    });
+                       ::testing::ValuesIn(kSmallScreens), ::testing::Values("Sans 20")),
+    smallScreenCaseName);
+
+INSTANTIATE_TEST_SUITE_P(LargestFont, SmallScreenDialogTest,
+                         ::testing::Combine(::testing::Values(SmallScreenCase{"update", 1}, SmallScreenCase{"login", 2}),
+                                            ::testing::ValuesIn(kSmallScreens), ::testing::Values("Sans 28")),
+                         smallScreenCaseName);
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, GrowingDialogShotTest,
                          ::testing::Combine(::testing::Values(GrowingDialogCase{"processing", "processing_collapsed",
@@ -333,24 +355,44 @@ INSTANTIATE_TEST_SUITE_P(Pages, PreferencesPageShot,
                                                                 wizard::kPreferencePageOrder.end()),
                                             ::testing::ValuesIn(kPageFonts)));
 
-// Every page of the sheet at Sans 20 on a small screen: the sheet is mapped within the screen,
-// its OK and Cancel with it; a page larger than the room left for it scrolls, no control cut.
-class SmallScreenSheetTest : public PreferencesSheetShot,
-                             public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
+// Every page of the sheet, walked with Tab on a small screen at a large font and on a large
+// screen at the smallest and largest fonts (one run of the shot program walks all nine pages):
+// the sheet is mapped within the screen, its OK and Cancel with it; no control cut and every
+// field as wide as its value; a page larger than the room left for it scrolls both ways, and
+// each control the focus reaches by Tab is scrolled into sight, as the sheet's own image shows.
+// Sans 20 on 640x480 left the server page's protocol radios, security name and password below
+// the page and its URL cut at the right, with no scroll bar and Tab moving the focus unseen; at
+// Sans 28 on 1920x1080 the peak picking page showed "0.01(" for 0.010.
+struct SheetScreen {
+  const char* screen;
+  const char* font;
+};
 
-TEST_P(SmallScreenSheetTest, TheSheetIsMappedWithinTheScreen) {
-  testsupport::XvfbDisplay display(std::get<1>(GetParam()));
+void PrintTo(const SheetScreen& at, std::ostream* out) { *out << at.screen << " " << at.font; }
+
+class SmallScreenSheetTest : public PreferencesSheetShot, public ::testing::WithParamInterface<SheetScreen> {};
+
+TEST_P(SmallScreenSheetTest, EveryControlReachedByTabIsInSight) {
+  const SheetScreen& at = GetParam();
+  testsupport::XvfbDisplay display(at.screen);
   if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
-  const int page = std::get<0>(GetParam());
-  const std::string file = smallScreenShot("preferences_page_" + std::to_string(page), std::get<1>(GetParam()));
-  EXPECT_EQ(shoot(display.display(), {"preferences", file, std::to_string(page)}, m_folder, "Sans 20"), 0)
-      << "5: the sheet or a control reaches outside the screen, or a control is cut";
+  const std::string screen = at.screen;
+  const std::string file = std::string(WIZARD_SHOT_DIR) + "/preferences_tabs_" + fontTag(at.font) + "_" +
+                           screen.substr(0, screen.rfind('x')) + ".png";
+  const int status = shoot(display.display(), {"sheet_tabs", file}, m_folder, at.font);
+  if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+  EXPECT_EQ(status, 0) << "3: a page could not be chosen or took no focus, 5: a control is cut or out of sight, or "
+                          "the sheet reaches outside the screen";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, SmallScreenSheetTest,
-                         ::testing::Combine(::testing::ValuesIn(wizard::kPreferencePageOrder.begin(),
-                                                                wizard::kPreferencePageOrder.end()),
-                                            ::testing::ValuesIn(kSmallScreens)));
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenSheetTest,
+                         ::testing::Values(SheetScreen{"640x480x24", "Sans 20"}, SheetScreen{"640x480x24", "Sans 28"},
+                                           SheetScreen{"800x600x24", "Sans 20"}, SheetScreen{"800x600x24", "Sans 28"},
+                                           SheetScreen{"1024x768x24", "Sans 8"}, SheetScreen{"1920x1080x24", "Sans 28"}),
+                         [](const ::testing::TestParamInfo<SheetScreen>& info) {
+                           const std::string screen = info.param.screen;
+                           return screen.substr(0, screen.rfind('x')) + "_" + fontTag(info.param.font);
+                         });
 
 TEST_F(PreferencesSheetShot, OpensOnTheServerPage) {
   testsupport::XvfbDisplay display;

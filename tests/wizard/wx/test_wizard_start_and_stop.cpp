@@ -313,14 +313,16 @@ TEST_F(WizardKeysTest, AStartWhileTheCrashNoticeShowsIsTakenAndSearchedAfterIt) 
   EXPECT_TRUE(searched) << readFile(run.errors());
   EXPECT_NE(peer_.log().find("/peaks.txt submitted from Parvex Wizard on "), std::string::npos) << peer_.log();
 }
-// The instance folder that another account made first in the session's folder: the start is
-// refused, and says so in a box (a double-click has no standard error to read); Enter ends it.
+// The wizard's folder that another account made first in the user's cache folder (a runtime
+// folder others may write in is passed over): the start is refused, and says so in a box (a
+// double-click has no standard error to read); Enter ends it with status 1.
 TEST_F(WizardKeysTest, AnInstanceFolderThatCannotBeUsedIsToldInABox) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   WizardRun& run = *run_;
   ASSERT_EQ(::chmod(run.folder().c_str(), 0711), 0);
   ASSERT_EQ(::chmod((run.folder() + "/run").c_str(), 01777), 0);
-  ASSERT_TRUE(plantedByAnotherAccount(run.instanceFolder()));
+  ASSERT_EQ(::chmod((run.folder() + "/cache").c_str(), 01777), 0);
+  ASSERT_TRUE(plantedByAnotherAccount(run.folder() + "/cache/halvorn"));
   const pid_t wizard = run.start({kBin + "/ParvexWizard"});
   ASSERT_GT(wizard, 0);
   Window box = 0;
@@ -387,5 +389,203 @@ TEST_F(PeerWizardTest, AFolderAnotherAccountMadeInTheTemporaryFolderStopsNoStart
   EXPECT_TRUE(handOver.second) << "the handed-over file was not searched";
   EXPECT_FALSE(std::filesystem::exists(run.handOverSocket()));
 }
+
+// Started without a display (over ssh, on a build machine), the wizard says so with the remedy
+// on standard error and ends with status 1: it used to die of SIGTRAP (status 133) when the
+// toolkit tried to show its own message in a box.
+TEST_F(PeerWizardTest, AStartWithoutADisplaySaysSoAndEndsWithStatusOne) {
+  WizardRun& run = *run_;
+  for (const char* display : {"", ":987"}) {
+    run.setVariable("DISPLAY", display);
+    run.setVariable("WAYLAND_DISPLAY", "");
+    const int status = WizardRun::finishWithin(run.start({kBin + "/ParvexWizard"}), std::chrono::seconds(60));
+    EXPECT_EQ(status, 1) << "DISPLAY='" << display << "': " << readFile(run.errors());
+    EXPECT_NE(readFile(run.errors()).find("ParvexWizard: cannot open the display"), std::string::npos)
+        << readFile(run.errors());
+    EXPECT_NE(readFile(run.errors()).find("xvfb-run"), std::string::npos) << "no remedy given";
+    // Its instance folder is free again: the lock went with it.
+    EXPECT_FALSE(std::filesystem::exists(run.handOverSocket()));
+  }
+}
+
+// Where a start is made, as a login, su, sudo or a shared home leave it.
+struct StartPlace {
+  const char* name;
+  // Prepares the run's environment; the instance folder the wizard is to listen in, and the
+  // launches of the first start and of a second start on a file.
+  std::string (*prepare)(WizardRun& run, WizardRun::Launch& first, WizardRun::Launch& second);
+  // Whether the second start is to hand its file to the first (else it runs a wizard of its
+  // own, in the folder `second`'s host name gives).
+  bool handedOver;
+};
+
+void PrintTo(const StartPlace& place, std::ostream* out) { *out << place.name; }
+
+// A home folder of `length` characters below the run's folder (with no runtime folder and no
+// XDG_CACHE_HOME, as su or ssh leave them); its instance folder.
+std::string homeOfLength(WizardRun& run, std::size_t length) {
+  std::string home = run.folder() + "/home-";
+  if (home.size() < length) home += std::string(length - home.size(), 'h');
+  std::filesystem::create_directories(home);
+  run.setVariable("HOME", home);
+  run.setVariable("XDG_RUNTIME_DIR", "");
+  run.setVariable("XDG_CACHE_HOME", "");
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return home + "/.cache/halvorn/parvexwizard-" + host;
+}
+
+// A folder `name` below the run's folder, made.
+std::string madeFolder(const WizardRun& run, const std::string& name) {
+  const std::string folder = run.folder() + "/" + name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+const StartPlace kStartPlaces[] = {
+    // The hand-over socket's path used to be over the 107 bytes a socket takes: the start was
+    // refused ("Hand-over socket path too long", status 255).
+    {"AHomeOf100Characters", [](WizardRun& run, WizardRun::Launch&, WizardRun::Launch&) { return homeOfLength(run, 100); },
+     true},
+    {"AHomeOf200Characters", [](WizardRun& run, WizardRun::Launch&, WizardRun::Launch&) { return homeOfLength(run, 200); },
+     true},
+    // An XDG_CACHE_HOME not made yet is made: every start used to be refused.
+    {"ACacheFolderNotMadeYet",
+     [](WizardRun& run, WizardRun::Launch&, WizardRun::Launch&) {
+       run.setVariable("XDG_RUNTIME_DIR", "");
+       run.setVariable("XDG_CACHE_HOME", run.folder() + "/not/made/cache");
+       char host[256] = {};
+       ::gethostname(host, sizeof host - 1);
+       return run.folder() + "/not/made/cache/halvorn/parvexwizard-" + host;
+     },
+     true},
+    // A relative XDG_CACHE_HOME is ignored: it named a folder below each working folder, and
+    // two starts from two folders ran two wizards.
+    {"ARelativeCacheFolderFromTwoFolders",
+     [](WizardRun& run, WizardRun::Launch& first, WizardRun::Launch& second) {
+       run.setVariable("XDG_RUNTIME_DIR", "");
+       run.setVariable("XDG_CACHE_HOME", "cache");
+       run.setVariable("HOME", madeFolder(run, "home"));
+       first.workingFolder = madeFolder(run, "one");
+       second.workingFolder = madeFolder(run, "two");
+       char host[256] = {};
+       ::gethostname(host, sizeof host - 1);
+       return run.folder() + "/home/.cache/halvorn/parvexwizard-" + host;
+     },
+     true},
+    // Two computers whose names are alike in their first 32 characters, one home: the second's
+    // start used to hand its file to the first computer's wizard, which searched it there.
+    {"TwoComputersOfOneHome",
+     [](WizardRun& run, WizardRun::Launch& first, WizardRun::Launch& second) {
+       run.setVariable("XDG_RUNTIME_DIR", "");
+       first.hostName = "analysis-workstation-massspec-lab-a";
+       second.hostName = "analysis-workstation-massspec-lab-b";
+       return run.folder() + "/cache/halvorn/parvexwizard-" + first.hostName;
+     },
+     false},
+    // The same computer's name: the second start hands its file over.
+    {"OneComputerOfAHome",
+     [](WizardRun& run, WizardRun::Launch& first, WizardRun::Launch& second) {
+       run.setVariable("XDG_RUNTIME_DIR", "");
+       first.hostName = second.hostName = "analysis-workstation-massspec-lab-a";
+       return run.folder() + "/cache/halvorn/parvexwizard-" + first.hostName;
+     },
+     true},
+};
+
+class StartPlaceTest : public PeerWizardTest, public ::testing::WithParamInterface<StartPlace> {};
+
+// The wizard starts and listens where its instance folder is to be; a second start on a file
+// hands it over to that wizard (status 0, the file searched), or, on another computer, runs a
+// wizard of its own there. SIGTERM closes each with status 0.
+TEST_P(StartPlaceTest, TheWizardStartsAndASecondStartMeetsItOnlyOnTheSameComputer) {
+  const StartPlace& place = GetParam();
+  WizardRun::Launch first;
+  WizardRun::Launch second;
+  WizardRun& run = *run_;
+  const std::string folder = place.prepare(run, first, second);
+  if ((!first.hostName.empty() || !second.hostName.empty()) && ::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a start a host name of its own";
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"}, first);
+  ASSERT_GT(wizard, 0);
+  const bool listening = waitFor([&] { return std::filesystem::exists(folder + "/handover"); }, std::chrono::seconds(60));
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const pid_t later = listening ? run.start({kBin + "/ParvexWizard", peaks}, second) : -1;
+  int handedOver = -1;
+  bool ownWizard = false;
+  if (place.handedOver) {
+    handedOver = later > 0 ? WizardRun::finishWithin(later, std::chrono::seconds(60)) : -1;
+  } else if (later > 0) {
+    const std::string secondFolder = run.folder() + "/cache/halvorn/parvexwizard-" + second.hostName;
+    ownWizard = waitFor([&] { return std::filesystem::exists(secondFolder + "/handover"); }, std::chrono::seconds(60));
+  }
+  const bool searched = listening && waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  int laterStatus = 0;
+  if (!place.handedOver && later > 0) {
+    ::kill(later, SIGTERM);
+    laterStatus = WizardRun::finishWithin(later, std::chrono::seconds(60));
+  }
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0) << readFile(run.errors());
+  ASSERT_TRUE(listening) << "the wizard did not listen in " << folder << ": " << readFile(run.errors());
+  if (place.handedOver) {
+    EXPECT_EQ(handedOver, 0) << "the second start was not taken: " << readFile(run.errors());
+  } else {
+    EXPECT_TRUE(ownWizard) << "the other computer's start did not run a wizard of its own: " << readFile(run.errors());
+    EXPECT_EQ(laterStatus, 0);
+  }
+  EXPECT_TRUE(searched) << "the file was not searched: " << readFile(run.errors());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/handover"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StartPlaceTest, ::testing::ValuesIn(kStartPlaces),
+                         [](const ::testing::TestParamInfo<StartPlace>& info) { return std::string(info.param.name); });
+
+// A signal the wizard was started with ignored stays ignored: nohup's SIGHUP, and SIGINT for
+// a background command of a shell, used to close it (its search cancelled).
+struct IgnoredSignal {
+  const char* name;
+  int number;
+  bool byNohup;  // started through nohup itself; else with the signal ignored as a shell does
+};
+
+void PrintTo(const IgnoredSignal& ignored, std::ostream* out) { *out << ignored.name; }
+
+class IgnoredSignalTest : public PeerWizardTest, public ::testing::WithParamInterface<IgnoredSignal> {};
+
+TEST_P(IgnoredSignalTest, TheWizardGoesOnAfterASignalItWasStartedWithIgnored) {
+  const IgnoredSignal& ignored = GetParam();
+  WizardRun& run = *run_;
+  WizardRun::Launch launch;
+  std::vector<std::string> command{kBin + "/ParvexWizard"};
+  if (ignored.byNohup) {
+    if (::access("/usr/bin/nohup", X_OK) != 0) GTEST_SKIP() << "no nohup";
+    command.insert(command.begin(), "/usr/bin/nohup");
+  } else {
+    launch.ignoredSignals.push_back(ignored.number);
+  }
+  const pid_t wizard = run.start(command, launch);
+  ASSERT_GT(wizard, 0);
+  ASSERT_TRUE(waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60)));
+  ::kill(wizard, ignored.number);
+  // Still the running wizard: it takes a second start's file and searches it (a wizard that
+  // had closed could take nothing: the second start would run as the first).
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const int handedOver = WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", peaks}), std::chrono::seconds(60));
+  const bool searched = waitFor([&run] { return !readFile(run.opened()).empty(); }, std::chrono::seconds(120));
+  const bool running = ::waitpid(wizard, nullptr, WNOHANG) == 0;
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0) << readFile(run.errors());
+  EXPECT_TRUE(running) << ignored.name << " ended the wizard";
+  EXPECT_EQ(handedOver, 0) << readFile(run.errors());
+  EXPECT_TRUE(searched) << "the handed-over file was not searched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignalTest,
+                         ::testing::Values(IgnoredSignal{"SIGHUPByNohup", SIGHUP, true},
+                                           IgnoredSignal{"SIGINTOfABackgroundCommand", SIGINT, false}),
+                         [](const ::testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
 
 }  // namespace

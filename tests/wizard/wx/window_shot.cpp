@@ -11,7 +11,8 @@
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`; the sheet's
-// Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`.
+// Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`; every page
+// walked with Tab (sheet_tabs_run.h): `window_shot sheet_tabs FILE.png`.
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -54,6 +55,7 @@
 #include "wx_dialog_runner.h"
 // Last: X11's macros would clash with the names of the headers above.
 #include "sheet_escape_run.h"
+#include "sheet_tabs_run.h"
 #include "dialog_keys_run.h"
 
 namespace wiztest {
@@ -385,7 +387,8 @@ class ResultAddressRun {
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
     window->Update();
     wxTextCtrl* field = nullptr;
-    for (wxWindow* child : window->GetChildren())
+    auto* dialog = dynamic_cast<wizard::ModelDialogWindow*>(window);
+    for (wxWindow* child : (dialog != nullptr ? dialog->body() : *window).GetChildren())
       if (auto* text = dynamic_cast<wxTextCtrl*>(child)) field = text;
     bool copied = false;
     if (field != nullptr) {
@@ -470,7 +473,7 @@ class DialogShots {
   DialogShots(plat::ui::DialogModel& model, const Step& prepare, std::vector<std::pair<Step, wxString>> shots)
       : model_(model), shots_(std::move(shots)) {
     window_ = new wizard::ModelDialogWindow(nullptr, model, *wizard::dialogLayout(model.templateId()));
-    window_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    window_->body().Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
       event.Skip();
       // Once it has the size laid out for its texts at the screen's font.
       if (pending_ || window_->GetClientSize() != window_->laidOutSize()) return;
@@ -492,8 +495,10 @@ class DialogShots {
       window_->Destroy();
       return;
     }
-    // Every label and button shows its whole text, within the screen.
-    std::vector<std::string> faults = wiztest::textFaults(*window_);
+    // Every label and button shows its whole text, within the screen; every control that takes
+    // the focus is brought into sight when it does.
+    std::vector<std::string> faults = wiztest::textFaults(window_->body());
+    for (std::string& fault : focusFaults()) faults.push_back(std::move(fault));
     for (std::string& fault : wiztest::screenFaults(*window_)) faults.push_back(std::move(fault));
     for (const std::string& fault : faults) {
       std::fprintf(stderr, "%s\n", fault.c_str());
@@ -508,6 +513,21 @@ class DialogShots {
     window_->sync();
     window_->Refresh();
     pending_ = false;
+  }
+
+  // Gives the focus to each control of the dialog that takes it from the keyboard, as Tab
+  // does; a fault line for each that is then out of sight.
+  std::vector<std::string> focusFaults() {
+    std::vector<std::string> faults;
+    wxWindow* const before = wxWindow::FindFocus();
+    for (wxWindow* child : window_->body().GetChildren()) {
+      if (!child->IsShown() || !child->IsEnabled() || !child->AcceptsFocusFromKeyboard()) continue;
+      child->SetFocus();
+      while (wxTheApp->Pending()) wxTheApp->Dispatch();
+      for (std::string& fault : wiztest::outOfSightFaults(*window_, window_->body(), *child)) faults.push_back(std::move(fault));
+    }
+    if (before != nullptr) before->SetFocus();
+    return faults;
   }
 
   plat::ui::DialogModel& model_;
@@ -569,6 +589,10 @@ class ShotApp : public wxApp {
     }
     if (argc == 2 && argv[1] == "sheet_enter") {
       sheetEnter_ = std::make_unique<wiztest::SheetEnterRun>(gResult);
+      return gResult != 77;
+    }
+    if (argc == 3 && argv[1] == "sheet_tabs") {
+      tabs_ = std::make_unique<wiztest::SheetTabsRun>(gResult, argv[2]);
       return gResult != 77;
     }
     if (argc == 2 && argv[1] == "sheet_escape") {
@@ -660,6 +684,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<ResultAddressRun> resultAddress_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<wiztest::SheetEscapeRun> escape_;
+  std::unique_ptr<wiztest::SheetTabsRun> tabs_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
 };

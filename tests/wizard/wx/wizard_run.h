@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,12 +94,12 @@ class WizardRun {
   std::string errors() const { return folder_ + "/stderr.log"; }
   std::string handOverSocket() const { return instanceFolder() + "/handover"; }
   // The wizard's instance folder: in the run's XDG_RUNTIME_DIR, or without one below its cache
-  // folder, one for this computer.
+  // folder, one for this computer (by its whole name).
   std::string instanceFolder() const {
     if (variable("XDG_RUNTIME_DIR").empty()) {
       char host[256] = {};
       ::gethostname(host, sizeof host - 1);
-      return folder_ + "/cache/halvorn/parvexwizard-" + std::string(host).substr(0, 32);
+      return folder_ + "/cache/halvorn/parvexwizard-" + std::string(host);
     }
     return variable("XDG_RUNTIME_DIR") + "/halvorn-parvexwizard";
   }
@@ -155,6 +156,36 @@ class WizardRun {
   }
 
   int run(const std::vector<std::string>& arguments) const { return finish(start(arguments)); }
+
+  // How a start is made beyond its arguments and environment, as a shell or a login makes it.
+  struct Launch {
+    std::string workingFolder;          // none: the test's own
+    std::string hostName;               // none: the computer's; else a name of its own (needs root)
+    std::vector<int> ignoredSignals;    // ignored at the start, as nohup or a shell leaves them
+  };
+  // As start, standard error going to the run's file; -1 when the start could not be made.
+  pid_t start(std::vector<std::string> arguments, const Launch& launch) const {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment_;
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const std::string errorFile = errors();
+    // Only system calls between fork and exec.
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    if (!launch.hostName.empty() &&
+        (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(launch.hostName.data(), launch.hostName.size()) != 0))
+      ::_exit(120);
+    if (!launch.workingFolder.empty() && ::chdir(launch.workingFolder.c_str()) != 0) ::_exit(121);
+    for (const int signal : launch.ignoredSignals) ::signal(signal, SIG_IGN);
+    const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (error < 0 || ::dup2(error, STDERR_FILENO) < 0) ::_exit(122);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
 
   // As finish, but a program still running after `limit` is killed (status 128 + SIGKILL).
   static int finishWithin(pid_t child, std::chrono::seconds limit) {

@@ -4,9 +4,12 @@
 // wizard, it shows the notice left beside the report and ends.
 
 #include <unistd.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -46,11 +49,57 @@ int& programNameOnly(int& argc) {
   return argc;
 }
 
+// Starts the toolkit for `app` (which it owns from now on); false when it cannot open the
+// display. Until then the toolkit's own messages go to standard error: its message box would
+// need the display it could not open (GTK ends the program with SIGTRAP when asked for one).
+bool startToolkit(wxApp* app, int& argc, char** argv) {
+  wxApp::SetInstance(app);
+  // Started, the toolkit deletes this target itself and makes its own for the next message.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  const bool started = wxEntryStart(programNameOnly(argc), argv);
+  if (!started) delete wxLog::SetActiveTarget(nullptr);
+  return started;
+}
+
+// What a start without a display is told on standard error, with the remedy.
+void tellNoDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const std::string which = display != nullptr && display[0] != '\0' ? std::string(" '") + display + "'"
+                                                                     : std::string(" (DISPLAY is not set)");
+  std::fprintf(stderr,
+               "ParvexWizard: cannot open the display%s: start the wizard in a desktop session, over \"ssh -X\", "
+               "or on a virtual display (\"xvfb-run ParvexWizard FILE\")\n",
+               which.c_str());
+}
+
+// Runs the wizard's application as wxEntry does, once the toolkit has the display; the exit
+// status: 1 when the start is refused or ends before the wizard runs (its reason shown), or
+// when there is no display.
+int runWizard(wxApp* app, int& argc, char** argv) {
+  if (!startToolkit(app, argc, argv)) {
+    tellNoDisplay();
+    return 1;
+  }
+  int status = 1;
+  try {
+    if (wxTheApp->CallOnInit()) {
+      struct CallOnExit {
+        ~CallOnExit() { wxTheApp->OnExit(); }
+      } onExit;
+      status = wxTheApp->OnRun();
+    }
+  } catch (...) {
+    wxTheApp->OnUnhandledException();
+    status = 255;
+  }
+  wxEntryCleanup();
+  return status;
+}
+
 // Shows `text` in an error box titled `title` of its own, before any wizard runs; false without
 // a display.
 bool showErrorBox(int argc, char** argv, const char* title, const std::string& text) {
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(programNameOnly(argc), argv)) return false;
+  if (!startToolkit(new wxApp, argc, argv)) return false;
   wxMessageDialog box(nullptr, wxString(PAL::utf8ToWideLenient(text)), title, wxOK | wxICON_ERROR);
   box.ShowModal();
   wxEntryCleanup();
@@ -72,6 +121,8 @@ int showCrashNotice(int argc, char** argv, const std::string& notice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the start left ignored (nohup's SIGHUP, say) is read before any handler is set.
+  (void)wizard::CrashHandler::ignoredAtStart(SIGHUP);
   wizard::openClosedStandardDescriptors();
   if (argc == 3 && std::string(argv[1]) == wizard::CrashHandler::kReporterOption) {
     return showCrashNotice(argc, argv, argv[2]);
@@ -117,6 +168,5 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  wxApp::SetInstance(new wizard::WizardWxApp(std::move(instance), file));
-  return wxEntry(programNameOnly(argc), argv);
+  return runWizard(new wizard::WizardWxApp(std::move(instance), file), argc, argv);
 }

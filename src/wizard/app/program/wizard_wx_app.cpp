@@ -67,8 +67,10 @@ bool WizardWxApp::OnInit() {
   }
   comInitialised_ = true;
   // A closed terminal or a logout (SIGHUP) and Ctrl+C (SIGINT) close the wizard as SIGTERM
-  // and File > Exit do: jobs cancelled, the logout sent, the hand-over socket removed.
-  for (const int ending : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(ending, &onTerminateSignal);
+  // and File > Exit do: jobs cancelled, the logout sent, the hand-over socket removed. One that
+  // was ignored at the start (nohup, a background command of a shell) stays ignored.
+  for (const int ending : {SIGTERM, SIGHUP, SIGINT})
+    if (!CrashHandler::ignoredAtStart(ending)) SetSignalHandler(ending, &onTerminateSignal);
   ComQueuePump::install();
 
   WizardContext context;
