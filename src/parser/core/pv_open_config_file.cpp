@@ -22,7 +22,7 @@ namespace {
 // the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
 // of the security store is replaced at its own path only.
 struct ReplacingFile {
-  ReplacingFile(const std::string& path, const pv_save_rules& rules) {
+  ReplacingFile(const std::string& path, const pv_save_rules& rules) : lock(rules.lock) {
     if (rules.storeFile) {
       save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
       return;
@@ -42,6 +42,7 @@ struct ReplacingFile {
   bool ok() const { return save != nullptr && save->ok(); }
   int error() const { return save != nullptr ? save->error() : placeError; }
 
+  const plat::file::LockFile* lock;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -55,7 +56,9 @@ ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  const bool ok = file->save->commit();
+  // Under the lock that guards the file, checked again just before the rename.
+  const bool ok = file->save->commit(file->lock);
+  if (!ok) errno = file->save->error();
   delete file;
   return ok ? 0 : EOF;
 }

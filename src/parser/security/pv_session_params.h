@@ -11,6 +11,7 @@
 namespace halvorn {
 
 class pv_errs;
+class pv_security_lock;
 
 // The parameters of a login session, every value held as text under a name (names ordered
 // byte-wise; names beginning with "_" are the session's reserved ones), and the permitted
@@ -68,7 +69,8 @@ class pv_session_params {
   // `stillCurrent` says no.
   static bool removeFile(const std::string& sessionId, const write_check& stillCurrent = nullptr);
   // Replaces the parameters (and, when the file holds them, the tasks) by the file's; 4378
-  // when the file does not parse or validate or its tasks cannot be read. The result is
+  // when the file does not parse or validate or its tasks cannot be read, or is far larger
+  // than any session (more than 4 MiB: refused unread). The result is
   // whether `errs` is valid afterwards.
   bool loadFromFile(pv_errs& errs, const std::string& sessionId);
 
@@ -79,15 +81,18 @@ class pv_session_params {
   // Whether `name` is the temporary file of a save (platform/file/file_save.h) of a file of
   // the sessions folder: what a save cut short by the end of its process leaves.
   static bool isSaveLeftover(const std::string& name);
-  // Removes the leftovers of saves from the sessions folder, under the lock of every session
-  // file at once, so that no save runs meanwhile; a lock not had within `waitMilliseconds`
-  // leaves them for the next time (no reader takes them for sessions). The number removed.
+  // Removes the leftovers of saves from the sessions folder (FileSave::removeLeftovers: only
+  // temporary files that no save holds and that bear a save's mark; a file that merely has
+  // such a name stays), under the lock of every session file at once; a lock not had within
+  // `waitMilliseconds` leaves them for the next time (no reader takes them for sessions). The
+  // number removed.
   static int removeSaveLeftovers(int waitMilliseconds = 1000);
   static std::string filePath(const std::string& sessionId);
 
  private:
-  // Writes the file; a new file takes the owner, group and mode of the store.
-  bool writeFile(pv_errs& errs, const std::string& sessionId) const;
+  // Writes the file under `lock` (the session's, held); a new file takes the owner, group and
+  // mode of the store.
+  bool writeFile(pv_errs& errs, const std::string& sessionId, const pv_security_lock& lock) const;
   void forgetChanges();
 
   std::map<std::string, std::string> params_;
