@@ -12,6 +12,7 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
+#include "core/pv_save_guard.h"
 #include "core/pv_save_place.h"
 #include "platform/file/file_save.h"
 
@@ -38,6 +39,16 @@ struct ReplacingFile {
       return;
     }
     save = std::make_unique<plat::file::FileSave>(at->folder(), at->name(), rules.newFileMode);
+    // The file replaced is the one the guard compared, never one put there since.
+    if (rules.compared != nullptr && save->ok() && !isFileOf(save->replaced(), *rules.compared)) {
+      save.reset();
+      placeError = ESTALE;
+      placeRefusal = plat::file::refusalReason(ESTALE);
+    }
+  }
+  static bool isFileOf(const struct stat* replaced, const pv_file_stamp& stamp) {
+    if (replaced == nullptr) return !stamp.exists;
+    return stamp.exists && replaced->st_dev == stamp.device && replaced->st_ino == stamp.inode;
   }
   bool ok() const { return save != nullptr && save->ok(); }
   int error() const { return save != nullptr ? save->error() : placeError; }

@@ -16,6 +16,7 @@ namespace halvorn {
 
 class pv_errs;
 class pv_save_place;
+struct pv_file_stamp;
 
 // Opens a configuration file with fopen semantics; the path is the bytes given, as on every read
 // (a "\" is an ordinary byte of a name). A file opened for writing ("w") is written by the one
@@ -50,6 +51,9 @@ struct pv_save_rules {
   // just before (plat::file::LockFile::stillHeld); otherwise the save fails and the old file
   // stays.
   const plat::file::LockFile* lock = nullptr;
+  // When given, the file (or its absence) that the save's guard compared with what was read
+  // (pv_save_guard): the save replaces only that file, else it fails (ESTALE) and the file stays.
+  const pv_file_stamp* compared = nullptr;
   // For a file written whole from a text (pv_xml_dom_helper::saveFile): the most bytes its
   // reader takes; a larger text is not written (0: no such bound).
   std::size_t mostBytes = 0;

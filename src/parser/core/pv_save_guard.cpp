@@ -107,8 +107,9 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
     lock_->recordRefusal(errs, path);
     return;
   }
+  compared_ = pv_file_stamp::at(*place_);
   if (asRead.taken) {
-    const pv_file_stamp now = pv_file_stamp::at(*place_);
+    const pv_file_stamp& now = compared_;
     if (asRead.samePlaceAs(now) && !asRead.sameFileAs(now)) {
       errs.setError(PV_ERR_CHANGED_SINCE_READ, path.c_str());
       return;
@@ -126,6 +127,7 @@ pv_save_rules pv_save_guard::saveRules() const {
   pv_save_rules rules;
   rules.place = place_.get();
   rules.lock = lock_ ? lock_->lockFile() : nullptr;
+  rules.compared = &compared_;
   return rules;
 }
 

@@ -78,6 +78,7 @@ class pv_save_guard {
   std::string path_;
   std::unique_ptr<pv_save_place> place_;
   std::unique_ptr<pv_security_lock> lock_;
+  pv_file_stamp compared_;  // the file at the place when the lock was had
   bool allowed_ = false;
 };
 

@@ -215,8 +215,11 @@ bool FileSave::commit(const LockFile* guard, int* kept) {
   const int descriptor = fd_;
   fd_ = -1;
   if (error_ == 0 && ::fsync(descriptor) != 0) error_ = errno;
-  // The lock that guards the target is checked under it, just before the rename.
+  // The lock that guards the target is checked under it, just before the rename, and the
+  // target must still be the file the save began from: a save never puts its file over one that
+  // another put there meanwhile (a writer whose lock was taken from under it).
   if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
+  if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
   if (error_ == 0) {
     (void)::fremovexattr(descriptor, kSaveMark);
     if (::renameat(folder_->fd(), temporaryName_.c_str(), folder_->fd(), name_.c_str()) != 0) error_ = errno;
@@ -238,6 +241,12 @@ bool FileSave::commit(const LockFile* guard, int* kept) {
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();
   return true;
+}
+
+bool FileSave::replacesWhatItBeganFrom() const {
+  struct stat now {};
+  if (::fstatat(folder_->fd(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !replacedExists_ && errno == ENOENT;
+  return replacedExists_ && now.st_dev == replaced_.st_dev && now.st_ino == replaced_.st_ino;
 }
 
 void FileSave::abandon() {

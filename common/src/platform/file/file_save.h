@@ -64,6 +64,9 @@ class FileSave {
   // Writes all of `size` bytes at `data`; false (error() set) on a failure.
   bool write(const void* data, std::size_t size);
   // Puts the new content in place (see above); false with error() set, the old file kept.
+  // The rename is made only while the target's name still names the file that was there when
+  // the save began (or nothing, when nothing was), else ESTALE: a save never puts its file over
+  // one that another put there meanwhile.
   // With `guard`, the lock that guards the target: the rename is made only while it is still
   // held on the file its name names (LockFile::stillHeld), else ESTALE. With `kept`, the
   // descriptor of the new file is handed to the caller instead of being closed: its lock on
@@ -89,6 +92,9 @@ class FileSave {
 
  private:
   void begin(const std::string& name, mode_t newFileMode);
+  // Whether the target's name still names the file that was there when the save began (or
+  // still names nothing).
+  bool replacesWhatItBeganFrom() const;
 
   Folder ownFolder_;
   const Folder* folder_ = nullptr;
