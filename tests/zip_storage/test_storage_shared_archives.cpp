@@ -731,7 +731,7 @@ TEST_F(SharedArchiveTest, ABusyRefusalNamesTheArchiveAndTheHolder)
 TEST_F(SharedArchiveTest, ReadsOfAnUnchangedArchiveNeverFailWhileItsStatusChanges)
 {
   constexpr int kMembers = 8;
-  constexpr int kReads = 3000;
+  constexpr int kReads = 2000;
   constexpr long kMostChanges = 50000000;
   {
     ZipStorage storage;
@@ -755,18 +755,18 @@ TEST_F(SharedArchiveTest, ReadsOfAnUnchangedArchiveNeverFailWhileItsStatusChange
     }
     _exit(0);
   }
+  // Each round a viewer opens the archive and reads a member (its first read of it goes through
+  // the member index, checked against the file).
   int failed = 0;
-  {
-    ZipStorage viewer;
-    viewer.open(path(), ZipStorage::ReadOnly);
-    for (int round = 0; round < kReads; ++round) {
-      const int member = round % kMembers;
-      const int code = zipCode([&] {
-        if (readMember(viewer, L"m" + std::to_wstring(member)) != "content " + std::to_string(member))
-          throw ZipError(ZipError::BadZipFile, __LINE__, "test");
-      });
-      if (code != -1) ++failed;
-    }
+  for (int round = 0; round < kReads; ++round) {
+    const int member = round % kMembers;
+    const int code = zipCode([&] {
+      ZipStorage viewer;
+      viewer.open(path(), ZipStorage::ReadOnly);
+      if (readMember(viewer, L"m" + std::to_wstring(member)) != "content " + std::to_string(member))
+        throw ZipError(ZipError::BadZipFile, __LINE__, "test");
+    });
+    if (code != -1) ++failed;
   }
   stop->store(1);
   int status = 0;
