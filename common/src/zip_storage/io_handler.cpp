@@ -88,10 +88,9 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
 // shared to read) and never look at the archive's own lock. Where such a lock file is there,
 // its byte 0 is locked shared: an older writer's exclusive lock refuses this writer, and this
 // lock refuses an older writer, while older readers go on. None is ever made. Null when there
-// is nothing to honour: no such file (none can be, beside a name of 251 bytes or more), one that
-// no version could lock (a link, a pipe), or one
-// this account may not open (an older version of this account could not lock it either, and
-// another account's older version cannot replace this account's archive in a sticky folder).
+// is nothing to honour: no such file (none can be beside a name of 251 bytes or more), one that
+// no version could lock (a link, a pipe), or one this account may not open (an older version of
+// this account could not lock it either).
 std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive)
 {
   const std::string name = archive + kOlderLockSuffix;
