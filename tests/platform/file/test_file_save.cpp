@@ -187,8 +187,10 @@ TEST_F(Save, ASweepRemovesOnlyAMarkedLeftoverThatNoSaveHolds) {
   ASSERT_TRUE(inProgress.ok());
   ASSERT_TRUE(inProgress.write("new other", 9));
   EXPECT_EQ(FileSave::removeLeftovers(folder), 1);
-  EXPECT_EQ(names(), (std::vector<std::string>{".~0123456789abcdef.tmp", inProgress.temporaryName(), "file",
-                                               "file.77.00000000000000bb.tmp", "other"}));
+  std::vector<std::string> kept = {".~0123456789abcdef.tmp", inProgress.temporaryName(), "file",
+                                   "file.77.00000000000000bb.tmp", "other"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
   ASSERT_TRUE(inProgress.commit());
   EXPECT_EQ(readText(path("other")), "new other");
   EXPECT_EQ(readText(path(".~0123456789abcdef.tmp")), "a user's own file");
