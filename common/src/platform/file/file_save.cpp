@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -222,10 +223,10 @@ bool FileSave::commit(const LockFile* guard, int* kept) {
   if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
   if (error_ == 0) {
     (void)::fremovexattr(descriptor, kSaveMark);
-    if (::renameat(folder_->fd(), temporaryName_.c_str(), folder_->fd(), name_.c_str()) != 0) error_ = errno;
+    if (!putInPlace()) error_ = errno;
   }
   if (error_ != 0) {
-    ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
+    if (names(*folder_, temporaryName_, descriptor)) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
     ::close(descriptor);
     return false;
@@ -241,6 +242,36 @@ bool FileSave::commit(const LockFile* guard, int* kept) {
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();
   return true;
+}
+
+// The rename, made so that it replaces only the file the save began from even when another
+// writer renames at the same instant (two writers that both hold a lock, one of them a lock file
+// that was taken away): the new file and the old one change places in one step, and the one that
+// comes back must be the file the save began from, else they change back and the save fails
+// (ESTALE). A save that began from nothing is renamed only while the name still names nothing.
+// Where the file system cannot exchange names, a plain rename (the checks before it stand).
+bool FileSave::putInPlace() {
+  const int at = folder_->fd();
+  const unsigned int how = replacedExists_ ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), how) != 0) {
+    if (errno == EEXIST || (errno == ENOENT && replacedExists_)) {
+      errno = ESTALE;
+      return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::renameat(at, temporaryName_.c_str(), at, name_.c_str()) == 0;
+  }
+  if (!replacedExists_) return true;
+  struct stat back {};
+  if (::fstatat(at, temporaryName_.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && back.st_dev == replaced_.st_dev &&
+      back.st_ino == replaced_.st_ino) {
+    ::unlinkat(at, temporaryName_.c_str(), 0);
+    return true;
+  }
+  // Another's file had taken the place: it goes back, and the new file is not saved.
+  (void)::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), RENAME_EXCHANGE);
+  errno = ESTALE;
+  return false;
 }
 
 bool FileSave::replacesWhatItBeganFrom() const {

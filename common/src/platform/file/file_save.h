@@ -95,6 +95,8 @@ class FileSave {
   // Whether the target's name still names the file that was there when the save began (or
   // still names nothing).
   bool replacesWhatItBeganFrom() const;
+  // The rename itself (see file_save.cpp); false with errno set.
+  bool putInPlace();
 
   Folder ownFolder_;
   const Folder* folder_ = nullptr;
