@@ -14,7 +14,9 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"
 
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,6 @@ namespace {
 
 constexpr const char* kSource = "proc_opts";
 constexpr LONG kLoadMode = streamkitFileModeFlagRead;
-// The save's own temporary file, made empty by the save and written here.
-constexpr LONG kSaveMode = streamkitFileModeFlagWrite;
 
 // A FileIOStream made by class id; a failing step gives its HRESULT.
 HRESULT createFileStream(com::ComPtr<IFileIOStream>& stream) {
@@ -34,12 +34,6 @@ HRESULT createFileStream(com::ComPtr<IFileIOStream>& stream) {
   if (FAILED(hr)) return hr;
   stream = com::ComPtr<IFileIOStream>::queryFrom(unknown.get(), &hr);
   return hr;
-}
-
-// Opens the temporary file of `target` (already made, empty) on `stream`.
-HRESULT openTemporary(IFileIOStream* stream, const ReplacementFile& target) {
-  com::BstrHolder path(target.temporaryPath());
-  return stream->Open(path.get(), kSaveMode);
 }
 
 }  // namespace
@@ -113,28 +107,20 @@ HRESULT ProcessingOptions::LoadFromFile(BSTR sPath) {
   return file->Close();
 }
 
+// The options are written by the one save itself, whose temporary file stays locked from its
+// making until after its rename: no stream opens it by name (which would need the save's lock
+// let go, and a sweep could then take it for a leftover).
 HRESULT ProcessingOptions::SaveToFile(BSTR sPath) {
   if (com::bstrText(sPath).empty()) return errors().setError(IID_IProcessingOptions, E_INVALIDARG);
-  std::unique_ptr<ReplacementFile> target;
-  HRESULT hr = errors().run(IID_IProcessingOptions, [&] {
-    target = std::make_unique<ReplacementFile>(com::bstrText(sPath));
-    return S_OK;
-  });
-  if (FAILED(hr)) return hr;
-  com::ComPtr<IFileIOStream> file;
-  hr = createFileStream(file);
-  if (FAILED(hr)) return hr;
-  hr = openTemporary(file.get(), *target);
-  if (FAILED(hr)) return hr;
-  hr = errors().run(IID_IProcessingOptions, [&] {
-    save(file.get(), nullptr);
-    return S_OK;
-  });
-  if (FAILED(hr)) return hr;  // the temporary file is removed, the old file stays
-  hr = file->Close();
-  if (FAILED(hr)) return hr;
   return errors().run(IID_IProcessingOptions, [&] {
-    target->commit();
+    ReplacementFile target(com::bstrText(sPath));
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.exceptions(std::ios::badbit);
+    const MonitorSockets sockets = monitorSockets(nullptr);
+    m_options->save(out, sockets.log, sockets.progress);
+    target.write(out.str());
+    target.commit();  // a failure before this leaves the old file, and removes the temporary one
     return S_OK;
   });
 }

@@ -1,8 +1,11 @@
 #include "replacement_file.h"
 
+#include "pal/app_error.h"
 #include "pal/exceptions.h"
+#include "pal/message.h"
 #include "pal/utf8_lenient.h"
 #include "platform/file/write_open.h"
+#include "platform/win/system_messages.h"
 
 namespace raxoapi {
 
@@ -10,28 +13,34 @@ namespace {
 
 constexpr const char* kSource = "replacement_file";
 
-// Made by the stream's own rule for new files: the owner's alone until commit() gives it the
-// old file's access.
+// The owner's alone until commit() gives it the old file's access.
 constexpr mode_t kNewFileMode = 0600;
+// The object model's failure of a write of a file (its HRESULT and message).
+constexpr uint32_t kWriteFailed = 0x8004042Du;
+constexpr uint32_t kWriteFailedMessage = 0xC801002Fu;
 
 }  // namespace
 
-// A link at the target is resolved once, here: the save and the temporary file's path both
-// come from that one resolution (a link put there meanwhile is refused, not followed).
+// A link at the target is resolved once, here, when it is the operator's own (the save's place);
+// another account's link is refused.
 ReplacementFile::ReplacementFile(const std::wstring& target)
-    : m_resolved(plat::file::resolvedPath(PAL::fileNameToBytes(target))),
-      m_save(m_resolved, kNewFileMode, plat::file::LinkAtPath::refuse) {
+    : m_save(PAL::fileNameToBytes(target), kNewFileMode, plat::file::LinkAtPath::resolve) {
   if (!m_save.ok()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
-  std::string folder;
-  std::string name;
-  plat::file::splitPath(m_resolved, folder, name);
-  m_temporary = PAL::fileNameToWide((folder == "/" ? folder : folder + "/") + m_save.temporaryName());
-  // The stream that writes the temporary file opens it by name and locks it itself.
-  m_save.unlockForWriterByName();
+}
+
+void ReplacementFile::write(const std::string& bytes) {
+  if (m_save.write(bytes.data(), bytes.size())) return;
+  // As a write through a file stream fails: the write failure of the object model, with the
+  // system's text and the HRESULT of the error.
+  const int errnum = m_save.error();
+  const uint32_t code = win::errorFromErrno(errnum);
+  const uint32_t hresult = (code & win::kErrnoCodeBit) == 0 && code != 0 ? 0x80070000u | (code & 0xFFFFu) : 0x80004005u;
+  PAL::Message message(kWriteFailedMessage);
+  message.arg(PAL::utf8ToWideLenient(plat::file::failureReason(errnum))).arg(hresult, 0, 16, true);
+  throw PAL::AppError(static_cast<int32_t>(kWriteFailed), message, __LINE__, kSource);
 }
 
 void ReplacementFile::commit() {
-  // The access is given only now: a read-only old file must not keep the stream from writing.
   m_save.keepAccessOfReplaced();
   if (!m_save.commit()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
 }

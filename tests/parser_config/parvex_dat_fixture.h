@@ -8,8 +8,23 @@
 
 #include "../parser/temp_folder.h"
 #include "config/pv_datfile.h"
+#include "config/pv_parvexoptions.h"
 
 namespace halvorn_test {
+
+// One key of the Options section per process of a race, none of them bounding another.
+struct OwnKey {
+  bool (halvorn::pv_parvexoptions::*set)(int32_t);
+  int32_t (halvorn::pv_parvexoptions::*get)() const;
+};
+inline const OwnKey kOwnKeys[] = {
+    {&halvorn::pv_parvexoptions::setMaxQueries, &halvorn::pv_parvexoptions::getMaxQueries},
+    {&halvorn::pv_parvexoptions::setMaxConcurrentSearches, &halvorn::pv_parvexoptions::getMaxConcurrentSearches},
+    {&halvorn::pv_parvexoptions::setMaxDescriptionLen, &halvorn::pv_parvexoptions::getMaxDescriptionLen},
+    {&halvorn::pv_parvexoptions::setSplitNumberOfQueries, &halvorn::pv_parvexoptions::getSplitNumberOfQueries},
+    {&halvorn::pv_parvexoptions::setEmailTimeOutPeriod, &halvorn::pv_parvexoptions::getEmailTimeOutPeriod},
+    {&halvorn::pv_parvexoptions::setMonitorTestTimeout, &halvorn::pv_parvexoptions::getMonitorTestTimeout},
+};
 
 // Whether the error list of `holder` holds `code`.
 inline bool holds(const halvorn::pv_errors& holder, int code) {

@@ -25,19 +25,8 @@ using halvorn::pv_datfile;
 using halvorn::pv_parvexoptions;
 using halvorn_test::TempFolder;
 
-// One key of the Options section per process, none of them bounding another.
-struct OwnKey {
-  bool (pv_parvexoptions::*set)(int32_t);
-  int32_t (pv_parvexoptions::*get)() const;
-};
-const OwnKey kKeys[] = {
-    {&pv_parvexoptions::setMaxQueries, &pv_parvexoptions::getMaxQueries},
-    {&pv_parvexoptions::setMaxConcurrentSearches, &pv_parvexoptions::getMaxConcurrentSearches},
-    {&pv_parvexoptions::setMaxDescriptionLen, &pv_parvexoptions::getMaxDescriptionLen},
-    {&pv_parvexoptions::setSplitNumberOfQueries, &pv_parvexoptions::getSplitNumberOfQueries},
-    {&pv_parvexoptions::setEmailTimeOutPeriod, &pv_parvexoptions::getEmailTimeOutPeriod},
-    {&pv_parvexoptions::setMonitorTestTimeout, &pv_parvexoptions::getMonitorTestTimeout},
-};
+using halvorn_test::OwnKey;
+const auto& kKeys = halvorn_test::kOwnKeys;
 constexpr int kProcesses = 6;
 constexpr int kRounds = 120;
 

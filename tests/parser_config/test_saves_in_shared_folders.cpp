@@ -157,9 +157,10 @@ TEST_F(SharedFolders, AnotherAccountTogglingALinkWhileRootSavesNeverSteersTheSav
 }
 
 // An operator's own link (root's link, into root's folder) is followed: the save replaces its
-// target, the link stays, and the lock file is made beside the name given, never beside the
-// target. A link of root into a folder of the other account is refused.
-TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndItsLockStaysInTheNamedFolder) {
+// target, the link stays, and the lock file is made beside the target (one file has one lock,
+// whatever name reaches it), never beside the link. A link of root into a folder of the other
+// account is refused.
+TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndLeadsTheLockToItsTarget) {
   write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
   ASSERT_TRUE(placeLink("../operator/parvex.dat", path("config/parvex.dat")));
   {
@@ -172,8 +173,8 @@ TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndItsLockStaysInTheNamedF
   }
   EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
   EXPECT_EQ(halvorn::pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 5);
-  EXPECT_EQ(namesIn(path("operator")), std::vector<std::string>{"parvex.dat"});
-  EXPECT_TRUE(std::filesystem::exists(path("config/parvex.dat.lock")));
+  EXPECT_EQ(namesIn(path("operator")), (std::vector<std::string>{"parvex.dat", "parvex.dat.lock"}));
+  EXPECT_FALSE(std::filesystem::exists(path("config/parvex.dat.lock")));
 
   write("others/parvex.dat", halvorn_test::parvexDatText(""), 0664, kOther);
   ASSERT_TRUE(placeLink("../others/parvex.dat", path("config/parvex.dat")));

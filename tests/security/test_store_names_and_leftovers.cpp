@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +166,62 @@ TEST_F(StoreNames, ALeftoverOfASaveCutShortIsNeverASessionAndTheRefreshRemovesIt
   pv_security store;
   EXPECT_TRUE(store.updateAllSessionFiles(true));
   EXPECT_EQ(sessionFiles(), std::vector<std::string>{again.getID()});
+}
+
+// Files that merely have the names of a save's temporary files (a user's ".~<16 hex>.tmp", an
+// older version's "<id>.<pid>.<hex>.tmp") are never taken for leftovers: the refresh of the
+// sessions leaves them, and never takes them for sessions either.
+TEST_F(StoreNames, TheRefreshRemovesNoFileThatOnlyLooksLikeALeftover) {
+  const pv_session login("ann", "secret1");
+  ASSERT_TRUE(login.isValid()) << login.getLastErrorString();
+  const std::string id = login.getID();
+  const std::vector<std::string> lookalikes = {".~0123456789abcdef.tmp", id + ".77.0123456789abcdef.tmp"};
+  for (const std::string& name : lookalikes) sandbox_.write("sessions/" + name, "kept");
+  pv_security store;
+  EXPECT_TRUE(store.updateAllSessionFiles(true));
+  std::vector<std::string> expected = lookalikes;
+  expected.push_back(id);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sessionFiles(), expected);
+  for (const std::string& name : lookalikes) EXPECT_EQ(sandbox_.read("sessions/" + name), "kept");
+}
+
+// The bytes this process has read so far (the kernel's count, sparse files included).
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The web server's account plants files far larger than any session in the sessions folder
+// (sparse: no disk used), named like sessions: the refresh of every session, as each change of
+// the store runs it, refuses them unread, so that it reads no more than without them.
+TEST_F(StoreNames, FilesFarLargerThanAnySessionAreRefusedUnread) {
+  const pv_session login("ann", "secret1");
+  ASSERT_TRUE(login.isValid()) << login.getLastErrorString();
+  pv_security store;
+  long long before = bytesRead();
+  if (before < 0) GTEST_SKIP() << "no count of the bytes read";
+  ASSERT_TRUE(store.updateAllSessionFiles(true));
+  const long long without = bytesRead() - before;
+  for (int planted = 0; planted < 4; ++planted) {
+    const std::string name = sandbox_.path("sessions/planted_" + std::to_string(planted) + "_0123456789abcdef");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 250LL * 1024 * 1024), 0);
+    ::close(fd);
+  }
+  before = bytesRead();
+  ASSERT_TRUE(store.updateAllSessionFiles(true));
+  const long long with = bytesRead() - before;
+  EXPECT_LT(with, without + 1024 * 1024) << "read " << with << " bytes with the planted files, " << without
+                                         << " without";
+  pv_session still(login.getID());
+  EXPECT_TRUE(still.isValid()) << still.getLastErrorString();
 }
 
 }  // namespace

@@ -65,13 +65,14 @@ TEST_F(XmlConfigSharedFolders, ALinkOfAnotherAccountAtTheNameIsNeverSavedThrough
     EXPECT_EQ(read("root_only/target"), kind.text);
     EXPECT_EQ(namesIn(path("root_only")), std::vector<std::string>{"target"});
 
-    // Root's own link into root's folder is followed; the lock is made beside the link.
+    // Root's own link into root's folder is followed; the lock is made beside the file it leads
+    // to (one file, one lock, whatever name reaches it), never beside the link.
     write(std::string("operator/") + kind.name, kind.text, 0644);
     ASSERT_TRUE(placeLink(std::string("../operator/") + kind.name, path(name)));
     const std::vector<int> own = kind.save(*this, name);
     EXPECT_FALSE(xmlconf_test::holds(own, 272)) << xmlconf_test::shown(own);
-    EXPECT_TRUE(std::filesystem::exists(path(name + ".lock")));
-    EXPECT_FALSE(std::filesystem::exists(path(std::string("operator/") + kind.name + ".lock")));
+    EXPECT_FALSE(std::filesystem::exists(path(name + ".lock")));
+    EXPECT_TRUE(std::filesystem::exists(path(std::string("operator/") + kind.name + ".lock")));
   }
 }
 

@@ -37,7 +37,7 @@ std::atomic<int> g_folderSyncs(0);
 
 }  // namespace
 
-// The calls of renameat and fsync that a commit makes (through the one save) reach these
+// The calls of renameat, renameat2 and fsync that a commit makes (through the one save) reach these
 // definitions first.
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
@@ -46,6 +46,15 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
     return -1;
   }
   return static_cast<int>(syscall(SYS_renameat, fromFolder, from, toFolder, to));
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+  if (g_failRename) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }
 
 extern "C" int fsync(int fd)

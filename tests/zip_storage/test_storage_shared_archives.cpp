@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 #include "pal/code_cvt.h"
 #include "storage_test_support.h"
+#include "platform/file/file_save.h"
 #include "zip_storage/io_handler.h"
 #include "zip_test_support.h"
 
@@ -565,6 +567,301 @@ TEST_F(OtherAccountTest, AnArchiveInAFolderThatMayNotBeWrittenIsReadNeverWritten
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(file), old);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"readonly.zip"});
+}
+
+// ---- older versions beside this one, sweeps, status changes ----
+
+// A stand-in of an older version's writer: it locks byte 0 of "<archive>.lock" (made when
+// missing, as older versions did) exclusively, without waiting. The descriptor, -1 when the
+// lock is held by another.
+int olderWriterLock(const std::string& archive)
+{
+  const int fd = open((archive + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Runs `work` in a child process that tells the parent when it is ready (`work` returned true)
+// and then waits for the parent's word before it ends; the child's exit status once released.
+class HeldChild {
+public:
+  explicit HeldChild(const std::function<bool()>& work)
+  {
+    if (pipe(m_toChild) != 0 || pipe(m_fromChild) != 0) ADD_FAILURE() << "pipe failed";
+    m_pid = fork();
+    if (m_pid == 0) {
+      const char token = work() ? 'y' : 'n';
+      char answer = 0;
+      if (write(m_fromChild[1], &token, 1) != 1 || read(m_toChild[0], &answer, 1) != 1) _exit(2);
+      _exit(token == 'y' ? 0 : 1);
+    }
+  }
+  // Whether the child's work is done and held.
+  bool ready()
+  {
+    char token = 0;
+    return read(m_fromChild[0], &token, 1) == 1 && token == 'y';
+  }
+  int release()
+  {
+    const char token = 'g';
+    if (write(m_toChild[1], &token, 1) != 1) return -1;
+    int status = 0;
+    if (waitpid(m_pid, &status, 0) != m_pid) return -1;
+    for (int fd : {m_toChild[0], m_toChild[1], m_fromChild[0], m_fromChild[1]}) close(fd);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  int m_toChild[2] = {-1, -1};
+  int m_fromChild[2] = {-1, -1};
+  pid_t m_pid = -1;
+};
+
+// While older versions may run beside this one, an older writer (which locks byte 0 of
+// "<archive>.lock") and this one exclude each other: this one's open for saving is refused
+// while the older one holds the archive, naming it and the older lock file, and the older
+// one's lock is refused while this one holds it. Readers of either kind go on. Where no such
+// lock file is, none is made.
+TEST_F(SharedArchiveTest, AnOlderVersionsWriterAndThisOneExcludeEachOther)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::CreateNew);
+    writeMember(storage, L"a", "one");
+    storage.commit(noProgress());
+  }
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"shared.zip"}) << "a lock file made";
+  {
+    HeldChild older([&] { return olderWriterLock(archive()) >= 0; });
+    ASSERT_TRUE(older.ready()) << "the older writer did not get its lock";
+    ZipStorage storage;
+    try {
+      storage.open(path(), ZipStorage::ReadWrite);
+      ADD_FAILURE() << "opened for saving while an older version holds the archive";
+    } catch (const ZipError& error) {
+      EXPECT_EQ(error.code(), ZipError::LockFailed);
+      EXPECT_NE(error.text().find(PAL::fileNameToWide(archive())), std::wstring::npos) << error.text();
+      EXPECT_NE(error.text().find(L"older version"), std::wstring::npos) << error.text();
+    }
+    ZipStorage reader;
+    reader.open(path(), ZipStorage::ReadOnly);
+    EXPECT_EQ(readMember(reader, L"a"), "one");
+    EXPECT_EQ(older.release(), 0);
+  }
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::ReadWrite);
+  HeldChild refused([&] { return olderWriterLock(archive()) < 0; });
+  EXPECT_TRUE(refused.ready()) << "an older writer got in while this one holds the archive";
+  EXPECT_EQ(refused.release(), 0);
+  writeMember(storage, L"a", "two");
+  storage.commit(noProgress());
+  storage.close();
+  HeldChild after([&] { return olderWriterLock(archive()) >= 0; });
+  EXPECT_TRUE(after.ready()) << "the older lock stayed held after the close";
+  EXPECT_EQ(after.release(), 0);
+  unlink((archive() + ".lock").c_str());
+}
+
+// An open for saving sweeps only what it can prove a leftover of a save (a temporary file that
+// no save holds and that bears a save's mark): a user's files that merely have such names, and
+// an older version's commit file (it holds no lock on it), stay.
+TEST_F(SharedArchiveTest, AnOpenForSavingRemovesOnlyTheLeftoversOfSaves)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::CreateNew);
+    writeMember(storage, L"a", "one");
+    storage.commit(noProgress());
+  }
+  const std::vector<std::string> kept = {".shared.zip.0123456789abcdef.tmp", ".~0123456789abcdef.tmp",
+                                         "shared.zip", "shared.zip.4242.0123456789abcdef.tmp"};
+  for (const std::string& name : kept)
+    if (name != "shared.zip") writeFile(m_folder.file(name), "a user's " + name);
+  // A save cut short by the end of its process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const plat::file::Folder folder(m_folder.path());
+    plat::file::FileSave save(folder, "shared.zip", 0600);
+    _exit(save.ok() && save.write("half", 4) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(TmpDirScope::listFolder(m_folder.path()).size(), kept.size() + 1);
+  ZipStorage storage;
+  storage.open(path(), ZipStorage::ReadWrite);
+  EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), kept);
+  for (const std::string& name : kept)
+    if (name != "shared.zip") EXPECT_EQ(readFile(m_folder.file(name)), "a user's " + name);
+  storage.close();
+}
+
+// A busy refusal names the archive and says that another program holds it.
+TEST_F(SharedArchiveTest, ABusyRefusalNamesTheArchiveAndTheHolder)
+{
+  ZipStorage first;
+  first.open(path(), ZipStorage::CreateNew);
+  writeMember(first, L"a", "one");
+  first.commit(noProgress());
+  ZipStorage second;
+  try {
+    second.open(path(), ZipStorage::ReadWrite);
+    ADD_FAILURE() << "opened for saving twice";
+  } catch (const ZipError& error) {
+    EXPECT_EQ(error.code(), ZipError::LockFailed);
+    EXPECT_NE(error.text().find(PAL::fileNameToWide(archive())), std::wstring::npos) << error.text();
+    EXPECT_NE(error.text().find(L"another program holds it"), std::wstring::npos) << error.text();
+  }
+}
+
+// A sharing tool changes the archive's mode again and again, and a backup gives it a second
+// name and takes it away, while a viewer reads its members: no read fails, since a change of
+// status alone is no rewrite.
+TEST_F(SharedArchiveTest, ReadsOfAnUnchangedArchiveNeverFailWhileItsStatusChanges)
+{
+  constexpr int kMembers = 8;
+  constexpr int kReads = 2000;
+  constexpr long kMostChanges = 50000000;
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::CreateNew);
+    for (int member = 0; member < kMembers; ++member)
+      writeMember(storage, L"m" + std::to_wstring(member), "content " + std::to_string(member));
+    storage.commit(noProgress());
+  }
+  auto* stop = static_cast<std::atomic<int>*>(
+      mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(stop, MAP_FAILED);
+  new (stop) std::atomic<int>(0);
+  const std::string backup = m_folder.file("backup.zip");
+  const pid_t tool = fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    for (long change = 0; change < kMostChanges && stop->load() == 0; ++change) {
+      chmod(archive().c_str(), change % 2 == 0 ? 0664 : 0644);
+      if (change % 64 == 0) link(archive().c_str(), backup.c_str());
+      if (change % 64 == 32) unlink(backup.c_str());
+    }
+    _exit(0);
+  }
+  // Each round a viewer opens the archive and reads a member (its first read of it goes through
+  // the member index, checked against the file).
+  int failed = 0;
+  for (int round = 0; round < kReads; ++round) {
+    const int member = round % kMembers;
+    const int code = zipCode([&] {
+      ZipStorage viewer;
+      viewer.open(path(), ZipStorage::ReadOnly);
+      if (readMember(viewer, L"m" + std::to_wstring(member)) != "content " + std::to_string(member))
+        throw ZipError(ZipError::BadZipFile, __LINE__, "test");
+    });
+    if (code != -1) ++failed;
+  }
+  stop->store(1);
+  int status = 0;
+  ASSERT_EQ(waitpid(tool, &status, 0), tool);
+  munmap(stop, sizeof(std::atomic<int>));
+  unlink(backup.c_str());
+  EXPECT_EQ(failed, 0) << "reads of an unchanged archive refused";
+}
+
+// In a sticky or group folder, another account links a project's name to the owner's file (a
+// note, another project, or a name where nothing is yet): the owner's create with overwrite
+// and open for saving are refused with the link's path and owner, and nothing is written where
+// the link leads.
+TEST_F(OtherAccountTest, AnotherAccountsLinkAtAProjectsNameIsNeverFollowed)
+{
+  for (const mode_t mode : {mode_t(01777), mode_t(02775)}) {
+    SCOPED_TRACE(mode);
+    SharedFolder folder(mode, 0, kOtherGroup);
+    const std::string notes = folder.file("notes.txt");
+    const std::string other = folder.file("other.zip");
+    ASSERT_EQ(asAccount(kOther, kOtherGroup, {}, [&] {
+                writeFile(notes, "the owner's notes");
+                return makeProject(other, "the other project");
+              }),
+              0);
+    const std::string project = folder.file("study.zip");
+    for (const std::string& target : {std::string("notes.txt"), std::string("other.zip"), std::string("new.zip")}) {
+      SCOPED_TRACE(target);
+      unlink(project.c_str());
+      ASSERT_EQ(asAccount(kNobody, kOtherGroup, {}, [&] { return symlink(target.c_str(), project.c_str()); }), 0);
+      for (int flags : {ZipStorage::Create, ZipStorage::ReadWrite}) {
+        const int code = asAccount(kOther, kOtherGroup, {}, [&] {
+          try {
+            ZipStorage storage;
+            storage.open(posixPath(project), flags);
+            writeMember(storage, L"a", "steered");
+            storage.commit(noProgress());
+            return 1;
+          } catch (const ZipError& error) {
+            if (error.code() != ZipError::OpenFailed) return 30 + error.code();
+            if (error.text().find(PAL::fileNameToWide(project)) == std::wstring::npos) return 2;
+            if (error.text().find(L"65534") == std::wstring::npos) return 3;
+            return 0;
+          }
+        });
+        EXPECT_EQ(code, 0) << flags;
+      }
+      EXPECT_EQ(readFile(notes), "the owner's notes");
+      EXPECT_EQ(readProject(other, "the other project"), 0);
+      struct stat status;
+      EXPECT_NE(lstat(folder.file("new.zip").c_str(), &status), 0) << "made where a dangling link leads";
+    }
+  }
+}
+
+// The owner's project (0666) in the owner's own folder (0755): while another account that can
+// never save it there holds it open for saving, the owner opens it for saving and saves; the
+// other account's commit is refused, naming the project.
+TEST_F(OtherAccountTest, AnAccountThatCanNeverSaveKeepsNoOneFromSaving)
+{
+  SharedFolder folder(0755, kNobody, kNobodyGroup);
+  const std::string project = folder.file("owned.zip");
+  ASSERT_EQ(asAccount(kNobody, kNobodyGroup, {}, [&] { return makeProject(project, "one"); }), 0);
+  ASSERT_EQ(chmod(project.c_str(), 0666), 0);
+  ZipStorage* held = nullptr;
+  HeldChild viewer([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOther) != 0) return false;
+    setenv("TMPDIR", "/tmp", 1);
+    held = new ZipStorage();
+    return codeOf([&] {
+             held->open(posixPath(project), ZipStorage::ReadWrite);
+             return readMember(*held, L"a") == "one" ? 0 : 1;
+           }) == 0;
+  });
+  ASSERT_TRUE(viewer.ready()) << "the other account did not open the project for saving";
+  EXPECT_EQ(asAccount(kNobody, kNobodyGroup, {}, [&] { return saveProject(project, "two"); }), 0);
+  EXPECT_EQ(viewer.release(), 0);
+  EXPECT_EQ(readProject(project, "two"), 0);
+  const int refused = asAccount(kOther, kOtherGroup, {}, [&] {
+    return codeOf([&] {
+      ZipStorage storage;
+      storage.open(posixPath(project), ZipStorage::ReadWrite);
+      writeMember(storage, L"a", "three");
+      try {
+        storage.commit(noProgress());
+        return 1;
+      } catch (const ZipError& error) {
+        if (error.code() != ZipError::OpenFailed) return 30 + error.code();
+        return error.text().find(PAL::fileNameToWide(project)) == std::wstring::npos ? 2 : 0;
+      }
+    });
+  });
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(readProject(project, "two"), 0);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"owned.zip"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "pal/regular_file.h"
 #include "platform/file/lock_file.h"
+#include "platform/file/save_place.h"
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
 #include "zip_storage/utils.h"
@@ -32,6 +33,8 @@ const int kMaxOpenAttempts = 100;
 const size_t kBufferSize = 65536;
 
 IoHandler::OpenHook openHook = nullptr;
+
+const char kOlderLockSuffix[] = ".lock";
 
 struct LockRange {
   off_t start;
@@ -80,6 +83,33 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
   return plat::file::failureReason(errnum);
 }
 
+// While older versions may still run on the same archives, a writer also holds their lock:
+// older versions lock byte 0 of "<archive>.lock" beside the archive (exclusively to write,
+// shared to read) and never look at the archive's own lock. Where such a lock file is there,
+// its byte 0 is locked shared: an older writer's exclusive lock refuses this writer, and this
+// lock refuses an older writer, while older readers go on. None is ever made. Null when there
+// is nothing to honour: no such file (none can be beside a name of 251 bytes or more), one that
+// no version could lock (a link, a pipe), or one this account may not open (an older version of
+// this account could not lock it either).
+std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive)
+{
+  const std::string name = archive + kOlderLockSuffix;
+  if (!plat::file::isPlainName(name)) return nullptr;
+  const LockRange range = lockRange(IoHandler::MainLock);
+  plat::file::LockFile::Options options;
+  options.create = false;
+  options.wait = std::chrono::milliseconds(0);
+  options.rangeStart = range.start;
+  options.rangeLength = range.length;
+  std::unique_ptr<plat::file::LockFile> lock(
+      new plat::file::LockFile(folder, name, plat::file::LockFile::Shared, options));
+  const int errnum = lock->error();
+  if (!lock->held() && (errnum == ENOENT || errnum == ENAMETOOLONG || errnum == ELOOP || errnum == EINVAL ||
+                        errnum == EISDIR || errnum == EACCES || errnum == EPERM))
+    return nullptr;
+  return lock;
+}
+
 // Sets an OFD lock (type F_RDLCK, F_WRLCK or F_UNLCK) on the lock mode's range of the file
 // itself without waiting. Returns false with errno set on failure.
 bool setLock(int fd, int lockMode, short type)
@@ -102,7 +132,7 @@ void IoHandler::setOpenHook(OpenHook hook)
 
 IoHandler::IoHandler()
     : m_fd(-1), m_lockMode(0), m_position(0), m_readStart(0), m_readLength(0), m_writeStart(0), m_knownEnd(-1),
-      m_openFlags(0), m_created(false)
+      m_openFlags(0), m_created(false), m_saveRefusal(0)
 {
 }
 
@@ -175,6 +205,7 @@ void IoHandler::failAndClose(int code, int errnum, int32_t line)
     m_lockMode = 0;
   }
   m_archiveLock.reset();
+  m_olderLock.reset();
   resetBuffers();
   const ZipError failure(code, ZipError::ErrnoDetail, errnum, line, kSource);
   if (!m_closedBy) m_closedBy.reset(new ZipError(failure));
@@ -192,6 +223,7 @@ void IoHandler::openFile(const PAL::FilePath& path, int lockMode, int openFlags,
     throw PAL::AssertFailure(L"O_TRUNC without O_CREAT", __LINE__, kSource);
 
   m_closedBy.reset();
+  m_saveRefusal = 0;
   const bool truncate = (openFlags & O_TRUNC) != 0 && lockMode != MemberLock;
   const int flags = (openFlags & ~O_TRUNC) | O_CLOEXEC;
   m_created = false;
@@ -284,10 +316,36 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
     if (openHook != nullptr) openHook(path);
     return;
   }
-  plat::file::Folder folder;
-  std::string plain;
-  if (!plat::file::placeOf(name, plat::file::LinkAtPath::resolve, folder, plain))
-    throw ZipError(ZipError::OpenFailed, ZipError::ErrnoDetail, errno, __LINE__, kSource);
+  // A link at the path is followed only when it is the operator's own; another account's is
+  // refused with its path and owner, and nothing is opened, locked or made where it leads.
+  const plat::file::SavePlace place(name);
+  if (!place.ok()) {
+    const int errnum = place.error();
+    const std::string reason = place.refusal().empty() ? plat::file::failureReason(errnum) : place.refusal();
+    const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
+                           PAL::fileNameToWide(reason), __LINE__, kSource);
+    m_closedBy.reset(new ZipError(failure));
+    throw failure;
+  }
+  const plat::file::Folder& folder = place.folder();
+  const std::string& plain = place.name();
+  // An account that may not write the archive's folder can never save it there: it opens the
+  // archive to read only, and takes no lock that would keep out those who can save it.
+  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS)) {
+    const int refusal = errno;
+    const int fd = plat::file::openForReading(folder, plain);
+    if (fd < 0) {
+      const int errnum = errno == ENOENT && (flags & O_CREAT) != 0 ? refusal : errno;
+      const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
+                             PAL::fileNameToWide(plat::file::failureReason(errnum)), __LINE__, kSource);
+      m_closedBy.reset(new ZipError(failure));
+      throw failure;
+    }
+    if (openHook != nullptr) openHook(path);
+    m_fd = fd;
+    m_saveRefusal = refusal;
+    return;
+  }
   const LockRange range = lockRange(lockMode);
   plat::file::LockFile::Options options;
   options.mode = permission;
@@ -299,14 +357,31 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   if (openHook != nullptr) options.beforeLock = [&path](int) { openHook(path); };
   std::unique_ptr<plat::file::LockFile> lock(
       new plat::file::LockFile(folder, plain, plat::file::LockFile::Exclusive, options));
-  if (!lock->held()) {
-    const int errnum = lock->error();
+  std::unique_ptr<plat::file::LockFile> olderLock;
+  if (lock->held()) olderLock = lockOlderLockFile(folder, plain);
+  if (!lock->held() || (olderLock && !olderLock->held())) {
+    const bool older = lock->held();
+    const int errnum = older ? olderLock->error() : lock->error();
+    const std::string shown = older ? place.pathOf(plain + kOlderLockSuffix) : name;
     ZipError failure(ZipError::OpenFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
-    if (errnum == EAGAIN || errnum == ESTALE)
+    if (errnum == EAGAIN)
+      failure = ZipError(ZipError::LockFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
+                         older ? L"an older version of this system holds it open for saving (its lock file " +
+                                     PAL::fileNameToWide(shown) + L"); it can be opened to read only, or for saving "
+                                     L"once that program has closed it"
+                               : L"another program holds it open for saving; it can be opened to read only, or for "
+                                 L"saving once that program has closed it",
+                         __LINE__, kSource);
+    else if (errnum == ESTALE && !older)
       failure = ZipError(ZipError::LockFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
-    if (errnum == EACCES || errnum == EPERM || plat::file::refusalReason(errnum) != nullptr)
-      failure = ZipError(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
-                         PAL::fileNameToWide(refusalOf(folder, plain, errnum)), __LINE__, kSource);
+    else if (older || errnum == EACCES || errnum == EPERM || plat::file::refusalReason(errnum) != nullptr)
+      failure = ZipError(ZipError::OpenFailed, PAL::fileNameToWide(shown), ZipError::ErrnoDetail, errnum,
+                         PAL::fileNameToWide(older ? "the lock file that older versions of this system take "
+                                                     "cannot be locked: " + refusalOf(folder, plain + kOlderLockSuffix, errnum)
+                                               : refusalOf(folder, plain, errnum)),
+                         __LINE__, kSource);
+    // A file that this very open made goes again: a refused open leaves nothing.
+    if (lock->created() && lock->stillHeld()) unlinkat(folder.fd(), plain.c_str(), 0);
     m_closedBy.reset(new ZipError(failure));
     throw failure;
   }
@@ -315,7 +390,9 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   m_fd = fd;
   m_created = lock->created();
   m_archiveLock = std::move(lock);
+  m_olderLock = std::move(olderLock);
 }
+
 
 void IoHandler::removeCreatedFile()
 {
@@ -368,6 +445,7 @@ void IoHandler::closeFile()
     const int closed = ::close(fd);
     const int errnum = errno;
     m_archiveLock.reset();  // closing the lock file releases its lock
+    m_olderLock.reset();
     if (closed != 0) throw ZipError(ZipError::CloseFailed, ZipError::ErrnoDetail, errnum, __LINE__, kSource);
     return;
   }

@@ -34,12 +34,15 @@ namespace zipstor {
 // file over it. Readers need no lock: a commit never writes into the file it replaces, so a
 // read-only handle and every lock-mode-3 handle open the archive by its path and lock nothing,
 // and make no file. A writable lock-mode-2 handle (a writable storage's own) locks the archive
-// itself through plat::file::LockFile: the file that the path names (a symbolic link at the
-// path resolved once) is opened by its plain name in its folder, its range locked, and checked
-// to be still the file at the name (lock, then verify); a commit locks its new file before the
-// rename and the handle takes that file and lock over (adoptArchive), so the name is never
-// without a holder. No lock file is made beside an archive ("<archive>.lock" files that older
-// versions made are never looked at, and may be removed).
+// itself through plat::file::LockFile: the file that the path names (an operator's own
+// symbolic link at the path resolved once; another account's link refused with its path and
+// owner) is opened by its plain name in its folder, its range locked, and checked to be still
+// the file at the name (lock, then verify); a commit locks its new file before the rename and
+// the handle takes that file and lock over (adoptArchive), so the name is never without a
+// holder. No lock file is made beside an archive; where older versions made "<archive>.lock",
+// its byte 0 is locked too (shared), so that an older writer and this one exclude each other.
+// An account that may not write the archive's folder can never save it: its writable open
+// reads the archive and locks nothing (saveRefusal()).
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
@@ -86,6 +89,10 @@ public:
   // Whether the handle holds the lock of a writable archive (lock mode 2), on the file its
   // name names now.
   bool holdsLock() const { return m_fd >= 0 && m_archiveLock != nullptr && m_archiveLock->held(); }
+  // Why the archive, opened for writing, can never be saved from here (an errno: EACCES when
+  // this account may not write its folder, EROFS), 0 when it can: such an open reads the
+  // archive and holds no lock, so that it keeps out none who can save it.
+  int saveRefusal() const { return m_saveRefusal; }
   // The lock of a writable archive (null otherwise): the guard of the commit's rename.
   const plat::file::LockFile* archiveLock() const;
   // Takes over `fd`, the descriptor of a commit's new file just renamed to the archive's name
@@ -174,6 +181,8 @@ private:
   int64_t m_knownEnd;    // the end of the file as the last read met it; -1 when not known
   std::unique_ptr<ZipError> m_closedBy;  // the failure that closed the handle, until it opens again
   std::unique_ptr<plat::file::LockFile> m_archiveLock;  // a writable archive's lock (lock mode 2)
+  std::unique_ptr<plat::file::LockFile> m_olderLock;    // with it, older versions' "<archive>.lock"
+  int m_saveRefusal;  // why a writable archive can never be saved from here (0: it can)
   int m_openFlags;   // the flags the file was opened with
   bool m_created;    // the open made the file
 };

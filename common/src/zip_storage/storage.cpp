@@ -108,7 +108,8 @@ bool abandoned(const std::string& folder, const char* name)
 
 // The size and the times of modification and of status change, in nanoseconds, of an open
 // file: a rewrite in place changes at least the status change time, even when the writer
-// restores the modification time.
+// restores the modification time. A change of status alone (a mode, an owner, a second name)
+// changes that time too, and no content: it makes the index be built again, never a read fail.
 struct FileStamp {
   int64_t size = -1;
   struct timespec modified = {};
@@ -116,11 +117,16 @@ struct FileStamp {
 
   bool operator==(const FileStamp& other) const
   {
-    return size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+    return sameContentAs(other) && changed.tv_sec == other.changed.tv_sec &&
            changed.tv_nsec == other.changed.tv_nsec;
   }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
+  // The size and the modification time: what a change of status alone leaves as it was.
+  bool sameContentAs(const FileStamp& other) const
+  {
+    return size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
 };
 
 FileStamp stampOf(const IoHandler& file)
@@ -137,11 +143,6 @@ FileStamp stampOf(const IoHandler& file)
 bool startsWith(const std::string& text, const std::string& prefix)
 {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The process id that a working folder's name starts with ("zipstor_<hex pid>_..."); 0 when
@@ -188,35 +189,6 @@ void removeAbandonedWorkDirs(const std::string& parent)
     unlink(fresh.c_str());
     rmdir(folder.c_str());
   }
-}
-
-// The names in a folder held open (none when it cannot be read).
-std::vector<std::string> namesIn(const plat::file::Folder& folder)
-{
-  std::vector<std::string> names;
-  const int fd = fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return names;
-  DIR* listing = fdopendir(fd);
-  if (listing == nullptr) {
-    close(fd);
-    return names;
-  }
-  rewinddir(listing);
-  while (const struct dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(listing);
-  return names;
-}
-
-// The name of a file that an older version's commit of `target` left: ".<target>.<hex>.tmp".
-bool isOldCommitLeftOf(const std::string& name, const std::string& target)
-{
-  const std::string prefix = "." + target + ".";
-  if (!startsWith(name, prefix) || !endsWith(name, ".tmp")) return false;
-  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-  return !middle.empty() && middle.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 }  // namespace
@@ -489,8 +461,10 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
   int code = ZipError::NoError;
   if (ownFile && !reader.file().isSameFileAs(*storageHandle)) code = ZipError::OpenFailed;
   // The file held changes only by commits, which drop the index, or by another program that
-  // rewrites it in place: then the index no longer describes it and is built anew.
-  if (code == ZipError::NoError && checkedBefore && (stampOf(reader.file()) != indexedStamp || !indexed))
+  // rewrites it in place: then the index no longer describes it and is built anew. The index
+  // was checked against the whole stamp just before (indexArchive); a change of status alone
+  // since (a sharing tool's chmod, a backup's hard link) is no rewrite.
+  if (code == ZipError::NoError && checkedBefore && (!indexed || !stampOf(reader.file()).sameContentAs(indexedStamp)))
     code = ZipError::BadZipFile;
   if (code == ZipError::NoError) return;
   try {
@@ -651,23 +625,15 @@ void ZipStorage::Impl::removeWorkDir()
 }
 
 // Removes the files that commits left beside the archive when their process ended before the
-// rename: temporary files of the one save that no save holds locked, and the older forms of the
-// archive's own name ("<name>.<pid>.<hex>.tmp", ".<name>.<hex>.tmp"), which only a holder of
-// this archive's lock made. Called with the archive's lock held, so no commit of this archive
-// runs meanwhile; the files are looked up and removed in the folder held open, by plain names.
+// rename: temporary files of the one save that no save holds locked and that bear its mark. The
+// older forms of the archive's own name ("<name>.<pid>.<hex>.tmp", ".<name>.<hex>.tmp") are left
+// alone: an older version that may still run holds no lock on them, and a user's file may have
+// such a name. The files are looked up and removed in the folder held open, by plain names.
 void ZipStorage::Impl::removeAbandonedCommitFiles()
 {
   const plat::file::LockFile* lock = storageHandle->archiveLock();
   if (lock == nullptr || !storageHandle->holdsLock()) return;
-  const plat::file::Folder& folder = lock->folder();
-  const std::string& target = lock->name();
-  plat::file::FileSave::removeLeftovers(folder, target);
-  for (const std::string& name : namesIn(folder)) {
-    if (!isOldCommitLeftOf(name, target)) continue;
-    struct stat status;
-    if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-      unlinkat(folder.fd(), name.c_str(), 0);
-  }
+  plat::file::FileSave::removeLeftovers(lock->folder());
 }
 
 // ---- members ----
@@ -752,6 +718,11 @@ void ZipStorage::Impl::copyChanged(ArchiveWriter& writer, const PAL::SmartPtr<PA
 void ZipStorage::Impl::requireLock(int line)
 {
   if (storageHandle->holdsLock() && storageHandle->archiveLock()->stillHeld()) return;
+  if (storageHandle->saveRefusal() != 0)
+    throw ZipError(ZipError::OpenFailed, archive.text(), ZipError::ErrnoDetail, storageHandle->saveRefusal(),
+                   L"this account may not write the folder it lies in, so it is never saved there (and holds no "
+                   L"lock that keeps out those who can); it can be saved under another name; nothing was saved",
+                   line, kSource);
   lockLost(line);
 }
 

@@ -12,6 +12,7 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "core/pv_regular_file.h"
+#include "core/pv_save_guard.h"
 #include "core/pv_save_place.h"
 #include "platform/file/file_save.h"
 
@@ -22,7 +23,7 @@ namespace {
 // the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
 // of the security store is replaced at its own path only.
 struct ReplacingFile {
-  ReplacingFile(const std::string& path, const pv_save_rules& rules) {
+  ReplacingFile(const std::string& path, const pv_save_rules& rules) : lock(rules.lock) {
     if (rules.storeFile) {
       save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
       return;
@@ -38,10 +39,21 @@ struct ReplacingFile {
       return;
     }
     save = std::make_unique<plat::file::FileSave>(at->folder(), at->name(), rules.newFileMode);
+    // The file replaced is the one the guard compared, never one put there since.
+    if (rules.compared != nullptr && save->ok() && !isFileOf(save->replaced(), *rules.compared)) {
+      save.reset();
+      placeError = ESTALE;
+      placeRefusal = plat::file::refusalReason(ESTALE);
+    }
+  }
+  static bool isFileOf(const struct stat* replaced, const pv_file_stamp& stamp) {
+    if (replaced == nullptr) return !stamp.exists;
+    return stamp.exists && replaced->st_dev == stamp.device && replaced->st_ino == stamp.inode;
   }
   bool ok() const { return save != nullptr && save->ok(); }
   int error() const { return save != nullptr ? save->error() : placeError; }
 
+  const plat::file::LockFile* lock;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -55,7 +67,9 @@ ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  const bool ok = file->save->commit();
+  // Under the lock that guards the file, checked again just before the rename.
+  const bool ok = file->save->commit(file->lock);
+  if (!ok) errno = file->save->error();
   delete file;
   return ok ? 0 : EOF;
 }

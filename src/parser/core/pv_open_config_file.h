@@ -2,13 +2,21 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+
+namespace plat {
+namespace file {
+class LockFile;
+}  // namespace file
+}  // namespace plat
 
 namespace halvorn {
 
 class pv_errs;
 class pv_save_place;
+struct pv_file_stamp;
 
 // Opens a configuration file with fopen semantics; the path is the bytes given, as on every read
 // (a "\" is an ordinary byte of a name). A file opened for writing ("w") is written by the one
@@ -38,6 +46,17 @@ struct pv_save_rules {
   // When given, the place worked out by the save's guard (pv_save_guard::place()), which the
   // save then replaces in place of working out the path again; it outlives the open file.
   const pv_save_place* place = nullptr;
+  // When given, the lock that guards the file (held by the caller until the file is closed):
+  // the rename is made only while it still holds the lock file at its name, checked under it
+  // just before (plat::file::LockFile::stillHeld); otherwise the save fails and the old file
+  // stays.
+  const plat::file::LockFile* lock = nullptr;
+  // When given, the file (or its absence) that the save's guard compared with what was read
+  // (pv_save_guard): the save replaces only that file, else it fails (ESTALE) and the file stays.
+  const pv_file_stamp* compared = nullptr;
+  // For a file written whole from a text (pv_xml_dom_helper::saveFile): the most bytes its
+  // reader takes; a larger text is not written (0: no such bound).
+  std::size_t mostBytes = 0;
 };
 FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv_save_rules& rules);
 

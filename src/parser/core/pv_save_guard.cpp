@@ -97,16 +97,19 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
   }
   struct stat guarded {};
   const bool exists = place_->status(guarded);
-  const std::string lockName = place_->namedName() + ".lock";
-  const std::string lockPath =
-      (place_->namedFolderPath() == "/" ? std::string() : place_->namedFolderPath()) + "/" + lockName;
-  lock_ = std::make_unique<pv_security_lock>(place_->namedFolder(), lockName, lockPath, exists ? &guarded : nullptr);
+  // One file has one lock, whatever name reaches it: the lock file stands beside the file that
+  // an operator's own link leads to, so saves through the link and through its target exclude
+  // each other.
+  const std::string lockName = place_->name() + ".lock";
+  lock_ = std::make_unique<pv_security_lock>(place_->folder(), lockName, place_->pathOf(lockName),
+                                             exists ? &guarded : nullptr);
   if (!lock_->held()) {
     lock_->recordRefusal(errs, path);
     return;
   }
+  compared_ = pv_file_stamp::at(*place_);
   if (asRead.taken) {
-    const pv_file_stamp now = pv_file_stamp::at(*place_);
+    const pv_file_stamp& now = compared_;
     if (asRead.samePlaceAs(now) && !asRead.sameFileAs(now)) {
       errs.setError(PV_ERR_CHANGED_SINCE_READ, path.c_str());
       return;
@@ -123,6 +126,8 @@ pv_file_stamp pv_save_guard::written() const { return pv_file_stamp::at(*place_)
 pv_save_rules pv_save_guard::saveRules() const {
   pv_save_rules rules;
   rules.place = place_.get();
+  rules.lock = lock_ ? lock_->lockFile() : nullptr;
+  rules.compared = &compared_;
   return rules;
 }
 

@@ -51,9 +51,11 @@ struct pv_file_stamp {
 // (pv_save_place.h: a symbolic link only when no other account can change where it leads,
 // any other refused with 272), and its lock, its compare and the save (through saveRules())
 // all use that one place. It takes the exclusive lock (the one lock, pv_security_lock) on the
-// permanent lock file "<name>.lock" beside the name given, in that name's own folder (made
-// once with the access of the file, never removed, and never beside a link's target), and
-// lets the save go on only while the file at the place still is the one the object read.
+// permanent lock file "<name>.lock" beside the file the place reaches (an operator's own link
+// leads the lock to its target, so one file has one lock whatever name reaches it; made once
+// with the access of the file, never removed), and lets the save go on only while the file at
+// the place still is the one the object read; the save checks the lock again just before its
+// rename (saveRules()).
 // Otherwise it records 278 (changed since it was read) or 279 (the lock not had: held by
 // another save beyond the wait, or a lock file that cannot be opened, with the reason), and
 // nothing must be written. A save to a file the object did not read (a new file, a copy saved
@@ -76,6 +78,7 @@ class pv_save_guard {
   std::string path_;
   std::unique_ptr<pv_save_place> place_;
   std::unique_ptr<pv_security_lock> lock_;
+  pv_file_stamp compared_;  // the file at the place when the lock was had
   bool allowed_ = false;
 };
 

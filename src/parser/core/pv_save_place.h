@@ -1,65 +1,17 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 
-#include "platform/file/write_open.h"
+#include "platform/file/save_place.h"
 
 namespace halvorn {
 
 // Where a server file named by a path is saved, worked out once for its guard, its compare and
-// its save (pv_save_guard.h, openConfigFile), which all then work through the folder descriptor
-// held here by a plain name, never through the path again.
-//
-// The server's files lie in folders that another account may write (the configuration folder
-// is shared with the web server's account), so a symbolic link at the name is taken only when
-// no other account can change where it leads: the link, every link on the way to its target,
-// and every folder entered on that way (the link's own folder included) belong to the running
-// account or to root. Such a link (an operator's own) is resolved once, here, by descriptors,
-// one part after the other; the file is then saved in its target's folder by its plain name.
-// Any other link is refused with its path (ok() false, refusal() says which part belongs to
-// which account) and nothing is made anywhere. The folder of the path as given is where a
-// save's lock file is made (namedFolder()): nothing is ever made beside a link's target.
-//
-// A name is taken as the bytes given: a '\' is an ordinary byte of a name.
-class pv_save_place {
+// its save (pv_save_guard.h, openConfigFile): the one place of the files the system writes
+// (platform/file/save_place.h). A name is taken as the bytes given: a '\' is an ordinary byte.
+class pv_save_place : public plat::file::SavePlace {
  public:
-  explicit pv_save_place(const std::string& path);
-  pv_save_place(const pv_save_place&) = delete;
-  pv_save_place& operator=(const pv_save_place&) = delete;
-
-  // Whether the place was found; otherwise error() (an errno: ELOOP for a refused link) and
-  // refusal() (empty for the operating system's own errors) tell why.
-  bool ok() const { return error_ == 0; }
-  int error() const { return error_; }
-  const std::string& refusal() const { return refusal_; }
-
-  const std::string& path() const { return path_; }
-  // The folder that holds the file and its plain name there (a link's target, or the path's
-  // own last part).
-  const plat::file::Folder& folder() const;
-  const std::string& name() const { return name_; }
-  // The folder of the path as given and the path's last part.
-  const plat::file::Folder& namedFolder() const { return named_; }
-  const std::string& namedName() const { return namedName_; }
-  const std::string& namedFolderPath() const { return namedFolderPath_; }
-
-  // The file's status as it stands now (never through a link); false when there is none.
-  bool status(struct stat& info) const;
-
- private:
-  void resolve();
-  bool follow(int linkFd, int& folderFd, int& hops);
-
-  std::string path_;
-  std::string namedFolderPath_;
-  std::string namedName_;
-  plat::file::Folder named_;
-  plat::file::Folder target_;  // open only when a link was followed
-  std::string name_;
-  int error_ = 0;
-  std::string refusal_;
+  using plat::file::SavePlace::SavePlace;
 };
 
 }  // namespace halvorn

@@ -418,7 +418,7 @@ bool pv_security::saveToFile() {
   storeStamp_.clear();
   const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
   if (!lock.held()) lock.recordRefusal(errs_, kUserFile);
-  const bool saved = lock.held() && mergeWithFiles() && saveUsers() && saveGroups();
+  const bool saved = lock.held() && mergeWithFiles() && saveUsers(lock) && saveGroups(lock);
   if (saved) pending_.clear();
   if (!saved) errs_.setError(kSaveFailed);
   return saved;
@@ -584,7 +584,7 @@ bool pv_security::applyChange(const pending_change& change, content& into) {
   return false;
 }
 
-bool pv_security::saveUsers() {
+bool pv_security::saveUsers(const pv_security_lock& lock) {
   // The XML layer's errors during a save go to a list of their own.
   pv_errs saveErrors;
   pv_xml_dom_helper helper(&saveErrors);
@@ -596,12 +596,12 @@ bool pv_security::saveUsers() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
     if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
   }
-  const bool saved = helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  const bool saved = helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock));
   if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
   return saved;
 }
 
-bool pv_security::saveGroups() {
+bool pv_security::saveGroups(const pv_security_lock& lock) {
   pv_errs saveErrors;
   pv_xml_dom_helper helper(&saveErrors);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_groups");
@@ -612,7 +612,7 @@ bool pv_security::saveGroups() {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
     if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
   }
-  const bool saved = helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode));
+  const bool saved = helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock));
   if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
   return saved;
 }

@@ -13,6 +13,8 @@
 
 namespace halvorn {
 
+class pv_security_lock;
+
 // The server's security store: every user and group, the task catalogue and the security
 // options, read at construction from "../config/" (paths relative to the working folder,
 // the server's CGI folder). Offers look-ups by name and id, collects the tasks that a user's
@@ -197,8 +199,9 @@ class pv_security : public pv_errors {
   void removeAllGroupsFromMemory();
   static bool loadUsers(pv_xml_dom_helper& helper, content& into);
   static bool loadGroups(pv_xml_dom_helper& helper, content& into);
-  bool saveUsers();
-  bool saveGroups();
+  // Under `lock`, the store's, held exclusively.
+  bool saveUsers(const pv_security_lock& lock);
+  bool saveGroups(const pv_security_lock& lock);
 
   std::vector<pending_change> pending_;
   // The users and groups as this store read them from the files, with its own changes and

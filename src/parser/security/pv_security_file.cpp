@@ -9,6 +9,7 @@
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "platform/file/write_open.h"
+#include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace halvorn {
@@ -75,10 +76,11 @@ void follow(int fd, const file_access& wanted) {
   if ((status.st_mode & 07777) != wanted.mode) (void)::fchmod(fd, wanted.mode);
 }
 
-pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess) {
+pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bool takeStoreAccess) {
   pv_save_rules rules;
   rules.newFileMode = newFileMode;
   rules.storeFile = true;
+  rules.lock = lock.lockFile();
   if (takeStoreAccess) rules.onCreate = [](int fd) { follow(fd, storeAccess()); };
   return rules;
 }

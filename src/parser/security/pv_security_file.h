@@ -12,6 +12,7 @@
 namespace halvorn {
 
 class pv_errs;
+class pv_security_lock;
 class pv_xml_dom_helper;
 
 // What the four security files and the session files share: one namespace with the prefix
@@ -59,8 +60,10 @@ void follow(int fd, const file_access& wanted);
 // How a file of the store is saved (by the one save): at its own path only, never through a
 // link, and only over a regular file (a second name of it, a backup made with hard links,
 // keeps the old content). A new file gets `newFileMode`; with `takeStoreAccess` it gets the
-// store's owner, group and mode (a session file), else those of the file it replaces.
-pv_save_rules storeFileSave(mode_t newFileMode, bool takeStoreAccess = false);
+// store's owner, group and mode (a session file), else those of the file it replaces. The
+// rename is made only while `lock` (the store's or the session's, held by the caller until the
+// save is done) still holds its lock file, checked just before it.
+pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bool takeStoreAccess = false);
 
 // Keeps in `errs` the entries of a failed save's own list that name the file and the reason
 // (256: cannot be opened, with the operating system's text; 272: refused, with the reason),

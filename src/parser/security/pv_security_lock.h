@@ -62,6 +62,9 @@ class pv_security_lock {
   std::string reason() const;
   // Why the lock is not held, as an errno (plat::file::LockFile::error()).
   int error() const;
+  // The lock itself, for a save's check just before its rename (pv_save_rules::lock); null
+  // when none was asked for.
+  const plat::file::LockFile* lockFile() const { return lock_.get(); }
   // Records in `errs` that `file` is not saved for want of this lock (279: the file, the lock
   // file and the reason).
   void recordRefusal(pv_errs& errs, const std::string& file) const;

@@ -227,7 +227,7 @@ bool pv_security_options::saveToFile() {
   add("mss:fennaryOracleServerName", merged.fennaryOracleServerName);
   add("mss:logLevel", pv_xml_text::formatInt(merged.loggingLevel));
   add("mss:logFileName", merged.logFileName);
-  if (!helper.isValid() || !helper.saveFile(fileName_.c_str(), pv_security_file::storeFileSave(0666))) {
+  if (!helper.isValid() || !helper.saveFile(fileName_.c_str(), pv_security_file::storeFileSave(0666, lock))) {
     errs_.setError(kSaveFailed);
     return false;
   }

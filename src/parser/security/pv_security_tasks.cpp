@@ -1,6 +1,7 @@
 #include "security/pv_security_tasks.h"
 
 #include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace halvorn {
@@ -199,12 +200,21 @@ bool pv_security_tasks::loadFromFile(const char* fileName) {
 }
 
 bool pv_security_tasks::saveToFile(const char* fileName) {
+  // Under the store's lock, as every file of the store's folder is saved, checked again just
+  // before the rename.
+  const pv_security_lock lock(pv_security_file::kLockFile, {pv_security_file::kUserFile, pv_security_file::kGroupFile},
+                              pv_security_lock::EXCLUSIVE);
+  if (!lock.held()) {
+    lock.recordRefusal(errs_, fileName == nullptr ? "" : fileName);
+    errs_.setError(kSaveFailed);
+    return false;
+  }
   pv_xml_dom_helper helper(&errs_);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_tasks");
   if (!root.isNull() && helper.isValid()) {
     const pv_xml_element container = helper.appendChildElement(root, "mss:tasks");
     if (helper.isValid() && writeSecurityTaskList(helper, container, *this) &&
-        helper.saveFile(fileName, pv_security_file::storeFileSave(0666))) {
+        helper.saveFile(fileName, pv_security_file::storeFileSave(0666, lock))) {
       return helper.isValid();
     }
   }

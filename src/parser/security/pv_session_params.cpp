@@ -1,7 +1,5 @@
 #include "security/pv_session_params.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +27,9 @@ constexpr int kCannotSave = 4356;
 constexpr int kCannotLoad = 4378;
 constexpr std::size_t kLongestSessionId = 255;
 constexpr const char* kSessionsFolder = "../sessions";
+// The most bytes of a session file: far more than any session holds (its parameters and the
+// tasks of the store), so that a file larger than this is no session, and is refused unread.
+constexpr std::size_t kMostSessionFileBytes = 4u * 1024u * 1024u;
 
 // The reserved parameters kept as elements of their own, in the file's order.
 const struct {
@@ -157,28 +158,16 @@ int pv_session_params::removeSaveLeftovers(int waitMilliseconds) {
   const pv_security_lock lock(pv_security_lock::all_session_files(), waitMilliseconds);
   if (!lock.held()) return 0;
   const plat::file::Folder sessions(kSessionsFolder);
-  const int listed = sessions.isOpen() ? ::fcntl(sessions.fd(), F_DUPFD_CLOEXEC, 0) : -1;
-  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (listing == nullptr) {
-    if (listed >= 0) ::close(listed);
-    return 0;
-  }
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (isSaveLeftover(entry->d_name)) leftovers.emplace_back(entry->d_name);
-  }
-  ::closedir(listing);
-  int removed = 0;
-  for (const std::string& name : leftovers) {
-    if (::unlinkat(sessions.fd(), name.c_str(), 0) == 0) ++removed;
-  }
-  return removed;
+  return sessions.isOpen() ? plat::file::FileSave::removeLeftovers(sessions) : 0;
 }
 
 std::string pv_session_params::filePath(const std::string& sessionId) { return kSessionsFolder + ("/" + sessionId); }
 
 bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) const {
-  if (!isUsableSessionId(sessionId)) return writeFile(errs, sessionId);
+  if (!isUsableSessionId(sessionId)) {
+    errs.setError(kCannotSave, plat::http::maskSecret(sessionId).c_str());
+    return false;
+  }
   const pv_security_lock lock(pv_security_lock::session_file(), sessionId);
   if (!lock.held()) {
     const std::string shownId = plat::http::maskSecret(sessionId);
@@ -186,7 +175,7 @@ bool pv_session_params::saveToFile(pv_errs& errs, const std::string& sessionId) 
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
-  return writeFile(errs, sessionId);
+  return writeFile(errs, sessionId, lock);
 }
 
 bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId, const write_check& stillCurrent) {
@@ -221,7 +210,7 @@ bool pv_session_params::rewriteFile(pv_errs& errs, const std::string& sessionId,
     params_.swap(merged.params_);
     tasks_ = merged.tasks_;
   }
-  if (!writeFile(errs, sessionId)) return false;
+  if (!writeFile(errs, sessionId, lock)) return false;
   forgetChanges();
   return true;
 }
@@ -243,7 +232,7 @@ const char* pv_session_params::textRefusal(const std::string& text) {
   return nullptr;
 }
 
-bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) const {
+bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId, const pv_security_lock& lock) const {
   const std::string shownId = plat::http::maskSecret(sessionId);
   // Nothing is written that a load would give back otherwise.
   for (const auto& entry : params_) {
@@ -276,9 +265,10 @@ bool pv_session_params::writeFile(pv_errs& errs, const std::string& sessionId) c
     pv_security_file::appendTextChild(helper, param, "mss:paramValue", entry.second);
   }
   const pv_xml_element tasks = helper.appendChildElement(data, "mss:permitted_tasks");
+  pv_save_rules rules = pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock, true);
+  rules.mostBytes = kMostSessionFileBytes;  // never a file that its reader refuses
   if (!helper.isValid() || !writeSecurityTaskList(helper, tasks, tasks_) ||
-      !helper.saveFile(filePath(sessionId).c_str(),
-                       pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, true))) {
+      !helper.saveFile(filePath(sessionId).c_str(), rules)) {
     errs.setError(kCannotSave, shownId.c_str());
     return false;
   }
@@ -291,7 +281,7 @@ bool pv_session_params::loadFromFile(pv_errs& errs, const std::string& sessionId
   const std::string shownId = plat::http::maskSecret(sessionId);
   pv_xml_dom_helper helper(&errs);
   if (!isUsableSessionId(sessionId) ||
-      !helper.parseFile(filePath(sessionId).c_str(), pv_security_file::kSchemaLocation)) {
+      !helper.parseFile(filePath(sessionId).c_str(), pv_security_file::kSchemaLocation, kMostSessionFileBytes)) {
     errs.setError(kCannotLoad, shownId.c_str());
     return false;
   }

@@ -11,6 +11,7 @@
 namespace halvorn {
 
 class pv_errs;
+class pv_security_lock;
 
 // A session parameter whose name or value the session file cannot give back as its bytes:
 // nothing is saved (the parameter name, shown with its controls escaped, and the reason).
@@ -72,7 +73,8 @@ class pv_session_params {
   // `stillCurrent` says no.
   static bool removeFile(const std::string& sessionId, const write_check& stillCurrent = nullptr);
   // Replaces the parameters (and, when the file holds them, the tasks) by the file's; 4378
-  // when the file does not parse or validate or its tasks cannot be read. The result is
+  // when the file does not parse or validate or its tasks cannot be read, or is far larger
+  // than any session (more than 4 MiB: refused unread). The result is
   // whether `errs` is valid afterwards.
   bool loadFromFile(pv_errs& errs, const std::string& sessionId);
 
@@ -88,15 +90,18 @@ class pv_session_params {
   // Whether `name` is the temporary file of a save (platform/file/file_save.h) of a file of
   // the sessions folder: what a save cut short by the end of its process leaves.
   static bool isSaveLeftover(const std::string& name);
-  // Removes the leftovers of saves from the sessions folder, under the lock of every session
-  // file at once, so that no save runs meanwhile; a lock not had within `waitMilliseconds`
-  // leaves them for the next time (no reader takes them for sessions). The number removed.
+  // Removes the leftovers of saves from the sessions folder (FileSave::removeLeftovers: only
+  // temporary files that no save holds and that bear a save's mark; a file that merely has
+  // such a name stays), under the lock of every session file at once; a lock not had within
+  // `waitMilliseconds` leaves them for the next time (no reader takes them for sessions). The
+  // number removed.
   static int removeSaveLeftovers(int waitMilliseconds = 1000);
   static std::string filePath(const std::string& sessionId);
 
  private:
-  // Writes the file; a new file takes the owner, group and mode of the store.
-  bool writeFile(pv_errs& errs, const std::string& sessionId) const;
+  // Writes the file under `lock` (the session's, held); a new file takes the owner, group and
+  // mode of the store.
+  bool writeFile(pv_errs& errs, const std::string& sessionId, const pv_security_lock& lock) const;
   void forgetChanges();
 
   std::map<std::string, std::string> params_;

@@ -1,5 +1,6 @@
 #include "xml/pv_xml_dom_helper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -162,18 +163,20 @@ const std::size_t kMaxFileBytes = 256 * 1024 * 1024;
 
 // The whole file, read by the library itself so that its name is taken as UTF-8; "" or
 // why it cannot be read. Only a regular file is read (a named pipe would block for good).
-std::string readWholeFile(const char* fileName, std::string& bytes) {
+std::string readWholeFile(const char* fileName, std::string& bytes, std::size_t mostBytes) {
   bool notRegular = false;
-  if (readRegularFile(fileName == nullptr ? "" : fileName, bytes, kMaxFileBytes, &notRegular)) return std::string();
+  if (readRegularFile(fileName == nullptr ? "" : fileName, bytes, mostBytes, &notRegular)) return std::string();
   if (notRegular) return "not a regular file (a named pipe, a device or a folder)";
   return errno == EFBIG ? "the file is too large" : "cannot open or read the file";
 }
 
 }  // namespace
 
-bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaLocation, bool always) {
+bool pv_xml_dom_helper::parseWholeFile(const char* fileName, const char* schemaLocation, bool always,
+                                       std::size_t mostBytes) {
   std::string bytes;
-  const std::string failure = readWholeFile(fileName, bytes);
+  const std::string failure =
+      readWholeFile(fileName, bytes, mostBytes == 0 ? kMaxFileBytes : std::min(mostBytes, kMaxFileBytes));
   if (!failure.empty()) {
     forgetChildPosition();
     parser_.reset();
@@ -194,6 +197,10 @@ bool pv_xml_dom_helper::parseFileByRecords(const char* fileName, const char* sch
   const bool parsed = parseWholeFile(fileName, schemaLocation, true);
   takeRecord_ = nullptr;
   return parsed;
+}
+
+bool pv_xml_dom_helper::parseFile(const char* fileName, const char* schemaLocation, std::size_t mostBytes) {
+  return parseWholeFile(fileName, schemaLocation, true, mostBytes);
 }
 
 bool pv_xml_dom_helper::parseFileNoLocation(const char* fileName) { return parseWholeFile(fileName, nullptr, false); }
@@ -312,6 +319,11 @@ bool pv_xml_dom_helper::saveFile(const char* fileName, const pv_save_rules& rule
   // The file is opened only now, when the whole text is there: a failure before this point
   // leaves the old file as it was.
   const std::string name = fileName == nullptr ? "" : fileName;
+  if (rules.mostBytes != 0 && text.size() > rules.mostBytes) {
+    reporter_.report(name + ": cannot be written: the file would be larger than its reader takes (" +
+                     std::to_string(rules.mostBytes) + " bytes)");
+    return false;
+  }
   FILE* file = openConfigFile(name.c_str(), "w", errs_, rules);
   if (file == nullptr) {
     reporter_.report(name + ": cannot be written");

@@ -55,6 +55,8 @@ class pv_xml_dom_helper {
   // Parsing; each returns isValid after the attempt. The schema location is the XML Schema
   // "schemaLocation" list of namespace and local schema path pairs.
   bool parseFile(const char* fileName, const char* schemaLocation);
+  // The same for a file that is never larger than `mostBytes`: a larger one is refused unread.
+  bool parseFile(const char* fileName, const char* schemaLocation, std::size_t mostBytes);
   bool parseFileNoLocation(const char* fileName);
   bool parseBuffer(const char* bufferId, const char* buffer, int length);
   bool parseBufferWithSchema(const char* bufferId, const char* schemaLocation, const char* buffer, int length);
@@ -138,7 +140,7 @@ class pv_xml_dom_helper {
   // Of the parse by records under way; null otherwise.
   const std::function<void(pv_xml_element)>* takeRecord_ = nullptr;
   std::string recordName_;
-  bool parseWholeFile(const char* fileName, const char* schemaLocation, bool always);
+  bool parseWholeFile(const char* fileName, const char* schemaLocation, bool always, std::size_t mostBytes = 0);
   // Replaces the created document by what `build` creates; the root, or null on failure.
   pv_xml_element create(const std::function<void(xercesc::DOMImplementation*)>& build);
   bool parseMemory(const char* bufferId, const char* schemaLocation, const char* buffer, std::size_t length,

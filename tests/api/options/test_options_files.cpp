@@ -8,10 +8,16 @@
 #include "recording_stream.h"
 #include "platform/com/message_queue.h"
 #include "run_program.h"
+#include "platform/file/file_save.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <new>
 
 #include <chrono>
 #include <filesystem>
@@ -281,6 +287,50 @@ TEST_F(OptionsFilesTest, ASaveReplacesTheNameKeepsTheModeAndRefusesWhatIsNoFile)
   EXPECT_TRUE(FAILED(save(m_options.get(), folder)));
   EXPECT_TRUE(FAILED(save(m_options.get(), pipe)));
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"a-folder.xml", "a-pipe.xml", "shared.xml", "shared.xml.backup"}));
+}
+
+// Options saved beside a project that another program opens for changes again and again (each
+// open sweeps the folder of what saves cut short left), in another process: no save fails,
+// since the save holds its temporary file locked from its making until after its rename.
+TEST_F(OptionsFilesTest, SavesBesideAFolderSweptAgainAndAgainNeverFail) {
+  constexpr int kSaves = 300;
+  constexpr long kMostSweeps = 20000000;
+  auto* done = static_cast<std::atomic<int>*>(
+      ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(done, MAP_FAILED);
+  new (done) std::atomic<int>(0);
+  const pid_t sweeper = ::fork();
+  ASSERT_GE(sweeper, 0);
+  if (sweeper == 0) {
+    const plat::file::Folder folder(m_files);
+    for (long sweep = 0; sweep < kMostSweeps && done->load() == 0; ++sweep) plat::file::FileSave::removeLeftovers(folder);
+    ::_exit(0);
+  }
+  auto changed = changedOptions();
+  int failed = 0;
+  for (int round = 0; round < kSaves; ++round) {
+    if (FAILED(save(round % 2 == 0 ? changed.get() : m_options.get(), path("beside.xml")))) ++failed;
+  }
+  done->store(1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(sweeper, &status, 0), sweeper);
+  ::munmap(done, sizeof(std::atomic<int>));
+  EXPECT_EQ(failed, 0) << "saves lost to sweeps";
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"beside.xml"});
+}
+
+// Another account's link at the name (a shared folder) is never followed: the save is refused,
+// and the file it leads to keeps its content.
+TEST_F(OptionsFilesTest, AnotherAccountsLinkAtTheNameIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a link to another account";
+  const std::string notes = path("notes.txt");
+  const std::string link = path("options.xml");
+  writeFile(notes, "the owner's notes");
+  std::filesystem::create_symlink("notes.txt", link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(FAILED(save(m_options.get(), link)));
+  EXPECT_EQ(readFile(notes), "the owner's notes");
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"notes.txt", "options.xml"}));
 }
 
 TEST_F(OptionsFilesTest, FailingClientStreamsGiveTheirTextAndHresult) {

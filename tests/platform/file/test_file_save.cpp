@@ -3,11 +3,14 @@
 #include "platform/file/file_save.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <new>
 
 #include "file_fixture.h"
 
@@ -141,24 +144,90 @@ TEST_F(Save, ATargetOfTheLongestNameIsSaved) {
   }
 }
 
-// What saves cut short left is removed: a temporary file that no save holds, and the older
-// form of the target's own name; a save in progress of another target keeps its file, and
-// commits it.
-TEST_F(Save, LeftoversAreRemovedAndASaveInProgressIsKept) {
+// Another account's link at the name (a shared folder where another account may make files)
+// is never followed: the save is refused, and the file it leads to keeps its content. The
+// operator's own link is followed as before.
+TEST_F(Save, AnotherAccountsLinkAtTheNameIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a link to another account";
+  writeText(path("notes.txt"), "the owner's notes");
+  ASSERT_EQ(::symlink("notes.txt", path("study.rxp").c_str()), 0);
+  ASSERT_EQ(::lchown(path("study.rxp").c_str(), 65534, 65534), 0);
+  FileSave save(path("study.rxp"), 0600, LinkAtPath::resolve);
+  EXPECT_FALSE(save.ok());
+  EXPECT_EQ(save.error(), ELOOP);
+  EXPECT_EQ(readText(path("notes.txt")), "the owner's notes");
+  ASSERT_EQ(::lchown(path("study.rxp").c_str(), 0, 0), 0);
+  FileSave own(path("study.rxp"), 0600, LinkAtPath::resolve);
+  ASSERT_TRUE(own.ok()) << own.error();
+  ASSERT_TRUE(own.write("project", 7));
+  ASSERT_TRUE(own.commit()) << own.error();
+  EXPECT_EQ(readText(path("notes.txt")), "project");
+}
+
+// A sweep removes only what it can prove a save's leftover: a temporary file that no save
+// holds and that bears a save's mark (left here by a process that ended in the middle of its
+// save). A user's file that merely has such a name, the older versions' form of a target's
+// name, and a save in progress of another target are kept; the save in progress commits.
+TEST_F(Save, ASweepRemovesOnlyAMarkedLeftoverThatNoSaveHolds) {
   writeText(path("file"), "old");
   writeText(path("other"), "other");
-  writeText(path(".~00000000000000aa.tmp"), "left");
-  writeText(path("file.77.00000000000000bb.tmp"), "left by an older version");
-  writeText(path("other.77.00000000000000cc.tmp"), "another target's");
+  writeText(path(".~0123456789abcdef.tmp"), "a user's own file");
+  writeText(path("file.77.00000000000000bb.tmp"), "a user's, or an older version's");
   const Folder folder(folder_);
+  // A save cut short by the end of its process.
+  EXPECT_EQ(runChildren(1, [&](int) {
+              FileSave save(folder, "file", 0600);
+              if (!save.ok() || !save.write("half", 4)) return 1;
+              ::_exit(0);
+            }),
+            0);
+  std::vector<std::string> left = names();
+  ASSERT_EQ(left.size(), 5u);
   FileSave inProgress(folder, "other", 0600);
   ASSERT_TRUE(inProgress.ok());
   ASSERT_TRUE(inProgress.write("new other", 9));
-  FileSave::removeLeftovers(folder, "file");
-  EXPECT_EQ(names(), (std::vector<std::string>{inProgress.temporaryName(), "file", "other",
-                                               "other.77.00000000000000cc.tmp"}));
+  EXPECT_EQ(FileSave::removeLeftovers(folder), 1);
+  std::vector<std::string> kept = {".~0123456789abcdef.tmp", inProgress.temporaryName(), "file",
+                                   "file.77.00000000000000bb.tmp", "other"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
   ASSERT_TRUE(inProgress.commit());
   EXPECT_EQ(readText(path("other")), "new other");
+  EXPECT_EQ(readText(path(".~0123456789abcdef.tmp")), "a user's own file");
+}
+
+// Saves race with sweeps of their folder (another program opening a project for changes, or
+// changing a registry hive, beside them) in real processes: no save is ever lost, since a save
+// holds its temporary file locked from its making until after its rename.
+TEST_F(Save, SavesRacingSweepsOfTheirFolderAllSucceed) {
+  constexpr int kSavers = 3;
+  constexpr int kSweepers = 2;
+  constexpr int kSaves = 400;
+  constexpr long kMostSweeps = 2000000;
+  auto* done = static_cast<std::atomic<int>*>(
+      ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(done, MAP_FAILED);
+  new (done) std::atomic<int>(0);
+  const int failures = runChildren(kSavers + kSweepers, [&](int child) {
+    const Folder folder(folder_);
+    if (child >= kSavers) {
+      for (long sweep = 0; sweep < kMostSweeps && done->load() < kSavers; ++sweep) FileSave::removeLeftovers(folder);
+      return 0;
+    }
+    int failed = 0;
+    const std::string target = "options" + std::to_string(child) + ".xml";
+    for (int round = 0; round < kSaves; ++round) {
+      FileSave save(folder, target, 0600);
+      const std::string text = std::to_string(round);
+      if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit()) ++failed;
+    }
+    ++*done;
+    return failed > 250 ? 250 : failed;
+  });
+  ::munmap(done, sizeof(std::atomic<int>));
+  EXPECT_EQ(failures, 0) << "saves lost to sweeps";
+  for (int child = 0; child < kSavers; ++child)
+    EXPECT_EQ(readText(path("options" + std::to_string(child) + ".xml")), std::to_string(kSaves - 1));
 }
 
 }  // namespace

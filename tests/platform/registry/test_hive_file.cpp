@@ -2,6 +2,11 @@
 
 #include "registry_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file/file_save.h"
+
 #include <algorithm>
 #include <string>
 
@@ -282,16 +287,31 @@ TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {
   EXPECT_NE(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryHiveFile, NoTemporaryFilesAreLeftBehind) {
+// A change of a hive removes what a save cut short left beside it (a temporary file that no
+// save holds and that bears a save's mark, here of a process that ended in the middle of its
+// save), and nothing that merely has such a name: a user's ".~<16 hex>.tmp", an older
+// version's "<hive>.tmp-XXXXXX".
+TEST_F(RegistryHiveFile, OnlyTheLeftoversOfSavesAreRemoved) {
   Key key;
   ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
-  std::ofstream(dir_ / "HKEY_CURRENT_USER.hive.tmp-AbC123") << "left by a writer that died";
-  std::ofstream(dir_ / ".~00000000000000aa.tmp") << "left by a save that died";
+  std::ofstream(dir_ / "HKEY_CURRENT_USER.hive.tmp-AbC123") << "an older version's, or a user's";
+  std::ofstream(dir_ / ".~00000000000000aa.tmp") << "a user's";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const plat::file::Folder folder(dir_.string());
+    plat::file::FileSave save(folder, "HKEY_CURRENT_USER.hive", 0600);
+    ::_exit(save.ok() && save.write("half", 4) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int i = 0; i < 5; ++i) ASSERT_EQ(key.setValue(L"v", Value::dword(i)), ERROR_SUCCESS);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files.push_back(entry.path().filename());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.lock"}));
+  EXPECT_EQ(files, (std::vector<std::string>{".~00000000000000aa.tmp", "HKEY_CURRENT_USER.hive",
+                                             "HKEY_CURRENT_USER.hive.tmp-AbC123", "HKEY_CURRENT_USER.lock"}));
 }
 
 // What a failed call means, for a person: the store's own message for a damaged hive (which

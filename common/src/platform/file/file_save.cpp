@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +21,10 @@ const char kTemporaryPrefix[] = ".~";
 const char kTemporarySuffix[] = ".tmp";
 constexpr std::size_t kTemporaryDigits = 16;
 constexpr int kMostNameTries = 100;
+// The mark of a save's temporary file, put on it through the save's descriptor once it is
+// locked and taken off just before the rename: its value is the temporary's own name. A file
+// that merely has such a name (a user's, or an older version's temporary) lacks it.
+const char kSaveMark[] = "user.halvorn.save";
 
 // ".~<16 hex digits>.tmp": never the name of another's save, and of one short length.
 std::string newTemporaryName() {
@@ -63,15 +69,24 @@ bool names(const Folder& folder, const std::string& name, int fd) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Removes the regular file `name` of `folder` when no save holds it locked: it is locked here
-// first (so no save can be using it), and removed only while the name still names it.
-void removeUnheld(const Folder& folder, const std::string& name) {
+// Whether the file open as `fd` bears the mark of a save whose temporary is named `name`.
+bool markedAs(int fd, const std::string& name) {
+  char value[64];
+  const ssize_t length = ::fgetxattr(fd, kSaveMark, value, sizeof value);
+  return length > 0 && static_cast<std::size_t>(length) == name.size() && name.compare(0, name.size(), value, name.size()) == 0;
+}
+
+// Removes the regular file `name` of `folder` when it is a save's leftover: locked here first
+// (no save holds it: a save holds its temporary from its making until after its rename),
+// marked as a save's temporary of that name, and removed only while the name still names it.
+bool removeLeftover(const Folder& folder, const std::string& name) {
   const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK) && names(folder, name, fd))
-    ::unlinkat(folder.fd(), name.c_str(), 0);
+  const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK) &&
+                       markedAs(fd, name) && names(folder, name, fd) && ::unlinkat(folder.fd(), name.c_str(), 0) == 0;
   ::close(fd);
+  return removed;
 }
 
 }  // namespace
@@ -88,30 +103,23 @@ bool FileSave::isTemporaryNameOf(const std::string& name, const std::string& tar
   return isTemporaryName(name) || isOlderTemporaryNameOf(name, target);
 }
 
-void FileSave::removeLeftovers(const Folder& folder, const std::string& target) {
+int FileSave::removeLeftovers(const Folder& folder) {
   std::vector<std::string> found;
   const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
   DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (listing == nullptr) {
     if (fd >= 0) ::close(fd);
-    return;
+    return 0;
   }
   ::rewinddir(listing);
   while (const struct dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (isTemporaryName(name) || isOlderTemporaryNameOf(name, target)) found.push_back(name);
+    if (isTemporaryName(name)) found.push_back(name);
   }
   ::closedir(listing);
-  for (const std::string& name : found) {
-    if (isTemporaryName(name)) {
-      removeUnheld(folder, name);
-      continue;
-    }
-    // Older versions held no lock on their temporary files: the target's lock guards them.
-    struct stat status {};
-    if (::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-      ::unlinkat(folder.fd(), name.c_str(), 0);
-  }
+  int removed = 0;
+  for (const std::string& name : found) removed += removeLeftover(folder, name) ? 1 : 0;
+  return removed;
 }
 
 FileSave::FileSave(const Folder& folder, const std::string& name, mode_t newFileMode) : folder_(&folder) {
@@ -154,9 +162,15 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     fd_ = openForWriting(*folder_, temporaryName_, O_RDWR | O_CREAT | O_EXCL, newFileMode, false);
     if (fd_ < 0 && errno == EEXIST) continue;
     if (fd_ < 0) break;
-    // Locked at once, and still at its name once locked: a clean-up of leftovers that came
-    // between the make and the lock took it away, and another name is made.
-    if (lockWhole(fd_, F_WRLCK) && names(*folder_, temporaryName_, fd_)) break;
+    // Locked at once, and still at its name once locked (a clean-up of an older version, which
+    // took every unlocked file of such a name, may have come between the make and the lock:
+    // another name is then made); marked only then, so a marked file is never one a sweep
+    // could lock while its save is at work. A file system without such marks keeps the file
+    // unmarked: a leftover of it is never removed by a sweep.
+    if (lockWhole(fd_, F_WRLCK) && names(*folder_, temporaryName_, fd_)) {
+      (void)::fsetxattr(fd_, kSaveMark, temporaryName_.data(), temporaryName_.size(), 0);
+      break;
+    }
     ::close(fd_);
     fd_ = -1;
     errno = EEXIST;
@@ -165,10 +179,6 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     error_ = errno;
     temporaryName_.clear();
   }
-}
-
-void FileSave::unlockForWriterByName() {
-  if (fd_ >= 0) (void)lockWhole(fd_, F_UNLCK);
 }
 
 void FileSave::keepAccessOfReplaced() {
@@ -201,34 +211,82 @@ bool FileSave::write(const void* data, std::size_t size) {
 bool FileSave::commit(const LockFile* guard, int* kept) {
   if (kept != nullptr) *kept = -1;
   if (fd_ < 0) return false;
-  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-  if (kept == nullptr && ::close(fd_) != 0 && error_ == 0) error_ = errno;
-  const int descriptor = kept != nullptr ? fd_ : -1;
+  // The temporary file stays open, and so locked, until after the rename: no sweep can take
+  // it for a leftover meanwhile.
+  const int descriptor = fd_;
   fd_ = -1;
-  // The lock that guards the target is checked under it, just before the rename.
+  if (error_ == 0 && ::fsync(descriptor) != 0) error_ = errno;
+  // The lock that guards the target is checked under it, just before the rename, and the
+  // target must still be the file the save began from: a save never puts its file over one that
+  // another put there meanwhile (a writer whose lock was taken from under it).
   if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
-  if (error_ == 0 && ::renameat(folder_->fd(), temporaryName_.c_str(), folder_->fd(), name_.c_str()) != 0) {
-    error_ = errno;
+  if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
+  if (error_ == 0) {
+    (void)::fremovexattr(descriptor, kSaveMark);
+    if (!putInPlace()) error_ = errno;
   }
   if (error_ != 0) {
-    ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
+    if (names(*folder_, temporaryName_, descriptor)) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
-    if (descriptor >= 0) ::close(descriptor);
+    ::close(descriptor);
     return false;
   }
   temporaryName_.clear();
-  if (kept != nullptr) *kept = descriptor;
+  if (kept != nullptr) {
+    *kept = descriptor;
+  } else if (::close(descriptor) != 0) {
+    // The content reached the disk with the fsync above; a close that fails after it loses
+    // nothing, and the rename is done.
+  }
   // The rename reaches the disk with the folder's entries. A folder that cannot be flushed
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();
   return true;
 }
 
+// The rename, made so that it replaces only the file the save began from even when another
+// writer renames at the same instant (two writers that both hold a lock, one of them a lock file
+// that was taken away): the new file and the old one change places in one step, and the one that
+// comes back must be the file the save began from, else they change back and the save fails
+// (ESTALE). A save that began from nothing is renamed only while the name still names nothing.
+// Where the file system cannot exchange names, a plain rename (the checks before it stand).
+bool FileSave::putInPlace() {
+  const int at = folder_->fd();
+  const unsigned int how = replacedExists_ ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), how) != 0) {
+    if (errno == EEXIST || (errno == ENOENT && replacedExists_)) {
+      errno = ESTALE;
+      return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::renameat(at, temporaryName_.c_str(), at, name_.c_str()) == 0;
+  }
+  if (!replacedExists_) return true;
+  struct stat back {};
+  if (::fstatat(at, temporaryName_.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && back.st_dev == replaced_.st_dev &&
+      back.st_ino == replaced_.st_ino) {
+    ::unlinkat(at, temporaryName_.c_str(), 0);
+    return true;
+  }
+  // Another's file had taken the place: it goes back, and the new file is not saved.
+  (void)::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), RENAME_EXCHANGE);
+  errno = ESTALE;
+  return false;
+}
+
+bool FileSave::replacesWhatItBeganFrom() const {
+  struct stat now {};
+  if (::fstatat(folder_->fd(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !replacedExists_ && errno == ENOENT;
+  return replacedExists_ && now.st_dev == replaced_.st_dev && now.st_ino == replaced_.st_ino;
+}
+
 void FileSave::abandon() {
+  // Removed while still held: no sweep meets it unheld.
+  if (!temporaryName_.empty() && fd_ >= 0 && names(*folder_, temporaryName_, fd_))
+    ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
+  temporaryName_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporaryName_.empty()) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
-  temporaryName_.clear();
 }
 
 }  // namespace file

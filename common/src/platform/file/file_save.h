@@ -17,8 +17,11 @@
 // - The temporary file has a short name of its own, ".~<16 hex digits>.tmp", in the target's
 //   folder, whatever the target's name: every name the file system allows can be saved. It is
 //   locked (an exclusive lock on the whole file, through the save's descriptor) from the moment
-//   it is made: a file of that name that nobody holds locked is what a save cut short by the end
-//   of its process left (removeLeftovers).
+//   it is made until after the rename (the descriptor is closed last), and marked as a save's
+//   temporary (the extended attribute "user.halvorn.save", whose value is its name) from its
+//   lock until just before the rename. A file of that name that nobody holds locked and that
+//   bears the mark is what a save cut short by the end of its process left (removeLeftovers);
+//   a file that merely has such a name is never taken for one.
 // - A save not committed removes its temporary file when it goes.
 // The caller that must not lose another's change holds the one lock (lock_file.h) from before
 // it reads until after commit(), and hands that lock to commit(), which checks it again just
@@ -53,19 +56,17 @@ class FileSave {
   int error() const { return error_; }
   // The descriptor of the new content.
   int fd() const { return fd_; }
-  // The plain name of the temporary file in the target's folder (empty when none), for a
-  // writer that must open it by name; the save still commits the file it made.
+  // The plain name of the temporary file in the target's folder (empty when none).
   const std::string& temporaryName() const { return temporaryName_; }
-  // Lets go of the save's own lock on the temporary file, for a writer that opens it by name
-  // and locks it itself (a file stream that locks what it opens); that writer's lock then marks
-  // the file as in use.
-  void unlockForWriterByName();
   // The file the save replaces, as it stood when the save began; null when there was none.
   const struct stat* replaced() const { return replacedExists_ ? &replaced_ : nullptr; }
   void keepAccessOfReplaced();
   // Writes all of `size` bytes at `data`; false (error() set) on a failure.
   bool write(const void* data, std::size_t size);
   // Puts the new content in place (see above); false with error() set, the old file kept.
+  // The rename is made only while the target's name still names the file that was there when
+  // the save began (or nothing, when nothing was), else ESTALE: a save never puts its file over
+  // one that another put there meanwhile.
   // With `guard`, the lock that guards the target: the rename is made only while it is still
   // held on the file its name names (LockFile::stillHeld), else ESTALE. With `kept`, the
   // descriptor of the new file is handed to the caller instead of being closed: its lock on
@@ -79,18 +80,23 @@ class FileSave {
   static bool isTemporaryName(const std::string& name);
   // Whether `name` may be the name of a temporary file that a save of `target` (a plain name)
   // makes: any temporary name (isTemporaryName, which names no target), or the form of older
-  // versions, "<target>.<pid>.<16 hex digits>.tmp". What a save cut short by the end of its
-  // process leaves beside the target. The temporary names of this version are shared by every
-  // target of the folder: only a caller whose lock guards every save made in the folder may
-  // remove them by name alone; any other uses removeLeftovers.
+  // versions, "<target>.<pid>.<16 hex digits>.tmp". A reader never takes such a file for data;
+  // a name alone never proves a file to be a leftover (removeLeftovers).
   static bool isTemporaryNameOf(const std::string& name, const std::string& target);
-  // Removes from `folder` what saves of `target` cut short left: files of the older form of
-  // its own name, and temporary files of this version that no save holds locked (a save in
-  // progress, of any target, holds its own). Called by the holder of the target's lock.
-  static void removeLeftovers(const Folder& folder, const std::string& target);
+  // Removes from `folder` what saves cut short by the end of their process left: temporary
+  // files of this version that no save holds locked and that bear the save's mark. A save in
+  // progress holds its own; a user's file of such a name, and a temporary file of an older
+  // version (unmarked, in either name form), are left alone.
+  // The number removed.
+  static int removeLeftovers(const Folder& folder);
 
  private:
   void begin(const std::string& name, mode_t newFileMode);
+  // Whether the target's name still names the file that was there when the save began (or
+  // still names nothing).
+  bool replacesWhatItBeganFrom() const;
+  // The rename itself (see file_save.cpp); false with errno set.
+  bool putInPlace();
 
   Folder ownFolder_;
   const Folder* folder_ = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/file/write_open.h"
 
+#include "platform/file/save_place.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -180,9 +182,18 @@ int openForReading(const Folder& folder, const std::string& name, struct stat* i
 }
 
 bool placeOf(const std::string& path, LinkAtPath links, Folder& folder, std::string& name) {
-  const std::string place = links == LinkAtPath::resolve ? resolvedPath(path) : path;
+  if (links == LinkAtPath::resolve) {
+    const SavePlace place(path);
+    if (!place.ok()) {
+      errno = place.error();
+      return false;
+    }
+    folder = place.folder().duplicate();
+    name = place.name();
+    return folder.isOpen();
+  }
   std::string folderPath;
-  splitPath(place, folderPath, name);
+  splitPath(path, folderPath, name);
   if (!isPlainName(name)) {
     errno = name.empty() ? ENOENT : EISDIR;
     return false;

@@ -77,8 +77,9 @@ int openForReading(const Folder& folder, const std::string& name, struct stat* i
 // What a path's last part may be when a path (not a folder and a name) is given.
 enum class LinkAtPath {
   refuse,  // a symbolic link there is refused (ELOOP): files in folders that others may write
-  resolve  // a symbolic link there is resolved once to the file it names, which is then opened
-           // (or replaced) in its own folder by its plain name: a user's own files
+  resolve  // a symbolic link there that no other account can change (SavePlace, save_place.h:
+           // the operator's own) is resolved once to the file it names, which is then opened
+           // (or replaced) in its own folder by its plain name; any other link is refused (ELOOP)
 };
 
 // Keeps `fd` when it is a regular file, made an ordinary blocking descriptor: 0. Otherwise
@@ -91,7 +92,8 @@ int keepOnlyRegular(int fd, struct stat& status);
 std::string resolvedPath(const std::string& path);
 
 // The file a path stands for: its folder opened, and its plain last name. With
-// LinkAtPath::resolve a symbolic link at the path is first resolved to what it names. False
+// LinkAtPath::resolve an operator's own symbolic link at the path is first resolved to what it
+// names (SavePlace), another account's refused with ELOOP. False
 // with errno set when the folder cannot be opened or the path has no last name.
 bool placeOf(const std::string& path, LinkAtPath links, Folder& folder, std::string& name);
 

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -138,21 +137,13 @@ LONG replaceFile(const std::string& path, const std::string& text, const plat::f
   return ERROR_SUCCESS;
 }
 
-// Removes temporary files a writer left when it died between creating and renaming them: those
-// of the one save that no save holds (the hives of a folder share it), and, since only the
-// holder of the hive's lock made them, the older forms of the hive's own name
-// ("<hive>.<pid>.<hex>.tmp", "<hive>.tmp-XXXXXX").
-void removeStaleTemporaries(const std::string& directory, const std::string& hiveFileName) {
+// Removes the temporary files that saves left when their process ended between making and
+// renaming them: those of the one save that no save holds and that bear its mark (the hives of a
+// folder share it). A file that merely has such a name, or an older version's form of the hive's
+// own name ("<hive>.<pid>.<hex>.tmp", "<hive>.tmp-XXXXXX"), proves nothing and is left alone.
+void removeStaleTemporaries(const std::string& directory) {
   const plat::file::Folder folder(directory);
-  if (folder.isOpen()) plat::file::FileSave::removeLeftovers(folder, hiveFileName);
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return;
-  const std::string older = hiveFileName + ".tmp-";
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, older.size(), older) == 0) ::unlink((directory + "/" + name).c_str());
-  }
-  ::closedir(listing);
+  if (folder.isOpen()) plat::file::FileSave::removeLeftovers(folder);
 }
 
 // What identifies one version of a hive file. Writers always put a new file in place by
@@ -300,7 +291,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
   const plat::file::LockFile lock(base + ".lock", plat::file::LockFile::Exclusive, lockOptions);
   if (!lock.held()) return errorFromErrno(lock.error());
-  removeStaleTemporaries(folder, std::string(hiveName(hive)) + ".hive");
+  removeStaleTemporaries(folder);
 
   std::string oldText;
   bool found = false;

@@ -1,4 +1,4 @@
-#include "core/pv_save_place.h"
+#include "platform/file/save_place.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,8 @@
 #include <climits>
 #include <deque>
 
-namespace halvorn {
+namespace plat {
+namespace file {
 namespace {
 
 // More links than this on one way is a loop, as the kernel's own limit says.
@@ -67,21 +68,26 @@ std::string ownerText(const struct stat& status) { return "user id " + std::to_s
 
 }  // namespace
 
-pv_save_place::pv_save_place(const std::string& path) : path_(path) { resolve(); }
+SavePlace::SavePlace(const std::string& path) : path_(path) { resolve(); }
 
-const plat::file::Folder& pv_save_place::folder() const { return target_.isOpen() ? target_ : named_; }
+const Folder& SavePlace::folder() const { return target_.isOpen() ? target_ : named_; }
 
-bool pv_save_place::status(struct stat& info) const {
+std::string SavePlace::pathOf(const std::string& name) const {
+  return (folderPath_ == "/" ? std::string() : folderPath_) + "/" + name;
+}
+
+bool SavePlace::status(struct stat& info) const {
   return ok() && ::fstatat(folder().fd(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void pv_save_place::resolve() {
-  plat::file::splitPath(path_, namedFolderPath_, namedName_);
-  if (!plat::file::isPlainName(namedName_) || path_.back() == '/') {
+void SavePlace::resolve() {
+  splitPath(path_, namedFolderPath_, namedName_);
+  if (!isPlainName(namedName_) || path_.back() == '/') {
     error_ = namedName_.empty() ? ENOENT : EISDIR;
     return;
   }
-  named_ = plat::file::Folder(namedFolderPath_);
+  named_ = Folder(namedFolderPath_);
+  folderPath_ = namedFolderPath_;
   if (!named_.isOpen()) {
     error_ = errno;
     return;
@@ -107,7 +113,7 @@ void pv_save_place::resolve() {
   }
   if (folderFd >= 0) {
     if (error_ == 0) {
-      target_ = plat::file::Folder::adopt(folderFd);
+      target_ = Folder::adopt(folderFd);
     } else {
       ::close(folderFd);
     }
@@ -116,7 +122,7 @@ void pv_save_place::resolve() {
 
 // Follows the link held by `linkFd` (the one at name_ in the folder `folderFd`, or the named
 // folder while it is -1) to the folder and name it leads to, checking each part on the way.
-bool pv_save_place::follow(int linkFd, int& folderFd, int& hops) {
+bool SavePlace::follow(int linkFd, int& folderFd, int& hops) {
   const auto refuse = [this](const std::string& what, const struct stat& status) {
     error_ = ELOOP;
     refusal_ = "it is a symbolic link, and " + what + " belongs to another account (" + ownerText(status) +
@@ -138,7 +144,7 @@ bool pv_save_place::follow(int linkFd, int& folderFd, int& hops) {
   std::deque<std::string> parts = partsOf(target);
   OwnedFd walk(target[0] == '/' ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                 : ::fcntl(folderFd >= 0 ? folderFd : named_.fd(), F_DUPFD_CLOEXEC, 0));
-  std::string shown = target[0] == '/' ? "/" : namedFolderPath_;
+  std::string shown = target[0] == '/' ? "/" : folderPath_;
   while (true) {
     if (walk.fd < 0 || ::fstat(walk.fd, &status) != 0) {
       error_ = errno;
@@ -192,7 +198,7 @@ bool pv_save_place::follow(int linkFd, int& folderFd, int& hops) {
     walk.reset(next);
   }
   const std::string& last = parts.front();
-  if (!plat::file::isPlainName(last)) {
+  if (!isPlainName(last)) {
     error_ = EISDIR;
     return false;
   }
@@ -202,8 +208,10 @@ bool pv_save_place::follow(int linkFd, int& folderFd, int& hops) {
   }
   if (folderFd >= 0) ::close(folderFd);
   folderFd = walk.release();
+  folderPath_ = shown;
   name_ = last;
   return true;
 }
 
-}  // namespace halvorn
+}  // namespace file
+}  // namespace plat
