@@ -46,7 +46,8 @@ on_display() {
 }
 on_display main "$images/wizard-main.png"
 on_display preferences "$images/wizard-preferences.png"
-on_display processing "$work/job-before.png" "$images/wizard-job.png"
+# The job dialog as its error first shows (the shot after Show Details is for the tests).
+on_display processing "$images/wizard-job.png" "$work/job-details.png"
 
 # One generated MS/MS spectrum through the engine's whole road to peak lists.
 /usr/bin/python3 "$root/tests/ds_mzxml/make_lcmsms_run.py" "$work/run.mzXML" "$work/truth.tsv" --msms 8 --profile

@@ -123,7 +123,10 @@ TEST(ReadmeCommands, EveryPathAndPageTheTextNamesExists) {
         const std::string text = readWhole(page);
         for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) {
             const std::string path = (*it)[1];
-            EXPECT_TRUE(fs::exists(kSource / path)) << page.filename() << " names " << path << ", which does not exist";
+            // A benchmark is named by its program, built from the source of that name.
+            const bool benchmark = path.rfind("bench/", 0) == 0 && fs::exists(kSource / (path + ".cpp"));
+            EXPECT_TRUE(benchmark || fs::exists(kSource / path))
+                << page.filename() << " names " << path << ", which does not exist";
         }
     }
 }
