@@ -17,6 +17,15 @@ namespace plat {
 namespace file {
 namespace {
 
+// The birth time of `name` in the folder `folderFd` in nanoseconds, or -1 where the file system
+// keeps none.
+long long birthOf(int folderFd, const std::string& name) {
+  struct statx info {};
+  if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0) return -1;
+  if ((info.stx_mask & STATX_BTIME) == 0) return -1;
+  return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
+}
+
 const char kTemporaryPrefix[] = ".~";
 const char kTemporarySuffix[] = ".tmp";
 constexpr std::size_t kTemporaryDigits = 16;
@@ -153,6 +162,7 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     }
     if (error_ != 0) return;
     replacedExists_ = true;
+    replacedBirth_ = birthOf(folder_->fd(), name);
   } else if (errno != ENOENT) {
     error_ = errno;
     return;
@@ -167,10 +177,16 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     // another name is then made); marked only then, so a marked file is never one a sweep
     // could lock while its save is at work. A file system without such marks keeps the file
     // unmarked: a leftover of it is never removed by a sweep.
-    if (lockWhole(fd_, F_WRLCK) && names(*folder_, temporaryName_, fd_)) {
+    const bool locked = lockWhole(fd_, F_WRLCK);
+    const bool atItsName = names(*folder_, temporaryName_, fd_);
+    if (locked && atItsName) {
       (void)::fsetxattr(fd_, kSaveMark, temporaryName_.data(), temporaryName_.size(), 0);
       break;
     }
+    // A sweep that was looking at the file just made holds it a moment: the file is this
+    // save's own (made exclusively, still at its name), so it goes before another name is
+    // tried, and no unmarked file is left behind for good.
+    if (atItsName) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
     errno = EEXIST;
@@ -262,9 +278,7 @@ bool FileSave::putInPlace() {
     return ::renameat(at, temporaryName_.c_str(), at, name_.c_str()) == 0;
   }
   if (!replacedExists_) return true;
-  struct stat back {};
-  if (::fstatat(at, temporaryName_.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 && back.st_dev == replaced_.st_dev &&
-      back.st_ino == replaced_.st_ino) {
+  if (isTheReplacedFile(temporaryName_)) {
     ::unlinkat(at, temporaryName_.c_str(), 0);
     return true;
   }
@@ -277,7 +291,16 @@ bool FileSave::putInPlace() {
 bool FileSave::replacesWhatItBeganFrom() const {
   struct stat now {};
   if (::fstatat(folder_->fd(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !replacedExists_ && errno == ENOENT;
-  return replacedExists_ && now.st_dev == replaced_.st_dev && now.st_ino == replaced_.st_ino;
+  return replacedExists_ && isTheReplacedFile(name_);
+}
+
+bool FileSave::isTheReplacedFile(const std::string& name) const {
+  struct stat now {};
+  if (::fstatat(folder_->fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (now.st_dev != replaced_.st_dev || now.st_ino != replaced_.st_ino) return false;
+  if ((now.st_mode & S_IFMT) != (replaced_.st_mode & S_IFMT)) return false;
+  const long long birth = birthOf(folder_->fd(), name);
+  return birth < 0 || replacedBirth_ < 0 || birth == replacedBirth_;
 }
 
 void FileSave::abandon() {

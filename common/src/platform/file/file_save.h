@@ -95,6 +95,10 @@ class FileSave {
   // Whether the target's name still names the file that was there when the save began (or
   // still names nothing).
   bool replacesWhatItBeganFrom() const;
+  // Whether `name` in the folder is the file that was at the target when the save began: the
+  // same device, inode and kind of file, and (where the file system keeps it) the same birth
+  // time, since a file removed and made again may get the freed inode number back.
+  bool isTheReplacedFile(const std::string& name) const;
   // The rename itself (see file_save.cpp); false with errno set.
   bool putInPlace();
 
@@ -106,6 +110,8 @@ class FileSave {
   int error_ = 0;
   bool replacedExists_ = false;
   struct stat replaced_ {};
+  // The birth time of the replaced file in nanoseconds, or -1 where the file system keeps none.
+  long long replacedBirth_ = -1;
 };
 
 }  // namespace file
