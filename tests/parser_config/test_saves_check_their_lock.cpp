@@ -4,8 +4,13 @@
 // removes the lock file again and again, and while some save through an operator's link and
 // others through the link's target, no change reported saved is lost. A root's link from a
 // folder the web server's account may not write, to a file it may write, saves as that account.
+// The build before this one locked the lock file beside the link: a save through the link holds
+// that one too where it is there, and makes none.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +178,130 @@ TEST_F(OneFileOneLock, ALinkFromAFolderTheSaverMayNotWriteSavesItsTarget) {
   EXPECT_EQ(pv_datfile(path("config/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMaxQueries(), 4242);
   EXPECT_TRUE(std::filesystem::is_symlink(path("operator/parvex.dat")));
   EXPECT_EQ(halvorn_test::namesIn(path("operator")), std::vector<std::string>{"parvex.dat"});
+}
+
+// Sets the main file's maximum of queries to `value` through `name`; whether it was saved, and
+// the errors of a refusal to stderr.
+bool saveMaxQueries(const std::string& name, int value, const std::function<void(const pv_datfile&)>& check = nullptr) {
+  pv_datfile file(name.c_str(), 0, nullptr);
+  pv_parvexoptions options(*file.getParvexOptions());
+  options.setMaxQueries(value);
+  file.setParvexOptions(&options);
+  const bool saved = file.save_file();
+  if (check) check(file);
+  if (!saved) std::fprintf(stderr, "refused: %s\n", file.getLastErrorString().c_str());
+  return saved;
+}
+
+// A child that locks `lockFile` exclusively as the build before this one does (an OFD lock on the
+// whole file), says so, and lets go when told.
+struct OlderBuildsLock {
+  explicit OlderBuildsLock(const std::string& lockFile) {
+    if (::pipe(held) != 0 || ::pipe(release) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      const char taken = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 1 : 0;
+      char go = 0;
+      ::_exit(::write(held[1], &taken, 1) == 1 && taken == 1 && ::read(release[0], &go, 1) >= 0 ? 0 : 1);
+    }
+    char taken = 0;
+    ok = pid > 0 && ::read(held[0], &taken, 1) == 1 && taken == 1;
+  }
+  bool letGo() {
+    if (pid <= 0) return false;
+    const char go = 1;
+    const bool told = ::write(release[1], &go, 1) == 1;
+    int status = 0;
+    const bool ended = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid = -1;
+    return told && ended;
+  }
+  ~OlderBuildsLock() {
+    if (pid > 0) letGo();
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+  }
+  int held[2] = {-1, -1};
+  int release[2] = {-1, -1};
+  pid_t pid = -1;
+  bool ok = false;
+};
+
+// An older build saving through the link holds config/parvex.dat.lock: this build's save through
+// the link waits for it. The save is seen to open that lock file (inotify) and not to end while
+// the older lock is held; once it is let go, the save is made.
+TEST_F(OneFileOneLock, ASaveThroughALinkWaitsForTheOlderBuildsLockBesideTheLink) {
+  write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
+  ASSERT_TRUE(halvorn_test::placeLink("../operator/parvex.dat", path("config/parvex.dat")));
+  write("config/parvex.dat.lock", "", 0644);
+  OlderBuildsLock older(path("config/parvex.dat.lock"));
+  ASSERT_TRUE(older.ok);
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path("config/parvex.dat.lock").c_str(), IN_OPEN), 0);
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    const char saved = saveMaxQueries(path("config/parvex.dat"), 4242) ? 1 : 0;
+    ::_exit(::write(result[1], &saved, 1) == 1 ? 0 : 1);
+  }
+  ::close(result[1]);
+  // The first of: the save opens the older lock file, or the save ends.
+  pollfd events[2] = {{watch, POLLIN, 0}, {result[0], POLLIN, 0}};
+  ASSERT_GT(::poll(events, 2, 120000), 0) << "neither the older lock file was opened nor the save ended";
+  pollfd ended{result[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 0), 0) << "the save ended while an older build held its lock beside the link";
+  EXPECT_NE(pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMaxQueries(), 4242)
+      << "saved while an older build held its lock beside the link";
+  ASSERT_TRUE(older.letGo());
+  char saved = 0;
+  EXPECT_EQ(::read(result[0], &saved, 1), 1);
+  EXPECT_EQ(saved, 1);
+  int status = 0;
+  EXPECT_EQ(::waitpid(saver, &status, 0), saver);
+  ::close(result[0]);
+  ::close(watch);
+  EXPECT_EQ(pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMaxQueries(), 4242);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
+}
+
+// What stands beside the link in the older lock file's place: nothing is made there, a link is
+// never followed and a named pipe never waited on (no version could lock them), and a file this
+// account cannot open refuses the save (279, naming it), as it refuses the older build's own.
+TEST_F(OneFileOneLock, WhatStandsInTheOlderLockFilesPlaceIsNeverMadeNorFollowed) {
+  write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
+  ASSERT_TRUE(halvorn_test::placeLink("../operator/parvex.dat", path("config/parvex.dat")));
+  EXPECT_TRUE(saveMaxQueries(path("config/parvex.dat"), 11));
+  EXPECT_EQ(halvorn_test::namesIn(path("config")), std::vector<std::string>{"parvex.dat"});
+
+  ASSERT_TRUE(halvorn_test::placeLink("../root_only/made.lock", path("config/parvex.dat.lock")));
+  EXPECT_TRUE(saveMaxQueries(path("config/parvex.dat"), 12));
+  EXPECT_TRUE(halvorn_test::namesIn(path("root_only")).empty());
+  ASSERT_EQ(::unlink(path("config/parvex.dat.lock").c_str()), 0);
+
+  ASSERT_EQ(::mkfifo(path("config/parvex.dat.lock").c_str(), 0666), 0);
+  EXPECT_TRUE(saveMaxQueries(path("config/parvex.dat"), 13));
+  ASSERT_EQ(::unlink(path("config/parvex.dat.lock").c_str()), 0);
+  EXPECT_EQ(pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMaxQueries(), 13);
+
+  // Root's link from operator (root's 0755) to a file the other account may write, beside which
+  // root's private older lock file stands: the other account's save is refused, naming it.
+  write("config/shared.dat", halvorn_test::parvexDatText(""), 0666);
+  ASSERT_TRUE(halvorn_test::placeLink("../config/shared.dat", path("operator/shared.dat")));
+  write("operator/shared.dat.lock", "", 0600);
+  EXPECT_TRUE(halvorn_test::asOtherAccount([&] {
+    bool refused = false;
+    const bool saved = saveMaxQueries(path("operator/shared.dat"), 14, [&](const pv_datfile& file) {
+      refused = halvorn_test::holds(file, 279) &&
+                file.getLastErrorString().find(path("operator/shared.dat.lock")) != std::string::npos;
+    });
+    return !saved && refused;
+  }));
+  EXPECT_NE(pv_datfile(path("config/shared.dat").c_str(), 0, nullptr).getParvexOptions()->getMaxQueries(), 14);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
 // its byte 0 is locked shared: an older writer's exclusive lock refuses this writer, and this
 // lock refuses an older writer, while older readers go on. None is ever made. Null when there
 // is nothing to honour: no such file (none can be beside a name of 251 bytes or more), one that
-// no version could lock (a link, a pipe), or one this account may not open (an older version of
+// no version could lock (a link, a pipe, a socket), or one this account may not open (an older version of
 // this account could not lock it either).
 std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive)
 {
@@ -104,8 +104,7 @@ std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder
   std::unique_ptr<plat::file::LockFile> lock(
       new plat::file::LockFile(folder, name, plat::file::LockFile::Shared, options));
   const int errnum = lock->error();
-  if (!lock->held() && (errnum == ENOENT || errnum == ENAMETOOLONG || errnum == ELOOP || errnum == EINVAL ||
-                        errnum == EISDIR || errnum == EACCES || errnum == EPERM))
+  if (!lock->held() && (plat::file::LockFile::noFileToLock(errnum) || errnum == EACCES || errnum == EPERM))
     return nullptr;
   return lock;
 }

@@ -23,7 +23,7 @@ namespace {
 // the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
 // of the security store is replaced at its own path only.
 struct ReplacingFile {
-  ReplacingFile(const std::string& path, const pv_save_rules& rules) : lock(rules.lock) {
+  ReplacingFile(const std::string& path, const pv_save_rules& rules) : lock(rules.lock), olderLock(rules.olderLock) {
     if (rules.storeFile) {
       save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
       return;
@@ -54,6 +54,7 @@ struct ReplacingFile {
   int error() const { return save != nullptr ? save->error() : placeError; }
 
   const plat::file::LockFile* lock;
+  const plat::file::LockFile* olderLock;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -67,8 +68,8 @@ ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
-  // Under the lock that guards the file, checked again just before the rename.
-  const bool ok = file->save->commit(file->lock);
+  // Under the locks that guard the file, checked again just before the rename.
+  const bool ok = file->save->commit({file->lock, file->olderLock});
   if (!ok) errno = file->save->error();
   delete file;
   return ok ? 0 : EOF;

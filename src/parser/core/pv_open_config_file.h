@@ -51,6 +51,9 @@ struct pv_save_rules {
   // just before (plat::file::LockFile::stillHeld); otherwise the save fails and the old file
   // stays.
   const plat::file::LockFile* lock = nullptr;
+  // When given, a second lock that guards the file the same way (older builds' lock file beside
+  // a link, pv_save_guard.h), checked with the first.
+  const plat::file::LockFile* olderLock = nullptr;
   // When given, the file (or its absence) that the save's guard compared with what was read
   // (pv_save_guard): the save replaces only that file, else it fails (ESTALE) and the file stays.
   const pv_file_stamp* compared = nullptr;

@@ -10,6 +10,7 @@
 #include "core/pv_filesource.h"
 #include "core/pv_open_config_file.h"
 #include "core/pv_save_place.h"
+#include "platform/file/lock_file.h"
 #include "platform/file/write_open.h"
 #include "security/pv_security_lock.h"
 
@@ -107,6 +108,22 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
     lock_->recordRefusal(errs, path);
     return;
   }
+  // The build before this one locked "<name>.lock" beside the name given, the link itself.
+  // While it may still run on the same files, a save through a link also holds that lock file
+  // where it is there (never made, never through a link): an older save and this one exclude
+  // each other. One that this account cannot open refuses the save, as it refuses the older
+  // build's own.
+  if (!atNamedPlace()) {
+    olderLock_ = std::make_unique<pv_security_lock>(pv_security_lock::existing_file(), place_->namedFolder(),
+                                                    place_->namedName() + ".lock", path + ".lock");
+    if (!olderLock_->held()) {
+      if (!plat::file::LockFile::noFileToLock(olderLock_->error())) {
+        olderLock_->recordRefusal(errs, path);
+        return;
+      }
+      olderLock_.reset();
+    }
+  }
   compared_ = pv_file_stamp::at(*place_);
   if (asRead.taken) {
     const pv_file_stamp& now = compared_;
@@ -121,12 +138,21 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
 // The lock file stays: it is permanent, so that every save locks the same file.
 pv_save_guard::~pv_save_guard() = default;
 
+bool pv_save_guard::atNamedPlace() const {
+  if (place_->name() != place_->namedName()) return false;
+  struct stat reached {};
+  struct stat named {};
+  return place_->folder().status(reached) && place_->namedFolder().status(named) &&
+         reached.st_dev == named.st_dev && reached.st_ino == named.st_ino;
+}
+
 pv_file_stamp pv_save_guard::written() const { return pv_file_stamp::at(*place_); }
 
 pv_save_rules pv_save_guard::saveRules() const {
   pv_save_rules rules;
   rules.place = place_.get();
   rules.lock = lock_ ? lock_->lockFile() : nullptr;
+  rules.olderLock = olderLock_ ? olderLock_->lockFile() : nullptr;
   rules.compared = &compared_;
   return rules;
 }

@@ -55,7 +55,10 @@ struct pv_file_stamp {
 // leads the lock to its target, so one file has one lock whatever name reaches it; made once
 // with the access of the file, never removed), and lets the save go on only while the file at
 // the place still is the one the object read; the save checks the lock again just before its
-// rename (saveRules()).
+// rename (saveRules()). Saved through a link, it also holds the lock file of older builds,
+// "<name>.lock" beside the link, exclusively and checked the same way, where that is a regular
+// file already (never made): an older build's save through the link and this one exclude each
+// other.
 // Otherwise it records 278 (changed since it was read) or 279 (the lock not had: held by
 // another save beyond the wait, or a lock file that cannot be opened, with the reason), and
 // nothing must be written. A save to a file the object did not read (a new file, a copy saved
@@ -75,9 +78,14 @@ class pv_save_guard {
   pv_save_rules saveRules() const;
 
  private:
+  // Whether the file reached stands at the name given (no link led elsewhere): its lock file is
+  // then the one older builds lock too.
+  bool atNamedPlace() const;
+
   std::string path_;
   std::unique_ptr<pv_save_place> place_;
   std::unique_ptr<pv_security_lock> lock_;
+  std::unique_ptr<pv_security_lock> olderLock_;  // the older builds' lock beside a link, when there
   pv_file_stamp compared_;  // the file at the place when the lock was had
   bool allowed_ = false;
 };

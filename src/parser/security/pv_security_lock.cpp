@@ -64,6 +64,15 @@ pv_security_lock::pv_security_lock(const plat::file::Folder& folder, const std::
                                                  optionsLike(like, waitMilliseconds));
 }
 
+pv_security_lock::pv_security_lock(existing_file, const plat::file::Folder& folder, const std::string& name,
+                                   const std::string& path, int waitMilliseconds)
+    : path_(path) {
+  plat::file::LockFile::Options options;
+  options.create = false;
+  options.wait = std::chrono::milliseconds(waitMilliseconds);
+  lock_ = std::make_unique<plat::file::LockFile>(folder, name, plat::file::LockFile::Exclusive, options);
+}
+
 pv_security_lock::pv_security_lock(all_session_files, int waitMilliseconds) : path_(kSessionLockFile) {
   lock_ = std::make_unique<plat::file::LockFile>(
       path_, plat::file::LockFile::Exclusive,

@@ -41,6 +41,7 @@ class pv_security_lock {
   enum kind { SHARED, EXCLUSIVE };
   struct session_file {};
   struct all_session_files {};
+  struct existing_file {};
 
   pv_security_lock(const std::string& path, const std::vector<std::string>& guardedFiles, kind wanted,
                    int waitMilliseconds = 30000);
@@ -52,6 +53,11 @@ class pv_security_lock {
   // server file (pv_save_guard.h).
   pv_security_lock(const plat::file::Folder& folder, const std::string& name, const std::string& path,
                    const struct stat* guarded, int waitMilliseconds = 30000);
+  // The same for a lock file that must be there already: nothing is made (an older build's lock
+  // file of a save, pv_save_guard.h); error() tells when there is none
+  // (plat::file::LockFile::noFileToLock).
+  pv_security_lock(existing_file, const plat::file::Folder& folder, const std::string& name, const std::string& path,
+                   int waitMilliseconds = 30000);
   ~pv_security_lock();
   pv_security_lock(const pv_security_lock&) = delete;
   pv_security_lock& operator=(const pv_security_lock&) = delete;

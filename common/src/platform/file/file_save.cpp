@@ -224,7 +224,9 @@ bool FileSave::write(const void* data, std::size_t size) {
   return true;
 }
 
-bool FileSave::commit(const LockFile* guard, int* kept) {
+bool FileSave::commit(const LockFile* guard, int* kept) { return commit({guard}, kept); }
+
+bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) {
   if (kept != nullptr) *kept = -1;
   if (fd_ < 0) return false;
   // The temporary file stays open, and so locked, until after the rename: no sweep can take
@@ -235,7 +237,9 @@ bool FileSave::commit(const LockFile* guard, int* kept) {
   // The lock that guards the target is checked under it, just before the rename, and the
   // target must still be the file the save began from: a save never puts its file over one that
   // another put there meanwhile (a writer whose lock was taken from under it).
-  if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
+  for (const LockFile* guard : guards) {
+    if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
+  }
   if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
   if (error_ == 0) {
     (void)::fremovexattr(descriptor, kSaveMark);

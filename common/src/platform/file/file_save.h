@@ -29,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/file/write_open.h"
@@ -73,6 +74,9 @@ class FileSave {
   // the whole file goes on from before the rename (a caller that locks the target itself
   // takes it over, LockFile's adopting constructor); -1 on failure.
   bool commit(const LockFile* guard = nullptr, int* kept = nullptr);
+  // The same under several locks that all guard the target (a null one is none): the rename is
+  // made only while every one is still held.
+  bool commit(std::initializer_list<const LockFile*> guards, int* kept = nullptr);
   // Gives the save up: the temporary file is removed, the old file kept.
   void abandon();
 

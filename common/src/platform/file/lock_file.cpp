@@ -193,6 +193,11 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
   error_ = ESTALE;
 }
 
+bool LockFile::noFileToLock(int error) {
+  return error == ENOENT || error == ENAMETOOLONG || error == ELOOP || error == EINVAL || error == EISDIR ||
+         error == ENXIO;
+}
+
 std::string LockFile::reason() const {
   if (held_) return std::string();
   if (error_ == ETIMEDOUT) return "another process held the lock for longer than the wait";

@@ -90,6 +90,12 @@ class LockFile {
   // Whether this lock made its file (create, and no file was there).
   bool created() const { return created_; }
 
+  // Whether a lock of a file that must be there (Options::create false) failed for want of a
+  // file that any program could lock at the name: none there, a name too long, or no regular
+  // file (a symbolic link, a folder, a named pipe, a socket). Such a name locks nothing, for
+  // this version and an older one alike (an older version's lock file that is not there).
+  static bool noFileToLock(int error);
+
  private:
   void lock(const Folder& folder, const std::string& name, Kind kind, const Options& options);
   bool openFile(Kind kind, const Options& options);
