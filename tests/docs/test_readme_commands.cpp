@@ -69,6 +69,9 @@ bool namesAFile(const std::string& word) {
 
 fs::path whereItIs(std::string word) {
     if (word.rfind("./", 0) == 0) word = word.substr(2);
+    // Benchmarks are built only where the build asks for them (not in the sanitizer build): a
+    // benchmark program is there when its source is.
+    if (word.rfind("build/bench/", 0) == 0) return kSource / "bench" / (word.substr(12) + ".cpp");
     if (word.rfind("build/", 0) == 0) return kBuild / word.substr(6);
     return kSource / word;
 }
