@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -24,6 +27,15 @@ long long birthOf(int folderFd, const std::string& name) {
   if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0) return -1;
   if ((info.stx_mask & STATX_BTIME) == 0) return -1;
   return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
+}
+
+// A save cut short at one of its steps is what the tests of leftovers need: where
+// HALVORN_SAVE_STOP_AT names the step reached ("made", "synced", "checked", "renamed",
+// "committed"), the process stops itself there (SIGSTOP), for a test to end it at that very
+// point or let it go on.
+void reachStep(const char* step) {
+  const char* wanted = std::getenv("HALVORN_SAVE_STOP_AT");
+  if (wanted != nullptr && std::strcmp(wanted, step) == 0) ::raise(SIGSTOP);
 }
 
 const char kTemporaryPrefix[] = ".~";
@@ -194,7 +206,9 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
   if (fd_ < 0) {
     error_ = errno;
     temporaryName_.clear();
+    return;
   }
+  reachStep("made");
 }
 
 void FileSave::keepAccessOfReplaced() {
@@ -234,6 +248,7 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
   const int descriptor = fd_;
   fd_ = -1;
   if (error_ == 0 && ::fsync(descriptor) != 0) error_ = errno;
+  if (error_ == 0) reachStep("synced");
   // The lock that guards the target is checked under it, just before the rename, and the
   // target must still be the file the save began from: a save never puts its file over one that
   // another put there meanwhile (a writer whose lock was taken from under it).
@@ -243,6 +258,7 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
   if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
   if (error_ == 0) {
     (void)::fremovexattr(descriptor, kSaveMark);
+    reachStep("checked");
     if (!putInPlace()) error_ = errno;
   }
   if (error_ != 0) {
@@ -261,6 +277,7 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
   // The rename reaches the disk with the folder's entries. A folder that cannot be flushed
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();
+  reachStep("committed");
   return true;
 }
 
@@ -281,6 +298,7 @@ bool FileSave::putInPlace() {
     if (errno != EINVAL && errno != ENOSYS) return false;
     return ::renameat(at, temporaryName_.c_str(), at, name_.c_str()) == 0;
   }
+  reachStep("renamed");
   if (!replacedExists_) return true;
   if (isTheReplacedFile(temporaryName_)) {
     ::unlinkat(at, temporaryName_.c_str(), 0);
