@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,8 @@
 #include "security/pv_reverse_lookup.h"
 #include "security/pv_session.h"
 #include "cost_growth.h"
+#include "platform/file/file_save.h"
+#include "save_steps.h"
 #include "session_fixture.h"
 
 using halvorn::pv_group;
@@ -437,6 +440,59 @@ TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedRefusesTheGroupWithIt
   EXPECT_TRUE(root.addNewGroup("", -1, "after"));
   EXPECT_EQ(root.getUser("webuser").getName(), "webuser");
   EXPECT_EQ(statusOf("config/security.lock").st_ino, lockFile);
+}
+
+// A change saves its users and its groups together: the lock file removed or replaced between
+// the two renames (the web server's account may do either in a shared store) leaves the change
+// whole and reported saved, and the password changed logs in. A change ended between the two
+// leaves nothing beside the files that the next change does not remove.
+TEST_F(StoreSafety, ALockFileTakenAwayBetweenTheTwoRenamesLeavesTheChangeWholeAndReportedSaved) {
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"removed", [&] { std::filesystem::remove(sandbox_.path("config/security.lock")); }},
+      {"replaced",
+       [&] {
+         sandbox_.write("config/security.lock.new", "");
+         std::filesystem::rename(sandbox_.path("config/security.lock.new"), sandbox_.path("config/security.lock"));
+       }},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const std::string password = "changed" + std::to_string(++round);
+    int stops = 0;
+    const int status = save_steps::runStoppingAt(
+        "renamed",
+        [&] {
+          pv_security store;
+          return store.updatePassword("", "carl", round == 1 ? "secret1" : "changed1", password) ? 0 : 1;
+        },
+        [&](int stop) {
+          if (stop == 1) c.act();
+          return true;
+        },
+        &stops);
+    EXPECT_EQ(status, 0) << "lock file " << c.what << ": the change was reported failed";
+    EXPECT_EQ(stops, 2) << c.what;
+    EXPECT_TRUE(pv_session("carl", password).isValid()) << c.what;
+  }
+  const int ended = save_steps::runStoppingAt(
+      "renamed",
+      [] {
+        pv_security store;
+        return store.addNewUser("", -1, "hana", "secret1", 0, "", "", pv_user::USER_NORMAL, true) ? 0 : 1;
+      },
+      [](int stop) { return stop < 2; });
+  EXPECT_EQ(ended, save_steps::kKilled);
+  pv_security store;
+  ASSERT_TRUE(store.addNewUser("", -1, "ivan", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(sandbox_.path("config"))) {
+    if (plat::file::FileSave::isTemporaryName(entry.path().filename())) left.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_NE(store.getUser("hana").getID(), -1);
 }
 
 // A backup made with hard links (a second name of the user file beside the store, or a copy of

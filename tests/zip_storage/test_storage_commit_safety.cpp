@@ -19,6 +19,7 @@
 #include "storage_test_support.h"
 #include "zip_storage/archive_reader.h"
 #include "platform/file/file_save.h"
+#include "save_steps.h"
 #include "zip_storage/io_handler.h"
 #include "zip_storage/utils.h"
 #include "zip_tool_support.h"
@@ -385,6 +386,44 @@ TEST_F(CommitSafetyTest, WhatACommitCutShortLeavesIsRemovedByTheNextWriter)
   storage.close();
   other.close();
   EXPECT_TRUE(m_tmp.entries().empty());
+}
+
+// A process ended at any step of its commit's rename leaves the archive whole, the old one or the
+// new one, and nothing beside it once the next writer opened it: never the new archive under
+// its temporary name, nor the previous one under another name.
+TEST_F(CommitSafetyTest, ACommitEndedAtAnyStepLeavesOneWholeArchiveAndNothingBesideIt)
+{
+  {
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::Create);
+    writeMember(storage, L"a", "alpha");
+    storage.commit(noProgress());
+  }
+  std::string large;
+  for (int i = 0; large.size() < 400000; ++i) large += std::to_string(i * 7919) + ",";
+  for (const std::string& step : save_steps::commitSteps()) {
+    const int status = save_steps::killAt(step, [&] {
+      ZipStorage storage;
+      storage.open(path(), ZipStorage::ReadWrite);
+      writeMember(storage, L"b", large);
+      storage.commit(noProgress());
+      return 0;
+    });
+    EXPECT_EQ(status, save_steps::kKilled) << step;
+    ZipStorage storage;
+    storage.open(path(), ZipStorage::ReadWrite);
+    EXPECT_EQ(TmpDirScope::listFolder(m_folder.path()), std::vector<std::string>{"project.zip"}) << "ended at " << step;
+    EXPECT_EQ(readMember(storage, L"a"), "alpha") << step;
+    const bool renamed = step == "renamed" || step == "committed";
+    if (renamed) {
+      EXPECT_EQ(readMember(storage, L"b"), large) << step;
+      storage.deleteStream(L"b");
+      storage.commit(noProgress());
+    } else {
+      EXPECT_EQ(zipCode([&] { readMember(storage, L"b"); }), ZipError::MemberNotFound) << step;
+    }
+    storage.close();
+  }
 }
 
 }  // namespace

@@ -330,7 +330,15 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   const std::string& plain = place.name();
   // An account that may not write the archive's folder can never save it there: it opens the
   // archive to read only, and takes no lock that would keep out those who can save it.
-  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS)) {
+  // On a read-only file system nothing is ever saved by anyone: the open for saving says so at
+  // once (code 2, "Read-only file system"), and the archive is read by an open to read.
+  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EROFS) {
+    const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, EROFS,
+                           PAL::fileNameToWide(plat::file::failureReason(EROFS)), __LINE__, kSource);
+    m_closedBy.reset(new ZipError(failure));
+    throw failure;
+  }
+  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES) {
     const int refusal = errno;
     const int fd = plat::file::openForReading(folder, plain);
     if (fd < 0) {

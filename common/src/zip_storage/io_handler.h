@@ -89,9 +89,9 @@ public:
   // Whether the handle holds the lock of a writable archive (lock mode 2), on the file its
   // name names now.
   bool holdsLock() const { return m_fd >= 0 && m_archiveLock != nullptr && m_archiveLock->held(); }
-  // Why the archive, opened for writing, can never be saved from here (an errno: EACCES when
-  // this account may not write its folder, EROFS), 0 when it can: such an open reads the
-  // archive and holds no lock, so that it keeps out none who can save it.
+  // Why the archive, opened for writing, can never be saved from here (EACCES: this account
+  // may not write its folder; a read-only file system refuses the open itself), 0 when it can:
+  // such an open reads the archive and holds no lock, so that it keeps out none who can save it.
   int saveRefusal() const { return m_saveRefusal; }
   // The lock of a writable archive (null otherwise): the guard of the commit's rename.
   const plat::file::LockFile* archiveLock() const;

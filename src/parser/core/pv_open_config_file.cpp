@@ -23,7 +23,8 @@ namespace {
 // the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
 // of the security store is replaced at its own path only.
 struct ReplacingFile {
-  ReplacingFile(const std::string& path, const pv_save_rules& rules) : lock(rules.lock), olderLock(rules.olderLock) {
+  ReplacingFile(const std::string& path, const pv_save_rules& rules)
+      : lock(rules.lock), olderLock(rules.olderLock), together(rules.together) {
     if (rules.storeFile) {
       save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
       return;
@@ -55,6 +56,7 @@ struct ReplacingFile {
 
   const plat::file::LockFile* lock;
   const plat::file::LockFile* olderLock;
+  plat::file::SaveSet* together;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -68,6 +70,12 @@ ssize_t writeReplacing(void* cookie, const char* data, size_t size) {
 
 int closeReplacing(void* cookie) {
   auto* file = static_cast<ReplacingFile*>(cookie);
+  // Saved with the other files of its change, when they are all written.
+  if (file->together != nullptr) {
+    file->together->add(std::move(file->save));
+    delete file;
+    return 0;
+  }
   // Under the locks that guard the file, checked again just before the rename.
   const bool ok = file->save->commit({file->lock, file->olderLock});
   if (!ok) errno = file->save->error();

@@ -9,6 +9,7 @@
 namespace plat {
 namespace file {
 class LockFile;
+class SaveSet;
 }  // namespace file
 }  // namespace plat
 
@@ -57,6 +58,11 @@ struct pv_save_rules {
   // When given, the file (or its absence) that the save's guard compared with what was read
   // (pv_save_guard): the save replaces only that file, else it fails (ESTALE) and the file stays.
   const pv_file_stamp* compared = nullptr;
+  // When given, the save is not put in place when the file is closed: it joins this set of the
+  // files of one change, which the caller commits once they are all written
+  // (plat::file::SaveSet: every lock checked before the first rename). Until then the old file
+  // stands; a set not committed gives the save up.
+  plat::file::SaveSet* together = nullptr;
   // For a file written whole from a text (pv_xml_dom_helper::saveFile): the most bytes its
   // reader takes; a larger text is not written (0: no such bound).
   std::size_t mostBytes = 0;

@@ -4,12 +4,16 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <thread>
 
+#include "core/pv_open_config_file.h"
+#include "platform/file/file_save.h"
+#include "platform/file/write_open.h"
 #include "platform/http/url_masking.h"
 #include "security/pv_fennary_client.h"
 #include "config/pv_fileutilities.h"
@@ -418,7 +422,9 @@ bool pv_security::saveToFile() {
   storeStamp_.clear();
   const pv_security_lock lock(kLockFile, {kUserFile, kGroupFile}, pv_security_lock::EXCLUSIVE);
   if (!lock.held()) lock.recordRefusal(errs_, kUserFile);
-  const bool saved = lock.held() && mergeWithFiles() && saveUsers(lock) && saveGroups(lock);
+  plat::file::SaveSet change;
+  const bool saved = lock.held() && mergeWithFiles() && saveUsers(lock, change) && saveGroups(lock, change) &&
+                     commitChange(lock, change);
   if (saved) pending_.clear();
   if (!saved) errs_.setError(kSaveFailed);
   return saved;
@@ -584,7 +590,7 @@ bool pv_security::applyChange(const pending_change& change, content& into) {
   return false;
 }
 
-bool pv_security::saveUsers(const pv_security_lock& lock) {
+bool pv_security::saveUsers(const pv_security_lock& lock, plat::file::SaveSet& change) {
   // The XML layer's errors during a save go to a list of their own.
   pv_errs saveErrors;
   pv_xml_dom_helper helper(&saveErrors);
@@ -596,12 +602,14 @@ bool pv_security::saveUsers(const pv_security_lock& lock) {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
     if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
   }
-  const bool saved = helper.saveFile(kUserFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock));
+  pv_save_rules rules = pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock);
+  rules.together = &change;
+  const bool saved = helper.saveFile(kUserFile, rules);
   if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
   return saved;
 }
 
-bool pv_security::saveGroups(const pv_security_lock& lock) {
+bool pv_security::saveGroups(const pv_security_lock& lock, plat::file::SaveSet& change) {
   pv_errs saveErrors;
   pv_xml_dom_helper helper(&saveErrors);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_groups");
@@ -612,9 +620,30 @@ bool pv_security::saveGroups(const pv_security_lock& lock) {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
     if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
   }
-  const bool saved = helper.saveFile(kGroupFile, pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock));
+  pv_save_rules rules = pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock);
+  rules.together = &change;
+  const bool saved = helper.saveFile(kGroupFile, rules);
   if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
   return saved;
+}
+
+// The users and the groups of one change are put in place together, under the store's lock,
+// checked for both before the first rename; a change is never left half saved by a lock file
+// removed or replaced between the two. What the store's own saves left when their process was
+// ended (marked temporary files that no save holds) goes under the same lock.
+bool pv_security::commitChange(const pv_security_lock& lock, plat::file::SaveSet& change) {
+  if (!change.commit({lock.lockFile()})) {
+    errno = change.error();
+    const std::string failed = change.failedName() == "group.xml" ? kGroupFile : kUserFile;
+    errs_.setErrorPlusErrno(256, failed.c_str(), "w");
+    return false;
+  }
+  std::string folder;
+  std::string name;
+  plat::file::splitPath(kUserFile, folder, name);
+  const plat::file::Folder config(folder);
+  if (config.isOpen()) plat::file::FileSave::removeLeftovers(config);
+  return true;
 }
 
 }  // namespace halvorn

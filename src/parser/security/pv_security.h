@@ -11,6 +11,12 @@
 #include "security/pv_security_tasks.h"
 #include "security/pv_user.h"
 
+namespace plat {
+namespace file {
+class SaveSet;
+}  // namespace file
+}  // namespace plat
+
 namespace halvorn {
 
 class pv_security_lock;
@@ -200,8 +206,11 @@ class pv_security : public pv_errors {
   static bool loadUsers(pv_xml_dom_helper& helper, content& into);
   static bool loadGroups(pv_xml_dom_helper& helper, content& into);
   // Under `lock`, the store's, held exclusively.
-  bool saveUsers(const pv_security_lock& lock);
-  bool saveGroups(const pv_security_lock& lock);
+  // Each writes its file whole and adds its save to `change`, which saveToFile commits once both
+  // are written: every lock is checked before the first rename.
+  bool saveUsers(const pv_security_lock& lock, plat::file::SaveSet& change);
+  bool saveGroups(const pv_security_lock& lock, plat::file::SaveSet& change);
+  bool commitChange(const pv_security_lock& lock, plat::file::SaveSet& change);
 
   std::vector<pending_change> pending_;
   // The users and groups as this store read them from the files, with its own changes and

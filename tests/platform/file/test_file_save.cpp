@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <new>
 
 #include "file_fixture.h"
+#include "save_steps.h"
 
 namespace {
 
@@ -228,6 +230,56 @@ TEST_F(Save, SavesRacingSweepsOfTheirFolderAllSucceed) {
   EXPECT_EQ(failures, 0) << "saves lost to sweeps";
   for (int child = 0; child < kSavers; ++child)
     EXPECT_EQ(readText(path("options" + std::to_string(child) + ".xml")), std::to_string(kSaves - 1));
+}
+
+// A save ended at any step of its commit (its process killed there) leaves one whole file at the
+// target, the old one or the new one, and nothing that the next sweep does not remove: never the
+// new file under the temporary's name (ended just before the rename) nor the old one under
+// another name (ended just after it).
+TEST_F(Save, ASaveEndedAtAnyStepOfItsCommitLeavesOneWholeFileAndNothingElse) {
+  const std::string before(200000, 'o');
+  const std::string after(300000, 'n');
+  for (const std::string& step : save_steps::commitSteps()) {
+    writeText(path("study.rxp"), before);
+    const int status = save_steps::killAt(step, [&] {
+      const Folder folder(folder_);
+      FileSave save(folder, "study.rxp", 0600);
+      save.keepAccessOfReplaced();
+      return save.write(after.data(), after.size()) && save.commit() ? 0 : 1;
+    });
+    EXPECT_EQ(status, save_steps::kKilled) << step;
+    FileSave::removeLeftovers(Folder(folder_));
+    EXPECT_EQ(names(), std::vector<std::string>{"study.rxp"}) << "ended at " << step;
+    const std::string now = readText(path("study.rxp"));
+    const bool renamed = step == "renamed" || step == "committed";
+    EXPECT_TRUE(now == (renamed ? after : before)) << "ended at " << step << ": " << now.size() << " bytes";
+  }
+}
+
+// The owner of a file that even its owner may not write (0444) saves it as another account than
+// the superuser: the saved file keeps that mode, and no mark of a save's temporary file.
+TEST_F(Save, AFileOfMode0444SavedByItsOwnerKeepsNoMarkOfTheSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to save as another account";
+  writeText(path("notes.txt"), "old");
+  ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(path("notes.txt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path("notes.txt").c_str(), 0444), 0);
+  const int status = runChildren(1, [&](int) -> int {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0) return 77;
+    FileSave save(path("notes.txt"), 0600, LinkAtPath::refuse);
+    save.keepAccessOfReplaced();
+    return save.ok() && save.write("new", 3) && save.commit() ? 0 : 1;
+  });
+  if (status == 77) GTEST_SKIP() << "the account nobody cannot reach the test's folder";
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(readText(path("notes.txt")), "new");
+  struct stat status0 {};
+  ASSERT_EQ(::stat(path("notes.txt").c_str(), &status0), 0);
+  EXPECT_EQ(status0.st_mode & 07777, 0444u);
+  char value[64];
+  EXPECT_LT(::getxattr(path("notes.txt").c_str(), "user.halvorn.save", value, sizeof value), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.txt"});
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include "platform/file/file_save.h"
+#include "save_steps.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -312,6 +315,68 @@ TEST_F(RegistryHiveFile, OnlyTheLeftoversOfSavesAreRemoved) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{".~00000000000000aa.tmp", "HKEY_CURRENT_USER.hive",
                                              "HKEY_CURRENT_USER.hive.tmp-AbC123", "HKEY_CURRENT_USER.lock"}));
+}
+
+// A change whose process ends at any step of its save leaves the hive whole (the value saved or
+// not) and nothing beside it that the next change does not remove.
+TEST_F(RegistryHiveFile, AChangeEndedAtAnyStepOfItsSaveLeavesNothingBehindTheNextChange) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"padding", Value::string(std::wstring(50000, L'p'))), ERROR_SUCCESS);
+  DWORD number = 0;
+  for (const std::string& step : save_steps::commitSteps()) {
+    ++number;
+    const int status = save_steps::killAt(step, [number] {
+      Key child;
+      return Key::create(Hive::CurrentUser, L"A", child) == ERROR_SUCCESS &&
+                     child.setValue(L"v", Value::dword(number)) == ERROR_SUCCESS
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(status, save_steps::kKilled) << step;
+    ASSERT_EQ(key.setValue(L"w", Value::dword(number)), ERROR_SUCCESS) << step;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.lock"})) << step;
+    DWORD saved = 0;
+    ASSERT_EQ(key.queryDword(L"w", saved), ERROR_SUCCESS) << step;
+    EXPECT_EQ(saved, number) << step;
+  }
+}
+
+// A change is reported as it is: one saved is reported saved even when, just after its rename,
+// a clean-up beside it (an operator's removal of "*.tmp" files, an older build's sweep) removes
+// every temporary-named file of the folder.
+TEST_F(RegistryHiveFile, AChangeSavedIsReportedSavedWhateverACleanUpRemovesBesideIt) {
+  Key key;
+  ASSERT_EQ(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+  ASSERT_EQ(key.setValue(L"v", Value::dword(1)), ERROR_SUCCESS);
+  int cleaned = 0;
+  const int status = save_steps::runStoppingAt(
+      "renamed",
+      [] {
+        Key child;
+        return Key::create(Hive::CurrentUser, L"A", child) == ERROR_SUCCESS &&
+                       child.setValue(L"v", Value::dword(2)) == ERROR_SUCCESS
+                   ? 0
+                   : 1;
+      },
+      [&](int) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+          if (!plat::file::FileSave::isTemporaryName(entry.path().filename())) continue;
+          std::filesystem::remove(entry.path());
+          ++cleaned;
+        }
+        return true;
+      });
+  EXPECT_EQ(status, 0) << "the change was reported failed";
+  DWORD saved = 0;
+  Key reader;
+  ASSERT_EQ(Key::open(Hive::CurrentUser, L"A", reader), ERROR_SUCCESS);
+  ASSERT_EQ(reader.queryDword(L"v", saved), ERROR_SUCCESS);
+  EXPECT_EQ(saved, 2u);
+  EXPECT_EQ(status == 0, saved == 2u) << "reported " << status << ", " << cleaned << " files cleaned away";
 }
 
 // What a failed call means, for a person: the store's own message for a damaged hive (which

@@ -6,8 +6,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +46,10 @@ const char kTemporarySuffix[] = ".tmp";
 constexpr std::size_t kTemporaryDigits = 16;
 constexpr int kMostNameTries = 100;
 // The mark of a save's temporary file, put on it through the save's descriptor once it is
-// locked and taken off just before the rename: its value is the temporary's own name. A file
-// that merely has such a name (a user's, or an older version's temporary) lacks it.
+// locked and taken off the new file only after the rename: its value is the temporary's own
+// name, so the new file, marked for a moment at the target's name, is never taken for a
+// leftover. A file that merely has such a name (a user's, or an older version's temporary)
+// lacks it.
 const char kSaveMark[] = "user.halvorn.save";
 
 // ".~<16 hex digits>.tmp": never the name of another's save, and of one short length.
@@ -90,11 +95,38 @@ bool names(const Folder& folder, const std::string& name, int fd) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The mark of a save's temporary file on a file system that keeps no extended attributes (a
+// ramfs, some network and removable media): its time of last access set, through the save's
+// descriptor, to one second after the epoch and a number of nanoseconds that its name gives.
+// Nothing of the save reads the file, so nothing moves that time; a user's file of such a
+// name has it only when made so on purpose. A file system whose times are coarser keeps no such
+// mark: the file stays unmarked, as before.
+constexpr time_t kTimeMarkSeconds = 1;
+
+long timeMarkOf(const std::string& name) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+  return static_cast<long>(hash % 1000000000ULL);
+}
+
+bool hasTimeMark(const struct stat& status, const std::string& name) {
+  return status.st_atim.tv_sec == kTimeMarkSeconds && status.st_atim.tv_nsec == timeMarkOf(name);
+}
+
+bool markByTime(int fd, const std::string& name) {
+  const struct timespec times[2] = {{kTimeMarkSeconds, timeMarkOf(name)}, {0, UTIME_OMIT}};
+  struct stat status {};
+  return ::futimens(fd, times) == 0 && ::fstat(fd, &status) == 0 && hasTimeMark(status, name);
+}
+
 // Whether the file open as `fd` bears the mark of a save whose temporary is named `name`.
 bool markedAs(int fd, const std::string& name) {
   char value[64];
   const ssize_t length = ::fgetxattr(fd, kSaveMark, value, sizeof value);
-  return length > 0 && static_cast<std::size_t>(length) == name.size() && name.compare(0, name.size(), value, name.size()) == 0;
+  if (length > 0 && static_cast<std::size_t>(length) == name.size() && name.compare(0, name.size(), value, name.size()) == 0)
+    return true;
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && hasTimeMark(status, name);
 }
 
 // Removes the regular file `name` of `folder` when it is a save's leftover: locked here first
@@ -187,12 +219,14 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     // Locked at once, and still at its name once locked (a clean-up of an older version, which
     // took every unlocked file of such a name, may have come between the make and the lock:
     // another name is then made); marked only then, so a marked file is never one a sweep
-    // could lock while its save is at work. A file system without such marks keeps the file
-    // unmarked: a leftover of it is never removed by a sweep.
+    // could lock while its save is at work. A file system without extended attributes takes
+    // the mark in the file's time of last access; one that keeps neither leaves the file
+    // unmarked, and a leftover of it is never removed by a sweep.
     const bool locked = lockWhole(fd_, F_WRLCK);
     const bool atItsName = names(*folder_, temporaryName_, fd_);
     if (locked && atItsName) {
-      (void)::fsetxattr(fd_, kSaveMark, temporaryName_.data(), temporaryName_.size(), 0);
+      markedByAttribute_ = ::fsetxattr(fd_, kSaveMark, temporaryName_.data(), temporaryName_.size(), 0) == 0;
+      markedByTime_ = !markedByAttribute_ && markByTime(fd_, temporaryName_);
       break;
     }
     // A sweep that was looking at the file just made holds it a moment: the file is this
@@ -242,71 +276,128 @@ bool FileSave::commit(const LockFile* guard, int* kept) { return commit({guard},
 
 bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) {
   if (kept != nullptr) *kept = -1;
+  if (!flush() || !check(guards) || !putInPlace()) {
+    abandon();
+    return false;
+  }
+  finish(kept);
+  return true;
+}
+
+bool FileSave::flush() {
   if (fd_ < 0) return false;
-  // The temporary file stays open, and so locked, until after the rename: no sweep can take
-  // it for a leftover meanwhile.
-  const int descriptor = fd_;
-  fd_ = -1;
-  if (error_ == 0 && ::fsync(descriptor) != 0) error_ = errno;
-  if (error_ == 0) reachStep("synced");
-  // The lock that guards the target is checked under it, just before the rename, and the
-  // target must still be the file the save began from: a save never puts its file over one that
-  // another put there meanwhile (a writer whose lock was taken from under it).
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  if (error_ != 0) return false;
+  reachStep("synced");
+  return true;
+}
+
+// The lock that guards the target is checked under it, just before the rename, and the target
+// must still be the file the save began from: a save never puts its file over one that another
+// put there meanwhile (a writer whose lock was taken from under it, before this check).
+bool FileSave::check(std::initializer_list<const LockFile*> guards) {
+  if (fd_ < 0 || error_ != 0) return false;
   for (const LockFile* guard : guards) {
-    if (error_ == 0 && guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
+    if (guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
   }
   if (error_ == 0 && !replacesWhatItBeganFrom()) error_ = ESTALE;
-  if (error_ == 0) {
-    (void)::fremovexattr(descriptor, kSaveMark);
-    reachStep("checked");
-    if (!putInPlace()) error_ = errno;
+  // Its own temporary file, still at its name (an operator's clean-up may have taken it).
+  if (error_ == 0 && !names(*folder_, temporaryName_, fd_)) error_ = ENOENT;
+  return error_ == 0;
+}
+
+// A plain rename over the file that the checks found at the target; one that began from
+// nothing is renamed only while the name still names nothing (where the file system cannot
+// refuse a name that is there, a plain rename: the check before it stands). Nothing of the old
+// file is ever moved to another name, so a save ended at any step leaves at most its own
+// temporary file, still marked (the mark comes off the new file only after the rename), which
+// the next sweep removes.
+bool FileSave::putInPlace() {
+  if (fd_ < 0 || error_ != 0) return false;
+  reachStep("checked");
+  const int at = folder_->fd();
+  int result = 0;
+  if (replacedExists_) {
+    result = ::renameat(at, temporaryName_.c_str(), at, name_.c_str());
+  } else {
+    result = ::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+      result = ::renameat(at, temporaryName_.c_str(), at, name_.c_str());
+    else if (result != 0 && errno == EEXIST)
+      errno = ESTALE;
   }
-  if (error_ != 0) {
-    if (names(*folder_, temporaryName_, descriptor)) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
-    temporaryName_.clear();
-    ::close(descriptor);
+  if (result != 0) {
+    error_ = errno;
     return false;
   }
   temporaryName_.clear();
+  renamed_ = true;
+  reachStep("renamed");
+  unmark();
+  return true;
+}
+
+// The mark comes off the new file through its descriptor. A file whose mode keeps even its
+// owner from writing it (0444) keeps its owner from changing its marks too: its owner's write
+// permission is given back for the moment of the change.
+void FileSave::unmark() {
+  if (markedByAttribute_ && ::fremovexattr(fd_, kSaveMark) != 0 && (errno == EACCES || errno == EPERM)) {
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && ::fchmod(fd_, (status.st_mode | S_IWUSR) & 07777) == 0) {
+      (void)::fremovexattr(fd_, kSaveMark);
+      (void)::fchmod(fd_, status.st_mode & 07777);
+    }
+  }
+  if (markedByTime_) {
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    (void)::futimens(fd_, times);
+  }
+}
+
+void FileSave::finish(int* kept) {
+  const int descriptor = fd_;
+  fd_ = -1;
   if (kept != nullptr) {
     *kept = descriptor;
   } else if (::close(descriptor) != 0) {
-    // The content reached the disk with the fsync above; a close that fails after it loses
-    // nothing, and the rename is done.
+    // The content reached the disk with the fsync before the rename; a close that fails after
+    // it loses nothing, and the rename is done.
   }
   // The rename reaches the disk with the folder's entries. A folder that cannot be flushed
   // (a file system without it) still holds the new file: the save is done.
   (void)folder_->sync();
   reachStep("committed");
+}
+
+void SaveSet::add(std::unique_ptr<FileSave> save) { saves_.push_back(std::move(save)); }
+
+bool SaveSet::commit(std::initializer_list<const LockFile*> guards) {
+  for (const auto& save : saves_) {
+    if (!save->flush()) return fail(*save);
+  }
+  for (const auto& save : saves_) {
+    if (!save->check(guards)) return fail(*save);
+  }
+  for (const auto& save : saves_) {
+    if (!save->putInPlace()) return fail(*save);
+  }
+  for (const auto& save : saves_) save->finish(nullptr);
+  saves_.clear();
   return true;
 }
 
-// The rename, made so that it replaces only the file the save began from even when another
-// writer renames at the same instant (two writers that both hold a lock, one of them a lock file
-// that was taken away): the new file and the old one change places in one step, and the one that
-// comes back must be the file the save began from, else they change back and the save fails
-// (ESTALE). A save that began from nothing is renamed only while the name still names nothing.
-// Where the file system cannot exchange names, a plain rename (the checks before it stand).
-bool FileSave::putInPlace() {
-  const int at = folder_->fd();
-  const unsigned int how = replacedExists_ ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), how) != 0) {
-    if (errno == EEXIST || (errno == ENOENT && replacedExists_)) {
-      errno = ESTALE;
-      return false;
+bool SaveSet::fail(const FileSave& save) {
+  error_ = save.error() != 0 ? save.error() : EIO;
+  failedName_ = save.targetName();
+  for (const auto& each : saves_) {
+    // Those renamed already stay (the disk refused a later rename): they are flushed and done.
+    if (each->renamed()) {
+      each->finish(nullptr);
+    } else {
+      each->abandon();
     }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return ::renameat(at, temporaryName_.c_str(), at, name_.c_str()) == 0;
   }
-  reachStep("renamed");
-  if (!replacedExists_) return true;
-  if (isTheReplacedFile(temporaryName_)) {
-    ::unlinkat(at, temporaryName_.c_str(), 0);
-    return true;
-  }
-  // Another's file had taken the place: it goes back, and the new file is not saved.
-  (void)::renameat2(at, temporaryName_.c_str(), at, name_.c_str(), RENAME_EXCHANGE);
-  errno = ESTALE;
+  saves_.clear();
   return false;
 }
 

@@ -3,10 +3,12 @@
 //
 // Contract:
 // - The new content is written to a temporary file made with O_EXCL (by the one open) in the
-//   target's own folder, held by descriptor; commit() then fsyncs it, renames it over the
-//   target's plain name in that folder, and fsyncs the folder (where the file system can). A save never writes into the
-//   old file: a failure at any point leaves the old file as it was, and a second name of the
-//   old file (a backup made with hard links) keeps the old content.
+//   target's own folder, held by descriptor; commit() then fsyncs it, checks the locks that
+//   guard the target and the target itself, renames it over the target's plain name in that
+//   folder (a plain rename: nothing of the old file is moved to another name), and fsyncs the
+//   folder (where the file system can). A save never writes into the old file: a failure at
+//   any point leaves the old file as it was, and a second name of the old file (a backup made
+//   with hard links) keeps the old content.
 // - What stands at the target's name must be a regular file or nothing: a symbolic link (with
 //   LinkAtPath::refuse), a folder, a named pipe, a device or a socket is refused at once
 //   (ok() false, error() as for the one open) and nothing is made. The number of names of the
@@ -18,11 +20,21 @@
 //   folder, whatever the target's name: every name the file system allows can be saved. It is
 //   locked (an exclusive lock on the whole file, through the save's descriptor) from the moment
 //   it is made until after the rename (the descriptor is closed last), and marked as a save's
-//   temporary (the extended attribute "user.halvorn.save", whose value is its name) from its
-//   lock until just before the rename. A file of that name that nobody holds locked and that
-//   bears the mark is what a save cut short by the end of its process left (removeLeftovers);
-//   a file that merely has such a name is never taken for one.
+//   temporary (the extended attribute "user.halvorn.save", whose value is its name; where the
+//   file system keeps no extended attributes, a time of last access that the name gives) from
+//   its lock until after the rename, when the mark comes off the new file. A file of that name
+//   that nobody holds locked and that bears the mark is what a save cut short by the end of its
+//   process left (removeLeftovers); a file that merely has such a name is never taken for one.
+//   So a save ended at any step leaves at most its own marked temporary file, which the next
+//   sweep removes, and never a whole file under another name.
 // - A save not committed removes its temporary file when it goes.
+// - The window that no check can close: between the last check and the rename, a writer that
+//   holds no lock the save honours (one that ignores locks, or one whose lock file another
+//   program replaced in that very moment) can put its file at the target, and the rename then
+//   replaces it. Every writer that honours the locks, on a lock file left in place, is kept out.
+// - For the tests of a save cut short: where the environment variable HALVORN_SAVE_STOP_AT
+//   names a step ("made", "synced", "checked", "renamed", "committed"), the process stops
+//   itself (SIGSTOP) each time it reaches that step of a save.
 // The caller that must not lose another's change holds the one lock (lock_file.h) from before
 // it reads until after commit(), and hands that lock to commit(), which checks it again just
 // before the rename.
@@ -30,7 +42,9 @@
 #include <sys/stat.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file/write_open.h"
 
@@ -79,6 +93,8 @@ class FileSave {
   bool commit(std::initializer_list<const LockFile*> guards, int* kept = nullptr);
   // Gives the save up: the temporary file is removed, the old file kept.
   void abandon();
+  // The plain name of the target in its folder.
+  const std::string& targetName() const { return name_; }
 
   // Whether `name` is the name of a temporary file of a save: ".~<16 hex digits>.tmp".
   static bool isTemporaryName(const std::string& name);
@@ -103,8 +119,16 @@ class FileSave {
   // same device, inode and kind of file, and (where the file system keeps it) the same birth
   // time, since a file removed and made again may get the freed inode number back.
   bool isTheReplacedFile(const std::string& name) const;
-  // The rename itself (see file_save.cpp); false with errno set.
+  friend class SaveSet;
+  // The steps of commit(), each false with error() set: the new content flushed to the disk;
+  // the locks and the target checked; the rename, then the mark taken off the new file; the
+  // descriptor handed over or closed and the folder flushed.
+  bool flush();
+  bool check(std::initializer_list<const LockFile*> guards);
   bool putInPlace();
+  void unmark();
+  void finish(int* kept);
+  bool renamed() const { return renamed_; }
 
   Folder ownFolder_;
   const Folder* folder_ = nullptr;
@@ -116,6 +140,37 @@ class FileSave {
   struct stat replaced_ {};
   // The birth time of the replaced file in nanoseconds, or -1 where the file system keeps none.
   long long replacedBirth_ = -1;
+  bool markedByAttribute_ = false;
+  bool markedByTime_ = false;
+  bool renamed_ = false;
+};
+
+// The files of one change that are saved together (the store's users and groups), each by its
+// own save. commit() flushes every one, then checks every lock and every target, and only
+// then renames them one after the other: no check comes between two renames, so a lock file
+// removed or replaced meanwhile never leaves a change half saved and reported failed. A rename
+// that the file system refuses after another was made (a failing disk) leaves the files renamed
+// before it saved, and failedName() names the first that is not. A set not committed gives its
+// saves up.
+class SaveSet {
+ public:
+  SaveSet() = default;
+  SaveSet(const SaveSet&) = delete;
+  SaveSet& operator=(const SaveSet&) = delete;
+
+  // A save whose content is written whole.
+  void add(std::unique_ptr<FileSave> save);
+  bool commit(std::initializer_list<const LockFile*> guards);
+  int error() const { return error_; }
+  // The plain name of the file whose save failed.
+  const std::string& failedName() const { return failedName_; }
+
+ private:
+  bool fail(const FileSave& save);
+
+  std::vector<std::unique_ptr<FileSave>> saves_;
+  int error_ = 0;
+  std::string failedName_;
 };
 
 }  // namespace file

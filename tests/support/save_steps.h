@@ -1,0 +1,109 @@
+#pragma once
+
+// Saves cut short at a named step of their commit, in real processes: a child runs a save with
+// HALVORN_SAVE_STOP_AT naming the step (the one save stops its process there), and the test
+// ends it at that very point (SIGKILL) or does something while it stands and lets it go on.
+// And file systems mounted for one test (a ramfs, an overlay), where the machine lets a test
+// mount them.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace save_steps {
+
+// The steps of a commit, in their order.
+inline const std::vector<std::string>& commitSteps() {
+  static const std::vector<std::string> steps = {"made", "synced", "checked", "renamed", "committed"};
+  return steps;
+}
+
+constexpr int kKilled = -1;
+constexpr int kLost = -2;
+
+// Runs `body` in a child process that stops each time one of its saves reaches `step`. At each
+// stop `atStop` is handed the number of the stop (1, 2, ...): true lets the child go on, false
+// ends it there with SIGKILL. The child's exit status (body's result), kKilled when it was
+// ended, kLost when it could not be waited for or died otherwise. `stops` receives the number
+// of stops.
+inline int runStoppingAt(const std::string& step, const std::function<int()>& body,
+                         const std::function<bool(int)>& atStop, int* stops = nullptr) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return kLost;
+  if (pid == 0) {
+    ::alarm(120);
+    ::setenv("HALVORN_SAVE_STOP_AT", step.c_str(), 1);
+    ::_exit(body());
+  }
+  int count = 0;
+  while (true) {
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid) return kLost;
+    if (WIFSTOPPED(status)) {
+      ++count;
+      if (atStop(count)) {
+        ::kill(pid, SIGCONT);
+        continue;
+      }
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      if (stops != nullptr) *stops = count;
+      return kKilled;
+    }
+    if (stops != nullptr) *stops = count;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kLost;
+  }
+}
+
+// Ends `body` at the first time it reaches `step`; kKilled when it did, else its exit status.
+inline int killAt(const std::string& step, const std::function<int()>& body) {
+  return runStoppingAt(step, body, [](int) { return false; });
+}
+
+// A file system mounted at `where` (a folder made here) for the life of this object. A machine
+// that lets no test mount (no superuser, a container without the right) gives mounted() false
+// and reason() says why: the test then skips with it.
+class ScratchMount {
+ public:
+  ScratchMount(const std::string& where, const char* type, const std::string& options, const char* source = "none")
+      : where_(where) {
+    if (::mkdir(where.c_str(), 0755) != 0 && errno != EEXIST) {
+      reason_ = "cannot make " + where + ": " + std::strerror(errno);
+      return;
+    }
+    if (::geteuid() != 0) {
+      reason_ = std::string("mounting a ") + type + " needs the superuser";
+      return;
+    }
+    if (::mount(source, where.c_str(), type, 0, options.empty() ? nullptr : options.c_str()) != 0) {
+      reason_ = std::string("this machine mounts no ") + type + " here: " + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~ScratchMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& path() const { return where_; }
+
+ private:
+  std::string where_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+}  // namespace save_steps
