@@ -157,6 +157,20 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   }
   created_ = created_ || created;
   if (created && options.onCreate) options.onCreate(fd_);
+  if (!created && options.onlyHonouredOwners) {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+      error_ = errno;
+      closeFile();
+      return false;
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0 && status.st_uid != options.honouredOwner) {
+      planted_ = true;
+      error_ = EPERM;
+      closeFile();
+      return false;
+    }
+  }
   return true;
 }
 
