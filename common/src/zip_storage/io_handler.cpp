@@ -342,7 +342,7 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
     if (fd < 0) {
       const int errnum = errno == ENOENT && (flags & O_CREAT) != 0 ? refusal : errno;
       const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
-                             PAL::fileNameToWide(plat::file::failureReason(errnum)), __LINE__, kSource);
+                             PAL::fileNameToWide(refusalOf(folder, plain, errnum)), __LINE__, kSource);
       m_closedBy.reset(new ZipError(failure));
       throw failure;
     }

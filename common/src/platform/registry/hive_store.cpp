@@ -320,7 +320,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   if (!lock.held()) return errorFromErrno(lock.error());
   std::unique_ptr<plat::file::LockFile> namedLock;
   if (!atNamedPlace(place)) {
-    namedLock = std::make_unique<plat::file::LockFile>(place.namedFolder(), hiveName(hive) + ".lock",
+    namedLock = std::make_unique<plat::file::LockFile>(place.namedFolder(), std::string(hiveName(hive)) + ".lock",
                                                        plat::file::LockFile::Exclusive, lockOptions);
     if (!namedLock->held()) return errorFromErrno(namedLock->error());
     removeStaleTemporaries(place.namedFolder());
