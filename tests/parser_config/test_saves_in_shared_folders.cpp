@@ -1,10 +1,11 @@
 // The server's files lie in a folder that the web server's account may write. A save by root
-// must never be steered by that account: a symbolic link at a file's name, or on the way to
-// its target, is followed only when it and every folder on its way belong to root (or the
-// running account); any other is refused with 272 naming the path, and nothing is made or
-// written outside the file's own folder. An operator's own link is followed once, and its
+// must never be steered by that account: a symbolic link at a file's name, or at the name it
+// leads to, is followed only when it belongs to root (or the running account); any other is
+// refused with 272 naming the path, and nothing is made or written outside the file's own
+// folder. An operator's own link is followed once, and its
 // guard, compare and save use that one resolution. A name is the bytes given: "\" is kept.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,8 +159,8 @@ TEST_F(SharedFolders, AnotherAccountTogglingALinkWhileRootSavesNeverSteersTheSav
 
 // An operator's own link (root's link, into root's folder) is followed: the save replaces its
 // target, the link stays, and the lock file is made beside the target (one file has one lock,
-// whatever name reaches it), never beside the link. A link of root into a folder of the other
-// account is refused.
+// whatever name reaches it), never beside the link, also where the target lies in a folder of
+// the other account.
 TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndLeadsTheLockToItsTarget) {
   write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
   ASSERT_TRUE(placeLink("../operator/parvex.dat", path("config/parvex.dat")));
@@ -176,12 +177,66 @@ TEST_F(SharedFolders, AnOperatorsOwnLinkIsFollowedOnceAndLeadsTheLockToItsTarget
   EXPECT_EQ(namesIn(path("operator")), (std::vector<std::string>{"parvex.dat", "parvex.dat.lock"}));
   EXPECT_FALSE(std::filesystem::exists(path("config/parvex.dat.lock")));
 
+  // Root's link into a folder of the other account is followed as the direct path to its
+  // target would be: the other account could change the file at either way alike. The file
+  // keeps its owner.
   write("others/parvex.dat", halvorn_test::parvexDatText(""), 0664, kOther);
   ASSERT_TRUE(placeLink("../others/parvex.dat", path("config/parvex.dat")));
-  halvorn::pv_datfile intoOthers(path("config/parvex.dat").c_str(), 0, nullptr);
-  EXPECT_FALSE(intoOthers.save_file());
-  EXPECT_TRUE(holds(intoOthers, 272)) << errorsOf(intoOthers);
-  EXPECT_EQ(read("others/parvex.dat"), halvorn_test::parvexDatText(""));
+  {
+    halvorn::pv_datfile intoOthers(path("config/parvex.dat").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*intoOthers.getParvexOptions());
+    options.setMassDecimalPlaces(6);
+    intoOthers.setParvexOptions(&options);
+    EXPECT_TRUE(intoOthers.save_file()) << errorsOf(intoOthers);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
+  EXPECT_EQ(halvorn::pv_datfile(path("others/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 6);
+  struct stat status {};
+  ASSERT_EQ(::stat(path("others/parvex.dat").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOther);
+}
+
+// Beside root's own link in the shared folder, the other account makes the lock file that older
+// builds took beside the link (0644, the other's) and holds its lock: no older build of an
+// account that may save the file made it, and root's save goes on and is read back.
+TEST_F(SharedFolders, AnotherAccountsLockFileBesideALinkBlocksNoSave) {
+  write("operator/parvex.dat", halvorn_test::parvexDatText(""), 0644);
+  ASSERT_TRUE(placeLink("../operator/parvex.dat", path("config/parvex.dat")));
+  const std::string planted = path("config/parvex.dat.lock");
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t planter = ::fork();
+  ASSERT_GE(planter, 0);
+  if (planter == 0) {
+    ::alarm(60);
+    if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+    const int fd = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char token = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+    char answer = 0;
+    if (::write(fromChild[1], &token, 1) != 1 || ::read(toChild[0], &answer, 1) != 1) ::_exit(3);
+    ::_exit(token == 'y' ? 0 : 1);
+  }
+  char token = 0;
+  ASSERT_EQ(::read(fromChild[0], &token, 1), 1);
+  EXPECT_EQ(token, 'y') << "the other account could not plant its lock file";
+  {
+    halvorn::pv_datfile file(path("config/parvex.dat").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*file.getParvexOptions());
+    options.setMassDecimalPlaces(7);
+    file.setParvexOptions(&options);
+    EXPECT_TRUE(file.save_file()) << errorsOf(file);
+  }
+  ASSERT_EQ(::write(toChild[1], &token, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+  for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+  EXPECT_EQ(halvorn::pv_datfile(path("operator/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 7);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
 }
 
 // A name with "\" is its own file: read from "dir\name", the save replaces "dir\name" and

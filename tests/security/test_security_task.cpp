@@ -1,6 +1,9 @@
 // Security tasks: permission rules, parameter texts, merging and the tasks file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "security/pv_security_task.h"
@@ -208,6 +211,30 @@ TEST(SecurityTasksFile, TaskWithoutValuesFailsToRead) {
   pv_security_tasks tasks("../config/security_tasks.xml");
   EXPECT_FALSE(tasks.isValid());
   EXPECT_EQ(tasks.getLastError(), 4108);
+}
+
+// A tasks file the caller names outside any store (an export beside a program that has no
+// "../config" folder) is saved and read back: only a file of the store's own folder needs the
+// store's lock.
+TEST(SecurityTasksFile, AFileOutsideAStoreIsSavedAndReadBack) {
+  halvorn_test::TempFolder folder;
+  std::filesystem::create_directories(folder.file("work"));
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(folder.file("work").c_str()), 0);
+  pv_security_tasks tasks;
+  tasks.addTask(makeTask(2, pv_security_task::TYPE_LONG_MAX, "100", "MAX"));
+  const std::string file = folder.file("exported_tasks.xml");
+  const bool saved = tasks.saveToFile(file.c_str());
+  const std::string errors = tasks.getLastErrorString();
+  ASSERT_EQ(::chdir(here), 0);
+  ASSERT_TRUE(saved) << errors;
+  // Read back by a store's reader, whose schema lies in its "../config" folder.
+  Sandbox sandbox;
+  sandbox.write("config/security_tasks.xml", halvorn_test::TempFolder::read(file));
+  pv_security_tasks loaded("../config/security_tasks.xml");
+  ASSERT_TRUE(loaded.isValid()) << loaded.getLastErrorString();
+  EXPECT_EQ(loaded.getDiffsAsText(tasks), "");
 }
 
 }  // namespace

@@ -89,9 +89,12 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
 // its byte 0 is locked shared: an older writer's exclusive lock refuses this writer, and this
 // lock refuses an older writer, while older readers go on. None is ever made. Null when there
 // is nothing to honour: no such file (none can be beside a name of 251 bytes or more), one that
-// no version could lock (a link, a pipe, a socket), or one this account may not open (an older version of
-// this account could not lock it either).
-std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive)
+// no version could lock (a link, a pipe, a socket), one this account may not open (an older version of
+// this account could not lock it either), or one of another account than this one, root or the
+// archive's owner `archiveOwner` (a plant: no older version of an account that may save the
+// archive made it).
+std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive,
+                                                        uid_t archiveOwner)
 {
   const std::string name = archive + kOlderLockSuffix;
   if (!plat::file::isPlainName(name)) return nullptr;
@@ -101,10 +104,13 @@ std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder
   options.wait = std::chrono::milliseconds(0);
   options.rangeStart = range.start;
   options.rangeLength = range.length;
+  options.onlyHonouredOwners = true;
+  options.honouredOwner = archiveOwner;
   std::unique_ptr<plat::file::LockFile> lock(
       new plat::file::LockFile(folder, name, plat::file::LockFile::Shared, options));
   const int errnum = lock->error();
-  if (!lock->held() && (plat::file::LockFile::noFileToLock(errnum) || errnum == EACCES || errnum == EPERM))
+  if (!lock->held() && (plat::file::LockFile::noFileToLock(errnum) || errnum == EACCES || errnum == EPERM ||
+                        lock->planted()))
     return nullptr;
   return lock;
 }
@@ -328,8 +334,6 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   }
   const plat::file::Folder& folder = place.folder();
   const std::string& plain = place.name();
-  // An account that may not write the archive's folder can never save it there: it opens the
-  // archive to read only, and takes no lock that would keep out those who can save it.
   // On a read-only file system nothing is ever saved by anyone: the open for saving says so at
   // once (code 2, "Read-only file system"), and the archive is read by an open to read.
   if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EROFS) {
@@ -338,13 +342,15 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
     m_closedBy.reset(new ZipError(failure));
     throw failure;
   }
-  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    const int refusal = errno;
+  // An account that can never put a new archive at the name (it may not write the folder, or
+  // the folder is sticky and the archive another account's) can never save it there: it opens
+  // the archive to read only, and takes no lock that would keep out those who can save it.
+  if (const int refusal = plat::file::replaceRefusal(folder, plain)) {
     const int fd = plat::file::openForReading(folder, plain);
     if (fd < 0) {
       const int errnum = errno == ENOENT && (flags & O_CREAT) != 0 ? refusal : errno;
       const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, errnum,
-                             PAL::fileNameToWide(plat::file::failureReason(errnum)), __LINE__, kSource);
+                             PAL::fileNameToWide(refusalOf(folder, plain, errnum)), __LINE__, kSource);
       m_closedBy.reset(new ZipError(failure));
       throw failure;
     }
@@ -365,7 +371,9 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   std::unique_ptr<plat::file::LockFile> lock(
       new plat::file::LockFile(folder, plain, plat::file::LockFile::Exclusive, options));
   std::unique_ptr<plat::file::LockFile> olderLock;
-  if (lock->held()) olderLock = lockOlderLockFile(folder, plain);
+  struct stat archiveStatus;
+  if (lock->held() && fstat(lock->fd(), &archiveStatus) == 0)
+    olderLock = lockOlderLockFile(folder, plain, archiveStatus.st_uid);
   if (!lock->held() || (olderLock && !olderLock->held())) {
     const bool older = lock->held();
     const int errnum = older ? olderLock->error() : lock->error();

@@ -41,8 +41,11 @@ namespace zipstor {
 // the handle takes that file and lock over (adoptArchive), so the name is never without a
 // holder. No lock file is made beside an archive; where older versions made "<archive>.lock",
 // its byte 0 is locked too (shared), so that an older writer and this one exclude each other.
-// An account that may not write the archive's folder can never save it: its writable open
-// reads the archive and locks nothing (saveRefusal()).
+// An account that can never put a new archive at the name (it may not write the archive's
+// folder, or the folder is sticky and the archive another account's) can never save it: its
+// writable open reads the archive it opened, as a read-only one does, and locks nothing
+// (saveRefusal()). An older version's lock file is honoured only when it belongs to this
+// account, to root or to the archive's owner: another account's is a plant.
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)
@@ -89,9 +92,11 @@ public:
   // Whether the handle holds the lock of a writable archive (lock mode 2), on the file its
   // name names now.
   bool holdsLock() const { return m_fd >= 0 && m_archiveLock != nullptr && m_archiveLock->held(); }
-  // Why the archive, opened for writing, can never be saved from here (EACCES: this account
-  // may not write its folder; a read-only file system refuses the open itself), 0 when it can:
-  // such an open reads the archive and holds no lock, so that it keeps out none who can save it.
+  // Why the archive, opened for writing, can never be saved from here (an errno: EACCES when
+  // this account may not write its folder, EPERM for another account's archive in a sticky
+  // folder; plat::file::replaceRefusal; a read-only file system refuses the open itself), 0 when
+  // it can: such an open reads the archive it opened and holds no lock, so that it keeps out
+  // none who can save it.
   int saveRefusal() const { return m_saveRefusal; }
   // The lock of a writable archive (null otherwise): the guard of the commit's rename.
   const plat::file::LockFile* archiveLock() const;

@@ -476,13 +476,14 @@ void ZipStorage::Impl::openArchive(ArchiveReader& reader, bool checkedBefore)
   throw ZipError(code, __LINE__, kSource);
 }
 
-// A read-only storage reads the file it opened, through its own descriptor, whatever a commit
-// of another storage put at the path since (a viewer goes on seeing the archive it opened);
-// empty for a writable storage, whose file is the one at the path, or where the system offers
-// no name of a descriptor.
+// A read-only storage, and a writable one that can never save (IoHandler::saveRefusal), reads
+// the file it opened, through its own descriptor, whatever a commit of another storage put at
+// the path since (a viewer goes on seeing the archive it opened); empty for a writable storage
+// that saves, whose file is the one at the path, or where the system offers no name of a
+// descriptor.
 PAL::FilePath ZipStorage::Impl::heldFilePath() const
 {
-  if (!isReadOnly()) return PAL::FilePath(PAL::FilePath::kNameSpacePosix);
+  if (!isReadOnly() && storageHandle->saveRefusal() == 0) return PAL::FilePath(PAL::FilePath::kNameSpacePosix);
   const std::string name = "/proc/self/fd/" + std::to_string(storageHandle->descriptor());
   struct stat named;
   struct stat opened;
@@ -720,8 +721,13 @@ void ZipStorage::Impl::requireLock(int line)
   if (storageHandle->holdsLock() && storageHandle->archiveLock()->stillHeld()) return;
   if (storageHandle->saveRefusal() != 0)
     throw ZipError(ZipError::OpenFailed, archive.text(), ZipError::ErrnoDetail, storageHandle->saveRefusal(),
-                   L"this account may not write the folder it lies in, so it is never saved there (and holds no "
-                   L"lock that keeps out those who can); it can be saved under another name; nothing was saved",
+                   storageHandle->saveRefusal() == EPERM
+                       ? L"it belongs to another account and lies in a shared folder where only its owner may "
+                         L"replace it, so it is never saved from this account (which holds no lock that keeps its "
+                         L"owner out); it can be saved under another name; nothing was saved"
+                       : L"this account may not write the folder it lies in, so it is never saved there (and holds "
+                         L"no lock that keeps out those who can); it can be saved under another name; nothing was "
+                         L"saved",
                    line, kSource);
   lockLost(line);
 }

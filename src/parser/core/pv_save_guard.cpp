@@ -96,6 +96,14 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
     }
     return;
   }
+  // An account that can never put the file in place (it may not write the folder, or the file
+  // is another account's in a sticky shared folder) is refused at once, and takes no lock that
+  // would keep out those who can save it.
+  if (const int refusal = plat::file::replaceRefusal(place_->folder(), place_->name())) {
+    errno = refusal;
+    errs.setErrorPlusErrno(256, path.c_str(), "w");
+    return;
+  }
   struct stat guarded {};
   const bool exists = place_->status(guarded);
   // One file has one lock, whatever name reaches it: the lock file stands beside the file that
@@ -112,12 +120,14 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
   // While it may still run on the same files, a save through a link also holds that lock file
   // where it is there (never made, never through a link): an older save and this one exclude
   // each other. One that this account cannot open refuses the save, as it refuses the older
-  // build's own.
+  // build's own; one of another account than this one, root or the file's owner is a plant
+  // that no older build of an account that may save the file made, and is not honoured.
   if (!atNamedPlace()) {
     olderLock_ = std::make_unique<pv_security_lock>(pv_security_lock::existing_file(), place_->namedFolder(),
-                                                    place_->namedName() + ".lock", path + ".lock");
+                                                    place_->namedName() + ".lock", path + ".lock",
+                                                    exists ? guarded.st_uid : static_cast<uid_t>(-1));
     if (!olderLock_->held()) {
-      if (!plat::file::LockFile::noFileToLock(olderLock_->error())) {
+      if (!plat::file::LockFile::noFileToLock(olderLock_->error()) && !olderLock_->planted()) {
         olderLock_->recordRefusal(errs, path);
         return;
       }

@@ -65,10 +65,12 @@ pv_security_lock::pv_security_lock(const plat::file::Folder& folder, const std::
 }
 
 pv_security_lock::pv_security_lock(existing_file, const plat::file::Folder& folder, const std::string& name,
-                                   const std::string& path, int waitMilliseconds)
+                                   const std::string& path, uid_t guardedOwner, int waitMilliseconds)
     : path_(path) {
   plat::file::LockFile::Options options;
   options.create = false;
+  options.onlyHonouredOwners = true;
+  options.honouredOwner = guardedOwner;
   options.wait = std::chrono::milliseconds(waitMilliseconds);
   lock_ = std::make_unique<plat::file::LockFile>(folder, name, plat::file::LockFile::Exclusive, options);
 }
@@ -86,6 +88,8 @@ bool pv_security_lock::held() const { return lock_ && lock_->held(); }
 std::string pv_security_lock::reason() const { return lock_ ? lock_->reason() : std::string(); }
 
 int pv_security_lock::error() const { return lock_ ? lock_->error() : 0; }
+
+bool pv_security_lock::planted() const { return lock_ && lock_->planted(); }
 
 void pv_security_lock::recordRefusal(pv_errs& errs, const std::string& file) const {
   errs.setError(PV_ERR_SAVE_NOT_LOCKED, file.c_str(), path_.c_str(), reason().c_str());

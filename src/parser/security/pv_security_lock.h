@@ -55,9 +55,11 @@ class pv_security_lock {
                    const struct stat* guarded, int waitMilliseconds = 30000);
   // The same for a lock file that must be there already: nothing is made (an older build's lock
   // file of a save, pv_save_guard.h); error() tells when there is none
-  // (plat::file::LockFile::noFileToLock).
+  // (plat::file::LockFile::noFileToLock). It is honoured only when it belongs to this account,
+  // to root or to `guardedOwner` (the saved file's owner); another account's is a plant, and
+  // planted() tells so.
   pv_security_lock(existing_file, const plat::file::Folder& folder, const std::string& name, const std::string& path,
-                   int waitMilliseconds = 30000);
+                   uid_t guardedOwner, int waitMilliseconds = 30000);
   ~pv_security_lock();
   pv_security_lock(const pv_security_lock&) = delete;
   pv_security_lock& operator=(const pv_security_lock&) = delete;
@@ -68,6 +70,8 @@ class pv_security_lock {
   std::string reason() const;
   // Why the lock is not held, as an errno (plat::file::LockFile::error()).
   int error() const;
+  // Whether the lock file belongs to an account whose lock file is not honoured (existing_file).
+  bool planted() const;
   // The lock itself, for a save's check just before its rename (pv_save_rules::lock); null
   // when none was asked for.
   const plat::file::LockFile* lockFile() const { return lock_.get(); }

@@ -1,10 +1,38 @@
 #include "security/pv_security_tasks.h"
 
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pv_save_guard.h"
+#include "platform/file/write_open.h"
 #include "security/pv_security_file.h"
 #include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
 
 namespace halvorn {
+
+namespace {
+
+// Whether `fileName` lies in the security store's folder (the folder of its lock file, however
+// named).
+bool inStoreFolder(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  std::string folder;
+  std::string name;
+  plat::file::splitPath(fileName, folder, name);
+  std::string storeFolder;
+  std::string lockName;
+  plat::file::splitPath(pv_security_file::kLockFile, storeFolder, lockName);
+  struct stat named {};
+  struct stat store {};
+  return ::stat(folder.c_str(), &named) == 0 && ::stat(storeFolder.c_str(), &store) == 0 &&
+         named.st_dev == store.st_dev && named.st_ino == store.st_ino;
+}
+
+}  // namespace
 
 namespace {
 
@@ -200,21 +228,39 @@ bool pv_security_tasks::loadFromFile(const char* fileName) {
 }
 
 bool pv_security_tasks::saveToFile(const char* fileName) {
-  // Under the store's lock, as every file of the store's folder is saved, checked again just
-  // before the rename.
-  const pv_security_lock lock(pv_security_file::kLockFile, {pv_security_file::kUserFile, pv_security_file::kGroupFile},
-                              pv_security_lock::EXCLUSIVE);
-  if (!lock.held()) {
-    lock.recordRefusal(errs_, fileName == nullptr ? "" : fileName);
-    errs_.setError(kSaveFailed);
-    return false;
+  const std::string name = fileName == nullptr ? "" : fileName;
+  std::unique_ptr<pv_security_lock> storeLock;
+  std::unique_ptr<pv_save_guard> guard;
+  pv_save_rules rules;
+  if (inStoreFolder(name)) {
+    // A file of the store's folder is saved under the store's lock, as every file there is,
+    // checked again just before the rename.
+    storeLock = std::make_unique<pv_security_lock>(pv_security_file::kLockFile,
+                                                   std::vector<std::string>{pv_security_file::kUserFile,
+                                                                            pv_security_file::kGroupFile},
+                                                   pv_security_lock::EXCLUSIVE);
+    if (!storeLock->held()) {
+      storeLock->recordRefusal(errs_, name);
+      errs_.setError(kSaveFailed);
+      return false;
+    }
+    rules = pv_security_file::storeFileSave(0666, *storeLock);
+  } else {
+    // Any other file the caller names is saved as every file of its own is: under its own lock,
+    // beside the file that the name reaches.
+    guard = std::make_unique<pv_save_guard>(name, pv_file_stamp(), errs_);
+    if (!guard->allowed()) {
+      errs_.setError(kSaveFailed);
+      return false;
+    }
+    rules = guard->saveRules();
+    rules.newFileMode = 0666;
   }
   pv_xml_dom_helper helper(&errs_);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_tasks");
   if (!root.isNull() && helper.isValid()) {
     const pv_xml_element container = helper.appendChildElement(root, "mss:tasks");
-    if (helper.isValid() && writeSecurityTaskList(helper, container, *this) &&
-        helper.saveFile(fileName, pv_security_file::storeFileSave(0666, lock))) {
+    if (helper.isValid() && writeSecurityTaskList(helper, container, *this) && helper.saveFile(fileName, rules)) {
       return helper.isValid();
     }
   }

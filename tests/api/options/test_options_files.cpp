@@ -333,6 +333,24 @@ TEST_F(OptionsFilesTest, AnotherAccountsLinkAtTheNameIsRefused) {
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"notes.txt", "options.xml"}));
 }
 
+// The user's own link to options in a shared folder of another account (a lab's folder, 2775,
+// its administrator's) is followed as the direct path would be: the file there is replaced and
+// the link stays.
+TEST_F(OptionsFilesTest, AnOwnLinkIntoAnotherAccountsFolderSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a folder to another account";
+  const std::string lab = path("lab");
+  ASSERT_EQ(::mkdir(lab.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(lab.c_str(), 65534, 0), 0);
+  ASSERT_EQ(::chmod(lab.c_str(), 02775), 0);
+  writeFile(lab + "/options.xml", "old");
+  const std::string link = path("options.xml");
+  std::filesystem::create_symlink("lab/options.xml", link);
+  ASSERT_EQ(save(m_options.get(), link), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(lab + "/options.xml").rfind("<?xml", 0), 0u);
+  std::filesystem::remove_all(lab);
+}
+
 TEST_F(OptionsFilesTest, FailingClientStreamsGiveTheirTextAndHresult) {
   m_stream->failure = E_FAIL;
   m_stream->failureText = L"the disk refused";

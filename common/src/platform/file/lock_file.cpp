@@ -63,6 +63,11 @@ bool acquire(int fd, const struct flock& request, std::chrono::steady_clock::tim
   }
 }
 
+// Whether the file of `status` belongs to an account whose lock file is honoured.
+bool honoured(const struct stat& status, const LockFile::Options& options) {
+  return status.st_uid == ::geteuid() || status.st_uid == 0 || status.st_uid == options.honouredOwner;
+}
+
 bool sameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
@@ -143,6 +148,17 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   if (options.create) flags |= O_CREAT;
   if (options.create && options.createOnly) flags |= O_EXCL;
   bool created = false;
+  if (options.onlyHonouredOwners) {
+    // Another account's file at the name is no lock file of any version that may save here,
+    // whether or not this account may open it.
+    struct stat status {};
+    if (::fstatat(folder_.fd(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        !honoured(status, options)) {
+      planted_ = true;
+      error_ = EPERM;
+      return false;
+    }
+  }
   fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
   if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
     // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
@@ -157,6 +173,20 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   }
   created_ = created_ || created;
   if (created && options.onCreate) options.onCreate(fd_);
+  if (!created && options.onlyHonouredOwners) {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+      error_ = errno;
+      closeFile();
+      return false;
+    }
+    if (!honoured(status, options)) {
+      planted_ = true;
+      error_ = EPERM;
+      closeFile();
+      return false;
+    }
+  }
   return true;
 }
 

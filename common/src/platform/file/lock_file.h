@@ -59,6 +59,13 @@ class LockFile {
     bool create = true;                    // false: the file must be there; nothing is made
     bool createOnly = false;               // with create: the file must not be there (EEXIST)
     std::function<void(int fd)> beforeLock;  // for tests: handed every file opened, before its lock
+    // For a lock file of older versions that must be there already (create false): it is
+    // honoured only when it belongs to the running account, to root or to `honouredOwner` (the
+    // owner of the file it guards). Any other account's file at the name is a plant, which no
+    // older version of the accounts that may save the file could have made: it is not locked,
+    // held() is false and planted() true.
+    bool onlyHonouredOwners = false;
+    uid_t honouredOwner = static_cast<uid_t>(-1);
   };
 
   LockFile(const Folder& folder, const std::string& name, Kind kind, const Options& options);
@@ -89,6 +96,9 @@ class LockFile {
   const std::string& name() const { return name_; }
   // Whether this lock made its file (create, and no file was there).
   bool created() const { return created_; }
+  // Whether the file at the name belongs to an account whose lock file is not honoured
+  // (Options::onlyHonouredOwners); error() is then EPERM.
+  bool planted() const { return planted_; }
 
   // Whether a lock of a file that must be there (Options::create false) failed for want of a
   // file that any program could lock at the name: none there, a name too long, or no regular
@@ -106,6 +116,7 @@ class LockFile {
   int fd_ = -1;
   bool held_ = false;
   bool created_ = false;
+  bool planted_ = false;
   int error_ = 0;
 };
 

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <deque>
 
 namespace plat {
 namespace file {
@@ -14,20 +13,8 @@ namespace {
 // More links than this on one way is a loop, as the kernel's own limit says.
 constexpr int kMostLinks = 40;
 
-// What no other account can change: a file, link or folder of the running account or of root.
+// A link that no other account can change: one of the running account or of root.
 bool ownedHere(const struct stat& status) { return status.st_uid == ::geteuid() || status.st_uid == 0; }
-
-std::deque<std::string> partsOf(const std::string& target) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = target.find('/', start);
-    parts.push_back(target.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
 
 // The text of the link held by `linkFd` (opened with O_PATH | O_NOFOLLOW); false with errno set.
 bool readLink(int linkFd, std::string& target) {
@@ -121,94 +108,56 @@ void SavePlace::resolve() {
 }
 
 // Follows the link held by `linkFd` (the one at name_ in the folder `folderFd`, or the named
-// folder while it is -1) to the folder and name it leads to, checking each part on the way.
+// folder while it is -1) to the folder and name it leads to. The link itself must be of this
+// account or of root; the folders on the way to its target are then opened as the direct path
+// to the target opens them (the kernel's own rules, its protected links included), no more: who
+// may change them could change the file at the direct path just as well.
 bool SavePlace::follow(int linkFd, int& folderFd, int& hops) {
-  const auto refuse = [this](const std::string& what, const struct stat& status) {
-    error_ = ELOOP;
-    refusal_ = "it is a symbolic link, and " + what + " belongs to another account (" + ownerText(status) +
-               "), which could change where it leads; only a link of this account or of root, whose way " +
-               "lies in folders of this account or of root, is followed";
-    return false;
-  };
   struct stat status {};
   if (::fstat(linkFd, &status) != 0) {
     error_ = errno;
     return false;
   }
-  if (!ownedHere(status)) return refuse("the link", status);
-  std::string target;
-  if (!readLink(linkFd, target)) {
-    error_ = errno;
-    return false;
-  }
-  std::deque<std::string> parts = partsOf(target);
-  OwnedFd walk(target[0] == '/' ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                : ::fcntl(folderFd >= 0 ? folderFd : named_.fd(), F_DUPFD_CLOEXEC, 0));
-  std::string shown = target[0] == '/' ? "/" : folderPath_;
-  while (true) {
-    if (walk.fd < 0 || ::fstat(walk.fd, &status) != 0) {
-      error_ = errno;
-      return false;
-    }
-    if (!ownedHere(status)) return refuse("the folder " + shown + " on its way", status);
-    // Every part but the last is a folder (or a link to one) on the way.
-    while (parts.size() > 1 && (parts.front().empty() || parts.front() == ".")) parts.pop_front();
-    if (parts.size() == 1) break;
-    const std::string part = parts.front();
-    parts.pop_front();
-    shown = shown == "/" ? "/" + part : shown + "/" + part;
-    OwnedFd entry(::openat(walk.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (entry.fd < 0 || ::fstat(entry.fd, &status) != 0) {
-      error_ = errno;
-      return false;
-    }
-    if (S_ISLNK(status.st_mode)) {
-      if (++hops > kMostLinks) {
-        error_ = ELOOP;
-        return false;
-      }
-      if (!ownedHere(status)) return refuse("the link " + shown + " on its way", status);
-      std::string inner;
-      if (!readLink(entry.fd, inner)) {
-        error_ = errno;
-        return false;
-      }
-      std::deque<std::string> innerParts = partsOf(inner);
-      innerParts.insert(innerParts.end(), parts.begin(), parts.end());
-      parts.swap(innerParts);
-      if (inner[0] == '/') {
-        walk.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        shown = "/";
-      }
-      continue;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-      error_ = ENOTDIR;
-      return false;
-    }
-    // The folder itself, opened from the same parent: the entry checked is the one entered.
-    const int next = ::openat(walk.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat entered {};
-    if (next >= 0 && (::fstat(next, &entered) != 0 || entered.st_dev != status.st_dev ||
-                      entered.st_ino != status.st_ino)) {
-      ::close(next);
-      error_ = EAGAIN;
-      return false;
-    }
-    walk.reset(next);
-  }
-  const std::string& last = parts.front();
-  if (!isPlainName(last)) {
-    error_ = EISDIR;
+  if (!ownedHere(status)) {
+    error_ = ELOOP;
+    refusal_ = "it is a symbolic link of another account (" + ownerText(status) +
+               "), which could change where it leads; only a link of this account or of root is followed";
     return false;
   }
   if (++hops > kMostLinks) {
     error_ = ELOOP;
     return false;
   }
+  std::string target;
+  if (!readLink(linkFd, target)) {
+    error_ = errno;
+    return false;
+  }
+  if (target.back() == '/') {
+    error_ = EISDIR;
+    return false;
+  }
+  std::string targetFolder;
+  std::string last;
+  splitPath(target, targetFolder, last);
+  if (!isPlainName(last)) {
+    error_ = EISDIR;
+    return false;
+  }
+  const bool absolute = target[0] == '/';
+  const int base = absolute ? AT_FDCWD : (folderFd >= 0 ? folderFd : named_.fd());
+  const int next = ::openat(base, targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (next < 0) {
+    error_ = errno;
+    return false;
+  }
   if (folderFd >= 0) ::close(folderFd);
-  folderFd = walk.release();
-  folderPath_ = shown;
+  folderFd = next;
+  if (!absolute && targetFolder != ".") {
+    folderPath_ = (folderPath_ == "/" ? std::string() : folderPath_) + "/" + targetFolder;
+  } else if (absolute) {
+    folderPath_ = targetFolder;
+  }
   name_ = last;
   return true;
 }

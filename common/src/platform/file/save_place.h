@@ -14,14 +14,16 @@ namespace file {
 //
 // The system's files lie in folders that another account may write (the configuration folder
 // shared with the web server's account, a shared project folder), so a symbolic link at the
-// name is taken only when no other account can change where it leads: the link, every link on
-// the way to its target, and every folder entered on that way (the link's own folder included)
-// belong to the running account or to root. Such a link (an operator's own) is resolved once, here, by descriptors,
-// one part after the other; the file is then saved in its target's folder by its plain name.
-// Any other link is refused with its path (ok() false, refusal() says which part belongs to
-// which account) and nothing is made anywhere. A link followed leads the lock too: one file
-// has one lock, whatever name reaches it, so a lock file is made beside the file reached
-// (folder(), name()), never beside the link.
+// name is taken only when no other account can change where it leads: the link (and every link
+// met at the name it leads to) belongs to the running account or to root. The folders on the way
+// to its target are opened as the direct path to the target would open them, no more: an
+// account that may change such a folder could change the file at the direct path just as well
+// (the kernel's protected-links rule, which applies on both ways, judges the links among them).
+// Such a link (an operator's or a user's own) is resolved once, here, by descriptors; the file
+// is then saved in its target's folder by its plain name. Another account's link is refused
+// with its path (ok() false, refusal() names its owner) and nothing is made anywhere. A link
+// followed leads the lock too: one file has one lock, whatever name reaches it, so a lock file
+// is made beside the file reached (folder(), name()), never beside the link.
 //
 // A name is taken as the bytes given: a '\' is an ordinary byte of a name.
 class SavePlace {

@@ -211,6 +211,23 @@ int openForWriting(const std::string& path, int flags, mode_t mode, bool inPlace
   return openForWriting(folder, name, flags, mode, inPlace, created, info);
 }
 
+int replaceRefusal(const Folder& folder, const std::string& name) {
+  if (!folder.isOpen()) return EBADF;
+  if (::faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES || errno == EROFS || errno == EPERM) return errno;
+  }
+  const uid_t self = ::geteuid();
+  struct stat folderStatus {};
+  struct stat fileStatus {};
+  // Root (the owner of every file, for the kernel's rename) may replace any file.
+  if (self == 0 || !folder.status(folderStatus) || (folderStatus.st_mode & S_ISVTX) == 0 ||
+      folderStatus.st_uid == self) {
+    return 0;
+  }
+  if (::fstatat(folder.fd(), name.c_str(), &fileStatus, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return fileStatus.st_uid == self ? 0 : EPERM;
+}
+
 const char* refusalReason(int error) {
   switch (error) {
     case ELOOP:

@@ -77,9 +77,10 @@ int openForReading(const Folder& folder, const std::string& name, struct stat* i
 // What a path's last part may be when a path (not a folder and a name) is given.
 enum class LinkAtPath {
   refuse,  // a symbolic link there is refused (ELOOP): files in folders that others may write
-  resolve  // a symbolic link there that no other account can change (SavePlace, save_place.h:
-           // the operator's own) is resolved once to the file it names, which is then opened
-           // (or replaced) in its own folder by its plain name; any other link is refused (ELOOP)
+  resolve  // a symbolic link there of this account or of root (SavePlace, save_place.h: the
+           // operator's or the user's own) is resolved once to the file it names, which is then
+           // opened (or replaced) in its own folder by its plain name; another account's link is
+           // refused (ELOOP)
 };
 
 // Keeps `fd` when it is a regular file, made an ordinary blocking descriptor: 0. Otherwise
@@ -92,14 +93,22 @@ int keepOnlyRegular(int fd, struct stat& status);
 std::string resolvedPath(const std::string& path);
 
 // The file a path stands for: its folder opened, and its plain last name. With
-// LinkAtPath::resolve an operator's own symbolic link at the path is first resolved to what it
-// names (SavePlace), another account's refused with ELOOP. False
+// LinkAtPath::resolve a symbolic link of this account or of root at the path is first resolved
+// to what it names (SavePlace), another account's refused with ELOOP. False
 // with errno set when the folder cannot be opened or the path has no last name.
 bool placeOf(const std::string& path, LinkAtPath links, Folder& folder, std::string& name);
 
 // The one open for writing of a path: its folder is opened, then the file by its last name.
 int openForWriting(const std::string& path, int flags, mode_t mode, bool inPlace, LinkAtPath links,
                    bool* created = nullptr, struct stat* info = nullptr);
+
+// Why this account can never put a file at `name` in `folder` by the one save (a new file made
+// in the folder and renamed over the name), as an errno; 0 when it can. EACCES: it may not make
+// a file in the folder; EROFS: the folder is on a read-only file system; EPERM: the folder is
+// sticky (a shared 1777 folder) and the file there belongs to another account, which only that
+// account (or the folder's owner) may replace. Such an account takes no lock on the file: a lock
+// of one that can never save would only keep out those who can.
+int replaceRefusal(const Folder& folder, const std::string& name);
 
 // The reason of a refusal by the opens, lock and save of this folder, as a phrase ("it is a
 // symbolic link, which is never followed", ...); null for an error that is no refusal (the

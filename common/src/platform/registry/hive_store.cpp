@@ -4,6 +4,7 @@
 #include "platform/registry/hive_text_writer.h"
 #include "platform/file/file_save.h"
 #include "platform/file/lock_file.h"
+#include "platform/file/save_place.h"
 #include "platform/win/system_messages.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <initializer_list>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -108,18 +110,6 @@ LONG readOpenHiveFile(int fd, const struct stat& info, const std::string& path, 
   }
 }
 
-// Reads a whole hive file; a missing file gives ERROR_SUCCESS with `found` false.
-LONG readHiveFile(const std::string& path, std::string& text, bool& found, std::string* message) {
-  text.clear();
-  found = false;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
-  found = true;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
-  return readOpenHiveFile(fd.get(), info, path, text, message);
-}
-
 LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, std::string* message) {
   root.clear();
   std::string error;
@@ -129,20 +119,49 @@ LONG parseHive(const std::string& path, const std::string& text, KeyNode& root, 
   return ERROR_REGISTRY_CORRUPT;
 }
 
-// Writes `text` by the one save: a temporary file beside `path`, synced and renamed over it
-// while `lock` still holds the hive's lock file.
-LONG replaceFile(const std::string& path, const std::string& text, const plat::file::LockFile& lock) {
-  plat::file::FileSave save(path, 0600, plat::file::LinkAtPath::resolve);
-  if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit(&lock)) return errorFromErrno(save.error());
+// Writes `text` by the one save: a temporary file beside the hive file reached, synced and
+// renamed over it while every lock in `locks` still holds its lock file.
+LONG replaceFile(const plat::file::SavePlace& place, const std::string& text,
+                 std::initializer_list<const plat::file::LockFile*> locks) {
+  plat::file::FileSave save(place.folder(), place.name(), 0600);
+  if (!save.ok() || !save.write(text.data(), text.size()) || !save.commit(locks)) return errorFromErrno(save.error());
   return ERROR_SUCCESS;
+}
+
+// Reads the hive file reached by `place` (by its plain name in its folder, a link never
+// followed there); a missing file gives ERROR_SUCCESS with `found` false.
+LONG readPlacedHiveFile(const plat::file::SavePlace& place, std::string& text, bool& found) {
+  text.clear();
+  found = false;
+  FileDescriptor fd(::openat(place.folder().fd(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
+  found = true;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
+  return readOpenHiveFile(fd.get(), info, place.path(), text, nullptr);
+}
+
+// The name of the lock file of the hive file `name`: "<hive>.lock" for "<hive>.hive".
+std::string lockNameOf(const std::string& name) {
+  static const std::string kSuffix = ".hive";
+  const bool hive = name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+  return (hive ? name.substr(0, name.size() - kSuffix.size()) : name) + ".lock";
+}
+
+// Whether the hive file reached stands at the name given (no link led elsewhere).
+bool atNamedPlace(const plat::file::SavePlace& place) {
+  if (place.name() != place.namedName()) return false;
+  struct stat reached {};
+  struct stat named {};
+  return place.folder().status(reached) && place.namedFolder().status(named) && reached.st_dev == named.st_dev &&
+         reached.st_ino == named.st_ino;
 }
 
 // Removes the temporary files that saves left when their process ended between making and
 // renaming them: those of the one save that no save holds and that bear its mark (the hives of a
 // folder share it). A file that merely has such a name, or an older version's form of the hive's
 // own name ("<hive>.<pid>.<hex>.tmp", "<hive>.tmp-XXXXXX"), proves nothing and is left alone.
-void removeStaleTemporaries(const std::string& directory) {
-  const plat::file::Folder folder(directory);
+void removeStaleTemporaries(const plat::file::Folder& folder) {
   if (folder.isOpen()) plat::file::FileSave::removeLeftovers(folder);
 }
 
@@ -285,17 +304,32 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   const std::string base = folder + "/" + hiveName(hive);
   const std::string path = base + ".hive";
 
-  // The hive's permanent lock file, waited for in the kernel's queue.
+  // One hive file has one lock, whatever registry folder reaches it: a link of this account
+  // (or root's) at the hive's name is resolved once, and the permanent lock file beside the file
+  // reached is waited for in the kernel's queue. Reached through a link, the change also holds
+  // the lock file beside the link, which older versions (and this one, before it followed the
+  // link) lock: changes through both names exclude each other, and the lock beside the file is
+  // always taken first, so two changes never wait for each other in a circle.
+  const plat::file::SavePlace place(path);
+  if (!place.ok()) return errorFromErrno(place.error());
   plat::file::LockFile::Options lockOptions;
   lockOptions.mode = 0600;
   lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
-  const plat::file::LockFile lock(base + ".lock", plat::file::LockFile::Exclusive, lockOptions);
+  const plat::file::LockFile lock(place.folder(), lockNameOf(place.name()), plat::file::LockFile::Exclusive,
+                                  lockOptions);
   if (!lock.held()) return errorFromErrno(lock.error());
-  removeStaleTemporaries(folder);
+  std::unique_ptr<plat::file::LockFile> namedLock;
+  if (!atNamedPlace(place)) {
+    namedLock = std::make_unique<plat::file::LockFile>(place.namedFolder(), std::string(hiveName(hive)) + ".lock",
+                                                       plat::file::LockFile::Exclusive, lockOptions);
+    if (!namedLock->held()) return errorFromErrno(namedLock->error());
+    removeStaleTemporaries(place.namedFolder());
+  }
+  removeStaleTemporaries(place.folder());
 
   std::string oldText;
   bool found = false;
-  result = readHiveFile(path, oldText, found, nullptr);
+  result = readPlacedHiveFile(place, oldText, found);
   if (result != ERROR_SUCCESS) return result;
   KeyNode root;
   if (found) result = parseHive(path, oldText, root, nullptr);
@@ -304,7 +338,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   if (result != ERROR_SUCCESS) return result;
   const std::string newText = detail::writeHiveText(root);
   if (newText == oldText) return ERROR_SUCCESS;
-  return replaceFile(path, newText, lock);
+  return replaceFile(place, newText, {&lock, namedLock.get()});
 }
 
 }  // namespace registry
