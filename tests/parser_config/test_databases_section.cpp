@@ -160,6 +160,83 @@ TEST(DatabasesSection, ListOperations) {
   EXPECT_EQ(section.getDatabase(1), nullptr);
 }
 
+// A delete keeps each remaining database's comment block above it (the deleted one's block goes
+// with the next database's, as the mod file's delete does): by number and by name, first, inner
+// and last, saved and read back.
+TEST(DatabasesSection, DeletingADatabaseKeepsEveryCommentWithItsDatabase) {
+  const std::string text =
+      "Databases\n"
+      "## SwissProt: reviewed, updated monthly\n"
+      "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## NCBInr: large, do not lock\n"
+      "NCBInr ../seq/nr.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## EST_human: inactive until the next release\n"
+      "#EST_human ../seq/esth.fasta NA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## Local: the lab's own\n"
+      "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## after the last\n"
+      "end\n";
+  const struct {
+    const char* what;
+    bool (*remove)(pv_databases&);
+    const char* saved;
+  } cases[] = {
+      {"the first by number", [](pv_databases& s) { return s.deleteDatabaseByNumber(0); },
+       "Databases\n"
+       "## SwissProt: reviewed, updated monthly\n"
+       "## NCBInr: large, do not lock\n"
+       "NCBInr ../seq/nr.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## EST_human: inactive until the next release\n"
+       "#EST_human ../seq/esth.fasta NA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## Local: the lab's own\n"
+       "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## after the last\n"
+       "end\n"},
+      {"an inner one by name", [](pv_databases& s) { return s.deleteDatabaseByName("NCBInr"); },
+       "Databases\n"
+       "## SwissProt: reviewed, updated monthly\n"
+       "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## NCBInr: large, do not lock\n"
+       "## EST_human: inactive until the next release\n"
+       "#EST_human ../seq/esth.fasta NA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## Local: the lab's own\n"
+       "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## after the last\n"
+       "end\n"},
+      {"the last by number", [](pv_databases& s) { return s.deleteDatabaseByNumber(3); },
+       "Databases\n"
+       "## SwissProt: reviewed, updated monthly\n"
+       "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## NCBInr: large, do not lock\n"
+       "NCBInr ../seq/nr.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## EST_human: inactive until the next release\n"
+       "#EST_human ../seq/esth.fasta NA 1234 32 1 1 4 0 0 3 3 3\n"
+       "## Local: the lab's own\n"
+       "## after the last\n"
+       "end\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, text + "PARSE\nRULE_3\t\">\\(.*\\)\"\nend\n");
+    ASSERT_EQ(file->getDatabases()->getNumberOfDatabases(), 4);
+    pv_databases section(*file->getDatabases());
+    ASSERT_TRUE(c.remove(section));
+    file->setDatabases(&section);
+    std::string databases;
+    section.writeSection(databases);
+    EXPECT_EQ(databases, c.saved);
+    const std::string saved = halvorn_test::savedText(folder, *file);
+    EXPECT_EQ(saved.substr(0, saved.find("PARSE")), c.saved);
+    // Read back, each database still has its own note above it.
+    TempFolder again;
+    auto reread = halvorn_test::readDatText(again, saved);
+    std::string rereadText;
+    reread->getDatabases()->writeSection(rereadText);
+    EXPECT_EQ(rereadText, c.saved);
+  }
+}
+
 TEST(DatabasesSection, CopyKeepsTheTargetsCommentBlocks) {
   TempFolder folder;
   auto withComments = halvorn_test::readDatText(folder, "Databases\n## mine\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");

@@ -206,6 +206,24 @@ TEST(FragmentationRules, SavingWritesTitlesCommentsAndEdits) {
             "title:Added\n13 # y series\nmaxInternalMass 650.2\n*\n");
 }
 
+// A title line with carriage returns inside it (the reader cuts the title at the first) is saved
+// as a title line that reads back as that title, never as an empty "title:" the reader refuses.
+TEST(FragmentationRules, ATitleLineWithCarriageReturnsIsSavedSoThatItReadsBack) {
+  TempFolder folder;
+  const std::string path = folder.write("rules", "title:Default\r\r]\n1 # singly charged fragments\n8 # b series\n*\n");
+  pv_fragrulesfile file(path.c_str(), nullptr);
+  ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+  ASSERT_EQ(file.getNumberOfInstruments(), 1);
+  EXPECT_EQ(file.getInstrumentByNumber(0)->getTitle(), "Default");
+  ASSERT_TRUE(file.save_file());
+  pv_fragrulesfile reread(path.c_str(), nullptr);
+  EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
+  ASSERT_EQ(reread.getNumberOfInstruments(), 1);
+  EXPECT_EQ(reread.getInstrumentByNumber(0)->getTitle(), "Default");
+  EXPECT_TRUE(reread.getInstrumentByNumber(0)->isSeriesUsed(1));
+  EXPECT_EQ(TempFolder::read(path), "title:Default\n1 # singly charged fragments\n8 # b series\n*\n");
+}
+
 TEST(FragmentationRules, FileThatStoppedEarlyIsNotSaved) {
   TempFolder folder;
   const std::string good = "title:Good\n8\n*\n";

@@ -11,6 +11,7 @@
 #include "../parser/temp_folder.h"
 #include "config/pv_datfile.h"
 #include "config/pv_databases.h"
+#include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
 #include "config/pv_installer_update.h"
 
@@ -154,7 +155,7 @@ TEST(InstallerUpdate, FreshInstallationIsTheTemplateFilledIn) {
   EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ResultsFullURL"),
             "http://search.example/cgi/master_results.pl");
   EXPECT_EQ(target.getParvexOptions()->getPropValStringByName("ParvexMessage"),
-            "http://search.example and ###URL###");
+            "http://search.example and http://search.example");
   EXPECT_EQ(target.getClusterParams()->getPropValStringByName("MasterComputerName"), "testhost");
   EXPECT_EQ(target.getUniGeneOptions()->getPropValStringByName("Hs"), "C:/Parvex/unigene/Hs.seq.uniq");
   EXPECT_NE(target.getWWWOptions()->getPropValStringByName("SwissProt_SEQ").find("testhost"), std::string::npos);
@@ -270,7 +271,8 @@ TEST(InstallerUpdate, OptionsFlagsAndGroups) {
   EXPECT_EQ(options->getNTMonitorGroup(), "Admins");
   EXPECT_EQ(options->getResultsFullURL(), "http://h/cgi/master_results.pl");
   EXPECT_EQ(options->getPropValStringByName("NewOption"), "7");
-  EXPECT_EQ(options->getPropValStringByName("InterFileBasePath"), "###ROOT###/data");
+  // A line the template adds is filled in like the lines the file had.
+  EXPECT_EQ(options->getPropValStringByName("InterFileBasePath"), "/opt/parvex/data");
   EXPECT_EQ(options->getPropValStringByName("ErrorLogFile"), "../logs/ourerrors.txt");
   EXPECT_EQ(options->getPropValStringByName("ReportNumberChoices"), "AUTO,5");
   const std::vector<int> list = codes(errs);
@@ -528,4 +530,95 @@ TEST(InstallerUpdate, FoldersTheFileCannotHoldAreRefusedBeforeAnythingChanges) {
   EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
   ASSERT_EQ(reread.getDatabases()->getNumberOfDatabases(), 3);
   EXPECT_EQ(database(reread, "EST_mouse")->getPath(), "/srv/my_data/sequence/EST_mouse/EST_mouse_*.fasta");
+}
+
+// An upgrade that adds the template's Options lines (flag 32) fills their placeholders, and every
+// placeholder of a line is filled (a cron job naming the root folder twice): the saved file holds
+// none, and reads back with the folders in place.
+TEST(InstallerUpdate, NoPlaceholderIsLeftInTheSavedFile) {
+  TempFolder folder;
+  const std::string templ = folder.write("not.parvex.dat",
+                                         "Databases\n"
+                                         "Local\t###ROOT###/sequence/Local/Local_*.fasta\tAA\t1234\t1\t1\t1\t1\t0\t0\t1\t1\t-1\t0\n"
+                                         "end\n"
+                                         "PARSE\n"
+                                         "RULE_1\t\">\\([^ ]*\\)\"\n"
+                                         "end\n"
+                                         "Options\n"
+                                         "MonitorPidFile ###ROOT###/logs/monitor.pid\n"
+                                         "InterFileBasePath ###ROOT###/data\n"
+                                         "ErrorLogFile ../logs/errorlog.txt\n"
+                                         "end\n"
+                                         "Cron\n"
+                                         "CronEnable 1\n"
+                                         "0 3 * * * ###ROOT###/bin/clean_logs.pl --dir ###ROOT###/logs --days 30\n"
+                                         "end\n");
+  const std::string existing = folder.write("parvex.dat",
+                                            "Databases\n"
+                                            "Local\t/d/Local/Local_*.fasta\tAA\t1234\t1\t1\t1\t1\t0\t0\t1\t1\t-1\t0\n"
+                                            "end\n"
+                                            "PARSE\n"
+                                            "RULE_1\t\">\\([^ ]*\\)\"\n"
+                                            "end\n"
+                                            "Options\n"
+                                            "ErrorLogFile ../logs/ours.txt\n"
+                                            "end\n"
+                                            "Cron\n"
+                                            "CronEnable 1\n"
+                                            "0 3 * * * ###ROOT###/bin/clean_logs.pl --dir ###ROOT###/logs --days 30\n"
+                                            "end\n");
+  for (const char* existingFile : {existing.c_str(), ""}) {
+    SCOPED_TRACE(*existingFile == '\0' ? "fresh installation" : "update");
+    pv_datfile target;
+    pv_errs errs;
+    errs.setLoggingLevel(pv_errs::sev_info);
+    ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, templ.c_str(), existingFile, "/srv/parvex", "", "/seq", false, 0,
+                                        nullptr, nullptr, pv_installer_update::UPD_OPTIONS_LINES))
+        << errs.getLastErrorString();
+    const auto* options = target.getParvexOptions();
+    EXPECT_EQ(options->getPropValStringByName("MonitorPidFile"), "/srv/parvex/logs/monitor.pid");
+    EXPECT_EQ(options->getPropValStringByName("InterFileBasePath"), "/srv/parvex/data");
+    target.setFileName(folder.file("saved.dat").c_str());
+    ASSERT_TRUE(target.save_file()) << target.getLastErrorString();
+    const std::string saved = TempFolder::read(folder.file("saved.dat"));
+    EXPECT_EQ(saved.find("###"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("/srv/parvex/bin/clean_logs.pl --dir /srv/parvex/logs --days 30\n"), std::string::npos)
+        << saved;
+    pv_datfile reread(folder.file("saved.dat").c_str(), 0, nullptr);
+    EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
+    EXPECT_EQ(reread.getParvexOptions()->getPropValStringByName("MonitorPidFile"), "/srv/parvex/logs/monitor.pid");
+  }
+  // The message of an added line names the value as it was added.
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, templ.c_str(), existing.c_str(), "/srv/parvex", "", "/seq", false,
+                                      0, nullptr, nullptr, pv_installer_update::UPD_OPTIONS_LINES));
+  EXPECT_EQ(errs.getLastErrorString(), "Added InterFileBasePath /srv/parvex/data to the options section of parvex.dat");
+}
+
+// A line the template adds that the file cannot take once filled in (too long for its line)
+// stops the update with the reason, instead of reporting it added.
+TEST(InstallerUpdate, AnOptionsLineTheFileCannotTakeStopsTheUpdate) {
+  TempFolder folder;
+  const std::string templ = folder.write("not.parvex.dat", "Options\nMonitorPidFile ###ROOT###/logs/monitor.pid\nend\n");
+  const std::string existing = folder.write("parvex.dat", "Options\nErrorLogFile ../logs/ours.txt\nend\n");
+  const std::string root = "/" + std::string(980, 'r');
+  pv_datfile target;
+  pv_errs errs;
+  errs.setLoggingLevel(pv_errs::sev_info);
+  EXPECT_FALSE(TestInstaller(1, 0).run(target, errs, templ.c_str(), existing.c_str(), root.c_str(), "", "/seq", false,
+                                       0, nullptr, nullptr, pv_installer_update::UPD_OPTIONS_LINES));
+  EXPECT_TRUE(contains(codes(errs), halvorn::PV_ERR_INSTALLER_FOLDER));
+  EXPECT_FALSE(contains(codes(errs), 6155));
+  EXPECT_EQ(target.getParvexOptions()->findProperty("MonitorPidFile", 0), -1);
+
+  // A group name the section cannot hold (a line break) is refused alike, never reported set.
+  pv_datfile other;
+  pv_errs otherErrs;
+  otherErrs.setLoggingLevel(pv_errs::sev_info);
+  EXPECT_FALSE(TestInstaller(1, 0).run(other, otherErrs, templ.c_str(), existing.c_str(), "/srv", "", "/seq", false, 0,
+                                       "Web\nUsers", nullptr, 0));
+  EXPECT_TRUE(contains(codes(otherErrs), halvorn::PV_ERR_INSTALLER_FOLDER));
+  EXPECT_FALSE(contains(codes(otherErrs), 6156));
 }

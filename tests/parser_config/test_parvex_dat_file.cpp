@@ -74,7 +74,8 @@ TEST_P(ParvexDatLayout, SavesSectionsInTheirPlacesWithTheirBlocks) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParvexDatLayout,
     testing::Values(
-        LayoutCase{"HeaderInCapitalsOpensTheSection", "DATABASES\nend\n", "Databases\nend\n"},
+        // Header and end lines are written back as they were written.
+        LayoutCase{"HeaderInCapitalsOpensTheSection", "DATABASES\nend\n", "DATABASES\nend\n"},
         LayoutCase{"WordWithoutItsFinalSIsKeptAsText", "# a\nDatabase\n# b\n", "# a\nDatabase\n# b\n"},
         LayoutCase{"FilesSectionIsKeptInPlace",
                    "# top\nFiles\nModifications ../config/mod_file\nend\nUniGene\nX 1\nend\n# tail\n",
@@ -85,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ALineThatOnlyBeginsWithASectionNameOpensNoSection",
                    "OptionsFile a\nlevel 3\nend\nCronJobs\nOptions\nend\n",
                    "OptionsFile a\nlevel 3\nend\nCronJobs\nOptions\nend\n"},
-        LayoutCase{"LeadingBlanksAndEndLineCaseAreNotKept",
+        LayoutCase{"LeadingBlanksAreNotKeptTheEndLineAsWrittenIs",
                    "  # indented comment\n\tUniGene\n   A 1\nEND of section\n",
-                   "# indented comment\nUniGene\nA 1\nend\n"},
+                   "# indented comment\nUniGene\nA 1\nEND of section\n"},
         LayoutCase{"FilesSectionWithoutEndKeepsTheRestAsText",
                    "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n",
                    "UniGene\nA 1\nend\nFiles\nX y\nCron\nCronEnable 1\n"},
@@ -205,15 +206,21 @@ TEST(ParvexDatFile, TaxonomyNumberOutOfRangeRecords1551AndKeepsTheSectionAsText)
   EXPECT_EQ(TempFolder::read(folder.file("out.dat")), "Taxonomy_65\nTitle:x\nend\nUniGene\nend\n");
 }
 
-TEST(ParvexDatFile, ReplaceHashesReplacesTheFirstPlaceholderOfEachKind) {
+// Every placeholder of a line is filled, not only the first of each kind (a line saved with one
+// left would name no folder); the web address only when there is one. A folder whose name holds
+// the placeholder itself is written as it is.
+TEST(ParvexDatFile, ReplaceHashesReplacesEveryPlaceholder) {
   halvorn::pv_unigeneoptions lines;
   lines.appendText("A ###ROOT###/x ###ROOT###/y", false);
-  lines.appendText("B ###HOSTNAME###:###URL###", false);
-  pv_datfile::replaceHashes(lines, "/srv", "node1", "");
-  EXPECT_EQ(lines.getPropValStringByNumber(0), "/srv/x ###ROOT###/y");
-  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:###URL###");
-  pv_datfile::replaceHashes(lines, "/srv", "node1", "http://h/parvex");
-  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:http://h/parvex");
+  lines.appendText("B ###HOSTNAME###:###URL### ###HOSTNAME###:###URL###", false);
+  EXPECT_TRUE(pv_datfile::replaceHashes(lines, "/srv", "node1", ""));
+  EXPECT_EQ(lines.getPropValStringByNumber(0), "/srv/x /srv/y");
+  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:###URL### node1:###URL###");
+  EXPECT_TRUE(pv_datfile::replaceHashes(lines, "/srv", "node1", "http://h/parvex"));
+  EXPECT_EQ(lines.getPropValStringByNumber(1), "node1:http://h/parvex node1:http://h/parvex");
+  std::string value = "###ROOT###/a ###ROOT###/b";
+  pv_datfile::fillPlaceholders(value, "/odd###ROOT###", "h", "");
+  EXPECT_EQ(value, "/odd###ROOT###/a /odd###ROOT###/b");
 }
 
 }  // namespace

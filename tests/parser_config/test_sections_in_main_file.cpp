@@ -69,9 +69,8 @@ TEST(SectionsInMainFile, ReadCheckedAndSavedBack) {
             "Error in line in Options section of the configuration file " + path + ": MailTransport 7");
 
   ASSERT_TRUE(file.save_file());
+  // The end lines are written back as they were written.
   std::string expected = kFile;
-  expected.replace(expected.find("END\n"), 4, "end\n");
-  expected.replace(expected.find("END\n"), 4, "end\n");
   expected.replace(expected.find("MaxQueries   500   \n"), 20, "MaxQueries   500\n");
   EXPECT_EQ(TempFolder::read(path), expected);
 }
@@ -92,4 +91,47 @@ TEST(SectionsInMainFile, SetSectionsThroughTheFileObject) {
   ASSERT_TRUE(file.save_file());
   EXPECT_EQ(TempFolder::read(folder.file("parvex.dat")),
             "Taxonomy_11\nEnabled\t1\nTaxID\t10090\nend\nOptions\nMaxQueries 20\nend\n");
+}
+
+// Header and end lines are saved as they were written: a header in another letter case, with
+// blanks or a comment after it; an end line with words after "end", in capitals, or with a CR
+// and text after it. A save writes the same bytes, and the file reads back alike.
+TEST(SectionsInMainFile, HeadersAndEndLinesAreSavedAsWritten) {
+  const std::string text =
+      "DATABASES\n"
+      "Sp ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "End of databases\n"
+      "parse   # rules\n"
+      "RULE_3\t\">\\(.*\\)\"\n"
+      "END\n"
+      "taxonomy_3\n"
+      "Enabled\t1\n"
+      "end\rtaxonomy three\n"
+      "options\n"
+      "MaxQueries 500\n"
+      "End of plugin\n"
+      "Cron\n"
+      "CronEnable 0\n"
+      "end\t# cron\n";
+  TempFolder folder;
+  const std::string path = folder.write("parvex.dat", text);
+  pv_datfile file(path.c_str(), 0, nullptr);
+  ASSERT_TRUE(file.isValid()) << file.getLastErrorString();
+  EXPECT_EQ(file.getParvexOptions()->getMaxQueries(), 500);
+  ASSERT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(path), text);
+  // A change inside a section keeps its header and end line too.
+  halvorn::pv_parvexoptions options(*file.getParvexOptions());
+  ASSERT_TRUE(options.setMaxQueries(600));
+  file.setParvexOptions(&options);
+  ASSERT_TRUE(file.save_file());
+  std::string expected = text;
+  expected.replace(expected.find("MaxQueries 500"), 14, "MaxQueries 600");
+  EXPECT_EQ(TempFolder::read(path), expected);
+  pv_datfile reread(path.c_str(), 0, nullptr);
+  EXPECT_TRUE(reread.isValid()) << reread.getLastErrorString();
+  EXPECT_EQ(reread.getParvexOptions()->getMaxQueries(), 600);
+  EXPECT_EQ(reread.getDatabases()->getNumberOfDatabases(), 1);
+  ASSERT_NE(reread.getTaxonomyRules(3), nullptr);
+  EXPECT_TRUE(reread.getTaxonomyRules(3)->isEnabled());
 }

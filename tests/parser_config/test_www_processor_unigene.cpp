@@ -7,6 +7,7 @@
 #include "config/pv_blastaccession.h"
 #include "config/pv_parvexfiles.h"
 #include "config/pv_processoroptions.h"
+#include "config/pv_unigeneoptions.h"
 #include "config/pv_wwwoptions.h"
 
 namespace {
@@ -149,6 +150,27 @@ TEST(UniGeneSection, KeepsLinesWithoutTrailingBlanks) {
   auto file = halvorn_test::readDatText(folder, "UniGene\nEST_human ../unigene/Hs.data  \n# c\n\nend\n");
   EXPECT_EQ(file->getUniGeneOptions()->getPropValStringByName("est_human"), "../unigene/Hs.data");
   EXPECT_EQ(halvorn_test::savedText(folder, *file), "UniGene\nEST_human ../unigene/Hs.data\n# c\n\nend\n");
+}
+
+// A UniGene line is named by its database, and a database name may hold a colon: the line is
+// found and set by its whole name, and saved as it was.
+TEST(UniGeneSection, ALineIsFoundAndSetByANameWithAColon) {
+  TempFolder folder;
+  const std::string text = "UniGene\nIPI:human ../unigene/ipi.human\nIPI:mouse ../unigene/ipi.mouse\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  const auto* unigene = file->getUniGeneOptions();
+  EXPECT_EQ(unigene->getPropValStringByName("IPI:human"), "../unigene/ipi.human");
+  EXPECT_EQ(unigene->getPropValStringByName("IPI:mouse"), "../unigene/ipi.mouse");
+  EXPECT_EQ(unigene->getPropValStringByName("IPI"), "");
+  halvorn::pv_unigeneoptions changed(*unigene);
+  EXPECT_TRUE(changed.setPropValStringByName("IPI:mouse", "../unigene/ipi.mouse.2", false));
+  EXPECT_TRUE(changed.setPropValStringByName("IPI:rat", "../unigene/ipi.rat", false));
+  file->setUniGeneOptions(&changed);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file),
+            "UniGene\nIPI:human ../unigene/ipi.human\nIPI:mouse ../unigene/ipi.mouse.2\nIPI:rat ../unigene/ipi.rat\nend\n");
+  TempFolder again;
+  auto reread = halvorn_test::readDatText(again, halvorn_test::savedText(folder, *file));
+  EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("IPI:rat"), "../unigene/ipi.rat");
 }
 
 TEST(FilesSection, KeepsItsDefaultsWhateverTheFileSays) {

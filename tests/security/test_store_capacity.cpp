@@ -1,12 +1,13 @@
 // Every security store the library's own save writes is read back whole: a store of 40,000
 // users with short records (a tree that cost more than six bytes a byte of the file, refused,
 // so that nobody could log in) is read, and reading a store costs no more than in proportion
-// to it.
+// to it, told by the work counted (the heap allocations the read makes), never by a time.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cost_growth.h"
+#include "cost_growth.h"  // linearGrowthBound
+#include "counted_allocations.h"
 #include "security/pv_group.h"
 #include "security/pv_security.h"
 #include "security/pv_user.h"
@@ -58,7 +59,7 @@ TEST(SecurityStoreCapacity, ReadingAStoreCostsInProportionToIt) {
   security_test::writeTaskCatalogue(large);
   writeStore(20000);
   const std::string largeFolder = large.path("cgi");
-  const double growth = costGrowth(4000, 20000, [&](std::size_t users) {
+  const double growth = counted_allocations::allocationGrowth(4000, 20000, [&](std::size_t users) {
     ASSERT_EQ(::chdir((users == 4000 ? smallFolder : largeFolder).c_str()), 0);
     pv_security store;
     EXPECT_EQ(store.getAllUserIDs().size(), users);

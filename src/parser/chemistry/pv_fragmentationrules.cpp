@@ -108,7 +108,10 @@ void pv_fragmentationrules::takeTitleLine(const char* line, const std::string& t
   if (at < 0 || split.getNumberOfProperties() != 1) return;
   setPropertyName(at, split.getPropertyName(0).c_str());
   setDelimiterByNumber(at, split.getDelimiterByNumber(0).c_str());
-  setPropValStringByNumber(at, split.getPropValStringByNumber(0).c_str());
+  // A line whose value a line cannot hold as it stood (carriage returns inside it, after which
+  // the reader cut the title) keeps the title the reader took, so that a save writes a title
+  // line that reads back as this title, never an empty one.
+  if (!setPropValStringByNumber(at, split.getPropValStringByNumber(0).c_str())) setPropValStringByNumber(at, title.c_str());
 }
 
 int pv_fragmentationrules::seriesOfLine(const std::string& name) {

@@ -17,16 +17,6 @@ std::string recordText(const pv_customproperty& record) {
   return text + "*\n";
 }
 
-void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
-  if (index >= blocks.size()) return;
-  if (index + 1 < blocks.size()) {
-    blocks[index + 1] = blocks[index] + blocks[index + 1];
-  } else if (index > 0) {
-    blocks[index - 1] += blocks[index];
-  }
-  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 bool saveRecordFile(const std::string& fileName, const std::vector<std::string>& blocks,
                     const std::vector<const pv_customproperty*>& records, pv_errs& errs, const pv_save_rules& rules) {
   FILE* file = openConfigFile(fileName.c_str(), "w", &errs, rules);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/pv_open_config_file.h"
+#include "core/pv_text_utils.h"  // foldCommentBlock
 
 namespace halvorn {
 
@@ -14,11 +15,6 @@ class pv_errs;
 // What the enzymes and fragmentation-rules files share: records that each end with a "*" line,
 // and comment blocks, block i standing before record i (one more block may follow the last
 // record).
-
-// Folds comment block `index` of a record being deleted into a neighbour: into the block
-// after it (placed in front of that block's text) when there is one, else onto the end of the
-// block before it; then removes it. Nothing happens when the block does not exist.
-void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
 
 // A record as a save writes it: its properties (name, delimiter, value and a line feed each)
 // and "*" with a line feed.

@@ -1,10 +1,12 @@
 #include "config/pv_databases.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
+#include "config/pv_section_writer.h"
 #include "core/pv_text_utils.h"
 
 namespace halvorn {
@@ -22,7 +24,9 @@ pv_databases::pv_databases(const pv_databases& other) {
 }
 
 void pv_databases::copyCommentsFrom(const pv_databases* other) {
-  if (other != nullptr && other != this) comments_ = other->comments_;
+  if (other == nullptr || other == this) return;
+  comments_ = other->comments_;
+  commentsOrigin_ = other->commentsOrigin_;
 }
 
 pv_databases& pv_databases::operator=(const pv_databases& other) {
@@ -35,6 +39,9 @@ pv_databases::~pv_databases() = default;
 void pv_databases::copyFrom(const pv_databases* other) {
   if (other == nullptr || other == this) return;
   available_ = other->available_;
+  // A copy of this very reading, changed (a database deleted, added): its blocks stand
+  // between its databases.
+  if (other->commentsOrigin_ != 0 && other->commentsOrigin_ == commentsOrigin_) comments_ = other->comments_;
   databases_.clear();
   databases_.reserve(other->databases_.size());
   for (const auto& database : other->databases_) databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
@@ -44,6 +51,7 @@ void pv_databases::defaultValues() {
   available_ = false;
   databases_.clear();
   comments_.clear();
+  commentsOrigin_ = 0;
 }
 
 bool pv_databases::isSectionAvailable() const { return available_; }
@@ -108,25 +116,33 @@ bool pv_databases::appendDatabase(const pv_databaseoptions* database) {
   return true;
 }
 
+// The deleted database's comment block goes with the block of the database after it, so
+// that every database left keeps the comments above it and no comment is lost.
 bool pv_databases::deleteDatabaseByNumber(int index) {
   if (index < 0 || index >= getNumberOfDatabases()) return false;
   databases_.erase(databases_.begin() + index);
+  foldCommentBlock(comments_, static_cast<std::size_t>(index));
   return true;
 }
 
 bool pv_databases::deleteDatabaseByName(const char* name) {
   if (!isNamed(name)) return false;
-  const std::size_t before = databases_.size();
-  databases_.erase(std::remove_if(databases_.begin(), databases_.end(),
-                                  [name](const auto& database) { return database->getName() == name; }),
-                   databases_.end());
-  return databases_.size() != before;
+  // From the last to the first, so that the places of those still to be deleted stay.
+  bool deleted = false;
+  for (std::size_t i = databases_.size(); i-- > 0;) {
+    if (databases_[i]->getName() != name) continue;
+    deleteDatabaseByNumber(static_cast<int>(i));
+    deleted = true;
+  }
+  return deleted;
 }
 
 void pv_databases::clearDatabases() { databases_.clear(); }
 
 void pv_databases::readSection(pv_section_source& in) {
+  static std::atomic<uint64_t> readings{0};
   available_ = true;
+  if (commentsOrigin_ == 0) commentsOrigin_ = ++readings;
   // Each block holds its lines, every one ended by a line feed.
   std::string pending;
   auto addComment = [&pending](const char* line) {
@@ -171,9 +187,8 @@ void pv_databases::readSection(pv_section_source& in) {
   if (!pending.empty()) comments_.push_back(std::move(pending));
 }
 
-void pv_databases::writeSection(std::string& out, const std::string& header) const {
-  out += header;
-  out += '\n';
+void pv_databases::writeSection(std::string& out, const std::string& header, const std::string& endLine) const {
+  pv_section_writer::writeLine(out, header);
   const std::size_t count = std::max(comments_.size(), databases_.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (i < comments_.size()) out += comments_[i];
@@ -183,7 +198,7 @@ void pv_databases::writeSection(std::string& out, const std::string& header) con
       out += '\n';
     }
   }
-  out += "end\n";
+  pv_section_writer::writeEndLine(out, endLine);
 }
 
 }  // namespace halvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@ class pv_section_source;
 // The Databases section: the searchable databases in line order, and the comment blocks that
 // stood between them (block i before database i, one more after the last), so that saving
 // keeps them. Comment blocks are filled only by reading and by a copy of a whole section (the
-// copy constructor, copyCommentsFrom); copyFrom and assignment leave the target's blocks.
+// copy constructor, copyCommentsFrom). copyFrom and assignment leave the target's blocks, but
+// for a section copied from the same reading (the copy a caller changed and gives back): its
+// blocks are those of its databases, and come with them, so that after a delete each database
+// keeps the comments above it.
 class pv_databases {
  public:
   pv_databases();
@@ -52,7 +56,9 @@ class pv_databases {
   void readSection(pv_section_source& in);
   // The header ("Databases", or the header line as read), the blocks and database lines
   // interleaved (an inactive one after its comment prefix), "end".
-  void writeSection(std::string& out, const std::string& header = "Databases") const;
+  // `endLine`: the end line as read ("end" when empty).
+  void writeSection(std::string& out, const std::string& header = "Databases",
+                    const std::string& endLine = std::string()) const;
 
  private:
   static bool readsBack(const pv_databaseoptions& database);
@@ -60,6 +66,8 @@ class pv_databases {
   bool available_ = false;
   std::vector<std::unique_ptr<pv_databaseoptions>> databases_;
   std::vector<std::string> comments_;
+  // Which reading the comment blocks come from (0: none); copies share it.
+  uint64_t commentsOrigin_ = 0;
 };
 
 }  // namespace halvorn

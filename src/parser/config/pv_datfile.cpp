@@ -44,19 +44,16 @@ bool isHeader(const char* line, const char* name) {
   return *rest == '\0' || *rest == '#';
 }
 
-// The header a section is written with: its name, and the comment the header line had after it.
-std::string headerOf(const std::string& name, const char* line) {
-  const char* comment = std::strchr(line, '#');
-  if (comment == nullptr) return name;
-  while (comment > line && (comment[-1] == ' ' || comment[-1] == '\t')) --comment;
-  return name + comment;
-}
-
 const char* const kFixedOrder[] = {"Databases", "PARSE", "WWW", "Cluster", "UniGene", "Processor", "Options", "Cron"};
 
-void replaceFirst(std::string& text, const char* placeholder, const std::string& replacement) {
-  const std::size_t at = text.find(placeholder);
-  if (at != std::string::npos) text.replace(at, std::strlen(placeholder), replacement);
+// Every occurrence, left to right; a replacement is never searched again, so a folder whose
+// name holds the placeholder itself is written as it is.
+void replaceEvery(std::string& text, const char* placeholder, const std::string& replacement) {
+  const std::size_t length = std::strlen(placeholder);
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + replacement.size())) {
+    text.replace(at, length, replacement);
+  }
 }
 
 }  // namespace
@@ -193,11 +190,17 @@ bool pv_datfile::readSections(pv_section_source& in, int& sectionsRead) {
     pending.clear();
     section_place place;
     place.name = sectionName(line);
-    place.header = headerOf(place.name, line);
+    // Written back as it was written: "DATABASES", "options  # ours" (blanks and tabs before and
+    // after it go, as on every line a section keeps; CRs stay).
+    place.header = line;
+    while (!place.header.empty() && (place.header.back() == ' ' || place.header.back() == '\t')) place.header.pop_back();
     pv_customproperty* lines = linesOf(place.name);
     place.part = lines != nullptr ? lines->beginPart() : 0;
     places_.push_back(std::move(place));
+    in.takeEndLine();
     readSectionOfHeader(in, line);
+    // "End of plugin", "END": written back as read too.
+    places_.back().endLine = in.takeEndLine();
     ++sectionsRead;
   }
   if (!pending.empty()) comments_.push_back(std::move(pending));
@@ -394,15 +397,16 @@ std::string pv_datfile::composeFile() const {
     if (place.name.rfind("Taxonomy_", 0) == 0) {
       const pv_taxonomyrules* rules = taxonomyOf(place.name);
       if (rules != nullptr && rules->isSectionAvailable() && !wasWritten(place.name)) {
-        pv_section_writer::writeProperties(out, place.header, *rules);
+        pv_section_writer::writeProperties(out, place.header, *rules, 0, rules->getNumberOfProperties(),
+                                           place.endLine);
       }
     } else if (place.name == "Databases") {
-      if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out, place.header);
+      if (databases_.isSectionAvailable() && !wasWritten(place.name)) databases_.writeSection(out, place.header, place.endLine);
     } else if (const pv_customproperty* lines = linesOf(place.name)) {
       if (isAvailable(place.name)) {
         const int first = firstOfName[k] ? 0 : lines->firstEntryOfPart(place.part);
         const int end = partEnds[k] == INT_MAX ? INT_MAX : lines->firstEntryOfPart(partEnds[k]);
-        pv_section_writer::writeProperties(out, place.header, *lines, first, end);
+        pv_section_writer::writeProperties(out, place.header, *lines, first, end, place.endLine);
       }
     }
     written.insert(place.name);
@@ -545,6 +549,15 @@ int pv_datfile::getMaxTaxonomyRules() const { return maxTaxonomyRules; }
 
 bool pv_datfile::isReadWhole() const { return readWhole_; }
 
+void pv_datfile::fillPlaceholders(std::string& value, const std::string& root, const std::string& hostName,
+                                  const std::string& url) {
+  // Every placeholder of a value is filled, not only the first: a line such as a cron job that
+  // names the root folder twice would otherwise be saved with a placeholder left in it.
+  replaceEvery(value, "###ROOT###", root);
+  replaceEvery(value, "###HOSTNAME###", hostName);
+  if (!url.empty()) replaceEvery(value, "###URL###", url);
+}
+
 bool pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
                                const std::string& url) {
   const int count = lines.getNumberOfProperties();
@@ -552,9 +565,7 @@ bool pv_datfile::replaceHashes(pv_customproperty& lines, const std::string& root
   for (int i = 0; i < count; ++i) {
     const std::string before = lines.getPropValStringByNumber(i);
     std::string value = before;
-    replaceFirst(value, "###ROOT###", root);
-    replaceFirst(value, "###HOSTNAME###", hostName);
-    if (!url.empty()) replaceFirst(value, "###URL###", url);
+    fillPlaceholders(value, root, hostName, url);
     if (value == before || lines.setPropValStringByNumber(i, value.c_str())) continue;
     // A line read with blanks or tabs at its end, which the readers pass over: the value is
     // written without them.

@@ -42,7 +42,9 @@ using pv_taxonomy_section = pv_taxonomyrules;
 // made available besides come next, in the fixed order Databases, PARSE, WWW, Taxonomy_0..64,
 // Cluster, UniGene, Processor, Options, Cron, then the blocks after the last section; an
 // object that read no section writes its sections in that order, each followed by the next
-// block. A line ending in several carriage returns keeps them all.
+// block. A line ending in several carriage returns keeps them all. A section read from the file
+// keeps its header line and its end line as they were written ("OPTIONS", "End of plugin");
+// one made by a caller gets its name and "end".
 //
 // Text the object does not read is kept as it stood, in the block it falls in, and written
 // back in its place: the Files section (its object is never filled from the file), a
@@ -133,10 +135,12 @@ class pv_datfile : public pv_errors {
   // False after a read that stopped before the end of its input (see above).
   bool isReadWhole() const;
 
-  // In every property value of `lines`: the first "###ROOT###" becomes `root`, the first
-  // "###HOSTNAME###" `hostName`, and the first "###URL###" `url` when `url` is not empty.
-  // False when a line would not take its value so (too long, a line break): that line keeps
-  // its placeholder.
+  // In `value`: every "###ROOT###" becomes `root`, every "###HOSTNAME###" `hostName`, and
+  // every "###URL###" `url` when `url` is not empty.
+  static void fillPlaceholders(std::string& value, const std::string& root, const std::string& hostName,
+                               const std::string& url);
+  // fillPlaceholders on every property value of `lines`. False when a line would not take its
+  // value so (too long, a line break): that line keeps its placeholder.
   static bool replaceHashes(pv_customproperty& lines, const std::string& root, const std::string& hostName,
                             const std::string& url);
 
@@ -163,7 +167,8 @@ class pv_datfile : public pv_errors {
   // text of a second taxonomy section of its number, kept as it stood.
   struct section_place {
     std::string name;
-    std::string header;  // the name, and the comment of the header line as read
+    std::string header;   // the header line as read (its letter case, blanks and comment)
+    std::string endLine;  // the end line as read; empty for a section the file ended
     int part = 0;  // of the section's lines (pv_customproperty::beginPart)
     bool kept = false;
     std::string keptText;

@@ -59,9 +59,10 @@ std::string withoutTrailingSlashes(std::string path) {
 // The readers take a vertical tab and a form feed for blanks too.
 bool isOneWord(const std::string& text) { return text.find_first_of(" \t\r\n\v\f") == std::string::npos; }
 
-void replaceFirst(std::string& text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  if (at != std::string::npos) text.replace(at, what.size(), with);
+// Every occurrence, left to right; the replacement is not searched again.
+void replaceEvery(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
 }
 
 // Everything one update works with: the arguments, the template, and what earlier steps found.
@@ -90,6 +91,16 @@ struct UpdateRun {
   bool replaceHashes(pv_customproperty& lines) const {
     if (pv_datfile::replaceHashes(lines, rootDir, hostName, url)) return true;
     errs.setError(PV_ERR_INSTALLER_FOLDER, "root folder", escapedControls(rootDir).c_str());
+    return false;
+  }
+  // Appends a line the template offers with its placeholders filled, as the lines already
+  // there were filled. False, with PV_ERR_INSTALLER_FOLDER naming the line, when the section
+  // would not take it (a line too long for the file once the root folder is in it): the caller
+  // stops, so nothing reports the line as added.
+  bool appendFilled(pv_customproperty& lines, const std::string& name, std::string& value) const {
+    pv_datfile::fillPlaceholders(value, rootDir, hostName, url);
+    if (lines.appendProperty(name.c_str(), value.c_str(), " ", false)) return true;
+    errs.setError(PV_ERR_INSTALLER_FOLDER, "line", escapedControls(name + " " + value).c_str());
     return false;
   }
 };
@@ -189,7 +200,10 @@ bool updateDatabases(UpdateRun& run, pv_databases& databases) {
   for (int i = 0; i < databases.getNumberOfDatabases(); ++i) {
     pv_databaseoptions database(*databases.getDatabase(i));
     std::string path = database.getPath();
-    replaceFirst(path, "###ROOT###/sequence", run.sequenceDir);
+    // Every placeholder of the path: the sequence folder where the path names it, the root
+    // folder for the rest, so that no database is saved with a placeholder in its path.
+    replaceEvery(path, "###ROOT###/sequence", run.sequenceDir);
+    pv_datfile::fillPlaceholders(path, run.rootDir, run.hostName, run.url);
     if (!database.setPath(path.c_str())) {
       run.errs.setError(PV_ERR_INSTALLER_FOLDER, "sequence folder", escapedControls(run.sequenceDir).c_str());
       return false;
@@ -210,8 +224,8 @@ bool updateWww(UpdateRun& run) {
       if (www.findProperty(name, 0) >= 0) continue;
       const int line = offered->findProperty(name, 0);
       if (line < 0) continue;
-      www.appendProperty(offered->getPropertyName(line).c_str(), offered->getPropValStringByNumber(line).c_str(), " ",
-                         false);
+      std::string value = offered->getPropValStringByNumber(line);
+      if (!run.appendFilled(www, offered->getPropertyName(line), value)) return false;
     }
   }
   if (!run.replaceHashes(www)) return false;
@@ -226,22 +240,29 @@ bool updateOptions(UpdateRun& run) {
     options.setForkForUnixApache(run.webServerType == 0);
     run.errs.setError(6156, "ForkForUnixApache", run.webServerType == 0 ? "1" : "0");
   }
+  // A value the section does not take (a line break in a group's name, a line too long) stops
+  // the update with the reason; it is never reported as set.
+  const auto refused = [&run](const char* what, const std::string& text) {
+    run.errs.setError(PV_ERR_INSTALLER_FOLDER, what, escapedControls(text).c_str());
+    return false;
+  };
   if (!run.userGroup.empty()) {
-    options.setNTIUserGroup(run.userGroup.c_str());
+    if (!options.setNTIUserGroup(run.userGroup.c_str())) return refused("user group", run.userGroup);
     run.errs.setError(6156, "NTIUserGroup", run.userGroup.c_str());
   }
   if (!run.monitorGroup.empty()) {
-    options.setNTMonitorGroup(run.monitorGroup.c_str());
+    if (!options.setNTMonitorGroup(run.monitorGroup.c_str())) return refused("monitor group", run.monitorGroup);
     run.errs.setError(6156, "NTMonitorGroup", run.monitorGroup.c_str());
   }
-  if (!run.url.empty()) options.setResultsFullURL((run.url + "/cgi/master_results.pl").c_str());
+  if (!run.url.empty() && !options.setResultsFullURL((run.url + "/cgi/master_results.pl").c_str()))
+    return refused("web address", run.url);
   if (run.has(pv_installer_update::UPD_OPTIONS_LINES)) {
     const pv_parvexoptions* offered = run.templ.getParvexOptions();
     for (int i = 0; i < offered->getNumberOfProperties(); ++i) {
       const std::string name = offered->getPropertyName(i);
       if (name.empty() || options.findProperty(name.c_str(), 0) >= 0) continue;
-      const std::string value = offered->getPropValStringByNumber(i);
-      options.appendProperty(name.c_str(), value.c_str(), " ", false);
+      std::string value = offered->getPropValStringByNumber(i);
+      if (!run.appendFilled(options, name, value)) return false;
       run.errs.setError(6155, name.c_str(), value.c_str());
     }
   }

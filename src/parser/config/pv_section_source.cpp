@@ -31,7 +31,19 @@ bool pv_section_source::countEntry() { return source_.countEntry(); }
 
 char* pv_section_source::nextSectionLine() {
   char* line = nextLine();
-  if (line == nullptr || isEndLine(line)) return nullptr;
+  if (line == nullptr) return nullptr;
+  if (isEndLine(line)) {
+    endLine_ = line;
+    // Blanks and tabs at the end go, as on every line a section keeps; a CR stays.
+    while (!endLine_.empty() && (endLine_.back() == ' ' || endLine_.back() == '\t')) endLine_.pop_back();
+    return nullptr;
+  }
+  return line;
+}
+
+std::string pv_section_source::takeEndLine() {
+  std::string line;
+  line.swap(endLine_);
   return line;
 }
 

@@ -16,12 +16,13 @@ class pv_filesource;
 //    saving, and offers isSectionAvailable();
 //  - it offers `void readSection(pv_section_source& in)`: pv_datfile calls it right after the
 //    section's header line; the reader marks the section available and takes its lines with
-//    nextSectionLine() until that gives null (the end line is consumed then, and not kept);
+//    nextSectionLine() until that gives null (the end line is consumed then; pv_datfile takes
+//    it with takeEndLine() and writes it back as it was written);
 //    errors go to errs() with fileName() as the file name of the messages; reading always
 //    goes on with the next line;
-//  - pv_datfile writes the section with pv_section_writer::writeProperties (header, every
-//    property as name + delimiter + value + "\n", "end\n"), so a section needs no writer of
-//    its own.
+//  - pv_datfile writes the section with pv_section_writer::writeProperties (the header line as
+//    read, every property as name + delimiter + value + "\n", the end line as read or "end\n"),
+//    so a section needs no writer of its own.
 //
 // A line holds at most lineCapacity - 1 (998) characters. A longer line is handed out cut,
 // the file source records 265 and the source ends there (a NUL byte alike, with 267):
@@ -46,6 +47,12 @@ class pv_section_source {
   // The next line of the current section; null when the line read is the section's end line
   // (that line is consumed) or at the end of the source.
   char* nextSectionLine();
+  // The end line nextSectionLine consumed last, as nextLine gave it (any words after "end"
+  // included; leading blanks skipped, one final CR dropped and blanks and tabs at its end
+  // removed, as for every line a section keeps), and forgets it; empty when none was met since
+  // the last call (a section that ran to the end of the source). A save writes it back as it
+  // was written.
+  std::string takeEndLine();
 
   bool atEndOfSource() const;
   // False when a line was too long or held a NUL byte and the rest of the source was not
@@ -89,6 +96,7 @@ class pv_section_source {
   bool includeCut_ = false;
   bool allowsIncludes_ = true;
   int lineNumber_ = 0;
+  std::string endLine_;
 };
 
 }  // namespace halvorn

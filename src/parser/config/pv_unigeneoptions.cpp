@@ -28,6 +28,9 @@ void pv_unigeneoptions::copyFrom(const pv_unigeneoptions* other) {
 void pv_unigeneoptions::defaultValues() {
   pv_customproperty::defaultValues();
   refuseEndLines();
+  // A line is named by a database, and a database name may hold a colon ("IPI:human"): the
+  // name runs to the first blank or tab, so that the line is found and set by its whole name.
+  splitNamesAt(" \t");
   setDefaultDelimiter(" ");
   available_ = false;
 }

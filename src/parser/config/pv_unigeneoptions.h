@@ -7,7 +7,8 @@ namespace halvorn {
 class pv_section_source;
 
 // The UniGene section: free-form settings kept as property lines (default delimiter " ")
-// for programs that read them by name; nothing is interpreted.
+// for programs that read them by name (a database name, up to the first blank or tab, colons
+// included); nothing is interpreted.
 class pv_unigeneoptions : public pv_customproperty {
  public:
   pv_unigeneoptions();

@@ -88,6 +88,9 @@ const pv_error_row kRows[] = {
     // A session parameter whose name or value the session file cannot give back as its bytes
     // (the name, the reason): refused at the setter, and a save that holds one writes nothing.
     {2, 284, "The session parameter %s cannot be saved: %s"},
+    // A full name, e-mail address or group name the security store could not give back as its
+    // bytes (the field, the reason): refused where it is given, nothing changed.
+    {2, 285, "The %s cannot be saved in the security store: %s"},
 
     // Family 2: Fragmentation rules file
     {1, 512, "Error in fragmentation rules: %s"},

@@ -140,4 +140,14 @@ std::string decodeUrlEscapes(const std::string& text) {
   return result;
 }
 
+void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
+  if (index >= blocks.size()) return;
+  if (index + 1 < blocks.size()) {
+    blocks[index + 1] = blocks[index] + blocks[index + 1];
+  } else if (index > 0) {
+    blocks[index - 1] += blocks[index];
+  }
+  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 }  // namespace halvorn

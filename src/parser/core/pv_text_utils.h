@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace halvorn {
 
@@ -14,6 +16,13 @@ int compareStartNoCase(const char* text, const char* prefix, unsigned count);
 // `text` with the letters a to z in upper case: two texts of equal length compare equal
 // with compareStartNoCase exactly when their upper-case forms are equal.
 std::string upperCaseAscii(const std::string& text);
+
+// Folds comment block `index` of an entry being deleted (a record, a database: block i stands
+// before entry i, one more may follow the last) into a neighbour: into the block after it
+// (placed in front of that block's text) when there is one, else onto the end of the block
+// before it; then removes it. Nothing happens when the block does not exist. So every entry
+// left keeps the comments that stood above it, and none is lost.
+void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
 
 // True when every character before the first NUL, CR or LF is a blank, a tab or Ctrl-Z
 // (0x1A); true for an empty line and for null.

@@ -20,4 +20,13 @@ const char* loginNameRefusal(const std::string& name) {
   return nullptr;
 }
 
+const char* storedTextRefusal(const std::string& text) {
+  if (!pv_xml_text::isUtf8Text(text)) return "it is no UTF-8 text, and the store would not give back its bytes";
+  for (const char16_t unit : pv_xml_text::toUtf16(text)) {
+    if (unit < 0x20 || unit == 0x7F) return "it holds a control character (a tab, a line break, DEL)";
+    if (unit == 0xFFFE || unit == 0xFFFF) return "it holds the noncharacter U+FFFE or U+FFFF";
+  }
+  return nullptr;
+}
+
 }  // namespace halvorn

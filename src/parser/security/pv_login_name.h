@@ -20,4 +20,13 @@ constexpr std::size_t kLongestLoginName = 215;
 // Null when `name` can log in; otherwise why not, as a phrase for the add's message.
 const char* loginNameRefusal(const std::string& name);
 
+// Null when `text` (a full name, an e-mail address, a group name) can be stored in the user or
+// group file and read back as the same bytes: UTF-8 text without a control character (C0 or
+// DEL) and without U+FFFE or U+FFFF. Otherwise why not, as a phrase for PV_ERR_STORE_TEXT.
+// Bytes that are no UTF-8 would come back as U+FFFD, a control would fail the save.
+const char* storedTextRefusal(const std::string& text);
+
+// The store refuses a text it cannot give back (the field, the reason); nothing is changed.
+constexpr int PV_ERR_STORE_TEXT = 285;
+
 }  // namespace halvorn

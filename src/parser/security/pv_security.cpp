@@ -591,40 +591,45 @@ bool pv_security::applyChange(const pending_change& change, content& into) {
 }
 
 bool pv_security::saveUsers(const pv_security_lock& lock, plat::file::SaveSet& change) {
-  // The XML layer's errors during a save go to a list of their own.
+  // The XML layer's errors during a save go to a list of their own; a failed save keeps them,
+  // so that the reason stands before 4121.
   pv_errs saveErrors;
+  const auto failed = [&]() {
+    pv_security_file::keepFileErrors(errs_, saveErrors);
+    return false;
+  };
   pv_xml_dom_helper helper(&saveErrors);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_users");
-  if (root.isNull() || !helper.isValid()) return false;
+  if (root.isNull() || !helper.isValid()) return failed();
   pv_security_file::appendTextChild(helper, root, "mss:last_userID", pv_xml_text::formatInt(nextUserId_ - 1));
   const pv_xml_element all = helper.appendChildElement(root, "mss:all_users");
   for (const auto& entry : users_) {
     const pv_xml_element element = helper.appendChildElement(all, "mss:user_data");
-    if (!helper.isValid() || !writeUser(helper, element, entry.second)) return false;
+    if (!helper.isValid() || !writeUser(helper, element, entry.second)) return failed();
   }
   pv_save_rules rules = pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock);
   rules.together = &change;
-  const bool saved = helper.saveFile(kUserFile, rules);
-  if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
-  return saved;
+  return helper.saveFile(kUserFile, rules) || failed();
 }
 
 bool pv_security::saveGroups(const pv_security_lock& lock, plat::file::SaveSet& change) {
   pv_errs saveErrors;
+  const auto failed = [&]() {
+    pv_security_file::keepFileErrors(errs_, saveErrors);
+    return false;
+  };
   pv_xml_dom_helper helper(&saveErrors);
   const pv_xml_element root = pv_security_file::createDocument(helper, "security_groups");
-  if (root.isNull() || !helper.isValid()) return false;
+  if (root.isNull() || !helper.isValid()) return failed();
   pv_security_file::appendTextChild(helper, root, "mss:last_groupID", pv_xml_text::formatInt(nextGroupId_ - 1));
   const pv_xml_element all = helper.appendChildElement(root, "mss:all_groups");
   for (const auto& entry : groups_) {
     const pv_xml_element element = helper.appendChildElement(all, "mss:group_data");
-    if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return false;
+    if (!helper.isValid() || !writeGroup(helper, element, entry.second)) return failed();
   }
   pv_save_rules rules = pv_security_file::storeFileSave(pv_security_file::kPrivateFileMode, lock);
   rules.together = &change;
-  const bool saved = helper.saveFile(kGroupFile, rules);
-  if (!saved) pv_security_file::keepFileErrors(errs_, saveErrors);
-  return saved;
+  return helper.saveFile(kGroupFile, rules) || failed();
 }
 
 // The users and the groups of one change are put in place together, under the store's lock,

@@ -3,6 +3,7 @@
 // refresh of the stored sessions.
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,12 @@ bool pv_security::addNewUser(std::string sessionId, int id, std::string name, st
     errs_.setError(shown, actingId, kNameNeverLogsIn, refusal);
     return false;
   }
+  for (const auto& field : {std::make_pair("full name", &fullName), std::make_pair("e-mail address", &emailAddress)}) {
+    if (const char* refusal = storedTextRefusal(*field.second)) {
+      errs_.setError(shown, actingId, PV_ERR_STORE_TEXT, field.first, refusal);
+      return false;
+    }
+  }
   const pv_user user(id, name, "", passwordExpiry, fullName, emailAddress, userType, accountEnabled);
   if (isTooShortPassword(user, password.size())) {
     errs_.setError(shown, actingId, kShortPassword, static_cast<int>(options_.getMinimumPasswordLength()));
@@ -250,6 +257,21 @@ bool pv_security::doUpdateUser(pv_user user) {
     errs_.setError(kNameNeverLogsIn, refusal);
     return false;
   }
+  // A full name or e-mail address given anew must come back from the file as given; a stored
+  // one is kept as it is.
+  const struct {
+    const char* what;
+    std::string given;
+    std::string stored;
+  } fields[] = {{"full name", user.getFullName(), stored->second.getFullName()},
+                {"e-mail address", user.getEmailAddress(), stored->second.getEmailAddress()}};
+  for (const auto& field : fields) {
+    const char* textRefusal = field.given != field.stored ? storedTextRefusal(field.given) : nullptr;
+    if (textRefusal != nullptr) {
+      errs_.setError(PV_ERR_STORE_TEXT, field.what, textRefusal);
+      return false;
+    }
+  }
   if (isTooShortPassword(user, user.getEncryptedPassword().size())) {
     errs_.setError(kShortPassword, static_cast<int>(options_.getMinimumPasswordLength()));
     return false;
@@ -329,6 +351,10 @@ bool pv_security::addNewGroup(std::string sessionId, int id, std::string name) {
     errs_.setError(shown, actingId, kBadGroupName, invalidChars_.c_str());
     return false;
   }
+  if (const char* refusal = storedTextRefusal(name)) {
+    errs_.setError(shown, actingId, PV_ERR_STORE_TEXT, "group name", refusal);
+    return false;
+  }
   errs_.setError(shown, actingId, kAuditAddGroup, name.c_str(), id);
   groups_.emplace(id, pv_group(id, name));
   recordGroupChange(pending_change::ADD_GROUP, pv_group(id, name), automaticId);
@@ -381,6 +407,12 @@ bool pv_security::updateGroup(std::string sessionId, const pv_group& group) {
   }
   if (holdsAnyOf(group.getName(), invalidChars_)) {
     errs_.setError(kBadGroupName, invalidChars_.c_str());
+    return false;
+  }
+  // A new name must come back from the file as given; a stored one is kept as it is.
+  const char* refusal = group.getName() != stored->second.getName() ? storedTextRefusal(group.getName()) : nullptr;
+  if (refusal != nullptr) {
+    errs_.setError(shown, actingId, PV_ERR_STORE_TEXT, "group name", refusal);
     return false;
   }
   if (stored->first == kAdministratorsGroupId) {

@@ -85,9 +85,7 @@ pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bo
   return rules;
 }
 
-void keepFileErrors(pv_errs& errs, const pv_errs& saveErrors) {
-  errs.appendErrors(saveErrors, [](int code) { return code == 256 || code == PV_ERR_NOT_REGULAR_FILE_WRITTEN; });
-}
+void keepFileErrors(pv_errs& errs, const pv_errs& saveErrors) { errs.appendErrors(saveErrors); }
 
 bool isLogFileName(const std::string& fileName) {
   if (fileName.empty()) return true;

@@ -65,9 +65,9 @@ void follow(int fd, const file_access& wanted);
 // save is done) still holds its lock file, checked just before it.
 pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bool takeStoreAccess = false);
 
-// Keeps in `errs` the entries of a failed save's own list that name the file and the reason
-// (256: cannot be opened, with the operating system's text; 272: refused, with the reason),
-// leaving the XML layer's entries out.
+// Keeps in `errs` the entries of a failed save's own list: why the file could not be written
+// (256: cannot be opened, with the operating system's text; 272: refused, with the reason) and
+// the XML layer's reason (a text it could not write, 2049), so that the failure is told.
 void keepFileErrors(pv_errs& errs, const pv_errs& saveErrors);
 
 // Whether `fileName` may be the security log: a plain file name in the logs folder (the same

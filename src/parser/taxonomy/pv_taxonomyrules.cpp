@@ -656,26 +656,31 @@ const pv_parserule_plus* pv_taxonomyrules::getPerDbSrcRule(int index) const {
   return perDbSrcRules_[static_cast<std::size_t>(index)].get();
 }
 // The reader takes every RULE_ line as a rule of its own: a rule is taken when a read gives it
-// back (a database name of one word, a rule with a file type and an expression).
+// back (a database name of one word, a rule with a file type and an expression). A RULE_ line
+// reads the same whatever lines stand around it, so it is read back alone, in a section of its
+// own: an append costs its line, not the section it joins.
 bool pv_taxonomyrules::appendPerDbSrcRule(const pv_parserule_plus* rule) {
   if (rule == nullptr) return false;
-  return pv_section_read_back::changeLines(
-      *this,
-      [rule](pv_taxonomyrules& t) {
+  const std::string value = rule->getStringValue();
+  if (value.empty()) return false;
+  // The line as a read splits it: a database name may hold a colon ("RULE_IPI:human").
+  const std::string line = "RULE_" + rule->getNameOfDB() + getDefaultDelimiter() + value;
+  pv_taxonomyrules alone;
+  const bool readsBack = pv_section_read_back::changeLines(
+      alone,
+      [&](pv_taxonomyrules& t) {
         t.perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
-        const std::string value = rule->getStringValue();
-        // The line as a read splits it: a database name may hold a colon ("RULE_IPI:human").
-        return !value.empty() && t.appendWholeLine("RULE_" + rule->getNameOfDB() + t.getDefaultDelimiter() + value);
+        return t.appendWholeLine(line);
       },
       [](const pv_taxonomyrules& read, pv_taxonomyrules& t) {
-        if (read.perDbSrcRules_.size() != t.perDbSrcRules_.size()) return false;
-        for (std::size_t i = 0; i < read.perDbSrcRules_.size(); ++i) {
-          const pv_parserule_plus& a = *read.perDbSrcRules_[i];
-          const pv_parserule_plus& b = *t.perDbSrcRules_[i];
-          if (!sameRuleLine(a, b) || a.getNameOfDB() != b.getNameOfDB()) return false;
-        }
-        return true;
+        if (read.perDbSrcRules_.size() != 1 || t.perDbSrcRules_.size() != 1) return false;
+        const pv_parserule_plus& a = *read.perDbSrcRules_.front();
+        const pv_parserule_plus& b = *t.perDbSrcRules_.front();
+        return sameRuleLine(a, b) && a.getNameOfDB() == b.getNameOfDB();
       });
+  if (!readsBack || !appendWholeLine(line)) return false;
+  perDbSrcRules_.push_back(std::make_unique<pv_parserule_plus>(*rule));
+  return true;
 }
 void pv_taxonomyrules::clearPerDbSrcRules() {
   perDbSrcRules_.clear();

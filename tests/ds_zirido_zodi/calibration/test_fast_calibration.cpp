@@ -178,7 +178,7 @@ TEST(FastCalibration, NavigatorWalksSavesAndRefusesDeclarations)
   const std::string refused[] = {
       "<a><b></a>",
       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
-      "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>",
+      "<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY e \"x\">]><a>&e;</a>",
       "",
       // An attribute value longer than any method file holds (1 MiB), refused before parsing.
       "<xmass><parameter id=\"" + std::string((1 << 20) + 1, '7') + "\"/></xmass>",
@@ -529,4 +529,82 @@ TEST(FastCalibration, ARefusedCalibrationFileIsTold)
   EXPECT_FALSE(ReadFASTCalibration(constants, folder.File("valid.xml"), 30.0, 10.0, 1000.0, 0, 100, &refusal));
   EXPECT_EQ(refusal, "");
   EXPECT_TRUE(ReadFASTCalibration(constants, folder.File("valid.xml"), 20.0, 10.0, 1000.0, 0, 100, &refusal));
+}
+
+// A FAST calibration file that names its DTD (SYSTEM or PUBLIC), as the instrument writes it,
+// is read and gives the plain file's constants; the DTD is never loaded: one that would break
+// the read if it were (not a DTD at all), or one on a port where nothing answers, changes nothing.
+TEST(FastCalibration, AFileNamingItsDtdIsReadWithoutTheDtd)
+{
+  TempFolder folder;
+  folder.Write("FASTCalib.dtd", "this is no DTD <!ELEMENT");
+  const std::string plain = FastXml().Text();
+  const std::string body = plain.substr(plain.find("<FASTCalib "));
+  const std::string declaration = "<?xml version=\"1.0\"?>\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"SYSTEM", declaration + "<!DOCTYPE FASTCalib SYSTEM \"FASTCalib.dtd\">\n" + body},
+      {"PUBLIC", declaration + "<!DOCTYPE FASTCalib PUBLIC \"-//Instrument//DTD FAST Calibration//EN\" "
+                               "\"FASTCalib.dtd\">\n" + body},
+      {"remote", declaration + "<!DOCTYPE FASTCalib SYSTEM \"http://127.0.0.1:9/FASTCalib.dtd\">\n" + body},
+      {"no identifier", declaration + "<!DOCTYPE FASTCalib>\n" + body},
+  };
+  folder.Write("plain.xml", plain);
+  CalibrationConstantsPtr expected = parentTof();
+  ASSERT_TRUE(ReadFASTCalibration(expected, folder.File("plain.xml"), 20.0, 20.0, 1000.0, 0, 100));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("cal.xml", c.text);
+    CXmlNavigator document;
+    ASSERT_TRUE(document.Load(folder.File("cal.xml"))) << document.LoadError();
+    CXMLFASTCalib file;
+    ASSERT_TRUE(file.Read(folder.File("cal.xml")));
+    std::vector<double> spc;
+    EXPECT_TRUE(file.GetSPCConstants(spc));
+    EXPECT_EQ((std::vector<double>{1.0, 0.5, 0.25, 0.125, 0.0625}), spc);
+    CalibrationConstantsPtr constants = parentTof();
+    std::string refusal;
+    ASSERT_TRUE(ReadFASTCalibration(constants, folder.File("cal.xml"), 20.0, 20.0, 1000.0, 0, 100, &refusal))
+        << refusal;
+    EXPECT_EQ(refusal, "");
+    EXPECT_TRUE(constants->IsEqual(*expected));
+  }
+}
+
+// The bound on a value counts characters, as the files' texts are read: a text of 600,000
+// characters beyond the Basic Multilingual Plane (1.2 million UTF-16 units) is read, and so is
+// one of 1 Mi such characters; one character more than 1 Mi is refused, in an attribute alike.
+TEST(FastCalibration, NavigatorBoundsValuesInCharacters)
+{
+  const std::string emoji = "\xf0\x9f\x94\xac";  // U+1F52C, two UTF-16 units
+  const auto repeated = [&](std::size_t count) {
+    std::string text;
+    text.reserve(count * emoji.size());
+    for (std::size_t i = 0; i < count; ++i) text += emoji;
+    return text;
+  };
+  const std::size_t mebi = std::size_t(1) << 20;
+  TempFolder folder;
+  for (const std::size_t count : {std::size_t(600000), mebi}) {
+    SCOPED_TRACE(count);
+    const std::string text = repeated(count);
+    folder.Write("text.xml", "<FASTCalib><Note>" + text + "</Note></FASTCalib>");
+    CXmlNavigator document;
+    ASSERT_TRUE(document.Load(folder.File("text.xml"))) << document.LoadError();
+    ASSERT_TRUE(document.FindElem("FASTCalib"));
+    ASSERT_TRUE(document.FindChildElem("Note"));
+    EXPECT_EQ(document.GetChildData(), text);
+    folder.Write("attribute.xml", "<FASTCalib note=\"" + text + "\"/>");
+    ASSERT_TRUE(document.Load(folder.File("attribute.xml"))) << document.LoadError();
+  }
+  const std::string over = repeated(mebi) + "x";
+  folder.Write("text.xml", "<FASTCalib><Note>" + over + "</Note></FASTCalib>");
+  CXmlNavigator document;
+  EXPECT_FALSE(document.Load(folder.File("text.xml")));
+  EXPECT_TRUE(document.Refused());
+  folder.Write("attribute.xml", "<FASTCalib note=\"" + over + "\"/>");
+  EXPECT_FALSE(document.Load(folder.File("attribute.xml")));
+  EXPECT_TRUE(document.Refused());
 }

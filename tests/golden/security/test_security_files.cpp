@@ -13,10 +13,12 @@
 #include "../../security/security_sandbox.h"
 #include "golden_dump.h"
 #include "golden_file.h"
+#include "security/pv_group.h"
 #include "security/pv_security.h"
 #include "security/pv_security_options.h"
 #include "security/pv_security_tasks.h"
 #include "security/pv_session_params.h"
+#include "security/pv_user.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ using security_test::Sandbox;
 class SavingStore : public pv_security {
 public:
     using pv_security::saveToFile;
+    void putUser(const halvorn::pv_user& user) { users_[user.getID()] = user; }
+    void putGroup(const halvorn::pv_group& group) { groups_[group.getID()] = group; }
 };
 
 class SavingOptions : public halvorn::pv_security_options {
@@ -132,6 +136,35 @@ TEST(GoldenSecurity, StoreIsReadAndSaved) {
     golden::expectMatches("security/expected/group.xml.saved", sandbox.read("config/group.xml"));
     golden::expectMatches("security/expected/security_tasks.xml.saved", sandbox.read("config/tasks_saved.xml"));
     golden::expectMatches("security/expected/security_options.xml.saved", sandbox.read("config/security_options.xml"));
+}
+
+// Full names, addresses and group names in many scripts (valid UTF-8: accents, Greek, CJK,
+// combining marks, characters beyond the Basic Multilingual Plane), put in a store and saved by
+// its own save: the files written, and a fresh store's reading of them.
+TEST(GoldenSecurity, NonAsciiNamesAreSavedAndReadBack) {
+    Sandbox sandbox;
+    writeInputs(sandbox);
+    {
+        SavingStore store;
+        store.putUser(halvorn::pv_user(1020, "renee", "", 0, "Ren\xc3\xa9" "e M\xc3\xbcller-\xc3\x85str\xc3\xb6m",
+                                       "ren\xc3\xa9" "e@example.org", halvorn::pv_user::USER_NORMAL, true));
+        store.putUser(halvorn::pv_user(1021, "eleni", "", 0, "\xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7",
+                                       "eleni@example.org", halvorn::pv_user::USER_NORMAL, true));
+        store.putUser(halvorn::pv_user(1022, "li", "", 0, "\xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x99 (lab \xf0\x9f\x94\xac)",
+                                       "li@\xe4\xbe\x8b\xe5\xad\x90.example", halvorn::pv_user::USER_NORMAL, true));
+        store.putUser(halvorn::pv_user(1023, "zoe", "", 0, "Zoe\xcc\x88 & <Co>", "zoe@example.org",
+                                       halvorn::pv_user::USER_NORMAL, true));
+        halvorn::pv_group group(1020, "Caf\xc3\xa9\xe7\xa0\x94\xe7\xa9\xb6");
+        group.addUser(1020);
+        group.addUser(1022);
+        store.putGroup(group);
+        ASSERT_TRUE(store.saveToFile()) << store.getLastErrorString();
+    }
+    golden::expectMatches("security/expected/non_ascii_user.xml.saved", sandbox.read("config/user.xml"));
+    golden::expectMatches("security/expected/non_ascii_group.xml.saved", sandbox.read("config/group.xml"));
+    SavingStore reread;
+    golden::expectMatches("security/expected/non_ascii_store.dump",
+                          golden::replaceAll(dumpStore(reread), sandbox.path(""), "<sandbox>/"));
 }
 
 // A session file: read, dumped (every parameter and the permitted tasks) and saved again under

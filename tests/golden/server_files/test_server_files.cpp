@@ -20,6 +20,9 @@
 #include "generate_inputs.h"
 #include "golden_file.h"
 #include "server_file_dumps.h"
+#include "config/pv_databases.h"
+#include "config/pv_installer_update.h"
+#include "core/pv_errs.h"
 
 namespace {
 
@@ -115,5 +118,76 @@ TEST(GoldenServerFiles, ModFiles) {
 }
 
 TEST(GoldenServerFiles, TaxonomyFiles) { expectGolden("taxonomy", kTaxonomy); }
+
+// A machine of a known name and processor layout, for the installer's update.
+class GoldenInstaller : public halvorn::pv_installer_update {
+public:
+    GoldenInstaller() : pv_installer_update(2) {}
+
+protected:
+    std::string hostName() const override { return "searchhost"; }
+    int logicalProcessorsPerPhysical() const override { return 2; }
+};
+
+// The installer's update of a hand-edited file from the template (every flag but the cluster's),
+// and a fresh installation: the template's placeholders in new Options lines and twice on one
+// line are all filled. The messages and the file saved.
+TEST(GoldenServerFiles, InstallerUpdate) {
+    const std::string templ = golden::input("server_files/inputs/installer/not.parvex.dat");
+    const std::string existing = golden::input("server_files/inputs/installer/parvex.dat");
+    const uint32_t flags = 1 | 2 | 4 | 16 | 32 | 64 | 128;
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "fresh" : "update");
+        TempFolder folder;
+        const std::string templPath = folder.write("not.parvex.dat", templ);
+        const std::string existingPath = fresh ? std::string() : folder.write("parvex.dat", existing);
+        halvorn::pv_datfile file;
+        halvorn::pv_errs errs;
+        errs.setLoggingLevel(halvorn::pv_errs::sev_info);
+        golden::Dump d;
+        d.put("run", GoldenInstaller().run(file, errs, templPath.c_str(), existingPath.c_str(), "/srv/parvex",
+                                           "http://searchhost/parvex", "/srv/sequence", false, 0, "Parvex Users",
+                                           nullptr, flags));
+        d.open("messages");
+        for (int i = 1; i <= errs.getNumberOfErrors(); ++i)
+            d.line(std::to_string(errs.getErrorNumber(i)) + " \"" + golden::escaped(errs.getErrorString(i)) + "\"");
+        d.close();
+        file.setFileName(folder.file("saved").c_str());
+        d.put("save", file.save_file());
+        const std::string base = std::string("server_files/expected/installer/") + (fresh ? "fresh" : "update");
+        golden::expectMatches(base + ".dump", golden::replaceAll(d.text(), folder.path(), "<folder>"));
+        golden::expectMatches(base + ".saved", TempFolder::read(folder.file("saved")));
+    }
+}
+
+// Deletes from a Databases section with a comment block above each database: the first by
+// number, an inner one by name (a name with a colon), the last; each saved file.
+TEST(GoldenServerFiles, DatabasesDeletes) {
+    const std::string text = golden::input("server_files/inputs/databases_delete/parvex.dat");
+    const struct {
+        const char* name;
+        std::function<bool(halvorn::pv_databases&)> remove;
+    } cases[] = {
+        {"first_by_number", [](halvorn::pv_databases& s) { return s.deleteDatabaseByNumber(0); }},
+        {"inner_by_name", [](halvorn::pv_databases& s) { return s.deleteDatabaseByName("IPI:human"); }},
+        {"last_by_number", [](halvorn::pv_databases& s) { return s.deleteDatabaseByNumber(4); }},
+        {"two_in_a_row", [](halvorn::pv_databases& s) {
+             return s.deleteDatabaseByNumber(1) && s.deleteDatabaseByName("EST_human");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        halvorn::pv_datfile file(folder.write("parvex.dat", text).c_str(), 0, nullptr);
+        halvorn::pv_databases databases(*file.getDatabases());
+        golden::Dump d;
+        d.put("deleted", c.remove(databases));
+        file.setDatabases(&databases);
+        d.put("save", file.save_file());
+        const std::string base = std::string("server_files/expected/databases_delete/") + c.name;
+        golden::expectMatches(base + ".dump", golden::replaceAll(d.text(), folder.path(), "<folder>"));
+        golden::expectMatches(base + ".saved", TempFolder::read(folder.file("parvex.dat")));
+    }
+}
 
 }  // namespace

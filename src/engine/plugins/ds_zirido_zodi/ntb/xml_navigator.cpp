@@ -32,6 +32,9 @@ const XMLSize_t kMaxEntityExpansions = 1000;
 // parser may not build a block for a much longer value (BoundedMemoryManager), an attribute
 // value longer than this is refused as its element starts and a text as it passes it.
 const std::size_t kMaxValueCharacters = 1024 * 1024;
+// The parser holds a value in UTF-16 units, two for a character beyond the Basic Multilingual
+// Plane: its blocks may grow to what the longest value takes in those.
+const std::size_t kMaxUnitsOfAValue = 2 * kMaxValueCharacters;
 
 using xercesc::XMLUni;
 using Tree = CXmlNavigator::Tree;
@@ -47,6 +50,18 @@ std::string utf8(const XMLCh* text)
   std::string out;
   if (text != nullptr) appendUtf8(out, text, xercesc::XMLString::stringLen(text));
   return out;
+}
+
+// The characters of `length` UTF-16 units: a character beyond the Basic Multilingual Plane is
+// two units, and only its first is counted, so a pair split between two pieces of a text still
+// counts once.
+std::size_t characters(const XMLCh* text, std::size_t length)
+{
+  std::size_t count = length;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) --count;
+  }
+  return count;
 }
 
 // Thrown out of the parse for a document the navigator refuses; `why` says which bound.
@@ -97,7 +112,7 @@ private:
 class MethodFileReader : private xmlu::ParseMemory, public xercesc::SAX2XMLReaderImpl {
 public:
   explicit MethodFileReader(Tree& tree)
-      : ParseMemory(xmlu::BoundedMemoryManager::blockBytesFor(kMaxValueCharacters), xmlu::DocumentBudget()),
+      : ParseMemory(xmlu::BoundedMemoryManager::blockBytesFor(kMaxUnitsOfAValue), xmlu::DocumentBudget()),
         xercesc::SAX2XMLReaderImpl(&m_memory), m_tree(tree), m_locator(m_memory)
   {
     setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
@@ -122,12 +137,13 @@ public:
     parse(counted);
   }
 
-  void doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const, const XMLCh* const systemId,
-                   const bool hasIntSubset, const bool hasExtSubset) override
+  // A DOCTYPE that only names its DTD (SYSTEM or PUBLIC, as the instrument's own files do) is
+  // read: the external subset is never loaded (external DTD loading is off and no entity is
+  // resolved), so the name costs nothing. An internal subset is refused.
+  void doctypeDecl(const xercesc::DTDElementDecl&, const XMLCh* const, const XMLCh* const,
+                   const bool hasIntSubset, const bool) override
   {
-    if (hasIntSubset || hasExtSubset || (systemId != nullptr && *systemId != 0)) {
-      throw RefusedInput{"a DOCTYPE declaration with a subset or an external DTD"};
-    }
+    if (hasIntSubset) throw RefusedInput{"a DOCTYPE declaration with an internal subset"};
   }
 
   void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int, const XMLCh* const,
@@ -147,7 +163,8 @@ public:
       const xercesc::XMLAttr* attribute = attrList.elementAt(i);
       const XMLCh* value = attribute->getValue();
       const std::size_t length = xercesc::XMLString::stringLen(value);
-      if (length > kMaxValueCharacters) throw RefusedInput{"an attribute value is longer than 1048576 characters"};
+      if (characters(value, length) > kMaxValueCharacters)
+        throw RefusedInput{"an attribute value is longer than 1048576 characters"};
       CXmlNavigator::Attribute stored;
       stored.name = Name(attribute->getQName());
       stored.value = m_tree.text.size();
@@ -189,7 +206,7 @@ public:
       m_memory.countNode();
       m_textCounted = true;
     }
-    m_run += length;
+    m_run += characters(chars, length);
     if (m_run > kMaxValueCharacters) throw RefusedInput{"a text is longer than 1048576 characters"};
     // Character data outside the root element is only white space, and no element's.
     if (!m_open.empty()) appendUtf8(m_pending[m_open.size() - 1], chars, length);

@@ -11,9 +11,10 @@ namespace ZDAL::AIDA {
 // parent (none at the document's top level), the current element at the parent's level,
 // and the current child of the current element. Element names and texts are UTF-8.
 //
-// Loading never reads a DTD or an external entity and refuses documents whose DOCTYPE
-// declares anything, before its subset is read; a missing file, a file over 64 MiB, malformed
-// XML or an attribute value or text of more than 1 Mi characters (in any encoding) fails the
+// Loading never reads a DTD or an external entity: a DOCTYPE that only names its DTD is read
+// without it, one with an internal subset is refused before the subset is read; a missing file,
+// a file over 64 MiB, malformed XML or an attribute value or text of more than 1 Mi characters
+// (code points, in any encoding) fails the
 // load; so does a document that holds more nodes, nests deeper (256 levels), has an element of
 // more attributes or needs more memory than its size allows (xmlu::BoundedMemoryManager), as
 // soon as it does. LoadError() says why a load failed, naming the file and, for a refusal, the
