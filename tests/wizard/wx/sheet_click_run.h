@@ -2,11 +2,13 @@
 // A click on a control of the preferences sheet that only partly shows, made as a person makes
 // it (XTEST; the test plays the window manager's part, which gives the keyboard to the sheet):
 // the sheet opens on the server page; the page is scrolled so that the "HTTP/1.0" radio button
-// shows only in part at the bottom of the page; the button is pressed on the lowest rows that
-// show of it, and released once the press has moved the focus to it. Exit status 0 when the
+// shows only in part at the bottom of the page (as it does at Sans 20 on 640x480); the button is
+// pressed in the middle of what shows of it, and released once the press has moved the focus to
+// it. Exit status 0 when the
 // click checked the radio button and the page stayed where it was under the pointer between
 // the press and the release, 4 when the click was lost, 6 when the page moved under the pointer
-// (the click then acts on whatever the pointer is over after the move), 3 when the page could
+// (the click then acts on whatever the pointer is over after the move: at Sans 20 on 640x480 the
+// focus moved the page 20 px between the press and the release), 3 when the page could
 // not be scrolled so that the button shows in part (the screen and font give it room), 5 when
 // a step's window never showed, 77 when XTEST is missing. Bounded: at most kTicks ticks of 100 ms.
 
@@ -31,10 +33,11 @@ class SheetClickRun : public SheetKeysRun {
 
   wizard::PageView& page() { return window_->pageView(sheet_->activeIndex()); }
 
-  // What shows of the page on the screen.
+  // What shows of the page on the screen: its client area as its parents clip it.
   wxRect shownPage() {
     wxRect shown(page().ClientToScreen(wxPoint(0, 0)), page().GetClientSize());
-    shown.Intersect(window_->GetScreenRect());
+    for (wxWindow* parent = page().GetParent(); parent != nullptr; parent = parent->GetParent())
+      shown.Intersect(wxRect(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize()));
     shown.Intersect(wxDisplay(0u).GetGeometry());
     return shown;
   }
@@ -72,7 +75,7 @@ class SheetClickRun : public SheetKeysRun {
         if (seen.IsEmpty() || seen == at) return finish(3, stage_);
         keys_.focus(sheetWindow());
         before_ = viewStart();
-        keys_.press(seen.x + std::min(seen.width / 2, 8), seen.y + seen.height - 2);
+        keys_.press(seen.x + std::min(seen.width / 2, 8), seen.y + seen.height / 2);
         stage_ = kPressed;
         return;
       }
