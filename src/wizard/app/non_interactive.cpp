@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/command_line_file.h"
+#include "pal/shown_name.h"
+#include "pal/utf8_lenient.h"
 
 namespace wizard {
 
@@ -23,7 +24,17 @@ void NonInteractive::endAt(const std::wstring& question) {
     const std::size_t end = question.find(L'\n', start);
     std::wstring line = question.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
     if (!line.empty() && line.back() == L'\r') line.pop_back();
-    text += "ParvexWizard: would ask: " + standardErrorText(line) + "\n";
+    // The question is a text as a box shows it (its names shown already): each "\\" is kept,
+    // what lies between has its controls and odd bytes escaped.
+    std::wstring shown;
+    for (std::size_t from = 0;;) {
+      const std::size_t slash = line.find(L'\\', from);
+      shown += PAL::shownName(line.substr(from, slash == std::wstring::npos ? std::wstring::npos : slash - from));
+      if (slash == std::wstring::npos) break;
+      shown += L'\\';
+      from = slash + 1;
+    }
+    text += "ParvexWizard: would ask: " + PAL::wideToUtf8Lenient(shown) + "\n";
     if (end == std::wstring::npos) break;
     start = end + 1;
   }
