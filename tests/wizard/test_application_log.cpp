@@ -165,7 +165,7 @@ TEST(ApplicationLog, AMirrorThatNobodyReadsNeverBlocks) {
 }
 
 // A flood of lines: the copy on standard error keeps the log's own bound and says where it
-// ends; a name that is no UTF-8 is copied with U+FFFD for its odd byte instead of being lost.
+// ends; a name that is no UTF-8 is copied with "\xHH" for its odd byte instead of being lost.
 TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -176,7 +176,7 @@ TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
   for (std::size_t i = 0; i < floodLines; ++i) log.add(2, L"a warning of the search page, line " + std::to_wstring(i));
   const std::string copied = closedFileText(file);
   EXPECT_LE(copied.size(), ApplicationLog::kMaxCharacters + 200);
-  EXPECT_NE(copied.find(":INF:Opening Datasource:/data/caf\xEF\xBF\xBD.mzXML\n"), std::string::npos);
+  EXPECT_NE(copied.find(":INF:Opening Datasource:/data/caf\\xE9.mzXML\n"), std::string::npos);
   EXPECT_NE(copied.find("(the copy of the log ends here: it has reached its bound of "), std::string::npos);
   EXPECT_GT(log.mirrorDropped(), floodLines / 2);
   EXPECT_NE(PAL::toUtf8(log.text()).find("line " + std::to_string(floodLines - 1) + "\r\n"), std::string::npos);
@@ -195,7 +195,7 @@ TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
   log.add(1, L"Datasource '" + name + L"' doesn't exist");
   const std::string copied = closedFileText(file);
   const std::string shown =
-      "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\x85\\u2028\\u2029\xEF\xBF\xBD.txt' "
+      "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\x85\\u2028\\u2029\\x9B.txt' "
       "doesn't exist";
   const std::vector<std::string> written = lines(log);
   ASSERT_EQ(written.size(), 1u);

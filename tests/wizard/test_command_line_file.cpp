@@ -123,5 +123,5 @@ TEST(CommandLineFile, ANameEndingInASlashNamesAFolder) {
 // A name quoted on standard error holds one line and drives no terminal.
 TEST(CommandLineFile, StandardErrorShowsControlsEscaped) {
   EXPECT_EQ(wizard::standardErrorText(PAL::fileNameToWide("/d/a\rERR:forged\x1B]0;t\x07\x1B[2J\xE9\n")),
-            "/d/a\\x0DERR:forged\\x1B]0;t\\x07\\x1B[2J\xEF\xBF\xBD\\x0A");
+            "/d/a\\x0DERR:forged\\x1B]0;t\\x07\\x1B[2J\\xE9\\x0A");
 }

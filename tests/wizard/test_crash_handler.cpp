@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -90,13 +91,21 @@ bool waitForFile(const std::string& path) {
   return false;
 }
 
-// Every signal that ends a program with a core dump leaves a report: SIGTRAP (GLib's fatal
-// errors) left none.
+// Every signal that ends a program with a core dump for a failure leaves a report: SIGTRAP
+// (GLib's fatal errors) left none. SIGQUIT (Ctrl-\) is a person's quit: no report, no notice
+// asking to contact support (it used to read as a crash).
 TEST(CrashHandlerTest, EveryFatalSignalLeavesAReport) {
   const std::string root = makeTestFolderWithRegistry("wizard_crash_signals");
   const std::string folder = root + "/halvorn";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  for (const int signal : {SIGTRAP, SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT}) {
+  ::unlink((folder + "/ParvexWizard.dmp").c_str());
+  ::setenv("CRASH_PROBE_SIGNAL", std::to_string(SIGQUIT).c_str(), 1);
+  const int quit = runProbe(folder, root + "/stderr.txt");
+  ::unsetenv("CRASH_PROBE_SIGNAL");
+  EXPECT_TRUE(WIFSIGNALED(quit) && WTERMSIG(quit) == SIGQUIT);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/ParvexWizard.dmp")) << "SIGQUIT left a crash report";
+  EXPECT_EQ(readFile(root + "/stderr.txt").find("contact Halvorn"), std::string::npos) << readFile(root + "/stderr.txt");
+  for (const int signal : {SIGTRAP, SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ}) {
     ::unlink((folder + "/ParvexWizard.dmp").c_str());
     ::setenv("CRASH_PROBE_SIGNAL", std::to_string(signal).c_str(), 1);
     const int status = runProbe(folder, root + "/stderr.txt");

@@ -169,13 +169,13 @@ TEST_F(EngineJobFiles, TextPeakLinesTooLongAreCountedInTheLog) {
   EXPECT_EQ(quiet.text().find(L"skipped"), std::wstring::npos);
 }
 
-// A file that cannot be opened is told with the system's reason and its path as a person reads
-// it (a Latin-1 byte as U+FFFD), not as a format that no reader knows.
+// A file that cannot be opened is told with the system's reason and its path (its own bytes: it
+// is shown escaped where it is shown), not as a format that no reader knows.
 TEST_F(EngineJobFiles, AFileThatCannotBeOpenedIsNamedWithItsReason) {
   const std::string missing = folder + "/dossier-\xE9t\xE9/caf\xE9.mzXML";
   EngineJob job(std::make_shared<ApplicationLog>());
   EXPECT_EQ(job.openPath(PAL::fileNameToWide(missing), -1), WIZ_E_FILE_NOT_FOUND);
-  EXPECT_EQ(job.openFailure(), L"The file does not exist: " + PAL::fromUtf8(folder) + L"/dossier-\xFFFDt\xFFFD/caf\xFFFD.mzXML");
+  EXPECT_EQ(job.openFailure(), L"The file does not exist: " + PAL::fileNameToWide(missing));
 
   // The superuser reads every file: the child that tries drops to an ordinary account first.
   ::chmod(folder.c_str(), 0755);
@@ -186,7 +186,7 @@ TEST_F(EngineJobFiles, AFileThatCannotBeOpenedIsNamedWithItsReason) {
       [&] {
         EngineJob denied(std::make_shared<ApplicationLog>());
         if (denied.openPath(PAL::fileNameToWide(locked), -1) != WIZ_E_CANNOT_OPEN) return 1;
-        return denied.openFailure() == L"Permission denied: " + PAL::fromUtf8(folder) + L"/caf\xFFFD.txt" ? 0 : 2;
+        return denied.openFailure() == L"Permission denied: " + PAL::fileNameToWide(locked) ? 0 : 2;
       });
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.code, 0) << "1: another result, 2: another reason";

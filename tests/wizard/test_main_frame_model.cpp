@@ -73,7 +73,7 @@ TEST(DropAreaTest, ADropIsReadAsTheBytesItsFileUriNames) {
       {"file://this-computer/a.txt\r\n", std::string("/a.txt"), L""},
       {"file:/a.txt\r\n", std::string("/a.txt"), L""},
       {"file:///a.txt\r\nfile:///b%E9.txt\r\n", std::nullopt,
-       L"Not searched, drop one file at a time:\n/a.txt\n/b\uFFFD.txt"},
+       L"Not searched, drop one file at a time:\n/a.txt\n/b\\xE9.txt"},
       {"http://127.0.0.1/run.mzXML\r\n", std::nullopt, L"Not searched, it is no local file:\nhttp://127.0.0.1/run.mzXML"},
       {"file://elsewhere/a.txt\r\n", std::nullopt, L"Not searched, it is on another computer:\nfile://elsewhere/a.txt"},
       {"file:///a%00b.txt\r\n", std::nullopt, L"Not searched, it is no valid file address:\nfile:///a%00b.txt"},
@@ -108,9 +108,11 @@ TEST(DropAreaTest, AHugeDropCostsWhatIsShownOfIt) {
   const DropArea::Drop drop = DropArea::readDrop(list, "");
   EXPECT_EQ(drop.file, std::nullopt);
   ASSERT_EQ(drop.refused.size(), DropArea::kDroppedNamesLogged + 1);
-  EXPECT_EQ(drop.refused[99], L"Not searched, drop one file at a time: /data/run-\uFFFD-99.mzXML.txt");
+  // The log's lines hold the name's own bytes (the log shows them escaped), the box shows them so.
+  EXPECT_EQ(drop.refused[99], std::wstring(L"Not searched, drop one file at a time: /data/run-") + wchar_t(0xDCE9) +
+                                  L"-99.mzXML.txt");
   EXPECT_EQ(drop.refused.back(), L"Not searched, drop one file at a time: 199900 more items of the drop, not listed");
-  EXPECT_NE(drop.notice.find(L"/data/run-\uFFFD-7.mzXML.txt\nand 199992 more (the Log page names the first 100 of the drop)"),
+  EXPECT_NE(drop.notice.find(L"/data/run-\\xE9-7.mzXML.txt\nand 199992 more (the Log page names the first 100 of the drop)"),
             std::wstring::npos)
       << drop.notice.substr(0, 2000);
   EXPECT_LT(drop.notice.size(), 1000u);

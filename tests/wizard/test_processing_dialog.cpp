@@ -14,6 +14,7 @@
 #include "app/application_log.h"
 #include "cost_growth.h"
 #include "pal/code_cvt.h"
+#include "pal/utf8_lenient.h"
 #include "job/job_error_text.h"
 #include "platform/com/message_queue.h"
 #include "job/processing_dialog.h"
@@ -187,6 +188,16 @@ TEST_F(ProcessingDialogTest, TitleTakesSampleIdWhenNameIsEmptyAndAllStopMassesSt
   ASSERT_EQ(dialog.result(), kResultOk);
   EXPECT_EQ(server.title.rfind(L"id-7, /data/p.txt submitted from Parvex Wizard on ", 0), 0u);
   EXPECT_EQ(dialog.caption(), L"/data/p.txt");
+}
+
+// The caption shows the sample's name (a data file's name) escaped as every shown name is: a
+// line feed made two lines of it, and a right-to-left override turned round what followed.
+TEST_F(ProcessingDialogTest, TheCaptionShowsTheNameEscaped) {
+  job.name = PAL::fileNameToWide("run\n2\xE9\xE2\x80\xAE.txt");
+  ProcessingDialog dialog(context, job, server, L"/data/p.txt", 0);
+  dialog.open();
+  drive(dialog);
+  EXPECT_EQ(dialog.caption(), L"run\\x0A2\\xE9\\u202E.txt");
 }
 
 TEST_F(ProcessingDialogTest, SearchFailuresShowTheirTexts) {

@@ -105,14 +105,14 @@ TEST(WizardText, ShownExcerptIsBounded) {
 }
 
 // The box that tells of files refused past the queue names them as a person reads them (a
-// Latin-1 byte as U+FFFD), without their folders, and says how many more the Log page lists;
+// Latin-1 byte as "\xE9", as every name is shown), without their folders, and says how many more the Log page lists;
 // the whole text fits the box without a cut.
 TEST(WizardText, RefusedFilesAreNamedInTheirBox) {
   std::vector<std::wstring> names;
   for (int i = 0; i < 8; ++i) names.push_back(L"/data/runs/run-" + std::to_wstring(i) + L".txt");
   names[2] = L"/data/dossier-\xDCE9t\xDCE9/caf\xDCE9.mzXML";
   const std::wstring text = wizard::refusedFilesText(names, 11, 64);
-  EXPECT_EQ(text.rfind(L"Not searched, 64 files wait already:\nrun-0.txt\nrun-1.txt\ncaf\xFFFD.mzXML\nrun-3.txt", 0), 0u);
+  EXPECT_EQ(text.rfind(L"Not searched, 64 files wait already:\nrun-0.txt\nrun-1.txt\ncaf\\xE9.mzXML\nrun-3.txt", 0), 0u);
   EXPECT_NE(text.find(L"\nrun-7.txt\nand 3 more (see the Log page)"), std::wstring::npos);
   EXPECT_EQ(text.find(L"/data"), std::wstring::npos);
   EXPECT_EQ(wizard::shownExcerpt(text), text);

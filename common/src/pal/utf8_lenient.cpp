@@ -1,4 +1,5 @@
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 
 #include <cstdint>
 
@@ -184,6 +185,43 @@ std::wstring oneLineText(const std::wstring& text, LineControls form)
       out += code <= 0xFF ? L"\\x" : L"\\u";
       for (int shift = code <= 0xFF ? 4 : 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
     }
+  }
+  return out;
+}
+
+std::wstring shownName(const std::wstring& text)
+{
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= text.size(); ++index) {
+    if (index < text.size() && !isFileNameByteUnit(text, index)) continue;
+    out += oneLineText(text.substr(start, index - start), LineControls::kEscaped);
+    if (index == text.size()) break;
+    const uint32_t byte = static_cast<uint32_t>(text[index]) - 0xDC00;
+    out += L"\\x";
+    out.push_back(kHex[(byte >> 4) & 0xF]);
+    out.push_back(kHex[byte & 0xF]);
+    start = index + 1;
+  }
+  return out;
+}
+
+std::wstring shownBytes(const std::wstring& text)
+{
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    if (!isFileNameByteUnit(text, index)) {
+      out.push_back(text[index]);
+      continue;
+    }
+    const uint32_t byte = static_cast<uint32_t>(text[index]) - 0xDC00;
+    out += L"\\x";
+    out.push_back(kHex[(byte >> 4) & 0xF]);
+    out.push_back(kHex[byte & 0xF]);
   }
   return out;
 }

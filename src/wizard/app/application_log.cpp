@@ -15,6 +15,7 @@
 
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 #include "app/wizard_text.h"
 
 namespace wizard {
@@ -59,14 +60,33 @@ std::wstring ApplicationLog::foldLineBreaks(const std::wstring& message) {
 
 ApplicationLog::~ApplicationLog() { closeMirror(); }
 
-void ApplicationLog::add(int32_t level, const std::wstring& message) {
-  std::wstring folded = foldLineBreaks(message.size() <= kMaxMessageCharacters ? message
-                                                                               : message.substr(0, kMaxMessageCharacters));
+void ApplicationLog::add(int32_t level, const std::wstring& message) { add(level, message, LineBreaks::kFolded); }
+
+void ApplicationLog::addNaming(int32_t level, const std::wstring& message) { add(level, message, LineBreaks::kShown); }
+
+void ApplicationLog::addShown(int32_t level, const std::wstring& text) { add(level, text, LineBreaks::kBoxText); }
+
+void ApplicationLog::add(int32_t level, const std::wstring& message, LineBreaks breaks) {
+  const std::wstring kept = message.size() <= kMaxMessageCharacters ? message : message.substr(0, kMaxMessageCharacters);
+  std::wstring folded = breaks == LineBreaks::kShown ? kept : foldLineBreaks(kept);
   if (message.size() > kMaxMessageCharacters)
     folded += L"... (" + std::to_wstring(message.size() - kMaxMessageCharacters) + L" more characters)";
   // A name may hold a lone CR, an ESC sequence or a line separator: shown escaped, it can
   // neither forge a line of the log nor drive the terminal that shows its copy.
-  folded = PAL::oneLineText(PAL::fileNameForDisplay(folded), PAL::LineControls::kEscaped);
+  if (breaks != LineBreaks::kBoxText) {
+    folded = PAL::shownName(folded);
+  } else {
+    // Its names are shown already: each "\" is kept, what lies between escaped.
+    std::wstring shown;
+    std::size_t start = 0;
+    for (std::size_t slash = folded.find(L'\\'); ; slash = folded.find(L'\\', start)) {
+      shown += PAL::shownName(folded.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start));
+      if (slash == std::wstring::npos) break;
+      shown += L'\\';
+      start = slash + 1;
+    }
+    folded = shown;
+  }
   const std::wstring line = localTimeText("%x") + L" " + localTimeText("%X") + L":" + levelTag(level) + L":" + folded;
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -35,11 +35,14 @@ enum LogLevel : int32_t {
 // copy has the log's bound: a line is cut to kMirrorLineBytesMax bytes, and once
 // kMaxCharacters bytes have been copied the copy ends with a line that says so.
 //
-// Texts are kept as a person reads them: a byte of a file name that is no UTF-8 (held as a
-// lone surrogate, see PAL::fileNameToWide) is shown as U+FFFD, and every other control (a lone
-// CR, a tab, ESC, C1, U+2028/U+2029, the bidirectional controls) as "\xHH" or "\uHHHH" and a
-// "\" as "\\" (PAL::oneLineText), so that a message holds one line of the log and of its copy,
-// and two names quoted in it never look alike, whatever names it quotes.
+// Texts are kept as a person reads them, in the one shown form of names (PAL::shownName): a
+// byte of a file name that is no UTF-8 (held as a lone surrogate, see PAL::fileNameToWide) as
+// "\xHH", every control (a lone CR, a tab, ESC, C1, U+2028/U+2029, the bidirectional controls)
+// as "\xHH" or "\uHHHH" and a "\" as "\\", so that a message holds one line of the log and of
+// its copy, and two names quoted in it never look alike, whatever names it quotes. A message's
+// own line breaks (a server's text, a box of several lines) are folded to ";" (add); a message
+// that names a file (addNaming) has none of its own, and a line feed in it is the name's, shown
+// "\x0A" as everywhere else.
 class ApplicationLog {
  public:
   static constexpr std::size_t kMaxCharacters = 1024 * 1024;
@@ -53,6 +56,11 @@ class ApplicationLog {
   ApplicationLog& operator=(const ApplicationLog&) = delete;
 
   void add(int32_t level, const std::wstring& message);
+  // A one-line message that names a file: its line feeds are the name's, shown escaped.
+  void addNaming(int32_t level, const std::wstring& message);
+  // A text as a person reads it in a box, its names shown (PAL::shownName) already: its line
+  // breaks folded, its controls and odd bytes escaped, a "\" kept as the box shows it.
+  void addShown(int32_t level, const std::wstring& text);
   // Copies every line added from now on to `fd` too (-1: to none). The descriptor stays the
   // caller's; the log writes through one of its own.
   void mirrorTo(int fd);
@@ -76,6 +84,8 @@ class ApplicationLog {
   static std::wstring foldLineBreaks(const std::wstring& message);
 
  private:
+  enum class LineBreaks { kFolded, kShown, kBoxText };
+  void add(int32_t level, const std::wstring& message, LineBreaks breaks);
   // Writes `line` to the mirror; called under the mirror's lock only.
   void writeMirror(const std::wstring& line);
   // Writes `bytes` without blocking: the count written, or -1.

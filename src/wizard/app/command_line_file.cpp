@@ -7,6 +7,7 @@
 
 #include "pal/file_path.h"
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 
 namespace wizard {
 
@@ -42,7 +43,7 @@ bool commandLineFile(int argc, const char* const* argv, std::wstring& file, std:
 }
 
 std::string standardErrorText(const std::wstring& text) {
-  return PAL::wideToUtf8Lenient(PAL::oneLineText(PAL::fileNameForDisplay(text), PAL::LineControls::kEscaped));
+  return PAL::wideToUtf8Lenient(PAL::shownName(text));
 }
 
 }  // namespace wizard

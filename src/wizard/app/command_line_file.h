@@ -15,9 +15,9 @@ namespace wizard {
 // other false is a usage error and leaves `refusal` empty.
 bool commandLineFile(int argc, const char* const* argv, std::wstring& file, std::string* refusal = nullptr);
 
-// `text` (a file name, or a message quoting one) as one line of standard error in UTF-8:
-// bytes that are no UTF-8 as U+FFFD, controls shown escaped (PAL::oneLineText), so that a name
-// can neither forge a line nor drive the terminal.
+// `text` (a file name, or a message quoting one) as one line of standard error in UTF-8, in the
+// one shown form of names (PAL::shownName): bytes that are no UTF-8 as "\xHH", controls shown
+// escaped, so that a name can neither forge a line nor drive the terminal, and shows apart.
 std::string standardErrorText(const std::wstring& text);
 
 }  // namespace wizard

@@ -23,10 +23,11 @@ namespace {
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kMessageCapacity = 8192;
 constexpr int kFramesMax = 64;
-// Every signal whose default action ends the process with a core dump: the faults, an abort,
-// SIGTRAP (which GLib raises on its fatal errors), a bad system call, the CPU and file size
-// limits, and SIGQUIT.
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT};
+// Every signal whose default action ends the process with a core dump because the process
+// failed: the faults, an abort, SIGTRAP (which GLib raises on its fatal errors), a bad system
+// call, the CPU and file size limits. SIGQUIT (Ctrl-\ in a terminal) is a person's quit, no
+// failure: the wizard closes on it as on SIGTERM, with no report.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
 constexpr const char* kNoticeName = ".crash";
 

@@ -1,7 +1,8 @@
 #pragma once
 // The wizard's crash report. Installed at the very start of the program, it catches every
-// signal that ends a process with a core dump (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-// SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGQUIT; one ignored at the start stays ignored) on an
+// signal that ends a process with a core dump for a failure (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ; one ignored at the start stays ignored; SIGQUIT,
+// Ctrl-\, is a person's quit and no crash) on an
 // alternate stack, writes a text report (signal,
 // address, thread, backtrace, dump type) to "ParvexWizard.dmp" in a private folder without
 // following a link planted at that name, tells the user on standard error where the report

@@ -7,6 +7,7 @@
 #include "pal/percent_decode.h"
 #include "pal/str_decode_error.h"
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 
 namespace wizard {
 
@@ -51,12 +52,14 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 struct DroppedItem {
   std::string path;
   std::wstring refusal;
-  std::wstring shown;  // the path, or the item, as a person reads it
+  std::wstring named;  // the path, or the item, as text (for the log, which escapes it itself)
+  std::wstring shown;  // the same as a person reads it in a box (PAL::shownName)
 };
 
 DroppedItem readItem(const std::string& uri, const std::string& localHost) {
   DroppedItem item;
-  item.shown = PAL::utf8ToWideLenient(uri);
+  item.named = PAL::utf8ToWideLenient(uri);
+  item.shown = PAL::shownName(item.named);
   if (!startsWithNoCase(uri, "file:")) {
     item.refusal = L"it is no local file";
     return item;
@@ -82,7 +85,8 @@ DroppedItem readItem(const std::string& uri, const std::string& localHost) {
     item.refusal = L"it is no valid file address";
     return item;
   }
-  item.shown = PAL::fileNameForDisplay(PAL::fileNameToWide(item.path));
+  item.named = PAL::fileNameToWide(item.path);
+  item.shown = PAL::shownName(item.named);
   return item;
 }
 
@@ -115,7 +119,7 @@ DropArea::Drop DropArea::readDrop(const std::string& uriList, const std::string&
   const std::size_t shown = std::min(items.size(), kRefusedNamesShown);
   for (std::size_t i = 0; i < shown; ++i) drop.notice += L"\n" + items[i].shown;
   for (const DroppedItem& item : items)
-    drop.refused.push_back(L"Not searched, " + (item.refusal.empty() ? reason : item.refusal) + L": " + item.shown);
+    drop.refused.push_back(L"Not searched, " + (item.refusal.empty() ? reason : item.refusal) + L": " + item.named);
   const std::wstring more = std::to_wstring(count - shown);
   if (count > items.size()) {
     // The box says what the log holds: the first names, and how many more there were.

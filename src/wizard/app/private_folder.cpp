@@ -20,10 +20,20 @@ std::string absoluteFolder(const char* name) {
   return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
-// The user's home: HOME, else the account's own home folder.
-std::string homeFolder() {
-  const std::string home = absoluteFolder("HOME");
-  if (!home.empty()) return home;
+// Whether the folder at `path` (its links followed) may serve this account as the start of its
+// own folders: it belongs to this account or to root, or is not there to be judged (it is made
+// then, or its make says why it cannot be).
+// A folder of another account (the user's HOME or XDG_CACHE_HOME kept by "sudo -E" or "su -m")
+// is passed over: what this account made below it would be this account's, and would stand in
+// the way of the folder's owner.
+bool ownOrRootFolder(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return true;
+  return info.st_uid == ::getuid() || info.st_uid == 0;
+}
+
+// The account's own home folder as the password database names it; empty when none.
+std::string accountHome() {
   passwd entry {};
   passwd* found = nullptr;
   char buffer[4096];
@@ -31,6 +41,18 @@ std::string homeFolder() {
       found->pw_dir != nullptr && found->pw_dir[0] == '/')
     return found->pw_dir;
   return std::string();
+}
+
+// The user's home: HOME, else the account's own home folder. A HOME of another account (sudo
+// -E) gives way to the account's own, where that is there and its own.
+std::string homeFolder() {
+  const std::string home = absoluteFolder("HOME");
+  const std::string own = accountHome();
+  if (!home.empty() && !ownOrRootFolder(home) && !own.empty() && ownOrRootFolder(own)) {
+    struct stat info {};
+    if (::stat(own.c_str(), &info) == 0) return own;
+  }
+  return !home.empty() ? home : own;
 }
 
 void refuse(const std::string& path, const std::string& why) {
@@ -55,6 +77,8 @@ void makeFolders(const std::string& path) {
 // ${XDG_CACHE_HOME:-~/.cache}/halvorn, the cache folder made when missing.
 std::string cacheFolder() {
   std::string cache = absoluteFolder("XDG_CACHE_HOME");
+  // One of another account (kept by "sudo -E") is passed over, as a runtime folder is.
+  if (!cache.empty() && !ownOrRootFolder(cache)) cache.clear();
   if (cache.empty()) {
     const std::string home = homeFolder();
     if (home.empty()) throw PrivateFolderError("Neither XDG_CACHE_HOME nor HOME names a folder");
@@ -108,7 +132,9 @@ std::string PrivateFolder::prepare(const std::string& path) {
 void PrivateFolder::checkPrivate(const std::string& path, const struct stat& info) {
   if (S_ISLNK(info.st_mode)) refuse(path, "is a symbolic link");
   if (!S_ISDIR(info.st_mode)) refuse(path, "is not a folder");
-  if (info.st_uid != ::getuid()) refuse(path, "belongs to another user");
+  if (info.st_uid != ::getuid())
+    refuse(path, "belongs to another user (uid " + std::to_string(info.st_uid) + "): the account that made it, or root, "
+                 "may remove it");
   if ((info.st_mode & 0077) != 0) refuse(path, "is open to other users");
 }
 
@@ -137,9 +163,26 @@ std::string PrivateFolder::instanceFolder() {
   // make anything first (a name in the shared temporary folder could be taken by anyone). A home
   // shared by several computers holds one folder for each: the lock and the socket are the
   // computer's own.
-  return prepare(cacheFolder()) + "/parvexwizard-" + hostTag();
+  return ownFolder(cacheFolder()) + "/parvexwizard-" + hostTag();
 }
 
 std::string PrivateFolder::crashFolder() { return cacheFolder(); }
+
+std::string PrivateFolder::ownFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    refuse(path, std::string("cannot be made: ") + std::strerror(errno));
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) refuse(path, std::string("cannot be read: ") + std::strerror(errno));
+  // A link counts as the kernel's protected links count it: one of this account's own or of
+  // root's is followed; one of another account's is not.
+  if (S_ISLNK(link.st_mode) && link.st_uid != ::getuid() && link.st_uid != 0)
+    refuse(path, "is a symbolic link of another user (uid " + std::to_string(link.st_uid) + ")");
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) refuse(path, std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) refuse(path, "is not a folder");
+  if (info.st_uid != ::getuid() && info.st_uid != 0)
+    refuse(path, "belongs to another user (uid " + std::to_string(info.st_uid) + ")");
+  return path;
+}
 
 }  // namespace wizard

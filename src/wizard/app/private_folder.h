@@ -24,10 +24,18 @@ class PrivateFolder {
   // PrivateFolderError when it cannot be opened or is not private.
   static int open(const std::string& path);
 
+  // Makes `path` (0700; its parent must exist) when missing and checks that it is this
+  // account's own or root's, through a link of this account's own or root's; its mode is not
+  // judged (a cache folder of 0755, or one moved to a scratch disk and linked). The folder for
+  // the wizard's own private folder; throws PrivateFolderError naming the owner otherwise.
+  static std::string ownFolder(const std::string& path);
+
   // The folder of the single-instance lock and hand-over socket:
   // $XDG_RUNTIME_DIR/halvorn-parvexwizard when XDG_RUNTIME_DIR names a folder of the user's own
   // that only the user may write in, else <crash folder>/parvexwizard-<whole host name> (the
-  // crash folder made when missing); never in a folder other accounts may write.
+  // crash folder made when missing, and taken as ownFolder takes it); never in a folder other
+  // accounts may write. HOME and XDG_CACHE_HOME of another account (sudo -E) are passed over
+  // for the account's own home, so that nothing of this account's is left in another's.
   static std::string instanceFolder();
 
   // The folder of crash reports: ${XDG_CACHE_HOME:-~/.cache}/halvorn; XDG_CACHE_HOME counts

@@ -97,7 +97,16 @@ SingleInstance::SingleInstance(const std::string& folder) : folder_(PrivateFolde
   // Only tried: a lock held by another instance makes this one a second instance.
   plat::file::LockFile::Options options;
   options.wait = std::chrono::milliseconds(0);
-  auto lock = std::make_unique<plat::file::LockFile>(lockPath, plat::file::LockFile::Exclusive, options);
+  // The lock file is reached through the folder checked, whatever its path leads to later (a
+  // cache folder that others may write in, say).
+  const int readable = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) {
+    const std::string reason = std::strerror(errno);
+    closeFd(folderFd_);
+    throw SingleInstanceError("Cannot open '" + folder_ + "': " + reason);
+  }
+  auto lock = std::make_unique<plat::file::LockFile>(plat::file::Folder::adopt(readable), "instance.lock",
+                                                     plat::file::LockFile::Exclusive, options);
   if (lock->held()) {
     lock_ = std::move(lock);
     return;

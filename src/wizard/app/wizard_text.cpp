@@ -7,6 +7,7 @@
 #include "pal/code_cvt.h"
 #include "pal/msg_catalog.h"
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 #include "platform/http/url_masking.h"
 
 namespace wizard {
@@ -216,7 +217,7 @@ std::wstring refusedFilesText(const std::vector<std::wstring>& names, std::size_
   const std::size_t shown = std::min(names.size(), kRefusedNamesShown);
   for (std::size_t i = 0; i < shown; ++i) {
     const std::size_t slash = names[i].rfind(L'/');
-    text += L"\n" + PAL::fileNameForDisplay(slash == std::wstring::npos ? names[i] : names[i].substr(slash + 1));
+    text += L"\n" + PAL::shownName(slash == std::wstring::npos ? names[i] : names[i].substr(slash + 1));
   }
   if (count > shown) text += L"\n" + fillPlaceholders(L"and %d more (see the Log page)", {std::to_wstring(count - shown)});
   return text;

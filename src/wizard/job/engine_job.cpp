@@ -92,10 +92,8 @@ bool readable(const std::string& file, const struct stat& info) {
   return true;
 }
 
-// The system's reason for a failed open, and the path as a person reads it.
-std::wstring failureNaming(int error, const std::wstring& path) {
-  return PAL::openFailureText(error) + L": " + PAL::fileNameForDisplay(path);
-}
+// The system's reason for a failed open, and the path (shown escaped where it is shown).
+std::wstring failureNaming(int error, const std::wstring& path) { return PAL::openFailureText(error) + L": " + path; }
 
 }  // namespace
 
@@ -125,15 +123,15 @@ RequestResult EngineJob::openPath(const std::wstring& path, int32_t format) {
     const int error = errno;
     openFailure_ = failureNaming(error, path);
     if (error == ENOENT || error == ENOTDIR) {
-      if (log_) log_->add(kLogError, fillPlaceholders(wizardString(153), {path}));
+      if (log_) log_->addNaming(kLogError, fillPlaceholders(wizardString(153), {path}));
       return WIZ_E_FILE_NOT_FOUND;
     }
-    if (log_) log_->add(kLogError, openFailure_);
+    if (log_) log_->addNaming(kLogError, openFailure_);
     return WIZ_E_CANNOT_OPEN;
   }
   if (!readable(file, info)) {
     openFailure_ = failureNaming(errno, path);
-    if (log_) log_->add(kLogError, openFailure_);
+    if (log_) log_->addNaming(kLogError, openFailure_);
     return WIZ_E_CANNOT_OPEN;
   }
   // A marker file of an analysis folder opens its folder, however the user pointed at it.

@@ -1,5 +1,7 @@
 #include "job/processing_dialog.h"
 
+#include "app/non_interactive.h"
+
 #include <unistd.h>
 
 #include <exception>
@@ -8,6 +10,7 @@
 #include "job/job_error_text.h"
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
+#include "pal/shown_name.h"
 #include "app/wizard_text.h"
 
 namespace wizard {
@@ -122,9 +125,9 @@ void ProcessingDialog::onTimer(int id) {
 void ProcessingDialog::openSource() {
   killTimer(kOpenTimer);
   // A name that is no UTF-8 is shown (and sent in the title) with U+FFFD for its odd bytes.
-  setCaption(PAL::fileNameForDisplay(path_));
+  setCaption(PAL::shownName(path_));
   setStatus(L"Initialize Data Source...");
-  if (context_.log) context_.log->add(kLogInfo, L"Opening Datasource:" + path_);
+  if (context_.log) context_.log->addNaming(kLogInfo, L"Opening Datasource:" + path_);
   const int32_t result = job_.open(path_, format_);
   if (result != ProcessingJob::kOpenPending) return sourceOpened(result);
   // A text peak list is read on a thread of its own: the window answers, and Cancel ends it.
@@ -143,8 +146,8 @@ void ProcessingDialog::sourceOpened(int32_t opened) {
   int32_t result = opened;
   if (result != 0) return showError(result, job_.openFailure());
   const std::wstring name = job_.sampleName();
-  if (context_.log) context_.log->add(kLogInfo, L"Sample :" + name);
-  setCaption(PAL::fileNameForDisplay(name.empty() ? path_ : name));
+  if (context_.log) context_.log->addNaming(kLogInfo, L"Sample :" + name);
+  setCaption(PAL::shownName(name.empty() ? path_ : name));
   setStatus(L"Data source open");
   if (!job_.openedByEngine()) return submit();
   try {
@@ -255,10 +258,17 @@ void ProcessingDialog::showError(int32_t code, const std::wstring& details) {
   } else {
     text = fillPlaceholders(L"Error: %s", {jobErrorText(code, details)});
     if (context_.log) context_.log->add(kLogError, text);
+    // Shown on one line, a name in it (the data file that could not be opened) escaped.
+    text = PAL::shownName(text);
     setTooltip(kStatus, text);
   }
   setStatus(text);
   setText(plat::ui::kIdCancel, L"&OK");
+  // The dialog now waits for its OK: where no one can press it, the error is printed instead.
+  if (!NonInteractive::canAsk()) {
+    const std::wstring details = shownDetails();
+    NonInteractive::endAt(caption() + L": " + text + (details.empty() ? std::wstring() : L"\n" + details));
+  }
 }
 
 void ProcessingDialog::onCommand(int id) {

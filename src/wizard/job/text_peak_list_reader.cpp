@@ -73,7 +73,7 @@ RequestResult TextPeakListReader::read(const std::string& path, SearchPeakList& 
                                        const std::atomic<bool>* cancel) {
   const Descriptor file(PAL::openRegularFile(path));
   if (file.get() < 0) {
-    if (log != nullptr) log->add(kLogError, PAL::openFailureText(errno) + L": " + PAL::fileNameToWide(path));
+    if (log != nullptr) log->addNaming(kLogError, PAL::openFailureText(errno) + L": " + PAL::fileNameToWide(path));
     return WIZ_E_CANNOT_OPEN;
   }
   std::vector<char> block(kBlockBytes);
@@ -119,9 +119,9 @@ RequestResult TextPeakListReader::read(const std::string& path, SearchPeakList& 
     }
   }
   if (skipped > 0 && log != nullptr) {
-    log->add(kLogWarning, fillPlaceholders(L"%d lines longer than %d bytes skipped: %s",
-                                           {std::to_wstring(skipped), std::to_wstring(kMaxLineBytes),
-                                            PAL::fileNameToWide(path)}));
+    log->addNaming(kLogWarning, fillPlaceholders(L"%d lines longer than %d bytes skipped: %s",
+                                                 {std::to_wstring(skipped), std::to_wstring(kMaxLineBytes),
+                                                  PAL::fileNameToWide(path)}));
   }
   if (read.peaks().empty()) return WIZ_E_UNKNOWN_FORMAT;
   if (read.peaks().size() > kMaxPeaks) {

@@ -92,6 +92,23 @@ bool widgetWithin(void* widget, const wxWindow& control) {
   return widget == own || (isAncestor != nullptr && isAncestor(widget, own) != 0);
 }
 
+bool handlingPointerPress() {
+  using CurrentEvent = void*();
+  using EventType = int(const void* event);
+  using FreeEvent = void(void* event);
+  static CurrentEvent* const current = toolkitFunction<CurrentEvent>("gtk_get_current_event");
+  static EventType* const typeOf = toolkitFunction<EventType>("gdk_event_get_event_type");
+  static FreeEvent* const release = toolkitFunction<FreeEvent>("gdk_event_free");
+  if (current == nullptr || typeOf == nullptr || release == nullptr) return false;
+  void* const event = current();
+  if (event == nullptr) return false;
+  // GdkEventType: GDK_BUTTON_PRESS 4, GDK_2BUTTON_PRESS 5, GDK_3BUTTON_PRESS 6,
+  // GDK_BUTTON_RELEASE 7, GDK_TOUCH_BEGIN 37, GDK_TOUCH_END 39.
+  const int type = typeOf(event);
+  release(event);
+  return (type >= 4 && type <= 7) || type == 37 || type == 39;
+}
+
 bool answerNativeDialog(wxWindow& dialog, NativeResponse response) {
   using Respond = void(void* dialog, int response);
   static Respond* const respond = toolkitFunction<Respond>("gtk_dialog_response");

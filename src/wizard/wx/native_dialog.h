@@ -46,6 +46,9 @@ unsigned long watchFocus(wxWindow& window, FocusMoved moved, void* data);
 void unwatchFocus(wxWindow& window, unsigned long watch);
 // Whether the toolkit's widget `widget` is `control`'s own or lies inside it.
 bool widgetWithin(void* widget, const wxWindow& control);
+// Whether the toolkit is handling a press or release of a pointer button or a touch now (a
+// focus that moves now moves because of a click).
+bool handlingPointerPress();
 
 // Ends the run of the native dialog `dialog` (a message box being shown) with `response`, as
 // its buttons do; false when it has no native window or GTK cannot be asked.

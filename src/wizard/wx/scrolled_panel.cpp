@@ -1,5 +1,7 @@
 #include "scrolled_panel.h"
 
+#include <wx/utils.h>
+
 #include <algorithm>
 
 #include "native_dialog.h"
@@ -58,6 +60,8 @@ FocusInSight::FocusInSight(wxTopLevelWindow& window, std::function<ScrolledPanel
   // No word from GTK: wx's own, for the controls it follows.
   window_.Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
     event.Skip();
+    const wxMouseState pointer = wxGetMouseState();
+    if (pointer.LeftIsDown() || pointer.MiddleIsDown() || pointer.RightIsDown()) return;
     ScrolledPanel* const panel = panel_();
     for (wxWindow* control = event.GetWindow(); panel != nullptr && control != nullptr; control = control->GetParent()) {
       if (control->GetParent() != panel) continue;
@@ -70,6 +74,10 @@ FocusInSight::FocusInSight(wxTopLevelWindow& window, std::function<ScrolledPanel
 FocusInSight::~FocusInSight() { unwatchFocus(window_, watch_); }
 
 void FocusInSight::moved(void*, void* widget, void* self) {
+  // A click acts on the control it was made on: the page does not move under the pointer
+  // between the press and the release (the release would miss the control, and the click be
+  // lost). A control a person clicks shows already.
+  if (handlingPointerPress()) return;
   auto* const sight = static_cast<FocusInSight*>(self);
   ScrolledPanel* const panel = widget != nullptr ? sight->panel_() : nullptr;
   wxWindow* const control = panel != nullptr ? panel->childHolding(widget) : nullptr;

@@ -6,7 +6,8 @@
 // bodies of the model dialogs are such panels.
 //
 // FocusInSight watches a top-level window for the toolkit's word of each move of the keyboard
-// focus (Tab, a click, the program's own SetFocus) and scrolls the panel shown there: GTK tells
+// focus (Tab, the program's own SetFocus) and scrolls the panel shown there; a focus moved by a
+// click does not scroll (the click acts on the control it was made on). GTK tells
 // of every move, also onto the inner widget of a choice, of which wx tells nothing. Where GTK
 // cannot be asked, wx's own word of the focus is taken.
 

@@ -2,6 +2,8 @@
 
 #include "dialog_owner.h"
 #include "native_dialog.h"
+#include "app/non_interactive.h"
+#include "pal/shown_name.h"
 #include "app/wizard_text.h"
 
 #include <wx/app.h>
@@ -55,10 +57,11 @@ int WxMessageBox::show(const std::wstring& text, const std::wstring& caption, Me
                        MessageButtons buttons) {
   // The log keeps the whole text; the box shows an excerpt that fits the screen, however long a
   // text a server or the engine sent.
-  if (log_) log_->add(logLevel(icon), maskAddressSecrets(text));
+  if (log_) log_->addShown(logLevel(icon), maskAddressSecrets(text));
+  if (!NonInteractive::canAsk()) NonInteractive::endAt(caption + L": " + maskAddressSecrets(text));
   wxWindow* owner = dialogOwner(nullptr);
   const long style = buttonStyle(buttons) | iconStyle(icon) | stayAboveMainWindow();
-  wxMessageDialog box(owner, wxString(shownExcerpt(text)), wxString(shownExcerpt(caption)), style);
+  wxMessageDialog box(owner, wxString(shownExcerpt(PAL::shownBytes(text))), wxString(shownExcerpt(caption)), style);
   open_.push_back(OpenBox{&box, buttons});
   const int answer = box.ShowModal();
   open_.pop_back();

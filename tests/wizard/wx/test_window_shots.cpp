@@ -411,6 +411,20 @@ TEST_F(PreferencesSheetShot, EscapeCancelsTheSheetAfterAnAddedStopMass) {
   EXPECT_EQ(status, 0) << "3: the sheet stayed open, 4: the mass was not added, 5: a window did not show";
 }
 
+// A click on a control that only partly shows (Sans 20 on 640x480, the server page scrolled so
+// that "HTTP/1.0" shows in part), made as a person makes it: the click checks the button, and
+// the page does not move under the pointer between the press and the release. The focus the
+// press gave used to scroll the control into sight at once, moving it from under the pointer:
+// the release missed it and the click was lost.
+TEST_F(PreferencesSheetShot, AClickOnAControlThatPartlyShowsActsOnIt) {
+  testsupport::XvfbDisplay display("640x480x24");
+  if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+  const int status = shoot(display.display(), {"sheet_click"}, m_folder, "Sans 20");
+  if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+  EXPECT_EQ(status, 0) << "4: the click was lost, 6: the page moved under the pointer, 3: the button could not be "
+                          "made to show in part, 5: a window did not show";
+}
+
 // A name typed in a field of the sheet and Enter, as a person does: OK is the sheet's default
 // button, so Enter confirms the sheet and the name is stored.
 TEST_F(PreferencesSheetShot, EnterInAFieldConfirmsTheSheet) {

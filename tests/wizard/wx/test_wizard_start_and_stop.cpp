@@ -278,6 +278,18 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// Ctrl-\ (SIGQUIT) in the wizard's terminal is a quit as Ctrl+C is: the wizard closes as File >
+// Exit closes it, with status 0 and no crash report. It used to end by the signal (status 131)
+// with a crash report and a notice asking to contact support.
+INSTANTIATE_TEST_SUITE_P(
+    Quit, DialogStackTest,
+    ::testing::Combine(::testing::Values(DialogStack{"TheSheet", &DialogStackTest::sheet},
+                                         DialogStack{"JobDialog", &DialogStackTest::job}),
+                       ::testing::Values(EndingSignal{"SIGQUIT", SIGQUIT})),
+    [](const ::testing::TestParamInfo<std::tuple<DialogStack, EndingSignal>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
 // A crash notice left by a former run is shown at the start, the report's path in it even when
 // that is no UTF-8 (a home folder named in Latin-1); a second start meanwhile (a
 // double-click on a file) is taken at once, not after a minute's wait for a wizard that did not
@@ -406,6 +418,48 @@ TEST_F(PeerWizardTest, AStartWithoutADisplaySaysSoAndEndsWithStatusOne) {
     // Its instance folder is free again: the lock went with it.
     EXPECT_FALSE(std::filesystem::exists(run.handOverSocket()));
   }
+}
+
+// Where no one can answer (HALVORN_NONINTERACTIVE=1 xvfb-run ParvexWizard FILE), a wizard whose
+// server cannot be reached prints what it would ask (the server page that start-up opens) and
+// ends with status 3 at once. It used to wait for ever on the sheet nobody could see.
+TEST_F(PeerWizardTest, WhereNoOneCanAnswerTheWizardPrintsItsQuestionAndEnds) {
+  WizardRun& run = *run_;
+  // Nothing listens on port 9: the login fails at once.
+  ASSERT_EQ(run.run({kBin + "/wizardprofile", "server", "http://127.0.0.1:9/cgi"}), 0);
+  run.setVariable("HALVORN_NONINTERACTIVE", "1");
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const int status = WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", peaks}), std::chrono::seconds(60));
+  const std::string errors = readFile(run.errors());
+  EXPECT_EQ(status, 3) << "137: still waiting after 60 s; " << errors;
+  EXPECT_NE(errors.find("ParvexWizard: would ask: the dialog 'Parvex Wizard - Preferences' on its page 'Parvex Server'"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("ParvexWizard: no one can answer"), std::string::npos) << errors;
+  // A later start is the first again: the lock went with the process, its socket is replaced.
+  run.setVariable("HALVORN_NONINTERACTIVE", "");
+}
+
+// A second start whose own file is refused before it is handed over (a name too long to hand
+// over) says so on its standard error and ends with status 1 at once, also from a script: it
+// used to show a box and wait for its answer (still waiting after 90 s).
+TEST_F(PeerWizardTest, ASecondStartWhoseFileIsRefusedPrintsAndEnds) {
+  WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool listening =
+      waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
+  const std::string tooLong = "/" + std::string(5000, 'n') + ".txt";
+  const int second = listening ? WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", tooLong}), std::chrono::seconds(60))
+                               : -1;
+  const bool running = ::waitpid(wizard, nullptr, WNOHANG) == 0;
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0) << readFile(run.errors());
+  ASSERT_TRUE(listening) << readFile(run.errors());
+  EXPECT_EQ(second, 1) << "137: the second start still waited after 60 s";
+  EXPECT_NE(readFile(run.errors()).find("too long to hand over"), std::string::npos) << readFile(run.errors());
+  EXPECT_TRUE(running);
 }
 
 // Where a start is made, as a login, su, sudo or a shared home leave it.

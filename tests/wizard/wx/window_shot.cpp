@@ -11,7 +11,8 @@
 // "Change..."), `window_shot progress FILE.png`, `window_shot update FILE.png`,
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`; the sheet's
-// Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`; every page
+// Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`; a click on
+// a control that partly shows (sheet_click_run.h): `window_shot sheet_click`; every page
 // walked with Tab (sheet_tabs_run.h): `window_shot sheet_tabs FILE.png`.
 
 #include <wx/app.h>
@@ -55,6 +56,7 @@
 #include "wx_dialog_runner.h"
 // Last: X11's macros would clash with the names of the headers above.
 #include "sheet_escape_run.h"
+#include "sheet_click_run.h"
 #include "sheet_tabs_run.h"
 #include "dialog_keys_run.h"
 
@@ -595,6 +597,10 @@ class ShotApp : public wxApp {
       tabs_ = std::make_unique<wiztest::SheetTabsRun>(gResult, argv[2]);
       return gResult != 77;
     }
+    if (argc == 2 && argv[1] == "sheet_click") {
+      click_ = std::make_unique<wiztest::SheetClickRun>(gResult);
+      return gResult != 77;
+    }
     if (argc == 2 && argv[1] == "sheet_escape") {
       escape_ = std::make_unique<wiztest::SheetEscapeRun>(gResult);
       return gResult != 77;
@@ -684,6 +690,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<ResultAddressRun> resultAddress_;
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<wiztest::SheetEscapeRun> escape_;
+  std::unique_ptr<wiztest::SheetClickRun> click_;
   std::unique_ptr<wiztest::SheetTabsRun> tabs_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;

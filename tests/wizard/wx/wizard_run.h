@@ -43,8 +43,9 @@ inline std::size_t countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The bytes U+FFFD takes in the log: a Latin-1 byte of a name as the log shows it.
-inline const std::string kShownByte = "\xEF\xBF\xBD";
+// A Latin-1 byte of a name (0xE9, the only one the tests use) as the log, standard error and the
+// boxes show it, as every name is shown.
+inline const std::string kShownByte = "\\xE9";
 
 // A text peak list of two peaks at `path`.
 inline void writePeaks(const std::string& path) { std::ofstream(path) << "1000.5 10\n2000.25 3\n"; }

@@ -98,6 +98,18 @@ class XKeyboard {
     return true;
   }
 
+  // Moves the pointer to (`x`, `y`) of the screen and presses the first mouse button there, or
+  // releases it: a click in two steps, as a person's takes its time between them.
+  void press(int x, int y) {
+    fakeMotion_(display_, -1, x, y, 0);
+    fakeButton_(display_, 1, True, 0);
+    XSync(display_, False);
+  }
+  void release() {
+    fakeButton_(display_, 1, False, 0);
+    XSync(display_, False);
+  }
+
   // Moves the pointer to (`x`, `y`) of the screen and clicks the first mouse button there.
   void click(int x, int y) {
     fakeMotion_(display_, -1, x, y, 0);

@@ -16,6 +16,8 @@
 #include "preferences/application_profile.h"
 #include "app/command_line_file.h"
 #include "app/crash_handler.h"
+#include "app/non_interactive.h"
+#include "pal/shown_name.h"
 #include "pal/utf8_lenient.h"
 #include "app/private_folder.h"
 #include "app/single_instance.h"
@@ -67,9 +69,10 @@ void tellNoDisplay() {
   const std::string which = display != nullptr && display[0] != '\0' ? std::string(" '") + display + "'"
                                                                      : std::string(" (DISPLAY is not set)");
   std::fprintf(stderr,
-               "ParvexWizard: cannot open the display%s: start the wizard in a desktop session, over \"ssh -X\", "
-               "or on a virtual display (\"xvfb-run ParvexWizard FILE\")\n",
-               which.c_str());
+               "ParvexWizard: cannot open the display%s: start the wizard in a desktop session or over \"ssh -X\"; "
+               "a script with no one to answer runs it on a virtual display as \"%s=1 xvfb-run ParvexWizard FILE\" "
+               "(a question the wizard would ask is then printed, status %d)\n",
+               which.c_str(), wizard::NonInteractive::kVariable, wizard::NonInteractive::kExitStatus);
 }
 
 // Runs the wizard's application as wxEntry does, once the toolkit has the display; the exit
@@ -100,7 +103,8 @@ int runWizard(wxApp* app, int& argc, char** argv) {
 // a display.
 bool showErrorBox(int argc, char** argv, const char* title, const std::string& text) {
   if (!startToolkit(new wxApp, argc, argv)) return false;
-  wxMessageDialog box(nullptr, wxString(PAL::utf8ToWideLenient(text)), title, wxOK | wxICON_ERROR);
+  // A name in it (a crash report's path) with its odd bytes as "\xHH", as every name is shown.
+  wxMessageDialog box(nullptr, wxString(PAL::shownBytes(PAL::fileNameToWide(text))), title, wxOK | wxICON_ERROR);
   box.ShowModal();
   wxEntryCleanup();
   return true;
@@ -112,10 +116,32 @@ int showCrashNotice(int argc, char** argv, const std::string& notice) {
   const std::string text = wizard::CrashHandler::takeNotice(notice);
   if (text.empty()) return 0;
   if (!showErrorBox(argc, argv, wizard::CrashHandler::kProgramName, text)) {
-    std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName,
+                 wizard::standardErrorText(PAL::fileNameToWide(text)).c_str());
     return 1;
   }
   return 0;
+}
+
+// Whether a wizard of this user already runs on this computer (its instance lock is held): a
+// start that is refused then is a second start, told on its standard error alone. Its box would
+// wait for an answer, also where a script started it, while the running wizard goes on.
+bool anotherWizardRuns() {
+  try {
+    const wizard::SingleInstance probe(wizard::PrivateFolder::instanceFolder());
+    return !probe.isFirst();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A start refused for `reason`: told on standard error, and in a box where no wizard runs (a
+// double-click has no standard error to read) and someone can answer it.
+int refuseStart(int argc, char** argv, const std::string& reason) {
+  std::fprintf(stderr, "ParvexWizard: %s\n", reason.c_str());
+  if (!anotherWizardRuns() && wizard::NonInteractive::canAsk())
+    showErrorBox(argc, argv, "Parvex Wizard", "Parvex Wizard cannot start: " + reason);
+  return 1;
 }
 
 }  // namespace
@@ -131,11 +157,7 @@ int main(int argc, char** argv) {
   std::wstring file;
   std::string refusal;
   if (!wizard::commandLineFile(argc, argv, file, &refusal)) {
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "ParvexWizard: %s\n", refusal.c_str());
-      showErrorBox(argc, argv, "Parvex Wizard", "Parvex Wizard cannot start: " + refusal);
-      return 1;
-    }
+    if (!refusal.empty()) return refuseStart(argc, argv, refusal);
     std::fprintf(stderr, "usage: ParvexWizard [--] [FILE]\n");
     return 2;
   }
@@ -149,10 +171,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     // A start that cannot run is told where it was started from: a double-click has no
     // standard error to read. A name in the message is shown with its controls escaped.
-    const std::string message = wizard::standardErrorText(PAL::fileNameToWide(error.what()));
-    std::fprintf(stderr, "ParvexWizard: %s\n", message.c_str());
-    showErrorBox(argc, argv, "Parvex Wizard", "Parvex Wizard cannot start: " + message);
-    return 1;
+    return refuseStart(argc, argv, wizard::standardErrorText(PAL::fileNameToWide(error.what())));
   }
   if (!instance) {
     if (outcome == HandOver::kTaken) return 0;

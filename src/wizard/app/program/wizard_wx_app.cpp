@@ -66,10 +66,11 @@ bool WizardWxApp::OnInit() {
     return false;
   }
   comInitialised_ = true;
-  // A closed terminal or a logout (SIGHUP) and Ctrl+C (SIGINT) close the wizard as SIGTERM
-  // and File > Exit do: jobs cancelled, the logout sent, the hand-over socket removed. One that
-  // was ignored at the start (nohup, a background command of a shell) stays ignored.
-  for (const int ending : {SIGTERM, SIGHUP, SIGINT})
+  // A closed terminal or a logout (SIGHUP), Ctrl+C (SIGINT) and Ctrl-\ (SIGQUIT, a quit, no
+  // crash) close the wizard as SIGTERM and File > Exit do: jobs cancelled, the logout sent, the
+  // hand-over socket removed. One that was ignored at the start (nohup, a background command of
+  // a shell) stays ignored.
+  for (const int ending : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
     if (!CrashHandler::ignoredAtStart(ending)) SetSignalHandler(ending, &onTerminateSignal);
   ComQueuePump::install();
 
@@ -144,8 +145,8 @@ void WizardWxApp::showCrashNotice() {
   const std::string notice = CrashHandler::noticePath();
   const std::string text = notice.empty() ? std::string() : CrashHandler::takeNotice(notice);
   if (text.empty()) return;
-  // The report's path may be no UTF-8: its odd bytes are shown as U+FFFD, the path kept.
-  messageBox_.show(PAL::utf8ToWideLenient(text), PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
+  // The report's path may be no UTF-8: its odd bytes are shown as "\xHH", as every name.
+  messageBox_.show(PAL::fileNameToWide(text), PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
                    plat::ui::MessageButtons::Ok);
 }
 
@@ -188,7 +189,7 @@ void WizardWxApp::onClose() {
   closing_ = true;
   takingHandOvers_ = false;
   for (const HeldFile& held : heldFiles_)
-    application_->context().log->add(kLogError, L"Not searched, the wizard was closed: " + held.path);
+    application_->context().log->addNaming(kLogError, L"Not searched, the wizard was closed: " + held.path);
   heldFiles_.clear();
   idleTimer_.Stop();
   // After SIGTERM the timer goes on cancelling dialogs: the exit's own (the logout) ends at
@@ -297,7 +298,7 @@ void WizardWxApp::offerFile(const std::wstring& path, int32_t format) {
     ++filesWaiting_;
     heldFiles_.push_back(HeldFile{path, format});
     const bool job = running_ && application_->jobRunning();
-    application_->context().log->add(
+    application_->context().log->addNaming(
         kLogInfo, (job ? L"Waits until the job under way has ended: " : L"Waits until the open dialog is closed: ") + path);
     if (busy_ == 0 && running_) CallAfter([this] { processHeldFile(); });
     return;
@@ -318,7 +319,7 @@ void WizardWxApp::onDrop(const DropArea::Drop& drop) {
   if (drop.file) return offerFile(PAL::fileNameToWide(*drop.file), -1);
   // The log names every item; the box tells the first few notices (a person dropping again and
   // again need not answer a box for each).
-  for (const std::wstring& line : drop.refused) application_->context().log->add(kLogError, line);
+  for (const std::wstring& line : drop.refused) application_->context().log->addNaming(kLogError, line);
   if (dropNotices_.size() < kRefusedNamesShown) dropNotices_.push_back(drop.notice);
   showDropNotices();
 }
@@ -340,12 +341,12 @@ void WizardWxApp::showDropNotices() {
 
 bool WizardWxApp::takeHandOver(const std::wstring& name, const std::shared_ptr<ApplicationLog>& log) {
   if (!takingHandOvers_) {
-    if (!name.empty()) log->add(kLogError, L"Not searched, the wizard is closing: " + name);
+    if (!name.empty()) log->addNaming(kLogError, L"Not searched, the wizard is closing: " + name);
     return false;
   }
   if (!name.empty() && filesWaiting_.fetch_add(1) >= kHeldFilesMax) {
     --filesWaiting_;
-    log->add(kLogError, L"Not searched, " + std::to_wstring(kHeldFilesMax) + L" files wait already: " + name);
+    log->addNaming(kLogError, L"Not searched, " + std::to_wstring(kHeldFilesMax) + L" files wait already: " + name);
     noteRefusedFile(name);
     return false;
   }
@@ -361,14 +362,14 @@ void WizardWxApp::settleHandOver(const std::wstring& name, bool taken, const std
   }
   if (name.empty()) return;
   --filesWaiting_;
-  log->add(kLogWarning, L"Not searched, the start that handed it over gave up waiting: " + name);
+  log->addNaming(kLogWarning, L"Not searched, the start that handed it over gave up waiting: " + name);
 }
 
 void WizardWxApp::onHandOver(const std::wstring& name) {
   if (!name.empty()) --filesWaiting_;  // offerFile counts it again as it holds it
   if (!application_ || closing_) {
     if (!name.empty() && application_)
-      application_->context().log->add(kLogError, L"Not searched, the wizard was closed: " + name);
+      application_->context().log->addNaming(kLogError, L"Not searched, the wizard was closed: " + name);
     return;
   }
   // Each name handed over is queued at once: a later hand-over never replaces it.
