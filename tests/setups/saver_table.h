@@ -44,6 +44,9 @@ struct Saver {
   std::function<std::string(const std::string& root, int n)> save;
   // The value its files hold now, read by a fresh reader; 0 when it has none yet; "" when read.
   std::function<std::string(const std::string& root, int& value)> read;
+  // A link layout links the folder of the files rather than each file (files that the system
+  // alone makes and names, as sessions, are reached through a linked folder, never each by a link).
+  bool linkTheFolder = false;
 };
 
 inline std::string textOf(const std::string& path) {
@@ -276,7 +279,8 @@ inline Saver sessionSaver() {
               return "read: " + errorsOf(errs);
             value = read;
             return std::string();
-          }};
+          },
+          true};
 }
 
 inline Saver hiveSaver() {

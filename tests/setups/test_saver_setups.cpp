@@ -93,12 +93,13 @@ bool mounted(const std::string& source, const std::string& target, const char* t
   return false;
 }
 
-// Links each of the saver's files at `at` (a root whose folders exist) to the same file at
-// `target`, as `owner`'s own links.
+// Links each of the saver's files (or their folder) at `at` (a root whose folders exist) to the
+// same file at `target`, as `owner`'s own links.
 void linkFiles(const Saver& saver, const std::string& at, const std::string& target, uid_t owner) {
-  for (const std::string& file : saver.files) {
+  for (std::string file : saver.files) {
+    if (saver.linkTheFolder) file = file.substr(0, file.find('/'));
     const std::string link = at + "/" + file;
-    ::unlink(link.c_str());
+    removeTree(link);
     if (::symlink((target + "/" + file).c_str(), link.c_str()) != 0) ADD_FAILURE() << "no link " << link;
     (void)!::lchown(link.c_str(), owner, owner);
   }
