@@ -180,6 +180,7 @@ inline std::string killedAtStop(const Account& account, const ChildSetting& sett
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
     ::close(channel[0]);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4) return "skipped: tracing is refused here";
     return "the traced child did not start (status " + std::to_string(status) + ")";
   }
   ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);

@@ -318,6 +318,18 @@ std::string withoutRenameExchange(const Saver& saver, const std::string& top) {
   seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
   ChildSetting setting = settingFor(root);
   setting.withoutRenameExchange = true;
+  // The stand-in holds: an exchange of two names fails as such file systems fail it.
+  const std::string probe = inChild(kMember, setting, [&]() -> std::string {
+    writeText(root + "/a", "a");
+    writeText(root + "/b", "b");
+    const long exchanged = ::syscall(SYS_renameat2, AT_FDCWD, (root + "/a").c_str(), AT_FDCWD, (root + "/b").c_str(), 2);
+    const int error = errno;
+    ::unlink((root + "/a").c_str());
+    ::unlink((root + "/b").c_str());
+    return exchanged != 0 && error == EINVAL ? "" : "the exchange was not refused";
+  });
+  if (probe.compare(0, 30, "the child could not take the a") == 0) return skipped("no system-call filter here: " + probe);
+  STEP(probe);
   STEP(saveAs(kMember, saver, root, 1, setting));
   STEP(saveAs(kMember, saver, root, 2, setting));
   return readAs(kMember, saver, root, 2);
@@ -421,6 +433,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
     if (stop > 400) return "the save did not end within 400 steps";
     const std::string text =
         killedAtStop(kMember, settingFor(root), stop, [&] { return saver.save(root, n); }, finished);
+    if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
