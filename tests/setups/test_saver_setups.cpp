@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sys/xattr.h>
 
+#include "platform/file/file_save.h"
 #include "saver_table.h"
 #include "setup_places.h"
 
@@ -388,7 +388,7 @@ std::map<std::string, std::vector<std::string>> namesOfFolders(const std::string
   return names;
 }
 
-// What is in `after` and not in `before`, each with its size and whether it bears a save's mark.
+// What is in `after` and not in `before`, each with its size.
 std::string leftBehind(const std::string& root, const std::map<std::string, std::vector<std::string>>& before,
                        const std::map<std::string, std::vector<std::string>>& after) {
   std::string text;
@@ -401,50 +401,56 @@ std::string leftBehind(const std::string& root, const std::map<std::string, std:
       const std::string path = root + folder.first + "/" + name;
       struct stat info {};
       ::lstat(path.c_str(), &info);
-      char mark[64];
-      const bool marked = ::lgetxattr(path.c_str(), "user.halvorn.save", mark, sizeof mark) >= 0;
       text += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
-              std::to_string(info.st_size) + " bytes, " + (marked ? "marked" : "unmarked") + ") ";
+              std::to_string(info.st_size) + " bytes) ";
     }
   }
   return std::to_string(count) + " files left behind: " + text;
 }
 
-bool isMarked(const std::string& path) {
-  char mark[64];
-  return ::lgetxattr(path.c_str(), "user.halvorn.save", mark, sizeof mark) >= 0;
+// The system's sweep of what saves cut short left (FileSave::removeLeftovers) over the folders
+// a saver writes, run as `account`.
+std::string sweep(const Account& account, const std::string& root) {
+  return inChild(account, settingFor(root), [&] {
+    for (const char* folder : {"", "/config", "/sessions", "/registry"}) {
+      const plat::file::Folder opened(root + folder);
+      if (opened.isOpen()) plat::file::FileSave::removeLeftovers(opened);
+    }
+    return std::string();
+  });
 }
 
 // A save killed at every step of its commit (each entry to and exit from a call that makes,
 // renames, removes, flushes, marks or locks a name, in turn): the file reads back whole with the
-// value before or the value of the killed save; a kill leaves at most the killed save's own
-// marked temporary, which the next save's sweep removes, so that nothing is left behind. (An
-// unmarked file a kill left is noted and taken away at once, so that the next round is not
-// slowed by it; the row then fails naming it.)
+// value before or the value of the killed save, and what the kill left is at most the killed
+// save's own temporary, which the system's sweep removes: nothing is left for good. (A file the
+// sweep leaves is noted and taken away at once, so that the next round is not slowed by it; the
+// row then fails naming it.)
 std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
   STEP(saveAs(kMember, saver, root, 1));
   const auto before = namesOfFolders(root);
   int committed = 1;
   int n = 2;
   bool finished = false;
-  std::string unmarked;
-  int unmarkedCount = 0;
+  std::string left;
+  int leftCount = 0;
   for (int stop = 1; !finished; ++stop, ++n) {
     if (stop > 400) return "the save did not end within 400 steps";
     const std::string text =
         killedAtStop(kMember, settingFor(root), stop, [&] { return saver.save(root, n); }, finished);
     if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
+    STEP(sweep(kMember, root));
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
       for (const std::string& name : folder.second) {
+        if (std::find(was.begin(), was.end(), name) != was.end()) continue;
         const std::string path = root + folder.first + "/" + name;
-        if (std::find(was.begin(), was.end(), name) != was.end() || isMarked(path)) continue;
         struct stat info {};
         ::lstat(path.c_str(), &info);
-        if (++unmarkedCount <= 2)
-          unmarked += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
-                      std::to_string(info.st_size) + " bytes, killed at step " + std::to_string(stop) + ") ";
+        if (++leftCount <= 2)
+          left += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
+                  std::to_string(info.st_size) + " bytes, killed at step " + std::to_string(stop) + ") ";
         removeTree(path);
       }
     }
@@ -461,13 +467,12 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
              std::to_string(committed) + " nor " + std::to_string(n);
     committed = value;
   }
+  if (leftCount > 0) return std::to_string(leftCount) + " files left by kills that the sweep leaves for good: " + left;
   STEP(saveAs(kMember, saver, root, n));
-  STEP(saveAs(kMember, saver, root, n + 1));
+  STEP(sweep(kMember, root));
   const auto after = namesOfFolders(root);
-  if (after != before) return leftBehind(root, before, after) + " (marked ones not swept)";
-  if (unmarkedCount > 0)
-    return std::to_string(unmarkedCount) + " unmarked files left by kills (never swept): " + unmarked;
-  return readAs(kMember, saver, root, n + 1);
+  if (after != before) return leftBehind(root, before, after);
+  return readAs(kMember, saver, root, n);
 }
 
 std::string killsAtEveryStep(const Saver& saver, const std::string& top) {
