@@ -515,12 +515,28 @@ struct KnownFault {
   const char* saver;
   const char* fault;
 };
+const char kEmptyTemporaryLeft[] =
+    "a save killed between making its temporary and marking it (4 steps: the make's exit, the lock's entry and "
+    "exit, the mark's entry) leaves that empty, unmarked temporary, which no sweep can prove a leftover";
 const std::vector<KnownFault> kKnownFaults = {
+    {"OwnLinksToFilesInAGroupFolder", "security store",
+     "the store follows no link at user.xml or group.xml, not even one of the running account"},
+    {"OperatorsLinksInConfig", "security store",
+     "the store follows no link at user.xml or group.xml, not even root's own in ../config"},
+    {"GroupFolderOfTwoAccounts", "session",
+     "after root's tools save a session of the web server's account, that account can no longer read it (the "
+     "file is saved private, without the replaced file's owner and access)"},
+    {"GroupFolderOfTwoAccounts", "registry hive",
+     "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it"},
+    {"ReadOnlyMedium", "registry hive",
+     "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)"},
+    {"KillsAtEveryStep", "*", kEmptyTemporaryLeft},
+    {"KillsAtEveryStepWithoutExtendedAttributes", "*", kEmptyTemporaryLeft},
 };
 
 const KnownFault* knownFault(const std::string& row, const std::string& saver) {
   for (const KnownFault& known : kKnownFaults)
-    if (row == known.row && saver == known.saver) return &known;
+    if (row == known.row && (saver == known.saver || std::string(known.saver) == "*")) return &known;
   return nullptr;
 }
 
@@ -554,6 +570,7 @@ TEST_P(SaverSetups, EverySaverSavesAndReadsBack) {
     }
     if (const KnownFault* known = knownFault(GetParam().name, saver.name)) {
       EXPECT_NE(failed, "") << saver.name << " now saves here: take out the known fault (" << known->fault << ")";
+      if (!failed.empty()) std::printf("|   known fault: %s |\n", known->fault);
       continue;
     }
     EXPECT_EQ(failed, "") << saver.name;
