@@ -434,6 +434,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
   bool finished = false;
   std::string left;
   int leftCount = 0;
+  off_t largest = 0;
   for (int stop = 1; !finished; ++stop, ++n) {
     if (stop > 400) return "the save did not end within 400 steps";
     const std::string text =
@@ -448,6 +449,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
         const std::string path = root + folder.first + "/" + name;
         struct stat info {};
         ::lstat(path.c_str(), &info);
+        largest = std::max(largest, info.st_size);
         if (++leftCount <= 2)
           left += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
                   std::to_string(info.st_size) + " bytes, killed at step " + std::to_string(stop) + ") ";
@@ -467,7 +469,9 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
              std::to_string(committed) + " nor " + std::to_string(n);
     committed = value;
   }
-  if (leftCount > 0) return std::to_string(leftCount) + " files left by kills that the sweep leaves for good: " + left;
+  if (leftCount > 0)
+    return std::to_string(leftCount) + " files left by kills that the sweep leaves for good (the largest " +
+           std::to_string(largest) + " bytes): " + left;
   STEP(saveAs(kMember, saver, root, n));
   STEP(sweep(kMember, root));
   const auto after = namesOfFolders(root);
@@ -512,26 +516,33 @@ const Row kRows[] = {
 // that saver saves there, the row fails until its entry is taken out, so that a mend is seen.
 struct KnownFault {
   const char* row;
-  const char* saver;
+  const char* saver;  // "*": every saver
   const char* fault;
+  const char* failureHas;  // the failure is this fault only when its text holds this
 };
 const char kEmptyTemporaryLeft[] =
     "a save killed between making its temporary and marking it (4 steps: the make's exit, the lock's entry and "
     "exit, the mark's entry) leaves that empty, unmarked temporary, which no sweep can prove a leftover";
 const std::vector<KnownFault> kKnownFaults = {
     {"OwnLinksToFilesInAGroupFolder", "security store",
-     "the store follows no link at user.xml or group.xml, not even one of the running account"},
+     "the store follows no link at user.xml or group.xml, not even one of the running account",
+     "it is a symbolic link, which is never followed when writing"},
     {"OperatorsLinksInConfig", "security store",
-     "the store follows no link at user.xml or group.xml, not even root's own in ../config"},
+     "the store follows no link at user.xml or group.xml, not even root's own in ../config",
+     "it is a symbolic link, which is never followed when writing"},
     {"GroupFolderOfTwoAccounts", "session",
      "after root's tools save a session of the web server's account, that account can no longer read it (the "
-     "file is saved private, without the replaced file's owner and access)"},
+     "file is saved private, without the replaced file's owner and access)",
+     "cannot open or read the file"},
     {"GroupFolderOfTwoAccounts", "registry hive",
-     "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it"},
+     "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it",
+     "read by member"},
     {"ReadOnlyMedium", "registry hive",
-     "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)"},
-    {"KillsAtEveryStep", "*", kEmptyTemporaryLeft},
-    {"KillsAtEveryStepWithoutExtendedAttributes", "*", kEmptyTemporaryLeft},
+     "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)",
+     "registry error 5"},
+    {"KillsAtEveryStep", "*", kEmptyTemporaryLeft, "sweep leaves for good (the largest 0 bytes)"},
+    {"KillsAtEveryStepWithoutExtendedAttributes", "*", kEmptyTemporaryLeft,
+     "sweep leaves for good (the largest 0 bytes)"},
 };
 
 const KnownFault* knownFault(const std::string& row, const std::string& saver) {
@@ -570,7 +581,11 @@ TEST_P(SaverSetups, EverySaverSavesAndReadsBack) {
     }
     if (const KnownFault* known = knownFault(GetParam().name, saver.name)) {
       EXPECT_NE(failed, "") << saver.name << " now saves here: take out the known fault (" << known->fault << ")";
-      if (!failed.empty()) std::printf("|   known fault: %s |\n", known->fault);
+      if (failed.find(known->failureHas) != std::string::npos) {
+        std::printf("|   known fault: %s |\n", known->fault);
+        continue;
+      }
+      ADD_FAILURE() << saver.name << " fails otherwise than its known fault (" << known->fault << "): " << failed;
       continue;
     }
     EXPECT_EQ(failed, "") << saver.name;
