@@ -11,7 +11,8 @@
 // - then each form trimmed (blanks, tabs, CR, LF at either end); the relative path parsed with
 //   "\" and "/" as separators, the full path too unless it starts with one "/" and holds no "\";
 // - the file opened: the project's folder joined with the relative path (folded as text) when
-//   that exists, else the full path.
+//   that exists, else the full path;
+// - other processing instructions (the real-folder mark of later builds) ignored.
 
 #include <regex>
 #include <string>
@@ -104,7 +105,7 @@ inline OlderReading readAsOlderBuild(const std::string& document, const std::str
 {
   static const std::regex kPath(
       "<relativeWin>([^<]*)</relativeWin>\\s*<fullWin alt=\"([^\"]*)\">([^<]*)</fullWin>\\s*"
-      "(<\\?fileNameBytes\\s([^?]*)\\?>)?\\s*</path>");
+      "(<\\?fileNameBytes\\s([^?]*)\\?>)?\\s*(<\\?relativeToRealFolder\\?>)?\\s*</path>");
   OlderReading reading;
   const PAL::FilePath folder(PAL::fileNameToWide(home), PAL::FilePath::kNameSpacePosix);
   for (std::sregex_iterator it(document.begin(), document.end(), kPath), end; it != end; ++it) {

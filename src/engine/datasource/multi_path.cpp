@@ -1,6 +1,7 @@
 #include "eng/multi_path.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -63,9 +64,21 @@ PAL::FilePath joinRelative(const PAL::FilePath& home, const PAL::FilePath& relat
     return real;
 }
 
-// `full` relative to the folder `home`, as the file system will join it again: where it has to
-// step up, it is made from the folders the file system resolves (a home reached through a
-// link steps up from the link's target, not from the folder holding the link).
+bool isAncestorOrSame(const PAL::FilePath& folder, const PAL::FilePath& of)
+{
+    if (folder.segmentCount() > of.segmentCount() || folder.rootText() != of.rootText()) return false;
+    for (std::size_t i = 0; i < folder.segmentCount(); ++i)
+        if (folder.segment(i) != of.segment(i)) return false;
+    return true;
+}
+
+// `full` relative to the folder `home`, as the file system will join it again from the home's
+// real folder. Where it has to step up, it steps up from the folder the file system resolves for
+// the home (a home reached through a link steps up from the link's target), to the nearest folder
+// on the data file's own path whose real folder lies above the home's, and goes down from there
+// by the data path's names as given: the data's own links (a data folder linked to an
+// instrument's share) stay in the path, so the project finds its data wherever the tree holding
+// both is moved.
 void relativeTo(const PAL::FilePath& full, const PAL::FilePath& home, PAL::FilePath& relative)
 {
     // A ".." the file system could not resolve (a folder on the way is missing) would be folded
@@ -76,20 +89,42 @@ void relativeTo(const PAL::FilePath& full, const PAL::FilePath& home, PAL::FileP
     }
     makeRelativePath(full, home, relative);
     if (relative.isEmpty() || !goesUp(relative) || full.segmentCount() == 0) return;
-    PAL::FilePath folder = full;
-    folder.removeLastSegment();
-    PAL::FilePath realFull = realFolder(folder);
     const PAL::FilePath realHome = realFolder(home);
-    if (realFull.isEmpty() || realHome.isEmpty()) return;  // not there: kept as made
-    realFull.append(PAL::FilePath(full.segment(full.segmentCount() - 1), realFull.nameSpace(), realFull.locale()));
-    PAL::FilePath real(full.nameSpace());
-    makeRelativePath(realFull, realHome, real);
-    if (!real.isEmpty()) relative = real;
+    if (realHome.isEmpty()) return;  // not there: kept as made
+    PAL::FilePath above = full;
+    for (std::size_t names = 1; above.segmentCount() > 0; ++names) {
+        above.removeLastSegment();
+        const PAL::FilePath realAbove = realFolder(above);
+        if (realAbove.isEmpty() || !isAncestorOrSame(realAbove, realHome)) continue;
+        PAL::FilePath made(full.nameSpace(), full.locale());
+        for (std::size_t up = realAbove.segmentCount(); up < realHome.segmentCount(); ++up)
+            made.append(PAL::FilePath(L"..", full.nameSpace(), full.locale()));
+        for (std::size_t i = full.segmentCount() - names; i < full.segmentCount(); ++i)
+            made.append(PAL::FilePath(full.segment(i), full.nameSpace(), full.locale()));
+        relative = made;
+        return;
+    }
+}
+
+// True when both paths name one existing file.
+bool sameFile(const PAL::FilePath& a, const PAL::FilePath& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(PAL::fileNameToBytes(a.text()).c_str(), &first) == 0 &&
+           ::stat(PAL::fileNameToBytes(b.text()).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool isLocalPath(const PAL::FilePath& path)
+{
+    return path.nameSpace() == PAL::FilePath::kNameSpacePosix && !path.isRelative() && !path.isEmpty();
 }
 
 }  // namespace
 
 const wchar_t kFileNameBytesInstruction[] = L"fileNameBytes";
+const wchar_t kRealFolderInstruction[] = L"relativeToRealFolder";
 
 std::wstring storedTextReadBack(const std::wstring& text, bool attribute)
 {
@@ -189,14 +224,17 @@ void MultiPath::assign(const PAL::FilePath& path, const PAL::FilePath& home) {
     m_full = full;
     m_network = network;
     m_relative = relative;
+    m_madeFromRealFolder = true;
     resolve(home);
 }
 
 void MultiPath::resolve(const PAL::FilePath& home) {
     m_resolved.clear();
+    m_disagreement.clear();
     PAL::FilePath candidate(m_full.nameSpace());
     if (!m_relative.isEmpty() && m_relative.isRelative() && !home.isEmpty()) {
         candidate = joinRelative(home, m_relative);
+        if (!m_madeFromRealFolder && goesUp(m_relative) && resolveAsRecordedBefore(home, candidate)) return;
         if (candidate.exists()) {
             m_resolved = candidate;
             return;
@@ -220,10 +258,52 @@ void MultiPath::resolve(const PAL::FilePath& home) {
     if (!candidate.isEmpty()) m_resolved = candidate;
 }
 
+// A relative path that steps up, read from a document without the real-folder instruction, was
+// recorded by an earlier build: the builds before the one that joined it through the file system
+// made it from the names as given and joined it as text (`../data/run.txt` beside a linked
+// projects folder named the data beside the link), the later ones made and joined it through the
+// file system. Where the two readings name one file, or neither exists, nothing is in doubt
+// (false: resolved as usual). Where they differ, the recorded full path tells which file the
+// project named; where it is gone (the project moved with its data) and one reading alone finds
+// a file, that is the file. Otherwise (both find a file, or the full path names a third) the
+// project names no file, and says why when its data are opened: it never opens the other.
+bool MultiPath::resolveAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined) {
+    if (!isLocalPath(home) || !isLocalPath(joined)) return false;
+    PAL::FilePath asText = home;
+    asText.append(PAL::FilePath(m_relative.text(), m_relative.nameSpace(), home.locale()));
+    asText.normalize();
+    const bool textThere = asText.exists();
+    const bool joinedThere = joined.exists();
+    if (!textThere && !joinedThere) return false;
+    if (asText == joined || sameFile(asText, joined)) return false;
+    const bool fullThere = isLocalPath(m_full) && m_full.exists();
+    if (fullThere) {
+        for (const PAL::FilePath* reading : {static_cast<const PAL::FilePath*>(&asText), &joined}) {
+            if (!sameFile(*reading, m_full)) continue;
+            m_resolved = *reading;
+            return true;
+        }
+    }
+    if (!fullThere && textThere != joinedThere) {
+        m_resolved = textThere ? asText : joined;
+        return true;
+    }
+    const auto shown = [](const PAL::FilePath& path) { return PAL::fileNameForDisplay(path.text()); };
+    m_disagreement = L"the project was saved by an earlier version, and its relative path " + shown(m_relative) +
+                     L" names " + shown(asText) + (textThere ? L"" : L" (not there)") +
+                     L" joined as text, as the first versions joined it, but " + shown(joined) +
+                     (joinedThere ? L"" : L" (not there)") +
+                     L" joined through the file system, as later versions join it; the recorded path names "
+                     L"neither of them, so no file is opened. Add the data file to the project again to record "
+                     L"which one it is";
+    return true;
+}
+
 void MultiPath::rebase(const PAL::FilePath& home) {
     PAL::FilePath relative(m_full.nameSpace());
     relativeTo(m_full, home, relative);
     m_relative = relative;
+    m_madeFromRealFolder = true;
     resolve(home);
 }
 
@@ -237,6 +317,10 @@ void MultiPath::writeXml(xmlu::XmlWriter& writer) const {
     if (!bytes.empty()) {
         writer.processingInstruction(kFileNameBytesInstruction);
         writer.characters(bytes);
+        writer.endProcessingInstruction();
+    }
+    if (m_madeFromRealFolder && !m_relative.isEmpty() && goesUp(m_relative)) {
+        writer.processingInstruction(kRealFolderInstruction);
         writer.endProcessingInstruction();
     }
     writer.endElement();

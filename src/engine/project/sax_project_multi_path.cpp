@@ -51,6 +51,7 @@ void SaxProjectMultiPathHandler::startElement(const xmlu::SaxString&, const xmlu
   const std::wstring& name = localName.text();
   if (name == m_elementName) {
     if (m_state != 0) fail(L"Unexpected " + m_elementName + L" tag", __LINE__);
+    m_target.m_madeFromRealFolder = false;  // until the element says otherwise
     m_state = 1;
   } else if (name == L"relativeWin") {
     if (m_state != 1) fail(L"Unexpected relativeWin tag", __LINE__);
@@ -96,6 +97,11 @@ void SaxProjectMultiPathHandler::endElement(const xmlu::SaxString& uri, const xm
 
 void SaxProjectMultiPathHandler::processingInstruction(const xmlu::SaxString& target, const xmlu::SaxString& data)
 {
+  if (target.text() == kRealFolderInstruction) {
+    if (m_state != 5 || m_target.m_madeFromRealFolder) fail(L"Unexpected relativeToRealFolder instruction", __LINE__);
+    m_target.m_madeFromRealFolder = true;
+    return;
+  }
   if (target.text() != kFileNameBytesInstruction) return;
   if (m_state != 5 || m_bytesTaken) fail(L"Unexpected fileNameBytes instruction", __LINE__);
   m_bytesTaken = true;

@@ -54,6 +54,13 @@ public:
     bool isFullEmpty() const { return m_full.isEmpty(); }
     PAL::FilePath relativePath() const { return m_relative; }
     PAL::FilePath networkPath() const { return m_network; }
+    // Why no file is resolved although the relative path names one: a project of an earlier
+    // build whose relative path names two files, read as that build and as later ones read it,
+    // and whose full path names neither (resolve). Empty otherwise.
+    const std::wstring& disagreement() const { return m_disagreement; }
+    // True when the relative path was made by this build (assign, rebase) or read with the
+    // real-folder instruction; false when read from a document of an earlier build.
+    bool isMadeFromRealFolder() const { return m_madeFromRealFolder; }
 
     // Writes the "path" element: "relativeWin" with the relative path's text, then
     // "fullWin" with attribute "alt" = the network form and the full path as text, then,
@@ -70,10 +77,14 @@ public:
 private:
     friend class SaxProjectMultiPathHandler;
 
+    bool resolveAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined);
+
     PAL::FilePath m_relative;
     PAL::FilePath m_full;
     PAL::FilePath m_network;
     PAL::FilePath m_resolved;
+    bool m_madeFromRealFolder = true;
+    std::wstring m_disagreement;
 };
 
 // A file name is bytes, and not every name reads back from the texts of the "path" element:
@@ -96,6 +107,16 @@ private:
 // file. Names that they read right (bytes that are no UTF-8, controls, CR inside a name) keep
 // the first form, so every build reads them.
 extern const wchar_t kFileNameBytesInstruction[];
+// A relative path that steps up ("..") is made from the project's real folder (the folder the
+// file system resolves for it) to the nearest folder on the data path whose real folder lies
+// above it, and keeps the data path's own names (its links) from there down; it is joined
+// again through the file system. Such a path element ends with the instruction
+//   <?relativeToRealFolder?>
+// which builds that know it read as this mark; builds before it ignore it. A relative path that
+// steps up without the mark was recorded by an earlier build, which may have made it from the
+// names as given and joined it as text (resolve holds both readings against the full path).
+// Paths that do not step up are joined alike by every build and carry no mark.
+extern const wchar_t kRealFolderInstruction[];
 // `version="2"`: the opening of the instruction's second form.
 extern const wchar_t kFileNameBytesSecondForm[];
 // The instruction's text for the three forms; empty when every form reads back.

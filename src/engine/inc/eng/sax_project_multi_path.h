@@ -18,6 +18,9 @@
 // "Unexpected fileNameBytes instruction" (elsewhere, or twice), "Malformed fileNameBytes
 // instruction" (a name not listed or out of order, a value that is not quoted, empty or not a
 // percent-escaped text, a NUL) or "fileNameBytes instruction does not match the path".
+// The real-folder instruction (eng/multi_path.h) marks the relative path as made from the
+// project's real folder; it comes after "fullWin", once ("Unexpected relativeToRealFolder
+// instruction" otherwise). Without it the path counts as recorded by an earlier build.
 // Other processing instructions are ignored.
 
 #include <cstdint>
