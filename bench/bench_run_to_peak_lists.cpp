@@ -16,7 +16,8 @@
 // Counters: the lists made; the wall seconds of opening, of the detection and of the export;
 // the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 50 ms, the
 // seconds the process's threads were ready to run but waited for a core (on a shared machine
-// this shows how much of the cores the run actually got).
+// this shows how much of the cores the run actually got); and the fit's work, counted per
+// spectrum fitted (see the end of BM_RunToPeakLists).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "eng/peak_detector.h"
 #include "eng/peak_list_export.h"
 #include "eng/peak_list_fmt_opts.h"
+#include "eng/peak_picker.h"
 #include "eng/proc_opts.h"
 #include "eng/scan_group.h"
 #include "eng/scan_pool.h"
@@ -256,6 +258,17 @@ void BM_RunToPeakLists(benchmark::State& state)
   state.counters["export_s"] = exportSeconds;
   state.counters["cpu_s"] = cpuUsed;
   state.counters["runq_wait_s"] = runQueueWait;
+  // The fit's work, counted: per spectrum fitted (a list's sum of scans, or a survey scan
+  // fitted for its precursors' charges), the models built, the trials (match scores) among
+  // them, the trials answered from the refinement's memory, and the score positions computed.
+  uint64_t fits = 0;
+  const raxoeng::Signal::FitWork work = raxoeng::PeakPicker::fitWorkTotals(&fits);
+  const double perFit = fits == 0 ? 0.0 : 1.0 / static_cast<double>(fits);
+  state.counters["fits"] = static_cast<double>(fits);
+  state.counters["models_per_fit"] = static_cast<double>(work.models) * perFit;
+  state.counters["trials_per_fit"] = static_cast<double>(work.trials) * perFit;
+  state.counters["recalled_per_fit"] = static_cast<double>(work.recalled) * perFit;
+  state.counters["positions_per_fit"] = static_cast<double>(work.positions) * perFit;
 }
 
 }  // namespace

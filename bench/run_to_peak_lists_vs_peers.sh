@@ -29,7 +29,9 @@
 # with a message; a peer that runs longer than PEER_TIMEOUT seconds (default 1800) is
 # reported as failed (msconvert's cwt picker hangs after refusing a spectrum).
 #
-# For our runs it also prints the wall time of the detection, the CPU time of the process,
+# For our runs it also prints the fit's work per spectrum fitted, counted (models built, the
+# trials among them, score positions; beside them the models and trials the fit would make
+# without the refinement's memory of the points it evaluated), the wall time of the detection, the CPU time of the process,
 # the average number of cores busy (CPU over wall) and the time the threads waited on the run
 # queue for a core: on a shared machine the speed-up is bounded by the cores the run gets,
 # not by the cores it has, so the speed-up is also printed per core the run had busy. The
@@ -180,7 +182,13 @@ counters() {
                  busy = $col["cpu_s"] / ($col["open_s"] + $col["detect_s"] + $col["export_s"]); found = 1
                  if (only == "busy") { printf "%.2f", busy; next }
                  printf "detect %.2f s, CPU %.2f s, %.1f cores busy, run-queue wait %.1f s",
-                        $col["detect_s"], $col["cpu_s"], busy, $col["runq_wait_s"] }
+                        $col["detect_s"], $col["cpu_s"], busy, $col["runq_wait_s"]
+                 # The fit'"'"'s work per spectrum fitted, counted: without the refinement'"'"'s memory
+                 # every recalled trial would be a model and a trial of its own.
+                 if ("models_per_fit" in col)
+                     printf "; per spectrum fitted (%d): models %.0f (%.0f without the memory), trials %.0f (%.0f), score positions %.0f",
+                            $col["fits"], $col["models_per_fit"], $col["models_per_fit"] + $col["recalled_per_fit"],
+                            $col["trials_per_fit"], $col["trials_per_fit"] + $col["recalled_per_fit"], $col["positions_per_fit"] }
              END { if (!found && only == "busy") printf "-" }' "$1"
 }
 

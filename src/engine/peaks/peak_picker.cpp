@@ -3,6 +3,7 @@
 #include "eng/peak_picker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -46,7 +47,29 @@ double medianOf(std::vector<double>& values)
   return 0.5 * (lower + upper);
 }
 
+std::atomic<uint64_t> g_models{0};
+std::atomic<uint64_t> g_trials{0};
+std::atomic<uint64_t> g_recalled{0};
+std::atomic<uint64_t> g_positions{0};
+std::atomic<uint64_t> g_fits{0};
+
+void addFitWork(const Signal::FitWork& work)
+{
+  g_models.fetch_add(work.models, std::memory_order_relaxed);
+  g_trials.fetch_add(work.trials, std::memory_order_relaxed);
+  g_recalled.fetch_add(work.recalled, std::memory_order_relaxed);
+  g_positions.fetch_add(work.positions, std::memory_order_relaxed);
+  g_fits.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+PeakPicker::FitWork PeakPicker::fitWorkTotals(uint64_t* fits)
+{
+  if (fits != nullptr) *fits = g_fits.load(std::memory_order_relaxed);
+  return FitWork{g_models.load(std::memory_order_relaxed), g_trials.load(std::memory_order_relaxed),
+                 g_recalled.load(std::memory_order_relaxed), g_positions.load(std::memory_order_relaxed)};
+}
 
 // Room for the template runs of envelopes of up to about 130 isotope terms.
 const std::size_t kReservedRuns = 128;
@@ -243,6 +266,7 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   // stretch of one piece or less is left to the candidate's own reading.
   const int64_t piece = std::max<int64_t>(1, kCancelWork / static_cast<int64_t>(len));
   auto scorePieces = [&](int64_t a, int64_t b) {
+    countPositions(static_cast<uint64_t>(b - a + 1));
     if (b - a < piece) {
       sparseStretch(a, b);
       return;
@@ -537,6 +561,17 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
                                                             const EventSocketPtr& log, const ProgressPtr& progress)
 {
   PAL::SmartPtr<SignalPeaks> result(new SignalPeaks());
+  // The work of this fit joins the process's totals however it ends.
+  struct WorkTotals {
+    const Signal& signal;
+    const FitWork before;
+    ~WorkTotals()
+    {
+      const FitWork& now = signal.fitWork();
+      addFitWork(FitWork{now.models - before.models, now.trials - before.trials, now.recalled - before.recalled,
+                         now.positions - before.positions});
+    }
+  } workTotals{*this, fitWork()};
   const bool refine = options.refineFlag();
   const bool retain = features.retainFitData();
   if (refine) {

@@ -18,6 +18,23 @@ double RefineObjective::value(int, const double* x)
 {
   const double mass = x[0];
   const double sigma = std::fabs(x[1]) + m_sigmaMin;
+  // A point asked for before: the value it had (a NaN never matches, and fails below).
+  for (std::size_t i = 0; i < m_keptCount; ++i) {
+    if (m_kept[i].mass == mass && m_kept[i].sigma == sigma) {
+      m_signal.countRecalled();
+      return m_kept[i].value;
+    }
+  }
+  const double result = evaluate(mass, sigma);
+  if (!m_signal.m_recallTrials) return result;
+  m_kept[m_next] = Kept{mass, sigma, result};
+  m_next = (m_next + 1) % kRecall;
+  if (m_keptCount < kRecall) ++m_keptCount;
+  return result;
+}
+
+double RefineObjective::evaluate(double mass, double sigma) const
+{
   uint32_t first = 0;
   uint32_t last = 0;
   m_signal.peakRange(mass, m_charge, sigma, first, last, true);

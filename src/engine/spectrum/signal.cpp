@@ -409,6 +409,7 @@ void Signal::addModel(double mass, int16_t charge, double sigma, double amplitud
 
 std::size_t Signal::termSpans(double mass, int16_t charge, double sigma, uint32_t first, int64_t width) const
 {
+  ++m_work.models;
   const std::size_t n = envelope(mass);
   const double variance = sigma * sigma;
 
@@ -496,6 +497,7 @@ double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t fi
   if (m_full.size() <= last) fail(L"Size of m_full incorrect", __LINE__);
   if (last >= m_num_pts) fail(L"end >= m_num_pts", __LINE__);
   if (first > last) fail(L"beg > end", __LINE__);
+  ++m_work.trials;
   // modelProducts' sums, with the model made and read only where its terms reach: every
   // other point of it is 0, which neither sum reads.
   const int64_t width = static_cast<int64_t>(last) - first;

@@ -129,6 +129,9 @@ public:
   // every position is correlated. Both give the same scores and peaks.
   void setSparseScoring(bool sparse) { m_sparse = sparse; }
 
+  // The work of every fitPeaks of the process so far, all pickers and threads together (see
+  // Signal::FitWork), and with `fits` the number of fits that added to it.
+  static FitWork fitWorkTotals(uint64_t* fits = nullptr);
   // Scores of charge z (index z - minCharge) after the last fit, for tests.
   const std::vector<double>& scoreVector(int16_t charge) { return scores()[static_cast<std::size_t>(charge - minCharge())]; }
 

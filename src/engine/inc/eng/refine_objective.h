@@ -3,7 +3,14 @@
 // and charge: the negative match score of the model at mass x0 and width |x1| + sigmaMin,
 // raised by a penalty growing with the square of any violation of the mass bounds
 // (z x first m/z .. z x last m/z) or of the upper width bound.
+//
+// The value is a function of the mass and the width alone (the signal does not change while
+// one candidate is refined), and the minimiser asks for some points twice (the central
+// differences start from the points the forward differences took): the last kRecall values
+// are kept with their mass and width, and a point asked for again gets its value back
+// without a model, the same double.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "math_xtra/minimiser_objective.h"
@@ -19,7 +26,19 @@ public:
   // n must be 2. A negative or NaN violation is AssertFailure "Negative punishment".
   double value(int n, const double* x) override;
 
+  static constexpr std::size_t kRecall = 16;
+
 private:
+  double evaluate(double mass, double sigma) const;
+
+  struct Kept {
+    double mass;
+    double sigma;
+    double value;
+  };
+  Kept m_kept[kRecall] = {};
+  std::size_t m_keptCount = 0;
+  std::size_t m_next = 0;
   const Signal& m_signal;
   int16_t m_charge;
   double m_sigmaMin;

@@ -140,7 +140,37 @@ public:
   // Sets the axis directly (tests and tools): coefficients, kind, point counts and bounds.
   void setAxis(const std::vector<double>& coeffs, bool sqrtAxis, uint32_t numPts);
 
+  // ---- work counted ------------------------------------------------------------------------
+  // What the fit asked of the model since the signal was made (or resetFitWork): models built
+  // (templates, trials and subtractions), the trials among them (match scores computed),
+  // trials answered from the refinement's memory of the values it already has, and score
+  // positions computed. Counted, not timed: the figures follow the work, not the machine.
+  struct FitWork {
+    uint64_t models = 0;
+    uint64_t trials = 0;
+    uint64_t recalled = 0;
+    uint64_t positions = 0;
+    FitWork& operator+=(const FitWork& other)
+    {
+      models += other.models;
+      trials += other.trials;
+      recalled += other.recalled;
+      positions += other.positions;
+      return *this;
+    }
+  };
+  const FitWork& fitWork() const { return m_work; }
+  void resetFitWork() { m_work = FitWork(); }
+  // Whether the refinement answers a point it evaluated before from its memory (the default);
+  // off, every point is a trial of its own. Both give the same values, fits and peaks.
+  void setRecallTrials(bool recall) { m_recallTrials = recall; }
+
 protected:
+  // Adds n score positions to the work counted.
+  void countPositions(uint64_t n) const { m_work.positions += n; }
+  // Counts one trial answered from memory.
+  void countRecalled() const { ++m_work.recalled; }
+
   // Fills m_envelope with the normalised isotope terms of mass M (kept from the last two
   // calls' masses); returns their count.
   std::size_t envelope(double mass) const;
@@ -249,6 +279,9 @@ private:
   // The CDF values at the bin edges of one term of a model (where it is evaluated one edge
   // at a time).
   mutable std::vector<double> m_cdf_values;
+  mutable FitWork m_work;
+  bool m_recallTrials = true;
+  friend class RefineObjective;
 };
 
 }  // namespace raxoeng

@@ -1,0 +1,183 @@
+// The work the fit asks of the model, counted: a fixed spectrum's fit makes no more trials
+// (match scores) than it does now, and the refinement's memory of the points it already
+// evaluated saves trials without changing a bit of any peak.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "eng/cancel_flag.h"
+#include "eng/feature_flags.h"
+#include "eng/peak_picker.h"
+#include "eng/proc_opts.h"
+#include "eng/signal.h"
+#include "eng/spectrum.h"
+
+namespace {
+
+using PAL::SmartPtr;
+using raxoeng::PeakColln;
+using raxoeng::PeakPicker;
+using raxoeng::ProcOpts;
+using raxoeng::Spectrum;
+
+bool sameBits(double a, double b)
+{
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Isotope centroids of 30 envelopes of charges 1 to 4, heights over two decades, in 110..1100.
+std::vector<raxoeng::SpectrumPoint> centroids(uint32_t seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> where(112.0, 1094.0);
+  std::uniform_real_distribution<double> logHeight(std::log(1000.0), std::log(100000.0));
+  std::vector<raxoeng::SpectrumPoint> points;
+  std::vector<double> terms;
+  for (int e = 0; e < 30; ++e) {
+    const double mz = where(random);
+    const int16_t z = static_cast<int16_t>(1 + e % 4);
+    const double height = std::exp(logHeight(random));
+    raxoeng::isotopeEnvelope(mz * z, terms);
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      if (terms[k] * height < 200.0) continue;
+      points.push_back({mz + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / z, terms[k] * height});
+    }
+  }
+  std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.mz < b.mz; });
+  points.erase(std::unique(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.mz == b.mz; }),
+               points.end());
+  return points;
+}
+
+// The same envelopes as an even profile of 0.01 with a little noise on the signal.
+std::vector<raxoeng::SpectrumPoint> profile(uint32_t seed)
+{
+  const std::vector<raxoeng::SpectrumPoint> peaks = centroids(seed);
+  const double step = 0.01;
+  const std::size_t count = 99001;
+  std::vector<raxoeng::SpectrumPoint> points(count);
+  for (std::size_t i = 0; i < count; ++i) points[i] = {110.0 + static_cast<double>(i) * step, 0.0};
+  const double sigma = 0.06 * 0.42466090014400937;
+  std::mt19937 random(seed + 1);
+  std::uniform_real_distribution<double> noise(0.0, 20.0);
+  for (const raxoeng::SpectrumPoint& p : peaks) {
+    const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>((p.mz - 110.0) / step);
+    for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(0, centre - 12);
+         i <= std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count) - 1, centre + 12); ++i) {
+      const double value = p.intensity * std::exp(-0.5 * std::pow((points[i].mz - p.mz) / sigma, 2));
+      if (value > 1.0) points[i].intensity += value + noise(random);
+    }
+  }
+  return points;
+}
+
+// The settings that find the charges: MS/MS charges up to 4, 100 points per Da, half-width 0.02.
+ProcOpts suited()
+{
+  ProcOpts options;
+  const raxoeng::ScanType msms = raxoeng::optionScanType(2);
+  options.setMaxPeakCharge(msms, 4);
+  options.setUncentroidingPointsPerDa(msms, 100);
+  options.setRegriddingPointsPerDa(msms, 100);
+  options.setUncentroidingHalfWidth(msms, 0.02);
+  options.setMinPeakCount(msms, 1);
+  return options;
+}
+
+SmartPtr<Spectrum> spectrumOf(bool centroided, const ProcOpts& options)
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  if (centroided) {
+    record->formatCode = 0;
+    *record->points = centroids(11);
+  } else {
+    record->formatCode = 1;
+    record->profileState = 0;
+    record->stepValue = 0.01;
+    *record->points = profile(11);
+  }
+  SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 700.0, raxoeng::kUnknownCharge,
+                                           options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return spectrum;
+}
+
+struct Counted {
+  SmartPtr<PeakColln> peaks;
+  raxoeng::Signal::FitWork work;
+};
+
+Counted fit(bool centroided, bool recall)
+{
+  const ProcOpts options = suited();
+  const SmartPtr<Spectrum> spectrum = spectrumOf(centroided, options);
+  PeakPicker picker{raxoeng::RefineParams()};
+  picker.setRecallTrials(recall);
+  raxoeng::CancelFlag cancel;
+  std::vector<raxoeng::TargetMzEntry> none;
+  Counted counted;
+  counted.peaks = picker.findPeaks(*spectrum, options, raxoeng::FeatureFlags(false), 0.0, none, cancel,
+                                   raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  counted.work = picker.fitWork();
+  return counted;
+}
+
+struct Case {
+  const char* name;
+  bool centroided;
+  // The trials the fit of this spectrum makes now (without the refinement's memory: 7792 and
+  // 9000): more is a shortcut lost.
+  uint64_t trialCeiling;
+};
+
+const Case kCases[] = {
+    {"centroided", true, 7536},
+    {"profile", false, 8707},
+};
+
+TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Counted counted = fit(c.centroided, true);
+    ASSERT_GT(counted.peaks->peaks().size(), 20u);
+    // Every trial builds a model; the templates and subtractions build the others.
+    EXPECT_GT(counted.work.models, counted.work.trials);
+    EXPECT_GT(counted.work.positions, 0u);
+    EXPECT_GT(counted.work.recalled, 0u);
+    EXPECT_LE(counted.work.trials, c.trialCeiling) << "recalled " << counted.work.recalled;
+  }
+}
+
+// Without its memory the refinement evaluates every point again: exactly the trials recalled
+// are made once more, and every peak is the same to the bit.
+TEST(FitWork, RecalledTrialsChangeNoPeak)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Counted with = fit(c.centroided, true);
+    const Counted without = fit(c.centroided, false);
+    EXPECT_EQ(without.work.recalled, 0u);
+    EXPECT_EQ(without.work.trials, with.work.trials + with.work.recalled);
+    EXPECT_EQ(without.work.models, with.work.models + with.work.recalled);
+    EXPECT_EQ(without.work.positions, with.work.positions);
+    const std::vector<raxoeng::Peak>& a = without.peaks->peaks();
+    const std::vector<raxoeng::Peak>& b = with.peaks->peaks();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
+      EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
+      EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
+      EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
+      EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
+      EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
+      EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
+    }
+  }
+}
+
+}  // namespace
