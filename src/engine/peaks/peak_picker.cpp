@@ -729,11 +729,11 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // measured.
     const bool measured = measuredFirstMz() <= peak.mz && peak.mz <= measuredLastMz();
     // Where no baseline was subtracted, an envelope whose height the floor under it gives for
-    // the most part is the floor itself, fitted as a broad envelope, and no peak: its
-    // signal-to-noise ratio grows with the points a width holds, and at a fine grid it passes
-    // the minimum however flat the floor is. Half its height at least must rise above the
-    // floor (the share does not depend on the grid).
-    const bool aboveFloor = !(floorHeight >= kFloorShare * height) || minSn <= 0.0;
+    // the most part, and whose part above the floor does not reach the minimum signal-to-noise
+    // ratio, is the floor itself fitted as a broad envelope, and no peak: its ratio grows with
+    // the points a width holds, and at a fine grid it passes the minimum however flat the floor
+    // is (the floor's share of the height does not depend on the grid).
+    const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
     const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && aboveFloor &&
                           sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {

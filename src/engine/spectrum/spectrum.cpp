@@ -203,7 +203,7 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
     std::vector<double> values;
     values.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) values.push_back(points[i].intensity);
-    const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 4);
+    const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 10);
     std::nth_element(values.begin(), quartile, values.end());
     if (top != from && points[from].intensity <= *quartile) first = true;
     if (top != to - 1 && points[to - 1].intensity <= *quartile) last = true;
