@@ -95,11 +95,16 @@ std::vector<double> positiveSegmentRms(const double* values, std::size_t count)
   return noise;
 }
 
-// The running median of `values` over windows of `length`, as the floor under them: the running
-// median's windows shrink towards the ends, down to the end point itself, so that a spectrum
-// that begins or ends inside a peak (a profile stored without its floor starts at the foot of
-// its first peak) would stand on that peak, and the peak be taken away with it. The floor of
-// the points nearer to an end than half a window is that of the whole window nearest to the end.
+// The running median of `values` over windows of `length`, as the floor under them. The running
+// median's windows shrink towards the ends, down to the end point itself: a spectrum that begins
+// or ends inside a peak (a profile stored without its floor starts at the foot of its first
+// peak) would stand on that peak, and the peak be taken away with it. Where the median of a
+// shrunk window stands above that of the whole window nearest to the end by more than that
+// window's spread allows (kEndSpreads median absolute deviations), it is a peak's, and the floor
+// there is the whole window's. A spectrum that begins or ends on its floor keeps the medians of
+// its shrunk windows.
+const double kEndSpreads = 5.0;
+
 void runningFloorMedian(const std::vector<double>& values, std::size_t length, std::vector<double>& out,
                         const std::function<void()>& poll)
 {
@@ -108,8 +113,19 @@ void runningFloorMedian(const std::vector<double>& values, std::size_t length, s
   if (m == 0) return;
   const std::size_t half = (std::min(length, m) - 1) / 2;
   if (half == 0) return;
-  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(half), out[half]);
-  std::fill(out.end() - static_cast<std::ptrdiff_t>(half), out.end(), out[m - 1 - half]);
+  // The whole window [from, from + 2 half] and its median `held`: the ends' medians above
+  // held + kEndSpreads x its median absolute deviation are held there.
+  const auto holdEnd = [&](std::size_t from, std::size_t first, std::size_t last, double held) {
+    std::vector<double> deviations;
+    deviations.reserve(2 * half + 1);
+    for (std::size_t i = from; i <= from + 2 * half; ++i) deviations.push_back(std::fabs(values[i] - held));
+    const double limit = held + kEndSpreads * math_xtra::median(deviations);
+    for (std::size_t i = first; i < last; ++i) {
+      if (out[i] > limit) out[i] = held;
+    }
+  };
+  holdEnd(0, 0, half, out[half]);
+  holdEnd(m - 1 - 2 * half, m - half, m, out[m - 1 - half]);
 }
 
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
@@ -406,9 +422,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     std::vector<double> segments = noiseSegments(n);
     return segments.empty() ? 0.0 : math_xtra::median(segments);
   };
-  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
+  // A subtracted baseline leaves the extension at 0: the last point is where the measured
+  // points end, and what its own baseline leaves of it (its noise about the floor) is no level
+  // the extension may repeat over a whole envelope.
+  const double lastResidual = subtractBaseline ? 0.0 : lastIntensity - lastBaseline;
+  const bool keepLast = lastIntensity == 0.0 || lastResidual <= kPlateauNoiseLevels * measuredNoise();
   math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);
-  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastIntensity - lastBaseline : 0.0);
+  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastResidual : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
