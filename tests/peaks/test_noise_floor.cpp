@@ -100,15 +100,21 @@ TEST(NoiseFloor, IsNeverFittedAsEnvelopesAtAnyGrid)
 
 TEST(NoiseFloor, OfAnMsScanIsNoEnvelopeAtTheDefaultGrid)
 {
-  // A survey scan of three singly and two doubly charged clusters every 0.01 on a floor of 6.5
-  // (noise 1), at the defaults (10 points per Da): the floor gave about 130 envelopes besides them.
-  const std::vector<Envelope> envelopes = {{450.25, 1, 60000.0, 0.08}, {500.269, 2, 60000.0, 0.08},
-                                           {620.3, 1, 40000.0, 0.08},  {800.418, 2, 40000.0, 0.1},
-                                           {910.45, 1, 50000.0, 0.1}};
-  const SpectrumPoints points = peaks_test::syntheticProfile(400.0, 1000.0, 100.0, envelopes, 6.5, 1.0, 3);
-  const Found found = detected(points, 1, envelopes, raxoeng::ProcOpts());
-  EXPECT_EQ(found.envelopes, envelopes.size());
-  // The doubly charged clusters are fitted at the survey's charge 1: their isotope 0.5 up is a
-  // peak of its own.
-  EXPECT_LE(found.unexplained, 2u);
+  // Survey scans of a few clusters every 0.01 on a floor of 6.5 (noise 1), at the defaults (10
+  // points per Da): the floor gave about 130 envelopes besides the clusters.
+  struct Case {
+    const char* name;
+    std::vector<Envelope> clusters;
+    std::size_t unexplained;  // peaks the clusters give away from their monoisotopic m/z
+  };
+  const Case cases[] = {
+      {"singly charged", {{450.25, 1, 60000.0, 0.08}, {620.3, 1, 40000.0, 0.08}, {910.45, 1, 50000.0, 0.1}}, 0},
+      // Fitted at the survey's charge 1, a doubly charged cluster's isotope 0.5 up is a peak too.
+      {"doubly charged", {{500.269, 2, 60000.0, 0.08}, {800.418, 2, 40000.0, 0.1}}, 2}};
+  for (const Case& c : cases) {
+    const SpectrumPoints points = peaks_test::syntheticProfile(400.0, 1000.0, 100.0, c.clusters, 6.5, 1.0, 3);
+    const Found found = detected(points, 1, c.clusters, raxoeng::ProcOpts());
+    EXPECT_EQ(found.envelopes, c.clusters.size()) << c.name;
+    EXPECT_LE(found.unexplained, c.unexplained) << c.name;
+  }
 }

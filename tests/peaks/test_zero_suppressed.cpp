@@ -303,3 +303,54 @@ TEST(StoredGridsOfDifferentSteps, KeepBothGapRecords)
     }
   }
 }
+
+TEST(ZeroSuppressedProfiles, AnMsScanWithoutItsFloorGivesTheClustersOfTheWholeScan)
+{
+  // An MS survey scan every 0.01 on a floor of 5 to 8, at the default grid (10 points per Da),
+  // stored whole, without its floor (every point of 20 or less left out), or without it and one
+  // zero kept beside each stretch, fitted with and without a baseline. Without the floor the
+  // spectrum begins at the foot of its first cluster: the baseline there (a running median whose
+  // windows shrink to the first point) was that cluster, whose most intense peak was lost and its
+  // isotope reported instead; and a doubly charged pair made one gap between two runs that did not
+  // count as feet, so that the noise level came from the clusters' own points and one was lost.
+  const std::vector<std::vector<Envelope>> scans = {
+      {{450.25, 1, 60000.0, 0.08}, {620.3, 1, 40000.0, 0.08}, {910.45, 1, 50000.0, 0.1}},
+      {{500.269, 2, 60000.0, 0.08}, {800.418, 2, 40000.0, 0.1}}};
+  for (const std::vector<Envelope>& clusters : scans) {
+    SpectrumPoints whole = peaks_test::syntheticProfile(400.0, 1000.0, 100.0, clusters, 0.0, 0.0, 3);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> floor(5.0, 8.0);
+    for (raxoeng::SpectrumPoint& p : whole) p.intensity += floor(random);
+    for (const bool baseline : {false, true}) {
+      for (const bool zeroBeside : {false, true}) {
+        SpectrumPoints stored;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+          const auto kept = [&](std::size_t j) { return j < whole.size() && whole[j].intensity > 20.0; };
+          if (kept(i)) {
+            stored.push_back(whole[i]);
+          } else if (zeroBeside && ((i > 0 && kept(i - 1)) || kept(i + 1))) {
+            stored.push_back({whole[i].mz, 0.0});
+          }
+        }
+        raxoeng::ProcOpts options;
+        options.setBaselineCorrection(baseline);
+        SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+        record->formatCode = 3;
+        record->profileState = 1;
+        *record->points = stored;
+        SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge,
+                                                 options, raxoeng::EventSocketPtr()));
+        spectrum->prepare(raxoeng::EventSocketPtr());
+        raxoeng::PeakPicker picker;
+        raxoeng::CancelFlag cancel;
+        const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(
+            *spectrum, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+        for (const Envelope& c : clusters) {
+          EXPECT_TRUE(std::any_of(peaks->peaks().begin(), peaks->peaks().end(),
+                                  [&](const raxoeng::Peak& p) { return std::fabs(p.mz - c.mz) < 0.01; }))
+              << c.mz << (baseline ? ", baseline" : "") << (zeroBeside ? ", a zero beside each stretch" : "");
+        }
+      }
+    }
+  }
+}

@@ -373,12 +373,13 @@ inline std::vector<float> storedWithoutFloor(double low, double high, double ste
   return out;
 }
 
-// An MS/MS scan of the fragments sampled every 0.002 Da on a floor of 10 to 30, every point of 45
-// or less left out.
+// An MS/MS scan of the fragments (a twentieth of their height: their flanks cross the threshold
+// slowly) sampled every 0.002 Da on a floor of 10 to 30, every point of 45 or less left out.
 inline std::string fineZeroSuppressedRun()
 {
-  return mzxml({scan(1, 2, 60.0, storedWithoutFloor(250.0, 750.0, 0.002, fragments(600.30), 0.021, 10.0, 30.0, 45.0,
-                                                     false, 90),
+  std::vector<Envelope> weak = fragments(600.30);
+  for (Envelope& e : weak) e.height /= 20.0;
+  return mzxml({scan(1, 2, 60.0, storedWithoutFloor(250.0, 750.0, 0.002, weak, 0.021, 10.0, 30.0, 45.0, false, 90),
                      600.30, 2)},
                false);
 }
