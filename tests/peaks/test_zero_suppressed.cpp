@@ -131,6 +131,94 @@ TEST(ZeroSuppressedProfiles, KeepTheFragmentsOfTheWholeProfile)
   }
 }
 
+namespace {
+
+// One MS/MS scan of `envelopes` (each of its own width) every `step` over m/z 100-1500 on a floor
+// spread evenly over 10-30 (peaks with 3% noise), with every point at or below `threshold` left
+// out (0: stored whole).
+SpectrumPoints evenFloorScan(const std::vector<Envelope>& envelopes, double step, uint32_t seed, double threshold)
+{
+  SpectrumPoints points = peaks_test::syntheticProfile(100.0, 1500.0, 1.0 / step, envelopes, 0.0, 0.0, seed);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> floor(10.0, 30.0);
+  std::normal_distribution<double> noise(0.0, 0.03);
+  SpectrumPoints kept;
+  for (raxoeng::SpectrumPoint& p : points) {
+    p.intensity = p.intensity * (1.0 + noise(random)) + floor(random);
+    if (p.intensity > threshold) kept.push_back(p);
+  }
+  return kept;
+}
+
+std::size_t fragmentsFound(const std::vector<Envelope>& envelopes, double step, int scans, double threshold,
+                           uint32_t seed)
+{
+  const raxoeng::ProcOpts options;
+  SmartPtr<Spectrum> sum;
+  for (int k = 0; k < scans; ++k) {
+    const SmartPtr<Spectrum> one =
+        delivered(evenFloorScan(envelopes, step, seed * 10 + static_cast<uint32_t>(k), threshold), Road::OneScan, options);
+    if (!sum) {
+      sum = one;
+    } else {
+      sum->merge(one, raxoeng::EventSocketPtr());
+    }
+  }
+  sum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  std::size_t found = 0;
+  for (const Envelope& e : envelopes) {
+    if (std::any_of(peaks->peaks().begin(), peaks->peaks().end(),
+                    [&](const raxoeng::Peak& p) { return std::fabs(p.mz - e.mz) < 0.02; })) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(ZeroSuppressedProfiles, SampledFinelyOrWideKeepTheFragmentsOfTheWholeProfile)
+{
+  // Sampled every 0.002 or 0.003 Da, or with ion-trap widths (FWHM 0.19-0.28) every 0.01, the
+  // flanks hold many points each, and the lowest of them rise and fall about the threshold: the
+  // first point kept is seldom below every point up to the top. Most gaps were then taken for
+  // stretches where nothing was measured, the noise level came from the peaks' own points, and
+  // the scans gave none of their fragments (0.002) or about half (ion trap), also summed.
+  struct Case {
+    const char* name;
+    double step;
+    double widest;  // the FWHM of the envelopes spread over [narrowest, widest]
+    double narrowest;
+    int scans;
+  };
+  for (const Case& c : {Case{"every 0.002", 0.002, 0.05, 0.05, 1}, Case{"every 0.003", 0.003, 0.05, 0.05, 1},
+                        Case{"every 0.003, 2 scans summed", 0.003, 0.05, 0.05, 2},
+                        Case{"ion trap every 0.01", 0.01, 0.28, 0.19, 1},
+                        Case{"ion trap every 0.01, 2 scans summed", 0.01, 0.28, 0.19, 2}}) {
+    for (const uint32_t seed : {5u, 6u}) {
+      std::mt19937 random(seed);
+      std::uniform_real_distribution<double> where(150.0, 1400.0);
+      std::uniform_real_distribution<double> logTotal(std::log(3000.0), std::log(300000.0));
+      std::uniform_real_distribution<double> width(c.narrowest, c.widest);
+      std::vector<Envelope> envelopes;
+      for (int i = 0; i < 40; ++i) {
+        envelopes.push_back({where(random), static_cast<int16_t>(1 + i % 2), std::exp(logTotal(random)), width(random)});
+      }
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed);
+      const std::size_t whole = fragmentsFound(envelopes, c.step, c.scans, 0.0, seed);
+      const std::size_t kept = fragmentsFound(envelopes, c.step, c.scans, 45.0, seed);
+      ASSERT_GE(whole, 20u) << name;
+      // The noise level of the points kept is that of the fragments' stretches, not the floor's
+      // (the whole profile's ends hold nothing but the floor): the weakest fragments can go.
+      EXPECT_GE(kept, 0.6 * static_cast<double>(whole)) << name << ": " << kept << " of " << whole;
+    }
+  }
+}
+
 TEST(ZeroSuppressedProfiles, WindowsOfAMeasuredRangeKeepTheirGapRecord)
 {
   // Two windows of 2 Da, 20 Da apart, each on a noisy floor with one peak (a scan of two
@@ -212,6 +300,57 @@ TEST(StoredGridsOfDifferentSteps, KeepBothGapRecords)
       })) << name;
       ASSERT_GT(low, 0.0) << name;
       EXPECT_GT(high, 5.0 * low) << name;
+    }
+  }
+}
+
+TEST(ZeroSuppressedProfiles, AnMsScanWithoutItsFloorGivesTheClustersOfTheWholeScan)
+{
+  // An MS survey scan every 0.01 on a floor of 5 to 8, at the default grid (10 points per Da),
+  // stored whole, without its floor (every point of 20 or less left out), or without it and one
+  // zero kept beside each stretch, fitted with and without a baseline. Without the floor the
+  // spectrum begins at the foot of its first cluster: the baseline there (a running median whose
+  // windows shrink to the first point) was that cluster, whose most intense peak was lost and its
+  // isotope reported instead; and a doubly charged pair made one gap between two runs that did not
+  // count as feet, so that the noise level came from the clusters' own points and one was lost.
+  const std::vector<std::vector<Envelope>> scans = {
+      {{450.25, 1, 60000.0, 0.08}, {620.3, 1, 40000.0, 0.08}, {910.45, 1, 50000.0, 0.1}},
+      {{500.269, 2, 60000.0, 0.08}, {800.418, 2, 40000.0, 0.1}}};
+  for (const std::vector<Envelope>& clusters : scans) {
+    SpectrumPoints whole = peaks_test::syntheticProfile(400.0, 1000.0, 100.0, clusters, 0.0, 0.0, 3);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> floor(5.0, 8.0);
+    for (raxoeng::SpectrumPoint& p : whole) p.intensity += floor(random);
+    for (const bool baseline : {false, true}) {
+      for (const bool zeroBeside : {false, true}) {
+        SpectrumPoints stored;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+          const auto kept = [&](std::size_t j) { return j < whole.size() && whole[j].intensity > 20.0; };
+          if (kept(i)) {
+            stored.push_back(whole[i]);
+          } else if (zeroBeside && ((i > 0 && kept(i - 1)) || kept(i + 1))) {
+            stored.push_back({whole[i].mz, 0.0});
+          }
+        }
+        raxoeng::ProcOpts options;
+        options.setBaselineCorrection(baseline);
+        SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+        record->formatCode = 3;
+        record->profileState = 1;
+        *record->points = stored;
+        SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 1, 0), 0.0, raxoeng::kUnknownCharge,
+                                                 options, raxoeng::EventSocketPtr()));
+        spectrum->prepare(raxoeng::EventSocketPtr());
+        raxoeng::PeakPicker picker;
+        raxoeng::CancelFlag cancel;
+        const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(
+            *spectrum, raxoeng::FeatureFlags(false), cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+        for (const Envelope& c : clusters) {
+          EXPECT_TRUE(std::any_of(peaks->peaks().begin(), peaks->peaks().end(),
+                                  [&](const raxoeng::Peak& p) { return std::fabs(p.mz - c.mz) < 0.01; }))
+              << c.mz << (baseline ? ", baseline" : "") << (zeroBeside ? ", a zero beside each stretch" : "");
+        }
+      }
     }
   }
 }

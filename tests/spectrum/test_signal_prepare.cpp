@@ -272,7 +272,9 @@ TEST(SignalPrepare, ExtensionHoldsNothingAboveTheLastBaseline)
     signal.prepare(*spectrum, options, 0.0, none, {});
     ASSERT_GT(signal.numPts(), signal.origNumPts()) << c.name;
     const double lastBaseline = signal.nmean()[signal.origNumPts() - 1];
-    const double expected = c.kept ? (c.last - lastBaseline) / signal.sd() : 0.0;
+    // With a baseline subtracted the extension holds 0: the baseline's end is that of its whole
+    // window nearest to the end, and what it leaves of the last point is not repeated.
+    const double expected = c.kept && !c.baseline ? (c.last - lastBaseline) / signal.sd() : 0.0;
     for (uint32_t i = signal.origNumPts(); i < signal.numPts(); ++i) {
       ASSERT_EQ(signal.full()[i], expected) << c.name << " at " << i;
       ASSERT_EQ(signal.nmean()[i], lastBaseline) << c.name << " at " << i;

@@ -23,6 +23,10 @@ namespace {
 const char* const kSource = "signal";
 // Consistency factor of the median absolute deviation of a normal distribution.
 const double kMadFactor = 0.6743088334457181;
+// The share of a candidate's height that the floor under it may give: a candidate whose floor
+// gives more is that floor (a floor fitted as an envelope is given 0.8 of its height and more, a
+// peak on it far less).
+const double kFloorShare = 0.5;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -471,6 +475,29 @@ bool PeakPicker::subtractPeak(double mass, int16_t charge, double sigma, uint32_
   return true;
 }
 
+double PeakPicker::takeFloor(uint32_t first, uint32_t last, double height)
+{
+  std::vector<double>& floor = floorLevel();
+  if (floor.empty()) return 0.0;
+  // The least-squares height of the model on the floor left under it; the subtracted model
+  // takes up the floor where it took away signal (what is left of the floor there is no more
+  // than what is left of the signal above it).
+  double dot = 0.0;
+  double norm2 = 0.0;
+  const double* model = m_unitModel.data();
+  double* level = floor.data() + first;
+  const std::size_t count = static_cast<std::size_t>(last) - first + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (model[i] == 0.0) continue;
+    dot += model[i] * level[i];
+    norm2 += model[i] * model[i];
+  }
+  if (height > 0.0) {
+    for (std::size_t i = 0; i < count; ++i) level[i] = std::max(0.0, level[i] - model[i] * height);
+  }
+  return norm2 > 0.0 ? dot / norm2 : 0.0;
+}
+
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 {
   if (m_supportReady) m_support.update(full().data(), first, last);
@@ -686,7 +713,11 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     peakRange(massW, w, sigmaW, first, last, true);
     double height = 0.0;
     double area = 0.0;
-    if (!subtractPeak(massW, w, sigmaW, first, last, retain, height, area, fit)) {
+    // The part of the height that the floor under the candidate gives (no baseline subtracted).
+    double floorHeight = 0.0;
+    const bool subtracted = subtractPeak(massW, w, sigmaW, first, last, retain, height, area, fit);
+    if (subtracted) floorHeight = takeFloor(first, last, height);
+    if (!subtracted) {
       // No model mass inside the range (an end of the signal): clear up to 2 m/z into it.
       if (first == 0) {
         last = std::max(last, floorIndexOf(firstMz() + 2.0));
@@ -697,6 +728,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       logIf(log, PAL::LogEvent::kDebug2,
             [&] { return PAL::Message(0x4C030068).arg(mzAt(first), 12, 'g').arg(mzAt(last), 12, 'g'); });
       std::fill(full().begin() + first, full().begin() + last + 1, 0.0);
+      if (!floorLevel().empty()) std::fill(floorLevel().begin() + first, floorLevel().begin() + last + 1, 0.0);
       signalChanged(first, last);
       fit.clear();
     }
@@ -731,8 +763,14 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // A peak outside the measured m/z range (in the extension past the last point) was never
     // measured.
     const bool measured = measuredFirstMz() <= peak.mz && peak.mz <= measuredLastMz();
-    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && sigmaMin <= sigmaW &&
-                          sigmaW <= sigmaMax;
+    // Where no baseline was subtracted, an envelope whose height the floor under it gives for
+    // the most part, and whose part above the floor does not reach the minimum signal-to-noise
+    // ratio, is the floor itself fitted as a broad envelope, and no peak: its ratio grows with
+    // the points a width holds, and at a fine grid it passes the minimum however flat the floor
+    // is (the floor's share of the height does not depend on the grid).
+    const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
+    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && aboveFloor &&
+                          sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {
       if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);
       PAL::SmartPtr<SignalPeak> kept(new SignalPeak(first, last));

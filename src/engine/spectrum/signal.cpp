@@ -90,6 +90,7 @@ void Signal::reset()
   m_measured_last_mz = 0.0;
   m_sd = 0.0;
   m_nmean.clear();
+  m_floor_level.clear();
   m_full.clear();
   m_min_charge = 32767;
   m_max_charge = 32767;

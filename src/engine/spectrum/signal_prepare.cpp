@@ -95,6 +95,39 @@ std::vector<double> positiveSegmentRms(const double* values, std::size_t count)
   return noise;
 }
 
+// The running median of `values` over windows of `length`, as the floor under them. The running
+// median's windows shrink towards the ends, down to the end point itself: a spectrum that begins
+// or ends inside a peak (a profile stored without its floor starts at the foot of its first
+// peak) would stand on that peak, and the peak be taken away with it. Where the median of a
+// shrunk window stands above that of the whole window nearest to the end by more than that
+// window's spread allows (kEndSpreads median absolute deviations), it is a peak's, and the floor
+// there is the whole window's. A spectrum that begins or ends on its floor keeps the medians of
+// its shrunk windows.
+const double kEndSpreads = 5.0;
+
+void runningFloorMedian(const std::vector<double>& values, std::size_t length, std::vector<double>& out,
+                        const std::function<void()>& poll)
+{
+  math_xtra::runningMedian(values, static_cast<uint32_t>(length), out, poll);
+  const std::size_t m = out.size();
+  if (m == 0) return;
+  const std::size_t half = (std::min(length, m) - 1) / 2;
+  if (half == 0) return;
+  // The whole window [from, from + 2 half] and its median `held`: the ends' medians above
+  // held + kEndSpreads x its median absolute deviation are held there.
+  const auto holdEnd = [&](std::size_t from, std::size_t first, std::size_t last, double held) {
+    std::vector<double> deviations;
+    deviations.reserve(2 * half + 1);
+    for (std::size_t i = from; i <= from + 2 * half; ++i) deviations.push_back(std::fabs(values[i] - held));
+    const double limit = held + kEndSpreads * math_xtra::median(deviations);
+    for (std::size_t i = first; i < last; ++i) {
+      if (out[i] > limit) out[i] = held;
+    }
+  };
+  holdEnd(0, 0, half, out[half]);
+  holdEnd(m - 1 - 2 * half, m - half, m, out[m - 1 - half]);
+}
+
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
@@ -148,6 +181,37 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
     if (!(mz[i] > mz[i - 1]) || !std::isfinite(mz[i])) return false;
   }
   return true;
+}
+
+void Signal::runningFloor(std::size_t length, const std::function<void()>& poll)
+{
+  m_floor_level.clear();
+  std::vector<double> floor;
+  runningFloorMedian(m_full, length, floor, poll);
+  if (std::any_of(floor.begin(), floor.end(), [](double value) { return value > 0.0; })) m_floor_level.swap(floor);
+}
+
+void Signal::normaliseFloor(std::size_t measured, double scaledSd, uint32_t windowFirst, uint32_t windowLast)
+{
+  if (m_floor_level.empty()) return;
+  // The extension past the last point stands on no floor but what it repeats of the last point.
+  const double last = m_floor_level.back();
+  const double extended = m_full.size() > measured ? std::max(0.0, std::min(last, m_full[measured])) : 0.0;
+  m_floor_level.resize(m_num_pts, extended);
+  // A negative floor (points below 0) lifts nothing: the fit is measured against 0 there.
+  for (double& value : m_floor_level) value = std::max(0.0, value / scaledSd);
+  // Outside the kept ranges the signal is 0, and so is its floor.
+  if (m_ranges.empty()) {
+    std::fill(m_floor_level.begin(), m_floor_level.begin() + windowFirst, 0.0);
+    std::fill(m_floor_level.begin() + windowLast + 1, m_floor_level.end(), 0.0);
+    return;
+  }
+  std::size_t next = 0;
+  for (const Range& range : m_ranges) {
+    std::fill(m_floor_level.begin() + static_cast<std::ptrdiff_t>(next), m_floor_level.begin() + range.first, 0.0);
+    next = static_cast<std::size_t>(range.second) + 1;
+  }
+  std::fill(m_floor_level.begin() + static_cast<std::ptrdiff_t>(next), m_floor_level.end(), 0.0);
 }
 
 void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
@@ -298,21 +362,27 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
       measured.push_back(static_cast<uint32_t>(i));
     }
   }
-  if (options.baselineCorrection() && !spectrum.scanType().isZoomOrSim()) {
-    const std::size_t count = unmeasured.empty() ? n : measured.size();
+  // The running median's length for `count` values.
+  const auto medianLength = [](std::size_t count) {
     std::size_t length = 2 * (count / 20) + 1;
     if (length < 10) length = count;
     if (length > 999) length = 999;
+    return length;
+  };
+  const bool subtractBaseline = options.baselineCorrection() && !spectrum.scanType().isZoomOrSim();
+  if (subtractBaseline) {
+    const std::size_t count = unmeasured.empty() ? n : measured.size();
+    const std::size_t length = medianLength(count);
     log(socket, PAL::LogEvent::kDebug2, PAL::Message(0x4C030024).arg(static_cast<uint32_t>(length)));
     if (unmeasured.empty()) {
-      math_xtra::runningMedian(m_full, static_cast<uint32_t>(length), m_nmean, throwIfCancelled);
+      runningFloorMedian(m_full, length, m_nmean, throwIfCancelled);
     } else {
       // The running median of the measured points, each at its place; 0 where nothing was measured.
       std::vector<double> values;
       values.reserve(measured.size());
       for (const uint32_t i : measured) values.push_back(m_full[i]);
       std::vector<double> baseline;
-      if (!values.empty()) math_xtra::runningMedian(values, static_cast<uint32_t>(length), baseline, throwIfCancelled);
+      if (!values.empty()) runningFloorMedian(values, length, baseline, throwIfCancelled);
       m_nmean.clear();
       math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
       for (std::size_t k = 0; k < measured.size(); ++k) m_nmean[measured[k]] = baseline[k];
@@ -320,6 +390,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
+    // No baseline is subtracted: the floor the points stand on (the running median of all of
+    // them, 0 where nothing was measured) is kept aside, so that the fit can tell an envelope
+    // that rises above it from the floor itself. A floor of 0 throughout is not kept.
+    runningFloor(medianLength(n), throwIfCancelled);
   }
   // The baseline-corrected intensities of the measured points, then of the extension: the
   // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
@@ -348,9 +422,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     std::vector<double> segments = noiseSegments(n);
     return segments.empty() ? 0.0 : math_xtra::median(segments);
   };
-  const bool keepLast = lastIntensity == 0.0 || lastIntensity - lastBaseline <= kPlateauNoiseLevels * measuredNoise();
+  // A subtracted baseline leaves the extension at 0: the last point is where the measured
+  // points end, and what its own baseline leaves of it (its noise about the floor) is no level
+  // the extension may repeat over a whole envelope.
+  const double lastResidual = subtractBaseline ? 0.0 : lastIntensity - lastBaseline;
+  const bool keepLast = lastIntensity == 0.0 || lastResidual <= kPlateauNoiseLevels * measuredNoise();
   math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);
-  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastIntensity - lastBaseline : 0.0);
+  math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastResidual : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
   if (m_full.size() != m_num_pts) fail(L"Size of m_full incorrect", __LINE__);
 
@@ -461,6 +539,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
 
   // Normalisation to the noise level inside the kept ranges, 0 outside.
   throwIfCancelled();
+  normaliseFloor(n, scaledSd, windowFirst, windowLast);
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;
     return;

@@ -180,9 +180,13 @@ void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& t
 
 // Whether the points [from, to) (a run between two gaps) start and end at the foot of a flank:
 // the first point lies below every point from it up to the run's highest (so is not the highest
-// itself, unless it is the run's only point), and so does the last. A profile stored without its
-// floor keeps the runs that rise above the floor, each starting and ending on a flank; a window of
-// a measured range starts and ends anywhere on its floor, or cut through a peak.
+// itself, unless it is the run's only point), and so does the last; or, where the flank is
+// sampled finer than its noise (many points a flank, whose lowest ones rise and fall about the
+// threshold they were kept above), or the run holds several peaks with lower points between
+// them, the end point is not the highest and lies among the lowest quarter of the run's points.
+// A profile stored without its floor keeps the runs that rise above the floor, each starting and
+// ending on a flank; a window of a measured range starts and ends anywhere on its floor (as
+// often above as below most of its points), or cut through a peak.
 std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to)
 {
   if (to - from == 1) return {true, true};
@@ -194,6 +198,16 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
   for (std::size_t i = from + 1; i <= top && first; ++i) first = points[from].intensity < points[i].intensity;
   bool last = top != to - 1;
   for (std::size_t i = top; i + 1 < to && last; ++i) last = points[to - 1].intensity < points[i].intensity;
+  if ((!first && top != from) || (!last && top != to - 1)) {
+    // The lower quartile of the run's intensities.
+    std::vector<double> values;
+    values.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) values.push_back(points[i].intensity);
+    const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 10);
+    std::nth_element(values.begin(), quartile, values.end());
+    if (top != from && points[from].intensity <= *quartile) first = true;
+    if (top != to - 1 && points[to - 1].intensity <= *quartile) last = true;
+  }
   return {first, last};
 }
 

@@ -15,6 +15,8 @@
 //   many windows with gaps       MS/MS scans of one precursor, each a zero-suppressed window of
 //                                its own, summed by the job into one list
 //   two grid steps               MS/MS scans of one precursor stored at 0.01 and 0.025
+//   stored without its floor     every point at or below a threshold left out (the floor's
+//                                noise too), sampled finely (0.002 Da) or an MS survey scan
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +344,60 @@ inline std::string twoStepsRun()
   scans.push_back(scan(2, 2, 60.5, profile(250.0, 750.0, 0.01, fragments(600.30), 0.03, true, 60), 600.30, 2));
   scans.push_back(scan(3, 2, 61.0, profile(250.0, 750.0, 0.025, fragments(600.30), 0.03, true, 61), 600.30, 2));
   return mzxml(scans, false);
+}
+
+// Profile points (m/z, intensity) over [low, high] at `step` as an instrument stores them
+// without their floor: Gaussian peaks of width `sigma` on a floor spread evenly over
+// [floorLow, floorHigh], every point at or below `threshold` left out and, with `zeroBeside`,
+// one zero kept beside each stretch of the points kept.
+inline std::vector<float> storedWithoutFloor(double low, double high, double step, const std::vector<Envelope>& envelopes,
+                                             double sigma, double floorLow, double floorHigh, double threshold,
+                                             bool zeroBeside, uint32_t seed)
+{
+  const auto peaks = isotopePeaks(envelopes);
+  Noise noise(seed);
+  const long count = std::lround((high - low) / step) + 1;
+  std::vector<double> values(static_cast<std::size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    const double mz = low + step * static_cast<double>(i);
+    values[static_cast<std::size_t>(i)] =
+        std::floor(signalAt(peaks, mz, sigma) + floorLow + (floorHigh - floorLow) * noise.next());
+  }
+  const auto kept = [&](long j) { return j >= 0 && j < count && values[static_cast<std::size_t>(j)] > threshold; };
+  std::vector<float> out;
+  for (long i = 0; i < count; ++i) {
+    if (!kept(i) && !(zeroBeside && (kept(i - 1) || kept(i + 1)))) continue;
+    out.push_back(static_cast<float>(low + step * static_cast<double>(i)));
+    out.push_back(static_cast<float>(kept(i) ? values[static_cast<std::size_t>(i)] : 0.0));
+  }
+  return out;
+}
+
+// An MS/MS scan of the fragments (a twentieth of their height: their flanks cross the threshold
+// slowly) sampled every 0.002 Da on a floor of 10 to 30, every point of 45 or less left out.
+inline std::string fineZeroSuppressedRun()
+{
+  std::vector<Envelope> weak = fragments(600.30);
+  for (Envelope& e : weak) e.height /= 20.0;
+  return mzxml({scan(1, 2, 60.0, storedWithoutFloor(250.0, 750.0, 0.002, weak, 0.021, 10.0, 30.0, 45.0, false, 90),
+                     600.30, 2)},
+               false);
+}
+
+// The clusters of an MS survey scan: three singly charged, two doubly charged.
+const std::vector<Envelope> kSurveyClusters = {
+    {450.25, 1, 8000.0}, {500.269, 2, 9000.0}, {620.3, 1, 6000.0}, {800.418, 2, 5000.0}, {910.45, 1, 7000.0}};
+
+// One MS survey scan of kSurveyClusters every 0.01 Da on a floor of 5 to 8: stored whole, without
+// its floor (every point of 20 or less left out), or without it and one zero kept beside each
+// stretch.
+enum class Stored { whole, withoutFloor, withoutFloorZeroBeside };
+inline std::string surveyScanRun(Stored stored)
+{
+  const std::vector<float> values =
+      storedWithoutFloor(400.0, 1000.0, 0.01, kSurveyClusters, 0.034, 5.0, 8.0, stored == Stored::whole ? -1.0 : 20.0,
+                         stored == Stored::withoutFloorZeroBeside, 91);
+  return mzxml({scan(1, 1, 60.0, values)}, false);
 }
 
 // Every occurrence of `from` in `text` replaced by `to`.

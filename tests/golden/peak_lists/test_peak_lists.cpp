@@ -6,7 +6,8 @@
 // at 100 points per Da, uncentroiding half-width 0.02, as bench/run_to_peak_lists_vs_peers.sh).
 // The data files: mzXML runs of every shape in golden_runs.h (profile with and without its
 // floor, centroided, SIM windows, segments, a sum of 16 overlapping MS/MS windows with gaps, a
-// sum of 64 adjacent MS windows with gaps, a sum of two grid steps) and the real runs of
+// sum of 64 adjacent MS windows with gaps, a sum of two grid steps, an MS/MS scan sampled every
+// 0.002 Da without its floor, an MS survey scan without its floor) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
 // MALDI profile; an Analyst WIFF file of the profile scans; an XMASS TOF spectrum folder of a
@@ -91,6 +92,8 @@ std::vector<Input> inputs()
       {"mzxml_sum_of_16_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return manyWindowsRun(16); }), {}},
       {"mzxml_sum_of_64_adjacent_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return adjacentWindowsRun(64); }), {}},
       {"mzxml_sum_of_two_grid_steps", "run.mzXML", mzxml, bytes(twoStepsRun), {}},
+      {"mzxml_msms_fine_zero_suppressed", "run.mzXML", mzxml, bytes(fineZeroSuppressedRun), {}},
+      {"mzxml_ms_survey_without_floor", "run.mzXML", mzxml, bytes([] { return surveyScanRun(Stored::withoutFloor); }), {}},
       {"mzxml_data_run_2scans", "run-2scans.mzXML", mzxml, dataFile("run-2scans.mzXML"), {}},
       {"mzxml_data_run_ms1", "run-ms1.mzXML", mzxml, dataFile("run-ms1.mzXML"), {}},
       {"text_msms_profile_floor", "spectrum.txt", text,

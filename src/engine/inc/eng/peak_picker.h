@@ -183,6 +183,10 @@ private:
   bool m_supportReady = false;
   // Keeps m_support current after the fit changed the signal over first..last.
   void signalChanged(uint32_t first, uint32_t last);
+  // After the model of `height` (m_unitModel over first..last) was subtracted: the height the
+  // floor left under it gives the same model, and the floor it took up is removed (0 without
+  // a floor level).
+  double takeFloor(uint32_t first, uint32_t last, double height);
 
   std::vector<double> m_mass;   // M_z per charge
   std::vector<double> m_sigma;  // sigma_z per charge

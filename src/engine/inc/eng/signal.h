@@ -122,6 +122,10 @@ public:
   double measuredLastMz() const { return m_measured_last_mz; }
   double sd() const { return m_sd; }
   std::vector<double>& nmean() { return m_nmean; }
+  // The floor the fitted signal stands on where no baseline was subtracted, in units of the
+  // noise level, one value a point (empty when a baseline was subtracted, or the floor is 0
+  // throughout): the running median the baseline correction would have taken.
+  std::vector<double>& floorLevel() { return m_floor_level; }
   std::vector<double>& full() { return m_full; }
   const std::vector<double>& full() const { return m_full; }
   int16_t minCharge() const { return m_min_charge; }
@@ -215,6 +219,12 @@ private:
   // dot += m[j] x m_full[first + j] and norm2 += m[j]^2 for the j in from..to where m[j] is
   // not zero, ascending.
   void productSums(const double* m, uint32_t first, int64_t from, int64_t to, double& dot, double& norm2) const;
+  // The running median of the n points of m_full (not yet extended) into the floor level,
+  // left empty when it is 0 throughout.
+  void runningFloor(std::size_t length, const std::function<void()>& poll);
+  // The floor level extended to m_num_pts values, in units of the noise level, 0 outside the
+  // filter window and the kept ranges (as the signal is).
+  void normaliseFloor(std::size_t measured, double scaledSd, uint32_t windowFirst, uint32_t windowLast);
   // After the axis coefficients changed: rebuilds the derivative coefficients k x c_k that
   // the Newton inversion reads, and invalidates the edges.
   void axisChanged();
@@ -239,6 +249,7 @@ private:
   mutable bool m_axis_index_ready = false;
   double m_sd = 0.0;
   std::vector<double> m_nmean;
+  std::vector<double> m_floor_level;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
   int16_t m_max_charge = 32767;
