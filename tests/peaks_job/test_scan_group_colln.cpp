@@ -294,6 +294,40 @@ TEST(SurveyCache, FiveMsmsScansOfOneSurveyScanFetchItOnce)
   }
 }
 
+// A precursor whose file gives no charge takes the charge its survey scan's envelope shows, at
+// the engine's MS options (maximum peak charge 1): the survey fit asked for a charge sees the
+// charges the MS/MS options allow for a precursor, never only 1, which labelled every such
+// precursor 1+.
+TEST(SurveyCache, ChargeFitSeesTheChargesTheMsmsOptionsAllow)
+{
+  struct Case {
+    const char* name;
+    int16_t msmsMaxCharge;
+    int16_t defaultMax;
+  };
+  const std::vector<Case> cases = {{"engine defaults", 2, 3}, {"MS/MS maximum charge 4", 4, 3},
+                                   {"default charges up to 4", 2, 4}};
+  const std::vector<job_test::Envelope> survey = {
+      {450.25, 2, 20000.0, 0.3}, {520.3, 3, 20000.0, 0.3}, {610.3, 2, 18000.0, 0.3}, {850.5, 3, 15000.0, 0.3}};
+  for (const Case& c : cases) {
+    TestRun run;
+    run.ms1(1, survey);
+    for (uint32_t i = 0; i < survey.size(); ++i) run.ms2(2 + i, survey[i].mz, raxoeng::kUnknownCharge, 1);
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setMaxPeakCharge(raxoeng::optionScanType(1), 1);  // the engine's default
+    options.setMaxPeakCharge(kMsms, c.msmsMaxCharge);
+    options.setPrecursorDefaultChargeRange(kMsms, 2, c.defaultMax);
+    options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceFile, raxoeng::kChargeSourceSurveyScan});
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(countOf(out.logIds, 0x4C03000F), survey.size()) << c.name;  // every charge from the survey fit
+    for (std::size_t i = 0; i < out.ids.size(); ++i) {
+      if (out.scans[i].size() != 1 || out.scans[i][0] < 2) continue;
+      EXPECT_EQ(out.charges[i], survey[out.scans[i][0] - 2].charge) << c.name << ", scan " << out.scans[i][0];
+    }
+    EXPECT_EQ(out.ids.size(), 1u + survey.size()) << c.name;
+  }
+}
+
 TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
 {
   TestRun run;
