@@ -196,9 +196,9 @@ TEST(XmassEndToEnd, FolderWithoutPolarityIsReadAsPositiveWithAWarning)
     bool warned;
   };
   const std::vector<Case> cases = {
-      {nullptr, raxoIonPolarityPos, true}, {"POLARI= ", raxoIonPolarityPos, true},
-      {"POLARI= 2", raxoIonPolarityPos, true}, {"POLARI= 1", raxoIonPolarityPos, false},
-      {"POLARI= 0", raxoIonPolarityNeg, false}};
+      {nullptr, raxoeng::raxoIonPolarityPos, true}, {"POLARI= ", raxoeng::raxoIonPolarityPos, true},
+      {"POLARI= 2", raxoeng::raxoIonPolarityPos, true}, {"POLARI= 1", raxoeng::raxoIonPolarityPos, false},
+      {"POLARI= 0", raxoeng::raxoIonPolarityNeg, false}};
   for (const Case& c : cases) {
     TempFolder folder;
     XmassSpectrumFiles files = TofSpectrum(ramp(200));
