@@ -19,6 +19,9 @@ const char* const kSource = "scan_group_colln";
 // Iteration caps of the survey fit: Zoom and SIM survey scans are narrow.
 const uint32_t kMaxIterationsZoomOrSim = 5;
 const uint32_t kMaxIterationsOther = 50;
+// A centroided survey shows an isotope spacing when its closest centroids lie no more than this
+// factor above it (centroids carry the m/z errors of the instrument and its converter).
+const double kResolvedSlack = 1.1;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -78,7 +81,8 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   if (withCharge) {
     charge = peak.charge;
     const int magnitude = std::abs(static_cast<int>(charge));
-    if (magnitude < entry.chargeCeiling && entry.closestPoints > kIsotopeSpacing / (magnitude + 1)) {
+    if (magnitude < entry.chargeCeiling &&
+        entry.closestPoints > kResolvedSlack * kIsotopeSpacing / (magnitude + 1)) {
       charge = kUnknownCharge;
     }
     if (log && charge != kUnknownCharge) {
