@@ -4,7 +4,9 @@
 // RUN_TO_PEAK_LISTS_OUT (or discarded), fragment masses as m/z. With RUN_TO_PEAK_LISTS_PEAKS
 // set, every peak is also written (untimed) there as "scans mz charge", the scans being
 // those summed into its list's group, ascending and joined by commas (the job sums MS/MS
-// scans of one precursor into one list), since PGF carries no charge per peak. One iteration per run of the program: the times of
+// scans of one precursor into one list), since PGF carries no charge per peak. With
+// RUN_TO_PEAK_LISTS_PRECURSORS set, every list's precursor charges are written there (untimed)
+// as "scans charges", the charges joined by commas. One iteration per run of the program: the times of
 // bench/run_to_peak_lists_vs_peers.sh are the wall times of whole processes, as for the peers.
 // RUN_TO_PEAK_LISTS_THREADS, when set, is written first as the "MaxFitThreads" setting of the
 // registry in use (HALVORN_REGISTRY_DIR): 1 fits one group after another, 0 on every core.
@@ -86,6 +88,28 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
       text += numbers;
       text.append(line, static_cast<std::size_t>(length));
     }
+  }
+  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void writePrecursors(const raxoeng::PeakListColln& lists, const std::string& path)
+{
+  if (path.empty()) return;
+  std::string text;
+  for (const auto& list : lists.lists()) {
+    const auto& scans = list->scanGroup()->scans();
+    if (scans.empty()) continue;
+    std::string numbers;
+    for (const auto& scan : scans) {
+      if (!numbers.empty()) numbers += ',';
+      numbers += std::to_string(static_cast<unsigned>(scan.first));
+    }
+    std::string charges;
+    for (const int16_t charge : list->precursorCharges()) {
+      if (!charges.empty()) charges += ',';
+      charges += std::to_string(std::abs(static_cast<int>(charge)));
+    }
+    text += numbers + '\t' + (charges.empty() ? std::string("0") : charges) + '\n';
   }
   std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -250,6 +274,7 @@ void BM_RunToPeakLists(benchmark::State& state)
     listCount = lists->count();
     state.PauseTiming();
     writePeaks(*lists, env("RUN_TO_PEAK_LISTS_PEAKS"));
+    writePrecursors(*lists, env("RUN_TO_PEAK_LISTS_PRECURSORS"));
     state.ResumeTiming();
   }
   state.counters["lists"] = static_cast<double>(listCount);

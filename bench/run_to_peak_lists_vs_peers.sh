@@ -46,8 +46,28 @@
 # With REFERENCE naming another build's bench_run_to_peak_lists (e.g. of the main branch), its
 # PGF at each setting is made once and compared byte for byte with ours.
 #
+# Shapes of the data users have (SHAPES, default every one; each a run of its own, one table
+# each, made by the generator's shape options):
+#   profile               the clean profile run: no floor, every precursor with its charge
+#   centroided            the clean centroided run
+#   floor                 profile with its noise floor (20 +- 5) at every 0.01 step
+#   zero-suppressed       the same stored without the floor (points of 45 or less left out)
+#   fine                  zero-suppressed, sampled every 0.003 (as high-resolution instruments)
+#   ion-trap              zero-suppressed, peaks of FWHM 0.19-0.23, no precursor charges
+#   no-charge-profile     the clean profile run without precursor charges
+#   no-charge-centroided  the clean centroided run without precursor charges
+#   mix                   every other scan with its floor, the others stored without it
+# For every tool the table also gives the share of MS/MS scans whose list states the
+# precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
+# them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
+# a floor holds every point of the scan's range: its files are large (about 2 MB a scan), so
+# those shapes are run with SHAPE_MSMS MS/MS scans (default 200).
+# A run of every shape in a few minutes: MSMS=40 SHAPE_MSMS=40 REPEAT=1.
+#
 #   bench/run_to_peak_lists_vs_peers.sh   (BUILD names a Release build, default build-bench-release;
-#                                          MSMS the MS/MS scans per run, default 2000;
+#                                          MSMS the MS/MS scans per clean run, default 2000;
+#                                          SHAPE_MSMS the MS/MS scans of the other shapes, default 200;
+#                                          SHAPES the shapes to run, default all above;
 #                                          REPEAT our runs per figure, default 3;
 #                                          SETTINGS the settings to run, default "defaults suited";
 #                                          PEERS=0 skips the peers; KEEP a folder for the PGFs
@@ -118,13 +138,14 @@ median_repeat() {
                   if (below + same == int((NR - 1) / 2)) { print i; exit } } }'
 }
 
-# Our peaks with their charges ("scan mz charge"), for the recovery of the truth: made by a run
-# of its own, untimed, since the file is no part of the job.
+# Our peaks with their charges ("scan mz charge"), for the recovery of the truth, and our lists'
+# precursor charges: made by a run of its own, untimed, since the files are no part of the job.
 ours_peaks() {
     local run=$1 setting=$2
     # shellcheck disable=SC2046
     env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
         RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.$setting.ours.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=0 \
+        RUN_TO_PEAK_LISTS_PRECURSORS="$OUT/$run.$setting.ours.peaks.tsv.precursors" \
         "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.$setting.ours.peaks.log" 2>&1 || true
 }
 
@@ -214,9 +235,9 @@ openms_pipeline() {
 # peaks in the truth's scans that lie within 0.01 of an envelope's monoisotopic m/z).
 recovery() {
     local run=$1 mgf=$2
-    [ -s "$mgf" ] || { echo "- - -" && return 0; }
-    python3 - "$OUT/$run.tsv" "$mgf" <<'PY'
-import bisect, re, sys
+    [ -s "$mgf" ] || { echo "- - - - -" && return 0; }
+    python3 - "$OUT/$run.tsv" "$mgf" "$OUT/$run.precursors.tsv" <<'PY'
+import bisect, os, re, sys
 truth = {}
 for line in open(sys.argv[1]):
     scan, mz, z = line.split()
@@ -234,7 +255,7 @@ if sys.argv[2].endswith('.tsv'):
 for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='replace'):
     line = line.strip()
     if line == 'BEGIN IONS':
-        block = {'scan': None, 'peaks': []}
+        block = {'scan': None, 'peaks': [], 'charges': set()}
     elif line == 'END IONS':
         if block is not None:
             blocks.append(block)
@@ -242,6 +263,11 @@ for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='re
     elif block is not None:
         if '=' in line and not line[0].isdigit():
             key, _, value = line.partition('=')
+            if key == 'CHARGE':
+                for part in value.replace(' and ', ',').split(','):
+                    digits = part.strip().rstrip('+-')
+                    if digits.isdigit():
+                        block['charges'].add(int(digits))
             m = (re.search(r'scan=(\d+)', value) or re.search(r'[Ss]can (\d+)', value)
                  or (re.match(r'(\d+)', value) if key == 'SCANS' else None))
             if m and block['scan'] is None:
@@ -253,11 +279,19 @@ for line in [] if sys.argv[2].endswith('.tsv') else open(sys.argv[2], errors='re
                 digits = parts[2].rstrip('+-')
                 z = int(digits) if digits.isdigit() else None
             block['peaks'].append((float(parts[0]), z))
+# The precursor charges each list states, by scan (ours from the file beside the peak file).
+stated = {}
+if sys.argv[2].endswith('.tsv') and os.path.exists(sys.argv[2] + '.precursors'):
+    for line in open(sys.argv[2] + '.precursors'):
+        scans, charges = line.split()
+        for scan in scans.split(','):
+            stated.setdefault(int(scan), set()).update(int(c) for c in charges.split(',') if c != '0')
 # Without scan numbers, the blocks stand for the MS/MS scans in order.
 for i, block in enumerate(blocks):
     scan = block['scan'] if block['scan'] is not None else (order[i] if len(blocks) == len(order) else None)
     if scan in truth:
         lists.setdefault((scan,), []).extend(block['peaks'])
+        stated.setdefault(scan, set()).update(block['charges'])
 # Recovery: an envelope counts as found when the list of a group holding its scan has a peak
 # within 0.01 of its monoisotopic m/z.
 spectra = {}
@@ -289,8 +323,18 @@ for scans, peaks in lists.items():
         i = bisect.bisect_left(mzs, mz - 0.01)
         if i < len(mzs) and mzs[i] <= mz + 0.01:
             known += 1
-print('%.1f%% %s %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total)) if charged else '-',
-                        ('%.1f%%' % (100.0 * known / reported)) if reported else '-'))
+# Precursor charges: the share of MS/MS scans with a list at the true charge, and of those
+# whose lists state only other charges ("-" for a tool that states none).
+precursor = {}
+for line in open(sys.argv[3]) if os.path.exists(sys.argv[3]) else []:
+    scan, _, z = line.split()
+    precursor[int(scan)] = int(z)
+states = any(stated.get(scan) for scan in precursor)
+right_z = sum(1 for scan, z in precursor.items() if z in stated.get(scan, set()))
+wrong_z = sum(1 for scan, z in precursor.items() if stated.get(scan) and z not in stated[scan])
+share = lambda n: ('%.1f%%' % (100.0 * n / len(precursor))) if precursor and states else '-'
+print('%.1f%% %s %s %s %s' % (100.0 * found / total, ('%.1f%%' % (100.0 * right / total)) if charged else '-',
+                              ('%.1f%%' % (100.0 * known / reported)) if reported else '-', share(right_z), share(wrong_z)))
 PY
 }
 
@@ -334,14 +378,36 @@ if [ -n "${worth:-}" ]; then
     echo "the $(nproc) cores at once are worth $worth of the fastest core alone"
 fi
 row() {
-    printf '%-30s %8s %10s %10s %10s %12s %10s\n' "$@"
+    printf '%-30s %8s %10s %10s %10s %12s %10s %9s %8s\n' "$@"
 }
-for run in profile centroided; do
-    flag=""
-    [ "$run" = profile ] && flag=--profile
-    python3 "$ROOT/tests/ds_mzxml/make_lcmsms_run.py" "$OUT/$run.mzXML" "$OUT/$run.tsv" --msms "$MSMS" $flag
+# The generator's options of a shape (see the head of this script).
+FLOOR="--floor 20 5"
+SUPPRESSED="$FLOOR --zero-suppress 45"
+shape_flags() {
+    case "$1" in
+    profile) echo "--profile" ;;
+    centroided) echo "" ;;
+    floor) echo "--profile $FLOOR" ;;
+    zero-suppressed) echo "--profile $SUPPRESSED" ;;
+    fine) echo "--profile $SUPPRESSED --step 0.003" ;;
+    ion-trap) echo "--profile $SUPPRESSED --fwhm 0.18 --no-charge" ;;
+    no-charge-profile) echo "--profile --no-charge" ;;
+    no-charge-centroided) echo "--no-charge" ;;
+    mix) echo "--profile $SUPPRESSED --mix" ;;
+    *) echo "unknown shape $1" >&2 && exit 2 ;;
+    esac
+}
+SHAPE_MSMS=${SHAPE_MSMS:-200}
+SHAPES=${SHAPES:-profile centroided floor zero-suppressed fine ion-trap no-charge-profile no-charge-centroided mix}
+for run in $SHAPES; do
+    count=$SHAPE_MSMS
+    case "$run" in profile | centroided | no-charge-*) count=$MSMS ;; esac
+    # shellcheck disable=SC2046
+    /usr/bin/python3 "$ROOT/tests/ds_mzxml/make_lcmsms_run.py" "$OUT/$run.mzXML" "$OUT/$run.tsv" --msms "$count" \
+        --precursors "$OUT/$run.precursors.tsv" $(shape_flags "$run")
     echo
-    echo "== $run run: $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML, $(wc -l < "$OUT/$run.tsv") envelopes in the truth"
+    echo "== $run run ($(shape_flags "$run" | sed 's/^$/centroided/'), $count MS/MS scans): $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML," \
+         "$(wc -l < "$OUT/$run.tsv") envelopes in the truth"
     declare -A every=()
     notes=()
     rows=()
@@ -359,8 +425,8 @@ for run in profile centroided; do
         all=${alls[$((r0 - 1))]}
         every[$setting]=$all
         ours_peaks "$run" "$setting"
-        read -r m c p <<< "$(recovery "$run" "$OUT/$run.$setting.ours.peaks.tsv")"
-        rows+=("ours $setting, 1 core|$one|$m|$c|$p" "ours $setting, $(nproc) cores|$all|$m|$c|$p")
+        read -r m c p pr pw <<< "$(recovery "$run" "$OUT/$run.$setting.ours.peaks.tsv")"
+        rows+=("ours $setting, 1 core|$one|$m|$c|$p|$pr|$pw" "ours $setting, $(nproc) cores|$all|$m|$c|$p|$pr|$pw")
         notes+=("ours at $setting: speed-up on $(nproc) cores: $(ratio "$one" "$all")")
         # On a shared machine a run gets fewer cores than it asks for: the speed-up over the
         # cores it had busy (relative to the 1-core run's) shows what the job itself loses to
@@ -390,8 +456,8 @@ for run in profile centroided; do
         notes+=("peers: skipped (PEERS=0)")
     elif command -v msconvert > /dev/null; then
         t=$(msconvert_run "$run")
-        read -r m c p <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
-        peers+=("msconvert cwt|$t|$m|$c|$p")
+        read -r m c p pr pw <<< "$(recovery "$run" "$OUT/msconvert_$run/$run.msconvert.mgf")"
+        peers+=("msconvert cwt|$t|$m|$c|$p|$pr|$pw")
     else
         notes+=("msconvert: not installed, skipped")
     fi
@@ -402,14 +468,15 @@ for run in profile centroided; do
             continue
         fi
         t=$(timed "$OUT/$run.$picker.log" openms_pipeline "$run" "$picker")
-        read -r m c p <<< "$(recovery "$run" "$OUT/$run.$picker.mgf")"
-        peers+=("OpenMS $picker|$t|$m|$c|$p")
+        read -r m c p pr pw <<< "$(recovery "$run" "$OUT/$run.$picker.mgf")"
+        peers+=("OpenMS $picker|$t|$m|$c|$p|$pr|$pw")
     done
     # Each time over ours on every core at the defaults and at the suited setting (above 1: we are faster).
-    row tool "wall s" "/defaults" "/suited" "m/z found" "with charge" precision
+    row tool "wall s" "/defaults" "/suited" "m/z found" "with charge" precision "prec. z" "wrong z"
     for line in "${rows[@]}" "${peers[@]}"; do
-        IFS='|' read -r name t m c p <<< "$line"
-        row "$name" "$t" "$(ratio "$t" "${every[defaults]:-failed}")" "$(ratio "$t" "${every[suited]:-failed}")" "$m" "$c" "$p"
+        IFS='|' read -r name t m c p pr pw <<< "$line"
+        row "$name" "$t" "$(ratio "$t" "${every[defaults]:-failed}")" "$(ratio "$t" "${every[suited]:-failed}")" "$m" "$c" "$p" \
+            "$pr" "$pw"
     done
     printf '%s\n' "${notes[@]}"
     unset every

@@ -10,7 +10,24 @@ centroided data each isotope term above the threshold is one point. The truth fi
 MS/MS scan, the monoisotopic m/z and the charge of every envelope as tab-separated
 "scan mz charge". The same arguments always give the same bytes.
 
-usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S]
+Options give the shapes of the data users have, each alone or combined (without any of them
+the output is the clean run above, byte for byte):
+  --floor LEVEL SPREAD   a noise floor under every profile point, Gaussian of that mean and
+                         spread, written at every step of the scan's m/z range (no gaps)
+  --zero-suppress T      profile points of T or less are left out (the floor stored as most
+                         converters store it: only the stretches that rise above T remain)
+  --mix                  with --floor and --zero-suppress: every other scan keeps its floor,
+                         the others are stored without it
+  --no-charge            no precursor charge in the file; each precursor is an envelope of
+                         its survey scan at the charge (2 or 3) the truth gives it
+  --step S               the profile's sampling step in m/z (default 0.01; 0.002-0.005 is
+                         fine sampling)
+  --fwhm W               the peaks' FWHM at m/z 0 (default 0.06; about 0.18 for an ion trap,
+                         0.19-0.23 over the run's range)
+  --precursors FILE      also writes the precursors' truth, "scan mz charge" per MS/MS scan
+Profiles with a floor are drawn with numpy (run with /usr/bin/python3).
+
+usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S] [shape options]
 """
 import argparse
 import base64
@@ -87,6 +104,47 @@ def profile_points(rng, envs):
     return points
 
 
+def shaped_profile_points(rng, envs, low, high, shape, keep_floor):
+    """A profile with the shape options: every step from low to high, signal plus floor, then
+    the points at or below the threshold left out unless the scan keeps its floor."""
+    import numpy
+    step = shape.step
+    first = int(math.floor(low / step))
+    count = int(math.ceil(high / step)) - first + 1
+    x = (first + numpy.arange(count)) * step
+    signal = numpy.zeros(count)
+    for mz, charge, height in envs:
+        sigma = (shape.fwhm + mz / 40000.0) / 2.3548
+        for k, weight in enumerate(isotope_terms((mz - PROTON) * charge)):
+            centre = mz + k * SPACING / charge
+            a = max(0, int(math.floor((centre - 5.0 * sigma) / step)) - first)
+            b = min(count, int(math.ceil((centre + 5.0 * sigma) / step)) - first + 1)
+            if a < b:
+                signal[a:b] += weight * height * numpy.exp(-0.5 * ((x[a:b] - centre) / sigma) ** 2)
+    noise = numpy.random.default_rng(rng.getrandbits(32))
+    values = signal * (1.0 + 0.03 * noise.standard_normal(count))
+    if shape.floor is not None:
+        values += shape.floor[0] + shape.floor[1] * noise.standard_normal(count)
+    else:
+        values += numpy.where(signal > 0.0, 20.0 * noise.random(count), 0.0)
+    values = numpy.maximum(values, 0.0)
+    if shape.zero_suppress is not None and not keep_floor:
+        kept = values > shape.zero_suppress
+    elif shape.floor is None:
+        # No floor: the stretches of signal, each flanked by one zero sample, as the clean run
+        # is written.
+        inside = signal > 1.0
+        flank = numpy.zeros(count, dtype=bool)
+        flank[:-1] |= inside[1:]
+        flank[1:] |= inside[:-1]
+        values = numpy.where(inside, values, 0.0)
+        kept = inside | flank
+    else:
+        kept = numpy.ones(count, dtype=bool)
+    # 32-bit m/z as the file holds it
+    return [(float(m), float(v)) for m, v in zip(x[kept], values[kept])]
+
+
 def encode(points):
     values = []
     for mz, intensity in points:
@@ -95,13 +153,16 @@ def encode(points):
     return base64.b64encode(struct.pack('>%df' % len(values), *values)).decode('ascii')
 
 
-def scan_xml(num, level, rt, points, centroided, precursor):
+def scan_xml(num, level, rt, points, centroided, precursor, with_charge=True):
     lines = ['<scan num="%d" msLevel="%d" peaksCount="%d" polarity="+" centroided="%d" '
              'retentionTime="PT%.3fS" lowMz="%.4f" highMz="%.4f" totIonCurrent="%.1f">\n'
              % (num, level, len(points), 1 if centroided else 0, rt,
                 points[0][0] if points else 0.0, points[-1][0] if points else 0.0,
                 sum(p[1] for p in points))]
-    if precursor is not None:
+    if precursor is not None and not with_charge:
+        lines.append('<precursorMz precursorScanNum="%d" precursorIntensity="%.1f">%.5f'
+                     '</precursorMz>\n' % (precursor[0], precursor[1], precursor[3]))
+    elif precursor is not None:
         lines.append('<precursorMz precursorScanNum="%d" precursorIntensity="%.1f" precursorCharge="%d">%.5f'
                      '</precursorMz>\n' % precursor)
     lines.append('<peaks precision="32" byteOrder="network" pairOrder="m/z-int">%s</peaks>\n' % encode(points))
@@ -116,8 +177,30 @@ def main():
     parser.add_argument('--msms', type=int, default=2000)
     parser.add_argument('--profile', action='store_true')
     parser.add_argument('--seed', type=int, default=59)
+    parser.add_argument('--floor', type=float, nargs=2, metavar=('LEVEL', 'SPREAD'))
+    parser.add_argument('--zero-suppress', type=float, metavar='T')
+    parser.add_argument('--mix', action='store_true')
+    parser.add_argument('--no-charge', action='store_true')
+    parser.add_argument('--step', type=float, default=STEP)
+    parser.add_argument('--fwhm', type=float, default=0.06)
+    parser.add_argument('--precursors')
     args = parser.parse_args()
+    if args.mix and (args.floor is None or args.zero_suppress is None):
+        parser.error('--mix needs --floor and --zero-suppress')
     rng = random.Random(args.seed)
+    shaped = (args.floor is not None or args.zero_suppress is not None or args.step != STEP
+              or args.fwhm != 0.06)
+    scan_index = [0]
+
+    def points_of(envs, low, high):
+        if not args.profile:
+            return centroid_points(envs)
+        if not shaped:
+            return profile_points(rng, envs)
+        scan_index[0] += 1
+        return shaped_profile_points(rng, envs, low, high, args, args.mix and scan_index[0] % 2 == 0)
+
+    precursors = []
 
     head = ('<?xml version="1.0" encoding="ISO-8859-1"?>\n'
             '<mzXML xmlns="http://sashimi.sourceforge.net/schema_revision/mzXML_2.1">\n'
@@ -137,17 +220,31 @@ def main():
         num += 1
         survey = num
         survey_envs = envelopes(rng, 30, 400.0, 1400.0)
-        points = profile_points(rng, survey_envs) if args.profile else centroid_points(survey_envs)
+        if args.no_charge:
+            # The precursors are chosen first, and each is made an envelope of its survey scan
+            # at the charge the truth gives it, so that the survey scan can tell it.
+            picks = []
+            for n in range(min(4, args.msms - 4 * cycle)):
+                index = rng.randrange(len(survey_envs))
+                charge = rng.choice((2, 3))
+                mz, _, height = survey_envs[index]
+                survey_envs[index] = (mz, charge, height)
+                picks.append(index)
+        points = points_of(survey_envs, 395.0, 1405.0) if args.profile else centroid_points(survey_envs)
         body.append((num, scan_xml(num, 1, rt, points, not args.profile, None)))
         for n in range(min(4, args.msms - 4 * cycle)):
             num += 1
-            mz, charge, height = survey_envs[rng.randrange(len(survey_envs))]
-            charge = rng.choice((2, 3))
+            if args.no_charge:
+                mz, charge, height = survey_envs[picks[n]]
+            else:
+                mz, charge, height = survey_envs[rng.randrange(len(survey_envs))]
+                charge = rng.choice((2, 3))
             envs = envelopes(rng, 25, 110.0, 1900.0)
-            points = profile_points(rng, envs) if args.profile else centroid_points(envs)
+            points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
             body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1), points, not args.profile,
-                                       (survey, height, charge, mz))))
+                                       (survey, height, charge, mz), not args.no_charge)))
             truth.extend('%d\t%.5f\t%d\n' % (num, e[0], e[1]) for e in envs)
+            precursors.append('%d\t%.5f\t%d\n' % (num, mz, charge))
     text = head % (num, 2 * cycles, 0 if args.profile else 1)
     position = len(text.encode('ascii'))
     parts = [text]
@@ -166,6 +263,9 @@ def main():
         out.write(''.join(parts))
     with open(args.truth, 'w', encoding='ascii', newline='\n') as out:
         out.write(''.join(truth))
+    if args.precursors:
+        with open(args.precursors, 'w', encoding='ascii', newline='\n') as out:
+            out.write(''.join(precursors))
 
 
 if __name__ == '__main__':

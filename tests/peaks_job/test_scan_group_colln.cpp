@@ -294,6 +294,85 @@ TEST(SurveyCache, FiveMsmsScansOfOneSurveyScanFetchItOnce)
   }
 }
 
+// A precursor whose file gives no charge takes the charge its survey scan's envelope shows, at
+// the engine's MS options (maximum peak charge 1): the survey fit asked for a charge sees the
+// charges the MS/MS options allow for a precursor, never only 1, which labelled every such
+// precursor 1+.
+TEST(SurveyCache, ChargeFitSeesTheChargesTheMsmsOptionsAllow)
+{
+  struct Case {
+    const char* name;
+    int16_t msmsMaxCharge;
+    int16_t defaultMax;
+  };
+  const std::vector<Case> cases = {{"engine defaults", 2, 3}, {"MS/MS maximum charge 4", 4, 3},
+                                   {"default charges up to 4", 2, 4}};
+  const std::vector<job_test::Envelope> survey = {
+      {450.25, 2, 20000.0, 0.3}, {520.3, 3, 20000.0, 0.3}, {610.3, 2, 18000.0, 0.3}, {850.5, 3, 15000.0, 0.3}};
+  for (const Case& c : cases) {
+    TestRun run;
+    run.ms1(1, survey);
+    for (uint32_t i = 0; i < survey.size(); ++i) run.ms2(2 + i, survey[i].mz, raxoeng::kUnknownCharge, 1);
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setMaxPeakCharge(raxoeng::optionScanType(1), 1);  // the engine's default
+    options.setMaxPeakCharge(kMsms, c.msmsMaxCharge);
+    options.setPrecursorDefaultChargeRange(kMsms, 2, c.defaultMax);
+    options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceFile, raxoeng::kChargeSourceSurveyScan});
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(countOf(out.logIds, 0x4C03000F), survey.size()) << c.name;  // every charge from the survey fit
+    for (std::size_t i = 0; i < out.ids.size(); ++i) {
+      if (out.scans[i].size() != 1 || out.scans[i][0] < 2) continue;
+      EXPECT_EQ(out.charges[i], survey[out.scans[i][0] - 2].charge) << c.name << ", scan " << out.scans[i][0];
+    }
+    EXPECT_EQ(out.ids.size(), 1u + survey.size()) << c.name;
+  }
+}
+
+// A centroided survey scan whose centroids lie never closer than about 0.6 (an ion trap's
+// unit-resolution survey) could not have shown a 2+ envelope: its answer 1 tells nothing, and
+// the precursor takes the default charges; so does an answer 2 from a survey that never lists
+// centroids closer than 0.5. A survey whose centroids show finer spacings elsewhere can tell.
+TEST(SurveyCache, CentroidedSurveyTooCoarseForTheNextChargeGivesNoCharge)
+{
+  struct Case {
+    const char* name;
+    raxoeng::SpectrumPoints survey;
+    std::set<int16_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"centroids 1.0 apart, nothing closer than 0.6",
+       {{441.72, 12000.0}, {442.48, 6000.0}, {443.55, 24000.0}, {444.32, 7000.0}, {445.35, 120000.0},
+        {446.30, 58000.0}, {447.34, 30000.0}, {448.51, 9000.0}},
+       {2, 3}},
+      {"a 2+ envelope 0.5 apart, 3+ and 4+ ones elsewhere",
+       {{400.2, 9000.0}, {400.53, 6000.0}, {445.35, 120000.0}, {445.85, 90000.0}, {446.35, 40000.0},
+        {446.85, 12000.0}, {520.3, 9000.0}, {520.55, 7000.0}, {520.8, 3000.0}},
+       {2}},
+      {"the same without the finer envelopes", {{445.35, 120000.0}, {445.85, 90000.0}, {446.35, 40000.0}, {446.85, 12000.0}},
+       {2, 3}},
+  };
+  for (const Case& c : cases) {
+    TestRun run;
+    run.ms1(1);
+    run.source->spectra[1] = c.survey;
+    run.source->formats[1] = 0;
+    run.ms2(2, 445.35, raxoeng::kUnknownCharge, 1);
+    ProcOpts options = job_test::groupingOptions(0, 0);
+    options.setMaxPeakCharge(raxoeng::optionScanType(1), 1);
+    options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+    const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
+    auto position = scans->begin();
+    scans->advance(position);
+    raxoeng::TargetMzCache cache;
+    CancelFlag cancel;
+    double mz = 445.35;
+    const std::set<int16_t> charges = ScanGroupColln::precursorCharges(
+        position, *scans, options, FeatureFlags(false), mz, true, cache, cancel, {}, raxoeng::ProgressPtr());
+    EXPECT_EQ(charges, c.expected) << c.name;
+    EXPECT_EQ(cache.fitCount(), 1u) << c.name;
+  }
+}
+
 TEST(SurveyCache, MissingSurveyScanIsWarnedOnceAndNotRetried)
 {
   TestRun run;

@@ -452,8 +452,10 @@ std::set<int16_t> ScanGroupColln::precursorCharges(const ScanCollection::Iterato
       }
     } else if (source == kChargeSourceSurveyScan) {
       if (!ms1Flag) continue;
+      // A match whose charge the survey scan could not tell gives no charge.
       found = cache.lookup(position, scans, options, features, precursorMz, redetermine, charge, true, cancel, log,
-                           progress);
+                           progress) &&
+              charge != kUnknownCharge;
       surveyTried = true;
     } else {
       fail(L"Unknown charge source", __LINE__);

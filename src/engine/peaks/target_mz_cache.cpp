@@ -1,6 +1,7 @@
 #include "eng/target_mz_cache.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "eng/grid_ceiling.h"
 #include "eng/scan.h"
@@ -18,6 +19,9 @@ const char* const kSource = "scan_group_colln";
 // Iteration caps of the survey fit: Zoom and SIM survey scans are narrow.
 const uint32_t kMaxIterationsZoomOrSim = 5;
 const uint32_t kMaxIterationsOther = 50;
+// A centroided survey shows an isotope spacing when its closest centroids lie no more than this
+// factor above it (centroids carry the m/z errors of the instrument and its converter).
+const double kResolvedSlack = 1.1;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -27,6 +31,17 @@ const uint32_t kMaxIterationsOther = 50;
 double seconds(const Scan& scan)
 {
   return scan.time(raxoUnitsSeconds);
+}
+
+// The smallest m/z gap between neighbouring points (the points ascend); 0 for fewer than two.
+double closestPoints(const SpectrumPoints& points)
+{
+  double closest = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double gap = points[i].mz - points[i - 1].mz;
+    if (i == 1 || gap < closest) closest = gap;
+  }
+  return closest;
 }
 
 }  // namespace
@@ -46,14 +61,14 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   if (surveyId == kUnknownScanId) return false;
   if (log) PAL::sendLog(log, PAL::LogEvent::kDebug3, PAL::Message(0x4C030062).arg(surveyId));
 
-  const int16_t level = scan.scanType().msLevel;
-  m_entries.emplace(level, Entry());
-  auto found = m_entries.find(level);
+  const std::pair<int16_t, bool> key(scan.scanType().msLevel, withCharge);
+  m_entries.emplace(key, Entry());
+  auto found = m_entries.find(key);
   if (found == m_entries.end()) fail(L"Cache map entry missing", __LINE__);
   Entry& entry = found->second;
 
   if (entry.surveyScanId != surveyId &&
-      !refill(entry, surveyId, position, scans, options, features, cancel, log, progress)) {
+      !refill(entry, surveyId, withCharge, position, scans, options, features, cancel, log, progress)) {
     return false;
   }
 
@@ -65,7 +80,12 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   const Peak& peak = *target->peak;
   if (withCharge) {
     charge = peak.charge;
-    if (log) {
+    const int magnitude = std::abs(static_cast<int>(charge));
+    if (magnitude < entry.chargeCeiling &&
+        entry.closestPoints > kResolvedSlack * kIsotopeSpacing / (magnitude + 1)) {
+      charge = kUnknownCharge;
+    }
+    if (log && charge != kUnknownCharge) {
       PAL::sendLog(log, PAL::LogEvent::kDebug1,
                    PAL::Message(0x4C03000F).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
     }
@@ -85,7 +105,17 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   return true;
 }
 
-bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection::Iterator& position,
+int16_t TargetMzCache::chargeCeiling(const ProcOpts& options, int16_t surveyLevel, int16_t scanLevel)
+{
+  const ScanType survey = optionScanType(surveyLevel);
+  const ScanType asking = optionScanType(scanLevel);
+  int16_t ceiling = options.maxPeakCharge(survey);
+  ceiling = std::max(ceiling, options.maxPeakCharge(asking));
+  ceiling = std::max(ceiling, options.maxPrecursorDefaultCharge(asking));
+  return ceiling;
+}
+
+bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, const ScanCollection::Iterator& position,
                            const ScanCollection& scans, const ProcOpts& options, const FeatureFlags& features,
                            const CancelFlag& cancel, const EventSocketPtr& log, const ProgressPtr& progress)
 {
@@ -93,6 +123,8 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection
   entry.surveyScanId = surveyId;
   entry.fit.reset();
   entry.targets.clear();
+  entry.chargeCeiling = 0;
+  entry.closestPoints = 0.0;
 
   const PAL::SmartPtr<ScanPool> pool = scans.pool();
   if (!pool) fail(L"poolp is null", __LINE__);
@@ -123,6 +155,7 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection
   try {
     // Scan::spectrum, with the preparation reading the cancel flag.
     const PAL::SmartPtr<Spectrum> spectrum = survey->loadSpectrum(options, log);
+    const double closest = spectrum->format() == 0 ? closestPoints(spectrum->points()) : 0.0;
     spectrum->prepare(log, &cancel);
     const double tolerance = options.precursorMZTolerance(scan.scanType());
     collectTargets(entry, position, scans);
@@ -131,6 +164,14 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, const ScanCollection
     const uint32_t cap = survey->scanType().isZoomOrSim() ? kMaxIterationsZoomOrSim : kMaxIterationsOther;
     if (settings.maxIterations() > cap) settings.setMaxIterations(cap);
     settings.setMinPeakCount(survey->scanType(), 1);
+    if (withCharge) {
+      // The fit that tells the precursor's charge sees the charges a precursor may have.
+      const int16_t surveyLevel = optionLevel(survey->scanType());
+      const int16_t ceiling = chargeCeiling(options, surveyLevel, optionLevel(scan.scanType()));
+      settings.setMaxPeakCharge(optionScanType(surveyLevel), ceiling);
+      entry.chargeCeiling = ceiling;
+      entry.closestPoints = closest;
+    }
     FeatureFlags fitFeatures(features);
     fitFeatures.setRetainFitData(false);
 

@@ -22,6 +22,7 @@
 #include "eng/dsi_factory_mgr.h"
 #include "pal/app_error.h"
 #include "pal/code_cvt.h"
+#include "pal/log_event.h"
 #include "pal/recording_event_handler.h"
 #include "pal/utf8_lenient.h"
 
@@ -180,6 +181,51 @@ TEST(XmassEndToEnd, FastSegmentsAreFragmentScans)
     EXPECT_EQ(2, scan.scanType.msLevel);
     EXPECT_EQ(1, scan.precursorCharge);
     EXPECT_EQ(1500.25, scan.precursorMz);
+  }
+}
+
+// A spectrum folder whose acqus gives no usable polarity is read as positive ions, with one
+// warning that names the missing entry; the polarity a folder does give is kept ("POLARI= 1"
+// positive, "0" negative). A scan of unknown polarity is no valid scan: such folders gave no
+// peak list at all.
+TEST(XmassEndToEnd, FolderWithoutPolarityIsReadAsPositiveWithAWarning)
+{
+  struct Case {
+    const char* entry;  // nullptr: no POLARI line
+    int32_t polarity;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, raxoeng::raxoIonPolarityPos, true}, {"POLARI= ", raxoeng::raxoIonPolarityPos, true},
+      {"POLARI= 2", raxoeng::raxoIonPolarityPos, true}, {"POLARI= 1", raxoeng::raxoIonPolarityPos, false},
+      {"POLARI= 0", raxoeng::raxoIonPolarityNeg, false}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    XmassSpectrumFiles files = TofSpectrum(ramp(200));
+    if (c.entry != nullptr) files.acqus.push_back(c.entry);
+    const std::string directory = folder.File("run/0_A1/1/1SLin");
+    WriteXmassSpectrum(directory, files);
+    auto intf = createIntf();
+    PAL::RecordingEventHandler handler;
+    const raxoeng::ScanTable table =
+        intf->callOpen(PAL::fromUtf8(directory), 1, raxoeng::OpenParams(), handler.socket(), raxoeng::ProgressPtr());
+    const std::string name = c.entry != nullptr ? c.entry : "no POLARI";
+    ASSERT_EQ(1u, table->size()) << name;
+    EXPECT_EQ(c.polarity, (*table)[0].scanType.ionPolarity) << name;
+    EXPECT_TRUE((*table)[0].scanType.isComplete()) << name;
+    std::vector<std::vector<std::wstring>> warnings;
+    for (const auto& event : handler.events()) {
+      const auto* log = dynamic_cast<const PAL::LogEvent*>(event.get());
+      if (log != nullptr && log->message().id() == 0x8C024269u) {
+        EXPECT_EQ(PAL::LogEvent::kWarning, log->level()) << name;
+        warnings.push_back(log->message().arguments());
+      }
+    }
+    ASSERT_EQ(c.warned ? 1u : 0u, warnings.size()) << name;
+    if (c.warned) {
+      EXPECT_EQ(L"1", warnings[0][0]) << name;
+      EXPECT_NE(std::wstring::npos, warnings[0][1].find(L"1SLin")) << name;
+    }
   }
 }
 

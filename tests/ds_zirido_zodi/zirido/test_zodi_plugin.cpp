@@ -434,6 +434,31 @@ TEST_F(ZodiPluginTest, XmassPsdChargeFollowsThePolarity)
   EXPECT_TRUE(announced);
 }
 
+// XMASS spectra without a polarity are taken as positive, reported once per scan table; the
+// other formats keep a polarity they do not know as unknown (their readers always write one).
+TEST_F(ZodiPluginTest, XmassWithoutPolarityIsPositiveWithOneWarning)
+{
+  auto intf = create(ds_zirido_xmass_get_intf_factory);
+  const ScanTable table = openXmass(*intf, analysisOf({scan({}, 255), scan({}, 255), scan({}, 1)}), "tof");
+  ASSERT_EQ(table->size(), 3u);
+  const std::vector<int32_t> expected = {raxoIonPolarityPos, raxoIonPolarityPos, raxoIonPolarityNeg};
+  for (std::size_t i = 0; i < table->size(); ++i) EXPECT_EQ((*table)[i].scanType.ionPolarity, expected[i]) << i;
+  std::size_t warnings = 0;
+  for (const Logged& event : logged(handler)) {
+    if (event.id != 0x8C024269u) continue;
+    ++warnings;
+    EXPECT_EQ(event.level, PAL::LogEvent::kWarning);
+    ASSERT_EQ(event.arguments.size(), 2u);
+    EXPECT_EQ(event.arguments[0], L"1");
+  }
+  EXPECT_EQ(warnings, 1u);
+
+  auto baf = create(ds_zirido_baf_get_intf_factory);
+  const ScanTable bafTable = openBaf(*baf, analysisOf({scan({}, 255)}));
+  ASSERT_EQ(bafTable->size(), 1u);
+  EXPECT_EQ((*bafTable)[0].scanType.ionPolarity, raxoIonPolarityUnknown);
+}
+
 TEST_F(ZodiPluginTest, XmassWithoutSptypeFileFails)
 {
   auto intf = create(ds_zirido_xmass_get_intf_factory);

@@ -17,6 +17,8 @@
 //   two grid steps               MS/MS scans of one precursor stored at 0.01 and 0.025
 //   stored without its floor     every point at or below a threshold left out (the floor's
 //                                noise too), sampled finely (0.002 Da) or an MS survey scan
+//   no charge                    the profile (with its floor) and centroided runs without the
+//                                precursors' charges
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +265,14 @@ inline std::vector<Scan> centroidedScans()
 }
 
 inline std::string centroidedRun() { return mzxml(centroidedScans(), true); }
+
+// The same scans with no precursor charge in the file (as ion traps and many converters write
+// them): the charge is the survey scan's to tell (600.30 is 2+, 605.80 3+ there).
+inline std::vector<Scan> withoutCharges(std::vector<Scan> scans)
+{
+  for (Scan& s : scans) s.charge = 0;
+  return scans;
+}
 
 inline std::string simWindowsRun()
 {

@@ -5,9 +5,10 @@
 // these runs would choose ("suited": MS/MS maximum peak charge 4, uncentroiding and regridding
 // at 100 points per Da, uncentroiding half-width 0.02, as bench/run_to_peak_lists_vs_peers.sh).
 // The data files: mzXML runs of every shape in golden_runs.h (profile with and without its
-// floor, centroided, SIM windows, segments, a sum of 16 overlapping MS/MS windows with gaps, a
-// sum of 64 adjacent MS windows with gaps, a sum of two grid steps, an MS/MS scan sampled every
-// 0.002 Da without its floor, an MS survey scan without its floor) and the real runs of
+// floor, centroided, both without the precursors' charges, SIM windows, segments, a sum of 16
+// overlapping MS/MS windows with gaps, a sum of 64 adjacent MS windows with gaps, a sum of two
+// grid steps, an MS/MS scan sampled every 0.002 Da without its floor, an MS survey scan without
+// its floor) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
 // MALDI profile; an Analyst WIFF file of the profile scans; an XMASS TOF spectrum folder of a
@@ -87,6 +88,10 @@ std::vector<Input> inputs()
       {"mzxml_profile_floor", "run.mzXML", mzxml, bytes([] { return profileRun(true); }), {}},
       {"mzxml_profile_zero_suppressed", "run.mzXML", mzxml, bytes([] { return profileRun(false); }), {}},
       {"mzxml_centroided", "run.mzXML", mzxml, bytes(centroidedRun), {}},
+      {"mzxml_no_charge_profile_floor", "run.mzXML", mzxml,
+       bytes([] { return golden_runs::mzxml(withoutCharges(profileScans(true)), false); }), {}},
+      {"mzxml_no_charge_centroided", "run.mzXML", mzxml,
+       bytes([] { return golden_runs::mzxml(withoutCharges(centroidedScans()), true); }), {}},
       {"mzxml_sim_windows", "run.mzXML", mzxml, bytes(simWindowsRun), {}},
       {"mzxml_segments", "run.mzXML", mzxml, bytes(segmentsRun), {}},
       {"mzxml_sum_of_16_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return manyWindowsRun(16); }), {}},

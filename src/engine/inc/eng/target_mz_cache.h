@@ -5,8 +5,16 @@
 // the precursor m/z of all MS/MS scans that follow it under the same survey scan, and every
 // later scan of the same survey scan is answered by one binary search in the cached targets.
 //
-// One entry per MS level of the asking scans; an entry changes survey scan only when a scan
-// of another survey scan asks. A survey scan that is missing or invalid, or whose spectrum
+// One entry per MS level of the asking scans and per use; an entry changes survey scan only
+// when a scan of another survey scan asks. A fit asked for the precursor's charge sees every
+// charge the MS/MS options allow for a precursor (their maximum peak charge and their default
+// charges, when these pass the survey level's maximum peak charge): a survey fit held to the
+// MS options' ceiling (1 by default) could only ever answer 1. A fit asked for the m/z alone
+// keeps the survey level's own options, so a re-determined m/z is what it always was.
+// A centroided survey scan whose centroids are never closer than the isotope spacing of the
+// next higher charge could never have shown that charge (an ion trap's unit-resolution survey
+// lists its peaks about 0.6 Da apart or more): a fitted charge below the ceiling then tells
+// nothing, and the lookup answers the charge as unknown (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
 // passes the grid ceiling (GridCeiling, reported as a warning), leaves its entry empty and is
 // not retried. The cache derives from the peak picker, so it fits with the
 // same refinement settings as the job. Private to one aggregation call: no lock.
@@ -17,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -38,28 +47,36 @@ public:
     uint32_t surveyScanId = kUnknownScanId;
     PAL::SmartPtr<PeakColln> fit;
     std::vector<Target> targets;
+    int16_t chargeCeiling = 0;   // of a fit for the charge; 0 for a fit for the m/z alone
+    double closestPoints = 0.0;  // the smallest m/z gap of a centroided survey scan; 0 for a profile
   };
 
   TargetMzCache() = default;
   ~TargetMzCache();
 
   // True when the survey fit matched the scan's precursor m/z; then `charge` (withCharge)
-  // and `precursorMz` (redetermine) take the fitted peak's values.
+  // and `precursorMz` (redetermine) take the fitted peak's values, the charge being
+  // kUnknownCharge where the survey scan could not have told it (see above).
   bool lookup(const ScanCollection::Iterator& position, const ScanCollection& scans, const ProcOpts& options,
               const FeatureFlags& features, double& precursorMz, bool redetermine, int16_t& charge,
               bool withCharge, const CancelFlag& cancel, const EventSocketPtr& log, const ProgressPtr& progress);
 
   // Number of survey fits made so far (each survey scan is fitted once).
   uint32_t fitCount() const { return m_fitCount; }
-  const std::map<int16_t, Entry>& entries() const { return m_entries; }
+
+  // The highest charge the survey fit for a precursor charge may assign: the survey level's
+  // maximum peak charge, raised to the MS/MS maximum peak charge and the largest default
+  // charge of the asking scan's level.
+  static int16_t chargeCeiling(const ProcOpts& options, int16_t surveyLevel, int16_t scanLevel);
 
 private:
-  bool refill(Entry& entry, uint32_t surveyId, const ScanCollection::Iterator& position,
+  bool refill(Entry& entry, uint32_t surveyId, bool withCharge, const ScanCollection::Iterator& position,
               const ScanCollection& scans, const ProcOpts& options, const FeatureFlags& features,
               const CancelFlag& cancel, const EventSocketPtr& log, const ProgressPtr& progress);
   static void collectTargets(Entry& entry, const ScanCollection::Iterator& position, const ScanCollection& scans);
 
-  std::map<int16_t, Entry> m_entries;
+  // By (MS level of the asking scans, whether the fit is for the charge).
+  std::map<std::pair<int16_t, bool>, Entry> m_entries;
   uint32_t m_fitCount = 0;
 };
 

@@ -56,6 +56,8 @@ std::wstring errorText(const ZODI::ZODIBaseException& error)
 
 // A scan holds at most this many precursor masses: its MS level is one more.
 constexpr std::size_t kMaxPrecursorMasses = 15;
+// Warning: an XMASS spectrum without its ion polarity, taken as positive (scan id, folder).
+constexpr uint32_t kXmassPolarityAssumed = 0x8C024269;
 
 struct MassScratchTag;
 struct IntensityScratchTag;
@@ -79,6 +81,7 @@ struct ZodiDataSourceIntf::ScanTableBuild {
   PrecursorTracker tracker;
   std::deque<uint32_t> pendingZooms;
   boost::shared_ptr<ZODI::IAnalysisMetaInfo> meta;
+  bool polarityAssumed = false;  // an XMASS spectrum without its polarity was taken as positive
 };
 
 ZodiDataSourceIntf::ZodiDataSourceIntf(ZodiProviderType providerType) : m_providerType(providerType) {}
@@ -274,7 +277,10 @@ bool ZodiDataSourceIntf::fillHeader(ScanTableBuild& build, ZODI::ISpectrum& spec
   parameter->GetPrecursorMasses(masses);
   int polarity = 255;
   parameter->GetPolarity(polarity);
-  const int32_t ionPolarity = polarity == 0 || polarity == 1 ? polarity : raxoIonPolarityUnknown;
+  int32_t ionPolarity = polarity == 0 || polarity == 1 ? polarity : raxoIonPolarityUnknown;
+  if (ionPolarity == raxoIonPolarityUnknown && m_providerType == kZodiProviderXmass) {
+    ionPolarity = assumedXmassPolarity(build, header.id, events);
+  }
 
   if (m_providerType == kZodiProviderXmass && build.sptypeWord == "icr") {
     applyIcrRules(header);
@@ -291,6 +297,22 @@ bool ZodiDataSourceIntf::fillHeader(ScanTableBuild& build, ZODI::ISpectrum& spec
     m_centroided = true;
   }
   return true;
+}
+
+// An XMASS spectrum whose parameters give no ion polarity (POLARI absent, empty, or neither 0
+// nor 1: folders of older acquisition software, or edited by hand) is taken as positive, as
+// MALDI TOF runs of peptides are; the assumption is reported once per scan table, naming the
+// entry, so that a negative run is noticed. Left unknown, no scan of the folder would be
+// usable and the job would end with no list and no reason.
+int32_t ZodiDataSourceIntf::assumedXmassPolarity(ScanTableBuild& build, uint32_t scanId,
+                                                  const EventSocketPtr& events) const
+{
+  if (!build.polarityAssumed && events) {
+    sendLogEvent(events, PAL::LogEvent::kWarning,
+                 PAL::Message(kXmassPolarityAssumed).arg(scanId).arg(PAL::fileNameForDisplay(m_analysisDirectory)));
+  }
+  build.polarityAssumed = true;
+  return raxoIonPolarityPos;
 }
 
 // XMASS ICR data carry no scan type of their own: the open parameters give it.

@@ -60,6 +60,7 @@ private:
   void buildHeaders(ScanTableBuild& build, std::vector<ScanHeader>& headers, const EventSocketPtr& events,
                     const ProgressPtr& progress);
   bool fillHeader(ScanTableBuild& build, ZODI::ISpectrum& spectrum, ScanHeader& header, const EventSocketPtr& events);
+  int32_t assumedXmassPolarity(ScanTableBuild& build, uint32_t scanId, const EventSocketPtr& events) const;
   void applyIcrRules(ScanHeader& header);
   void applyPsdRules(ScanHeader& header, const std::vector<double>& masses, int32_t polarity);
   void applyGeneralRules(ScanTableBuild& build, ZODI::ISpectrum& spectrum, ScanHeader& header,
