@@ -6,8 +6,8 @@
 FOLDER (created with its parents) gets "acqu" and "acqus" (the parameters), "sptype" ("tof"),
 "pdata/1/procs" and "fid": 32-bit little-endian intensities on an even time axis from 19900
 every 0.5, with m/z = 2.5e6 / 1e12 * t^2 (990 to 2600 m/z, 0.05 to 0.08 m/z a point). The
-ions are positive ("POLARI= 1"): the engine cannot process a scan of no known polarity, and
-the wizard stops with its reason. The spectrum holds a few singly charged peptide-like isotope
+ions are positive ("POLARI= 1"; a folder without the entry is read as positive too, with a
+warning). The spectrum holds a few singly charged peptide-like isotope
 envelopes (Poisson terms of a mean that grows with the mass, Gaussian peaks at a resolution of
 3500, so six to nine points a peak) over a constant baseline with seeded Gaussian noise. The
 same folder is written on every run.

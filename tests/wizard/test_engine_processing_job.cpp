@@ -1,6 +1,6 @@
 // The job dialog over the real engine: the bundled one-scan mzXML sample is opened, peak
 // picked with progress, and its peaks reach the search request; an XMASS spectrum whose ion
-// polarity is not given stops with the engine's reason instead of picking nothing.
+// polarity is not given is read as positive ions.
 
 #include <gtest/gtest.h>
 
@@ -89,16 +89,15 @@ TEST_F(EngineProcessingJobTest, MzXmlSampleIsPeakPickedAndItsPeaksSubmitted) {
   engine->put_ProgressMonitor(nullptr);
 }
 
-// A scan of unknown polarity can never be processed: the dialog shows the engine's reason as
-// its error at once, submits nothing and shows no message box. The same spectrum with its
-// polarity given is peak picked.
-TEST_F(EngineProcessingJobTest, XmassSpectrumWithoutPolarityStopsWithTheEnginesReason) {
+// An XMASS spectrum whose acqus gives no polarity is read as positive ions: it is peak picked
+// like the same spectrum with its polarity given (it used to stop with "The ion polarity must
+// be given.", so such folders gave no list at all; the plug-in's warning is tested with it).
+TEST_F(EngineProcessingJobTest, XmassSpectrumWithoutPolarityIsPickedAsPositive) {
   std::vector<int32_t> values(400);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(10 + (i % 40 == 20 ? 5000 : 0));
   const struct {
     const char* polarity;  // the "POLARI" entry of "acqus", none when null
-    bool picked;
-  } cases[] = {{nullptr, false}, {"1", true}};
+  } cases[] = {{nullptr}, {"1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.polarity == nullptr ? "no POLARI" : c.polarity);
     zirido_test::XmassSpectrumFiles files = zirido_test::TofSpectrum(values);
@@ -114,18 +113,12 @@ TEST_F(EngineProcessingJobTest, XmassSpectrumWithoutPolarityStopsWithTheEnginesR
     dialog.open();
     dialog.tick(ProcessingDialog::kOpenTimer);
     const std::wstring status = dialog.text(ProcessingDialog::kStatus);
-    EXPECT_EQ(dialog.timerActive(ProcessingDialog::kPickingTimer), c.picked) << PAL::toUtf8(status);
+    EXPECT_TRUE(dialog.timerActive(ProcessingDialog::kPickingTimer)) << PAL::toUtf8(status);
     EXPECT_TRUE(apitest::pumpUntil([&] {
       if (dialog.timerActive(ProcessingDialog::kPickingTimer)) dialog.tick(ProcessingDialog::kPickingTimer);
       return !dialog.timerActive(ProcessingDialog::kPickingTimer);
     }));
-    if (!c.picked) {
-      EXPECT_EQ(status, L"Error: Peakpicking( The ion polarity must be given. )");
-      EXPECT_EQ(dialog.text(plat::ui::kIdCancel), L"&OK");
-      EXPECT_FALSE(dialog.ended());
-      EXPECT_FALSE(server.asked);
-      EXPECT_NE(context.log->text().find(L"The ion polarity must be given."), std::wstring::npos);
-    }
+    EXPECT_EQ(dialog.text(ProcessingDialog::kStatus).find(L"The ion polarity must be given."), std::wstring::npos);
     dialog.pressEscape();
   }
 }
