@@ -239,6 +239,28 @@ TEST_F(SharedFolders, AnotherAccountsLockFileBesideALinkBlocksNoSave) {
   EXPECT_TRUE(std::filesystem::is_symlink(path("config/parvex.dat")));
 }
 
+// In a sticky shared folder only the owner of a file may replace it: another account that may
+// write the file (0666) can never save it there, and is refused at once, naming the owner,
+// without making or taking the file's lock; the owner saves as before.
+TEST_F(SharedFolders, AnAccountThatCanNeverReplaceAFileIsRefusedAtOnceAndTakesNoLock) {
+  ASSERT_EQ(::chmod(path("config").c_str(), 01777), 0);
+  write("config/parvex.dat", halvorn_test::parvexDatText(""), 0666);
+  EXPECT_TRUE(asOtherAccount([&] {
+    halvorn::pv_datfile file(path("config/parvex.dat").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*file.getParvexOptions());
+    options.setMassDecimalPlaces(3);
+    file.setParvexOptions(&options);
+    return !file.save_file() && holds(file, 272) && errorsOf(file).find("user id 0") != std::string::npos;
+  }));
+  EXPECT_EQ(namesIn(path("config")), std::vector<std::string>{"parvex.dat"});
+  halvorn::pv_datfile own(path("config/parvex.dat").c_str(), 0, nullptr);
+  halvorn::pv_parvexoptions options(*own.getParvexOptions());
+  options.setMassDecimalPlaces(4);
+  own.setParvexOptions(&options);
+  EXPECT_TRUE(own.save_file()) << errorsOf(own);
+  EXPECT_EQ(halvorn::pv_datfile(path("config/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 4);
+}
+
 // A name with "\" is its own file: read from "dir\name", the save replaces "dir\name" and
 // never "dir/name", of every kind.
 TEST(SavesKeepBackslashes, AFileReadFromANameWithABackslashIsSavedUnderThatName) {

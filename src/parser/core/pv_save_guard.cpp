@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
@@ -100,6 +101,14 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
   // is another account's in a sticky shared folder) is refused at once, and takes no lock that
   // would keep out those who can save it.
   if (const int refusal = plat::file::replaceRefusal(place_->folder(), place_->name())) {
+    struct stat owned {};
+    if (refusal == EPERM && place_->status(owned)) {
+      const std::string reason = "it belongs to another account (user id " + std::to_string(owned.st_uid) +
+                                 ") and lies in a shared folder where only its owner may replace it; it can be " +
+                                 "saved under another name";
+      errs.setError(PV_ERR_NOT_REGULAR_FILE_WRITTEN, path.c_str(), reason.c_str());
+      return;
+    }
     errno = refusal;
     errs.setErrorPlusErrno(256, path.c_str(), "w");
     return;
