@@ -6,7 +6,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -142,6 +144,42 @@ bool removeLeftover(const Folder& folder, const std::string& name) {
   return removed;
 }
 
+// The checks and the rename of one commit are made while no other commit in the same folder
+// is between its own checks and rename: an exclusive flock of the folder (a lock of its own
+// kind, which no other lock of the system takes), held for those few system calls. So a save
+// whose lock file was taken away and made again by another (two writers then both hold "the"
+// lock) can never rename in the instant between the other's check and its rename. It is waited
+// for a bounded moment; a holder beyond that (another account holding it on a shared folder)
+// is passed by, and the save goes on under its own checks alone: it never blocks a save.
+class FolderCommitLock {
+ public:
+  explicit FolderCommitLock(const Folder& folder) {
+    fd_ = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const struct timespec pause {0, 200000};
+    for (int round = 0; round < kMostRounds; ++round) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  ~FolderCommitLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderCommitLock(const FolderCommitLock&) = delete;
+  FolderCommitLock& operator=(const FolderCommitLock&) = delete;
+  // Whether it stands for the folder of `folder` (the same device and inode).
+  bool covers(const Folder& folder) const {
+    struct stat mine {};
+    struct stat other {};
+    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(folder.fd(), &other) == 0 && mine.st_dev == other.st_dev &&
+           mine.st_ino == other.st_ino;
+  }
+
+ private:
+  static constexpr int kMostRounds = 10000;  // about two seconds
+  int fd_ = -1;
+};
+
 }  // namespace
 
 bool FileSave::isTemporaryName(const std::string& name) {
@@ -276,7 +314,12 @@ bool FileSave::commit(const LockFile* guard, int* kept) { return commit({guard},
 
 bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) {
   if (kept != nullptr) *kept = -1;
-  if (!flush() || !check(guards) || !putInPlace()) {
+  bool placed = flush();
+  if (placed) {
+    const FolderCommitLock commitLock(*folder_);
+    placed = check(guards) && putInPlace();
+  }
+  if (!placed) {
     abandon();
     return false;
   }
@@ -375,11 +418,19 @@ bool SaveSet::commit(std::initializer_list<const LockFile*> guards) {
   for (const auto& save : saves_) {
     if (!save->flush()) return fail(*save);
   }
-  for (const auto& save : saves_) {
-    if (!save->check(guards)) return fail(*save);
-  }
-  for (const auto& save : saves_) {
-    if (!save->putInPlace()) return fail(*save);
+  {
+    std::vector<std::unique_ptr<FolderCommitLock>> commitLocks;
+    for (const auto& save : saves_) {
+      bool covered = false;
+      for (const auto& lock : commitLocks) covered = covered || lock->covers(*save->folder_);
+      if (!covered) commitLocks.push_back(std::make_unique<FolderCommitLock>(*save->folder_));
+    }
+    for (const auto& save : saves_) {
+      if (!save->check(guards)) return fail(*save);
+    }
+    for (const auto& save : saves_) {
+      if (!save->putInPlace()) return fail(*save);
+    }
   }
   for (const auto& save : saves_) save->finish(nullptr);
   saves_.clear();

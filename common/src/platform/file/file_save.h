@@ -28,10 +28,13 @@
 //   So a save ended at any step leaves at most its own marked temporary file, which the next
 //   sweep removes, and never a whole file under another name.
 // - A save not committed removes its temporary file when it goes.
-// - The window that no check can close: between the last check and the rename, a writer that
-//   holds no lock the save honours (one that ignores locks, or one whose lock file another
-//   program replaced in that very moment) can put its file at the target, and the rename then
-//   replaces it. Every writer that honours the locks, on a lock file left in place, is kept out.
+// - The checks and the rename of a commit are made while no other commit in the same folder is
+//   between its own (an exclusive flock of the folder, waited for about two seconds at most and
+//   passed by beyond that): two savers that both hold "the" lock because its lock file was
+//   taken away and made again never rename in the instant between the other's check and its
+//   rename. What no check can close: a writer that ignores every lock (or holds that folder
+//   lock beyond the wait) can put its file at the target between the check and the rename,
+//   and the rename then replaces it.
 // - For the tests of a save cut short: where the environment variable HALVORN_SAVE_STOP_AT
 //   names a step ("made", "synced", "checked", "renamed", "committed"), the process stops
 //   itself (SIGSTOP) each time it reaches that step of a save.
