@@ -67,6 +67,18 @@ bool setThreads(const std::string& text)
   return key.setValue(L"MaxFitThreads", registry::Value::dword(static_cast<uint32_t>(std::stoul(text)))) == 0;
 }
 
+// The scans of a list, as "12,13,14".
+template <typename Scans>
+std::string scanNumbers(const Scans& scans)
+{
+  std::string numbers;
+  for (const auto& scan : scans) {
+    if (!numbers.empty()) numbers += ',';
+    numbers += std::to_string(static_cast<unsigned>(scan.first));
+  }
+  return numbers;
+}
+
 // Formatted into one buffer and written at once: the file is not part of the job, yet its
 // writing counts in the process's wall time that the comparison script takes.
 void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
@@ -77,11 +89,7 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
-    std::string numbers;
-    for (const auto& scan : scans) {
-      if (!numbers.empty()) numbers += ',';
-      numbers += std::to_string(static_cast<unsigned>(scan.first));
-    }
+    const std::string numbers = scanNumbers(scans);
     for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
       const int length = std::snprintf(line, sizeof line, "\t%.10g\t%d\n", peak.mz, std::abs(static_cast<int>(peak.charge)));
       if (length <= 0) continue;
@@ -99,11 +107,7 @@ void writePrecursors(const raxoeng::PeakListColln& lists, const std::string& pat
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
-    std::string numbers;
-    for (const auto& scan : scans) {
-      if (!numbers.empty()) numbers += ',';
-      numbers += std::to_string(static_cast<unsigned>(scan.first));
-    }
+    const std::string numbers = scanNumbers(scans);
     std::string charges;
     for (const int16_t charge : list->precursorCharges()) {
       if (!charges.empty()) charges += ',';

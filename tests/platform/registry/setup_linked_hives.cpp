@@ -94,10 +94,10 @@ TEST_F(LinkedHives, OneHiveThroughTwoRegistryFoldersLosesNoChange) {
 TEST_F(LinkedHives, AHiveLinkedIntoAnotherAccountsFolderSaves) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a folder to another account";
   const std::string own = folder("own");
-  const std::string shared = folder("shared");
+  const std::string shared = folder("common");
   ASSERT_EQ(::chown(shared.c_str(), 65534, 0), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
-  ASSERT_EQ(::symlink((std::string("../shared/") + registry::hiveName(Hive::CurrentUser) + ".hive").c_str(), hiveFile(own).c_str()), 0);
+  ASSERT_EQ(::symlink((std::string("../common/") + registry::hiveName(Hive::CurrentUser) + ".hive").c_str(), hiveFile(own).c_str()), 0);
   ::setenv("HALVORN_REGISTRY_DIR", own.c_str(), 1);
   for (int i = 0; i < 5; ++i) {
     Key key;
