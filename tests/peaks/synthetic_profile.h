@@ -2,6 +2,7 @@
 // Synthetic profile spectra for the peak-picking tests and benchmarks: isotope envelopes of
 // Gaussian peaks on an even m/z grid over a constant baseline, with seeded Gaussian noise.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -76,6 +77,21 @@ inline raxoeng::SpectrumPoints realisticProfile(std::size_t count, std::size_t p
   }
   if (truth != nullptr) *truth = envelopes;
   return syntheticProfile(first, last, pointsPerDa, envelopes, 50.0, 5.0, seed + 1);
+}
+
+// 40 fragments of charge 1 and 2 over m/z 150-1400, envelope totals over two decades, FWHM 0.05,
+// in order of m/z.
+inline std::vector<Envelope> fortyFragments(uint32_t seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> where(150.0, 1400.0);
+  std::uniform_real_distribution<double> logTotal(std::log(3000.0), std::log(300000.0));
+  std::vector<Envelope> result;
+  for (int i = 0; i < 40; ++i) {
+    result.push_back({where(random), static_cast<int16_t>(1 + i % 2), std::exp(logTotal(random)), 0.05});
+  }
+  std::sort(result.begin(), result.end(), [](const Envelope& a, const Envelope& b) { return a.mz < b.mz; });
+  return result;
 }
 
 }  // namespace peaks_test

@@ -24,20 +24,6 @@ using peaks_test::Envelope;
 using raxoeng::Spectrum;
 using raxoeng::SpectrumPoints;
 
-// 40 fragments of charge 1 and 2 over m/z 150-1400, envelope totals over two decades, FWHM 0.05.
-std::vector<Envelope> fragments(uint32_t seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> where(150.0, 1400.0);
-  std::uniform_real_distribution<double> logTotal(std::log(3000.0), std::log(300000.0));
-  std::vector<Envelope> result;
-  for (int i = 0; i < 40; ++i) {
-    result.push_back({where(random), static_cast<int16_t>(1 + i % 2), std::exp(logTotal(random)), 0.05});
-  }
-  std::sort(result.begin(), result.end(), [](const Envelope& a, const Envelope& b) { return a.mz < b.mz; });
-  return result;
-}
-
 struct Found {
   std::size_t envelopes = 0;    // with a peak within 0.02 of their monoisotopic m/z
   std::size_t unexplained = 0;  // peaks not within 0.02 of any envelope's monoisotopic m/z
@@ -80,7 +66,7 @@ TEST(NoiseFloor, IsNeverFittedAsEnvelopesAtAnyGrid)
   // at 50 and 100 the floor gave 420 to 440 broad envelopes of the widest width (about ten for
   // every fragment), at 10 and 20 none.
   for (const uint32_t seed : {5u, 6u}) {
-    const std::vector<Envelope> envelopes = fragments(seed);
+    const std::vector<Envelope> envelopes = peaks_test::fortyFragments(seed);
     const SpectrumPoints points = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 20.0, 5.0, seed);
     std::size_t atTwenty = 0;
     for (const uint32_t pointsPerDa : {10u, 20u, 50u, 100u}) {

@@ -24,20 +24,6 @@ using peaks_test::Envelope;
 using raxoeng::Spectrum;
 using raxoeng::SpectrumPoints;
 
-// 40 fragments of charge 1 and 2 over m/z 150-1400, heights over two decades, FWHM 0.05.
-std::vector<Envelope> fragments(uint32_t seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> where(150.0, 1400.0);
-  std::uniform_real_distribution<double> logTotal(std::log(3000.0), std::log(300000.0));
-  std::vector<Envelope> result;
-  for (int i = 0; i < 40; ++i) {
-    result.push_back({where(random), static_cast<int16_t>(1 + i % 2), std::exp(logTotal(random)), 0.05});
-  }
-  std::sort(result.begin(), result.end(), [](const Envelope& a, const Envelope& b) { return a.mz < b.mz; });
-  return result;
-}
-
 // One MS/MS scan of the fragments sampled every 0.01 over m/z 100-1500 on a floor of 20 (noise
 // 8, each scan its own), with every point at or below `threshold` left out (0: stored whole).
 SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold)
@@ -74,7 +60,7 @@ struct Found {
 Found detected(Road road, int scans, double threshold, uint32_t seed)
 {
   const raxoeng::ProcOpts options;
-  const std::vector<Envelope> envelopes = fragments(seed);
+  const std::vector<Envelope> envelopes = peaks_test::fortyFragments(seed);
   SmartPtr<Spectrum> sum;
   for (int k = 0; k < scans; ++k) {
     SmartPtr<Spectrum> one = delivered(scan(envelopes, seed * 10 + static_cast<uint32_t>(k), threshold), road, options);
