@@ -410,8 +410,8 @@ std::string leftBehind(const std::string& root, const std::map<std::string, std:
 
 // The system's sweep of what saves cut short left (FileSave::removeLeftovers) over the folders
 // a saver writes, run as `account`.
-std::string sweep(const Account& account, const std::string& root) {
-  return inChild(account, settingFor(root), [&] {
+std::string sweep(const Account& account, const std::string& root, const ChildSetting& setting) {
+  return inChild(account, setting, [&] {
     for (const char* folder : {"", "/config", "/sessions", "/registry"}) {
       const plat::file::Folder opened(root + folder);
       if (opened.isOpen()) plat::file::FileSave::removeLeftovers(opened);
@@ -426,8 +426,8 @@ std::string sweep(const Account& account, const std::string& root) {
 // save's own temporary, which the system's sweep removes: nothing is left for good. (A file the
 // sweep leaves is noted and taken away at once, so that the next round is not slowed by it; the
 // row then fails naming it.)
-std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
-  STEP(saveAs(kMember, saver, root, 1));
+std::string killedAtEveryStep(const Saver& saver, const std::string& root, const ChildSetting& setting) {
+  STEP(saveAs(kMember, saver, root, 1, setting));
   const auto before = namesOfFolders(root);
   int committed = 1;
   int n = 2;
@@ -438,10 +438,10 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
   for (int stop = 1; !finished; ++stop, ++n) {
     if (stop > 400) return "the save did not end within 400 steps";
     const std::string text =
-        killedAtStop(kMember, settingFor(root), stop, [&] { return saver.save(root, n); }, finished);
+        killedAtStop(kMember, setting, stop, [&] { return saver.save(root, n); }, finished);
     if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
-    STEP(sweep(kMember, root));
+    STEP(sweep(kMember, root, setting));
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
       for (const std::string& name : folder.second) {
@@ -457,7 +457,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
       }
     }
     int value = -1;
-    const std::string read = inChild(kMember, settingFor(root), [&] {
+    const std::string read = inChild(kMember, setting, [&] {
       int got = 0;
       const std::string why = saver.read(root, got);
       return why.empty() ? std::to_string(got) + "#" : why;
@@ -472,8 +472,8 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
   if (leftCount > 0)
     return std::to_string(leftCount) + " files left by kills that the sweep leaves for good (the largest " +
            std::to_string(largest) + " bytes): " + left;
-  STEP(saveAs(kMember, saver, root, n));
-  STEP(sweep(kMember, root));
+  STEP(saveAs(kMember, saver, root, n, setting));
+  STEP(sweep(kMember, root, setting));
   const auto after = namesOfFolders(root);
   if (after != before) return leftBehind(root, before, after);
   return readAs(kMember, saver, root, n);
@@ -482,7 +482,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
 std::string killsAtEveryStep(const Saver& saver, const std::string& top) {
   const std::string root = top + "/srv";
   seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
-  return killedAtEveryStep(saver, root);
+  return killedAtEveryStep(saver, root, settingFor(root));
 }
 
 std::string killsAtEveryStepWithoutExtendedAttributes(const Saver& saver, const std::string& top) {
@@ -491,9 +491,27 @@ std::string killsAtEveryStepWithoutExtendedAttributes(const Saver& saver, const 
   if (!mounted("ramfs", top + "/ram", "ramfs", 0, "mode=0755", why)) return skipped(why);
   const std::string root = top + "/ram/srv";
   seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
-  const std::string failed = killedAtEveryStep(saver, root);
+  const std::string failed = killedAtEveryStep(saver, root, settingFor(root));
   ::umount2((top + "/ram").c_str(), MNT_DETACH);
   return failed;
+}
+
+// A file system that cannot make a file without a name (a stand-in: an open with O_TMPFILE fails
+// in the saving process as on such file systems): the temporary file is made at its making name.
+std::string killsAtEveryStepWithoutUnnamedFiles(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  ChildSetting setting = settingFor(root);
+  setting.withoutUnnamedFiles = true;
+  const std::string probe = inChild(kMember, setting, [&]() -> std::string {
+    const int fd = ::open(root.c_str(), O_TMPFILE | O_RDWR, 0600);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && error == EOPNOTSUPP ? "" : "the unnamed file was not refused";
+  });
+  if (probe.compare(0, 30, "the child could not take the a") == 0) return skipped("no system-call filter here: " + probe);
+  STEP(probe);
+  return killedAtEveryStep(saver, root, setting);
 }
 
 const Row kRows[] = {
@@ -510,6 +528,7 @@ const Row kRows[] = {
     {"OlderBuildOnTheSameFiles", olderBuildOnTheSameFiles},
     {"KillsAtEveryStep", killsAtEveryStep},
     {"KillsAtEveryStepWithoutExtendedAttributes", killsAtEveryStepWithoutExtendedAttributes},
+    {"KillsAtEveryStepWithoutUnnamedFiles", killsAtEveryStepWithoutUnnamedFiles},
 };
 
 // Set-ups in which a saver still fails, with the fault: the row reports it without failing; once
@@ -520,9 +539,6 @@ struct KnownFault {
   const char* fault;
   const char* failureHas;  // the failure is this fault only when its text holds this
 };
-const char kEmptyTemporaryLeft[] =
-    "a save killed between making its temporary and marking it (4 steps: the make's exit, the lock's entry and "
-    "exit, the mark's entry) leaves that empty, unmarked temporary, which no sweep can prove a leftover";
 const std::vector<KnownFault> kKnownFaults = {
     {"OwnLinksToFilesInAGroupFolder", "security store",
      "the store follows no link at user.xml or group.xml, not even one of the running account",
@@ -537,9 +553,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {"GroupFolderOfTwoAccounts", "registry hive",
      "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it",
      "read by member"},
-    {"KillsAtEveryStep", "*", kEmptyTemporaryLeft, "sweep leaves for good (the largest 0 bytes)"},
-    {"KillsAtEveryStepWithoutExtendedAttributes", "*", kEmptyTemporaryLeft,
-     "sweep leaves for good (the largest 0 bytes)"},
 };
 
 const KnownFault* knownFault(const std::string& row, const std::string& saver) {
