@@ -408,53 +408,28 @@ std::string leftBehind(const std::string& root, const std::map<std::string, std:
   return std::to_string(count) + " files left behind: " + text;
 }
 
-// The system's sweep of what saves cut short left (FileSave::removeLeftovers) over the folders
-// a saver writes, run as `account`.
-std::string sweep(const Account& account, const std::string& root, const ChildSetting& setting) {
-  return inChild(account, setting, [&] {
-    for (const char* folder : {"", "/config", "/sessions", "/registry"}) {
-      const plat::file::Folder opened(root + folder);
-      if (opened.isOpen()) plat::file::FileSave::removeLeftovers(opened);
-    }
-    return std::string();
-  });
-}
-
 // A save killed at every step of its commit (each entry to and exit from a call that makes,
 // renames, removes, flushes, marks or locks a name, in turn): the file reads back whole with the
-// value before or the value of the killed save, and what the kill left is at most the killed
-// save's own temporary, which the system's sweep removes: nothing is left for good. (A file the
-// sweep leaves is noted and taken away at once, so that the next round is not slowed by it; the
-// row then fails naming it.)
+// value before or the value of the killed save, and what the kills left is at most each killed
+// save's own temporary, which the saver's own next save (or, for sessions, the system's road that
+// sweeps them) removes: no sweep is run by the test, and nothing is left for good.
 std::string killedAtEveryStep(const Saver& saver, const std::string& root, const ChildSetting& setting) {
   STEP(saveAs(kMember, saver, root, 1, setting));
   const auto before = namesOfFolders(root);
   int committed = 1;
   int n = 2;
   bool finished = false;
-  std::string left;
-  int leftCount = 0;
-  off_t largest = 0;
+  std::map<std::string, int> leftAt;  // each name a kill left, with the step it was killed at
   for (int stop = 1; !finished; ++stop, ++n) {
     if (stop > 400) return "the save did not end within 400 steps";
-    const std::string text =
-        killedAtStop(kMember, setting, stop, [&] { return saver.save(root, n); }, finished);
+    const std::string text = killedAtStop(kMember, setting, stop, [&] { return saver.save(root, n); }, finished);
     if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
-    STEP(sweep(kMember, root, setting));
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
-      for (const std::string& name : folder.second) {
-        if (std::find(was.begin(), was.end(), name) != was.end()) continue;
-        const std::string path = root + folder.first + "/" + name;
-        struct stat info {};
-        ::lstat(path.c_str(), &info);
-        largest = std::max(largest, info.st_size);
-        if (++leftCount <= 2)
-          left += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
-                  std::to_string(info.st_size) + " bytes, killed at step " + std::to_string(stop) + ") ";
-        removeTree(path);
-      }
+      for (const std::string& name : folder.second)
+        if (std::find(was.begin(), was.end(), name) == was.end())
+          leftAt.emplace((folder.first.empty() ? "" : folder.first.substr(1) + "/") + name, stop);
     }
     int value = -1;
     const std::string read = inChild(kMember, setting, [&] {
@@ -469,14 +444,30 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root, const
              std::to_string(committed) + " nor " + std::to_string(n);
     committed = value;
   }
-  if (leftCount > 0)
-    return std::to_string(leftCount) + " files left by kills that the sweep leaves for good (the largest " +
-           std::to_string(largest) + " bytes): " + left;
   STEP(saveAs(kMember, saver, root, n, setting));
-  STEP(sweep(kMember, root, setting));
+  if (saver.sweep) STEP(inChild(kMember, setting, [&] { return saver.sweep(root); }));
   const auto after = namesOfFolders(root);
-  if (after != before) return leftBehind(root, before, after);
-  return readAs(kMember, saver, root, n);
+  if (after == before) return readAs(kMember, saver, root, n);
+  std::string left;
+  int count = 0;
+  off_t largest = 0;
+  for (const auto& folder : after) {
+    for (const std::string& name : folder.second) {
+      const std::string shown = (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name;
+      const auto kill = leftAt.find(shown);
+      if (kill == leftAt.end()) continue;
+      struct stat info {};
+      ::lstat((root + "/" + shown).c_str(), &info);
+      largest = std::max(largest, info.st_size);
+      if (++count <= 3)
+        left += shown + " (" + std::to_string(info.st_size) + " bytes, killed at step " +
+                std::to_string(kill->second) + ") ";
+    }
+  }
+  if (count > 0)
+    return std::to_string(count) + " files left by kills that the saver's own sweep leaves for good (the largest " +
+           std::to_string(largest) + " bytes): " + left;
+  return leftBehind(root, before, after);
 }
 
 std::string killsAtEveryStep(const Saver& saver, const std::string& top) {
