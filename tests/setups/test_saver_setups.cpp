@@ -171,6 +171,9 @@ std::string olderBuildWrites(const Account& account, const std::string& file) {
 struct Row {
   const char* name;
   std::function<std::string(const Saver&, const std::string& top)> run;
+  // When given, the row runs these savers only (a row that differs from another only below every
+  // saver's road, where a few savers show it at a fraction of the cost).
+  std::vector<std::string> onlySavers = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -519,7 +522,10 @@ const Row kRows[] = {
     {"OlderBuildOnTheSameFiles", olderBuildOnTheSameFiles},
     {"KillsAtEveryStep", killsAtEveryStep},
     {"KillsAtEveryStepWithoutExtendedAttributes", killsAtEveryStepWithoutExtendedAttributes},
-    {"KillsAtEveryStepWithoutUnnamedFiles", killsAtEveryStepWithoutUnnamedFiles},
+    // The one save's other way of making its temporary; every saver's road above it is the same as
+    // in KillsAtEveryStep: savers that sweep before they save (archive, hive) and after (main file).
+    {"KillsAtEveryStepWithoutUnnamedFiles", killsAtEveryStepWithoutUnnamedFiles,
+     {"peak-list archive", "main file", "registry hive"}},
 };
 
 // Set-ups in which a saver still fails, with the fault: the row reports it without failing; once
@@ -571,6 +577,8 @@ TEST_P(SaverSetups, EverySaverSavesAndReadsBack) {
   const std::vector<Saver> savers = allSavers();
   for (std::size_t i = 0; i < savers.size(); ++i) {
     const Saver& saver = savers[i];
+    const std::vector<std::string>& only = GetParam().onlySavers;
+    if (!only.empty() && std::find(only.begin(), only.end(), saver.name) == only.end()) continue;
     const std::string folder = top_ + "/" + std::to_string(i);
     makeFolder(folder, 0755);
     const std::string failed = GetParam().run(saver, folder);
