@@ -163,10 +163,20 @@ bool renameNoReplace(const Folder& folder, const std::string& from, const std::s
   const int at = folder.fd();
   if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system that cannot refuse a name in the rename: a second name, then the first goes.
-  if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) return false;
-  (void)::unlinkat(at, from.c_str(), 0);
-  return true;
+  // A file system that cannot refuse a name in the rename: a second name, then the first goes;
+  // one without second names either (FAT media): a plain rename while nothing is at `to`
+  // (a name of 16 random digits, which no one else makes).
+  if (::linkat(at, from.c_str(), at, to.c_str(), 0) == 0) {
+    (void)::unlinkat(at, from.c_str(), 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat there {};
+  if (::fstatat(at, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::renameat(at, from.c_str(), at, to.c_str()) == 0;
 }
 
 // Whether the file open as `fd` bears the mark of a save whose temporary is named `name`.
