@@ -40,9 +40,12 @@ void ReplacementFile::write(const std::string& bytes) {
   throw PAL::AppError(static_cast<int32_t>(kWriteFailed), message, __LINE__, kSource);
 }
 
+// What saves of the target's folder cut short left goes after the save (only what is provably a
+// dead save's own: FileSave::removeLeftovers).
 void ReplacementFile::commit() {
   m_save.keepAccessOfReplaced();
   if (!m_save.commit()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
+  plat::file::FileSave::removeLeftovers(m_save.folder());
 }
 
 }  // namespace raxoapi

@@ -3,7 +3,8 @@
 // the one save (platform/file/file_save.h). The new content is written by the save itself into
 // its temporary file beside the target (same folder, so the rename cannot cross file systems),
 // which stays locked from its making until after the rename; commit() gives it the old file's
-// group and permission bits, flushes it, renames it over the target and flushes the folder;
+// group and permission bits, flushes it, renames it over the target and flushes the folder, and
+// then removes what saves of that folder cut short left (FileSave::removeLeftovers);
 // destruction without commit removes the temporary file. A target that is the operator's own
 // symbolic link (save_place.h) is replaced where the link points, so the link itself stays;
 // another account's link there is refused, and nothing is written where it leads. A file name is

@@ -47,6 +47,9 @@ struct Saver {
   // A link layout links the folder of the files rather than each file (files that the system
   // alone makes and names, as sessions, are reached through a linked folder, never each by a link).
   bool linkTheFolder = false;
+  // Where the saver's saves do not remove what saves cut short left, the road of the system that
+  // does (run after a save); "" when it ran. Null: the saves themselves do.
+  std::function<std::string(const std::string& root)> sweep = nullptr;
 };
 
 inline std::string textOf(const std::string& path) {
@@ -280,7 +283,13 @@ inline Saver sessionSaver() {
             value = read;
             return std::string();
           },
-          true};
+          true,
+          // The sessions folder is swept when the administration's refresh of the sessions runs.
+          [](const std::string& root) {
+            (void)root;
+            halvorn::pv_session_params::removeSaveLeftovers();
+            return std::string();
+          }};
 }
 
 inline Saver hiveSaver() {

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "save_steps.h"
+
 namespace setups {
 
 // An account a step runs as.
@@ -53,6 +55,7 @@ struct ChildSetting {
   std::string registryFolder;  // HALVORN_REGISTRY_DIR; empty: unchanged
   mode_t umask = 002;          // a group that shares files keeps them group-writable
   bool withoutRenameExchange = false;  // renameat2 with RENAME_EXCHANGE fails with EINVAL
+  bool withoutUnnamedFiles = false;    // an open with O_TMPFILE fails with EOPNOTSUPP
 };
 
 // Makes renameat2 with RENAME_EXCHANGE fail with EINVAL in this process, as on a file system
@@ -84,6 +87,7 @@ inline bool enter(const Account& account, const ChildSetting& setting) {
   if (::setresuid(account.uid, account.uid, account.uid) != 0) return false;
   if (!setting.workingFolder.empty() && ::chdir(setting.workingFolder.c_str()) != 0) return false;
   if (setting.withoutRenameExchange && !refuseRenameExchange()) return false;
+  if (setting.withoutUnnamedFiles && !save_steps::refuseUnnamedFiles()) return false;
   return true;
 }
 
@@ -184,11 +188,13 @@ inline std::string killedAtStop(const Account& account, const ChildSetting& sett
     return "the traced child did not start (status " + std::to_string(status) + ")";
   }
   ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  // The calls of a save's steps: making a name (an open that creates), renaming and removing
-  // names, flushing, marking and unmarking, and taking locks.
+  // The calls of a save's steps: making a file (an open that creates, or that makes a file
+  // without a name), making, renaming and removing names, flushing, marking and unmarking
+  // (an extended attribute, or the time of last access where there are none), and taking locks.
   const auto counted = [](const SyscallInfo& entry) {
     switch (entry.nr) {
-      case SYS_openat: return (entry.args[2] & O_CREAT) != 0;
+      case SYS_openat: return (entry.args[2] & (O_CREAT | (O_TMPFILE & ~O_DIRECTORY))) != 0;
+      case SYS_utimensat: return true;
       case SYS_fcntl: return entry.args[1] == F_OFD_SETLK || entry.args[1] == F_OFD_SETLKW ||
                              entry.args[1] == F_SETLK || entry.args[1] == F_SETLKW;
       case SYS_renameat2: case SYS_renameat: case SYS_unlinkat: case SYS_linkat: case SYS_fsync:

@@ -171,6 +171,9 @@ std::string olderBuildWrites(const Account& account, const std::string& file) {
 struct Row {
   const char* name;
   std::function<std::string(const Saver&, const std::string& top)> run;
+  // When given, the row runs these savers only (a row that differs from another only below every
+  // saver's road, where a few savers show it at a fraction of the cost).
+  std::vector<std::string> onlySavers = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -408,56 +411,31 @@ std::string leftBehind(const std::string& root, const std::map<std::string, std:
   return std::to_string(count) + " files left behind: " + text;
 }
 
-// The system's sweep of what saves cut short left (FileSave::removeLeftovers) over the folders
-// a saver writes, run as `account`.
-std::string sweep(const Account& account, const std::string& root) {
-  return inChild(account, settingFor(root), [&] {
-    for (const char* folder : {"", "/config", "/sessions", "/registry"}) {
-      const plat::file::Folder opened(root + folder);
-      if (opened.isOpen()) plat::file::FileSave::removeLeftovers(opened);
-    }
-    return std::string();
-  });
-}
-
 // A save killed at every step of its commit (each entry to and exit from a call that makes,
 // renames, removes, flushes, marks or locks a name, in turn): the file reads back whole with the
-// value before or the value of the killed save, and what the kill left is at most the killed
-// save's own temporary, which the system's sweep removes: nothing is left for good. (A file the
-// sweep leaves is noted and taken away at once, so that the next round is not slowed by it; the
-// row then fails naming it.)
-std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
-  STEP(saveAs(kMember, saver, root, 1));
+// value before or the value of the killed save, and what the kills left is at most each killed
+// save's own temporary, which the saver's own next save (or, for sessions, the system's road that
+// sweeps them) removes: no sweep is run by the test, and nothing is left for good.
+std::string killedAtEveryStep(const Saver& saver, const std::string& root, const ChildSetting& setting) {
+  STEP(saveAs(kMember, saver, root, 1, setting));
   const auto before = namesOfFolders(root);
   int committed = 1;
   int n = 2;
   bool finished = false;
-  std::string left;
-  int leftCount = 0;
-  off_t largest = 0;
+  std::map<std::string, int> leftAt;  // each name a kill left, with the step it was killed at
   for (int stop = 1; !finished; ++stop, ++n) {
     if (stop > 400) return "the save did not end within 400 steps";
-    const std::string text =
-        killedAtStop(kMember, settingFor(root), stop, [&] { return saver.save(root, n); }, finished);
+    const std::string text = killedAtStop(kMember, setting, stop, [&] { return saver.save(root, n); }, finished);
     if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
-    STEP(sweep(kMember, root));
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
-      for (const std::string& name : folder.second) {
-        if (std::find(was.begin(), was.end(), name) != was.end()) continue;
-        const std::string path = root + folder.first + "/" + name;
-        struct stat info {};
-        ::lstat(path.c_str(), &info);
-        largest = std::max(largest, info.st_size);
-        if (++leftCount <= 2)
-          left += (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name + " (" +
-                  std::to_string(info.st_size) + " bytes, killed at step " + std::to_string(stop) + ") ";
-        removeTree(path);
-      }
+      for (const std::string& name : folder.second)
+        if (std::find(was.begin(), was.end(), name) == was.end())
+          leftAt.emplace((folder.first.empty() ? "" : folder.first.substr(1) + "/") + name, stop);
     }
     int value = -1;
-    const std::string read = inChild(kMember, settingFor(root), [&] {
+    const std::string read = inChild(kMember, setting, [&] {
       int got = 0;
       const std::string why = saver.read(root, got);
       return why.empty() ? std::to_string(got) + "#" : why;
@@ -469,20 +447,36 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root) {
              std::to_string(committed) + " nor " + std::to_string(n);
     committed = value;
   }
-  if (leftCount > 0)
-    return std::to_string(leftCount) + " files left by kills that the sweep leaves for good (the largest " +
-           std::to_string(largest) + " bytes): " + left;
-  STEP(saveAs(kMember, saver, root, n));
-  STEP(sweep(kMember, root));
+  STEP(saveAs(kMember, saver, root, n, setting));
+  if (saver.sweep) STEP(inChild(kMember, setting, [&] { return saver.sweep(root); }));
   const auto after = namesOfFolders(root);
-  if (after != before) return leftBehind(root, before, after);
-  return readAs(kMember, saver, root, n);
+  if (after == before) return readAs(kMember, saver, root, n);
+  std::string left;
+  int count = 0;
+  off_t largest = 0;
+  for (const auto& folder : after) {
+    for (const std::string& name : folder.second) {
+      const std::string shown = (folder.first.empty() ? "" : folder.first.substr(1) + "/") + name;
+      const auto kill = leftAt.find(shown);
+      if (kill == leftAt.end()) continue;
+      struct stat info {};
+      ::lstat((root + "/" + shown).c_str(), &info);
+      largest = std::max(largest, info.st_size);
+      if (++count <= 3)
+        left += shown + " (" + std::to_string(info.st_size) + " bytes, killed at step " +
+                std::to_string(kill->second) + ") ";
+    }
+  }
+  if (count > 0)
+    return std::to_string(count) + " files left by kills that the saver's own sweep leaves for good (the largest " +
+           std::to_string(largest) + " bytes): " + left;
+  return leftBehind(root, before, after);
 }
 
 std::string killsAtEveryStep(const Saver& saver, const std::string& top) {
   const std::string root = top + "/srv";
   seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
-  return killedAtEveryStep(saver, root);
+  return killedAtEveryStep(saver, root, settingFor(root));
 }
 
 std::string killsAtEveryStepWithoutExtendedAttributes(const Saver& saver, const std::string& top) {
@@ -491,9 +485,27 @@ std::string killsAtEveryStepWithoutExtendedAttributes(const Saver& saver, const 
   if (!mounted("ramfs", top + "/ram", "ramfs", 0, "mode=0755", why)) return skipped(why);
   const std::string root = top + "/ram/srv";
   seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
-  const std::string failed = killedAtEveryStep(saver, root);
+  const std::string failed = killedAtEveryStep(saver, root, settingFor(root));
   ::umount2((top + "/ram").c_str(), MNT_DETACH);
   return failed;
+}
+
+// A file system that cannot make a file without a name (a stand-in: an open with O_TMPFILE fails
+// in the saving process as on such file systems): the temporary file is made at its making name.
+std::string killsAtEveryStepWithoutUnnamedFiles(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  ChildSetting setting = settingFor(root);
+  setting.withoutUnnamedFiles = true;
+  const std::string probe = inChild(kMember, setting, [&]() -> std::string {
+    const int fd = ::open(root.c_str(), O_TMPFILE | O_RDWR, 0600);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && error == EOPNOTSUPP ? "" : "the unnamed file was not refused";
+  });
+  if (probe.compare(0, 30, "the child could not take the a") == 0) return skipped("no system-call filter here: " + probe);
+  STEP(probe);
+  return killedAtEveryStep(saver, root, setting);
 }
 
 const Row kRows[] = {
@@ -510,6 +522,10 @@ const Row kRows[] = {
     {"OlderBuildOnTheSameFiles", olderBuildOnTheSameFiles},
     {"KillsAtEveryStep", killsAtEveryStep},
     {"KillsAtEveryStepWithoutExtendedAttributes", killsAtEveryStepWithoutExtendedAttributes},
+    // The one save's other way of making its temporary; every saver's road above it is the same as
+    // in KillsAtEveryStep: savers that sweep before they save (archive, hive) and after (main file).
+    {"KillsAtEveryStepWithoutUnnamedFiles", killsAtEveryStepWithoutUnnamedFiles,
+     {"peak-list archive", "main file", "registry hive"}},
 };
 
 // Set-ups in which a saver still fails, with the fault: the row reports it without failing; once
@@ -520,9 +536,6 @@ struct KnownFault {
   const char* fault;
   const char* failureHas;  // the failure is this fault only when its text holds this
 };
-const char kEmptyTemporaryLeft[] =
-    "a save killed between making its temporary and marking it (4 steps: the make's exit, the lock's entry and "
-    "exit, the mark's entry) leaves that empty, unmarked temporary, which no sweep can prove a leftover";
 const std::vector<KnownFault> kKnownFaults = {
     {"OwnLinksToFilesInAGroupFolder", "security store",
      "the store follows no link at user.xml or group.xml, not even one of the running account",
@@ -537,12 +550,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {"GroupFolderOfTwoAccounts", "registry hive",
      "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it",
      "read by member"},
-    {"ReadOnlyMedium", "registry hive",
-     "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)",
-     "registry error 5"},
-    {"KillsAtEveryStep", "*", kEmptyTemporaryLeft, "sweep leaves for good (the largest 0 bytes)"},
-    {"KillsAtEveryStepWithoutExtendedAttributes", "*", kEmptyTemporaryLeft,
-     "sweep leaves for good (the largest 0 bytes)"},
 };
 
 const KnownFault* knownFault(const std::string& row, const std::string& saver) {
@@ -570,6 +577,8 @@ TEST_P(SaverSetups, EverySaverSavesAndReadsBack) {
   const std::vector<Saver> savers = allSavers();
   for (std::size_t i = 0; i < savers.size(); ++i) {
     const Saver& saver = savers[i];
+    const std::vector<std::string>& only = GetParam().onlySavers;
+    if (!only.empty() && std::find(only.begin(), only.end(), saver.name) == only.end()) continue;
     const std::string folder = top_ + "/" + std::to_string(i);
     makeFolder(folder, 0755);
     const std::string failed = GetParam().run(saver, folder);

@@ -6,14 +6,21 @@
 // And file systems mounted for one test (a ramfs, an overlay), where the machine lets a test
 // mount them.
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -67,6 +74,28 @@ inline int runStoppingAt(const std::string& step, const std::function<int()>& bo
 // Ends `body` at the first time it reaches `step`; kKilled when it did, else its exit status.
 inline int killAt(const std::string& step, const std::function<int()>& body) {
   return runStoppingAt(step, body, [](int) { return false; });
+}
+
+// Makes an open with O_TMPFILE fail with EOPNOTSUPP in this process (for good), as on a file
+// system that cannot make a file without a name (network and some fuse file systems): a
+// stand-in where the kernel's own file systems all can. False where no filter can be set.
+inline bool refuseUnnamedFiles() {
+#if defined(__x86_64__) || defined(__aarch64__)
+  constexpr uint32_t kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
 }
 
 // A file system mounted at `where` (a folder made here) for the life of this object. A machine

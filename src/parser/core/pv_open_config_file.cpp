@@ -24,7 +24,7 @@ namespace {
 // of the security store is replaced at its own path only.
 struct ReplacingFile {
   ReplacingFile(const std::string& path, const pv_save_rules& rules)
-      : lock(rules.lock), olderLock(rules.olderLock), together(rules.together) {
+      : lock(rules.lock), olderLock(rules.olderLock), together(rules.together), storeFile(rules.storeFile) {
     if (rules.storeFile) {
       save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
       return;
@@ -57,6 +57,7 @@ struct ReplacingFile {
   const plat::file::LockFile* lock;
   const plat::file::LockFile* olderLock;
   plat::file::SaveSet* together;
+  bool storeFile;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -79,6 +80,10 @@ int closeReplacing(void* cookie) {
   // Under the locks that guard the file, checked again just before the rename.
   const bool ok = file->save->commit({file->lock, file->olderLock});
   if (!ok) errno = file->save->error();
+  // What saves of this folder cut short left goes after a save that succeeded (only what is
+  // provably a dead save's own: FileSave::removeLeftovers). The store's files and sessions are
+  // swept under the store's own locks by their own roads.
+  if (ok && !file->storeFile) plat::file::FileSave::removeLeftovers(file->save->folder());
   delete file;
   return ok ? 0 : EOF;
 }

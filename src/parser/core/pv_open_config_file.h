@@ -25,7 +25,9 @@ struct pv_file_stamp;
 // only when no other account can change where it leads, and any other is refused with 272. The
 // save writes a temporary file in the same folder, which replaces the named file (keeping its permissions)
 // only when fclose finds every write and the flush to disk done; otherwise the old file stays
-// as it was. A file written anew gets `newFileMode` (less the umask). On failure records 256
+// as it was. After a save that succeeded, what saves of that folder cut short left is removed
+// (FileSave::removeLeftovers; the store's files and sessions are swept by their own roads,
+// under the store's locks). A file written anew gets `newFileMode` (less the umask). On failure records 256
 // with the path as given, the mode and the operating system's text, and returns null.
 //
 // Every other file is opened through the one open for writing (pv_regular_file.h): a path

@@ -3,6 +3,7 @@
 #include "platform/file/file_save.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -198,13 +199,66 @@ TEST_F(Save, ASweepRemovesOnlyAMarkedLeftoverThatNoSaveHolds) {
   EXPECT_EQ(readText(path(".~0123456789abcdef.tmp")), "a user's own file");
 }
 
+// Where the file system cannot make a file without a name, a save's temporary file is made empty
+// at a making name (".~<hex>.new"), and only once locked and marked renamed to its ".tmp" name. A
+// sweep removes a making file only while it is empty and nobody holds it (what a save ended
+// before its lock left); one with content (a user's) and one that a save holds are kept.
+TEST_F(Save, ASweepRemovesAMakingFileOnlyWhenEmptyAndUnheld) {
+  writeText(path(".~0123456789abcdef.new"), "");
+  writeText(path(".~1123456789abcdef.new"), "a user's own file");
+  writeText(path(".~2123456789abcdef.new"), "");
+  writeText(path(".~3123456789abcdef.nex"), "");
+  const int held = ::open(path(".~2123456789abcdef.new").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+  EXPECT_EQ(FileSave::removeLeftovers(Folder(folder_)), 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{".~1123456789abcdef.new", ".~2123456789abcdef.new",
+                                               ".~3123456789abcdef.nex"}));
+  ::close(held);
+  EXPECT_TRUE(FileSave::isTemporaryNameOf(".~0123456789abcdef.new", "file"));
+  EXPECT_FALSE(FileSave::isTemporaryName(".~0123456789abcdef.new"));
+}
+
+// A save made where the file system cannot make a file without a name: its temporary file has its
+// ".tmp" name and the save's mark from the first moment a sweep can see it, and the save leaves
+// nothing else.
+TEST_F(Save, WithoutUnnamedFilesTheTemporaryIsMarkedAtItsName) {
+  writeText(path("file"), "old");
+  const int status = runChildren(1, [&](int) -> int {
+    if (!save_steps::refuseUnnamedFiles()) return 77;
+    FileSave save(path("file"), 0600, LinkAtPath::refuse);
+    if (!save.ok() || !FileSave::isTemporaryName(save.temporaryName())) return 1;
+    if (names() != std::vector<std::string>{save.temporaryName(), "file"}) return 2;
+    char value[64];
+    const ssize_t length = ::getxattr(path(save.temporaryName()).c_str(), "user.halvorn.save", value, sizeof value);
+    struct stat info {};
+    const bool timeMarked = ::stat(path(save.temporaryName()).c_str(), &info) == 0 && info.st_atim.tv_sec == 1;
+    if (!(length == 22 && std::string(value, 22) == save.temporaryName()) && !timeMarked) return 3;
+    if (FileSave::removeLeftovers(Folder(folder_)) != 0) return 4;
+    return save.write("new", 3) && save.commit() ? 0 : 5;
+  });
+  if (status == 77) GTEST_SKIP() << "no system-call filter here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readText(path("file")), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"file"});
+}
+
 // Saves race with sweeps of their folder (another program opening a project for changes, or
 // changing a registry hive, beside them) in real processes: no save is ever lost, since a save
-// holds its temporary file locked from its making until after its rename.
-TEST_F(Save, SavesRacingSweepsOfTheirFolderAllSucceed) {
+// holds its temporary file locked from before it has its name until after its rename; a sweep
+// that takes a making file before its save locked it (where files without a name cannot be
+// made) costs that save another name only.
+class SavesRacingSweeps : public Save, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SavesRacingSweeps, AllSucceed) {
+  const bool withoutUnnamedFiles = GetParam();
   constexpr int kSavers = 3;
   constexpr int kSweepers = 2;
-  constexpr int kSaves = 400;
+  // The making names' race (a sweep between a making file's make and its lock) is met within
+  // fewer saves.
+  const int kSaves = withoutUnnamedFiles ? 150 : 400;
   constexpr long kMostSweeps = 2000000;
   auto* done = static_cast<std::atomic<int>*>(
       ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -216,6 +270,7 @@ TEST_F(Save, SavesRacingSweepsOfTheirFolderAllSucceed) {
       for (long sweep = 0; sweep < kMostSweeps && done->load() < kSavers; ++sweep) FileSave::removeLeftovers(folder);
       return 0;
     }
+    if (withoutUnnamedFiles && !save_steps::refuseUnnamedFiles()) return 250;
     int failed = 0;
     const std::string target = "options" + std::to_string(child) + ".xml";
     for (int round = 0; round < kSaves; ++round) {
@@ -230,7 +285,13 @@ TEST_F(Save, SavesRacingSweepsOfTheirFolderAllSucceed) {
   EXPECT_EQ(failures, 0) << "saves lost to sweeps";
   for (int child = 0; child < kSavers; ++child)
     EXPECT_EQ(readText(path("options" + std::to_string(child) + ".xml")), std::to_string(kSaves - 1));
+  EXPECT_EQ(names().size(), static_cast<std::size_t>(kSavers));
 }
+
+INSTANTIATE_TEST_SUITE_P(Save, SavesRacingSweeps, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithoutUnnamedFiles" : "Unnamed");
+                         });
 
 // A save ended at any step of its commit (its process killed there) leaves one whole file at the
 // target, the old one or the new one, and nothing that the next sweep does not remove: never the

@@ -45,6 +45,11 @@ void reachStep(const char* step) {
 
 const char kTemporaryPrefix[] = ".~";
 const char kTemporarySuffix[] = ".tmp";
+// Where a file system cannot make a file without a name (O_TMPFILE), the temporary file is made
+// at ".~<16 hex digits>.new" and is given its ".tmp" name only once locked and marked: a file of
+// the making name is always empty, and one that nobody holds locked is what a save ended before
+// its rename to the ".tmp" name left (no version before this one makes such names).
+const char kMakingSuffix[] = ".new";
 constexpr std::size_t kTemporaryDigits = 16;
 constexpr int kMostNameTries = 100;
 // The mark of a save's temporary file, put on it through the save's descriptor once it is
@@ -55,19 +60,34 @@ constexpr int kMostNameTries = 100;
 const char kSaveMark[] = "user.halvorn.save";
 
 // ".~<16 hex digits>.tmp": never the name of another's save, and of one short length.
-std::string newTemporaryName() {
+std::string newTemporaryName(const char* suffix = kTemporarySuffix) {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdef";
   unsigned long long value = counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ (static_cast<unsigned long long>(::getpid()) << 40);
   std::string digits(kTemporaryDigits, '0');
   for (auto it = digits.rbegin(); it != digits.rend(); ++it, value >>= 4) *it = kDigits[value & 0xF];
-  return kTemporaryPrefix + digits + kTemporarySuffix;
+  return kTemporaryPrefix + digits + suffix;
+}
+
+// The ".tmp" name of the making name `making` (the same digits).
+std::string temporaryNameOfMaking(const std::string& making) {
+  return making.substr(0, making.size() - (sizeof kMakingSuffix - 1)) + kTemporarySuffix;
 }
 
 bool hexDigits(const std::string& text, std::size_t from, std::size_t count) {
   return text.size() >= from + count &&
          text.find_first_not_of("0123456789abcdef", from) >= from + count;
 }
+
+// Whether `name` is ".~<16 hex digits>" followed by `suffix`.
+bool isSaveNameWith(const std::string& name, const char* suffix) {
+  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+  const std::size_t suffixSize = std::strlen(suffix);
+  return name.size() == prefix + kTemporaryDigits + suffixSize && name.compare(0, prefix, kTemporaryPrefix) == 0 &&
+         hexDigits(name, prefix, kTemporaryDigits) && name.compare(prefix + kTemporaryDigits, suffixSize, suffix) == 0;
+}
+
+bool isMakingName(const std::string& name) { return isSaveNameWith(name, kMakingSuffix); }
 
 // "<target>.<pid>.<16 hex digits>.tmp", the temporary name of older versions.
 bool isOlderTemporaryNameOf(const std::string& name, const std::string& target) {
@@ -121,6 +141,44 @@ bool markByTime(int fd, const std::string& name) {
   return ::futimens(fd, times) == 0 && ::fstat(fd, &status) == 0 && hasTimeMark(status, name);
 }
 
+// Marks the file open as `fd` as the temporary of a save named `name`: the extended attribute,
+// else (a file system without them) the time of last access. Which of the two took is set.
+void mark(int fd, const std::string& name, bool& byAttribute, bool& byTime) {
+  byAttribute = ::fsetxattr(fd, kSaveMark, name.data(), name.size(), 0) == 0;
+  byTime = !byAttribute && markByTime(fd, name);
+}
+
+// Gives the file made without a name (O_TMPFILE) open as `fd` the name `name` in `folder`; a name
+// that is there already is never replaced (EEXIST). By the descriptor itself where the account
+// may, else through the process's own descriptor folder.
+bool linkUnnamed(int fd, const Folder& folder, const std::string& name) {
+  if (::linkat(fd, "", folder.fd(), name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames `from` to `to` in `folder` only while `to` names nothing.
+bool renameNoReplace(const Folder& folder, const std::string& from, const std::string& to) {
+  const int at = folder.fd();
+  if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse a name in the rename: a second name, then the first goes;
+  // one without second names either (FAT media): a plain rename while nothing is at `to`
+  // (a name of 16 random digits, which no one else makes).
+  if (::linkat(at, from.c_str(), at, to.c_str(), 0) == 0) {
+    (void)::unlinkat(at, from.c_str(), 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat there {};
+  if (::fstatat(at, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::renameat(at, from.c_str(), at, to.c_str()) == 0;
+}
+
 // Whether the file open as `fd` bears the mark of a save whose temporary is named `name`.
 bool markedAs(int fd, const std::string& name) {
   char value[64];
@@ -134,12 +192,17 @@ bool markedAs(int fd, const std::string& name) {
 // Removes the regular file `name` of `folder` when it is a save's leftover: locked here first
 // (no save holds it: a save holds its temporary from its making until after its rename),
 // marked as a save's temporary of that name, and removed only while the name still names it.
+// A file of a making name needs no mark: a save writes nothing into it, and takes it for its own
+// only once it holds it locked and finds it still at its name, so a making file removed before
+// (an empty one that nobody holds) costs a live save nothing but another name.
 bool removeLeftover(const Folder& folder, const std::string& name) {
   const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat status {};
+  const bool making = isMakingName(name);
   const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK) &&
-                       markedAs(fd, name) && names(folder, name, fd) && ::unlinkat(folder.fd(), name.c_str(), 0) == 0;
+                       (making ? ::fstat(fd, &status) == 0 && status.st_size == 0 : markedAs(fd, name)) &&
+                       names(folder, name, fd) && ::unlinkat(folder.fd(), name.c_str(), 0) == 0;
   ::close(fd);
   return removed;
 }
@@ -182,16 +245,10 @@ class FolderCommitLock {
 
 }  // namespace
 
-bool FileSave::isTemporaryName(const std::string& name) {
-  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
-  const std::size_t suffix = sizeof kTemporarySuffix - 1;
-  return name.size() == prefix + kTemporaryDigits + suffix && name.compare(0, prefix, kTemporaryPrefix) == 0 &&
-         hexDigits(name, prefix, kTemporaryDigits) &&
-         name.compare(prefix + kTemporaryDigits, suffix, kTemporarySuffix) == 0;
-}
+bool FileSave::isTemporaryName(const std::string& name) { return isSaveNameWith(name, kTemporarySuffix); }
 
 bool FileSave::isTemporaryNameOf(const std::string& name, const std::string& target) {
-  return isTemporaryName(name) || isOlderTemporaryNameOf(name, target);
+  return isTemporaryName(name) || isMakingName(name) || isOlderTemporaryNameOf(name, target);
 }
 
 int FileSave::removeLeftovers(const Folder& folder) {
@@ -205,7 +262,7 @@ int FileSave::removeLeftovers(const Folder& folder) {
   ::rewinddir(listing);
   while (const struct dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (isTemporaryName(name)) found.push_back(name);
+    if (isTemporaryName(name) || isMakingName(name)) found.push_back(name);
   }
   ::closedir(listing);
   int removed = 0;
@@ -249,38 +306,80 @@ void FileSave::begin(const std::string& name, mode_t newFileMode) {
     error_ = errno;
     return;
   }
-  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
-    temporaryName_ = newTemporaryName();
-    fd_ = openForWriting(*folder_, temporaryName_, O_RDWR | O_CREAT | O_EXCL, newFileMode, false);
-    if (fd_ < 0 && errno == EEXIST) continue;
-    if (fd_ < 0) break;
-    // Locked at once, and still at its name once locked (a clean-up of an older version, which
-    // took every unlocked file of such a name, may have come between the make and the lock:
-    // another name is then made); marked only then, so a marked file is never one a sweep
-    // could lock while its save is at work. A file system without extended attributes takes
-    // the mark in the file's time of last access; one that keeps neither leaves the file
-    // unmarked, and a leftover of it is never removed by a sweep.
-    const bool locked = lockWhole(fd_, F_WRLCK);
-    const bool atItsName = names(*folder_, temporaryName_, fd_);
-    if (locked && atItsName) {
-      markedByAttribute_ = ::fsetxattr(fd_, kSaveMark, temporaryName_.data(), temporaryName_.size(), 0) == 0;
-      markedByTime_ = !markedByAttribute_ && markByTime(fd_, temporaryName_);
-      break;
-    }
-    // A sweep that was looking at the file just made holds it a moment: the file is this
-    // save's own (made exclusively, still at its name), so it goes before another name is
-    // tried, and no unmarked file is left behind for good.
-    if (atItsName) ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);
-    ::close(fd_);
-    fd_ = -1;
-    errno = EEXIST;
-  }
+  if (!makeUnnamed(newFileMode)) makeNamed(newFileMode);
   if (fd_ < 0) {
-    error_ = errno;
     temporaryName_.clear();
     return;
   }
   reachStep("made");
+}
+
+// The temporary file made without a name (O_TMPFILE), locked, marked, and only then given its
+// name in the folder: no file of the save is ever at a name unlocked or unmarked, so a save
+// ended at any step leaves nothing or its marked temporary. False (nothing made) where the file
+// system cannot make a file without a name or give it one by descriptor: the named way then.
+bool FileSave::makeUnnamed(mode_t newFileMode) {
+  const int fd = ::openat(folder_->fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool made = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK);
+  for (int attempt = 0; made && attempt < kMostNameTries; ++attempt) {
+    const std::string name = newTemporaryName();
+    mark(fd, name, markedByAttribute_, markedByTime_);
+    if (linkUnnamed(fd, *folder_, name)) {
+      if (names(*folder_, name, fd)) {
+        fd_ = fd;
+        temporaryName_ = name;
+        return true;
+      }
+      continue;
+    }
+    made = errno == EEXIST;
+  }
+  ::close(fd);
+  markedByAttribute_ = markedByTime_ = false;
+  return false;
+}
+
+// The temporary file made at a making name (".~<hex>.new") with O_EXCL by the one open, locked
+// at once and still at its name once locked (a sweep may have taken the unlocked empty file
+// between the make and the lock: another name is then made), marked, and renamed to its ".tmp"
+// name: a save ended before that rename leaves an empty file of the making name, which the
+// next sweep removes; after it, its marked temporary. error_ set when nothing could be made.
+void FileSave::makeNamed(mode_t newFileMode) {
+  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
+    const std::string making = newTemporaryName(kMakingSuffix);
+    const std::string name = temporaryNameOfMaking(making);
+    int fd = openForWriting(*folder_, making, O_RDWR | O_CREAT | O_EXCL, newFileMode, false);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    const bool locked = lockWhole(fd, F_WRLCK);
+    bool atItsName = names(*folder_, making, fd);
+    int failure = EEXIST;  // another name is tried
+    if (locked && atItsName) {
+      // Marked under its lock, then given its name: a marked file is never one a sweep could
+      // lock while its save is at work.
+      mark(fd, name, markedByAttribute_, markedByTime_);
+      if (renameNoReplace(*folder_, making, name)) {
+        if (names(*folder_, name, fd)) {
+          fd_ = fd;
+          temporaryName_ = name;
+          return;
+        }
+      } else if (errno != EEXIST) {
+        failure = errno;
+      }
+      atItsName = names(*folder_, making, fd);
+    }
+    // This save's own file (made exclusively, still at its name) goes before another name is
+    // tried: nothing of it is left behind.
+    if (atItsName) ::unlinkat(folder_->fd(), making.c_str(), 0);
+    ::close(fd);
+    markedByAttribute_ = markedByTime_ = false;
+    errno = failure;
+    if (failure != EEXIST) break;
+  }
+  error_ = errno != 0 ? errno : EIO;
 }
 
 void FileSave::keepAccessOfReplaced() {

@@ -22,11 +22,17 @@
 //   it is made until after the rename (the descriptor is closed last), and marked as a save's
 //   temporary (the extended attribute "user.halvorn.save", whose value is its name; where the
 //   file system keeps no extended attributes, a time of last access that the name gives) from
-//   its lock until after the rename, when the mark comes off the new file. A file of that name
-//   that nobody holds locked and that bears the mark is what a save cut short by the end of its
-//   process left (removeLeftovers); a file that merely has such a name is never taken for one.
-//   So a save ended at any step leaves at most its own marked temporary file, which the next
-//   sweep removes, and never a whole file under another name.
+//   before it has that name until after the rename, when the mark comes off the new file. It is
+//   made without a name (O_TMPFILE), locked and marked, and only then linked at its name; where
+//   the file system cannot, it is made empty at ".~<the same digits>.new" (a making name), locked,
+//   marked, and renamed to its ".tmp" name without replacing anything. A ".tmp" file that nobody
+//   holds locked and that bears the mark, and an empty making file that nobody holds locked, are
+//   what a save cut short by the end of its process left (removeLeftovers); a file that merely
+//   has a ".tmp" name is never taken for one. A sweep that takes a making file before its save
+//   has locked it costs that save nothing but another name: a save takes a file for its own only
+//   once it holds it locked and finds it still at its name. So a save ended at any step leaves
+//   nothing, or its own empty making file or marked temporary file, which the next sweep
+//   removes, and never a whole file under another name.
 // - A save not committed removes its temporary file when it goes.
 // - The checks and the rename of a commit are made while no other commit in the same folder is
 //   between its own (an exclusive flock of the folder, waited for about two seconds at most and
@@ -98,23 +104,30 @@ class FileSave {
   void abandon();
   // The plain name of the target in its folder.
   const std::string& targetName() const { return name_; }
+  // The target's folder (the folder of the temporary file).
+  const Folder& folder() const { return *folder_; }
 
   // Whether `name` is the name of a temporary file of a save: ".~<16 hex digits>.tmp".
   static bool isTemporaryName(const std::string& name);
   // Whether `name` may be the name of a temporary file that a save of `target` (a plain name)
-  // makes: any temporary name (isTemporaryName, which names no target), or the form of older
-  // versions, "<target>.<pid>.<16 hex digits>.tmp". A reader never takes such a file for data;
-  // a name alone never proves a file to be a leftover (removeLeftovers).
+  // makes: any temporary name (isTemporaryName, which names no target), a making name
+  // (".~<16 hex digits>.new"), or the form of older versions, "<target>.<pid>.<16 hex digits>.tmp".
+  // A reader never takes such a file for data; a name alone never proves a file to be a leftover
+  // (removeLeftovers).
   static bool isTemporaryNameOf(const std::string& name, const std::string& target);
   // Removes from `folder` what saves cut short by the end of their process left: temporary
-  // files of this version that no save holds locked and that bear the save's mark. A save in
-  // progress holds its own; a user's file of such a name, and a temporary file of an older
-  // version (unmarked, in either name form), are left alone.
+  // files that no save holds locked and that bear the save's mark, and empty files of a making
+  // name that no save holds locked. A save in progress holds its own; a user's file of a ".tmp"
+  // name, and a temporary file of an older version (unmarked, in either name form), are left
+  // alone.
   // The number removed.
   static int removeLeftovers(const Folder& folder);
 
  private:
   void begin(const std::string& name, mode_t newFileMode);
+  // The two ways of making the temporary file (file_save.cpp).
+  bool makeUnnamed(mode_t newFileMode);
+  void makeNamed(mode_t newFileMode);
   // Whether the target's name still names the file that was there when the save began (or
   // still names nothing).
   bool replacesWhatItBeganFrom() const;

@@ -65,8 +65,9 @@ std::string asciiOf(const std::wstring& text) {
 LONG errorFromErrno(int error) {
   switch (error) {
     case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EPERM: return ERROR_ACCESS_DENIED;
+    // A read-only medium says so: the change is refused for the medium, not for the account.
+    case EROFS: return ERROR_WRITE_PROTECT;
     case ENOENT:
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case ENOSPC:

@@ -16,8 +16,8 @@
 //
 // Results are Win32 error codes: ERROR_SUCCESS; ERROR_REGISTRY_CORRUPT for a hive file that
 // cannot be read as a hive (and a change to such a hive is refused, leaving the file as it is);
-// ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_DISK_FULL or ERROR_REGISTRY_IO_FAILED when the
-// file system refuses.
+// ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT (a read-only medium), ERROR_PATH_NOT_FOUND,
+// ERROR_DISK_FULL or ERROR_REGISTRY_IO_FAILED when the file system refuses.
 
 #include "platform/registry/hive.h"
 #include "platform/registry/key_node.h"
