@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,95 @@ TEST_F(SharedFolders, AnAccountThatCanNeverReplaceAFileIsRefusedAtOnceAndTakesNo
   own.setParvexOptions(&options);
   EXPECT_TRUE(own.save_file()) << errorsOf(own);
   EXPECT_EQ(halvorn::pv_datfile(path("config/parvex.dat").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces(), 4);
+}
+
+// Runs `work` in a child as the account `uid` (its own group); whether it reported success.
+bool asAccount(uid_t uid, const std::function<bool()>& work) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::alarm(60);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    ::_exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a sticky shared folder (1777, root's, as /tmp) a second account's files are private (0600).
+// The other account made a file at each one's lock name first ("<name>.lock", 0644) and holds
+// its lock: only that second account, root and the folder's owner may replace the files there,
+// so no saver of them made it. It is passed by (the file itself is locked instead), and the
+// second account saves every kind and reads back its change; the planted files stay as they were.
+TEST_F(SharedFolders, AnotherAccountsLockFileBesideAFileInAStickyFolderBlocksNoSave) {
+  constexpr uid_t kOwner = 4242;
+  ASSERT_EQ(::chmod(path("config").c_str(), 01777), 0);
+  std::vector<std::string> planted;
+  for (const Kind& kind : kinds()) {
+    write(std::string("config/") + kind.name, kind.text, 0600, kOwner);
+    planted.push_back(path(std::string("config/") + kind.name + ".lock"));
+  }
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t planter = ::fork();
+  ASSERT_GE(planter, 0);
+  if (planter == 0) {
+    ::alarm(60);
+    if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+    char token = 'y';
+    for (const std::string& file : planted) {
+      const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fd < 0 || ::fchmod(fd, 0644) != 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) token = 'n';
+    }
+    char answer = 0;
+    if (::write(fromChild[1], &token, 1) != 1 || ::read(toChild[0], &answer, 1) != 1) ::_exit(3);
+    ::_exit(token == 'y' ? 0 : 1);
+  }
+  char token = 0;
+  ASSERT_EQ(::read(fromChild[0], &token, 1), 1);
+  EXPECT_EQ(token, 'y') << "the other account could not plant its lock files";
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::string name = path(std::string("config/") + kind.name);
+    struct stat before {};
+    ASSERT_EQ(::stat(name.c_str(), &before), 0);
+    EXPECT_TRUE(asAccount(kOwner, [&] {
+      const auto file = kind.read(name);
+      if (!file->isValid() || !kind.save(*file)) {
+        std::fprintf(stderr, "%s", errorsOf(*file).c_str());
+        return false;
+      }
+      return true;
+    }));
+    struct stat after {};
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "not saved";
+    EXPECT_EQ(after.st_uid, kOwner);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+  }
+  EXPECT_TRUE(asAccount(kOwner, [&] {
+    halvorn::pv_datfile file(path("config/MainFile").c_str(), 0, nullptr);
+    halvorn::pv_parvexoptions options(*file.getParvexOptions());
+    options.setMassDecimalPlaces(5);
+    file.setParvexOptions(&options);
+    return file.save_file() &&
+           halvorn::pv_datfile(path("config/MainFile").c_str(), 0, nullptr).getParvexOptions()->getMassDecimalPlaces() == 5;
+  }));
+  ASSERT_EQ(::write(toChild[1], &token, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+  for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+  for (const std::string& file : planted) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(info.st_size, 0);
+  }
 }
 
 // A name with "\" is its own file: read from "dir\name", the save replaces "dir\name" and

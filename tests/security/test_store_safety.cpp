@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "security/pv_reverse_lookup.h"
+#include "security/pv_security_file.h"
+#include "security/pv_security_lock.h"
 #include "security/pv_session.h"
+#include "security/pv_session_params.h"
 #include "cost_growth.h"
 #include "platform/file/file_save.h"
 #include "save_steps.h"
@@ -440,6 +443,72 @@ TEST_F(StoreSafety, ALockMadePrivateBeforeTheStoreWasSharedRefusesTheGroupWithIt
   EXPECT_TRUE(root.addNewGroup("", -1, "after"));
   EXPECT_EQ(root.getUser("webuser").getName(), "webuser");
   EXPECT_EQ(statusOf("config/security.lock").st_ino, lockFile);
+}
+
+// The store's folders are sticky shared folders (1777, root's) and its files the web server's
+// account's (0600). Another account made and holds locked a file at each lock file's name first
+// (security.lock, sessions.lock, 0644): neither could be the lock of an account that may change
+// the store (only its owner, root and the folders' owner may replace its files there). The web
+// server's account adds a user and saves a session; two of its store locks, and two locks of
+// one session, still keep each other out (the store's users file and the session file are
+// locked in their place).
+TEST_F(StoreSafety, AnotherAccountsFilesAtTheLockNamesInStickyFoldersBlockNoChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two other accounts";
+  constexpr uid_t kPlanter = 65534;
+  std::filesystem::remove(sandbox_.path("config/security.lock"));
+  std::filesystem::remove(sandbox_.path("config/sessions.lock"));
+  const std::filesystem::path top = sandbox_.path("");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+    ASSERT_EQ(::chown(entry.path().c_str(), kWebServer, kWebServer), 0) << entry.path();
+    if (!entry.is_directory()) ASSERT_EQ(::chmod(entry.path().c_str(), 0600), 0) << entry.path();
+  }
+  for (const char* folder : {"config", "sessions"}) {
+    ASSERT_EQ(::chown(sandbox_.path(folder).c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(sandbox_.path(folder).c_str(), 01777), 0);
+  }
+  ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+  // Named from the working folder (cgi): the account reaches the store as the server does.
+  const std::vector<std::string> planted = {"../config/security.lock", "../config/sessions.lock"};
+  security_test::PausedChild planter(
+      [&](const security_test::PausedChild::Pause& pause) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kPlanter) != 0 || ::setuid(kPlanter) != 0) return false;
+        for (const std::string& file : planted) {
+          const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+          struct flock whole {};
+          whole.l_type = F_WRLCK;
+          whole.l_whence = SEEK_SET;
+          if (fd < 0 || ::fchmod(fd, 0644) != 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) return false;
+        }
+        return pause();
+      },
+      60);
+  ASSERT_TRUE(planter.waitPaused()) << "the other account could not plant its lock files";
+  EXPECT_TRUE(asWebServer([] {
+    pv_security store;
+    if (!store.addNewUser("", -1, "webuser", "secret1", 0, "", "", pv_user::USER_NORMAL, true)) return false;
+    const halvorn::pv_security_lock first(halvorn::pv_security_file::kLockFile,
+                                          {halvorn::pv_security_file::kUserFile, halvorn::pv_security_file::kGroupFile},
+                                          halvorn::pv_security_lock::EXCLUSIVE, 0);
+    const halvorn::pv_security_lock second(halvorn::pv_security_file::kLockFile,
+                                           {halvorn::pv_security_file::kUserFile, halvorn::pv_security_file::kGroupFile},
+                                           halvorn::pv_security_lock::EXCLUSIVE, 0);
+    return first.held() && !second.held();
+  }));
+  EXPECT_TRUE(asWebServer([] {
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    halvorn::pv_session_params params;
+    params.setInt("value", 7);
+    halvorn::pv_errs errs;
+    if (!params.saveToFile(errs, id)) return false;
+    const halvorn::pv_security_lock first(halvorn::pv_security_lock::session_file(), id, 0);
+    const halvorn::pv_security_lock second(halvorn::pv_security_lock::session_file(), id, 0);
+    halvorn::pv_session_params read;
+    int32_t value = 0;
+    return first.held() && !second.held() && read.loadFromFile(errs, id) && read.getInt("value", value) && value == 7;
+  }));
+  EXPECT_TRUE(planter.finish());
+  EXPECT_EQ(pv_security().getUser("webuser").getName(), "webuser");
+  for (const std::string& file : planted) EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
 // A change saves its users and its groups together: the lock file removed or replaced between

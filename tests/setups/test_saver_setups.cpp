@@ -281,6 +281,28 @@ std::string stickyFolderWithAnothersLockFiles(const Saver& saver, const std::str
   return readAs(kMember, saver, root, 2);
 }
 
+// The same sticky folders (1777, root's), where another account made, and holds locked, a file
+// at every name the savers lock before the member's first save: "<file>.lock" beside each file,
+// the store's and the sessions' lock files and the hive's. None of them could be the lock of an
+// account that may save the member's files there (only the member, root and the folder's owner
+// may replace them): every saver saves and reads back.
+std::string stickyFolderWithAnothersCurrentLockFiles(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0600);
+  for (const std::string& folder : {root, root + "/config", root + "/sessions", root + "/registry"}) {
+    (void)!::chown(folder.c_str(), 0, 0);
+    (void)!::chmod(folder.c_str(), 01777);
+  }
+  std::vector<std::string> planted = {root + "/config/security.lock", root + "/config/sessions.lock",
+                                      root + "/registry/HKEY_LOCAL_MACHINE.lock"};
+  for (const std::string& file : saver.files) planted.push_back(root + "/" + file + ".lock");
+  HeldLocks others(kNobody, planted);
+  if (!others.held()) return "the other account could not plant its lock files";
+  STEP(saveAs(kMember, saver, root, 1));
+  STEP(saveAs(kMember, saver, root, 2));
+  return readAs(kMember, saver, root, 2);
+}
+
 // Files of an overlay's lower layer (containers, live systems): the first save copies them up.
 std::string overlayLowerLayer(const Saver& saver, const std::string& top) {
   for (const char* folder : {"lower", "upper", "work", "merged"}) makeFolder(top + "/" + folder, 0755);
@@ -515,6 +537,7 @@ const Row kRows[] = {
     {"OperatorsLinksInConfig", operatorsLinksInConfig},
     {"GroupFolderOfTwoAccounts", groupFolderOfTwoAccounts},
     {"StickyFolderWithAnothersLockFiles", stickyFolderWithAnothersLockFiles},
+    {"StickyFolderWithAnothersCurrentLockFiles", stickyFolderWithAnothersCurrentLockFiles},
     {"OverlayLowerLayer", overlayLowerLayer},
     {"WithoutExtendedAttributes", withoutExtendedAttributes},
     {"WithoutRenameExchange", withoutRenameExchange},

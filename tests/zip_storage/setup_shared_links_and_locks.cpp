@@ -266,6 +266,30 @@ TEST_F(SharedSetup, AnotherAccountsPlantedLockFileBlocksNoOne)
   EXPECT_EQ(readProject(project, L"a", "two"), 0);
 }
 
+// A lab's folder without the sticky bit (2775): every member may replace the project there, so
+// the lock file of older versions that one member's older build holds keeps every other member's
+// save out, though a second member owns the project and a third saves it.
+TEST_F(SharedSetup, AnOlderVersionsLockFileOfAnyMemberIsHonouredInAGroupFolder)
+{
+  const uid_t kThird = 4242;
+  Place place;
+  const std::string lab = place.folder("lab", 0, kLabGroup, 02775);
+  const std::string project = lab + "/study.rxp";
+  ASSERT_EQ(asMember([&] { return writeProject(project, ZipStorage::Create, "one"); }), 0);
+  ASSERT_EQ(chmod(project.c_str(), 0664), 0);
+  TwoStepChild older(kAdmin, kLabGroup, [&] { return olderWriterLock(project, 0664) >= 0 ? 0 : 1; },
+                     [] { return 0; });
+  ASSERT_TRUE(older.ready()) << "the member's older build could not take its lock";
+  EXPECT_EQ(asAccount(kThird, kThird, {kLabGroup},
+                      [&] { return writeProject(project, ZipStorage::ReadWrite, "the third's"); }),
+            30 + ZipError::LockFailed);
+  EXPECT_EQ(older.finish(), 0);
+  EXPECT_EQ(readProject(project, L"a", "one"), 0);
+  EXPECT_EQ(asAccount(kThird, kThird, {kLabGroup},
+                      [&] { return writeProject(project, ZipStorage::ReadWrite, "the third's"); }),
+            0);
+}
+
 // The owner's project (0666) in a folder where another account can never put a new file at its
 // name: the owner's own folder (0755), or a sticky shared one (1777). That account opens it for
 // saving and reads it; the owner saves a change meanwhile; the other account goes on reading the

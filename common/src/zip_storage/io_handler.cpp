@@ -90,9 +90,10 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
 // lock refuses an older writer, while older readers go on. None is ever made. Null when there
 // is nothing to honour: no such file (none can be beside a name of 251 bytes or more), one that
 // no version could lock (a link, a pipe, a socket), one this account may not open (an older version of
-// this account could not lock it either), or one of another account than this one, root or the
-// archive's owner `archiveOwner` (a plant: no older version of an account that may save the
-// archive made it).
+// this account could not lock it either), or, in a sticky shared folder, one of another account
+// than this one, root, the archive's owner `archiveOwner` or the folder's owner (a plant: no
+// older version of an account that may save the archive made it; in a folder that is not sticky
+// every account that may make a file there may replace the archive too).
 std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder& folder, const std::string& archive,
                                                         uid_t archiveOwner)
 {
@@ -106,6 +107,7 @@ std::unique_ptr<plat::file::LockFile> lockOlderLockFile(const plat::file::Folder
   options.rangeLength = range.length;
   options.onlyHonouredOwners = true;
   options.honouredOwner = archiveOwner;
+  options.guardedName = archive;
   std::unique_ptr<plat::file::LockFile> lock(
       new plat::file::LockFile(folder, name, plat::file::LockFile::Shared, options));
   const int errnum = lock->error();

@@ -44,8 +44,9 @@ namespace zipstor {
 // An account that can never put a new archive at the name (it may not write the archive's
 // folder, or the folder is sticky and the archive another account's) can never save it: its
 // writable open reads the archive it opened, as a read-only one does, and locks nothing
-// (saveRefusal()). An older version's lock file is honoured only when it belongs to this
-// account, to root or to the archive's owner: another account's is a plant.
+// (saveRefusal()). An older version's lock file is honoured only where it could be one of an
+// account that may save the archive: in a sticky shared folder one of this account, root, the
+// archive's owner or the folder's owner; another account's is a plant there.
 //
 // Lead byte rule: a lock-mode-3 handle never touches offset 0, the byte that the main
 // handle holds. Reading from offset 0 yields "P" (the first byte of every ZIP archive)

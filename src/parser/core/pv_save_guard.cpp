@@ -118,8 +118,10 @@ pv_save_guard::pv_save_guard(const std::string& path, const pv_file_stamp& asRea
   // One file has one lock, whatever name reaches it: the lock file stands beside the file that
   // an operator's own link leads to, so saves through the link and through its target exclude
   // each other.
+  // Another account's file at the lock's name that no saver of this file could have made (in a
+  // sticky shared folder) is passed by, and the file itself is locked instead.
   const std::string lockName = place_->name() + ".lock";
-  lock_ = std::make_unique<pv_security_lock>(place_->folder(), lockName, place_->pathOf(lockName),
+  lock_ = std::make_unique<pv_security_lock>(place_->folder(), lockName, place_->pathOf(lockName), place_->name(),
                                              exists ? &guarded : nullptr);
   if (!lock_->held()) {
     lock_->recordRefusal(errs, path);

@@ -53,7 +53,9 @@ struct pv_file_stamp {
 // all use that one place. It takes the exclusive lock (the one lock, pv_security_lock) on the
 // permanent lock file "<name>.lock" beside the file the place reaches (an operator's own link
 // leads the lock to its target, so one file has one lock whatever name reaches it; made once
-// with the access of the file, never removed), and lets the save go on only while the file at
+// with the access of the file, never removed; in a sticky shared folder another account's file
+// at that name, which no saver of the file could have made, is passed by and the file itself is
+// locked instead), and lets the save go on only while the file at
 // the place still is the one the object read; the save checks the lock again just before its
 // rename (saveRules()). Saved through a link, it also holds the lock file of older builds,
 // "<name>.lock" beside the link, exclusively and checked the same way, where that is a regular

@@ -35,16 +35,45 @@ plat::file::LockFile::Options optionsFor(const std::vector<std::string>& guarded
   return optionsLike(pv_security_file::accessOf(guardedFiles), waitMilliseconds);
 }
 
+// A lock file is honoured only where it could be a lock of this system for the file it guards
+// (plat::file::LockFile::Options::guardedName): in a sticky shared folder another account's file
+// at its name is a plant, and the guarded file itself is locked instead.
+void honourOnlyLocksOf(plat::file::LockFile::Options& options, const std::string& guardedName,
+                       const plat::file::Folder* guardedFolder) {
+  options.onlyHonouredOwners = true;
+  options.guardedName = guardedName;
+  options.guardedFolder = guardedFolder;
+  options.lockGuardedWhenPlanted = !guardedName.empty();
+}
+
+// The name of the first of `guardedFiles` when it lies in the folder of `lockPath` (the store's
+// users beside its lock file), else "".
+std::string guardedBeside(const std::string& lockPath, const std::vector<std::string>& guardedFiles) {
+  if (guardedFiles.empty()) return std::string();
+  std::string lockFolder;
+  std::string lockName;
+  std::string folder;
+  std::string name;
+  plat::file::splitPath(lockPath, lockFolder, lockName);
+  plat::file::splitPath(guardedFiles.front(), folder, name);
+  return folder == lockFolder ? name : std::string();
+}
+
+constexpr const char* kSessionsFolder = "../sessions";
+
 }  // namespace
 
 const char* const pv_security_lock::kSessionLockFile = "../config/sessions.lock";
 
 pv_security_lock::pv_security_lock(const std::string& path, const std::vector<std::string>& guardedFiles,
                                    kind wanted, int waitMilliseconds)
-    : path_(path),
-      lock_(std::make_unique<plat::file::LockFile>(
-          path, wanted == EXCLUSIVE ? plat::file::LockFile::Exclusive : plat::file::LockFile::Shared,
-          optionsFor(guardedFiles, waitMilliseconds))) {}
+    : path_(path) {
+  plat::file::LockFile::Options options = optionsFor(guardedFiles, waitMilliseconds);
+  const std::string guarded = guardedBeside(path, guardedFiles);
+  if (!guarded.empty()) honourOnlyLocksOf(options, guarded, nullptr);
+  lock_ = std::make_unique<plat::file::LockFile>(
+      path, wanted == EXCLUSIVE ? plat::file::LockFile::Exclusive : plat::file::LockFile::Shared, options);
+}
 
 pv_security_lock::pv_security_lock(session_file, const std::string& sessionId, int waitMilliseconds)
     : path_(kSessionLockFile) {
@@ -52,16 +81,20 @@ pv_security_lock::pv_security_lock(session_file, const std::string& sessionId, i
       optionsFor({pv_security_file::kUserFile, pv_security_file::kGroupFile}, waitMilliseconds);
   options.rangeStart = sessionByte(sessionId);
   options.rangeLength = 1;
+  // The session file itself stands in for a planted lock file.
+  const plat::file::Folder sessions(kSessionsFolder);
+  if (sessions.isOpen() && plat::file::isPlainName(sessionId)) honourOnlyLocksOf(options, sessionId, &sessions);
   lock_ = std::make_unique<plat::file::LockFile>(path_, plat::file::LockFile::Exclusive, options);
 }
 
 pv_security_lock::pv_security_lock(const plat::file::Folder& folder, const std::string& name, const std::string& path,
-                                   const struct stat* guarded, int waitMilliseconds)
+                                   const std::string& guardedName, const struct stat* guarded, int waitMilliseconds)
     : path_(path) {
   const pv_security_file::file_access like =
       guarded != nullptr ? pv_security_file::accessOf(*guarded) : pv_security_file::file_access();
-  lock_ = std::make_unique<plat::file::LockFile>(folder, name, plat::file::LockFile::Exclusive,
-                                                 optionsLike(like, waitMilliseconds));
+  plat::file::LockFile::Options options = optionsLike(like, waitMilliseconds);
+  honourOnlyLocksOf(options, guardedName, nullptr);
+  lock_ = std::make_unique<plat::file::LockFile>(folder, name, plat::file::LockFile::Exclusive, options);
 }
 
 pv_security_lock::pv_security_lock(existing_file, const plat::file::Folder& folder, const std::string& name,
@@ -76,9 +109,12 @@ pv_security_lock::pv_security_lock(existing_file, const plat::file::Folder& fold
 }
 
 pv_security_lock::pv_security_lock(all_session_files, int waitMilliseconds) : path_(kSessionLockFile) {
-  lock_ = std::make_unique<plat::file::LockFile>(
-      path_, plat::file::LockFile::Exclusive,
-      optionsFor({pv_security_file::kUserFile, pv_security_file::kGroupFile}, waitMilliseconds));
+  plat::file::LockFile::Options options =
+      optionsFor({pv_security_file::kUserFile, pv_security_file::kGroupFile}, waitMilliseconds);
+  // A planted lock file is passed by no sweep: the sweep waits for the next that can lock.
+  const plat::file::Folder sessions(kSessionsFolder);
+  if (sessions.isOpen()) honourOnlyLocksOf(options, std::string(), &sessions);
+  lock_ = std::make_unique<plat::file::LockFile>(path_, plat::file::LockFile::Exclusive, options);
 }
 
 pv_security_lock::~pv_security_lock() = default;

@@ -49,10 +49,17 @@ class pv_security_lock {
   // Every session file at once (the whole lock file of the session files), exclusively.
   pv_security_lock(all_session_files, int waitMilliseconds);
   // The lock file `name` in `folder` (shown as `path`), made with the access of the file
-  // `guarded` (private while that is null), locked exclusively: the guard of one save of a
-  // server file (pv_save_guard.h).
+  // `guarded` (private while that is null), locked exclusively: the guard of one save of the
+  // server file `guardedName` beside it (pv_save_guard.h).
+  //
+  // Each form honours a lock file only where it could be a lock of this system for the files it
+  // guards (plat::file::LockFile::Options::guardedName): in a sticky shared folder another
+  // account's file at the lock file's name (not root's, nor the guarded file's or the folder's
+  // owner's) is a plant that no saver made. The guarded file itself is then locked instead (the
+  // store's users file, the session file, the server file), and a sweep of every session file
+  // is left to the next that can lock.
   pv_security_lock(const plat::file::Folder& folder, const std::string& name, const std::string& path,
-                   const struct stat* guarded, int waitMilliseconds = 30000);
+                   const std::string& guardedName, const struct stat* guarded, int waitMilliseconds = 30000);
   // The same for a lock file that must be there already: nothing is made (an older build's lock
   // file of a save, pv_save_guard.h); error() tells when there is none
   // (plat::file::LockFile::noFileToLock). It is honoured only when it belongs to this account,

@@ -5,6 +5,7 @@
 #include "platform/file/lock_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <memory>
 #include <thread>
@@ -178,6 +180,117 @@ TEST_F(Lock, InAFolderThatMayNotBeWrittenOnlyASharedLockOfAnExistingFileIsHeld) 
   ::rmdir(folder.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs `work` in a child as the account `uid` (its own group): its exit status, 255 when it
+// could not become that account or did not end.
+int asAccount(uid_t uid, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return 255;
+  if (child == 0) {
+    ::alarm(60);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(255);
+    ::_exit(work());
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// A lock file is honoured only where it could be the lock of an account that may save the file
+// it guards. In a sticky shared folder (root's 1777) a private file of one account (4242) may be
+// replaced only by that account, root and the folder's owner: another account's (nobody's) file
+// at its lock's name, held locked, is a plant. The owner's lock passes it by and locks the file
+// itself: two of the owner's locks still exclude each other, and a save under it puts its new file
+// in place and is locked the same way after. Where the guarded file is not there yet, nothing is
+// locked and the lock holds while the name names nothing. The same file is honoured (and keeps
+// the owner out) where it could be a real lock: in a folder that is not sticky, or when it is the
+// folder's owner's.
+TEST_F(Lock, AnotherAccountsFileAtALockNameInAStickyFolderIsPassedByAndTheFileItselfLocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two other accounts";
+  constexpr uid_t kOwner = 4242;
+  constexpr uid_t kPlanter = 65534;
+  std::string folder = "/tmp/lock_file_plant_XXXXXX";
+  ASSERT_NE(::mkdtemp(&folder[0]), nullptr);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  writeText(folder + "/main", "one");
+  ASSERT_EQ(::chown((folder + "/main").c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(::chmod((folder + "/main").c_str(), 0600), 0);
+  int toPlanter[2];
+  int fromPlanter[2];
+  ASSERT_EQ(::pipe(toPlanter), 0);
+  ASSERT_EQ(::pipe(fromPlanter), 0);
+  const pid_t planter = ::fork();
+  ASSERT_GE(planter, 0);
+  if (planter == 0) {
+    ::alarm(60);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlanter) != 0 || ::setuid(kPlanter) != 0) ::_exit(2);
+    char token = 'y';
+    for (const char* name : {"/main.lock", "/fresh.lock"}) {
+      const int fd = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (fd < 0 || ::fchmod(fd, 0644) != 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) token = 'n';
+    }
+    char answer = 0;
+    if (::write(fromPlanter[1], &token, 1) != 1 || ::read(toPlanter[0], &answer, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  char token = 0;
+  ASSERT_EQ(::read(fromPlanter[0], &token, 1), 1);
+  EXPECT_EQ(token, 'y') << "the other account could not plant its lock files";
+
+  const auto optionsFor = [](const char* guarded, std::chrono::milliseconds wait) {
+    LockFile::Options options;
+    options.wait = wait;
+    options.onlyHonouredOwners = true;
+    options.guardedName = guarded;
+    options.lockGuardedWhenPlanted = true;
+    return options;
+  };
+  EXPECT_EQ(asAccount(kOwner,
+                      [&] {
+                        int failures = 0;
+                        const Folder opened(folder);
+                        const LockFile::Options waiting = optionsFor("main", std::chrono::seconds(5));
+                        const LockFile::Options trying = optionsFor("main", std::chrono::milliseconds(0));
+                        {
+                          const LockFile first(opened, "main.lock", LockFile::Exclusive, waiting);
+                          if (!first.held() || !first.lockedGuarded() || !first.planted()) failures |= 1;
+                          const LockFile second(opened, "main.lock", LockFile::Exclusive, trying);
+                          if (second.held() || second.error() != EAGAIN) failures |= 2;
+                          FileSave save(opened, "main", 0600);
+                          if (!save.write("two", 3) || !save.commit(&first)) failures |= 4;
+                        }
+                        const LockFile after(opened, "main.lock", LockFile::Exclusive, trying);
+                        if (!after.held() || !after.lockedGuarded() || !after.stillHeld()) failures |= 8;
+                        const LockFile fresh(opened, "fresh.lock", LockFile::Exclusive, optionsFor("fresh", std::chrono::seconds(5)));
+                        if (!fresh.held() || fresh.fd() >= 0 || !fresh.stillHeld()) failures |= 16;
+                        writeText(folder + "/fresh", "made meanwhile");
+                        if (fresh.stillHeld()) failures |= 32;
+                        return failures;
+                      }),
+            0);
+  EXPECT_EQ(readText(folder + "/main"), "two");
+  // Where the other account's file could be a real lock, it is honoured.
+  const auto honoured = [&] {
+    return asAccount(kOwner, [&] {
+      const LockFile kept(Folder(folder), "main.lock", LockFile::Exclusive, optionsFor("main", std::chrono::milliseconds(0)));
+      return kept.held() || kept.lockedGuarded() ? 1 : 0;
+    });
+  };
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  EXPECT_EQ(honoured(), 0) << "in a folder that is not sticky";
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kPlanter, kPlanter), 0);
+  EXPECT_EQ(honoured(), 0) << "of the folder's owner";
+
+  ASSERT_EQ(::write(toPlanter[1], &token, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+  for (const int fd : {toPlanter[0], toPlanter[1], fromPlanter[0], fromPlanter[1]}) ::close(fd);
+  for (const char* name : {"/main", "/main.lock", "/fresh", "/fresh.lock"}) ::unlink((folder + name).c_str());
+  ::rmdir(folder.c_str());
 }
 
 // The number of entries of a folder of /proc (threads, descriptors).

@@ -63,11 +63,6 @@ bool acquire(int fd, const struct flock& request, std::chrono::steady_clock::tim
   }
 }
 
-// Whether the file of `status` belongs to an account whose lock file is honoured.
-bool honoured(const struct stat& status, const LockFile::Options& options) {
-  return status.st_uid == ::geteuid() || status.st_uid == 0 || status.st_uid == options.honouredOwner;
-}
-
 bool sameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
@@ -134,7 +129,32 @@ void LockFile::closeFile() {
   fd_ = -1;
 }
 
+// Whether the lock file of `lockStatus` belongs to an account whose lock file is honoured
+// (Options::onlyHonouredOwners, Options::guardedName).
+bool LockFile::honours(const struct stat& lockStatus, const Options& options) const {
+  const uid_t owner = lockStatus.st_uid;
+  if (owner == ::geteuid() || owner == 0 || owner == options.honouredOwner) return true;
+  if (options.guardedName.empty() && options.guardedFolder == nullptr) return false;
+  const Folder& guardedFolder = options.guardedFolder != nullptr ? *options.guardedFolder : folder_;
+  struct stat folderStatus {};
+  if (!guardedFolder.status(folderStatus)) return false;
+  if (owner == folderStatus.st_uid) return true;
+  struct stat guarded {};
+  if (!options.guardedName.empty() &&
+      ::fstatat(guardedFolder.fd(), options.guardedName.c_str(), &guarded, AT_SYMLINK_NOFOLLOW) == 0 &&
+      owner == guarded.st_uid)
+    return true;
+  struct stat lockFolder {};
+  const bool besideTheGuarded = folder_.status(lockFolder) && sameFile(lockFolder, folderStatus);
+  return besideTheGuarded && (folderStatus.st_mode & S_ISVTX) == 0;
+}
+
 bool LockFile::stillHeld() const {
+  if (guardsNothing_) {
+    struct stat named {};
+    return held_ && folder_.isOpen() && ::fstatat(folder_.fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENOENT;
+  }
   if (!held_ || fd_ < 0 || !folder_.isOpen()) return false;
   struct stat locked {};
   struct stat named {};
@@ -150,10 +170,9 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   bool created = false;
   if (options.onlyHonouredOwners) {
     // Another account's file at the name is no lock file of any version that may save here,
-    // whether or not this account may open it.
+    // whether or not this account may open it (and whatever it is: a link, a named pipe).
     struct stat status {};
-    if (::fstatat(folder_.fd(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
-        !honoured(status, options)) {
+    if (::fstatat(folder_.fd(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !honours(status, options)) {
       planted_ = true;
       error_ = EPERM;
       return false;
@@ -169,6 +188,13 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   }
   if (fd_ < 0) {
     error_ = errno;
+    // Planted meanwhile (a link or a named pipe put there after the look above).
+    struct stat status {};
+    if (options.onlyHonouredOwners && error_ != ENOENT &&
+        ::fstatat(folder_.fd(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !honours(status, options)) {
+      planted_ = true;
+      error_ = EPERM;
+    }
     return false;
   }
   created_ = created_ || created;
@@ -180,7 +206,7 @@ bool LockFile::openFile(Kind kind, const Options& options) {
       closeFile();
       return false;
     }
-    if (!honoured(status, options)) {
+    if (!honours(status, options)) {
       planted_ = true;
       error_ = EPERM;
       closeFile();
@@ -201,26 +227,55 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
     error_ = errno;
     return;
   }
-  const struct flock request = lockRequest(kind == Exclusive ? F_WRLCK : F_RDLCK, options);
   const auto deadline = std::chrono::steady_clock::now() + options.wait;
+  if (lockRounds(kind, options, deadline) || !planted_ || !options.lockGuardedWhenPlanted ||
+      options.guardedName.empty())
+    return;
+  // Another account's file that no saver of the guarded file made sits at the lock's name: the
+  // guarded file itself is locked (whole, never made); where there is none, nothing is.
+  Folder guardedFolder = (options.guardedFolder != nullptr ? *options.guardedFolder : folder_).duplicate();
+  if (!guardedFolder.isOpen()) {
+    error_ = errno;
+    return;
+  }
+  folder_ = std::move(guardedFolder);
+  name_ = options.guardedName;
+  lockedGuarded_ = true;
+  error_ = 0;
+  Options whole = options;
+  whole.create = false;
+  whole.createOnly = false;
+  whole.onCreate = nullptr;
+  whole.onlyHonouredOwners = false;
+  whole.rangeStart = 0;
+  whole.rangeLength = 0;
+  if (lockRounds(kind, whole, deadline) || error_ != ENOENT) return;
+  error_ = 0;
+  held_ = true;
+  guardsNothing_ = true;
+}
+
+bool LockFile::lockRounds(Kind kind, const Options& options, std::chrono::steady_clock::time_point deadline) {
+  const struct flock request = lockRequest(kind == Exclusive ? F_WRLCK : F_RDLCK, options);
   for (int round = 0; round < kMostReplacements; ++round) {
-    if (!openFile(kind, options)) return;
+    if (!openFile(kind, options)) return false;
     if (options.beforeLock) options.beforeLock(fd_);
     if (!acquire(fd_, request, deadline, options.wait.count() > 0, error_)) {
       closeFile();
-      return;
+      return false;
     }
     held_ = true;
-    if (stillHeld()) return;
+    if (stillHeld()) return true;
     // Removed or replaced while the lock was being taken: the file at the name now is the one.
     held_ = false;
     closeFile();
     if (options.create && options.createOnly) {
       error_ = EEXIST;
-      return;
+      return false;
     }
   }
   error_ = ESTALE;
+  return false;
 }
 
 bool LockFile::noFileToLock(int error) {

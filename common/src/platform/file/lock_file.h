@@ -66,6 +66,26 @@ class LockFile {
     // held() is false and planted() true.
     bool onlyHonouredOwners = false;
     uid_t honouredOwner = static_cast<uid_t>(-1);
+    // The file the lock file guards: its plain name in `guardedFolder` (the lock file's own
+    // folder when null; a name may be left empty where the lock guards a whole folder). With
+    // onlyHonouredOwners, a lock file at the name is honoured only where it could be a lock of
+    // this system for that file: it belongs to the running account, to root, to
+    // `honouredOwner`, to the guarded file's owner or to its folder's owner (who may always
+    // replace a file there), or it lies in the guarded file's own folder and that folder is not
+    // sticky (every account that may make a file there may replace the guarded file too, and
+    // the guarded file's owner may remove it). In a sticky shared folder (1777) another
+    // account's file at the lock's name is so a plant, which no saver of the guarded file made.
+    std::string guardedName;
+    const Folder* guardedFolder = nullptr;
+    // With guardedName: where the lock file at the name is a plant, the guarded file itself is
+    // locked instead (the whole file; nothing is made; lockedGuarded() true). Every save of it
+    // locks its new file from before the rename until after it (FileSave), so its name is
+    // never without a holder; and the planting account can neither replace it (a sticky folder)
+    // nor open a private one. Two savers that meet the same plant lock the same file. Where no
+    // guarded file is there, nothing is locked: held() is true with fd() -1, and stillHeld()
+    // holds while the guarded name names nothing (a save that makes the file renames it only
+    // onto no file, so two such saves never both put their file there).
+    bool lockGuardedWhenPlanted = false;
   };
 
   LockFile(const Folder& folder, const std::string& name, Kind kind, const Options& options);
@@ -99,6 +119,9 @@ class LockFile {
   // Whether the file at the name belongs to an account whose lock file is not honoured
   // (Options::onlyHonouredOwners); error() is then EPERM.
   bool planted() const { return planted_; }
+  // Whether the lock file at the name was a plant and the guarded file is locked instead
+  // (Options::lockGuardedWhenPlanted); folder() and name() are then the guarded file's.
+  bool lockedGuarded() const { return lockedGuarded_; }
 
   // Whether a lock of a file that must be there (Options::create false) failed for want of a
   // file that any program could lock at the name: none there, a name too long, or no regular
@@ -108,6 +131,8 @@ class LockFile {
 
  private:
   void lock(const Folder& folder, const std::string& name, Kind kind, const Options& options);
+  bool lockRounds(Kind kind, const Options& options, std::chrono::steady_clock::time_point deadline);
+  bool honours(const struct stat& lockStatus, const Options& options) const;
   bool openFile(Kind kind, const Options& options);
   void closeFile();
 
@@ -117,6 +142,8 @@ class LockFile {
   bool held_ = false;
   bool created_ = false;
   bool planted_ = false;
+  bool lockedGuarded_ = false;
+  bool guardsNothing_ = false;  // lockedGuarded_, and no guarded file was there to lock
   int error_ = 0;
 };
 

@@ -316,13 +316,24 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   plat::file::LockFile::Options lockOptions;
   lockOptions.mode = 0600;
   lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
+  // A lock file is honoured only where it could be a lock of a saver of the hive: in a sticky
+  // shared registry folder another account's file at its name is a plant, passed by; the hive
+  // file itself is then locked instead.
+  lockOptions.onlyHonouredOwners = true;
+  lockOptions.guardedName = place.name();
+  lockOptions.guardedFolder = &place.folder();
+  plat::file::LockFile::Options ownLockOptions = lockOptions;
+  ownLockOptions.lockGuardedWhenPlanted = true;
   const plat::file::LockFile lock(place.folder(), lockNameOf(place.name()), plat::file::LockFile::Exclusive,
-                                  lockOptions);
+                                  ownLockOptions);
   if (!lock.held()) return errorFromErrno(lock.error());
   std::unique_ptr<plat::file::LockFile> namedLock;
   if (!atNamedPlace(place)) {
     namedLock = std::make_unique<plat::file::LockFile>(place.namedFolder(), std::string(hiveName(hive)) + ".lock",
                                                        plat::file::LockFile::Exclusive, lockOptions);
+    if (namedLock->planted()) namedLock.reset();
+  }
+  if (namedLock) {
     if (!namedLock->held()) return errorFromErrno(namedLock->error());
     removeStaleTemporaries(place.namedFolder());
   }
