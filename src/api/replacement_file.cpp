@@ -41,7 +41,6 @@ void ReplacementFile::write(const std::string& bytes) {
 }
 
 void ReplacementFile::commit() {
-  m_save.keepAccessOfReplaced();
   if (!m_save.commit()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
 }
 

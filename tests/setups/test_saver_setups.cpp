@@ -530,13 +530,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {"OperatorsLinksInConfig", "security store",
      "the store follows no link at user.xml or group.xml, not even root's own in ../config",
      "it is a symbolic link, which is never followed when writing"},
-    {"GroupFolderOfTwoAccounts", "session",
-     "after root's tools save a session of the web server's account, that account can no longer read it (the "
-     "file is saved private, without the replaced file's owner and access)",
-     "cannot open or read the file"},
-    {"GroupFolderOfTwoAccounts", "registry hive",
-     "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it",
-     "read by member"},
     {"ReadOnlyMedium", "registry hive",
      "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)",
      "registry error 5"},
