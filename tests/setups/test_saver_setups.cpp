@@ -524,12 +524,6 @@ const char kEmptyTemporaryLeft[] =
     "a save killed between making its temporary and marking it (4 steps: the make's exit, the lock's entry and "
     "exit, the mark's entry) leaves that empty, unmarked temporary, which no sweep can prove a leftover";
 const std::vector<KnownFault> kKnownFaults = {
-    {"OwnLinksToFilesInAGroupFolder", "security store",
-     "the store follows no link at user.xml or group.xml, not even one of the running account",
-     "it is a symbolic link, which is never followed when writing"},
-    {"OperatorsLinksInConfig", "security store",
-     "the store follows no link at user.xml or group.xml, not even root's own in ../config",
-     "it is a symbolic link, which is never followed when writing"},
     {"ReadOnlyMedium", "registry hive",
      "a read-only medium is refused with ERROR_ACCESS_DENIED (5), which does not say why (ERROR_WRITE_PROTECT would)",
      "registry error 5"},
