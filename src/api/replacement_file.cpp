@@ -43,7 +43,6 @@ void ReplacementFile::write(const std::string& bytes) {
 // What saves of the target's folder cut short left goes after the save (only what is provably a
 // dead save's own: FileSave::removeLeftovers).
 void ReplacementFile::commit() {
-  m_save.keepAccessOfReplaced();
   if (!m_save.commit()) throw PAL::SystemError(m_save.error(), __LINE__, kSource);
   plat::file::FileSave::removeLeftovers(m_save.folder());
 }

@@ -294,19 +294,21 @@ TEST(ConfigFileOpening, TheOneOpenForWritingTakesOnlyARegularFile) {
   if (fresh >= 0) ::close(fresh);
 }
 
-// A save of a file of the security store replaces the path itself and nothing behind it: a
-// symbolic link in its place is refused with 272 (naming the path and the reason), and the
-// file it names keeps its content, owner and mode. A second name of another file is replaced
-// by rename: the other file keeps its content. An ordinary save still writes through a link.
-TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
+// A save with the rules of the security store's files (no place handed in: worked out by the
+// save) follows only a link that no other account can change: another account's link in its
+// place is refused with 272 (naming the path, the link's owner and the reason), and the file it
+// names keeps its content, owner and mode; a link of this account is kept and the file it names
+// replaced. A second name of another file is replaced by rename: the other file keeps its content.
+TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileThroughAnotherAccountsLink) {
   halvorn_test::TempFolder folder;
   const std::string other = folder.write("other.txt", "kept\n");
   ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
   ASSERT_EQ(::symlink(other.c_str(), folder.file("link.xml").c_str()), 0);
   ASSERT_EQ(::link(other.c_str(), folder.file("second.xml").c_str()), 0);
   pv_save_rules store;
-  store.storeFile = true;
-  {
+  if (::geteuid() == 0) {
+    // A link of another account (uid 65534) in the store file's place.
+    ASSERT_EQ(::lchown(folder.file("link.xml").c_str(), 65534, 65534), 0);
     pv_errs errs;
     FILE* file = openConfigFile(folder.file("link.xml").c_str(), "w", &errs, store);
     EXPECT_EQ(file, nullptr);
@@ -315,9 +317,12 @@ TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
       std::fclose(file);
     }
     EXPECT_EQ(errs.getLastError(), 272) << errs.getLastErrorString();
-    EXPECT_NE(errs.getLastErrorString().find(folder.file("link.xml") + " has not been written: it is a symbolic link"),
+    EXPECT_NE(errs.getLastErrorString().find(folder.file("link.xml") +
+                                             " has not been written: it is a symbolic link of another account (user id 65534)"),
               std::string::npos)
         << errs.getLastErrorString();
+    EXPECT_EQ(halvorn_test::TempFolder::read(other), "kept\n");
+    ASSERT_EQ(::lchown(folder.file("link.xml").c_str(), 0, 0), 0);
   }
   {
     pv_errs errs;
@@ -344,11 +349,16 @@ TEST(ConfigFileOpening, AStoreFileSaveNeverReplacesAFileElsewhere) {
   EXPECT_EQ(halvorn_test::TempFolder::read(own), "new\n");
   EXPECT_EQ(handed, 1);
 
-  file = openConfigFile(folder.file("link.xml").c_str(), "w", &errs);
-  ASSERT_NE(file, nullptr);
+  // This account's own link: the file it names is replaced, and keeps its mode.
+  file = openConfigFile(folder.file("link.xml").c_str(), "w", &errs, pv_save_rules());
+  ASSERT_NE(file, nullptr) << errs.getLastErrorString();
   std::fputs("through the link\n", file);
   EXPECT_EQ(std::fclose(file), 0);
   EXPECT_EQ(halvorn_test::TempFolder::read(other), "through the link\n");
+  ASSERT_EQ(::stat(other.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  ASSERT_EQ(::lstat(folder.file("link.xml").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 }  // namespace

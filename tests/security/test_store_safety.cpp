@@ -70,7 +70,11 @@ class StoreSafety : public ::testing::Test {
     store.put(normalUser(2, "admin", "secret1"));
     store.put(normalUser(1002, "carl", "secret1"));
     store.put(groupOf(2, "Administrators", {2}, {30}));
-    ASSERT_TRUE(store.save()) << store.getLastErrorString();
+    const bool saved = store.save();
+    std::string errors;
+    for (int i = 1; i <= store.getErrorHandler()->getNumberOfErrors(); ++i)
+      errors += store.getErrorHandler()->getErrorString(i) + "\n";
+    ASSERT_TRUE(saved) << errors;
   }
   void TearDown() override { halvorn::pv_reverse_lookup::setResolver(nullptr); }
 
@@ -587,18 +591,22 @@ TEST_F(StoreSafety, AStoreWhoseFilesHaveSecondNamesIsChangedAndTheBackupsKept) {
   EXPECT_EQ(sandbox_.read("config.bak/user.xml"), before);
 }
 
-// Where a store file is refused, the error says which file and why.
+// Where a store file is refused (here another account's link in its place), the error says
+// which file and why, naming the link's owner.
 TEST_F(StoreSafety, ARefusedStoreFileIsNamedWithTheReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another account";
   const std::string user = sandbox_.path("config/user.xml");
   ASSERT_EQ(::rename(user.c_str(), sandbox_.path("user.xml.moved").c_str()), 0);
   ASSERT_EQ(::symlink(sandbox_.path("user.xml.moved").c_str(), user.c_str()), 0);
+  ASSERT_EQ(::lchown(user.c_str(), 65534, 65534), 0);
   pv_security store;
   EXPECT_FALSE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
   std::string errors;
   for (int i = 1; i <= store.getErrorHandler()->getNumberOfErrors(); ++i) {
     errors += store.getErrorHandler()->getErrorString(i) + "\n";
   }
-  EXPECT_NE(errors.find("../config/user.xml has not been written: it is a symbolic link"), std::string::npos)
+  EXPECT_NE(errors.find("../config/user.xml has not been written: it is a symbolic link of another account (user id 65534)"),
+            std::string::npos)
       << errors;
 }
 
@@ -1098,6 +1106,148 @@ TEST_F(StoreSafety, OnlyALogInTheLogsFolderIsTaken) {
     EXPECT_EQ(options.getLogFileName(), c.taken ? c.name : std::string("../logs/security.log"));
     EXPECT_EQ(options.getLastError(), c.taken ? 0 : 273) << options.getLastErrorString();
   }
+}
+
+// The operator keeps the store's users and groups in a folder of its own and links them from
+// the store's folder: a change is saved in that folder, the links stay links, the files keep
+// their mode, and the lock of that folder is taken beside the files reached.
+TEST_F(StoreSafety, TheOperatorsLinksToTheStoreFilesAreFollowed) {
+  std::filesystem::create_directory(sandbox_.path("operator"));
+  for (const char* name : {"user.xml", "group.xml"}) {
+    const std::string file = sandbox_.path(std::string("config/") + name);
+    const std::string kept = sandbox_.path(std::string("operator/") + name);
+    ASSERT_EQ(::rename(file.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink((std::string("../operator/") + name).c_str(), file.c_str()), 0);
+  }
+  {
+    pv_security store;
+    ASSERT_TRUE(store.addNewUser("", -1, "dora", "secret1", 0, "", "", pv_user::USER_NORMAL, true))
+        << store.getLastErrorString();
+    ASSERT_TRUE(store.addNewGroup("", -1, "readers")) << store.getLastErrorString();
+  }
+  for (const char* name : {"user.xml", "group.xml"}) {
+    struct stat link {};
+    ASSERT_EQ(::lstat(sandbox_.path(std::string("config/") + name).c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << name;
+    EXPECT_EQ(modeOf(std::string("operator/") + name), 0640u) << name;
+  }
+  EXPECT_NE(sandbox_.read("operator/user.xml").find("dora"), std::string::npos);
+  EXPECT_NE(sandbox_.read("operator/group.xml").find("readers"), std::string::npos);
+  EXPECT_TRUE(sandbox_.exists("operator/security.lock"));
+  pv_security again;
+  EXPECT_EQ(again.getUser("dora").getName(), "dora");
+  EXPECT_TRUE(pv_session("dora", "secret1").isValid());
+}
+
+// One file has one lock, whatever name reaches it: two stores whose users and groups are links
+// to one pair of files, and the store whose own folder holds them, all take the lock beside
+// the files, so none changes them while another holds it (readers wait for a writer too).
+TEST_F(StoreSafety, StoresLinkingOneFileShareItsLock) {
+  for (const char* folder : {"a/config", "b/config"}) std::filesystem::create_directories(sandbox_.path(folder));
+  for (const char* store : {"a", "b"}) {
+    for (const char* name : {"user.xml", "group.xml"}) {
+      const std::string link = sandbox_.path(std::string(store) + "/config/" + name);
+      ASSERT_EQ(::symlink((std::string("../../config/") + name).c_str(), link.c_str()), 0);
+    }
+  }
+  using halvorn::pv_security_lock;
+  const auto storeLock = [&](const std::string& store, pv_security_lock::kind kind) {
+    const std::string config = sandbox_.path(store.empty() ? "config/" : store + "/config/");
+    return std::make_unique<pv_security_lock>(config + "security.lock",
+                                              std::vector<std::string>{config + "user.xml", config + "group.xml"},
+                                              kind, 0);
+  };
+  const auto sameFile = [](const std::string& a, const std::string& b) {
+    struct stat one {};
+    struct stat two {};
+    return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 && one.st_dev == two.st_dev &&
+           one.st_ino == two.st_ino;
+  };
+  for (const std::string holder : {"a", "b", ""}) {
+    SCOPED_TRACE("held through " + (holder.empty() ? std::string("the store's own folder") : holder));
+    std::unique_ptr<pv_security_lock> held = storeLock(holder, pv_security_lock::EXCLUSIVE);
+    ASSERT_TRUE(held->held()) << held->reason();
+    for (const std::string other : {"a", "b", ""}) {
+      if (other == holder) continue;
+      for (const auto kind : {pv_security_lock::EXCLUSIVE, pv_security_lock::SHARED}) {
+        const std::unique_ptr<pv_security_lock> waiting = storeLock(other, kind);
+        EXPECT_FALSE(waiting->held()) << "through " << other;
+        EXPECT_TRUE(sameFile(waiting->path(), sandbox_.path("config/security.lock")))
+            << "through " << other << ": " << waiting->path();
+      }
+    }
+    held.reset();
+    EXPECT_TRUE(storeLock("b", pv_security_lock::EXCLUSIVE)->held());
+  }
+  // Children changing the files through either store at once lose nothing.
+  for (const char* folder : {"b/cgi", "b/logs", "b/sessions"}) std::filesystem::create_directories(sandbox_.path(folder));
+  for (const char* name : {"parvex_security_1_0.xsd", "security_options.xml", "security_tasks.xml"})
+    std::filesystem::copy_file(sandbox_.path(std::string("config/") + name), sandbox_.path(std::string("b/config/") + name));
+  constexpr int kChildren = 8;
+  std::vector<pid_t> children;
+  for (int n = 0; n < kChildren; ++n) {
+    const std::string cgi = sandbox_.path(n % 2 == 0 ? "b/cgi" : "cgi");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(120);
+      if (::chdir(cgi.c_str()) != 0) ::_exit(2);
+      pv_security store;
+      const bool user = store.addNewUser("", -1, "user" + std::to_string(n), "secret1", 0, "", "",
+                                         pv_user::USER_NORMAL, true);
+      const bool group = store.addNewGroup("", -1, "group" + std::to_string(n));
+      ::_exit(user && group ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  pv_security store;
+  for (int n = 0; n < kChildren; ++n) {
+    EXPECT_EQ(store.getUser("user" + std::to_string(n)).getName(), "user" + std::to_string(n));
+    EXPECT_NE(store.getGroup("group" + std::to_string(n)).getID(), -1) << n;
+  }
+  EXPECT_EQ(store.getAllUserIDs().size(), 3u + kChildren);
+}
+
+// The web server's account links the store's user file (in the store's folder, which it may
+// write) to a file in a folder of root's that it may not write, even a file it may write: the
+// link is its own, and followed, but the folder on its way is judged as on the direct path, so
+// the save is refused and the file there is not changed. Root's save through another account's
+// link is refused, naming the link's owner.
+TEST_F(StoreRoads, TheWebServersOwnLinkLeadsNoFurtherThanItsDirectPath) {
+  shareThroughTheGroup();
+  ASSERT_TRUE(pv_security().isValid());  // the lock file is there, made by root
+  std::filesystem::create_directory(sandbox_.path("rootonly"));
+  ASSERT_EQ(::chmod(sandbox_.path("rootonly").c_str(), 0755), 0);
+  const std::string kept = sandbox_.path("rootonly/user.xml");
+  std::filesystem::copy_file(sandbox_.path("config/user.xml"), kept);
+  ASSERT_EQ(::chmod(kept.c_str(), 0666), 0);
+  const std::string before = halvorn_test::TempFolder::read(kept);
+  EXPECT_TRUE(asWebServer([&] {
+    if (!linkInPlaceOf("config/user.xml", kept)) return false;
+    pv_security store;
+    return store.isValid() && !store.addNewUser("", -1, "emil", "secret1", 0, "", "", pv_user::USER_NORMAL, true);
+  }));
+  EXPECT_EQ(halvorn_test::TempFolder::read(kept), before);
+  EXPECT_FALSE(sandbox_.exists("rootonly/security.lock"));
+  struct stat link {};
+  ASSERT_EQ(::lstat(sandbox_.path("config/user.xml").c_str(), &link), 0);
+  ASSERT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(link.st_uid, kWebServer);
+  pv_security store;
+  EXPECT_FALSE(store.addNewUser("", -1, "fred", "secret1", 0, "", "", pv_user::USER_NORMAL, true));
+  std::string errors;
+  for (int i = 1; i <= store.getErrorHandler()->getNumberOfErrors(); ++i)
+    errors += store.getErrorHandler()->getErrorString(i) + "\n";
+  EXPECT_NE(errors.find("a symbolic link of another account (user id " + std::to_string(kWebServer) + ")"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(halvorn_test::TempFolder::read(kept), before);
 }
 
 }  // namespace

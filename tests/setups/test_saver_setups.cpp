@@ -560,19 +560,6 @@ struct KnownFault {
   const char* failureHas;  // the failure is this fault only when its text holds this
 };
 const std::vector<KnownFault> kKnownFaults = {
-    {"OwnLinksToFilesInAGroupFolder", "security store",
-     "the store follows no link at user.xml or group.xml, not even one of the running account",
-     "it is a symbolic link, which is never followed when writing"},
-    {"OperatorsLinksInConfig", "security store",
-     "the store follows no link at user.xml or group.xml, not even root's own in ../config",
-     "it is a symbolic link, which is never followed when writing"},
-    {"GroupFolderOfTwoAccounts", "session",
-     "after root's tools save a session of the web server's account, that account can no longer read it (the "
-     "file is saved private, without the replaced file's owner and access)",
-     "cannot open or read the file"},
-    {"GroupFolderOfTwoAccounts", "registry hive",
-     "a hive is saved 0600 by the saving account (no keepAccessOfReplaced): the group that shared it loses it",
-     "read by member"},
 };
 
 const KnownFault* knownFault(const std::string& row, const std::string& saver) {

@@ -759,8 +759,6 @@ void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::Sma
                    PAL::fileNameToWide("the new archive cannot be made beside it: " +
                                        plat::file::failureReason(save.error())),
                    __LINE__, kSource);
-  // Those who shared the archive share the new one (its group and permissions).
-  save.keepAccessOfReplaced();
 
   IoHandler source;
   source.open(built, IoHandler::TempLock, O_RDONLY, 0600);

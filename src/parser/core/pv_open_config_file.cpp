@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pv_config_file_errors.h"
 #include "core/pv_errs.h"
@@ -20,15 +21,12 @@ namespace halvorn {
 namespace {
 
 // A file written by the one save and renamed over its target when closed whole. The target is
-// the place the save's guard worked out (pv_save_rules::place), or one worked out here; a file
-// of the security store is replaced at its own path only.
+// the place the save's guard worked out (pv_save_rules::place), or one worked out here (a link
+// of this account or of root followed, another account's refused).
 struct ReplacingFile {
   ReplacingFile(const std::string& path, const pv_save_rules& rules)
-      : lock(rules.lock), olderLock(rules.olderLock), together(rules.together), storeFile(rules.storeFile) {
-    if (rules.storeFile) {
-      save = std::make_unique<plat::file::FileSave>(path, rules.newFileMode, plat::file::LinkAtPath::refuse);
-      return;
-    }
+      : locks({rules.lock, rules.olderLock}), together(rules.together), sweep(!rules.sweptByItsStore) {
+    locks.insert(locks.end(), rules.moreLocks.begin(), rules.moreLocks.end());
     const pv_save_place* at = rules.place;
     if (at == nullptr) {
       ownPlace = std::make_unique<pv_save_place>(path);
@@ -39,7 +37,8 @@ struct ReplacingFile {
       placeRefusal = at->refusal();
       return;
     }
-    save = std::make_unique<plat::file::FileSave>(at->folder(), at->name(), rules.newFileMode);
+    // The save holds its own folder: one saved with the other files of its change outlives this.
+    save = std::make_unique<plat::file::FileSave>(at->folder().duplicate(), at->name(), rules.newFileMode);
     // The file replaced is the one the guard compared, never one put there since.
     if (rules.compared != nullptr && save->ok() && !isFileOf(save->replaced(), *rules.compared)) {
       save.reset();
@@ -54,10 +53,9 @@ struct ReplacingFile {
   bool ok() const { return save != nullptr && save->ok(); }
   int error() const { return save != nullptr ? save->error() : placeError; }
 
-  const plat::file::LockFile* lock;
-  const plat::file::LockFile* olderLock;
+  std::vector<const plat::file::LockFile*> locks;
   plat::file::SaveSet* together;
-  bool storeFile;
+  bool sweep;
   std::unique_ptr<pv_save_place> ownPlace;
   std::unique_ptr<plat::file::FileSave> save;
   int placeError = 0;
@@ -78,18 +76,17 @@ int closeReplacing(void* cookie) {
     return 0;
   }
   // Under the locks that guard the file, checked again just before the rename.
-  const bool ok = file->save->commit({file->lock, file->olderLock});
+  const bool ok = file->save->commit(file->locks);
   if (!ok) errno = file->save->error();
   // What saves of this folder cut short left goes after a save that succeeded (only what is
   // provably a dead save's own: FileSave::removeLeftovers). The store's files and sessions are
   // swept under the store's own locks by their own roads.
-  if (ok && !file->storeFile) plat::file::FileSave::removeLeftovers(file->save->folder());
+  if (ok && file->sweep) plat::file::FileSave::removeLeftovers(file->save->folder());
   delete file;
   return ok ? 0 : EOF;
 }
 
-// What a save replaces must be a regular file or nothing (for the store's files, at the path
-// itself, never through a link; for the others, at the place of pv_save_place.h); the number
+// What a save replaces must be a regular file or nothing, at the place of pv_save_place.h; the number
 // of its names does not matter, since the save replaces the name and a second name keeps the
 // old content. `refusal` receives the reason of a refusal (empty for the system's own errors).
 FILE* openReplacing(const std::string& path, const pv_save_rules& rules, std::string& refusal) {
@@ -106,11 +103,8 @@ FILE* openReplacing(const std::string& path, const pv_save_rules& rules, std::st
     errno = error;
     return nullptr;
   }
-  if (rules.onCreate) {
-    rules.onCreate(file->save->fd());
-  } else {
-    file->save->keepAccessOfReplaced();
-  }
+  // A file replaced hands its access on to the new one at the commit (the one save's rule).
+  if (rules.onCreate) rules.onCreate(file->save->fd());
   cookie_io_functions_t functions{};
   functions.write = writeReplacing;
   functions.close = closeReplacing;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace plat {
 namespace file {
@@ -38,13 +39,9 @@ FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, mode_t n
 // How a save ("w") replaces its file.
 struct pv_save_rules {
   mode_t newFileMode = 0666;
-  // A file of the security store: the path itself is replaced, never the target of a symbolic
-  // link, and a path that holds a link or anything else but a regular file is refused with 272
-  // (whoever may write the store's folders must not make the library replace a file elsewhere).
-  // A second name of the file (a backup made with hard links) keeps the old content.
-  bool storeFile = false;
-  // When given, handed the new file before anything is written to it, in place of giving it
-  // the owner, group and permissions of the file it replaces.
+  // When given, handed the new file before anything is written to it (its owner, group and
+  // mode while nothing is replaced); a file replaced then hands the new one its owner (to the
+  // superuser), group and permissions at the commit, as every save does.
   std::function<void(int fd)> onCreate;
   // When given, the place worked out by the save's guard (pv_save_guard::place()), which the
   // save then replaces in place of working out the path again; it outlives the open file.
@@ -57,6 +54,9 @@ struct pv_save_rules {
   // When given, a second lock that guards the file the same way (older builds' lock file beside
   // a link, pv_save_guard.h), checked with the first.
   const plat::file::LockFile* olderLock = nullptr;
+  // Further locks that guard the file the same way (the store's locks beside the files its
+  // links reach, pv_security_lock.h), checked with the first.
+  std::vector<const plat::file::LockFile*> moreLocks;
   // When given, the file (or its absence) that the save's guard compared with what was read
   // (pv_save_guard): the save replaces only that file, else it fails (ESTALE) and the file stays.
   const pv_file_stamp* compared = nullptr;
@@ -68,6 +68,9 @@ struct pv_save_rules {
   // For a file written whole from a text (pv_xml_dom_helper::saveFile): the most bytes its
   // reader takes; a larger text is not written (0: no such bound).
   std::size_t mostBytes = 0;
+  // Set for the security store's files and sessions, whose leftovers the store sweeps under its
+  // own locks: such a save does not sweep its folder when it closes.
+  bool sweptByItsStore = false;
 };
 FILE* openConfigFile(const char* path, const char* mode, pv_errs* errs, const pv_save_rules& rules);
 

@@ -13,6 +13,7 @@
 
 #include "core/pv_open_config_file.h"
 #include "platform/file/file_save.h"
+#include "platform/file/lock_file.h"
 #include "platform/file/write_open.h"
 #include "platform/http/url_masking.h"
 #include "security/pv_fennary_client.h"
@@ -637,17 +638,14 @@ bool pv_security::saveGroups(const pv_security_lock& lock, plat::file::SaveSet& 
 // removed or replaced between the two. What the store's own saves left when their process was
 // ended (marked temporary files that no save holds) goes under the same lock.
 bool pv_security::commitChange(const pv_security_lock& lock, plat::file::SaveSet& change) {
-  if (!change.commit({lock.lockFile()})) {
+  if (!change.commit(lock.lockFiles())) {
     errno = change.error();
     const std::string failed = change.failedName() == "group.xml" ? kGroupFile : kUserFile;
     errs_.setErrorPlusErrno(256, failed.c_str(), "w");
     return false;
   }
-  std::string folder;
-  std::string name;
-  plat::file::splitPath(kUserFile, folder, name);
-  const plat::file::Folder config(folder);
-  if (config.isOpen()) plat::file::FileSave::removeLeftovers(config);
+  // The store's folder and those its links lead to, each under its lock.
+  for (const plat::file::LockFile* held : lock.lockFiles()) plat::file::FileSave::removeLeftovers(held->folder());
   return true;
 }
 

@@ -79,8 +79,9 @@ void follow(int fd, const file_access& wanted) {
 pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bool takeStoreAccess) {
   pv_save_rules rules;
   rules.newFileMode = newFileMode;
-  rules.storeFile = true;
   rules.lock = lock.lockFile();
+  rules.moreLocks = lock.reachedLockFiles();
+  rules.sweptByItsStore = true;
   if (takeStoreAccess) rules.onCreate = [](int fd) { follow(fd, storeAccess()); };
   return rules;
 }

@@ -57,12 +57,15 @@ file_access storeAccess();
 // whoever may write the store's folders could have put a link to any file in its place.
 void follow(int fd, const file_access& wanted);
 
-// How a file of the store is saved (by the one save): at its own path only, never through a
-// link, and only over a regular file (a second name of it, a backup made with hard links,
-// keeps the old content). A new file gets `newFileMode`; with `takeStoreAccess` it gets the
-// store's owner, group and mode (a session file), else those of the file it replaces. The
-// rename is made only while `lock` (the store's or the session's, held by the caller until the
-// save is done) still holds its lock file, checked just before it.
+// How a file of the store is saved (by the one save): at the place of pv_save_place.h (a link
+// of this account or of root, an operator's in the store's folder, is followed and the file it
+// leads to replaced; another account's link is refused with 272, naming its owner), and only
+// over a regular file (a second name of it, a backup made with hard links, keeps the old
+// content). A file replaced keeps its owner (to the superuser), group and mode; a new file gets
+// `newFileMode`, or with `takeStoreAccess` the store's owner, group and mode (a session file).
+// The rename is made only while every lock of `lock` (the store's, with those beside the files
+// its links reach, or the session's; held by the caller until the save is done) still holds its
+// lock file, checked just before it.
 pv_save_rules storeFileSave(mode_t newFileMode, const pv_security_lock& lock, bool takeStoreAccess = false);
 
 // Keeps in `errs` the entries of a failed save's own list: why the file could not be written

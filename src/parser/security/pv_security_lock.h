@@ -31,6 +31,17 @@ class pv_errs;
 // made the lock file first: a lock file made here is given the owner, group and read/write
 // permissions of the first of `guardedFiles` that exists (owner-only, 0600, while none does),
 // through its descriptor; a lock file that is there keeps its own.
+// A guarded file reached through a symbolic link (an operator's link in the store's folder, of
+// this account or of root: platform/file/save_place.h) is saved in the folder its link leads to,
+// and one file has one lock, whatever name reaches it: the lock file of the same name in that
+// folder is locked too, the same way. Two stores that link one file so share its lock; a store
+// whose folder holds the file itself takes it as its own lock. All of them are taken in one
+// order (of the folders' device and inode numbers), so that two stores linked each into the
+// other never wait on each other crosswise, and checked again once taken: a link changed
+// meanwhile starts the locking again. A reader that may not make the lock file in such a
+// folder (a folder of root's it may only read) reads without it: no account that may not make a
+// file there can save there either, and whoever saves there makes it.
+
 //
 // The second form locks one session file exclusively: one byte, picked by the session's id,
 // of the permanent lock file of the session files (kSessionLockFile, made with the store's
@@ -82,6 +93,11 @@ class pv_security_lock {
   // The lock itself, for a save's check just before its rename (pv_save_rules::lock); null
   // when none was asked for.
   const plat::file::LockFile* lockFile() const { return lock_.get(); }
+  // Every lock held: lockFile() and those beside the files that the store's links reach (all
+  // checked just before a save's rename).
+  std::vector<const plat::file::LockFile*> lockFiles() const;
+  // Those beside the files that the store's links reach (pv_save_rules::moreLocks).
+  std::vector<const plat::file::LockFile*> reachedLockFiles() const;
   // Records in `errs` that `file` is not saved for want of this lock (279: the file, the lock
   // file and the reason).
   void recordRefusal(pv_errs& errs, const std::string& file) const;
@@ -90,8 +106,16 @@ class pv_security_lock {
   static const char* const kSessionLockFile;
 
  private:
+  void lockStore(const std::string& path, const std::vector<std::string>& guardedFiles, kind wanted,
+                 int waitMilliseconds);
+
   std::string path_;
   std::unique_ptr<plat::file::LockFile> lock_;
+  std::vector<std::unique_ptr<plat::file::LockFile>> reached_;
+  // The lock that could not be taken (its path is path_), when it is one of reached_'s.
+  std::unique_ptr<plat::file::LockFile> failed_;
+  // The links kept changing while the locks were taken.
+  bool stale_ = false;
 };
 
 }  // namespace halvorn

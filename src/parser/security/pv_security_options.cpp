@@ -179,7 +179,9 @@ bool pv_security_options::mergeInto(option_values& merged) const {
 }
 
 bool pv_security_options::saveToFile() {
-  const pv_security_lock lock(pv_security_file::kLockFile, {pv_security_file::kUserFile, pv_security_file::kGroupFile},
+  // The options file too may be an operator's link: the lock beside the file it reaches is taken.
+  const pv_security_lock lock(pv_security_file::kLockFile,
+                              {pv_security_file::kUserFile, pv_security_file::kGroupFile, fileName_},
                               pv_security_lock::EXCLUSIVE);
   // The file as it stands, read apart from this object's list: a file that exists but cannot
   // be read is not written over.

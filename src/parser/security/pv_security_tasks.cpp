@@ -237,7 +237,7 @@ bool pv_security_tasks::saveToFile(const char* fileName) {
     // checked again just before the rename.
     storeLock = std::make_unique<pv_security_lock>(pv_security_file::kLockFile,
                                                    std::vector<std::string>{pv_security_file::kUserFile,
-                                                                            pv_security_file::kGroupFile},
+                                                                            pv_security_file::kGroupFile, name},
                                                    pv_security_lock::EXCLUSIVE);
     if (!storeLock->held()) {
       storeLock->recordRefusal(errs_, name);

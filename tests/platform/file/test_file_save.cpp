@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <new>
 
 #include "file_fixture.h"
@@ -341,6 +343,64 @@ TEST_F(Save, AFileOfMode0444SavedByItsOwnerKeepsNoMarkOfTheSave) {
   char value[64];
   EXPECT_LT(::getxattr(path("notes.txt").c_str(), "user.halvorn.save", value, sizeof value), 0);
   EXPECT_EQ(names(), std::vector<std::string>{"notes.txt"});
+}
+
+// Every save gives the new file the access of the file it replaces, without being asked: its
+// mode (as it stands at the commit: a chmod made while the save was at work counts), its group
+// and, when the superuser saves, its owner. A new file gets the mode it was made with, less the
+// umask.
+TEST_F(Save, EverySaveKeepsTheAccessOfTheFileItReplaces) {
+  const auto save = [&](const std::string& name, const std::function<void()>& meanwhile) {
+    FileSave one(path(name), 0600, LinkAtPath::refuse);
+    if (!one.ok() || !one.write("new", 3)) return false;
+    if (meanwhile) meanwhile();
+    return one.commit();
+  };
+  const auto statusOf = [&](const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path(name).c_str(), &status), 0) << name;
+    return status;
+  };
+  writeText(path("shared.txt"), "old");
+  ASSERT_EQ(::chmod(path("shared.txt").c_str(), 0640), 0);
+  ASSERT_TRUE(save("shared.txt", nullptr));
+  EXPECT_EQ(statusOf("shared.txt").st_mode & 07777, 0640u);
+  ASSERT_TRUE(save("shared.txt", [&] { ASSERT_EQ(::chmod(path("shared.txt").c_str(), 0664), 0); }));
+  EXPECT_EQ(statusOf("shared.txt").st_mode & 07777, 0664u);
+  const mode_t umask = ::umask(022);
+  {
+    FileSave fresh(path("new.txt"), 0666, LinkAtPath::refuse);
+    ASSERT_TRUE(fresh.ok() && fresh.write("new", 3) && fresh.commit());
+  }
+  ::umask(umask);
+  EXPECT_EQ(statusOf("new.txt").st_mode & 07777, 0644u);
+  if (::geteuid() != 0) return;
+  // The superuser's save of another account's file leaves it that account's.
+  ASSERT_EQ(::chown(path("shared.txt").c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(save("shared.txt", nullptr));
+  EXPECT_EQ(statusOf("shared.txt").st_uid, 65534u);
+  EXPECT_EQ(statusOf("shared.txt").st_gid, 65534u);
+  EXPECT_EQ(statusOf("shared.txt").st_mode & 07777, 0664u);
+  // A group's folder (2775): one member's file, saved by another member (nobody, given the
+  // group), stays the group's and readable by it.
+  constexpr gid_t kGroup = 47300;
+  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
+  ASSERT_EQ(::chown(path("lab").c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+  writeText(path("lab/study.txt"), "old");
+  ASSERT_EQ(::chown(path("lab/study.txt").c_str(), 47301, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab/study.txt").c_str(), 0664), 0);
+  const int failures = runChildren(1, [&](int) -> int {
+    if (::setgroups(1, &kGroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+    if (::access(path("lab").c_str(), W_OK | X_OK) != 0) return 77;
+    return save("lab/study.txt", nullptr) ? 0 : 1;
+  });
+  if (failures == 77) GTEST_SKIP() << "the account nobody cannot reach the test's folder";
+  ASSERT_EQ(failures, 0);
+  EXPECT_EQ(readText(path("lab/study.txt")), "new");
+  EXPECT_EQ(statusOf("lab/study.txt").st_uid, 65534u);
+  EXPECT_EQ(statusOf("lab/study.txt").st_gid, kGroup);
+  EXPECT_EQ(statusOf("lab/study.txt").st_mode & 07777, 0664u);
 }
 
 }  // namespace

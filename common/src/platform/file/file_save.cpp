@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/file/lock_file.h"
@@ -274,6 +275,11 @@ FileSave::FileSave(const Folder& folder, const std::string& name, mode_t newFile
   begin(name, newFileMode);
 }
 
+FileSave::FileSave(Folder&& folder, const std::string& name, mode_t newFileMode)
+    : ownFolder_(std::move(folder)), folder_(&ownFolder_) {
+  begin(name, newFileMode);
+}
+
 FileSave::FileSave(const std::string& path, mode_t newFileMode, LinkAtPath links) : folder_(&ownFolder_) {
   std::string name;
   if (!placeOf(path, links, ownFolder_, name)) {
@@ -384,13 +390,24 @@ void FileSave::makeNamed(mode_t newFileMode) {
 
 void FileSave::keepAccessOfReplaced() {
   if (fd_ < 0 || !replacedExists_) return;
+  // The access as it stands now (a chmod or chgrp made while the save was at work counts),
+  // while the name still names the file replaced; else as it stood when the save began.
+  struct stat access = replaced_;
+  struct stat now {};
+  if (::fstatat(folder_->fd(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == replaced_.st_dev &&
+      now.st_ino == replaced_.st_ino && S_ISREG(now.st_mode))
+    access = now;
   // The accounts that shared the file still share it: its group, and when the superuser
   // saves, its owner too; then its permissions (a change of owner clears the set-id bits).
-  const uid_t owner = ::geteuid() == 0 ? replaced_.st_uid : static_cast<uid_t>(-1);
-  if (::fchown(fd_, owner, replaced_.st_gid) != 0) {
-    // Not a member of the file's group: the new file has the saver's own group.
+  struct stat mine {};
+  if (::fstat(fd_, &mine) != 0) return;
+  const uid_t owner = ::geteuid() == 0 ? access.st_uid : static_cast<uid_t>(-1);
+  if ((owner != static_cast<uid_t>(-1) && mine.st_uid != owner) || mine.st_gid != access.st_gid) {
+    if (::fchown(fd_, owner, access.st_gid) != 0) {
+      // Not a member of the file's group: the new file has the saver's own group.
+    }
   }
-  (void)::fchmod(fd_, replaced_.st_mode & 07777);
+  (void)::fchmod(fd_, access.st_mode & 07777);
 }
 
 bool FileSave::write(const void* data, std::size_t size) {
@@ -412,6 +429,10 @@ bool FileSave::write(const void* data, std::size_t size) {
 bool FileSave::commit(const LockFile* guard, int* kept) { return commit({guard}, kept); }
 
 bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) {
+  return commit(std::vector<const LockFile*>(guards), kept);
+}
+
+bool FileSave::commit(const std::vector<const LockFile*>& guards, int* kept) {
   if (kept != nullptr) *kept = -1;
   bool placed = flush();
   if (placed) {
@@ -428,6 +449,8 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
 
 bool FileSave::flush() {
   if (fd_ < 0) return false;
+  // Those who shared the file replaced share the new one, whichever saver saves it.
+  if (error_ == 0) keepAccessOfReplaced();
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (error_ != 0) return false;
   reachStep("synced");
@@ -437,7 +460,7 @@ bool FileSave::flush() {
 // The lock that guards the target is checked under it, just before the rename, and the target
 // must still be the file the save began from: a save never puts its file over one that another
 // put there meanwhile (a writer whose lock was taken from under it, before this check).
-bool FileSave::check(std::initializer_list<const LockFile*> guards) {
+bool FileSave::check(const std::vector<const LockFile*>& guards) {
   if (fd_ < 0 || error_ != 0) return false;
   for (const LockFile* guard : guards) {
     if (guard != nullptr && !guard->stillHeld()) error_ = ESTALE;
@@ -514,6 +537,10 @@ void FileSave::finish(int* kept) {
 void SaveSet::add(std::unique_ptr<FileSave> save) { saves_.push_back(std::move(save)); }
 
 bool SaveSet::commit(std::initializer_list<const LockFile*> guards) {
+  return commit(std::vector<const LockFile*>(guards));
+}
+
+bool SaveSet::commit(const std::vector<const LockFile*>& guards) {
   for (const auto& save : saves_) {
     if (!save->flush()) return fail(*save);
   }

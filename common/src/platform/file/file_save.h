@@ -13,9 +13,13 @@
 //   LinkAtPath::refuse), a folder, a named pipe, a device or a socket is refused at once
 //   (ok() false, error() as for the one open) and nothing is made. The number of names of the
 //   old file does not matter: its name is replaced.
-// - The temporary file is the only file given an owner or a mode, through its descriptor:
-//   keepAccessOfReplaced() gives it the group (and, to the superuser, the owner) and the
-//   permission bits of the file it replaces; a caller with its own rule uses fd() itself.
+// - The temporary file is the only file given an owner or a mode, through its descriptor. A
+//   save that replaces a file gives the new file the access of the file it replaces, as it
+//   stands at the commit: its permission bits, its group (where the saver belongs to it, or is
+//   the superuser) and, when the superuser saves, its owner (keepAccessOfReplaced(), which
+//   commit() does itself just before the flush: every saver keeps the access alike, whoever
+//   saves). A new file (nothing replaced) keeps the mode it was made with, less the umask, and
+//   the owner and group the folder gives; a caller with its own rule for a new file uses fd().
 // - The temporary file has a short name of its own, ".~<16 hex digits>.tmp", in the target's
 //   folder, whatever the target's name: every name the file system allows can be saved. It is
 //   locked (an exclusive lock on the whole file, through the save's descriptor) from the moment
@@ -70,6 +74,8 @@ class FileSave {
  public:
   // A save of `name` in `folder`; `newFileMode` is the mode the temporary file is made with.
   FileSave(const Folder& folder, const std::string& name, mode_t newFileMode);
+  // The same in a folder that the save holds itself (one that outlives whoever worked it out).
+  FileSave(Folder&& folder, const std::string& name, mode_t newFileMode);
   // A save of `path` (its folder opened here).
   FileSave(const std::string& path, mode_t newFileMode, LinkAtPath links);
   ~FileSave();
@@ -84,6 +90,7 @@ class FileSave {
   const std::string& temporaryName() const { return temporaryName_; }
   // The file the save replaces, as it stood when the save began; null when there was none.
   const struct stat* replaced() const { return replacedExists_ ? &replaced_ : nullptr; }
+  // Gives the new file the access of the file it replaces (above); commit() does it too.
   void keepAccessOfReplaced();
   // Writes all of `size` bytes at `data`; false (error() set) on a failure.
   bool write(const void* data, std::size_t size);
@@ -100,6 +107,7 @@ class FileSave {
   // The same under several locks that all guard the target (a null one is none): the rename is
   // made only while every one is still held.
   bool commit(std::initializer_list<const LockFile*> guards, int* kept = nullptr);
+  bool commit(const std::vector<const LockFile*>& guards, int* kept = nullptr);
   // Gives the save up: the temporary file is removed, the old file kept.
   void abandon();
   // The plain name of the target in its folder.
@@ -140,7 +148,7 @@ class FileSave {
   // the locks and the target checked; the rename, then the mark taken off the new file; the
   // descriptor handed over or closed and the folder flushed.
   bool flush();
-  bool check(std::initializer_list<const LockFile*> guards);
+  bool check(const std::vector<const LockFile*>& guards);
   bool putInPlace();
   void unmark();
   void finish(int* kept);
@@ -177,6 +185,7 @@ class SaveSet {
   // A save whose content is written whole.
   void add(std::unique_ptr<FileSave> save);
   bool commit(std::initializer_list<const LockFile*> guards);
+  bool commit(const std::vector<const LockFile*>& guards);
   int error() const { return error_; }
   // The plain name of the file whose save failed.
   const std::string& failedName() const { return failedName_; }
