@@ -31,6 +31,10 @@ function(halvorn_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+  # The tests' own code is compiled at -O1 in an optimised build: the code under test lives in the
+  # libraries, built at the build type's level, and a test file compiles in about two thirds of
+  # the time it takes at -O3 (the suite's files are most of the build).
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   target_compile_definitions(${T_NAME} PRIVATE
     HALVORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVORN_BIN_DIR="${HALVORN_BIN_DIR}"

@@ -55,9 +55,14 @@ void* operator new[](std::size_t size)
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocations::allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_allocations::allocate(size); }
+// The replaced operator new allocates with malloc, so free is its match; GCC's check of matched
+// allocation functions does not see that through the replacement and warns at some levels.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
