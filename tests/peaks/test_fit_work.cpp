@@ -1,6 +1,6 @@
 // The work the fit asks of the model, counted: a fixed spectrum's fit makes no more trials
-// (match scores) than it does now, and the refinement's memory of the points it already
-// evaluated saves trials without changing a bit of any peak.
+// (match scores) and computes no more score positions than it does now, and the refinement's
+// memory of the points it already evaluated saves trials without changing a bit of any peak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,11 +132,13 @@ struct Case {
   // The trials the fit of this spectrum makes now (without the refinement's memory: 7792 and
   // 9000): more is a shortcut lost.
   uint64_t trialCeiling;
+  // The score positions it computes now: more is scoring work come back.
+  uint64_t positionCeiling;
 };
 
 const Case kCases[] = {
-    {"centroided", true, 7536},
-    {"profile", false, 8707},
+    {"centroided", true, 7536, 999468},
+    {"profile", false, 8707, 1008280},
 };
 
 TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
@@ -150,6 +152,7 @@ TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
     EXPECT_GT(counted.work.positions, 0u);
     EXPECT_GT(counted.work.recalled, 0u);
     EXPECT_LE(counted.work.trials, c.trialCeiling) << "recalled " << counted.work.recalled;
+    EXPECT_LE(counted.work.positions, c.positionCeiling);
   }
 }
 
