@@ -132,7 +132,7 @@ TEST(RunningMedian, AgreesWithBruteForce)
 // (NaN above every number, equal values by index), its middle element taken. A table of the
 // cases the windows meet: a window of one point, even and odd lengths on both sides of the
 // direct selection's size, windows longer than the array, ties, signed zeros, NaN, the ends,
-// and windows sparse among many points.
+// windows sparse among many points, and long runs of equal or nearly equal values.
 TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
 {
   const double nan = std::nan("");
@@ -148,6 +148,18 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
     for (std::size_t i = 0; i < m; ++i) v[i] = 0.25 * level(rng) + (i % 97 < 3 ? 1000.0 : 0.0);
     return v;
   };
+  // Values that agree in their leading 32 bits and differ after them, and mostly zeros, over
+  // more than one piece of the polled work (4096 points).
+  const auto nearOne = [](std::size_t m, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) v[i] = 1.0 + std::ldexp(static_cast<double>(rng() % 5000), -40);
+    return v;
+  };
+  std::vector<double> mostlyZero = noisy(9000, 10, 50);
+  for (std::size_t i = 0; i < mostlyZero.size(); ++i) {
+    if (i % 10 < 7) mostlyZero[i] = i % 20 < 10 ? 0.0 : -0.0;
+  }
   std::vector<double> mountain = ramp(600, 1.0);
   for (std::size_t i = 300; i < 600; ++i) mountain[i] = static_cast<double>(600 - i);
   struct Case {
@@ -171,6 +183,8 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
       {"ties and spikes", noisy(3000, 7, 9), 999},
       {"even, ties", noisy(2000, 8, 4), 998},
       {"short windows over many points", noisy(20000, 9, 1000), 11},
+      {"equal leading bits", nearOne(9000, 11), 999},
+      {"mostly zeros", mostlyZero, 501},
   };
   for (const Case& c : cases) {
     const std::vector<double>& in = c.in;

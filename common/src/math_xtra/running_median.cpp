@@ -113,6 +113,72 @@ void rankOrder(const std::vector<double>& in, std::vector<Index>& order, const s
   for (std::size_t r = 0; r < m; ++r) order[r] = items[r].index;
 }
 
+// rankOrder for fewer than 2^32 points, in about half the work: each point is one word, the upper
+// half of its key above its index. A radix sort of the upper halves leaves (upper half, index)
+// in order; each run of equal upper halves is then ordered by (lower half, index), mostly short
+// runs, or runs of one value already in order.
+void rankOrder(const std::vector<double>& in, std::vector<uint32_t>& order, const std::function<void()>& poll)
+{
+  const std::size_t m = in.size();
+  const int kBits = 11;
+  const int kDigits = 3;
+  const std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<uint64_t> keys(m);
+  std::vector<uint64_t> items(m);
+  std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+  const uint64_t kUpper = ~uint64_t(0) << 32;
+  const auto polled = [&](auto step) {
+    for (std::size_t from = 0; from < m; from += kPollPoints) {
+      if (poll) poll();
+      step(from, std::min(m, from + kPollPoints));
+    }
+  };
+  polled([&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const uint64_t key = orderKey(in[i]);
+      keys[i] = key;
+      items[i] = (key & kUpper) | i;
+      for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (32 + d * kBits)) & (kBuckets - 1))];
+    }
+  });
+  std::vector<uint64_t> next(m);
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* count = counts.data() + d * kBuckets;
+    const int shift = 32 + d * kBits;
+    if (count[(items[0] >> shift) & (kBuckets - 1)] == m) continue;
+    uint32_t start = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const uint32_t c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    polled([&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) next[count[(items[i] >> shift) & (kBuckets - 1)]++] = items[i];
+    });
+    items.swap(next);
+  }
+  order.resize(m);
+  // Runs that begin in [from, to), each taken whole: `done` is where the last one ended.
+  std::size_t done = 0;
+  polled([&](std::size_t from, std::size_t to) {
+    std::size_t r = std::max(from, done);
+    while (r < to) {
+      std::size_t e = r + 1;
+      while (e < m && (items[e] & kUpper) == (items[r] & kUpper)) ++e;
+      if (e - r > 1) {
+        for (std::size_t j = r; j < e; ++j) {
+          const uint64_t index = items[j] & ~kUpper;
+          items[j] = (keys[index] << 32) | index;
+        }
+        if (!std::is_sorted(items.begin() + r, items.begin() + e)) std::sort(items.begin() + r, items.begin() + e);
+      }
+      for (std::size_t j = r; j < e; ++j) order[j] = static_cast<uint32_t>(items[j]);
+      r = e;
+    }
+    done = r;
+  });
+}
+
 // A set of ranks 0..m-1: one bit each, and a summary bit per word that has any set.
 class RankSet {
 public:
