@@ -1,4 +1,6 @@
-// Running median of one million points for baseline windows from 3 to 999 points.
+// Running median of one million points for baseline windows from 3 to 999 points, and of a
+// scan's worth of points (17,000, a profile MS/MS scan on the fit's grid) with the window the
+// peak job takes for it (999), as it does once a scan for the floor level or the baseline.
 
 #include <benchmark/benchmark.h>
 
@@ -9,15 +11,18 @@
 
 namespace {
 
+std::vector<double> noisyPeaks(std::size_t count)
+{
+  std::mt19937 rng(42);
+  std::normal_distribution<double> noise(100.0, 10.0);
+  std::vector<double> v(count);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = noise(rng) + ((i % 5000) < 20 ? 1000.0 : 0.0);
+  return v;
+}
+
 const std::vector<double>& input()
 {
-  static const std::vector<double> values = [] {
-    std::mt19937 rng(42);
-    std::normal_distribution<double> noise(100.0, 10.0);
-    std::vector<double> v(1000000);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = noise(rng) + ((i % 5000) < 20 ? 1000.0 : 0.0);
-    return v;
-  }();
+  static const std::vector<double> values = noisyPeaks(1000000);
   return values;
 }
 
@@ -32,6 +37,19 @@ void RunningMedian(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
+// A scan: the job's unit of work.
+void RunningMedianOfAScan(benchmark::State& state)
+{
+  static const std::vector<double> in = noisyPeaks(17000);
+  std::vector<double> out;
+  for (auto _ : state) {
+    math_xtra::runningMedian(in, static_cast<uint32_t>(state.range(0)), out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
 }  // namespace
 
+BENCHMARK(RunningMedianOfAScan)->Arg(999)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunningMedian)->Arg(3)->Arg(11)->Arg(101)->Arg(501)->Arg(999)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -122,6 +124,92 @@ TEST(RunningMedian, AgreesWithBruteForce)
       ASSERT_EQ(out, bruteRunningMedian(in, length)) << "m=" << m << " L=" << length;
       EXPECT_EQ(out.front(), in.front());
       EXPECT_EQ(out.back(), in.back());
+    }
+  }
+}
+
+// The running median against a plain reference, bit for bit: each window sorted whole by value
+// (NaN above every number, equal values by index), its middle element taken. A table of the
+// cases the windows meet: a window of one point, even and odd lengths on both sides of the
+// direct selection's size, windows longer than the array, ties, signed zeros, NaN, the ends,
+// windows sparse among many points, and long runs of equal or nearly equal values.
+TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
+{
+  const double nan = std::nan("");
+  const auto ramp = [](std::size_t m, double step) {
+    std::vector<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) v[i] = step * static_cast<double>(i);
+    return v;
+  };
+  const auto noisy = [](std::size_t m, unsigned seed, int levels) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    std::vector<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) v[i] = 0.25 * level(rng) + (i % 97 < 3 ? 1000.0 : 0.0);
+    return v;
+  };
+  // Values that agree in their leading 32 bits and differ after them, and mostly zeros, over
+  // more than one piece of the polled work (4096 points).
+  const auto nearOne = [](std::size_t m, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) v[i] = 1.0 + std::ldexp(static_cast<double>(rng() % 5000), -40);
+    return v;
+  };
+  std::vector<double> mostlyZero = noisy(9000, 10, 50);
+  for (std::size_t i = 0; i < mostlyZero.size(); ++i) {
+    if (i % 10 < 7) mostlyZero[i] = i % 20 < 10 ? 0.0 : -0.0;
+  }
+  std::vector<double> mountain = ramp(600, 1.0);
+  for (std::size_t i = 300; i < 600; ++i) mountain[i] = static_cast<double>(600 - i);
+  struct Case {
+    const char* name;
+    std::vector<double> in;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"one point", {5.0}, 9},
+      {"window of one", {3, 1, 2, 7}, 2},
+      {"even length", {4, 8, 1, 9, 2, 2, 7, 3, 6, 5}, 4},
+      {"direct size", {4, 8, 1, 9, 2, 2, 7, 3, 6, 5, 0, 1}, 7},
+      {"just above direct", {4, 8, 1, 9, 2, 2, 7, 3, 6, 5, 0, 1, 8}, 9},
+      {"even above direct", {4, 8, 1, 9, 2, 2, 7, 3, 6, 5, 0, 1, 8}, 10},
+      {"longer than the array", {9, 1, 8, 2, 7, 3, 6, 4, 5, 5, 4, 6, 3, 7, 2, 8, 1}, 1000},
+      {"all equal", std::vector<double>(50, 2.5), 21},
+      {"signed zeros", {0.0, -0.0, 0.0, -0.0, -0.0, 1.0, 0.0, -0.0, -1.0, 0.0, -0.0, 0.0, 0.0, -0.0}, 9},
+      {"NaN above numbers", {1, nan, 3, nan, nan, 2, -nan, 0, nan, 5, 4, nan, 1}, 9},
+      {"rising", ramp(300, 0.5), 101},
+      {"rise and fall", mountain, 51},
+      {"ties and spikes", noisy(3000, 7, 9), 999},
+      {"even, ties", noisy(2000, 8, 4), 998},
+      {"short windows over many points", noisy(20000, 9, 1000), 11},
+      {"equal leading bits", nearOne(9000, 11), 999},
+      {"mostly zeros", mostlyZero, 501},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double>& in = c.in;
+    const std::size_t m = in.size();
+    const std::size_t h = (std::min<std::size_t>(c.length, m) - 1) / 2;
+    std::vector<double> out;
+    runningMedian(in, c.length, out);
+    ASSERT_EQ(out.size(), m) << c.name;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+      std::vector<std::size_t> window(2 * k + 1);
+      for (std::size_t j = 0; j < window.size(); ++j) window[j] = i - k + j;
+      std::nth_element(window.begin(), window.begin() + k, window.end(), [&](std::size_t a, std::size_t b) {
+        const bool aNan = std::isnan(in[a]);
+        const bool bNan = std::isnan(in[b]);
+        if (aNan != bNan) return bNan;
+        if (!aNan && in[a] != in[b]) return in[a] < in[b];
+        return a < b;
+      });
+      const double expected = in[window[k]];
+      uint64_t got = 0;
+      uint64_t want = 0;
+      std::memcpy(&got, &out[i], sizeof got);
+      std::memcpy(&want, &expected, sizeof want);
+      ASSERT_EQ(got, want) << c.name << ": i=" << i << " got " << out[i] << ", want " << expected;
     }
   }
 }

@@ -30,7 +30,8 @@ double median(std::vector<double>& values);
 // Running median: out[i] is the middle order statistic of in[i-k .. i+k] with
 // k = min(h, i, m-1-i), h = (L'-1)/2, L' = min(L, m); windows shrink symmetrically at both
 // ends, so out[0] = in[0] and out[m-1] = in[m-1]. L < 2: AssertFailure "filt_len too small".
-// Costs O(m log L). `out` may not be `in`. `poll`, when given, is called before every
+// Costs O(m) for windows of any length (a radix sort of the points' ranks, then a few word
+// scans a point) and about 24 bytes of scratch a point. `out` may not be `in`. `poll`, when given, is called before every
 // kPollPoints points: it may throw to end the work (a cancel), and then `out` is unfinished.
 const std::size_t kPollPoints = 4096;
 void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::vector<double>& out,

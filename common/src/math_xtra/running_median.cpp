@@ -1,10 +1,15 @@
-// Running median in O(m log L): the window is kept as two ordered halves (the lower half
-// holds the middle element), so each step inserts and erases in logarithmic time instead
-// of re-selecting the window. Elements are (value, index) pairs, so equal values stay
-// distinct and the one leaving the window is found exactly.
+// Running median. Small windows are selected directly. Larger ones work on ranks: every point
+// is given its place in one order of all the points (by value, NaN above every number, ties by
+// index, a strict total order), the window is a bit set of those places, and the median is
+// found by walking from the last one to its neighbours among the set bits. A step of the window
+// inserts and erases one bit each and moves the median over a few set places, so after the one
+// sort of the ranks (a radix sort, linear in the points) a point costs about as much as a few
+// word scans, whatever the window's length. The median is the same element as the middle
+// order statistic of the window under that order, so the values are the same doubles.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "math_xtra/math_xtra.h"
@@ -29,46 +34,7 @@ struct ItemLess {
   }
 };
 
-class MedianWindow {
-public:
-  void insert(const Item& item)
-  {
-    const bool aboveLow = !m_low.empty() && ItemLess()(*m_low.rbegin(), item);
-    const bool aboveHigh = m_low.empty() && !m_high.empty() && ItemLess()(*m_high.begin(), item);
-    if (aboveLow || aboveHigh) {
-      m_high.insert(item);
-    } else {
-      m_low.insert(item);
-    }
-  }
-
-  void erase(const Item& item)
-  {
-    if (m_low.erase(item) == 0) m_high.erase(item);
-  }
-
-  // The middle order statistic of an odd-sized window.
-  double middle()
-  {
-    while (m_low.size() > m_high.size() + 1) {
-      auto last = std::prev(m_low.end());
-      m_high.insert(*last);
-      m_low.erase(last);
-    }
-    while (m_low.size() < m_high.size() + 1) {
-      auto first = m_high.begin();
-      m_low.insert(*first);
-      m_high.erase(first);
-    }
-    return m_low.rbegin()->first;
-  }
-
-private:
-  std::multiset<Item, ItemLess> m_low;
-  std::multiset<Item, ItemLess> m_high;
-};
-
-// Windows this small are cheaper to select directly than to keep ordered.
+// Windows this small are cheaper to select directly than to rank.
 const std::size_t kDirectWindow = 7;
 
 void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
@@ -83,6 +49,238 @@ void directRunningMedian(const std::vector<double>& in, std::size_t h, std::vect
     for (std::size_t j = 0; j < size; ++j) window[j] = Item(in[i - k + j], i - k + j);
     std::nth_element(window, window + k, window + size, ItemLess());
     out[i] = window[k].first;
+  }
+}
+
+// An unsigned key whose order is the order of the values: NaN (every NaN alike) above every
+// number, -0 and +0 alike (equal values, told apart by their index).
+uint64_t orderKey(double value)
+{
+  if (std::isnan(value)) return ~uint64_t(0);
+  if (value == 0.0) value = 0.0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint64_t sign = uint64_t(1) << 63;
+  return (bits & sign) != 0 ? ~bits : bits | sign;
+}
+
+// The indices 0..m-1 in the order of (key, index): a least-significant-digit radix sort, stable,
+// so equal keys keep their index order. Digits on which every key agrees are skipped.
+template <typename Index>
+void rankOrder(const std::vector<double>& in, std::vector<Index>& order, const std::function<void()>& poll)
+{
+  struct Keyed {
+    uint64_t key;
+    Index index;
+  };
+  const std::size_t m = in.size();
+  const int kBits = 11;
+  const int kDigits = (64 + kBits - 1) / kBits;
+  const std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<Keyed> items(m);
+  std::vector<Index> counts(kDigits * kBuckets, 0);
+  // `step(from, to)` over [0, m) in pieces of kPollPoints, `poll` before each.
+  const auto polled = [&](auto step) {
+    for (std::size_t from = 0; from < m; from += kPollPoints) {
+      if (poll) poll();
+      step(from, std::min(m, from + kPollPoints));
+    }
+  };
+  polled([&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const uint64_t key = orderKey(in[i]);
+      items[i] = Keyed{key, static_cast<Index>(i)};
+      for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
+    }
+  });
+  std::vector<Keyed> next(m);
+  for (int d = 0; d < kDigits; ++d) {
+    Index* count = counts.data() + d * kBuckets;
+    const int shift = d * kBits;
+    if (count[(items[0].key >> shift) & (kBuckets - 1)] == m) continue;
+    Index start = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const Index c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    polled([&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) next[count[(items[i].key >> shift) & (kBuckets - 1)]++] = items[i];
+    });
+    items.swap(next);
+  }
+  order.resize(m);
+  for (std::size_t r = 0; r < m; ++r) order[r] = items[r].index;
+}
+
+// rankOrder for fewer than 2^32 points, in about half the work: each point is one word, the upper
+// half of its key above its index. A radix sort of the upper halves leaves (upper half, index)
+// in order; each run of equal upper halves is then ordered by (lower half, index), mostly short
+// runs, or runs of one value already in order.
+void rankOrder(const std::vector<double>& in, std::vector<uint32_t>& order, const std::function<void()>& poll)
+{
+  const std::size_t m = in.size();
+  const int kBits = 11;
+  const int kDigits = 3;
+  const std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<uint64_t> keys(m);
+  std::vector<uint64_t> items(m);
+  std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+  const uint64_t kUpper = ~uint64_t(0) << 32;
+  const auto polled = [&](auto step) {
+    for (std::size_t from = 0; from < m; from += kPollPoints) {
+      if (poll) poll();
+      step(from, std::min(m, from + kPollPoints));
+    }
+  };
+  polled([&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const uint64_t key = orderKey(in[i]);
+      keys[i] = key;
+      items[i] = (key & kUpper) | i;
+      for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (32 + d * kBits)) & (kBuckets - 1))];
+    }
+  });
+  std::vector<uint64_t> next(m);
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* count = counts.data() + d * kBuckets;
+    const int shift = 32 + d * kBits;
+    if (count[(items[0] >> shift) & (kBuckets - 1)] == m) continue;
+    uint32_t start = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const uint32_t c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    polled([&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) next[count[(items[i] >> shift) & (kBuckets - 1)]++] = items[i];
+    });
+    items.swap(next);
+  }
+  order.resize(m);
+  // Runs that begin in [from, to), each taken whole: `done` is where the last one ended.
+  std::size_t done = 0;
+  polled([&](std::size_t from, std::size_t to) {
+    std::size_t r = std::max(from, done);
+    while (r < to) {
+      std::size_t e = r + 1;
+      while (e < m && (items[e] & kUpper) == (items[r] & kUpper)) ++e;
+      if (e - r > 1) {
+        for (std::size_t j = r; j < e; ++j) {
+          const uint64_t index = items[j] & ~kUpper;
+          items[j] = (keys[index] << 32) | index;
+        }
+        if (!std::is_sorted(items.begin() + r, items.begin() + e)) std::sort(items.begin() + r, items.begin() + e);
+      }
+      for (std::size_t j = r; j < e; ++j) order[j] = static_cast<uint32_t>(items[j]);
+      r = e;
+    }
+    done = r;
+  });
+}
+
+// A set of ranks 0..m-1: one bit each, and a summary bit per word that has any set.
+class RankSet {
+public:
+  explicit RankSet(std::size_t m) : m_words((m + 63) / 64, 0), m_summary((m_words.size() + 63) / 64, 0) {}
+
+  void insert(std::size_t r)
+  {
+    m_words[r >> 6] |= uint64_t(1) << (r & 63);
+    m_summary[r >> 12] |= uint64_t(1) << ((r >> 6) & 63);
+  }
+
+  void erase(std::size_t r)
+  {
+    uint64_t& word = m_words[r >> 6];
+    word &= ~(uint64_t(1) << (r & 63));
+    if (word == 0) m_summary[r >> 12] &= ~(uint64_t(1) << ((r >> 6) & 63));
+  }
+
+  // The smallest rank in the set at or above `from`; one must exist.
+  std::size_t nextFrom(std::size_t from) const
+  {
+    std::size_t w = from >> 6;
+    if (w < m_words.size()) {
+      const uint64_t bits = m_words[w] & (~uint64_t(0) << (from & 63));
+      if (bits != 0) return (w << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+    ++w;
+    std::size_t s = w >> 6;
+    uint64_t summary = s < m_summary.size() ? m_summary[s] & (~uint64_t(0) << (w & 63)) : 0;
+    while (summary == 0) summary = m_summary[++s];
+    w = (s << 6) + static_cast<std::size_t>(__builtin_ctzll(summary));
+    return (w << 6) + static_cast<std::size_t>(__builtin_ctzll(m_words[w]));
+  }
+
+  // The largest rank in the set below `before`; one must exist.
+  std::size_t previousBelow(std::size_t before) const
+  {
+    std::size_t w = before >> 6;
+    if (w < m_words.size()) {
+      const uint64_t bits = m_words[w] & ((uint64_t(1) << (before & 63)) - 1);
+      if (bits != 0) return (w << 6) + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+    }
+    std::size_t s = w >> 6;
+    uint64_t summary = s < m_summary.size() ? m_summary[s] & ((uint64_t(1) << (w & 63)) - 1) : 0;
+    while (summary == 0) summary = m_summary[--s];
+    w = (s << 6) + 63 - static_cast<std::size_t>(__builtin_clzll(summary));
+    return (w << 6) + 63 - static_cast<std::size_t>(__builtin_clzll(m_words[w]));
+  }
+
+private:
+  std::vector<uint64_t> m_words;
+  std::vector<uint64_t> m_summary;
+};
+
+// Index: an unsigned type that holds every index of `in`.
+template <typename Index>
+void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
+                         const std::function<void()>& poll)
+{
+  const std::size_t m = in.size();
+  std::vector<Index> order;
+  rankOrder(in, order, poll);
+  std::vector<Index> rank(m);
+  for (std::size_t r = 0; r < m; ++r) rank[order[r]] = static_cast<Index>(r);
+  RankSet set(m);
+  // `below` counts the window's ranks under `position` (which need not be in the window).
+  std::size_t position = 0;
+  std::size_t below = 0;
+  // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
+  // of the input currently held.
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (poll && i % kPollPoints == 0) poll();
+    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+    const std::size_t wantLo = i - k;
+    const std::size_t wantHi = i + k + 1;
+    for (; hi < wantHi; ++hi) {
+      const std::size_t r = rank[hi];
+      set.insert(r);
+      if (r < position) ++below;
+    }
+    for (; lo < wantLo; ++lo) {
+      const std::size_t r = rank[lo];
+      set.erase(r);
+      if (r < position) --below;
+    }
+    // The median has exactly k of the window's ranks under it.
+    while (below > k) {
+      position = set.previousBelow(position);
+      --below;
+    }
+    for (;;) {
+      const std::size_t next = set.nextFrom(position);
+      if (below == k) {
+        position = next;
+        break;
+      }
+      ++below;
+      position = next + 1;
+    }
+    out[i] = in[order[position]];
   }
 }
 
@@ -102,20 +300,10 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
     directRunningMedian(in, h, out, poll);
     return;
   }
-
-  // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
-  // of the input currently held.
-  MedianWindow window;
-  std::size_t lo = 0;
-  std::size_t hi = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    if (poll && i % kPollPoints == 0) poll();
-    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
-    const std::size_t wantLo = i - k;
-    const std::size_t wantHi = i + k + 1;
-    for (; hi < wantHi; ++hi) window.insert(Item(in[hi], hi));
-    for (; lo < wantLo; ++lo) window.erase(Item(in[lo], lo));
-    out[i] = window.middle();
+  if (m <= std::numeric_limits<uint32_t>::max()) {
+    rankedRunningMedian<uint32_t>(in, h, out, poll);
+  } else {
+    rankedRunningMedian<std::size_t>(in, h, out, poll);
   }
 }
 

@@ -128,6 +128,28 @@ void runningFloorMedian(const std::vector<double>& values, std::size_t length, s
   holdEnd(m - 1 - 2 * half, m - half, m, out[m - 1 - half]);
 }
 
+// Whether some window of the running median of `values` over `length` (the windows of
+// math_xtra::runningMedian, shrunk at the ends) holds more values above 0 (or not a number)
+// than half its points.
+bool someWindowMostlyAboveZero(const std::vector<double>& values, std::size_t length,
+                               const std::function<void()>& poll)
+{
+  const std::size_t m = values.size();
+  if (m == 0) return false;
+  const std::size_t h = (std::min(length, m) - 1) / 2;
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+  std::size_t above = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (poll && i % math_xtra::kPollPoints == 0) poll();
+    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+    for (; hi < i + k + 1; ++hi) above += !(values[hi] <= 0.0);
+    for (; lo < i - k; ++lo) above -= !(values[lo] <= 0.0);
+    if (above > k) return true;
+  }
+  return false;
+}
+
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
@@ -186,6 +208,9 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
 void Signal::runningFloor(std::size_t length, const std::function<void()>& poll)
 {
   m_floor_level.clear();
+  // A median above 0 needs more than half of its window above 0 (or not a number). Where no
+  // window has that, the floor is 0 or below throughout and is not kept: nothing to compute.
+  if (!someWindowMostlyAboveZero(m_full, length, poll)) return;
   std::vector<double> floor;
   runningFloorMedian(m_full, length, floor, poll);
   if (std::any_of(floor.begin(), floor.end(), [](double value) { return value > 0.0; })) m_floor_level.swap(floor);
