@@ -272,7 +272,9 @@ double leftOutLevelOf(const SpectrumPoints& points)
 
 // Points left out between two neighbours of a profile stored without its floor: more than
 // kLeftOutSpacings of the sampling step next to them apart (the lesser of the neighbouring
-// spacings on either side).
+// spacings on either side), and more than a peak width apart (a gap's share of it). A few points
+// left out inside a flank sampled finer than its noise lay about the threshold, on the line
+// between their neighbours; set lower, they would cut the flank into peaks of their own.
 const double kLeftOutSpacings = 1.5;
 
 // The points of a profile stored without its floor with the points it left out standing at
@@ -305,7 +307,7 @@ SpectrumPoints withLeftOutLevel(const SpectrumPoints& points, double gap, double
           result.push_back(SpectrumPoint{left.mz + step, 0.0});
           result.push_back(SpectrumPoint{right.mz - step, 0.0});
         }
-      } else if (sampling > 0.0 && spacing > kLeftOutSpacings * sampling) {
+      } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, gap / kGapWidths)) {
         if (spacing > 2.0 * kLeftOutSpacings * sampling) {
           result.push_back(SpectrumPoint{left.mz + sampling, level});
           result.push_back(SpectrumPoint{right.mz - sampling, level});
