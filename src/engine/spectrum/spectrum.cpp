@@ -215,10 +215,10 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
 // out: most of its gaps lie between two feet of flanks) measured its gaps too, as low signal:
-// none of them is recorded, and the 0 of its grid there is what its points show, as between
-// points that fall to 0.
-// The gaps as gapsOf gives them, and whether the points are a profile stored without its floor
-// (gaps there were, and most of them lie between two feet of flanks).
+// none of them is recorded, and its grid there holds the level of the points it left out
+// (withLeftOutLevel; a stored grid, 0). judgedGaps gives the gaps as gapsOf does, and whether the
+// points are a profile stored without its floor (gaps there were, and most of them lie between two
+// feet of flanks).
 struct GapsJudged {
   Stretches gaps;
   bool withoutFloor = false;
@@ -775,7 +775,8 @@ void Spectrum::regridPoints(double step)
     source = &merged;
   }
   // Across a gap no line is drawn: the input falls to 0 one step past each edge, as a profile
-  // flanked by zero points does, and the cells between hold no signal.
+  // flanked by zero points does, and the cells between hold no signal. A profile stored without
+  // its floor falls to the level of the points it left out instead (withLeftOutLevel).
   const double gap = gapWidth(step);
   const GapsJudged judged = judgedGaps(*source, gap, step);
   const Stretches& gaps = judged.gaps;
