@@ -222,6 +222,7 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
 struct GapsJudged {
   Stretches gaps;
   bool withoutFloor = false;
+  std::size_t runs = 0;  // runs of points between gaps
 };
 
 GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
@@ -248,6 +249,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
     previousFoot = feet.second;
   }
   GapsJudged judged;
+  judged.runs = runs.size() - 1;
   judged.withoutFloor = !gaps.empty() && 2 * atFloor >= gaps.size();
   if (!judged.withoutFloor) judged.gaps.swap(gaps);
   return judged;
@@ -261,8 +263,13 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 // The level of the points a profile stored without its floor left out: they lay at or below the
 // threshold it was stored with (no more than its least point kept, no less than 0), and half of
 // that stands for them, as the floor they were left out of (see Spectrum::leftOutLevel).
-double leftOutLevelOf(const SpectrumPoints& points)
+// Points that stand alone, a few to a run (a sum of centroid-like sticks), have no flanks and
+// leave no floor out: their level is 0, and their gaps are what they always were.
+const double kProfilePointsPerRun = 3.0;
+
+double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
 {
+  if (!judged.withoutFloor || points.size() < kProfilePointsPerRun * judged.runs) return 0.0;
   double least = 0.0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
@@ -781,11 +788,12 @@ void Spectrum::regridPoints(double step)
   const GapsJudged judged = judgedGaps(*source, gap, step);
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
-  if (judged.withoutFloor) {
-    bounded = withLeftOutLevel(*source, gap, step, leftOutLevelOf(*source));
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(*source));
+  const double leftOut = leftOutLevelOf(*source, judged);
+  if (leftOut > 0.0) {
+    bounded = withLeftOutLevel(*source, gap, step, leftOut);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
-  for (std::size_t i = 1; i < source->size() && !judged.withoutFloor; ++i) {
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -941,7 +949,7 @@ void Spectrum::reparsePoints()
       }
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
-    if (judged.withoutFloor) m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input));
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
