@@ -25,10 +25,11 @@ using raxoeng::Spectrum;
 using raxoeng::SpectrumPoints;
 
 // One MS/MS scan of the fragments sampled every 0.01 over m/z 100-1500 on a floor of 20 (noise
-// 8, each scan its own), with every point at or below `threshold` left out (0: stored whole).
-SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold)
+// `noise`, each scan its own), with every point at or below `threshold` left out (0: stored
+// whole).
+SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold, double noise)
 {
-  const SpectrumPoints whole = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 20.0, 8.0, seed);
+  const SpectrumPoints whole = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 20.0, noise, seed);
   if (threshold <= 0.0) return whole;
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : whole) {
@@ -57,13 +58,13 @@ struct Found {
   std::size_t peaks = 0;
 };
 
-Found detected(Road road, int scans, double threshold, uint32_t seed)
+Found detected(Road road, int scans, double threshold, uint32_t seed,
+               const raxoeng::ProcOpts& options = raxoeng::ProcOpts(), double noise = 8.0)
 {
-  const raxoeng::ProcOpts options;
   const std::vector<Envelope> envelopes = peaks_test::fortyFragments(seed);
   SmartPtr<Spectrum> sum;
   for (int k = 0; k < scans; ++k) {
-    SmartPtr<Spectrum> one = delivered(scan(envelopes, seed * 10 + static_cast<uint32_t>(k), threshold), road, options);
+    SmartPtr<Spectrum> one = delivered(scan(envelopes, seed * 10 + static_cast<uint32_t>(k), threshold, noise), road, options);
     if (!sum) {
       sum = one;
     } else {
@@ -115,6 +116,26 @@ TEST(ZeroSuppressedProfiles, KeepTheFragmentsOfTheWholeProfile)
       EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 5) << name;
     }
   }
+}
+
+TEST(ZeroSuppressedProfiles, ValleysBetweenIsotopesGiveNoEnvelopes)
+{
+  // At the grid a user of a 0.01 Da profile chooses (100 points per Da) and charges up to 4, the
+  // valley between two isotopes of a doubly charged fragment, left out below the threshold, is
+  // narrower than a gap: a line was drawn across it at the threshold, and the plateaus under the
+  // envelopes were fitted as broad envelopes half an isotope above the fragments (a few for every
+  // scan, S/N 15-30), which the whole profile never gives.
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), 100);
+  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  // One scan (seed 6) on a floor of 20 with noise 5, every point of 45 or less left out: 14 such
+  // peaks where the whole profile gives none.
+  const Found whole = detected(Road::OneScan, 1, 0.0, 6u, options, 5.0);
+  const Found kept = detected(Road::OneScan, 1, 45.0, 6u, options, 5.0);
+  ASSERT_GE(whole.fragments, 15u);
+  EXPECT_GE(kept.fragments + 2, whole.fragments);
+  EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 3)
+      << kept.peaks << " peaks, " << kept.fragments << " fragments; whole " << whole.peaks << ", " << whole.fragments;
 }
 
 namespace {
@@ -198,9 +219,10 @@ TEST(ZeroSuppressedProfiles, SampledFinelyOrWideKeepTheFragmentsOfTheWholeProfil
       const std::size_t whole = fragmentsFound(envelopes, c.step, c.scans, 0.0, seed);
       const std::size_t kept = fragmentsFound(envelopes, c.step, c.scans, 45.0, seed);
       ASSERT_GE(whole, 20u) << name;
-      // The noise level of the points kept is that of the fragments' stretches, not the floor's
-      // (the whole profile's ends hold nothing but the floor): the weakest fragments can go.
-      EXPECT_GE(kept, 0.6 * static_cast<double>(whole)) << name << ": " << kept << " of " << whole;
+      // About the fragments of the whole profile. The noise level was that of the fragments'
+      // stretches alone (the whole profile's ends hold nothing but the floor): 65-75% of them
+      // (seed 6) were kept.
+      EXPECT_GE(kept, 0.85 * static_cast<double>(whole)) << name << ": " << kept << " of " << whole;
     }
   }
 }

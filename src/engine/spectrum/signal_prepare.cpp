@@ -150,6 +150,17 @@ bool someWindowMostlyAboveZero(const std::vector<double>& values, std::size_t le
   return false;
 }
 
+// The values [0, count) with those at 0 (the points a profile stored without its floor left
+// out) at `leftOut`, the level that stands for them.
+std::vector<double> withLeftOutLevel(const double* values, std::size_t count, double leftOut)
+{
+  std::vector<double> result(values, values + count);
+  for (double& value : result) {
+    if (value == 0.0) value = leftOut;
+  }
+  return result;
+}
+
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
@@ -205,14 +216,23 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
   return true;
 }
 
-void Signal::runningFloor(std::size_t length, const std::function<void()>& poll)
+void Signal::runningFloor(std::size_t length, double leftOut, const std::function<void()>& poll)
 {
   m_floor_level.clear();
-  // A median above 0 needs more than half of its window above 0 (or not a number). Where no
-  // window has that, the floor is 0 or below throughout and is not kept: nothing to compute.
-  if (!someWindowMostlyAboveZero(m_full, length, poll)) return;
   std::vector<double> floor;
-  runningFloorMedian(m_full, length, floor, poll);
+  if (leftOut > 0.0) {
+    // The floor stands under the points kept; where points were left out, the signal of 0 stands
+    // on none.
+    runningFloorMedian(withLeftOutLevel(m_full.data(), m_full.size(), leftOut), length, floor, poll);
+    for (std::size_t i = 0; i < floor.size(); ++i) {
+      if (m_full[i] == 0.0) floor[i] = 0.0;
+    }
+  } else {
+    // A median above 0 needs more than half of its window above 0 (or not a number). Where no
+    // window has that, the floor is 0 or below throughout and is not kept: nothing to compute.
+    if (!someWindowMostlyAboveZero(m_full, length, poll)) return;
+    runningFloorMedian(m_full, length, floor, poll);
+  }
   if (std::any_of(floor.begin(), floor.end(), [](double value) { return value > 0.0; })) m_floor_level.swap(floor);
 }
 
@@ -395,6 +415,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     return length;
   };
   const bool subtractBaseline = options.baselineCorrection() && !spectrum.scanType().isZoomOrSim();
+  // A profile stored without its floor holds 0 where it left points out, points that lay between
+  // 0 and its threshold: with no baseline subtracted, its noise level and the floor under its
+  // envelopes are measured with them at the level that stands for them, as the whole profile
+  // gives them from its floor. At 0, the noise level of a spectrum whose stretches fill most of its
+  // segments was that of the stretches alone, and its weaker fragments were lost; and the floor
+  // under the stretches was none.
+  const double leftOut = subtractBaseline ? 0.0 : std::ldexp(spectrum.leftOutLevel(), -scaleExponent);
   if (subtractBaseline) {
     const std::size_t count = unmeasured.empty() ? n : measured.size();
     const std::size_t length = medianLength(count);
@@ -418,7 +445,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     // No baseline is subtracted: the floor the points stand on (the running median of all of
     // them, 0 where nothing was measured) is kept aside, so that the fit can tell an envelope
     // that rises above it from the floor itself. A floor of 0 throughout is not kept.
-    runningFloor(medianLength(n), throwIfCancelled);
+    runningFloor(medianLength(n), leftOut, throwIfCancelled);
   }
   // The baseline-corrected intensities of the measured points, then of the extension: the
   // last one where that is 0 or lies within the noise of its baseline (kPlateauNoiseLevels
@@ -437,6 +464,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // segments that hold the peaks. Without a gap record the segments cover the measured points and
   // (`count` past n) the extension.
   const auto noiseSegments = [&](std::size_t count) {
+    if (unmeasured.empty() && leftOut > 0.0) {
+      return positiveSegmentRms(withLeftOutLevel(m_full.data(), count, leftOut).data(), count);
+    }
     if (unmeasured.empty()) return positiveSegmentRms(m_full.data(), count);
     std::vector<double> values;
     values.reserve(measured.size());

@@ -215,9 +215,17 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
 // out: most of its gaps lie between two feet of flanks) measured its gaps too, as low signal:
-// none of them is recorded, and the 0 of its grid there is what its points show, as between
-// points that fall to 0.
-Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
+// none of them is recorded, and its grid there holds the level of the points it left out
+// (withLeftOutLevel; a stored grid, 0). judgedGaps gives the gaps as gapsOf does, and whether the
+// points are a profile stored without its floor (gaps there were, and most of them lie between two
+// feet of flanks).
+struct GapsJudged {
+  Stretches gaps;
+  bool withoutFloor = false;
+  std::size_t runs = 0;  // runs of points between gaps
+};
+
+GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
 {
   Stretches gaps;
   // The first point of each run of points between gaps, and the end.
@@ -240,8 +248,87 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
     }
     previousFoot = feet.second;
   }
-  if (!gaps.empty() && 2 * atFloor >= gaps.size()) gaps.clear();
-  return gaps;
+  GapsJudged judged;
+  judged.runs = runs.size() - 1;
+  judged.withoutFloor = !gaps.empty() && 2 * atFloor >= gaps.size();
+  if (!judged.withoutFloor) judged.gaps.swap(gaps);
+  return judged;
+}
+
+Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
+{
+  return judgedGaps(points, gap, step).gaps;
+}
+
+// The level of the points a profile stored without its floor left out: they lay at or below the
+// threshold it was stored with (no more than its least point kept, no less than 0), and half of
+// that stands for them, as the floor they were left out of (see Spectrum::leftOutLevel).
+// Points that stand alone, a few to a run (a sum of centroid-like sticks), have no flanks and
+// leave no floor out: their level is 0, and their gaps are what they always were.
+const double kProfilePointsPerRun = 3.0;
+
+double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
+{
+  if (!judged.withoutFloor || points.size() < kProfilePointsPerRun * judged.runs) return 0.0;
+  double least = 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+  }
+  return 0.5 * least;
+}
+
+// Points left out between two neighbours of a profile stored without its floor: more than
+// kLeftOutSpacings of the sampling step next to them apart (the lesser of the neighbouring
+// spacings on either side), and more than a peak width apart (a gap's share of it). A few points
+// left out inside a flank sampled finer than its noise lay about the threshold, on the line
+// between their neighbours; set lower, they would cut the flank into peaks of their own.
+const double kLeftOutSpacings = 1.5;
+
+// The points of a profile stored without its floor with the points it left out standing at
+// `level` (leftOutLevelOf): one sampling step inside each side of every place where points were
+// left out (at the middle where only one was), unless both sides are 0 (the fall to 0 one grid
+// `step` inside each side of a stretch wider than `gap` then shows what lies between). A line
+// drawn across the points left out would raise them to the threshold: between two isotopes of a
+// multiply charged fragment (a valley narrower than a gap) the plateaus so made under the
+// envelopes were fitted as broad envelopes half an isotope off the fragments. And at 0 the noise
+// level of a spectrum whose stretches fill most of it was that of the stretches alone.
+SpectrumPoints withLeftOutLevel(const SpectrumPoints& points, double gap, double step, double level)
+{
+  SpectrumPoints result;
+  result.reserve(points.size() + points.size() / 4 + 16);
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      const SpectrumPoint& left = points[i - 1];
+      const SpectrumPoint& right = points[i];
+      const double spacing = right.mz - left.mz;
+      double sampling = 0.0;
+      if (i >= 2) sampling = left.mz - points[i - 2].mz;
+      if (i + 1 < n) {
+        const double next = points[i + 1].mz - right.mz;
+        sampling = sampling > 0.0 ? std::min(sampling, next) : next;
+      }
+      const bool zeros = left.intensity == 0.0 && right.intensity == 0.0;
+      if (zeros) {
+        if (spacing > gap) {
+          result.push_back(SpectrumPoint{left.mz + step, 0.0});
+          result.push_back(SpectrumPoint{right.mz - step, 0.0});
+        }
+      } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, gap / kGapWidths)) {
+        if (spacing > 2.0 * kLeftOutSpacings * sampling) {
+          result.push_back(SpectrumPoint{left.mz + sampling, level});
+          result.push_back(SpectrumPoint{right.mz - sampling, level});
+        } else {
+          result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, level});
+        }
+      } else if (spacing > gap) {
+        result.push_back(SpectrumPoint{left.mz + step, level});
+        result.push_back(SpectrumPoint{right.mz - step, level});
+      }
+    }
+    result.push_back(points[i]);
+  }
+  return result;
 }
 
 // The weight of x between the grid point `left` and the next one `step` above it, where x is
@@ -399,6 +486,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   if (begin < end) {
     copy->m_unmeasured = within(m_unmeasured, Stretches{{points[begin].mz, points[end - 1].mz}});
   }
+  copy->m_leftOutLevel = m_leftOutLevel;
   return copy;
 }
 
@@ -694,11 +782,18 @@ void Spectrum::regridPoints(double step)
     source = &merged;
   }
   // Across a gap no line is drawn: the input falls to 0 one step past each edge, as a profile
-  // flanked by zero points does, and the cells between hold no signal.
+  // flanked by zero points does, and the cells between hold no signal. A profile stored without
+  // its floor falls to the level of the points it left out instead (withLeftOutLevel).
   const double gap = gapWidth(step);
-  const Stretches gaps = gapsOf(*source, gap, step);
+  const GapsJudged judged = judgedGaps(*source, gap, step);
+  const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
-  for (std::size_t i = 1; i < source->size(); ++i) {
+  const double leftOut = leftOutLevelOf(*source, judged);
+  if (leftOut > 0.0) {
+    bounded = withLeftOutLevel(*source, gap, step, leftOut);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
+  }
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -853,9 +948,10 @@ void Spectrum::reparsePoints()
         between = 0;
       }
     }
-    const Stretches gaps = gapsOf(input, gapWidth(m_stepping), m_stepping);
+    const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     replacePoints(grid.release(), m_stepping);
-    recordUnmeasured(gaps);
+    recordUnmeasured(judged.gaps);
   }
 }
 
@@ -883,6 +979,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_stepping = other->m_stepping;
       m_samplingDescriptor = other->m_samplingDescriptor;
       m_unmeasured = other->m_unmeasured;
+      m_leftOutLevel = other->m_leftOutLevel;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
@@ -1080,6 +1177,8 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_pointsAscend = ascend;
   // A sum of two point sets: a stretch one of them did not measure the other may have.
   addSummedRecord(m_unmeasured, myRange, other.m_unmeasured, theirRange);
+  // Where both left points out, the sum's points left out stand at the sum of their levels.
+  m_leftOutLevel += other.m_leftOutLevel;
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;

@@ -220,8 +220,9 @@ private:
   // not zero, ascending.
   void productSums(const double* m, uint32_t first, int64_t from, int64_t to, double& dot, double& norm2) const;
   // The running median of the n points of m_full (not yet extended) into the floor level,
-  // left empty when it is 0 throughout.
-  void runningFloor(std::size_t length, const std::function<void()>& poll);
+  // left empty when it is 0 throughout; points at 0 count at `leftOut` where that is above 0
+  // (Spectrum::leftOutLevel).
+  void runningFloor(std::size_t length, double leftOut, const std::function<void()>& poll);
   // The floor level extended to m_num_pts values, in units of the noise level, 0 outside the
   // filter window and the kept ranges (as the signal is).
   void normaliseFloor(std::size_t measured, double scaledSd, uint32_t windowFirst, uint32_t windowLast);

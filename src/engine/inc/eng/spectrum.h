@@ -123,6 +123,12 @@ public:
   const std::vector<double>& samplingDescriptor() const { return m_samplingDescriptor; }
   // The gap record (see above): the stretches [first, last] where nothing was measured.
   const std::vector<std::pair<double, double>>& unmeasured() const { return m_unmeasured; }
+  // A profile stored without its floor (every point at or below a threshold left out, most of its
+  // gaps between two feet of flanks) holds 0 where it left points out, as it shows them; they lay
+  // between 0 and the threshold, and this level (half its least point kept; summed with the
+  // spectra summed into it) stands for them where a level of the floor is measured: the noise
+  // level and the floor under the envelopes. 0 for every other spectrum.
+  double leftOutLevel() const { return m_leftOutLevel; }
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -181,6 +187,7 @@ private:
   double m_stepping = 0.0;
   std::vector<double> m_samplingDescriptor;
   std::vector<std::pair<double, double>> m_unmeasured;
+  double m_leftOutLevel = 0.0;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
