@@ -81,10 +81,11 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   if (withCharge) {
     charge = peak.charge;
     const int magnitude = std::abs(static_cast<int>(charge));
-    if (magnitude < entry.chargeCeiling &&
-        entry.closestPoints > kResolvedSlack * kIsotopeSpacing / (magnitude + 1)) {
-      charge = kUnknownCharge;
-    }
+    // The charge is told where the survey shows the isotope spacing of the fitted charge and,
+    // below the ceiling, of the next one (that charge could have been fitted in its place).
+    const bool shown = entry.resolvedSpacing <= kIsotopeSpacing / magnitude &&
+                       (magnitude >= entry.chargeCeiling || entry.resolvedSpacing <= kIsotopeSpacing / (magnitude + 1));
+    if (!shown) charge = kUnknownCharge;
     if (log && charge != kUnknownCharge) {
       PAL::sendLog(log, PAL::LogEvent::kDebug1,
                    PAL::Message(0x4C03000F).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
@@ -124,7 +125,7 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   entry.fit.reset();
   entry.targets.clear();
   entry.chargeCeiling = 0;
-  entry.closestPoints = 0.0;
+  entry.resolvedSpacing = 0.0;
 
   const PAL::SmartPtr<ScanPool> pool = scans.pool();
   if (!pool) fail(L"poolp is null", __LINE__);
@@ -155,7 +156,14 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   try {
     // Scan::spectrum, with the preparation reading the cancel flag.
     const PAL::SmartPtr<Spectrum> spectrum = survey->loadSpectrum(options, log);
-    const double closest = spectrum->format() == 0 ? closestPoints(spectrum->points()) : 0.0;
+    // A centroided survey shows an isotope spacing where its centroids come that close (within
+    // kResolvedSlack) and the peaks it is uncentroided to stand apart there: two Gaussians of
+    // equal height show a dip between them only more than two standard deviations apart.
+    const double resolved =
+        spectrum->format() == 0
+            ? std::max(closestPoints(spectrum->points()) / kResolvedSlack,
+                       2.0 * options.uncentroidingHalfWidth(survey->scanType()))
+            : 0.0;
     spectrum->prepare(log, &cancel);
     const double tolerance = options.precursorMZTolerance(scan.scanType());
     collectTargets(entry, position, scans);
@@ -170,11 +178,15 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
       const int16_t ceiling = chargeCeiling(options, surveyLevel, optionLevel(scan.scanType()));
       settings.setMaxPeakCharge(optionScanType(surveyLevel), ceiling);
       entry.chargeCeiling = ceiling;
-      entry.closestPoints = closest;
+      entry.resolvedSpacing = resolved;
     }
     FeatureFlags fitFeatures(features);
     fitFeatures.setRetainFitData(false);
 
+    // The charge fit gives a precursor only the envelope that holds its m/z (the isotope peak
+    // the instrument picked), never a neighbour's in the tolerance window; the fit for the m/z
+    // alone takes the best envelope within the tolerance, as the re-determination asks.
+    setTargetsInEnvelope(withCharge);
     entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
   } catch (const PAL::AppError& e) {
     // A survey spectrum too large for its grid is reported and gives nothing, like a missing

@@ -14,7 +14,11 @@
 // A centroided survey scan whose centroids are never closer than the isotope spacing of the
 // next higher charge could never have shown that charge (an ion trap's unit-resolution survey
 // lists its peaks about 0.6 Da apart or more): a fitted charge below the ceiling then tells
-// nothing, and the lookup answers the charge as unknown (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
+// nothing, and the lookup answers the charge as unknown (the default charges apply). In the
+// fit for the charge a precursor takes only an envelope with an isotope peak at its m/z (the
+// peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's envelope in the
+// tolerance window is not the precursor, and where no fitted envelope holds the precursor m/z
+// the lookup finds nothing (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
 // passes the grid ceiling (GridCeiling, reported as a warning), leaves its entry empty and is
 // not retried. The cache derives from the peak picker, so it fits with the
 // same refinement settings as the job. Private to one aggregation call: no lock.
@@ -48,7 +52,10 @@ public:
     PAL::SmartPtr<PeakColln> fit;
     std::vector<Target> targets;
     int16_t chargeCeiling = 0;   // of a fit for the charge; 0 for a fit for the m/z alone
-    double closestPoints = 0.0;  // the smallest m/z gap of a centroided survey scan; 0 for a profile
+    // The smallest isotope spacing a centroided survey scan shows (its closest centroids over
+    // kResolvedSlack, and twice the standard deviation of the peaks it is uncentroided to); 0 for
+    // a profile.
+    double resolvedSpacing = 0.0;
   };
 
   TargetMzCache() = default;
