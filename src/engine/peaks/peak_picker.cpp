@@ -562,7 +562,7 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   }
 }
 
-double PeakPicker::envelopeShareAt(const Peak& peak, double mz, std::vector<double>& terms)
+double PeakPicker::envelopeShareAt(const Peak& peak, double mz, double step, std::vector<double>& terms)
 {
   const int z = std::abs(static_cast<int>(peak.charge));
   if (z == 0 || !(peak.sigma > 0.0)) return 0.0;
@@ -572,11 +572,14 @@ double PeakPicker::envelopeShareAt(const Peak& peak, double mz, std::vector<doub
   if (!(tallest > 0.0)) return 0.0;
   // Half the width at half height, in units of the standard deviation: sqrt(2 ln 2).
   const double kHalfWidthPerSigma = 1.1774100225154747;
+  // A peak sampled every `step` is placed no closer than half a step, however narrow its fit.
+  const double sampled = 0.5 * step / kHalfWidthPerSigma;
   double best = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     const double share = terms[k] / tallest;
     if (share < kMinTermShare) continue;
-    const double s = std::sqrt(peak.sigma * peak.sigma + static_cast<double>(k) * kIsotopeVariance);
+    const double s =
+        std::max(std::sqrt(peak.sigma * peak.sigma + static_cast<double>(k) * kIsotopeVariance), sampled);
     const double d = mz - (peak.mz + static_cast<double>(k) * kIsotopeSpacing / z);
     if (std::abs(d) > kHalfWidthPerSigma * s) continue;
     best = std::max(best, share * std::exp(-0.5 * d * d / (s * s)));
@@ -591,14 +594,21 @@ void PeakPicker::assignTargets(const SignalPeak& candidate, uint32_t& assigned, 
   const double tol = mzTolerance();
   auto it = std::lower_bound(entries.begin(), entries.end(), mz - tol,
                              [](const TargetEntry& e, double value) { return e.mz < value; });
+  // The signal's sampling step where the candidate lies.
+  const double step = candidate.last_idx > candidate.first_idx
+                          ? (mzAt(candidate.last_idx) - mzAt(candidate.first_idx)) /
+                                static_cast<double>(candidate.last_idx - candidate.first_idx)
+                          : 0.0;
   for (; it != entries.end() && it->mz <= mz + tol; ++it) {
     if (m_targetsInEnvelope) {
       // Only an envelope with a peak at the target takes it; of two, the one that gives more
       // signal there (its height times its share at the target).
-      const double given = candidate.peak.snRatio * envelopeShareAt(candidate.peak, it->mz, m_targetTerms);
+      const double given = candidate.peak.snRatio * envelopeShareAt(candidate.peak, it->mz, step, m_targetTerms);
       if (!(given > 0.0)) continue;
       const bool held = it->peak.holdsPeak();
-      if (held && it->peak.peak.snRatio * envelopeShareAt(it->peak.peak, it->mz, m_targetTerms) >= given) continue;
+      if (held && it->peak.peak.snRatio * envelopeShareAt(it->peak.peak, it->mz, step, m_targetTerms) >= given) {
+        continue;
+      }
       it->peak = SignalPeak(candidate.first_idx, candidate.last_idx);
       it->peak.peak = candidate.peak;
       if (!held) ++assigned;

@@ -140,9 +140,11 @@ public:
   // The signal a fitted envelope gives at `mz`, as a share of its tallest isotope peak's: the
   // largest of (term / tallest term) x exp(-d^2 / 2 s^2) over the envelope's isotope peaks of at
   // least kMinTermShare of the tallest that lie no more than half their width at half height
-  // (d <= s sqrt(2 ln 2), s the peak's width with the term's isotope spread) from `mz`; 0 when
-  // no such isotope peak lies there. `terms` is scratch.
-  static double envelopeShareAt(const Peak& peak, double mz, std::vector<double>& terms);
+  // (d <= s sqrt(2 ln 2)) from `mz`; s is the peak's width with the term's isotope spread, and
+  // no less than makes that half width half the signal's sampling `step` (a sampled peak is
+  // placed no closer, however narrow its fit). 0 when no such isotope peak lies there. `terms`
+  // is scratch.
+  static double envelopeShareAt(const Peak& peak, double mz, double step, std::vector<double>& terms);
   static constexpr double kMinTermShare = 0.1;
 
   // The work of every fitPeaks of the process so far, all pickers and threads together (see

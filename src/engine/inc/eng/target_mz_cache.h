@@ -11,10 +11,14 @@
 // charges, when these pass the survey level's maximum peak charge): a survey fit held to the
 // MS options' ceiling (1 by default) could only ever answer 1. A fit asked for the m/z alone
 // keeps the survey level's own options, so a re-determined m/z is what it always was.
-// A centroided survey scan whose centroids are never closer than the isotope spacing of the
-// next higher charge could never have shown that charge (an ion trap's unit-resolution survey
-// lists its peaks about 0.6 Da apart or more): a fitted charge below the ceiling then tells
-// nothing, and the lookup answers the charge as unknown (the default charges apply). In the
+// A centroided survey scan shows an isotope spacing only where its centroids come that close
+// and the Gaussians it is uncentroided to (of standard deviation the uncentroiding half-width)
+// stand apart there, more than two standard deviations. A fitted charge tells nothing where the
+// survey could not show its own spacing or, below the ceiling, a higher charge the fit could
+// have answered instead: the next one as its centroids lie (an ion trap's unit-resolution
+// survey lists its peaks about 0.6 Da apart or more), any one up to the ceiling as its width
+// goes (at a half-width of 0.2 the isotopes of a 3+ envelope merge into one
+// peak): the lookup then answers the charge as unknown (the default charges apply). In the
 // fit for the charge a precursor takes only an envelope with an isotope peak at its m/z (the
 // peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's envelope in the
 // tolerance window is not the precursor, and where no fitted envelope holds the precursor m/z
@@ -52,10 +56,11 @@ public:
     PAL::SmartPtr<PeakColln> fit;
     std::vector<Target> targets;
     int16_t chargeCeiling = 0;   // of a fit for the charge; 0 for a fit for the m/z alone
-    // The smallest isotope spacing a centroided survey scan shows (its closest centroids over
-    // kResolvedSlack, and twice the standard deviation of the peaks it is uncentroided to); 0 for
-    // a profile.
-    double resolvedSpacing = 0.0;
+    // Of a centroided survey scan (0 for a profile): its closest centroids over kResolvedSlack,
+    // and the spacing under which the peaks it is uncentroided to merge (twice their standard
+    // deviation, the uncentroiding half-width).
+    double closestCentroids = 0.0;
+    double mergedSpacing = 0.0;
   };
 
   TargetMzCache() = default;
