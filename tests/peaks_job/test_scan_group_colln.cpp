@@ -422,6 +422,9 @@ TEST(SurveyCache, PrecursorTakesTheChargeOfTheEnvelopeThatHoldsItsMz)
       {"the second isotope picked", {{700.4, 2, 8000.0, 0.3}, {701.9, 3, 40000.0, 0.3}}, 700.9015, {2}},
       {"no envelope at the precursor m/z", {{701.9, 3, 40000.0, 0.3}}, 700.4, {2, 3}},
       {"alone", {{700.4, 2, 8000.0, 0.3}}, 700.4, {2}},
+      // Sampled every 0.1, narrow peaks: the fit may place the monoisotopic peak one isotope high.
+      {"3+, narrow peaks at 10 points per Da", {{602.27639, 3, 40000.0, 0.075}}, 602.27639, {3}},
+      {"2+, narrow peaks at 10 points per Da", {{602.27639, 2, 40000.0, 0.075}}, 602.27639, {2}},
   };
   for (const Case& c : cases) {
     TestRun run;

@@ -575,12 +575,16 @@ double PeakPicker::envelopeShareAt(const Peak& peak, double mz, double step, std
   // A peak sampled every `step` is placed no closer than half a step, however narrow its fit.
   const double sampled = 0.5 * step / kHalfWidthPerSigma;
   double best = 0.0;
-  for (std::size_t k = 0; k < n; ++k) {
+  // Where the grid samples the isotope spacing with fewer than four points, the fit may place the
+  // monoisotopic peak one isotope too high: the position one below it counts with its share.
+  const bool coarse = step > 0.25 * kIsotopeSpacing / z;
+  for (int kk = coarse ? -1 : 0; kk < static_cast<int>(n); ++kk) {
+    const std::size_t k = static_cast<std::size_t>(std::max(kk, 0));
     const double share = terms[k] / tallest;
     if (share < kMinTermShare) continue;
     const double s =
         std::max(std::sqrt(peak.sigma * peak.sigma + static_cast<double>(k) * kIsotopeVariance), sampled);
-    const double d = mz - (peak.mz + static_cast<double>(k) * kIsotopeSpacing / z);
+    const double d = mz - (peak.mz + static_cast<double>(kk) * kIsotopeSpacing / z);
     if (std::abs(d) > kHalfWidthPerSigma * s) continue;
     best = std::max(best, share * std::exp(-0.5 * d * d / (s * s)));
   }

@@ -142,8 +142,11 @@ public:
   // least kMinTermShare of the tallest that lie no more than half their width at half height
   // (d <= s sqrt(2 ln 2)) from `mz`; s is the peak's width with the term's isotope spread, and
   // no less than makes that half width half the signal's sampling `step` (a sampled peak is
-  // placed no closer, however narrow its fit). 0 when no such isotope peak lies there. `terms`
-  // is scratch.
+  // placed no closer, however narrow its fit). Where the step is more than a quarter of the
+  // isotope spacing at the peak's charge, the position one spacing below the monoisotopic peak
+  // counts too, with the monoisotopic term's share: so coarse a grid can put the fitted
+  // monoisotopic peak one isotope high. 0 when no such isotope peak lies there. `terms` is
+  // scratch.
   static double envelopeShareAt(const Peak& peak, double mz, double step, std::vector<double>& terms);
   static constexpr double kMinTermShare = 0.1;
 
