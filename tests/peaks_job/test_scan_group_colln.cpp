@@ -332,6 +332,8 @@ TEST(SurveyCache, ChargeFitSeesTheChargesTheMsmsOptionsAllow)
 // unit-resolution survey) could not have shown a 2+ envelope: its answer 1 tells nothing, and
 // the precursor takes the default charges; so does an answer 2 from a survey that never lists
 // centroids closer than 0.5. A survey whose centroids show finer spacings elsewhere can tell.
+// The centroids are uncentroided narrowly enough (0.05) that only their spacing limits what
+// the survey shows (the width's own limit is the test after the next).
 TEST(SurveyCache, CentroidedSurveyTooCoarseForTheNextChargeGivesNoCharge)
 {
   struct Case {
@@ -360,6 +362,8 @@ TEST(SurveyCache, CentroidedSurveyTooCoarseForTheNextChargeGivesNoCharge)
     ProcOpts options = job_test::groupingOptions(0, 0);
     options.setMaxPeakCharge(raxoeng::optionScanType(1), 1);
     options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+    options.setUncentroidingHalfWidth(raxoeng::optionScanType(1), 0.05);
+    options.setUncentroidingPointsPerDa(raxoeng::optionScanType(1), 50);
     const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
     auto position = scans->begin();
     scans->advance(position);
@@ -370,6 +374,87 @@ TEST(SurveyCache, CentroidedSurveyTooCoarseForTheNextChargeGivesNoCharge)
         position, *scans, options, FeatureFlags(false), mz, true, cache, cancel, {}, raxoeng::ProgressPtr());
     EXPECT_EQ(charges, c.expected) << c.name;
     EXPECT_EQ(cache.fitCount(), 1u) << c.name;
+  }
+}
+
+namespace {
+
+// The charges the survey scan 1 gives the precursor `mz` of MS/MS scan 2, with the survey as
+// the only charge source, at the engine's 3 Da precursor tolerance.
+std::set<int16_t> surveyCharges(TestRun& run, double mz, const ProcOpts& options)
+{
+  run.ms2(2, mz, raxoeng::kUnknownCharge, 1);
+  const PAL::SmartPtr<raxoeng::ScanCollection> scans = run.all();
+  auto position = scans->begin();
+  scans->advance(position);
+  raxoeng::TargetMzCache cache;
+  CancelFlag cancel;
+  double precursorMz = mz;
+  return ScanGroupColln::precursorCharges(position, *scans, options, FeatureFlags(false), precursorMz, true,
+                                          cache, cancel, {}, raxoeng::ProgressPtr());
+}
+
+ProcOpts surveyChargeOptions()
+{
+  ProcOpts options = job_test::groupingOptions(0, 0);
+  options.setMaxPeakCharge(raxoeng::optionScanType(1), 1);  // the engine's default
+  options.setPrecursorChargeSources(kMsms, {raxoeng::kChargeSourceSurveyScan});
+  options.setPrecursorMZTolerance(kMsms, 3.0);  // the engine's default
+  return options;
+}
+
+}  // namespace
+
+// The precursor m/z is the isotope peak the instrument picked: the survey fit gives it the charge
+// of the envelope that holds it, never that of a taller neighbour within the 3 Da tolerance,
+// and where no envelope holds it the default charges apply.
+TEST(SurveyCache, PrecursorTakesTheChargeOfTheEnvelopeThatHoldsItsMz)
+{
+  struct Case {
+    const char* name;
+    std::vector<job_test::Envelope> survey;
+    double precursorMz;
+    std::set<int16_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a taller 3+ neighbour 1.5 above", {{700.4, 2, 8000.0, 0.3}, {701.9, 3, 40000.0, 0.3}}, 700.4, {2}},
+      {"a taller 2+ neighbour 1.8 below", {{698.6, 2, 40000.0, 0.3}, {700.4, 3, 8000.0, 0.3}}, 700.4, {3}},
+      {"the second isotope picked", {{700.4, 2, 8000.0, 0.3}, {701.9, 3, 40000.0, 0.3}}, 700.9015, {2}},
+      {"no envelope at the precursor m/z", {{701.9, 3, 40000.0, 0.3}}, 700.4, {2, 3}},
+      {"alone", {{700.4, 2, 8000.0, 0.3}}, 700.4, {2}},
+      // Sampled every 0.1, narrow peaks: the fit may place the monoisotopic peak one isotope high.
+      {"3+, narrow peaks at 10 points per Da", {{602.27639, 3, 40000.0, 0.075}}, 602.27639, {3}},
+      {"2+, narrow peaks at 10 points per Da", {{602.27639, 2, 40000.0, 0.075}}, 602.27639, {2}},
+  };
+  for (const Case& c : cases) {
+    TestRun run;
+    run.ms1(1, c.survey);
+    EXPECT_EQ(surveyCharges(run, c.precursorMz, surveyChargeOptions()), c.expected) << c.name;
+  }
+}
+
+// A centroided survey is fitted as Gaussians of the uncentroiding half-width (their standard
+// deviation): two of equal height show a dip between them only more than two of these apart. At
+// the engine's 0.2, the centroids of a 3+ envelope (0.33 apart) merge into one broad peak, and
+// the fit's answer tells nothing of the charge: the default charges apply. At 0.02 they stand
+// apart and tell 3.
+TEST(SurveyCache, CentroidedSurveyUncentroidedWiderThanTheIsotopeSpacingGivesNoCharge)
+{
+  struct Case {
+    double halfWidth;
+    std::set<int16_t> expected;
+  };
+  const raxoeng::SpectrumPoints survey = {{652.30, 60000.0},  {652.634, 66000.0}, {652.968, 40000.0},
+                                          {653.303, 17000.0}, {653.637, 5500.0},  {810.40, 30000.0}};
+  for (const Case c : {Case{0.2, {2, 3}}, Case{0.02, {3}}}) {
+    TestRun run;
+    run.ms1(1);
+    run.source->spectra[1] = survey;
+    run.source->formats[1] = 0;
+    ProcOpts options = surveyChargeOptions();
+    options.setUncentroidingHalfWidth(raxoeng::optionScanType(1), c.halfWidth);
+    options.setUncentroidingPointsPerDa(raxoeng::optionScanType(1), c.halfWidth < 0.1 ? 100 : 10);
+    EXPECT_EQ(surveyCharges(run, 652.30, options), c.expected) << "half-width " << c.halfWidth;
   }
 }
 

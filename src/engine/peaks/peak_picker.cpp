@@ -562,6 +562,35 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
   }
 }
 
+double PeakPicker::envelopeShareAt(const Peak& peak, double mz, double step, std::vector<double>& terms)
+{
+  const int z = std::abs(static_cast<int>(peak.charge));
+  if (z == 0 || !(peak.sigma > 0.0)) return 0.0;
+  const std::size_t n = isotopeEnvelope(peak.mz * z, terms);
+  if (n == 0) return 0.0;
+  const double tallest = *std::max_element(terms.begin(), terms.begin() + static_cast<std::ptrdiff_t>(n));
+  if (!(tallest > 0.0)) return 0.0;
+  // Half the width at half height, in units of the standard deviation: sqrt(2 ln 2).
+  const double kHalfWidthPerSigma = 1.1774100225154747;
+  // A peak sampled every `step` is placed no closer than half a step, however narrow its fit.
+  const double sampled = 0.5 * step / kHalfWidthPerSigma;
+  double best = 0.0;
+  // Where the grid samples the isotope spacing with fewer than four points, the fit may place the
+  // monoisotopic peak one isotope too high: the position one below it counts with its share.
+  const bool coarse = step > 0.25 * kIsotopeSpacing / z;
+  for (int kk = coarse ? -1 : 0; kk < static_cast<int>(n); ++kk) {
+    const std::size_t k = static_cast<std::size_t>(std::max(kk, 0));
+    const double share = terms[k] / tallest;
+    if (share < kMinTermShare) continue;
+    const double s =
+        std::max(std::sqrt(peak.sigma * peak.sigma + static_cast<double>(k) * kIsotopeVariance), sampled);
+    const double d = mz - (peak.mz + static_cast<double>(kk) * kIsotopeSpacing / z);
+    if (std::abs(d) > kHalfWidthPerSigma * s) continue;
+    best = std::max(best, share * std::exp(-0.5 * d * d / (s * s)));
+  }
+  return best;
+}
+
 void PeakPicker::assignTargets(const SignalPeak& candidate, uint32_t& assigned, const EventSocketPtr& log)
 {
   std::vector<TargetEntry>& entries = targets();
@@ -569,7 +598,28 @@ void PeakPicker::assignTargets(const SignalPeak& candidate, uint32_t& assigned, 
   const double tol = mzTolerance();
   auto it = std::lower_bound(entries.begin(), entries.end(), mz - tol,
                              [](const TargetEntry& e, double value) { return e.mz < value; });
+  // The signal's sampling step where the candidate lies.
+  const double step = candidate.last_idx > candidate.first_idx
+                          ? (mzAt(candidate.last_idx) - mzAt(candidate.first_idx)) /
+                                static_cast<double>(candidate.last_idx - candidate.first_idx)
+                          : 0.0;
   for (; it != entries.end() && it->mz <= mz + tol; ++it) {
+    if (m_targetsInEnvelope) {
+      // Only an envelope with a peak at the target takes it; of two, the one that gives more
+      // signal there (its height times its share at the target).
+      const double given = candidate.peak.snRatio * envelopeShareAt(candidate.peak, it->mz, step, m_targetTerms);
+      if (!(given > 0.0)) continue;
+      const bool held = it->peak.holdsPeak();
+      if (held && it->peak.peak.snRatio * envelopeShareAt(it->peak.peak, it->mz, step, m_targetTerms) >= given) {
+        continue;
+      }
+      it->peak = SignalPeak(candidate.first_idx, candidate.last_idx);
+      it->peak.peak = candidate.peak;
+      if (!held) ++assigned;
+      logIf(log, PAL::LogEvent::kDebug2,
+            [&] { return PAL::Message(held ? 0x4C030060 : 0x4C03005F).arg(it->mz, 12, 'g'); });
+      continue;
+    }
     if (!it->peak.holdsPeak()) {
       it->peak = SignalPeak(candidate.first_idx, candidate.last_idx);
       it->peak.peak = candidate.peak;

@@ -81,10 +81,18 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   if (withCharge) {
     charge = peak.charge;
     const int magnitude = std::abs(static_cast<int>(charge));
-    if (magnitude < entry.chargeCeiling &&
-        entry.closestPoints > kResolvedSlack * kIsotopeSpacing / (magnitude + 1)) {
-      charge = kUnknownCharge;
+    // The charge is told where the survey shows the isotope spacing of the fitted charge, and
+    // below the ceiling where it could have shown a higher charge the fit might have answered
+    // instead: the next one, as its centroids lie, and every one up to the ceiling, as the width
+    // it is uncentroided to goes (an envelope whose isotopes merge is one broad peak, fitted at
+    // any charge).
+    const double ownSpacing = kIsotopeSpacing / magnitude;
+    bool told = entry.closestCentroids <= ownSpacing && entry.mergedSpacing <= ownSpacing;
+    if (told && magnitude < entry.chargeCeiling) {
+      told = entry.closestCentroids <= kIsotopeSpacing / (magnitude + 1) &&
+             entry.mergedSpacing <= kIsotopeSpacing / entry.chargeCeiling;
     }
+    if (!told) charge = kUnknownCharge;
     if (log && charge != kUnknownCharge) {
       PAL::sendLog(log, PAL::LogEvent::kDebug1,
                    PAL::Message(0x4C03000F).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
@@ -124,7 +132,8 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   entry.fit.reset();
   entry.targets.clear();
   entry.chargeCeiling = 0;
-  entry.closestPoints = 0.0;
+  entry.closestCentroids = 0.0;
+  entry.mergedSpacing = 0.0;
 
   const PAL::SmartPtr<ScanPool> pool = scans.pool();
   if (!pool) fail(L"poolp is null", __LINE__);
@@ -155,7 +164,12 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   try {
     // Scan::spectrum, with the preparation reading the cancel flag.
     const PAL::SmartPtr<Spectrum> spectrum = survey->loadSpectrum(options, log);
-    const double closest = spectrum->format() == 0 ? closestPoints(spectrum->points()) : 0.0;
+    // A centroided survey shows an isotope spacing where its centroids come that close (within
+    // kResolvedSlack) and where the peaks it is uncentroided to stand apart: two Gaussians of
+    // equal height show a dip between them only more than two standard deviations apart.
+    const bool centroided = spectrum->format() == 0;
+    const double closest = centroided ? closestPoints(spectrum->points()) / kResolvedSlack : 0.0;
+    const double merged = centroided ? 2.0 * options.uncentroidingHalfWidth(survey->scanType()) : 0.0;
     spectrum->prepare(log, &cancel);
     const double tolerance = options.precursorMZTolerance(scan.scanType());
     collectTargets(entry, position, scans);
@@ -170,11 +184,16 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
       const int16_t ceiling = chargeCeiling(options, surveyLevel, optionLevel(scan.scanType()));
       settings.setMaxPeakCharge(optionScanType(surveyLevel), ceiling);
       entry.chargeCeiling = ceiling;
-      entry.closestPoints = closest;
+      entry.closestCentroids = closest;
+      entry.mergedSpacing = merged;
     }
     FeatureFlags fitFeatures(features);
     fitFeatures.setRetainFitData(false);
 
+    // The charge fit gives a precursor only the envelope that holds its m/z (the isotope peak
+    // the instrument picked), never a neighbour's in the tolerance window; the fit for the m/z
+    // alone takes the best envelope within the tolerance, as the re-determination asks.
+    setTargetsInEnvelope(withCharge);
     entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
   } catch (const PAL::AppError& e) {
     // A survey spectrum too large for its grid is reported and gives nothing, like a missing

@@ -129,6 +129,27 @@ public:
   // every position is correlated. Both give the same scores and peaks.
   void setSparseScoring(bool sparse) { m_sparse = sparse; }
 
+  // Whether a target takes only an envelope that holds it: a peak of the envelope, at the
+  // fitted charge, must lie at the target m/z (see envelopeShareAt), and of several such
+  // envelopes the one that gives the most signal there wins. Off (the default), every accepted
+  // envelope within the tolerance may take a target, the one of the highest signal-to-noise
+  // ratio winning. The survey fit for a precursor's charge sets it: a precursor m/z is the
+  // isotope peak the instrument picked, and a neighbour's envelope in the tolerance window
+  // tells nothing of its charge.
+  void setTargetsInEnvelope(bool inEnvelope) { m_targetsInEnvelope = inEnvelope; }
+  // The signal a fitted envelope gives at `mz`, as a share of its tallest isotope peak's: the
+  // largest of (term / tallest term) x exp(-d^2 / 2 s^2) over the envelope's isotope peaks of at
+  // least kMinTermShare of the tallest that lie no more than half their width at half height
+  // (d <= s sqrt(2 ln 2)) from `mz`; s is the peak's width with the term's isotope spread, and
+  // no less than makes that half width half the signal's sampling `step` (a sampled peak is
+  // placed no closer, however narrow its fit). Where the step is more than a quarter of the
+  // isotope spacing at the peak's charge, the position one spacing below the monoisotopic peak
+  // counts too, with the monoisotopic term's share: so coarse a grid can put the fitted
+  // monoisotopic peak one isotope high. 0 when no such isotope peak lies there. `terms` is
+  // scratch.
+  static double envelopeShareAt(const Peak& peak, double mz, double step, std::vector<double>& terms);
+  static constexpr double kMinTermShare = 0.1;
+
   // The work of every fitPeaks of the process so far, all pickers and threads together (see
   // Signal::FitWork), and with `fits` the number of fits that added to it.
   static FitWork fitWorkTotals(uint64_t* fits = nullptr);
@@ -179,6 +200,8 @@ private:
   // Where the signal is not zero, kept while a fit runs (m_supportReady) when m_sparse is set:
   // the scores skip the stretches of zeros.
   bool m_sparse = true;
+  bool m_targetsInEnvelope = false;
+  std::vector<double> m_targetTerms;  // scratch of envelopeShareAt
   SignalSupport m_support;
   bool m_supportReady = false;
   // Keeps m_support current after the fit changed the signal over first..last.

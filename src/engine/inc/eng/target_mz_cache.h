@@ -11,10 +11,18 @@
 // charges, when these pass the survey level's maximum peak charge): a survey fit held to the
 // MS options' ceiling (1 by default) could only ever answer 1. A fit asked for the m/z alone
 // keeps the survey level's own options, so a re-determined m/z is what it always was.
-// A centroided survey scan whose centroids are never closer than the isotope spacing of the
-// next higher charge could never have shown that charge (an ion trap's unit-resolution survey
-// lists its peaks about 0.6 Da apart or more): a fitted charge below the ceiling then tells
-// nothing, and the lookup answers the charge as unknown (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
+// A centroided survey scan shows an isotope spacing only where its centroids come that close
+// and the Gaussians it is uncentroided to (of standard deviation the uncentroiding half-width)
+// stand apart there, more than two standard deviations. A fitted charge tells nothing where the
+// survey could not show its own spacing or, below the ceiling, a higher charge the fit could
+// have answered instead: the next one as its centroids lie (an ion trap's unit-resolution
+// survey lists its peaks about 0.6 Da apart or more), any one up to the ceiling as its width
+// goes (at a half-width of 0.2 the isotopes of a 3+ envelope merge into one
+// peak): the lookup then answers the charge as unknown (the default charges apply). In the
+// fit for the charge a precursor takes only an envelope with an isotope peak at its m/z (the
+// peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's envelope in the
+// tolerance window is not the precursor, and where no fitted envelope holds the precursor m/z
+// the lookup finds nothing (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
 // passes the grid ceiling (GridCeiling, reported as a warning), leaves its entry empty and is
 // not retried. The cache derives from the peak picker, so it fits with the
 // same refinement settings as the job. Private to one aggregation call: no lock.
@@ -48,7 +56,11 @@ public:
     PAL::SmartPtr<PeakColln> fit;
     std::vector<Target> targets;
     int16_t chargeCeiling = 0;   // of a fit for the charge; 0 for a fit for the m/z alone
-    double closestPoints = 0.0;  // the smallest m/z gap of a centroided survey scan; 0 for a profile
+    // Of a centroided survey scan (0 for a profile): its closest centroids over kResolvedSlack,
+    // and the spacing under which the peaks it is uncentroided to merge (twice their standard
+    // deviation, the uncentroiding half-width).
+    double closestCentroids = 0.0;
+    double mergedSpacing = 0.0;
   };
 
   TargetMzCache() = default;
