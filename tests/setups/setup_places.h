@@ -61,21 +61,7 @@ struct ChildSetting {
 // Makes renameat2 with RENAME_EXCHANGE fail with EINVAL in this process, as on a file system
 // that cannot exchange names (a stand-in where the kernel's own file systems all can).
 inline bool refuseRenameExchange() {
-#if defined(__x86_64__) || defined(__aarch64__)
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[4])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 2 /* RENAME_EXCHANGE */, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-  return false;
-#endif
+  return save_steps::refuseCallsWithFlags(SYS_renameat2, 4, 2 /* RENAME_EXCHANGE */, EINVAL);
 }
 
 // In a child: takes the account and the setting; false when it cannot.

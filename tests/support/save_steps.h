@@ -76,18 +76,18 @@ inline int killAt(const std::string& step, const std::function<int()>& body) {
   return runStoppingAt(step, body, [](int) { return false; });
 }
 
-// Makes an open with O_TMPFILE fail with EOPNOTSUPP in this process (for good), as on a file
-// system that cannot make a file without a name (network and some fuse file systems): a
-// stand-in where the kernel's own file systems all can. False where no filter can be set.
-inline bool refuseUnnamedFiles() {
+// Makes every call `call` whose argument `argument` has a bit of `flags` set fail with `error`
+// in this process (for good): a stand-in for a file system that lacks a feature where the
+// kernel's own file systems all have it. False where no filter can be set.
+inline bool refuseCallsWithFlags(long call, unsigned argument, uint32_t flags, int error) {
 #if defined(__x86_64__) || defined(__aarch64__)
-  constexpr uint32_t kUnnamed = O_TMPFILE & ~O_DIRECTORY;
   struct sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+               static_cast<uint32_t>(offsetof(struct seccomp_data, args) + argument * sizeof(uint64_t))),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flags, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
@@ -96,6 +96,12 @@ inline bool refuseUnnamedFiles() {
 #else
   return false;
 #endif
+}
+
+// Makes an open with O_TMPFILE fail with EOPNOTSUPP in this process (for good), as on a file
+// system that cannot make a file without a name (network and some fuse file systems).
+inline bool refuseUnnamedFiles() {
+  return refuseCallsWithFlags(SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP);
 }
 
 // A file system mounted at `where` (a folder made here) for the life of this object. A machine

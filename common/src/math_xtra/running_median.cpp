@@ -64,6 +64,16 @@ uint64_t orderKey(double value)
   return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
+// `step(from, to)` over [0, m) in pieces of kPollPoints, `poll` before each.
+template <class Step>
+void inPolledPieces(std::size_t m, const std::function<void()>& poll, Step step)
+{
+  for (std::size_t from = 0; from < m; from += kPollPoints) {
+    if (poll) poll();
+    step(from, std::min(m, from + kPollPoints));
+  }
+}
+
 // The indices 0..m-1 in the order of (key, index): a least-significant-digit radix sort, stable,
 // so equal keys keep their index order. Digits on which every key agrees are skipped.
 template <typename Index>
@@ -79,13 +89,7 @@ void rankOrder(const std::vector<double>& in, std::vector<Index>& order, const s
   const std::size_t kBuckets = std::size_t(1) << kBits;
   std::vector<Keyed> items(m);
   std::vector<Index> counts(kDigits * kBuckets, 0);
-  // `step(from, to)` over [0, m) in pieces of kPollPoints, `poll` before each.
-  const auto polled = [&](auto step) {
-    for (std::size_t from = 0; from < m; from += kPollPoints) {
-      if (poll) poll();
-      step(from, std::min(m, from + kPollPoints));
-    }
-  };
+  const auto polled = [&](auto step) { inPolledPieces(m, poll, step); };
   polled([&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const uint64_t key = orderKey(in[i]);
@@ -127,12 +131,7 @@ void rankOrder(const std::vector<double>& in, std::vector<uint32_t>& order, cons
   std::vector<uint64_t> items(m);
   std::vector<uint32_t> counts(kDigits * kBuckets, 0);
   const uint64_t kUpper = ~uint64_t(0) << 32;
-  const auto polled = [&](auto step) {
-    for (std::size_t from = 0; from < m; from += kPollPoints) {
-      if (poll) poll();
-      step(from, std::min(m, from + kPollPoints));
-    }
-  };
+  const auto polled = [&](auto step) { inPolledPieces(m, poll, step); };
   polled([&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const uint64_t key = orderKey(in[i]);
