@@ -74,6 +74,33 @@ void inPolledPieces(std::size_t m, const std::function<void()>& poll, Step step)
   }
 }
 
+// Least-significant-digit radix passes over `items`, by the digits counted in `counts` (`bits` a
+// digit, digit d at bit firstShift + d * bits of keyOf(item)): stable, and a digit on which every
+// item agrees is skipped.
+template <class Item, class Count, class KeyOf>
+void radixPasses(std::vector<Item>& items, std::vector<Count>& counts, int digits, int bits, int firstShift,
+                 KeyOf keyOf, const std::function<void()>& poll)
+{
+  const std::size_t m = items.size();
+  const std::size_t buckets = std::size_t(1) << bits;
+  std::vector<Item> next(m);
+  for (int d = 0; d < digits; ++d) {
+    Count* count = counts.data() + d * buckets;
+    const int shift = firstShift + d * bits;
+    if (count[(keyOf(items[0]) >> shift) & (buckets - 1)] == m) continue;
+    Count start = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const Count c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) next[count[(keyOf(items[i]) >> shift) & (buckets - 1)]++] = items[i];
+    });
+    items.swap(next);
+  }
+}
+
 // The indices 0..m-1 in the order of (key, index): a least-significant-digit radix sort, stable,
 // so equal keys keep their index order. Digits on which every key agrees are skipped.
 template <typename Index>
@@ -89,30 +116,14 @@ void rankOrder(const std::vector<double>& in, std::vector<Index>& order, const s
   const std::size_t kBuckets = std::size_t(1) << kBits;
   std::vector<Keyed> items(m);
   std::vector<Index> counts(kDigits * kBuckets, 0);
-  const auto polled = [&](auto step) { inPolledPieces(m, poll, step); };
-  polled([&](std::size_t from, std::size_t to) {
+  inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const uint64_t key = orderKey(in[i]);
       items[i] = Keyed{key, static_cast<Index>(i)};
       for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
     }
   });
-  std::vector<Keyed> next(m);
-  for (int d = 0; d < kDigits; ++d) {
-    Index* count = counts.data() + d * kBuckets;
-    const int shift = d * kBits;
-    if (count[(items[0].key >> shift) & (kBuckets - 1)] == m) continue;
-    Index start = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const Index c = count[b];
-      count[b] = start;
-      start += c;
-    }
-    polled([&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) next[count[(items[i].key >> shift) & (kBuckets - 1)]++] = items[i];
-    });
-    items.swap(next);
-  }
+  radixPasses(items, counts, kDigits, kBits, 0, [](const Keyed& item) { return item.key; }, poll);
   order.resize(m);
   for (std::size_t r = 0; r < m; ++r) order[r] = items[r].index;
 }
@@ -140,22 +151,7 @@ void rankOrder(const std::vector<double>& in, std::vector<uint32_t>& order, cons
       for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((key >> (32 + d * kBits)) & (kBuckets - 1))];
     }
   });
-  std::vector<uint64_t> next(m);
-  for (int d = 0; d < kDigits; ++d) {
-    uint32_t* count = counts.data() + d * kBuckets;
-    const int shift = 32 + d * kBits;
-    if (count[(items[0] >> shift) & (kBuckets - 1)] == m) continue;
-    uint32_t start = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const uint32_t c = count[b];
-      count[b] = start;
-      start += c;
-    }
-    polled([&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) next[count[(items[i] >> shift) & (kBuckets - 1)]++] = items[i];
-    });
-    items.swap(next);
-  }
+  radixPasses(items, counts, kDigits, kBits, 32, [](uint64_t item) { return item; }, poll);
   order.resize(m);
   // Runs that begin in [from, to), each taken whole: `done` is where the last one ended.
   std::size_t done = 0;
