@@ -66,6 +66,16 @@ __attribute__((target("avx2"))) inline __m128i exactIndicesAvx2(__m256d edges, d
   return _mm_add_epi32(_mm256_cvttpd_epi32(bounded), _mm_set1_epi32(1));
 }
 
+// The values at four indices, read one by one: on processors whose gathers are slow (a gather
+// is several times the cost of four loads where its microcode guards against data sampling)
+// four loads and inserts are as quick or quicker, and read the same values.
+__attribute__((target("avx2"))) inline __m256d loadAt(const double* table, __m128i index)
+{
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  return _mm256_setr_pd(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
+}
+
 // Four edges at a time, without the two divisions where they cannot matter: the position
 // u = ((edge - mu) / sk + 4) / kInterval is computed as (edge - mu) x scale + offset, which
 // lies within about 1e-10 of the divisions' u. Where no lane's u lies within kIntegerMargin
@@ -113,7 +123,7 @@ struct TablePositionsAvx2 {
     } else {
       index = exactIndicesAvx2(edge, mu, sk);
     }
-    return _mm256_mask_i32gather_pd(zero, padded, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    return loadAt(padded, index);
   }
 };
 
@@ -389,9 +399,10 @@ __attribute__((target("avx2"))) bool floorIndicesAvx2(const AxisTable& axis, con
   bucket = _mm256_max_pd(bucket, zero);
   bucket = _mm256_min_pd(bucket, _mm256_set1_pd(static_cast<double>(axis.lastBucket)));
   const __m128i index = _mm256_cvttpd_epi32(bucket);
-  const __m128i point = _mm_mask_i32gather_epi32(_mm_setzero_si128(), axis.floors, index, _mm_set1_epi32(-1), 4);
-  const __m256d boundary =
-      _mm256_mask_i32gather_pd(zero, axis.boundaries, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  const __m128i point = _mm_setr_epi32(axis.floors[at[0]], axis.floors[at[1]], axis.floors[at[2]], axis.floors[at[3]]);
+  const __m256d boundary = loadAt(axis.boundaries, index);
   const __m256d up = _mm256_cmp_pd(y, boundary, _CMP_GE_OQ);
   // The point as 64-bit lanes, one further where `up` (whose lanes are -1 or 0).
   const __m256i floor = _mm256_sub_epi64(_mm256_cvtepi32_epi64(point), _mm256_castpd_si256(up));
