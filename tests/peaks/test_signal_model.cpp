@@ -128,6 +128,33 @@ TEST(ModelLookUps, AxisFitSumsOfTheVectorFormAreTheScalarOnes)
 
 }  // namespace
 
+// An m/z that is no number or infinite (which the preparation's order check lets pass) makes the
+// same sums no number or infinite in the vector forms as in the scalar form, wherever it lies in
+// a vector of eight or in the tail; the other sums stay the same to the bit.
+TEST(ModelLookUps, AxisFitSumsSeeNaNAndInfinityAsTheScalarFormDoes)
+{
+  const double faults[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0};
+  for (std::size_t count : {std::size_t{13}, std::size_t{21}}) {
+    for (std::size_t at = 0; at < count; ++at) {
+      for (double fault : faults) {
+        std::vector<double> pairs(2 * count);
+        for (std::size_t j = 0; j < count; ++j) pairs[2 * j] = 300.0 + 0.01 * static_cast<double>(j);
+        pairs[2 * at] = fault;
+        double fastS[9] = {}, fastT[5] = {}, fastU[5] = {};
+        double slowS[9] = {}, slowT[5] = {}, slowU[5] = {};
+        kernels::axisPowerSums(pairs.data(), 2, count, fastS, fastT, fastU);
+        kernels::axisPowerSumsScalar(pairs.data(), 2, count, slowS, slowT, slowU);
+        const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || sameBits(a, b); };
+        for (int k = 0; k < 9; ++k) EXPECT_TRUE(same(fastS[k], slowS[k])) << "at " << at << " fault " << fault << " S" << k;
+        for (int k = 0; k < 5; ++k) {
+          EXPECT_TRUE(same(fastT[k], slowT[k])) << "at " << at << " fault " << fault << " T" << k;
+          EXPECT_TRUE(same(fastU[k], slowU[k])) << "at " << at << " fault " << fault << " U" << k;
+        }
+      }
+    }
+  }
+}
+
 // The axis values at the points and at their edges: the vector forms are the scalar form to the
 // bit, for every tail length of a vector of four and of eight, edges from -1/2 or points from an
 // index past 0, coefficients that are -0, huge, not finite or no number, squared or not.
