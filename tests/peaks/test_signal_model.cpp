@@ -93,13 +93,13 @@ std::vector<double> plainModel(const raxoeng::Signal& signal, double mass, int16
 
 // The axis fit's power and residual sums of the preparation: the vector forms are the scalar
 // forms to the bit, on even grids, time-of-flight-like axes and short spectra (the residual
-// form's tail of fewer than four points), from m/z and intensity pairs.
+// forms' tails of fewer than four or eight points), from m/z and intensity pairs.
 TEST(ModelLookUps, AxisFitSumsOfTheVectorFormAreTheScalarOnes)
 {
   std::mt19937 random(31);
   std::uniform_real_distribution<double> jitter(-1e-4, 1e-4);
   for (int trial = 0; trial < 60; ++trial) {
-    const std::size_t count = trial < 8 ? static_cast<std::size_t>(trial + 1) : 50 + random() % 30000;
+    const std::size_t count = trial < 24 ? static_cast<std::size_t>(trial + 1) : 50 + random() % 30000;
     std::vector<double> pairs(2 * count);
     const double start = 50.0 + trial * 7.5;
     for (std::size_t j = 0; j < count; ++j) {
@@ -127,6 +127,113 @@ TEST(ModelLookUps, AxisFitSumsOfTheVectorFormAreTheScalarOnes)
 }
 
 }  // namespace
+
+// An m/z that is no number or infinite (which the preparation's order check lets pass) makes the
+// same sums no number or infinite in the vector forms as in the scalar form, wherever it lies in
+// a vector of eight or in the tail; the other sums stay the same to the bit.
+TEST(ModelLookUps, AxisFitSumsSeeNaNAndInfinityAsTheScalarFormDoes)
+{
+  const double faults[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0};
+  for (std::size_t count : {std::size_t{13}, std::size_t{21}}) {
+    for (std::size_t at = 0; at < count; ++at) {
+      for (double fault : faults) {
+        std::vector<double> pairs(2 * count);
+        for (std::size_t j = 0; j < count; ++j) pairs[2 * j] = 300.0 + 0.01 * static_cast<double>(j);
+        pairs[2 * at] = fault;
+        double fastS[9] = {}, fastT[5] = {}, fastU[5] = {};
+        double slowS[9] = {}, slowT[5] = {}, slowU[5] = {};
+        kernels::axisPowerSums(pairs.data(), 2, count, fastS, fastT, fastU);
+        kernels::axisPowerSumsScalar(pairs.data(), 2, count, slowS, slowT, slowU);
+        const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || sameBits(a, b); };
+        for (int k = 0; k < 9; ++k) EXPECT_TRUE(same(fastS[k], slowS[k])) << "at " << at << " fault " << fault << " S" << k;
+        for (int k = 0; k < 5; ++k) {
+          EXPECT_TRUE(same(fastT[k], slowT[k])) << "at " << at << " fault " << fault << " T" << k;
+          EXPECT_TRUE(same(fastU[k], slowU[k])) << "at " << at << " fault " << fault << " U" << k;
+        }
+      }
+    }
+  }
+}
+
+// The axis values at the points and at their edges: the vector forms are the scalar form to the
+// bit, for every tail length of a vector of four and of eight, edges from -1/2 or points from an
+// index past 0, coefficients that are -0, huge, not finite or no number, squared or not.
+TEST(ModelLookUps, AxisValuesOfTheVectorFormsAreTheScalarOnes)
+{
+  std::vector<std::vector<double>> coefficientSets;
+  for (const Axis& axis : testAxes()) coefficientSets.push_back(axis.coeffs);
+  coefficientSets.push_back({-0.0, -0.0, -0.0, -0.0, -0.0});
+  coefficientSets.push_back({0.0, -1e-300, 1e300, -0.0, 1e-320});
+  coefficientSets.push_back({1.0, HUGE_VAL, 0.0, 0.0, 0.0});
+  coefficientSets.push_back({1.0, 2.0, -HUGE_VAL, 0.0, 1e-3});
+  coefficientSets.push_back({std::nan(""), 1.0, 0.0, 0.0, 0.0});
+  coefficientSets.push_back({3.0, -2.0, 0.5, -1e-2, 1e-4});
+  struct Start {
+    int64_t first;
+    double offset;
+  };
+  const Start starts[] = {{-1, 0.5}, {0, 0.0}, {0, -0.5}, {7, 0.5}, {-9, 0.25}, {123456789, 0.0}};
+  for (const std::vector<double>& c : coefficientSets) {
+    for (const Start& start : starts) {
+      for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 11u, 12u, 13u, 15u, 16u, 17u, 1001u}) {
+        for (bool square : {false, true}) {
+          std::vector<double> fast(count + 1, 42.0);
+          std::vector<double> slow(count + 1, 42.0);
+          kernels::polynomialValues(c.data(), c.size(), start.first, start.offset, count, square, fast.data());
+          kernels::axisPolynomialValuesScalar(c.data(), start.first, start.offset, count, square, slow.data());
+          for (std::size_t i = 0; i <= count; ++i) {
+            ASSERT_TRUE(sameBits(fast[i], slow[i]))
+                << "c0 " << c[0] << " first " << start.first << " count " << count << " i " << i << ": " << fast[i]
+                << " against " << slow[i];
+          }
+        }
+      }
+    }
+  }
+  // The scalar form is Signal::mzAt's Horner steps.
+  const Axis axis = testAxes().front();
+  raxoeng::Signal signal{raxoeng::RefineParams()};
+  signal.setAxis(axis.coeffs, axis.sqrtAxis, axis.points);
+  std::vector<double> edges(37);
+  kernels::polynomialValues(axis.coeffs.data(), axis.coeffs.size(), -1, 0.5, edges.size(), true, edges.data());
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    EXPECT_TRUE(sameBits(edges[i], signal.mzAt(static_cast<double>(i) - 0.5))) << i;
+  }
+}
+
+// The check that an extended axis rises and stays finite: the vector form gives the scalar
+// form's answer for a fault (a step down, a tie, -0 after +0, a NaN, an infinity) at every place
+// of a vector and of its tail, and the first value is only a value to rise from.
+TEST(ModelLookUps, RisingCheckOfTheVectorFormIsTheScalarOne)
+{
+  const double faults[] = {-1.0, 0.0, std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (std::size_t count : {2u, 3u, 4u, 5u, 6u, 8u, 9u, 12u, 13u}) {
+    std::vector<double> rising(count);
+    for (std::size_t i = 0; i < count; ++i) rising[i] = 100.0 + 0.01 * static_cast<double>(i);
+    for (std::size_t from : {std::size_t{1}, std::size_t{2}}) {
+      if (from > count) continue;
+      EXPECT_TRUE(kernels::risingAndFinite(rising.data(), from, count));
+      EXPECT_TRUE(kernels::risingAndFiniteScalar(rising.data(), from, count));
+      for (std::size_t at = 0; at < count; ++at) {
+        for (double fault : faults) {
+          std::vector<double> values = rising;
+          // A step down or a tie with the value before; else the fault's own value.
+          values[at] = fault == -1.0 ? (at > 0 ? values[at - 1] - 1.0 : -1.0)
+                                     : (fault == 0.0 ? (at > 0 ? values[at - 1] : 0.0) : fault);
+          const bool expected = kernels::risingAndFiniteScalar(values.data(), from, count);
+          EXPECT_EQ(kernels::risingAndFinite(values.data(), from, count), expected)
+              << "count " << count << " from " << from << " at " << at << " fault " << fault;
+        }
+      }
+    }
+  }
+  const double signedZeros[] = {-1.0, 0.0, -0.0, 1.0, 2.0};
+  EXPECT_FALSE(kernels::risingAndFinite(signedZeros, 1, 5));
+  EXPECT_FALSE(kernels::risingAndFiniteScalar(signedZeros, 1, 5));
+  const double fromMinusInfinity[] = {-HUGE_VAL, 0.0, 1.0, 2.0, 3.0};
+  EXPECT_TRUE(kernels::risingAndFinite(fromMinusInfinity, 1, 5));
+  EXPECT_TRUE(kernels::risingAndFiniteScalar(fromMinusInfinity, 1, 5));
+}
 
 TEST(ModelLookUps, EdgeLookUpsGiveTheTablesOwnValues)
 {

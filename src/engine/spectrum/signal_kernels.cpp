@@ -297,6 +297,88 @@ __attribute__((target("avx2"))) void axisPowerSumsAvx2(const double* mz, std::si
   for (int k = 0; k < 5; ++k) U[k] += lanes[k];
 }
 
+// The power sums eight points at a time, each sum in the order of the points as in the scalar
+// form: the powers of eight points are taken side by side (the scalar form's products) and
+// turned into one row of p_0..p_7 per point; each point then adds x, x sqrt(x) and x x times its
+// row to three vectors of sums ([S_0..S_7], [T_0..T_4, -], [U_0..U_4, -]) and x p_8 (a product
+// of the eight points' side by side) to S_8, through the forms that are never fused (and the
+// shuffles in their forms over all lanes). The points past the last eight continue the sums one
+// at a time, in a function of their own: inlined here, its products and sums could be fused.
+// m/z and intensity pairs (stride 2).
+__attribute__((target("avx512f"))) void axisPowerSumsAvx512(const double* mz, std::size_t count, double* S, double* T,
+                                                            double* U)
+{
+  __m512d sumS = _mm512_setzero_pd();
+  __m512d sumT = _mm512_setzero_pd();
+  __m512d sumU = _mm512_setzero_pd();
+  double sumS8 = 0.0;
+  const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  __m512d index = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+  alignas(64) double x[8];
+  alignas(64) double root[8];
+  alignas(64) double square[8];
+  alignas(64) double lastProducts[8];
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d vx = _mm512_permutex2var_pd(_mm512_loadu_pd(mz + 2 * i), evens, _mm512_loadu_pd(mz + 2 * i + 8));
+    const __m512d j = index;
+    const __m512d p2 = mul8(j, j);
+    const __m512d p3 = mul8(p2, j);
+    const __m512d p4 = mul8(p3, j);
+    const __m512d p5 = mul8(p4, j);
+    const __m512d p6 = mul8(p5, j);
+    const __m512d p7 = mul8(p6, j);
+    _mm512_store_pd(lastProducts, mul8(vx, mul8(p7, j)));
+    _mm512_store_pd(x, vx);
+    _mm512_store_pd(root, mul8(vx, _mm512_maskz_sqrt_pd(0xFF, vx)));
+    _mm512_store_pd(square, mul8(vx, vx));
+    // The rows of the eight points: p_0..p_7 of point l in rows[l].
+    const __m512d a0 = _mm512_maskz_unpacklo_pd(0xFF, one, j), a1 = _mm512_maskz_unpackhi_pd(0xFF, one, j);
+    const __m512d a2 = _mm512_maskz_unpacklo_pd(0xFF, p2, p3), a3 = _mm512_maskz_unpackhi_pd(0xFF, p2, p3);
+    const __m512d a4 = _mm512_maskz_unpacklo_pd(0xFF, p4, p5), a5 = _mm512_maskz_unpackhi_pd(0xFF, p4, p5);
+    const __m512d a6 = _mm512_maskz_unpacklo_pd(0xFF, p6, p7), a7 = _mm512_maskz_unpackhi_pd(0xFF, p6, p7);
+    const __m512d b0 = _mm512_maskz_shuffle_f64x2(0xFF, a0, a2, 0x88);
+    const __m512d b1 = _mm512_maskz_shuffle_f64x2(0xFF, a0, a2, 0xDD);
+    const __m512d b2 = _mm512_maskz_shuffle_f64x2(0xFF, a1, a3, 0x88);
+    const __m512d b3 = _mm512_maskz_shuffle_f64x2(0xFF, a1, a3, 0xDD);
+    const __m512d b4 = _mm512_maskz_shuffle_f64x2(0xFF, a4, a6, 0x88);
+    const __m512d b5 = _mm512_maskz_shuffle_f64x2(0xFF, a4, a6, 0xDD);
+    const __m512d b6 = _mm512_maskz_shuffle_f64x2(0xFF, a5, a7, 0x88);
+    const __m512d b7 = _mm512_maskz_shuffle_f64x2(0xFF, a5, a7, 0xDD);
+    __m512d rows[8];
+    rows[0] = _mm512_maskz_shuffle_f64x2(0xFF, b0, b4, 0x88);
+    rows[4] = _mm512_maskz_shuffle_f64x2(0xFF, b0, b4, 0xDD);
+    rows[2] = _mm512_maskz_shuffle_f64x2(0xFF, b1, b5, 0x88);
+    rows[6] = _mm512_maskz_shuffle_f64x2(0xFF, b1, b5, 0xDD);
+    rows[1] = _mm512_maskz_shuffle_f64x2(0xFF, b2, b6, 0x88);
+    rows[5] = _mm512_maskz_shuffle_f64x2(0xFF, b2, b6, 0xDD);
+    rows[3] = _mm512_maskz_shuffle_f64x2(0xFF, b3, b7, 0x88);
+    rows[7] = _mm512_maskz_shuffle_f64x2(0xFF, b3, b7, 0xDD);
+    for (int l = 0; l < 8; ++l) {
+      sumS = add8(sumS, mul8(_mm512_set1_pd(x[l]), rows[l]));
+      sumT = add8(sumT, mul8(_mm512_set1_pd(root[l]), rows[l]));
+      sumU = add8(sumU, mul8(_mm512_set1_pd(square[l]), rows[l]));
+      sumS8 += lastProducts[l];
+    }
+    index = add8(index, eight);
+  }
+  double lanes[24];
+  _mm512_storeu_pd(lanes, sumS);
+  _mm512_storeu_pd(lanes + 8, sumT);
+  _mm512_storeu_pd(lanes + 16, sumU);
+  double partS[9], partT[5], partU[5];
+  for (int k = 0; k < 8; ++k) partS[k] = lanes[k];
+  partS[8] = sumS8;
+  for (int k = 0; k < 5; ++k) partT[k] = lanes[8 + k];
+  for (int k = 0; k < 5; ++k) partU[k] = lanes[16 + k];
+  axisPowerSumsFrom(mz, 2, i, count, partS, partT, partU);
+  for (int k = 0; k < 9; ++k) S[k] += partS[k];
+  for (int k = 0; k < 5; ++k) T[k] += partT[k];
+  for (int k = 0; k < 5; ++k) U[k] += partU[k];
+}
+
 // The residual sums four points at a time: the lanes evaluate the models as the scalar form
 // does, and their squares join the four sums in the order of the points.
 __attribute__((target("avx2"))) void axisResidualSumsAvx2(const double* mz, std::size_t stride, std::size_t count,
@@ -419,6 +501,76 @@ __attribute__((target("avx2"))) bool floorIndicesAvx2(const AxisTable& axis, con
   return _mm256_movemask_pd(_mm256_or_pd(_mm256_or_pd(below, above), certain)) == 0xF;
 }
 
+// fixedPolynomialValues of the degree-4 axis, four points at a time: each lane takes the
+// scalar form's Horner steps (from 0, as products and sums that round on their own) at the
+// index the scalar form converts, which the lanes count exactly (whole numbers below 2^53).
+__attribute__((target("avx2"), noinline)) void axisPolynomialValuesAvx2(const double* c, int64_t first, double offset,
+                                                               std::size_t count, bool square, double* out)
+{
+  const __m256d vOffset = _mm256_set1_pd(offset);
+  const __m256d c0 = _mm256_set1_pd(c[0]), c1 = _mm256_set1_pd(c[1]), c2 = _mm256_set1_pd(c[2]);
+  const __m256d c3 = _mm256_set1_pd(c[3]), c4 = _mm256_set1_pd(c[4]);
+  __m256d index = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+  const __m256d step = _mm256_set1_pd(4.0);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d x = _mm256_add_pd(index, vOffset);
+    __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_setzero_pd(), x), c4);
+    value = _mm256_add_pd(_mm256_mul_pd(value, x), c3);
+    value = _mm256_add_pd(_mm256_mul_pd(value, x), c2);
+    value = _mm256_add_pd(_mm256_mul_pd(value, x), c1);
+    value = _mm256_add_pd(_mm256_mul_pd(value, x), c0);
+    if (square) value = _mm256_mul_pd(value, value);
+    _mm256_storeu_pd(out + i, value);
+    index = _mm256_add_pd(index, step);
+  }
+  axisPolynomialValuesScalar(c, first + static_cast<int64_t>(i), offset, count - i, square, out + i);
+}
+
+// axisPolynomialValuesAvx2 eight points at a time, through the forms that are never fused (the
+// four-point form, which finishes the points past the last eight, is never inlined here, where
+// its products and sums could be fused).
+__attribute__((target("avx512f"))) void axisPolynomialValuesAvx512(const double* c, int64_t first, double offset,
+                                                                    std::size_t count, bool square, double* out)
+{
+  const __m512d vOffset = _mm512_set1_pd(offset);
+  const __m512d c0 = _mm512_set1_pd(c[0]), c1 = _mm512_set1_pd(c[1]), c2 = _mm512_set1_pd(c[2]);
+  const __m512d c3 = _mm512_set1_pd(c[3]), c4 = _mm512_set1_pd(c[4]);
+  __m512d index =
+      add8(_mm512_set1_pd(static_cast<double>(first)), _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0));
+  const __m512d step = _mm512_set1_pd(8.0);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d x = add8(index, vOffset);
+    __m512d value = add8(mul8(_mm512_setzero_pd(), x), c4);
+    value = add8(mul8(value, x), c3);
+    value = add8(mul8(value, x), c2);
+    value = add8(mul8(value, x), c1);
+    value = add8(mul8(value, x), c0);
+    if (square) value = mul8(value, value);
+    _mm512_storeu_pd(out + i, value);
+    index = add8(index, step);
+  }
+  axisPolynomialValuesAvx2(c, first + static_cast<int64_t>(i), offset, count - i, square, out + i);
+}
+
+// risingAndFiniteScalar four values at a time: a lane fails where its value is not above the one
+// before it (a NaN on either side) or is not finite.
+__attribute__((target("avx2"))) bool risingAndFiniteAvx2(const double* values, std::size_t from, std::size_t to)
+{
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d signMask = _mm256_set1_pd(-0.0);
+  __m256d good = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  std::size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    const __m256d value = _mm256_loadu_pd(values + i);
+    const __m256d rises = _mm256_cmp_pd(value, _mm256_loadu_pd(values + i - 1), _CMP_GT_OQ);
+    const __m256d finite = _mm256_cmp_pd(_mm256_andnot_pd(signMask, value), infinity, _CMP_LT_OQ);
+    good = _mm256_and_pd(good, _mm256_and_pd(rises, finite));
+  }
+  return _mm256_movemask_pd(good) == 0xF && risingAndFiniteScalar(values, i, to);
+}
+
 bool haveAvx2()
 {
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -469,7 +621,13 @@ void correlateScalar(const double* templ, const TemplateRun* runs, std::size_t r
 
 void axisPowerSumsScalar(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U)
 {
-  for (std::size_t i = 0; i < count; ++i) {
+  axisPowerSumsFrom(mz, stride, 0, count, S, T, U);
+}
+
+__attribute__((noinline)) void axisPowerSumsFrom(const double* mz, std::size_t stride, std::size_t from,
+                                                 std::size_t count, double* S, double* T, double* U)
+{
+  for (std::size_t i = from; i < count; ++i) {
     const double x = mz[i * stride];
     const double j = static_cast<double>(i);
     const double rootX = std::sqrt(x);
@@ -488,6 +646,10 @@ void axisPowerSumsScalar(const double* mz, std::size_t stride, std::size_t count
 void axisPowerSums(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U)
 {
 #ifdef SIGNAL_KERNELS_X86
+  if (stride == 2 && haveAvx512()) {
+    axisPowerSumsAvx512(mz, count, S, T, U);
+    return;
+  }
   if (haveAvx2()) {
     axisPowerSumsAvx2(mz, stride, count, S, T, U);
     return;
@@ -637,30 +799,39 @@ void addTermModel(const double* padded, const double* edges, int64_t count, doub
   addTermModelScalar(padded, edges, count, mu, sk, weight, values, target);
 }
 
-namespace {
-
-template <std::size_t Size>
-void fixedPolynomialValues(const double* c, int64_t first, double offset, std::size_t count, bool square, double* out)
+void axisPolynomialValuesScalar(const double* c, int64_t first, double offset, std::size_t count, bool square,
+                                double* out)
 {
-  double coeffs[Size];
-  for (std::size_t k = 0; k < Size; ++k) coeffs[k] = c[k];
+  double coeffs[kVectorAxisCoeffs];
+  for (std::size_t k = 0; k < kVectorAxisCoeffs; ++k) coeffs[k] = c[k];
   for (std::size_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(first + static_cast<int64_t>(i)) + offset;
     double value = 0.0;
-    for (std::size_t k = Size; k-- > 0;) value = value * x + coeffs[k];
+    for (std::size_t k = kVectorAxisCoeffs; k-- > 0;) value = value * x + coeffs[k];
     out[i] = square ? value * value : value;
   }
 }
 
-}  // namespace
-
 void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
                       double* out)
 {
-  // The degree-4 axis of a prepared signal with a fixed count, so that the steps unroll and
-  // the points vectorise.
+  // The degree-4 axis of a prepared signal in its vector forms where the processor has them.
   if (size == kVectorAxisCoeffs) {
-    fixedPolynomialValues<kVectorAxisCoeffs>(c, first, offset, count, square, out);
+#ifdef SIGNAL_KERNELS_X86
+    // The lanes count the indices as doubles: exact while they stay below 2^53.
+    const double reach = static_cast<double>(count) + std::fabs(static_cast<double>(first));
+    if (reach < 0x1p52) {
+      if (haveAvx512()) {
+        axisPolynomialValuesAvx512(c, first, offset, count, square, out);
+        return;
+      }
+      if (haveAvx2()) {
+        axisPolynomialValuesAvx2(c, first, offset, count, square, out);
+        return;
+      }
+    }
+#endif
+    axisPolynomialValuesScalar(c, first, offset, count, square, out);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -669,6 +840,22 @@ void polynomialValues(const double* c, std::size_t size, int64_t first, double o
     for (std::size_t k = size; k-- > 0;) value = value * x + c[k];
     out[i] = square ? value * value : value;
   }
+}
+
+bool risingAndFiniteScalar(const double* values, std::size_t from, std::size_t to)
+{
+  for (std::size_t i = from; i < to; ++i) {
+    if (!(values[i] > values[i - 1]) || !std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+bool risingAndFinite(const double* values, std::size_t from, std::size_t to)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx2()) return risingAndFiniteAvx2(values, from, to);
+#endif
+  return risingAndFiniteScalar(values, from, to);
 }
 
 const double* paddedCdfTable()

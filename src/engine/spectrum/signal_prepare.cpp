@@ -209,9 +209,13 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
   if (m_num_pts < m_orig_num_pts) fail(L"m_num_pts < m_orig_num_pts", __LINE__);
   // The axis must rise over the whole extended signal.
   const double* mz = pointMz();
-  for (uint32_t i = 1; i < m_num_pts; ++i) {
-    if (m_prepareCancel && (i & 0xFFFFu) == 0) m_prepareCancel();
-    if (!(mz[i] > mz[i - 1]) || !std::isfinite(mz[i])) return false;
+  // In stretches between the polls (at every multiple of 65536), each judged whole: a stretch
+  // that fails ends the check before the next poll, as a check point by point would.
+  for (uint32_t from = 1; from < m_num_pts;) {
+    if (m_prepareCancel && (from & 0xFFFFu) == 0) m_prepareCancel();
+    const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(m_num_pts, uint64_t{from | 0xFFFFu} + 1));
+    if (!signal_kernels::risingAndFinite(mz, from, to)) return false;
+    from = to;
   }
   return true;
 }

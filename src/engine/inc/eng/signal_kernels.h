@@ -44,6 +44,17 @@ void addTermModelScalar(const double* padded, const double* edges, int64_t count
 // those of Signal::mzAt to the bit.
 void polynomialValues(const double* c, std::size_t size, int64_t first, double offset, std::size_t count, bool square,
                       double* out);
+// The scalar form of polynomialValues for the degree-4 axis (kVectorAxisCoeffs coefficients),
+// which polynomialValues takes four or eight points at a time where the processor has AVX2 or
+// AVX-512; for tests.
+void axisPolynomialValuesScalar(const double* c, int64_t first, double offset, std::size_t count, bool square,
+                                double* out);
+
+// Whether values[i] > values[i - 1] and values[i] is finite for every from <= i < to (from >= 1),
+// four values at a time where the processor has AVX2.
+bool risingAndFinite(const double* values, std::size_t from, std::size_t to);
+// The scalar form of risingAndFinite, for tests.
+bool risingAndFiniteScalar(const double* values, std::size_t from, std::size_t to);
 
 // Sum of a[i] x b[i] over count values, in four partial sums (of i mod 4) added as
 // (s0 + s1) + (s2 + s3), so that the products pipeline instead of waiting on one running sum.
@@ -76,10 +87,14 @@ constexpr std::size_t kAxisSumCoeffs = 5;
 
 // The power sums of the axis fit over the points j = 0..count-1 with m/z x = mz[j x stride]:
 // S[k] += x p_k (k = 0..8), T[k] += (x sqrt(x)) p_k and U[k] += (x x) p_k (k = 0..4), with the
-// powers p_0 = 1, p_k = p_{k-1} x j, each sum taken in the order of the points.
+// powers p_0 = 1, p_k = p_{k-1} x j, each sum taken in the order of the points. The vector forms
+// (four sums side by side with AVX2; with AVX-512 eight points' powers side by side, for m/z and
+// intensity pairs, stride 2) take each sum from 0 and add it to S, T or U at the end.
 void axisPowerSums(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U);
-// The scalar form of axisPowerSums, for tests.
+// The scalar form of axisPowerSums, for tests; ...From starts at point `from` (j = from).
 void axisPowerSumsScalar(const double* mz, std::size_t stride, std::size_t count, double* S, double* T, double* U);
+void axisPowerSumsFrom(const double* mz, std::size_t stride, std::size_t from, std::size_t count, double* S, double* T,
+                       double* U);
 // The residual sums of the axis models over the same points, with t = j and the polynomials R
 // (root) and L (linear) of kAxisSumCoeffs coefficients by Horner's steps from 0:
 // sums[0] += (x - R(t)^2)^2, sums[1] += (x - L(t))^2, sums[2] += (x - (r0 + r1 t)^2)^2 and
