@@ -10,6 +10,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "eng/signal.h"
 #include "eng/signal_axis_index.h"
 #include "eng/signal_kernels.h"
@@ -276,17 +279,62 @@ TEST(ModelLookUps, TermModelIsTheScalarDifferencesOfTheLookUps)
     // Every count from 2 up, so that the last vector holds each number of points.
     const int64_t count = 2 + trial % static_cast<int64_t>(edges.size() - 2);
     for (int64_t e = 0; e < 2 * kernels::kLanes; ++e) edges.push_back(mu);
-    const double weight = trial % 3 == 0 ? 1.0 : 57.125;
-    std::vector<double> fast(edges.size());
-    for (double& value : fast) value = start(random);
-    std::vector<double> scalar = fast;
+    const double weights[] = {1.0, 57.125, -0.0, HUGE_VAL, std::nan("")};
+    const double weight = weights[trial % 5];
+    std::vector<double> before(edges.size());
+    for (double& value : before) value = trial % 7 == 0 ? -0.0 : start(random);
+    std::vector<double> scalar = before;
     std::vector<double> values(edges.size());
-    kernels::addTermModel(padded, edges.data(), count, mu, sk, weight, values.data(), fast.data());
     kernels::addTermModelScalar(padded, edges.data(), count, mu, sk, weight, values.data(), scalar.data());
-    for (std::size_t j = 0; j < fast.size(); ++j) {
-      ASSERT_TRUE(sameBits(fast[j], scalar[j])) << "mu " << mu << " sk " << sk << " count " << count << " point " << j;
+    // The form the processor picks, then each vector form it has.
+    for (int width : {0, 4, 8}) {
+      std::vector<double> fast = before;
+      if (width == 0) {
+        kernels::addTermModel(padded, edges.data(), count, mu, sk, weight, values.data(), fast.data());
+      } else if (!kernels::addTermModelVector(width, padded, edges.data(), count, mu, sk, weight, fast.data())) {
+        continue;
+      }
+      for (std::size_t j = 0; j < fast.size(); ++j) {
+        ASSERT_TRUE(sameBits(fast[j], scalar[j]))
+            << "width " << width << " mu " << mu << " sk " << sk << " count " << count << " point " << j;
+      }
     }
   }
+}
+
+// The 8-lane form reads no edge and writes no point past its own: the edges and the points
+// each end where an unreadable page begins.
+TEST(ModelLookUps, EightLaneTermModelStaysInsideItsEdges)
+{
+  const double* padded = kernels::paddedCdfTable();
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  char* area = static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(area + 3 * page, page, PROT_NONE), 0);
+  double* edgeEnd = reinterpret_cast<double*>(area + page);
+  double* pointEnd = reinterpret_cast<double*>(area + 3 * page);
+  bool ran = true;
+  for (int64_t count = 2; count <= 41 && ran; ++count) {
+    const double mu = 500.0 + static_cast<double>(count);
+    const double sk = 0.013;
+    double* edges = edgeEnd - count;
+    for (int64_t e = 0; e < count; ++e) edges[e] = mu + (static_cast<double>(e) - count / 2.0) * 0.0071;
+    // The scalar form on a copy with the room its contract asks.
+    std::vector<double> copy(edges, edgeEnd);
+    copy.resize(copy.size() + 2 * kernels::kLanes, mu);
+    std::vector<double> values(copy.size());
+    std::vector<double> scalar(static_cast<std::size_t>(count - 1), 0.25);
+    kernels::addTermModelScalar(padded, copy.data(), count, mu, sk, 3.5, values.data(), scalar.data());
+    double* target = pointEnd - (count - 1);
+    for (int64_t j = 0; j < count - 1; ++j) target[j] = 0.25;
+    ran = kernels::addTermModelVector(8, padded, edges, count, mu, sk, 3.5, target);
+    for (int64_t j = 0; ran && j < count - 1; ++j) {
+      ASSERT_TRUE(sameBits(target[j], scalar[static_cast<std::size_t>(j)])) << "count " << count << " point " << j;
+    }
+  }
+  munmap(area, 4 * page);
+  if (!ran) GTEST_SKIP() << "no 8-lane form on this processor";
 }
 
 // The terms' count is the counting loop's own (the terms are filled the same way whatever

@@ -220,6 +220,108 @@ __attribute__((target("avx512f"))) inline __m512d mul8(__m512d a, __m512d b)
   return _mm512_maskz_mul_pd(0xFF, a, b);
 }
 
+__attribute__((target("avx512f"))) inline __m512d sub8(__m512d a, __m512d b)
+{
+  return _mm512_maskz_sub_pd(0xFF, a, b);
+}
+
+// The first n lanes of eight (none for n <= 0).
+inline __mmask8 firstLanes(int64_t n)
+{
+  return n >= 8 ? __mmask8(0xFF) : __mmask8((1u << (n > 0 ? n : 0)) - 1u);
+}
+
+// exactIndicesAvx2 in eight lanes: the same subtraction, divisions and bounds as paddedIndex.
+__attribute__((target("avx512f"))) inline __m256i exactIndicesAvx512(__m512d edges, double mu, double sk)
+{
+  const __m512d four = _mm512_set1_pd(4.0);
+  const __m512d size = _mm512_set1_pd(kTableSize);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d t = _mm512_div_pd(sub8(edges, _mm512_set1_pd(mu)), _mm512_set1_pd(sk));
+  const __m512d u = _mm512_div_pd(add8(t, four), _mm512_set1_pd(NormalCdfTable::kInterval));
+  const __m512d positive = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(u, zero, _CMP_GT_OQ), zero, u);
+  __m512d bounded = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(u, size, _CMP_LT_OQ), size, positive);
+  bounded = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, four, _CMP_GT_OQ), bounded, size);
+  bounded = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, _mm512_set1_pd(-4.0), _CMP_LT_OQ), bounded,
+                                 _mm512_set1_pd(-1.0));
+  return _mm256_add_epi32(_mm512_maskz_cvttpd_epi32(0xFF, bounded), _mm256_set1_epi32(1));
+}
+
+// TablePositionsAvx2 in eight lanes, each lane with the same operations (unfused).
+struct TablePositionsAvx512 {
+  __m512d centre, scale, offset, margin, farMargin, belowTable, aboveTable, beforeTable, afterTable;
+  double mu;
+  double sk;
+
+  __attribute__((target("avx512f"))) TablePositionsAvx512(double mu, double sk) : mu(mu), sk(sk)
+  {
+    const double kIntegerMargin = 1e-7;
+    const double lastPosition = kTableSize - 1.0;
+    centre = _mm512_set1_pd(mu);
+    scale = _mm512_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
+    offset = _mm512_set1_pd(4.0 / NormalCdfTable::kInterval);
+    margin = _mm512_set1_pd(kIntegerMargin);
+    farMargin = _mm512_set1_pd(1.0 - kIntegerMargin);
+    belowTable = _mm512_set1_pd(-kIntegerMargin);
+    aboveTable = _mm512_set1_pd(lastPosition + kIntegerMargin);
+    beforeTable = _mm512_set1_pd(-1.0);
+    afterTable = _mm512_set1_pd(kTableSize);
+  }
+
+  // The padded-table indices of the edges of `lanes` (the other lanes' edges are not read).
+  __attribute__((target("avx512f"))) __m256i indices(const double* edges, __mmask8 lanes) const
+  {
+    const __m512d edge = _mm512_maskz_loadu_pd(lanes, edges);
+    const __m512d u = add8(mul8(sub8(edge, centre), scale), offset);
+    const __mmask8 below = _mm512_cmp_pd_mask(u, belowTable, _CMP_LT_OQ);
+    const __mmask8 above = _mm512_cmp_pd_mask(u, aboveTable, _CMP_GT_OQ);
+    const __m512d fraction =
+        sub8(u, _mm512_maskz_roundscale_pd(0xFF, u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    // Clear of an integer (false for a NaN).
+    const __mmask8 clear =
+        _mm512_cmp_pd_mask(fraction, margin, _CMP_GT_OQ) & _mm512_cmp_pd_mask(fraction, farMargin, _CMP_LT_OQ);
+    if (__mmask8(below | above | clear | ~lanes) == 0xFF) {
+      __m512d bounded = _mm512_mask_blend_pd(below, u, beforeTable);
+      bounded = _mm512_mask_blend_pd(above, bounded, afterTable);
+      return _mm256_add_epi32(_mm512_maskz_cvttpd_epi32(0xFF, bounded), _mm256_set1_epi32(1));
+    }
+    return exactIndicesAvx512(edge, mu, sk);
+  }
+};
+
+// addTermModelAvx2 eight points at a time, with the difference, product and sum of every point
+// as the scalar form takes them; only the count edges are read. In stretches of kStretch
+// points: the indices of the stretch's edges, then their look-ups one by one (which the
+// processor overlaps better than gathers), then the points.
+__attribute__((target("avx512f"))) void addTermModelAvx512(const double* padded, const double* edges, int64_t count,
+                                                           double mu, double sk, double weight, double* target)
+{
+  constexpr int64_t kWide = 8;
+  constexpr int64_t kStretch = 256;
+  const int64_t points = count - 1;
+  if (points <= 0) return;
+  const TablePositionsAvx512 positions(mu, sk);
+  const __m512d scale = _mm512_set1_pd(weight);
+  // A stretch's edges (one more than its points), rounded up to whole vectors.
+  alignas(64) int32_t index[kStretch + kWide];
+  alignas(64) double value[kStretch + kWide];
+  for (int64_t start = 0; start < points; start += kStretch) {
+    const int64_t n = points - start < kStretch ? points - start : kStretch;
+    for (int64_t e = 0; e <= n; e += kWide) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index + e),
+                         positions.indices(edges + start + e, firstLanes(n + 1 - e)));
+    }
+    for (int64_t e = 0; e <= n; ++e) value[e] = padded[index[e]];
+    for (int64_t j = 0; j < n; j += kWide) {
+      const __mmask8 lanes = firstLanes(n - j);
+      const __m512d part =
+          mul8(sub8(_mm512_maskz_loadu_pd(lanes, value + j + 1), _mm512_maskz_loadu_pd(lanes, value + j)), scale);
+      double* at = target + start + j;
+      _mm512_mask_storeu_pd(at, lanes, add8(_mm512_maskz_loadu_pd(lanes, at), part));
+    }
+  }
+}
+
 // runDotAvx2 at eight positions: lane l holds dotProduct(t, s + l, count) in its four
 // partial sums.
 __attribute__((target("avx512f"))) inline __m512d runDotAvx512(const double* t, const double* s, int64_t count)
@@ -787,10 +889,30 @@ void addTermModelScalar(const double* padded, const double* edges, int64_t count
   for (int64_t j = 0; j + 1 < count; ++j) target[j] += (values[j + 1] - values[j]) * weight;
 }
 
+bool addTermModelVector(int width, const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* target)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (width == 8 && haveAvx512()) {
+    addTermModelAvx512(padded, edges, count, mu, sk, weight, target);
+    return true;
+  }
+  if (width == 4 && haveAvx2()) {
+    addTermModelAvx2(padded, edges, count, mu, sk, weight, target);
+    return true;
+  }
+#endif
+  return false;
+}
+
 void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
                   double* values, double* target)
 {
 #ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) {
+    addTermModelAvx512(padded, edges, count, mu, sk, weight, target);
+    return;
+  }
   if (haveAvx2()) {
     addTermModelAvx2(padded, edges, count, mu, sk, weight, target);
     return;

@@ -34,6 +34,11 @@ void edgeCdfValuesScalar(const double* padded, const double* edges, int64_t coun
 // with room for count rounded up to a multiple of kLanes.
 void addTermModel(const double* padded, const double* edges, int64_t count, double mu, double sk, double weight,
                   double* values, double* target);
+// The vector forms of addTermModel by their width in lanes (4: AVX2, 8: AVX-512), for tests;
+// false, with target untouched, where the processor lacks that form. The 8-lane form reads
+// only the count edges.
+bool addTermModelVector(int width, const double* padded, const double* edges, int64_t count, double mu, double sk,
+                        double weight, double* target);
 // The scalar form of addTermModel, for tests.
 void addTermModelScalar(const double* padded, const double* edges, int64_t count, double mu, double sk,
                         double weight, double* values, double* target);
