@@ -343,11 +343,7 @@ void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint
     } else {
       zero[b] = 0;
     }
-    double best = -HUGE_VAL;
-    for (std::size_t j = b * kScoreBlock; j < end; ++j) {
-      if (values[j] > best) best = values[j];
-    }
-    maxima[b] = best;
+    maxima[b] = signal_kernels::largestValue(values.data() + b * kScoreBlock, end - b * kScoreBlock);
   }
 }
 
@@ -360,17 +356,17 @@ uint32_t PeakPicker::bestScoreIndex() const
   if (m_blocksReady) {
     // The first block (lowest charge, then lowest position) holding the largest score,
     // then the first position in it that holds that score: the same answer as the full scan.
+    // Per charge, the largest block maximum (the first of equals); the block holding it is
+    // the first whose maximum compares equal to it.
     std::size_t bestCharge = 0;
     std::size_t bestBlock = m_blockMax.front().size();
     for (std::size_t c = 0; c < m_blockMax.size(); ++c) {
       const std::vector<double>& maxima = m_blockMax[c];
-      for (std::size_t b = 0; b < maxima.size(); ++b) {
-        if (maxima[b] > best) {
-          best = maxima[b];
-          bestCharge = c;
-          bestBlock = b;
-        }
-      }
+      const double largest = signal_kernels::largestValue(maxima.data(), maxima.size());
+      if (!(largest > best)) continue;
+      best = largest;
+      bestCharge = c;
+      bestBlock = static_cast<std::size_t>(std::find(maxima.begin(), maxima.end(), largest) - maxima.begin());
     }
     if (bestBlock == m_blockMax.front().size()) return 0;
     const std::vector<double>& values = all[bestCharge];

@@ -229,7 +229,29 @@ __attribute__((target("avx512f"))) inline __m512d runDotAvx512(const double* t, 
   return add8(add8(s0, s1), add8(s2, s3));
 }
 
-// accumulateRunAvx2 eight positions at a time, the rest as accumulateRunAvx2 does them.
+// runDotAvx512 in the lanes of `lanes` only: the signal is read for those lanes alone (the
+// others hold 0 and read nothing), so that the last positions of a range need no point past
+// their own windows.
+__attribute__((target("avx512f"))) inline __m512d runDotAvx512Masked(const double* t, const double* s, int64_t count,
+                                                                    __mmask8 lanes)
+{
+  __m512d s0 = _mm512_setzero_pd();
+  __m512d s1 = _mm512_setzero_pd();
+  __m512d s2 = _mm512_setzero_pd();
+  __m512d s3 = _mm512_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_maskz_loadu_pd(lanes, s + i)));
+    s1 = add8(s1, mul8(_mm512_set1_pd(t[i + 1]), _mm512_maskz_loadu_pd(lanes, s + i + 1)));
+    s2 = add8(s2, mul8(_mm512_set1_pd(t[i + 2]), _mm512_maskz_loadu_pd(lanes, s + i + 2)));
+    s3 = add8(s3, mul8(_mm512_set1_pd(t[i + 3]), _mm512_maskz_loadu_pd(lanes, s + i + 3)));
+  }
+  for (; i < count; ++i) s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_maskz_loadu_pd(lanes, s + i)));
+  return add8(add8(s0, s1), add8(s2, s3));
+}
+
+// accumulateRunAvx2 eight positions at a time; the last one to seven positions in the lanes
+// of one masked vector, each lane with the same operations as the others.
 __attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, int64_t count, const double* signal,
                                                             int64_t offset, int64_t from, int64_t to, double* score)
 {
@@ -239,7 +261,37 @@ __attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, i
     const __m512d dot = runDotAvx512(run, signal + (j - offset), count);
     _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), dot));
   }
-  accumulateRunAvx2(run, count, signal, offset, j, to, score);
+  if (j > to) return;
+  const __mmask8 lanes = static_cast<__mmask8>((1u << (to - j + 1)) - 1u);
+  const __m512d dot = runDotAvx512Masked(run, signal + (j - offset), count, lanes);
+  _mm512_mask_storeu_pd(score + j, lanes, add8(_mm512_maskz_loadu_pd(lanes, score + j), dot));
+}
+
+// The lanes' largest values by the scalar comparison (a NaN value keeps the lane's best), the
+// rest in one masked vector; then the largest of the lanes. Only +0 and -0 compare equal with
+// other bits: for a largest value of 0 the first zero of the values is taken.
+__attribute__((target("avx512f"))) double largestValueAvx512(const double* values, std::size_t count)
+{
+  const __m512d none = _mm512_set1_pd(-HUGE_VAL);
+  __m512d best = none;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) best = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i), best);
+  if (i < count) {
+    const __mmask8 lanes = static_cast<__mmask8>((1u << (count - i)) - 1u);
+    best = _mm512_maskz_max_pd(0xFF, _mm512_mask_loadu_pd(none, lanes, values + i), best);
+  }
+  alignas(64) double lane[8];
+  _mm512_store_pd(lane, best);
+  double largest = -HUGE_VAL;
+  for (const double v : lane) {
+    if (v > largest) largest = v;
+  }
+  if (largest == 0.0) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (values[k] == 0.0) return values[k];
+    }
+  }
+  return largest;
 }
 
 // The power sums one point at a time, the nine powers in three vectors: each lane takes
@@ -552,6 +604,23 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
   }
 #endif
   accumulateRunScalar(run, count, signal, offset, from, to, score);
+}
+
+double largestValueScalar(const double* values, std::size_t count)
+{
+  double best = -HUGE_VAL;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i] > best) best = values[i];
+  }
+  return best;
+}
+
+double largestValue(const double* values, std::size_t count)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return largestValueAvx512(values, count);
+#endif
+  return largestValueScalar(values, count);
 }
 
 void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,

@@ -71,6 +71,13 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
 void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
                          int64_t to, double* score);
 
+// The largest of values[0..count) as the loop `if (values[i] > best) best = values[i]` from
+// best = -HUGE_VAL finds it, to the bit: NaNs are passed over, and of equal values the first
+// is taken (which tells +0 from -0). -HUGE_VAL when no value is greater.
+double largestValue(const double* values, std::size_t count);
+// The scalar form of largestValue, for tests.
+double largestValueScalar(const double* values, std::size_t count);
+
 // The coefficients of the axis models of the signal preparation (degree 4).
 constexpr std::size_t kAxisSumCoeffs = 5;
 
