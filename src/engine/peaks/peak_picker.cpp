@@ -541,16 +541,12 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
     throwIfCancelled();
     const double* pointMz = this->pointMz();
-    // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
-    // the template at `from`.
-    auto nearer = [&](uint32_t from, uint32_t neighbour) {
-      const double at = pointMz[neighbour];
-      return std::fabs(mz - at) <= std::fabs(templateMz[from] - at);
-    };
-    uint32_t left = position;
-    while (left > 0 && nearer(left, left - 1)) --left;
-    uint32_t right = position;
-    while (right < n - 1 && nearer(right, right + 1)) ++right;
+    // Out from the position while the next point is nearer to mz than to the m/z of the
+    // template of the point before it.
+    const uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
+                                         pointMz, templateMz.data(), mz, position, position));
+    const uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
+                                          pointMz, templateMz.data(), mz, position, n - 1 - position));
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();

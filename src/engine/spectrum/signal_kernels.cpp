@@ -294,6 +294,45 @@ __attribute__((target("avx512f"))) double largestValueAvx512(const double* value
   return largest;
 }
 
+// Eight steps at a time: lane l holds the scalar test of one step (the same subtractions, the
+// sign cleared, the ordered comparison), the first failing step ends the count.
+__attribute__((target("avx512f"))) inline __mmask8 nearerLanes(const double* pointMz, const double* templateMz,
+                                                               __m512d mz, __mmask8 lanes)
+{
+  const __m512d at = _mm512_maskz_loadu_pd(lanes, pointMz);
+  const __m512d own = _mm512_maskz_loadu_pd(lanes, templateMz);
+  const __m512d toMz = _mm512_abs_pd(_mm512_maskz_sub_pd(0xFF, mz, at));
+  const __m512d toOwn = _mm512_abs_pd(_mm512_maskz_sub_pd(0xFF, own, at));
+  return _mm512_mask_cmp_pd_mask(lanes, toMz, toOwn, _CMP_LE_OQ);
+}
+
+__attribute__((target("avx512f"))) int64_t nearerStepsUpAvx512(const double* pointMz, const double* templateMz,
+                                                               double mz, int64_t from, int64_t limit)
+{
+  const __m512d target = _mm512_set1_pd(mz);
+  for (int64_t k = 0; k < limit; k += 8) {
+    const int64_t left = limit - k;
+    const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << left) - 1u);
+    const __mmask8 nearer = nearerLanes(pointMz + from + k + 1, templateMz + from + k, target, lanes);
+    if (nearer != lanes) return k + __builtin_ctz(~static_cast<unsigned>(nearer));
+  }
+  return limit;
+}
+
+// Downwards the lanes hold the steps in descending order: lane 7 the first of the eight.
+__attribute__((target("avx512f"))) int64_t nearerStepsDownAvx512(const double* pointMz, const double* templateMz,
+                                                                 double mz, int64_t from, int64_t limit)
+{
+  const __m512d target = _mm512_set1_pd(mz);
+  for (int64_t k = 0; k < limit; k += 8) {
+    const int64_t left = limit - k;
+    const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>(0xFFu << (8 - left));
+    const __mmask8 nearer = nearerLanes(pointMz + from - k - 8, templateMz + from - k - 7, target, lanes);
+    if (nearer != lanes) return k + __builtin_clz(~(static_cast<unsigned>(nearer) << 24));
+  }
+  return limit;
+}
+
 // The power sums one point at a time, the nine powers in three vectors: each lane takes
 // the scalar form's products and sums.
 __attribute__((target("avx2"))) void axisPowerSumsAvx2(const double* mz, std::size_t stride, std::size_t count,
@@ -604,6 +643,41 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
   }
 #endif
   accumulateRunScalar(run, count, signal, offset, from, to, score);
+}
+
+int64_t nearerStepsUpScalar(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+  int64_t k = 0;
+  while (k < limit && std::fabs(mz - pointMz[from + k + 1]) <= std::fabs(templateMz[from + k] - pointMz[from + k + 1])) {
+    ++k;
+  }
+  return k;
+}
+
+int64_t nearerStepsDownScalar(const double* pointMz, const double* templateMz, double mz, int64_t from,
+                              int64_t limit)
+{
+  int64_t k = 0;
+  while (k < limit && std::fabs(mz - pointMz[from - k - 1]) <= std::fabs(templateMz[from - k] - pointMz[from - k - 1])) {
+    ++k;
+  }
+  return k;
+}
+
+int64_t nearerStepsUp(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return nearerStepsUpAvx512(pointMz, templateMz, mz, from, limit);
+#endif
+  return nearerStepsUpScalar(pointMz, templateMz, mz, from, limit);
+}
+
+int64_t nearerStepsDown(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return nearerStepsDownAvx512(pointMz, templateMz, mz, from, limit);
+#endif
+  return nearerStepsDownScalar(pointMz, templateMz, mz, from, limit);
 }
 
 double largestValueScalar(const double* values, std::size_t count)
