@@ -173,7 +173,7 @@ TEST(SparseScoring, LargestValueIsTheScalarLoopsToTheBit)
   const double inf = HUGE_VAL;
   const std::vector<std::vector<double>> fills = {
       {}, {0.0, -0.0}, {-0.0, 0.0}, {-1.0, -0.0, 0.0}, {nan}, {-inf}, {nan, -inf}, {inf, nan, 1.0}, {-2.0, nan, -1.0}};
-  for (std::size_t count = 0; count <= 27; ++count) {
+  for (std::size_t count = 0; count <= 75; ++count) {
     for (const std::vector<double>& fill : fills) {
       for (int trial = 0; trial < 12; ++trial) {
         std::vector<double> values(count);

@@ -185,6 +185,9 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   };
 
   // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
+  // With the map of non-zero points, a run that meets zeros only is passed over: its products
+  // are zeros, its sum +0, and the score (never -0) stays as it was.
+  const bool mapped = m_supportReady;
   auto scoreAt = [&](int64_t j) {
     const int64_t iLo = std::max<int64_t>(0, off - j);
     const int64_t iHi = std::min<int64_t>(lastTemplate, lastSignal - j + off);
@@ -193,7 +196,8 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     for (std::size_t k = 0; k < runCount; ++k) {
       const int64_t a = std::max(runs[k].first, iLo);
       const int64_t b = std::min(runs[k].second, iHi);
-      if (a <= b) sum += signal_kernels::dotProduct(t + a, s + a, b - a + 1);
+      if (a > b || (mapped && !m_support.anySet(j - off + a, j - off + b))) continue;
+      sum += signal_kernels::dotProduct(t + a, s + a, b - a + 1);
     }
     score[j] = sum;
   };

@@ -267,14 +267,22 @@ __attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, i
   _mm512_mask_storeu_pd(score + j, lanes, add8(_mm512_maskz_loadu_pd(lanes, score + j), dot));
 }
 
-// The lanes' largest values by the scalar comparison (a NaN value keeps the lane's best), the
-// rest in one masked vector; then the largest of the lanes. Only +0 and -0 compare equal with
+// The lanes' largest values by the scalar comparison (a NaN value keeps the lane's best, and
+// no lane's best is a NaN), the rest in one masked vector; then the largest of the lanes. Only +0 and -0 compare equal with
 // other bits: for a largest value of 0 the first zero of the values is taken.
 __attribute__((target("avx512f"))) double largestValueAvx512(const double* values, std::size_t count)
 {
   const __m512d none = _mm512_set1_pd(-HUGE_VAL);
-  __m512d best = none;
+  // Four vectors apart, so that the comparisons need not wait on one another.
+  __m512d b0 = none, b1 = none, b2 = none, b3 = none;
   std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    b0 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i), b0);
+    b1 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 8), b1);
+    b2 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 16), b2);
+    b3 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 24), b3);
+  }
+  __m512d best = _mm512_maskz_max_pd(0xFF, _mm512_maskz_max_pd(0xFF, b0, b1), _mm512_maskz_max_pd(0xFF, b2, b3));
   for (; i + 8 <= count; i += 8) best = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i), best);
   if (i < count) {
     const __mmask8 lanes = static_cast<__mmask8>((1u << (count - i)) - 1u);
