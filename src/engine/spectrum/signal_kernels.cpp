@@ -188,6 +188,27 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
   correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
 }
 
+// runDotAvx2 in the lanes of `lanes` only (their signs set): the others hold 0 and read
+// nothing.
+__attribute__((target("avx2"))) inline __m256d runDotAvx2Masked(const double* t, const double* s, int64_t count,
+                                                               __m256i lanes)
+{
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_maskload_pd(s + i, lanes)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_maskload_pd(s + i + 1, lanes)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_maskload_pd(s + i + 2, lanes)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_maskload_pd(s + i + 3, lanes)));
+  }
+  for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_maskload_pd(s + i, lanes)));
+  return _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+}
+
+// Four positions at a time; the last one to three in the lanes of one masked vector.
 __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_t count, const double* signal,
                                                         int64_t offset, int64_t from, int64_t to, double* score)
 {
@@ -196,7 +217,10 @@ __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_
     const __m256d dot = runDotAvx2(run, signal + (j - offset), count);
     _mm256_storeu_pd(score + j, _mm256_add_pd(_mm256_loadu_pd(score + j), dot));
   }
-  accumulateRunScalar(run, count, signal, offset, j, to, score);
+  if (j > to) return;
+  const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j + 1), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256d dot = runDotAvx2Masked(run, signal + (j - offset), count, lanes);
+  _mm256_maskstore_pd(score + j, lanes, _mm256_add_pd(_mm256_maskload_pd(score + j, lanes), dot));
 }
 
 // Sums and products of eight lanes through the masked forms (all lanes), which the compiler
@@ -339,6 +363,40 @@ __attribute__((target("avx512f"))) int64_t nearerStepsDownAvx512(const double* p
     if (nearer != lanes) return k + __builtin_clz(~(static_cast<unsigned>(nearer) << 24));
   }
   return limit;
+}
+
+// largestValueAvx512 four lanes at a time.
+__attribute__((target("avx2"))) double largestValueAvx2(const double* values, std::size_t count)
+{
+  const __m256d none = _mm256_set1_pd(-HUGE_VAL);
+  __m256d b0 = none, b1 = none, b2 = none, b3 = none;
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    b0 = _mm256_max_pd(_mm256_loadu_pd(values + i), b0);
+    b1 = _mm256_max_pd(_mm256_loadu_pd(values + i + 4), b1);
+    b2 = _mm256_max_pd(_mm256_loadu_pd(values + i + 8), b2);
+    b3 = _mm256_max_pd(_mm256_loadu_pd(values + i + 12), b3);
+  }
+  __m256d best = _mm256_max_pd(_mm256_max_pd(b0, b1), _mm256_max_pd(b2, b3));
+  for (; i + 4 <= count; i += 4) best = _mm256_max_pd(_mm256_loadu_pd(values + i), best);
+  if (i < count) {
+    const __m256i lanes =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<int64_t>(count - i)), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d tail = _mm256_blendv_pd(none, _mm256_maskload_pd(values + i, lanes), _mm256_castsi256_pd(lanes));
+    best = _mm256_max_pd(tail, best);
+  }
+  alignas(32) double lane[4];
+  _mm256_store_pd(lane, best);
+  double largest = -HUGE_VAL;
+  for (const double v : lane) {
+    if (v > largest) largest = v;
+  }
+  if (largest == 0.0) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (values[k] == 0.0) return values[k];
+    }
+  }
+  return largest;
 }
 
 // The power sums one point at a time, the nine powers in three vectors: each lane takes
@@ -701,6 +759,7 @@ double largestValue(const double* values, std::size_t count)
 {
 #ifdef SIGNAL_KERNELS_X86
   if (haveAvx512()) return largestValueAvx512(values, count);
+  if (haveAvx2()) return largestValueAvx2(values, count);
 #endif
   return largestValueScalar(values, count);
 }
