@@ -253,6 +253,37 @@ __attribute__((target("avx512f"))) inline __m512d runDotAvx512(const double* t, 
   return add8(add8(s0, s1), add8(s2, s3));
 }
 
+// runDotAvx512 at sixteen positions, in two vectors (positions 0..7 and 8..15) that share each
+// broadcast template value: every lane performs runDotAvx512's operations in its order.
+__attribute__((target("avx512f"))) inline void runDotAvx512Pair(const double* t, const double* s, int64_t count,
+                                                                __m512d& low, __m512d& high)
+{
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  __m512d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m512d t0 = _mm512_set1_pd(t[i]);
+    const __m512d t1 = _mm512_set1_pd(t[i + 1]);
+    const __m512d t2 = _mm512_set1_pd(t[i + 2]);
+    const __m512d t3 = _mm512_set1_pd(t[i + 3]);
+    a0 = add8(a0, mul8(t0, _mm512_loadu_pd(s + i)));
+    b0 = add8(b0, mul8(t0, _mm512_loadu_pd(s + i + 8)));
+    a1 = add8(a1, mul8(t1, _mm512_loadu_pd(s + i + 1)));
+    b1 = add8(b1, mul8(t1, _mm512_loadu_pd(s + i + 9)));
+    a2 = add8(a2, mul8(t2, _mm512_loadu_pd(s + i + 2)));
+    b2 = add8(b2, mul8(t2, _mm512_loadu_pd(s + i + 10)));
+    a3 = add8(a3, mul8(t3, _mm512_loadu_pd(s + i + 3)));
+    b3 = add8(b3, mul8(t3, _mm512_loadu_pd(s + i + 11)));
+  }
+  for (; i < count; ++i) {
+    const __m512d ti = _mm512_set1_pd(t[i]);
+    a0 = add8(a0, mul8(ti, _mm512_loadu_pd(s + i)));
+    b0 = add8(b0, mul8(ti, _mm512_loadu_pd(s + i + 8)));
+  }
+  low = add8(add8(a0, a1), add8(a2, a3));
+  high = add8(add8(b0, b1), add8(b2, b3));
+}
+
 // runDotAvx512 in the lanes of `lanes` only: the signal is read for those lanes alone (the
 // others hold 0 and read nothing), so that the last positions of a range need no point past
 // their own windows.
@@ -274,13 +305,20 @@ __attribute__((target("avx512f"))) inline __m512d runDotAvx512Masked(const doubl
   return add8(add8(s0, s1), add8(s2, s3));
 }
 
-// accumulateRunAvx2 eight positions at a time; the last one to seven positions in the lanes
-// of one masked vector, each lane with the same operations as the others.
+// accumulateRunAvx2 sixteen, then eight positions at a time; the last one to seven positions
+// in the lanes of one masked vector, each lane with the same operations as the others.
 __attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, int64_t count, const double* signal,
                                                             int64_t offset, int64_t from, int64_t to, double* score)
 {
   constexpr int64_t kWide = 8;
   int64_t j = from;
+  for (; j + 2 * kWide - 1 <= to; j += 2 * kWide) {
+    __m512d low;
+    __m512d high;
+    runDotAvx512Pair(run, signal + (j - offset), count, low, high);
+    _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), low));
+    _mm512_storeu_pd(score + j + kWide, add8(_mm512_loadu_pd(score + j + kWide), high));
+  }
   for (; j + kWide - 1 <= to; j += kWide) {
     const __m512d dot = runDotAvx512(run, signal + (j - offset), count);
     _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), dot));
