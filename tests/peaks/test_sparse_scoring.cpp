@@ -2,7 +2,8 @@
 // signal that is not zero, one template run at a time) against the dense path (every
 // position, every run): the same peaks to the bit and the same scores, on spectra with gaps
 // of zeros, signal at the very ends, noise-only stretches, kept ranges and targets; and its
-// parts: the map of non-zero blocks and the one-run kernel.
+// parts: the map of non-zero blocks, the one-run kernel, the largest score of a block and how
+// far a new template reaches, each against its scalar form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,11 +62,17 @@ void expectStretches(const raxoeng::SignalSupport& support, const std::vector<do
     EXPECT_TRUE(blockHasValue(a)) << a;
     EXPECT_TRUE(blockHasValue(b)) << b;
   });
+  bool anyNonZero = false;
   for (int64_t i = lo; i <= hi; ++i) {
     if (values[static_cast<std::size_t>(i)] != 0.0) {
+      anyNonZero = true;
       ASSERT_TRUE(covered[static_cast<std::size_t>(i)]) << "non-zero point " << i << " outside every stretch";
     }
   }
+  // Whether any block of lo..hi is set: always where a point is not zero, and never where
+  // no stretch meets lo..hi.
+  if (anyNonZero) EXPECT_TRUE(support.anySet(lo, hi)) << lo << ".." << hi;
+  EXPECT_EQ(support.anySet(lo, hi), previousEnd >= lo) << lo << ".." << hi;
 }
 
 TEST(SignalSupport, StretchesHoldEveryNonZeroPointAndFollowUpdates)
