@@ -2,7 +2,8 @@
 // signal that is not zero, one template run at a time) against the dense path (every
 // position, every run): the same peaks to the bit and the same scores, on spectra with gaps
 // of zeros, signal at the very ends, noise-only stretches, kept ranges and targets; and its
-// parts: the map of non-zero blocks and the one-run kernel.
+// parts: the map of non-zero blocks, the one-run kernel, the largest score of a block and how
+// far a new template reaches, each against its scalar form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,11 +62,17 @@ void expectStretches(const raxoeng::SignalSupport& support, const std::vector<do
     EXPECT_TRUE(blockHasValue(a)) << a;
     EXPECT_TRUE(blockHasValue(b)) << b;
   });
+  bool anyNonZero = false;
   for (int64_t i = lo; i <= hi; ++i) {
     if (values[static_cast<std::size_t>(i)] != 0.0) {
+      anyNonZero = true;
       ASSERT_TRUE(covered[static_cast<std::size_t>(i)]) << "non-zero point " << i << " outside every stretch";
     }
   }
+  // Whether any block of lo..hi is set: always where a point is not zero, and never where
+  // no stretch meets lo..hi.
+  if (anyNonZero) EXPECT_TRUE(support.anySet(lo, hi)) << lo << ".." << hi;
+  EXPECT_EQ(support.anySet(lo, hi), previousEnd >= lo) << lo << ".." << hi;
 }
 
 TEST(SignalSupport, StretchesHoldEveryNonZeroPointAndFollowUpdates)
@@ -126,6 +133,112 @@ TEST(SparseScoring, OneRunAddsItsOwnSumsToEveryPosition)
       if (j >= from && j <= to) expected += kernels::dotProduct(run.data(), signal.data() + (j - offset), count);
       ASSERT_TRUE(sameBits(fast[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
       ASSERT_TRUE(sameBits(scalar[static_cast<std::size_t>(j)], expected)) << "trial " << trial << " position " << j;
+    }
+  }
+}
+
+// The last positions of a range (fewer than a vector holds) read no point past their own
+// windows and write no score past the range: NaNs there stay out of every sum and in place.
+TEST(SparseScoring, OneRunStopsAtTheRangesLastPosition)
+{
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-3.0, 5.0);
+  const double nan = std::nan("");
+  for (int trial = 0; trial < 200; ++trial) {
+    const int64_t count = 1 + trial % 23;
+    std::vector<double> run(static_cast<std::size_t>(count));
+    for (double& t : run) t = value(random);
+    const int64_t positions = 1 + trial % 29;
+    const int64_t offset = trial % count;
+    const int64_t from = offset + trial % 3;
+    const int64_t to = from + positions - 1;
+    // The windows of from..to, then NaNs: a point read past them spoils a sum.
+    std::vector<double> signal(static_cast<std::size_t>(to - offset + count + 9), nan);
+    for (int64_t i = 0; i < to - offset + count; ++i) signal[static_cast<std::size_t>(i)] = value(random);
+    std::vector<double> start(signal.size(), nan);
+    for (int64_t j = from; j <= to; ++j) start[static_cast<std::size_t>(j)] = trial % 2 == 0 ? 0.0 : value(random);
+    std::vector<double> fast = start;
+    kernels::accumulateRun(run.data(), count, signal.data(), offset, from, to, fast.data());
+    for (std::size_t j = 0; j < fast.size(); ++j) {
+      double expected = start[j];
+      const int64_t at = static_cast<int64_t>(j);
+      if (at >= from && at <= to) expected += kernels::dotProduct(run.data(), signal.data() + (at - offset), count);
+      ASSERT_TRUE(sameBits(fast[j], expected)) << "trial " << trial << " position " << j;
+    }
+  }
+}
+
+// ---- the largest score of a block ---------------------------------------------------------------
+
+// The vector scan against the scalar loop, to the bit: every length up to a few vectors, the
+// largest value in every lane and in the tail, NaNs, infinities, and +0 against -0 in either order.
+TEST(SparseScoring, LargestValueIsTheScalarLoopsToTheBit)
+{
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> value(-5.0, 5.0);
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  const std::vector<std::vector<double>> fills = {
+      {}, {0.0, -0.0}, {-0.0, 0.0}, {-1.0, -0.0, 0.0}, {nan}, {-inf}, {nan, -inf}, {inf, nan, 1.0}, {-2.0, nan, -1.0}};
+  for (std::size_t count = 0; count <= 75; ++count) {
+    for (const std::vector<double>& fill : fills) {
+      for (int trial = 0; trial < 12; ++trial) {
+        std::vector<double> values(count);
+        for (double& v : values) v = fill.empty() || random() % 4 != 0 ? value(random) : fill[random() % fill.size()];
+        // Now and then every value from the fill alone: no number greater than it.
+        if (trial % 3 == 0 && !fill.empty()) {
+          for (double& v : values) v = fill[random() % fill.size()];
+        }
+        double expected = -HUGE_VAL;
+        for (const double v : values) {
+          if (v > expected) expected = v;
+        }
+        ASSERT_TRUE(sameBits(kernels::largestValue(values.data(), count), expected)) << "count " << count;
+        ASSERT_TRUE(sameBits(kernels::largestValueScalar(values.data(), count), expected)) << "count " << count;
+      }
+    }
+  }
+}
+
+// ---- how far a new template reaches -------------------------------------------------------------
+
+// The vector count of steps against the walk it replaces, point by point: every start and
+// limit to both ends of the points, template m/z values equal to the new one (every point
+// nearer), NaNs (no point nearer) and ties (nearer).
+TEST(SparseScoring, NearerStepsAreTheWalksSteps)
+{
+  std::mt19937 random(13);
+  const double nan = std::nan("");
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::size_t count = 1 + static_cast<std::size_t>(trial) * 3;
+    std::vector<double> pointMz(count);
+    for (std::size_t i = 0; i < count; ++i) pointMz[i] = 100.0 + 0.01 * static_cast<double>(i);
+    const double mz = pointMz[random() % count];
+    std::vector<double> templateMz(count);
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t stretch = 1 + random() % 9;
+      const unsigned kind = random() % 5;
+      const double own = kind == 0 ? mz : kind == 1 ? nan : kind == 2 ? 2.0 * mz - pointMz[i] : pointMz[random() % count];
+      for (std::size_t k = 0; k < stretch && i < count; ++k, ++i) templateMz[i] = own;
+    }
+    for (std::size_t from = 0; from < count; ++from) {
+      auto nearer = [&](std::size_t own, std::size_t next) {
+        return std::fabs(mz - pointMz[next]) <= std::fabs(templateMz[own] - pointMz[next]);
+      };
+      std::size_t right = from;
+      while (right < count - 1 && nearer(right, right + 1)) ++right;
+      std::size_t left = from;
+      while (left > 0 && nearer(left, left - 1)) --left;
+      const int64_t at = static_cast<int64_t>(from);
+      const int64_t up = static_cast<int64_t>(count - 1 - from);
+      EXPECT_EQ(kernels::nearerStepsUp(pointMz.data(), templateMz.data(), mz, at, up), int64_t(right - from));
+      EXPECT_EQ(kernels::nearerStepsUpScalar(pointMz.data(), templateMz.data(), mz, at, up), int64_t(right - from));
+      EXPECT_EQ(kernels::nearerStepsDown(pointMz.data(), templateMz.data(), mz, at, at), int64_t(from - left));
+      EXPECT_EQ(kernels::nearerStepsDownScalar(pointMz.data(), templateMz.data(), mz, at, at), int64_t(from - left));
+      // A shorter limit stops the count there.
+      const int64_t limit = static_cast<int64_t>(random() % (from + 1));
+      EXPECT_EQ(kernels::nearerStepsDown(pointMz.data(), templateMz.data(), mz, at, limit),
+                std::min<int64_t>(limit, int64_t(from - left)));
     }
   }
 }

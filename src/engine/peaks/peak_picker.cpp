@@ -185,6 +185,9 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
   };
 
   // Score at j: the template shifted so that its point `off` sits on j, clipped to the signal.
+  // With the map of non-zero points, a run that meets zeros only is passed over: its products
+  // are zeros, its sum +0, and the score (never -0) stays as it was.
+  const bool mapped = m_supportReady;
   auto scoreAt = [&](int64_t j) {
     const int64_t iLo = std::max<int64_t>(0, off - j);
     const int64_t iHi = std::min<int64_t>(lastTemplate, lastSignal - j + off);
@@ -193,7 +196,8 @@ void PeakPicker::updateScores(double mass, int16_t charge, double sigma, uint32_
     for (std::size_t k = 0; k < runCount; ++k) {
       const int64_t a = std::max(runs[k].first, iLo);
       const int64_t b = std::min(runs[k].second, iHi);
-      if (a <= b) sum += signal_kernels::dotProduct(t + a, s + a, b - a + 1);
+      if (a > b || (mapped && !m_support.anySet(j - off + a, j - off + b))) continue;
+      sum += signal_kernels::dotProduct(t + a, s + a, b - a + 1);
     }
     score[j] = sum;
   };
@@ -343,11 +347,7 @@ void PeakPicker::refreshBlockMaxima(std::size_t chargeIndex, uint32_t from, uint
     } else {
       zero[b] = 0;
     }
-    double best = -HUGE_VAL;
-    for (std::size_t j = b * kScoreBlock; j < end; ++j) {
-      if (values[j] > best) best = values[j];
-    }
-    maxima[b] = best;
+    maxima[b] = signal_kernels::largestValue(values.data() + b * kScoreBlock, end - b * kScoreBlock);
   }
 }
 
@@ -360,17 +360,17 @@ uint32_t PeakPicker::bestScoreIndex() const
   if (m_blocksReady) {
     // The first block (lowest charge, then lowest position) holding the largest score,
     // then the first position in it that holds that score: the same answer as the full scan.
+    // Per charge, the largest block maximum (the first of equals); the block holding it is
+    // the first whose maximum compares equal to it.
     std::size_t bestCharge = 0;
     std::size_t bestBlock = m_blockMax.front().size();
     for (std::size_t c = 0; c < m_blockMax.size(); ++c) {
       const std::vector<double>& maxima = m_blockMax[c];
-      for (std::size_t b = 0; b < maxima.size(); ++b) {
-        if (maxima[b] > best) {
-          best = maxima[b];
-          bestCharge = c;
-          bestBlock = b;
-        }
-      }
+      const double largest = signal_kernels::largestValue(maxima.data(), maxima.size());
+      if (!(largest > best)) continue;
+      best = largest;
+      bestCharge = c;
+      bestBlock = static_cast<std::size_t>(std::find(maxima.begin(), maxima.end(), largest) - maxima.begin());
     }
     if (bestBlock == m_blockMax.front().size()) return 0;
     const std::vector<double>& values = all[bestCharge];
@@ -545,16 +545,12 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
     throwIfCancelled();
     const double* pointMz = this->pointMz();
-    // Whether the point next to `from` at `neighbour` is nearer to mz than to the m/z of
-    // the template at `from`.
-    auto nearer = [&](uint32_t from, uint32_t neighbour) {
-      const double at = pointMz[neighbour];
-      return std::fabs(mz - at) <= std::fabs(templateMz[from] - at);
-    };
-    uint32_t left = position;
-    while (left > 0 && nearer(left, left - 1)) --left;
-    uint32_t right = position;
-    while (right < n - 1 && nearer(right, right + 1)) ++right;
+    // Out from the position while the next point is nearer to mz than to the m/z of the
+    // template of the point before it.
+    const uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
+                                         pointMz, templateMz.data(), mz, position, position));
+    const uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
+                                          pointMz, templateMz.data(), mz, position, n - 1 - position));
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();

@@ -198,6 +198,27 @@ __attribute__((target("avx2"))) void correlateAvx2(const double* templ, const Te
   correlateScalar(templ, runs, runCount, signal, offset, j, to, score);
 }
 
+// runDotAvx2 in the lanes of `lanes` only (their signs set): the others hold 0 and read
+// nothing.
+__attribute__((target("avx2"))) inline __m256d runDotAvx2Masked(const double* t, const double* s, int64_t count,
+                                                               __m256i lanes)
+{
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_maskload_pd(s + i, lanes)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_set1_pd(t[i + 1]), _mm256_maskload_pd(s + i + 1, lanes)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_set1_pd(t[i + 2]), _mm256_maskload_pd(s + i + 2, lanes)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_set1_pd(t[i + 3]), _mm256_maskload_pd(s + i + 3, lanes)));
+  }
+  for (; i < count; ++i) s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_set1_pd(t[i]), _mm256_maskload_pd(s + i, lanes)));
+  return _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+}
+
+// Four positions at a time; the last one to three in the lanes of one masked vector.
 __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_t count, const double* signal,
                                                         int64_t offset, int64_t from, int64_t to, double* score)
 {
@@ -206,7 +227,10 @@ __attribute__((target("avx2"))) void accumulateRunAvx2(const double* run, int64_
     const __m256d dot = runDotAvx2(run, signal + (j - offset), count);
     _mm256_storeu_pd(score + j, _mm256_add_pd(_mm256_loadu_pd(score + j), dot));
   }
-  accumulateRunScalar(run, count, signal, offset, j, to, score);
+  if (j > to) return;
+  const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(to - j + 1), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256d dot = runDotAvx2Masked(run, signal + (j - offset), count, lanes);
+  _mm256_maskstore_pd(score + j, lanes, _mm256_add_pd(_mm256_maskload_pd(score + j, lanes), dot));
 }
 
 // Sums and products of eight lanes through the masked forms (all lanes), which the compiler
@@ -341,17 +365,188 @@ __attribute__((target("avx512f"))) inline __m512d runDotAvx512(const double* t, 
   return add8(add8(s0, s1), add8(s2, s3));
 }
 
-// accumulateRunAvx2 eight positions at a time, the rest as accumulateRunAvx2 does them.
+// runDotAvx512 at sixteen positions, in two vectors (positions 0..7 and 8..15) that share each
+// broadcast template value: every lane performs runDotAvx512's operations in its order.
+__attribute__((target("avx512f"))) inline void runDotAvx512Pair(const double* t, const double* s, int64_t count,
+                                                                __m512d& low, __m512d& high)
+{
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  __m512d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m512d t0 = _mm512_set1_pd(t[i]);
+    const __m512d t1 = _mm512_set1_pd(t[i + 1]);
+    const __m512d t2 = _mm512_set1_pd(t[i + 2]);
+    const __m512d t3 = _mm512_set1_pd(t[i + 3]);
+    a0 = add8(a0, mul8(t0, _mm512_loadu_pd(s + i)));
+    b0 = add8(b0, mul8(t0, _mm512_loadu_pd(s + i + 8)));
+    a1 = add8(a1, mul8(t1, _mm512_loadu_pd(s + i + 1)));
+    b1 = add8(b1, mul8(t1, _mm512_loadu_pd(s + i + 9)));
+    a2 = add8(a2, mul8(t2, _mm512_loadu_pd(s + i + 2)));
+    b2 = add8(b2, mul8(t2, _mm512_loadu_pd(s + i + 10)));
+    a3 = add8(a3, mul8(t3, _mm512_loadu_pd(s + i + 3)));
+    b3 = add8(b3, mul8(t3, _mm512_loadu_pd(s + i + 11)));
+  }
+  for (; i < count; ++i) {
+    const __m512d ti = _mm512_set1_pd(t[i]);
+    a0 = add8(a0, mul8(ti, _mm512_loadu_pd(s + i)));
+    b0 = add8(b0, mul8(ti, _mm512_loadu_pd(s + i + 8)));
+  }
+  low = add8(add8(a0, a1), add8(a2, a3));
+  high = add8(add8(b0, b1), add8(b2, b3));
+}
+
+// runDotAvx512 in the lanes of `lanes` only: the signal is read for those lanes alone (the
+// others hold 0 and read nothing), so that the last positions of a range need no point past
+// their own windows.
+__attribute__((target("avx512f"))) inline __m512d runDotAvx512Masked(const double* t, const double* s, int64_t count,
+                                                                    __mmask8 lanes)
+{
+  __m512d s0 = _mm512_setzero_pd();
+  __m512d s1 = _mm512_setzero_pd();
+  __m512d s2 = _mm512_setzero_pd();
+  __m512d s3 = _mm512_setzero_pd();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_maskz_loadu_pd(lanes, s + i)));
+    s1 = add8(s1, mul8(_mm512_set1_pd(t[i + 1]), _mm512_maskz_loadu_pd(lanes, s + i + 1)));
+    s2 = add8(s2, mul8(_mm512_set1_pd(t[i + 2]), _mm512_maskz_loadu_pd(lanes, s + i + 2)));
+    s3 = add8(s3, mul8(_mm512_set1_pd(t[i + 3]), _mm512_maskz_loadu_pd(lanes, s + i + 3)));
+  }
+  for (; i < count; ++i) s0 = add8(s0, mul8(_mm512_set1_pd(t[i]), _mm512_maskz_loadu_pd(lanes, s + i)));
+  return add8(add8(s0, s1), add8(s2, s3));
+}
+
+// accumulateRunAvx2 sixteen, then eight positions at a time; the last one to seven positions
+// in the lanes of one masked vector, each lane with the same operations as the others.
 __attribute__((target("avx512f"))) void accumulateRunAvx512(const double* run, int64_t count, const double* signal,
                                                             int64_t offset, int64_t from, int64_t to, double* score)
 {
   constexpr int64_t kWide = 8;
   int64_t j = from;
+  for (; j + 2 * kWide - 1 <= to; j += 2 * kWide) {
+    __m512d low;
+    __m512d high;
+    runDotAvx512Pair(run, signal + (j - offset), count, low, high);
+    _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), low));
+    _mm512_storeu_pd(score + j + kWide, add8(_mm512_loadu_pd(score + j + kWide), high));
+  }
   for (; j + kWide - 1 <= to; j += kWide) {
     const __m512d dot = runDotAvx512(run, signal + (j - offset), count);
     _mm512_storeu_pd(score + j, add8(_mm512_loadu_pd(score + j), dot));
   }
-  accumulateRunAvx2(run, count, signal, offset, j, to, score);
+  if (j > to) return;
+  const __mmask8 lanes = static_cast<__mmask8>((1u << (to - j + 1)) - 1u);
+  const __m512d dot = runDotAvx512Masked(run, signal + (j - offset), count, lanes);
+  _mm512_mask_storeu_pd(score + j, lanes, add8(_mm512_maskz_loadu_pd(lanes, score + j), dot));
+}
+
+// The lanes' largest values by the scalar comparison (a NaN value keeps the lane's best, and
+// no lane's best is a NaN), the rest in one masked vector; then the largest of the lanes. Only +0 and -0 compare equal with
+// other bits: for a largest value of 0 the first zero of the values is taken.
+__attribute__((target("avx512f"))) double largestValueAvx512(const double* values, std::size_t count)
+{
+  const __m512d none = _mm512_set1_pd(-HUGE_VAL);
+  // Four vectors apart, so that the comparisons need not wait on one another.
+  __m512d b0 = none, b1 = none, b2 = none, b3 = none;
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    b0 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i), b0);
+    b1 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 8), b1);
+    b2 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 16), b2);
+    b3 = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i + 24), b3);
+  }
+  __m512d best = _mm512_maskz_max_pd(0xFF, _mm512_maskz_max_pd(0xFF, b0, b1), _mm512_maskz_max_pd(0xFF, b2, b3));
+  for (; i + 8 <= count; i += 8) best = _mm512_maskz_max_pd(0xFF, _mm512_loadu_pd(values + i), best);
+  if (i < count) {
+    const __mmask8 lanes = static_cast<__mmask8>((1u << (count - i)) - 1u);
+    best = _mm512_maskz_max_pd(0xFF, _mm512_mask_loadu_pd(none, lanes, values + i), best);
+  }
+  alignas(64) double lane[8];
+  _mm512_store_pd(lane, best);
+  double largest = -HUGE_VAL;
+  for (const double v : lane) {
+    if (v > largest) largest = v;
+  }
+  if (largest == 0.0) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (values[k] == 0.0) return values[k];
+    }
+  }
+  return largest;
+}
+
+// Eight steps at a time: lane l holds the scalar test of one step (the same subtractions, the
+// sign cleared, the ordered comparison), the first failing step ends the count.
+__attribute__((target("avx512f"))) inline __mmask8 nearerLanes(const double* pointMz, const double* templateMz,
+                                                               __m512d mz, __mmask8 lanes)
+{
+  const __m512d at = _mm512_maskz_loadu_pd(lanes, pointMz);
+  const __m512d own = _mm512_maskz_loadu_pd(lanes, templateMz);
+  const __m512d toMz = _mm512_abs_pd(_mm512_maskz_sub_pd(0xFF, mz, at));
+  const __m512d toOwn = _mm512_abs_pd(_mm512_maskz_sub_pd(0xFF, own, at));
+  return _mm512_mask_cmp_pd_mask(lanes, toMz, toOwn, _CMP_LE_OQ);
+}
+
+__attribute__((target("avx512f"))) int64_t nearerStepsUpAvx512(const double* pointMz, const double* templateMz,
+                                                               double mz, int64_t from, int64_t limit)
+{
+  const __m512d target = _mm512_set1_pd(mz);
+  for (int64_t k = 0; k < limit; k += 8) {
+    const int64_t left = limit - k;
+    const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << left) - 1u);
+    const __mmask8 nearer = nearerLanes(pointMz + from + k + 1, templateMz + from + k, target, lanes);
+    if (nearer != lanes) return k + __builtin_ctz(~static_cast<unsigned>(nearer));
+  }
+  return limit;
+}
+
+// Downwards the lanes hold the steps in descending order: lane 7 the first of the eight.
+__attribute__((target("avx512f"))) int64_t nearerStepsDownAvx512(const double* pointMz, const double* templateMz,
+                                                                 double mz, int64_t from, int64_t limit)
+{
+  const __m512d target = _mm512_set1_pd(mz);
+  for (int64_t k = 0; k < limit; k += 8) {
+    const int64_t left = limit - k;
+    const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>(0xFFu << (8 - left));
+    const __mmask8 nearer = nearerLanes(pointMz + from - k - 8, templateMz + from - k - 7, target, lanes);
+    if (nearer != lanes) return k + __builtin_clz(~(static_cast<unsigned>(nearer) << 24));
+  }
+  return limit;
+}
+
+// largestValueAvx512 four lanes at a time.
+__attribute__((target("avx2"))) double largestValueAvx2(const double* values, std::size_t count)
+{
+  const __m256d none = _mm256_set1_pd(-HUGE_VAL);
+  __m256d b0 = none, b1 = none, b2 = none, b3 = none;
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    b0 = _mm256_max_pd(_mm256_loadu_pd(values + i), b0);
+    b1 = _mm256_max_pd(_mm256_loadu_pd(values + i + 4), b1);
+    b2 = _mm256_max_pd(_mm256_loadu_pd(values + i + 8), b2);
+    b3 = _mm256_max_pd(_mm256_loadu_pd(values + i + 12), b3);
+  }
+  __m256d best = _mm256_max_pd(_mm256_max_pd(b0, b1), _mm256_max_pd(b2, b3));
+  for (; i + 4 <= count; i += 4) best = _mm256_max_pd(_mm256_loadu_pd(values + i), best);
+  if (i < count) {
+    const __m256i lanes =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<int64_t>(count - i)), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d tail = _mm256_blendv_pd(none, _mm256_maskload_pd(values + i, lanes), _mm256_castsi256_pd(lanes));
+    best = _mm256_max_pd(tail, best);
+  }
+  alignas(32) double lane[4];
+  _mm256_store_pd(lane, best);
+  double largest = -HUGE_VAL;
+  for (const double v : lane) {
+    if (v > largest) largest = v;
+  }
+  if (largest == 0.0) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (values[k] == 0.0) return values[k];
+    }
+  }
+  return largest;
 }
 
 // The power sums one point at a time, the nine powers in three vectors: each lane takes
@@ -827,6 +1022,59 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
   }
 #endif
   accumulateRunScalar(run, count, signal, offset, from, to, score);
+}
+
+int64_t nearerStepsUpScalar(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+  int64_t k = 0;
+  while (k < limit && std::fabs(mz - pointMz[from + k + 1]) <= std::fabs(templateMz[from + k] - pointMz[from + k + 1])) {
+    ++k;
+  }
+  return k;
+}
+
+int64_t nearerStepsDownScalar(const double* pointMz, const double* templateMz, double mz, int64_t from,
+                              int64_t limit)
+{
+  int64_t k = 0;
+  while (k < limit && std::fabs(mz - pointMz[from - k - 1]) <= std::fabs(templateMz[from - k] - pointMz[from - k - 1])) {
+    ++k;
+  }
+  return k;
+}
+
+int64_t nearerStepsUp(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return nearerStepsUpAvx512(pointMz, templateMz, mz, from, limit);
+#endif
+  return nearerStepsUpScalar(pointMz, templateMz, mz, from, limit);
+}
+
+int64_t nearerStepsDown(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return nearerStepsDownAvx512(pointMz, templateMz, mz, from, limit);
+#endif
+  return nearerStepsDownScalar(pointMz, templateMz, mz, from, limit);
+}
+
+double largestValueScalar(const double* values, std::size_t count)
+{
+  double best = -HUGE_VAL;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i] > best) best = values[i];
+  }
+  return best;
+}
+
+double largestValue(const double* values, std::size_t count)
+{
+#ifdef SIGNAL_KERNELS_X86
+  if (haveAvx512()) return largestValueAvx512(values, count);
+  if (haveAvx2()) return largestValueAvx2(values, count);
+#endif
+  return largestValueScalar(values, count);
 }
 
 void correlate(const double* templ, const TemplateRun* runs, std::size_t runCount, const double* signal,

@@ -87,6 +87,25 @@ void accumulateRun(const double* run, int64_t count, const double* signal, int64
 void accumulateRunScalar(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
                          int64_t to, double* score);
 
+// The largest of values[0..count) as the loop `if (values[i] > best) best = values[i]` from
+// best = -HUGE_VAL finds it, to the bit: NaNs are passed over, and of equal values the first
+// is taken (which tells +0 from -0). -HUGE_VAL when no value is greater.
+double largestValue(const double* values, std::size_t count);
+// The scalar form of largestValue, for tests.
+double largestValueScalar(const double* values, std::size_t count);
+
+// How far a template of m/z `mz` reaches from point `from`: the steps k = 0, 1, ... (at most
+// `limit`) before the first where the next point p (from + k + 1 upwards, from - k - 1
+// downwards) is not nearer to mz than to the template m/z of the point before it (from + k or
+// from - k): fabs(mz - pointMz[p]) <= fabs(templateMz[from +- k] - pointMz[p]) fails, or is
+// false for a NaN.
+int64_t nearerStepsUp(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit);
+int64_t nearerStepsDown(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit);
+// The scalar forms of nearerStepsUp and nearerStepsDown, for tests.
+int64_t nearerStepsUpScalar(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit);
+int64_t nearerStepsDownScalar(const double* pointMz, const double* templateMz, double mz, int64_t from,
+                              int64_t limit);
+
 // The coefficients of the axis models of the signal preparation (degree 4).
 constexpr std::size_t kAxisSumCoeffs = 5;
 

@@ -41,6 +41,10 @@ public:
     }
   }
 
+  // Whether a block that holds a point of lo..hi is set (0 <= lo <= hi < count): false when
+  // every point of lo..hi is zero.
+  bool anySet(int64_t lo, int64_t hi) const { return nextBlock(lo / kBlock, hi / kBlock, false) <= hi / kBlock; }
+
 private:
   // The first block from `block` on, up to lastBlock + 1, whose bit is set (clear: false)
   // or clear (clear: true).
