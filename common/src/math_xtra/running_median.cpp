@@ -228,54 +228,139 @@ private:
   std::vector<uint64_t> m_summary;
 };
 
-// Index: an unsigned type that holds every index of `in`.
+// A value that most points hold, bit for bit (a spectrum on a fine grid is mostly 0 between its
+// peaks, or the level that stands for the points left out): the most frequent of kBulkSamples
+// points spread over the input, when it holds at least kBulkShare of them and of all the points,
+// and no point equals it with other bits (-0 beside +0). NaN when there is none: no point equals
+// NaN. Which value is taken changes the work only, never the medians. `count`: how many points
+// hold it.
+const std::size_t kBulkSamples = 64;
+const std::size_t kBulkShare = 8;
+
+double bulkValue(const std::vector<double>& in, std::size_t& count, const std::function<void()>& poll)
+{
+  count = 0;
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t m = in.size();
+  if (m < kBulkSamples) return none;
+  double samples[kBulkSamples];
+  for (std::size_t j = 0; j < kBulkSamples; ++j) samples[j] = in[j * m / kBulkSamples];
+  std::sort(samples, samples + kBulkSamples, [](double a, double b) { return orderKey(a) < orderKey(b); });
+  double bulk = none;
+  std::size_t best = 0;
+  for (std::size_t j = 0; j < kBulkSamples;) {
+    std::size_t e = j + 1;
+    while (e < kBulkSamples && samples[e] == samples[j]) ++e;
+    if (e - j > best) {
+      best = e - j;
+      bulk = samples[j];
+    }
+    j = e;
+  }
+  if (best * kBulkShare < kBulkSamples || std::isnan(bulk)) return none;
+  uint64_t bulkBits = 0;
+  std::memcpy(&bulkBits, &bulk, sizeof bulkBits);
+  bool otherBits = false;
+  inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (in[i] != bulk) continue;
+      uint64_t bits = 0;
+      std::memcpy(&bits, &in[i], sizeof bits);
+      otherBits |= bits != bulkBits;
+      ++count;
+    }
+  });
+  if (!otherBits && count * kBulkShare >= m) return bulk;
+  count = 0;
+  return none;
+}
+
+// Index: an unsigned type that holds every index of `in`. The points that equal `bulk` (NaN: no
+// point) take no rank: they stand between the points below it and those above it (or NaN) in the
+// order, in a block, so a window whose middle falls in that block has its median in `bulk`, and
+// another has it at the same place among the window's ranked points once the block is counted.
+// `out` holds `bulk` (0 when there is none) wherever no median is written. `bulkCount`: the
+// points at `bulk`.
 template <typename Index>
-void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
-                         const std::function<void()>& poll)
+void rankedRunningMedian(const std::vector<double>& in, std::size_t h, double bulk, std::size_t bulkCount,
+                         std::vector<double>& out, const std::function<void()>& poll)
 {
   const std::size_t m = in.size();
+  const bool haveBulk = !std::isnan(bulk);
+  resizePolled(out, m, poll, haveBulk ? bulk : 0.0);
+  std::vector<double> kept;
+  if (haveBulk) {
+    kept.reserve(m - bulkCount);
+    inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        if (in[i] != bulk) kept.push_back(in[i]);
+      }
+    });
+  }
+  // The ranked points in input order.
+  const std::vector<double>& ranked = haveBulk ? kept : in;
+  const std::size_t count = ranked.size();
   std::vector<Index> order;
-  rankOrder(in, order, poll);
-  std::vector<Index> rank(m);
-  for (std::size_t r = 0; r < m; ++r) rank[order[r]] = static_cast<Index>(r);
-  RankSet set(m);
+  if (count > 0) rankOrder(ranked, order, poll);
+  std::vector<Index> rank(count);
+  for (std::size_t r = 0; r < count; ++r) rank[order[r]] = static_cast<Index>(r);
+  RankSet set(count);
   // `below` counts the window's ranks under `position` (which need not be in the window).
   std::size_t position = 0;
   std::size_t below = 0;
   // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
-  // of the input currently held.
+  // of the input currently held, [rankedLo, rankedHi) its ranked points. `inBulk` and
+  // `underBulk` count the window's points at `bulk` and below it.
   std::size_t lo = 0;
   std::size_t hi = 0;
+  std::size_t rankedLo = 0;
+  std::size_t rankedHi = 0;
+  std::size_t inBulk = 0;
+  std::size_t underBulk = 0;
   for (std::size_t i = 0; i < m; ++i) {
     if (poll && i % kPollPoints == 0) poll();
     const std::size_t k = std::min(h, std::min(i, m - 1 - i));
     const std::size_t wantLo = i - k;
     const std::size_t wantHi = i + k + 1;
     for (; hi < wantHi; ++hi) {
-      const std::size_t r = rank[hi];
+      const double value = in[hi];
+      if (value == bulk) {
+        ++inBulk;
+        continue;
+      }
+      underBulk += value < bulk;
+      const std::size_t r = rank[rankedHi++];
       set.insert(r);
       if (r < position) ++below;
     }
     for (; lo < wantLo; ++lo) {
-      const std::size_t r = rank[lo];
+      const double value = in[lo];
+      if (value == bulk) {
+        --inBulk;
+        continue;
+      }
+      underBulk -= value < bulk;
+      const std::size_t r = rank[rankedLo++];
       set.erase(r);
       if (r < position) --below;
     }
-    // The median has exactly k of the window's ranks under it.
-    while (below > k) {
+    // The median is the window's k-th point: in the bulk, or the `wanted`-th ranked one.
+    if (underBulk <= k && k < underBulk + inBulk) continue;
+    const std::size_t wanted = k < underBulk ? k : k - inBulk;
+    while (below > wanted) {
       position = set.previousBelow(position);
       --below;
     }
     for (;;) {
       const std::size_t next = set.nextFrom(position);
-      if (below == k) {
+      if (below == wanted) {
         position = next;
         break;
       }
       ++below;
       position = next + 1;
     }
-    out[i] = in[order[position]];
+    out[i] = ranked[order[position]];
   }
 }
 
@@ -290,15 +375,17 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   if (m == 0) return;
   const std::size_t length = std::min<std::size_t>(filterLength, m);
   const std::size_t h = (length - 1) / 2;
-  resizePolled(out, m, poll);
   if (2 * h + 1 <= kDirectWindow) {
+    resizePolled(out, m, poll);
     directRunningMedian(in, h, out, poll);
     return;
   }
+  std::size_t bulkCount = 0;
+  const double bulk = bulkValue(in, bulkCount, poll);
   if (m <= std::numeric_limits<uint32_t>::max()) {
-    rankedRunningMedian<uint32_t>(in, h, out, poll);
+    rankedRunningMedian<uint32_t>(in, h, bulk, bulkCount, out, poll);
   } else {
-    rankedRunningMedian<std::size_t>(in, h, out, poll);
+    rankedRunningMedian<std::size_t>(in, h, bulk, bulkCount, out, poll);
   }
 }
 
