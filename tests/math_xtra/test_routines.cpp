@@ -179,6 +179,14 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
     }
     return v;
   };
+  // Bands of 25 points above a level and 5 below it between 20 points at it: windows of 101
+  // whose middle lies above the level while the points at it enter and leave them.
+  std::vector<double> bands(3000, 1.0);
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const double step = static_cast<double>(i * 37 % 101) / 128.0;
+    if (i % 50 < 25) bands[i] = 2.0 + step;
+    if (i % 50 >= 25 && i % 50 < 30) bands[i] = i % 7 == 0 ? nan : 0.5 - step;
+  }
   std::vector<double> oneNegativeZero = grid(2000, 12, 0.0, 100, 400);
   oneNegativeZero[1000] = -0.0;
   std::vector<double> mountain = ramp(600, 1.0);
@@ -210,6 +218,7 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
       {"grid mostly at -0", grid(3000, 14, -0.0, 90, 400), 101},
       {"grid half at a level", grid(3000, 15, 3.5, 50, 300), 51},
       {"grid half at a level, even", grid(3000, 16, 3.5, 50, 300), 50},
+      {"bands beside a level", bands, 101},
       {"one -0 among +0", oneNegativeZero, 99},
       {"all at one level", std::vector<double>(300, 2.5), 99},
   };

@@ -228,18 +228,16 @@ private:
   std::vector<uint64_t> m_summary;
 };
 
-// A value that most points hold, bit for bit (a spectrum on a fine grid is mostly 0 between its
-// peaks, or the level that stands for the points left out): the most frequent of kBulkSamples
-// points spread over the input, when it holds at least kBulkShare of them and of all the points,
-// and no point equals it with other bits (-0 beside +0). NaN when there is none: no point equals
-// NaN. Which value is taken changes the work only, never the medians. `count`: how many points
-// hold it.
+// A value that most points may hold, bit for bit (a spectrum on a fine grid is mostly 0 between
+// its peaks, or the level that stands for the points left out): the most frequent of
+// kBulkSamples points spread over the input, when it is a number and at least 1/kBulkShare of
+// them hold it; NaN when there is none. Which value is guessed changes the work only, never the
+// medians.
 const std::size_t kBulkSamples = 64;
 const std::size_t kBulkShare = 8;
 
-double bulkValue(const std::vector<double>& in, std::size_t& count, const std::function<void()>& poll)
+double bulkGuess(const std::vector<double>& in)
 {
-  count = 0;
   const double none = std::numeric_limits<double>::quiet_NaN();
   const std::size_t m = in.size();
   if (m < kBulkSamples) return none;
@@ -257,46 +255,59 @@ double bulkValue(const std::vector<double>& in, std::size_t& count, const std::f
     }
     j = e;
   }
-  if (best * kBulkShare < kBulkSamples || std::isnan(bulk)) return none;
+  return best * kBulkShare < kBulkSamples ? none : bulk;
+}
+
+// The points of `in` that do not equal `bulk`, their values and their places in input order.
+// False (and the lists unfinished) when a point equals `bulk` with other bits (-0 beside +0) or
+// fewer than 1/kBulkShare of the points hold it.
+template <typename Index>
+bool besideBulk(const std::vector<double>& in, double bulk, std::vector<double>& values, std::vector<Index>& places,
+                const std::function<void()>& poll)
+{
+  const std::size_t m = in.size();
   uint64_t bulkBits = 0;
   std::memcpy(&bulkBits, &bulk, sizeof bulkBits);
   bool otherBits = false;
   inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      if (in[i] != bulk) continue;
-      uint64_t bits = 0;
-      std::memcpy(&bits, &in[i], sizeof bits);
-      otherBits |= bits != bulkBits;
-      ++count;
+      const double value = in[i];
+      if (value == bulk) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        otherBits |= bits != bulkBits;
+        continue;
+      }
+      values.push_back(value);
+      places.push_back(static_cast<Index>(i));
     }
   });
-  if (!otherBits && count * kBulkShare >= m) return bulk;
-  count = 0;
-  return none;
+  return !otherBits && (m - values.size()) * kBulkShare >= m;
 }
 
-// Index: an unsigned type that holds every index of `in`. The points that equal `bulk` (NaN: no
-// point) take no rank: they stand between the points below it and those above it (or NaN) in the
-// order, in a block, so a window whose middle falls in that block has its median in `bulk`, and
-// another has it at the same place among the window's ranked points once the block is counted.
-// `out` holds `bulk` (0 when there is none) wherever no median is written. `bulkCount`: the
-// points at `bulk`.
+// Index: an unsigned type that holds every index of `in`.
+//
+// The points that hold the bulk value (bulkGuess, when besideBulk finds it held) take no rank:
+// they stand between the points below it and those above it (or NaN) in the order, in a block,
+// so a window whose middle falls in that block has that value as its median, and another has it
+// at the same place among the window's ranked points once the block is counted. Past the ends'
+// shrunk windows a window only moves, and its median stays, until a point outside the bulk
+// enters or leaves it: the steps between are skipped. `out` is filled with the bulk value first.
 template <typename Index>
-void rankedRunningMedian(const std::vector<double>& in, std::size_t h, double bulk, std::size_t bulkCount,
-                         std::vector<double>& out, const std::function<void()>& poll)
+void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
+                         const std::function<void()>& poll)
 {
   const std::size_t m = in.size();
+  double bulk = bulkGuess(in);
+  std::vector<double> kept;
+  std::vector<Index> places;
+  if (!std::isnan(bulk) && !besideBulk(in, bulk, kept, places, poll)) {
+    bulk = std::numeric_limits<double>::quiet_NaN();
+    kept = std::vector<double>();
+    places = std::vector<Index>();
+  }
   const bool haveBulk = !std::isnan(bulk);
   resizePolled(out, m, poll, haveBulk ? bulk : 0.0);
-  std::vector<double> kept;
-  if (haveBulk) {
-    kept.reserve(m - bulkCount);
-    inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) {
-        if (in[i] != bulk) kept.push_back(in[i]);
-      }
-    });
-  }
   // The ranked points in input order.
   const std::vector<double>& ranked = haveBulk ? kept : in;
   const std::size_t count = ranked.size();
@@ -310,15 +321,19 @@ void rankedRunningMedian(const std::vector<double>& in, std::size_t h, double bu
   std::size_t below = 0;
   // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
   // of the input currently held, [rankedLo, rankedHi) its ranked points. `inBulk` and
-  // `underBulk` count the window's points at `bulk` and below it.
+  // `underBulk` count the window's points at the bulk value and below it.
   std::size_t lo = 0;
   std::size_t hi = 0;
   std::size_t rankedLo = 0;
   std::size_t rankedHi = 0;
   std::size_t inBulk = 0;
   std::size_t underBulk = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    if (poll && i % kPollPoints == 0) poll();
+  std::size_t nextPoll = 0;
+  for (std::size_t i = 0; i < m;) {
+    if (poll && i >= nextPoll) {
+      poll();
+      nextPoll = i - i % kPollPoints + kPollPoints;
+    }
     const std::size_t k = std::min(h, std::min(i, m - 1 - i));
     const std::size_t wantLo = i - k;
     const std::size_t wantHi = i + k + 1;
@@ -345,22 +360,41 @@ void rankedRunningMedian(const std::vector<double>& in, std::size_t h, double bu
       if (r < position) --below;
     }
     // The median is the window's k-th point: in the bulk, or the `wanted`-th ranked one.
-    if (underBulk <= k && k < underBulk + inBulk) continue;
-    const std::size_t wanted = k < underBulk ? k : k - inBulk;
-    while (below > wanted) {
-      position = set.previousBelow(position);
-      --below;
-    }
-    for (;;) {
-      const std::size_t next = set.nextFrom(position);
-      if (below == wanted) {
-        position = next;
-        break;
+    const bool medianInBulk = underBulk <= k && k < underBulk + inBulk;
+    if (!medianInBulk) {
+      const std::size_t wanted = k < underBulk ? k : k - inBulk;
+      while (below > wanted) {
+        position = set.previousBelow(position);
+        --below;
       }
-      ++below;
-      position = next + 1;
+      for (;;) {
+        const std::size_t next = set.nextFrom(position);
+        if (below == wanted) {
+          position = next;
+          break;
+        }
+        ++below;
+        position = next + 1;
+      }
+      out[i] = ranked[order[position]];
     }
-    out[i] = ranked[order[position]];
+    // The steps before the next point outside the bulk enters or leaves the whole window, or
+    // it begins to shrink, move bulk in and bulk out: the same window, the same median.
+    std::size_t until = i + 1;
+    if (haveBulk && k == h) {
+      until = m - h;
+      if (rankedHi < count) until = std::min<std::size_t>(until, places[rankedHi] - h);
+      if (rankedLo < count) until = std::min<std::size_t>(until, places[rankedLo] + h + 1);
+      if (until > i + 1) {
+        if (!medianInBulk) std::fill(out.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                     out.begin() + static_cast<std::ptrdiff_t>(until), out[i]);
+        hi += until - i - 1;
+        lo += until - i - 1;
+      } else {
+        until = i + 1;
+      }
+    }
+    i = until;
   }
 }
 
@@ -380,12 +414,10 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
     directRunningMedian(in, h, out, poll);
     return;
   }
-  std::size_t bulkCount = 0;
-  const double bulk = bulkValue(in, bulkCount, poll);
   if (m <= std::numeric_limits<uint32_t>::max()) {
-    rankedRunningMedian<uint32_t>(in, h, bulk, bulkCount, out, poll);
+    rankedRunningMedian<uint32_t>(in, h, out, poll);
   } else {
-    rankedRunningMedian<std::size_t>(in, h, bulk, bulkCount, out, poll);
+    rankedRunningMedian<std::size_t>(in, h, out, poll);
   }
 }
 
