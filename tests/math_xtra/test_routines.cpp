@@ -187,7 +187,9 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
     if (i % 50 < 25) bands[i] = 2.0 + step;
     if (i % 50 >= 25 && i % 50 < 30) bands[i] = i % 7 == 0 ? nan : 0.5 - step;
   }
+  // One -0 amid a long run of +0: the median there is that -0.
   std::vector<double> oneNegativeZero = grid(2000, 12, 0.0, 100, 400);
+  std::fill(oneNegativeZero.begin() + 900, oneNegativeZero.begin() + 1100, 0.0);
   oneNegativeZero[1000] = -0.0;
   std::vector<double> mountain = ramp(600, 1.0);
   for (std::size_t i = 300; i < 600; ++i) mountain[i] = static_cast<double>(600 - i);

@@ -6,6 +6,9 @@
 // sort of the ranks (a radix sort, linear in the points) a point costs about as much as a few
 // word scans, whatever the window's length. The median is the same element as the middle
 // order statistic of the window under that order, so the values are the same doubles.
+// When most points hold one value (a fine grid is mostly 0 between its peaks), those points
+// take no rank: a window whose middle falls among them has that value, and where only they enter
+// and leave the window the steps are skipped, so such an input costs little more than a pass.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -269,17 +272,33 @@ bool besideBulk(const std::vector<double>& in, double bulk, std::vector<double>&
   uint64_t bulkBits = 0;
   std::memcpy(&bulkBits, &bulk, sizeof bulkBits);
   bool otherBits = false;
+  // Blocks of points that all hold the bulk value's bits are passed over whole.
+  const std::size_t kBlock = 64;
   inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const double value = in[i];
-      if (value == bulk) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        otherBits |= bits != bulkBits;
-        continue;
+    for (std::size_t i = from; i < to;) {
+      if (i + kBlock <= to) {
+        bool all = true;
+        for (std::size_t j = i; j < i + kBlock; ++j) {
+          uint64_t bits = 0;
+          std::memcpy(&bits, &in[j], sizeof bits);
+          all &= bits == bulkBits;
+        }
+        if (all) {
+          i += kBlock;
+          continue;
+        }
       }
-      values.push_back(value);
-      places.push_back(static_cast<Index>(i));
+      for (const std::size_t end = std::min(to, i + kBlock); i < end; ++i) {
+        const double value = in[i];
+        if (value == bulk) {
+          uint64_t bits = 0;
+          std::memcpy(&bits, &value, sizeof bits);
+          otherBits |= bits != bulkBits;
+          continue;
+        }
+        values.push_back(value);
+        places.push_back(static_cast<Index>(i));
+      }
     }
   });
   return !otherBits && (m - values.size()) * kBulkShare >= m;
