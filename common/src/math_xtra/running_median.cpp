@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "math_xtra/math_xtra.h"
@@ -273,27 +274,29 @@ bool besideBulk(const std::vector<double>& in, double bulk, std::vector<double>&
   std::memcpy(&bulkBits, &bulk, sizeof bulkBits);
   bool otherBits = false;
   // Blocks of points that all hold the bulk value's bits are passed over whole.
-  const std::size_t kBlock = 64;
+  const std::size_t kBlock = 16;
   inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to;) {
       if (i + kBlock <= to) {
-        bool all = true;
+        uint64_t differ = 0;
         for (std::size_t j = i; j < i + kBlock; ++j) {
           uint64_t bits = 0;
           std::memcpy(&bits, &in[j], sizeof bits);
-          all &= bits == bulkBits;
+          differ |= bits ^ bulkBits;
         }
-        if (all) {
+        if (differ == 0) {
           i += kBlock;
           continue;
         }
       }
       for (const std::size_t end = std::min(to, i + kBlock); i < end; ++i) {
         const double value = in[i];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (bits == bulkBits) continue;
+        // The same value with other bits: -0 beside +0.
         if (value == bulk) {
-          uint64_t bits = 0;
-          std::memcpy(&bits, &value, sizeof bits);
-          otherBits |= bits != bulkBits;
+          otherBits = true;
           continue;
         }
         values.push_back(value);
@@ -334,86 +337,100 @@ void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vect
   if (count > 0) rankOrder(ranked, order, poll);
   std::vector<Index> rank(count);
   for (std::size_t r = 0; r < count; ++r) rank[order[r]] = static_cast<Index>(r);
-  RankSet set(count);
-  // `below` counts the window's ranks under `position` (which need not be in the window).
-  std::size_t position = 0;
-  std::size_t below = 0;
-  // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
-  // of the input currently held, [rankedLo, rankedHi) its ranked points. `inBulk` and
-  // `underBulk` count the window's points at the bulk value and below it.
-  std::size_t lo = 0;
-  std::size_t hi = 0;
-  std::size_t rankedLo = 0;
-  std::size_t rankedHi = 0;
-  std::size_t inBulk = 0;
-  std::size_t underBulk = 0;
-  std::size_t nextPoll = 0;
-  for (std::size_t i = 0; i < m;) {
-    if (poll && i >= nextPoll) {
-      poll();
-      nextPoll = i - i % kPollPoints + kPollPoints;
-    }
-    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
-    const std::size_t wantLo = i - k;
-    const std::size_t wantHi = i + k + 1;
-    for (; hi < wantHi; ++hi) {
-      const double value = in[hi];
-      if (value == bulk) {
-        ++inBulk;
-        continue;
+  // One walk of the windows, compiled with and without a bulk value (`WithBulk`), so that an
+  // input without one does no work for it.
+  const auto walk = [&](auto withBulk) {
+    constexpr bool kWithBulk = decltype(withBulk)::value;
+    RankSet set(count);
+    // `below` counts the window's ranks under `position` (which need not be in the window).
+    std::size_t position = 0;
+    std::size_t below = 0;
+    // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
+    // of the input currently held, [rankedLo, rankedHi) its ranked points. `inBulk` and
+    // `underBulk` count the window's points at the bulk value and below it.
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    std::size_t rankedLo = 0;
+    std::size_t rankedHi = 0;
+    std::size_t inBulk = 0;
+    std::size_t underBulk = 0;
+    std::size_t nextPoll = 0;
+    for (std::size_t i = 0; i < m;) {
+      if (poll && i >= nextPoll) {
+        poll();
+        nextPoll = i - i % kPollPoints + kPollPoints;
       }
-      underBulk += value < bulk;
-      const std::size_t r = rank[rankedHi++];
-      set.insert(r);
-      if (r < position) ++below;
-    }
-    for (; lo < wantLo; ++lo) {
-      const double value = in[lo];
-      if (value == bulk) {
-        --inBulk;
-        continue;
-      }
-      underBulk -= value < bulk;
-      const std::size_t r = rank[rankedLo++];
-      set.erase(r);
-      if (r < position) --below;
-    }
-    // The median is the window's k-th point: in the bulk, or the `wanted`-th ranked one.
-    const bool medianInBulk = underBulk <= k && k < underBulk + inBulk;
-    if (!medianInBulk) {
-      const std::size_t wanted = k < underBulk ? k : k - inBulk;
-      while (below > wanted) {
-        position = set.previousBelow(position);
-        --below;
-      }
-      for (;;) {
-        const std::size_t next = set.nextFrom(position);
-        if (below == wanted) {
-          position = next;
-          break;
+      const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+      const std::size_t wantLo = i - k;
+      const std::size_t wantHi = i + k + 1;
+      for (; hi < wantHi; ++hi) {
+        if (kWithBulk) {
+          const double value = in[hi];
+          if (value == bulk) {
+            ++inBulk;
+            continue;
+          }
+          underBulk += value < bulk;
         }
-        ++below;
-        position = next + 1;
+        const std::size_t r = rank[rankedHi++];
+        set.insert(r);
+        if (r < position) ++below;
       }
-      out[i] = ranked[order[position]];
-    }
-    // The steps before the next point outside the bulk enters or leaves the whole window, or
-    // it begins to shrink, move bulk in and bulk out: the same window, the same median.
-    std::size_t until = i + 1;
-    if (haveBulk && k == h) {
-      until = m - h;
-      if (rankedHi < count) until = std::min<std::size_t>(until, places[rankedHi] - h);
-      if (rankedLo < count) until = std::min<std::size_t>(until, places[rankedLo] + h + 1);
-      if (until > i + 1) {
-        if (!medianInBulk) std::fill(out.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                     out.begin() + static_cast<std::ptrdiff_t>(until), out[i]);
-        hi += until - i - 1;
-        lo += until - i - 1;
-      } else {
-        until = i + 1;
+      for (; lo < wantLo; ++lo) {
+        if (kWithBulk) {
+          const double value = in[lo];
+          if (value == bulk) {
+            --inBulk;
+            continue;
+          }
+          underBulk -= value < bulk;
+        }
+        const std::size_t r = rank[rankedLo++];
+        set.erase(r);
+        if (r < position) --below;
       }
+      // The median is the window's k-th point: in the bulk, or the `wanted`-th ranked one.
+      const bool medianInBulk = kWithBulk && underBulk <= k && k < underBulk + inBulk;
+      if (!medianInBulk) {
+        const std::size_t wanted = kWithBulk && k >= underBulk ? k - inBulk : k;
+        while (below > wanted) {
+          position = set.previousBelow(position);
+          --below;
+        }
+        for (;;) {
+          const std::size_t next = set.nextFrom(position);
+          if (below == wanted) {
+            position = next;
+            break;
+          }
+          ++below;
+          position = next + 1;
+        }
+        out[i] = ranked[order[position]];
+      }
+      // The steps before the next point outside the bulk enters or leaves the whole window, or
+      // it begins to shrink, move bulk in and bulk out: the same window, the same median.
+      std::size_t until = i + 1;
+      if (kWithBulk && k == h) {
+        until = m - h;
+        if (rankedHi < count) until = std::min<std::size_t>(until, places[rankedHi] - h);
+        if (rankedLo < count) until = std::min<std::size_t>(until, places[rankedLo] + h + 1);
+        if (until > i + 1) {
+          if (!medianInBulk) std::fill(out.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                       out.begin() + static_cast<std::ptrdiff_t>(until), out[i]);
+          hi += until - i - 1;
+          lo += until - i - 1;
+        } else {
+          until = i + 1;
+        }
+      }
+      i = until;
     }
-    i = until;
+  };
+  if (haveBulk) {
+    walk(std::true_type());
+  } else {
+    walk(std::false_type());
   }
 }
 
