@@ -337,7 +337,7 @@ void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vect
   if (count > 0) rankOrder(ranked, order, poll);
   std::vector<Index> rank(count);
   for (std::size_t r = 0; r < count; ++r) rank[order[r]] = static_cast<Index>(r);
-  // One walk of the windows, compiled with and without a bulk value (`WithBulk`), so that an
+  // One walk of the windows, compiled with and without a bulk value (`withBulk`), so that an
   // input without one does no work for it.
   const auto walk = [&](auto withBulk) {
     constexpr bool kWithBulk = decltype(withBulk)::value;
