@@ -330,15 +330,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // Intensities far from 1 are fitted scaled by a power of two (exact, and undone on the noise
   // level and the baseline below), so that their squares and products stay finite.
   const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
-  // The intensities are appended in pieces, the cancel request read before each: the buffer is
-  // first touched there, and never cleared only to be overwritten.
-  m_full.clear();
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
-  for (std::size_t from = 0; from < n; from += math_xtra::kPollPieceValues) {
-    throwIfCancelled();
-    const std::size_t to = std::min(n, from + math_xtra::kPollPieceValues);
-    for (std::size_t j = from; j < to; ++j) m_full.push_back(points[j].intensity);
-  }
+  math_xtra::resizePolled(m_full, n, throwIfCancelled);
+  for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
   if (scaleExponent != 0) {
     for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
   }
