@@ -132,7 +132,9 @@ TEST(RunningMedian, AgreesWithBruteForce)
 // (NaN above every number, equal values by index), its middle element taken. A table of the
 // cases the windows meet: a window of one point, even and odd lengths on both sides of the
 // direct selection's size, windows longer than the array, ties, signed zeros, NaN, the ends,
-// windows sparse among many points, and long runs of equal or nearly equal values.
+// windows sparse among many points, long runs of equal or nearly equal values, and inputs
+// mostly at one value (which takes no rank) with windows whose middle falls below, in and
+// above it.
 TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
 {
   const double nan = std::nan("");
@@ -160,6 +162,35 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
   for (std::size_t i = 0; i < mostlyZero.size(); ++i) {
     if (i % 10 < 7) mostlyZero[i] = i % 20 < 10 ? 0.0 : -0.0;
   }
+  // A fine grid: mostly one value (0, or the level standing for points left out) with peaks and
+  // dips, points just below and above it, and NaN, so that windows have their middle below, in
+  // and above that value.
+  const auto grid = [nan](std::size_t m, unsigned seed, double bulk, int share, std::size_t period) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_real_distribution<double> spread(-4.0, 4.0);
+    std::vector<double> v(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      const bool peak = i % period > period / 2 && i % period < period / 2 + 2 * period / 5;
+      const int p = percent(rng);
+      const double rise = i / period % 2 == 0 ? 50.0 : -50.0;
+      v[i] = p < (peak ? share / 4 : share) ? bulk : bulk + spread(rng) + (peak ? rise : 0.0);
+      if (p == 99 && i % 3 == 0) v[i] = nan;
+    }
+    return v;
+  };
+  // Bands of 25 points above a level and 5 below it between 20 points at it: windows of 101
+  // whose middle lies above the level while the points at it enter and leave them.
+  std::vector<double> bands(3000, 1.0);
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const double step = static_cast<double>(i * 37 % 101) / 128.0;
+    if (i % 50 < 25) bands[i] = 2.0 + step;
+    if (i % 50 >= 25 && i % 50 < 30) bands[i] = i % 7 == 0 ? nan : 0.5 - step;
+  }
+  // One -0 amid a long run of +0: the median there is that -0.
+  std::vector<double> oneNegativeZero = grid(2000, 12, 0.0, 100, 400);
+  std::fill(oneNegativeZero.begin() + 900, oneNegativeZero.begin() + 1100, 0.0);
+  oneNegativeZero[1000] = -0.0;
   std::vector<double> mountain = ramp(600, 1.0);
   for (std::size_t i = 300; i < 600; ++i) mountain[i] = static_cast<double>(600 - i);
   struct Case {
@@ -185,6 +216,13 @@ TEST(RunningMedian, MatchesTheSortedWindowBitForBit)
       {"short windows over many points", noisy(20000, 9, 1000), 11},
       {"equal leading bits", nearOne(9000, 11), 999},
       {"mostly zeros", mostlyZero, 501},
+      {"grid mostly at +0", grid(4000, 13, 0.0, 90, 600), 201},
+      {"grid mostly at -0", grid(3000, 14, -0.0, 90, 400), 101},
+      {"grid half at a level", grid(3000, 15, 3.5, 50, 300), 51},
+      {"grid half at a level, even", grid(3000, 16, 3.5, 50, 300), 50},
+      {"bands beside a level", bands, 101},
+      {"one -0 among +0", oneNegativeZero, 99},
+      {"all at one level", std::vector<double>(300, 2.5), 99},
   };
   for (const Case& c : cases) {
     const std::vector<double>& in = c.in;

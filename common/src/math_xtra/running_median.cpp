@@ -6,10 +6,14 @@
 // sort of the ranks (a radix sort, linear in the points) a point costs about as much as a few
 // word scans, whatever the window's length. The median is the same element as the middle
 // order statistic of the window under that order, so the values are the same doubles.
+// When most points hold one value (a fine grid is mostly 0 between its peaks), those points
+// take no rank: a window whose middle falls among them has that value, and where only they enter
+// and leave the window the steps are skipped, so such an input costs little more than a pass.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "math_xtra/math_xtra.h"
@@ -228,54 +232,205 @@ private:
   std::vector<uint64_t> m_summary;
 };
 
+// A value that most points may hold, bit for bit (a spectrum on a fine grid is mostly 0 between
+// its peaks, or the level that stands for the points left out): the most frequent of
+// kBulkSamples points spread over the input, when it is a number and at least 1/kBulkShare of
+// them hold it; NaN when there is none. Which value is guessed changes the work only, never the
+// medians.
+const std::size_t kBulkSamples = 64;
+const std::size_t kBulkShare = 8;
+
+double bulkGuess(const std::vector<double>& in)
+{
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t m = in.size();
+  if (m < kBulkSamples) return none;
+  double samples[kBulkSamples];
+  for (std::size_t j = 0; j < kBulkSamples; ++j) samples[j] = in[j * m / kBulkSamples];
+  std::sort(samples, samples + kBulkSamples, [](double a, double b) { return orderKey(a) < orderKey(b); });
+  double bulk = none;
+  std::size_t best = 0;
+  for (std::size_t j = 0; j < kBulkSamples;) {
+    std::size_t e = j + 1;
+    while (e < kBulkSamples && samples[e] == samples[j]) ++e;
+    if (e - j > best) {
+      best = e - j;
+      bulk = samples[j];
+    }
+    j = e;
+  }
+  return best * kBulkShare < kBulkSamples ? none : bulk;
+}
+
+// The points of `in` that do not equal `bulk`, their values and their places in input order.
+// False (and the lists unfinished) when a point equals `bulk` with other bits (-0 beside +0) or
+// fewer than 1/kBulkShare of the points hold it.
+template <typename Index>
+bool besideBulk(const std::vector<double>& in, double bulk, std::vector<double>& values, std::vector<Index>& places,
+                const std::function<void()>& poll)
+{
+  const std::size_t m = in.size();
+  uint64_t bulkBits = 0;
+  std::memcpy(&bulkBits, &bulk, sizeof bulkBits);
+  bool otherBits = false;
+  // Blocks of points that all hold the bulk value's bits are passed over whole.
+  const std::size_t kBlock = 16;
+  inPolledPieces(m, poll, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to;) {
+      if (i + kBlock <= to) {
+        uint64_t differ = 0;
+        for (std::size_t j = i; j < i + kBlock; ++j) {
+          uint64_t bits = 0;
+          std::memcpy(&bits, &in[j], sizeof bits);
+          differ |= bits ^ bulkBits;
+        }
+        if (differ == 0) {
+          i += kBlock;
+          continue;
+        }
+      }
+      for (const std::size_t end = std::min(to, i + kBlock); i < end; ++i) {
+        const double value = in[i];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (bits == bulkBits) continue;
+        // The same value with other bits: -0 beside +0.
+        if (value == bulk) {
+          otherBits = true;
+          continue;
+        }
+        values.push_back(value);
+        places.push_back(static_cast<Index>(i));
+      }
+    }
+  });
+  return !otherBits && (m - values.size()) * kBulkShare >= m;
+}
+
 // Index: an unsigned type that holds every index of `in`.
+//
+// The points that hold the bulk value (bulkGuess, when besideBulk finds it held) take no rank:
+// they stand between the points below it and those above it (or NaN) in the order, in a block,
+// so a window whose middle falls in that block has that value as its median, and another has it
+// at the same place among the window's ranked points once the block is counted. Past the ends'
+// shrunk windows a window only moves, and its median stays, until a point outside the bulk
+// enters or leaves it: the steps between are skipped. `out` is filled with the bulk value first.
 template <typename Index>
 void rankedRunningMedian(const std::vector<double>& in, std::size_t h, std::vector<double>& out,
                          const std::function<void()>& poll)
 {
   const std::size_t m = in.size();
+  double bulk = bulkGuess(in);
+  std::vector<double> kept;
+  std::vector<Index> places;
+  if (!std::isnan(bulk) && !besideBulk(in, bulk, kept, places, poll)) {
+    bulk = std::numeric_limits<double>::quiet_NaN();
+    kept = std::vector<double>();
+    places = std::vector<Index>();
+  }
+  const bool haveBulk = !std::isnan(bulk);
+  resizePolled(out, m, poll, haveBulk ? bulk : 0.0);
+  // The ranked points in input order.
+  const std::vector<double>& ranked = haveBulk ? kept : in;
+  const std::size_t count = ranked.size();
   std::vector<Index> order;
-  rankOrder(in, order, poll);
-  std::vector<Index> rank(m);
-  for (std::size_t r = 0; r < m; ++r) rank[order[r]] = static_cast<Index>(r);
-  RankSet set(m);
-  // `below` counts the window's ranks under `position` (which need not be in the window).
-  std::size_t position = 0;
-  std::size_t below = 0;
-  // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
-  // of the input currently held.
-  std::size_t lo = 0;
-  std::size_t hi = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    if (poll && i % kPollPoints == 0) poll();
-    const std::size_t k = std::min(h, std::min(i, m - 1 - i));
-    const std::size_t wantLo = i - k;
-    const std::size_t wantHi = i + k + 1;
-    for (; hi < wantHi; ++hi) {
-      const std::size_t r = rank[hi];
-      set.insert(r);
-      if (r < position) ++below;
-    }
-    for (; lo < wantLo; ++lo) {
-      const std::size_t r = rank[lo];
-      set.erase(r);
-      if (r < position) --below;
-    }
-    // The median has exactly k of the window's ranks under it.
-    while (below > k) {
-      position = set.previousBelow(position);
-      --below;
-    }
-    for (;;) {
-      const std::size_t next = set.nextFrom(position);
-      if (below == k) {
-        position = next;
-        break;
+  if (count > 0) rankOrder(ranked, order, poll);
+  std::vector<Index> rank(count);
+  for (std::size_t r = 0; r < count; ++r) rank[order[r]] = static_cast<Index>(r);
+  // One walk of the windows, compiled with and without a bulk value (`withBulk`), so that an
+  // input without one does no work for it.
+  const auto walk = [&](auto withBulk) {
+    constexpr bool kWithBulk = decltype(withBulk)::value;
+    RankSet set(count);
+    // `below` counts the window's ranks under `position` (which need not be in the window).
+    std::size_t position = 0;
+    std::size_t below = 0;
+    // The window of point i is [i - k, i + k], k = min(h, i, m - 1 - i); [lo, hi) is the part
+    // of the input currently held, [rankedLo, rankedHi) its ranked points. `inBulk` and
+    // `underBulk` count the window's points at the bulk value and below it.
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    std::size_t rankedLo = 0;
+    std::size_t rankedHi = 0;
+    std::size_t inBulk = 0;
+    std::size_t underBulk = 0;
+    std::size_t nextPoll = 0;
+    for (std::size_t i = 0; i < m;) {
+      if (poll && i >= nextPoll) {
+        poll();
+        nextPoll = i - i % kPollPoints + kPollPoints;
       }
-      ++below;
-      position = next + 1;
+      const std::size_t k = std::min(h, std::min(i, m - 1 - i));
+      const std::size_t wantLo = i - k;
+      const std::size_t wantHi = i + k + 1;
+      for (; hi < wantHi; ++hi) {
+        if (kWithBulk) {
+          const double value = in[hi];
+          if (value == bulk) {
+            ++inBulk;
+            continue;
+          }
+          underBulk += value < bulk;
+        }
+        const std::size_t r = rank[rankedHi++];
+        set.insert(r);
+        if (r < position) ++below;
+      }
+      for (; lo < wantLo; ++lo) {
+        if (kWithBulk) {
+          const double value = in[lo];
+          if (value == bulk) {
+            --inBulk;
+            continue;
+          }
+          underBulk -= value < bulk;
+        }
+        const std::size_t r = rank[rankedLo++];
+        set.erase(r);
+        if (r < position) --below;
+      }
+      // The median is the window's k-th point: in the bulk, or the `wanted`-th ranked one.
+      const bool medianInBulk = kWithBulk && underBulk <= k && k < underBulk + inBulk;
+      if (!medianInBulk) {
+        const std::size_t wanted = kWithBulk && k >= underBulk ? k - inBulk : k;
+        while (below > wanted) {
+          position = set.previousBelow(position);
+          --below;
+        }
+        for (;;) {
+          const std::size_t next = set.nextFrom(position);
+          if (below == wanted) {
+            position = next;
+            break;
+          }
+          ++below;
+          position = next + 1;
+        }
+        out[i] = ranked[order[position]];
+      }
+      // The steps before the next point outside the bulk enters or leaves the whole window, or
+      // it begins to shrink, move bulk in and bulk out: the same window, the same median.
+      std::size_t until = i + 1;
+      if (kWithBulk && k == h) {
+        until = m - h;
+        if (rankedHi < count) until = std::min<std::size_t>(until, places[rankedHi] - h);
+        if (rankedLo < count) until = std::min<std::size_t>(until, places[rankedLo] + h + 1);
+        if (until > i + 1) {
+          if (!medianInBulk) std::fill(out.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                       out.begin() + static_cast<std::ptrdiff_t>(until), out[i]);
+          hi += until - i - 1;
+          lo += until - i - 1;
+        } else {
+          until = i + 1;
+        }
+      }
+      i = until;
     }
-    out[i] = in[order[position]];
+  };
+  if (haveBulk) {
+    walk(std::true_type());
+  } else {
+    walk(std::false_type());
   }
 }
 
@@ -290,8 +445,8 @@ void runningMedian(const std::vector<double>& in, uint32_t filterLength, std::ve
   if (m == 0) return;
   const std::size_t length = std::min<std::size_t>(filterLength, m);
   const std::size_t h = (length - 1) / 2;
-  resizePolled(out, m, poll);
   if (2 * h + 1 <= kDirectWindow) {
+    resizePolled(out, m, poll);
     directRunningMedian(in, h, out, poll);
     return;
   }
