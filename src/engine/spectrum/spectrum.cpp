@@ -838,6 +838,10 @@ void Spectrum::regridPoints(double step)
     return;
   }
 
+  // The points are written in place, at most one per grid index; the rest is cut off at the end.
+  output->resize(static_cast<std::size_t>(size));
+  SpectrumPoint* const out = output->data();
+  std::size_t written = 0;
   const bool fewOutputs = end - begin + 1 <= 2;
   std::size_t j = 0;
   bool haveCarry = false;
@@ -878,9 +882,10 @@ void Spectrum::regridPoints(double step)
       carry = vb;
       haveCarry = true;
     }
-    output->push_back(SpectrumPoint{g, intensity});
+    out[written++] = SpectrumPoint{g, intensity};
     j = s;
   }
+  output->resize(written);
   replacePoints(output.release(), step);
   recordUnmeasured(gaps);
 }
