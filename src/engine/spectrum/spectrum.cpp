@@ -34,6 +34,38 @@ void log(const EventSocketPtr& socket, int32_t level, const PAL::Message& messag
   PAL::sendLog(socket, level, message);
 }
 
+// The points origin + k x step (intensity 0) of an empty grid, k counting up: the grid is built
+// straight into its vector's storage, in one pass, rather than zeroed first and then written.
+class GridPointIterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = SpectrumPoint;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const SpectrumPoint*;
+  using reference = SpectrumPoint;
+
+  GridPointIterator(int64_t k, double origin, double step) : m_k(k), m_origin(origin), m_step(step) {}
+  SpectrumPoint operator*() const { return SpectrumPoint{m_origin + static_cast<double>(m_k) * m_step, 0.0}; }
+  GridPointIterator& operator++()
+  {
+    ++m_k;
+    return *this;
+  }
+  GridPointIterator operator++(int)
+  {
+    GridPointIterator before = *this;
+    ++m_k;
+    return before;
+  }
+  bool operator==(const GridPointIterator& other) const { return m_k == other.m_k; }
+  bool operator!=(const GridPointIterator& other) const { return m_k != other.m_k; }
+
+private:
+  int64_t m_k;
+  double m_origin;
+  double m_step;
+};
+
 // Linear interpolation of the line through a and b at x.
 double interpolate(const SpectrumPoint& a, const SpectrumPoint& b, double x)
 {
@@ -628,11 +660,14 @@ void Spectrum::uncentroidPoints(double halfWidth, uint32_t perDa)
     const int64_t last = static_cast<int64_t>(size) - 1;
     const int64_t reach = GridCeiling::index(std::trunc(margin * perDa));
 
-    std::unique_ptr<SpectrumPoints> output(new SpectrumPoints(static_cast<std::size_t>(size)));
+    std::unique_ptr<SpectrumPoints> output(new SpectrumPoints());
+    output->reserve(static_cast<std::size_t>(size));
     uint64_t turns = 0;
-    for (int64_t k = 0; k <= last; ++k) {
-      pollCancel(turns);
-      (*output)[k] = SpectrumPoint{origin + k * step, 0.0};
+    const int64_t chunk = 4096;
+    for (int64_t k = 0; k <= last; k += chunk) {
+      const int64_t upTo = std::min(k + chunk, last + 1);
+      pollCancel(turns, static_cast<uint64_t>(upTo - k));
+      output->insert(output->end(), GridPointIterator(k, origin, step), GridPointIterator(upTo, origin, step));
     }
     for (const SpectrumPoint& p : input) {
       const int64_t centre = GridCeiling::index(std::trunc(p.mz * perDa + 0.5)) - first;
