@@ -134,6 +134,44 @@ TEST(Uncentroid, OneCentroidGivesGaussianSamples)
   EXPECT_EQ(assertText([&] { s->uncentroid({}); }), L"Attempt to uncentroid profile data.");
 }
 
+TEST(Uncentroid, AGridOfManyBlocksHoldsTheSamplesOfAZeroedGridWrittenPointByPoint)
+{
+  // Defaults: half width 0.2 (a reach of 1 Da), 10 points per Da. Over 1 000 Da the grid runs
+  // through several blocks of its construction, and ends inside one.
+  const SpectrumPoints centroids{{100.07, 40.0}, {612.345, 7.0}, {612.41, 3.5}, {1150.5, 300.0}};
+  PAL::SmartPtr<Spectrum> s = makeSpectrum(0, -1, 0, centroids);
+  s->prepare({});
+
+  // The grid as it was built before: every point zeroed, written, then each centroid's samples added.
+  const double halfWidth = 0.2;
+  const uint32_t perDa = 10;
+  const double step = 1.0 / perDa;
+  const double margin = 5.0 * halfWidth;
+  const int64_t first = static_cast<int64_t>(std::trunc(std::max(centroids.front().mz - margin, 0.0) * perDa));
+  const int64_t last = static_cast<int64_t>(std::trunc((centroids.back().mz + margin) / step)) - first;
+  const int64_t reach = static_cast<int64_t>(std::trunc(margin * perDa));
+  SpectrumPoints expected(static_cast<std::size_t>(last + 1));
+  for (int64_t k = 0; k <= last; ++k) expected[k] = SpectrumPoint{static_cast<double>(first) * step + k * step, 0.0};
+  for (const SpectrumPoint& c : centroids) {
+    const int64_t centre = static_cast<int64_t>(std::trunc(c.mz * perDa + 0.5)) - first;
+    for (int64_t k = std::max<int64_t>(centre - reach, 0); k < std::min<int64_t>(centre + reach, last); ++k) {
+      const double z = (c.mz - static_cast<double>(k + first) * step) / halfWidth;
+      expected[k].intensity += c.intensity * std::exp(-0.5 * z * z);
+    }
+  }
+
+  const SpectrumPoints& p = s->points();
+  ASSERT_GT(expected.size(), 10000u);
+  ASSERT_EQ(p.size(), expected.size());
+  std::size_t differing = 0;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    const bool same = p[k].mz == expected[k].mz && p[k].intensity == expected[k].intensity &&
+                      std::signbit(p[k].intensity) == std::signbit(expected[k].intensity);
+    if (!same && differing++ < 5) ADD_FAILURE() << "point " << k << " at " << p[k].mz;
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST(Regrid, OnePointSplitsIntoTwo)
 {
   PAL::SmartPtr<Spectrum> s = makeSpectrum(3, 1, 0, {{500.03, 10.0}});
