@@ -76,6 +76,27 @@ __attribute__((target("avx2"))) inline __m256d loadAt(const double* table, __m12
   return _mm256_setr_pd(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
 }
 
+// The constants of the vector forms' table positions, one value per lane.
+struct TablePositionConstants {
+  double centre, scale, offset, margin, farMargin, belowTable, aboveTable, beforeTable, afterTable;
+
+  TablePositionConstants(double mu, double sk)
+  {
+    const double kIntegerMargin = 1e-7;
+    const double lastPosition = kTableSize - 1.0;
+    centre = mu;
+    scale = 1.0 / (sk * NormalCdfTable::kInterval);
+    offset = 4.0 / NormalCdfTable::kInterval;
+    margin = kIntegerMargin;
+    farMargin = 1.0 - kIntegerMargin;
+    belowTable = -kIntegerMargin;
+    aboveTable = lastPosition + kIntegerMargin;
+    // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
+    beforeTable = -1.0;
+    afterTable = kTableSize;
+  }
+};
+
 // Four edges at a time, without the two divisions where they cannot matter: the position
 // u = ((edge - mu) / sk + 4) / kInterval is computed as (edge - mu) x scale + offset, which
 // lies within about 1e-10 of the divisions' u. Where no lane's u lies within kIntegerMargin
@@ -88,19 +109,17 @@ struct TablePositionsAvx2 {
 
   __attribute__((target("avx2"))) TablePositionsAvx2(double mu, double sk) : mu(mu), sk(sk)
   {
-    const double kIntegerMargin = 1e-7;
-    const double lastPosition = kTableSize - 1.0;
-    centre = _mm256_set1_pd(mu);
-    scale = _mm256_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
-    offset = _mm256_set1_pd(4.0 / NormalCdfTable::kInterval);
-    margin = _mm256_set1_pd(kIntegerMargin);
-    farMargin = _mm256_set1_pd(1.0 - kIntegerMargin);
-    belowTable = _mm256_set1_pd(-kIntegerMargin);
-    aboveTable = _mm256_set1_pd(lastPosition + kIntegerMargin);
+    const TablePositionConstants c(mu, sk);
+    centre = _mm256_set1_pd(c.centre);
+    scale = _mm256_set1_pd(c.scale);
+    offset = _mm256_set1_pd(c.offset);
+    margin = _mm256_set1_pd(c.margin);
+    farMargin = _mm256_set1_pd(c.farMargin);
+    belowTable = _mm256_set1_pd(c.belowTable);
+    aboveTable = _mm256_set1_pd(c.aboveTable);
     zero = _mm256_setzero_pd();
-    // Padded index 0 (the 0 before the table) and kSize + 1 (the 1 after it), less the 1 added.
-    beforeTable = _mm256_set1_pd(-1.0);
-    afterTable = _mm256_set1_pd(kTableSize);
+    beforeTable = _mm256_set1_pd(c.beforeTable);
+    afterTable = _mm256_set1_pd(c.afterTable);
   }
 
   // The padded-table values of four edges.
@@ -279,17 +298,16 @@ struct TablePositionsAvx512 {
 
   __attribute__((target("avx512f"))) TablePositionsAvx512(double mu, double sk) : mu(mu), sk(sk)
   {
-    const double kIntegerMargin = 1e-7;
-    const double lastPosition = kTableSize - 1.0;
-    centre = _mm512_set1_pd(mu);
-    scale = _mm512_set1_pd(1.0 / (sk * NormalCdfTable::kInterval));
-    offset = _mm512_set1_pd(4.0 / NormalCdfTable::kInterval);
-    margin = _mm512_set1_pd(kIntegerMargin);
-    farMargin = _mm512_set1_pd(1.0 - kIntegerMargin);
-    belowTable = _mm512_set1_pd(-kIntegerMargin);
-    aboveTable = _mm512_set1_pd(lastPosition + kIntegerMargin);
-    beforeTable = _mm512_set1_pd(-1.0);
-    afterTable = _mm512_set1_pd(kTableSize);
+    const TablePositionConstants c(mu, sk);
+    centre = _mm512_set1_pd(c.centre);
+    scale = _mm512_set1_pd(c.scale);
+    offset = _mm512_set1_pd(c.offset);
+    margin = _mm512_set1_pd(c.margin);
+    farMargin = _mm512_set1_pd(c.farMargin);
+    belowTable = _mm512_set1_pd(c.belowTable);
+    aboveTable = _mm512_set1_pd(c.aboveTable);
+    beforeTable = _mm512_set1_pd(c.beforeTable);
+    afterTable = _mm512_set1_pd(c.afterTable);
   }
 
   // The padded-table indices of the edges of `lanes` (the other lanes' edges are not read).
