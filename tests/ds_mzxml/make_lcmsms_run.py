@@ -25,6 +25,16 @@ the output is the clean run above, byte for byte):
   --fwhm W               the peaks' FWHM at m/z 0 (default 0.06; about 0.18 for an ion trap,
                          0.19-0.23 over the run's range)
   --precursors FILE      also writes the precursors' truth, "scan mz charge" per MS/MS scan
+  --heights LOW HIGH     the envelopes' top heights, log-uniform between LOW and HIGH
+                         (default 1000 100000)
+  --fragments N          envelopes per MS/MS spectrum (default 25)
+  --charges LIST         the envelopes' charges, drawn evenly from the comma-separated LIST
+                         (default 1,1,2,2,2,3,3,4)
+  --precursor-charges L  the precursors' charges, drawn evenly from L (default 2,3)
+  --poisson RATE         ion counting: every profile point's value is a count drawn from a
+                         Poisson law whose mean is the signal plus RATE ions a point (a carpet
+                         of stray ions), and the points that counted 0 are left out; give
+                         --heights of a few to some tens of ions
 Profiles with a floor are drawn with numpy (run with /usr/bin/python3).
 
 usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S] [shape options]
@@ -54,12 +64,18 @@ def isotope_terms(mass):
     return [t / top for t in terms]
 
 
-def envelopes(rng, count, low, high):
+CHARGES = (1, 1, 2, 2, 2, 3, 3, 4)
+PRECURSOR_CHARGES = (2, 3)
+HEIGHTS = (1000.0, 100000.0)
+
+
+def envelopes(rng, count, low, high, charges=CHARGES, heights=HEIGHTS):
     result = []
+    decades = (math.log10(heights[0]), math.log10(heights[1]))
     while len(result) < count:
-        charge = rng.choice((1, 1, 2, 2, 2, 3, 3, 4))
+        charge = rng.choice(charges)
         mz = rng.uniform(low, high)
-        result.append((mz, charge, 10 ** rng.uniform(3.0, 5.0)))
+        result.append((mz, charge, 10 ** rng.uniform(*decades)))
     return sorted(result)
 
 
@@ -122,6 +138,11 @@ def shaped_profile_points(rng, envs, low, high, shape, keep_floor):
             if a < b:
                 signal[a:b] += weight * height * numpy.exp(-0.5 * ((x[a:b] - centre) / sigma) ** 2)
     noise = numpy.random.default_rng(rng.getrandbits(32))
+    if shape.poisson is not None:
+        # Ion counting: whole counts, the zeros left out.
+        values = noise.poisson(signal + shape.poisson).astype(float)
+        kept = values > 0.0
+        return [(float(m), float(v)) for m, v in zip(x[kept], values[kept])]
     values = signal * (1.0 + 0.03 * noise.standard_normal(count))
     if shape.floor is not None:
         values += shape.floor[0] + shape.floor[1] * noise.standard_normal(count)
@@ -184,12 +205,18 @@ def main():
     parser.add_argument('--step', type=float, default=STEP)
     parser.add_argument('--fwhm', type=float, default=0.06)
     parser.add_argument('--precursors')
+    parser.add_argument('--heights', type=float, nargs=2, metavar=('LOW', 'HIGH'), default=HEIGHTS)
+    parser.add_argument('--fragments', type=int, default=25)
+    parser.add_argument('--charges', type=lambda t: tuple(int(c) for c in t.split(',')), default=CHARGES)
+    parser.add_argument('--precursor-charges', type=lambda t: tuple(int(c) for c in t.split(',')),
+                        default=PRECURSOR_CHARGES)
+    parser.add_argument('--poisson', type=float, metavar='RATE')
     args = parser.parse_args()
     if args.mix and (args.floor is None or args.zero_suppress is None):
         parser.error('--mix needs --floor and --zero-suppress')
     rng = random.Random(args.seed)
     shaped = (args.floor is not None or args.zero_suppress is not None or args.step != STEP
-              or args.fwhm != 0.06)
+              or args.fwhm != 0.06 or args.poisson is not None)
     scan_index = [0]
 
     def points_of(envs, low, high):
@@ -219,14 +246,14 @@ def main():
         rt = 2.0 * cycle
         num += 1
         survey = num
-        survey_envs = envelopes(rng, 30, 400.0, 1400.0)
+        survey_envs = envelopes(rng, 30, 400.0, 1400.0, args.charges, args.heights)
         if args.no_charge:
             # The precursors are chosen first, and each is made an envelope of its survey scan
             # at the charge the truth gives it, so that the survey scan can tell it.
             picks = []
             for n in range(min(4, args.msms - 4 * cycle)):
                 index = rng.randrange(len(survey_envs))
-                charge = rng.choice((2, 3))
+                charge = rng.choice(args.precursor_charges)
                 mz, _, height = survey_envs[index]
                 survey_envs[index] = (mz, charge, height)
                 picks.append(index)
@@ -238,8 +265,8 @@ def main():
                 mz, charge, height = survey_envs[picks[n]]
             else:
                 mz, charge, height = survey_envs[rng.randrange(len(survey_envs))]
-                charge = rng.choice((2, 3))
-            envs = envelopes(rng, 25, 110.0, 1900.0)
+                charge = rng.choice(args.precursor_charges)
+            envs = envelopes(rng, args.fragments, 110.0, 1900.0, args.charges, args.heights)
             points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
             body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1), points, not args.profile,
                                        (survey, height, charge, mz), not args.no_charge)))
