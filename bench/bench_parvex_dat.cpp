@@ -4,6 +4,8 @@
 // lines: twice the lines should take about twice the time. Building the Databases section
 // through its setters (the installer's loop: every database appended, then each updated once)
 // at 500 and 2,000 databases: each setter reads back the line it writes, not the section.
+// Clearing 2,000 and 20,000 Processor bindings, and deleting as many databases from the front
+// of the Databases section: ten times the count should take about ten times the time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include "config/pv_databaseoptions.h"
 #include "config/pv_databases.h"
 #include "config/pv_datfile.h"
+#include "config/pv_dbprocessors.h"
+#include "config/pv_processoroptions.h"
 
 namespace {
 
@@ -160,5 +164,51 @@ void BM_BuildDatabasesSection(benchmark::State& state) {
   state.counters["databases"] = count;
 }
 BENCHMARK(BM_BuildDatabasesSection)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Clearing a Processor section's database bindings: one pass over its lines at any count.
+void BM_ClearProcessorBindings(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    halvorn::pv_processoroptions processors;
+    processors.appendProcessor(0);
+    for (int i = 0; i < count; ++i) {
+      halvorn::pv_dbprocessors binding;
+      binding.setName(("DB" + std::to_string(i)).c_str());
+      binding.appendThreadProcessorID(0);
+      processors.appendDatabase(&binding);
+    }
+    state.ResumeTiming();
+    processors.clearDatabases();
+  }
+  state.counters["bindings"] = count;
+}
+BENCHMARK(BM_ClearProcessorBindings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Deleting every database of a read section from the front, a comment block above each.
+void BM_DeleteDatabasesFromTheFront(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string folder = benchFolder();
+  std::string text = "Databases\n";
+  for (int i = 0; i < count; ++i) {
+    text += "# note " + std::to_string(i) + "\n";
+    text += "DB" + std::to_string(i) + "\t../sequence/DB" + std::to_string(i) +
+            "/DB_*.fasta\tAA\t1234\t32\t1\t1\t2\t0\t0\t1\t1\t1\t-1\n";
+  }
+  text += "end\nPARSE\nRULE_1\t\">\\([^ ]*\\)\"\nend\n";
+  const std::string path = folder + "/parvex.dat";
+  std::ofstream(path, std::ios::binary) << text;
+  const halvorn::pv_datfile file(path.c_str(), 0, nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    halvorn::pv_databases section(*file.getDatabases());
+    state.ResumeTiming();
+    while (section.getNumberOfDatabases() > 0) section.deleteDatabaseByNumber(0);
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder.c_str());
+  state.counters["databases"] = count;
+}
+BENCHMARK(BM_DeleteDatabasesFromTheFront)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

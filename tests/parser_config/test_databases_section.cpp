@@ -237,6 +237,99 @@ TEST(DatabasesSection, DeletingADatabaseKeepsEveryCommentWithItsDatabase) {
   }
 }
 
+const char kCommented[] =
+    "Databases\n"
+    "## SwissProt: reviewed\n"
+    "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+    "## NCBInr: large\n"
+    "NCBInr ../seq/nr.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+    "## Local: the lab's own\n"
+    "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+    "## after the last\n"
+    "end\n";
+
+pv_databaseoptions appended() {
+  pv_databaseoptions database;
+  database.setActive(true);
+  EXPECT_TRUE(database.setName("Added"));
+  EXPECT_TRUE(database.setPath("../seq/added.fasta"));
+  return database;
+}
+
+// The block after the last database stays after it: an appended database gets no comment, and
+// appending then deleting it (by number, by name, through a copy) saves the section as read.
+TEST(DatabasesSection, AppendingAndDeletingAgainKeepsTheTrailingComment) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(folder, kCommented);
+  pv_databases section(*file->getDatabases());
+  const pv_databaseoptions added = appended();
+  ASSERT_TRUE(section.appendDatabase(&added));
+  std::string text;
+  section.writeSection(text);
+  const std::string withAdded = std::string(kCommented).insert(std::string(kCommented).find("## after the last"),
+                                                                added.getStringValue() + "\n");
+  EXPECT_EQ(text, withAdded);
+  const struct {
+    const char* what;
+    bool (*remove)(pv_databases&);
+  } deletes[] = {{"by number", [](pv_databases& s) { return s.deleteDatabaseByNumber(3); }},
+                 {"by name", [](pv_databases& s) { return s.deleteDatabaseByName("Added"); }}};
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.what);
+    pv_databases again(section);
+    ASSERT_TRUE(d.remove(again));
+    std::string after;
+    again.writeSection(after);
+    EXPECT_EQ(after, kCommented);
+    file->setDatabases(&again);
+    EXPECT_EQ(halvorn_test::savedText(folder, *file), kCommented);
+  }
+}
+
+// What 278 asks for: the file is read again and the change repeated. The changed copy set into
+// the new reading keeps every comment with its database, as it does in the reading it came from.
+TEST(DatabasesSection, ADeleteSetIntoAReReadFileKeepsTheCommentsPlaces) {
+  const std::string expected =
+      "Databases\n"
+      "## SwissProt: reviewed\n"
+      "SwissProt ../seq/sp.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## NCBInr: large\n"
+      "## Local: the lab's own\n"
+      "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3\n"
+      "## after the last\n"
+      "end\n";
+  TempFolder folder;
+  auto first = halvorn_test::readDatText(folder, kCommented);
+  pv_databases changed(*first->getDatabases());
+  ASSERT_TRUE(changed.deleteDatabaseByName("NCBInr"));
+  const pv_databaseoptions added = appended();
+  ASSERT_TRUE(changed.appendDatabase(&added));
+  const std::string withAdded =
+      std::string(expected).insert(expected.find("## after the last"), added.getStringValue() + "\n");
+  for (const char* road : {"same reading", "read again"}) {
+    SCOPED_TRACE(road);
+    TempFolder other;
+    auto reading = std::string(road) == "same reading" ? std::move(first) : halvorn_test::readDatText(other, kCommented);
+    reading->setDatabases(&changed);
+    std::string text;
+    reading->getDatabases()->writeSection(text);
+    EXPECT_EQ(text, withAdded);
+  }
+  // A database changed in place keeps its comment; one given that the file lacks gets none.
+  TempFolder third;
+  auto reread = halvorn_test::readDatText(third, kCommented);
+  pv_databases edited(*halvorn_test::readDatText(folder, kCommented)->getDatabases());
+  pv_databaseoptions local(*edited.getDatabase(2));
+  ASSERT_TRUE(local.setPath("../seq/local2.fasta"));
+  ASSERT_TRUE(edited.updateDatabaseByNumber(2, local));
+  reread->setDatabases(&edited);
+  std::string text;
+  reread->getDatabases()->writeSection(text);
+  const std::string localLine = "Local ../seq/local.fasta AA 1234 32 1 1 4 0 0 3 3 3";
+  EXPECT_EQ(text, std::string(kCommented).replace(std::string(kCommented).find(localLine), localLine.size(),
+                                                  local.getStringValue()));
+}
+
 TEST(DatabasesSection, CopyKeepsTheTargetsCommentBlocks) {
   TempFolder folder;
   auto withComments = halvorn_test::readDatText(folder, "Databases\n## mine\nA a AA 1 1 1 1 1 0 0 1 1 1\nend\n");

@@ -239,6 +239,23 @@ TEST(EnzymeFile, DeletingFoldsTheCommentBlockIntoTheNext) {
   EXPECT_EQ(TempFolder::read(path), "# first\n# second\nTitle:X\n*\n");
 }
 
+// The comment after the last enzyme stays after it: an appended enzyme comes before it, and
+// appending an enzyme then deleting it again saves the file as read.
+TEST(EnzymeFile, AppendingAndDeletingAgainKeepsTheTrailingComment) {
+  TempFolder folder;
+  const std::string text = "# first\n" + std::string(kTrypsin) + "# after the last\n";
+  const std::string path = folder.write("enzymes", text);
+  pv_enzymefile file(path.c_str(), nullptr);
+  pv_enzymefile other(folder.write("other", "Title:X\nCleavage:K\nCterm\n*\n").c_str(), nullptr);
+  ASSERT_EQ(other.getNumberOfEnzymes(), 1);
+  ASSERT_TRUE(file.appendEnzyme(other.getEnzymeByNumber(0)));
+  ASSERT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(path), "# first\n" + std::string(kTrypsin) + "Title:X\nCleavage:K\nCterm\n*\n# after the last\n");
+  ASSERT_TRUE(file.deleteEnzymeByName("X"));
+  ASSERT_TRUE(file.save_file());
+  EXPECT_EQ(TempFolder::read(path), text);
+}
+
 TEST(EnzymeFile, AddCutterIndexesUnindexedLines) {
   pv_enzymefile file;
   file.read_buffer(kTrypsin);

@@ -622,3 +622,63 @@ TEST(InstallerUpdate, AnOptionsLineTheFileCannotTakeStopsTheUpdate) {
   EXPECT_TRUE(contains(codes(otherErrs), halvorn::PV_ERR_INSTALLER_FOLDER));
   EXPECT_FALSE(contains(codes(otherErrs), 6156));
 }
+
+// A file without an Options or WWW section (or without Databases): the sections the update
+// makes are saved, so every line it reports added or set is in the file read back.
+TEST(InstallerUpdate, SectionsTheUpdateMakesAreSaved) {
+  const struct {
+    const char* what;
+    const char* existing;
+  } files[] = {
+      {"no Options, no WWW",
+       "# Our server\n"
+       "Databases\n"
+       "EST_human\t/d/e.fasta\tNA\t1234\t1\t1\t1\t4\t0\t0\t1\t1\t-1\t0\n"
+       "end\n"
+       "PARSE\n"
+       "RULE_1\t\">\\([^ ]*\\)\"\n"
+       "end\n"},
+      {"no Databases either", "PARSE\nRULE_1\t\">\\([^ ]*\\)\"\nend\n"},
+      {"nothing at all", "# only a comment\n"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.what);
+    Fixture f;
+    const std::string existing = f.folder.write("bare.dat", file.existing);
+    pv_datfile target;
+    pv_errs errs;
+    errs.setLoggingLevel(pv_errs::sev_info);
+    const uint32_t flags = pv_installer_update::UPD_SWISSPROT | pv_installer_update::UPD_OPTIONS_LINES |
+                           pv_installer_update::UPD_FORK_APACHE;
+    ASSERT_TRUE(TestInstaller(1, 0).run(target, errs, f.templ.c_str(), existing.c_str(), "/opt/parvex", "http://h",
+                                        "/seq", false, 0, "Web Users", "Admins", flags));
+    ASSERT_TRUE(target.save_file());
+    const pv_datfile saved(existing.c_str(), 0, nullptr);
+    // Every option reported added (6155) or set (6156) is in the file with its value.
+    int reported = 0;
+    for (int i = 1; i <= errs.getNumberOfErrors(); ++i) {
+      const int code = errs.getErrorNumber(i);
+      if (code != 6155 && code != 6156) continue;
+      ++reported;
+      const std::string message = errs.getErrorString(i);
+      for (const char* name : {"InterFileBasePath", "ResultsFullURL", "ErrorLogFile", "ReportNumberChoices",
+                               "NewOption", "ParvexMessage", "ForkForUnixApache", "NTIUserGroup", "NTMonitorGroup"}) {
+        if (message.find(std::string(" ") + name + " ") == std::string::npos &&
+            message.find(std::string("of ") + name) == std::string::npos) {
+          continue;
+        }
+        EXPECT_GE(saved.getParvexOptions()->findProperty(name, 0), 0) << message;
+      }
+    }
+    EXPECT_GE(reported, 8);
+    EXPECT_TRUE(saved.getParvexOptions()->isSectionAvailable());
+    EXPECT_EQ(saved.getParvexOptions()->getNTIUserGroup(), "Web Users");
+    EXPECT_EQ(saved.getParvexOptions()->getResultsFullURL(), "http://h/cgi/master_results.pl");
+    EXPECT_EQ(saved.getParvexOptions()->getPropValStringByName("NewOption"), "7");
+    // SwissProt added (6150) with its two web lines.
+    EXPECT_TRUE(contains(codes(errs), 6150));
+    EXPECT_NE(database(saved, "SwissProt"), nullptr);
+    EXPECT_NE(saved.getWWWOptions()->findProperty("SwissProt_SEQ", 0), -1);
+    EXPECT_NE(saved.getWWWOptions()->findProperty("SwissProt_REP", 0), -1);
+  }
+}

@@ -173,6 +173,48 @@ TEST(UniGeneSection, ALineIsFoundAndSetByANameWithAColon) {
   EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("IPI:rat"), "../unigene/ipi.rat");
 }
 
+// Lines written "name:file" (the value right after the colon, or after the colon and blanks)
+// are found and set by the name before the colon, beside names that hold a colon: the file
+// decides which a line is. A set keeps the line's colon form, and the saved file reads back.
+TEST(UniGeneSection, NameColonFileLinesAreFoundAndSetByName) {
+  TempFolder folder;
+  const std::string text =
+      "UniGene\nEST_mouse:../unigene/Mm.data\nEST_rat: ../unigene/Rn.data\nIPI:human ../unigene/ipi.human\nend\n";
+  auto file = halvorn_test::readDatText(folder, text);
+  const auto* unigene = file->getUniGeneOptions();
+  const struct {
+    const char* name;
+    const char* value;
+  } found[] = {{"EST_mouse", "../unigene/Mm.data"}, {"est_rat", "../unigene/Rn.data"},
+               {"IPI:human", "../unigene/ipi.human"}, {"IPI", ""}, {"EST", ""}};
+  for (const auto& c : found) EXPECT_EQ(unigene->getPropValStringByName(c.name), c.value) << c.name;
+  EXPECT_EQ(halvorn_test::savedText(folder, *file), text);
+
+  halvorn::pv_unigeneoptions changed(*unigene);
+  EXPECT_TRUE(changed.setPropValStringByName("EST_mouse", "../unigene/Mm2.data", false));
+  EXPECT_TRUE(changed.setPropValStringByName("EST_rat", "../unigene/Rn 2.data", false));
+  EXPECT_TRUE(changed.setPropValStringByName("IPI:human", "../unigene/ipi.human.2", false));
+  EXPECT_EQ(changed.getNumberOfProperties(), 3);
+  file->setUniGeneOptions(&changed);
+  const std::string saved = halvorn_test::savedText(folder, *file);
+  EXPECT_EQ(saved,
+            "UniGene\nEST_mouse:../unigene/Mm2.data\nEST_rat: ../unigene/Rn 2.data\n"
+            "IPI:human ../unigene/ipi.human.2\nend\n");
+  TempFolder again;
+  auto reread = halvorn_test::readDatText(again, saved);
+  EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("EST_mouse"), "../unigene/Mm2.data");
+  EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("EST_rat"), "../unigene/Rn 2.data");
+  EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("IPI:human"), "../unigene/ipi.human.2");
+
+  // A value with a blank set into "name:file" gets a blank after the colon, so it reads back whole.
+  halvorn::pv_unigeneoptions spaced(*reread->getUniGeneOptions());
+  EXPECT_TRUE(spaced.setPropValStringByName("EST_mouse", "a b", false));
+  reread->setUniGeneOptions(&spaced);
+  TempFolder third;
+  auto last = halvorn_test::readDatText(third, halvorn_test::savedText(again, *reread));
+  EXPECT_EQ(last->getUniGeneOptions()->getPropValStringByName("EST_mouse"), "a b");
+}
+
 TEST(FilesSection, KeepsItsDefaultsWhateverTheFileSays) {
   TempFolder folder;
   auto file = halvorn_test::readDatText(folder, "Files\nModifications /x\nend\n");

@@ -122,6 +122,9 @@ TEST_F(SaxFramework, TextNodesAndAttributesAreBoundedByTheValueLimit)
 {
   const std::string ten(10, 'v');
   const std::string hundred(100, 'l');
+  // Ten characters beyond the Basic Multilingual Plane: twenty UTF-16 units, ten characters.
+  std::string astral;
+  for (int i = 0; i < 10; ++i) astral += "\xf0\x9f\x94\xac";
   const struct {
     std::string text;
     bool read;
@@ -136,6 +139,10 @@ TEST_F(SaxFramework, TextNodesAndAttributesAreBoundedByTheValueLimit)
       {"<r><long>" + hundred + "</long></r>", true},
       {"<r><long>" + hundred + "l</long></r>", false},
       {"<r><long a='" + ten + "v'/></r>", false},
+      {"<r><short>" + astral + "</short></r>", true},
+      {"<r><short>" + astral + "v</short></r>", false},
+      {"<r a='" + astral + "'/>", true},
+      {"<r a='" + astral + "v'/>", false},
       {"<r><path>abcd</path></r>", true},
       {"<r><path>abcde</path></r>", false},
   };

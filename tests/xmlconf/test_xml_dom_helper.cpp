@@ -442,6 +442,16 @@ TEST(XmlDomHelper, ValuesAreBoundedInEveryEncoding) {
     EXPECT_EQ(refused.codes, std::vector<int>{2049});
     EXPECT_NE(refused.text.find("an attribute value is longer than 1048576 characters"), std::string::npos) << refused.text;
   }
+  // Counted in characters, not UTF-16 units: as many characters beyond the Basic Multilingual
+  // Plane (two units each) are read too, and one more is refused.
+  std::string astral;
+  astral.reserve(std::size_t(4) << 20);
+  for (std::size_t i = 0; i < limit.size(); ++i) astral += "\xf0\x9f\x94\xac";
+  const ParseOutcome wide = parseBytes("<r a=\"" + astral + "\"/>");
+  EXPECT_TRUE(wide.parsed) << wide.text;
+  const ParseOutcome wider = parseBytes("<r a=\"" + astral + "a\"/>");
+  EXPECT_FALSE(wider.parsed);
+  EXPECT_NE(wider.text.find("an attribute value is longer than 1048576 characters"), std::string::npos) << wider.text;
   if (kSanitizedBuild) GTEST_SKIP() << "address-space limits cannot be tested under the address sanitizer";
   const std::string huge(std::size_t(24) << 20, 'v');
   const std::string documents[] = {

@@ -10,6 +10,7 @@
 #include "pal/exceptions.h"
 #include "platform/com/com_error.h"
 #include "xml_utils/sax_exception_wrapper.h"
+#include "xml_utils/xml_char.h"
 
 namespace xmlu {
 
@@ -173,9 +174,12 @@ void SaxDispatcher::countText(const XMLCh* chars, XMLSize_t length)
     m_textCounted = true;
     countNode();
   }
+  // Counted in characters, as the limits are: a character beyond the Basic Multilingual
+  // Plane is one, not its two units.
   const std::size_t limit = m_textNodeLimit != 0 ? m_textNodeLimit : valueLimit();
-  if (m_textNodeLength <= limit && length <= limit - m_textNodeLength) {
-    m_textNodeLength += length;
+  const std::size_t characters = characterCount(chars, length);
+  if (m_textNodeLength <= limit && characters <= limit - m_textNodeLength) {
+    m_textNodeLength += characters;
     return;
   }
   static const XMLCh kText[] = u"Text too long";
@@ -224,7 +228,7 @@ void SaxDispatcher::startDocument()
 void SaxDispatcher::refuseLongAttributes(const xercesc::Attributes& attributes) const
 {
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-    if (xercesc::XMLString::stringLen(attributes.getValue(i)) <= valueLimit()) continue;
+    if (characterCount(attributes.getValue(i)) <= valueLimit()) continue;
     static const XMLCh kText[] = u"Attribute value too long";
     if (m_locator != nullptr) throw xercesc::SAXParseException(kText, *m_locator);
     throw xercesc::SAXParseException(kText, nullptr, nullptr, 0, 0);

@@ -17,10 +17,13 @@ void SaxHandler::characters(const SaxString& chars, std::size_t length)
   if (dispatcher() != nullptr) {
     const std::size_t text = dispatcher()->textLimit();
     const std::size_t limit = m_limit == 0 ? dispatcher()->valueLimit() : m_limit < text ? m_limit : text;
-    if (m_buffer.size() > limit || length > limit - m_buffer.size()) refuseLongText();
+    // Counted in characters, as the limits are.
+    const std::size_t characters = characterCount(chars.data(), length);
+    if (m_bufferCharacters > limit || characters > limit - m_bufferCharacters) refuseLongText();
   }
   // The parser's buffer holds exactly `length` units; nothing past them is read.
   m_buffer += toWide(chars.data(), length);
+  m_bufferCharacters += characterCount(chars.data(), length);
 }
 
 void SaxHandler::refuseLongText() const
@@ -63,6 +66,7 @@ void SaxHandler::startChars(std::size_t characters)
 {
   if (m_collecting) throw PAL::AssertFailure(L"Already collecting chars", __LINE__, "sax");
   m_buffer.clear();
+  m_bufferCharacters = 0;
   m_collecting = true;
   m_limit = characters;
   if (dispatcher() != nullptr && characters != 0) dispatcher()->beginText(characters);

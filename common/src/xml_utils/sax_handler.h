@@ -46,6 +46,8 @@ private:
   bool m_collecting = false;
   std::size_t m_limit = 0;  // 0: the dispatcher's value limit
   std::wstring m_buffer;
+  // The characters m_buffer holds (a character beyond the Basic Multilingual Plane once).
+  std::size_t m_bufferCharacters = 0;
 };
 
 }  // namespace xmlu

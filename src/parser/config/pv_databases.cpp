@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "config/pv_section_read_back.h"
 #include "config/pv_section_source.h"
@@ -39,12 +40,73 @@ pv_databases::~pv_databases() = default;
 void pv_databases::copyFrom(const pv_databases* other) {
   if (other == nullptr || other == this) return;
   available_ = other->available_;
-  // A copy of this very reading, changed (a database deleted, added): its blocks stand
-  // between its databases.
-  if (other->commentsOrigin_ != 0 && other->commentsOrigin_ == commentsOrigin_) comments_ = other->comments_;
+  if (other->commentsOrigin_ != 0 && other->commentsOrigin_ == commentsOrigin_) {
+    // A copy of this very reading, changed (a database deleted, added): its blocks stand
+    // between its databases.
+    comments_ = other->comments_;
+  } else if (commentsOrigin_ != 0) {
+    takeBlocksFor(*other);
+  }
   databases_.clear();
-  databases_.reserve(other->databases_.size());
   for (const auto& database : other->databases_) databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+  work_ += other->databases_.size();
+}
+
+// The line a database is written as: the same line here and in `other` is the same database.
+std::string pv_databases::lineOf(const pv_databaseoptions& database) {
+  return (database.isActive() ? std::string() : database.getInactivePrefix()) + database.getStringValue();
+}
+
+void pv_databases::holdOneBlockEach() {
+  const std::size_t wanted = databases_.size() + 1;
+  if (comments_.size() < wanted) comments_.resize(wanted);
+  while (comments_.size() > wanted) {
+    std::string last = std::move(comments_.back());
+    comments_.pop_back();
+    comments_.back() += last;
+    ++work_;
+  }
+}
+
+// Each database of `other` that this section holds further on takes the block above it here;
+// the blocks of the databases passed over go with it (as a delete folds them), those after the
+// last one taken go with the block after the last database. A database this section does not
+// hold (changed meanwhile, or another) takes the block of the next database here, as an update
+// in place keeps it, but never the block after the last database: one appended gets an empty
+// block. One look-up per database.
+void pv_databases::takeBlocksFor(const pv_databases& other) {
+  holdOneBlockEach();
+  std::unordered_map<std::string, std::deque<std::size_t>> places;
+  for (std::size_t i = 0; i < databases_.size(); ++i) places[lineOf(*databases_[i])].push_back(i);
+  std::deque<std::string> blocks;
+  std::size_t next = 0;  // the first block of this section not yet given
+  std::string passed;    // the blocks of the databases passed over
+  for (const auto& database : other.databases_) {
+    ++work_;
+    const auto found = places.find(lineOf(*database));
+    if (found != places.end()) {
+      while (!found->second.empty() && found->second.front() < next) found->second.pop_front();
+    }
+    if (found == places.end() || found->second.empty()) {
+      if (next < databases_.size()) {
+        blocks.push_back(passed + comments_[next++]);
+        passed.clear();
+      } else {
+        blocks.emplace_back();
+      }
+      continue;
+    }
+    const std::size_t at = found->second.front();
+    found->second.pop_front();
+    for (; next < at; ++next) passed += comments_[next];
+    blocks.push_back(passed + comments_[at]);
+    passed.clear();
+    next = at + 1;
+  }
+  for (; next < comments_.size(); ++next) passed += comments_[next];
+  blocks.push_back(std::move(passed));
+  work_ += comments_.size();
+  comments_.swap(blocks);
 }
 
 void pv_databases::defaultValues() {
@@ -110,34 +172,67 @@ bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions dat
   return false;
 }
 
+// The database gets an empty block of its own: the block after the last database stays there.
 bool pv_databases::appendDatabase(const pv_databaseoptions* database) {
   if (database == nullptr || !readsBack(*database)) return false;
+  holdOneBlockEach();
   databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
+  comments_.insert(comments_.end() - 1, std::string());
+  work_ += 2;
   return true;
 }
 
 // The deleted database's comment block goes with the block of the database after it, so
-// that every database left keeps the comments above it and no comment is lost.
+// that every database left keeps the comments above it and no comment is lost. A delete moves
+// the databases and blocks on the shorter side of it: at either end it costs the same at any
+// size.
 bool pv_databases::deleteDatabaseByNumber(int index) {
   if (index < 0 || index >= getNumberOfDatabases()) return false;
+  holdOneBlockEach();
+  const std::size_t at = static_cast<std::size_t>(index);
   databases_.erase(databases_.begin() + index);
-  foldCommentBlock(comments_, static_cast<std::size_t>(index));
+  std::string& after = comments_[at + 1];
+  if (!comments_[at].empty()) {
+    comments_[at] += after;
+    after.swap(comments_[at]);
+  }
+  comments_.erase(comments_.begin() + index);
+  work_ += 2 * (std::min(at, databases_.size() - at) + 1);
   return true;
 }
 
 bool pv_databases::deleteDatabaseByName(const char* name) {
   if (!isNamed(name)) return false;
-  // From the last to the first, so that the places of those still to be deleted stay.
-  bool deleted = false;
-  for (std::size_t i = databases_.size(); i-- > 0;) {
-    if (databases_[i]->getName() != name) continue;
-    deleteDatabaseByNumber(static_cast<int>(i));
-    deleted = true;
+  const auto named = [name](const std::unique_ptr<pv_databaseoptions>& database) { return database->getName() == name; };
+  const auto first = std::find_if(databases_.begin(), databases_.end(), named);
+  work_ += static_cast<std::size_t>(first - databases_.begin());
+  if (first == databases_.end()) return false;
+  holdOneBlockEach();
+  // One pass: each block of a deleted database goes with the block after it.
+  std::deque<std::unique_ptr<pv_databaseoptions>> kept;
+  std::deque<std::string> blocks;
+  std::string passed;
+  for (std::size_t i = 0; i < databases_.size(); ++i) {
+    ++work_;
+    if (named(databases_[i])) {
+      passed += comments_[i];
+      continue;
+    }
+    kept.push_back(std::move(databases_[i]));
+    blocks.push_back(passed + comments_[i]);
+    passed.clear();
   }
-  return deleted;
+  blocks.push_back(passed + comments_.back());
+  databases_.swap(kept);
+  comments_.swap(blocks);
+  return true;
 }
 
-void pv_databases::clearDatabases() { databases_.clear(); }
+// The blocks stay where the section writes them: together, after the header.
+void pv_databases::clearDatabases() {
+  work_ += databases_.size();
+  databases_.clear();
+}
 
 void pv_databases::readSection(pv_section_source& in) {
   static std::atomic<uint64_t> readings{0};
@@ -145,6 +240,13 @@ void pv_databases::readSection(pv_section_source& in) {
   if (commentsOrigin_ == 0) commentsOrigin_ = ++readings;
   // Each block holds its lines, every one ended by a line feed.
   std::string pending;
+  // A section read again (it stands twice in the file) goes on from the block after the last
+  // database read so far.
+  if (comments_.size() > databases_.size()) {
+    holdOneBlockEach();
+    pending = std::move(comments_.back());
+    comments_.pop_back();
+  }
   auto addComment = [&pending](const char* line) {
     pending += line;
     pending += '\n';
@@ -184,7 +286,7 @@ void pv_databases::readSection(pv_section_source& in) {
     in.errs().setError(1541, in.fileName().c_str(), firstWord.c_str());
     addComment(line);
   }
-  if (!pending.empty()) comments_.push_back(std::move(pending));
+  comments_.push_back(std::move(pending));
 }
 
 void pv_databases::writeSection(std::string& out, const std::string& header, const std::string& endLine) const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +17,18 @@ class pv_section_source;
 // The Databases section: the searchable databases in line order, and the comment blocks that
 // stood between them (block i before database i, one more after the last), so that saving
 // keeps them. Comment blocks are filled only by reading and by a copy of a whole section (the
-// copy constructor, copyCommentsFrom). copyFrom and assignment leave the target's blocks, but
-// for a section copied from the same reading (the copy a caller changed and gives back): its
-// blocks are those of its databases, and come with them, so that after a delete each database
-// keeps the comments above it.
+// copy constructor, copyCommentsFrom). A database appended gets an empty block of its own, so
+// the block after the last database stays after it; a deleted database's block goes with the
+// block after it, so every database left keeps the comments above it and none is lost.
+// copyFrom and assignment give the target's blocks to the databases given: a section copied
+// from the same reading (the copy a caller changed and gives back) brings its own blocks; into
+// a section read otherwise (the file read again after 278, and the change repeated) each
+// database given that the target holds (the same line) takes the block above it there, the
+// blocks of the target's databases not given go with the block after them, and a database the
+// target lacks takes the block of the target's next database (an update in place), or an empty
+// one after the target's last. Every change costs what it changes: a delete at either end
+// of the section, an append and clearDatabases cost the same at any size, a copy the two
+// sections once.
 class pv_databases {
  public:
   pv_databases();
@@ -50,6 +61,9 @@ class pv_databases {
   bool deleteDatabaseByNumber(int index);
   bool deleteDatabaseByName(const char* name);
   void clearDatabases();
+  // The steps (databases and blocks visited or moved) that this section's changes took: tests
+  // tell a change's cost by it.
+  std::size_t workDone() const { return work_; }
 
   // Reads the section's lines (pv_section_source.h); 1541 for an active line of fewer than
   // thirteen columns, which is kept in its place like a comment line and is no database.
@@ -62,10 +76,17 @@ class pv_databases {
 
  private:
   static bool readsBack(const pv_databaseoptions& database);
+  static std::string lineOf(const pv_databaseoptions& database);
+  // One block before each database and one after the last, the output kept as it was (empty
+  // blocks added, blocks after the last database joined).
+  void holdOneBlockEach();
+  // The target's blocks given to the databases of `other` (see above).
+  void takeBlocksFor(const pv_databases& other);
 
   bool available_ = false;
-  std::vector<std::unique_ptr<pv_databaseoptions>> databases_;
-  std::vector<std::string> comments_;
+  std::deque<std::unique_ptr<pv_databaseoptions>> databases_;
+  std::deque<std::string> comments_;
+  std::size_t work_ = 0;
   // Which reading the comment blocks come from (0: none); copies share it.
   uint64_t commentsOrigin_ = 0;
 };

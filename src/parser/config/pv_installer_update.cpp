@@ -153,6 +153,8 @@ void pointEntryAtTemplateRule(UpdateRun& run, const RuleKind& kind, const pv_dat
     run.errs.setError(6160, kind.word, (entry.*kind.get)(), number);
     (entry.*kind.set)(number);
   }
+  // A rule added to a file without a PARSE section makes the section.
+  parse.setSectionAvailable(true);
   if (added) run.errs.setError(6153, number);
 }
 
@@ -178,6 +180,7 @@ void updateSwissProt(UpdateRun& run, pv_parseoptions& parse, pv_databases& datab
   entry.setActive(false);
   if (index < 0) {
     databases.appendDatabase(&entry);
+    databases.setSectionAvailable(true);
     run.addedSwissProt = true;
   } else {
     databases.updateDatabaseByNumber(index, entry);
@@ -226,6 +229,8 @@ bool updateWww(UpdateRun& run) {
       if (line < 0) continue;
       std::string value = offered->getPropValStringByNumber(line);
       if (!run.appendFilled(www, offered->getPropertyName(line), value)) return false;
+      // A file without a WWW section gets one, so that the lines added are saved.
+      www.setSectionAvailable(true);
     }
   }
   if (!run.replaceHashes(www)) return false;
@@ -236,8 +241,12 @@ bool updateWww(UpdateRun& run) {
 bool updateOptions(UpdateRun& run) {
   pv_parvexoptions options(*run.target.getParvexOptions());
   if (!run.replaceHashes(options)) return false;
+  const int linesBefore = options.getNumberOfProperties();
+  // What the update sets or adds is saved: a file without an Options section gets one.
+  bool changed = false;
   if (run.has(pv_installer_update::UPD_FORK_APACHE)) {
     options.setForkForUnixApache(run.webServerType == 0);
+    changed = true;
     run.errs.setError(6156, "ForkForUnixApache", run.webServerType == 0 ? "1" : "0");
   }
   // A value the section does not take (a line break in a group's name, a line too long) stops
@@ -249,10 +258,12 @@ bool updateOptions(UpdateRun& run) {
   if (!run.userGroup.empty()) {
     if (!options.setNTIUserGroup(run.userGroup.c_str())) return refused("user group", run.userGroup);
     run.errs.setError(6156, "NTIUserGroup", run.userGroup.c_str());
+    changed = true;
   }
   if (!run.monitorGroup.empty()) {
     if (!options.setNTMonitorGroup(run.monitorGroup.c_str())) return refused("monitor group", run.monitorGroup);
     run.errs.setError(6156, "NTMonitorGroup", run.monitorGroup.c_str());
+    changed = true;
   }
   if (!run.url.empty() && !options.setResultsFullURL((run.url + "/cgi/master_results.pl").c_str()))
     return refused("web address", run.url);
@@ -275,6 +286,7 @@ bool updateOptions(UpdateRun& run) {
         run.errs.setError(6156, "ReportNumberChoices", withAuto.c_str());
     }
   }
+  if (changed || !run.url.empty() || options.getNumberOfProperties() != linesBefore) options.setSectionAvailable(true);
   run.target.setParvexOptions(&options);
   return true;
 }

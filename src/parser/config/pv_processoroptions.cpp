@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "config/pv_databases.h"
 #include "core/pv_line_scanner.h"
@@ -144,8 +145,11 @@ bool pv_processoroptions::appendDatabase(const pv_dbprocessors* database) {
   return true;
 }
 
+// Every line of those names goes, in one pass over the lines.
 void pv_processoroptions::clearDatabases() {
-  for (const auto& database : databases_) delProp(database->getName().c_str());
+  std::unordered_set<std::string> names;
+  for (const auto& database : databases_) names.insert(upperCaseAscii(database->getName()));
+  if (!names.empty()) delPropsNamedIn(names);
   databases_.clear();
 }
 

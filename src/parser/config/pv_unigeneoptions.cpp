@@ -30,7 +30,9 @@ void pv_unigeneoptions::defaultValues() {
   refuseEndLines();
   // A line is named by a database, and a database name may hold a colon ("IPI:human"): the
   // name runs to the first blank or tab, so that the line is found and set by its whole name.
+  // Lines written "name:file" are found and set by the name before the colon all the same.
   splitNamesAt(" \t");
+  alsoFindNamesBeforeColon();
   setDefaultDelimiter(" ");
   available_ = false;
 }

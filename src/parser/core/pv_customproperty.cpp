@@ -108,6 +108,8 @@ void pv_customproperty::splitNamesAt(const char* separators) {
   nameSeparators_ = separators == nullptr || *separators == '\0' ? std::string(" \t:") : std::string(separators);
 }
 
+void pv_customproperty::alsoFindNamesBeforeColon() { namesBeforeColon_ = true; }
+
 bool pv_customproperty::isSeparator(char c) const { return c != '\0' && nameSeparators_.find(c) != std::string::npos; }
 
 void pv_customproperty::appendReadLine(const char* name, const char* delimiter, const char* value) {
@@ -265,14 +267,72 @@ int pv_customproperty::entryOfName(const char* name) const {
   return -1;
 }
 
+int pv_customproperty::colonFormEntry(const char* name) const {
+  if (!namesBeforeColon_ || name == nullptr || *name == '\0' || std::strpbrk(name, " \t:") != nullptr) return -1;
+  const std::size_t length = std::strlen(name);
+  // The file decides: "name:file" (nothing after the word) and "name: file" (the word ends in
+  // its colons) are the colon form; a word with a colon inside followed by a value
+  // ("IPI:human file") is a name that holds a colon, found only whole.
+  const auto isColonForm = [&](int i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const std::string& entry = names_[at];
+    if (entry.size() <= length || entry[length] != ':') return false;
+    const bool wordAlone = delimiters_[at].empty() && values_[at].empty();
+    if (!wordAlone && entry.find_first_not_of(':', length) != std::string::npos) return false;
+    if (lookup_ == LAST_OF_SAME_NAME) return entry.compare(0, length, name) == 0;
+    return compareStartNoCase(entry.c_str(), name, static_cast<unsigned>(length)) == 0;
+  };
+  if (lookup_ == FIRST_OF_NAME) {
+    for (int i = 0; i < getNumberOfProperties(); ++i) {
+      if (isColonForm(i)) return i;
+    }
+    return -1;
+  }
+  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
+    if (isColonForm(i)) return i;
+  }
+  return -1;
+}
+
 std::string pv_customproperty::getPropValStringByName(const char* name) const {
-  return getPropValStringByNumber(entryOfName(name));
+  const int index = entryOfName(name);
+  if (index >= 0) return getPropValStringByNumber(index);
+  const int colonForm = colonFormEntry(name);
+  if (colonForm < 0) return std::string();
+  const std::size_t at = static_cast<std::size_t>(colonForm);
+  const std::string line = names_[at] + delimiters_[at] + values_[at];
+  const std::size_t valueStart = line.find_first_not_of(" \t:", std::strlen(name));
+  return valueStart == std::string::npos ? std::string() : line.substr(valueStart);
 }
 
 bool pv_customproperty::setPropValStringByName(const char* name, const char* value, bool atStart) {
   const int index = entryOfName(name);
   if (index >= 0) return setPropValStringByNumber(index, value);
-  return appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
+  const int colonForm = colonFormEntry(name);
+  if (colonForm < 0) return appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
+  // The entry becomes the name, the colon and the spacing after it as the line holds them, and
+  // the value; a read of the line written gives the value back by the name before the colon.
+  const std::size_t at = static_cast<std::size_t>(colonForm);
+  const std::string line = names_[at] + delimiters_[at] + values_[at];
+  const std::size_t length = std::strlen(name);
+  std::size_t valueStart = line.find_first_not_of(" \t:", length);
+  if (valueStart == std::string::npos) valueStart = line.size();
+  std::string text = textOf(value);
+  const std::size_t kept = text.find_first_not_of(" \t:");
+  const std::size_t moved = kept == std::string::npos ? text.size() : kept;
+  const std::string newName = line.substr(0, length);
+  std::string delimiter = line.substr(length, valueStart - length) + text.substr(0, moved);
+  text.erase(0, moved);
+  // A value with a blank or tab in it follows the colon after a blank, so that the word read
+  // ends in the colon and the whole value is read back.
+  if (text.find_first_of(" \t") != std::string::npos && delimiter.find_first_of(" \t") == std::string::npos) {
+    delimiter += ' ';
+  }
+  if (!isOneEntryLine(newName, delimiter, text)) return false;
+  names_[at] = newName;
+  delimiters_[at] = delimiter;
+  values_[at] = text;
+  return true;
 }
 
 bool pv_customproperty::setPropValCharByName(const char* name, char value, bool atStart) {
@@ -316,6 +376,7 @@ template <typename Keep>
 void pv_customproperty::keepOnly(Keep keep) {
   std::vector<std::string> names, values, delimiters;
   std::vector<int> parts;
+  work_ += names_.size();
   for (int i = 0; i < getNumberOfProperties(); ++i) {
     if (!keep(i)) continue;
     names.push_back(std::move(names_[i]));
@@ -339,6 +400,10 @@ void pv_customproperty::delPropStart(const char* prefix) {
 
 void pv_customproperty::delNonEmpty() {
   keepOnly([&](int i) { return names_[i].empty(); });
+}
+
+void pv_customproperty::delPropsNamedIn(const std::unordered_set<std::string>& upperNames) {
+  keepOnly([&](int i) { return upperNames.count(upperCaseAscii(names_[i])) == 0; });
 }
 
 void pv_customproperty::delPropByNumber(int index) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace halvorn {
@@ -92,6 +93,12 @@ class pv_customproperty {
   // Keeps only comment and blank-line entries.
   void delNonEmpty();
   void delPropByNumber(int index);
+  // Removes every entry whose name is one of `upperNames` (given in upper case, compared as
+  // delProp compares), in one pass: the cost of the list, whatever the number of names.
+  void delPropsNamedIn(const std::unordered_set<std::string>& upperNames);
+
+  // The entries that this list's deletes visited: tests tell a change's cost by it.
+  std::size_t workDone() const { return work_; }
 
   // Turns a commented-out property back into a property: "#", blanks and tabs at the front
   // of the value are dropped and the rest is split at the first `delimiter` (the default
@@ -119,6 +126,16 @@ class pv_customproperty {
   // empty text sets that): appendText splits there, and an entry a setter writes holds none of
   // them in its name, as a read of its line would split it. Kept through defaultValues and copies.
   void splitNamesAt(const char* separators);
+  // For a list whose names end at a blank or tab while its users also write "name:value" (the
+  // UniGene section, whose lines programs read by name up to a blank, tab or colon): the getter
+  // and setter by name that find no entry of the whole name take the entry whose line is the
+  // name, a colon and the value: a word alone ("EST_mouse:../unigene/Mm.data") or a word that
+  // ends in its colon ("EST_rat: file"). So the file decides: a word with a colon inside that a
+  // value follows ("IPI:human file") is a name holding a colon, found whole. A set through a
+  // colon form keeps the line's colon and spacing (a blank is added after the colon for a
+  // value that holds one, so that the line reads back).
+  // Kept through defaultValues and copies.
+  void alsoFindNamesBeforeColon();
   // For a section reader that splits its lines itself: the line as read, taken whatever it holds
   // (a read line ends in no line feed), so that a save writes back every line the read took.
   void appendReadLine(const char* name, const char* delimiter, const char* value);
@@ -130,6 +147,8 @@ class pv_customproperty {
   void splitLine(const std::string& text, std::string& name, std::string& delimiter, std::string& value) const;
   // The entry that the by-name getter and setter read and change, or -1.
   int entryOfName(const char* name) const;
+  // The entry whose line is `name`, a colon and its value (alsoFindNamesBeforeColon), or -1.
+  int colonFormEntry(const char* name) const;
   void insertEntry(std::string name, std::string delimiter, std::string value, bool atStart);
   template <typename Keep>
   void keepOnly(Keep keep);
@@ -143,6 +162,8 @@ class pv_customproperty {
   name_lookup lookup_ = FIRST_OF_NAME;
   bool refusesEndLines_ = false;
   std::string nameSeparators_ = " \t:";
+  bool namesBeforeColon_ = false;
+  std::size_t work_ = 0;
 };
 
 }  // namespace halvorn

@@ -140,6 +140,11 @@ std::string decodeUrlEscapes(const std::string& text) {
   return result;
 }
 
+void openBlockForAppended(std::vector<std::string>& blocks, std::size_t entries) {
+  if (entries == 0 || blocks.size() < entries) return;
+  blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(entries - 1), std::string());
+}
+
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
   if (index >= blocks.size()) return;
   if (index + 1 < blocks.size()) {

@@ -24,6 +24,11 @@ std::string upperCaseAscii(const std::string& text);
 // left keeps the comments that stood above it, and none is lost.
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
 
+// For an entry just appended at the end (now `entries` of them): a block that stood after the
+// last entry before it stays after the last entry, and the appended one gets an empty block of
+// its own. So appending an entry and deleting it again leaves the blocks as they were.
+void openBlockForAppended(std::vector<std::string>& blocks, std::size_t entries);
+
 // True when every character before the first NUL, CR or LF is a blank, a tab or Ctrl-Z
 // (0x1A); true for an empty line and for null.
 bool isBlankLine(const char* line);

@@ -1,5 +1,6 @@
 #include "security/pv_login_name.h"
 
+#include "security/pv_security_task.h"
 #include "xml/pv_xml_text.h"
 
 namespace halvorn {
@@ -21,10 +22,35 @@ const char* loginNameRefusal(const std::string& name) {
 }
 
 const char* storedTextRefusal(const std::string& text) {
+  const char* const control = "it holds a control character other than a tab, a line feed or a carriage return";
+  if (text.find('\0') != std::string::npos) return control;
   if (!pv_xml_text::isUtf8Text(text)) return "it is no UTF-8 text, and the store would not give back its bytes";
   for (const char16_t unit : pv_xml_text::toUtf16(text)) {
-    if (unit < 0x20 || unit == 0x7F) return "it holds a control character (a tab, a line break, DEL)";
+    if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') return control;
     if (unit == 0xFFFE || unit == 0xFFFF) return "it holds the noncharacter U+FFFE or U+FFFF";
+  }
+  return nullptr;
+}
+
+const char* taskTextRefusal(const pv_security_task& task, std::string& what) {
+  const std::string id = std::to_string(task.getID());
+  const struct {
+    const char* field;
+    std::string text;
+  } fields[] = {{"description", task.getDescription()},
+                {"notes", task.getNotes()},
+                {"constant name", task.getConstantName()}};
+  for (const auto& field : fields) {
+    if (const char* refusal = storedTextRefusal(field.text)) {
+      what = "task " + id + " " + field.field;
+      return refusal;
+    }
+  }
+  for (const std::string& value : task.getStringParams()) {
+    if (const char* refusal = storedTextRefusal(value)) {
+      what = "task " + id + " value";
+      return refusal;
+    }
   }
   return nullptr;
 }

@@ -415,6 +415,16 @@ bool pv_security::updateGroup(std::string sessionId, const pv_group& group) {
     errs_.setError(shown, actingId, PV_ERR_STORE_TEXT, "group name", refusal);
     return false;
   }
+  // Every text of the group's tasks (a database list, a description) is saved: one the store
+  // could not give back as given is refused, and the group stays as it was.
+  const pv_security_tasks given = group.getPermittedTasks();
+  for (int i = 0; i < given.getNumberOfTasks(); ++i) {
+    std::string what;
+    if (const char* taskRefusal = taskTextRefusal(given.getTask(i), what)) {
+      errs_.setError(shown, actingId, PV_ERR_STORE_TEXT, what.c_str(), taskRefusal);
+      return false;
+    }
+  }
   if (stored->first == kAdministratorsGroupId) {
     if (!group.isUserInGroup(kAdministratorId)) {
       errs_.setError(shown, actingId, kAdministratorRemoved);

@@ -125,7 +125,7 @@ bool readChildText(pv_xml_dom_helper& helper, pv_xml_element element, const char
 }
 
 void appendTextChild(pv_xml_dom_helper& helper, pv_xml_element element, const char* name, const std::string& value) {
-  helper.setText(helper.appendChildElement(element, name), value.c_str());
+  helper.setExactText(helper.appendChildElement(element, name), value);
 }
 
 }  // namespace pv_security_file

@@ -94,7 +94,8 @@ pv_xml_element createDocument(pv_xml_dom_helper& helper, const char* rootName);
 // The text of the first child `name` of `element`; false, with 2055 recorded by the helper,
 // when there is none or the helper is no longer valid.
 bool readChildText(pv_xml_dom_helper& helper, pv_xml_element element, const char* name, std::string& text);
-// Appends the child `name` holding `value`.
+// Appends the child `name` holding `value`; a value that is no UTF-8 fails the helper (it is
+// never written as U+FFFD).
 void appendTextChild(pv_xml_dom_helper& helper, pv_xml_element element, const char* name, const std::string& value);
 
 }  // namespace pv_security_file

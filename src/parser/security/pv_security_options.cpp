@@ -1,6 +1,7 @@
 #include "security/pv_security_options.h"
 
 #include "config/pv_fileutilities.h"
+#include "security/pv_login_name.h"
 #include "security/pv_security_file.h"
 #include "security/pv_security_lock.h"
 #include "xml/pv_xml_dom_helper.h"
@@ -17,6 +18,15 @@ constexpr int32_t kShortestTimeout = 60;
 constexpr int32_t kLongestTimeout = 31449600;
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
+
+// True, with the refusal recorded (PV_ERR_STORE_TEXT, the option and the reason), when the
+// options file would not give `text` back as given: the setter then changes nothing.
+bool refusesText(pv_errs& errs, const char* option, const std::string& text) {
+  const char* refusal = storedTextRefusal(text);
+  if (refusal == nullptr) return false;
+  errs.setError(PV_ERR_STORE_TEXT, option, refusal);
+  return true;
+}
 
 }  // namespace
 
@@ -73,6 +83,7 @@ void pv_security_options::setLoggingLevel(pv_errs::msg_sev level) {
 }
 
 void pv_security_options::setLogFileName(std::string name) {
+  if (refusesText(errs_, "log file name option", name)) return;
   if (!pv_security_file::isLogFileName(name)) {
     errs_.setError(kLogFileRefused, name.c_str(), pv_security_file::kLogsFolder);
     return;
@@ -82,18 +93,21 @@ void pv_security_options::setLogFileName(std::string name) {
 }
 
 void pv_security_options::setFennaryAppServerURL(std::string url) {
+  if (refusesText(errs_, "Fennary application server URL option", url)) return;
   values_.fennaryAppServerURL = std::move(url);
   changed_ |= kFennaryAppServerURL;
   saveToFile();
 }
 
 void pv_security_options::setFennaryDatabaseName(std::string name) {
+  if (refusesText(errs_, "Fennary database name option", name)) return;
   values_.fennaryDatabaseName = std::move(name);
   changed_ |= kFennaryDatabaseName;
   saveToFile();
 }
 
 void pv_security_options::setFennaryOracleServerName(std::string name) {
+  if (refusesText(errs_, "Fennary Oracle server name option", name)) return;
   values_.fennaryOracleServerName = std::move(name);
   changed_ |= kFennaryOracleServerName;
   saveToFile();

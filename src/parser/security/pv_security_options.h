@@ -48,6 +48,9 @@ class pv_security_options : public pv_errors {
   void setLoggingLevel(pv_errs::msg_sev level);
   std::string getLogFileName() const { return values_.logFileName; }
   // A name outside the logs folder ("../logs") is refused with 273 and changes nothing.
+  // This setter and the three text setters below refuse a text that the file would not give
+  // back as given (no UTF-8, a control other than a tab or a line break) with 285 and the
+  // reason, and change nothing.
   void setLogFileName(std::string name);
   std::string getFennaryAppServerURL() const { return values_.fennaryAppServerURL; }
   void setFennaryAppServerURL(std::string url);

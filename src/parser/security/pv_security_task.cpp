@@ -1,5 +1,7 @@
 #include "security/pv_security_task.h"
 
+#include "security/pv_login_name.h"
+
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -211,6 +213,10 @@ bool readSecurityTask(pv_xml_dom_helper& helper, pv_xml_element element, pv_secu
 }
 
 bool writeSecurityTask(pv_xml_dom_helper& helper, pv_xml_element element, const pv_security_task& task) {
+  // A text that would not come back as given (it would be written as U+FFFD) fails the write:
+  // nothing is saved in place of what was given.
+  std::string what;
+  if (taskTextRefusal(task, what) != nullptr) return false;
   helper.setIntText(helper.appendChildElement(element, "mss:task_id"), task.getID());
   helper.setText(helper.appendChildElement(element, "mss:short_desc"), task.getDescription().c_str());
   helper.setText(helper.appendChildElement(element, "mss:long_desc"), task.getNotes().c_str());

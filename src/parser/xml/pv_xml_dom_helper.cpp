@@ -658,6 +658,15 @@ void pv_xml_dom_helper::setText(pv_xml_element element, const char* text) {
   reportFailure(failure, outOfMemory);
 }
 
+void pv_xml_dom_helper::setExactText(pv_xml_element element, const std::string& text) {
+  if (element.isNull()) return;
+  if (!pv_xml_text::isUtf8Text(text)) {
+    reportFailure("a text that is no UTF-8 would not be written as given", false);
+    return;
+  }
+  setText(element, text.c_str());
+}
+
 int32_t pv_xml_dom_helper::getIntText(pv_xml_element element) const {
   int32_t value = 0;
   return pv_xml_text::scanInt(getText(element), value) ? value : 0;

@@ -123,6 +123,9 @@ class pv_xml_dom_helper {
   // Element text.
   std::string getText(pv_xml_element element) const;
   void setText(pv_xml_element element, const char* text);
+  // For a file that must give back every text as given: a text that is no UTF-8 (which
+  // setText would write as U+FFFD) is reported as a writer problem and nothing is appended.
+  void setExactText(pv_xml_element element, const std::string& text);
   int32_t getIntText(pv_xml_element element) const;
   int32_t getLongText(pv_xml_element element) const;
   float getFloatText(pv_xml_element element) const;

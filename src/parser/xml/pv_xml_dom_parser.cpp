@@ -7,6 +7,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "xml/pv_xml_error_reporter.h"
+#include "xml_utils/xml_char.h"
 #include "xml/pv_xml_text.h"
 
 namespace halvorn {
@@ -54,7 +55,7 @@ void pv_xml_dom_parser::startElement(const xercesc::XMLElementDecl& elemDecl, co
                                      const bool isEmpty, const bool isRoot) {
   if (depth_ + 1 > kMaxDepth) refuse(u"elements are nested deeper than 256 levels");
   for (XMLSize_t i = 0; i < attrCount; ++i) {
-    if (xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()) > kMaxValueCharacters) {
+    if (xmlu::characterCount(attrList.elementAt(i)->getValue()) > kMaxValueCharacters) {
       refuse(u"an attribute value is longer than 1048576 characters");
     }
   }

@@ -16,6 +16,7 @@
 #include "security/pv_group.h"
 #include "security/pv_security.h"
 #include "security/pv_security_options.h"
+#include "security/pv_security_task.h"
 #include "security/pv_security_tasks.h"
 #include "security/pv_session_params.h"
 #include "security/pv_user.h"
@@ -164,6 +165,59 @@ TEST(GoldenSecurity, NonAsciiNamesAreSavedAndReadBack) {
     golden::expectMatches("security/expected/non_ascii_group.xml.saved", sandbox.read("config/group.xml"));
     SavingStore reread;
     golden::expectMatches("security/expected/non_ascii_store.dump",
+                          golden::replaceAll(dumpStore(reread), sandbox.path(""), "<sandbox>/"));
+}
+
+// Full names with a tab, line breaks (LF, CR LF, a lone CR) and DEL, added through the store's
+// operations: the files written keep them, and a fresh store reads them back as given. A
+// group's database list (task 10) naming a database in bytes that are no UTF-8 is refused with
+// the reason (never saved as U+FFFD); the same list in UTF-8 is saved.
+TEST(GoldenSecurity, ControlsInFullNamesAndADatabaseList) {
+    Sandbox sandbox;
+    writeInputs(sandbox);
+    Dump d;
+    {
+        SavingStore store;
+        const struct {
+            int id;
+            const char* name;
+            std::string fullName;
+        } users[] = {{1030, "tabbed", "Ann\tLee"},     {1031, "trailing", "Ann Lee\n"}, {1032, "crlf", "Ann\r\nLee"},
+                     {1033, "lonecr", "Ann\rLee"},     {1034, "del", "Ann\x7fLee"}};
+        for (const auto& user : users) {
+            d.put(std::string("add ") + user.name,
+                  store.addNewUser("", user.id, user.name, "", 0, user.fullName, std::string(user.name) + "@example.org",
+                                   halvorn::pv_user::USER_NORMAL, false));
+        }
+        d.put("add group", store.addNewGroup("", 1030, "Excluders"));
+        halvorn::pv_group group = store.getGroupFromID(1030);
+        group.addUser(1030);
+        halvorn::pv_security_task all;
+        all.setID(9);
+        group.addPermittedTask(all);
+        halvorn::pv_security_task list;
+        list.setID(10);
+        list.setType(halvorn::pv_security_task::TYPE_STRING_LIST);
+        list.addStringParam("NCBInr");
+        list.addStringParam(std::string("Caf\xe9") + "DB");
+        halvorn::pv_group latin1 = group;
+        latin1.addPermittedTask(list);
+        d.put("update with a Latin-1 name", store.updateGroup("", latin1));
+        d.put("error", std::to_string(store.getLastError()) + " " + store.getLastErrorString());
+        list.clearParams();
+        list.addStringParam("NCBInr");
+        list.addStringParam("Caf\xc3\xa9" "DB");
+        group.addPermittedTask(list);
+        d.put("update with a UTF-8 name", store.updateGroup("", group));
+    }
+    golden::expectMatches("security/expected/controls_user.xml.saved", sandbox.read("config/user.xml"));
+    golden::expectMatches("security/expected/controls_group.xml.saved", sandbox.read("config/group.xml"));
+    SavingStore reread;
+    d.put("searches Caf\xc3\xa9" "DB", reread.getPermittedTasksForUser("tabbed").isFastaPermitted("Caf\xc3\xa9" "DB"));
+    d.put("searches SwissProt", reread.getPermittedTasksForUser("tabbed").isFastaPermitted("SwissProt"));
+    golden::expectMatches("security/expected/controls_operations.dump",
+                          golden::replaceAll(d.text(), sandbox.path(""), "<sandbox>/"));
+    golden::expectMatches("security/expected/controls_store.dump",
                           golden::replaceAll(dumpStore(reread), sandbox.path(""), "<sandbox>/"));
 }
 

@@ -22,6 +22,7 @@
 #include "server_file_dumps.h"
 #include "config/pv_databases.h"
 #include "config/pv_installer_update.h"
+#include "config/pv_unigeneoptions.h"
 #include "core/pv_errs.h"
 
 namespace {
@@ -158,6 +159,61 @@ TEST(GoldenServerFiles, InstallerUpdate) {
         golden::expectMatches(base + ".dump", golden::replaceAll(d.text(), folder.path(), "<folder>"));
         golden::expectMatches(base + ".saved", TempFolder::read(folder.file("saved")));
     }
+}
+
+// The installer's update of a file without a WWW or an Options section: the sections it makes
+// (SwissProt's web lines, the Options lines it adds and sets) are in the file saved.
+TEST(GoldenServerFiles, InstallerUpdateOfAFileWithoutOptionsOrWww) {
+    const std::string templ = golden::input("server_files/inputs/installer/not.parvex.dat");
+    const std::string existing = golden::input("server_files/inputs/installer_bare/parvex.dat");
+    const uint32_t flags = 1 | 2 | 4 | 16 | 32 | 64 | 128;
+    TempFolder folder;
+    const std::string templPath = folder.write("not.parvex.dat", templ);
+    const std::string existingPath = folder.write("parvex.dat", existing);
+    halvorn::pv_datfile file;
+    halvorn::pv_errs errs;
+    errs.setLoggingLevel(halvorn::pv_errs::sev_info);
+    golden::Dump d;
+    d.put("run", GoldenInstaller().run(file, errs, templPath.c_str(), existingPath.c_str(), "/srv/parvex",
+                                       "http://searchhost/parvex", "/srv/sequence", false, 0, "Parvex Users", nullptr,
+                                       flags));
+    d.open("messages");
+    for (int i = 1; i <= errs.getNumberOfErrors(); ++i)
+        d.line(std::to_string(errs.getErrorNumber(i)) + " \"" + golden::escaped(errs.getErrorString(i)) + "\"");
+    d.close();
+    file.setFileName(folder.file("saved").c_str());
+    d.put("save", file.save_file());
+    golden::expectMatches("server_files/expected/installer_bare/update.dump",
+                          golden::replaceAll(d.text(), folder.path(), "<folder>"));
+    golden::expectMatches("server_files/expected/installer_bare/update.saved", TempFolder::read(folder.file("saved")));
+}
+
+// UniGene lines in the forms users write ("name file", "name:file", "name: file", a name that
+// holds a colon): each found by its name, then each set by that name, and the file saved.
+TEST(GoldenServerFiles, UniGeneLinesFoundAndSetByName) {
+    TempFolder folder;
+    halvorn::pv_datfile file(folder.write("parvex.dat", golden::input("server_files/inputs/unigene/parvex.dat")).c_str(),
+                             0, nullptr);
+    const char* const names[] = {"EST_human", "EST_mouse", "EST_rat", "IPI:human", "IPI", "EST"};
+    golden::Dump d;
+    d.open("found");
+    for (const char* name : names) d.put(name, file.getUniGeneOptions()->getPropValStringByName(name));
+    d.close();
+    halvorn::pv_unigeneoptions unigene(*file.getUniGeneOptions());
+    d.open("set");
+    for (const char* name : {"EST_human", "EST_mouse", "EST_rat", "IPI:human"})
+        d.put(name, unigene.setPropValStringByName(name, (std::string("../unigene/new/") + name).c_str(), false));
+    d.put("lines", unigene.getNumberOfProperties());
+    d.close();
+    file.setUniGeneOptions(&unigene);
+    d.put("save", file.save_file());
+    const halvorn::pv_datfile reread(folder.file("parvex.dat").c_str(), 0, nullptr);
+    d.open("read back");
+    for (const char* name : names) d.put(name, reread.getUniGeneOptions()->getPropValStringByName(name));
+    d.close();
+    golden::expectMatches("server_files/expected/unigene/parvex.dat.dump",
+                          golden::replaceAll(d.text(), folder.path(), "<folder>"));
+    golden::expectMatches("server_files/expected/unigene/parvex.dat.saved", TempFolder::read(folder.file("parvex.dat")));
 }
 
 // Deletes from a Databases section with a comment block above each database: the first by

@@ -52,16 +52,10 @@ std::string utf8(const XMLCh* text)
   return out;
 }
 
-// The characters of `length` UTF-16 units: a character beyond the Basic Multilingual Plane is
-// two units, and only its first is counted, so a pair split between two pieces of a text still
-// counts once.
+// The characters of `length` UTF-16 units, as the bounds count them.
 std::size_t characters(const XMLCh* text, std::size_t length)
 {
-  std::size_t count = length;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) --count;
-  }
-  return count;
+  return xmlu::characterCount(text, length);
 }
 
 // Thrown out of the parse for a document the navigator refuses; `why` says which bound.
@@ -101,9 +95,10 @@ private:
 };
 
 // The reader of method files: the parser's own events, taken before any handler, build the
-// navigator's tree. A DOCTYPE that names an external subset or has an internal one (entities,
-// which could expand far beyond the file) is refused as soon as its declaration is read, before
-// the subset is parsed; so is an element with an attribute value or a text that is too long.
+// navigator's tree. A DOCTYPE that only names its DTD is read and the DTD never loaded; one with
+// an internal subset (entities, which could expand far beyond the file) is refused as soon as
+// its declaration is read, before the subset is parsed; so is an element with an attribute
+// value or a text that is too long (counted in characters).
 // Nodes are counted as the parser reports them within the budget of BoundedMemoryManager,
 // which also holds the parser's own memory: a text once however many pieces it comes in (its
 // character references, its buffer ends), a CDATA section, comment or processing instruction
