@@ -50,6 +50,10 @@ struct Saver {
   // Where the saver's saves do not remove what saves cut short left, the road of the system that
   // does (run after a save); "" when it ran. Null: the saves themselves do.
   std::function<std::string(const std::string& root)> sweep = nullptr;
+  // Where the saver's files are also opened the default way by a reader (a project opened with
+  // flags 0, an archive opened to read and write), the value read so; null where the default
+  // open is the read above.
+  std::function<std::string(const std::string& root, int& value)> readByDefaultOpen = nullptr;
 };
 
 inline std::string textOf(const std::string& path) {
@@ -98,9 +102,9 @@ inline std::string errorsOf(const halvorn::pv_errors& holder) { return errorsOf(
 
 // ---- the savers ----
 
-inline std::string readProjectValue(const PAL::FilePath& path, int& value) {
+inline std::string readProjectValue(const PAL::FilePath& path, int& value, int32_t flags) {
   raxoeng::Project project;
-  project.open(path, raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+  project.open(path, flags, PAL::FilePath(), {}, {});
   PAL::SmartPtr<raxoeng::ProjectStream> stream = project.openStream(raxoeng::kProjectStmDrevo, 0,
                                                                     raxoeng::kProjectStmFlagRead);
   std::string bytes;
@@ -142,9 +146,17 @@ inline Saver projectSaver() {
           [](const std::string& root, int& value) {
             value = 0;
             if (!exists(root + "/study.rxp")) return std::string();
-            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value); });
+            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value, raxoeng::kProjectFlagReadOnly); });
+          },
+          false,
+          nullptr,
+          [](const std::string& root, int& value) {
+            value = 0;
+            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value, 0); });
           }};
 }
+
+inline std::string readArchiveValue(const std::string& root, int& value, int mode);
 
 inline Saver archiveSaver() {
   return {"peak-list archive",
@@ -164,22 +176,27 @@ inline Saver archiveSaver() {
               return std::string();
             });
           },
-          [](const std::string& root, int& value) {
-            value = 0;
-            if (!exists(root + "/peaks.pka")) return std::string();
-            return guarded([&] {
-              zipstor::ZipStorage storage;
-              storage.open(posix(root + "/peaks.pka"), zipstor::ZipStorage::ReadOnly);
-              PAL::SmartPtr<zipstor::StorageInStream> in = storage.openInStream(L"peaklists");
-              std::string bytes;
-              char buffer[4096];
-              for (unsigned got; (got = in->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-              in->close();
-              if (bytes.size() != bytes.find('\n') + 1 + 200000) return std::string("a torn peak-list archive");
-              value = std::atoi(bytes.c_str());
-              return std::string();
-            });
-          }};
+          [](const std::string& root, int& value) { return readArchiveValue(root, value, zipstor::ZipStorage::ReadOnly); },
+          false,
+          nullptr,
+          [](const std::string& root, int& value) { return readArchiveValue(root, value, zipstor::ZipStorage::ReadWrite); }};
+}
+
+inline std::string readArchiveValue(const std::string& root, int& value, int mode) {
+  value = 0;
+  if (!exists(root + "/peaks.pka")) return std::string();
+  return guarded([&] {
+    zipstor::ZipStorage storage;
+    storage.open(posix(root + "/peaks.pka"), mode);
+    PAL::SmartPtr<zipstor::StorageInStream> in = storage.openInStream(L"peaklists");
+    std::string bytes;
+    char buffer[4096];
+    for (unsigned got; (got = in->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    in->close();
+    if (bytes.size() != bytes.find('\n') + 1 + 200000) return std::string("a torn peak-list archive");
+    value = std::atoi(bytes.c_str());
+    return std::string();
+  });
 }
 
 inline Saver mainFileSaver() {

@@ -134,6 +134,9 @@ class LockFile {
   bool lockRounds(Kind kind, const Options& options, std::chrono::steady_clock::time_point deadline);
   bool honours(const struct stat& lockStatus, const Options& options) const;
   bool openFile(Kind kind, const Options& options);
+  bool replaceUnwritable(const Options& options);
+  void shareWithTheFolder() const;
+  bool names(int fd) const;
   void closeFile();
 
   Folder folder_;
@@ -145,6 +148,7 @@ class LockFile {
   bool lockedGuarded_ = false;
   bool guardsNothing_ = false;  // lockedGuarded_, and no guarded file was there to lock
   int error_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace file
