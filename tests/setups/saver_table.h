@@ -5,7 +5,9 @@
 // Each step runs in a child whose working folder is `<root>/cgi` and whose registry folder is
 // `<root>/registry`, as the programs run.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -56,11 +58,18 @@ struct Saver {
   std::function<std::string(const std::string& root, int& value)> readByDefaultOpen = nullptr;
 };
 
+// The text of a regular file; "" for anything else (a named pipe is never waited on).
 inline std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 inline bool exists(const std::string& path) {
@@ -334,6 +343,8 @@ inline Saver hiveSaver() {
           }};
 }
 
+inline std::string readOptionsValue(const std::string& root, int& value);
+
 inline Saver optionsSaver() {
   return {"processing options",
           {"options.xml"},
@@ -351,22 +362,26 @@ inline Saver optionsSaver() {
             });
           },
           [](const std::string& root, int& value) {
-            value = 0;
-            if (!exists(root + "/options.xml")) return std::string();
-            const std::string text = textOf(root + "/options.xml");
-            const std::size_t at = text.find("<maxIterations>");
-            const int n = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 15);
-            raxoeng::ProcOpts options;
-            options.setMaxIterations(static_cast<uint32_t>(n));
-            std::ostringstream out;
-            out.imbue(std::locale::classic());
-            options.save(out, {}, {});
-            if (n > 0 && out.str() == text) {
-              value = n;
-              return std::string();
-            }
-            return std::string("the options file holds no options this test saved");
+            return guarded([&] { return readOptionsValue(root, value); });
           }};
+}
+
+inline std::string readOptionsValue(const std::string& root, int& value) {
+  value = 0;
+  if (!exists(root + "/options.xml")) return std::string();
+  const std::string text = textOf(root + "/options.xml");
+  const std::size_t at = text.find("<maxIterations>");
+  const int n = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 15);
+  raxoeng::ProcOpts options;
+  options.setMaxIterations(static_cast<uint32_t>(n));
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  options.save(out, {}, {});
+  if (n > 0 && out.str() == text) {
+    value = n;
+    return std::string();
+  }
+  return std::string("the options file holds no options this test saved");
 }
 
 inline std::vector<Saver> allSavers() {

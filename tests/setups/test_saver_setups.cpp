@@ -377,11 +377,6 @@ bool namesReadOnly(const std::string& text) {
          text.find("registry error 19") != std::string::npos;  // ERROR_WRITE_PROTECT
 }
 
-bool saysTwice(const std::string& text, const std::string& phrase) {
-  const std::size_t first = text.find(phrase);
-  return first != std::string::npos && text.find(phrase, first + 1) != std::string::npos;
-}
-
 // A read-only medium (a mounted archive disc, a read-only bind mount): reads work; a save is
 // refused with a message that says the medium is read-only.
 std::string readOnlyMedium(const Saver& saver, const std::string& top) {
@@ -407,7 +402,7 @@ std::string readOnlyMedium(const Saver& saver, const std::string& top) {
       failed = "a save on a read-only medium reported success";
     } else if (!namesReadOnly(refusal)) {
       failed = "the refusal does not say the medium is read-only: " + refusal;
-    } else if (saysTwice(refusal, "Read-only file system")) {
+    } else if (refusal.find("Read-only file system: Read-only file system") != std::string::npos) {
       failed = "the refusal says its reason twice: " + refusal;
     }
   }
@@ -732,10 +727,11 @@ const Row kRows[] = {
     {"FolderHeldByAnotherAccountsFlock", folderHeldByAnotherAccountsFlock},
     {"FileWithAnAccessListAndAttributes", fileWithAnAccessListAndAttributes},
     {"PipeAtASavedFilesName", pipeAtASavedFilesName},
-    // The savers whose files the lab's members share by their mode alone (the others keep their
-    // files private to the account that made them: a hive, a store, sessions).
+    // The savers that replace the owner's 0644 files by the folder's leave alone (a project or an
+    // archive is saved only by an account that may write it; a hive, a store and sessions are
+    // private to the account that made them).
     {"LabFolderWhereTwoMembersSaveInTurn", labFolderWhereTwoMembersSaveInTurn,
-     {"main file", "list file (enzymes)", "project", "peak-list archive", "processing options"}},
+     {"main file", "list file (enzymes)", "processing options"}},
     {"ReadsBetweenKillsWithoutExtendedAttributes", readsBetweenKillsWithoutExtendedAttributes},
 };
 

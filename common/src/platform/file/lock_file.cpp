@@ -179,7 +179,7 @@ bool LockFile::openFile(Kind kind, const Options& options) {
     }
   }
   fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
-  if (fd_ < 0 && errno == EACCES && options.create && replaceUnwritable(options)) {
+  if (fd_ < 0 && errno == EACCES && options.create && options.sharedInGroupFolders && replaceUnwritable(options)) {
     created = true;
   } else if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
     // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
@@ -201,7 +201,7 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   }
   created_ = created_ || created;
   if (created && options.onCreate) options.onCreate(fd_);
-  if (created) shareWithTheFolder();
+  if (created && options.sharedInGroupFolders) shareWithTheFolder();
   if (!created && options.onlyHonouredOwners) {
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
@@ -328,6 +328,7 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
   whole.onlyHonouredOwners = false;
   whole.rangeStart = 0;
   whole.rangeLength = 0;
+  whole.sharedInGroupFolders = false;  // the guarded file is a user's, never a lock file
   if (lockRounds(kind, whole, deadline) || error_ != ENOENT) return;
   error_ = 0;
   held_ = true;

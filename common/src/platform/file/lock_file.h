@@ -86,6 +86,12 @@ class LockFile {
     // holds while the guarded name names nothing (a save that makes the file renames it only
     // onto no file, so two such saves never both put their file there).
     bool lockGuardedWhenPlanted = false;
+    // A lock file that holds nothing but its lock (never a user's file locked itself): in a
+    // group's shared folder (set-group-id and group-writable, a lab's 2775 folder) one made here
+    // is given group read and write, and one of another account than root that this account may
+    // not open for writing is replaced (LockFile::replaceUnwritable), so that no member's lock
+    // file locks out the owner or another member.
+    bool sharedInGroupFolders = false;
   };
 
   LockFile(const Folder& folder, const std::string& name, Kind kind, const Options& options);

@@ -329,6 +329,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   plat::file::LockFile::Options lockOptions;
   lockOptions.mode = 0600;
   lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
+  lockOptions.sharedInGroupFolders = true;
   // A lock file is honoured only where it could be a lock of a saver of the hive: in a sticky
   // shared registry folder another account's file at its name is a plant, passed by; the hive
   // file itself is then locked instead.
