@@ -727,11 +727,11 @@ const Row kRows[] = {
     {"FolderHeldByAnotherAccountsFlock", folderHeldByAnotherAccountsFlock},
     {"FileWithAnAccessListAndAttributes", fileWithAnAccessListAndAttributes},
     {"PipeAtASavedFilesName", pipeAtASavedFilesName},
-    // The savers that replace the owner's 0644 files by the folder's leave alone (a project or an
-    // archive is saved only by an account that may write it; a hive, a store and sessions are
-    // private to the account that made them).
+    // The savers that replace the owner's 0644 files by the folder's leave (a project or an
+    // archive is saved only by an account that may write it; a hive, a store, sessions and
+    // processing options are made private to the account that made them).
     {"LabFolderWhereTwoMembersSaveInTurn", labFolderWhereTwoMembersSaveInTurn,
-     {"main file", "list file (enzymes)", "processing options"}},
+     {"main file", "list file (enzymes)"}},
     {"ReadsBetweenKillsWithoutExtendedAttributes", readsBetweenKillsWithoutExtendedAttributes},
 };
 
