@@ -5,7 +5,9 @@
 // Each step runs in a child whose working folder is `<root>/cgi` and whose registry folder is
 // `<root>/registry`, as the programs run.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -50,13 +52,24 @@ struct Saver {
   // Where the saver's saves do not remove what saves cut short left, the road of the system that
   // does (run after a save); "" when it ran. Null: the saves themselves do.
   std::function<std::string(const std::string& root)> sweep = nullptr;
+  // Where the saver's files are also opened the default way by a reader (a project opened with
+  // flags 0, an archive opened to read and write), the value read so; null where the default
+  // open is the read above.
+  std::function<std::string(const std::string& root, int& value)> readByDefaultOpen = nullptr;
 };
 
+// The text of a regular file; "" for anything else (a named pipe is never waited on).
 inline std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 inline bool exists(const std::string& path) {
@@ -98,9 +111,9 @@ inline std::string errorsOf(const halvorn::pv_errors& holder) { return errorsOf(
 
 // ---- the savers ----
 
-inline std::string readProjectValue(const PAL::FilePath& path, int& value) {
+inline std::string readProjectValue(const PAL::FilePath& path, int& value, int32_t flags) {
   raxoeng::Project project;
-  project.open(path, raxoeng::kProjectFlagReadOnly, PAL::FilePath(), {}, {});
+  project.open(path, flags, PAL::FilePath(), {}, {});
   PAL::SmartPtr<raxoeng::ProjectStream> stream = project.openStream(raxoeng::kProjectStmDrevo, 0,
                                                                     raxoeng::kProjectStmFlagRead);
   std::string bytes;
@@ -142,9 +155,17 @@ inline Saver projectSaver() {
           [](const std::string& root, int& value) {
             value = 0;
             if (!exists(root + "/study.rxp")) return std::string();
-            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value); });
+            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value, raxoeng::kProjectFlagReadOnly); });
+          },
+          false,
+          nullptr,
+          [](const std::string& root, int& value) {
+            value = 0;
+            return guarded([&] { return readProjectValue(posix(root + "/study.rxp"), value, 0); });
           }};
 }
+
+inline std::string readArchiveValue(const std::string& root, int& value, int mode);
 
 inline Saver archiveSaver() {
   return {"peak-list archive",
@@ -164,22 +185,27 @@ inline Saver archiveSaver() {
               return std::string();
             });
           },
-          [](const std::string& root, int& value) {
-            value = 0;
-            if (!exists(root + "/peaks.pka")) return std::string();
-            return guarded([&] {
-              zipstor::ZipStorage storage;
-              storage.open(posix(root + "/peaks.pka"), zipstor::ZipStorage::ReadOnly);
-              PAL::SmartPtr<zipstor::StorageInStream> in = storage.openInStream(L"peaklists");
-              std::string bytes;
-              char buffer[4096];
-              for (unsigned got; (got = in->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-              in->close();
-              if (bytes.size() != bytes.find('\n') + 1 + 200000) return std::string("a torn peak-list archive");
-              value = std::atoi(bytes.c_str());
-              return std::string();
-            });
-          }};
+          [](const std::string& root, int& value) { return readArchiveValue(root, value, zipstor::ZipStorage::ReadOnly); },
+          false,
+          nullptr,
+          [](const std::string& root, int& value) { return readArchiveValue(root, value, zipstor::ZipStorage::ReadWrite); }};
+}
+
+inline std::string readArchiveValue(const std::string& root, int& value, int mode) {
+  value = 0;
+  if (!exists(root + "/peaks.pka")) return std::string();
+  return guarded([&] {
+    zipstor::ZipStorage storage;
+    storage.open(posix(root + "/peaks.pka"), mode);
+    PAL::SmartPtr<zipstor::StorageInStream> in = storage.openInStream(L"peaklists");
+    std::string bytes;
+    char buffer[4096];
+    for (unsigned got; (got = in->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    in->close();
+    if (bytes.size() != bytes.find('\n') + 1 + 200000) return std::string("a torn peak-list archive");
+    value = std::atoi(bytes.c_str());
+    return std::string();
+  });
 }
 
 inline Saver mainFileSaver() {
@@ -317,6 +343,8 @@ inline Saver hiveSaver() {
           }};
 }
 
+inline std::string readOptionsValue(const std::string& root, int& value);
+
 inline Saver optionsSaver() {
   return {"processing options",
           {"options.xml"},
@@ -334,22 +362,26 @@ inline Saver optionsSaver() {
             });
           },
           [](const std::string& root, int& value) {
-            value = 0;
-            if (!exists(root + "/options.xml")) return std::string();
-            const std::string text = textOf(root + "/options.xml");
-            const std::size_t at = text.find("<maxIterations>");
-            const int n = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 15);
-            raxoeng::ProcOpts options;
-            options.setMaxIterations(static_cast<uint32_t>(n));
-            std::ostringstream out;
-            out.imbue(std::locale::classic());
-            options.save(out, {}, {});
-            if (n > 0 && out.str() == text) {
-              value = n;
-              return std::string();
-            }
-            return std::string("the options file holds no options this test saved");
+            return guarded([&] { return readOptionsValue(root, value); });
           }};
+}
+
+inline std::string readOptionsValue(const std::string& root, int& value) {
+  value = 0;
+  if (!exists(root + "/options.xml")) return std::string();
+  const std::string text = textOf(root + "/options.xml");
+  const std::size_t at = text.find("<maxIterations>");
+  const int n = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 15);
+  raxoeng::ProcOpts options;
+  options.setMaxIterations(static_cast<uint32_t>(n));
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  options.save(out, {}, {});
+  if (n > 0 && out.str() == text) {
+    value = n;
+    return std::string();
+  }
+  return std::string("the options file holds no options this test saved");
 }
 
 inline std::vector<Saver> allSavers() {

@@ -56,6 +56,8 @@ struct ChildSetting {
   mode_t umask = 002;          // a group that shares files keeps them group-writable
   bool withoutRenameExchange = false;  // renameat2 with RENAME_EXCHANGE fails with EINVAL
   bool withoutUnnamedFiles = false;    // an open with O_TMPFILE fails with EOPNOTSUPP
+  bool endAtFlock = false;             // the child ends (SIGSYS) at its first flock
+  unsigned alarmSeconds = 120;         // a child still at work then is ended (SIGALRM): a hang
 };
 
 // Makes renameat2 with RENAME_EXCHANGE fail with EINVAL in this process, as on a file system
@@ -74,6 +76,7 @@ inline bool enter(const Account& account, const ChildSetting& setting) {
   if (!setting.workingFolder.empty() && ::chdir(setting.workingFolder.c_str()) != 0) return false;
   if (setting.withoutRenameExchange && !refuseRenameExchange()) return false;
   if (setting.withoutUnnamedFiles && !save_steps::refuseUnnamedFiles()) return false;
+  if (setting.endAtFlock && !save_steps::endAtCall(SYS_flock)) return false;
   return true;
 }
 
@@ -109,7 +112,7 @@ inline std::string inChild(const Account& account, const ChildSetting& setting,
   if (pid < 0) return "no fork";
   if (pid == 0) {
     ::close(channel[0]);
-    ::alarm(120);
+    ::alarm(setting.alarmSeconds);
     std::string text = enter(account, setting) ? contained(work) : "the child could not take the account " +
                                                             std::string(account.name) + ": " + std::strerror(errno);
     const char* at = text.data();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/xattr.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,13 +112,20 @@ void linkFiles(const Saver& saver, const std::string& at, const std::string& tar
 // until the object goes (as an older build's writer holds "<file>.lock").
 class HeldLocks {
  public:
-  HeldLocks(const Account& account, const std::vector<std::string>& files) {
+  enum Kind { LockFiles, FolderFlocks };
+  HeldLocks(const Account& account, const std::vector<std::string>& files, Kind kind = LockFiles) {
     if (::pipe(toChild_) != 0 || ::pipe(fromChild_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::alarm(120);
       char token = enter(account, ChildSetting()) ? 'y' : 'n';
       for (const std::string& file : files) {
+        if (kind == FolderFlocks) {
+          // As `flock FOLDER sleep 600`, or an operator's job that serialises on the folder.
+          const int folder = ::open(file.c_str(), O_RDONLY | O_DIRECTORY);
+          if (folder < 0 || ::flock(folder, LOCK_EX | LOCK_NB) != 0) token = 'n';
+          continue;
+        }
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0644);
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -380,12 +390,20 @@ std::string readOnlyMedium(const Saver& saver, const std::string& top) {
     return skipped(why);
   const std::string medium = top + "/ro";
   std::string failed = readAs(kMember, saver, medium, 1);
+  // The default open (a project opened with flags 0) reads there too.
+  if (failed.empty() && saver.readByDefaultOpen) {
+    Saver byDefault = saver;
+    byDefault.read = saver.readByDefaultOpen;
+    failed = readAs(kMember, byDefault, medium, 1);
+  }
   if (failed.empty()) {
     const std::string refusal = saveAs(kMember, saver, medium, 2);
     if (refusal.empty()) {
       failed = "a save on a read-only medium reported success";
     } else if (!namesReadOnly(refusal)) {
       failed = "the refusal does not say the medium is read-only: " + refusal;
+    } else if (refusal.find("Read-only file system: Read-only file system") != std::string::npos) {
+      failed = "the refusal says its reason twice: " + refusal;
     }
   }
   if (failed.empty()) failed = readAs(kMember, saver, medium, 1);
@@ -438,7 +456,23 @@ std::string leftBehind(const std::string& root, const std::map<std::string, std:
 // value before or the value of the killed save, and what the kills left is at most each killed
 // save's own temporary, which the saver's own next save (or, for sessions, the system's road that
 // sweeps them) removes: no sweep is run by the test, and nothing is left for good.
-std::string killedAtEveryStep(const Saver& saver, const std::string& root, const ChildSetting& setting) {
+// Reads every regular file in the folders a saver writes, as a backup or an indexer does (it
+// opens nothing that could keep it waiting).
+void readEveryFile(const std::string& root) {
+  for (const auto& folder : namesOfFolders(root)) {
+    for (const std::string& name : folder.second) {
+      const int fd = ::open((root + folder.first + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat info {};
+      std::string ignored;
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) readAll(fd, ignored);
+      ::close(fd);
+    }
+  }
+}
+
+std::string killedAtEveryStep(const Saver& saver, const std::string& root, const ChildSetting& setting,
+                              bool readerOfEveryFile = false) {
   STEP(saveAs(kMember, saver, root, 1, setting));
   const auto before = namesOfFolders(root);
   int committed = 1;
@@ -450,6 +484,7 @@ std::string killedAtEveryStep(const Saver& saver, const std::string& root, const
     const std::string text = killedAtStop(kMember, setting, stop, [&] { return saver.save(root, n); }, finished);
     if (text.compare(0, 9, "skipped: ") == 0) return text;
     if (finished && !text.empty()) return "save " + std::to_string(n) + " not killed failed: " + text;
+    if (readerOfEveryFile) readEveryFile(root);
     for (const auto& folder : namesOfFolders(root)) {
       const std::vector<std::string>& was = before.at(folder.first);
       for (const std::string& name : folder.second)
@@ -530,6 +565,146 @@ std::string killsAtEveryStepWithoutUnnamedFiles(const Saver& saver, const std::s
   return killedAtEveryStep(saver, root, setting);
 }
 
+// Another account holds an exclusive flock on every folder the savers write (`flock DIR sleep
+// 600`, an operator's job that serialises on the folder): no save waits on it, as no save takes
+// a flock at all (the saving child ends at its first flock).
+std::string folderHeldByAnotherAccountsFlock(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  HeldLocks others(kNobody, {root, root + "/cgi", root + "/config", root + "/sessions", root + "/registry"},
+                   HeldLocks::FolderFlocks);
+  if (!others.held()) return "the other account could not take its flocks";
+  ChildSetting setting = settingFor(root);
+  setting.endAtFlock = true;
+  STEP(saveAs(kMember, saver, root, 1, setting));
+  STEP(saveAs(kMember, saver, root, 2, setting));
+  return readAs(kMember, saver, root, 2);
+}
+
+constexpr uint32_t kNoId = 0xffffffffu;
+
+// user::rw- user:<administrator>:rw- group::r-- mask::rw- other::--- (`chmod 0640 f; setfacl -m
+// u:administrator:rw f`), in the kernel's form of system.posix_acl_access.
+std::string sharedWithTheAdministrator() {
+  std::string value;
+  const auto put = [&](uint32_t number, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((number >> (8 * i)) & 0xff));
+  };
+  put(2, 4);
+  const uint32_t entries[][3] = {
+      {0x01, 6, kNoId}, {0x02, 6, kAdministrator.uid}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return value;
+}
+
+std::string attributeOf(const std::string& file, const char* name) {
+  char value[512];
+  const ssize_t length = ::getxattr(file.c_str(), name, value, sizeof value);
+  return length < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(length));
+}
+
+// Each saved file shared with one more account by an access list, and tagged with a user
+// attribute: after two more saves both are there as they were, the group still reads only, and
+// the account shared with reads the file.
+std::string fileWithAnAccessListAndAttributes(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  STEP(saveAs(kMember, saver, root, 1));
+  const std::string list = sharedWithTheAdministrator();
+  for (const std::string& file : saver.files) {
+    const std::string path = root + "/" + file;
+    if (::chmod(path.c_str(), 0640) != 0) return "cannot chmod " + file;
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+      return skipped(std::string("no access lists here: ") + std::strerror(errno));
+    if (::setxattr(path.c_str(), "user.origin", "lab", 3, 0) != 0)
+      return skipped(std::string("no user attributes here: ") + std::strerror(errno));
+  }
+  STEP(saveAs(kMember, saver, root, 2));
+  STEP(saveAs(kMember, saver, root, 3));
+  for (const std::string& file : saver.files) {
+    const std::string path = root + "/" + file;
+    if (attributeOf(path, "system.posix_acl_access") != list) return file + ": its access list was not kept";
+    if (attributeOf(path, "user.origin") != "lab") return file + ": its user attribute was not kept";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & 0777) != 0660)
+      return file + ": its mode is not the list's (0660, the mask as the group's bits)";
+    const std::string read = inChild(kAdministrator, ChildSetting(), [&]() -> std::string {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd < 0) return std::string("the account shared with cannot read it: ") + std::strerror(errno);
+      ::close(fd);
+      return "";
+    });
+    if (!read.empty()) return file + ": " + read;
+  }
+  return readAs(kMember, saver, root, 3);
+}
+
+// Any member of a group folder may put a named pipe at a saved file's name: every save and read
+// is refused at once (none waits for a writer of the pipe; a child still at work after a few
+// seconds has hung), and once the pipe is taken away the saver saves and reads back.
+std::string pipeAtASavedFilesName(const Saver& saver, const std::string& top) {
+  const std::string root = top + "/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  STEP(saveAs(kMember, saver, root, 1));
+  for (const std::string& file : saver.files) {
+    const std::string path = root + "/" + file;
+    if (::rename(path.c_str(), (path + ".aside").c_str()) != 0 || ::mkfifo(path.c_str(), 0666) != 0 ||
+        ::chown(path.c_str(), kNobody.uid, kNobody.gid) != 0)
+      return "cannot put a pipe at " + file;
+  }
+  ChildSetting setting = settingFor(root);
+  setting.alarmSeconds = 20;
+  const std::string saved = saveAs(kMember, saver, root, 2, setting);
+  if (saved.empty()) return "a save over a pipe reported success";
+  if (saved.find("ended by signal") != std::string::npos) return "a save waited on the pipe: " + saved;
+  const std::string read = inChild(kMember, setting, [&] {
+    int value = 0;
+    return saver.read(root, value) + "#";
+  });
+  if (read.find("ended by signal") != std::string::npos) return "a read waited on the pipe: " + read;
+  for (const std::string& file : saver.files) {
+    const std::string path = root + "/" + file;
+    ::unlink(path.c_str());
+    if (::rename((path + ".aside").c_str(), path.c_str()) != 0) return "cannot put " + file + " back";
+  }
+  STEP(saveAs(kMember, saver, root, 3));
+  return readAs(kMember, saver, root, 3);
+}
+
+// A lab's folder (2775, the administrator's): the administrator's files there (0644), saved in
+// turn by the administrator and a member, each with umask 022. Neither's lock files lock out the
+// other.
+std::string labFolderWhereTwoMembersSaveInTurn(const Saver& saver, const std::string& top) {
+  makeFolder(top + "/lab", 02775, kAdministrator.uid, kLabGroup);
+  const std::string lab = top + "/lab/srv";
+  seedRoot(lab, kAdministrator.uid, kLabGroup, 02775, 0644);
+  ChildSetting setting = settingFor(lab);
+  setting.umask = 022;
+  STEP(saveAs(kAdministrator, saver, lab, 1, setting));
+  STEP(saveAs(kMember, saver, lab, 2, setting));
+  STEP(saveAs(kAdministrator, saver, lab, 3, setting));
+  STEP(saveAs(kMember, saver, lab, 4, setting));
+  STEP(readAs(kMember, saver, lab, 4));
+  return readAs(kAdministrator, saver, lab, 4);
+}
+
+// A file system without extended attributes where a reader of every file (a backup, an
+// indexer) reads each file between a kill and the next save: what the kills left is still swept.
+std::string readsBetweenKillsWithoutExtendedAttributes(const Saver& saver, const std::string& top) {
+  makeFolder(top + "/ram", 0755);
+  std::string why;
+  if (!mounted("ramfs", top + "/ram", "ramfs", 0, "mode=0755", why)) return skipped(why);
+  const std::string root = top + "/ram/srv";
+  seedRoot(root, kMember.uid, kMember.gid, 0755, 0644);
+  const std::string failed = killedAtEveryStep(saver, root, settingFor(root), true);
+  ::umount2((top + "/ram").c_str(), MNT_DETACH);
+  return failed;
+}
+
 const Row kRows[] = {
     {"PlainFolder", plainFolder},
     {"OwnLinksToFilesInAGroupFolder", ownLinksToFilesInAGroupFolder},
@@ -549,6 +724,15 @@ const Row kRows[] = {
     // in KillsAtEveryStep: savers that sweep before they save (archive, hive) and after (main file).
     {"KillsAtEveryStepWithoutUnnamedFiles", killsAtEveryStepWithoutUnnamedFiles,
      {"peak-list archive", "main file", "registry hive"}},
+    {"FolderHeldByAnotherAccountsFlock", folderHeldByAnotherAccountsFlock},
+    {"FileWithAnAccessListAndAttributes", fileWithAnAccessListAndAttributes},
+    {"PipeAtASavedFilesName", pipeAtASavedFilesName},
+    // The savers that replace the owner's 0644 files by the folder's leave (a project or an
+    // archive is saved only by an account that may write it; a hive, a store, sessions and
+    // processing options are made private to the account that made them).
+    {"LabFolderWhereTwoMembersSaveInTurn", labFolderWhereTwoMembersSaveInTurn,
+     {"main file", "list file (enzymes)"}},
+    {"ReadsBetweenKillsWithoutExtendedAttributes", readsBetweenKillsWithoutExtendedAttributes},
 };
 
 // Set-ups in which a saver still fails, with the fault: the row reports it without failing; once
@@ -568,10 +752,27 @@ const KnownFault* knownFault(const std::string& row, const std::string& saver) {
   return nullptr;
 }
 
+// The rows a run not as root skipped, told at the end of the run: the net needs root for every
+// row (accounts, mounts, owners).
+int gRowsSkippedForRoot = 0;
+
+class SkippedRowsReport : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (gRowsSkippedForRoot > 0)
+      std::printf("the set-up net skipped %d of %zu rows: it needs root for every row (accounts, mounts, owners)\n",
+                  gRowsSkippedForRoot, sizeof kRows / sizeof kRows[0]);
+  }
+};
+::testing::Environment* const kSkippedRowsReport = ::testing::AddGlobalTestEnvironment(new SkippedRowsReport);
+
 class SaverSetups : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "the set-ups need root: accounts, mounts and owners";
+    if (::geteuid() != 0) {
+      ++gRowsSkippedForRoot;
+      GTEST_SKIP() << "the set-ups need root for every row (accounts, mounts and owners); this row is skipped";
+    }
     top_ = "/tmp/halvorn_setups_XXXXXX";
     ASSERT_NE(::mkdtemp(&top_[0]), nullptr);
     ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);

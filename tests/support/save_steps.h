@@ -1,7 +1,7 @@
 #pragma once
 
 // Saves cut short at a named step of their commit, in real processes: a child runs a save with
-// HALVORN_SAVE_STOP_AT naming the step (the one save stops its process there), and the test
+// the step named to the one save (FileSave::stopAtStepForTests: it stops its process there), and the test
 // ends it at that very point (SIGKILL) or does something while it stands and lets it go on.
 // And file systems mounted for one test (a ramfs, an overlay), where the machine lets a test
 // mount them.
@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/file_save.h"
+
 namespace save_steps {
 
 // The steps of a commit, in their order.
@@ -48,7 +50,9 @@ inline int runStoppingAt(const std::string& step, const std::function<int()>& bo
   if (pid < 0) return kLost;
   if (pid == 0) {
     ::alarm(120);
-    ::setenv("HALVORN_SAVE_STOP_AT", step.c_str(), 1);
+    static std::string wanted;
+    wanted = step;
+    plat::file::FileSave::stopAtStepForTests(wanted.c_str());
     ::_exit(body());
   }
   int count = 0;
@@ -96,6 +100,34 @@ inline bool refuseCallsWithFlags(long call, unsigned argument, uint32_t flags, i
 #else
   return false;
 #endif
+}
+
+// Answers every call `call` of this process (for good) with `action` (SECCOMP_RET_KILL_PROCESS,
+// or SECCOMP_RET_ERRNO with an error in its data). False where no filter can be set.
+inline bool answerEveryCall(long call, uint32_t action) {
+#if defined(__x86_64__) || defined(__aarch64__)
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, action),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  (void)call;
+  (void)action;
+  return false;
+#endif
+}
+
+// Ends this process (SIGSYS) at its first call `call`: a test that a road never makes it.
+inline bool endAtCall(long call) { return answerEveryCall(call, SECCOMP_RET_KILL_PROCESS); }
+
+// Makes every call `call` of this process fail with `error`.
+inline bool refuseCall(long call, int error) {
+  return answerEveryCall(call, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
 }
 
 // Makes an open with O_TMPFILE fail with EOPNOTSUPP in this process (for good), as on a file

@@ -80,6 +80,8 @@ std::string refusalOf(const plat::file::Folder& folder, const std::string& name,
     return "it belongs to " + owner + " and this account may not write it; it can be read, and saved under " +
            "another name, or " + owner + " may give this account write access (for example to a shared group)";
   }
+  // The error's own text stands before this one: it is not said twice.
+  if (errnum == EROFS) return "it lies on a read-only medium or mount, where nothing is ever made or saved";
   return plat::file::failureReason(errnum);
 }
 
@@ -336,17 +338,10 @@ void IoHandler::openArchive(const PAL::FilePath& path, int lockMode, int flags, 
   }
   const plat::file::Folder& folder = place.folder();
   const std::string& plain = place.name();
-  // On a read-only file system nothing is ever saved by anyone: the open for saving says so at
-  // once (code 2, "Read-only file system"), and the archive is read by an open to read.
-  if (faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EROFS) {
-    const ZipError failure(ZipError::OpenFailed, PAL::fileNameToWide(name), ZipError::ErrnoDetail, EROFS,
-                           PAL::fileNameToWide(plat::file::failureReason(EROFS)), __LINE__, kSource);
-    m_closedBy.reset(new ZipError(failure));
-    throw failure;
-  }
-  // An account that can never put a new archive at the name (it may not write the folder, or
-  // the folder is sticky and the archive another account's) can never save it there: it opens
-  // the archive to read only, and takes no lock that would keep out those who can save it.
+  // An account that can never put a new archive at the name (it may not write the folder, the
+  // folder is sticky and the archive another account's, or the file system is read-only: a
+  // disc, a read-only mount) can never save it there: it opens the archive to read only, and
+  // takes no lock that would keep out those who can save it; its save is refused, saying why.
   if (const int refusal = plat::file::replaceRefusal(folder, plain)) {
     const int fd = plat::file::openForReading(folder, plain);
     if (fd < 0) {

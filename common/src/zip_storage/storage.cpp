@@ -721,7 +721,10 @@ void ZipStorage::Impl::requireLock(int line)
   if (storageHandle->holdsLock() && storageHandle->archiveLock()->stillHeld()) return;
   if (storageHandle->saveRefusal() != 0)
     throw ZipError(ZipError::OpenFailed, archive.text(), ZipError::ErrnoDetail, storageHandle->saveRefusal(),
-                   storageHandle->saveRefusal() == EPERM
+                   storageHandle->saveRefusal() == EROFS
+                       ? L"it lies on a read-only medium or mount, where nothing is ever saved; it can be saved "
+                         L"under another name; nothing was saved"
+                   : storageHandle->saveRefusal() == EPERM
                        ? L"it belongs to another account and lies in a shared folder where only its owner may "
                          L"replace it, so it is never saved from this account (which holds no lock that keeps its "
                          L"owner out); it can be saved under another name; nothing was saved"
@@ -779,6 +782,10 @@ void ZipStorage::Impl::replaceArchive(const PAL::FilePath& built, const PAL::Sma
   int kept = -1;
   if (!save.commit(&lock, &kept)) {
     if (save.error() == ESTALE) lockLost(__LINE__);
+    if (save.error() == plat::file::FileSave::kAttributesNotKept)
+      throw ZipError(ZipError::WriteFailed, archive.text(), ZipError::NoDetail, 0,
+                     PAL::fileNameToWide(plat::file::failureReason(save.error()) + "; nothing was saved"), __LINE__,
+                     kSource);
     throw ZipError(ZipError::WriteFailed, ZipError::ErrnoDetail, save.error(), __LINE__, kSource);
   }
   forgetIndex();

@@ -32,6 +32,7 @@ plat::file::LockFile::Options optionsLike(const pv_security_file::file_access& l
   options.mode = like.mode;
   options.onCreate = [like](int fd) { pv_security_file::follow(fd, like); };
   options.wait = std::chrono::milliseconds(waitMilliseconds);
+  options.sharedInGroupFolders = true;
   return options;
 }
 

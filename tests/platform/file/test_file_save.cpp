@@ -5,12 +5,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -236,8 +242,8 @@ TEST_F(Save, WithoutUnnamedFilesTheTemporaryIsMarkedAtItsName) {
     char value[64];
     const ssize_t length = ::getxattr(path(save.temporaryName()).c_str(), "user.halvorn.save", value, sizeof value);
     struct stat info {};
-    const bool timeMarked = ::stat(path(save.temporaryName()).c_str(), &info) == 0 && info.st_atim.tv_sec == 1;
-    if (!(length == 22 && std::string(value, 22) == save.temporaryName()) && !timeMarked) return 3;
+    const bool modeMarked = ::stat(path(save.temporaryName()).c_str(), &info) == 0 && (info.st_mode & S_ISVTX) != 0;
+    if (!(length == 22 && std::string(value, 22) == save.temporaryName()) && !modeMarked) return 3;
     if (FileSave::removeLeftovers(Folder(folder_)) != 0) return 4;
     return save.write("new", 3) && save.commit() ? 0 : 5;
   });
@@ -401,6 +407,173 @@ TEST_F(Save, EverySaveKeepsTheAccessOfTheFileItReplaces) {
   EXPECT_EQ(statusOf("lab/study.txt").st_uid, 65534u);
   EXPECT_EQ(statusOf("lab/study.txt").st_gid, kGroup);
   EXPECT_EQ(statusOf("lab/study.txt").st_mode & 07777, 0664u);
+}
+
+// A commit takes no lock that another account could hold: no flock at all (any account that can
+// open the folder could hold one on it, and every save would wait on it). Another process holds
+// the folder's flock meanwhile, and the saving process ends at its first flock.
+TEST_F(Save, ACommitTakesNoFlockWhileAnotherHoldsTheFolders) {
+  writeText(path("file"), "old");
+  const int held = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const int status = runChildren(1, [&](int) -> int {
+    if (!save_steps::endAtCall(SYS_flock)) return 77;
+    FileSave one(path("file"), 0600, LinkAtPath::refuse);
+    return one.ok() && one.write("new", 3) && one.commit() ? 0 : 1;
+  });
+  ::close(held);
+  if (status == 77) GTEST_SKIP() << "no system-call filter here";
+  EXPECT_EQ(status, 0) << "the save took a flock (or failed)";
+  EXPECT_EQ(readText(path("file")), "new");
+}
+
+// The raw value of a POSIX access list (the kernel's format of system.posix_acl_access): its
+// entries, each a tag, permissions and an id, in the kernel's order.
+std::string accessList(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string value;
+  const auto put = [&](uint32_t number, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((number >> (8 * i)) & 0xff));
+  };
+  put(2, 4);  // the format's version
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return value;
+}
+
+std::string attributeOf(const std::string& file, const char* name) {
+  char value[512];
+  const ssize_t length = ::getxattr(file.c_str(), name, value, sizeof value);
+  return length < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(length));
+}
+
+constexpr uint32_t kNoId = 0xffffffffu;
+// user::rw- user:65534:rw- group::r-- mask::rw- other::--- (as `setfacl -m u:65534:rw` on a 0640
+// file gives).
+const std::string kSharedWithAnother = accessList(
+    {{0x01, 6, kNoId}, {0x02, 6, 65534}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+
+// Every save keeps the replaced file's access list and its users' attributes: the account the
+// file was shared with keeps its access, and the group keeps its own entry (read only), whatever
+// the mask shows in the mode's group bits. A save that the file system would not let keep them
+// is refused below.
+TEST_F(Save, AnAccessListAndUserAttributesAreKeptAndTheGroupNotWidened) {
+  writeText(path("shared.txt"), "old");
+  ASSERT_EQ(::chmod(path("shared.txt").c_str(), 0640), 0);
+  if (::setxattr(path("shared.txt").c_str(), "system.posix_acl_access", kSharedWithAnother.data(),
+                 kSharedWithAnother.size(), 0) != 0)
+    GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+  ASSERT_EQ(::setxattr(path("shared.txt").c_str(), "user.origin", "lab", 3, 0), 0);
+  for (int round = 0; round < 2; ++round) {
+    FileSave one(path("shared.txt"), 0600, LinkAtPath::refuse);
+    ASSERT_TRUE(one.ok() && one.write("new", 3) && one.commit()) << one.error();
+    EXPECT_EQ(readText(path("shared.txt")), "new");
+    EXPECT_EQ(attributeOf(path("shared.txt"), "system.posix_acl_access"), kSharedWithAnother) << round;
+    EXPECT_EQ(attributeOf(path("shared.txt"), "user.origin"), "lab") << round;
+    EXPECT_EQ(attributeOf(path("shared.txt"), "user.halvorn.save"), "<none>") << round;
+    struct stat status {};
+    ASSERT_EQ(::stat(path("shared.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0660u) << "the mode's group bits are the list's mask";
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"shared.txt"});
+}
+
+// A folder's default access list: a new file takes it, and a file that had no access list of its
+// own (made before the default list was set) is given none by a save, so that nobody gets more
+// access than the old file gave.
+TEST_F(Save, AFolderDefaultListGoesToNewFilesOnlyNotToAReplacedFileWithoutOne) {
+  writeText(path("before.txt"), "old");
+  ASSERT_EQ(::chmod(path("before.txt").c_str(), 0640), 0);
+  if (::setxattr(folder_.c_str(), "system.posix_acl_default", kSharedWithAnother.data(), kSharedWithAnother.size(),
+                 0) != 0)
+    GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+  for (const char* name : {"before.txt", "new.txt"}) {
+    FileSave one(path(name), 0600, LinkAtPath::refuse);
+    ASSERT_TRUE(one.ok() && one.write("new", 3) && one.commit()) << name << " " << one.error();
+  }
+  EXPECT_EQ(attributeOf(path("before.txt"), "system.posix_acl_access"), "<none>");
+  struct stat status {};
+  ASSERT_EQ(::stat(path("before.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_NE(attributeOf(path("new.txt"), "system.posix_acl_access"), "<none>");
+}
+
+// Where the new file cannot be given what the old one had (here every extended attribute the
+// saving process sets is refused, as a file system out of room for them would), the save is
+// refused with its reason and the old file, with its attributes, is kept. A file without any
+// saves there.
+TEST_F(Save, ASaveThatCannotKeepTheAttributesIsRefusedAndTheOldFileKept) {
+  writeText(path("tagged.txt"), "old");
+  writeText(path("plain.txt"), "old");
+  if (::setxattr(path("tagged.txt").c_str(), "user.origin", "lab", 3, 0) != 0)
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  const int status = runChildren(1, [&](int) -> int {
+    if (!save_steps::refuseCall(SYS_fsetxattr, ENOSPC)) return 77;
+    FileSave tagged(path("tagged.txt"), 0600, LinkAtPath::refuse);
+    if (!tagged.ok() || !tagged.write("new", 3)) return 1;
+    if (tagged.commit()) return 2;
+    if (tagged.error() != FileSave::kAttributesNotKept) return 3;
+    if (std::string(plat::file::failureReason(tagged.error())).find("attributes") == std::string::npos) return 4;
+    FileSave plain(path("plain.txt"), 0600, LinkAtPath::refuse);
+    return plain.ok() && plain.write("new", 3) && plain.commit() ? 0 : 5;
+  });
+  if (status == 77) GTEST_SKIP() << "no system-call filter here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readText(path("tagged.txt")), "old");
+  EXPECT_EQ(attributeOf(path("tagged.txt"), "user.origin"), "lab");
+  EXPECT_EQ(readText(path("plain.txt")), "new");
+  EXPECT_EQ(names(), (std::vector<std::string>{"plain.txt", "tagged.txt"}));
+}
+
+// On a file system without extended attributes the mark of a save's temporary file is one that no
+// reader undoes: a leftover read (a backup, an indexer, cat) before the next sweep is still swept.
+TEST_F(Save, WithoutExtendedAttributesAReadOfALeftoverLeavesItsMark) {
+  const save_steps::ScratchMount ram(path("ram"), "ramfs", "mode=0755");
+  if (!ram.mounted()) GTEST_SKIP() << ram.reason();
+  writeText(path("ram/file"), "old");
+  const Folder folder(path("ram"));
+  EXPECT_EQ(save_steps::killAt("synced", [&]() -> int {
+              FileSave one(folder, "file", 0600);
+              return one.ok() && one.write(std::string(4096, 'n').data(), 4096) && one.commit() ? 0 : 1;
+            }),
+            save_steps::kKilled);
+  std::string leftover;
+  DIR* listing = ::opendir(path("ram").c_str());
+  while (dirent* entry = listing != nullptr ? ::readdir(listing) : nullptr)
+    if (FileSave::isTemporaryName(entry->d_name)) leftover = entry->d_name;
+  if (listing != nullptr) ::closedir(listing);
+  ASSERT_FALSE(leftover.empty());
+  EXPECT_EQ(readText(path("ram/" + leftover)).size(), 4096u);  // a reader of every file
+  EXPECT_EQ(FileSave::removeLeftovers(folder), 1);
+  EXPECT_EQ(readText(path("ram/file")), "old");
+  struct stat status {};
+  EXPECT_NE(::stat(path("ram/" + leftover).c_str(), &status), 0);
+}
+
+// The hook that stops a save at a step is the tests' own: an environment variable of that name
+// (which any account could set for a program) stops nothing.
+TEST_F(Save, NoEnvironmentVariableStopsASave) {
+  writeText(path("file"), "old");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(60);
+    ::setenv("HALVORN_SAVE_STOP_AT", "synced", 1);
+    FileSave one(path("file"), 0600, LinkAtPath::refuse);
+    ::_exit(one.ok() && one.write("new", 3) && one.commit() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  if (WIFSTOPPED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the save stopped at the step the environment named";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readText(path("file")), "new");
 }
 
 }  // namespace

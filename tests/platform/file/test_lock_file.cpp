@@ -411,4 +411,48 @@ TEST_F(Lock, AFileLockedItselfIsNeverMadeAndMovesToItsSavedFile) {
   EXPECT_TRUE(besideRange.held()) << "the taken-over lock holds more than its range";
 }
 
+// A lab's folder (2775): a member's lock file (0644, as an older build or a member with umask 022
+// left it) locks out neither the owner nor another member. One who may not open it for writing
+// replaces it by one the group may open, and only while nobody holds it: a holder keeps the
+// others waiting, as any lock does. A lock file made there is the group's to open.
+TEST_F(Lock, AMembersLockFileInALabFolderLocksNobodyOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as the members of a group";
+  constexpr gid_t kGroup = 47300;
+  constexpr uid_t kOwner = 47302;
+  constexpr uid_t kMember = 47301;
+  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
+  ASSERT_EQ(::chown(path("lab").c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+  writeText(path("lab/parvex.dat.lock"), "");
+  ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), kMember, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+  const auto lockAs = [&](uid_t account, std::chrono::milliseconds wait) {
+    return runChildren(1, [&](int) -> int {
+      if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(account) != 0) return 100;
+      ::umask(022);
+      LockFile::Options options;
+      options.wait = wait;
+      options.sharedInGroupFolders = true;
+      const LockFile lock(path("lab/parvex.dat.lock"), LockFile::Exclusive, options);
+      return lock.held() ? 0 : 1;
+    });
+  };
+  {
+    // Held by its member: the owner waits, and gets no lock within a short wait.
+    const int held = ::open(path("lab/parvex.dat.lock").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    EXPECT_EQ(lockAs(kOwner, std::chrono::milliseconds(0)), 1);
+    ::close(held);
+  }
+  EXPECT_EQ(lockAs(kOwner, std::chrono::milliseconds(1000)), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(path("lab/parvex.dat.lock").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0060, 0060u) << std::oct << status.st_mode;
+  EXPECT_EQ(lockAs(kMember, std::chrono::milliseconds(1000)), 0);
+  EXPECT_EQ(lockAs(4242, std::chrono::milliseconds(1000)), 0) << "another member of the group";
+}
+
 }  // namespace

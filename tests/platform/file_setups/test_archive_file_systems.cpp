@@ -31,7 +31,9 @@ class ArchiveFileSystems : public FilePrimitives {
   ziptest::TmpDirScope tmp_;
 };
 
-TEST_F(ArchiveFileSystems, OnAReadOnlyMediumAProjectIsReadAndAnOpenForSavingSaysWhy) {
+// The default open (for saving) reads a project on a read-only medium, as an open to read does;
+// its save is refused with the medium's reason, said once.
+TEST_F(ArchiveFileSystems, OnAReadOnlyMediumAProjectIsReadByEveryOpenAndASaveSaysWhy) {
   const ScratchMount medium(path("medium"), "ramfs", "mode=0755");
   if (!medium.mounted()) GTEST_SKIP() << medium.reason();
   const std::string project = medium.path() + "/study.rxp";
@@ -43,14 +45,35 @@ TEST_F(ArchiveFileSystems, OnAReadOnlyMediumAProjectIsReadAndAnOpenForSavingSays
     EXPECT_EQ(ziptest::readMember(reading, L"a"), "alpha");
   }
   ZipStorage saving;
+  saving.open(ziptest::posixPath(project), ZipStorage::ReadWrite);
+  EXPECT_EQ(ziptest::readMember(saving, L"a"), "alpha");
+  ziptest::writeMember(saving, L"a", "beta");
   try {
-    saving.open(ziptest::posixPath(project), ZipStorage::ReadWrite);
-    ADD_FAILURE() << "opened for saving on a read-only medium";
+    saving.commit(ziptest::noProgress());
+    ADD_FAILURE() << "saved on a read-only medium";
   } catch (const ZipError& error) {
     EXPECT_EQ(error.code(), ZipError::OpenFailed);
     const std::wstring text = error.text();
-    EXPECT_NE(text.find(L"Read-only file system"), std::wstring::npos) << PAL::wideToUtf8Lenient(text);
+    const std::size_t first = text.find(L"Read-only file system");
+    EXPECT_NE(first, std::wstring::npos) << PAL::wideToUtf8Lenient(text);
+    EXPECT_EQ(text.find(L"Read-only file system", first + 1), std::wstring::npos) << PAL::wideToUtf8Lenient(text);
+    EXPECT_NE(text.find(L"read-only medium"), std::wstring::npos) << PAL::wideToUtf8Lenient(text);
     EXPECT_EQ(text.find(L"this account"), std::wstring::npos) << PAL::wideToUtf8Lenient(text);
+  }
+  saving.close();
+  ZipStorage again;
+  again.open(ziptest::posixPath(project), ZipStorage::ReadOnly);
+  EXPECT_EQ(ziptest::readMember(again, L"a"), "alpha");
+  // A new archive there is refused at its open, with the reason said once.
+  try {
+    ZipStorage creating;
+    creating.open(ziptest::posixPath(medium.path() + "/new.rxp"), ZipStorage::Create);
+    ADD_FAILURE() << "made an archive on a read-only medium";
+  } catch (const ZipError& error) {
+    const std::wstring text = error.text();
+    const std::size_t first = text.find(L"Read-only file system");
+    EXPECT_NE(first, std::wstring::npos) << PAL::wideToUtf8Lenient(text);
+    EXPECT_EQ(text.find(L"Read-only file system", first + 1), std::wstring::npos) << PAL::wideToUtf8Lenient(text);
   }
 }
 

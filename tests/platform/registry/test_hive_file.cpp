@@ -2,6 +2,7 @@
 
 #include "registry_fixture.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,6 +289,31 @@ TEST_F(RegistryHiveFile, AFolderInPlaceOfTheFileIsAnError) {
   Key key;
   EXPECT_EQ(Key::open(Hive::CurrentUser, L"A", key), ERROR_REGISTRY_CORRUPT);
   EXPECT_NE(Key::create(Hive::CurrentUser, L"A", key), ERROR_SUCCESS);
+}
+
+// A named pipe, put at a hive's name by any member of a group registry folder, never holds up a
+// read or a change: both are refused at once, as for any file that is not a regular file, and
+// the change leaves the pipe as it was. (A child, so that a wait for a writer of the pipe ends
+// the child, not the suite.)
+TEST_F(RegistryHiveFile, APipeAtTheHivesNameIsRefusedAtOnce) {
+  std::filesystem::create_directories(dir_);
+  ASSERT_EQ(::mkfifo(hivePath(Hive::CurrentUser).c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);  // a hang only: the refusals below take no wait at all
+    Key key;
+    const LONG read = Key::open(Hive::CurrentUser, L"A", key);
+    const LONG change = Key::create(Hive::CurrentUser, L"A", key);
+    ::_exit(read == ERROR_REGISTRY_CORRUPT && change == ERROR_REGISTRY_CORRUPT ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child hung on the pipe (ended by signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  struct stat status_ {};
+  ASSERT_EQ(::lstat(hivePath(Hive::CurrentUser).c_str(), &status_), 0);
+  EXPECT_TRUE(S_ISFIFO(status_.st_mode));
 }
 
 // A change of a hive removes what a save cut short left beside it (a temporary file that no

@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -35,12 +34,14 @@ long long birthOf(int folderFd, const std::string& name) {
   return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
 }
 
-// A save cut short at one of its steps is what the tests of leftovers need: where
-// HALVORN_SAVE_STOP_AT names the step reached ("made", "synced", "checked", "renamed",
-// "committed"), the process stops itself there (SIGSTOP), for a test to end it at that very
-// point or let it go on.
+// A save cut short at one of its steps is what the tests of leftovers need: where a test has
+// named the step (FileSave::stopAtStepForTests: "made", "synced", "checked", "renamed",
+// "committed"), the process stops itself there (SIGSTOP), for the test to end it at that very
+// point or let it go on. No program names one, and nothing outside the process can.
+std::atomic<const char*> gStopStep{nullptr};
+
 void reachStep(const char* step) {
-  const char* wanted = std::getenv("HALVORN_SAVE_STOP_AT");
+  const char* wanted = gStopStep.load(std::memory_order_relaxed);
   if (wanted != nullptr && std::strcmp(wanted, step) == 0) ::raise(SIGSTOP);
 }
 
@@ -119,11 +120,11 @@ bool names(const Folder& folder, const std::string& name, int fd) {
 }
 
 // The mark of a save's temporary file on a file system that keeps no extended attributes (a
-// ramfs, some network and removable media): its time of last access set, through the save's
-// descriptor, to one second after the epoch and a number of nanoseconds that its name gives.
-// Nothing of the save reads the file, so nothing moves that time; a user's file of such a
-// name has it only when made so on purpose. A file system whose times are coarser keeps no such
-// mark: the file stays unmarked, as before.
+// ramfs, some network and removable media): the sticky bit of its mode (S_ISVTX, which means
+// nothing on a regular file to Linux), set through the save's descriptor. Only the file's owner
+// or root can change a mode, so no reader (a backup, an indexer, `cat`) undoes it, as reads
+// undid the time of last access that older versions set (one second after the epoch and a
+// number of nanoseconds that the name gives): that time is still taken for a mark of theirs.
 constexpr time_t kTimeMarkSeconds = 1;
 
 long timeMarkOf(const std::string& name) {
@@ -136,18 +137,99 @@ bool hasTimeMark(const struct stat& status, const std::string& name) {
   return status.st_atim.tv_sec == kTimeMarkSeconds && status.st_atim.tv_nsec == timeMarkOf(name);
 }
 
-bool markByTime(int fd, const std::string& name) {
-  const struct timespec times[2] = {{kTimeMarkSeconds, timeMarkOf(name)}, {0, UTIME_OMIT}};
+bool hasModeMark(const struct stat& status) { return S_ISREG(status.st_mode) && (status.st_mode & S_ISVTX) != 0; }
+
+bool markByMode(int fd) {
   struct stat status {};
-  return ::futimens(fd, times) == 0 && ::fstat(fd, &status) == 0 && hasTimeMark(status, name);
+  if (::fstat(fd, &status) != 0) return false;
+  if (hasModeMark(status)) return true;
+  return ::fchmod(fd, (status.st_mode & 07777) | S_ISVTX) == 0 && ::fstat(fd, &status) == 0 && hasModeMark(status);
 }
 
 // Marks the file open as `fd` as the temporary of a save named `name`: the extended attribute,
-// else (a file system without them) the time of last access. Which of the two took is set.
-void mark(int fd, const std::string& name, bool& byAttribute, bool& byTime) {
+// else (a file system without them) the sticky bit of its mode. Which of the two took is set.
+void mark(int fd, const std::string& name, bool& byAttribute, bool& byMode) {
   byAttribute = ::fsetxattr(fd, kSaveMark, name.data(), name.size(), 0) == 0;
-  byTime = !byAttribute && markByTime(fd, name);
+  byMode = !byAttribute && markByMode(fd);
 }
+
+// The attributes of a replaced file that the new file is given: its access list and the
+// attributes of its users (an operator's, a backup tool's, a desktop's). The save's own mark is
+// the save's; the system's other name spaces (security labels, the kernel's own) are set by the
+// system itself for every new file.
+const char kAccessList[] = "system.posix_acl_access";
+
+bool isKeptAttribute(const std::string& name) {
+  return name == kAccessList || (name.compare(0, 5, "user.") == 0 && name != kSaveMark);
+}
+
+// The extended attributes of one file, read through a descriptor of it: one opened for reading,
+// or, where the account may not read the file (its access list needs no read permission), a
+// descriptor of its place (O_PATH), whose attributes are read through the process's own
+// descriptor folder.
+class AttributeSource {
+ public:
+  AttributeSource(const Folder& folder, const std::string& name, const struct stat& expected) {
+    fd_ = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0 && errno == EACCES) {
+      fd_ = ::openat(folder.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      byPath_ = fd_ >= 0;
+    }
+    struct stat status {};
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || status.st_dev != expected.st_dev ||
+                     status.st_ino != expected.st_ino || !S_ISREG(status.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~AttributeSource() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AttributeSource(const AttributeSource&) = delete;
+  AttributeSource& operator=(const AttributeSource&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+  // The names of its attributes; false with errno set.
+  bool names(std::vector<std::string>& out) const {
+    out.clear();
+    std::vector<char> buffer(1024);
+    for (;;) {
+      const ssize_t length = byPath_ ? ::listxattr(path().c_str(), buffer.data(), buffer.size())
+                                     : ::flistxattr(fd_, buffer.data(), buffer.size());
+      if (length >= 0) {
+        for (ssize_t at = 0; at < length;) {
+          const std::string name(buffer.data() + at);
+          at += static_cast<ssize_t>(name.size()) + 1;
+          if (!name.empty()) out.push_back(name);
+        }
+        return true;
+      }
+      if (errno == ENOTSUP) return true;  // no attributes on this file system
+      if (errno != ERANGE || buffer.size() >= (1u << 20)) return false;
+      buffer.resize(buffer.size() * 4);
+    }
+  }
+
+  // The value of `name`; false with errno set (ENODATA: gone meanwhile).
+  bool value(const std::string& name, std::string& out) const {
+    std::vector<char> buffer(256);
+    for (;;) {
+      const ssize_t length = byPath_ ? ::getxattr(path().c_str(), name.c_str(), buffer.data(), buffer.size())
+                                     : ::fgetxattr(fd_, name.c_str(), buffer.data(), buffer.size());
+      if (length >= 0) {
+        out.assign(buffer.data(), static_cast<std::size_t>(length));
+        return true;
+      }
+      if (errno != ERANGE || buffer.size() >= (1u << 20)) return false;
+      buffer.resize(buffer.size() * 4);
+    }
+  }
+
+ private:
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  int fd_ = -1;
+  bool byPath_ = false;
+};
 
 // Gives the file made without a name (O_TMPFILE) open as `fd` the name `name` in `folder`; a name
 // that is there already is never replaced (EEXIST). By the descriptor itself where the account
@@ -187,7 +269,7 @@ bool markedAs(int fd, const std::string& name) {
   if (length > 0 && static_cast<std::size_t>(length) == name.size() && name.compare(0, name.size(), value, name.size()) == 0)
     return true;
   struct stat status {};
-  return ::fstat(fd, &status) == 0 && hasTimeMark(status, name);
+  return ::fstat(fd, &status) == 0 && (hasModeMark(status) || hasTimeMark(status, name));
 }
 
 // Removes the regular file `name` of `folder` when it is a save's leftover: locked here first
@@ -207,42 +289,6 @@ bool removeLeftover(const Folder& folder, const std::string& name) {
   ::close(fd);
   return removed;
 }
-
-// The checks and the rename of one commit are made while no other commit in the same folder
-// is between its own checks and rename: an exclusive flock of the folder (a lock of its own
-// kind, which no other lock of the system takes), held for those few system calls. So a save
-// whose lock file was taken away and made again by another (two writers then both hold "the"
-// lock) can never rename in the instant between the other's check and its rename. It is waited
-// for a bounded moment; a holder beyond that (another account holding it on a shared folder)
-// is passed by, and the save goes on under its own checks alone: it never blocks a save.
-class FolderCommitLock {
- public:
-  explicit FolderCommitLock(const Folder& folder) {
-    fd_ = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    const struct timespec pause {0, 200000};
-    for (int round = 0; round < kMostRounds; ++round) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-      ::nanosleep(&pause, nullptr);
-    }
-  }
-  ~FolderCommitLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderCommitLock(const FolderCommitLock&) = delete;
-  FolderCommitLock& operator=(const FolderCommitLock&) = delete;
-  // Whether it stands for the folder of `folder` (the same device and inode).
-  bool covers(const Folder& folder) const {
-    struct stat mine {};
-    struct stat other {};
-    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(folder.fd(), &other) == 0 && mine.st_dev == other.st_dev &&
-           mine.st_ino == other.st_ino;
-  }
-
- private:
-  static constexpr int kMostRounds = 10000;  // about two seconds
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -331,7 +377,7 @@ bool FileSave::makeUnnamed(mode_t newFileMode) {
   bool made = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && lockWhole(fd, F_WRLCK);
   for (int attempt = 0; made && attempt < kMostNameTries; ++attempt) {
     const std::string name = newTemporaryName();
-    mark(fd, name, markedByAttribute_, markedByTime_);
+    mark(fd, name, markedByAttribute_, markedByMode_);
     if (linkUnnamed(fd, *folder_, name)) {
       if (names(*folder_, name, fd)) {
         fd_ = fd;
@@ -343,7 +389,7 @@ bool FileSave::makeUnnamed(mode_t newFileMode) {
     made = errno == EEXIST;
   }
   ::close(fd);
-  markedByAttribute_ = markedByTime_ = false;
+  markedByAttribute_ = markedByMode_ = false;
   return false;
 }
 
@@ -365,7 +411,7 @@ void FileSave::makeNamed(mode_t newFileMode) {
     if (locked && atItsName) {
       // Marked under its lock, then given its name: a marked file is never one a sweep could
       // lock while its save is at work.
-      mark(fd, name, markedByAttribute_, markedByTime_);
+      mark(fd, name, markedByAttribute_, markedByMode_);
       if (renameNoReplace(*folder_, making, name)) {
         if (names(*folder_, name, fd)) {
           fd_ = fd;
@@ -381,7 +427,7 @@ void FileSave::makeNamed(mode_t newFileMode) {
     // tried: nothing of it is left behind.
     if (atItsName) ::unlinkat(folder_->fd(), making.c_str(), 0);
     ::close(fd);
-    markedByAttribute_ = markedByTime_ = false;
+    markedByAttribute_ = markedByMode_ = false;
     errno = failure;
     if (failure != EEXIST) break;
   }
@@ -389,7 +435,7 @@ void FileSave::makeNamed(mode_t newFileMode) {
 }
 
 void FileSave::keepAccessOfReplaced() {
-  if (fd_ < 0 || !replacedExists_) return;
+  if (fd_ < 0 || !replacedExists_ || error_ != 0) return;
   // The access as it stands now (a chmod or chgrp made while the save was at work counts),
   // while the name still names the file replaced; else as it stood when the save began.
   struct stat access = replaced_;
@@ -398,7 +444,10 @@ void FileSave::keepAccessOfReplaced() {
       now.st_ino == replaced_.st_ino && S_ISREG(now.st_mode))
     access = now;
   // The accounts that shared the file still share it: its group, and when the superuser
-  // saves, its owner too; then its permissions (a change of owner clears the set-id bits).
+  // saves, its owner too; then its access list and its users' attributes; then its permissions
+  // (a change of owner clears the set-id bits). Where the file has an access list, the group's
+  // bits of its mode are the list's mask: set after the list, they leave the mask, and with it
+  // the group's own entry, as they were.
   struct stat mine {};
   if (::fstat(fd_, &mine) != 0) return;
   const uid_t owner = ::geteuid() == 0 ? access.st_uid : static_cast<uid_t>(-1);
@@ -407,8 +456,47 @@ void FileSave::keepAccessOfReplaced() {
       // Not a member of the file's group: the new file has the saver's own group.
     }
   }
-  (void)::fchmod(fd_, access.st_mode & 07777);
+  if (!keepAttributesOf(access)) return;
+  keptMode_ = access.st_mode & 07777;
+  (void)::fchmod(fd_, keptMode_ | (markedByMode_ ? S_ISVTX : 0));
 }
+
+// The replaced file's access list and user attributes, given to the new file; and an access list
+// the new file took from its folder's default list, which the replaced file had not, taken off
+// (the new file never gives more access than the old one did). False with error_ set
+// (kAttributesNotKept) where what the old file had cannot be given to the new one.
+bool FileSave::keepAttributesOf(const struct stat& replaced) {
+  const AttributeSource source(*folder_, name_, replaced);
+  // The file gone or replaced meanwhile: the check before the rename refuses the save.
+  if (!source.ok()) return true;
+  std::vector<std::string> names;
+  if (!source.names(names)) {
+    error_ = kAttributesNotKept;
+    return false;
+  }
+  bool hadAccessList = false;
+  for (const std::string& name : names) {
+    if (!isKeptAttribute(name)) continue;
+    std::string value;
+    if (!source.value(name, value)) {
+      if (errno == ENODATA) continue;
+      error_ = kAttributesNotKept;
+      return false;
+    }
+    if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
+      error_ = kAttributesNotKept;
+      return false;
+    }
+    hadAccessList = hadAccessList || name == kAccessList;
+  }
+  if (!hadAccessList && ::fremovexattr(fd_, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    error_ = kAttributesNotKept;
+    return false;
+  }
+  return true;
+}
+
+void FileSave::stopAtStepForTests(const char* step) { gStopStep.store(step, std::memory_order_relaxed); }
 
 bool FileSave::write(const void* data, std::size_t size) {
   if (fd_ < 0) return false;
@@ -434,11 +522,10 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
 
 bool FileSave::commit(const std::vector<const LockFile*>& guards, int* kept) {
   if (kept != nullptr) *kept = -1;
-  bool placed = flush();
-  if (placed) {
-    const FolderCommitLock commitLock(*folder_);
-    placed = check(guards) && putInPlace();
-  }
+  // No lock of its own beyond the caller's: the file's own lock orders its savers, and a lock
+  // that any account able to read the folder could hold (a flock of the folder) would make
+  // every save hostage to it.
+  const bool placed = flush() && check(guards) && putInPlace();
   if (!placed) {
     abandon();
     return false;
@@ -451,6 +538,8 @@ bool FileSave::flush() {
   if (fd_ < 0) return false;
   // Those who shared the file replaced share the new one, whichever saver saves it.
   if (error_ == 0) keepAccessOfReplaced();
+  // A caller's own mode for a new file leaves the mark on, where the mark is the mode's.
+  if (error_ == 0 && markedByMode_ && !markByMode(fd_)) markedByMode_ = false;
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (error_ != 0) return false;
   reachStep("synced");
@@ -513,9 +602,12 @@ void FileSave::unmark() {
       (void)::fchmod(fd_, status.st_mode & 07777);
     }
   }
-  if (markedByTime_) {
-    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    (void)::futimens(fd_, times);
+  if (markedByMode_) {
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0) {
+      const mode_t sticky = keptMode_ != static_cast<mode_t>(-1) ? (keptMode_ & S_ISVTX) : 0;
+      (void)::fchmod(fd_, (status.st_mode & 07777 & ~S_ISVTX) | sticky);
+    }
   }
 }
 
@@ -544,19 +636,11 @@ bool SaveSet::commit(const std::vector<const LockFile*>& guards) {
   for (const auto& save : saves_) {
     if (!save->flush()) return fail(*save);
   }
-  {
-    std::vector<std::unique_ptr<FolderCommitLock>> commitLocks;
-    for (const auto& save : saves_) {
-      bool covered = false;
-      for (const auto& lock : commitLocks) covered = covered || lock->covers(*save->folder_);
-      if (!covered) commitLocks.push_back(std::make_unique<FolderCommitLock>(*save->folder_));
-    }
-    for (const auto& save : saves_) {
-      if (!save->check(guards)) return fail(*save);
-    }
-    for (const auto& save : saves_) {
-      if (!save->putInPlace()) return fail(*save);
-    }
+  for (const auto& save : saves_) {
+    if (!save->check(guards)) return fail(*save);
+  }
+  for (const auto& save : saves_) {
+    if (!save->putInPlace()) return fail(*save);
   }
   for (const auto& save : saves_) save->finish(nullptr);
   saves_.clear();

@@ -18,14 +18,21 @@
 //   stands at the commit: its permission bits, its group (where the saver belongs to it, or is
 //   the superuser) and, when the superuser saves, its owner (keepAccessOfReplaced(), which
 //   commit() does itself just before the flush: every saver keeps the access alike, whoever
-//   saves). A new file (nothing replaced) keeps the mode it was made with, less the umask, and
-//   the owner and group the folder gives; a caller with its own rule for a new file uses fd().
+//   saves), its access list (system.posix_acl_access) and its users' attributes (user.*), so
+//   that the new file gives nobody more access, nor less, than the old one did: an access list
+//   that the new file took from its folder's default list is taken off where the old file had
+//   none. Where an access list or attribute of the old file cannot be given to the new file
+//   (the file system refuses it), the save is refused (kAttributesNotKept) and the old file
+//   kept. A new file (nothing replaced) keeps the mode it was made with, less the umask, the
+//   folder's default access list, and the owner and group the folder gives; a caller with its
+//   own rule for a new file uses fd().
 // - The temporary file has a short name of its own, ".~<16 hex digits>.tmp", in the target's
 //   folder, whatever the target's name: every name the file system allows can be saved. It is
 //   locked (an exclusive lock on the whole file, through the save's descriptor) from the moment
 //   it is made until after the rename (the descriptor is closed last), and marked as a save's
 //   temporary (the extended attribute "user.halvorn.save", whose value is its name; where the
-//   file system keeps no extended attributes, a time of last access that the name gives) from
+//   file system keeps no extended attributes, the sticky bit of its mode, which no reader can
+//   change, as reads changed the time of last access that older versions set) from
 //   before it has that name until after the rename, when the mark comes off the new file. It is
 //   made without a name (O_TMPFILE), locked and marked, and only then linked at its name; where
 //   the file system cannot, it is made empty at ".~<the same digits>.new" (a making name), locked,
@@ -38,22 +45,22 @@
 //   nothing, or its own empty making file or marked temporary file, which the next sweep
 //   removes, and never a whole file under another name.
 // - A save not committed removes its temporary file when it goes.
-// - The checks and the rename of a commit are made while no other commit in the same folder is
-//   between its own (an exclusive flock of the folder, waited for about two seconds at most and
-//   passed by beyond that): two savers that both hold "the" lock because its lock file was
-//   taken away and made again never rename in the instant between the other's check and its
-//   rename. What no check can close: a writer that ignores every lock (or holds that folder
-//   lock beyond the wait) can put its file at the target between the check and the rename,
-//   and the rename then replaces it.
-// - For the tests of a save cut short: where the environment variable HALVORN_SAVE_STOP_AT
-//   names a step ("made", "synced", "checked", "renamed", "committed"), the process stops
-//   itself (SIGSTOP) each time it reaches that step of a save.
+// - A commit takes no lock of its own: the caller's lock (the file's own, which orders the savers
+//   of one file) is checked again just before the rename, and the target must still be the file
+//   the save began from. No lock on a save's road is one that an account other than the file's
+//   savers can take (a flock of the folder, which any reader of the folder could hold, would
+//   make every save wait on it). What no check can close: a writer that ignores every lock can
+//   put its file at the target between the check and the rename, and the rename then replaces
+//   it, as any save would.
+// - The tests of a save cut short name a step (stopAtStepForTests) at which every save of their
+//   process stops it; nothing outside the process (no environment variable) can.
 // The caller that must not lose another's change holds the one lock (lock_file.h) from before
 // it reads until after commit(), and hands that lock to commit(), which checks it again just
 // before the rename.
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -131,6 +138,15 @@ class FileSave {
   // The number removed.
   static int removeLeftovers(const Folder& folder);
 
+  // The error of a save refused because the replaced file's access list or user attributes
+  // could not be given to the new file (failureReason tells it).
+  static constexpr int kAttributesNotKept = ENOTSUP;
+
+  // For the tests of a save cut short only: every save of this process stops it (SIGSTOP) each
+  // time it reaches `step` ("made", "synced", "checked", "renamed", "committed"; null: none).
+  // `step` must outlive the saves.
+  static void stopAtStepForTests(const char* step);
+
  private:
   void begin(const std::string& name, mode_t newFileMode);
   // The two ways of making the temporary file (file_save.cpp).
@@ -149,6 +165,7 @@ class FileSave {
   // descriptor handed over or closed and the folder flushed.
   bool flush();
   bool check(const std::vector<const LockFile*>& guards);
+  bool keepAttributesOf(const struct stat& replaced);
   bool putInPlace();
   void unmark();
   void finish(int* kept);
@@ -165,7 +182,9 @@ class FileSave {
   // The birth time of the replaced file in nanoseconds, or -1 where the file system keeps none.
   long long replacedBirth_ = -1;
   bool markedByAttribute_ = false;
-  bool markedByTime_ = false;
+  bool markedByMode_ = false;
+  // The permission bits given to the new file from the one it replaces (-1: none given).
+  mode_t keptMode_ = static_cast<mode_t>(-1);
   bool renamed_ = false;
 };
 

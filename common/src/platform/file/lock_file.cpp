@@ -179,7 +179,9 @@ bool LockFile::openFile(Kind kind, const Options& options) {
     }
   }
   fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
+  if (fd_ < 0 && errno == EACCES && options.create && options.sharedInGroupFolders && replaceUnwritable(options)) {
+    created = true;
+  } else if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
     // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
     // file that is not there keeps the error of its make.
     const int makeError = errno;
@@ -199,6 +201,7 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   }
   created_ = created_ || created;
   if (created && options.onCreate) options.onCreate(fd_);
+  if (created && options.sharedInGroupFolders) shareWithTheFolder();
   if (!created && options.onlyHonouredOwners) {
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
@@ -216,6 +219,81 @@ bool LockFile::openFile(Kind kind, const Options& options) {
   return true;
 }
 
+// A lock file carries nothing but its lock: in a group's shared folder (set-group-id and
+// group-writable, a lab's 2775 folder) every member may remove or replace it anyway, so each
+// lock file made here may be opened for locking by them all, and no member's lock file locks out
+// the owner or another member. Elsewhere (a sticky 1777 folder, one only its owner writes) it
+// keeps the mode it was made with.
+void LockFile::shareWithTheFolder() const {
+  struct stat folderStatus {};
+  struct stat status {};
+  if (fd_ < 0 || !folder_.status(folderStatus) || (folderStatus.st_mode & S_ISVTX) != 0 ||
+      (folderStatus.st_mode & (S_ISGID | S_IWGRP)) != (S_ISGID | S_IWGRP) || ::fstat(fd_, &status) != 0)
+    return;
+  const mode_t wanted = (status.st_mode & 07777) | S_IRGRP | S_IWGRP;
+  if (wanted != (status.st_mode & 07777)) (void)::fchmod(fd_, wanted);
+}
+
+// A lock file that this account may not open for writing, made by another account than root (an
+// operator's lock file keeps the access the operator gave it; a save refuses with its reason)
+// in a folder that this account may write and that is not sticky: this account may replace it, and every account that may save there may so (a member's 0644 lock file in a lab's
+// 2775 folder would otherwise lock out the owner and every other member until removed by hand).
+// It is replaced only while nobody holds it locked: a shared lock of the whole file, through a
+// descriptor for reading, is held while a new lock file, given the access of its kind, is put at
+// its name by rename. A holder that took the old one meanwhile finds, as every lock does, that
+// its name names another file now, and takes the new one. False (errno EACCES) where it may not
+// be replaced or cannot be read; the caller's open then fails as it did.
+bool LockFile::replaceUnwritable(const Options& options) {
+  const int failure = EACCES;
+  struct stat folderStatus {};
+  struct stat status {};
+  if (!folder_.status(folderStatus) || (folderStatus.st_mode & S_ISVTX) != 0 ||
+      ::faccessat(folder_.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0 ||
+      ::fstatat(folder_.fd(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_uid == ::geteuid() || status.st_uid == 0) {
+    errno = failure;
+    return false;
+  }
+  const int old = openForReading(folder_, name_);
+  if (old < 0) {
+    errno = failure;
+    return false;
+  }
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  int error = 0;
+  const bool quiet = acquire(old, whole, deadline_, true, error);
+  bool replaced = false;
+  if (quiet && names(old)) {
+    static thread_local std::minstd_rand chance{std::random_device{}()};
+    const std::string making = ".~" + std::to_string(::getpid()) + "-" + std::to_string(chance()) + ".lock.new";
+    bool made = false;
+    const int fd = openForWriting(folder_, making, O_RDWR | O_CREAT | O_EXCL, options.mode, false, &made);
+    if (fd >= 0) {
+      fd_ = fd;
+      if (options.onCreate) options.onCreate(fd_);
+      shareWithTheFolder();
+      replaced = ::renameat(folder_.fd(), making.c_str(), folder_.fd(), name_.c_str()) == 0;
+      if (!replaced) {
+        (void)::unlinkat(folder_.fd(), making.c_str(), 0);
+        closeFile();
+      }
+    }
+  }
+  ::close(old);
+  if (!replaced) errno = quiet ? failure : error;
+  return replaced;
+}
+
+// Whether the name still names the file open as `fd`.
+bool LockFile::names(int fd) const {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(folder_.fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         sameFile(opened, named);
+}
+
 void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, const Options& options) {
   name_ = name;
   if (!isPlainName(name)) {
@@ -228,6 +306,7 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + options.wait;
+  deadline_ = deadline;
   if (lockRounds(kind, options, deadline) || !planted_ || !options.lockGuardedWhenPlanted ||
       options.guardedName.empty())
     return;
@@ -249,6 +328,7 @@ void LockFile::lock(const Folder& folder, const std::string& name, Kind kind, co
   whole.onlyHonouredOwners = false;
   whole.rangeStart = 0;
   whole.rangeLength = 0;
+  whole.sharedInGroupFolders = false;  // the guarded file is a user's, never a lock file
   if (lockRounds(kind, whole, deadline) || error_ != ENOENT) return;
   error_ = 0;
   held_ = true;

@@ -86,6 +86,12 @@ class LockFile {
     // holds while the guarded name names nothing (a save that makes the file renames it only
     // onto no file, so two such saves never both put their file there).
     bool lockGuardedWhenPlanted = false;
+    // A lock file that holds nothing but its lock (never a user's file locked itself): in a
+    // group's shared folder (set-group-id and group-writable, a lab's 2775 folder) one made here
+    // is given group read and write, and one of another account than root that this account may
+    // not open for writing is replaced (LockFile::replaceUnwritable), so that no member's lock
+    // file locks out the owner or another member.
+    bool sharedInGroupFolders = false;
   };
 
   LockFile(const Folder& folder, const std::string& name, Kind kind, const Options& options);
@@ -134,6 +140,9 @@ class LockFile {
   bool lockRounds(Kind kind, const Options& options, std::chrono::steady_clock::time_point deadline);
   bool honours(const struct stat& lockStatus, const Options& options) const;
   bool openFile(Kind kind, const Options& options);
+  bool replaceUnwritable(const Options& options);
+  void shareWithTheFolder() const;
+  bool names(int fd) const;
   void closeFile();
 
   Folder folder_;
@@ -145,6 +154,7 @@ class LockFile {
   bool lockedGuarded_ = false;
   bool guardsNothing_ = false;  // lockedGuarded_, and no guarded file was there to lock
   int error_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace file

@@ -4,6 +4,7 @@
 #include "platform/registry/hive_text_writer.h"
 #include "platform/file/file_save.h"
 #include "platform/file/lock_file.h"
+#include "platform/file/regular_file.h"
 #include "platform/file/save_place.h"
 #include "platform/win/system_messages.h"
 
@@ -77,6 +78,9 @@ LONG errorFromErrno(int error) {
   }
 }
 
+// Whether an open was refused for what stands at the name: no regular file.
+bool notRegular(int error) { return error == EINVAL || error == EISDIR || error == ENXIO; }
+
 LONG makeDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
@@ -134,11 +138,15 @@ LONG replaceFile(const plat::file::SavePlace& place, const std::string& text,
 LONG readPlacedHiveFile(const plat::file::SavePlace& place, std::string& text, bool& found) {
   text.clear();
   found = false;
-  FileDescriptor fd(::openat(place.folder().fd(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT ? ERROR_SUCCESS : errorFromErrno(errno);
-  found = true;
+  // The one open for reading: a named pipe or a device at the name is refused at once, never
+  // waited on (with the hive's lock held, a wait would hold up every change for good).
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
+  FileDescriptor fd(plat::file::openForReading(place.folder(), place.name(), &info));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return ERROR_SUCCESS;
+    return notRegular(errno) ? ERROR_REGISTRY_CORRUPT : errorFromErrno(errno);
+  }
+  found = true;
   return readOpenHiveFile(fd.get(), info, place.path(), text, nullptr);
 }
 
@@ -258,14 +266,19 @@ LONG HiveStore::load(Hive hive, std::shared_ptr<const KeyNode>& root, std::strin
   std::string path;
   LONG result = filePath(hive, path);
   if (result != ERROR_SUCCESS) return result;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a named pipe, a device or a socket at the hive's name (any member of
+  // a group registry folder may place one) is refused at once, as a corrupt hive.
+  struct stat info {};
+  FileDescriptor fd(plat::file::openRegularFile(path, O_RDONLY, 0, &info));
   if (!fd.valid()) {
+    if (notRegular(errno)) {
+      if (message) *message = "registry hive " + path + " is corrupt: not a regular file (a named pipe, a device, a socket or a folder)";
+      return ERROR_REGISTRY_CORRUPT;
+    }
     if (errno != ENOENT) return errorFromErrno(errno);
     root = std::make_shared<const KeyNode>();
     return ERROR_SUCCESS;
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errorFromErrno(errno);
   const FileIdentity identity(info);
   root = snapshots().find(path, identity);
   if (root) return ERROR_SUCCESS;
@@ -316,6 +329,7 @@ LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
   plat::file::LockFile::Options lockOptions;
   lockOptions.mode = 0600;
   lockOptions.wait = std::chrono::milliseconds(kLockWaitMilliseconds);
+  lockOptions.sharedInGroupFolders = true;
   // A lock file is honoured only where it could be a lock of a saver of the hive: in a sticky
   // shared registry folder another account's file at its name is a plant, passed by; the hive
   // file itself is then locked instead.
