@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "pal/code_cvt.h"
 #include "pal/number_parse.h"
+#include "pal/shown_name.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/utf8_codecvt.h"
 #include "pal/utf8_lenient.h"
@@ -282,7 +284,8 @@ TEST(FileNameText, OneLineTextShowsEveryLineControl)
       {L"run\r.txt", L"run .txt", L"run\\x0D.txt"},
       {L"a\r\nb\n", L"a  b ", L"a\\x0D\\x0Ab\\x0A"},
       {L"\x1B]0;title\x07\x1B[2J", L" ]0;title  [2J", L"\\x1B]0;title\\x07\\x1B[2J"},
-      {L"t\tab\x7F\x85\x9F", L"t ab   ", L"t\\x09ab\\x7F\\x85\\x9F"},
+      // A C1 control as "\u00HH": "\xHH" is the form of a byte that is no UTF-8.
+      {L"t\tab\x7F\x85\x9F", L"t ab   ", L"t\\x09ab\\x7F\\u0085\\u009F"},
       {L"x\u2028y\u2029z", L"x y z", L"x\\u2028y\\u2029z"},
       {L"caf\u00E9 \uFFFE \xA0", L"caf\u00E9 \uFFFE \xA0", L"caf\u00E9 \uFFFE \xA0"},
       // The shown form tells a "\" from an escape, and a CR from the text "\x0D".
@@ -293,10 +296,124 @@ TEST(FileNameText, OneLineTextShowsEveryLineControl)
       {L"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
        L"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
        L"\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
-      {L"\u2029\u202F\u2065\u206A\u200D\u061B", L" \u202F\u2065\u206A\u200D\u061B", L"\\u2029\u202F\u2065\u206A\u200D\u061B"},
+      // Characters that draw nothing are shown too; those that draw keep their form.
+      {L"\u2029\u202F\u2065\u206A\u200D\u061B", L" \u202F\u2065\u206A\u200D\u061B",
+       L"\\u2029\u202F\\u2065\\u206A\\u200D\u061B"},
+      {L"run\u200B.raw\u00AD\uFEFF\u2060", L"run\u200B.raw\u00AD\uFEFF\u2060", L"run\\u200B.raw\\u00AD\\uFEFF\\u2060"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PAL::oneLineText(c.text, PAL::LineControls::kBlank), c.blank);
     EXPECT_EQ(PAL::oneLineText(c.text, PAL::LineControls::kEscaped), c.escaped);
+  }
+}
+
+namespace {
+
+// The bytes a shown name (PAL::shownName of PAL::fileNameToWide) stands for, read back one way:
+// "\\" a "\", "\xHH" the byte HH (a C0 control, DEL, or a byte that is no UTF-8), "\uHHHH" and
+// "\UHHHHHHHH" that character, every other character itself. Throws at anything else (a "\" that
+// opens no escape, a unit that no shown form holds).
+std::string bytesOfShown(const std::wstring& shown)
+{
+  const auto hex = [&](std::size_t at, std::size_t digits) {
+    if (at + digits > shown.size()) throw std::string("cut escape");
+    uint32_t code = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      const wchar_t c = shown[i];
+      if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) throw std::string("not hex");
+      code = code * 16 + static_cast<uint32_t>(c <= L'9' ? c - L'0' : c - L'A' + 10);
+    }
+    return code;
+  };
+  std::wstring wide;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != L'\\') {
+      wide.push_back(shown[i]);
+      continue;
+    }
+    if (i + 1 >= shown.size()) throw std::string("lone backslash");
+    const wchar_t kind = shown[i + 1];
+    if (kind == L'\\') {
+      wide.push_back(L'\\');
+      i += 1;
+    } else if (kind == L'x') {
+      const uint32_t byte = hex(i + 2, 2);
+      // A byte below 0x80 is the character of that value; above, a byte that is no UTF-8.
+      wide.push_back(static_cast<wchar_t>(byte < 0x80 ? byte : 0xDC00 + byte));
+      i += 3;
+    } else if (kind == L'u' || kind == L'U') {
+      const std::size_t digits = kind == L'u' ? 4 : 8;
+      const uint32_t code = hex(i + 2, digits);
+      if (code < 0x80) throw std::string("an ASCII character as \\u");
+      if (code > 0xFFFF) {
+        wide.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
+        wide.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        wide.push_back(static_cast<wchar_t>(code));
+      }
+      i += 1 + digits;
+    } else {
+      throw std::string("unknown escape");
+    }
+  }
+  return PAL::fileNameToBytes(wide);
+}
+
+}  // namespace
+
+// Two different names never show alike, and the shown form draws everything it holds: every
+// name of one or two bytes, and many longer ones made of the pieces that look alike (a byte
+// 0x80-0x9F that is no UTF-8 and the control of that number, "\" and the escapes' own letters,
+// U+FFFD and a byte that is none, characters that draw nothing, pairs and broken pairs), show
+// as texts that read back to their own bytes, one way, with no control, bidirectional control
+// or character that draws nothing left in them. The byte 0x85 and the control U+0085 (C2 85)
+// used to show alike as "\x85", and "run<U+200B>.raw" as "run.raw" with nothing to see.
+TEST(FileNameText, TwoDifferentNamesNeverShowAlike)
+{
+  const auto check = [](const std::string& bytes) {
+    const std::wstring shown = PAL::shownName(PAL::fileNameToWide(bytes));
+    std::string back;
+    try {
+      back = bytesOfShown(shown);
+    } catch (const std::string& why) {
+      ADD_FAILURE() << why << " in " << PAL::wideToUtf8Lenient(shown);
+      return;
+    }
+    EXPECT_EQ(back, bytes) << PAL::wideToUtf8Lenient(shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      uint32_t code = static_cast<uint32_t>(shown[i]);
+      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < shown.size()) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(shown[i + 1]) - 0xDC00);
+        ++i;
+      }
+      EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
+                   PAL::isBidiControl(static_cast<wchar_t>(code)) || PAL::drawsNothing(code) ||
+                   (code >= 0xD800 && code <= 0xDFFF))
+          << std::hex << code << " left in " << PAL::wideToUtf8Lenient(shown);
+    }
+  };
+  for (int a = 0; a < 256; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) check(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  const std::vector<std::string> pieces = {
+      "\x85", "\xC2\x85", "\xC2", "\x9F", "\xC2\x9F", "\\", "x", "u", "U", "8", "5", "0", "D", "C", "E9",
+      "\xE9", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xC2\xAD", "\xEF\xBB\xBF", "\xE2\x81\xA0", "\xE2\x80\xAE",
+      "\xF0\x9D\x85\xB3", "\xF3\xA0\x80\x81", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xED\xB2\x80", "\n", "\r",
+      "\x1B", "\x7F", ";", " ", "\xE2\x80\xA8", "\xF4\x90\x80\x80", "\xF0\x9D\x85"};
+  std::map<std::wstring, std::string> shownOf;
+  uint32_t state = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    std::string bytes;
+    state = state * 1103515245u + 12345u;
+    const int length = 1 + static_cast<int>((state >> 16) % 6);
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      bytes += pieces[(state >> 16) % pieces.size()];
+    }
+    check(bytes);
+    const auto inserted = shownOf.emplace(PAL::shownName(PAL::fileNameToWide(bytes)), bytes);
+    EXPECT_TRUE(inserted.second || inserted.first->second == bytes)
+        << "shown alike: " << PAL::wideToUtf8Lenient(inserted.first->first);
   }
 }

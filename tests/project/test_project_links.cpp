@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "eng/project.h"
 #include "older_project_reader.h"
@@ -54,7 +55,10 @@ std::string projectDocumentOf(const std::string& relative, const std::string& fu
          "</path><sample>1</sample><verifyHash></verifyHash></dataSource></dataSources></raxoProject>";
 }
 
-enum class Maker { Older, Landed, This };
+// Older: the first builds (names as given, joined as text); Landed: the builds that made and
+// joined it from real folders without the mark (af4fbe38's rule); This: this build; ThisThenOlder:
+// this build, then saved by an earlier one (the mark dropped).
+enum class Maker { Older, Landed, This, ThisThenOlder };
 enum class Outcome { Own, Other, Lost, SaysSo };
 
 const char* outcomeText(Outcome outcome)
@@ -68,11 +72,13 @@ const char* outcomeText(Outcome outcome)
   return "";
 }
 
-Outcome outcomeOf(const std::string& opened, ino_t own)
+// `alsoOwn`: a second file that is the project's own (in a copy, the original's share that the
+// copy's absolute link still names, beside the share's copy in the copied tree).
+Outcome outcomeOf(const std::string& opened, ino_t own, ino_t alsoOwn = 0)
 {
   const ino_t inode = inodeOf(opened);
   if (inode == 0) return Outcome::Lost;
-  return inode == own ? Outcome::Own : Outcome::Other;
+  return inode == own || inode == alsoOwn ? Outcome::Own : Outcome::Other;
 }
 
 // One layout under `base`: where the project is named, the data file as it is named when the
@@ -93,9 +99,34 @@ struct Layout {
 struct Row {
   const Layout* layout;
   Maker maker;
-  const char* move;    // "" (none), or the folder moved and where to, "from>to"
+  const char* move;    // "" (none), the folder moved and where to, "from>to", or "copy" (cp -a of
+                       // the tree beside the original, whose copy is opened)
   Outcome expected;    // with this build
+  const char* decoyAfterMove = "";  // a file made at this place (under the tree's folder) after the move
+  bool ownGone = false;             // the project's own data file renamed away after the move
 };
+
+// What the builds that joined a relative path through the file system without the mark opened:
+// the home and the relative path joined by the file system when that names a file, else the full
+// path.
+std::string openedByLandedBuild(const std::string& document, const std::string& home)
+{
+  const std::size_t start = document.find("<relativeWin>") + 13;
+  const std::string relative = document.substr(start, document.find("</relativeWin>") - start);
+  const std::size_t fullStart = document.find('>', document.find("<fullWin")) + 1;
+  const std::string full = document.substr(fullStart, document.find("</fullWin>") - fullStart);
+  if (!relative.empty()) {
+    const std::string joined = home + "/" + relative;
+    const std::size_t slash = joined.rfind('/');
+    char* folder = ::realpath(joined.substr(0, slash).c_str(), nullptr);
+    if (folder != nullptr) {
+      const std::string candidate = std::string(folder) + joined.substr(slash);
+      std::free(folder);
+      if (inodeOf(candidate) != 0) return candidate;
+    }
+  }
+  return full;
+}
 
 class ProjectLinksTest : public ::testing::Test {
 protected:
@@ -125,9 +156,19 @@ protected:
   {
     const std::string project = base() + "/" + layout.project;
     const std::string data = base() + "/" + layout.data;
-    if (maker == Maker::This) {
-      Project made;
-      made.create(posixPath(project), 0, openData(data), {}, {});
+    if (maker == Maker::This || maker == Maker::ThisThenOlder) {
+      {
+        Project made;
+        made.create(posixPath(project), 0, openData(data), {}, {});
+      }
+      if (maker == Maker::ThisThenOlder) {
+        // An earlier build keeps the relative path and drops the mark it does not know.
+        std::string document = projectDocument(project);
+        const std::string mark = "<?relativeToRealFolder?>";
+        const std::size_t at = document.find(mark);
+        if (at != std::string::npos) document.erase(at, mark.size());
+        writeProjectFile(project, document);
+      }
       return;
     }
     const std::string& relative = maker == Maker::Older ? layout.olderRelative : layout.landedRelative;
@@ -165,9 +206,27 @@ const Layout kProjectsNoDecoy{"projects folder linked, nothing beside its target
                               "../../home/u/data/run.txt",
                               ""};
 
+// A projects folder linked deeper into the lab (a second disk mounted below it); what the first
+// builds recorded steps up once from the link, what later ones recorded three times from its target.
+const Layout kDeepProjects{"projects folder linked deeper in the lab",
+                           {{"lab/projects", "disks/d1/projects"}},
+                           false,
+                           "lab/projects/p.rxp",
+                           "lab/data/run.txt",
+                           "lab/data/run.txt",
+                           "../data/run.txt",
+                           "../../../data/run.txt",
+                           ""};
+
 const char* makerText(Maker maker)
 {
-  return maker == Maker::Older ? "older build" : maker == Maker::Landed ? "landed build" : "this build";
+  switch (maker) {
+    case Maker::Older: return "first builds";
+    case Maker::Landed: return "af4fbe38";
+    case Maker::This: return "this build";
+    case Maker::ThisThenOlder: return "this build, then an earlier one";
+  }
+  return "";
 }
 
 TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAfterAMove)
@@ -184,12 +243,45 @@ TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAft
       {&kProjects, Maker::This, "", Outcome::Own},
       {&kProjects, Maker::This, ".>../moved", Outcome::Own},
       {&kProjects, Maker::Older, "", Outcome::Own},
-      {&kProjects, Maker::Older, ".>../moved", Outcome::SaysSo},
+      // Both readings find a file: the move keeps the names of the one the first builds read.
+      {&kProjects, Maker::Older, ".>../moved", Outcome::Own},
       {&kProjects, Maker::Landed, "", Outcome::Own},
       {&kProjects, Maker::Landed, ".>../moved", Outcome::Own},
       {&kProjectsNoDecoy, Maker::Older, "", Outcome::Own},
       {&kProjectsNoDecoy, Maker::Older, ".>../moved", Outcome::Own},
       {&kProjectsNoDecoy, Maker::Landed, ".>../moved", Outcome::Own},
+      // Copies beside the original (a backup, a snapshot mounted elsewhere): the recorded path
+      // names the original's file, the copy opens its own.
+      {&kShare, Maker::This, "copy", Outcome::Own},
+      {&kShare, Maker::Older, "copy", Outcome::Own},
+      {&kShare, Maker::Landed, "copy", Outcome::Own},
+      {&kShare, Maker::ThisThenOlder, "copy", Outcome::Own},
+      {&kProjects, Maker::This, "copy", Outcome::Own},
+      {&kProjects, Maker::Older, "copy", Outcome::Own},
+      {&kProjects, Maker::Landed, "copy", Outcome::Own},
+      {&kProjects, Maker::ThisThenOlder, "copy", Outcome::Own},
+      {&kProjectsNoDecoy, Maker::Older, "copy", Outcome::Own},
+      {&kProjectsNoDecoy, Maker::Landed, "copy", Outcome::Own},
+      {&kProjectsNoDecoy, Maker::ThisThenOlder, "copy", Outcome::Own},
+      {&kDeepProjects, Maker::This, "copy", Outcome::Own},
+      {&kDeepProjects, Maker::Older, "copy", Outcome::Own},
+      {&kDeepProjects, Maker::Landed, "copy", Outcome::Own},
+      {&kDeepProjects, Maker::ThisThenOlder, "copy", Outcome::Own},
+      // An earlier build's save between: the mark dropped, the tree moved.
+      {&kShare, Maker::ThisThenOlder, "lab/study>lab/deeper/study", Outcome::Own},
+      {&kProjects, Maker::ThisThenOlder, ".>../moved", Outcome::Own},
+      {&kProjectsNoDecoy, Maker::ThisThenOlder, ".>../moved", Outcome::Own},
+      // Decoys: a file at the other reading after the lab is moved into srv/x, with the project's
+      // own file there, and renamed away (then no file, and the reason, never the decoy).
+      {&kDeepProjects, Maker::This, "lab>srv/x/lab", Outcome::Own, "srv/data/run.txt"},
+      {&kDeepProjects, Maker::Landed, "lab>srv/x/lab", Outcome::Own, "srv/data/run.txt"},
+      {&kDeepProjects, Maker::Landed, "lab>srv/x/lab", Outcome::SaysSo, "srv/data/run.txt", true},
+      {&kDeepProjects, Maker::ThisThenOlder, "lab>srv/x/lab", Outcome::Own, "srv/data/run.txt"},
+      {&kDeepProjects, Maker::ThisThenOlder, "lab>srv/x/lab", Outcome::SaysSo, "srv/data/run.txt", true},
+      {&kDeepProjects, Maker::Older, "lab>srv/x/lab", Outcome::Own, "srv/x/lab/disks/d1/data/run.txt"},
+      {&kDeepProjects, Maker::Older, "lab>srv/x/lab", Outcome::SaysSo, "srv/x/lab/disks/d1/data/run.txt", true},
+      {&kProjects, Maker::Landed, ".>../moved", Outcome::Lost, "", true},
+      {&kProjectsNoDecoy, Maker::Older, ".>../moved", Outcome::SaysSo, "moved/bigdisk/data/run.txt", true},
   };
   for (const Row& row : rows) {
     const Layout& layout = *row.layout;
@@ -198,14 +290,26 @@ TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAft
     SCOPED_TRACE(what);
     TempFolder::removeTree(base());
     TempFolder::removeTree(canonical(m_folder.path()) + "/moved");
+    TempFolder::removeTree(canonical(m_folder.path()) + "/copy");
     makeLayout(layout);
     makeProject(layout, row.maker);
-    const ino_t own = inodeOf(base() + "/" + layout.realData);
+    ino_t own = inodeOf(base() + "/" + layout.realData);
+    ino_t alsoOwn = 0;
 
-    // The move: a folder of the tree, or the whole tree ("." under base).
+    // The move: a folder of the tree, or the whole tree ("." under base); or a copy of the tree.
     std::string root = base();
     std::string project = base() + "/" + layout.project;
-    if (row.move[0] != '\0') {
+    std::string data = base() + "/" + layout.realData;
+    if (std::string(row.move) == "copy") {
+      root = canonical(m_folder.path()) + "/copy";
+      std::filesystem::copy(base(), root, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+      project = root + "/" + layout.project;
+      // The copy's own file is the copied one; where the copy's data path is an absolute link it
+      // leads to the original's, which is the copy's too.
+      data = root + "/" + layout.realData;
+      own = inodeOf(data);
+      alsoOwn = inodeOf(root + "/" + layout.data);
+    } else if (row.move[0] != '\0') {
       const std::string move = row.move;
       const std::string from = move.substr(0, move.find('>'));
       const std::string to = move.substr(move.find('>') + 1);
@@ -213,11 +317,22 @@ TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAft
         root = canonical(m_folder.path()) + "/" + to.substr(3);
         ASSERT_EQ(std::rename(base().c_str(), root.c_str()), 0);
         project = root + "/" + layout.project;
+        data = root + "/" + layout.realData;
       } else {
         makeFolders(base() + "/" + to);
         ASSERT_EQ(std::rename((base() + "/" + from).c_str(), (base() + "/" + to).c_str()), 0);
         project = base() + "/" + to + layout.project.substr(from.size());
+        if (layout.realData.compare(0, from.size() + 1, from + "/") == 0)
+          data = base() + "/" + to + layout.realData.substr(from.size());
       }
+    }
+    if (row.decoyAfterMove[0] != '\0') {
+      const std::string decoy = (row.move[0] == '.' ? canonical(m_folder.path()) : base()) + "/" + row.decoyAfterMove;
+      makeFolders(decoy);
+      writeFile(decoy, "1 1\n");
+    }
+    if (row.ownGone) {
+      ASSERT_EQ(std::rename(data.c_str(), (data + ".away").c_str()), 0) << data;
     }
 
     Project opened;
@@ -233,17 +348,24 @@ TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAft
       EXPECT_NE(text.find("joined as text"), std::string::npos) << text;
       EXPECT_NE(text.find("Add the data file to the project again"), std::string::npos) << text;
     } else {
-      outcome = outcomeOf(PAL::fileNameToBytes(activePathText(spec)), own);
+      outcome = outcomeOf(PAL::fileNameToBytes(activePathText(spec)), own, alsoOwn);
     }
     const std::string document = projectDocument(project);
     opened.close();
-    const OlderReading older = readAsOlderBuild(document, project.substr(0, project.rfind('/')));
-    const Outcome olderOutcome = older.opened.size() == 1 ? outcomeOf(older.opened[0], own) : Outcome::Lost;
-    std::printf("| %s | %s | %s | older build: %s | this build: %s |\n", layout.name, makerText(row.maker),
-                row.move[0] == '\0' ? "not moved" : row.move, outcomeText(olderOutcome), outcomeText(outcome));
+    const std::string home = project.substr(0, project.rfind('/'));
+    const OlderReading older = readAsOlderBuild(document, home);
+    const Outcome olderOutcome = older.opened.size() == 1 ? outcomeOf(older.opened[0], own, alsoOwn) : Outcome::Lost;
+    const Outcome landedOutcome = outcomeOf(openedByLandedBuild(document, home), own, alsoOwn);
+    std::printf("| %s | %s | %s%s%s | first builds: %s | af4fbe38: %s | this build: %s |\n", layout.name,
+                makerText(row.maker), row.move[0] == '\0' ? "not moved" : row.move,
+                row.decoyAfterMove[0] == '\0' ? "" : (std::string(", a file at ") + row.decoyAfterMove).c_str(),
+                row.ownGone ? ", own file gone" : "", outcomeText(olderOutcome), outcomeText(landedOutcome),
+                outcomeText(outcome));
     EXPECT_EQ(outcomeText(outcome), std::string(outcomeText(row.expected)));
     EXPECT_NE(outcome, Outcome::Other);
-    TempFolder::removeTree(root);
+    TempFolder::removeTree(canonical(m_folder.path()) + "/copy");
+    TempFolder::removeTree(canonical(m_folder.path()) + "/moved");
+    TempFolder::removeTree(base());
   }
 }
 

@@ -6,7 +6,8 @@
 // status 0. A start with a cache folder of the user's that is a link or 0755 used to be refused
 // ("is a symbolic link", "is open to other users"); "sudo -E" was refused ("belongs to another
 // user"), and the build before it left a folder of root's in the user's runtime folder that
-// refused the user's own start.
+// refused the user's own start. In each, a crash leaves its report, and a scripted run (no one to
+// answer) searches its file and ends.
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -102,6 +103,65 @@ TEST_P(WizardStartSetupTest, TheWizardStartsAndASecondStartMeetsIt) {
   EXPECT_EQ(second, 0) << readFile(run.errors());
   EXPECT_EQ(status, 0) << readFile(run.errors());
   EXPECT_FALSE(std::filesystem::exists(folder + "/handover"));
+}
+
+// Where no one can answer (HALVORN_NONINTERACTIVE=1 xvfb-run ParvexWizard FILE), the wizard
+// searches its file, opens the result and ends with status 0: it used to go on running on the
+// display nobody sees, taking the files of later starts (a person's at the desktop too).
+TEST_P(WizardStartSetupTest, AScriptedRunSearchesItsFileAndEnds) {
+  WizardRun& run = *run_;
+  GetParam().prepare(run);
+  run.setVariable("HALVORN_NONINTERACTIVE", "1");
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const int status = WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", peaks}), std::chrono::seconds(120));
+  EXPECT_EQ(status, 0) << "137: still running after 120 s; " << readFile(run.errors());
+  EXPECT_EQ(countOf(readFile(run.opened()), "\n"), 1u) << "the result was not opened: " << readFile(run.errors());
+}
+
+// The processes whose command line is `arguments` (the crash reporter a crashing wizard starts in
+// a process of its own).
+std::vector<pid_t> processesRunning(const std::vector<std::string>& arguments) {
+  std::string wanted;
+  for (const std::string& argument : arguments) wanted += argument + '\0';
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (readFile(it->path().string() + "/cmdline") == wanted) found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+// A crash leaves its report wherever the wizard starts: in the cache folder that is a link or of
+// 0755 too. The crash handler refused those folders (every start printed "no crash report") and a
+// crash left nothing.
+TEST_P(WizardStartSetupTest, ACrashLeavesItsReport) {
+  WizardRun& run = *run_;
+  const std::string instanceFolder = GetParam().prepare(run);
+  // The crash folder: the one that holds the instance folder, or the cache folder's own.
+  const std::string parent = instanceFolder.substr(0, instanceFolder.rfind('/'));
+  const bool inCache = instanceFolder.compare(parent.size() + 1, 13, "parvexwizard-") == 0;
+  const std::string crashFolder = inCache ? parent : run.variable("XDG_CACHE_HOME") + "/halvorn";
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool listening =
+      waitFor([&] { return std::filesystem::exists(instanceFolder + "/handover"); }, std::chrono::seconds(60));
+  ::kill(wizard, listening ? SIGSEGV : SIGTERM);
+  const int status = WizardRun::finishWithin(wizard, std::chrono::seconds(60));
+  // The reporter shows the notice in a window of its own: closed once it is there.
+  const std::vector<std::string> reporter{kBin + "/ParvexWizard", "--crash-report", crashFolder + "/ParvexWizard.crash"};
+  if (listening && waitFor([&] { return !processesRunning(reporter).empty(); }, std::chrono::seconds(30))) {
+    for (const pid_t shown : processesRunning(reporter)) ::kill(shown, SIGTERM);
+    waitFor([&] { return processesRunning(reporter).empty(); }, std::chrono::seconds(30));
+  }
+  ASSERT_TRUE(listening) << readFile(run.errors());
+  EXPECT_EQ(status, 128 + SIGSEGV) << readFile(run.errors());
+  EXPECT_EQ(readFile(run.errors()).find("no crash report"), std::string::npos) << readFile(run.errors());
+  EXPECT_NE(readFile(crashFolder + "/ParvexWizard.dmp").find("signal: 11\n"), std::string::npos)
+      << "no report in " << crashFolder << ": " << readFile(run.errors());
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, WizardStartSetupTest, ::testing::ValuesIn(kStartSetups),

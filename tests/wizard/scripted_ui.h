@@ -81,11 +81,13 @@ class ScriptedDialogRunner : public plat::ui::DialogRunner {
   using Script = std::function<void(plat::ui::DialogModel&)>;
   std::map<int, Script> scripts;  // by template id; a dialog without a script is cancelled
   std::vector<int> shown;         // template ids in the order they ran
+  std::vector<std::wstring> captionsBeforeOpen;  // each dialog's caption as it was handed over
 
   ScriptedDialogRunner() { scripts[wizard::RequestProgressDialog::kTemplateId] = finishQuickly; }
 
   int runModal(plat::ui::DialogModel& dialog) override {
     shown.push_back(dialog.templateId());
+    captionsBeforeOpen.push_back(dialog.caption());
     dialog.open();
     const auto script = scripts.find(dialog.templateId());
     if (script != scripts.end()) script->second(dialog);

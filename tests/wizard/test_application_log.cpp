@@ -184,7 +184,8 @@ TEST(ApplicationLog, TheMirrorHasTheLogsBound) {
 
 // A name from a data file can forge no line: a lone CR, a tab, ESC sequences, C1 controls and
 // U+2028/U+2029 are shown escaped on the Log page, in its last message and in the copy on
-// standard error, which never receives a control byte of a name.
+// standard error, which never receives a control byte of a name. A C1 control shows as "\u0085",
+// apart from a byte of the name that is no UTF-8 ("\x9B").
 TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -195,7 +196,7 @@ TEST(ApplicationLog, ControlsOfANameAreShownEscapedEverywhere) {
   log.add(1, L"Datasource '" + name + L"' doesn't exist");
   const std::string copied = closedFileText(file);
   const std::string shown =
-      "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\x85\\u2028\\u2029\\x9B.txt' "
+      "Datasource '/d/run\\x0D12:00:00:ERR:Search refused\\x1B]0;t\\x07\\x1B[2J\\x09\\u0085\\u2028\\u2029\\x9B.txt' "
       "doesn't exist";
   const std::vector<std::string> written = lines(log);
   ASSERT_EQ(written.size(), 1u);

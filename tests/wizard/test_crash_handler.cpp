@@ -182,9 +182,33 @@ TEST(CrashHandlerTest, PrivateFolderIsMadeOrRefused) {
   ASSERT_EQ(::symlink(made.c_str(), link.c_str()), 0);
   const std::string file = root + "/file";
   std::ofstream(file) << "x";
-  for (const std::string& refused : {wide, link, file}) {
-    EXPECT_THROW(PrivateFolder::prepare(refused), PrivateFolderError) << refused;
-    EXPECT_THROW(CrashHandler::install(refused, 1), PrivateFolderError) << refused;
+  for (const std::string& refused : {wide, link, file}) EXPECT_THROW(PrivateFolder::prepare(refused), PrivateFolderError) << refused;
+  // The crash report takes its folder as the instance folder is taken: a folder of the user's own
+  // of 0755, or a link of the user's own to one, is the user's; a file is no folder.
+  EXPECT_THROW(CrashHandler::install(file, 1), PrivateFolderError);
+}
+
+// Wherever the wizard may start, a crash leaves its report: a cache folder of 0755 (made by hand
+// or by a tool with the usual umask) and one moved to a scratch disk and linked. The crash
+// handler used to refuse both ("is open to other users", "is a symbolic link"): every start
+// printed "no crash report", and a crash left no report and no notice.
+TEST(CrashHandlerTest, ACrashInACacheFolderOf0755OrLinkedLeavesItsReport) {
+  const std::string root = makeTestFolderWithRegistry("wizard_crash_folders");
+  const std::string wide = root + "/wide";
+  ASSERT_EQ(::mkdir(wide.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+  const std::string scratch = root + "/scratch";
+  ASSERT_EQ(::mkdir(scratch.c_str(), 0755), 0);
+  const std::string linked = root + "/linked";
+  ASSERT_EQ(::symlink(scratch.c_str(), linked.c_str()), 0);
+  for (const std::string& folder : {wide, linked}) {
+    const int status = runProbe(folder, root + "/stderr.txt");
+    ASSERT_TRUE(WIFSIGNALED(status)) << folder << ": status " << status << ": " << readFile(root + "/stderr.txt");
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(readFile(folder + "/ParvexWizard.dmp").find("signal: 11\n"), std::string::npos) << folder;
+    EXPECT_NE(readFile(root + "/stderr.txt").find("A crash dump file has been saved in '" + folder + "/ParvexWizard.dmp'"),
+              std::string::npos)
+        << readFile(root + "/stderr.txt");
   }
 }
 

@@ -45,7 +45,9 @@ class FakeEngineJob : public ProcessingJob {
   std::size_t stopMasses = 0;  // the first ones are marked
   SearchPeakList list;
 
+  std::wstring failure;  // what the open failure says (its details)
   int32_t open(const std::wstring&, int32_t) override { return openResult; }
+  std::wstring openFailure() const override { return failure; }
   std::wstring sampleName() const override { return name; }
   std::wstring sampleId() const override { return id; }
   bool openedByEngine() const override { return engine; }
@@ -458,6 +460,34 @@ TEST_F(ProcessingDialogTest, ReconnectFailureAndOpenFailureAreShown) {
   dialog.open();
   dialog.tick(ProcessingDialog::kOpenTimer);
   EXPECT_EQ(dialog.text(ProcessingDialog::kStatus), L"Error: File not exist");
+}
+
+// A name shows one way in the title sent to the server and in the error line (the dialog's and
+// the log's): a byte that is no UTF-8 as "\xHH", a line feed as "\x0A". The title showed bytes
+// as U+FFFD ("caf\xE9" and "caf\xE8" alike) and a line feed raw; the log folded a name's line
+// feed to ";" ("a<LF>b.raw" and "a;b.raw" alike).
+TEST_F(ProcessingDialogTest, ANameShowsOneWayInTheSearchTitleAndTheErrorLine) {
+  job.name = PAL::fileNameToWide("caf\xE9\n.txt");
+  {
+    ProcessingDialog dialog(context, job, server, PAL::fileNameToWide("/data/caf\xE8.txt"), 0);
+    dialog.open();
+    drive(dialog);
+    ASSERT_EQ(dialog.result(), kResultOk);
+    EXPECT_EQ(server.title.rfind(L"caf\\xE9\\x0A.txt, /data/caf\\xE8.txt submitted from Parvex Wizard on ", 0), 0u)
+        << PAL::wideToUtf8Lenient(server.title);
+  }
+  for (const char* name : {"a\nb.raw", "a;b.raw"}) {
+    context.log = std::make_shared<ApplicationLog>();
+    job.openResult = static_cast<int32_t>(0x80002004u);
+    job.failure = L"cannot open /data/" + PAL::fileNameToWide(name);
+    ProcessingDialog dialog(context, job, server, L"/data/x.raw", 0);
+    dialog.open();
+    dialog.tick(ProcessingDialog::kOpenTimer);
+    const std::wstring shown = std::string(name) == "a;b.raw" ? L"a;b.raw" : L"a\\x0Ab.raw";
+    const std::wstring line = dialog.text(ProcessingDialog::kStatus);
+    EXPECT_NE(line.find(L"/data/" + shown + L" )"), std::wstring::npos) << PAL::wideToUtf8Lenient(line);
+    EXPECT_TRUE(logHas(L":ERR:" + line)) << PAL::wideToUtf8Lenient(context.log->text());
+  }
 }
 
 TEST(JobErrorTextTest, CodesDetailsAndUnknownCodes) {

@@ -140,6 +140,19 @@ TEST_F(ServerSessionTest, InvalidPasswordShowsTheLoginDialogOnce) {
   EXPECT_EQ(session.failureKind(), ServerSession::kNoFailure);
 }
 
+// The login dialog names itself before it is opened: where no one can answer, the question is
+// told by that name before the dialog runs. It printed "would ask: the dialog ''".
+TEST_F(ServerSessionTest, TheLoginDialogIsNamedBeforeItOpens) {
+  serve("sec_badpw");
+  ServerSession session(context);
+  EXPECT_FALSE(session.reconnect(entry));
+  ASSERT_EQ(desktop.dialogs.captionsBeforeOpen.size(), desktop.dialogs.shown.size());
+  for (std::size_t i = 0; i < desktop.dialogs.shown.size(); ++i)
+    if (desktop.dialogs.shown[i] == LoginDialog::kTemplateId)
+      EXPECT_EQ(desktop.dialogs.captionsBeforeOpen[i], L"Parvex Server Login - " + entry.host());
+  EXPECT_EQ(desktop.dialogs.count(LoginDialog::kTemplateId), 1);
+}
+
 TEST_F(ServerSessionTest, ExpiredPasswordAsksToChangeIt) {
   serve("sec_pwexpired");
   desktop.messages.answers = {plat::ui::kAnswerNo};

@@ -37,6 +37,17 @@ const ShownCase kCases[] = {
     {"a;b.raw", "a;b.raw"},
     {"x\xE2\x80\xAEwar.raw", "x\\u202Ewar.raw"},
     {"a\\x0A.raw", "a\\\\x0A.raw"},
+    // A byte 0x85 that is no UTF-8 and the control U+0085 (C2 85) showed alike as "\x85".
+    {"a\x85.raw", "a\\x85.raw"},
+    {"a\xC2\x85.raw", "a\\u0085.raw"},
+    {"a\xC2\x9F.raw", "a\\u009F.raw"},
+    {"a\x9F.raw", "a\\x9F.raw"},
+    // Characters that draw nothing: "run<U+200B>.raw" looked like "run.raw".
+    {"run.raw", "run.raw"},
+    {"run\xE2\x80\x8B.raw", "run\\u200B.raw"},
+    {"run\xC2\xAD.raw", "run\\u00AD.raw"},
+    {"\xEF\xBB\xBFrun.raw", "\\uFEFFrun.raw"},
+    {"run\xE2\x81\xA0.raw", "run\\u2060.raw"},
 };
 
 std::wstring wide(const char* bytes) { return PAL::fileNameToWide(bytes); }

@@ -13,6 +13,7 @@
 #include "scripted_ui.h"
 #include "server/server_session.h"
 #include "preferences/text_entry_dialog.h"
+#include "job/result_address_dialog.h"
 
 using namespace wizard;
 using plat::ui::kIdCancel;
@@ -170,6 +171,21 @@ TEST(LoginDialog, LaysOutBothModes) {
   EXPECT_GT(dialog.control(kIdOk).rect.y, change.y);
   EXPECT_GT(dialog.rect().height, change.y + change.height + 10);
   EXPECT_FALSE(dialog.ended());
+}
+
+// Every dialog that waits for its user is named before it is opened: where no one can answer,
+// the wizard tells the question by that name without opening it. Their captions were set as
+// they opened, and such a question read "the dialog ''".
+TEST(WaitingDialogs, AreNamedBeforeTheyOpen) {
+  wiztest::ScriptedDesktop desktop;
+  ServerSession session(desktop.context());
+  ServerEntry entry(L"http://search.example:8080/cgi");
+  const LoginDialog login(session, entry, LoginDialog::kModeLogin);
+  EXPECT_EQ(login.caption(), L"Parvex Server Login - search.example:8080");
+  const TextEntryDialog entryDialog(L"Stop mass", L"Mass", L"");
+  EXPECT_EQ(entryDialog.caption(), L"Stop mass");
+  const ResultAddressDialog address(L"no browser", L"http://search.example/result");
+  EXPECT_FALSE(address.caption().empty());
 }
 
 TEST(TextEntryDialog, OkStaysDisabledWhileTheTextIsEmpty) {

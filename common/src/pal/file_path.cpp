@@ -9,6 +9,7 @@
 
 #include "pal/assert_failure.h"
 #include "pal/code_cvt.h"
+#include "pal/real_folder.h"
 #include "pal/str_code_cvt_error.h"
 #include "pal/str_util.h"
 #include "pal/utf8_lenient.h"
@@ -366,10 +367,10 @@ std::string FilePath::absoluteName(const std::string& name) {
     std::string result = folder;
     std::size_t from = 0;
     if (lastUp > 0) {
-        char* resolved = ::realpath(upTo.c_str(), nullptr);
-        if (resolved != nullptr) {
+        // Walked once from the root: realpath asks again for every leading part of a name.
+        const std::string resolved = realFolderOf(upTo.empty() ? std::string("/") : upTo);
+        if (!resolved.empty()) {
             result = resolved;
-            std::free(resolved);
             if (result == "/") result.clear();
             from = lastUp;
         }

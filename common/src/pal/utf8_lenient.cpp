@@ -167,26 +167,73 @@ bool isBidiControl(wchar_t unit)
          code == 0x200F || code == 0x061C;
 }
 
+bool drawsNothing(uint32_t code)
+{
+    // The default-ignorable characters (a soft hyphen, the zero-width characters, the word
+    // joiner and invisible operators, the byte order mark, the variation selectors, the Hangul
+    // fillers, the tags), unassigned ones among them included: a font draws none of them.
+    return code == 0x00AD || code == 0x034F || code == 0x115F || code == 0x1160 || code == 0x17B4 || code == 0x17B5 ||
+           (code >= 0x180B && code <= 0x180F) || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0x3164 ||
+           (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF || code == 0xFFA0 || (code >= 0xFFF0 && code <= 0xFFF8) ||
+           (code >= 0x1BCA0 && code <= 0x1BCA3) || (code >= 0x1D173 && code <= 0x1D17A) ||
+           (code >= 0xE0000 && code <= 0xE0FFF);
+}
+
+namespace {
+
+void appendHex(std::wstring& out, uint32_t code, int digits)
+{
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
+}
+
+}  // namespace
+
 std::wstring oneLineText(const std::wstring& text, LineControls form)
 {
-  static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring out;
-  out.reserve(text.size());
-  const bool escaped = form == LineControls::kEscaped;
-  for (const wchar_t unit : text) {
-    if (escaped && unit == L'\\') {
-      out += L"\\\\";
-    } else if (!isLineControl(unit) && !(escaped && isBidiControl(unit))) {
-      out.push_back(unit);
-    } else if (!escaped) {
-      out.push_back(L' ');
-    } else {
-      const uint32_t code = static_cast<uint32_t>(unit);
-      out += code <= 0xFF ? L"\\x" : L"\\u";
-      for (int shift = code <= 0xFF ? 4 : 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
+    std::wstring out;
+    out.reserve(text.size());
+    const bool escaped = form == LineControls::kEscaped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t unit = text[i];
+        if (!escaped) {
+            out.push_back(isLineControl(unit) ? L' ' : unit);
+            continue;
+        }
+        if (unit == L'\\') {
+            out += L"\\\\";
+            continue;
+        }
+        uint32_t code = static_cast<uint32_t>(unit);
+        std::size_t units = 1;
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+            units = 2;
+        }
+        const bool loneSurrogate = units == 1 && code >= 0xD800 && code <= 0xDFFF;
+        if (!isLineControl(unit) && !isBidiControl(unit) && !drawsNothing(code) && !loneSurrogate) {
+            out.append(text, i, units);
+            i += units - 1;
+            continue;
+        }
+        // A C0 control and DEL as "\xHH" (as a byte of that value, which it is); every other
+        // character as "\uHHHH" or "\UHHHHHHHH", never as "\xHH": that is the form of a byte
+        // that is no UTF-8, and the control U+0085 is not the byte 0x85.
+        if (code < 0x80) {
+            out += L"\\x";
+            appendHex(out, code, 2);
+        } else if (code <= 0xFFFF) {
+            out += L"\\u";
+            appendHex(out, code, 4);
+        } else {
+            out += L"\\U";
+            appendHex(out, code, 8);
+        }
+        i += units - 1;
     }
-  }
-  return out;
+    return out;
 }
 
 std::wstring shownName(const std::wstring& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace PAL {
@@ -28,16 +29,26 @@ std::wstring fileNameForDisplay(const std::wstring& name);
 // Texts from outside (file names above all) put into one line of a log, a message or an
 // export: every unit that ends or redraws a line where it is shown (C0 controls, DEL, C1
 // controls, U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR) becomes a blank
-// (kBlank), or is shown as "\xHH" (up to U+00FF) or "\uHHHH" (kEscaped), so that no such text
-// ends its line, starts a forged one, or drives a terminal (ESC sequences).
+// (kBlank), or is shown escaped (kEscaped), so that no such text ends its line, starts a
+// forged one, or drives a terminal (ESC sequences).
 // The escaped form is the shown form of a name (a log, standard error), and shows every name
-// apart: "\" itself is shown as "\\" (so the text "\x0D" never looks like a CR), and the
+// apart: "\" itself is shown as "\\" (so the text "\x0D" never looks like a CR); a C0 control
+// and DEL as "\xHH"; every other character escaped as "\uHHHH" (or "\UHHHHHHHH" past U+FFFF),
+// never as "\xHH", which is the form of a byte that is no UTF-8 (shownName): the control U+0085
+// is "\u0085", the byte 0x85 "\x85". Escaped so are the C1 controls and U+2028/U+2029, the
 // bidirectional controls (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C), which would
-// reorder what is shown after them, as "\uHHHH". The blank form (exports, where a title is
-// written for programs that read it) keeps both as they are.
+// reorder what is shown after them, the characters that draw nothing (drawsNothing), which
+// would make "run<U+200B>.raw" look like "run.raw", and a surrogate that is no half of a pair.
+// The blank form (exports, where a title is written for programs that read it) keeps all but
+// the line controls as they are.
 enum class LineControls { kBlank, kEscaped };
 bool isLineControl(wchar_t unit);
 bool isBidiControl(wchar_t unit);
+// True for a character that a font draws as nothing: the default-ignorable code points (U+00AD
+// SOFT HYPHEN, U+034F, U+115F, U+1160, U+17B4, U+17B5, U+180B-U+180F, U+200B-U+200F,
+// U+202A-U+202E, U+2060-U+206F, U+3164, U+FE00-U+FE0F, U+FEFF, U+FFA0, U+FFF0-U+FFF8,
+// U+1BCA0-U+1BCA3, U+1D173-U+1D17A, U+E0000-U+E0FFF).
+bool drawsNothing(uint32_t code);
 std::wstring oneLineText(const std::wstring& text, LineControls form);
 
 }  // namespace PAL

@@ -2,6 +2,7 @@
 
 #include "ds/types.h"
 #include "pal/assert_failure.h"
+#include "pal/shown_name.h"
 #include "pal/utf8_lenient.h"
 #include "xml_utils/writer.h"
 
@@ -68,7 +69,7 @@ void DataSourceSpec::activePath(PAL::FilePath& out) const {
     if (m_multiPath.isResolvedEmpty() && !m_multiPath.disagreement().empty()) {
         throw PAL::AppError(static_cast<int32_t>(0x80040802),
                             PAL::Message(0xC8020003)
-                                .arg(PAL::fileNameForDisplay(m_multiPath.fullPath().text()))
+                                .arg(PAL::shownName(m_multiPath.fullPath().text()))
                                 .arg(m_multiPath.disagreement()),
                             101, kSource);
     }

@@ -3,13 +3,18 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "eng/path_functions.h"
 #include "pal/assert_failure.h"
 #include "pal/network_path.h"
 #include "pal/percent_decode.h"
+#include "pal/real_folder.h"
+#include "pal/shown_name.h"
 #include "pal/utf8_lenient.h"
 #include "pal/windows_error.h"
 #include "xml_utils/writer.h"
@@ -30,10 +35,16 @@ PAL::FilePath realFolder(const PAL::FilePath& folder)
 {
     PAL::FilePath real(PAL::FilePath::kNameSpacePosix, folder.locale());
     if (folder.nameSpace() != PAL::FilePath::kNameSpacePosix || folder.isRelative()) return real;
-    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(PAL::fileNameToBytes(folder.text()).c_str(), nullptr),
-                                                    &std::free);
-    if (resolved) real = PAL::FilePath(PAL::fileNameToWide(resolved.get()), PAL::FilePath::kNameSpacePosix, folder.locale());
+    const std::string resolved = PAL::realFolderOf(PAL::fileNameToBytes(folder.text()));
+    if (!resolved.empty()) real = PAL::FilePath(PAL::fileNameToWide(resolved), PAL::FilePath::kNameSpacePosix, folder.locale());
     return real;
+}
+
+// True when the real folder `folder` (bytes) is `of` or holds it.
+bool holdsOrIs(const std::string& folder, const std::string& of)
+{
+    if (folder == "/") return true;
+    return of.compare(0, folder.size(), folder) == 0 && (of.size() == folder.size() || of[folder.size()] == '/');
 }
 
 bool goesUp(const PAL::FilePath& path)
@@ -64,14 +75,6 @@ PAL::FilePath joinRelative(const PAL::FilePath& home, const PAL::FilePath& relat
     return real;
 }
 
-bool isAncestorOrSame(const PAL::FilePath& folder, const PAL::FilePath& of)
-{
-    if (folder.segmentCount() > of.segmentCount() || folder.rootText() != of.rootText()) return false;
-    for (std::size_t i = 0; i < folder.segmentCount(); ++i)
-        if (folder.segment(i) != of.segment(i)) return false;
-    return true;
-}
-
 // `full` relative to the folder `home`, as the file system will join it again from the home's
 // real folder. Where it has to step up, it steps up from the folder the file system resolves for
 // the home (a home reached through a link steps up from the link's target), to the nearest folder
@@ -89,15 +92,30 @@ void relativeTo(const PAL::FilePath& full, const PAL::FilePath& home, PAL::FileP
     }
     makeRelativePath(full, home, relative);
     if (relative.isEmpty() || !goesUp(relative) || full.segmentCount() == 0) return;
-    const PAL::FilePath realHome = realFolder(home);
-    if (realHome.isEmpty()) return;  // not there: kept as made
-    PAL::FilePath above = full;
-    for (std::size_t names = 1; above.segmentCount() > 0; ++names) {
-        above.removeLastSegment();
-        const PAL::FilePath realAbove = realFolder(above);
-        if (realAbove.isEmpty() || !isAncestorOrSame(realAbove, realHome)) continue;
+    const PAL::FilePath realHomePath = realFolder(home);
+    if (realHomePath.isEmpty()) return;  // not there: kept as made
+    const std::string realHome = PAL::fileNameToBytes(realHomePath.text());
+    if (full.nameSpace() != PAL::FilePath::kNameSpacePosix || full.isRelative()) return;
+    // The real folder of every folder on the data path, found in one walk down it.
+    std::string folders;
+    for (std::size_t i = 0; i + 1 < full.segmentCount(); ++i) folders += "/" + PAL::fileNameToBytes(full.segment(i));
+    std::vector<std::string> realAbove;
+    PAL::realFolderOf(folders.empty() ? std::string("/") : folders, &realAbove);
+    for (std::size_t names = 1; names <= full.segmentCount(); ++names) {
+        // The folder above the last `names` names of the data path: the root, or the real
+        // folder of its first segmentCount - names names (none when the walk stopped before).
+        const std::size_t depth = full.segmentCount() - names;
+        std::string real = "/";
+        if (depth > 0) {
+            if (depth > realAbove.size()) continue;
+            real = realAbove[depth - 1];
+        }
+        if (!holdsOrIs(real, realHome)) continue;
+        std::size_t realDepth = 0;
+        for (std::size_t i = 1; i < real.size(); ++i) realDepth += real[i] == '/' ? 1 : 0;
+        if (real.size() > 1) ++realDepth;
         PAL::FilePath made(full.nameSpace(), full.locale());
-        for (std::size_t up = realAbove.segmentCount(); up < realHome.segmentCount(); ++up)
+        for (std::size_t up = realDepth; up < realHomePath.segmentCount(); ++up)
             made.append(PAL::FilePath(L"..", full.nameSpace(), full.locale()));
         for (std::size_t i = full.segmentCount() - names; i < full.segmentCount(); ++i)
             made.append(PAL::FilePath(full.segment(i), full.nameSpace(), full.locale()));
@@ -234,8 +252,10 @@ void MultiPath::resolve(const PAL::FilePath& home) {
     PAL::FilePath candidate(m_full.nameSpace());
     if (!m_relative.isEmpty() && m_relative.isRelative() && !home.isEmpty()) {
         candidate = joinRelative(home, m_relative);
-        if (!m_madeFromRealFolder && goesUp(m_relative) && resolveAsRecordedBefore(home, candidate)) return;
-        if (candidate.exists()) {
+        const EarlierReading reading = !m_madeFromRealFolder && goesUp(m_relative) ? readAsRecordedBefore(home, candidate)
+                                                                                  : EarlierReading::kAsEveryBuild;
+        if (reading == EarlierReading::kDecided) return;
+        if (reading == EarlierReading::kAsEveryBuild && candidate.exists()) {
             m_resolved = candidate;
             return;
         }
@@ -258,45 +278,100 @@ void MultiPath::resolve(const PAL::FilePath& home) {
     if (!candidate.isEmpty()) m_resolved = candidate;
 }
 
+namespace {
+
+// The path `file` (a local file path) names with its folder as the file system resolves it;
+// empty when that folder cannot be resolved.
+PAL::FilePath realFile(const PAL::FilePath& file)
+{
+    if (!isLocalPath(file) || file.segmentCount() == 0) return PAL::FilePath(PAL::FilePath::kNameSpacePosix, file.locale());
+    PAL::FilePath folder = file;
+    folder.removeLastSegment();
+    PAL::FilePath real = realFolder(folder);
+    if (!real.isEmpty()) real.append(PAL::FilePath(file.segment(file.segmentCount() - 1), real.nameSpace(), real.locale()));
+    return real;
+}
+
+// What a move or copy of the tree holding the project and its data keeps, when the data file
+// recorded at `recorded` is now at `reading` and the project's folder is `home`: a tree moved from
+// one folder to another keeps every name below that folder, of the data path and of the project's
+// alike. The first number is how many trailing names `reading` keeps of `recorded` with what lies
+// before them in `reading` also lying above `home` (so that the project moved along); the second,
+// how many names of `home` lie below that folder. {0, 0} when no such move leads there.
+std::pair<std::size_t, std::size_t> keptByMove(const PAL::FilePath& reading, const PAL::FilePath& recorded,
+                                               const PAL::FilePath& home)
+{
+    std::pair<std::size_t, std::size_t> kept{0, 0};
+    if (reading.isEmpty() || recorded.isEmpty() || home.isEmpty() || reading.rootText() != home.rootText()) return kept;
+    const std::size_t n = reading.segmentCount();
+    const std::size_t m = recorded.segmentCount();
+    std::size_t shared = 0;  // leading names of `reading` that `home` has too
+    while (shared < n && shared < home.segmentCount() && reading.segment(shared) == home.segment(shared)) ++shared;
+    for (std::size_t names = 1; names <= n && names <= m; ++names) {
+        if (reading.segment(n - names) != recorded.segment(m - names)) break;
+        if (n - names <= shared) kept = {names, home.segmentCount() - (n - names)};
+    }
+    return kept;
+}
+
+}  // namespace
+
 // A relative path that steps up, read from a document without the real-folder instruction, was
-// recorded by an earlier build: the builds before the one that joined it through the file system
-// made it from the names as given and joined it as text (`../data/run.txt` beside a linked
-// projects folder named the data beside the link), the later ones made and joined it through the
-// file system. Where the two readings name one file, or neither exists, nothing is in doubt
-// (false: resolved as usual). Where they differ, the recorded full path tells which file the
-// project named; where it is gone (the project moved with its data) and one reading alone finds
-// a file, that is the file. Otherwise (both find a file, or the full path names a third) the
-// project names no file, and says why when its data are opened: it never opens the other.
-bool MultiPath::resolveAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined) {
-    if (!isLocalPath(home) || !isLocalPath(joined)) return false;
+// recorded by an earlier build: the first builds made it from the names as given and joined it as
+// text (`../data/run.txt` beside a linked projects folder named the data beside the link), the
+// later ones made it from real folders and joined it through the file system. Where the two
+// readings name one file, or neither exists, nothing is in doubt: every build reads it alike. Where
+// they differ, the recorded full path tells which file the project named, when it still names one
+// of them. Otherwise the project was moved or copied (with its data, a backup beside the original,
+// a snapshot mounted elsewhere): of the two, the reading is taken that such a move explains best,
+// the one keeping more of the recorded path's trailing names below a folder that holds the
+// project too (then more of the project's own names), as the file the saving build would find
+// there. Where that file is there, it is opened; where it is gone, the recorded path is, when it
+// is there, as every build opens it when the relative path finds nothing; where neither tells
+// (the two explain the move alike) or the file is gone with the recorded path, the project names
+// no file, and says why when its data are opened: it never opens the other reading's file.
+MultiPath::EarlierReading MultiPath::readAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined) {
+    if (!isLocalPath(home) || !isLocalPath(joined)) return EarlierReading::kAsEveryBuild;
     PAL::FilePath asText = home;
     asText.append(PAL::FilePath(m_relative.text(), m_relative.nameSpace(), home.locale()));
     asText.normalize();
     const bool textThere = asText.exists();
     const bool joinedThere = joined.exists();
-    if (!textThere && !joinedThere) return false;
-    if (asText == joined || sameFile(asText, joined)) return false;
+    if (!textThere && !joinedThere) return EarlierReading::kAsEveryBuild;
+    if (asText == joined || sameFile(asText, joined)) return EarlierReading::kAsEveryBuild;
     const bool fullThere = isLocalPath(m_full) && m_full.exists();
     if (fullThere) {
         for (const PAL::FilePath* reading : {static_cast<const PAL::FilePath*>(&asText), &joined}) {
             if (!sameFile(*reading, m_full)) continue;
             m_resolved = *reading;
-            return true;
+            return EarlierReading::kDecided;
         }
     }
-    if (!fullThere && textThere != joinedThere) {
-        m_resolved = textThere ? asText : joined;
-        return true;
+    // Each reading as named and as the file system resolves it, against the recorded path in the
+    // same form.
+    const PAL::FilePath realHome = realFolder(home);
+    const PAL::FilePath realFull = fullThere ? realFile(m_full) : PAL::FilePath(PAL::FilePath::kNameSpacePosix);
+    const auto kept = [&](const PAL::FilePath& reading) {
+        return std::max(keptByMove(reading, m_full, home), keptByMove(realFile(reading), realFull, realHome));
+    };
+    const auto keptText = kept(asText);
+    const auto keptJoined = kept(joined);
+    const PAL::FilePath* taken = keptText > keptJoined ? &asText : keptJoined > keptText ? &joined : nullptr;
+    if (taken != nullptr && (taken == &asText ? textThere : joinedThere)) {
+        m_resolved = *taken;
+        return EarlierReading::kDecided;
     }
-    const auto shown = [](const PAL::FilePath& path) { return PAL::fileNameForDisplay(path.text()); };
+    if (taken != nullptr && fullThere) return EarlierReading::kRecordedPath;
+    const auto shown = [](const PAL::FilePath& path) { return PAL::shownName(path.text()); };
+    const std::wstring why = taken == nullptr ? L"the recorded path " + shown(m_full) + L" tells neither apart"
+                                              : L"the recorded path " + shown(m_full) + L" leads to the one that is not there";
     m_disagreement = L"the project was saved by an earlier version, and its relative path " + shown(m_relative) +
                      L" names " + shown(asText) + (textThere ? L"" : L" (not there)") +
                      L" joined as text, as the first versions joined it, but " + shown(joined) +
                      (joinedThere ? L"" : L" (not there)") +
-                     L" joined through the file system, as later versions join it; the recorded path names "
-                     L"neither of them, so no file is opened. Add the data file to the project again to record "
-                     L"which one it is";
-    return true;
+                     L" joined through the file system, as later versions join it; " + why +
+                     L", so no file is opened. Add the data file to the project again to record which one it is";
+    return EarlierReading::kDecided;
 }
 
 void MultiPath::rebase(const PAL::FilePath& home) {

@@ -3,7 +3,10 @@
 namespace wizard {
 
 CheckUpdateDialog::CheckUpdateDialog(UpdateChecker& checker, const WizardContext& context)
-    : DialogModel(kTemplateId), checker_(checker), context_(context) {}
+    : DialogModel(kTemplateId), checker_(checker), context_(context) {
+  // Named before it is opened: where no one can answer, the question names the dialog unopened.
+  setCaption(L"Parvex Wizard ");
+}
 
 void CheckUpdateDialog::onInit() {
   setCaption(L"Parvex Wizard ");

@@ -174,7 +174,8 @@ void installAlternateStack() {
 }  // namespace
 
 void CrashHandler::install(const std::string& folder, int32_t minidumpType, const std::string& reporter) {
-  const std::string prepared = PrivateFolder::prepare(folder);
+  // The folder rule of the instance folder: wherever the wizard may start, its crash is reported.
+  const std::string prepared = PrivateFolder::ownFolder(folder);
   const std::string path = prepared + "/" + kProgramName + ".dmp";
   copyText(gReportPath, kPathCapacity, path);
   copyText(gNoticePath, kPathCapacity, prepared + "/" + kProgramName + kNoticeName);

@@ -4,7 +4,7 @@
 // SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ; one ignored at the start stays ignored; SIGQUIT,
 // Ctrl-\, is a person's quit and no crash) on an
 // alternate stack, writes a text report (signal,
-// address, thread, backtrace, dump type) to "ParvexWizard.dmp" in a private folder without
+// address, thread, backtrace, dump type) to "ParvexWizard.dmp" in the user's own folder without
 // following a link planted at that name, tells the user on standard error where the report
 // is, and ends the process by the signal's default action. The handler only makes
 // async-signal-safe calls: every text it needs is prepared at installation.
@@ -29,7 +29,9 @@ class CrashHandler {
 
   static constexpr const char* kReporterOption = "--crash-report";
 
-  // Prepares `folder` (PrivateFolder::prepare; throws PrivateFolderError) and installs the
+  // Takes `folder` as the instance folder's is taken (PrivateFolder::ownFolder: made 0700 when
+  // missing; this account's own or root's, through a link of this account's own or root's; its
+  // mode not judged; throws PrivateFolderError otherwise) and installs the
   // handlers; the report goes to <folder>/ParvexWizard.dmp. `reporter`: the program started
   // after a crash to show the notice in a window (empty: none). Installing again replaces the
   // path, the dump type and the reporter.

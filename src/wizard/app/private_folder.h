@@ -39,7 +39,8 @@ class PrivateFolder {
   static std::string instanceFolder();
 
   // The folder of crash reports: ${XDG_CACHE_HOME:-~/.cache}/halvorn; XDG_CACHE_HOME counts
-  // only when it is an absolute path, and the cache folder is made (0700) when missing.
+  // only when it is an absolute path, and the cache folder is made (0700) when missing. It is
+  // taken as the instance folder's parent is (ownFolder): a link or a mode of 0755 is the user's.
   static std::string crashFolder();
 
  private:

@@ -124,7 +124,8 @@ void ProcessingDialog::onTimer(int id) {
 
 void ProcessingDialog::openSource() {
   killTimer(kOpenTimer);
-  // A name that is no UTF-8 is shown (and sent in the title) with U+FFFD for its odd bytes.
+  // A name is shown (and sent in the search title) in its one shown form: a byte that is no
+  // UTF-8 as "\xHH", a control escaped.
   setCaption(PAL::shownName(path_));
   setStatus(L"Initialize Data Source...");
   if (context_.log) context_.log->addNaming(kLogInfo, L"Opening Datasource:" + path_);
@@ -210,7 +211,7 @@ void ProcessingDialog::submit() {
   std::wstring reason;
   if (!server_.ensureSearchPermission(reason)) return showError(WIZ_E_RECONNECT, reason);
   setStatus(L"Initialize Parvex Search...");
-  const std::wstring title = searchTitle(PAL::fileNameForDisplay(job_.sampleName()), job_.sampleId(), PAL::fileNameForDisplay(path_));
+  const std::wstring title = searchTitle(PAL::shownName(job_.sampleName()), job_.sampleId(), PAL::shownName(path_));
   block_ = std::make_shared<RequestThreadBlock>(server_.makeSubmission(title, peaks, target_));
   job_.closeDataSource();
   startWorker();
@@ -256,10 +257,10 @@ void ProcessingDialog::showError(int32_t code, const std::wstring& details) {
     setText(kDetails, shownDetails());
     setTooltip(kDetails, shownDetails());
   } else {
-    text = fillPlaceholders(L"Error: %s", {jobErrorText(code, details)});
-    if (context_.log) context_.log->add(kLogError, text);
-    // Shown on one line, a name in it (the data file that could not be opened) escaped.
-    text = PAL::shownName(text);
+    // Shown on one line, a name in it (the data file that could not be opened) escaped; the log
+    // holds the same line (a line feed of the name shown "\x0A" there too, never folded to ";").
+    text = PAL::shownName(fillPlaceholders(L"Error: %s", {jobErrorText(code, details)}));
+    if (context_.log) context_.log->addShown(kLogError, text);
     setTooltip(kStatus, text);
   }
   setStatus(text);

@@ -5,7 +5,10 @@
 namespace wizard {
 
 ResultAddressDialog::ResultAddressDialog(std::wstring reason, std::wstring address)
-    : DialogModel(kTemplateId), reason_(std::move(reason)), address_(std::move(address)) {}
+    : DialogModel(kTemplateId), reason_(std::move(reason)), address_(std::move(address)) {
+  // Named before it is opened: where no one can answer, the question names the dialog unopened.
+  setCaption(kWizardCaption);
+}
 
 void ResultAddressDialog::onInit() {
   setCaption(kWizardCaption);

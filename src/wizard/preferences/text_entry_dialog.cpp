@@ -4,7 +4,10 @@ namespace wizard {
 
 TextEntryDialog::TextEntryDialog(const std::wstring& caption, const std::wstring& prompt,
                                  const std::wstring& initialValue)
-    : DialogModel(kTemplateId), captionText_(caption), prompt_(prompt), initialValue_(initialValue) {}
+    : DialogModel(kTemplateId), captionText_(caption), prompt_(prompt), initialValue_(initialValue) {
+  // Named before it is opened: where no one can answer, the question names the dialog unopened.
+  setCaption(captionText_);
+}
 
 void TextEntryDialog::onInit() {
   setText(kPrompt, prompt_);

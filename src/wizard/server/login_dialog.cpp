@@ -40,6 +40,8 @@ LoginDialog::LoginDialog(ServerSession& session, ServerEntry& entry, int mode)
   setText(kChange, L"Change...");
   setText(kIdOk, L"OK");
   setText(kIdCancel, L"Cancel");
+  // Named before it is opened: where no one can answer, the question names the dialog unopened.
+  setCaption(L"Parvex Server Login - " + entry_.host());
 }
 
 void LoginDialog::onInit() {

@@ -16,7 +16,9 @@ namespace {
 // What a dialog asks, as standard error tells it where no one can answer: its caption, and for
 // the preferences sheet the pages it shows.
 std::wstring shownQuestion(plat::ui::DialogModel& dialog) {
-  std::wstring text = L"the dialog '" + dialog.caption() + L"'";
+  // A dialog names itself before it is opened; one that would not is named by its template.
+  std::wstring text = dialog.caption().empty() ? L"the dialog of template " + std::to_wstring(dialog.templateId())
+                                               : L"the dialog '" + dialog.caption() + L"'";
   if (auto* sheet = dynamic_cast<plat::ui::PropertySheetModel*>(&dialog)) {
     text += sheet->pageCount() == 1 ? L" on its page '" : L" with its pages '";
     for (int i = 0; i < sheet->pageCount(); ++i) text += (i > 0 ? L"', '" : L"") + sheet->page(i).caption();

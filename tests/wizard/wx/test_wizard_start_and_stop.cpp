@@ -441,6 +441,62 @@ TEST_F(PeerWizardTest, WhereNoOneCanAnswerTheWizardPrintsItsQuestionAndEnds) {
   run.setVariable("HALVORN_NONINTERACTIVE", "");
 }
 
+// A scripted call (no one to answer) while a wizard runs at the desktop searches its own file and
+// ends with that file's status: 3 with the question printed for a file it cannot open, 0 for one
+// it searched; the running wizard takes neither file. The call used to hand its file over and end
+// with 0 whatever became of it; and a wizard left running by a scripted call took the files of
+// the person's later starts, opening their results on a display nobody sees.
+TEST_F(PeerWizardTest, AScriptedCallWhileAWizardRunsEndsWithItsOwnFilesStatus) {
+  WizardRun& run = *run_;
+  const pid_t wizard = run.start({kBin + "/ParvexWizard"});
+  ASSERT_GT(wizard, 0);
+  const bool listening =
+      waitFor([&run] { return std::filesystem::exists(run.handOverSocket()); }, std::chrono::seconds(60));
+  run.setVariable("HALVORN_NONINTERACTIVE", "1");
+  const int missing = listening ? WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", run.folder() + "/missing.mzXML"}),
+                                                          std::chrono::seconds(60))
+                                : -1;
+  const std::string afterMissing = readFile(run.errors());
+  const std::string peaks = run.folder() + "/peaks.txt";
+  writePeaks(peaks);
+  const int searched =
+      listening ? WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", peaks}), std::chrono::seconds(120)) : -1;
+  run.setVariable("HALVORN_NONINTERACTIVE", "");
+  const bool running = ::waitpid(wizard, nullptr, WNOHANG) == 0;
+  ::kill(wizard, SIGTERM);
+  EXPECT_EQ(WizardRun::finishWithin(wizard, std::chrono::seconds(60)), 0) << readFile(run.errors());
+  ASSERT_TRUE(listening) << readFile(run.errors());
+  EXPECT_EQ(missing, 3) << afterMissing;
+  EXPECT_NE(afterMissing.find("ParvexWizard: would ask: "), std::string::npos) << afterMissing;
+  EXPECT_NE(afterMissing.find("missing.mzXML"), std::string::npos) << afterMissing;
+  EXPECT_EQ(searched, 0) << readFile(run.errors());
+  // The scripted call opened its own result: one, and the running wizard was handed nothing.
+  EXPECT_EQ(countOf(readFile(run.opened()), "\n"), 1u) << readFile(run.errors());
+  EXPECT_EQ(readFile(run.errors()).find("Waits until"), std::string::npos) << readFile(run.errors());
+  EXPECT_TRUE(running);
+}
+
+// Where no one can answer, the crash reporter (the window a crashing wizard starts) prints the
+// notice and ends with 0: it showed its box and waited for good, holding the standard output and
+// error of the crashed wizard's script open.
+TEST_F(PeerWizardTest, WhereNoOneCanAnswerTheCrashReporterPrintsAndEnds) {
+  WizardRun& run = *run_;
+  const std::string notice = run.folder() + "/ParvexWizard.crash";
+  const std::string text = "Parvex Wizard has encountered a problem and will be terminated. A crash dump file has been "
+                           "saved in '" + run.folder() + "/caf\xE9/ParvexWizard.dmp'";
+  std::ofstream(notice) << text;
+  ::chmod(notice.c_str(), 0600);
+  run.setVariable("HALVORN_NONINTERACTIVE", "1");
+  const int status =
+      WizardRun::finishWithin(run.start({kBin + "/ParvexWizard", "--crash-report", notice}), std::chrono::seconds(60));
+  run.setVariable("HALVORN_NONINTERACTIVE", "");
+  EXPECT_EQ(status, 0) << "137: the box still waited after 60 s; " << readFile(run.errors());
+  EXPECT_NE(readFile(run.errors()).find("ParvexWizard: Parvex Wizard has encountered a problem"), std::string::npos)
+      << readFile(run.errors());
+  EXPECT_NE(readFile(run.errors()).find("/caf\\xE9/ParvexWizard.dmp'"), std::string::npos) << readFile(run.errors());
+  EXPECT_FALSE(std::filesystem::exists(notice)) << "the notice is shown once";
+}
+
 // A second start whose own file is refused before it is handed over (a name too long to hand
 // over) says so on its standard error and ends with status 1 at once, also from a script: it
 // used to show a box and wait for its answer (still waiting after 90 s).

@@ -56,7 +56,8 @@ public:
     PAL::FilePath networkPath() const { return m_network; }
     // Why no file is resolved although the relative path names one: a project of an earlier
     // build whose relative path names two files, read as that build and as later ones read it,
-    // and whose full path names neither (resolve). Empty otherwise.
+    // where neither the full path nor a move of the tree tells which one is the project's, or the
+    // one it tells is gone with the full path (resolve). Empty otherwise.
     const std::wstring& disagreement() const { return m_disagreement; }
     // True when the relative path was made by this build (assign, rebase) or read with the
     // real-folder instruction; false when read from a document of an earlier build.
@@ -77,7 +78,10 @@ public:
 private:
     friend class SaxProjectMultiPathHandler;
 
-    bool resolveAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined);
+    // How a relative path of an earlier build is read (resolve): as every build reads it (the
+    // readings agree), decided (resolved, or no file with the reason), or at the recorded path.
+    enum class EarlierReading { kAsEveryBuild, kDecided, kRecordedPath };
+    EarlierReading readAsRecordedBefore(const PAL::FilePath& home, const PAL::FilePath& joined);
 
     PAL::FilePath m_relative;
     PAL::FilePath m_full;

@@ -112,15 +112,19 @@ bool showErrorBox(int argc, char** argv, const char* title, const std::string& t
 
 // Shows the crash notice at `notice` in a window of its own, once; without a display, on
 // standard error.
+// Where no one can answer (HALVORN_NONINTERACTIVE), it is printed and the reporter ends at once:
+// a box would wait for good, holding the standard output and error that the crashed wizard's
+// script reads.
 int showCrashNotice(int argc, char** argv, const std::string& notice) {
   const std::string text = wizard::CrashHandler::takeNotice(notice);
   if (text.empty()) return 0;
-  if (!showErrorBox(argc, argv, wizard::CrashHandler::kProgramName, text)) {
-    std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName,
-                 wizard::standardErrorText(PAL::fileNameToWide(text)).c_str());
-    return 1;
-  }
-  return 0;
+  const bool canAsk = wizard::NonInteractive::canAsk();
+  if (canAsk && showErrorBox(argc, argv, wizard::CrashHandler::kProgramName, text)) return 0;
+  std::fprintf(stderr, "%s: %s\n", wizard::CrashHandler::kProgramName,
+               wizard::standardErrorText(PAL::fileNameToWide(text)).c_str());
+  // Without a display the notice could not be shown as asked; where no one can answer, printing
+  // it is all there is to do.
+  return canAsk ? 1 : 0;
 }
 
 // Whether a wizard of this user already runs on this computer (its instance lock is held): a
@@ -161,6 +165,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ParvexWizard [--] [FILE]\n");
     return 2;
   }
+  // Where no one can answer (a script), the wizard searches its own file and ends with that
+  // file's status: it neither hands the file to a wizard already running (whose outcome it could
+  // not tell) nor takes files from later starts (a person's start at the desktop would have its
+  // result opened on a display nobody sees).
+  if (!wizard::NonInteractive::canAsk())
+    return runWizard(new wizard::WizardWxApp(nullptr, file), argc, argv);
   // A second start hands its file (or nothing) to the first instance and ends; it waits for a
   // first instance that is still starting. It ends with success only when its file was taken.
   std::unique_ptr<wizard::SingleInstance> instance;

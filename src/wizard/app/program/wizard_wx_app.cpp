@@ -19,6 +19,7 @@
 #include "model_dialog_window.h"
 #include "app/frame_placement.h"
 #include "app/help_page.h"
+#include "app/non_interactive.h"
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
 #include "platform/com/runtime.h"
@@ -97,7 +98,8 @@ bool WizardWxApp::OnInit() {
   // Second starts are listened to before anything shows: a box (the crash notice, the start-up's
   // dialogs) would keep them waiting, and their files are held until the start-up has ended.
   try {
-    instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); },
+    // Where no one can answer there is no instance to listen with (main).
+    if (instance_) instance_->listen([log = context.log](const std::wstring& name) { return wxGetApp().takeHandOver(name, log); },
                       [log = context.log](const std::wstring& name, bool taken) {
                         wxGetApp().settleHandOver(name, taken, log);
                       });
@@ -137,7 +139,20 @@ bool WizardWxApp::OnInit() {
   // Files refused and drops not taken during the start-up are told now.
   CallAfter([this] { showRefusedFiles(); });
   CallAfter([this] { showDropNotices(); });
+  // Where no one can answer, a start without a file has nothing to search: it ends.
+  if (!NonInteractive::canAsk() && file_.empty()) CallAfter([this] { endWhenSearched(); });
   return true;
+}
+
+void WizardWxApp::endWhenSearched() {
+  // Where no one can answer, the wizard ends once the files it was given are searched (each
+  // question it would have asked ended it already, with its own status): a window on a display
+  // nobody sees would wait for good.
+  if (NonInteractive::canAsk() || closing_ || busy_ != 0 || !running_ || frame_ == nullptr) return;
+  if (!heldFiles_.empty() || !application_->pendingFile().empty()) return;
+  application_->context().log->add(kLogInfo, L"No one can answer (" + PAL::utf8ToWideLenient(NonInteractive::kVariable) +
+                                                 L" is set): the wizard ends, its files searched");
+  frame_->Close();
 }
 
 void WizardWxApp::showCrashNotice() {
@@ -145,6 +160,12 @@ void WizardWxApp::showCrashNotice() {
   const std::string notice = CrashHandler::noticePath();
   const std::string text = notice.empty() ? std::string() : CrashHandler::takeNotice(notice);
   if (text.empty()) return;
+  if (!NonInteractive::canAsk()) {
+    // No one to answer a box: the notice is printed (the log's copy on standard error), and the
+    // wizard goes on with its files.
+    application_->context().log->addNaming(kLogError, PAL::fileNameToWide(text));
+    return;
+  }
   // The report's path may be no UTF-8: its odd bytes are shown as "\xHH", as every name.
   messageBox_.show(PAL::fileNameToWide(text), PAL::fromUtf8(CrashHandler::kProgramName), plat::ui::MessageIcon::Error,
                    plat::ui::MessageButtons::Ok);
@@ -290,6 +311,7 @@ void WizardWxApp::runCommand(int command) {
 void WizardWxApp::processFile(const std::wstring& path, int32_t format) {
   if (closing_) return;
   onRoad([this, &path, format] { application_->processFile(path, format); });
+  if (!NonInteractive::canAsk()) CallAfter([this] { endWhenSearched(); });
 }
 
 void WizardWxApp::offerFile(const std::wstring& path, int32_t format) {

@@ -73,6 +73,8 @@ class WizardWxApp : public wxApp, public ApplicationFrame, public PreferenceShee
  private:
   void createFrame();
   void showCrashNotice();
+  // Where no one can answer: ends the wizard once its files are searched.
+  void endWhenSearched();
   void onCommand(int command);
   void runCommand(int command);
   // Runs `work` (a command, a file, the idle check) from the main loop; SIGTERM and the close

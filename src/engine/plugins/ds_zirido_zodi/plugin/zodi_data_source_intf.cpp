@@ -13,6 +13,7 @@
 #include "pal/file_path.h"
 #include "pal/progress.h"
 #include "pal/thread_scratch.h"
+#include "pal/shown_name.h"
 #include "pal/utf8_lenient.h"
 #include "plugin/classic_widen.h"
 #include "plugin/mass_range_mode.h"
@@ -309,7 +310,7 @@ int32_t ZodiDataSourceIntf::assumedXmassPolarity(ScanTableBuild& build, uint32_t
 {
   if (!build.polarityAssumed && events) {
     sendLogEvent(events, PAL::LogEvent::kWarning,
-                 PAL::Message(kXmassPolarityAssumed).arg(scanId).arg(PAL::fileNameForDisplay(m_analysisDirectory)));
+                 PAL::Message(kXmassPolarityAssumed).arg(scanId).arg(PAL::shownName(m_analysisDirectory)));
   }
   build.polarityAssumed = true;
   return raxoIonPolarityPos;
