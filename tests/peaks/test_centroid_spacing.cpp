@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "eng/centroid_spacing.h"
@@ -19,22 +20,22 @@ struct Envelope {
   double height;  // of the tallest isotope
 };
 
-// One centroid per isotope of every envelope down to 2% of its tallest, each moved by `error`
-// times its m/z (alternately up and down, as an instrument's m/z errors), plus `extra` points.
+// One centroid per isotope of every envelope down to 2% of its tallest, each moved by up to
+// `error` times its m/z (a seeded draw, as an instrument's m/z errors), plus `extra` points.
 SpectrumPoints centroids(const std::vector<Envelope>& envelopes, double error = 0.0,
                          const SpectrumPoints& extra = {})
 {
   SpectrumPoints points = extra;
   std::vector<double> terms;
-  int sign = 1;
+  std::mt19937 draw(7);
   for (const Envelope& e : envelopes) {
     raxoeng::isotopeEnvelope(e.mz * e.charge, terms);
     const double top = *std::max_element(terms.begin(), terms.end());
     for (std::size_t k = 0; k < terms.size(); ++k) {
       if (terms[k] < 0.02 * top) continue;
       const double mz = e.mz + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / e.charge;
-      points.push_back({mz * (1.0 + sign * error), e.height * terms[k] / top});
-      sign = -sign;
+      const double share = 2.0 * static_cast<double>(draw()) / static_cast<double>(std::mt19937::max()) - 1.0;
+      points.push_back({mz * (1.0 + share * error), e.height * terms[k] / top});
     }
   }
   std::sort(points.begin(), points.end(), [](const raxoeng::DsPoint& a, const raxoeng::DsPoint& b) { return a.mz < b.mz; });
@@ -75,6 +76,19 @@ TEST(CentroidSpacing, ChargeIsTheSpacingOfTheCentroidsAtTheMz)
        centroids(withOthers({{800.3, 1, 50000.0}}), 0.0,
                  {{799.55, 900.0}, {799.8, 700.0}, {800.05, 800.0}, {800.55, 900.0}, {800.8, 600.0}, {801.05, 700.0}}),
        800.3, 3, 1},
+      // Taken from a generated survey: the 2+ envelope's centroids lie 0.035 off the 3+ chain's
+      // first step, and make a chain at 2 as long as the 3+ envelope's own.
+      {"3+ overlapped by a 2+ envelope 0.47 up",
+       {{1082.8167, 12682.0}, {1083.151, 26410.0}, {1083.2827, 39954.0}, {1083.4852, 27499.0}, {1083.7842, 55493.0},
+        {1083.8196, 19088.0}, {1084.1539, 9938.0}, {1084.2856, 38537.0}, {1084.4882, 4139.0}, {1084.787, 17842.0},
+        {1084.8225, 1437.0}, {1085.2885, 6195.0}, {1085.7899, 1721.0}},
+       1082.8167, 3, 3},
+      // Also from a generated survey: a 1+ envelope 0.96 above the 3+ envelope's fourth isotope
+      // would carry its chain at 1 on, longer than its own, at a tolerance of a tenth of 1.0.
+      {"3+ beside a 1+ envelope 0.04 off its chain at 1",
+       {{644.2117, 15408.0}, {644.546, 19078.0}, {644.8803, 11811.0}, {645.2146, 4874.0}, {645.5489, 1509.0},
+        {646.1755, 54962.0}, {647.1783, 22753.0}, {648.1811, 7000.0}},
+       644.2117, 3, 3},
       {"4+ above the ceiling of 3 (a chain at 2 as well)", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 3,
        unknown},
       {"4+ at a ceiling of 4", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 4, 4},

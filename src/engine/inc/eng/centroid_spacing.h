@@ -5,13 +5,19 @@
 // themselves, whatever width they would be uncentroided to.
 //
 // From the centroid at the m/z, the chain of centroids one spacing apart is followed both ways:
-// each next one lies within a tenth of the spacing of where the one before puts it, and is at
-// least a tenth as tall as the centroid at the m/z (a carpet of weak centroids makes no chain);
-// the chain ends at the first isotope missing. The charge whose chain is longest is the one
+// each next one lies near where the one before puts it, and is at least a tenth as tall as the
+// centroid at the m/z (a carpet of weak centroids makes no chain); the chain ends at the first
+// isotope missing. How near is the spectrum's own: ten times the lower quartile of the
+// distances from an isotope spacing of its centroid pairs (at least 0.002, since spacings
+// differ a little with the elements), and at most a tenth of the spacing of the highest charge
+// asked for (or of the chain's own, where finer). An exact instrument's chain thus never steps
+// into a neighbouring envelope 0.015-0.04 off its spacing, and an inexact one's still forms. The charge whose chain is longest is the one
 // shown: a 2+ envelope's chain at 1 holds only every other isotope, so its chain at 2 is
-// longer. Of chains of equal length the lower charge wins: a stray centroid half a spacing from
-// a 1+ envelope's isotope makes a chain at 2 through it and the next isotope, as long as the
-// envelope's own chain at 1 where that holds three isotopes or more.
+// longer. Of chains of equal length the more exact one wins (its steps nearer their spacing: an
+// overlapping envelope of another charge lends a chain a centroid a little off), then the lower
+// charge: a stray centroid half a spacing from a 1+ envelope's isotope makes a chain at 2
+// through it and the next isotope, as long as the envelope's own chain at 1 where that holds
+// three isotopes or more.
 // Charges are followed up to twice the highest one asked for, so that an envelope of a higher
 // charge is never read as one of its divisors (a 4+ envelope holds a chain at 2 as well): a
 // chain longest above the highest charge asked for shows no charge that may be given.
@@ -46,16 +52,21 @@ public:
 
 private:
   struct Chain {
-    int length = 1;  // centroids, the one at the m/z included
+    int length = 1;          // centroids, the one at the m/z included
+    double deviation = 0.0;  // the steps' summed distances from the spacing
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   // The centroid nearest `mz` within `tolerance` and at least `floor` tall, or kNone.
   std::size_t nearest(double mz, double tolerance, double floor) const;
-  Chain chain(std::size_t from, double spacing, double floor) const;
+  Chain chain(std::size_t from, double spacing, double tolerance, double floor) const;
+  // How near a chain's next centroid must lie at this ceiling (see above); kept for the next call.
+  double stepTolerance(int16_t ceiling) const;
 
   SpectrumPoints m_points;
   double m_closest = 0.0;
+  mutable int16_t m_toleranceCeiling = 0;
+  mutable double m_tolerance = 0.0;
 };
 
 }  // namespace raxoeng
