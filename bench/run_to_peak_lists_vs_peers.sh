@@ -59,6 +59,7 @@
 #   mix                   every other scan with its floor, the others stored without it
 #   singly-profile        the clean profile run without precursor charges, every precursor 1+
 #   singly-centroided     the clean centroided run without precursor charges, every precursor 1+
+#                         (suited, both: precursor masses from 300, as their m/z start at 400)
 #   high-charge           the clean profile run with precursors of 4+ to 6+ (charges in the file)
 #                         and fragments of charges 1 to 6 (suited: MS/MS charges up to 6 and
 #                         precursor masses up to 10,000)
@@ -115,15 +116,20 @@ SUITED_HALF_WIDTH=0.02
 # masses up to 10,000 (the default maximum, 5,000, leaves about a quarter of its scans out).
 HIGH_CHARGE_SUITED_CHARGE=6
 HIGH_CHARGE_SUITED_MAX_MASS=10000
+# The singly charged shapes hold precursors from m/z 400: masses from 399, under the default
+# minimum (500) that leaves a tenth of their scans out; their suited minimum is 300.
+SINGLY_SUITED_MIN_MASS=300
 # setting_env SETTING [SHAPE]
 setting_env() {
     case "$1" in
     suited)
         local charge=$SUITED_CHARGE extra=""
-        if [ "${2:-}" = high-charge ]; then
+        case "${2:-}" in
+        high-charge)
             charge=$HIGH_CHARGE_SUITED_CHARGE
-            extra="RUN_TO_PEAK_LISTS_MAX_PRECURSOR_MASS=$HIGH_CHARGE_SUITED_MAX_MASS"
-        fi
+            extra="RUN_TO_PEAK_LISTS_MAX_PRECURSOR_MASS=$HIGH_CHARGE_SUITED_MAX_MASS" ;;
+        singly-*) extra="RUN_TO_PEAK_LISTS_MIN_PRECURSOR_MASS=$SINGLY_SUITED_MIN_MASS" ;;
+        esac
         echo "RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE=$charge RUN_TO_PEAK_LISTS_POINTS_PER_DA=$SUITED_POINTS_PER_DA" \
              "RUN_TO_PEAK_LISTS_HALF_WIDTH=$SUITED_HALF_WIDTH $extra" ;;
     *) echo "RUN_TO_PEAK_LISTS_DEFAULTS=1" ;;
@@ -133,7 +139,8 @@ setting_text() {
     case "$1" in
     suited) echo "MS/MS maximum peak charge $SUITED_CHARGE; uncentroiding and regridding at $SUITED_POINTS_PER_DA points per Da" \
                  "(MS and MS/MS); uncentroiding half-width $SUITED_HALF_WIDTH (MS and MS/MS); all else the defaults" \
-                 "(high-charge: MS/MS maximum peak charge $HIGH_CHARGE_SUITED_CHARGE, maximum precursor mass $HIGH_CHARGE_SUITED_MAX_MASS)" ;;
+                 "(high-charge: MS/MS maximum peak charge $HIGH_CHARGE_SUITED_CHARGE, maximum precursor mass $HIGH_CHARGE_SUITED_MAX_MASS;" \
+                 "singly-*: minimum precursor mass $SINGLY_SUITED_MIN_MASS)" ;;
     *) echo "the engine's defaults (MS/MS maximum peak charge 2, 10 points per Da, half-width 0.2)" ;;
     esac
 }
