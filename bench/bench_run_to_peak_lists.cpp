@@ -14,6 +14,8 @@
 //   RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE   the MS/MS maximum peak charge
 //   RUN_TO_PEAK_LISTS_POINTS_PER_DA     uncentroiding and regridding points per Da, MS and MS/MS
 //   RUN_TO_PEAK_LISTS_HALF_WIDTH        uncentroiding half-width, MS and MS/MS
+//   RUN_TO_PEAK_LISTS_MIN_PRECURSOR_MASS, RUN_TO_PEAK_LISTS_MAX_PRECURSOR_MASS
+//                                       the precursor mass range (Mr; either end alone)
 //
 // Counters: the lists made; the wall seconds of opening, of the detection and of the export;
 // the CPU seconds of the process over the three; and, read from /proc/self/task/*/schedstat every 50 ms, the
@@ -125,6 +127,12 @@ raxoeng::ProcOpts jobOptions()
   const std::string charge = env("RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE");
   const std::string pointsPerDa = env("RUN_TO_PEAK_LISTS_POINTS_PER_DA");
   const std::string halfWidth = env("RUN_TO_PEAK_LISTS_HALF_WIDTH");
+  const std::string minMass = env("RUN_TO_PEAK_LISTS_MIN_PRECURSOR_MASS");
+  const std::string maxMass = env("RUN_TO_PEAK_LISTS_MAX_PRECURSOR_MASS");
+  if (!minMass.empty() || !maxMass.empty()) {
+    options.setPrecursorMassRange(minMass.empty() ? options.minPrecursorMass() : std::stod(minMass),
+                                  maxMass.empty() ? options.maxPrecursorMass() : std::stod(maxMass));
+  }
   if (!charge.empty()) options.setMaxPeakCharge(raxoeng::optionScanType(2), static_cast<int16_t>(std::stoi(charge)));
   for (int16_t level = 1; level <= 2; ++level) {
     const raxoeng::ScanType st = raxoeng::optionScanType(level);

@@ -57,6 +57,12 @@
 #   no-charge-profile     the clean profile run without precursor charges
 #   no-charge-centroided  the clean centroided run without precursor charges
 #   mix                   every other scan with its floor, the others stored without it
+#   singly-profile        the clean profile run without precursor charges, every precursor 1+
+#   singly-centroided     the clean centroided run without precursor charges, every precursor 1+
+#                         (suited, both: precursor masses from 300, as their m/z start at 400)
+#   high-charge           the clean profile run with precursors of 4+ to 6+ (charges in the file)
+#                         and fragments of charges 1 to 6 (suited: MS/MS charges up to 6 and
+#                         precursor masses up to 10,000)
 # For every tool the table also gives the share of MS/MS scans whose list states the
 # precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
 # them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
@@ -105,17 +111,36 @@ timed() {
 SUITED_CHARGE=4
 SUITED_POINTS_PER_DA=100
 SUITED_HALF_WIDTH=0.02
+# The high-charge shape holds fragments of charges up to 6 and precursors of 4+ to 6+ whose
+# masses reach about 8,400: its suited settings allow MS/MS charges up to 6 and precursor
+# masses up to 10,000 (the default maximum, 5,000, leaves about a quarter of its scans out).
+HIGH_CHARGE_SUITED_CHARGE=6
+HIGH_CHARGE_SUITED_MAX_MASS=10000
+# The singly charged shapes hold precursors from m/z 400: masses from 399, under the default
+# minimum (500) that leaves a tenth of their scans out; their suited minimum is 300.
+SINGLY_SUITED_MIN_MASS=300
+# setting_env SETTING [SHAPE]
 setting_env() {
     case "$1" in
-    suited) echo "RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE=$SUITED_CHARGE RUN_TO_PEAK_LISTS_POINTS_PER_DA=$SUITED_POINTS_PER_DA" \
-                 "RUN_TO_PEAK_LISTS_HALF_WIDTH=$SUITED_HALF_WIDTH" ;;
+    suited)
+        local charge=$SUITED_CHARGE extra=""
+        case "${2:-}" in
+        high-charge)
+            charge=$HIGH_CHARGE_SUITED_CHARGE
+            extra="RUN_TO_PEAK_LISTS_MAX_PRECURSOR_MASS=$HIGH_CHARGE_SUITED_MAX_MASS" ;;
+        singly-*) extra="RUN_TO_PEAK_LISTS_MIN_PRECURSOR_MASS=$SINGLY_SUITED_MIN_MASS" ;;
+        esac
+        echo "RUN_TO_PEAK_LISTS_MSMS_MAX_CHARGE=$charge RUN_TO_PEAK_LISTS_POINTS_PER_DA=$SUITED_POINTS_PER_DA" \
+             "RUN_TO_PEAK_LISTS_HALF_WIDTH=$SUITED_HALF_WIDTH $extra" ;;
     *) echo "RUN_TO_PEAK_LISTS_DEFAULTS=1" ;;
     esac
 }
 setting_text() {
     case "$1" in
     suited) echo "MS/MS maximum peak charge $SUITED_CHARGE; uncentroiding and regridding at $SUITED_POINTS_PER_DA points per Da" \
-                 "(MS and MS/MS); uncentroiding half-width $SUITED_HALF_WIDTH (MS and MS/MS); all else the defaults" ;;
+                 "(MS and MS/MS); uncentroiding half-width $SUITED_HALF_WIDTH (MS and MS/MS); all else the defaults" \
+                 "(high-charge: MS/MS maximum peak charge $HIGH_CHARGE_SUITED_CHARGE, maximum precursor mass $HIGH_CHARGE_SUITED_MAX_MASS;" \
+                 "singly-*: minimum precursor mass $SINGLY_SUITED_MIN_MASS)" ;;
     *) echo "the engine's defaults (MS/MS maximum peak charge 2, 10 points per Da, half-width 0.2)" ;;
     esac
 }
@@ -124,7 +149,7 @@ setting_text() {
 ours() {
     local run=$1 setting=$2 threads=$3 repeat=$4
     # shellcheck disable=SC2046
-    timed "$OUT/$run.$setting.ours$threads.$repeat.log" env $(setting_env "$setting") \
+    timed "$OUT/$run.$setting.ours$threads.$repeat.log" env $(setting_env "$setting" "$run") \
         RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.ours$threads.$repeat.mgf" \
         RUN_TO_PEAK_LISTS_THREADS="$threads" "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
 }
@@ -143,7 +168,7 @@ median_repeat() {
 ours_peaks() {
     local run=$1 setting=$2
     # shellcheck disable=SC2046
-    env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
+    env $(setting_env "$setting" "$run") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
         RUN_TO_PEAK_LISTS_PEAKS="$OUT/$run.$setting.ours.peaks.tsv" RUN_TO_PEAK_LISTS_THREADS=0 \
         RUN_TO_PEAK_LISTS_PRECURSORS="$OUT/$run.$setting.ours.peaks.tsv.precursors" \
         "$BUILD/bench/bench_run_to_peak_lists" > "$OUT/$run.$setting.ours.peaks.log" 2>&1 || true
@@ -156,7 +181,7 @@ ours_peaks() {
 reference_pgf() {
     local run=$1 setting=$2
     # shellcheck disable=SC2046
-    if ! env $(setting_env "$setting") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
+    if ! env $(setting_env "$setting" "$run") RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" \
         RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.reference.mgf" RUN_TO_PEAK_LISTS_THREADS=0 \
         "$REFERENCE" > "$OUT/$run.$setting.reference.log" 2>&1; then
         echo failed && return 0
@@ -394,11 +419,14 @@ shape_flags() {
     no-charge-profile) echo "--profile --no-charge" ;;
     no-charge-centroided) echo "--no-charge" ;;
     mix) echo "--profile $SUPPRESSED --mix" ;;
+    singly-profile) echo "--profile --no-charge --precursor-charges 1" ;;
+    singly-centroided) echo "--no-charge --precursor-charges 1" ;;
+    high-charge) echo "--profile --precursor-charges 4,5,6 --charges 1,2,3,4,5,6" ;;
     *) echo "unknown shape $1" >&2 && exit 2 ;;
     esac
 }
 SHAPE_MSMS=${SHAPE_MSMS:-200}
-SHAPES=${SHAPES:-profile centroided floor zero-suppressed fine ion-trap no-charge-profile no-charge-centroided mix}
+SHAPES=${SHAPES:-profile centroided floor zero-suppressed fine ion-trap no-charge-profile no-charge-centroided mix singly-profile singly-centroided high-charge}
 for run in $SHAPES; do
     count=$SHAPE_MSMS
     case "$run" in profile | centroided | no-charge-*) count=$MSMS ;; esac

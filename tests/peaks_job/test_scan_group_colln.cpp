@@ -182,6 +182,35 @@ TEST(Aggregation, TimeDomainLinksChargeVariantsToTheFirstGroup)
   EXPECT_EQ(aggregate(run.all(), options).linkedTo, (std::vector<int32_t>{-1, -1}));
 }
 
+// Precursors of charges 4 to 6 are heavy: a 6+ precursor at m/z 1000 weighs about 5,994, past
+// the default maximum precursor mass of 5,000, and its scan gives no list. The run says so once,
+// with the number of such scans, the first of them and the range; at a maximum that holds
+// their masses every scan gives its list and nothing is warned.
+TEST(Aggregation, TimeDomainWarnsOnceOfScansOutsideThePrecursorMassRange)
+{
+  struct Case {
+    const char* name;
+    double maxMass;
+    std::vector<std::vector<uint32_t>> scans;
+    std::size_t warnings;
+  };
+  const std::vector<Case> cases = {{"the default range, 500 to 5000", 5000.0, {{4}}, 1u},
+                                   {"a range up to 10000", 10000.0, {{2}, {3}, {4}, {5}}, 0u}};
+  TestRun run;
+  run.ms1(1);
+  run.ms2(2, 1000.0, 6);  // Mr 5993.96
+  run.ms2(3, 1300.0, 4);  // Mr 5195.97
+  run.ms2(4, 700.0, 2);
+  run.ms2(5, 1005.0, 5);  // Mr 5019.96
+  for (const Case& c : cases) {
+    ProcOpts options = job_test::groupingOptions(0, 2);
+    options.setPrecursorMassRange(500.0, c.maxMass);
+    const Outcome out = aggregate(run.all(), options);
+    EXPECT_EQ(out.scans, c.scans) << c.name;
+    EXPECT_EQ(countOf(out.logIds, 0x8C020085), c.warnings) << c.name;
+  }
+}
+
 TEST(Aggregation, LargestGroupIsTheEarliestOfTheMost)
 {
   TestRun run;
@@ -433,28 +462,96 @@ TEST(SurveyCache, PrecursorTakesTheChargeOfTheEnvelopeThatHoldsItsMz)
   }
 }
 
-// A centroided survey is fitted as Gaussians of the uncentroiding half-width (their standard
-// deviation): two of equal height show a dip between them only more than two of these apart. At
-// the engine's 0.2, the centroids of a 3+ envelope (0.33 apart) merge into one broad peak, and
-// the fit's answer tells nothing of the charge: the default charges apply. At 0.02 they stand
-// apart and tell 3.
-TEST(SurveyCache, CentroidedSurveyUncentroidedWiderThanTheIsotopeSpacingGivesNoCharge)
+namespace {
+
+// A centroided survey: one centroid per isotope term of every envelope (down to 2% of its
+// tallest), as an instrument centroids it.
+raxoeng::SpectrumPoints centroidedSurvey(const std::vector<job_test::Envelope>& envelopes)
+{
+  raxoeng::SpectrumPoints points;
+  std::vector<double> terms;
+  for (const job_test::Envelope& e : envelopes) {
+    raxoeng::isotopeEnvelope(e.mz * e.charge, terms);
+    const double top = *std::max_element(terms.begin(), terms.end());
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      if (terms[k] < 0.02 * top) continue;
+      points.push_back({e.mz + static_cast<double>(k) * raxoeng::Signal::kIsotopeSpacing / e.charge,
+                        e.total * terms[k] / top});
+    }
+  }
+  std::sort(points.begin(), points.end(), [](const raxoeng::DsPoint& a, const raxoeng::DsPoint& b) { return a.mz < b.mz; });
+  return points;
+}
+
+}  // namespace
+
+// A centroided survey tells a precursor's charge by its centroids' own spacing (1.0, 0.5, 0.33
+// apart), whatever width it is uncentroided to for the fit: at the engine's half-width of 0.2
+// the Gaussians of a 3+ envelope merge into one broad peak, yet its centroids still show 3, and
+// a 1+ precursor's centroids 1.0 apart show 1 (both took the default charges 2 and 3 when the
+// survey could only tell what its uncentroided copy resolved). Where the centroids show no
+// spacing (a lone centroid) the default charges apply.
+TEST(SurveyCache, CentroidedSurveyTellsTheChargeItsCentroidsShowAtAnyWidth)
 {
   struct Case {
-    double halfWidth;
+    const char* name;
+    int16_t charge;  // of the precursor's envelope; 0: a lone centroid
     std::set<int16_t> expected;
   };
-  const raxoeng::SpectrumPoints survey = {{652.30, 60000.0},  {652.634, 66000.0}, {652.968, 40000.0},
-                                          {653.303, 17000.0}, {653.637, 5500.0},  {810.40, 30000.0}};
-  for (const Case c : {Case{0.2, {2, 3}}, Case{0.02, {3}}}) {
-    TestRun run;
-    run.ms1(1);
-    run.source->spectra[1] = survey;
-    run.source->formats[1] = 0;
-    ProcOpts options = surveyChargeOptions();
-    options.setUncentroidingHalfWidth(raxoeng::optionScanType(1), c.halfWidth);
-    options.setUncentroidingPointsPerDa(raxoeng::optionScanType(1), c.halfWidth < 0.1 ? 100 : 10);
-    EXPECT_EQ(surveyCharges(run, 652.30, options), c.expected) << "half-width " << c.halfWidth;
+  const std::vector<Case> cases = {
+      {"1+", 1, {1}}, {"2+", 2, {2}}, {"3+", 3, {3}}, {"a lone centroid", 0, {2, 3}}};
+  // Envelopes of finer spacing elsewhere: the survey's centroids can show charges up to 4.
+  const std::vector<job_test::Envelope> others = {{450.27, 4, 20000.0, 0.0}, {810.40, 2, 30000.0, 0.0}};
+  for (const double halfWidth : {0.2, 0.02}) {
+    for (const Case& c : cases) {
+      std::vector<job_test::Envelope> envelopes = others;
+      if (c.charge > 0) envelopes.push_back({652.30, c.charge, 60000.0, 0.0});
+      raxoeng::SpectrumPoints survey = centroidedSurvey(envelopes);
+      if (c.charge == 0) {
+        survey.push_back({652.30, 60000.0});
+        std::sort(survey.begin(), survey.end(),
+                  [](const raxoeng::DsPoint& a, const raxoeng::DsPoint& b) { return a.mz < b.mz; });
+      }
+      TestRun run;
+      run.ms1(1);
+      run.source->spectra[1] = survey;
+      run.source->formats[1] = 0;
+      ProcOpts options = surveyChargeOptions();
+      options.setUncentroidingHalfWidth(raxoeng::optionScanType(1), halfWidth);
+      options.setUncentroidingPointsPerDa(raxoeng::optionScanType(1), halfWidth < 0.1 ? 100 : 10);
+      EXPECT_EQ(surveyCharges(run, 652.30, options), c.expected) << c.name << ", half-width " << halfWidth;
+    }
+  }
+}
+
+// Precursors of 1+, 2+ and 3+ under one centroided survey, at the engine's options (MS/MS
+// maximum peak charge 2, default charges 2 and 3, half-width 0.2): each list states its
+// precursor's own charge, and the precursor of 1+ gets a list of its own.
+TEST(SurveyCache, CentroidedSurveyOfMixedChargesGivesEachPrecursorItsChargeAtTheDefaults)
+{
+  const std::vector<job_test::Envelope> envelopes = {
+      {520.28, 2, 40000.0, 0.0}, {652.30, 1, 60000.0, 0.0}, {760.71, 3, 50000.0, 0.0}, {905.45, 1, 20000.0, 0.0}};
+  TestRun run;
+  run.ms1(1);
+  run.source->spectra[1] = centroidedSurvey(envelopes);
+  run.source->formats[1] = 0;
+  for (uint32_t i = 0; i < envelopes.size(); ++i) run.ms2(2 + i, envelopes[i].mz, raxoeng::kUnknownCharge, 1);
+  ProcOpts options = job_test::groupingOptions(0, 0);
+  const ProcOpts defaults;
+  for (int16_t level = 1; level <= 2; ++level) {
+    const raxoeng::ScanType st = raxoeng::optionScanType(level);
+    options.setMaxPeakCharge(st, defaults.maxPeakCharge(st));
+    options.setUncentroidingHalfWidth(st, defaults.uncentroidingHalfWidth(st));
+    options.setUncentroidingPointsPerDa(st, defaults.uncentroidingPointsPerDa(st));
+  }
+  options.setPrecursorChargeSources(kMsms, defaults.precursorChargeSources(kMsms));
+  const Outcome out = aggregate(run.all(), options);
+  std::map<uint32_t, std::set<int16_t>> charges;
+  for (std::size_t i = 0; i < out.ids.size(); ++i) {
+    if (out.scans[i].size() == 1 && out.scans[i][0] >= 2) charges[out.scans[i][0]].insert(out.charges[i]);
+  }
+  for (uint32_t i = 0; i < envelopes.size(); ++i) {
+    EXPECT_EQ(charges[2 + i], std::set<int16_t>{envelopes[i].charge}) << "precursor " << envelopes[i].mz;
   }
 }
 

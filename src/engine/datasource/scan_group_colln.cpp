@@ -341,6 +341,15 @@ void ScanGroupColln::aggregateTimeDomain(const ScanCollection& scans, const PAL:
   m_groups.reserve(std::max(n / 2, kMinTimeDomainReserve));
   TargetMzCache cache;
   ReachableGroups reachable(m_groups, options->precursorGroupingTolerance(), maxIntermediate);
+  // The MS/MS scans none of whose candidate charges gives a precursor mass in the range.
+  struct {
+    uint32_t count = 0;
+    uint32_t first = 0;
+    void add(uint32_t id)
+    {
+      if (count++ == 0) first = id;
+    }
+  } outsideMassRange;
 
   for (ScanCollection::Iterator it = scans.begin(); it != scans.end(); scans.advance(it)) {
     throwIfCancelled(cancel);
@@ -379,13 +388,27 @@ void ScanGroupColln::aggregateTimeDomain(const ScanCollection& scans, const PAL:
       reachable.update(taker.first);
       charges.erase(taker.second);
     }
+    bool grouped = !takers.empty();
     for (int16_t charge : charges) {
       GroupPtr group = newGroup(options);
+      // A new group refuses a scan only for its precursor mass at that charge.
       if (!group->tryAddScan(scan, mz, charge, log)) continue;
       m_groups.push_back(group);
       reachable.add();
+      grouped = true;
     }
+    if (!grouped && !charges.empty()) outsideMassRange.add(scan->id());
     progress->step(1);
+  }
+  // Scans that give no list for their precursor mass alone are no debugging matter: the run
+  // says how many, and which option left them out.
+  if (outsideMassRange.count != 0) {
+    logTo(log, PAL::LogEvent::kWarning,
+          PAL::Message(0x8C020085)
+              .arg(outsideMassRange.count)
+              .arg(outsideMassRange.first)
+              .arg(options->minPrecursorMass(), 12, 'g')
+              .arg(options->maxPrecursorMass(), 12, 'g'));
   }
 
   removeSmallGroups(std::min(n, options->minScansInGroup()), log);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
+#include "eng/centroid_spacing.h"
 #include "eng/grid_ceiling.h"
 #include "eng/scan.h"
 #include "eng/scan_pool.h"
@@ -19,9 +21,6 @@ const char* const kSource = "scan_group_colln";
 // Iteration caps of the survey fit: Zoom and SIM survey scans are narrow.
 const uint32_t kMaxIterationsZoomOrSim = 5;
 const uint32_t kMaxIterationsOther = 50;
-// A centroided survey shows an isotope spacing when its closest centroids lie no more than this
-// factor above it (centroids carry the m/z errors of the instrument and its converter).
-const double kResolvedSlack = 1.1;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -31,17 +30,6 @@ const double kResolvedSlack = 1.1;
 double seconds(const Scan& scan)
 {
   return scan.time(raxoUnitsSeconds);
-}
-
-// The smallest m/z gap between neighbouring points (the points ascend); 0 for fewer than two.
-double closestPoints(const SpectrumPoints& points)
-{
-  double closest = 0.0;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double gap = points[i].mz - points[i - 1].mz;
-    if (i == 1 || gap < closest) closest = gap;
-  }
-  return closest;
 }
 
 }  // namespace
@@ -75,32 +63,29 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
   auto target = std::lower_bound(entry.targets.begin(), entry.targets.end(), precursorMz,
                                  [](const Target& t, double mz) { return t.mz < mz; });
   if (target == entry.targets.end() || target->mz != precursorMz) return false;
-  if (target->peak == nullptr || !entry.fit) return false;
+  const Peak* peak = entry.fit ? target->peak : nullptr;
 
-  const Peak& peak = *target->peak;
   if (withCharge) {
-    charge = peak.charge;
-    const int magnitude = std::abs(static_cast<int>(charge));
-    // The charge is told where the survey shows the isotope spacing of the fitted charge, and
-    // below the ceiling where it could have shown a higher charge the fit might have answered
-    // instead: the next one, as its centroids lie, and every one up to the ceiling, as the width
-    // it is uncentroided to goes (an envelope whose isotopes merge is one broad peak, fitted at
-    // any charge).
-    const double ownSpacing = kIsotopeSpacing / magnitude;
-    bool told = entry.closestCentroids <= ownSpacing && entry.mergedSpacing <= ownSpacing;
-    if (told && magnitude < entry.chargeCeiling) {
-      told = entry.closestCentroids <= kIsotopeSpacing / (magnitude + 1) &&
-             entry.mergedSpacing <= kIsotopeSpacing / entry.chargeCeiling;
+    if (entry.centroided) {
+      // A centroided survey's charge is read from its centroids' spacing (kUnknownCharge where
+      // they show none), whether or not the fit matched the precursor.
+      charge = entry.spacingCharges[static_cast<std::size_t>(target - entry.targets.begin())];
+      if (charge != kUnknownCharge && entry.negative) charge = static_cast<int16_t>(-charge);
+      if (peak == nullptr && charge == kUnknownCharge) return false;
+    } else {
+      if (peak == nullptr) return false;
+      charge = peak->charge;
     }
-    if (!told) charge = kUnknownCharge;
     if (log && charge != kUnknownCharge) {
       PAL::sendLog(log, PAL::LogEvent::kDebug1,
                    PAL::Message(0x4C03000F).arg(charge).arg(scan.id()).arg(seconds(scan), 8, 'g'));
     }
+  } else if (peak == nullptr) {
+    return false;
   }
-  if (redetermine) {
+  if (redetermine && peak != nullptr) {
     const double old = precursorMz;
-    precursorMz = peak.mz;
+    precursorMz = peak->mz;
     if (log) {
       PAL::sendLog(log, PAL::LogEvent::kDebug1,
                    PAL::Message(0x4C03002B)
@@ -132,8 +117,9 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   entry.fit.reset();
   entry.targets.clear();
   entry.chargeCeiling = 0;
-  entry.closestCentroids = 0.0;
-  entry.mergedSpacing = 0.0;
+  entry.centroided = false;
+  entry.negative = false;
+  entry.spacingCharges.clear();
 
   const PAL::SmartPtr<ScanPool> pool = scans.pool();
   if (!pool) fail(L"poolp is null", __LINE__);
@@ -164,12 +150,10 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   try {
     // Scan::spectrum, with the preparation reading the cancel flag.
     const PAL::SmartPtr<Spectrum> spectrum = survey->loadSpectrum(options, log);
-    // A centroided survey shows an isotope spacing where its centroids come that close (within
-    // kResolvedSlack) and where the peaks it is uncentroided to stand apart: two Gaussians of
-    // equal height show a dip between them only more than two standard deviations apart.
-    const bool centroided = spectrum->format() == 0;
-    const double closest = centroided ? closestPoints(spectrum->points()) / kResolvedSlack : 0.0;
-    const double merged = centroided ? 2.0 * options.uncentroidingHalfWidth(survey->scanType()) : 0.0;
+    // A centroided survey tells a precursor's charge by its centroids' own spacing, read before
+    // the preparation uncentroids them.
+    std::unique_ptr<CentroidSpacing> spacing;
+    if (withCharge && spectrum->format() == 0) spacing.reset(new CentroidSpacing(spectrum->points()));
     spectrum->prepare(log, &cancel);
     const double tolerance = options.precursorMZTolerance(scan.scanType());
     collectTargets(entry, position, scans);
@@ -184,8 +168,11 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
       const int16_t ceiling = chargeCeiling(options, surveyLevel, optionLevel(scan.scanType()));
       settings.setMaxPeakCharge(optionScanType(surveyLevel), ceiling);
       entry.chargeCeiling = ceiling;
-      entry.closestCentroids = closest;
-      entry.mergedSpacing = merged;
+      if (spacing) {
+        entry.centroided = true;
+        entry.negative = survey->scanType().ionPolarity == raxoIonPolarityNeg;
+        for (const Target& target : entry.targets) entry.spacingCharges.push_back(spacing->chargeAt(target.mz, ceiling));
+      }
     }
     FeatureFlags fitFeatures(features);
     fitFeatures.setRetainFitData(false);
@@ -202,6 +189,7 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
     if (log) PAL::sendLog(log, PAL::LogEvent::kWarning, e.message());
     entry.fit.reset();
     entry.targets.clear();
+    entry.spacingCharges.clear();
     return false;
   }
   ++m_fitCount;

@@ -18,7 +18,8 @@
 //   stored without its floor     every point at or below a threshold left out (the floor's
 //                                noise too), sampled finely (0.002 Da) or an MS survey scan
 //   no charge                    the profile (with its floor) and centroided runs without the
-//                                precursors' charges
+//                                precursors' charges, and a centroided run of singly charged
+//                                precursors without charges
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,33 @@ inline std::vector<Scan> withoutCharges(std::vector<Scan> scans)
 {
   for (Scan& s : scans) s.charge = 0;
   return scans;
+}
+
+// Singly charged precursors with no charge in the file, centroided (as MALDI TOF/TOF runs and
+// many converters of small-molecule runs give them): the survey's centroids 1.0 apart show 1+
+// at 652.33 and 850.43, and its 2+ and 3+ envelopes elsewhere show it could have shown more.
+const std::vector<Envelope> kSinglySurvey = {
+    {560.28, 3, 15000.0}, {652.33, 1, 50000.0}, {731.86, 2, 20000.0}, {850.43, 1, 30000.0}};
+
+// The fragments of a singly charged precursor: 1+ envelopes below it.
+inline std::vector<Envelope> singlyFragments(double precursor)
+{
+  std::vector<Envelope> out;
+  for (int k = 0; k < 11; ++k) {
+    const double mz = 175.12 + (precursor - 200.0) * k / 11.0 + 0.0071 * k * k;
+    out.push_back({mz, 1, 3000.0 + 1100.0 * ((k * 5) % 9)});
+  }
+  return out;
+}
+
+inline std::string singlyCentroidedRun()
+{
+  std::vector<Scan> scans;
+  scans.push_back(scan(1, 1, 60.0, centroids(kSinglySurvey)));
+  for (int i = 0; i < 3; ++i) scans.push_back(scan(2 + i, 2, 60.5 + 0.5 * i, centroids(singlyFragments(652.33)), 652.33, 0));
+  scans.push_back(scan(5, 1, 62.0, centroids(kSinglySurvey)));
+  for (int i = 0; i < 2; ++i) scans.push_back(scan(6 + i, 2, 62.5 + 0.5 * i, centroids(singlyFragments(850.43)), 850.43, 0));
+  return mzxml(scans, true);
 }
 
 inline std::string simWindowsRun()

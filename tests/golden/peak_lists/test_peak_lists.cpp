@@ -5,7 +5,8 @@
 // these runs would choose ("suited": MS/MS maximum peak charge 4, uncentroiding and regridding
 // at 100 points per Da, uncentroiding half-width 0.02, as bench/run_to_peak_lists_vs_peers.sh).
 // The data files: mzXML runs of every shape in golden_runs.h (profile with and without its
-// floor, centroided, both without the precursors' charges, SIM windows, segments, a sum of 16
+// floor, centroided, both without the precursors' charges, centroided singly charged
+// precursors without charges, SIM windows, segments, a sum of 16
 // overlapping MS/MS windows with gaps, a sum of 64 adjacent MS windows with gaps, a sum of two
 // grid steps, an MS/MS scan sampled every 0.002 Da without its floor, an MS survey scan without
 // its floor) and the real runs of
@@ -92,6 +93,7 @@ std::vector<Input> inputs()
        bytes([] { return golden_runs::mzxml(withoutCharges(profileScans(true)), false); }), {}},
       {"mzxml_no_charge_centroided", "run.mzXML", mzxml,
        bytes([] { return golden_runs::mzxml(withoutCharges(centroidedScans()), true); }), {}},
+      {"mzxml_singly_no_charge_centroided", "run.mzXML", mzxml, bytes(singlyCentroidedRun), {}},
       {"mzxml_sim_windows", "run.mzXML", mzxml, bytes(simWindowsRun), {}},
       {"mzxml_segments", "run.mzXML", mzxml, bytes(segmentsRun), {}},
       {"mzxml_sum_of_16_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return manyWindowsRun(16); }), {}},

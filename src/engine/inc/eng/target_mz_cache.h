@@ -11,18 +11,15 @@
 // charges, when these pass the survey level's maximum peak charge): a survey fit held to the
 // MS options' ceiling (1 by default) could only ever answer 1. A fit asked for the m/z alone
 // keeps the survey level's own options, so a re-determined m/z is what it always was.
-// A centroided survey scan shows an isotope spacing only where its centroids come that close
-// and the Gaussians it is uncentroided to (of standard deviation the uncentroiding half-width)
-// stand apart there, more than two standard deviations. A fitted charge tells nothing where the
-// survey could not show its own spacing or, below the ceiling, a higher charge the fit could
-// have answered instead: the next one as its centroids lie (an ion trap's unit-resolution
-// survey lists its peaks about 0.6 Da apart or more), any one up to the ceiling as its width
-// goes (at a half-width of 0.2 the isotopes of a 3+ envelope merge into one
-// peak): the lookup then answers the charge as unknown (the default charges apply). In the
-// fit for the charge a precursor takes only an envelope with an isotope peak at its m/z (the
-// peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's envelope in the
-// tolerance window is not the precursor, and where no fitted envelope holds the precursor m/z
-// the lookup finds nothing (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
+// A centroided survey scan tells a precursor's charge by its centroids' own spacing
+// (CentroidSpacing: 1.0, 0.5, 0.33 apart), not by the fit of the Gaussians it is uncentroided
+// to, which merge where their width passes the spacing (at the default half-width of 0.2 the
+// isotopes of a 3+ envelope are one broad peak, fitted at any charge); where its centroids show
+// no charge the lookup answers the charge as unknown (the default charges apply). In the fit
+// of a profile survey for the charge a precursor takes only an envelope with an isotope peak at
+// its m/z (the peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's
+// envelope in the tolerance window is not the precursor, and where no fitted envelope holds the
+// precursor m/z the lookup finds nothing (the default charges apply). A survey scan that is missing or invalid, or whose spectrum
 // passes the grid ceiling (GridCeiling, reported as a warning), leaves its entry empty and is
 // not retried. The cache derives from the peak picker, so it fits with the
 // same refinement settings as the job. Private to one aggregation call: no lock.
@@ -56,19 +53,21 @@ public:
     PAL::SmartPtr<PeakColln> fit;
     std::vector<Target> targets;
     int16_t chargeCeiling = 0;   // of a fit for the charge; 0 for a fit for the m/z alone
-    // Of a centroided survey scan (0 for a profile): its closest centroids over kResolvedSlack,
-    // and the spacing under which the peaks it is uncentroided to merge (twice their standard
-    // deviation, the uncentroiding half-width).
-    double closestCentroids = 0.0;
-    double mergedSpacing = 0.0;
+    // Of a fit for the charge of a centroided survey scan: the charge its centroids' spacing
+    // shows at each target (CentroidSpacing, kUnknownCharge where none; in the targets' order),
+    // given negative for a negative-ion survey.
+    bool centroided = false;
+    bool negative = false;
+    std::vector<int16_t> spacingCharges;
   };
 
   TargetMzCache() = default;
   ~TargetMzCache();
 
-  // True when the survey fit matched the scan's precursor m/z; then `charge` (withCharge)
-  // and `precursorMz` (redetermine) take the fitted peak's values, the charge being
-  // kUnknownCharge where the survey scan could not have told it (see above).
+  // True when the survey fit matched the scan's precursor m/z, or (withCharge) a centroided
+  // survey's spacing showed its charge; then `charge` (withCharge) takes the survey's charge
+  // (kUnknownCharge where a centroided survey showed none) and `precursorMz` (redetermine) the
+  // fitted peak's m/z, where the fit matched.
   bool lookup(const ScanCollection::Iterator& position, const ScanCollection& scans, const ProcOpts& options,
               const FeatureFlags& features, double& precursorMz, bool redetermine, int16_t& charge,
               bool withCharge, const CancelFlag& cancel, const EventSocketPtr& log, const ProgressPtr& progress);
