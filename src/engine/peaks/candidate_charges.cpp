@@ -64,6 +64,9 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
   if (count < 2 || n < 3 || position >= n) return;
   const double* y = signal.full().data();
   const double* mz = signal.pointMz();
+  // A grid too coarse for the expected width tells neither tops nor spacings.
+  const double gridStep = position + 1 < n ? mz[position + 1] - mz[position] : mz[position] - mz[position - 1];
+  if (!(gridStep > 0.0) || sigmaExpected / Signal::kSigmaPerFwhm < kMinWidthSteps * gridStep) return;
 
   // The candidate's top: the highest point within 1.5 expected widths of the position.
   const double reach = std::max(1.5 * sigmaExpected, 0.0);

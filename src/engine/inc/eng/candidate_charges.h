@@ -11,7 +11,10 @@
 // kResolvable widths at half height of the candidate's own peak, or sampled by fewer than
 // kMinSteps points): the maxima cannot tell those. Where the candidate has no top above 0, or
 // no width at half height within kMaxHalfWidth (a level held over a stretch, a floor), the
-// data show no peak and no spacing: charge 1 and the score's charge are refined.
+// data show no peak and no spacing: charge 1 and the score's charge are refined. On a grid
+// whose step is more than 1 / kMinWidthSteps of the expected width at half height (10 points
+// per Da for the default 0.1), the grid is too coarse to place a top or judge a neighbour:
+// every charge is refined, from the position, as the fit always did.
 //
 // A neighbour spacing holds a peak when a point near its spot (placed from the candidate's top
 // interpolated between its points) is the highest of its own neighbourhood and stands at least
@@ -40,6 +43,9 @@ public:
   // (at least one point, at most a third of the spacing) on each side.
   static constexpr double kTolerance = 0.3;
   static constexpr double kRadius = 0.5;
+  // The points of the grid the expected width at half height must span for the points to be
+  // judged.
+  static constexpr double kMinWidthSteps = 3.0;
   // The candidate's half width at half height is looked for this far (m/z) on each side.
   static constexpr double kMaxHalfWidth = 1.0;
 
