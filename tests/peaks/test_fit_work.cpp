@@ -1,6 +1,8 @@
-// The work the fit asks of the model, counted: a fixed spectrum's fit makes no more trials
-// (match scores) and computes no more score positions than it does now, and the refinement's
-// memory of the points it already evaluated saves trials without changing a bit of any peak.
+// The work the fit asks of the model, counted: a fixed spectrum's fit builds no more models,
+// makes no more trials (match scores) and computes no more score positions than it does now;
+// refining each candidate only at the charges its points point at costs less than half the
+// trials of every charge and keeps the truth; and the refinement's memory of the points it
+// already evaluated saves trials without changing a bit of any peak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,18 +31,37 @@ bool sameBits(double a, double b)
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Isotope centroids of 30 envelopes of charges 1 to 4, heights over two decades, in 110..1100.
-std::vector<raxoeng::SpectrumPoint> centroids(uint32_t seed)
+struct Envelope {
+  double mz;
+  int16_t charge;
+  double height;
+};
+
+// 30 envelopes of charges 1 to 4, heights over two decades, in 110..1100.
+std::vector<Envelope> envelopes(uint32_t seed)
 {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> where(112.0, 1094.0);
   std::uniform_real_distribution<double> logHeight(std::log(1000.0), std::log(100000.0));
-  std::vector<raxoeng::SpectrumPoint> points;
-  std::vector<double> terms;
+  std::vector<Envelope> result;
   for (int e = 0; e < 30; ++e) {
     const double mz = where(random);
     const int16_t z = static_cast<int16_t>(1 + e % 4);
     const double height = std::exp(logHeight(random));
+    result.push_back({mz, z, height});
+  }
+  return result;
+}
+
+// Their isotope centroids.
+std::vector<raxoeng::SpectrumPoint> centroids(uint32_t seed)
+{
+  std::vector<raxoeng::SpectrumPoint> points;
+  std::vector<double> terms;
+  for (const Envelope& envelope : envelopes(seed)) {
+    const double mz = envelope.mz;
+    const int16_t z = envelope.charge;
+    const double height = envelope.height;
     raxoeng::isotopeEnvelope(mz * z, terms);
     for (std::size_t k = 0; k < terms.size(); ++k) {
       if (terms[k] * height < 200.0) continue;
@@ -111,12 +132,13 @@ struct Counted {
   raxoeng::Signal::FitWork work;
 };
 
-Counted fit(bool centroided, bool recall)
+Counted fit(bool centroided, bool recall, bool chooseCharges = true)
 {
   const ProcOpts options = suited();
   const SmartPtr<Spectrum> spectrum = spectrumOf(centroided, options);
   PeakPicker picker{raxoeng::RefineParams()};
   picker.setRecallTrials(recall);
+  picker.setChooseCharges(chooseCharges);
   raxoeng::CancelFlag cancel;
   std::vector<raxoeng::TargetMzEntry> none;
   Counted counted;
@@ -129,17 +151,52 @@ Counted fit(bool centroided, bool recall)
 struct Case {
   const char* name;
   bool centroided;
-  // The trials the fit of this spectrum makes now (without the refinement's memory: 7792 and
-  // 9000): more is a shortcut lost.
+  // The models and trials the fit of this spectrum makes now, refining each candidate only at
+  // the charges its points point at (at every charge 1 to 4, as before: 8038 models in 7536
+  // trials and 9218 in 8707): more is work come back.
+  uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now: more is scoring work come back.
   uint64_t positionCeiling;
 };
 
 const Case kCases[] = {
-    {"centroided", true, 7536, 999468},
-    {"profile", false, 8707, 1008280},
+    {"centroided", true, 2289, 1803, 980932},
+    {"profile", false, 2614, 2095, 1024716},
 };
+
+// The share of the envelopes found with their charge: a peak within 0.01 of the monoisotopic
+// m/z at the envelope's charge.
+double foundWithCharge(const PeakColln& peaks)
+{
+  const std::vector<Envelope> truth = envelopes(11);
+  std::size_t right = 0;
+  for (const Envelope& e : truth) {
+    for (const raxoeng::Peak& p : peaks.peaks()) {
+      if (std::fabs(p.mz - e.mz) <= 0.01 && p.charge == e.charge) {
+        ++right;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(right) / static_cast<double>(truth.size());
+}
+
+// The share of the peaks that lie within 0.01 of an envelope's monoisotopic m/z.
+double precision(const PeakColln& peaks)
+{
+  const std::vector<Envelope> truth = envelopes(11);
+  std::size_t known = 0;
+  for (const raxoeng::Peak& p : peaks.peaks()) {
+    for (const Envelope& e : truth) {
+      if (std::fabs(p.mz - e.mz) <= 0.01) {
+        ++known;
+        break;
+      }
+    }
+  }
+  return peaks.peaks().empty() ? 0.0 : static_cast<double>(known) / static_cast<double>(peaks.peaks().size());
+}
 
 TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
 {
@@ -151,8 +208,26 @@ TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
     EXPECT_GT(counted.work.models, counted.work.trials);
     EXPECT_GT(counted.work.positions, 0u);
     EXPECT_GT(counted.work.recalled, 0u);
+    EXPECT_LE(counted.work.models, c.modelCeiling);
     EXPECT_LE(counted.work.trials, c.trialCeiling) << "recalled " << counted.work.recalled;
     EXPECT_LE(counted.work.positions, c.positionCeiling);
+  }
+}
+
+// Refined only at the charges its points point at, a candidate costs less than half the trials
+// of the refinement at every charge, and the list holds the envelopes at their charges at
+// least as well, and no more peaks that are none.
+TEST(FitWork, ChosenChargesHalveTheTrialsAndKeepTheTruth)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Counted chosen = fit(c.centroided, true, true);
+    const Counted every = fit(c.centroided, true, false);
+    EXPECT_LT(2 * chosen.work.trials, every.work.trials);
+    EXPECT_LT(2 * chosen.work.models, every.work.models);
+    EXPECT_GE(foundWithCharge(*chosen.peaks), foundWithCharge(*every.peaks));
+    EXPECT_GE(foundWithCharge(*chosen.peaks), 0.9);
+    EXPECT_GE(precision(*chosen.peaks), precision(*every.peaks));
   }
 }
 

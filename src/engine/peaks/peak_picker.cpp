@@ -505,6 +505,22 @@ void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 
 // ---- the candidate search --------------------------------------------------------------------
 
+void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
+{
+  const std::size_t count = scores().size();
+  if (!m_chooseCharges) {
+    m_wanted.assign(count, 1);
+    return;
+  }
+  // The charge whose score named the position: the first of the largest there.
+  std::size_t named = 0;
+  for (std::size_t c = 1; c < count; ++c) {
+    if (scores()[c][position] > scores()[named][position]) named = c;
+  }
+  m_charges.choose(*this, position, static_cast<int16_t>(minCharge() + static_cast<int16_t>(named)), sigmaExpected,
+                   m_wanted);
+}
+
 void PeakPicker::throwIfCancelled() const
 {
   if (m_cancel != nullptr && m_cancel->isSet()) throw TaskCancelledException();
@@ -738,18 +754,33 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     double mz = mzAt(position);
     refreshTemplates(position, mz, sigmaExpected);
 
-    // Fit mass and width for every charge; the lowest charge of the best rho wins.
-    std::size_t winner = 0;
+    // Fit mass and width for every charge the candidate's points point at (all of them
+    // without the choice); the lowest charge of the best rho wins.
+    chooseCharges(position, sigmaExpected);
+    // The refinement starts from the candidate's top as its points show it (its m/z between
+    // the points and its width at half height) where the choice measured one near the
+    // position; else from the position and the expected width.
+    double startMz = mz;
+    double startSigma = sigmaExpected;
+    if (m_chooseCharges && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
+      startMz = m_charges.top().mz;
+      startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
+    }
+    std::size_t winner = chargeCount;
     for (std::size_t k = 0; k < chargeCount; ++k) {
+      if (m_wanted[k] == 0) continue;
+      if (winner == chargeCount) winner = k;
       const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
       uint32_t first = 0;
       uint32_t last = 0;
       peakRange(z * mz, z, sigmaExpected, first, last, true);
-      m_mass[k] = z * mz;
+      m_mass[k] = z * startMz;
+      m_sigma[k] = startSigma;
       m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k])
                         : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
       if (m_rho[k] > m_rho[winner]) winner = k;
     }
+    if (winner == chargeCount) fail(L"No charge to fit", __LINE__);
     const int16_t w = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));
     const double massW = m_mass[winner];
     const double sigmaW = m_sigma[winner];

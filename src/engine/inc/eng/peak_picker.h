@@ -34,6 +34,7 @@
 
 #include "ds/datasource_intf.h"
 #include "eng/cancel_flag.h"
+#include "eng/candidate_charges.h"
 #include "eng/feature_flags.h"
 #include "eng/peak_colln.h"
 #include "eng/proc_opts.h"
@@ -129,6 +130,12 @@ public:
   // every position is correlated. Both give the same scores and peaks.
   void setSparseScoring(bool sparse) { m_sparse = sparse; }
 
+  // Whether the fit refines a candidate only at the charges its points point at (the default;
+  // see CandidateCharges); off, at every charge of the range.
+  void setChooseCharges(bool choose) { m_chooseCharges = choose; }
+  // What the choice of charges saved since the picker was made.
+  const CandidateCharges::Work& chargeWork() const { return m_charges.work(); }
+
   // Whether a target takes only an envelope that holds it: a peak of the envelope, at the
   // fitted charge, must lie at the target m/z (see envelopeShareAt), and of several such
   // envelopes the one that gives the most signal there wins. Off (the default), every accepted
@@ -210,6 +217,12 @@ private:
   // floor left under it gives the same model, and the floor it took up is removed (0 without
   // a floor level).
   double takeFloor(uint32_t first, uint32_t last, double height);
+
+  // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
+  bool m_chooseCharges = true;
+  CandidateCharges m_charges;
+  std::vector<uint8_t> m_wanted;
+  void chooseCharges(uint32_t position, double sigmaExpected);
 
   std::vector<double> m_mass;   // M_z per charge
   std::vector<double> m_sigma;  // sigma_z per charge
