@@ -30,6 +30,11 @@ const double kMadFactor = 0.6743088334457181;
 // of the hundreds of candidates such a spectrum offers; the weakest fragments the minimum
 // signal-to-noise ratio keeps stand at ten and more.
 const double kStandsOut = 7.0;
+// The share of a candidate's height that the floor under it may give: a candidate whose floor
+// gives more, and whose part above the floor stays below the minimum signal-to-noise ratio, is
+// that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
+// less).
+const double kFloorShare = 0.5;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -516,6 +521,9 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   const double threshold = leftOutThreshold();
   const double countVariance = this->countVariance();
   const std::vector<double>& counts = this->counts();
+  // Only a profile stored without its floor, or small counts, is judged so; a floor kept whole
+  // (or a baseline subtracted) is judged by the floor's share of a candidate's height, as before.
+  if (out.empty() && countVariance == 0.0) return std::numeric_limits<double>::infinity();
   const double* model = m_unitModel.data();
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;
@@ -816,9 +824,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // How far the candidate stands out of the noise of the points as measured; the floor under it
     // (no baseline subtracted) then gives up what the subtracted model took.
     double significance = 0.0;
+    double floorHeight = 0.0;
     if (subtracted) {
       significance = measuredSignificance(first, last, height);
-      takeFloor(first, last, height);
+      floorHeight = takeFloor(first, last, height);
     }
     if (!subtracted) {
       // No model mass inside the range (an end of the signal): clear up to 2 m/z into it.
@@ -869,7 +878,9 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // A peak stands out of the noise of the points as measured (measuredSignificance): a floor,
     // a stretch where points were left out or a carpet of stray ions fitted as a broad envelope
     // does not, however many points a width holds and whatever its signal-to-noise ratio.
-    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && significance >= kStandsOut &&
+    const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
+    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && aboveFloor &&
+                          significance >= kStandsOut &&
                           sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {
       if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);

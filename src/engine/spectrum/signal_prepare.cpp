@@ -452,7 +452,16 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (leftOut > 0.0 && !spectrum.counted()) {
       // The extension past the last point lies where points were left out too.
       m_left_out.assign(m_num_pts, 1);
-      for (std::size_t i = 0; i < n; ++i) m_left_out[i] = m_full[i] == 0.0 ? 1 : 0;
+      const double tolerance = 1e-9 * leftOut;
+      const bool resolved = spectrum.countShare() >= 0.5;
+      for (std::size_t i = 0; i < n; ++i) {
+        m_left_out[i] = m_full[i] == 0.0 || std::fabs(m_full[i] - leftOut) <= tolerance ? 1 : 0;
+        // On a grid that resolves the points as sampled, the fit sees 0 there, no plateau at the
+        // level (which, where the threshold lies far above the floor, stands far above it under
+        // the weak fragments). A grid point that averages many points as sampled keeps the level,
+        // which its neighbours that mix points kept and left out stand on.
+        if (m_left_out[i] != 0 && resolved) m_full[i] = 0.0;
+      }
     }
     // No baseline is subtracted: the floor the points stand on (the running median of all of
     // them, 0 where nothing was measured) is kept aside, so that the fit can tell an envelope
@@ -522,7 +531,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // The points left out lay at or below the least point kept, twice the level that stands for them.
   if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
   // A count's variance is its expected value: in units of the noise level, that value over the level.
-  if (spectrum.counted()) m_count_variance = 1.0 / m_sd;
+  if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
   }

@@ -312,6 +312,20 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 // leave no floor out: their level is 0, and their gaps are what they always were.
 const double kProfilePointsPerRun = 3.0;
 
+// The share of a grid point of `step` that one point sampled as `points` are stands for: a grid
+// point coarser than the sampling is the mean of about step / sampling points (at most 1). Small
+// counts so averaged vary by their value over that number.
+double countShareOf(const SpectrumPoints& points, double step)
+{
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
+  return std::min(1.0, sampling / step);
+}
+
 double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
 {
   // Counts of ions leave out the points that counted none, whether a run holds one ion or many.
@@ -342,7 +356,7 @@ const double kLeftOutSpacings = 1.5;
 // broad envelopes. What was left out is known only to lie between 0 and the threshold; the noise
 // level and the floor under the envelopes count it at the left-out level (Spectrum::leftOutLevel),
 // and a candidate is judged on the points measured (PeakPicker).
-SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step)
+SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level)
 {
   SpectrumPoints result;
   result.reserve(points.size() + points.size() / 4 + 16);
@@ -366,14 +380,14 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
         }
       } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, gap / kGapWidths)) {
         if (spacing > 2.0 * kLeftOutSpacings * sampling) {
-          result.push_back(SpectrumPoint{left.mz + sampling, 0.0});
-          result.push_back(SpectrumPoint{right.mz - sampling, 0.0});
+          result.push_back(SpectrumPoint{left.mz + sampling, level});
+          result.push_back(SpectrumPoint{right.mz - sampling, level});
         } else {
-          result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, 0.0});
+          result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, level});
         }
       } else if (spacing > gap) {
-        result.push_back(SpectrumPoint{left.mz + step, 0.0});
-        result.push_back(SpectrumPoint{right.mz - step, 0.0});
+        result.push_back(SpectrumPoint{left.mz + step, level});
+        result.push_back(SpectrumPoint{right.mz - step, level});
       }
     }
     result.push_back(points[i]);
@@ -537,6 +551,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   }
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
+  copy->m_countShare = m_countShare;
   return copy;
 }
 
@@ -844,10 +859,11 @@ void Spectrum::regridPoints(double step)
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
   if (leftOut > 0.0) {
-    bounded = withLeftOutPlaces(*source, gap, step);
+    bounded = withLeftOutPlaces(*source, gap, step, smallCounts(*source) ? 0.0 : leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
-  m_counted = m_counted || smallCounts(*source);
+  m_countShare = countShareOf(*source, step);
+  if (smallCounts(*source)) m_counted = true;
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -1010,7 +1026,8 @@ void Spectrum::reparsePoints()
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
-    m_counted = m_counted || smallCounts(input);
+    m_countShare = countShareOf(input, m_stepping);
+    if (smallCounts(input)) m_counted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1042,6 +1059,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
       m_counted = other->m_counted;
+      m_countShare = other->m_countShare;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
@@ -1243,6 +1261,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  m_countShare = std::max(m_countShare, other.m_countShare);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;
