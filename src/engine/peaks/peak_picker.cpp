@@ -523,7 +523,9 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   const std::vector<double>& counts = this->counts();
   // Only a profile stored without its floor, or small counts, is judged so; a floor kept whole
   // (or a baseline subtracted) is judged by the floor's share of a candidate's height, as before.
-  if (out.empty() && countVariance == 0.0) return std::numeric_limits<double>::infinity();
+  // On a grid that averages many points as sampled, as at the default grid, a candidate is judged as
+  // before too: such a grid shows neither the points left out nor the counts one by one.
+  if ((out.empty() && countVariance == 0.0) || !resolvesSampling()) return std::numeric_limits<double>::infinity();
   const double* model = m_unitModel.data();
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;

@@ -446,6 +446,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
+    m_resolves_sampling = spectrum.countShare() >= 0.5;
     // Where points were left out the signal holds 0: they are marked, to be judged as what they
     // are (values between 0 and the threshold), not as points measured at 0.
     // Counts of ions leave out the points that counted none: those are measured, at 0.
@@ -453,7 +454,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
       // The extension past the last point lies where points were left out too.
       m_left_out.assign(m_num_pts, 1);
       const double tolerance = 1e-9 * leftOut;
-      const bool resolved = spectrum.countShare() >= 0.5;
+      const bool resolved = m_resolves_sampling;
       for (std::size_t i = 0; i < n; ++i) {
         m_left_out[i] = m_full[i] == 0.0 || std::fabs(m_full[i] - leftOut) <= tolerance ? 1 : 0;
         // On a grid that resolves the points as sampled, the fit sees 0 there, no plateau at the

@@ -135,6 +135,9 @@ public:
   // Where the points are small counts of ions (Spectrum::counted), the variance of a point per unit
   // of its expected value, both in units of the noise level (0 for other spectra).
   double countVariance() const { return m_count_variance; }
+  // Whether the signal's points resolve the points as sampled (a grid no coarser than twice their
+  // sampling step, or the points themselves).
+  bool resolvesSampling() const { return m_resolves_sampling; }
   // With countVariance, the counts as measured (in units of the noise level), one a point.
   const std::vector<double>& counts() const { return m_counts; }
   std::vector<double>& full() { return m_full; }
@@ -265,6 +268,7 @@ private:
   std::vector<uint8_t> m_left_out;
   double m_left_out_threshold = 0.0;
   double m_count_variance = 0.0;
+  bool m_resolves_sampling = true;
   std::vector<double> m_counts;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
