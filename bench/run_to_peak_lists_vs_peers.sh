@@ -63,6 +63,11 @@
 #   high-charge           the clean profile run with precursors of 4+ to 6+ (charges in the file)
 #                         and fragments of charges 1 to 6 (suited: MS/MS charges up to 6 and
 #                         precursor masses up to 10,000)
+#   threshold-100         floor 5 +- 2 stored without it at an absolute threshold far above it
+#                         (points of 100 or less left out), 40 fragments of heights 150-6000
+#   threshold-200         the same, points of 200 or less left out
+#   ion-counting          ion counts (Poisson) of envelopes of 3-60 ions at their top over a carpet
+#                         of 0.02 stray ions a point, the points that counted 0 left out
 # For every tool the table also gives the share of MS/MS scans whose list states the
 # precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
 # them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
@@ -422,11 +427,14 @@ shape_flags() {
     singly-profile) echo "--profile --no-charge --precursor-charges 1" ;;
     singly-centroided) echo "--no-charge --precursor-charges 1" ;;
     high-charge) echo "--profile --precursor-charges 4,5,6 --charges 1,2,3,4,5,6" ;;
+    threshold-100) echo "--profile --floor 5 2 --zero-suppress 100 --heights 150 6000 --fragments 40" ;;
+    threshold-200) echo "--profile --floor 5 2 --zero-suppress 200 --heights 150 6000 --fragments 40" ;;
+    ion-counting) echo "--profile --poisson 0.02 --heights 3 60" ;;
     *) echo "unknown shape $1" >&2 && exit 2 ;;
     esac
 }
 SHAPE_MSMS=${SHAPE_MSMS:-200}
-SHAPES=${SHAPES:-profile centroided floor zero-suppressed fine ion-trap no-charge-profile no-charge-centroided mix singly-profile singly-centroided high-charge}
+SHAPES=${SHAPES:-profile centroided floor zero-suppressed fine ion-trap no-charge-profile no-charge-centroided mix singly-profile singly-centroided high-charge threshold-100 threshold-200 ion-counting}
 for run in $SHAPES; do
     count=$SHAPE_MSMS
     case "$run" in profile | centroided | no-charge-*) count=$MSMS ;; esac

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "eng/grid_ceiling.h"
 #include "eng/signal_kernels.h"
@@ -23,9 +24,16 @@ namespace {
 const char* const kSource = "signal";
 // Consistency factor of the median absolute deviation of a normal distribution.
 const double kMadFactor = 0.6743088334457181;
+// How many standard errors a candidate's amplitude above its floor, from the points as measured,
+// must reach to be a peak (PeakPicker::measuredSignificance). Envelopes laid on a floor, on a
+// stretch of points left out or on a carpet of stray ions stand at a few at most, even the best
+// of the hundreds of candidates such a spectrum offers; the weakest fragments the minimum
+// signal-to-noise ratio keeps stand at ten and more.
+const double kStandsOut = 7.0;
 // The share of a candidate's height that the floor under it may give: a candidate whose floor
-// gives more is that floor (a floor fitted as an envelope is given 0.8 of its height and more, a
-// peak on it far less).
+// gives more, and whose part above the floor stays below the minimum signal-to-noise ratio, is
+// that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
+// less).
 const double kFloorShare = 0.5;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
@@ -498,6 +506,61 @@ double PeakPicker::takeFloor(uint32_t first, uint32_t last, double height)
   return norm2 > 0.0 ? dot / norm2 : 0.0;
 }
 
+double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double height)
+{
+  // The candidate's amplitude above the floor it stands on, from the points as measured alone,
+  // over its standard error from what those points leave about it (each point its own deviation,
+  // whatever the noise law: a floor's spread, a peak's relative noise, counts). A point left out
+  // (a profile stored without its floor) lay somewhere between 0 and the threshold: it supports
+  // nothing, and tells against the candidate only by what the candidate puts above the threshold
+  // there. A broad envelope laid on a floor, on the few points of weak fragments amid points left
+  // out, or on a sparse carpet of counts stands at a few standard errors at most, however many
+  // points a width holds; a peak stands at its height over its noise.
+  const std::vector<double>& floor = floorLevel();
+  const std::vector<uint8_t>& out = leftOut();
+  const double threshold = leftOutThreshold();
+  const double countVariance = this->countVariance();
+  const std::vector<double>& counts = this->counts();
+  // Only a profile stored without its floor, or small counts, is judged so; a floor kept whole
+  // (or a baseline subtracted) is judged by the floor's share of a candidate's height, as before.
+  // On a grid that averages many points as sampled, as at the default grid, a candidate is judged as
+  // before too: such a grid shows neither the points left out nor the counts one by one.
+  if ((out.empty() && countVariance == 0.0) || !resolvesSampling()) return std::numeric_limits<double>::infinity();
+  const double* model = m_unitModel.data();
+  const double* signal = full().data();
+  const std::size_t count = static_cast<std::size_t>(last) - first + 1;
+  m_aboveFloor.resize(count);
+  double dot = 0.0;
+  double norm2 = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double m = model[i];
+    if (m == 0.0) continue;
+    const std::size_t at = first + i;
+    if (at < out.size() && out[at] != 0) continue;
+    const double above = signal[at] + m * height - (floor.empty() ? 0.0 : floor[at]);
+    m_aboveFloor[i] = above;
+    dot += m * above;
+    norm2 += m * m;
+  }
+  if (!(norm2 > 0.0) || !(dot > 0.0)) return 0.0;
+  const double amplitude = dot / norm2;
+  double variance = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double m = model[i];
+    if (m == 0.0) continue;
+    const std::size_t at = first + i;
+    const double deviation = at < out.size() && out[at] != 0 ? std::max(0.0, m * amplitude - threshold)
+                                                             : m_aboveFloor[i] - m * amplitude;
+    // Counts vary by their expected value at least, however well a few of them fit: by what the
+    // point counted, or by what the candidate puts there where that is more.
+    const double expected =
+        std::max(m * amplitude + (floor.empty() ? 0.0 : floor[at]), counts.empty() ? 0.0 : counts[at]);
+    variance += m * m * std::max(deviation * deviation, countVariance * expected);
+  }
+  if (!(variance > 0.0)) return std::numeric_limits<double>::infinity();
+  return dot / std::sqrt(variance);
+}
+
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 {
   if (m_supportReady) m_support.update(full().data(), first, last);
@@ -790,10 +853,15 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     peakRange(massW, w, sigmaW, first, last, true);
     double height = 0.0;
     double area = 0.0;
-    // The part of the height that the floor under the candidate gives (no baseline subtracted).
-    double floorHeight = 0.0;
     const bool subtracted = subtractPeak(massW, w, sigmaW, first, last, retain, height, area, fit);
-    if (subtracted) floorHeight = takeFloor(first, last, height);
+    // How far the candidate stands out of the noise of the points as measured; the floor under it
+    // (no baseline subtracted) then gives up what the subtracted model took.
+    double significance = 0.0;
+    double floorHeight = 0.0;
+    if (subtracted) {
+      significance = measuredSignificance(first, last, height);
+      floorHeight = takeFloor(first, last, height);
+    }
     if (!subtracted) {
       // No model mass inside the range (an end of the signal): clear up to 2 m/z into it.
       if (first == 0) {
@@ -840,13 +908,12 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // A peak outside the measured m/z range (in the extension past the last point) was never
     // measured.
     const bool measured = measuredFirstMz() <= peak.mz && peak.mz <= measuredLastMz();
-    // Where no baseline was subtracted, an envelope whose height the floor under it gives for
-    // the most part, and whose part above the floor does not reach the minimum signal-to-noise
-    // ratio, is the floor itself fitted as a broad envelope, and no peak: its ratio grows with
-    // the points a width holds, and at a fine grid it passes the minimum however flat the floor
-    // is (the floor's share of the height does not depend on the grid).
+    // A peak stands out of the noise of the points as measured (measuredSignificance): a floor,
+    // a stretch where points were left out or a carpet of stray ions fitted as a broad envelope
+    // does not, however many points a width holds and whatever its signal-to-noise ratio.
     const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
     const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && aboveFloor &&
+                          significance >= kStandsOut &&
                           sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {
       if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);

@@ -91,6 +91,11 @@ void Signal::reset()
   m_sd = 0.0;
   m_nmean.clear();
   m_floor_level.clear();
+  m_left_out.clear();
+  m_left_out_threshold = 0.0;
+  m_count_variance = 0.0;
+  m_resolves_sampling = true;
+  m_counts.clear();
   m_full.clear();
   m_min_charge = 32767;
   m_max_charge = 32767;

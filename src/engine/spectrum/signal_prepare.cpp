@@ -446,6 +446,24 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
+    m_resolves_sampling = spectrum.countShare() >= 0.5;
+    // Where points were left out the signal holds 0: they are marked, to be judged as what they
+    // are (values between 0 and the threshold), not as points measured at 0.
+    // Counts of ions leave out the points that counted none: those are measured, at 0.
+    if (leftOut > 0.0 && !spectrum.counted()) {
+      // The extension past the last point lies where points were left out too.
+      m_left_out.assign(m_num_pts, 1);
+      const double tolerance = 1e-9 * leftOut;
+      const bool resolved = m_resolves_sampling;
+      for (std::size_t i = 0; i < n; ++i) {
+        m_left_out[i] = m_full[i] == 0.0 || std::fabs(m_full[i] - leftOut) <= tolerance ? 1 : 0;
+        // On a grid that resolves the points as sampled, the fit sees 0 there, no plateau at the
+        // level (which, where the threshold lies far above the floor, stands far above it under
+        // the weak fragments). A grid point that averages many points as sampled keeps the level,
+        // which its neighbours that mix points kept and left out stand on.
+        if (m_left_out[i] != 0 && resolved) m_full[i] = 0.0;
+      }
+    }
     // No baseline is subtracted: the floor the points stand on (the running median of all of
     // them, 0 where nothing was measured) is kept aside, so that the fit can tell an envelope
     // that rises above it from the floor itself. A floor of 0 throughout is not kept.
@@ -485,7 +503,11 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // points end, and what its own baseline leaves of it (its noise about the floor) is no level
   // the extension may repeat over a whole envelope.
   const double lastResidual = subtractBaseline ? 0.0 : lastIntensity - lastBaseline;
-  const bool keepLast = lastIntensity == 0.0 || lastResidual <= kPlateauNoiseLevels * measuredNoise();
+  // A profile stored without its floor ends on the last point it kept: past it, points were left
+  // out (0, as where it left points out between its peaks), and its last point is a foot of a
+  // flank, no level to repeat.
+  const bool keepLast =
+      leftOut == 0.0 && (lastIntensity == 0.0 || lastResidual <= kPlateauNoiseLevels * measuredNoise());
   math_xtra::resizePolled(m_nmean, m_num_pts, throwIfCancelled, lastBaseline);
   math_xtra::resizePolled(m_full, m_num_pts, throwIfCancelled, keepLast ? lastResidual : 0.0);
   if (m_nmean.size() != m_num_pts) fail(L"Size of m_nmean incorrect", __LINE__);
@@ -507,6 +529,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // scaled noise level, which gives the same values.
   const double scaledSd = m_sd;
   m_sd = std::ldexp(scaledSd, scaleExponent);
+  // The points left out lay at or below the least point kept, twice the level that stands for them.
+  if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
+  // A count's variance is its expected value: in units of the noise level, that value over the level.
+  if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
   }
@@ -599,8 +625,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // Normalisation to the noise level inside the kept ranges, 0 outside.
   throwIfCancelled();
   normaliseFloor(n, scaledSd, windowFirst, windowLast);
+  // Small counts vary by what each point counted: the counts as measured are kept aside.
+  const auto keepCounts = [&] {
+    if (m_count_variance > 0.0) m_counts = m_full;
+  };
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;
+    keepCounts();
     return;
   }
   std::size_t next = 0;
@@ -612,6 +643,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     next = static_cast<std::size_t>(range.second) + 1;
   }
   for (; next < m_num_pts; ++next) m_full[next] = 0.0;
+  keepCounts();
 }
 
 }  // namespace raxoeng

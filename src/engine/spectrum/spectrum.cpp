@@ -243,14 +243,25 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
   return {first, last};
 }
 
+// Whether the points are small counts of ions: every intensity a whole number, the least above 0
+// a single ion.
+bool smallCounts(const SpectrumPoints& points)
+{
+  double least = 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (!(p.intensity >= 0.0) || p.intensity != std::floor(p.intensity)) return false;
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+  }
+  return least == 1.0;
+}
+
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
 // out: most of its gaps lie between two feet of flanks) measured its gaps too, as low signal:
-// none of them is recorded, and its grid there holds the level of the points it left out
-// (withLeftOutLevel; a stored grid, 0). judgedGaps gives the gaps as gapsOf does, and whether the
-// points are a profile stored without its floor (gaps there were, and most of them lie between two
-// feet of flanks).
+// none of them is recorded, and its grid holds 0 there, as a stored grid does (withLeftOutPlaces).
+// judgedGaps gives the gaps as gapsOf does, and whether the points are a profile stored without its
+// floor (gaps there were, and most of them lie between two feet of flanks).
 struct GapsJudged {
   Stretches gaps;
   bool withoutFloor = false;
@@ -282,7 +293,9 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   }
   GapsJudged judged;
   judged.runs = runs.size() - 1;
-  judged.withoutFloor = !gaps.empty() && 2 * atFloor >= gaps.size();
+  // Counts of ions leave out every point that counted none: their gaps lie between counts, low
+  // signal (no ion) that was measured, whatever their runs look like.
+  judged.withoutFloor = !gaps.empty() && (2 * atFloor >= gaps.size() || smallCounts(points));
   if (!judged.withoutFloor) judged.gaps.swap(gaps);
   return judged;
 }
@@ -299,9 +312,25 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 // leave no floor out: their level is 0, and their gaps are what they always were.
 const double kProfilePointsPerRun = 3.0;
 
+// The share of a grid point of `step` that one point sampled as `points` are stands for: a grid
+// point coarser than the sampling is the mean of about step / sampling points (at most 1). Small
+// counts so averaged vary by their value over that number.
+double countShareOf(const SpectrumPoints& points, double step)
+{
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
+  return std::min(1.0, sampling / step);
+}
+
 double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
 {
-  if (!judged.withoutFloor || points.size() < kProfilePointsPerRun * judged.runs) return 0.0;
+  // Counts of ions leave out the points that counted none, whether a run holds one ion or many.
+  if (!judged.withoutFloor) return 0.0;
+  if (points.size() < kProfilePointsPerRun * judged.runs && !smallCounts(points)) return 0.0;
   double least = 0.0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
@@ -316,15 +345,18 @@ double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
 // between their neighbours; set lower, they would cut the flank into peaks of their own.
 const double kLeftOutSpacings = 1.5;
 
-// The points of a profile stored without its floor with the points it left out standing at
-// `level` (leftOutLevelOf): one sampling step inside each side of every place where points were
-// left out (at the middle where only one was), unless both sides are 0 (the fall to 0 one grid
-// `step` inside each side of a stretch wider than `gap` then shows what lies between). A line
-// drawn across the points left out would raise them to the threshold: between two isotopes of a
-// multiply charged fragment (a valley narrower than a gap) the plateaus so made under the
-// envelopes were fitted as broad envelopes half an isotope off the fragments. And at 0 the noise
-// level of a spectrum whose stretches fill most of it was that of the stretches alone.
-SpectrumPoints withLeftOutLevel(const SpectrumPoints& points, double gap, double step, double level)
+// The points of a profile stored without its floor with the places where it left points out
+// holding 0, as the profile shows them: one sampling step inside each side of every such place
+// (at the middle where only one was), and one grid `step` inside each side of a stretch wider
+// than `gap` between two points at 0. No line is drawn across them (between two isotopes of a
+// multiply charged fragment, a valley narrower than a gap, a line stood at the threshold and its
+// plateaus were fitted as broad envelopes half an isotope off the fragments), and no level stands
+// in for them either: a level of half the least point kept stood, where the threshold lay far
+// above the floor, as a plateau ten times the floor's height under the weak fragments, fitted as
+// broad envelopes. What was left out is known only to lie between 0 and the threshold; the noise
+// level and the floor under the envelopes count it at the left-out level (Spectrum::leftOutLevel),
+// and a candidate is judged on the points measured (PeakPicker).
+SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level)
 {
   SpectrumPoints result;
   result.reserve(points.size() + points.size() / 4 + 16);
@@ -362,7 +394,6 @@ SpectrumPoints withLeftOutLevel(const SpectrumPoints& points, double gap, double
   }
   return result;
 }
-
 // The weight of x between the grid point `left` and the next one `step` above it, where x is
 // known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
 // is a product or a sum of rounded values, and at a step finer than the m/z's own precision
@@ -519,6 +550,8 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
     copy->m_unmeasured = within(m_unmeasured, Stretches{{points[begin].mz, points[end - 1].mz}});
   }
   copy->m_leftOutLevel = m_leftOutLevel;
+  copy->m_counted = m_counted;
+  copy->m_countShare = m_countShare;
   return copy;
 }
 
@@ -818,16 +851,19 @@ void Spectrum::regridPoints(double step)
   }
   // Across a gap no line is drawn: the input falls to 0 one step past each edge, as a profile
   // flanked by zero points does, and the cells between hold no signal. A profile stored without
-  // its floor falls to the level of the points it left out instead (withLeftOutLevel).
+  // its floor falls to 0 where it left points out, and keeps the level that stands for them
+  // aside (withLeftOutPlaces).
   const double gap = gapWidth(step);
   const GapsJudged judged = judgedGaps(*source, gap, step);
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
   if (leftOut > 0.0) {
-    bounded = withLeftOutLevel(*source, gap, step, leftOut);
+    bounded = withLeftOutPlaces(*source, gap, step, smallCounts(*source) ? 0.0 : leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
+  m_countShare = countShareOf(*source, step);
+  if (smallCounts(*source)) m_counted = true;
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -990,6 +1026,8 @@ void Spectrum::reparsePoints()
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
+    m_countShare = countShareOf(input, m_stepping);
+    if (smallCounts(input)) m_counted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1020,6 +1058,8 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_samplingDescriptor = other->m_samplingDescriptor;
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
+      m_counted = other->m_counted;
+      m_countShare = other->m_countShare;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
@@ -1219,6 +1259,9 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   addSummedRecord(m_unmeasured, myRange, other.m_unmeasured, theirRange);
   // Where both left points out, the sum's points left out stand at the sum of their levels.
   m_leftOutLevel += other.m_leftOutLevel;
+  // A sum of counts is a count.
+  m_counted = m_counted && other.m_counted;
+  m_countShare = std::max(m_countShare, other.m_countShare);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;

@@ -422,6 +422,42 @@ inline std::string fineZeroSuppressedRun()
                false);
 }
 
+// An MS/MS scan of the fragments (a fifth to a twentieth of their height) sampled every 0.01 Da
+// on a floor of 3 to 7, stored without it at an absolute threshold far above it: every point of
+// 100 or less left out.
+inline std::string highThresholdRun()
+{
+  std::vector<Envelope> weak = fragments(600.30);
+  for (std::size_t k = 0; k < weak.size(); ++k) weak[k].height /= 5.0 + 15.0 * static_cast<double>(k % 3) / 2.0;
+  return mzxml({scan(1, 2, 60.0, storedWithoutFloor(250.0, 750.0, 0.01, weak, 0.025, 3.0, 7.0, 100.0, false, 92),
+                     600.30, 2)},
+               false);
+}
+
+// An MS/MS scan of ion counts every 0.01 Da: the fragments at 4 to 40 ions at their top over a
+// carpet of 0.02 stray ions a point, each point a Poisson draw, the points that counted none left
+// out.
+inline std::string ionCountingRun()
+{
+  std::vector<Envelope> few = fragments(600.30);
+  for (std::size_t k = 0; k < few.size(); ++k) few[k].height = 4.0 + 36.0 * static_cast<double>((k * 5) % 12) / 11.0;
+  const auto peaks = isotopePeaks(few);
+  Noise noise(93);
+  std::vector<float> out;
+  const long count = std::lround((750.0 - 250.0) / 0.01) + 1;
+  for (long i = 0; i < count; ++i) {
+    const double mz = 250.0 + 0.01 * static_cast<double>(i);
+    // A Poisson draw by the product of uniforms (Knuth), the mean at most some tens.
+    const double limit = std::exp(-(signalAt(peaks, mz, 0.025) + 0.02));
+    int ions = 0;
+    for (double product = noise.next(); product > limit; product *= noise.next()) ++ions;
+    if (ions == 0) continue;
+    out.push_back(static_cast<float>(mz));
+    out.push_back(static_cast<float>(ions));
+  }
+  return mzxml({scan(1, 2, 60.0, out, 600.30, 2)}, false);
+}
+
 // The clusters of an MS survey scan: three singly charged, two doubly charged.
 const std::vector<Envelope> kSurveyClusters = {
     {450.25, 1, 8000.0}, {500.269, 2, 9000.0}, {620.3, 1, 6000.0}, {800.418, 2, 5000.0}, {910.45, 1, 7000.0}};

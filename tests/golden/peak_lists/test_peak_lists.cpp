@@ -8,7 +8,8 @@
 // floor, centroided, both without the precursors' charges, centroided singly charged
 // precursors without charges, SIM windows, segments, a sum of 16
 // overlapping MS/MS windows with gaps, a sum of 64 adjacent MS windows with gaps, a sum of two
-// grid steps, an MS/MS scan sampled every 0.002 Da without its floor, an MS survey scan without
+// grid steps, an MS/MS scan sampled every 0.002 Da without its floor, an MS/MS scan stored without
+// its floor at a threshold far above it, an MS/MS scan of ion counts, an MS survey scan without
 // its floor) and the real runs of
 // tests/data/mzxml (test.mzXML there is a cut, invalid run: no case); text XY spectra (profile
 // with and without its floor, centroided MS and MS/MS); an Axima data set and a T2D file of a
@@ -100,6 +101,8 @@ std::vector<Input> inputs()
       {"mzxml_sum_of_64_adjacent_windows_with_gaps", "run.mzXML", mzxml, bytes([] { return adjacentWindowsRun(64); }), {}},
       {"mzxml_sum_of_two_grid_steps", "run.mzXML", mzxml, bytes(twoStepsRun), {}},
       {"mzxml_msms_fine_zero_suppressed", "run.mzXML", mzxml, bytes(fineZeroSuppressedRun), {}},
+      {"mzxml_msms_high_threshold", "run.mzXML", mzxml, bytes(highThresholdRun), {}},
+      {"mzxml_msms_ion_counting", "run.mzXML", mzxml, bytes(ionCountingRun), {}},
       {"mzxml_ms_survey_without_floor", "run.mzXML", mzxml, bytes([] { return surveyScanRun(Stored::withoutFloor); }), {}},
       {"mzxml_data_run_2scans", "run-2scans.mzXML", mzxml, dataFile("run-2scans.mzXML"), {}},
       {"mzxml_data_run_ms1", "run-ms1.mzXML", mzxml, dataFile("run-ms1.mzXML"), {}},

@@ -215,8 +215,12 @@ private:
   void signalChanged(uint32_t first, uint32_t last);
   // After the model of `height` (m_unitModel over first..last) was subtracted: the height the
   // floor left under it gives the same model, and the floor it took up is removed (0 without
-  // a floor level).
+  // a floor level), so that the floor under later candidates is what the model left of it.
   double takeFloor(uint32_t first, uint32_t last, double height);
+  // After the model of `height` (m_unitModel over first..last) was subtracted, before takeFloor:
+  // how far the candidate stands out of the noise of the points as measured (see the .cpp).
+  double measuredSignificance(uint32_t first, uint32_t last, double height);
+  std::vector<double> m_aboveFloor;  // scratch of measuredSignificance
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;

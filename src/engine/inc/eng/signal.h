@@ -126,6 +126,20 @@ public:
   // noise level, one value a point (empty when a baseline was subtracted, or the floor is 0
   // throughout): the running median the baseline correction would have taken.
   std::vector<double>& floorLevel() { return m_floor_level; }
+  // Where a profile stored without its floor left points out (no baseline subtracted), one flag
+  // a point of the measured points: 1 where the signal holds 0 for points left out, whose values
+  // are known only to lie between 0 and the threshold (empty where nothing was left out).
+  const std::vector<uint8_t>& leftOut() const { return m_left_out; }
+  // The threshold below which those points lay (the least point kept), in units of the noise level.
+  double leftOutThreshold() const { return m_left_out_threshold; }
+  // Where the points are small counts of ions (Spectrum::counted), the variance of a point per unit
+  // of its expected value, both in units of the noise level (0 for other spectra).
+  double countVariance() const { return m_count_variance; }
+  // Whether the signal's points resolve the points as sampled (a grid no coarser than twice their
+  // sampling step, or the points themselves).
+  bool resolvesSampling() const { return m_resolves_sampling; }
+  // With countVariance, the counts as measured (in units of the noise level), one a point.
+  const std::vector<double>& counts() const { return m_counts; }
   std::vector<double>& full() { return m_full; }
   const std::vector<double>& full() const { return m_full; }
   int16_t minCharge() const { return m_min_charge; }
@@ -251,6 +265,11 @@ private:
   double m_sd = 0.0;
   std::vector<double> m_nmean;
   std::vector<double> m_floor_level;
+  std::vector<uint8_t> m_left_out;
+  double m_left_out_threshold = 0.0;
+  double m_count_variance = 0.0;
+  bool m_resolves_sampling = true;
+  std::vector<double> m_counts;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
   int16_t m_max_charge = 32767;

@@ -129,6 +129,13 @@ public:
   // spectra summed into it) stands for them where a level of the floor is measured: the noise
   // level and the floor under the envelopes. 0 for every other spectrum.
   double leftOutLevel() const { return m_leftOutLevel; }
+  // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
+  // single ion) when it was put on a grid: their noise is that of counting (Poisson).
+  bool counted() const { return m_counted; }
+  // The share of a point of the grid the points were put on that one point as sampled stands for
+  // (1 on their own sampling or finer; a mean of several points less). For counted points, the
+  // variance of a grid point per unit of its value.
+  double countShare() const { return m_countShare; }
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -188,6 +195,8 @@ private:
   std::vector<double> m_samplingDescriptor;
   std::vector<std::pair<double, double>> m_unmeasured;
   double m_leftOutLevel = 0.0;
+  bool m_counted = false;
+  double m_countShare = 1.0;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
