@@ -89,6 +89,17 @@ TEST(CentroidSpacing, ChargeIsTheSpacingOfTheCentroidsAtTheMz)
        {{644.2117, 15408.0}, {644.546, 19078.0}, {644.8803, 11811.0}, {645.2146, 4874.0}, {645.5489, 1509.0},
         {646.1755, 54962.0}, {647.1783, 22753.0}, {648.1811, 7000.0}},
        644.2117, 3, 3},
+      // From generated surveys whose centroids carry m/z errors of 20 ppm: the 2+ and 3+
+      // envelopes' own steps lie just past the tolerance, their chains at 1 through the
+      // isotopes two and three apart within it.
+      {"2+ whose steps the m/z errors carry past the tolerance",
+       {{1346.1664, 1850.0}, {1346.6332, 3194.0}, {1347.168, 2757.0}, {1347.583, 1289.0}, {1347.6545, 1587.0},
+        {1348.2208, 685.0}, {1348.6366, 236.0}, {1348.6403, 1114.0}},
+       1346.1664, 3, unknown},
+      {"3+ whose steps the m/z errors carry past the tolerance",
+       {{1162.568, 1065.0}, {1162.8606, 2381.0}, {1163.1718, 2662.0}, {1163.538, 1984.0}, {1163.8564, 1109.0},
+        {1164.2076, 496.0}},
+       1162.568, 3, unknown},
       {"4+ above the ceiling of 3 (a chain at 2 as well)", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 3,
        unknown},
       {"4+ at a ceiling of 4", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 4, 4},

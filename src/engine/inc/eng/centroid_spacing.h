@@ -47,6 +47,11 @@ public:
   // The charge (1 to `ceiling`, positive) the centroids show at `mz`, or kUnknownCharge.
   int16_t chargeAt(double mz, int16_t ceiling) const;
 
+  // True where a centroid lies at `mz` and another, at least a tenth as tall, one spacing of a
+  // charge from 1 to twice `ceiling` from it, within the loose tolerance of chargeAt's check of
+  // multiples: the centroids show an envelope there, whether or not its charge.
+  bool hasNeighbour(double mz, int16_t ceiling) const;
+
   // The smallest m/z gap between neighbouring centroids; 0 for fewer than two.
   double closest() const { return m_closest; }
 
