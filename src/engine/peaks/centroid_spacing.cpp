@@ -92,10 +92,12 @@ double CentroidSpacing::stepTolerance(int16_t ceiling) const
     }
   }
   double tolerance = widest;
+  m_imprecise = false;
   if (deviations.size() >= kMinSteps) {
     auto quartile = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 4);
     std::nth_element(deviations.begin(), quartile, deviations.end());
     tolerance = std::min(widest, std::max(kFinestTolerance, kQuartileFactor * *quartile));
+    m_imprecise = kQuartileFactor * *quartile >= widest;
   }
   m_toleranceCeiling = ceiling;
   m_tolerance = tolerance;
@@ -110,6 +112,10 @@ int16_t CentroidSpacing::chargeAt(double mz, int16_t ceiling) const
   const std::size_t at = nearest(mz, kSpacingTolerance * spacingOf(ceiling), 0.0);
   const double tolerance = stepTolerance(ceiling);
   if (at == kNone) return kUnknownCharge;
+  // A spectrum whose own step precision passes the widest tolerance (centroids off by 10-20
+  // ppm, or a dense carpet of centroids whose pairs lie anywhere) makes chains of whatever lies
+  // near a step: its spacing tells nothing.
+  if (m_imprecise) return kUnknownCharge;
   const double floor = kChainFloor * m_points[at].intensity;
 
   int best = 0;

@@ -30,6 +30,12 @@
 // trap's unit-resolution survey lists its peaks about 0.6 apart or more, and a 2+ envelope
 // there looks 1+).
 //
+// Nor where a chain at a multiple of the charge read, followed at three times the tolerance
+// (at most a quarter of its spacing), holds more centroids (an envelope whose own steps the
+// m/z errors carried just past the tolerance), nor where the spectrum's own step precision
+// passes the widest tolerance (centroids off by 10 ppm or more, a dense carpet of centroids):
+// its chains are of whatever lies near a step.
+//
 // Holds a copy of the centroids; no failures beyond those of the allocation.
 
 #include <cstddef>
@@ -72,6 +78,8 @@ private:
   double m_closest = 0.0;
   mutable int16_t m_toleranceCeiling = 0;
   mutable double m_tolerance = 0.0;
+  // Whether the spectrum's own step precision passes the widest tolerance (see chargeAt).
+  mutable bool m_imprecise = false;
 };
 
 }  // namespace raxoeng
