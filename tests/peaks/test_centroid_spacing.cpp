@@ -89,6 +89,23 @@ TEST(CentroidSpacing, ChargeIsTheSpacingOfTheCentroidsAtTheMz)
        {{644.2117, 15408.0}, {644.546, 19078.0}, {644.8803, 11811.0}, {645.2146, 4874.0}, {645.5489, 1509.0},
         {646.1755, 54962.0}, {647.1783, 22753.0}, {648.1811, 7000.0}},
        644.2117, 3, 3},
+      // From generated surveys whose centroids carry m/z errors of 20 ppm: the 2+ and 3+
+      // envelopes' own steps lie just past the tolerance, their chains at 1 through the
+      // isotopes two and three apart within it.
+      {"2+ whose steps the m/z errors carry past the tolerance",
+       {{1346.1664, 1850.0}, {1346.6332, 3194.0}, {1347.168, 2757.0}, {1347.583, 1289.0}, {1347.6545, 1587.0},
+        {1348.2208, 685.0}, {1348.6366, 236.0}, {1348.6403, 1114.0}},
+       1346.1664, 3, unknown},
+      {"3+ whose steps the m/z errors carry past the tolerance",
+       {{1162.568, 1065.0}, {1162.8606, 2381.0}, {1163.1718, 2662.0}, {1163.538, 1984.0}, {1163.8564, 1109.0},
+        {1164.2076, 496.0}},
+       1162.568, 3, unknown},
+      // From a generated survey under a carpet of 5,000 weak centroids: pairs lie anywhere, the
+      // survey's step precision passes the widest tolerance, and the 3+ envelope's chain at 2
+      // through the carpet would be its longest.
+      {"3+ under a dense carpet of centroids",
+       {{989.0732, 1471.0}, {989.2029, 2935.0}, {989.2876, 2719.0}, {989.4484, 1006.0}, {989.5702, 466.0}, {990.0917, 609.0}, {990.2618, 680.0}, {990.2918, 1185.0}, {990.3182, 2670.0}, {990.5781, 2567.0}, {990.8326, 707.0}, {990.9065, 4890.0}, {991.0905, 676.0}, {991.2416, 4657.0}, {991.4592, 615.0}, {991.576, 2957.0}, {991.8439, 2161.0}, {991.8586, 344.0}, {991.9058, 1408.0}, {992.0109, 2630.0}, {992.0891, 2710.0}},
+       990.5781, 3, unknown},
       {"4+ above the ceiling of 3 (a chain at 2 as well)", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 3,
        unknown},
       {"4+ at a ceiling of 4", centroids(withOthers({{700.4, 4, 50000.0}})), 700.4, 4, 4},

@@ -524,6 +524,47 @@ TEST(SurveyCache, CentroidedSurveyTellsTheChargeItsCentroidsShowAtAnyWidth)
   }
 }
 
+// Centroids that carry m/z errors of 20 ppm (taken from generated surveys): the 2+ and 3+
+// envelopes' own steps lie just past the spacing's tolerance, and their isotopes two and three
+// apart make chains at 1. The spacing shows no charge (never 1+): the precursor's own charge
+// is among those its list states, at the engine's half-width (0.2, the default charges) and at
+// 0.02 (where the fitted charge may be told, as before the spacing was read).
+TEST(SurveyCache, CentroidedSurveyWithMzErrorsNeverReadsAHigherChargeAsALowerOne)
+{
+  struct Case {
+    const char* name;
+    raxoeng::SpectrumPoints survey;
+    double mz;
+    int16_t charge;
+  };
+  const std::vector<Case> cases = {
+      {"2+",
+       {{1346.1664, 1850.0}, {1346.6332, 3194.0}, {1347.168, 2757.0}, {1347.583, 1289.0}, {1347.6545, 1587.0},
+        {1348.2208, 685.0}, {1348.6366, 236.0}, {1348.6403, 1114.0}},
+       1346.1664,
+       2},
+      {"3+",
+       {{1162.568, 1065.0}, {1162.8606, 2381.0}, {1163.1718, 2662.0}, {1163.538, 1984.0}, {1163.8564, 1109.0},
+        {1164.2076, 496.0}},
+       1162.568,
+       3},
+  };
+  for (const double halfWidth : {0.2, 0.02}) {
+    for (const Case& c : cases) {
+      TestRun run;
+      run.ms1(1);
+      run.source->spectra[1] = c.survey;
+      run.source->formats[1] = 0;
+      ProcOpts options = surveyChargeOptions();
+      options.setUncentroidingHalfWidth(raxoeng::optionScanType(1), halfWidth);
+      options.setUncentroidingPointsPerDa(raxoeng::optionScanType(1), halfWidth < 0.1 ? 100 : 10);
+      const std::set<int16_t> charges = surveyCharges(run, c.mz, options);
+      EXPECT_EQ(charges.count(c.charge), 1u) << c.name << ", half-width " << halfWidth;
+      EXPECT_EQ(charges.count(1), 0u) << c.name << ", half-width " << halfWidth;
+    }
+  }
+}
+
 // Precursors of 1+, 2+ and 3+ under one centroided survey, at the engine's options (MS/MS
 // maximum peak charge 2, default charges 2 and 3, half-width 0.2): each list states its
 // precursor's own charge, and the precursor of 1+ gets a list of its own.

@@ -27,6 +27,10 @@ const std::size_t kMinSteps = 8;
 // Chains whose summed deviations from their spacing differ by less than this (in m/z) are
 // equally exact.
 const double kEquallyExact = 1e-4;
+// A chain at a multiple of the charge read is followed again at this many times the step
+// tolerance, at most this share of its spacing (see chargeAt).
+const double kLooseFactor = 3.0;
+const double kLooseShare = 0.25;
 
 double spacingOf(int charge)
 {
@@ -88,10 +92,12 @@ double CentroidSpacing::stepTolerance(int16_t ceiling) const
     }
   }
   double tolerance = widest;
+  m_imprecise = false;
   if (deviations.size() >= kMinSteps) {
     auto quartile = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 4);
     std::nth_element(deviations.begin(), quartile, deviations.end());
     tolerance = std::min(widest, std::max(kFinestTolerance, kQuartileFactor * *quartile));
+    m_imprecise = kQuartileFactor * *quartile >= widest;
   }
   m_toleranceCeiling = ceiling;
   m_tolerance = tolerance;
@@ -106,6 +112,10 @@ int16_t CentroidSpacing::chargeAt(double mz, int16_t ceiling) const
   const std::size_t at = nearest(mz, kSpacingTolerance * spacingOf(ceiling), 0.0);
   const double tolerance = stepTolerance(ceiling);
   if (at == kNone) return kUnknownCharge;
+  // A spectrum whose own step precision passes the widest tolerance (centroids off by 10-20
+  // ppm, or a dense carpet of centroids whose pairs lie anywhere) makes chains of whatever lies
+  // near a step: its spacing tells nothing.
+  if (m_imprecise) return kUnknownCharge;
   const double floor = kChainFloor * m_points[at].intensity;
 
   int best = 0;
@@ -128,7 +138,33 @@ int16_t CentroidSpacing::chargeAt(double mz, int16_t ceiling) const
   // A spectrum whose centroids never come as close as the next charge's spacing could not have
   // shown that charge in place of this one.
   if (best < ceiling && m_closest > (1.0 + kSpacingTolerance) * spacingOf(best + 1)) return kUnknownCharge;
+  // An envelope of a multiple of the charge read whose own steps the m/z errors carried just
+  // past the tolerance (a chain at 1 through a 2+ envelope's even isotopes, its odd ones 0.035
+  // off) shows its chain at that multiple a little more loosely: longer there, the spacing
+  // tells nothing.
+  for (int multiple = 2 * best; multiple <= highest; multiple += best) {
+    const double loose = std::min(kLooseFactor * tolerance, kLooseShare * spacingOf(multiple));
+    if (chain(at, spacingOf(multiple), loose, floor).length > bestChain.length) return kUnknownCharge;
+  }
   return static_cast<int16_t>(best);
+}
+
+bool CentroidSpacing::hasNeighbour(double mz, int16_t ceiling) const
+{
+  if (ceiling < 1) return false;
+  const std::size_t at = nearest(mz, kSpacingTolerance * spacingOf(ceiling), 0.0);
+  if (at == kNone) return false;
+  const double tolerance = stepTolerance(ceiling);
+  const double floor = kChainFloor * m_points[at].intensity;
+  const int highest = std::min(2 * static_cast<int>(ceiling), kMaxChainCharge);
+  for (int charge = 1; charge <= highest; ++charge) {
+    const double loose = std::min(kLooseFactor * tolerance, kLooseShare * spacingOf(charge));
+    for (const double direction : {1.0, -1.0}) {
+      const std::size_t next = nearest(m_points[at].mz + direction * spacingOf(charge), loose, floor);
+      if (next != kNone && next != at) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace raxoeng

@@ -21,6 +21,9 @@ const char* const kSource = "scan_group_colln";
 // Iteration caps of the survey fit: Zoom and SIM survey scans are narrow.
 const uint32_t kMaxIterationsZoomOrSim = 5;
 const uint32_t kMaxIterationsOther = 50;
+// A centroided survey shows an isotope spacing when its closest centroids lie no more than this
+// factor above it (centroids carry the m/z errors of the instrument and its converter).
+const double kResolvedSlack = 1.1;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -30,6 +33,26 @@ const uint32_t kMaxIterationsOther = 50;
 double seconds(const Scan& scan)
 {
   return scan.time(raxoUnitsSeconds);
+}
+
+// The fitted charge of a centroided survey whose spacing showed none, where the survey could
+// have shown it: its centroids come as close as its isotope spacing and the Gaussians it is
+// uncentroided to (of standard deviation the uncentroiding half-width) stand apart there, more
+// than two standard deviations; below the ceiling, where it could have shown a higher charge the
+// fit might have answered instead: the next one, as its centroids lie, and every one up to the
+// ceiling, as the width goes (an envelope whose isotopes merge is one broad peak, fitted at any
+// charge). kUnknownCharge elsewhere.
+int16_t fittedChargeShown(const TargetMzCache::Entry& entry, int16_t fitted)
+{
+  const int magnitude = std::abs(static_cast<int>(fitted));
+  if (magnitude == 0) return kUnknownCharge;
+  const double ownSpacing = Signal::kIsotopeSpacing / magnitude;
+  bool told = entry.closestCentroids <= ownSpacing && entry.mergedSpacing <= ownSpacing;
+  if (told && magnitude < entry.chargeCeiling) {
+    told = entry.closestCentroids <= Signal::kIsotopeSpacing / (magnitude + 1) &&
+           entry.mergedSpacing <= Signal::kIsotopeSpacing / entry.chargeCeiling;
+  }
+  return told ? fitted : kUnknownCharge;
 }
 
 }  // namespace
@@ -67,10 +90,15 @@ bool TargetMzCache::lookup(const ScanCollection::Iterator& position, const ScanC
 
   if (withCharge) {
     if (entry.centroided) {
-      // A centroided survey's charge is read from its centroids' spacing (kUnknownCharge where
-      // they show none), whether or not the fit matched the precursor.
-      charge = entry.spacingCharges[static_cast<std::size_t>(target - entry.targets.begin())];
+      // A centroided survey's charge is read from its centroids' spacing, whether or not the
+      // fit matched the precursor; where they show none beside a neighbouring centroid, the
+      // fitted charge where the survey could have shown it (kUnknownCharge elsewhere).
+      const std::size_t index = static_cast<std::size_t>(target - entry.targets.begin());
+      charge = entry.spacingCharges[index];
       if (charge != kUnknownCharge && entry.negative) charge = static_cast<int16_t>(-charge);
+      if (charge == kUnknownCharge && peak != nullptr && entry.spacingEnvelopes[index]) {
+        charge = fittedChargeShown(entry, peak->charge);
+      }
       if (peak == nullptr && charge == kUnknownCharge) return false;
     } else {
       if (peak == nullptr) return false;
@@ -120,6 +148,9 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
   entry.centroided = false;
   entry.negative = false;
   entry.spacingCharges.clear();
+  entry.spacingEnvelopes.clear();
+  entry.closestCentroids = 0.0;
+  entry.mergedSpacing = 0.0;
 
   const PAL::SmartPtr<ScanPool> pool = scans.pool();
   if (!pool) fail(L"poolp is null", __LINE__);
@@ -171,7 +202,12 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
       if (spacing) {
         entry.centroided = true;
         entry.negative = survey->scanType().ionPolarity == raxoIonPolarityNeg;
-        for (const Target& target : entry.targets) entry.spacingCharges.push_back(spacing->chargeAt(target.mz, ceiling));
+        for (const Target& target : entry.targets) {
+          entry.spacingCharges.push_back(spacing->chargeAt(target.mz, ceiling));
+          entry.spacingEnvelopes.push_back(spacing->hasNeighbour(target.mz, ceiling));
+        }
+        entry.closestCentroids = spacing->closest() / kResolvedSlack;
+        entry.mergedSpacing = 2.0 * options.uncentroidingHalfWidth(survey->scanType());
       }
     }
     FeatureFlags fitFeatures(features);
@@ -190,6 +226,7 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
     entry.fit.reset();
     entry.targets.clear();
     entry.spacingCharges.clear();
+    entry.spacingEnvelopes.clear();
     return false;
   }
   ++m_fitCount;

@@ -30,6 +30,12 @@
 // trap's unit-resolution survey lists its peaks about 0.6 apart or more, and a 2+ envelope
 // there looks 1+).
 //
+// Nor where a chain at a multiple of the charge read, followed at three times the tolerance
+// (at most a quarter of its spacing), holds more centroids (an envelope whose own steps the
+// m/z errors carried just past the tolerance), nor where the spectrum's own step precision
+// passes the widest tolerance (centroids off by 10 ppm or more, a dense carpet of centroids):
+// its chains are of whatever lies near a step.
+//
 // Holds a copy of the centroids; no failures beyond those of the allocation.
 
 #include <cstddef>
@@ -46,6 +52,11 @@ public:
 
   // The charge (1 to `ceiling`, positive) the centroids show at `mz`, or kUnknownCharge.
   int16_t chargeAt(double mz, int16_t ceiling) const;
+
+  // True where a centroid lies at `mz` and another, at least a tenth as tall, one spacing of a
+  // charge from 1 to twice `ceiling` from it, within the loose tolerance of chargeAt's check of
+  // multiples: the centroids show an envelope there, whether or not its charge.
+  bool hasNeighbour(double mz, int16_t ceiling) const;
 
   // The smallest m/z gap between neighbouring centroids; 0 for fewer than two.
   double closest() const { return m_closest; }
@@ -67,6 +78,8 @@ private:
   double m_closest = 0.0;
   mutable int16_t m_toleranceCeiling = 0;
   mutable double m_tolerance = 0.0;
+  // Whether the spectrum's own step precision passes the widest tolerance (see chargeAt).
+  mutable bool m_imprecise = false;
 };
 
 }  // namespace raxoeng

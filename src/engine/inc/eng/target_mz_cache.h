@@ -15,7 +15,12 @@
 // (CentroidSpacing: 1.0, 0.5, 0.33 apart), not by the fit of the Gaussians it is uncentroided
 // to, which merge where their width passes the spacing (at the default half-width of 0.2 the
 // isotopes of a 3+ envelope are one broad peak, fitted at any charge); where its centroids show
-// no charge the lookup answers the charge as unknown (the default charges apply). In the fit
+// no charge though a neighbouring centroid shows an envelope there (one whose steps the m/z
+// errors break, a spectrum too coarse) the fitted
+// charge is told where the survey could have shown it, as before the spacing was read: where
+// its centroids come as close as that charge's spacing and the next one's, and the Gaussians
+// stand apart at the spacing of every charge up to the ceiling (never at the default
+// half-width); else the charge is unknown (the default charges apply). In the fit
 // of a profile survey for the charge a precursor takes only an envelope with an isotope peak at
 // its m/z (the peak the instrument picked; PeakPicker::setTargetsInEnvelope): a neighbour's
 // envelope in the tolerance window is not the precursor, and where no fitted envelope holds the
@@ -59,6 +64,15 @@ public:
     bool centroided = false;
     bool negative = false;
     std::vector<int16_t> spacingCharges;
+    // Of the same targets: whether a neighbouring centroid shows an envelope at each
+    // (CentroidSpacing::hasNeighbour); a lone centroid is never given the fitted charge.
+    std::vector<bool> spacingEnvelopes;
+    // Of the same survey, where its spacing shows no charge: its closest centroids over
+    // kResolvedSlack, and the spacing under which the peaks it is uncentroided to merge (twice
+    // their standard deviation, the uncentroiding half-width); the fitted charge is told where
+    // these show it (see lookup).
+    double closestCentroids = 0.0;
+    double mergedSpacing = 0.0;
   };
 
   TargetMzCache() = default;
