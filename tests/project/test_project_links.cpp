@@ -282,6 +282,20 @@ TEST_F(ProjectLinksTest, AProjectNamesItsOwnDataFileThroughEveryLinkBeforeAndAft
       {&kDeepProjects, Maker::Older, "lab>srv/x/lab", Outcome::SaysSo, "srv/x/lab/disks/d1/data/run.txt", true},
       {&kProjects, Maker::Landed, ".>../moved", Outcome::Lost, "", true},
       {&kProjectsNoDecoy, Maker::Older, ".>../moved", Outcome::SaysSo, "moved/bigdisk/data/run.txt", true},
+      // More decoys: a file at the other reading inside a copy, beside the copied tree, beside
+      // the tree as it stands and after a move: the project opens its own.
+      {&kDeepProjects, Maker::Older, "copy", Outcome::Own, "../copy/lab/disks/d1/data/run.txt"},
+      {&kDeepProjects, Maker::Landed, "copy", Outcome::Own, "../data/run.txt"},
+      {&kDeepProjects, Maker::ThisThenOlder, "copy", Outcome::Own, "../data/run.txt"},
+      {&kDeepProjects, Maker::This, "copy", Outcome::Own, "../data/run.txt"},
+      {&kProjectsNoDecoy, Maker::Older, "copy", Outcome::Own, "../copy/bigdisk/data/run.txt"},
+      {&kProjectsNoDecoy, Maker::Landed, "copy", Outcome::Own, "../copy/bigdisk/data/run.txt"},
+      {&kProjectsNoDecoy, Maker::ThisThenOlder, "copy", Outcome::Own, "../copy/bigdisk/data/run.txt"},
+      {&kDeepProjects, Maker::Older, "", Outcome::Own, "disks/d1/data/run.txt"},
+      {&kDeepProjects, Maker::Landed, "", Outcome::Own, "../data/run.txt"},
+      {&kDeepProjects, Maker::Landed, ".>../moved", Outcome::Own, "data/run.txt"},
+      {&kDeepProjects, Maker::Older, ".>../moved", Outcome::Own, "moved/lab/disks/d1/data/run.txt"},
+      {&kShare, Maker::Older, "copy", Outcome::Own, "../copy/share/data/run.txt"},
   };
   for (const Row& row : rows) {
     const Layout& layout = *row.layout;

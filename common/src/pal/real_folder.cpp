@@ -90,11 +90,15 @@ std::string realFolderOf(const std::string& name, std::vector<std::string>* pref
       if (next == "..") {
         if (ends.empty()) continue;  // the root's ".." is the root
         // The folder is a real one (no link on its way), so its ".." is the folder above it.
-        const int up = openFolder(folder.fd(), "..");
-        if (up < 0) return std::string();
-        folder.reset(up);
+        // A folder that may not be searched has no ".." to look up, but the folder above it was
+        // walked through, so it is opened by its real name (the name's text settles a "..", as
+        // realpath settles it).
         ends.pop_back();
         real.resize(ends.empty() ? 0 : ends.back());
+        int up = openFolder(folder.fd(), "..");
+        if (up < 0) up = ::open(ends.empty() ? "/" : real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0) return std::string();
+        folder.reset(up);
         continue;
       }
       struct stat info {};
