@@ -481,6 +481,60 @@ TEST_F(Save, AnAccessListAndUserAttributesAreKeptAndTheGroupNotWidened) {
   EXPECT_EQ(names(), std::vector<std::string>{"shared.txt"});
 }
 
+// A saver that is not a member of the replaced file's group cannot give the new file that group:
+// the new file has the saver's own group instead, and that group is given none of the access the
+// old group had (the group's bits, or the access list's entry of the owning group, cleared; the
+// accounts the list names keep theirs). Saved by the account nobody, of group nobody.
+TEST_F(Save, AGroupTheSaverCannotKeepIsNotGivenItsAccessToAnother) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to save as another account";
+  constexpr gid_t kOtherGroup = 47300;
+  const std::string named = accessList(
+      {{0x01, 6, kNoId}, {0x02, 6, 4242}, {0x04, 6, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+  const std::string namedWithoutGroup = accessList(
+      {{0x01, 6, kNoId}, {0x02, 6, 4242}, {0x04, 0, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::string list;      // set on the old file (empty: none)
+    mode_t expectedMode;
+    std::string expectedList;
+  };
+  const Case cases[] = {
+      {"plain.txt", 0660, "", 0600, "<none>"},
+      {"readable.txt", 0644, "", 0604, "<none>"},
+      {"listed.txt", 0660, named, 0660, namedWithoutGroup},
+  };
+  ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+  for (const Case& c : cases) {
+    writeText(path(c.name), "old");
+    ASSERT_EQ(::chown(path(c.name).c_str(), 65534, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(path(c.name).c_str(), c.mode), 0);
+    if (!c.list.empty() &&
+        ::setxattr(path(c.name).c_str(), "system.posix_acl_access", c.list.data(), c.list.size(), 0) != 0)
+      GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+  }
+  const int status = runChildren(1, [&](int) -> int {
+    const gid_t own = 65534;
+    if (::setgroups(1, &own) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0) return 77;
+    for (const Case& c : cases) {
+      FileSave save(path(c.name), 0600, LinkAtPath::refuse);
+      if (!(save.ok() && save.write("new", 3) && save.commit())) return 1;
+    }
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "the account nobody cannot reach the test's folder";
+  ASSERT_EQ(status, 0);
+  for (const Case& c : cases) {
+    struct stat saved {};
+    ASSERT_EQ(::stat(path(c.name).c_str(), &saved), 0);
+    EXPECT_EQ(readText(path(c.name)), "new") << c.name;
+    EXPECT_EQ(saved.st_gid, 65534u) << c.name;
+    EXPECT_EQ(saved.st_mode & 07777, c.expectedMode) << c.name << " " << std::oct << saved.st_mode;
+    EXPECT_EQ(attributeOf(path(c.name), "system.posix_acl_access"), c.expectedList) << c.name;
+  }
+}
+
 // A folder's default access list: a new file takes it, and a file that had no access list of its
 // own (made before the default list was set) is given none by a save, so that nobody gets more
 // access than the old file gave.
@@ -551,6 +605,22 @@ TEST_F(Save, WithoutExtendedAttributesAReadOfALeftoverLeavesItsMark) {
   EXPECT_EQ(readText(path("ram/file")), "old");
   struct stat status {};
   EXPECT_NE(::stat(path("ram/" + leftover).c_str(), &status), 0);
+}
+
+// On a file system that keeps extended attributes (where every save marks its temporary by one),
+// a user's file that merely has a temporary's name and the sticky bit (made so, or copied from
+// a file system without attributes) is never taken for a leftover.
+TEST_F(Save, WithExtendedAttributesTheStickyBitOfAUsersFileIsNoMark) {
+  writeText(path("probe"), "");
+  if (::setxattr(path("probe").c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  ASSERT_EQ(::unlink(path("probe").c_str()), 0);
+  const std::string name = ".~0123456789abcdef.tmp";
+  ASSERT_TRUE(FileSave::isTemporaryName(name));
+  writeText(path(name), "the user's own");
+  ASSERT_EQ(::chmod(path(name).c_str(), 01644), 0);
+  EXPECT_EQ(FileSave::removeLeftovers(Folder(folder_)), 0);
+  EXPECT_EQ(readText(path(name)), "the user's own");
 }
 
 // The hook that stops a save at a step is the tests' own: an environment variable of that name

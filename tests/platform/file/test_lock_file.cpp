@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "file_fixture.h"
+#include "save_steps.h"
 #include "platform/file/file_save.h"
 
 namespace {
@@ -453,6 +455,99 @@ TEST_F(Lock, AMembersLockFileInALabFolderLocksNobodyOut) {
   EXPECT_EQ(status.st_mode & 0060, 0060u) << std::oct << status.st_mode;
   EXPECT_EQ(lockAs(kMember, std::chrono::milliseconds(1000)), 0);
   EXPECT_EQ(lockAs(4242, std::chrono::milliseconds(1000)), 0) << "another member of the group";
+}
+
+// A replacement of a member's lock file ended before its rename (killed at it) leaves only a
+// file that the next sweep of the folder proves a dead save's own and removes: the making file
+// is empty and held locked by its maker until its rename, and is never another's.
+TEST_F(Lock, AReplacementOfALockFileEndedBeforeItsRenameLeavesNothingASweepKeeps) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as the members of a group";
+  constexpr gid_t kGroup = 47300;
+  constexpr uid_t kOwner = 47302;
+  constexpr uid_t kMember = 47301;
+  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
+  ASSERT_EQ(::chown(path("lab").c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+  writeText(path("lab/parvex.dat.lock"), "");
+  ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), kMember, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+  const int status = runChildren(1, [&](int) -> int {
+    if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) return 100;
+    if (::access(path("lab").c_str(), W_OK | X_OK) != 0) return 77;
+    if (!save_steps::endAtCall(SYS_renameat) || !save_steps::endAtCall(SYS_renameat2)) return 77;
+    LockFile::Options options;
+    options.sharedInGroupFolders = true;
+    const LockFile lock(path("lab/parvex.dat.lock"), LockFile::Exclusive, options);
+    return 1;  // never reached: the replacement's rename ends the process
+  });
+  if (status == 77) GTEST_SKIP() << "no system-call filter here, or the account cannot reach the folder";
+  EXPECT_NE(status, 0);
+  const auto listing = [&] {
+    std::vector<std::string> found;
+    DIR* folder = ::opendir(path("lab").c_str());
+    while (dirent* entry = folder != nullptr ? ::readdir(folder) : nullptr) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") found.push_back(name);
+    }
+    if (folder != nullptr) ::closedir(folder);
+    return found;
+  };
+  ASSERT_EQ(listing().size(), 2u) << "the lock file and what the replacement left";
+  const int swept = runChildren(1, [&](int) -> int {
+    if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) return 100;
+    return FileSave::removeLeftovers(Folder(path("lab"))) == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(swept, 0);
+  EXPECT_EQ(listing(), std::vector<std::string>{"parvex.dat.lock"});
+}
+
+// Two members that find the same member's 0644 lock file at once (a lab's 2775 folder) both get
+// the lock in turn, round after round: neither is refused because the other replaced the file
+// first.
+TEST_F(Lock, TwoMembersReplacingOneLockFileAtOnceBothGetItInTurn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as the members of a group";
+  constexpr gid_t kGroup = 47300;
+  constexpr uid_t kMembers[] = {47301, 47302};
+  constexpr int kRounds = 60;
+  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
+  ASSERT_EQ(::chown(path("lab").c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+  int refused = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    (void)::unlink(path("lab/parvex.dat.lock").c_str());
+    writeText(path("lab/parvex.dat.lock"), "");
+    ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), 47303, kGroup), 0);
+    ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int at = 0; at < 2; ++at) {
+      children[at] = ::fork();
+      ASSERT_GE(children[at], 0);
+      if (children[at] == 0) {
+        ::close(start[1]);
+        if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(kMembers[at]) != 0) ::_exit(100);
+        char go = 0;
+        if (::read(start[0], &go, 1) != 1) ::_exit(101);
+        LockFile::Options options;
+        options.wait = std::chrono::milliseconds(30000);
+        options.sharedInGroupFolders = true;
+        const LockFile lock(path("lab/parvex.dat.lock"), LockFile::Exclusive, options);
+        ::_exit(lock.held() ? 0 : 1);
+      }
+    }
+    ::close(start[0]);
+    ASSERT_EQ(::write(start[1], "gg", 2), 2);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot act as the members";
+      refused += WEXITSTATUS(status) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(refused, 0) << "of " << 2 * kRounds << " locks";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include "registry_fixture.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "platform/file/file_save.h"
 #include "save_steps.h"
@@ -428,6 +431,40 @@ TEST_F(RegistryHiveFile, FailureTextNamesTheFileAndWhatIsWrong) {
     }
   }
   EXPECT_EQ(readHiveFile(Hive::CurrentUser), damaged);
+}
+
+// A change refused because the hive's lock file is another account's and not to be opened for
+// writing by this one (root's 0644 lock file in a lab's 2775 registry folder, which no member may
+// replace) is refused with a reason that names the lock file and its owner, not the bare code.
+TEST_F(RegistryHiveFile, ALockFileThatRefusesAChangeIsNamedWithItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as a member of a group";
+  constexpr gid_t kGroup = 47300;
+  constexpr uid_t kMember = 47301;
+  writeHiveFile(Hive::CurrentUser, "halvorn-registry 1\n");
+  const std::string lockPath = (dir_ / "HKEY_CURRENT_USER.lock").string();
+  { std::ofstream(lockPath.c_str()); }
+  ASSERT_EQ(::chown(dir_.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 02775), 0);
+  ASSERT_EQ(::chown(hivePath(Hive::CurrentUser).c_str(), kMember, kGroup), 0);
+  ASSERT_EQ(::chmod(hivePath(Hive::CurrentUser).c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(lockPath.c_str(), 0644), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(60);
+    if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(kMember) != 0) ::_exit(100);
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(77);
+    Key key;
+    const LONG change = Key::create(Hive::CurrentUser, L"A", key);
+    const std::string text = HiveStore::failureText(Hive::CurrentUser, change);
+    const std::string named = "lock file " + lockPath + ", owned by root (uid 0), mode 0644";
+    ::_exit(change == ERROR_ACCESS_DENIED && text.find(named) != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the member cannot reach the test's folder";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

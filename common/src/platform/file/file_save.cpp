@@ -163,6 +163,25 @@ bool isKeptAttribute(const std::string& name) {
   return name == kAccessList || (name.compare(0, 5, "user.") == 0 && name != kSaveMark);
 }
 
+// Whether the file open as `fd` has an access list of its own.
+bool hasAccessList(int fd) {
+  return ::fgetxattr(fd, kAccessList, nullptr, 0) > 0;
+}
+
+// An access list as the file system hands it (a version word, then entries of a tag, the
+// permissions and an id, all little-endian) with the entry of the file's owning group given no
+// permission: the file's group is then another than the one the list was made for.
+void withoutOwningGroupAccess(std::string& list) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  constexpr unsigned kOwningGroup = 0x04;
+  if (list.size() < kHeader || (list.size() - kHeader) % kEntry != 0) return;
+  for (std::size_t at = kHeader; at + kEntry <= list.size(); at += kEntry) {
+    const unsigned tag = static_cast<unsigned char>(list[at]) | (static_cast<unsigned char>(list[at + 1]) << 8);
+    if (tag == kOwningGroup) list[at + 2] = list[at + 3] = '\0';
+  }
+}
+
 // The extended attributes of one file, read through a descriptor of it: one opened for reading,
 // or, where the account may not read the file (its access list needs no read permission), a
 // descriptor of its place (O_PATH), whose attributes are read through the process's own
@@ -268,8 +287,12 @@ bool markedAs(int fd, const std::string& name) {
   const ssize_t length = ::fgetxattr(fd, kSaveMark, value, sizeof value);
   if (length > 0 && static_cast<std::size_t>(length) == name.size() && name.compare(0, name.size(), value, name.size()) == 0)
     return true;
+  // The sticky bit is a save's mark only on a file system that keeps no extended attributes
+  // (where a save marks by it): elsewhere a file of a temporary's name with that bit is a
+  // user's (a copy of one, a file made so on purpose), never swept.
+  const bool noAttributes = length < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP);
   struct stat status {};
-  return ::fstat(fd, &status) == 0 && (hasModeMark(status) || hasTimeMark(status, name));
+  return ::fstat(fd, &status) == 0 && ((noAttributes && hasModeMark(status)) || hasTimeMark(status, name));
 }
 
 // Removes the regular file `name` of `folder` when it is a save's leftover: locked here first
@@ -291,6 +314,8 @@ bool removeLeftover(const Folder& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::string FileSave::newMakingName() { return newTemporaryName(kMakingSuffix); }
 
 bool FileSave::isTemporaryName(const std::string& name) { return isSaveNameWith(name, kTemporarySuffix); }
 
@@ -451,13 +476,16 @@ void FileSave::keepAccessOfReplaced() {
   struct stat mine {};
   if (::fstat(fd_, &mine) != 0) return;
   const uid_t owner = ::geteuid() == 0 ? access.st_uid : static_cast<uid_t>(-1);
-  if ((owner != static_cast<uid_t>(-1) && mine.st_uid != owner) || mine.st_gid != access.st_gid) {
-    if (::fchown(fd_, owner, access.st_gid) != 0) {
-      // Not a member of the file's group: the new file has the saver's own group.
-    }
+  bool groupKept = mine.st_gid == access.st_gid;
+  if ((owner != static_cast<uid_t>(-1) && mine.st_uid != owner) || !groupKept) {
+    // Not a member of the file's group, the saver cannot give the new file that group: it has
+    // the saver's own (or the folder's). That group never had the old file's group access, so
+    // it is given none (the group's bits, or the access list's entry of the owning group).
+    groupKept = ::fchown(fd_, owner, access.st_gid) == 0 || groupKept;
   }
-  if (!keepAttributesOf(access)) return;
+  if (!keepAttributesOf(access, groupKept)) return;
   keptMode_ = access.st_mode & 07777;
+  if (!groupKept && !hasAccessList(fd_)) keptMode_ &= ~static_cast<mode_t>(S_IRWXG);
   (void)::fchmod(fd_, keptMode_ | (markedByMode_ ? S_ISVTX : 0));
 }
 
@@ -465,7 +493,7 @@ void FileSave::keepAccessOfReplaced() {
 // the new file took from its folder's default list, which the replaced file had not, taken off
 // (the new file never gives more access than the old one did). False with error_ set
 // (kAttributesNotKept) where what the old file had cannot be given to the new one.
-bool FileSave::keepAttributesOf(const struct stat& replaced) {
+bool FileSave::keepAttributesOf(const struct stat& replaced, bool groupKept) {
   const AttributeSource source(*folder_, name_, replaced);
   // The file gone or replaced meanwhile: the check before the rename refuses the save.
   if (!source.ok()) return true;
@@ -483,6 +511,7 @@ bool FileSave::keepAttributesOf(const struct stat& replaced) {
       error_ = kAttributesNotKept;
       return false;
     }
+    if (name == kAccessList && !groupKept) withoutOwningGroupAccess(value);
     if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) {
       error_ = kAttributesNotKept;
       return false;

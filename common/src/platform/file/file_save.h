@@ -18,7 +18,9 @@
 //   stands at the commit: its permission bits, its group (where the saver belongs to it, or is
 //   the superuser) and, when the superuser saves, its owner (keepAccessOfReplaced(), which
 //   commit() does itself just before the flush: every saver keeps the access alike, whoever
-//   saves), its access list (system.posix_acl_access) and its users' attributes (user.*), so
+//   saves; where the saver cannot give it the old group, the group it has instead is given no
+//   access: the group's bits, or the access list's entry of the owning group, are cleared),
+//   its access list (system.posix_acl_access) and its users' attributes (user.*), so
 //   that the new file gives nobody more access, nor less, than the old one did: an access list
 //   that the new file took from its folder's default list is taken off where the old file had
 //   none. Where an access list or attribute of the old file cannot be given to the new file
@@ -138,6 +140,13 @@ class FileSave {
   // The number removed.
   static int removeLeftovers(const Folder& folder);
 
+  // A new making name (".~<16 hex digits>.new") for a file that another primitive puts at its
+  // place by rename (a lock file replaced): made empty and held under an exclusive lock of the
+  // whole file (F_OFD_SETLK, through the descriptor that made it) until after its rename, it is
+  // never taken by a sweep while its maker is at work, and one left by a maker killed before
+  // the rename is removed by the next sweep (removeLeftovers) as a save's own.
+  static std::string newMakingName();
+
   // The error of a save refused because the replaced file's access list or user attributes
   // could not be given to the new file (failureReason tells it).
   static constexpr int kAttributesNotKept = ENOTSUP;
@@ -165,7 +174,7 @@ class FileSave {
   // descriptor handed over or closed and the folder flushed.
   bool flush();
   bool check(const std::vector<const LockFile*>& guards);
-  bool keepAttributesOf(const struct stat& replaced);
+  bool keepAttributesOf(const struct stat& replaced, bool groupKept);
   bool putInPlace();
   void unmark();
   void finish(int* kept);

@@ -1,10 +1,12 @@
 #include "platform/file/lock_file.h"
+#include "platform/file/file_save.h"
 
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <random>
 
@@ -179,7 +181,23 @@ bool LockFile::openFile(Kind kind, const Options& options) {
     }
   }
   fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
-  if (fd_ < 0 && errno == EACCES && options.create && options.sharedInGroupFolders && replaceUnwritable(options)) {
+  bool replacedHere = false;
+  for (int round = 0; fd_ < 0 && errno == EACCES && options.create && options.sharedInGroupFolders &&
+                      round < kMostReplacements;
+       ++round) {
+    if (replaceUnwritable(options)) {
+      replacedHere = true;
+      break;
+    }
+    // Replaced by another member meanwhile (ESTALE): the file at the name now is the one.
+    if (errno != ESTALE) {
+      errno = EACCES;
+      break;
+    }
+    fd_ = openForWriting(folder_, name_, flags, options.mode, false, &created);
+  }
+  if (fd_ < 0 && errno == ESTALE) errno = EACCES;
+  if (replacedHere) {
     created = true;
   } else if (fd_ < 0 && (errno == EACCES || errno == EROFS) && kind == Shared) {
     // Not to be opened for writing: a shared lock is taken through a read-only descriptor. A
@@ -266,20 +284,60 @@ bool LockFile::replaceUnwritable(const Options& options) {
   const bool quiet = acquire(old, whole, deadline_, true, error);
   bool replaced = false;
   if (quiet && names(old)) {
-    static thread_local std::minstd_rand chance{std::random_device{}()};
-    const std::string making = ".~" + std::to_string(::getpid()) + "-" + std::to_string(chance()) + ".lock.new";
+    // Made at a save's making name, empty and locked until after its rename: a replacement
+    // killed before its rename leaves a file that the next sweep of the folder removes.
+    const std::string making = FileSave::newMakingName();
     bool made = false;
     const int fd = openForWriting(folder_, making, O_RDWR | O_CREAT | O_EXCL, options.mode, false, &made);
-    if (fd >= 0) {
+    struct flock all {};
+    all.l_whence = SEEK_SET;
+    all.l_type = F_WRLCK;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &all) != 0) {
+      (void)::unlinkat(folder_.fd(), making.c_str(), 0);
+      ::close(fd);
+    } else if (fd >= 0) {
       fd_ = fd;
       if (options.onCreate) options.onCreate(fd_);
       shareWithTheFolder();
-      replaced = ::renameat(folder_.fd(), making.c_str(), folder_.fd(), name_.c_str()) == 0;
+      // Exchanged with the file at the name, where the file system can: another member that
+      // replaced the same old file in the meantime (both held it shared at once) is found so
+      // (the file moved out is not the old one) and its lock file put back at once, so that a
+      // member already holding it is not overtaken. Elsewhere a plain rename.
+      bool stale = false;
+      if (::renameat2(folder_.fd(), making.c_str(), folder_.fd(), name_.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat movedOut {};
+        struct stat oldStatus {};
+        if (::fstatat(folder_.fd(), making.c_str(), &movedOut, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstat(old, &oldStatus) == 0 && sameFile(movedOut, oldStatus)) {
+          replaced = true;
+          (void)::unlinkat(folder_.fd(), making.c_str(), 0);
+        } else {
+          stale = true;
+          (void)::renameat2(folder_.fd(), making.c_str(), folder_.fd(), name_.c_str(), RENAME_EXCHANGE);
+        }
+      } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        replaced = ::renameat(folder_.fd(), making.c_str(), folder_.fd(), name_.c_str()) == 0;
+      }
+      all.l_type = F_UNLCK;
+      (void)::fcntl(fd_, F_OFD_SETLK, &all);
       if (!replaced) {
-        (void)::unlinkat(folder_.fd(), making.c_str(), 0);
+        struct stat atMaking {};
+        struct stat mine {};
+        if (::fstatat(folder_.fd(), making.c_str(), &atMaking, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &mine) == 0 &&
+            sameFile(atMaking, mine))
+          (void)::unlinkat(folder_.fd(), making.c_str(), 0);
         closeFile();
+        if (stale) {
+          ::close(old);
+          errno = ESTALE;
+          return false;
+        }
       }
     }
+  } else if (quiet) {
+    ::close(old);
+    errno = ESTALE;  // replaced by another meanwhile: the caller opens the file at the name now
+    return false;
   }
   ::close(old);
   if (!replaced) errno = quiet ? failure : error;

@@ -9,12 +9,14 @@
 #include "platform/win/system_messages.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <ctime>
 #include <initializer_list>
@@ -294,6 +296,34 @@ LONG HiveStore::load(Hive hive, std::shared_ptr<const KeyNode>& root, std::strin
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Where a change was refused because the hive's lock file may not be opened for writing by this
+// account (another account's, made without the group's write access): "; lock file <path>,
+// owned by <account> (uid <n>), mode <octal>", for the operator to know whom to ask. Empty
+// where the lock file is not the cause.
+std::string lockFileRefusal(const std::string& hivePath) {
+  const plat::file::SavePlace place(hivePath);
+  if (!place.ok()) return std::string();
+  const std::string lockName = lockNameOf(place.name());
+  struct stat status {};
+  if (::fstatat(place.folder().fd(), lockName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::faccessat(place.folder().fd(), lockName.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES)
+    return std::string();
+  std::string owner = "uid " + std::to_string(status.st_uid);
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(status.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr)
+    owner = std::string(found->pw_name) + " (" + owner + ")";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+  return "; lock file " + place.pathOf(lockName) + ", owned by " + owner + ", mode " + mode;
+}
+
+}  // namespace
+
 std::string HiveStore::failureText(Hive hive, LONG result) {
   if (result == ERROR_SUCCESS) return std::string();
   std::string message;
@@ -303,10 +333,13 @@ std::string HiveStore::failureText(Hive hive, LONG result) {
     if (load(hive, root, &message) == ERROR_REGISTRY_CORRUPT && !message.empty()) return message;
   }
   std::string path;
-  if (filePath(hive, path) != ERROR_SUCCESS) path = hiveName(hive);
+  const bool placed = filePath(hive, path) == ERROR_SUCCESS;
+  if (!placed) path = hiveName(hive);
   std::wstring text;
   if (!win::systemMessageText(static_cast<uint32_t>(result), text)) text = L"error " + std::to_wstring(result);
-  return "registry hive " + path + ": " + asciiOf(text);
+  std::string reason = "registry hive " + path + ": " + asciiOf(text);
+  if (result == ERROR_ACCESS_DENIED && placed) reason += lockFileRefusal(path);
+  return reason;
 }
 
 LONG HiveStore::update(Hive hive, const std::function<LONG(KeyNode&)>& change) {
