@@ -256,8 +256,9 @@ pv_databaseoptions appended() {
   return database;
 }
 
-// The block after the last database stays after it: an appended database gets no comment, and
-// appending then deleting it (by number, by name, through a copy) saves the section as read.
+// The block after the last database: an appended database comes after it (as a save has always
+// written it), and deleting that database again (by number, by name, through a copy) gives the
+// block its place back, so the section is saved as read.
 TEST(DatabasesSection, AppendingAndDeletingAgainKeepsTheTrailingComment) {
   TempFolder folder;
   auto file = halvorn_test::readDatText(folder, kCommented);
@@ -266,7 +267,7 @@ TEST(DatabasesSection, AppendingAndDeletingAgainKeepsTheTrailingComment) {
   ASSERT_TRUE(section.appendDatabase(&added));
   std::string text;
   section.writeSection(text);
-  const std::string withAdded = std::string(kCommented).insert(std::string(kCommented).find("## after the last"),
+  const std::string withAdded = std::string(kCommented).insert(std::string(kCommented).find("end\n"),
                                                                 added.getStringValue() + "\n");
   EXPECT_EQ(text, withAdded);
   const struct {
@@ -304,8 +305,7 @@ TEST(DatabasesSection, ADeleteSetIntoAReReadFileKeepsTheCommentsPlaces) {
   ASSERT_TRUE(changed.deleteDatabaseByName("NCBInr"));
   const pv_databaseoptions added = appended();
   ASSERT_TRUE(changed.appendDatabase(&added));
-  const std::string withAdded =
-      std::string(expected).insert(expected.find("## after the last"), added.getStringValue() + "\n");
+  const std::string withAdded = std::string(expected).insert(expected.find("end\n"), added.getStringValue() + "\n");
   for (const char* road : {"same reading", "read again"}) {
     SCOPED_TRACE(road);
     TempFolder other;

@@ -239,8 +239,8 @@ TEST(EnzymeFile, DeletingFoldsTheCommentBlockIntoTheNext) {
   EXPECT_EQ(TempFolder::read(path), "# first\n# second\nTitle:X\n*\n");
 }
 
-// The comment after the last enzyme stays after it: an appended enzyme comes before it, and
-// appending an enzyme then deleting it again saves the file as read.
+// The comment after the last enzyme: an appended enzyme comes after it, and deleting that enzyme
+// again gives the comment its place back, so the file is saved as read.
 TEST(EnzymeFile, AppendingAndDeletingAgainKeepsTheTrailingComment) {
   TempFolder folder;
   const std::string text = "# first\n" + std::string(kTrypsin) + "# after the last\n";
@@ -250,7 +250,7 @@ TEST(EnzymeFile, AppendingAndDeletingAgainKeepsTheTrailingComment) {
   ASSERT_EQ(other.getNumberOfEnzymes(), 1);
   ASSERT_TRUE(file.appendEnzyme(other.getEnzymeByNumber(0)));
   ASSERT_TRUE(file.save_file());
-  EXPECT_EQ(TempFolder::read(path), "# first\n" + std::string(kTrypsin) + "Title:X\nCleavage:K\nCterm\n*\n# after the last\n");
+  EXPECT_EQ(TempFolder::read(path), "# first\n" + std::string(kTrypsin) + "# after the last\nTitle:X\nCleavage:K\nCterm\n*\n");
   ASSERT_TRUE(file.deleteEnzymeByName("X"));
   ASSERT_TRUE(file.save_file());
   EXPECT_EQ(TempFolder::read(path), text);

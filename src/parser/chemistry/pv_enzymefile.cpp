@@ -403,7 +403,6 @@ bool pv_enzymefile::readsBack(const pv_enzyme& enzyme) {
 bool pv_enzymefile::appendEnzyme(const pv_enzyme* enzyme) {
   if (enzyme == nullptr || !readsBack(*enzyme)) return false;
   appendRead(*enzyme);
-  openBlockForAppended(commentBlocks_, static_cast<std::size_t>(enzymes_.count()));
   return true;
 }
 

@@ -270,7 +270,6 @@ bool pv_fragrulesfile::readsBack(const pv_fragmentationrules& instrument) {
 bool pv_fragrulesfile::appendInstrument(const pv_fragmentationrules* instrument) {
   if (instrument == nullptr || !readsBack(*instrument)) return false;
   instruments_.append(*instrument);
-  openBlockForAppended(commentBlocks_, static_cast<std::size_t>(instruments_.count()));
   return true;
 }
 

@@ -272,7 +272,6 @@ bool pv_modfile::appendModification(const pv_modification* modification) {
   if (record == nullptr) return false;
   indexTitle(record.get());
   modifications_.modifications_.push_back(std::move(record));
-  openBlockForAppended(commentBlocks_, modifications_.modifications_.size());
   return true;
 }
 

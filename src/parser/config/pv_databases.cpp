@@ -72,8 +72,8 @@ void pv_databases::holdOneBlockEach() {
 // the blocks of the databases passed over go with it (as a delete folds them), those after the
 // last one taken go with the block after the last database. A database this section does not
 // hold (changed meanwhile, or another) takes the block of the next database here, as an update
-// in place keeps it, but never the block after the last database: one appended gets an empty
-// block. One look-up per database.
+// in place keeps it (one appended takes the block after the last, as an append does). One
+// look-up per database.
 void pv_databases::takeBlocksFor(const pv_databases& other) {
   holdOneBlockEach();
   std::unordered_map<std::string, std::deque<std::size_t>> places;
@@ -88,7 +88,7 @@ void pv_databases::takeBlocksFor(const pv_databases& other) {
       while (!found->second.empty() && found->second.front() < next) found->second.pop_front();
     }
     if (found == places.end() || found->second.empty()) {
-      if (next < databases_.size()) {
+      if (next < comments_.size()) {
         blocks.push_back(passed + comments_[next++]);
         passed.clear();
       } else {
@@ -172,13 +172,13 @@ bool pv_databases::updateDatabaseByName(const char* name, pv_databaseoptions dat
   return false;
 }
 
-// The database gets an empty block of its own: the block after the last database stays there.
+// The block after the last database stands above the database appended (where a save has
+// always written it); a delete of that database gives it back its place after the last one.
 bool pv_databases::appendDatabase(const pv_databaseoptions* database) {
   if (database == nullptr || !readsBack(*database)) return false;
   holdOneBlockEach();
   databases_.push_back(std::make_unique<pv_databaseoptions>(*database));
-  comments_.insert(comments_.end() - 1, std::string());
-  work_ += 2;
+  work_ += 1;
   return true;
 }
 

@@ -17,16 +17,18 @@ class pv_section_source;
 // The Databases section: the searchable databases in line order, and the comment blocks that
 // stood between them (block i before database i, one more after the last), so that saving
 // keeps them. Comment blocks are filled only by reading and by a copy of a whole section (the
-// copy constructor, copyCommentsFrom). A database appended gets an empty block of its own, so
-// the block after the last database stays after it; a deleted database's block goes with the
-// block after it, so every database left keeps the comments above it and none is lost.
+// copy constructor, copyCommentsFrom). A database appended comes after the block that followed
+// the last database (as a save has always written it); a deleted database's block goes with the
+// block after it (the last one's becomes the block after the last again), so every database left
+// keeps the comments above it, appending and deleting again saves the section as read, and no
+// comment is lost.
 // copyFrom and assignment give the target's blocks to the databases given: a section copied
 // from the same reading (the copy a caller changed and gives back) brings its own blocks; into
 // a section read otherwise (the file read again after 278, and the change repeated) each
 // database given that the target holds (the same line) takes the block above it there, the
 // blocks of the target's databases not given go with the block after them, and a database the
-// target lacks takes the block of the target's next database (an update in place), or an empty
-// one after the target's last. Every change costs what it changes: a delete at either end
+// target lacks takes the block of the target's next database (an update in place, or the block
+// after the last for one appended). Every change costs what it changes: a delete at either end
 // of the section, an append and clearDatabases cost the same at any size, a copy the two
 // sections once.
 class pv_databases {

@@ -140,18 +140,10 @@ std::string decodeUrlEscapes(const std::string& text) {
   return result;
 }
 
-void openBlockForAppended(std::vector<std::string>& blocks, std::size_t entries) {
-  if (entries == 0 || blocks.size() < entries) return;
-  blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(entries - 1), std::string());
-}
-
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index) {
   if (index >= blocks.size()) return;
-  if (index + 1 < blocks.size()) {
-    blocks[index + 1] = blocks[index] + blocks[index + 1];
-  } else if (index > 0) {
-    blocks[index - 1] += blocks[index];
-  }
+  if (index + 1 >= blocks.size()) return;  // the last block: it now follows the last entry
+  blocks[index + 1] = blocks[index] + blocks[index + 1];
   blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -18,16 +18,13 @@ int compareStartNoCase(const char* text, const char* prefix, unsigned count);
 std::string upperCaseAscii(const std::string& text);
 
 // Folds comment block `index` of an entry being deleted (a record, a database: block i stands
-// before entry i, one more may follow the last) into a neighbour: into the block after it
-// (placed in front of that block's text) when there is one, else onto the end of the block
-// before it; then removes it. Nothing happens when the block does not exist. So every entry
-// left keeps the comments that stood above it, and none is lost.
+// before entry i, one more may follow the last) into the block after it (placed in front of that
+// block's text) and removes it. The block of the last entry, when no block follows, stays where
+// it stood: after the entries left (so appending an entry, which comes after the block that
+// followed the last one, and deleting it again leaves the blocks as they were). Nothing happens
+// when the block does not exist. So every entry left keeps the comments that stood above it, and
+// none is lost.
 void foldCommentBlock(std::vector<std::string>& blocks, std::size_t index);
-
-// For an entry just appended at the end (now `entries` of them): a block that stood after the
-// last entry before it stays after the last entry, and the appended one gets an empty block of
-// its own. So appending an entry and deleting it again leaves the blocks as they were.
-void openBlockForAppended(std::vector<std::string>& blocks, std::size_t entries);
 
 // True when every character before the first NUL, CR or LF is a blank, a tab or Ctrl-Z
 // (0x1A); true for an empty line and for null.
