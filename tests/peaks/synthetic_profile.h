@@ -94,4 +94,28 @@ inline std::vector<Envelope> fortyFragments(uint32_t seed)
   return result;
 }
 
+// How a list of peaks meets the truth: the envelopes with a peak within `tolerance` of their
+// monoisotopic m/z, the peaks listed, and the peaks within it of no envelope.
+struct TruthMatch {
+  std::size_t envelopes = 0;
+  std::size_t peaks = 0;
+  std::size_t unexplained = 0;
+};
+
+template <class Peaks>
+TruthMatch matchTruth(const Peaks& peaks, const std::vector<Envelope>& envelopes, double tolerance = 0.02)
+{
+  const auto near = [tolerance](double mz, const Envelope& e) { return std::fabs(mz - e.mz) < tolerance; };
+  TruthMatch match;
+  match.peaks = peaks.size();
+  for (const Envelope& e : envelopes) {
+    if (std::any_of(peaks.begin(), peaks.end(), [&](const auto& p) { return near(p.mz, e); })) ++match.envelopes;
+  }
+  for (const auto& p : peaks) {
+    if (std::none_of(envelopes.begin(), envelopes.end(), [&](const Envelope& e) { return near(p.mz, e); }))
+      ++match.unexplained;
+  }
+  return match;
+}
+
 }  // namespace peaks_test

@@ -71,11 +71,7 @@ SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, 
   return kept;
 }
 
-struct Found {
-  std::size_t envelopes = 0;    // with a peak within 0.02 of their monoisotopic m/z
-  std::size_t peaks = 0;
-  std::size_t unexplained = 0;  // peaks not within 0.02 of any envelope's monoisotopic m/z
-};
+using Found = peaks_test::TruthMatch;
 
 // The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
 Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
@@ -94,18 +90,7 @@ Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelo
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
                                                                 raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-  const auto near = [](const raxoeng::Peak& p, const Envelope& e) { return std::fabs(p.mz - e.mz) < 0.02; };
-  Found found;
-  found.peaks = peaks->size();
-  for (const Envelope& e : envelopes) {
-    if (std::any_of(peaks->peaks().begin(), peaks->peaks().end(), [&](const raxoeng::Peak& p) { return near(p, e); }))
-      ++found.envelopes;
-  }
-  for (const raxoeng::Peak& p : peaks->peaks()) {
-    if (std::none_of(envelopes.begin(), envelopes.end(), [&](const Envelope& e) { return near(p, e); }))
-      ++found.unexplained;
-  }
-  return found;
+  return peaks_test::matchTruth(peaks->peaks(), envelopes);
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ bool TargetMzCache::refill(Entry& entry, uint32_t surveyId, bool withCharge, con
     // the instrument picked), never a neighbour's in the tolerance window; the fit for the m/z
     // alone takes the best envelope within the tolerance, as the re-determination asks.
     setTargetsInEnvelope(withCharge);
+    // A centroided survey's fit is the fallback of its spacing rule, made for the search of every
+    // charge: the choice of charges from the points would judge centroids smeared to a width.
+    setChooseCharges(!entry.centroided);
     entry.fit = findTargetPeaks(*spectrum, settings, fitFeatures, tolerance, entry.targets, cancel, log, progress);
   } catch (const PAL::AppError& e) {
     // A survey spectrum too large for its grid is reported and gives nothing, like a missing

@@ -32,6 +32,18 @@ using plat::file::LockFile;
 
 class Lock : public FilePrimitives {
  protected:
+  // A lab's folder (2775) owned by kOwner, holding a lock file that a member left 0644.
+  static constexpr gid_t kGroup = 47300;
+  static constexpr uid_t kOwner = 47302;
+  static constexpr uid_t kMember = 47301;
+  void makeLabWithAMembersLockFile() {
+    ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
+    ASSERT_EQ(::chown(path("lab").c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+    writeText(path("lab/parvex.dat.lock"), "");
+    ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), kMember, kGroup), 0);
+    ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+  }
   static LockFile::Options waitingFor(std::chrono::milliseconds wait) {
     LockFile::Options options;
     options.wait = wait;
@@ -419,15 +431,7 @@ TEST_F(Lock, AFileLockedItselfIsNeverMadeAndMovesToItsSavedFile) {
 // others waiting, as any lock does. A lock file made there is the group's to open.
 TEST_F(Lock, AMembersLockFileInALabFolderLocksNobodyOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as the members of a group";
-  constexpr gid_t kGroup = 47300;
-  constexpr uid_t kOwner = 47302;
-  constexpr uid_t kMember = 47301;
-  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
-  ASSERT_EQ(::chown(path("lab").c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
-  writeText(path("lab/parvex.dat.lock"), "");
-  ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), kMember, kGroup), 0);
-  ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(makeLabWithAMembersLockFile());
   const auto lockAs = [&](uid_t account, std::chrono::milliseconds wait) {
     return runChildren(1, [&](int) -> int {
       if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(account) != 0) return 100;
@@ -462,15 +466,7 @@ TEST_F(Lock, AMembersLockFileInALabFolderLocksNobodyOut) {
 // is empty and held locked by its maker until its rename, and is never another's.
 TEST_F(Lock, AReplacementOfALockFileEndedBeforeItsRenameLeavesNothingASweepKeeps) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as the members of a group";
-  constexpr gid_t kGroup = 47300;
-  constexpr uid_t kOwner = 47302;
-  constexpr uid_t kMember = 47301;
-  ASSERT_EQ(::mkdir(path("lab").c_str(), 0775), 0);
-  ASSERT_EQ(::chown(path("lab").c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
-  writeText(path("lab/parvex.dat.lock"), "");
-  ASSERT_EQ(::chown(path("lab/parvex.dat.lock").c_str(), kMember, kGroup), 0);
-  ASSERT_EQ(::chmod(path("lab/parvex.dat.lock").c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(makeLabWithAMembersLockFile());
   const int status = runChildren(1, [&](int) -> int {
     if (::setgroups(1, &kGroup) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) return 100;
     if (::access(path("lab").c_str(), W_OK | X_OK) != 0) return 77;
