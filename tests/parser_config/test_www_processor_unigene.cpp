@@ -215,6 +215,71 @@ TEST(UniGeneSection, NameColonFileLinesAreFoundAndSetByName) {
   EXPECT_EQ(last->getUniGeneOptions()->getPropValStringByName("EST_mouse"), "a b");
 }
 
+// Whether "name:text value" is a line of the name before the colon or of a name that holds a
+// colon is told by the text after the colon: a file's path (".", "/", "\", "~", a drive, or a
+// folder separator in its first word) makes the colon form, whatever blanks the path holds; any
+// other word makes a name holding a colon. Each line is found by its name, set by it in place
+// (the file otherwise saved byte for byte) and read back; the other reading finds nothing.
+TEST(UniGeneSection, APathAfterTheColonMakesTheColonForm) {
+  const struct {
+    const char* line;
+    const char* name;
+    const char* found;
+    const char* notFound;  // the other reading of the line, or null
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"EST_mouse:../my dir/Mm.data", "EST_mouse", "../my dir/Mm.data", nullptr, "../my dir/Mm2.data",
+       "EST_mouse:../my dir/Mm2.data"},
+      {"EST_mouse:/srv/my dir/Mm.data", "EST_mouse", "/srv/my dir/Mm.data", nullptr, "/srv/a b", "EST_mouse:/srv/a b"},
+      {"EST_mouse:C:\\x y\\Mm.data", "est_mouse", "C:\\x y\\Mm.data", nullptr, "D:\\u v\\Mm.data",
+       "EST_mouse:D:\\u v\\Mm.data"},
+      {"EST_mouse:c:/x y/Mm.data", "EST_mouse", "c:/x y/Mm.data", nullptr, "c:/x y/Mm2.data", "EST_mouse:c:/x y/Mm2.data"},
+      {"EST_mouse:~/x y/Mm.data", "EST_mouse", "~/x y/Mm.data", nullptr, "~/x y/Mm2.data", "EST_mouse:~/x y/Mm2.data"},
+      {"EST_mouse:\\\\srv\\x y\\Mm.data", "EST_mouse", "\\\\srv\\x y\\Mm.data", nullptr, "\\\\srv\\x y\\Mm2.data",
+       "EST_mouse:\\\\srv\\x y\\Mm2.data"},
+      {"EST_mouse:unigene/my dir/Mm.data", "EST_mouse", "unigene/my dir/Mm.data", nullptr, "unigene/Mm2.data",
+       "EST_mouse:unigene/Mm2.data"},
+      {"EST_mouse:../a:b c:d", "EST_mouse", "../a:b c:d", nullptr, "../a:b c:e", "EST_mouse:../a:b c:e"},
+      {"EST_mouse::./my dir/Mm.data", "EST_mouse", "./my dir/Mm.data", nullptr, "./Mm2.data", "EST_mouse::./Mm2.data"},
+      // The forms both earlier readings took alike keep their meaning; a path set into them
+      // keeps the line's own spacing.
+      {"EST_mouse:../unigene/Mm.data", "EST_mouse", "../unigene/Mm.data", nullptr, "../my dir/Mm.data",
+       "EST_mouse:../my dir/Mm.data"},
+      {"EST_mouse:Mm.data", "EST_mouse", "Mm.data", nullptr, "a b", "EST_mouse: a b"},
+      {"EST_rat: ../unigene/Rn.data", "EST_rat", "../unigene/Rn.data", nullptr, "../my dir/Rn.data",
+       "EST_rat: ../my dir/Rn.data"},
+      {"EST_rat:\tvalue with blanks", "EST_rat", "value with blanks", nullptr, "other value", "EST_rat:\tother value"},
+      {"EST_human ../unigene/my dir/Hs.data", "EST_human", "../unigene/my dir/Hs.data", nullptr, "C:\\x y",
+       "EST_human C:\\x y"},
+      // Names that hold a colon, found whole only (values with blanks, colons and Windows paths).
+      {"IPI:human ../unigene/ipi.human", "IPI:human", "../unigene/ipi.human", "IPI", "../my dir/ipi.human",
+       "IPI:human ../my dir/ipi.human"},
+      {"IPI:human C:\\x y\\z", "IPI:human", "C:\\x y\\z", "IPI", "C:\\x y\\w", "IPI:human C:\\x y\\w"},
+      {"IPI:human:mouse file", "IPI:human:mouse", "file", "IPI", "other file", "IPI:human:mouse other file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string above = "UniGene\n# above\nOther ../x\n";
+    const std::string below = "\n# below\n\nend\n";
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, above + c.line + below);
+    const auto* unigene = file->getUniGeneOptions();
+    EXPECT_EQ(unigene->getPropValStringByName(c.name), c.found);
+    if (c.notFound != nullptr) EXPECT_EQ(unigene->getPropValStringByName(c.notFound), "");
+    halvorn::pv_unigeneoptions changed(*unigene);
+    EXPECT_TRUE(changed.setPropValStringByName(c.name, c.value, false));
+    EXPECT_EQ(changed.getNumberOfProperties(), unigene->getNumberOfProperties());
+    file->setUniGeneOptions(&changed);
+    const std::string saved = halvorn_test::savedText(folder, *file);
+    EXPECT_EQ(saved, above + c.written + below);
+    TempFolder again;
+    auto reread = halvorn_test::readDatText(again, saved);
+    EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName(c.name), c.value);
+    EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("Other"), "../x");
+  }
+}
+
 TEST(FilesSection, KeepsItsDefaultsWhateverTheFileSays) {
   TempFolder folder;
   auto file = halvorn_test::readDatText(folder, "Files\nModifications /x\nend\n");

@@ -267,18 +267,39 @@ int pv_customproperty::entryOfName(const char* name) const {
   return -1;
 }
 
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether `text`, the text after "name:" up to the end of the line, begins with a file's path:
+// ".", "/", "\", "~" or a drive ("C:") at its front, or a folder separator in its first word
+// ("unigene/Mm.data"). A database name holds none of these after its colon ("IPI:human").
+bool beginsWithAPath(const std::string& text) {
+  if (text.empty()) return false;
+  const char first = text[0];
+  if (first == '.' || first == '/' || first == '\\' || first == '~') return true;
+  if (text.size() >= 2 && isAsciiLetter(first) && text[1] == ':') return true;
+  const std::size_t wordEnd = text.find_first_of(" \t");
+  const std::size_t separator = text.find_first_of("/\\");
+  return separator != std::string::npos && (wordEnd == std::string::npos || separator < wordEnd);
+}
+
+}  // namespace
+
 int pv_customproperty::colonFormEntry(const char* name) const {
   if (!namesBeforeColon_ || name == nullptr || *name == '\0' || std::strpbrk(name, " \t:") != nullptr) return -1;
   const std::size_t length = std::strlen(name);
-  // The file decides: "name:file" (nothing after the word) and "name: file" (the word ends in
-  // its colons) are the colon form; a word with a colon inside followed by a value
-  // ("IPI:human file") is a name that holds a colon, found only whole.
+  // The file decides: "name:file" (nothing after the word), "name: file" (the word ends in
+  // its colons) and "name:path" whose text after the colon is a file's path ("../my dir/Mm.data",
+  // "C:\\x y\\z", "unigene/Mm.data") are the colon form; a word with a colon inside followed by a
+  // value ("IPI:human file") is a name that holds a colon, found only whole.
   const auto isColonForm = [&](int i) {
     const std::size_t at = static_cast<std::size_t>(i);
     const std::string& entry = names_[at];
     if (entry.size() <= length || entry[length] != ':') return false;
     const bool wordAlone = delimiters_[at].empty() && values_[at].empty();
-    if (!wordAlone && entry.find_first_not_of(':', length) != std::string::npos) return false;
+    const std::size_t rest = entry.find_first_not_of(':', length);
+    if (!wordAlone && rest != std::string::npos && !beginsWithAPath(entry.substr(rest))) return false;
     if (lookup_ == LAST_OF_SAME_NAME) return entry.compare(0, length, name) == 0;
     return compareStartNoCase(entry.c_str(), name, static_cast<unsigned>(length)) == 0;
   };
@@ -324,8 +345,10 @@ bool pv_customproperty::setPropValStringByName(const char* name, const char* val
   std::string delimiter = line.substr(length, valueStart - length) + text.substr(0, moved);
   text.erase(0, moved);
   // A value with a blank or tab in it follows the colon after a blank, so that the word read
-  // ends in the colon and the whole value is read back.
-  if (text.find_first_of(" \t") != std::string::npos && delimiter.find_first_of(" \t") == std::string::npos) {
+  // ends in the colon and the whole value is read back; a path needs none (the line reads as
+  // the colon form by its path), so the line keeps its own spacing.
+  if (text.find_first_of(" \t") != std::string::npos && delimiter.find_first_of(" \t") == std::string::npos &&
+      !beginsWithAPath(text)) {
     delimiter += ' ';
   }
   if (!isOneEntryLine(newName, delimiter, text)) return false;

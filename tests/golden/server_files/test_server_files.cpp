@@ -189,19 +189,20 @@ TEST(GoldenServerFiles, InstallerUpdateOfAFileWithoutOptionsOrWww) {
 }
 
 // UniGene lines in the forms users write ("name file", "name:file", "name: file", a name that
-// holds a colon): each found by its name, then each set by that name, and the file saved.
-TEST(GoldenServerFiles, UniGeneLinesFoundAndSetByName) {
+// holds a colon; a path with blanks after the colon): each found by its name, then each set by
+// that name, and the file saved.
+void unigeneFoundAndSet(const std::string& stem, const std::vector<const char*>& names,
+                        const std::vector<const char*>& setNames) {
     TempFolder folder;
-    halvorn::pv_datfile file(folder.write("parvex.dat", golden::input("server_files/inputs/unigene/parvex.dat")).c_str(),
-                             0, nullptr);
-    const char* const names[] = {"EST_human", "EST_mouse", "EST_rat", "IPI:human", "IPI", "EST"};
+    halvorn::pv_datfile file(
+        folder.write("parvex.dat", golden::input("server_files/inputs/unigene/" + stem)).c_str(), 0, nullptr);
     golden::Dump d;
     d.open("found");
     for (const char* name : names) d.put(name, file.getUniGeneOptions()->getPropValStringByName(name));
     d.close();
     halvorn::pv_unigeneoptions unigene(*file.getUniGeneOptions());
     d.open("set");
-    for (const char* name : {"EST_human", "EST_mouse", "EST_rat", "IPI:human"})
+    for (const char* name : setNames)
         d.put(name, unigene.setPropValStringByName(name, (std::string("../unigene/new/") + name).c_str(), false));
     d.put("lines", unigene.getNumberOfProperties());
     d.close();
@@ -211,9 +212,21 @@ TEST(GoldenServerFiles, UniGeneLinesFoundAndSetByName) {
     d.open("read back");
     for (const char* name : names) d.put(name, reread.getUniGeneOptions()->getPropValStringByName(name));
     d.close();
-    golden::expectMatches("server_files/expected/unigene/parvex.dat.dump",
+    golden::expectMatches("server_files/expected/unigene/" + stem + ".dump",
                           golden::replaceAll(d.text(), folder.path(), "<folder>"));
-    golden::expectMatches("server_files/expected/unigene/parvex.dat.saved", TempFolder::read(folder.file("parvex.dat")));
+    golden::expectMatches("server_files/expected/unigene/" + stem + ".saved",
+                          TempFolder::read(folder.file("parvex.dat")));
+}
+
+TEST(GoldenServerFiles, UniGeneLinesFoundAndSetByName) {
+    unigeneFoundAndSet("parvex.dat", {"EST_human", "EST_mouse", "EST_rat", "IPI:human", "IPI", "EST"},
+                       {"EST_human", "EST_mouse", "EST_rat", "IPI:human"});
+}
+
+TEST(GoldenServerFiles, UniGenePathsWithBlanksAfterTheColon) {
+    unigeneFoundAndSet("paths.dat",
+                       {"EST_mouse", "EST_rat", "EST_human", "EST_cow", "IPI:human", "IPI:mouse", "IPI"},
+                       {"EST_mouse", "EST_rat", "EST_human", "EST_cow", "IPI:human", "IPI:mouse"});
 }
 
 // Deletes from a Databases section with a comment block above each database: the first by
