@@ -30,7 +30,8 @@ void pv_unigeneoptions::defaultValues() {
   refuseEndLines();
   // A line is named by a database, and a database name may hold a colon ("IPI:human"): the
   // name runs to the first blank or tab, so that the line is found and set by its whole name.
-  // Lines written "name:file" are found and set by the name before the colon all the same.
+  // Lines written "name:file" are found and set by the name before the colon all the same, so
+  // are "name:path" lines whose path holds a blank ("EST_mouse:../my dir/Mm.data").
   splitNamesAt(" \t");
   alsoFindNamesBeforeColon();
   setDefaultDelimiter(" ");
