@@ -5,6 +5,7 @@
 
 #include "parvex_dat_fixture.h"
 #include "config/pv_blastaccession.h"
+#include "config/pv_datfile.h"
 #include "config/pv_parvexfiles.h"
 #include "config/pv_processoroptions.h"
 #include "config/pv_unigeneoptions.h"
@@ -278,6 +279,105 @@ TEST(UniGeneSection, APathAfterTheColonMakesTheColonForm) {
     EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName(c.name), c.value);
     EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName("Other"), "../x");
   }
+}
+
+// Every road by name means the same line: the getter, the setter, findProperty, delProp and
+// the by-number getter and setter at the line findProperty gives (the installer fills
+// placeholders by number) all take a "name:file" line by the name before its colon, and the
+// first of two lines of one name in either form, as a reader of names up to a colon does.
+TEST(UniGeneSection, EveryRoadByNameTakesTheSameLine) {
+  const struct {
+    const char* lines;
+    const char* name;
+    const char* value;      // what the line the name means holds
+    const char* setByName;  // the section after a set of "../new/Mm.data" by name
+    const char* deleted;    // the section after delProp(name)
+  } cases[] = {
+      {"EST_mouse:../unigene/Mm.data\nEST_rat: ../u/Rn.data\n", "EST_mouse", "../unigene/Mm.data",
+       "EST_mouse:../new/Mm.data\nEST_rat: ../u/Rn.data\n", "EST_rat: ../u/Rn.data\n"},
+      {"EST_mouse:../unigene/Mm.data\nEST_rat: ../u/Rn.data\n", "est_rat", "../u/Rn.data",
+       "EST_mouse:../unigene/Mm.data\nEST_rat: ../new/Mm.data\n", "EST_mouse:../unigene/Mm.data\n"},
+      {"EST_mouse:../my dir/Mm.data\n", "EST_mouse", "../my dir/Mm.data", "EST_mouse:../new/Mm.data\n", ""},
+      {"EST_human:C:\\Parvex Data\\Hs.data\n", "EST_human", "C:\\Parvex Data\\Hs.data",
+       "EST_human:../new/Mm.data\n", ""},
+      {"EST_rat:\t../my dir/Rn.data\n", "EST_rat", "../my dir/Rn.data", "EST_rat:\t../new/Mm.data\n", ""},
+      {"EST_mouse:../caf\xe9 dir/Mm.data\n", "EST_mouse", "../caf\xe9 dir/Mm.data", "EST_mouse:../new/Mm.data\n", ""},
+      // Two lines of one name in both forms: the first, whichever its form; a delete takes both.
+      {"EST_mouse:../a/Mm.data\nEST_mouse ../b/Mm.data\n", "EST_mouse", "../a/Mm.data",
+       "EST_mouse:../new/Mm.data\nEST_mouse ../b/Mm.data\n", ""},
+      {"EST_mouse ../b/Mm.data\nEST_mouse:../a/Mm.data\n", "EST_mouse", "../b/Mm.data",
+       "EST_mouse ../new/Mm.data\nEST_mouse:../a/Mm.data\n", ""},
+      // A name holding a colon is the line's name whole; the name before its colon means no line.
+      {"IPI:human ../unigene/ipi.human\n", "IPI:human", "../unigene/ipi.human", "IPI:human ../new/Mm.data\n", ""},
+      {"IPI:human ../unigene/ipi.human\n", "IPI", "", "IPI:human ../unigene/ipi.human\nIPI ../new/Mm.data\n",
+       "IPI:human ../unigene/ipi.human\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lines) + " / " + c.name);
+    const std::string above = "UniGene\n# above\nOther ../x\n";
+    const std::string below = "end\n";
+    TempFolder folder;
+    auto file = halvorn_test::readDatText(folder, above + c.lines + below);
+    const auto* unigene = file->getUniGeneOptions();
+    EXPECT_EQ(unigene->getPropValStringByName(c.name), c.value);
+    const int found = unigene->findProperty(c.name, 0);
+    EXPECT_EQ(found < 0, *c.value == '\0');
+    if (found >= 0) EXPECT_EQ(unigene->getPropValStringByNumber(found), c.value);
+
+    halvorn::pv_unigeneoptions byName(*unigene);
+    EXPECT_TRUE(byName.setPropValStringByName(c.name, "../new/Mm.data", false));
+    file->setUniGeneOptions(&byName);
+    EXPECT_EQ(halvorn_test::savedText(folder, *file), above + c.setByName + below);
+    if (found >= 0) {
+      halvorn::pv_unigeneoptions byNumber(*unigene);
+      EXPECT_TRUE(byNumber.setPropValStringByNumber(found, "../new/Mm.data"));
+      file->setUniGeneOptions(&byNumber);
+      EXPECT_EQ(halvorn_test::savedText(folder, *file), above + c.setByName + below);
+    }
+    TempFolder again;
+    auto reread = halvorn_test::readDatText(again, above + c.setByName + below);
+    EXPECT_EQ(reread->getUniGeneOptions()->getPropValStringByName(c.name), "../new/Mm.data");
+
+    TempFolder third;
+    auto original = halvorn_test::readDatText(third, above + c.lines + below);
+    halvorn::pv_unigeneoptions deleted(*original->getUniGeneOptions());
+    deleted.delProp(c.name);
+    EXPECT_EQ(deleted.findProperty(c.name, 0), -1);
+    EXPECT_EQ(deleted.getPropValStringByName(c.name), "");
+    original->setUniGeneOptions(&deleted);
+    EXPECT_EQ(halvorn_test::savedText(third, *original), above + c.deleted + below);
+  }
+}
+
+// The installer fills the placeholders of every UniGene line by number, "name:file" lines too,
+// paths with blanks included; the line keeps its colon form and is found by its name.
+TEST(UniGeneSection, PlaceholdersOfNameColonFileLinesAreFilled) {
+  TempFolder folder;
+  auto file = halvorn_test::readDatText(
+      folder, "UniGene\nEST_mouse:###ROOT###/unigene/Mm.data\nEST_rat: ###ROOT###/my dir/Rn.data\nend\n");
+  halvorn::pv_unigeneoptions unigene(*file->getUniGeneOptions());
+  EXPECT_TRUE(halvorn::pv_datfile::replaceHashes(unigene, "/opt/my parvex", "h", ""));
+  EXPECT_EQ(unigene.getPropValStringByName("EST_mouse"), "/opt/my parvex/unigene/Mm.data");
+  file->setUniGeneOptions(&unigene);
+  EXPECT_EQ(halvorn_test::savedText(folder, *file),
+            "UniGene\nEST_mouse:/opt/my parvex/unigene/Mm.data\nEST_rat: /opt/my parvex/my dir/Rn.data\nend\n");
+}
+
+// A set by number or by name never writes a line that reads back as another entry: a name that a
+// read cuts at its colon is refused, a value with a blank set into "name:file" gets a blank after
+// the colon.
+TEST(UniGeneSection, ASetWritesOnlyLinesThatReadBackAsTheEntry) {
+  halvorn::pv_unigeneoptions lines;
+  EXPECT_FALSE(lines.setPropValStringByName("IPI:", "x", false));
+  EXPECT_FALSE(lines.setPropValStringByName("X:../y", "x", false));
+  EXPECT_EQ(lines.getNumberOfProperties(), 0);
+  ASSERT_TRUE(lines.appendText("EST_mouse:Mm.data", false));
+  EXPECT_EQ(lines.getPropertyName(0), "EST_mouse");
+  EXPECT_TRUE(lines.setPropValStringByNumber(0, "human x"));
+  EXPECT_EQ(lines.getDelimiterByNumber(0), ": ");
+  EXPECT_EQ(lines.getPropValStringByNumber(0), "human x");
+  EXPECT_FALSE(lines.setPropertyName(0, "EST:mouse"));
+  EXPECT_EQ(lines.getPropertyName(0), "EST_mouse");
 }
 
 TEST(FilesSection, KeepsItsDefaultsWhateverTheFileSays) {

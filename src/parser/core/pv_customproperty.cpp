@@ -37,6 +37,20 @@ bool readsAsEndLine(const std::string& line) {
   return next == '\0' || next == ' ' || next == '\t';
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether `text`, the text after "name:" up to the end of the line, begins with a file's path:
+// ".", "/", "\", "~" or a drive ("C:") at its front, or a folder separator in its first word
+// ("unigene/Mm.data"). A database name holds none of these after its colon ("IPI:human").
+bool beginsWithAPath(const std::string& text) {
+  if (text.empty()) return false;
+  const char first = text[0];
+  if (first == '.' || first == '/' || first == '\\' || first == '~') return true;
+  if (text.size() >= 2 && isAsciiLetter(first) && text[1] == ':') return true;
+  const std::size_t wordEnd = text.find_first_of(" \t");
+  const std::size_t separator = text.find_first_of("/\\");
+  return separator != std::string::npos && (wordEnd == std::string::npos || separator < wordEnd);
+}
 
 }  // namespace
 
@@ -145,6 +159,13 @@ bool pv_customproperty::takesLine(const std::string& name, const std::string& de
   if (readsAsEndLine(line) || line.size() > kSectionLineLength) return false;
   if (name.empty()) return value.empty() || value[0] == '#';
   if (name[0] == '#' || name.find_first_of(nameSeparators_) != std::string::npos) return false;
+  if (namesBeforeColon_) {
+    // The line must read back as this entry: a name that a read would cut at its colon
+    // ("IPI:", "X:../y"), or a colon form whose value would join the name, is refused.
+    std::string readName, readDelimiter, readValue;
+    splitLine(line, readName, readDelimiter, readValue);
+    if (readName != name || readDelimiter != delimiter) return false;
+  }
   return !newValue || value.empty() || !isBlankOrTab(value.back());
 }
 
@@ -153,6 +174,20 @@ bool pv_customproperty::takesLine(const std::string& name, const std::string& de
 std::string pv_customproperty::delimiterFor(const std::string& delimiter, const std::string& value) const {
   if (!refusesEndLines_ || !value.empty()) return delimiter;
   return delimiter.find_first_not_of(" \t") == std::string::npos ? std::string() : delimiter;
+}
+
+// Where the name ends in a line whose first word (up to a blank or tab) is `word`, when the line
+// is written "name:file" (alsoFindNamesBeforeColon): the word alone on its line with a colon
+// inside ("EST_mouse:../unigene/Mm.data"), a word that ends in its colons ("EST_rat: file"), or
+// one whose text after the colon is a file's path, blanks in the path or not
+// ("EST_mouse:../my dir/Mm.data"). 0 for a word that is the name whole: no colon, a colon at
+// its front, or a colon inside that another word follows ("IPI:human file").
+std::size_t pv_customproperty::colonFormNameEnd(const std::string& word, bool alone) {
+  const std::size_t colon = word.find(':');
+  if (colon == std::string::npos || colon == 0) return 0;
+  const std::size_t rest = word.find_first_not_of(':', colon);
+  if (alone || rest == std::string::npos || beginsWithAPath(word.substr(rest))) return colon;
+  return 0;
 }
 
 // The entry of `text` (leading blanks and tabs already skipped) as appendText makes it.
@@ -169,6 +204,14 @@ void pv_customproperty::splitLine(const std::string& text, std::string& name, st
   while (nameEnd < text.size() && !isSeparator(text[nameEnd])) ++nameEnd;
   std::size_t valueStart = nameEnd;
   while (valueStart < text.size() && isSeparator(text[valueStart])) ++valueStart;
+  const std::size_t colon = namesBeforeColon_ ? colonFormNameEnd(text.substr(0, nameEnd), nameEnd == text.size()) : 0;
+  if (colon > 0) {
+    // "name:file": the name is the word before the colon, the colons and the blanks or tabs
+    // after them the delimiter, as a reader that ends names at a colon splits the line.
+    nameEnd = colon;
+    valueStart = text.find_first_not_of(" \t:", colon);
+    if (valueStart == std::string::npos) valueStart = text.size();
+  }
   name = text.substr(0, nameEnd);
   delimiter = text.substr(nameEnd, valueStart - nameEnd);
   value = text.substr(valueStart);
@@ -206,12 +249,20 @@ bool pv_customproperty::appendProperty(const char* name, const char* value, cons
 
 // In a main-file section, blanks, tabs and colons at the front of a value belong to the
 // delimiter when the line is read: the entry is held so, as the read gives it back.
+// An entry written "name:file" (its delimiter begins with the colon) takes colons too, and a
+// value with a blank or tab that is no path follows the colon after a blank, so that the word
+// read ends in the colon and the whole value comes back by the name.
 void pv_customproperty::splitAsRead(const std::string& name, std::string& delimiter, std::string& value) const {
   if (!refusesEndLines_ || name.empty() || delimiter.empty()) return;
-  const std::size_t start = value.find_first_not_of(nameSeparators_);
+  const bool colonForm = namesBeforeColon_ && delimiter[0] == ':';
+  const std::size_t start = value.find_first_not_of(colonForm ? std::string(" \t:") : nameSeparators_);
   const std::size_t moved = start == std::string::npos ? value.size() : start;
   delimiter += value.substr(0, moved);
   value.erase(0, moved);
+  if (colonForm && value.find_first_of(" \t") != std::string::npos &&
+      delimiter.find_first_of(" \t") == std::string::npos && !beginsWithAPath(value)) {
+    delimiter += ' ';
+  }
 }
 
 int pv_customproperty::findProperty(const char* name, int startIndex) const {
@@ -267,95 +318,14 @@ int pv_customproperty::entryOfName(const char* name) const {
   return -1;
 }
 
-namespace {
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Whether `text`, the text after "name:" up to the end of the line, begins with a file's path:
-// ".", "/", "\", "~" or a drive ("C:") at its front, or a folder separator in its first word
-// ("unigene/Mm.data"). A database name holds none of these after its colon ("IPI:human").
-bool beginsWithAPath(const std::string& text) {
-  if (text.empty()) return false;
-  const char first = text[0];
-  if (first == '.' || first == '/' || first == '\\' || first == '~') return true;
-  if (text.size() >= 2 && isAsciiLetter(first) && text[1] == ':') return true;
-  const std::size_t wordEnd = text.find_first_of(" \t");
-  const std::size_t separator = text.find_first_of("/\\");
-  return separator != std::string::npos && (wordEnd == std::string::npos || separator < wordEnd);
-}
-
-}  // namespace
-
-int pv_customproperty::colonFormEntry(const char* name) const {
-  if (!namesBeforeColon_ || name == nullptr || *name == '\0' || std::strpbrk(name, " \t:") != nullptr) return -1;
-  const std::size_t length = std::strlen(name);
-  // The file decides: "name:file" (nothing after the word), "name: file" (the word ends in
-  // its colons) and "name:path" whose text after the colon is a file's path ("../my dir/Mm.data",
-  // "C:\\x y\\z", "unigene/Mm.data") are the colon form; a word with a colon inside followed by a
-  // value ("IPI:human file") is a name that holds a colon, found only whole.
-  const auto isColonForm = [&](int i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    const std::string& entry = names_[at];
-    if (entry.size() <= length || entry[length] != ':') return false;
-    const bool wordAlone = delimiters_[at].empty() && values_[at].empty();
-    const std::size_t rest = entry.find_first_not_of(':', length);
-    if (!wordAlone && rest != std::string::npos && !beginsWithAPath(entry.substr(rest))) return false;
-    if (lookup_ == LAST_OF_SAME_NAME) return entry.compare(0, length, name) == 0;
-    return compareStartNoCase(entry.c_str(), name, static_cast<unsigned>(length)) == 0;
-  };
-  if (lookup_ == FIRST_OF_NAME) {
-    for (int i = 0; i < getNumberOfProperties(); ++i) {
-      if (isColonForm(i)) return i;
-    }
-    return -1;
-  }
-  for (int i = getNumberOfProperties() - 1; i >= 0; --i) {
-    if (isColonForm(i)) return i;
-  }
-  return -1;
-}
-
 std::string pv_customproperty::getPropValStringByName(const char* name) const {
-  const int index = entryOfName(name);
-  if (index >= 0) return getPropValStringByNumber(index);
-  const int colonForm = colonFormEntry(name);
-  if (colonForm < 0) return std::string();
-  const std::size_t at = static_cast<std::size_t>(colonForm);
-  const std::string line = names_[at] + delimiters_[at] + values_[at];
-  const std::size_t valueStart = line.find_first_not_of(" \t:", std::strlen(name));
-  return valueStart == std::string::npos ? std::string() : line.substr(valueStart);
+  return getPropValStringByNumber(entryOfName(name));
 }
 
 bool pv_customproperty::setPropValStringByName(const char* name, const char* value, bool atStart) {
   const int index = entryOfName(name);
   if (index >= 0) return setPropValStringByNumber(index, value);
-  const int colonForm = colonFormEntry(name);
-  if (colonForm < 0) return appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
-  // The entry becomes the name, the colon and the spacing after it as the line holds them, and
-  // the value; a read of the line written gives the value back by the name before the colon.
-  const std::size_t at = static_cast<std::size_t>(colonForm);
-  const std::string line = names_[at] + delimiters_[at] + values_[at];
-  const std::size_t length = std::strlen(name);
-  std::size_t valueStart = line.find_first_not_of(" \t:", length);
-  if (valueStart == std::string::npos) valueStart = line.size();
-  std::string text = textOf(value);
-  const std::size_t kept = text.find_first_not_of(" \t:");
-  const std::size_t moved = kept == std::string::npos ? text.size() : kept;
-  const std::string newName = line.substr(0, length);
-  std::string delimiter = line.substr(length, valueStart - length) + text.substr(0, moved);
-  text.erase(0, moved);
-  // A value with a blank or tab in it follows the colon after a blank, so that the word read
-  // ends in the colon and the whole value is read back; a path needs none (the line reads as
-  // the colon form by its path), so the line keeps its own spacing.
-  if (text.find_first_of(" \t") != std::string::npos && delimiter.find_first_of(" \t") == std::string::npos &&
-      !beginsWithAPath(text)) {
-    delimiter += ' ';
-  }
-  if (!isOneEntryLine(newName, delimiter, text)) return false;
-  names_[at] = newName;
-  delimiters_[at] = delimiter;
-  values_[at] = text;
-  return true;
+  return appendProperty(name, value, defaultDelimiter_.c_str(), atStart);
 }
 
 bool pv_customproperty::setPropValCharByName(const char* name, char value, bool atStart) {

@@ -147,8 +147,9 @@ class pv_customproperty {
   void splitLine(const std::string& text, std::string& name, std::string& delimiter, std::string& value) const;
   // The entry that the by-name getter and setter read and change, or -1.
   int entryOfName(const char* name) const;
-  // The entry whose line is `name`, a colon and its value (alsoFindNamesBeforeColon), or -1.
-  int colonFormEntry(const char* name) const;
+  // Where the name of a line whose first word is `word` ends when the line is written
+  // "name:file" (alsoFindNamesBeforeColon), or 0 when the word is the name whole.
+  static std::size_t colonFormNameEnd(const std::string& word, bool alone);
   void insertEntry(std::string name, std::string delimiter, std::string value, bool atStart);
   template <typename Keep>
   void keepOnly(Keep keep);
