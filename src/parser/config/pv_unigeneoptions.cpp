@@ -30,8 +30,9 @@ void pv_unigeneoptions::defaultValues() {
   refuseEndLines();
   // A line is named by a database, and a database name may hold a colon ("IPI:human"): the
   // name runs to the first blank or tab, so that the line is found and set by its whole name.
-  // Lines written "name:file" are found and set by the name before the colon all the same, so
-  // are "name:path" lines whose path holds a blank ("EST_mouse:../my dir/Mm.data").
+  // Lines written "name:file" are named by the word before the colon all the same, so are
+  // "name:path" lines whose path holds a blank ("EST_mouse:../my dir/Mm.data"): the read splits
+  // them at the colon, so that every lookup, set and delete by name takes the same line.
   splitNamesAt(" \t");
   alsoFindNamesBeforeColon();
   setDefaultDelimiter(" ");

@@ -8,8 +8,8 @@ class pv_section_source;
 
 // The UniGene section: free-form settings kept as property lines (default delimiter " ")
 // for programs that read them by name (a database name, up to the first blank or tab, colons
-// included; a line written "name:file", or "name:path" with blanks in the path, is found and
-// set by the name before its colon when no line bears the whole name); nothing is interpreted.
+// included; a line written "name:file", or "name:path" with blanks in the path, is named by
+// the word before its colon); nothing is interpreted.
 class pv_unigeneoptions : public pv_customproperty {
  public:
   pv_unigeneoptions();

@@ -127,13 +127,16 @@ class pv_customproperty {
   // them in its name, as a read of its line would split it. Kept through defaultValues and copies.
   void splitNamesAt(const char* separators);
   // For a list whose names end at a blank or tab while its users also write "name:value" (the
-  // UniGene section, whose lines programs read by name up to a blank, tab or colon): the getter
-  // and setter by name that find no entry of the whole name take the entry whose line is the
-  // name, a colon and the value: a word alone ("EST_mouse:../unigene/Mm.data"), a word ending in its colon
-  // ("EST_rat: file") or one whose text after the colon is a path, blanks in it or not ("EST_mouse:../my dir/Mm.data":
-  // ".", "/", "\\", "~" or a drive at its front, a "/" or "\\" in its first word). So the file decides: a word with a
-  // colon inside that another value follows ("IPI:human file") is a name holding a colon, found whole. A set through a
-  // colon form keeps the line's colon and spacing (a value with a blank that is no path gets a blank after the colon).
+  // UniGene section, whose lines programs read by name up to a blank, tab or colon): a line
+  // written "name:value" is split at its colon when read, so that every road by name (the getter
+  // and setter, findProperty, delProp, and the by-number getter and setter at the index found)
+  // takes it by the name before the colon: a word alone ("EST_mouse:../unigene/Mm.data"), a word
+  // ending in its colon ("EST_rat: file") or one whose text after the colon is a path, blanks in
+  // it or not ("EST_mouse:../my dir/Mm.data": ".", "/", "\\", "~" or a drive at its front, a "/"
+  // or "\\" in its first word). So the file decides: a word with a colon inside that another value
+  // follows ("IPI:human file") is a name holding a colon, the line's name whole. A set keeps the
+  // line's colon and spacing (a value with a blank that is no path gets a blank after the colon),
+  // and refuses a name or value whose line would read back as another entry.
   // Kept through defaultValues and copies.
   void alsoFindNamesBeforeColon();
   // For a section reader that splits its lines itself: the line as read, taken whatever it holds
