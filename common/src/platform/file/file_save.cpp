@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -137,6 +138,7 @@ bool lockWhole(int fd, short type) {
 // one, and goes on under the locks it holds (its lock files), as saves did before this lock.
 // The system's own readers take no lock on such files.
 constexpr std::chrono::milliseconds kCommitLockWait{2000};
+constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
 constexpr std::chrono::microseconds kCommitLockFirstPause{200};
 constexpr std::chrono::microseconds kCommitLockLongestPause{4000};
 
@@ -639,6 +641,10 @@ bool FileSave::lockCommit(const std::vector<const LockFile*>& guards) {
         locked.st_dev == replaced_.st_dev && locked.st_ino == replaced_.st_ino)
       return true;
   }
+  // On an overlay an open for writing copies a file of the lower layer up, a new file at the
+  // name: there the save does without (its lock file orders it, as before).
+  struct statfs system {};
+  if (::fstatfs(folder_->fd(), &system) == 0 && system.f_type == kOverlayMagic) return true;
   struct stat opened {};
   const int fd = openForWriting(*folder_, name_, O_RDWR, 0, false, nullptr, &opened);
   if (fd < 0) return true;
