@@ -765,6 +765,20 @@ TEST_F(Save, AReadersLockNeverDelaysASaveAndAWritersLockRefusesItAfterTheWait) {
       {"an exclusive flock of a reader", O_RDONLY, [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, false},
       {"an exclusive lock of the first bytes", O_RDWR, fcntlLock(F_WRLCK, 0, 4), false},
       {"an exclusive lock of the commit byte", O_RDWR, fcntlLock(F_WRLCK, FileSave::kCommitLockStart, 1), true},
+      // A process's own lock of the whole file (a script's lockf, by an account the file is
+      // shared with for writing) is no save's: passed by, as before the commit lock.
+      {"a process's exclusive lock of the whole file", O_RDWR,
+       [](int fd) { return ::lockf(fd, F_TLOCK, 0) == 0; }, false},
+      {"a process's exclusive lock of the commit byte", O_RDWR,
+       [](int fd) {
+         struct flock request {};
+         request.l_type = F_WRLCK;
+         request.l_whence = SEEK_SET;
+         request.l_start = FileSave::kCommitLockStart;
+         request.l_len = 1;
+         return ::fcntl(fd, F_SETLK, &request) == 0;
+       },
+       false},
   };
   for (const Held& held : table) {
     SCOPED_TRACE(held.what);

@@ -631,7 +631,8 @@ bool FileSave::flush() {
 // replaced, the save goes on without it: the locks of the caller order the savers, and the
 // check refuses a file that changed. A shared lock on the byte (a reader's) is passed by. An
 // exclusive one (another save's commit, a few milliseconds) is waited for, up to
-// kCommitLockWait; then the save is refused (EBUSY), the old file kept.
+// kCommitLockWait; then the save is refused (EBUSY), the old file kept. A process's lock (not an
+// open file's) is no save's, and is passed by like a reader's.
 bool FileSave::lockCommit(const std::vector<const LockFile*>& guards) {
   if (fd_ < 0 || error_ != 0) return false;
   if (!replacedExists_ || commitLockFd_ >= 0) return true;
@@ -666,6 +667,11 @@ bool FileSave::lockCommit(const std::vector<const LockFile*>& guards) {
     if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) break;
     if (holder.l_type == F_UNLCK) continue;  // let go meanwhile
     if (holder.l_type == F_RDLCK) break;     // a reader's: passed by
+    // A process's own lock (fcntl's F_SETLK, lockf, an editor's or a script's lock of the whole
+    // file) is no save's: saves lock by their open file only, which the kernel shows with no
+    // process (-1). Passed by, as before this lock: any account that may write the file (one it
+    // was shared with, a mode 0666) could otherwise hold every save a while and refuse it.
+    if (holder.l_pid > 0) break;
     if (!waited) {
       waited = true;
       reachStep("waiting");
