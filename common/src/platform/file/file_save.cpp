@@ -665,7 +665,12 @@ bool FileSave::lockCommit(const std::vector<const LockFile*>& guards) {
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) break;
     struct flock holder = commitLockRequest(F_WRLCK);
     if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) break;
-    if (holder.l_type == F_UNLCK) continue;  // let go meanwhile
+    if (holder.l_type == F_UNLCK) {  // let go meanwhile: tried again at once, within the same bound
+      if (std::chrono::steady_clock::now() < deadline) continue;
+      ::close(fd);
+      error_ = EBUSY;
+      return false;
+    }
     if (holder.l_type == F_RDLCK) break;     // a reader's: passed by
     // A process's own lock (fcntl's F_SETLK, lockf, an editor's or a script's lock of the whole
     // file) is no save's: saves lock by their open file only, which the kernel shows with no
