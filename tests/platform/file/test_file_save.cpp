@@ -19,10 +19,13 @@
 #include <cstring>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "file_fixture.h"
+#include "platform/file/lock_file.h"
 #include "save_steps.h"
 
 namespace {
@@ -621,6 +624,183 @@ TEST_F(Save, WithExtendedAttributesTheStickyBitOfAUsersFileIsNoMark) {
   ASSERT_EQ(::chmod(path(name).c_str(), 01644), 0);
   EXPECT_EQ(FileSave::removeLeftovers(Folder(folder_)), 0);
   EXPECT_EQ(readText(path(name)), "the user's own");
+}
+
+// Savers of one file, each under the file's lock file: the child saves `content` over "file",
+// alone or as one file of a set; 0 when its commit reported the change saved, 1 when refused.
+int saveUnderLockFile(const std::string& folderPath, const std::string& content, bool together) {
+  const Folder folder(folderPath);
+  plat::file::LockFile::Options options;
+  options.wait = std::chrono::milliseconds(30000);
+  plat::file::LockFile lock(folder, "file.lock", plat::file::LockFile::Exclusive, options);
+  if (!lock.held()) return 3;
+  auto save = std::make_unique<FileSave>(folder, "file", 0600);
+  if (!save->ok() || !save->write(content.data(), content.size())) return 4;
+  if (together) {
+    plat::file::SaveSet set;
+    set.add(std::move(save));
+    return set.commit({&lock}) ? 0 : 1;
+  }
+  return save->commit(&lock) ? 0 : 1;
+}
+
+// A child that runs `body` and stops where a save of it reaches one of `steps`.
+pid_t startStoppingAt(const char* steps, const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(60);
+    FileSave::stopAtStepForTests(steps);
+    ::_exit(body());
+  }
+  return pid;
+}
+
+bool waitStopped(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
+// Lets a stopped child go on to its end; its exit status, or -1.
+int finishChild(pid_t pid) {
+  for (;;) {
+    ::kill(pid, SIGCONT);
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid) return -1;
+    if (WIFSTOPPED(status)) continue;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+}
+
+// The lock file removed by an operator's tool while one save stands between its last check and
+// its rename, a second saver locks a new lock file and reads the same old file: the two commits
+// are ordered by the file itself, so the second is refused (the name no longer names the file it
+// began from) and no change reported saved is lost. Alone and as a file of a set.
+TEST_F(Save, ALockFileRemovedBeforeARenameLosesNoChangeReportedSaved) {
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "a set" : "a save");
+    writeText(path("file"), "old");
+    const pid_t first = startStoppingAt("checked", [&] { return saveUnderLockFile(folder_, "first", together); });
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(waitStopped(first));
+    ASSERT_EQ(::unlink(path("file.lock").c_str()), 0);
+    // The second stops before its rename, or where it finds the first's commit in its way.
+    const pid_t second =
+        startStoppingAt("checked|waiting", [&] { return saveUnderLockFile(folder_, "second", together); });
+    ASSERT_GT(second, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, WUNTRACED), second);
+    int secondResult = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFSTOPPED(status)) ::kill(second, SIGCONT);
+    const int firstResult = finishChild(first);
+    if (WIFSTOPPED(status)) secondResult = finishChild(second);
+    const std::string saved = readText(path("file"));
+    EXPECT_EQ(firstResult, 0);
+    EXPECT_EQ(saved, "first");
+    if (secondResult == 0) {
+      EXPECT_EQ(saved, "second") << "the second save was reported saved, and lost";
+    }
+    EXPECT_EQ(secondResult, 1);
+    EXPECT_EQ(FileSave::removeLeftovers(Folder(folder_)), 0);
+    ::unlink(path("file.lock").c_str());
+  }
+}
+
+// While a save commits, the byte its savers lock is held on the file at the name: on the file it
+// replaces before the rename, on its new file after it. Only an exclusive lock through a
+// descriptor open for writing is refused, as a saver's is.
+TEST_F(Save, ACommittingSaveHoldsTheCommitLockOfTheFileAtTheName) {
+  writeText(path("file"), "old");
+  const auto holder = [&]() {
+    const int fd = ::open(path("file").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = FileSave::kCommitLockStart;
+    request.l_len = 1;
+    const bool free = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type == F_UNLCK;
+    if (fd >= 0) ::close(fd);
+    return free ? F_UNLCK : request.l_type;
+  };
+  for (const char* step : {"checked", "renamed"}) {
+    SCOPED_TRACE(step);
+    const pid_t saver = startStoppingAt(step, [&] {
+      FileSave save(path("file"), 0600, LinkAtPath::refuse);
+      return save.ok() && save.write("new", 3) && save.commit() ? 0 : 1;
+    });
+    ASSERT_GT(saver, 0);
+    ASSERT_TRUE(waitStopped(saver));
+    EXPECT_EQ(holder(), F_WRLCK);
+    EXPECT_EQ(finishChild(saver), 0);
+    EXPECT_EQ(holder(), F_UNLCK);
+  }
+  EXPECT_EQ(readText(path("file")), "new");
+}
+
+// What a mere reader can take on the file it reads (a shared lock of any range through a
+// descriptor open for reading, a flock of either kind) delays no save: it never waits on it.
+// An exclusive lock of the byte, which only an account that may write the file can take, is
+// waited for, for a bounded time, and then the save is refused with its reason, the old file
+// kept.
+TEST_F(Save, AReadersLockNeverDelaysASaveAndAWritersLockRefusesItAfterTheWait) {
+  struct Held {
+    const char* what;
+    int openFlags;
+    std::function<bool(int)> take;
+    bool refused;
+  };
+  const auto fcntlLock = [](short type, off_t start, off_t length) {
+    return [=](int fd) {
+      struct flock request {};
+      request.l_type = type;
+      request.l_whence = SEEK_SET;
+      request.l_start = start;
+      request.l_len = length;
+      return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+    };
+  };
+  const std::vector<Held> table = {
+      {"a shared lock of the whole file", O_RDONLY, fcntlLock(F_RDLCK, 0, 0), false},
+      {"a shared lock of the commit byte", O_RDONLY, fcntlLock(F_RDLCK, FileSave::kCommitLockStart, 1), false},
+      {"a shared flock", O_RDONLY, [](int fd) { return ::flock(fd, LOCK_SH | LOCK_NB) == 0; }, false},
+      {"an exclusive flock of a reader", O_RDONLY, [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, false},
+      {"an exclusive lock of the first bytes", O_RDWR, fcntlLock(F_WRLCK, 0, 4), false},
+      {"an exclusive lock of the commit byte", O_RDWR, fcntlLock(F_WRLCK, FileSave::kCommitLockStart, 1), true},
+      // A process's own lock of the whole file (a script's lockf, by an account the file is
+      // shared with for writing) is no save's: passed by, as before the commit lock.
+      {"a process's exclusive lock of the whole file", O_RDWR,
+       [](int fd) { return ::lockf(fd, F_TLOCK, 0) == 0; }, false},
+      {"a process's exclusive lock of the commit byte", O_RDWR,
+       [](int fd) {
+         struct flock request {};
+         request.l_type = F_WRLCK;
+         request.l_whence = SEEK_SET;
+         request.l_start = FileSave::kCommitLockStart;
+         request.l_len = 1;
+         return ::fcntl(fd, F_SETLK, &request) == 0;
+       },
+       false},
+  };
+  for (const Held& held : table) {
+    SCOPED_TRACE(held.what);
+    writeText(path("file"), "old");
+    const int fd = ::open(path("file").c_str(), held.openFlags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(held.take(fd));
+    int stops = 0;
+    const int result = save_steps::runStoppingAt(
+        "waiting",
+        [&] {
+          FileSave save(path("file"), 0600, LinkAtPath::refuse);
+          const bool saved = save.ok() && save.write("new", 3) && save.commit();
+          return saved ? 0 : save.error() == EBUSY ? 2 : 1;
+        },
+        [&](int) { return held.refused; }, &stops);
+    ::close(fd);
+    EXPECT_EQ(result, held.refused ? 2 : 0);
+    EXPECT_EQ(stops, held.refused ? 1 : 0) << "stops where the save waited";
+    EXPECT_EQ(readText(path("file")), held.refused ? "old" : "new");
+  }
+  EXPECT_NE(plat::file::refusalReason(EBUSY), nullptr);
 }
 
 // The hook that stops a save at a step is the tests' own: an environment variable of that name

@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
@@ -42,7 +45,18 @@ std::atomic<const char*> gStopStep{nullptr};
 
 void reachStep(const char* step) {
   const char* wanted = gStopStep.load(std::memory_order_relaxed);
-  if (wanted != nullptr && std::strcmp(wanted, step) == 0) ::raise(SIGSTOP);
+  if (wanted == nullptr) return;
+  // One step, or several parted by '|' (the first of them that a save reaches).
+  const std::size_t length = std::strlen(step);
+  for (const char* at = wanted; *at != '\0';) {
+    const char* end = std::strchr(at, '|');
+    if (end == nullptr) end = at + std::strlen(at);
+    if (static_cast<std::size_t>(end - at) == length && std::strncmp(at, step, length) == 0) {
+      ::raise(SIGSTOP);
+      return;
+    }
+    at = *end == '|' ? end + 1 : end;
+  }
 }
 
 const char kTemporaryPrefix[] = ".~";
@@ -110,6 +124,39 @@ bool lockWhole(int fd, short type) {
   request.l_type = type;
   request.l_whence = SEEK_SET;
   return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+}
+
+// The commit lock of a replaced file: an exclusive lock of one byte far past any content
+// (kCommitLockStart), which a save takes on the file it replaces from just before its last
+// checks until after its rename. A save's new file is locked whole from its making until after
+// the rename, so the byte is locked on whatever file the name names while a save commits, and
+// savers that began from one file put their files in place one at a time: the second finds the
+// name no longer names the file it began from, and is refused.
+// An exclusive lock can be taken only through a descriptor open for writing, so only an account
+// that may write the file itself can hold it. Any reader may hold a shared lock on the byte
+// (every byte can be locked shared through a read-only descriptor): a save never waits on
+// one, and goes on under the locks it holds (its lock files), as saves did before this lock.
+// The system's own readers take no lock on such files.
+constexpr std::chrono::milliseconds kCommitLockWait{2000};
+constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
+constexpr std::chrono::microseconds kCommitLockFirstPause{200};
+constexpr std::chrono::microseconds kCommitLockLongestPause{4000};
+
+struct flock commitLockRequest(short type) {
+  struct flock request {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = FileSave::kCommitLockStart;
+  request.l_len = 1;
+  return request;
+}
+
+void pauseFor(std::chrono::microseconds length) {
+  struct timespec rest {};
+  rest.tv_sec = static_cast<time_t>(length.count() / 1000000);
+  rest.tv_nsec = static_cast<long>(length.count() % 1000000) * 1000;
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
 }
 
 bool names(const Folder& folder, const std::string& name, int fd) {
@@ -551,10 +598,10 @@ bool FileSave::commit(std::initializer_list<const LockFile*> guards, int* kept) 
 
 bool FileSave::commit(const std::vector<const LockFile*>& guards, int* kept) {
   if (kept != nullptr) *kept = -1;
-  // No lock of its own beyond the caller's: the file's own lock orders its savers, and a lock
-  // that any account able to read the folder could hold (a flock of the folder) would make
-  // every save hostage to it.
-  const bool placed = flush() && check(guards) && putInPlace();
+  // Beyond the caller's locks, only the commit lock of the file replaced, which no mere reader
+  // can hold against it: a lock that any account able to read the folder could hold (a flock
+  // of the folder) would make every save hostage to it.
+  const bool placed = flush() && lockCommit(guards) && check(guards) && putInPlace();
   if (!placed) {
     abandon();
     return false;
@@ -573,6 +620,84 @@ bool FileSave::flush() {
   if (error_ != 0) return false;
   reachStep("synced");
   return true;
+}
+
+// The commit lock of the file replaced (above), taken through a descriptor of that very file
+// open for writing. Nothing to take where nothing is replaced (the rename then refuses a name
+// that is there), or where a guard locks the file itself (a project's archive lock, a store's
+// file locked in place of a planted lock file): that guard orders its savers already, and a
+// second lock of this process on the file would conflict with it. Where the file cannot be opened
+// for writing (its mode keeps even its owner out, a read-only medium) or is no longer the file
+// replaced, the save goes on without it: the locks of the caller order the savers, and the
+// check refuses a file that changed. A shared lock on the byte (a reader's) is passed by. An
+// exclusive one (another save's commit, a few milliseconds) is waited for, up to
+// kCommitLockWait; then the save is refused (EBUSY), the old file kept. A process's lock (not an
+// open file's) is no save's, and is passed by like a reader's.
+bool FileSave::lockCommit(const std::vector<const LockFile*>& guards) {
+  if (fd_ < 0 || error_ != 0) return false;
+  if (!replacedExists_ || commitLockFd_ >= 0) return true;
+  for (const LockFile* guard : guards) {
+    struct stat locked {};
+    if (guard != nullptr && guard->fd() >= 0 && ::fstat(guard->fd(), &locked) == 0 &&
+        locked.st_dev == replaced_.st_dev && locked.st_ino == replaced_.st_ino)
+      return true;
+  }
+  // On an overlay an open for writing copies a file of the lower layer up, a new file at the
+  // name: there the save does without (its lock file orders it, as before).
+  struct statfs system {};
+  if (::fstatfs(folder_->fd(), &system) == 0 && system.f_type == kOverlayMagic) return true;
+  struct stat opened {};
+  const int fd = openForWriting(*folder_, name_, O_RDWR, 0, false, nullptr, &opened);
+  if (fd < 0) return true;
+  if (opened.st_dev != replaced_.st_dev || opened.st_ino != replaced_.st_ino) {
+    ::close(fd);
+    return true;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kCommitLockWait;
+  std::chrono::microseconds longest = kCommitLockFirstPause;
+  bool waited = false;
+  for (;;) {
+    struct flock request = commitLockRequest(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &request) == 0) {
+      commitLockFd_ = fd;
+      return true;
+    }
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) break;
+    struct flock holder = commitLockRequest(F_WRLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) break;
+    if (holder.l_type == F_UNLCK) {  // let go meanwhile: tried again at once, within the same bound
+      if (std::chrono::steady_clock::now() < deadline) continue;
+      ::close(fd);
+      error_ = EBUSY;
+      return false;
+    }
+    if (holder.l_type == F_RDLCK) break;     // a reader's: passed by
+    // A process's own lock (fcntl's F_SETLK, lockf, an editor's or a script's lock of the whole
+    // file) is no save's: saves lock by their open file only, which the kernel shows with no
+    // process (-1). Passed by, as before this lock: any account that may write the file (one it
+    // was shared with, a mode 0666) could otherwise hold every save a while and refuse it.
+    if (holder.l_pid > 0) break;
+    if (!waited) {
+      waited = true;
+      reachStep("waiting");
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      ::close(fd);
+      error_ = EBUSY;
+      return false;
+    }
+    pauseFor(std::min<std::chrono::microseconds>(
+        longest, std::chrono::duration_cast<std::chrono::microseconds>(deadline - now) + std::chrono::microseconds(1)));
+    longest = std::min(longest * 2, kCommitLockLongestPause);
+  }
+  ::close(fd);
+  return true;
+}
+
+void FileSave::unlockCommit() {
+  if (commitLockFd_ >= 0) ::close(commitLockFd_);
+  commitLockFd_ = -1;
 }
 
 // The lock that guards the target is checked under it, just before the rename, and the target
@@ -641,6 +766,8 @@ void FileSave::unmark() {
 }
 
 void FileSave::finish(int* kept) {
+  // The name names the new file, locked whole through fd_ until the close below.
+  unlockCommit();
   const int descriptor = fd_;
   fd_ = -1;
   if (kept != nullptr) {
@@ -664,6 +791,20 @@ bool SaveSet::commit(std::initializer_list<const LockFile*> guards) {
 bool SaveSet::commit(const std::vector<const LockFile*>& guards) {
   for (const auto& save : saves_) {
     if (!save->flush()) return fail(*save);
+  }
+  // The commit locks of the files replaced, in the order of the files (two changes of the same
+  // files never each hold one the other waits for), then the checks.
+  std::vector<FileSave*> ordered;
+  for (const auto& save : saves_) ordered.push_back(save.get());
+  std::sort(ordered.begin(), ordered.end(), [](const FileSave* a, const FileSave* b) {
+    const auto key = [](const FileSave* save) {
+      return save->replacedExists_ ? std::make_pair(save->replaced_.st_dev, save->replaced_.st_ino)
+                                   : std::make_pair(static_cast<dev_t>(0), static_cast<ino_t>(0));
+    };
+    return key(a) < key(b);
+  });
+  for (FileSave* save : ordered) {
+    if (!save->lockCommit(guards)) return fail(*save);
   }
   for (const auto& save : saves_) {
     if (!save->check(guards)) return fail(*save);
@@ -707,6 +848,7 @@ bool FileSave::isTheReplacedFile(const std::string& name) const {
 }
 
 void FileSave::abandon() {
+  unlockCommit();
   // Removed while still held: no sweep meets it unheld.
   if (!temporaryName_.empty() && fd_ >= 0 && names(*folder_, temporaryName_, fd_))
     ::unlinkat(folder_->fd(), temporaryName_.c_str(), 0);

@@ -47,13 +47,26 @@
 //   nothing, or its own empty making file or marked temporary file, which the next sweep
 //   removes, and never a whole file under another name.
 // - A save not committed removes its temporary file when it goes.
-// - A commit takes no lock of its own: the caller's lock (the file's own, which orders the savers
-//   of one file) is checked again just before the rename, and the target must still be the file
-//   the save began from. No lock on a save's road is one that an account other than the file's
-//   savers can take (a flock of the folder, which any reader of the folder could hold, would
-//   make every save wait on it). What no check can close: a writer that ignores every lock can
-//   put its file at the target between the check and the rename, and the rename then replaces
-//   it, as any save would.
+// - A commit orders itself against the other saves of the same file by the file itself: from
+//   just before its last checks until after its rename it holds the commit lock of the file it
+//   replaces (an exclusive lock of the one byte at kCommitLockStart, far past any content, taken
+//   through a descriptor of that file open for writing), and its new file is locked whole from
+//   its making until after the rename, so the name never stands without a holder of that byte
+//   while a save commits. Then the caller's lock (the file's own lock file, which orders the
+//   savers of one file from before they read) is checked again, and the target must still be
+//   the file the save began from: of two saves that began from one file (their lock file
+//   removed between them by an operator's tool), the second to commit finds the name no longer
+//   names it and is refused (ESTALE); neither change is lost unreported. Who can hold the
+//   commit lock: only an account that may write the file (an exclusive lock needs a descriptor
+//   open for writing); a save waits for another's (a few milliseconds) up to two seconds, then
+//   is refused (EBUSY). A shared lock on the byte, which any reader may take, is never waited
+//   for: the save goes on under its lock file alone, as where the file cannot be opened for
+//   writing (a mode that keeps even its owner out) or a guard is the file itself (a project's
+//   archive lock orders its savers already). No lock on a save's road is one that an account
+//   other than the file's savers can hold against it (a flock of the folder, which any reader
+//   of the folder could hold, would make every save wait on it). What no check can close: a
+//   writer that ignores every lock can put its file at the target between the check and the
+//   rename, and the rename then replaces it, as any save would.
 // - The tests of a save cut short name a step (stopAtStepForTests) at which every save of their
 //   process stops it; nothing outside the process (no environment variable) can.
 // The caller that must not lose another's change holds the one lock (lock_file.h) from before
@@ -151,9 +164,14 @@ class FileSave {
   // could not be given to the new file (failureReason tells it).
   static constexpr int kAttributesNotKept = ENOTSUP;
 
+  // The byte of a replaced file that its savers lock exclusively while they commit (above).
+  static constexpr off_t kCommitLockStart = static_cast<off_t>(1) << 62;
+
   // For the tests of a save cut short only: every save of this process stops it (SIGSTOP) each
-  // time it reaches `step` ("made", "synced", "checked", "renamed", "committed"; null: none).
-  // `step` must outlive the saves.
+  // time it reaches `step` ("made", "synced", "checked", "renamed", "committed"; null: none),
+  // or any of several parted by '|' ("checked|waiting"). "waiting" is reached once in a commit
+  // that finds the commit lock of the file it replaces held by another save's commit, before it
+  // waits. `step` must outlive the saves.
   static void stopAtStepForTests(const char* step);
 
  private:
@@ -173,6 +191,8 @@ class FileSave {
   // the locks and the target checked; the rename, then the mark taken off the new file; the
   // descriptor handed over or closed and the folder flushed.
   bool flush();
+  bool lockCommit(const std::vector<const LockFile*>& guards);
+  void unlockCommit();
   bool check(const std::vector<const LockFile*>& guards);
   bool keepAttributesOf(const struct stat& replaced, bool groupKept);
   bool putInPlace();
@@ -195,10 +215,14 @@ class FileSave {
   // The permission bits given to the new file from the one it replaces (-1: none given).
   mode_t keptMode_ = static_cast<mode_t>(-1);
   bool renamed_ = false;
+  // The descriptor of the replaced file through which its commit lock is held (-1: none).
+  int commitLockFd_ = -1;
 };
 
 // The files of one change that are saved together (the store's users and groups), each by its
-// own save. commit() flushes every one, then checks every lock and every target, and only
+// own save. commit() flushes every one, takes the commit lock of every file replaced (in the
+// order of the files, so two changes of the same files never wait on each other for good),
+// then checks every lock and every target, and only
 // then renames them one after the other: no check comes between two renames, so a lock file
 // removed or replaced meanwhile never leaves a change half saved and reported failed. A rename
 // that the file system refuses after another was made (a failing disk) leaves the files renamed

@@ -242,6 +242,9 @@ const char* refusalReason(int error) {
       return "its name has a folder part, and only a plain name is opened in its folder";
     case ESTALE:
       return "the file locked is no longer the file at its name (another program removed or replaced it)";
+    case EBUSY:
+      return "another program held it locked for writing (a save of it putting its new file in place) for longer "
+             "than a save takes";
     case ENOTSUP:
       return "its access list or extended attributes could not be given to the new file (the file system refused "
              "them), and a save never drops them";
