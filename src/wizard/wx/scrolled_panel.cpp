@@ -28,6 +28,10 @@ ScrolledPanel::ScrolledPanel(wxWindow* parent, const wxPoint& at, const wxSize& 
     : wxScrolled<wxPanel>(parent, wxID_ANY, at, size) {
   // Scroll bars show only where the panel has less room than its controls need.
   SetScrollRate(kScrollStep, kScrollStep);
+  // Its scroll bars beside the controls, never over them: what shows of the panel is what its
+  // client area shows, and a control in sight there can be clicked (an overlay bar grows over
+  // the bottom and right edges as the pointer comes near, even between a press and its release).
+  keepScrollBarsBeside(*this);
 }
 
 void ScrolledPanel::scrollIntoView(const wxWindow& control) {
@@ -45,6 +49,12 @@ void ScrolledPanel::scrollIntoView(const wxWindow& control) {
   const int x = originFor(at.x + origin.x, at.width, origin.x, shown.x, unitX);
   const int y = originFor(at.y + origin.y, at.height, origin.y, shown.y, unitY);
   if (x != startX || y != startY) Scroll(x, y);
+}
+
+void ScrolledPanel::placeControl(wxWindow& control, const wxRect& place) {
+  // A child's place is taken from what shows of the panel, which starts where it is scrolled to.
+  const wxRect shown(CalcScrolledPosition(place.GetPosition()), place.GetSize());
+  if (control.GetRect() != shown) control.SetSize(shown);
 }
 
 wxWindow* ScrolledPanel::childHolding(void* widget) const {
