@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstddef>
 #include <cstring>
 
 namespace wizard {
@@ -84,21 +83,6 @@ unsigned long watchFocus(wxWindow& window, FocusMoved moved, void* data) {
 }
 
 void unwatchFocus(wxWindow& window, unsigned long watch) { disconnectSignal(window.GetHandle(), watch); }
-
-bool keepScrollBarsBeside(wxWindow& window) {
-  using Type = std::size_t;
-  using TypeOf = Type();
-  using IsA = int(void* instance, Type type);
-  using SetOverlay = void(void* scrolled, int overlay);
-  static TypeOf* const scrolledType = toolkitFunction<TypeOf>("gtk_scrolled_window_get_type");
-  static IsA* const isA = toolkitFunction<IsA>("g_type_check_instance_is_a");
-  static SetOverlay* const setOverlay = toolkitFunction<SetOverlay>("gtk_scrolled_window_set_overlay_scrolling");
-  void* const scrolled = window.GetHandle();
-  if (scrolledType == nullptr || isA == nullptr || setOverlay == nullptr || scrolled == nullptr) return false;
-  if (isA(scrolled, scrolledType()) == 0) return false;
-  setOverlay(scrolled, 0);
-  return true;
-}
 
 bool widgetWithin(void* widget, const wxWindow& control) {
   using IsAncestor = int(void* widget, void* ancestor);

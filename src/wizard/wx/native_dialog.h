@@ -44,11 +44,6 @@ void unwatchChooserFolder(wxFileDialog& dialog, unsigned long watch);
 using FocusMoved = void (*)(void* window, void* widget, void* data);
 unsigned long watchFocus(wxWindow& window, FocusMoved moved, void* data);
 void unwatchFocus(wxWindow& window, unsigned long watch);
-// Gives the scroll bars of the scrolling `window` room of their own beside its area, instead of
-// GTK's overlay scroll bars, which show over the area's edges as the pointer comes near and
-// cover the controls there (a click on a control under them is lost); false when `window` has
-// no scroll bars of GTK's or GTK cannot be asked.
-bool keepScrollBarsBeside(wxWindow& window);
 // Whether the toolkit's widget `widget` is `control`'s own or lies inside it.
 bool widgetWithin(void* widget, const wxWindow& control);
 // Whether the toolkit is handling a press or release of a pointer button or a touch now (a

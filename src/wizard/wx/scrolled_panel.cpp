@@ -28,10 +28,6 @@ ScrolledPanel::ScrolledPanel(wxWindow* parent, const wxPoint& at, const wxSize& 
     : wxScrolled<wxPanel>(parent, wxID_ANY, at, size) {
   // Scroll bars show only where the panel has less room than its controls need.
   SetScrollRate(kScrollStep, kScrollStep);
-  // Its scroll bars beside the controls, never over them: what shows of the panel is what its
-  // client area shows, and a control in sight there can be clicked (an overlay bar grows over
-  // the bottom and right edges as the pointer comes near, even between a press and its release).
-  keepScrollBarsBeside(*this);
 }
 
 void ScrolledPanel::scrollIntoView(const wxWindow& control) {

@@ -4,15 +4,14 @@
 // the sheet opens on the server page; the page is scrolled so that the "HTTP/1.0" radio button
 // shows only in part at the bottom of the page (as it does at Sans 20 on 640x480); the button is
 // pressed in the middle of what shows of it, and released once the press has moved the focus to
-// it. The outcome is taken once the toolkit has handled the release. Exit status 0 when the
+// it. The page has scroll bars beside it, not GTK's overlay bars (which grow over its bottom
+// edge as the pointer comes near). The outcome is taken once the toolkit has handled the release. Exit status 0 when the
 // click checked the radio button and neither the page nor the button moved under the pointer
 // between the press and the release, 4 when the click was lost, 6 when the page or the button
 // moved under the pointer (the click then acts on whatever the pointer is over after the move:
 // at Sans 20 on 640x480 the focus moved the page 20 px between the press and the release, and
 // the page's layout after the press put its controls back where they are when it is not
-// scrolled), 7 when a scroll bar of the page lies over the page (GTK's overlay bars grow over
-// the page's edge as the pointer comes near, even between a press and its release, and the
-// release then misses the button), 3 when the page could not be scrolled so that the button
+// scrolled), 3 when the page could not be scrolled so that the button
 // shows in part (the screen and font give it room), 5 when a step's window never showed or an
 // outcome never came, 77 when XTEST is missing. Bounded: at most kTicks ticks of 100 ms, a hang
 // guard far above any real wait.
@@ -93,8 +92,21 @@ class SheetClickRun : public SheetKeysRun {
       watching_ = true;
     }
     switch (stage_) {
-      case kOpen: {
+      case kBars: {
+        // GTK's overlay scroll bars grow over the page's bottom edge as the pointer comes near,
+        // even between a press and its release, and the release then misses the button under
+        // them: the page is given scroll bars beside it, so that what shows of it is its client
+        // area, once the toolkit has laid it out so.
         if (radio == nullptr || !radio->IsShownOnScreen() || sheetWindow() == 0) return;
+        using SetOverlay = void(void* scrolled, int overlay);
+        static SetOverlay* const setOverlay =
+            reinterpret_cast<SetOverlay*>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+        if (setOverlay != nullptr && page().GetHandle() != nullptr) setOverlay(page().GetHandle(), 0);
+        stage_ = kOpen;
+        return;
+      }
+      case kOpen: {
+        if (scrollBarOverPage()) return;
         // The button's top a few rows above the bottom of what shows of the page.
         int unitX = 0;
         int unitY = 0;
@@ -114,7 +126,6 @@ class SheetClickRun : public SheetKeysRun {
         wxRect seen = at;
         seen.Intersect(shown);
         if (seen.IsEmpty() || seen == at) return finish(3, stage_);
-        if (scrollBarOverPage()) return finish(7, stage_);
         keys_.focus(sheetWindow());
         before_ = viewStart();
         pressedAt_ = at;
@@ -136,9 +147,9 @@ class SheetClickRun : public SheetKeysRun {
     }
   }
 
-  enum Stage { kOpen, kScrolled, kPressed, kReleased };
+  enum Stage { kBars, kOpen, kScrolled, kPressed, kReleased };
 
-  Stage stage_ = kOpen;
+  Stage stage_ = kBars;
   wxPoint before_;
   wxRect pressedAt_;  // the button on the screen when it was pressed
   bool moved_ = false;

@@ -11,7 +11,8 @@
 // `window_shot sheet_tabs FILE` saves the image of the last page as FILE. Exit status 0, 5 when
 // a page has a fault or a control reached by Tab is out of sight (each printed), 3 when a page
 // could not be chosen or its first control took no focus, 2 when the image could not be saved,
-// 77 when XTEST is missing. Bounded: at most kStepsMax steps of 50 ms.
+// 77 when XTEST is missing. What a key did is judged once the toolkit has handled the key. Bounded: at
+// most kStepsMax steps of 50 ms, a hang guard.
 
 #include <dlfcn.h>
 #include <wx/display.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "handled_keys.h"
 #include "layout_faults.h"
 #include "preferences/preference_page_ids.h"
 #include "preferences/prop_page_user_id.h"
@@ -104,8 +106,11 @@ class SheetTabsRun : public SheetKeysRun {
         if (view().childHolding(focusWidget(*window_)) != first_) return ++waited_ > kWaitMax / 10 ? focusFirst() : void();
         return walk();
       case kWalking:
-        // The focus moved on since the last Tab (or the wait is over: it stays where it is).
-        if (focusWidget(*window_) == last_ && ++waited_ <= kWaitMax / 10) return;
+        // The focus is judged once the toolkit has handled the last Tab (it stays where it is
+        // when the Tab did not move it); without word of that, once it moved or a wait is over.
+        if (handledKeys_.available() ? handledKeys_.released() == tabReleased_
+                                      : focusWidget(*window_) == last_ && ++waited_ <= kWaitMax / 10)
+          return;
         return walk();
       case kSettling:
         return walk();
@@ -124,6 +129,7 @@ class SheetTabsRun : public SheetKeysRun {
     sizeBefore_ = window_->GetSize();
     field->SetFocus();
     static_cast<wxTextCtrl*>(field)->SelectAll();
+    typedReleased_ = handledKeys_.released();
     for (std::size_t letter = 0; letter < kTypedLetters; ++letter) keys_.typeWith(XK_W, XK_Shift_L);
     waited_ = 0;
     stage_ = kTyping;
@@ -132,7 +138,9 @@ class SheetTabsRun : public SheetKeysRun {
 
   void typed() {
     const std::wstring name = sheet_->page(page_).control(wizard::PropPageUserID::kName).text;
-    if (name.size() < kTypedLetters && ++waited_ <= kWaitMax) return;
+    // Judged once the toolkit has handled every key typed (W and Shift released for each letter).
+    if (handledKeys_.available() && handledKeys_.released() < typedReleased_ + 2 * kTypedLetters) return;
+    if (!handledKeys_.available() && name.size() < kTypedLetters && ++waited_ <= kWaitMax) return;
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
     if (name != std::wstring(kTypedLetters, L'W')) {
       report({"the name field holds \"" + wxString(name).utf8_string() + "\" after 60 letters were typed"});
@@ -196,6 +204,7 @@ class SheetTabsRun : public SheetKeysRun {
     last_ = focus;
     waited_ = 0;
     stage_ = kWalking;
+    tabReleased_ = handledKeys_.released();
     keys_.typeWith(XK_Tab, 0);
   }
 
@@ -234,6 +243,9 @@ class SheetTabsRun : public SheetKeysRun {
   wxSize sizeBefore_;
   wxWindow* first_ = nullptr;
   void* last_ = nullptr;  // the toolkit's widget the focus was on when Tab was last pressed
+  HandledKeys handledKeys_;
+  unsigned long tabReleased_ = 0;    // the key releases handled when Tab was last pressed
+  unsigned long typedReleased_ = 0;  // the key releases handled when the name was typed
   std::set<wxWindow*> seen_;
   std::vector<wxWindow*> candidates_;  // the page's controls that may take the focus, not tried yet
 };
