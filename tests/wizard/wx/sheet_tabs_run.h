@@ -11,8 +11,9 @@
 // `window_shot sheet_tabs FILE` saves the image of the last page as FILE. Exit status 0, 5 when
 // a page has a fault or a control reached by Tab is out of sight (each printed), 3 when a page
 // could not be chosen or its first control took no focus, 2 when the image could not be saved,
-// 77 when XTEST is missing. What a key did is judged once the toolkit has handled the key. Bounded: at
-// most kStepsMax steps of 50 ms, a hang guard.
+// 77 when XTEST is missing. What a key did is judged once the toolkit has handled the key, where
+// the focus landed once the toolkit has drawn frames since. Bounded: at most kStepsMax steps of
+// 50 ms, a hang guard.
 
 #include <dlfcn.h>
 #include <wx/display.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_frames.h"
 #include "handled_keys.h"
 #include "layout_faults.h"
 #include "preferences/preference_page_ids.h"
@@ -77,11 +79,18 @@ class SheetTabsRun : public SheetKeysRun {
   static constexpr int kStepMs = 50;
   // Steps a page waits to be chosen, or the focus to move after a key.
   static constexpr int kWaitMax = 400;
-  // Steps a control that took the focus may take to be drawn in sight.
+  // Rounds of the toolkit's idle time and frames a control that took the focus is given to be
+  // laid out in sight after the key was handled (the page's scroll moves its controls in the
+  // next frame's layout); where GDK's frame clock cannot be asked, steps.
+  static constexpr int kSettleFrames = 3;
   static constexpr int kSettleMax = 100;
 
   SheetTabsRun(int& result, const wxString& file) : SheetKeysRun(result, wizard::kPreferencePageOrder[0]), file_(file) {
     if (result_ == 77) return;
+    window_->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      event.Skip();
+      idled_ = true;
+    });
     timer_.Start(kStepMs);
   }
 
@@ -113,6 +122,9 @@ class SheetTabsRun : public SheetKeysRun {
           return;
         return walk();
       case kSettling:
+        // Once the toolkit has had idle time and drawn the frame asked for since (each step where
+        // GDK's clock cannot be asked).
+        if (frames_.available(*window_) && (!idled_ || !frames_.drawn(*window_))) return;
         return walk();
       case kTyping:
         return typed();
@@ -192,9 +204,14 @@ class SheetTabsRun : public SheetKeysRun {
     void* const focus = focusWidget(*window_);
     wxWindow* const control = view().childHolding(focus);
     if (control == nullptr || seen_.count(control) != 0) return nextPage();
-    // The page scrolls as the toolkit moves the focus; its new place may be taken a step later.
+    // The page scrolls as the toolkit moves the focus; its controls take their new places in the
+    // toolkit's next frame: judged once kSettleFrames frames were drawn since.
     const std::vector<std::string> faults = outOfSightFaults(*window_, view(), *control);
-    if (!faults.empty() && ++settling_ <= kSettleMax) {
+    if (!faults.empty() && (frames_.available(*window_) ? settling_ < kSettleFrames : settling_ < kSettleMax)) {
+      ++settling_;
+      if (frames_.available(*window_)) frames_.request(*window_);
+      idled_ = false;
+      wxWakeUpIdle();
       stage_ = kSettling;
       return;
     }
@@ -237,13 +254,15 @@ class SheetTabsRun : public SheetKeysRun {
   Stage stage_ = kOpen;
   int page_ = 0;
   int waited_ = 0;
-  int settling_ = 0;
+  int settling_ = 0;  // the rounds (or steps) waited for the focused control to be in sight
+  bool idled_ = false;  // whether wx has had idle time since the last round began
   bool faulty_ = false;
   bool typedDone_ = false;
   wxSize sizeBefore_;
   wxWindow* first_ = nullptr;
   void* last_ = nullptr;  // the toolkit's widget the focus was on when Tab was last pressed
   HandledKeys handledKeys_;
+  DrawnFrames frames_;
   unsigned long tabReleased_ = 0;    // the key releases handled when Tab was last pressed
   unsigned long typedReleased_ = 0;  // the key releases handled when the name was typed
   std::set<wxWindow*> seen_;
