@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+#include "drawn_frames.h"
 #include "preferences/preference_page_ids.h"
 #include "native_dialog.h"
 #include "preferences/prop_page_parvex_server.h"
@@ -117,10 +118,13 @@ class SheetClickRun : public SheetKeysRun {
         const int origin = viewStart().y * unitY;
         const int wanted = origin + (at.y - shown.y) - (shown.height - at.height / 2);
         page().Scroll(-1, std::max(wanted, 0) / unitY + (wanted > 0 && wanted % unitY != 0 ? 1 : 0));
+        // The scroll moves the button on the screen in the layout of the toolkit's next frame.
+        frames_.request(*window_);
         stage_ = kScrolled;
         return;
       }
       case kScrolled: {
+        if (!frames_.drawn(*window_)) return;
         const wxRect at = radio->GetScreenRect();
         const wxRect shown = shownPage();
         wxRect seen = at;
@@ -151,6 +155,7 @@ class SheetClickRun : public SheetKeysRun {
 
   Stage stage_ = kBars;
   wxPoint before_;
+  DrawnFrames frames_;
   wxRect pressedAt_;  // the button on the screen when it was pressed
   bool moved_ = false;
   bool watching_ = false;
