@@ -290,7 +290,7 @@ void ModelDialogWindow::fitControls() {
   }
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const wxRect place(pointOf(fitted.places[i]), sizeOf(fitted.places[i]));
-    if (windows[i]->GetRect() != place) windows[i]->SetSize(place);
+    body_->placeControl(*windows[i], place);
   }
   // The width never shrinks while the dialog is open: a caption that changes (the login's OK)
   // does not make it jump. The size is at most the room on the screen: the panel scrolls over

@@ -141,7 +141,7 @@ bool PageView::fitControls() {
   for (std::size_t i = 0; i < created_.size(); ++i) {
     const plat::ui::Rect& room = fitted.places[i];
     const wxRect place(room.x, room.y, room.width, room.height);
-    if (created_[i]->GetRect() != place) created_[i]->SetSize(place);
+    placeControl(*created_[i], place);
   }
   laidOut_ = wxSize(fitted.width, fitted.height);
   return applySize();

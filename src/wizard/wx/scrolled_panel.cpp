@@ -47,6 +47,12 @@ void ScrolledPanel::scrollIntoView(const wxWindow& control) {
   if (x != startX || y != startY) Scroll(x, y);
 }
 
+void ScrolledPanel::placeControl(wxWindow& control, const wxRect& place) {
+  // A child's place is taken from what shows of the panel, which starts where it is scrolled to.
+  const wxRect shown(CalcScrolledPosition(place.GetPosition()), place.GetSize());
+  if (control.GetRect() != shown) control.SetSize(shown);
+}
+
 wxWindow* ScrolledPanel::childHolding(void* widget) const {
   for (wxWindow* child : GetChildren())
     if (child->IsShown() && widgetWithin(widget, *child)) return child;

@@ -23,6 +23,9 @@ class ScrolledPanel : public wxScrolled<wxPanel> {
  public:
   ScrolledPanel(wxWindow* parent, const wxPoint& at, const wxSize& size);
 
+  // Gives `control` (one of the panel's children) `place` in the panel's whole area, wherever the
+  // panel is scrolled to: a control laid out anew stays where it shows, under the pointer.
+  void placeControl(wxWindow& control, const wxRect& place);
   // Scrolls so that `control` (one of the panel's children) is in sight.
   void scrollIntoView(const wxWindow& control);
   // The panel's shown child that is, or holds, the toolkit's widget `widget`; null when none.

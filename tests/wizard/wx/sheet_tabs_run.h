@@ -11,7 +11,9 @@
 // `window_shot sheet_tabs FILE` saves the image of the last page as FILE. Exit status 0, 5 when
 // a page has a fault or a control reached by Tab is out of sight (each printed), 3 when a page
 // could not be chosen or its first control took no focus, 2 when the image could not be saved,
-// 77 when XTEST is missing. Bounded: at most kStepsMax steps of 50 ms.
+// 77 when XTEST is missing. What a key did is judged once the toolkit has handled the key, where
+// the focus landed once the toolkit has drawn frames since. Bounded: at most kStepsMax steps of
+// 50 ms, a hang guard.
 
 #include <dlfcn.h>
 #include <wx/display.h>
@@ -21,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "drawn_frames.h"
+#include "handled_keys.h"
 #include "layout_faults.h"
 #include "preferences/preference_page_ids.h"
 #include "preferences/prop_page_user_id.h"
@@ -75,11 +79,18 @@ class SheetTabsRun : public SheetKeysRun {
   static constexpr int kStepMs = 50;
   // Steps a page waits to be chosen, or the focus to move after a key.
   static constexpr int kWaitMax = 400;
-  // Steps a control that took the focus may take to be drawn in sight.
+  // Rounds of the toolkit's idle time and frames a control that took the focus is given to be
+  // laid out in sight after the key was handled (the page's scroll moves its controls in the
+  // next frame's layout); where GDK's frame clock cannot be asked, steps.
+  static constexpr int kSettleFrames = 3;
   static constexpr int kSettleMax = 100;
 
   SheetTabsRun(int& result, const wxString& file) : SheetKeysRun(result, wizard::kPreferencePageOrder[0]), file_(file) {
     if (result_ == 77) return;
+    window_->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      event.Skip();
+      idled_ = true;
+    });
     timer_.Start(kStepMs);
   }
 
@@ -104,10 +115,16 @@ class SheetTabsRun : public SheetKeysRun {
         if (view().childHolding(focusWidget(*window_)) != first_) return ++waited_ > kWaitMax / 10 ? focusFirst() : void();
         return walk();
       case kWalking:
-        // The focus moved on since the last Tab (or the wait is over: it stays where it is).
-        if (focusWidget(*window_) == last_ && ++waited_ <= kWaitMax / 10) return;
+        // The focus is judged once the toolkit has handled the last Tab (it stays where it is
+        // when the Tab did not move it); without word of that, once it moved or a wait is over.
+        if (handledKeys_.available() ? handledKeys_.released() == tabReleased_
+                                      : focusWidget(*window_) == last_ && ++waited_ <= kWaitMax / 10)
+          return;
         return walk();
       case kSettling:
+        // Once the toolkit has had idle time and drawn the frame asked for since (each step where
+        // GDK's clock cannot be asked).
+        if (frames_.available(*window_) && (!idled_ || !frames_.drawn(*window_))) return;
         return walk();
       case kTyping:
         return typed();
@@ -124,6 +141,7 @@ class SheetTabsRun : public SheetKeysRun {
     sizeBefore_ = window_->GetSize();
     field->SetFocus();
     static_cast<wxTextCtrl*>(field)->SelectAll();
+    typedReleased_ = handledKeys_.released();
     for (std::size_t letter = 0; letter < kTypedLetters; ++letter) keys_.typeWith(XK_W, XK_Shift_L);
     waited_ = 0;
     stage_ = kTyping;
@@ -132,7 +150,9 @@ class SheetTabsRun : public SheetKeysRun {
 
   void typed() {
     const std::wstring name = sheet_->page(page_).control(wizard::PropPageUserID::kName).text;
-    if (name.size() < kTypedLetters && ++waited_ <= kWaitMax) return;
+    // Judged once the toolkit has handled every key typed (W and Shift released for each letter).
+    if (handledKeys_.available() && handledKeys_.released() < typedReleased_ + 2 * kTypedLetters) return;
+    if (!handledKeys_.available() && name.size() < kTypedLetters && ++waited_ <= kWaitMax) return;
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
     if (name != std::wstring(kTypedLetters, L'W')) {
       report({"the name field holds \"" + wxString(name).utf8_string() + "\" after 60 letters were typed"});
@@ -184,9 +204,14 @@ class SheetTabsRun : public SheetKeysRun {
     void* const focus = focusWidget(*window_);
     wxWindow* const control = view().childHolding(focus);
     if (control == nullptr || seen_.count(control) != 0) return nextPage();
-    // The page scrolls as the toolkit moves the focus; its new place may be taken a step later.
+    // The page scrolls as the toolkit moves the focus; its controls take their new places in the
+    // toolkit's next frame: judged once kSettleFrames frames were drawn since.
     const std::vector<std::string> faults = outOfSightFaults(*window_, view(), *control);
-    if (!faults.empty() && ++settling_ <= kSettleMax) {
+    if (!faults.empty() && (frames_.available(*window_) ? settling_ < kSettleFrames : settling_ < kSettleMax)) {
+      ++settling_;
+      if (frames_.available(*window_)) frames_.request(*window_);
+      idled_ = false;
+      wxWakeUpIdle();
       stage_ = kSettling;
       return;
     }
@@ -196,6 +221,7 @@ class SheetTabsRun : public SheetKeysRun {
     last_ = focus;
     waited_ = 0;
     stage_ = kWalking;
+    tabReleased_ = handledKeys_.released();
     keys_.typeWith(XK_Tab, 0);
   }
 
@@ -228,12 +254,17 @@ class SheetTabsRun : public SheetKeysRun {
   Stage stage_ = kOpen;
   int page_ = 0;
   int waited_ = 0;
-  int settling_ = 0;
+  int settling_ = 0;  // the rounds (or steps) waited for the focused control to be in sight
+  bool idled_ = false;  // whether wx has had idle time since the last round began
   bool faulty_ = false;
   bool typedDone_ = false;
   wxSize sizeBefore_;
   wxWindow* first_ = nullptr;
   void* last_ = nullptr;  // the toolkit's widget the focus was on when Tab was last pressed
+  HandledKeys handledKeys_;
+  DrawnFrames frames_;
+  unsigned long tabReleased_ = 0;    // the key releases handled when Tab was last pressed
+  unsigned long typedReleased_ = 0;  // the key releases handled when the name was typed
   std::set<wxWindow*> seen_;
   std::vector<wxWindow*> candidates_;  // the page's controls that may take the focus, not tried yet
 };

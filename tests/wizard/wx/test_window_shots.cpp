@@ -425,6 +425,21 @@ TEST_F(PreferencesSheetShot, AClickOnAControlThatPartlyShowsActsOnIt) {
                           "made to show in part, 5: a window did not show";
 }
 
+// A page laid out anew while it is scrolled (Sans 20 on 640x480, the server page scrolled as far
+// as it goes): its controls' font made larger, and smaller (the page then needs less room and its
+// scroll goes back). Every control stays in the page's whole area, uncut and over no other; a
+// layout while the page was scrolled used to put each control as far off as the page was scrolled.
+TEST_F(PreferencesSheetShot, APageLaidOutWhileScrolledKeepsItsControlsInPlace) {
+  for (const char* scale : {"1.4", "0.6"}) {
+    testsupport::XvfbDisplay display("640x480x24");
+    if (!display.available()) GTEST_SKIP() << "no display server: " << display.why();
+    const int status = shoot(display.display(), {"sheet_relayout", scale}, m_folder, "Sans 20");
+    if (status == 77) GTEST_SKIP() << "no XTEST on the display";
+    EXPECT_EQ(status, 0) << "font x" << scale << ": 6: a control lies outside the page's whole area, 5: a control is "
+                         << "cut or over another, 3: the page could not be scrolled, 5 also: a window did not show";
+  }
+}
+
 // A name typed in a field of the sheet and Enter, as a person does: OK is the sheet's default
 // button, so Enter confirms the sheet and the name is stored.
 TEST_F(PreferencesSheetShot, EnterInAFieldConfirmsTheSheet) {

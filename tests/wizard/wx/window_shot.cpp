@@ -12,7 +12,9 @@
 // `window_shot entry FILE.png`, or the preferences sheet (sheet_shots.h):
 // `window_shot preferences FILE.png [PAGE]` and `window_shot refusal FILE.png`; the sheet's
 // Escape after Stop Masses > Add... (sheet_escape_run.h): `window_shot sheet_escape`; a click on
-// a control that partly shows (sheet_click_run.h): `window_shot sheet_click`; every page
+// a control that partly shows (sheet_click_run.h): `window_shot sheet_click`; a scrolled page laid
+// out anew with its font SCALE times as large (sheet_relayout_run.h): `window_shot sheet_relayout
+// SCALE`; every page
 // walked with Tab (sheet_tabs_run.h): `window_shot sheet_tabs FILE.png`.
 
 #include <wx/app.h>
@@ -57,6 +59,7 @@
 // Last: X11's macros would clash with the names of the headers above.
 #include "sheet_escape_run.h"
 #include "sheet_click_run.h"
+#include "sheet_relayout_run.h"
 #include "sheet_tabs_run.h"
 #include "dialog_keys_run.h"
 
@@ -601,6 +604,12 @@ class ShotApp : public wxApp {
       click_ = std::make_unique<wiztest::SheetClickRun>(gResult);
       return gResult != 77;
     }
+    if (argc == 3 && argv[1] == "sheet_relayout") {
+      double scale = 1;
+      argv[2].ToCDouble(&scale);
+      relayout_ = std::make_unique<wiztest::SheetRelayoutRun>(gResult, scale);
+      return gResult != 77;
+    }
     if (argc == 2 && argv[1] == "sheet_escape") {
       escape_ = std::make_unique<wiztest::SheetEscapeRun>(gResult);
       return gResult != 77;
@@ -691,6 +700,7 @@ class ShotApp : public wxApp {
   std::unique_ptr<wiztest::SheetShots> sheet_;
   std::unique_ptr<wiztest::SheetEscapeRun> escape_;
   std::unique_ptr<wiztest::SheetClickRun> click_;
+  std::unique_ptr<wiztest::SheetRelayoutRun> relayout_;
   std::unique_ptr<wiztest::SheetTabsRun> tabs_;
   std::unique_ptr<SmallDialogs> dialogs_;
   std::unique_ptr<DialogShots> shots_;
