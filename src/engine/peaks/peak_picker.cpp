@@ -584,6 +584,23 @@ void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
                    m_wanted);
 }
 
+void PeakPicker::spendCandidate(uint32_t position, double sigmaExpected)
+{
+  // The positions within one expected standard deviation of the candidate's start the fit
+  // within the same peak: their scores are set to 0 at every charge. A later subtraction that
+  // reaches them scores them anew from the signal it leaves.
+  const double* mz = pointMz();
+  const uint32_t n = numPts();
+  const uint32_t from = std::min(
+      position, static_cast<uint32_t>(std::lower_bound(mz, mz + n, mz[position] - sigmaExpected) - mz));
+  const uint32_t to = std::max(
+      position, static_cast<uint32_t>(std::upper_bound(mz, mz + n, mz[position] + sigmaExpected) - mz) - 1);
+  for (std::size_t c = 0; c < scores().size(); ++c) {
+    std::fill(scores()[c].begin() + from, scores()[c].begin() + to + 1, 0.0);
+    if (m_blocksReady) refreshBlockMaxima(c, from, to);
+  }
+}
+
 void PeakPicker::throwIfCancelled() const
 {
   if (m_cancel != nullptr && m_cancel->isSet()) throw TaskCancelledException();
@@ -946,6 +963,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     const double mzq = mzAt(q);
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mzq, z, sigmaExpected, q, first, last);
     std::fill(templateMz().begin() + first, templateMz().begin() + last + 1, mzq);
+    // A fit that wandered off its candidate (to a peak beside it) left the candidate's scores as
+    // they were: the search would come back to it and fit it the same way until the stop rule
+    // for weak candidates ended the spectrum's fit. The candidate is spent.
+    if (position < first || position > last) spendCandidate(position, sigmaExpected);
 
     if (cancel.isSet()) throw TaskCancelledException();
     node->step(1);

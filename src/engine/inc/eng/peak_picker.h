@@ -190,6 +190,8 @@ private:
   // Largest score of every block of kScoreBlock positions per charge, kept while a fit
   // runs, so that finding the best position reads the blocks and one block, not every score.
   static constexpr uint32_t kScoreBlock = 256;
+  // Sets the scores of a candidate whose fit left it, and of the positions about it, to 0.
+  void spendCandidate(uint32_t position, double sigmaExpected);
   // The block maxima and zero marks of scores that hold 0 throughout (before the first scoring).
   void clearBlockMaxima();
   // With zeroUntouched, the blocks inside from..to that no computed score touched (see
