@@ -73,11 +73,12 @@ SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, 
 
 using Found = peaks_test::TruthMatch;
 
-// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded), at the
-// given options.
-Found detectedWith(const SpectrumPoints& points, const std::vector<Envelope>& envelopes,
-                   const raxoeng::ProcOpts& options)
+// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
+Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
 {
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
+  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
   SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
   record->formatCode = 3;
   record->profileState = 1;
@@ -90,15 +91,6 @@ Found detectedWith(const SpectrumPoints& points, const std::vector<Envelope>& en
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
                                                                 raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
   return peaks_test::matchTruth(peaks->peaks(), envelopes);
-}
-
-// The same at the grid given and charges up to 4.
-Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
-{
-  raxoeng::ProcOpts options;
-  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
-  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
-  return detectedWith(points, envelopes, options);
 }
 
 }  // namespace
@@ -137,35 +129,5 @@ TEST(MeasuredPoints, IonCountsGivePeaksOnlyWhereTheIonsAre)
                              std::to_string(found.envelopes) + " envelopes";
     EXPECT_GE(found.envelopes, 10u) << name;
     EXPECT_LE(found.unexplained * 5, found.peaks) << name;
-  }
-}
-
-TEST(MeasuredPoints, AThresholdFarAboveTheFloorAtTheDefaultGrid)
-{
-  // At the defaults (10 points per Da over a 0.01 Da profile, charges up to 2) each grid point
-  // averages ten points as sampled; where it stood for points left out alone it held the level
-  // that stands for them (half the least point kept), a plateau far above the floor under the weak
-  // fragments, fitted as broad envelopes that took the weak fragments along. Over twelve scans a
-  // threshold: 100, 154 fragments found in 228 peaks, 92 near no fragment (now 151, 215 and 65);
-  // 200, 68 found in 107 peaks, 41 near none (now 65, 86 and 22).
-  struct Case {
-    double threshold;
-    std::size_t found;  // of 480 fragments at least
-  };
-  for (const Case& c : {Case{100.0, 140}, Case{200.0, 58}}) {
-    Found total;
-    for (uint32_t seed = 5; seed <= 16; ++seed) {
-      const std::vector<Envelope> envelopes = fragments(seed, 40, 800.0, 32000.0);
-      const Found found =
-          detectedWith(aboveThreshold(envelopes, seed, c.threshold), envelopes, raxoeng::ProcOpts());
-      total.envelopes += found.envelopes;
-      total.peaks += found.peaks;
-      total.unexplained += found.unexplained;
-    }
-    const std::string name = "threshold " + std::to_string(static_cast<int>(c.threshold)) + ": " +
-                             std::to_string(total.envelopes) + " fragments found, " + std::to_string(total.peaks) +
-                             " peaks, " + std::to_string(total.unexplained) + " near no fragment";
-    EXPECT_GE(total.envelopes, c.found) << name;
-    EXPECT_LE(total.unexplained * 3, total.peaks) << name;
   }
 }

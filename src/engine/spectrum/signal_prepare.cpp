@@ -454,14 +454,14 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
       // The extension past the last point lies where points were left out too.
       m_left_out.assign(m_num_pts, 1);
       const double tolerance = 1e-9 * leftOut;
+      const bool resolved = m_resolves_sampling;
       for (std::size_t i = 0; i < n; ++i) {
         m_left_out[i] = m_full[i] == 0.0 || std::fabs(m_full[i] - leftOut) <= tolerance ? 1 : 0;
-        // The fit sees 0 there, no plateau at the level, on every grid: the level stands far above
-        // the floor where the threshold does, and a grid that averages many points as sampled (as
-        // the default grid does) would show it as a plateau under the weak fragments, fitted as
-        // broad envelopes that took the weak fragments along. A grid point that mixes points kept
-        // and left out keeps its value.
-        if (m_left_out[i] != 0) m_full[i] = 0.0;
+        // On a grid that resolves the points as sampled, the fit sees 0 there, no plateau at the
+        // level (which, where the threshold lies far above the floor, stands far above it under
+        // the weak fragments). A grid point that averages many points as sampled keeps the level,
+        // which its neighbours that mix points kept and left out stand on.
+        if (m_left_out[i] != 0 && resolved) m_full[i] = 0.0;
       }
     }
     // No baseline is subtracted: the floor the points stand on (the running median of all of
