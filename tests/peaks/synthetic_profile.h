@@ -8,10 +8,24 @@
 #include <random>
 #include <vector>
 
+#include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/spectrum.h"
 
 namespace peaks_test {
+
+// The settings a user of finely sampled MS/MS profiles chooses: charges up to 4, uncentroiding
+// and regridding at 100 points per Da, half-width 0.02, a list from one peak.
+inline raxoeng::ProcOpts suitedMsmsOptions() {
+  raxoeng::ProcOpts options;
+  const raxoeng::ScanType msms = raxoeng::optionScanType(2);
+  options.setMaxPeakCharge(msms, 4);
+  options.setUncentroidingPointsPerDa(msms, 100);
+  options.setRegriddingPointsPerDa(msms, 100);
+  options.setUncentroidingHalfWidth(msms, 0.02);
+  options.setMinPeakCount(msms, 1);
+  return options;
+}
 
 struct Envelope {
   double mz;         // monoisotopic m/z

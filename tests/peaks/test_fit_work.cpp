@@ -17,6 +17,7 @@
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/spectrum.h"
+#include "synthetic_profile.h"
 
 namespace {
 
@@ -99,14 +100,7 @@ std::vector<raxoeng::SpectrumPoint> profile(uint32_t seed)
 // The settings that find the charges: MS/MS charges up to 4, 100 points per Da, half-width 0.02.
 ProcOpts suited()
 {
-  ProcOpts options;
-  const raxoeng::ScanType msms = raxoeng::optionScanType(2);
-  options.setMaxPeakCharge(msms, 4);
-  options.setUncentroidingPointsPerDa(msms, 100);
-  options.setRegriddingPointsPerDa(msms, 100);
-  options.setUncentroidingHalfWidth(msms, 0.02);
-  options.setMinPeakCount(msms, 1);
-  return options;
+  return peaks_test::suitedMsmsOptions();
 }
 
 SmartPtr<Spectrum> spectrumOf(bool centroided, const ProcOpts& options)

@@ -20,6 +20,7 @@
 #include "eng/signal_kernels.h"
 #include "eng/signal_support.h"
 #include "eng/spectrum.h"
+#include "synthetic_profile.h"
 
 namespace {
 
@@ -352,13 +353,7 @@ SmartPtr<Spectrum> spectrumOf(const Case& c, const ProcOpts& options)
 
 ProcOpts optionsOf(const Case& c)
 {
-  ProcOpts options;
-  const raxoeng::ScanType msms = raxoeng::optionScanType(2);
-  options.setMaxPeakCharge(msms, 4);
-  options.setUncentroidingPointsPerDa(msms, 100);
-  options.setRegriddingPointsPerDa(msms, 100);
-  options.setUncentroidingHalfWidth(msms, 0.02);
-  options.setMinPeakCount(msms, 1);
+  ProcOpts options = peaks_test::suitedMsmsOptions();
   options.setBaselineCorrection(c.baseline);
   if (c.window) options.setFilteringPeakMZRange(300.0, 800.0);
   return options;

@@ -17,6 +17,7 @@
 #include "eng/peak_picker.h"
 #include "eng/proc_opts.h"
 #include "eng/spectrum.h"
+#include "synthetic_profile.h"
 
 namespace {
 
@@ -50,14 +51,7 @@ std::vector<std::pair<double, double>> rows(const std::string& name)
 // MS/MS charges up to 4, 100 points per Da, half-width 0.02: the settings the run is fitted at.
 ProcOpts suited()
 {
-  ProcOpts options;
-  const raxoeng::ScanType msms = raxoeng::optionScanType(2);
-  options.setMaxPeakCharge(msms, 4);
-  options.setUncentroidingPointsPerDa(msms, 100);
-  options.setRegriddingPointsPerDa(msms, 100);
-  options.setUncentroidingHalfWidth(msms, 0.02);
-  options.setMinPeakCount(msms, 1);
-  return options;
+  return peaks_test::suitedMsmsOptions();
 }
 
 SmartPtr<PeakColln> fit(bool chooseCharges)
