@@ -44,7 +44,8 @@
 # the fastest 1-core run is also printed as a share of that worth.
 #
 # With REFERENCE naming another build's bench_run_to_peak_lists (e.g. of the main branch), its
-# PGF at each setting is made once and compared byte for byte with ours.
+# PGF at each setting is made once and compared byte for byte with ours, and its 1-core job is
+# timed REPEAT times, each run beside ours, with ours' time over its (the median runs') printed.
 #
 # Shapes of the data users have (SHAPES, default every one; each a run of its own, one table
 # each, made by the generator's shape options):
@@ -157,6 +158,15 @@ ours() {
     timed "$OUT/$run.$setting.ours$threads.$repeat.log" env $(setting_env "$setting" "$run") \
         RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.ours$threads.$repeat.mgf" \
         RUN_TO_PEAK_LISTS_THREADS="$threads" "$BUILD/bench/bench_run_to_peak_lists" --benchmark_format=csv
+}
+
+# The reference build's job at a setting on 1 core (see REFERENCE); prints the wall time.
+reference_one() {
+    local run=$1 setting=$2 repeat=$3
+    # shellcheck disable=SC2046
+    timed "$OUT/$run.$setting.reference1.$repeat.log" env $(setting_env "$setting" "$run") \
+        RUN_TO_PEAK_LISTS_FILE="$OUT/$run.mzXML" RUN_TO_PEAK_LISTS_OUT="$OUT/$run.$setting.reference1.$repeat.mgf" \
+        RUN_TO_PEAK_LISTS_THREADS=1 "$REFERENCE" --benchmark_format=csv
 }
 
 # The repetition (1-based) whose time is the median of the times given, or 1 when any failed.
@@ -451,8 +461,10 @@ for run in $SHAPES; do
         # Our runs alternate, 1 core then every core, REPEAT times; each figure is the median run's.
         ones=()
         alls=()
+        refs=()
         for repeat in $(seq 1 "$REPEAT"); do
             ones+=("$(ours "$run" "$setting" 1 "$repeat")")
+            [ -n "${REFERENCE:-}" ] && refs+=("$(reference_one "$run" "$setting" "$repeat")")
             alls+=("$(ours "$run" "$setting" 0 "$repeat")")
         done
         r1=$(median_repeat "${ones[@]}")
@@ -480,6 +492,8 @@ for run in $SHAPES; do
         notes+=("  PGF of every run, 1 core and every core: $same")
         if [ -n "${REFERENCE:-}" ]; then
             notes+=("  PGF against the reference build ($REFERENCE): $(reference_pgf "$run" "$setting")")
+            ref=${refs[$(($(median_repeat "${refs[@]}") - 1))]}
+            notes+=("  reference build, 1 core: $ref s (median of: ${refs[*]} s); ours over it, 1 core: $(ratio "$one" "$ref")")
         fi
         if [ -n "${worth:-}" ]; then
             fastest=$(printf '%s\n' "${ones[@]}" | sort -g | head -1)
