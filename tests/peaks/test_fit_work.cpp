@@ -165,7 +165,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1834, 1375, 503864},
+    {"centroided", true, 1944, 1417, 518380},
     {"profile", false, 1767, 1260, 531664},
 };
 

@@ -599,10 +599,26 @@ double PeakPicker::impliedSnRatio(uint32_t position, double sigmaExpected)
   peakRange(mass, z, sigmaExpected, first, last, true);
   addModel(mass, z, sigmaExpected, 1.0, first, last, m_template);
   double energy = 0.0;
-  for (const double t : m_template) energy += t * t;
+  double tallest = 0.0;
+  for (const double t : m_template) {
+    energy += t * t;
+    tallest = std::max(tallest, t);
+  }
   if (!(energy > 0.0)) return std::numeric_limits<double>::infinity();
   // The least-squares height of that template on the signal, as subtractPeak takes it.
-  return scores()[named][position] / energy * m_snScale;
+  const double fitted = scores()[named][position] / energy;
+  // A peak much narrower than the expected width matches the template poorly and fits far
+  // taller than its score says: the height of the highest point within 1.5 expected widths
+  // of the position, over the template's top, is taken where it is more.
+  const double* mz = pointMz();
+  const double* y = full().data();
+  const uint32_t n = numPts();
+  const double reach = 1.5 * sigmaExpected;
+  const std::size_t lo = static_cast<std::size_t>(std::lower_bound(mz, mz + n, mz[position] - reach) - mz);
+  const std::size_t hi = static_cast<std::size_t>(std::upper_bound(mz, mz + n, mz[position] + reach) - mz);
+  double top = 0.0;
+  for (std::size_t i = lo; i < hi; ++i) top = std::max(top, y[i]);
+  return std::max(fitted, top / tallest) * m_snScale;
 }
 
 void PeakPicker::spendCandidate(uint32_t position, double sigmaExpected)
