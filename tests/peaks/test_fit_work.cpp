@@ -126,13 +126,21 @@ struct Counted {
   raxoeng::Signal::FitWork work;
 };
 
-Counted fit(bool centroided, bool recall, bool chooseCharges = true)
+// How the search runs: each of its savings on (the default) or off.
+struct Search {
+  bool chooseCharges = true;
+  bool localTemplates = true;
+  bool stopWhenHopeless = true;
+};
+
+Counted fit(bool centroided, bool recall, const Search& search = Search(), const ProcOpts& options = suited())
 {
-  const ProcOpts options = suited();
   const SmartPtr<Spectrum> spectrum = spectrumOf(centroided, options);
   PeakPicker picker{raxoeng::RefineParams()};
   picker.setRecallTrials(recall);
-  picker.setChooseCharges(chooseCharges);
+  picker.setChooseCharges(search.chooseCharges);
+  picker.setLocalTemplates(search.localTemplates);
+  picker.setStopWhenHopeless(search.stopWhenHopeless);
   raxoeng::CancelFlag cancel;
   std::vector<raxoeng::TargetMzEntry> none;
   Counted counted;
@@ -146,17 +154,19 @@ struct Case {
   const char* name;
   bool centroided;
   // The models and trials the fit of this spectrum makes now, refining each candidate only at
-  // the charges its points point at (at every charge 1 to 4, as before: 8038 models in 7536
-  // trials and 9218 in 8707): more is work come back.
+  // the charges its points point at and ending at the first hopeless candidate (at every
+  // charge 1 to 4: 8038 models in 7536 trials and 9218 in 8707; at the chosen charges, waiting
+  // for the stop rule: 2289 in 1803 and 2614 in 2095): more is work come back.
   uint64_t modelCeiling;
   uint64_t trialCeiling;
-  // The score positions it computes now: more is scoring work come back.
+  // The score positions it computes now, rebuilding templates only about each candidate (over
+  // every position nearer to it: 980932 and 1024716): more is scoring work come back.
   uint64_t positionCeiling;
 };
 
 const Case kCases[] = {
-    {"centroided", true, 2289, 1803, 980932},
-    {"profile", false, 2614, 2095, 1024716},
+    {"centroided", true, 1944, 1417, 518380},
+    {"profile", false, 1767, 1260, 531664},
 };
 
 // The share of the envelopes found with their charge: a peak within 0.01 of the monoisotopic
@@ -192,6 +202,22 @@ double precision(const PeakColln& peaks)
   return peaks.peaks().empty() ? 0.0 : static_cast<double>(known) / static_cast<double>(peaks.peaks().size());
 }
 
+void expectSamePeaks(const PeakColln& first, const PeakColln& second)
+{
+  const std::vector<raxoeng::Peak>& a = first.peaks();
+  const std::vector<raxoeng::Peak>& b = second.peaks();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
+    EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
+    EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
+  }
+}
+
 TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
 {
   for (const Case& c : kCases) {
@@ -215,8 +241,10 @@ TEST(FitWork, ChosenChargesHalveTheTrialsAndKeepTheTruth)
 {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Counted chosen = fit(c.centroided, true, true);
-    const Counted every = fit(c.centroided, true, false);
+    Search everyCharge;
+    everyCharge.chooseCharges = false;
+    const Counted chosen = fit(c.centroided, true);
+    const Counted every = fit(c.centroided, true, everyCharge);
     EXPECT_LT(2 * chosen.work.trials, every.work.trials);
     EXPECT_LT(2 * chosen.work.models, every.work.models);
     EXPECT_GE(foundWithCharge(*chosen.peaks), foundWithCharge(*every.peaks));
@@ -237,18 +265,57 @@ TEST(FitWork, RecalledTrialsChangeNoPeak)
     EXPECT_EQ(without.work.trials, with.work.trials + with.work.recalled);
     EXPECT_EQ(without.work.models, with.work.models + with.work.recalled);
     EXPECT_EQ(without.work.positions, with.work.positions);
-    const std::vector<raxoeng::Peak>& a = without.peaks->peaks();
-    const std::vector<raxoeng::Peak>& b = with.peaks->peaks();
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
-      EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
-      EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
-    }
+    expectSamePeaks(*without.peaks, *with.peaks);
+  }
+}
+
+// Templates rebuilt only about each candidate compute far fewer score positions than templates
+// rebuilt over every position nearer to the candidate, and the list holds the envelopes at their
+// charges as well, and no more peaks that are none.
+TEST(FitWork, TemplatesAboutTheCandidateHalveThePositionsAndKeepTheTruth)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Search everywhere;
+    everywhere.localTemplates = false;
+    const Counted local = fit(c.centroided, true);
+    const Counted wide = fit(c.centroided, true, everywhere);
+    EXPECT_LT(10 * local.work.positions, 6 * wide.work.positions);
+    EXPECT_GE(foundWithCharge(*local.peaks), foundWithCharge(*wide.peaks));
+    EXPECT_GE(precision(*local.peaks), precision(*wide.peaks));
+  }
+}
+
+// The end at a hopeless candidate leaves out only candidates that would have been refused: the
+// peaks are the same to the bit, for at least a sixth fewer trials.
+TEST(FitWork, HopelessCandidatesEndTheFitWithTheSamePeaks)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Search waits;
+    waits.stopWhenHopeless = false;
+    const Counted ends = fit(c.centroided, true);
+    const Counted waited = fit(c.centroided, true, waits);
+    EXPECT_LT(6 * ends.work.trials, 5 * waited.work.trials);
+    expectSamePeaks(*ends.peaks, *waited.peaks);
+  }
+}
+
+// On the defaults' grid (centroids uncentroided at 10 points per Da, too coarse for the
+// expected width) neither saving applies: the same work and the same peaks with them on or off.
+TEST(FitWork, CoarseGridsSearchAsBefore)
+{
+  Search neither;
+  neither.localTemplates = false;
+  neither.stopWhenHopeless = false;
+  const Counted on = fit(true, true, Search(), ProcOpts());
+  const Counted off = fit(true, true, neither, ProcOpts());
+  {
+    ASSERT_GT(on.peaks->peaks().size(), 10u);
+    EXPECT_EQ(on.work.models, off.work.models);
+    EXPECT_EQ(on.work.trials, off.work.trials);
+    EXPECT_EQ(on.work.positions, off.work.positions);
+    expectSamePeaks(*on.peaks, *off.peaks);
   }
 }
 

@@ -584,6 +584,43 @@ void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
                    m_wanted);
 }
 
+double PeakPicker::impliedSnRatio(uint32_t position, double sigmaExpected)
+{
+  // The charge whose score named the position (the first of the largest there) and the
+  // template that scored it there.
+  std::size_t named = 0;
+  for (std::size_t c = 1; c < scores().size(); ++c) {
+    if (scores()[c][position] > scores()[named][position]) named = c;
+  }
+  const int16_t z = static_cast<int16_t>(minCharge() + static_cast<int16_t>(named));
+  const double mass = z * templateMz()[position];
+  uint32_t first = 0;
+  uint32_t last = 0;
+  peakRange(mass, z, sigmaExpected, first, last, true);
+  addModel(mass, z, sigmaExpected, 1.0, first, last, m_template);
+  double energy = 0.0;
+  double tallest = 0.0;
+  for (const double t : m_template) {
+    energy += t * t;
+    tallest = std::max(tallest, t);
+  }
+  if (!(energy > 0.0)) return std::numeric_limits<double>::infinity();
+  // The least-squares height of that template on the signal, as subtractPeak takes it.
+  const double fitted = scores()[named][position] / energy;
+  // A peak much narrower than the expected width matches the template poorly and fits far
+  // taller than its score says: the height of the highest point within 1.5 expected widths
+  // of the position, over the template's top, is taken where it is more.
+  const double* mz = pointMz();
+  const double* y = full().data();
+  const uint32_t n = numPts();
+  const double reach = 1.5 * sigmaExpected;
+  const std::size_t lo = static_cast<std::size_t>(std::lower_bound(mz, mz + n, mz[position] - reach) - mz);
+  const std::size_t hi = static_cast<std::size_t>(std::upper_bound(mz, mz + n, mz[position] + reach) - mz);
+  double top = 0.0;
+  for (std::size_t i = lo; i < hi; ++i) top = std::max(top, y[i]);
+  return std::max(fitted, top / tallest) * m_snScale;
+}
+
 void PeakPicker::spendCandidate(uint32_t position, double sigmaExpected)
 {
   // The positions within one expected standard deviation of the candidate's start the fit
@@ -643,10 +680,20 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
     const double* pointMz = this->pointMz();
     // Out from the position while the next point is nearer to mz than to the m/z of the
     // template of the point before it.
-    const uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
-                                         pointMz, templateMz.data(), mz, position, position));
-    const uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
-                                          pointMz, templateMz.data(), mz, position, n - 1 - position));
+    uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
+                                   pointMz, templateMz.data(), mz, position, position));
+    uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
+                                    pointMz, templateMz.data(), mz, position, n - 1 - position));
+    // On a grid fine for the expected width, only the positions whose template of charge 1
+    // would reach the candidate's own envelope take the new template: the others keep theirs
+    // until a candidate of their own asks for a better one.
+    if (m_localTemplates) {
+      uint32_t reachFirst = 0;
+      uint32_t reachLast = 0;
+      peakRange(mz, 1, sigmaExpected, reachFirst, reachLast, true);
+      left = std::max(left, std::min(reachFirst, position));
+      right = std::min(right, std::max(reachLast, position));
+    }
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();
@@ -811,6 +858,15 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   // The scores hold 0 throughout: the first scoring keeps the block maxima from there on.
   clearBlockMaxima();
   throwIfCancelled();
+  // A grid fine for the expected width (as CandidateCharges judges it) rebuilds templates only
+  // about each candidate; on a coarser one a new template takes every position nearer to it.
+  {
+    const double span = n > 1 ? pointMz()[n - 1] - pointMz()[0] : 0.0;
+    const double step = n > 1 ? span / static_cast<double>(n - 1) : 0.0;
+    const bool fine = step > 0.0 && sigmaExpected / kSigmaPerFwhm >= CandidateCharges::kMinWidthSteps * step;
+    m_localTemplates = m_localRefresh && fine;
+    m_stopHopeless = m_stopRule && fine;
+  }
   InUse blocksInUse(m_blocksReady, true);
   initialScores(sigmaExpected);
   const bool haveTargets = !targets().empty();
@@ -833,6 +889,13 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     uint32_t position = bestScoreIndex();
     double mz = mzAt(position);
     refreshTemplates(position, mz, sigmaExpected);
+    // The best candidate left is the strongest the search will see: when the height its score
+    // implies stands far under the minimum signal-to-noise ratio, no candidate left can be
+    // kept, and the fit ends here rather than refining the weak ones the stop rule waits for.
+    if (m_stopHopeless && minSn > 0.0 && impliedSnRatio(position, sigmaExpected) < kHopelessShare * minSn) {
+      m_ranksUsed = rank - 1;
+      break;
+    }
 
     // Fit mass and width for every charge the candidate's points point at (all of them
     // without the choice); the lowest charge of the best rho wins.

@@ -133,6 +133,17 @@ public:
   // Whether the fit refines a candidate only at the charges its points point at (the default;
   // see CandidateCharges); off, at every charge of the range.
   void setChooseCharges(bool choose) { m_chooseCharges = choose; }
+  // Whether, on a grid fine for the expected width, a template rebuilt for a candidate's m/z
+  // rescoring only the positions about the candidate (those whose template of charge 1 reaches
+  // its envelope; the default) rather than every position nearer to that m/z than to its own
+  // template's; a coarser grid always rebuilds the latter.
+  void setLocalTemplates(bool local) { m_localRefresh = local; }
+  // Whether, on a grid fine for the expected width, the fit ends when the best candidate left
+  // implies a signal-to-noise ratio under kHopelessShare of the minimum (the default): the
+  // height of the template that scored it, fitted by least squares where it scored, times the
+  // signal-to-noise scale. Off, only the stop rule on the last kSnRing candidates ends it.
+  void setStopWhenHopeless(bool stop) { m_stopRule = stop; }
+  static constexpr double kHopelessShare = 0.3;
   // What the choice of charges saved since the picker was made.
   const CandidateCharges::Work& chargeWork() const { return m_charges.work(); }
 
@@ -226,6 +237,14 @@ private:
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;
+  // Templates rebuilt about the candidate only (setLocalTemplates), and whether this fit does so.
+  bool m_localRefresh = true;
+  bool m_localTemplates = false;
+  // The end at a hopeless candidate (setStopWhenHopeless), and whether this fit uses it.
+  bool m_stopRule = true;
+  bool m_stopHopeless = false;
+  // The signal-to-noise ratio the score at `position` implies (see setStopWhenHopeless).
+  double impliedSnRatio(uint32_t position, double sigmaExpected);
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);
