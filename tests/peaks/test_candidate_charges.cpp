@@ -111,4 +111,52 @@ TEST(CandidateCharges, RefinesTheChargesThePointsShow)
   }
 }
 
+// Centroids put on the grid: the same charges are chosen, and a charge whose spacing shows as a
+// divisor of a higher charge shown is marked with the highest such charge, whose fit decides
+// whether it is refined at all. A profile's choice marks nothing.
+struct MultipleCase {
+  const char* name;
+  int envelopeCharge;
+  bool centroids;
+  std::vector<uint8_t> multiple;  // charges 1 to 4: 0, or 1 + the index of the multiple
+};
+
+const MultipleCase kMultipleCases[] = {
+    {"charge 1: nothing above it shows", 1, true, {0, 0, 0, 0}},
+    {"charge 2: charge 1 waits for 2", 2, true, {2, 0, 0, 0}},
+    {"charge 3: charge 1 waits for 3", 3, true, {3, 0, 0, 0}},
+    {"charge 4: charges 1 and 2 wait for 4", 4, true, {4, 4, 0, 0}},
+    {"a profile marks nothing", 4, false, {0, 0, 0, 0}},
+};
+
+TEST(CandidateCharges, OnCentroidsDivisorsWaitForTheirMultiple)
+{
+  for (const MultipleCase& c : kMultipleCases) {
+    SCOPED_TRACE(c.name);
+    const ProcOpts opts = options();
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 1;
+    record->profileState = 0;
+    record->stepValue = kStep;
+    *record->points = profile(c.envelopeCharge);
+    SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, opts,
+                                             raxoeng::EventSocketPtr()));
+    spectrum->prepare(raxoeng::EventSocketPtr());
+    Signal signal{raxoeng::RefineParams()};
+    std::vector<raxoeng::TargetMzEntry> none;
+    signal.prepare(*spectrum, opts, 0.0, none, raxoeng::EventSocketPtr());
+    ASSERT_GT(signal.numPts(), 0u);
+    signal.setChargeRange(1, 4);
+    const uint32_t position = static_cast<uint32_t>(std::lround(signal.indexOf(600.0, true)));
+    CandidateCharges plain;
+    std::vector<uint8_t> plainWanted;
+    plain.choose(signal, position, 1, 0.1 * Signal::kSigmaPerFwhm, plainWanted);
+    CandidateCharges charges;
+    std::vector<uint8_t> wanted;
+    charges.choose(signal, position, 1, 0.1 * Signal::kSigmaPerFwhm, wanted, c.centroids);
+    EXPECT_EQ(wanted, plainWanted);
+    EXPECT_EQ(charges.multiple(), c.multiple);
+  }
+}
+
 }  // namespace

@@ -147,7 +147,9 @@ struct Case {
   bool centroided;
   // The models and trials the fit of this spectrum makes now, refining each candidate only at
   // the charges its points point at (at every charge 1 to 4, as before: 8038 models in 7536
-  // trials and 9218 in 8707): more is work come back.
+  // trials and 9218 in 8707), and, on centroids, a charge shown as a divisor of a higher one
+  // only where that one's fit does not settle (before that: 2289 models in 1803 trials): more
+  // is work come back.
   uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now: more is scoring work come back.
@@ -155,7 +157,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 2289, 1803, 980932},
+    {"centroided", true, 1706, 1220, 980932},
     {"profile", false, 2614, 2095, 1024716},
 };
 

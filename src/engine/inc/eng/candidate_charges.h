@@ -59,8 +59,14 @@ public:
   // wanted[k] = 1 for each charge minCharge() + k of the signal the candidate at `position` is
   // to be refined at, 0 for the others. `scoreCharge` is the charge whose score named the
   // position; `sigmaExpected` the expected width (standard deviation, m/z).
+  //
+  // `centroids`: the signal holds centroids put on the grid, each a Gaussian of one width with
+  // nothing between them, so that a spacing the points show is most likely the envelope's own.
+  // The isotopes of an envelope of charge z lie every 1/z, so they show the spacings of every
+  // divisor of z as well: a charge shown whose multiple is shown too is marked (multiple()), to
+  // be refined only where the multiple's fit does not settle.
   void choose(const Signal& signal, uint32_t position, int16_t scoreCharge, double sigmaExpected,
-              std::vector<uint8_t>& wanted);
+              std::vector<uint8_t>& wanted, bool centroids = false);
 
   // The candidate's top as the last choice measured it: its m/z (between the points) and its
   // width at half height; not found where the choice refined every charge for want of them.
@@ -71,12 +77,18 @@ public:
   };
   const Top& top() const { return m_top; }
 
+  // Per charge of the last choice: 0, or 1 + the index of the highest charge shown whose
+  // spacing is a divisor of this one's (set only for centroids).
+  const std::vector<uint8_t>& multiple() const { return m_multiple; }
+
   const Work& work() const { return m_work; }
   void resetWork() { m_work = Work(); }
 
 private:
   Work m_work;
   Top m_top;
+  std::vector<uint8_t> m_shown;
+  std::vector<uint8_t> m_multiple;
 };
 
 }  // namespace raxoeng

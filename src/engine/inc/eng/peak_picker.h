@@ -226,6 +226,8 @@ private:
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;
+  // The spectrum fitted holds centroids put on the grid (Spectrum::fromCentroids).
+  bool m_fromCentroids = false;
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);
