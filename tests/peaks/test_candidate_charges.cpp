@@ -111,27 +111,31 @@ TEST(CandidateCharges, RefinesTheChargesThePointsShow)
   }
 }
 
-// Centroids put on the grid: the same charges are chosen, and a charge whose spacing shows as a
-// divisor of a higher charge shown is marked with the highest such charge, whose fit decides
-// whether it is refined at all. A profile's choice marks nothing.
-struct MultipleCase {
+// Centroids put on the grid: the same charges are chosen, and those the envelope's own charge
+// explains wait for its fit: a charge whose spacing shows only as a divisor of a higher charge
+// shown, and charge 1 or the score's charge where their spacing does not show. A profile's
+// choice and a candidate without a spacing defer nothing.
+struct DeferredCase {
   const char* name;
-  int envelopeCharge;
+  int envelopeCharge;  // 0: a held level, no envelope
+  int16_t scoreCharge;
   bool centroids;
-  std::vector<uint8_t> multiple;  // charges 1 to 4: 0, or 1 + the index of the multiple
+  std::vector<uint8_t> deferred;  // charges 1 to 4
 };
 
-const MultipleCase kMultipleCases[] = {
-    {"charge 1: nothing above it shows", 1, true, {0, 0, 0, 0}},
-    {"charge 2: charge 1 waits for 2", 2, true, {2, 0, 0, 0}},
-    {"charge 3: charge 1 waits for 3", 3, true, {3, 0, 0, 0}},
-    {"charge 4: charges 1 and 2 wait for 4", 4, true, {4, 4, 0, 0}},
-    {"a profile marks nothing", 4, false, {0, 0, 0, 0}},
+const DeferredCase kDeferredCases[] = {
+    {"charge 1: nothing waits", 1, 1, true, {0, 0, 0, 0}},
+    {"charge 2: charge 1 waits", 2, 1, true, {1, 0, 0, 0}},
+    {"charge 3: charge 1 waits", 3, 1, true, {1, 0, 0, 0}},
+    {"charge 4: charges 1 and 2 wait", 4, 1, true, {1, 1, 0, 0}},
+    {"the score's charge without its spacing waits", 1, 3, true, {0, 0, 1, 0}},
+    {"a held level shows no spacing: nothing waits", 0, 2, true, {0, 0, 0, 0}},
+    {"a profile defers nothing", 4, 1, false, {0, 0, 0, 0}},
 };
 
-TEST(CandidateCharges, OnCentroidsDivisorsWaitForTheirMultiple)
+TEST(CandidateCharges, OnCentroidsTheOwnChargeIsRefinedFirst)
 {
-  for (const MultipleCase& c : kMultipleCases) {
+  for (const DeferredCase& c : kDeferredCases) {
     SCOPED_TRACE(c.name);
     const ProcOpts opts = options();
     SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
@@ -150,12 +154,12 @@ TEST(CandidateCharges, OnCentroidsDivisorsWaitForTheirMultiple)
     const uint32_t position = static_cast<uint32_t>(std::lround(signal.indexOf(600.0, true)));
     CandidateCharges plain;
     std::vector<uint8_t> plainWanted;
-    plain.choose(signal, position, 1, 0.1 * Signal::kSigmaPerFwhm, plainWanted);
+    plain.choose(signal, position, c.scoreCharge, 0.1 * Signal::kSigmaPerFwhm, plainWanted);
     CandidateCharges charges;
     std::vector<uint8_t> wanted;
-    charges.choose(signal, position, 1, 0.1 * Signal::kSigmaPerFwhm, wanted, c.centroids);
+    charges.choose(signal, position, c.scoreCharge, 0.1 * Signal::kSigmaPerFwhm, wanted, c.centroids);
     EXPECT_EQ(wanted, plainWanted);
-    EXPECT_EQ(charges.multiple(), c.multiple);
+    EXPECT_EQ(charges.deferred(), c.deferred);
   }
 }
 

@@ -49,7 +49,8 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
   const int16_t maxZ = signal.maxCharge();
   const std::size_t count = static_cast<std::size_t>(maxZ - minZ + 1);
   wanted.assign(count, 1);
-  m_multiple.assign(count, 0);
+  m_deferred.assign(count, 0);
+  m_own.assign(count, 0);
   m_top = Top();
   ++m_work.candidates;
   struct Tally {
@@ -158,18 +159,24 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
     if (!always) wanted[k] = 0;
   }
   if (!centroids) return;
-  // A charge whose spacing shows as a divisor of a higher charge shown is most likely that
-  // charge's: it is refined only where the higher charge's fit does not settle.
+  // The charges shown whose spacing is no divisor of a higher charge's shown: the envelope's
+  // own, most likely (the isotopes of an envelope of charge z lie every 1/z, so they show the
+  // spacings of every divisor of z as well). The other charges refined wait for them.
+  bool anyOwn = false;
   for (std::size_t k = 0; k < count; ++k) {
     if (shown[k] == 0) continue;
     const int32_t z = minZ + static_cast<int32_t>(k);
-    for (std::size_t m = count; m-- > k + 1;) {
-      if (shown[m] != 0 && (minZ + static_cast<int32_t>(m)) % z == 0) {
-        m_multiple[k] = static_cast<uint8_t>(m + 1);
-        break;
-      }
+    bool divisor = false;
+    for (std::size_t m = k + 1; m < count && !divisor; ++m) {
+      divisor = shown[m] != 0 && (minZ + static_cast<int32_t>(m)) % z == 0;
+    }
+    if (!divisor) {
+      m_own[k] = 1;
+      anyOwn = true;
     }
   }
+  if (!anyOwn) return;
+  for (std::size_t k = 0; k < count; ++k) m_deferred[k] = wanted[k] != 0 && m_own[k] == 0 ? 1 : 0;
 }
 
 }  // namespace raxoeng

@@ -35,10 +35,10 @@ const double kStandsOut = 7.0;
 // that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
 // less).
 const double kFloorShare = 0.5;
-// The rho at which a charge's fit of centroids settles the candidate: a divisor of that charge,
-// whose spacing the same isotopes show, is not refined (a clean envelope of centroids is fitted
-// at its charge with rho above 0.95; two envelopes side by side, taken for one of a higher
-// charge, well below 0.5).
+// The rho at which a fit of centroids at a charge their spacing shows settles the candidate: the
+// other charges chosen are not refined (a clean envelope of centroids is fitted at its charge
+// with rho above 0.95; two envelopes side by side, taken for one of a higher charge, well below
+// 0.5).
 const double kSettledRho = 0.9;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
@@ -863,22 +863,24 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k])
                         : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
     };
-    // On centroids, a charge shown only as a divisor of a higher one is refined after the
-    // others, and only where that higher charge's fit did not settle.
-    const std::vector<uint8_t>& multiple = m_charges.multiple();
-    const bool deferred = m_fromCentroids && m_chooseCharges && multiple.size() == chargeCount;
+    // On centroids, the charges deferred by the choice are refined after the others, and only
+    // where none of those settled.
+    const std::vector<uint8_t>& deferred = m_charges.deferred();
+    const bool defer = m_fromCentroids && m_chooseCharges && deferred.size() == chargeCount;
+    bool settled = false;
     for (std::size_t k = 0; k < chargeCount; ++k) {
-      if (m_wanted[k] == 0 || (deferred && multiple[k] != 0)) continue;
+      if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;
       refineAt(k);
+      settled = settled || m_rho[k] >= kSettledRho;
     }
-    if (deferred) {
+    if (defer) {
       for (std::size_t k = 0; k < chargeCount; ++k) {
-        if (m_wanted[k] == 0 || multiple[k] == 0) continue;
-        if (m_rho[multiple[k] - 1u] >= kSettledRho) {
+        if (m_wanted[k] == 0 || deferred[k] == 0) continue;
+        if (settled) {
           m_wanted[k] = 0;
-          continue;
+        } else {
+          refineAt(k);
         }
-        refineAt(k);
       }
     }
     // The lowest charge of the best rho.

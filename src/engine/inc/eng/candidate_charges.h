@@ -63,8 +63,10 @@ public:
   // `centroids`: the signal holds centroids put on the grid, each a Gaussian of one width with
   // nothing between them, so that a spacing the points show is most likely the envelope's own.
   // The isotopes of an envelope of charge z lie every 1/z, so they show the spacings of every
-  // divisor of z as well: a charge shown whose multiple is shown too is marked (multiple()), to
-  // be refined only where the multiple's fit does not settle.
+  // divisor of z as well: the charges shown that divide no higher charge shown are the
+  // envelope's own, and every other charge chosen (a divisor, charge 1 or the score's charge
+  // shown by no spacing) is marked deferred(), to be refined only where no fit at an own
+  // charge settles. Without an own charge nothing is deferred.
   void choose(const Signal& signal, uint32_t position, int16_t scoreCharge, double sigmaExpected,
               std::vector<uint8_t>& wanted, bool centroids = false);
 
@@ -77,9 +79,9 @@ public:
   };
   const Top& top() const { return m_top; }
 
-  // Per charge of the last choice: 0, or 1 + the index of the highest charge shown whose
-  // spacing is a divisor of this one's (set only for centroids).
-  const std::vector<uint8_t>& multiple() const { return m_multiple; }
+  // Per charge of the last choice: 1 where it is refined only if no fit at a charge chosen and
+  // not deferred settles (set only for centroids).
+  const std::vector<uint8_t>& deferred() const { return m_deferred; }
 
   const Work& work() const { return m_work; }
   void resetWork() { m_work = Work(); }
@@ -88,7 +90,8 @@ private:
   Work m_work;
   Top m_top;
   std::vector<uint8_t> m_shown;
-  std::vector<uint8_t> m_multiple;
+  std::vector<uint8_t> m_own;
+  std::vector<uint8_t> m_deferred;
 };
 
 }  // namespace raxoeng
