@@ -111,4 +111,56 @@ TEST(CandidateCharges, RefinesTheChargesThePointsShow)
   }
 }
 
+// Centroids put on the grid: the same charges are chosen, and those the envelope's own charge
+// explains wait for its fit: a charge whose spacing shows only as a divisor of a higher charge
+// shown, and charge 1 or the score's charge where their spacing does not show. A profile's
+// choice and a candidate without a spacing defer nothing.
+struct DeferredCase {
+  const char* name;
+  int envelopeCharge;  // 0: a held level, no envelope
+  int16_t scoreCharge;
+  bool centroids;
+  std::vector<uint8_t> deferred;  // charges 1 to 4
+};
+
+const DeferredCase kDeferredCases[] = {
+    {"charge 1: nothing waits", 1, 1, true, {0, 0, 0, 0}},
+    {"charge 2: charge 1 waits", 2, 1, true, {1, 0, 0, 0}},
+    {"charge 3: charge 1 waits", 3, 1, true, {1, 0, 0, 0}},
+    {"charge 4: charges 1 and 2 wait", 4, 1, true, {1, 1, 0, 0}},
+    {"the score's charge without its spacing waits", 1, 3, true, {0, 0, 1, 0}},
+    {"a held level shows no spacing: nothing waits", 0, 2, true, {0, 0, 0, 0}},
+    {"a profile defers nothing", 4, 1, false, {0, 0, 0, 0}},
+};
+
+TEST(CandidateCharges, OnCentroidsTheOwnChargeIsRefinedFirst)
+{
+  for (const DeferredCase& c : kDeferredCases) {
+    SCOPED_TRACE(c.name);
+    const ProcOpts opts = options();
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 1;
+    record->profileState = 0;
+    record->stepValue = kStep;
+    *record->points = profile(c.envelopeCharge);
+    SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, opts,
+                                             raxoeng::EventSocketPtr()));
+    spectrum->prepare(raxoeng::EventSocketPtr());
+    Signal signal{raxoeng::RefineParams()};
+    std::vector<raxoeng::TargetMzEntry> none;
+    signal.prepare(*spectrum, opts, 0.0, none, raxoeng::EventSocketPtr());
+    ASSERT_GT(signal.numPts(), 0u);
+    signal.setChargeRange(1, 4);
+    const uint32_t position = static_cast<uint32_t>(std::lround(signal.indexOf(600.0, true)));
+    CandidateCharges plain;
+    std::vector<uint8_t> plainWanted;
+    plain.choose(signal, position, c.scoreCharge, 0.1 * Signal::kSigmaPerFwhm, plainWanted);
+    CandidateCharges charges;
+    std::vector<uint8_t> wanted;
+    charges.choose(signal, position, c.scoreCharge, 0.1 * Signal::kSigmaPerFwhm, wanted, c.centroids);
+    EXPECT_EQ(wanted, plainWanted);
+    EXPECT_EQ(charges.deferred(), c.deferred);
+  }
+}
+
 }  // namespace

@@ -154,7 +154,8 @@ struct Case {
   const char* name;
   bool centroided;
   // The models and trials the fit of this spectrum makes now, refining each candidate only at
-  // the charges its points point at and ending at the first hopeless candidate (at every
+  // the charges its points point at, on centroids the charges the envelope's own charge explains
+  // only where its fit does not settle, and ending at the first hopeless candidate (at every
   // charge 1 to 4: 8038 models in 7536 trials and 9218 in 8707; at the chosen charges, waiting
   // for the stop rule: 2289 in 1803 and 2614 in 2095): more is work come back.
   uint64_t modelCeiling;
@@ -316,6 +317,52 @@ TEST(FitWork, CoarseGridsSearchAsBefore)
     EXPECT_EQ(on.work.trials, off.work.trials);
     EXPECT_EQ(on.work.positions, off.work.positions);
     expectSamePeaks(*on.peaks, *off.peaks);
+  }
+}
+
+// On centroids the charges the own charge explains wait for its fit, and are not refined where
+// it settles: the fixed centroided spectrum costs a third fewer trials than the same grid taken
+// as a profile (every charge chosen refined), and every peak is the same to the bit.
+TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
+{
+  const ProcOpts options = suited();
+  const SmartPtr<Spectrum> centroided = spectrumOf(true, options);
+  ASSERT_TRUE(centroided->fromCentroids());
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 1;
+  record->profileState = 0;
+  record->stepValue = centroided->stepping();
+  *record->points = centroided->points();
+  SmartPtr<Spectrum> asProfile(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 700.0, raxoeng::kUnknownCharge,
+                                            options, raxoeng::EventSocketPtr()));
+  asProfile->prepare(raxoeng::EventSocketPtr());
+  ASSERT_FALSE(asProfile->fromCentroids());
+  auto run = [&](const Spectrum& spectrum) {
+    PeakPicker picker{raxoeng::RefineParams()};
+    raxoeng::CancelFlag cancel;
+    std::vector<raxoeng::TargetMzEntry> none;
+    Counted counted;
+    counted.peaks = picker.findPeaks(spectrum, options, raxoeng::FeatureFlags(false), 0.0, none, cancel,
+                                     raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    counted.work = picker.fitWork();
+    return counted;
+  };
+  const Counted deferred = run(*centroided);
+  const Counted every = run(*asProfile);
+  EXPECT_LT(3 * deferred.work.trials, 2 * every.work.trials);
+  EXPECT_EQ(deferred.work.positions, every.work.positions);
+  const std::vector<raxoeng::Peak>& a = deferred.peaks->peaks();
+  const std::vector<raxoeng::Peak>& b = every.peaks->peaks();
+  ASSERT_GT(a.size(), 20u);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
+    EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
+    EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
+    EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
   }
 }
 

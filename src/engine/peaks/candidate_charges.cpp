@@ -43,12 +43,14 @@ double halfHeightMz(const double* y, const double* mz, std::size_t n, std::size_
 }  // namespace
 
 void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t scoreCharge, double sigmaExpected,
-                              std::vector<uint8_t>& wanted)
+                              std::vector<uint8_t>& wanted, bool centroids)
 {
   const int16_t minZ = signal.minCharge();
   const int16_t maxZ = signal.maxCharge();
   const std::size_t count = static_cast<std::size_t>(maxZ - minZ + 1);
   wanted.assign(count, 1);
+  m_deferred.assign(count, 0);
+  m_own.assign(count, 0);
   m_top = Top();
   ++m_work.candidates;
   struct Tally {
@@ -138,17 +140,43 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
     return false;
   };
 
+  // The charges whose spacing the points show (judged ones only).
+  std::vector<uint8_t>& shown = m_shown;
+  shown.assign(count, 0);
   for (std::size_t k = 0; k < count; ++k) {
     const int16_t z = static_cast<int16_t>(minZ + static_cast<int16_t>(k));
-    if (z == 1 || z == scoreCharge) continue;
+    const bool always = z == 1 || z == scoreCharge;
+    if (always && !centroids) continue;
     const double spacing = Signal::kIsotopeSpacing / z;
     if (spacing < kResolvable * fwhm || spacing < kMinSteps * step) continue;
     const double tolerance = std::min(std::max(kTolerance * fwhm, 1.5 * step), 0.25 * spacing);
     const std::size_t radius =
         static_cast<std::size_t>(std::ceil(std::min(std::max(kRadius * fwhm, step), spacing / 3.0) / step));
-    if (peakAt(topMz + spacing, tolerance, radius) || peakAt(topMz - spacing, tolerance, radius)) continue;
-    wanted[k] = 0;
+    if (peakAt(topMz + spacing, tolerance, radius) || peakAt(topMz - spacing, tolerance, radius)) {
+      shown[k] = 1;
+      continue;
+    }
+    if (!always) wanted[k] = 0;
   }
+  if (!centroids) return;
+  // The charges shown whose spacing is no divisor of a higher charge's shown: the envelope's
+  // own, most likely (the isotopes of an envelope of charge z lie every 1/z, so they show the
+  // spacings of every divisor of z as well). The other charges refined wait for them.
+  bool anyOwn = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (shown[k] == 0) continue;
+    const int32_t z = minZ + static_cast<int32_t>(k);
+    bool divisor = false;
+    for (std::size_t m = k + 1; m < count && !divisor; ++m) {
+      divisor = shown[m] != 0 && (minZ + static_cast<int32_t>(m)) % z == 0;
+    }
+    if (!divisor) {
+      m_own[k] = 1;
+      anyOwn = true;
+    }
+  }
+  if (!anyOwn) return;
+  for (std::size_t k = 0; k < count; ++k) m_deferred[k] = wanted[k] != 0 && m_own[k] == 0 ? 1 : 0;
 }
 
 }  // namespace raxoeng

@@ -35,6 +35,11 @@ const double kStandsOut = 7.0;
 // that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
 // less).
 const double kFloorShare = 0.5;
+// The rho at which a fit of centroids at a charge their spacing shows settles the candidate: the
+// other charges chosen are not refined (a clean envelope of centroids is fitted at its charge
+// with rho above 0.95; two envelopes side by side, taken for one of a higher charge, well below
+// 0.5).
+const double kSettledRho = 0.9;
 
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
@@ -581,7 +586,7 @@ void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
     if (scores()[c][position] > scores()[named][position]) named = c;
   }
   m_charges.choose(*this, position, static_cast<int16_t>(minCharge() + static_cast<int16_t>(named)), sigmaExpected,
-                   m_wanted);
+                   m_wanted, m_fromCentroids);
 }
 
 double PeakPicker::impliedSnRatio(uint32_t position, double sigmaExpected)
@@ -790,6 +795,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
   } workTotals{*this, fitWork()};
   const bool refine = options.refineFlag();
   const bool retain = features.retainFitData();
+  m_fromCentroids = spectrum.fromCentroids();
   if (refine) {
     const RefineParams& p = refineParams();
     logIf(log, PAL::LogEvent::kDebug1, [&] {
@@ -910,9 +916,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
     }
     std::size_t winner = chargeCount;
-    for (std::size_t k = 0; k < chargeCount; ++k) {
-      if (m_wanted[k] == 0) continue;
-      if (winner == chargeCount) winner = k;
+    auto refineAt = [&](std::size_t k) {
       const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
       uint32_t first = 0;
       uint32_t last = 0;
@@ -921,7 +925,31 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       m_sigma[k] = startSigma;
       m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k])
                         : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
-      if (m_rho[k] > m_rho[winner]) winner = k;
+    };
+    // On centroids, the charges deferred by the choice are refined after the others, and only
+    // where none of those settled.
+    const std::vector<uint8_t>& deferred = m_charges.deferred();
+    const bool defer = m_fromCentroids && m_chooseCharges && deferred.size() == chargeCount;
+    bool settled = false;
+    for (std::size_t k = 0; k < chargeCount; ++k) {
+      if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;
+      refineAt(k);
+      settled = settled || m_rho[k] >= kSettledRho;
+    }
+    if (defer) {
+      for (std::size_t k = 0; k < chargeCount; ++k) {
+        if (m_wanted[k] == 0 || deferred[k] == 0) continue;
+        if (settled) {
+          m_wanted[k] = 0;
+        } else {
+          refineAt(k);
+        }
+      }
+    }
+    // The lowest charge of the best rho.
+    for (std::size_t k = 0; k < chargeCount; ++k) {
+      if (m_wanted[k] == 0) continue;
+      if (winner == chargeCount || m_rho[k] > m_rho[winner]) winner = k;
     }
     if (winner == chargeCount) fail(L"No charge to fit", __LINE__);
     const int16_t w = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));

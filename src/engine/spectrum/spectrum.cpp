@@ -552,6 +552,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
   copy->m_countShare = m_countShare;
+  copy->m_fromCentroids = m_fromCentroids;
   return copy;
 }
 
@@ -622,6 +623,7 @@ void Spectrum::prepare(const EventSocketPtr& socket, const CancelFlag* cancel)
   switch (m_format) {
   case 0:
     uncentroid(socket);
+    m_fromCentroids = true;
     break;
   case 1:
     if (m_gridState == 1 && m_stepping != 0.0) {
@@ -644,7 +646,10 @@ void Spectrum::prepareOnGrid(const EventSocketPtr& socket, double step, const Ca
 {
   const CancelInUse cancelInUse(m_cancel, cancel);
   throwIfCancelled();
-  if (m_format == 0) uncentroid(socket);
+  if (m_format == 0) {
+    uncentroid(socket);
+    m_fromCentroids = true;
+  }
   regrid(socket, step, true);
   m_prepared = true;
 }

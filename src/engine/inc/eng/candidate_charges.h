@@ -59,8 +59,16 @@ public:
   // wanted[k] = 1 for each charge minCharge() + k of the signal the candidate at `position` is
   // to be refined at, 0 for the others. `scoreCharge` is the charge whose score named the
   // position; `sigmaExpected` the expected width (standard deviation, m/z).
+  //
+  // `centroids`: the signal holds centroids put on the grid, each a Gaussian of one width with
+  // nothing between them, so that a spacing the points show is most likely the envelope's own.
+  // The isotopes of an envelope of charge z lie every 1/z, so they show the spacings of every
+  // divisor of z as well: the charges shown that divide no higher charge shown are the
+  // envelope's own, and every other charge chosen (a divisor, charge 1 or the score's charge
+  // shown by no spacing) is marked deferred(), to be refined only where no fit at an own
+  // charge settles. Without an own charge nothing is deferred.
   void choose(const Signal& signal, uint32_t position, int16_t scoreCharge, double sigmaExpected,
-              std::vector<uint8_t>& wanted);
+              std::vector<uint8_t>& wanted, bool centroids = false);
 
   // The candidate's top as the last choice measured it: its m/z (between the points) and its
   // width at half height; not found where the choice refined every charge for want of them.
@@ -71,12 +79,19 @@ public:
   };
   const Top& top() const { return m_top; }
 
+  // Per charge of the last choice: 1 where it is refined only if no fit at a charge chosen and
+  // not deferred settles (set only for centroids).
+  const std::vector<uint8_t>& deferred() const { return m_deferred; }
+
   const Work& work() const { return m_work; }
   void resetWork() { m_work = Work(); }
 
 private:
   Work m_work;
   Top m_top;
+  std::vector<uint8_t> m_shown;
+  std::vector<uint8_t> m_own;
+  std::vector<uint8_t> m_deferred;
 };
 
 }  // namespace raxoeng

@@ -245,6 +245,8 @@ private:
   bool m_stopHopeless = false;
   // The signal-to-noise ratio the score at `position` implies (see setStopWhenHopeless).
   double impliedSnRatio(uint32_t position, double sigmaExpected);
+  // The spectrum fitted holds centroids put on the grid (Spectrum::fromCentroids).
+  bool m_fromCentroids = false;
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);

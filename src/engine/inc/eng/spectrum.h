@@ -136,6 +136,9 @@ public:
   // (1 on their own sampling or finer; a mean of several points less). For counted points, the
   // variance of a grid point per unit of its value.
   double countShare() const { return m_countShare; }
+  // Whether every point was a centroid when the spectrum was prepared: its grid holds each
+  // centroid as a Gaussian of the uncentroiding half-width, and nothing else.
+  bool fromCentroids() const { return m_fromCentroids; }
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -197,6 +200,7 @@ private:
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
   double m_countShare = 1.0;
+  bool m_fromCentroids = false;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
