@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,5 +130,31 @@ TEST(MeasuredPoints, IonCountsGivePeaksOnlyWhereTheIonsAre)
                              std::to_string(found.envelopes) + " envelopes";
     EXPECT_GE(found.envelopes, 10u) << name;
     EXPECT_LE(found.unexplained * 5, found.peaks) << name;
+  }
+}
+
+TEST(MeasuredPoints, IonCountsOnEveryCarpetGivePeaksOnlyWhereTheIonsAre)
+{
+  // Envelopes of a few to some tens of ions at their top over carpets of stray ions from a few
+  // hundredths of an ion a point to one: a peak is a place that counts more ions than the carpet
+  // the spectrum shows (and the envelopes fitted before) would by chance. Lines drawn from one lone
+  // count to the next stood at many times the ions counted and made broad envelopes of the carpet;
+  // a test tuned to one carpet let a denser one through.
+  struct Case {
+    double carpet;
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  for (const Case& c : {Case{0.02, 20, 2}, Case{0.05, 20, 2}, Case{0.2, 19, 2}, Case{0.5, 17, 2}, Case{1.0, 15, 2}}) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCounts(envelopes, seed, c.carpet), envelopes, 100);
+      const std::string name = "carpet " + std::to_string(c.carpet) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      std::printf("%s\n", name.c_str());
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
   }
 }
