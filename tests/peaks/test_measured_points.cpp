@@ -131,3 +131,29 @@ TEST(MeasuredPoints, IonCountsGivePeaksOnlyWhereTheIonsAre)
     EXPECT_LE(found.unexplained * 5, found.peaks) << name;
   }
 }
+
+TEST(MeasuredPoints, IonCountsOnEveryCarpetGivePeaksOnlyWhereTheIonsAre)
+{
+  // Envelopes of a few to some tens of ions at their top over carpets of stray ions from a few
+  // hundredths of an ion a point to one: a peak is a place that counts more ions than the carpet
+  // the spectrum shows (and the envelopes fitted before) would by chance. Lines drawn from one lone
+  // count to the next stood at many times the ions counted and made broad envelopes of the carpet;
+  // a test tuned to one carpet let a denser one through.
+  struct Case {
+    double carpet;
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  // Found and near none as the counts allow, each seed: 22-24 / 1-4 on 0.02 down to 14-18 / 0-1 on 1.
+  for (const Case& c : {Case{0.02, 20, 5}, Case{0.05, 19, 3}, Case{0.2, 17, 3}, Case{0.5, 17, 3}, Case{1.0, 12, 3}}) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCounts(envelopes, seed, c.carpet), envelopes, 100);
+      const std::string name = "carpet " + std::to_string(c.carpet) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}

@@ -394,6 +394,64 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
   }
   return result;
 }
+// The m/z span of each window in which the least spacing of neighbouring counts is taken.
+const double kCountSamplingWindow = 10.0;
+
+// Counts of ions with the points that counted none left out, with each of those points that lies
+// next to a count holding 0 again: one sampling step inside each side of every place where points
+// were left out (at the middle where only one was). On a sparse carpet most counts stand alone,
+// and their neighbours' spacing is the carpet's, not the sampling's; the sampling step at an m/z
+// is taken as the least spacing of two neighbouring points in its window of kCountSamplingWindow
+// or in any window above it (an instrument's step stays or grows with m/z: no step above an m/z
+// is finer than the step there, so this never takes two points sampled next to each other for
+// points apart). A line drawn from one lone count to the next stood, on a carpet of a few
+// hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
+// Where no two neighbouring points at or above a place show the step, the place is bounded as
+// before (0 one grid step inside each side of a gap).
+SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
+{
+  const std::size_t n = points.size();
+  if (n < 2) return points;
+  const double origin = points.front().mz;
+  const std::size_t windows =
+      static_cast<std::size_t>(std::max(0.0, (points.back().mz - origin) / kCountSamplingWindow)) + 1;
+  const double none = std::numeric_limits<double>::infinity();
+  std::vector<double> least(windows, none);
+  const auto windowOf = [&](double mz) {
+    return std::min(windows - 1, static_cast<std::size_t>(std::max(0.0, (mz - origin) / kCountSamplingWindow)));
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0) {
+      double& slot = least[windowOf(points[i - 1].mz)];
+      slot = std::min(slot, spacing);
+    }
+  }
+  for (std::size_t w = windows - 1; w > 0; --w) least[w - 1] = std::min(least[w - 1], least[w]);
+  SpectrumPoints result;
+  result.reserve(2 * n + 16);
+  result.push_back(points[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    const SpectrumPoint& left = points[i - 1];
+    const SpectrumPoint& right = points[i];
+    const double spacing = right.mz - left.mz;
+    const double sampling = least[windowOf(left.mz)];
+    if (sampling < spacing && spacing > kLeftOutSpacings * sampling) {
+      if (spacing > 2.0 * kLeftOutSpacings * sampling) {
+        result.push_back(SpectrumPoint{left.mz + sampling, 0.0});
+        result.push_back(SpectrumPoint{right.mz - sampling, 0.0});
+      } else {
+        result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, 0.0});
+      }
+    } else if (!(sampling < spacing) && spacing > gap) {
+      result.push_back(SpectrumPoint{left.mz + step, 0.0});
+      result.push_back(SpectrumPoint{right.mz - step, 0.0});
+    }
+    result.push_back(right);
+  }
+  return result;
+}
+
 // The weight of x between the grid point `left` and the next one `step` above it, where x is
 // known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
 // is a product or a sum of rounded values, and at a step finer than the m/z's own precision
@@ -858,13 +916,17 @@ void Spectrum::regridPoints(double step)
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
+  // Counts of ions hold 0 again next to every count where the points that counted none were left
+  // out, dense carpet or sparse (withCountedZeros).
+  const bool counted = smallCounts(*source);
+  if (counted) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
-    bounded = withLeftOutPlaces(*source, gap, step, smallCounts(*source) ? 0.0 : leftOut);
+    if (!counted) bounded = withLeftOutPlaces(*source, gap, step, leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
-  if (smallCounts(*source)) m_counted = true;
-  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
+  if (counted) m_counted = true;
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !counted; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
