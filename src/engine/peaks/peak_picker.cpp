@@ -518,21 +518,24 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
 {
   // The candidate's amplitude above the floor it stands on, from the points as measured alone,
   // over its standard error from what those points leave about it (each point its own deviation,
-  // whatever the noise law: a floor's spread, a peak's relative noise). A point left out
+  // whatever the noise law: a floor's spread, a peak's relative noise, counts). A point left out
   // (a profile stored without its floor) lay somewhere between 0 and the threshold: it supports
   // nothing, and tells against the candidate only by what the candidate puts above the threshold
   // there. A broad envelope laid on a floor, on the few points of weak fragments amid points left
   // out, or on a sparse carpet of counts stands at a few standard errors at most, however many
-  // points a width holds; a peak stands at its height over its noise. Small counts of ions are
-  // judged by countsByChance.
+  // points a width holds; a peak stands at its height over its noise. Small counts of ions whose
+  // single ions are common are judged by countsByChance; other whole-numbered points that reach a
+  // single unit (Spectrum::counted without ionCounted) are judged here with their counting noise.
   const std::vector<double>& floor = floorLevel();
   const std::vector<uint8_t>& out = leftOut();
   const double threshold = leftOutThreshold();
-  // Only a profile stored without its floor is judged so; a floor kept whole
+  const double countVariance = this->countVariance();
+  const std::vector<double>& counts = this->counts();
+  // Only a profile stored without its floor, or small counts, is judged so; a floor kept whole
   // (or a baseline subtracted) is judged by the floor's share of a candidate's height, as before.
   // On a grid that averages many points as sampled, as at the default grid, a candidate is judged as
   // before too: such a grid shows neither the points left out nor the counts one by one.
-  if (out.empty() || !resolvesSampling()) return std::numeric_limits<double>::infinity();
+  if ((out.empty() && countVariance == 0.0) || !resolvesSampling()) return std::numeric_limits<double>::infinity();
   const double* model = m_unitModel.data();
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;
@@ -558,7 +561,11 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
     const std::size_t at = first + i;
     const double deviation = at < out.size() && out[at] != 0 ? std::max(0.0, m * amplitude - threshold)
                                                              : m_aboveFloor[i] - m * amplitude;
-    variance += m * m * deviation * deviation;
+    // Counts vary by their expected value at least, however well a few of them fit: by what the
+    // point counted, or by what the candidate puts there where that is more.
+    const double expected =
+        std::max(m * amplitude + (floor.empty() ? 0.0 : floor[at]), counts.empty() ? 0.0 : counts[at]);
+    variance += m * m * std::max(deviation * deviation, countVariance * expected);
   }
   if (!(variance > 0.0)) return std::numeric_limits<double>::infinity();
   return dot / std::sqrt(variance);
@@ -575,7 +582,9 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   // hundredths of an ion a point counts what a carpet never does.
   const double countVariance = this->countVariance();
   const std::vector<double>& counts = this->counts();
-  if (!(countVariance > 0.0) || counts.empty() || !resolvesSampling()) return std::numeric_limits<double>::quiet_NaN();
+  if (!(countVariance > 0.0) || !countLaw() || counts.empty() || !resolvesSampling()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   const double* model = m_unitModel.data();
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;

@@ -580,6 +580,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
   // A count's variance is its expected value: in units of the noise level, that value over the level.
   if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
+  m_count_law = m_count_variance > 0.0 && spectrum.ionCounted();
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
   }
@@ -676,6 +677,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   const auto keepCounts = [&] {
     if (!(m_count_variance > 0.0)) return;
     m_counts = m_full;
+    if (!m_count_law) return;
     m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges);
     // The envelopes are fitted on what the points count above the carpet.
     for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i] - m_count_carpet);

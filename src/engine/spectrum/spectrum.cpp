@@ -255,6 +255,28 @@ bool smallCounts(const SpectrumPoints& points)
   return least == 1.0;
 }
 
+// The share of the points above 0 that small counts of ions hold at a single ion, at least, for
+// the counting law to judge them (ionCounts). Counts on a carpet of up to a few ions a point, or
+// of envelopes of a few to some hundreds of ions, hold one in five or more of their points at one
+// ion; an instrument's rounded intensities that happen to reach 1 somewhere (a floor of 5 and
+// more, heights of thousands, noiseless flanks cut at whole numbers) hold a few in a hundred at
+// most, and their noise is not the counting law's.
+const double kSingleIonShare = 0.1;
+
+// Whether the points are small counts of ions (smallCounts) whose single ions are common: a
+// carpet of stray ions or envelopes of a few ions, as their law judges them.
+bool ionCounts(const SpectrumPoints& points)
+{
+  if (!smallCounts(points)) return false;
+  std::size_t above = 0;
+  std::size_t single = 0;
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0) ++above;
+    if (p.intensity == 1.0) ++single;
+  }
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above);
+}
+
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
@@ -609,6 +631,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   }
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
+  copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   return copy;
 }
@@ -917,16 +940,19 @@ void Spectrum::regridPoints(double step)
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
   // Counts of ions hold 0 again next to every count where the points that counted none were left
-  // out, dense carpet or sparse (withCountedZeros).
+  // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
+  // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
   const bool counted = smallCounts(*source);
-  if (counted) bounded = withCountedZeros(*source, gap, step);
+  const bool law = counted && ionCounts(*source);
+  if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
-    if (!counted) bounded = withLeftOutPlaces(*source, gap, step, leftOut);
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
   if (counted) m_counted = true;
-  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !counted; ++i) {
+  if (law) m_ionCounted = true;
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -1090,6 +1116,7 @@ void Spectrum::reparsePoints()
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     m_countShare = countShareOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
+    if (ionCounts(input)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1121,6 +1148,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
       m_counted = other->m_counted;
+      m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
@@ -1323,6 +1351,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
 
   if (m_gridState == 0 && other.m_gridState != 0) {

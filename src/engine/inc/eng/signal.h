@@ -144,6 +144,9 @@ public:
   // counts a point (a count is 1 / countVariance in units of the noise level): what a point
   // counts where nothing but the carpet is.
   double countCarpet() const { return m_count_carpet; }
+  // With countVariance, whether the counts are judged by their law (Spectrum::ionCounted): the
+  // carpet is measured and subtracted, and a candidate is judged by the chance of its counts.
+  bool countLaw() const { return m_count_law; }
   std::vector<double>& full() { return m_full; }
   const std::vector<double>& full() const { return m_full; }
   int16_t minCharge() const { return m_min_charge; }
@@ -275,6 +278,7 @@ private:
   bool m_resolves_sampling = true;
   std::vector<double> m_counts;
   double m_count_carpet = 0.0;
+  bool m_count_law = false;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
   int16_t m_max_charge = 32767;
