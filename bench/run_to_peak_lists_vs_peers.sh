@@ -67,7 +67,7 @@
 #                         (points of 100 or less left out), 40 fragments of heights 150-6000
 #   threshold-200         the same, points of 200 or less left out
 #   ion-counting          ion counts (Poisson) of envelopes of 3-60 ions at their top over a carpet
-#                         of 0.02 stray ions a point, the points that counted 0 left out
+#                         of 0.02 stray ions a point (ION_CARPET another), the points that counted 0 left out
 # For every tool the table also gives the share of MS/MS scans whose list states the
 # precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
 # them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
@@ -429,7 +429,7 @@ shape_flags() {
     high-charge) echo "--profile --precursor-charges 4,5,6 --charges 1,2,3,4,5,6" ;;
     threshold-100) echo "--profile --floor 5 2 --zero-suppress 100 --heights 150 6000 --fragments 40" ;;
     threshold-200) echo "--profile --floor 5 2 --zero-suppress 200 --heights 150 6000 --fragments 40" ;;
-    ion-counting) echo "--profile --poisson 0.02 --heights 3 60" ;;
+    ion-counting) echo "--profile --poisson ${ION_CARPET:-0.02} --heights 3 60" ;;
     *) echo "unknown shape $1" >&2 && exit 2 ;;
     esac
 }

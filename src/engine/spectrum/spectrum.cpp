@@ -255,6 +255,28 @@ bool smallCounts(const SpectrumPoints& points)
   return least == 1.0;
 }
 
+// The share of the points above 0 that small counts of ions hold at a single ion, at least, for
+// the counting law to judge them (ionCounts). Counts on a carpet of up to a few ions a point, or
+// of envelopes of a few to some hundreds of ions, hold one in five or more of their points at one
+// ion; an instrument's rounded intensities that happen to reach 1 somewhere (a floor of 5 and
+// more, heights of thousands, noiseless flanks cut at whole numbers) hold a few in a hundred at
+// most, and their noise is not the counting law's.
+const double kSingleIonShare = 0.1;
+
+// Whether the points are small counts of ions (smallCounts) whose single ions are common: a
+// carpet of stray ions or envelopes of a few ions, as their law judges them.
+bool ionCounts(const SpectrumPoints& points)
+{
+  if (!smallCounts(points)) return false;
+  std::size_t above = 0;
+  std::size_t single = 0;
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0) ++above;
+    if (p.intensity == 1.0) ++single;
+  }
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above);
+}
+
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
@@ -394,6 +416,64 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
   }
   return result;
 }
+// The m/z span of each window in which the least spacing of neighbouring counts is taken.
+const double kCountSamplingWindow = 10.0;
+
+// Counts of ions with the points that counted none left out, with each of those points that lies
+// next to a count holding 0 again: one sampling step inside each side of every place where points
+// were left out (at the middle where only one was). On a sparse carpet most counts stand alone,
+// and their neighbours' spacing is the carpet's, not the sampling's; the sampling step at an m/z
+// is taken as the least spacing of two neighbouring points in its window of kCountSamplingWindow
+// or in any window above it (an instrument's step stays or grows with m/z: no step above an m/z
+// is finer than the step there, so this never takes two points sampled next to each other for
+// points apart). A line drawn from one lone count to the next stood, on a carpet of a few
+// hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
+// Where no two neighbouring points at or above a place show the step, the place is bounded as
+// before (0 one grid step inside each side of a gap).
+SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
+{
+  const std::size_t n = points.size();
+  if (n < 2) return points;
+  const double origin = points.front().mz;
+  const std::size_t windows =
+      static_cast<std::size_t>(std::max(0.0, (points.back().mz - origin) / kCountSamplingWindow)) + 1;
+  const double none = std::numeric_limits<double>::infinity();
+  std::vector<double> least(windows, none);
+  const auto windowOf = [&](double mz) {
+    return std::min(windows - 1, static_cast<std::size_t>(std::max(0.0, (mz - origin) / kCountSamplingWindow)));
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0) {
+      double& slot = least[windowOf(points[i - 1].mz)];
+      slot = std::min(slot, spacing);
+    }
+  }
+  for (std::size_t w = windows - 1; w > 0; --w) least[w - 1] = std::min(least[w - 1], least[w]);
+  SpectrumPoints result;
+  result.reserve(2 * n + 16);
+  result.push_back(points[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    const SpectrumPoint& left = points[i - 1];
+    const SpectrumPoint& right = points[i];
+    const double spacing = right.mz - left.mz;
+    const double sampling = least[windowOf(left.mz)];
+    if (sampling < spacing && spacing > kLeftOutSpacings * sampling) {
+      if (spacing > 2.0 * kLeftOutSpacings * sampling) {
+        result.push_back(SpectrumPoint{left.mz + sampling, 0.0});
+        result.push_back(SpectrumPoint{right.mz - sampling, 0.0});
+      } else {
+        result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, 0.0});
+      }
+    } else if (!(sampling < spacing) && spacing > gap) {
+      result.push_back(SpectrumPoint{left.mz + step, 0.0});
+      result.push_back(SpectrumPoint{right.mz - step, 0.0});
+    }
+    result.push_back(right);
+  }
+  return result;
+}
+
 // The weight of x between the grid point `left` and the next one `step` above it, where x is
 // known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
 // is a product or a sum of rounded values, and at a step finer than the m/z's own precision
@@ -551,6 +631,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   }
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
+  copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   return copy;
 }
@@ -858,13 +939,20 @@ void Spectrum::regridPoints(double step)
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
+  // Counts of ions hold 0 again next to every count where the points that counted none were left
+  // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
+  // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
+  const bool counted = smallCounts(*source);
+  const bool law = counted && ionCounts(*source);
+  if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
-    bounded = withLeftOutPlaces(*source, gap, step, smallCounts(*source) ? 0.0 : leftOut);
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
-  if (smallCounts(*source)) m_counted = true;
-  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
+  if (counted) m_counted = true;
+  if (law) m_ionCounted = true;
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -1028,6 +1116,7 @@ void Spectrum::reparsePoints()
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     m_countShare = countShareOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
+    if (ionCounts(input)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1059,6 +1148,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
       m_counted = other->m_counted;
+      m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
@@ -1261,6 +1351,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
