@@ -38,6 +38,9 @@ the output is the clean run above, byte for byte):
   --round                every intensity stored rounded to a whole number (an instrument that
                          writes integers that are not counts of ions: a floor of tens, heights
                          of thousands), profile or centroided, before any threshold
+  --repeat K             every MS/MS scan acquired K times in a row (the same precursor and
+                         fragments, each scan its own noise or counts), as an instrument repeats
+                         a precursor's scan and the scan grouping sums them (default 1)
 Profiles with a floor are drawn with numpy (run with /usr/bin/python3).
 
 usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S] [shape options]
@@ -224,6 +227,7 @@ def main():
                         default=PRECURSOR_CHARGES)
     parser.add_argument('--poisson', type=float, metavar='RATE')
     parser.add_argument('--round', action='store_true')
+    parser.add_argument('--repeat', type=int, default=1)
     args = parser.parse_args()
     ROUND[0] = args.round
     if args.mix and (args.floor is None or args.zero_suppress is None):
@@ -281,11 +285,14 @@ def main():
                 mz, charge, height = survey_envs[rng.randrange(len(survey_envs))]
                 charge = rng.choice(args.precursor_charges)
             envs = envelopes(rng, args.fragments, 110.0, 1900.0, args.charges, args.heights)
-            points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
-            body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1), points, not args.profile,
-                                       (survey, height, charge, mz), not args.no_charge)))
-            truth.extend('%d\t%.5f\t%d\n' % (num, e[0], e[1]) for e in envs)
-            precursors.append('%d\t%.5f\t%d\n' % (num, mz, charge))
+            for repeat in range(args.repeat):
+                if repeat > 0:
+                    num += 1
+                points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
+                body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1) + 0.05 * repeat, points, not args.profile,
+                                           (survey, height, charge, mz), not args.no_charge)))
+                truth.extend('%d\t%.5f\t%d\n' % (num, e[0], e[1]) for e in envs)
+                precursors.append('%d\t%.5f\t%d\n' % (num, mz, charge))
     text = head % (num, 2 * cycles, 0 if args.profile else 1)
     position = len(text.encode('ascii'))
     parts = [text]

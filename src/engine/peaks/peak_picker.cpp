@@ -582,7 +582,9 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   // hundredths of an ion a point counts what a carpet never does.
   const double countVariance = this->countVariance();
   const std::vector<double>& counts = this->counts();
-  if (!(countVariance > 0.0) || !countLaw() || counts.empty() || !resolvesSampling()) {
+  // Without a carpet measured (envelopes alone, the points between them counting none) the law
+  // tells nothing more than the points' own noise: the measured-points test judges them.
+  if (!(countVariance > 0.0) || !countLaw() || counts.empty() || !resolvesSampling() || !(countCarpet() > 0.0)) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   const double* model = m_unitModel.data();

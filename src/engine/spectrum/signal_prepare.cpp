@@ -169,14 +169,18 @@ const uint32_t kMaxExtensionPoints = 4096;
 const std::size_t kCarpetBlockPoints = 64;
 const double kCarpetIons = 4.0;
 const std::size_t kCarpetBlocks = 16;
+// The longest block a carpet is counted on: a few isotope envelopes wide. Longer blocks hold an
+// envelope each, and their median counts the envelopes' ions, not a carpet's.
+const std::size_t kCarpetLongestBlock = 1024;
 
 // The carpet of stray ions under small counts, in counts a point: the median over blocks of
 // points of the counts each block holds, over its length. Envelopes fill a minority of the blocks
 // and move the median little, however many ions they hold; a carpet sparser than a few ions a
 // block is measured on longer blocks rather than taken for none. `counts` holds the counts (one
 // count is `perCount`) of the points [0, measured) that lie in `ranges` (all of them without
-// ranges). Where even the longest blocks count none at their median, the carpet is taken for
-// less than one count over all the points, never for none.
+// ranges). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
+// least) count none at their median, no carpet is measured: 0 (the counts are envelopes alone,
+// whose ions blocks of many envelopes would take for a carpet).
 double countCarpetOf(const std::vector<double>& counts, double perCount, std::size_t measured,
                      const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
 {
@@ -194,7 +198,7 @@ double countCarpetOf(const std::vector<double>& counts, double perCount, std::si
   if (points == 0 || !(perCount > 0.0)) return 0.0;
   double carpet = 0.0;
   std::vector<double> sums;
-  for (std::size_t length = kCarpetBlockPoints; length <= points; length *= 2) {
+  for (std::size_t length = kCarpetBlockPoints; length <= std::min(points, kCarpetLongestBlock); length *= 2) {
     sums.clear();
     for (const auto& span : spans) {
       for (std::size_t begin = span.first; begin + length <= span.second; begin += length) {
@@ -203,12 +207,11 @@ double countCarpetOf(const std::vector<double>& counts, double perCount, std::si
         sums.push_back(sum / perCount);
       }
     }
-    if (sums.size() < kCarpetBlocks && carpet > 0.0) break;
-    if (sums.empty()) break;
+    if (sums.size() < kCarpetBlocks) break;
     carpet = math_xtra::median(sums) / static_cast<double>(length);
     if (carpet * static_cast<double>(length) >= kCarpetIons) break;
   }
-  return std::max(carpet, 0.5 / static_cast<double>(points)) * perCount;
+  return carpet * perCount;
 }
 
 std::wstring joinValues(const std::vector<double>& values)

@@ -263,18 +263,64 @@ bool smallCounts(const SpectrumPoints& points)
 // most, and their noise is not the counting law's.
 const double kSingleIonShare = 0.1;
 
-// Whether the points are small counts of ions (smallCounts) whose single ions are common: a
-// carpet of stray ions or envelopes of a few ions, as their law judges them.
-bool ionCounts(const SpectrumPoints& points)
+// The share of a grid point that one point as sampled must stand for (countShareOf) for the law
+// of counts to judge them: on a grid that resolves the sampling. A grid point coarser than that
+// averages many points, counted and left out, and the counts keep the judgement they had (their
+// counting noise in the measured-points test, 0 where points were left out).
+const double kResolvingShare = 0.5;
+
+double countShareOf(const SpectrumPoints& points, double step);
+
+// Windows of the m/z axis in which a carpet of stray ions is looked for: kCarpetWindowSteps
+// sampling steps at first, doubled up to kCarpetLongestWindow steps while kCarpetWindows windows
+// remain (a few isotope envelopes wide: longer windows hold an envelope each).
+const double kCarpetWindowSteps = 64.0;
+const double kCarpetLongestWindow = 1024.0;
+const std::size_t kCarpetWindows = 16;
+
+// Whether the counts stand on a carpet of stray ions: the median window of the m/z axis counts
+// one ion or more. Envelopes alone, with the points between them counting none, leave most windows
+// empty: the law of counts adds nothing to the points' own noise there (the measured-points
+// test), and their points left out are bounded as a profile's are.
+bool onACarpet(const SpectrumPoints& points)
 {
-  if (!smallCounts(points)) return false;
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  if (!(sampling > 0.0)) return false;
+  const double span = points.back().mz - points.front().mz;
+  std::vector<double> sums;
+  for (double steps = kCarpetWindowSteps; steps <= kCarpetLongestWindow; steps *= 2.0) {
+    const double width = steps * sampling;
+    const std::size_t windows = static_cast<std::size_t>(span / width);
+    if (windows < kCarpetWindows) break;
+    // More windows than twice the points: most hold none, and the median is 0.
+    if (windows > 2 * points.size()) continue;
+    sums.assign(windows, 0.0);
+    for (const SpectrumPoint& p : points) {
+      const std::size_t at = static_cast<std::size_t>((p.mz - points.front().mz) / width);
+      if (at < windows) sums[at] += p.intensity;
+    }
+    if (math_xtra::median(sums) >= 1.0) return true;
+  }
+  return false;
+}
+
+// Whether the points are small counts of ions (smallCounts) whose single ions are common, on a
+// carpet of stray ions (onACarpet), as their law judges them on a grid of `step` that resolves
+// their sampling.
+bool ionCounts(const SpectrumPoints& points, double step)
+{
+  if (!smallCounts(points) || countShareOf(points, step) < kResolvingShare) return false;
   std::size_t above = 0;
   std::size_t single = 0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0) ++above;
     if (p.intensity == 1.0) ++single;
   }
-  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above);
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points);
 }
 
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
@@ -943,7 +989,7 @@ void Spectrum::regridPoints(double step)
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
   const bool counted = smallCounts(*source);
-  const bool law = counted && ionCounts(*source);
+  const bool law = counted && ionCounts(*source, step);
   if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
     if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut);
@@ -1116,7 +1162,7 @@ void Spectrum::reparsePoints()
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     m_countShare = countShareOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
-    if (ionCounts(input)) m_ionCounted = true;
+    if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
