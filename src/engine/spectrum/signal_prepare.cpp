@@ -682,8 +682,17 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     m_counts = m_full;
     if (!m_count_law) return;
     m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges);
-    // The envelopes are fitted on what the points count above the carpet.
+    // The envelopes are fitted on what the points count above the carpet. Past the last point
+    // nothing was counted: the carpet stands there, not a repeat of the last count (a plateau of
+    // one ion a point over the whole extension, which the carpet never counts, was fitted as
+    // envelopes at the end of the range).
     for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i] - m_count_carpet);
+    if (m_count_carpet > 0.0) {
+      for (std::size_t i = n; i < m_full.size(); ++i) {
+        m_full[i] = 0.0;
+        m_counts[i] = m_count_carpet;
+      }
+    }
   };
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;
