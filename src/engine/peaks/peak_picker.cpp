@@ -617,10 +617,19 @@ void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 
 // ---- the candidate search --------------------------------------------------------------------
 
+bool PeakPicker::choosesCharges() const
+{
+  // Counts judged by their law hold a few ions at a candidate's top: its measured top and the peak
+  // one isotope spacing from it are a count or two each, and point at the wrong charge as often as
+  // at the right one (a doubly charged envelope of a few ions was taken for two singly charged
+  // peaks, one at its second isotope). Every charge is refined there, as on coarse grids.
+  return m_chooseCharges && !countLaw();
+}
+
 void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
 {
   const std::size_t count = scores().size();
-  if (!m_chooseCharges) {
+  if (!choosesCharges()) {
     m_wanted.assign(count, 1);
     return;
   }
@@ -891,7 +900,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // position; else from the position and the expected width.
     double startMz = mz;
     double startSigma = sigmaExpected;
-    if (m_chooseCharges && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
+    if (choosesCharges() && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
       startMz = m_charges.top().mz;
       startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
     }

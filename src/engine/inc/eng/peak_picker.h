@@ -230,6 +230,9 @@ private:
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;
+  // Whether the candidates' charges are chosen for this signal: m_chooseCharges, but not on counts
+  // judged by their law (see the .cpp).
+  bool choosesCharges() const;
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);
