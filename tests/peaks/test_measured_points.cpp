@@ -212,7 +212,7 @@ TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
   struct Case {
     const char* name;
     SpectrumPoints points;
-    bool ionCounted;
+    bool ionCounted;  // on the grid of 100 points per Da, which resolves the sampling
   };
   const std::vector<Envelope> envelopes = fragments(5, 40, 800.0, 32000.0);
   const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
@@ -223,14 +223,16 @@ TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
       {"floor 20 +- 5, rounded", rounded(envelopes, 5, 20.0, 5.0, -1.0), false},
       {"ion counts on 0.02 a point", ionCounts(ions, 5, 0.02), true},
       {"ion counts on 1 a point", ionCounts(ions, 5, 1.0), true},
-      {"ion counts, no carpet, envelopes of some hundreds", ionCounts(manyIons, 5, 0.0), true},
+      // Envelopes alone: no carpet for the law to tell a peak from.
+      {"ion counts, no carpet, envelopes of some hundreds", ionCounts(manyIons, 5, 0.0), false},
   };
   for (const Case& c : cases) {
     for (const uint32_t pointsPerDa : {10u, 100u}) {
       const std::pair<bool, bool> judged = countedAs(c.points, pointsPerDa);
       // Whole numbers reaching 1 keep the counting noise they had (Spectrum::counted).
       EXPECT_TRUE(judged.first) << c.name << ", " << pointsPerDa << " points per Da";
-      EXPECT_EQ(judged.second, c.ionCounted) << c.name << ", " << pointsPerDa << " points per Da";
+      // A grid point of the default grid averages ten points as sampled: not judged by the law.
+      EXPECT_EQ(judged.second, c.ionCounted && pointsPerDa == 100) << c.name << ", " << pointsPerDa << " points per Da";
     }
   }
   // Their lists at the default grid, against the truth: as many envelopes as the same profile
@@ -243,5 +245,85 @@ TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
     const Found exact = detected(unrounded, truth, 10);
     EXPECT_GE(whole.envelopes + 1, exact.envelopes)
         << "seed " << seed << ": " << whole.envelopes << " rounded, " << exact.envelopes << " with 0.25 added";
+  }
+}
+
+namespace {
+
+// The peaks of `scans` MS/MS profile scans of the same envelopes, each its own counts on a carpet
+// of `carpet` stray ions a point, delivered as mzXML scans and summed as a scan group sums them,
+// on a grid of `pointsPerDa`; with whether the sum was judged by the law of counts.
+std::pair<Found, bool> summedCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, int scans,
+                                    uint32_t pointsPerDa)
+{
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
+  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  SmartPtr<Spectrum> sum;
+  for (int k = 0; k < scans; ++k) {
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 3;
+    record->profileState = 1;
+    *record->points = ionCounts(envelopes, seed * 10 + static_cast<uint32_t>(k), carpet);
+    SmartPtr<Spectrum> one(
+        new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+    if (!sum) {
+      sum = one;
+    } else {
+      sum->merge(one, raxoeng::EventSocketPtr());
+    }
+  }
+  sum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  return {peaks_test::matchTruth(peaks->peaks(), envelopes), sum->ionCounted()};
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, TheLawOfCountsJudgesOnlyAFineGridOverACarpet)
+{
+  // The law of counts (a carpet measured and subtracted, the Poisson tail, zeros beside every
+  // count) judges counts on a grid that resolves their sampling and over a carpet of stray ions.
+  // Applied on the default grid (a grid point the mean of ten points as sampled, counted and left
+  // out), it lost envelopes with their charge, most on summed scans; applied to envelopes alone
+  // (no carpet: the points between them counted none), it took the ions of the envelopes for a
+  // carpet and let their residues through, 3.7 points less precise. There the measured-points test
+  // judges them, as it judges any profile.
+  struct Case {
+    const char* name;
+    double carpet;
+    int scans;
+    uint32_t pointsPerDa;
+    bool law;                 // judged by the law of counts
+    std::size_t withCharge;   // of 25 envelopes found with their charge at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  const std::vector<Case> cases = {
+      {"no carpet, 100 points per Da", 0.0, 1, 100, false, 10, 2},
+      {"carpet 0.02, 10 points per Da", 0.02, 1, 10, false, 9, 17},
+      {"carpet 0.2, 10 points per Da", 0.2, 1, 10, false, 6, 7},
+      {"carpet 0.02, 4 scans summed, 10 points per Da", 0.02, 4, 10, false, 16, 20},
+      {"carpet 0.02, 4 scans summed, 100 points per Da", 0.02, 4, 100, true, 23, 2},
+  };
+  // Each seed now / judged by the law everywhere, with charge and near none: no carpet 18/20 0/1,
+  // 11/20 2/4, 10/20 0/4; summed at 10 points per Da 16/14, 17/15, 19/16 with charge (single
+  // scans at 10 points per Da as the measured-points test gives them, 7-13 with charge).
+  // The default grid is coarse for envelopes of a few ions either way: the bounds there hold
+  // what the measured-points test gives, and the summed scans what the law lost.
+  for (const Case& c : cases) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const std::pair<Found, bool> found = summedCounts(envelopes, seed, c.carpet, c.scans, c.pointsPerDa);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.first.peaks) + " peaks, " + std::to_string(found.first.envelopes) +
+                               " envelopes, " + std::to_string(found.first.withCharge) + " with charge, " +
+                               std::to_string(found.first.unexplained) + " near none";
+      EXPECT_EQ(found.second, c.law) << name;
+      EXPECT_GE(found.first.withCharge, c.withCharge) << name;
+      EXPECT_LE(found.first.unexplained, c.unexplained) << name;
+    }
   }
 }
