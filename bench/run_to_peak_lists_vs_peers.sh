@@ -69,7 +69,7 @@
 #   ion-counting          ion counts (Poisson) of envelopes of 3-60 ions at their top over a carpet
 #                         of 0.02 stray ions a point (ION_CARPET another), the points that counted 0 left out
 #   ion-counting-summed   the same, every MS/MS scan acquired four times in a row, the scan grouping
-#                         summing the four into one list
+#                         summing the four into one list (run when SHAPES names it, not by default)
 # For every tool the table also gives the share of MS/MS scans whose list states the
 # precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
 # them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
