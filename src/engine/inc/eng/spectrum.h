@@ -133,8 +133,9 @@ public:
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
   bool counted() const { return m_counted; }
   // Whether those counts were small enough for their law to tell a peak (at least a tenth of the
-  // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions): such
-  // counts are judged by the chance of counting as many (Poisson tail) over the carpet measured.
+  // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions), stood on
+  // a carpet of stray ions and were put on a grid that resolves their sampling: such counts are
+  // judged by the chance of counting as many (Poisson tail) over the carpet measured.
   // Whole-numbered intensities of an instrument that rounds them (a floor of tens, heights of
   // thousands) hold a single unit at a few points at most, and are not.
   bool ionCounted() const { return m_ionCounted; }
