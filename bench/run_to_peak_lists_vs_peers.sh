@@ -68,7 +68,9 @@
 #                         (points of 100 or less left out), 40 fragments of heights 150-6000
 #   threshold-200         the same, points of 200 or less left out
 #   ion-counting          ion counts (Poisson) of envelopes of 3-60 ions at their top over a carpet
-#                         of 0.02 stray ions a point, the points that counted 0 left out
+#                         of 0.02 stray ions a point (ION_CARPET another), the points that counted 0 left out
+#   ion-counting-summed   the same, every MS/MS scan acquired four times in a row, the scan grouping
+#                         summing the four into one list (run when SHAPES names it, not by default)
 # For every tool the table also gives the share of MS/MS scans whose list states the
 # precursor's true charge ("prec. z"; our default charges 2 and 3 give a list at each, one of
 # them right), and the share whose lists state only a wrong one ("wrong z"). The profile with
@@ -82,6 +84,8 @@
 #                                          SHAPES the shapes to run, default all above;
 #                                          REPEAT our runs per figure, default 3;
 #                                          SETTINGS the settings to run, default "defaults suited";
+#                                          BUILT=1 runs BUILD as it is, never building in it (another
+#                                          branch's build, shared);
 #                                          PEERS=0 skips the peers; KEEP a folder for the PGFs
 #                                          compared with the reference)
 set -euo pipefail
@@ -97,7 +101,9 @@ mkdir -p "$HALVORN_REGISTRY_DIR"
 if [ ! -x "$BUILD/bench/bench_run_to_peak_lists" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
-cmake --build "$BUILD" --target bench_run_to_peak_lists bench_add_model raxo_ds_mzxml --parallel 3 > /dev/null
+if [ -z "${BUILT:-}" ]; then
+    cmake --build "$BUILD" --target bench_run_to_peak_lists bench_add_model raxo_ds_mzxml --parallel 3 > /dev/null
+fi
 
 now() { date +%s.%N; }
 
@@ -439,7 +445,8 @@ shape_flags() {
     high-charge) echo "--profile --precursor-charges 4,5,6 --charges 1,2,3,4,5,6" ;;
     threshold-100) echo "--profile --floor 5 2 --zero-suppress 100 --heights 150 6000 --fragments 40" ;;
     threshold-200) echo "--profile --floor 5 2 --zero-suppress 200 --heights 150 6000 --fragments 40" ;;
-    ion-counting) echo "--profile --poisson 0.02 --heights 3 60" ;;
+    ion-counting) echo "--profile --poisson ${ION_CARPET:-0.02} --heights 3 60" ;;
+    ion-counting-summed) echo "--profile --poisson ${ION_CARPET:-0.02} --heights 3 60 --repeat 4" ;;
     *) echo "unknown shape $1" >&2 && exit 2 ;;
     esac
 }

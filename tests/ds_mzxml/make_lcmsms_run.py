@@ -35,6 +35,12 @@ the output is the clean run above, byte for byte):
                          Poisson law whose mean is the signal plus RATE ions a point (a carpet
                          of stray ions), and the points that counted 0 are left out; give
                          --heights of a few to some tens of ions
+  --round                every intensity stored rounded to a whole number (an instrument that
+                         writes integers that are not counts of ions: a floor of tens, heights
+                         of thousands), profile or centroided, before any threshold
+  --repeat K             every MS/MS scan acquired K times in a row (the same precursor and
+                         fragments, each scan its own noise or counts), as an instrument repeats
+                         a precursor's scan and the scan grouping sums them (default 1)
 Profiles with a floor are drawn with numpy (run with /usr/bin/python3).
 
 usage: make_lcmsms_run.py OUTPUT TRUTH [--msms N] [--profile] [--seed S] [shape options]
@@ -79,6 +85,13 @@ def envelopes(rng, count, low, high, charges=CHARGES, heights=HEIGHTS):
     return sorted(result)
 
 
+ROUND = [False]
+
+
+def stored(value):
+    return float(round(value)) if ROUND[0] else value
+
+
 def centroid_points(envs):
     points = {}
     for mz, charge, height in envs:
@@ -87,7 +100,7 @@ def centroid_points(envs):
                 continue
             key = round(mz + k * SPACING / charge, 5)
             points[key] = points.get(key, 0.0) + weight * height
-    return sorted(points.items())
+    return [(mz, stored(value)) for mz, value in sorted(points.items())]
 
 
 def profile_points(rng, envs):
@@ -113,7 +126,7 @@ def profile_points(rng, envs):
         elif i - previous == 2:
             points.append(((i - 1) * STEP, 0.0))
         value = grid[i] * (1.0 + 0.03 * rng.gauss(0.0, 1.0)) + 20.0 * rng.random()
-        points.append((i * STEP, max(value, 0.0)))
+        points.append((i * STEP, stored(max(value, 0.0))))
         previous = i
     if previous is not None:
         points.append(((previous + 1) * STEP, 0.0))
@@ -149,6 +162,8 @@ def shaped_profile_points(rng, envs, low, high, shape, keep_floor):
     else:
         values += numpy.where(signal > 0.0, 20.0 * noise.random(count), 0.0)
     values = numpy.maximum(values, 0.0)
+    if shape.round:
+        values = numpy.round(values)
     if shape.zero_suppress is not None and not keep_floor:
         kept = values > shape.zero_suppress
     elif shape.floor is None:
@@ -211,7 +226,10 @@ def main():
     parser.add_argument('--precursor-charges', type=lambda t: tuple(int(c) for c in t.split(',')),
                         default=PRECURSOR_CHARGES)
     parser.add_argument('--poisson', type=float, metavar='RATE')
+    parser.add_argument('--round', action='store_true')
+    parser.add_argument('--repeat', type=int, default=1)
     args = parser.parse_args()
+    ROUND[0] = args.round
     if args.mix and (args.floor is None or args.zero_suppress is None):
         parser.error('--mix needs --floor and --zero-suppress')
     rng = random.Random(args.seed)
@@ -267,11 +285,14 @@ def main():
                 mz, charge, height = survey_envs[rng.randrange(len(survey_envs))]
                 charge = rng.choice(args.precursor_charges)
             envs = envelopes(rng, args.fragments, 110.0, 1900.0, args.charges, args.heights)
-            points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
-            body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1), points, not args.profile,
-                                       (survey, height, charge, mz), not args.no_charge)))
-            truth.extend('%d\t%.5f\t%d\n' % (num, e[0], e[1]) for e in envs)
-            precursors.append('%d\t%.5f\t%d\n' % (num, mz, charge))
+            for repeat in range(args.repeat):
+                if repeat > 0:
+                    num += 1
+                points = points_of(envs, 105.0, 1905.0) if args.profile else centroid_points(envs)
+                body.append((num, scan_xml(num, 2, rt + 0.3 * (n + 1) + 0.05 * repeat, points, not args.profile,
+                                           (survey, height, charge, mz), not args.no_charge)))
+                truth.extend('%d\t%.5f\t%d\n' % (num, e[0], e[1]) for e in envs)
+                precursors.append('%d\t%.5f\t%d\n' % (num, mz, charge))
     text = head % (num, 2 * cycles, 0 if args.profile else 1)
     position = len(text.encode('ascii'))
     parts = [text]

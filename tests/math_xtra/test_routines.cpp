@@ -384,3 +384,33 @@ TEST(QuasiNewtonMinimise, Preconditions)
   EXPECT_EQ(assertText([&] { quasiNewtonMinimise(F, 1, 0, x, scale, g, A, f, 10, 1e-3, 1e-3, 10); }),
             L"n <= 0");
 }
+
+TEST(PoissonTail, WholeCountsAgainstTheSumOfTheLaw)
+{
+  // P(X >= k) for a Poisson law of mean m, from 1 - sum of the terms below k in 60 digits.
+  struct Case {
+    double k;
+    double mean;
+    double tail;
+  };
+  for (const Case& c : {Case{1, 0.5, 0.39346934028736658}, Case{3, 0.3, 0.0035994931830894703},
+                        Case{10, 0.3, 1.2392013383169983e-12}, Case{6, 0.12, 3.7422505132221398e-09},
+                        Case{20, 20, 0.52974273316076004}, Case{40, 15, 6.4890488752733038e-08},
+                        Case{200, 100, 9.3431500729883894e-19}, Case{5, 30, 0.99999999637569903}}) {
+    EXPECT_NEAR(math_xtra::poissonTailAtLeast(c.k, c.mean), c.tail, 1e-12 * c.tail) << c.k << " at mean " << c.mean;
+  }
+}
+
+TEST(PoissonTail, EdgesAndCountsBetweenWholeNumbers)
+{
+  EXPECT_EQ(math_xtra::poissonTailAtLeast(0.0, 3.0), 1.0);
+  EXPECT_EQ(math_xtra::poissonTailAtLeast(-1.0, 3.0), 1.0);
+  EXPECT_EQ(math_xtra::poissonTailAtLeast(2.0, 0.0), 0.0);
+  EXPECT_EQ(math_xtra::poissonTailAtLeast(5000.0, 1.0), 0.0);  // far below the smallest double
+  // Counts that are not whole (sums of averaged counts) fall between their whole neighbours.
+  const double low = math_xtra::poissonTailAtLeast(6.0, 2.0);
+  const double between = math_xtra::poissonTailAtLeast(6.5, 2.0);
+  const double high = math_xtra::poissonTailAtLeast(7.0, 2.0);
+  EXPECT_LT(high, between);
+  EXPECT_LT(between, low);
+}

@@ -109,9 +109,11 @@ inline std::vector<Envelope> fortyFragments(uint32_t seed)
 }
 
 // How a list of peaks meets the truth: the envelopes with a peak within `tolerance` of their
-// monoisotopic m/z, the peaks listed, and the peaks within it of no envelope.
+// monoisotopic m/z (and of those, the envelopes with such a peak at their charge), the peaks
+// listed, and the peaks within it of no envelope.
 struct TruthMatch {
   std::size_t envelopes = 0;
+  std::size_t withCharge = 0;
   std::size_t peaks = 0;
   std::size_t unexplained = 0;
 };
@@ -124,6 +126,8 @@ TruthMatch matchTruth(const Peaks& peaks, const std::vector<Envelope>& envelopes
   match.peaks = peaks.size();
   for (const Envelope& e : envelopes) {
     if (std::any_of(peaks.begin(), peaks.end(), [&](const auto& p) { return near(p.mz, e); })) ++match.envelopes;
+    if (std::any_of(peaks.begin(), peaks.end(), [&](const auto& p) { return near(p.mz, e) && p.charge == e.charge; }))
+      ++match.withCharge;
   }
   for (const auto& p : peaks) {
     if (std::none_of(envelopes.begin(), envelopes.end(), [&](const Envelope& e) { return near(p.mz, e); }))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eng/cancel_flag.h"
@@ -129,5 +130,200 @@ TEST(MeasuredPoints, IonCountsGivePeaksOnlyWhereTheIonsAre)
                              std::to_string(found.envelopes) + " envelopes";
     EXPECT_GE(found.envelopes, 10u) << name;
     EXPECT_LE(found.unexplained * 5, found.peaks) << name;
+  }
+}
+
+TEST(MeasuredPoints, IonCountsOnEveryCarpetGivePeaksOnlyWhereTheIonsAre)
+{
+  // Envelopes of a few to some tens of ions at their top over carpets of stray ions from a few
+  // hundredths of an ion a point to one: a peak is a place that counts more ions than the carpet
+  // the spectrum shows (and the envelopes fitted before) would by chance. Lines drawn from one lone
+  // count to the next stood at many times the ions counted and made broad envelopes of the carpet;
+  // a test tuned to one carpet let a denser one through.
+  struct Case {
+    double carpet;
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  // Found and near none as the counts allow, each seed: 22-24 / 1-4 on 0.02 down to 14-18 / 0-1 on 1.
+  for (const Case& c : {Case{0.02, 20, 5}, Case{0.05, 19, 3}, Case{0.2, 17, 3}, Case{0.5, 17, 3}, Case{1.0, 12, 3}}) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCounts(envelopes, seed, c.carpet), envelopes, 100);
+      const std::string name = "carpet " + std::to_string(c.carpet) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}
+
+namespace {
+
+// The points of a profile every 0.01 over m/z 100-1500 as an instrument that rounds its
+// intensities stores them: the envelopes with a relative noise of 3% on a floor of `floor` with
+// noise `spread`, each point rounded to a whole number, the points at or below `threshold` left out
+// (none below 0). The floor's noise is not the counting law's, though some point rounds to 1.
+SpectrumPoints rounded(const std::vector<Envelope>& envelopes, uint32_t seed, double floor, double spread,
+                       double threshold)
+{
+  SpectrumPoints points = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 0.0, 0.0, seed);
+  std::mt19937 random(seed + 3000);
+  std::normal_distribution<double> relative(0.0, 0.03);
+  std::normal_distribution<double> level(floor, spread);
+  SpectrumPoints kept;
+  for (raxoeng::SpectrumPoint& p : points) {
+    p.intensity = std::round(std::max(0.0, p.intensity * (1.0 + relative(random)) + level(random)));
+    if (p.intensity > threshold || threshold < 0.0) kept.push_back(p);
+  }
+  return kept;
+}
+
+// Whether the points, delivered as an mzXML profile scan and put on a grid of `pointsPerDa`, are
+// taken for counts of ions, and for counts their law judges.
+std::pair<bool, bool> countedAs(const SpectrumPoints& points, uint32_t pointsPerDa)
+{
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 1;
+  *record->points = points;
+  SmartPtr<Spectrum> spectrum(
+      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return {spectrum->counted(), spectrum->ionCounted()};
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
+{
+  // Whole numbers whose least above 0 is 1 are not always counts of ions: an instrument that
+  // rounds its intensities reaches 1 at a few points of a floor of 5 or 20, or of the flanks of
+  // heights in the thousands. Judged by the law of counts (a carpet measured and subtracted, the
+  // Poisson tail, zeros put beside every point) such profiles lost envelopes at the default grid:
+  // 3 to 4 of every 100 of the generated runs, from 46.2 to 43.8% (floor 5 +- 2) and from 48.7 to
+  // 45.8% (floor 20 +- 5). Their single units are a few in a hundred points at most; counts of
+  // ions on a carpet, or envelopes of a few to some hundreds of ions, hold one in ten or more. (A
+  // noiseless profile cut at whole numbers holds as many ones in its flanks as counts without a
+  // carpet do, and is not told from them.)
+  struct Case {
+    const char* name;
+    SpectrumPoints points;
+    bool ionCounted;  // on the grid of 100 points per Da, which resolves the sampling
+  };
+  const std::vector<Envelope> envelopes = fragments(5, 40, 800.0, 32000.0);
+  const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
+  const std::vector<Envelope> manyIons = fragments(5, 25, 200.0, 4000.0);
+  const std::vector<Case> cases = {
+      {"floor 5 +- 2, rounded", rounded(envelopes, 5, 5.0, 2.0, -1.0), false},
+      {"floor 5 +- 2, rounded, zeros left out", rounded(envelopes, 5, 5.0, 2.0, 0.0), false},
+      {"floor 20 +- 5, rounded", rounded(envelopes, 5, 20.0, 5.0, -1.0), false},
+      {"ion counts on 0.02 a point", ionCounts(ions, 5, 0.02), true},
+      {"ion counts on 1 a point", ionCounts(ions, 5, 1.0), true},
+      // Envelopes alone: no carpet for the law to tell a peak from.
+      {"ion counts, no carpet, envelopes of some hundreds", ionCounts(manyIons, 5, 0.0), false},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t pointsPerDa : {10u, 100u}) {
+      const std::pair<bool, bool> judged = countedAs(c.points, pointsPerDa);
+      // Whole numbers reaching 1 keep the counting noise they had (Spectrum::counted).
+      EXPECT_TRUE(judged.first) << c.name << ", " << pointsPerDa << " points per Da";
+      // A grid point of the default grid averages ten points as sampled: not judged by the law.
+      EXPECT_EQ(judged.second, c.ionCounted && pointsPerDa == 100) << c.name << ", " << pointsPerDa << " points per Da";
+    }
+  }
+  // Their lists at the default grid, against the truth: as many envelopes as the same profile
+  // unrounded gives, less one at most.
+  for (const uint32_t seed : {5u, 6u}) {
+    const std::vector<Envelope> truth = fragments(seed, 40, 800.0, 32000.0);
+    const Found whole = detected(rounded(truth, seed, 5.0, 2.0, -1.0), truth, 10);
+    SpectrumPoints unrounded = rounded(truth, seed, 5.0, 2.0, -1.0);
+    for (raxoeng::SpectrumPoint& p : unrounded) p.intensity += 0.25;
+    const Found exact = detected(unrounded, truth, 10);
+    EXPECT_GE(whole.envelopes + 1, exact.envelopes)
+        << "seed " << seed << ": " << whole.envelopes << " rounded, " << exact.envelopes << " with 0.25 added";
+  }
+}
+
+namespace {
+
+// The peaks of `scans` MS/MS profile scans of the same envelopes, each its own counts on a carpet
+// of `carpet` stray ions a point, delivered as mzXML scans and summed as a scan group sums them,
+// on a grid of `pointsPerDa`; with whether the sum was judged by the law of counts.
+std::pair<Found, bool> summedCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, int scans,
+                                    uint32_t pointsPerDa)
+{
+  raxoeng::ProcOpts options;
+  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
+  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  SmartPtr<Spectrum> sum;
+  for (int k = 0; k < scans; ++k) {
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 3;
+    record->profileState = 1;
+    *record->points = ionCounts(envelopes, seed * 10 + static_cast<uint32_t>(k), carpet);
+    SmartPtr<Spectrum> one(
+        new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+    if (!sum) {
+      sum = one;
+    } else {
+      sum->merge(one, raxoeng::EventSocketPtr());
+    }
+  }
+  sum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*sum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  return {peaks_test::matchTruth(peaks->peaks(), envelopes), sum->ionCounted()};
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, TheLawOfCountsJudgesOnlyAFineGridOverACarpet)
+{
+  // The law of counts (a carpet measured and subtracted, the Poisson tail, zeros beside every
+  // count) judges counts on a grid that resolves their sampling and over a carpet of stray ions.
+  // Applied on the default grid (a grid point the mean of ten points as sampled, counted and left
+  // out), it lost envelopes with their charge, most on summed scans; applied to envelopes alone
+  // (no carpet: the points between them counted none), it took the ions of the envelopes for a
+  // carpet and let their residues through, 3.7 points less precise. There the measured-points test
+  // judges them, as it judges any profile.
+  struct Case {
+    const char* name;
+    double carpet;
+    int scans;
+    uint32_t pointsPerDa;
+    bool law;                 // judged by the law of counts
+    std::size_t withCharge;   // of 25 envelopes found with their charge at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  const std::vector<Case> cases = {
+      {"no carpet, 100 points per Da", 0.0, 1, 100, false, 10, 2},
+      {"carpet 0.02, 10 points per Da", 0.02, 1, 10, false, 9, 17},
+      {"carpet 0.2, 10 points per Da", 0.2, 1, 10, false, 6, 7},
+      {"carpet 0.02, 4 scans summed, 10 points per Da", 0.02, 4, 10, false, 16, 20},
+      {"carpet 0.02, 4 scans summed, 100 points per Da", 0.02, 4, 100, true, 23, 2},
+  };
+  // Each seed now / judged by the law everywhere, with charge and near none: no carpet 18/20 0/1,
+  // 11/20 2/4, 10/20 0/4; summed at 10 points per Da 16/14, 17/15, 19/16 with charge (single
+  // scans at 10 points per Da as the measured-points test gives them, 7-13 with charge).
+  // The default grid is coarse for envelopes of a few ions either way: the bounds there hold
+  // what the measured-points test gives, and the summed scans what the law lost.
+  for (const Case& c : cases) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const std::pair<Found, bool> found = summedCounts(envelopes, seed, c.carpet, c.scans, c.pointsPerDa);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.first.peaks) + " peaks, " + std::to_string(found.first.envelopes) +
+                               " envelopes, " + std::to_string(found.first.withCharge) + " with charge, " +
+                               std::to_string(found.first.unexplained) + " near none";
+      EXPECT_EQ(found.second, c.law) << name;
+      EXPECT_GE(found.first.withCharge, c.withCharge) << name;
+      EXPECT_LE(found.first.unexplained, c.unexplained) << name;
+    }
   }
 }

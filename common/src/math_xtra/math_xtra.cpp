@@ -9,6 +9,48 @@
 
 namespace math_xtra {
 
+double poissonTailAtLeast(double atLeast, double mean)
+{
+  if (!(atLeast > 0.0)) return 1.0;
+  if (!(mean > 0.0)) return 0.0;
+  const double a = atLeast;
+  const double x = mean;
+  // x^a e^-x / Gamma(a), in logarithms so that large counts stay finite.
+  const double logFront = a * std::log(x) - x - std::lgamma(a);
+  const int kTerms = 100000;
+  const double kEpsilon = 1e-16;
+  if (x < a + 1.0) {
+    // The series of P(a, x): sum over n of x^n / (a (a+1) ... (a+n)).
+    double term = 1.0 / a;
+    double sum = term;
+    for (int n = 1; n < kTerms; ++n) {
+      term *= x / (a + n);
+      sum += term;
+      if (term < sum * kEpsilon) break;
+    }
+    return std::min(1.0, sum * std::exp(logFront));
+  }
+  // The continued fraction of Q(a, x) = 1 - P(a, x) (modified Lentz).
+  const double kTiny = 1e-300;
+  double b = x + 1.0 - a;
+  double c = 1.0 / kTiny;
+  double d = 1.0 / b;
+  double h = d;
+  for (int n = 1; n < kTerms; ++n) {
+    const double an = -n * (n - a);
+    b += 2.0;
+    d = an * d + b;
+    if (std::fabs(d) < kTiny) d = kTiny;
+    c = b + an / c;
+    if (std::fabs(c) < kTiny) c = kTiny;
+    d = 1.0 / d;
+    const double delta = d * c;
+    h *= delta;
+    if (std::fabs(delta - 1.0) < kEpsilon) break;
+  }
+  return std::max(0.0, 1.0 - std::exp(logFront) * h);
+}
+
 double normalCdf(double x)
 {
   const double z = std::fabs(x * 0.7071067811865);

@@ -18,6 +18,13 @@ namespace math_xtra {
 // (fractional error below 1.2e-7).
 double normalCdf(double x);
 
+// The chance that a Poisson variable of mean `mean` is `atLeast` or more: the regularised lower
+// incomplete gamma function P(atLeast, mean), which takes counts that are not whole numbers too
+// (sums of averaged counts). 1 for atLeast <= 0; 0 for mean <= 0 and atLeast > 0. Exact to a few
+// parts in 1e15 of the smaller of the tail and its complement; tails far below the smallest double
+// give 0.
+double poissonTailAtLeast(double atLeast, double mean);
+
 // sqrt(sum v^2) over [first, last); 0 for an empty range.
 double euclideanNorm(const double* first, const double* last);
 double euclideanNorm(const std::vector<double>& values);

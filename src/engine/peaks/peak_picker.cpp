@@ -25,11 +25,19 @@ const char* const kSource = "signal";
 // Consistency factor of the median absolute deviation of a normal distribution.
 const double kMadFactor = 0.6743088334457181;
 // How many standard errors a candidate's amplitude above its floor, from the points as measured,
-// must reach to be a peak (PeakPicker::measuredSignificance). Envelopes laid on a floor, on a
-// stretch of points left out or on a carpet of stray ions stand at a few at most, even the best
-// of the hundreds of candidates such a spectrum offers; the weakest fragments the minimum
-// signal-to-noise ratio keeps stand at ten and more.
+// must reach to be a peak (PeakPicker::measuredSignificance), on a profile stored without its
+// floor. Envelopes laid on a floor or on a stretch of points left out stand at a few at most, even
+// the best of the hundreds of candidates such a spectrum offers; the weakest fragments the minimum
+// signal-to-noise ratio keeps stand at ten and more. Counts of ions are judged by their own law
+// (PeakPicker::countsByChance).
 const double kStandsOut = 7.0;
+// On small counts of ions, the chance allowed that a spectrum holds a peak that the carpet of stray
+// ions alone made (PeakPicker::countsByChance): the chance a candidate may have is this over the
+// positions of the spectrum, each a place the carpet could have made one.
+const double kChanceOfAFalsePeak = 0.01;
+// The points of a candidate whose counts are weighed: where its model reaches this share of its
+// top (the half-height widths of its tallest isotopes).
+const double kCountedShare = 0.5;
 // The share of a candidate's height that the floor under it may give: a candidate whose floor
 // gives more, and whose part above the floor stays below the minimum signal-to-noise ratio, is
 // that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
@@ -520,7 +528,9 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   // nothing, and tells against the candidate only by what the candidate puts above the threshold
   // there. A broad envelope laid on a floor, on the few points of weak fragments amid points left
   // out, or on a sparse carpet of counts stands at a few standard errors at most, however many
-  // points a width holds; a peak stands at its height over its noise.
+  // points a width holds; a peak stands at its height over its noise. Small counts of ions whose
+  // single ions are common are judged by countsByChance; other whole-numbered points that reach a
+  // single unit (Spectrum::counted without ionCounted) are judged here with their counting noise.
   const std::vector<double>& floor = floorLevel();
   const std::vector<uint8_t>& out = leftOut();
   const double threshold = leftOutThreshold();
@@ -566,6 +576,45 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   return dot / std::sqrt(variance);
 }
 
+double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
+{
+  // The ions counted at the candidate's points (where its model reaches kCountedShare of its top)
+  // against what, without it, those points would count: the carpet of stray ions the spectrum
+  // shows and what the envelopes fitted before put there. Its Poisson tail, the chance that they
+  // alone count as many, is the one test of a peak on counts: a broad envelope laid on a sparse
+  // carpet holds no more ions than the carpet gives its many points, and a residue that a fitted
+  // envelope leaves holds the ions that envelope explains; a peak of a few ions on a carpet of
+  // hundredths of an ion a point counts what a carpet never does.
+  const double countVariance = this->countVariance();
+  const std::vector<double>& counts = this->counts();
+  // Without a carpet measured (envelopes alone, the points between them counting none) the law
+  // tells nothing more than the points' own noise: the measured-points test judges them.
+  if (!(countVariance > 0.0) || !countLaw() || counts.empty() || !resolvesSampling() || !(countCarpet() > 0.0)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double* model = m_unitModel.data();
+  const double* signal = full().data();
+  const std::size_t count = static_cast<std::size_t>(last) - first + 1;
+  double top = 0.0;
+  for (std::size_t i = 0; i < count; ++i) top = std::max(top, model[i]);
+  if (!(top > 0.0) || !(height > 0.0)) return 1.0;
+  const double carpet = countCarpet();
+  double counted = 0.0;
+  double expected = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (model[i] < kCountedShare * top) continue;
+    const std::size_t at = first + i;
+    const double measured = std::max(0.0, counts[at]);
+    // What the candidate's own model leaves of the counts is the residue before it was subtracted;
+    // the rest the envelopes fitted before explain.
+    const double explained =
+        std::min(measured, std::max(0.0, std::max(0.0, measured - carpet) - (signal[at] + model[i] * height)));
+    counted += measured;
+    expected += carpet + explained;
+  }
+  return math_xtra::poissonTailAtLeast(counted / countVariance, expected / countVariance);
+}
+
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 {
   if (m_supportReady) m_support.update(full().data(), first, last);
@@ -573,10 +622,19 @@ void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 
 // ---- the candidate search --------------------------------------------------------------------
 
+bool PeakPicker::choosesCharges() const
+{
+  // Counts judged by their law hold a few ions at a candidate's top: its measured top and the peak
+  // one isotope spacing from it are a count or two each, and point at the wrong charge as often as
+  // at the right one (a doubly charged envelope of a few ions was taken for two singly charged
+  // peaks, one at its second isotope). Every charge is refined there, as on coarse grids.
+  return m_chooseCharges && !countLaw();
+}
+
 void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
 {
   const std::size_t count = scores().size();
-  if (!m_chooseCharges) {
+  if (!choosesCharges()) {
     m_wanted.assign(count, 1);
     return;
   }
@@ -911,7 +969,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // position; else from the position and the expected width.
     double startMz = mz;
     double startSigma = sigmaExpected;
-    if (m_chooseCharges && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
+    if (choosesCharges() && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
       startMz = m_charges.top().mz;
       startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
     }
@@ -929,7 +987,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // On centroids, the charges deferred by the choice are refined after the others, and only
     // where none of those settled.
     const std::vector<uint8_t>& deferred = m_charges.deferred();
-    const bool defer = m_fromCentroids && m_chooseCharges && deferred.size() == chargeCount;
+    const bool defer = m_fromCentroids && choosesCharges() && deferred.size() == chargeCount;
     bool settled = false;
     for (std::size_t k = 0; k < chargeCount; ++k) {
       if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;
@@ -966,8 +1024,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // (no baseline subtracted) then gives up what the subtracted model took.
     double significance = 0.0;
     double floorHeight = 0.0;
+    double byChance = std::numeric_limits<double>::quiet_NaN();
     if (subtracted) {
-      significance = measuredSignificance(first, last, height);
+      byChance = countsByChance(first, last, height);
+      if (std::isnan(byChance)) significance = measuredSignificance(first, last, height);
       floorHeight = takeFloor(first, last, height);
     }
     if (!subtracted) {
@@ -1019,9 +1079,12 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // A peak stands out of the noise of the points as measured (measuredSignificance): a floor,
     // a stretch where points were left out or a carpet of stray ions fitted as a broad envelope
     // does not, however many points a width holds and whatever its signal-to-noise ratio.
+    // On small counts of ions the one test is the chance that the carpet and the envelopes fitted
+    // before count as many ions as the candidate's points (countsByChance), whatever the floor.
     const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
-    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && aboveFloor &&
-                          significance >= kStandsOut &&
+    const bool standsOut = std::isnan(byChance) ? aboveFloor && significance >= kStandsOut
+                                                : byChance <= kChanceOfAFalsePeak / static_cast<double>(n);
+    const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && standsOut &&
                           sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {
       if (!candidate.holdsPeak()) fail(L"Undefined signal peak", __LINE__);

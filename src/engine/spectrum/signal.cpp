@@ -96,6 +96,8 @@ void Signal::reset()
   m_count_variance = 0.0;
   m_resolves_sampling = true;
   m_counts.clear();
+  m_count_carpet = 0.0;
+  m_count_law = false;
   m_full.clear();
   m_min_charge = 32767;
   m_max_charge = 32767;

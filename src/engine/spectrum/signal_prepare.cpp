@@ -164,6 +164,56 @@ std::vector<double> withLeftOutLevel(const double* values, std::size_t count, do
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
+// Blocks of points in which the carpet of stray ions is counted: kCarpetBlockPoints at first,
+// doubled until the median block counts kCarpetIons ions, while kCarpetBlocks blocks remain.
+const std::size_t kCarpetBlockPoints = 64;
+const double kCarpetIons = 4.0;
+const std::size_t kCarpetBlocks = 16;
+// The longest block a carpet is counted on: a few isotope envelopes wide. Longer blocks hold an
+// envelope each, and their median counts the envelopes' ions, not a carpet's.
+const std::size_t kCarpetLongestBlock = 1024;
+
+// The carpet of stray ions under small counts, in counts a point: the median over blocks of
+// points of the counts each block holds, over its length. Envelopes fill a minority of the blocks
+// and move the median little, however many ions they hold; a carpet sparser than a few ions a
+// block is measured on longer blocks rather than taken for none. `counts` holds the counts (one
+// count is `perCount`) of the points [0, measured) that lie in `ranges` (all of them without
+// ranges). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
+// least) count none at their median, no carpet is measured: 0 (the counts are envelopes alone,
+// whose ions blocks of many envelopes would take for a carpet).
+double countCarpetOf(const std::vector<double>& counts, double perCount, std::size_t measured,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
+{
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end)
+  if (ranges.empty()) {
+    spans.emplace_back(0, measured);
+  } else {
+    for (const auto& range : ranges) {
+      const std::size_t end = std::min<std::size_t>(measured, static_cast<std::size_t>(range.second) + 1);
+      if (range.first < end) spans.emplace_back(range.first, end);
+    }
+  }
+  std::size_t points = 0;
+  for (const auto& span : spans) points += span.second - span.first;
+  if (points == 0 || !(perCount > 0.0)) return 0.0;
+  double carpet = 0.0;
+  std::vector<double> sums;
+  for (std::size_t length = kCarpetBlockPoints; length <= std::min(points, kCarpetLongestBlock); length *= 2) {
+    sums.clear();
+    for (const auto& span : spans) {
+      for (std::size_t begin = span.first; begin + length <= span.second; begin += length) {
+        double sum = 0.0;
+        for (std::size_t i = begin; i < begin + length; ++i) sum += counts[i];
+        sums.push_back(sum / perCount);
+      }
+    }
+    if (sums.size() < kCarpetBlocks) break;
+    carpet = math_xtra::median(sums) / static_cast<double>(length);
+    if (carpet * static_cast<double>(length) >= kCarpetIons) break;
+  }
+  return carpet * perCount;
+}
+
 std::wstring joinValues(const std::vector<double>& values)
 {
   std::wostringstream text;
@@ -533,6 +583,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
   // A count's variance is its expected value: in units of the noise level, that value over the level.
   if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
+  m_count_law = m_count_variance > 0.0 && spectrum.ionCounted();
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
   }
@@ -627,7 +678,21 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   normaliseFloor(n, scaledSd, windowFirst, windowLast);
   // Small counts vary by what each point counted: the counts as measured are kept aside.
   const auto keepCounts = [&] {
-    if (m_count_variance > 0.0) m_counts = m_full;
+    if (!(m_count_variance > 0.0)) return;
+    m_counts = m_full;
+    if (!m_count_law) return;
+    m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges);
+    // The envelopes are fitted on what the points count above the carpet. Past the last point
+    // nothing was counted: the carpet stands there, not a repeat of the last count (a plateau of
+    // one ion a point over the whole extension, which the carpet never counts, was fitted as
+    // envelopes at the end of the range).
+    for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i] - m_count_carpet);
+    if (m_count_carpet > 0.0) {
+      for (std::size_t i = n; i < m_full.size(); ++i) {
+        m_full[i] = 0.0;
+        m_counts[i] = m_count_carpet;
+      }
+    }
   };
   if (m_ranges.empty()) {
     for (double& value : m_full) value /= scaledSd;

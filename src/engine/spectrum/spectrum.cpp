@@ -255,6 +255,74 @@ bool smallCounts(const SpectrumPoints& points)
   return least == 1.0;
 }
 
+// The share of the points above 0 that small counts of ions hold at a single ion, at least, for
+// the counting law to judge them (ionCounts). Counts on a carpet of up to a few ions a point, or
+// of envelopes of a few to some hundreds of ions, hold one in five or more of their points at one
+// ion; an instrument's rounded intensities that happen to reach 1 somewhere (a floor of 5 and
+// more, heights of thousands, noiseless flanks cut at whole numbers) hold a few in a hundred at
+// most, and their noise is not the counting law's.
+const double kSingleIonShare = 0.1;
+
+// The share of a grid point that one point as sampled must stand for (countShareOf) for the law
+// of counts to judge them: on a grid that resolves the sampling. A grid point coarser than that
+// averages many points, counted and left out, and the counts keep the judgement they had (their
+// counting noise in the measured-points test, 0 where points were left out).
+const double kResolvingShare = 0.5;
+
+double countShareOf(const SpectrumPoints& points, double step);
+
+// Windows of the m/z axis in which a carpet of stray ions is looked for: kCarpetWindowSteps
+// sampling steps at first, doubled up to kCarpetLongestWindow steps while kCarpetWindows windows
+// remain (a few isotope envelopes wide: longer windows hold an envelope each).
+const double kCarpetWindowSteps = 64.0;
+const double kCarpetLongestWindow = 1024.0;
+const std::size_t kCarpetWindows = 16;
+
+// Whether the counts stand on a carpet of stray ions: the median window of the m/z axis counts
+// one ion or more. Envelopes alone, with the points between them counting none, leave most windows
+// empty: the law of counts adds nothing to the points' own noise there (the measured-points
+// test), and their points left out are bounded as a profile's are.
+bool onACarpet(const SpectrumPoints& points)
+{
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  if (!(sampling > 0.0)) return false;
+  const double span = points.back().mz - points.front().mz;
+  std::vector<double> sums;
+  for (double steps = kCarpetWindowSteps; steps <= kCarpetLongestWindow; steps *= 2.0) {
+    const double width = steps * sampling;
+    const std::size_t windows = static_cast<std::size_t>(span / width);
+    if (windows < kCarpetWindows) break;
+    // More windows than twice the points: most hold none, and the median is 0.
+    if (windows > 2 * points.size()) continue;
+    sums.assign(windows, 0.0);
+    for (const SpectrumPoint& p : points) {
+      const std::size_t at = static_cast<std::size_t>((p.mz - points.front().mz) / width);
+      if (at < windows) sums[at] += p.intensity;
+    }
+    if (math_xtra::median(sums) >= 1.0) return true;
+  }
+  return false;
+}
+
+// Whether the points are small counts of ions (smallCounts) whose single ions are common, on a
+// carpet of stray ions (onACarpet), as their law judges them on a grid of `step` that resolves
+// their sampling.
+bool ionCounts(const SpectrumPoints& points, double step)
+{
+  if (!smallCounts(points) || countShareOf(points, step) < kResolvingShare) return false;
+  std::size_t above = 0;
+  std::size_t single = 0;
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0) ++above;
+    if (p.intensity == 1.0) ++single;
+  }
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points);
+}
+
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
 // measured: [left + step, right - step]. Where the points fall to 0 on both sides, the 0 between
 // is what they show. A profile stored without its floor (points at or below a threshold left
@@ -394,6 +462,64 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
   }
   return result;
 }
+// The m/z span of each window in which the least spacing of neighbouring counts is taken.
+const double kCountSamplingWindow = 10.0;
+
+// Counts of ions with the points that counted none left out, with each of those points that lies
+// next to a count holding 0 again: one sampling step inside each side of every place where points
+// were left out (at the middle where only one was). On a sparse carpet most counts stand alone,
+// and their neighbours' spacing is the carpet's, not the sampling's; the sampling step at an m/z
+// is taken as the least spacing of two neighbouring points in its window of kCountSamplingWindow
+// or in any window above it (an instrument's step stays or grows with m/z: no step above an m/z
+// is finer than the step there, so this never takes two points sampled next to each other for
+// points apart). A line drawn from one lone count to the next stood, on a carpet of a few
+// hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
+// Where no two neighbouring points at or above a place show the step, the place is bounded as
+// before (0 one grid step inside each side of a gap).
+SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
+{
+  const std::size_t n = points.size();
+  if (n < 2) return points;
+  const double origin = points.front().mz;
+  const std::size_t windows =
+      static_cast<std::size_t>(std::max(0.0, (points.back().mz - origin) / kCountSamplingWindow)) + 1;
+  const double none = std::numeric_limits<double>::infinity();
+  std::vector<double> least(windows, none);
+  const auto windowOf = [&](double mz) {
+    return std::min(windows - 1, static_cast<std::size_t>(std::max(0.0, (mz - origin) / kCountSamplingWindow)));
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0) {
+      double& slot = least[windowOf(points[i - 1].mz)];
+      slot = std::min(slot, spacing);
+    }
+  }
+  for (std::size_t w = windows - 1; w > 0; --w) least[w - 1] = std::min(least[w - 1], least[w]);
+  SpectrumPoints result;
+  result.reserve(2 * n + 16);
+  result.push_back(points[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    const SpectrumPoint& left = points[i - 1];
+    const SpectrumPoint& right = points[i];
+    const double spacing = right.mz - left.mz;
+    const double sampling = least[windowOf(left.mz)];
+    if (sampling < spacing && spacing > kLeftOutSpacings * sampling) {
+      if (spacing > 2.0 * kLeftOutSpacings * sampling) {
+        result.push_back(SpectrumPoint{left.mz + sampling, 0.0});
+        result.push_back(SpectrumPoint{right.mz - sampling, 0.0});
+      } else {
+        result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, 0.0});
+      }
+    } else if (!(sampling < spacing) && spacing > gap) {
+      result.push_back(SpectrumPoint{left.mz + step, 0.0});
+      result.push_back(SpectrumPoint{right.mz - step, 0.0});
+    }
+    result.push_back(right);
+  }
+  return result;
+}
+
 // The weight of x between the grid point `left` and the next one `step` above it, where x is
 // known to lie between the two (left is the grid point at or below x): 0 to 1. The grid point
 // is a product or a sum of rounded values, and at a step finer than the m/z's own precision
@@ -551,6 +677,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   }
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
+  copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   copy->m_fromCentroids = m_fromCentroids;
   return copy;
@@ -863,13 +990,20 @@ void Spectrum::regridPoints(double step)
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   const double leftOut = leftOutLevelOf(*source, judged);
+  // Counts of ions hold 0 again next to every count where the points that counted none were left
+  // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
+  // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
+  const bool counted = smallCounts(*source);
+  const bool law = counted && ionCounts(*source, step);
+  if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
-    bounded = withLeftOutPlaces(*source, gap, step, smallCounts(*source) ? 0.0 : leftOut);
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
-  if (smallCounts(*source)) m_counted = true;
-  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0); ++i) {
+  if (counted) m_counted = true;
+  if (law) m_ionCounted = true;
+  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -1033,6 +1167,7 @@ void Spectrum::reparsePoints()
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
     m_countShare = countShareOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
+    if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1064,6 +1199,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
       m_counted = other->m_counted;
+      m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
@@ -1266,6 +1402,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
 
   if (m_gridState == 0 && other.m_gridState != 0) {

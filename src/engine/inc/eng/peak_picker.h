@@ -234,6 +234,10 @@ private:
   // how far the candidate stands out of the noise of the points as measured (see the .cpp).
   double measuredSignificance(uint32_t first, uint32_t last, double height);
   std::vector<double> m_aboveFloor;  // scratch of measuredSignificance
+  // On small counts of ions (Signal::countVariance), after the model of `height` was subtracted:
+  // the chance that the carpet of stray ions and the envelopes fitted before would count as many
+  // ions as the candidate's points hold (see the .cpp); NaN for other signals.
+  double countsByChance(uint32_t first, uint32_t last, double height);
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;
@@ -247,6 +251,9 @@ private:
   double impliedSnRatio(uint32_t position, double sigmaExpected);
   // The spectrum fitted holds centroids put on the grid (Spectrum::fromCentroids).
   bool m_fromCentroids = false;
+  // Whether the candidates' charges are chosen for this signal: m_chooseCharges, but not on counts
+  // judged by their law (see the .cpp).
+  bool choosesCharges() const;
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);

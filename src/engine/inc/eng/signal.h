@@ -140,6 +140,13 @@ public:
   bool resolvesSampling() const { return m_resolves_sampling; }
   // With countVariance, the counts as measured (in units of the noise level), one a point.
   const std::vector<double>& counts() const { return m_counts; }
+  // With countVariance, the carpet of stray ions the counts stand on where no envelope is, in
+  // counts a point (a count is 1 / countVariance in units of the noise level): what a point
+  // counts where nothing but the carpet is.
+  double countCarpet() const { return m_count_carpet; }
+  // With countVariance, whether the counts are judged by their law (Spectrum::ionCounted): the
+  // carpet is measured and subtracted, and a candidate is judged by the chance of its counts.
+  bool countLaw() const { return m_count_law; }
   std::vector<double>& full() { return m_full; }
   const std::vector<double>& full() const { return m_full; }
   int16_t minCharge() const { return m_min_charge; }
@@ -270,6 +277,8 @@ private:
   double m_count_variance = 0.0;
   bool m_resolves_sampling = true;
   std::vector<double> m_counts;
+  double m_count_carpet = 0.0;
+  bool m_count_law = false;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
   int16_t m_max_charge = 32767;

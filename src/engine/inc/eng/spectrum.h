@@ -132,6 +132,13 @@ public:
   // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
   bool counted() const { return m_counted; }
+  // Whether those counts were small enough for their law to tell a peak (at least a tenth of the
+  // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions), stood on
+  // a carpet of stray ions and were put on a grid that resolves their sampling: such counts are
+  // judged by the chance of counting as many (Poisson tail) over the carpet measured.
+  // Whole-numbered intensities of an instrument that rounds them (a floor of tens, heights of
+  // thousands) hold a single unit at a few points at most, and are not.
+  bool ionCounted() const { return m_ionCounted; }
   // The share of a point of the grid the points were put on that one point as sampled stands for
   // (1 on their own sampling or finer; a mean of several points less). For counted points, the
   // variance of a grid point per unit of its value.
@@ -199,6 +206,7 @@ private:
   std::vector<std::pair<double, double>> m_unmeasured;
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
+  bool m_ionCounted = false;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
   PAL::SmartPtr<SpectrumPoints> m_points;
