@@ -42,13 +42,14 @@ std::vector<Envelope> fragments(uint32_t seed, int count, double low, double hig
 }
 
 // The points above `threshold` of a profile every 0.01 over m/z 100-1500 on a floor of 5 with
-// noise 2 (the peaks with a relative noise of 3%).
-SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold)
+// noise 2 (the peaks with a relative noise of 3%); every point where `threshold` is below 0.
+SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold,
+                              double floorLevel = 5.0, double floorNoise = 2.0)
 {
   SpectrumPoints points = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 0.0, 0.0, seed);
   std::mt19937 random(seed + 1000);
   std::normal_distribution<double> relative(0.0, 0.03);
-  std::normal_distribution<double> floor(5.0, 2.0);
+  std::normal_distribution<double> floor(floorLevel, floorNoise);
   SpectrumPoints kept;
   for (raxoeng::SpectrumPoint& p : points) {
     p.intensity = std::max(0.0, p.intensity * (1.0 + relative(random)) + floor(random));
@@ -75,11 +76,14 @@ SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, 
 using Found = peaks_test::TruthMatch;
 
 // The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
+// At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
 Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
 {
   raxoeng::ProcOpts options;
-  options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
-  options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  if (pointsPerDa != 0) {
+    options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
+    options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
+  }
   SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
   record->formatCode = 3;
   record->profileState = 1;
@@ -325,5 +329,35 @@ TEST(MeasuredPoints, TheLawOfCountsJudgesOnlyAFineGridOverACarpet)
       EXPECT_GE(found.first.withCharge, c.withCharge) << name;
       EXPECT_LE(found.first.unexplained, c.unexplained) << name;
     }
+
+TEST(MeasuredPoints, AtTheDefaultGridAThresholdFarAboveTheFloorKeepsTheWeakFragments)
+{
+  // At the default grid each grid point averages ten points as sampled, and the points left out
+  // stand in it at a level. At half the least point kept, over a floor of 5 stored at a threshold
+  // of 100 to 300, that level stood as a plateau ten to thirty times the floor under the weak
+  // fragments, and the flanks were cut at the threshold: found fell to 0-55% of what the whole
+  // profile gives. The peaks' shapes show the floor, and the flanks go on down to it; where they
+  // show it near the threshold (a floor of 20 at 45) the level stays half the least point kept.
+  struct Case {
+    double floor;
+    double threshold;
+    uint32_t seed;
+    bool farAbove;  // the threshold far above the floor: no more peaks near no fragment either
+  };
+  for (const Case& c : {Case{5.0, 100.0, 5, true}, Case{5.0, 100.0, 6, true}, Case{5.0, 200.0, 5, true},
+                        Case{5.0, 200.0, 6, true}, Case{5.0, 300.0, 5, true}, Case{20.0, 45.0, 5, false},
+                        Case{20.0, 45.0, 6, false}}) {
+    const std::vector<Envelope> envelopes = fragments(c.seed, 40, 800.0, 32000.0);
+    const Found whole = detected(aboveThreshold(envelopes, c.seed, -1.0, c.floor, c.floor / 2.5), envelopes, 0);
+    const Found stored =
+        detected(aboveThreshold(envelopes, c.seed, c.threshold, c.floor, c.floor / 2.5), envelopes, 0);
+    const std::string name = "floor " + std::to_string(static_cast<int>(c.floor)) + ", threshold " +
+                             std::to_string(static_cast<int>(c.threshold)) + ", seed " + std::to_string(c.seed) +
+                             ": found " + std::to_string(stored.envelopes) + " of the whole profile's " +
+                             std::to_string(whole.envelopes) + ", " + std::to_string(stored.unexplained) + " of " +
+                             std::to_string(stored.peaks) + " peaks near no fragment (whole profile " +
+                             std::to_string(whole.unexplained) + ")";
+    EXPECT_GE(stored.envelopes * 10, whole.envelopes * 7) << name;
+    if (c.farAbove) EXPECT_LE(stored.unexplained, whole.unexplained + 5) << name;
   }
 }

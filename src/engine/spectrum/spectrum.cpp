@@ -394,24 +394,133 @@ double countShareOf(const SpectrumPoints& points, double step)
   return std::min(1.0, sampling / step);
 }
 
-double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged)
-{
-  // Counts of ions leave out the points that counted none, whether a run holds one ion or many.
-  if (!judged.withoutFloor) return 0.0;
-  if (points.size() < kProfilePointsPerRun * judged.runs && !smallCounts(points)) return 0.0;
-  double least = 0.0;
-  for (const SpectrumPoint& p : points) {
-    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
-  }
-  return 0.5 * least;
-}
-
 // Points left out between two neighbours of a profile stored without its floor: more than
 // kLeftOutSpacings of the sampling step next to them apart (the lesser of the neighbouring
 // spacings on either side), and more than a peak width apart (a gap's share of it). A few points
 // left out inside a flank sampled finer than its noise lay about the threshold, on the line
 // between their neighbours; set lower, they would cut the flank into peaks of their own.
 const double kLeftOutSpacings = 1.5;
+
+// The floor under the threshold a profile was stored with, as the shapes of its peaks show it:
+// a peak of top H on a floor F crosses the threshold T at a half-width that stands to its
+// half-width at half its height above the floor, (H + F) / 2, as sqrt(ln((H - F) / (T - F)) /
+// ln 2) for a bell-shaped peak, and only one floor F in [0, T) makes the two agree. Each run of
+// points between places where points were left out that holds one peak (rising to one top and
+// falling from it, at least kFloorShapePoints points, the top at least kFloorShapeTops times its
+// ends) gives its F; the median of them is the floor, when kFloorShapeRuns runs or more give one
+// (else none: -1). Peaks with heavier tails than a bell's cross the threshold wider and give a
+// higher floor: the estimate errs towards the threshold, never below the floor.
+const std::size_t kFloorShapePoints = 5;
+const double kFloorShapeTops = 4.0;
+const std::size_t kFloorShapeRuns = 5;
+const double kFloorBelowLevel = 0.5;
+
+double floorUnderThreshold(const SpectrumPoints& points, double sampling)
+{
+  std::vector<double> floors;
+  std::size_t from = 0;
+  const std::size_t n = points.size();
+  while (from < n) {
+    std::size_t to = from + 1;
+    while (to < n && !(points[to].mz - points[to - 1].mz > kLeftOutSpacings * sampling)) ++to;
+    // The run [from, to): one top, rising before it and falling after it.
+    const std::size_t count = to - from;
+    std::size_t top = from;
+    for (std::size_t i = from; i < to; ++i) {
+      if (points[i].intensity > points[top].intensity) top = i;
+    }
+    bool single = count >= kFloorShapePoints && top > from && top + 1 < to;
+    for (std::size_t i = from; single && i < top; ++i) single = points[i + 1].intensity >= points[i].intensity;
+    for (std::size_t i = top; single && i + 1 < to; ++i) single = points[i + 1].intensity <= points[i].intensity;
+    const double height = points[top].intensity;
+    const double ends = 0.5 * (points[from].intensity + points[to - 1].intensity);
+    if (single && ends > 0.0 && height >= kFloorShapeTops * ends) {
+      const double crossing = 0.5 * (points[to - 1].mz - points[from].mz);
+      // The half-width at `level`, between the points that cross it on either side of the top.
+      const auto halfWidth = [&](double level) {
+        std::size_t i = top;
+        while (i > from && points[i - 1].intensity > level) --i;
+        std::size_t j = top;
+        while (j + 1 < to && points[j + 1].intensity > level) ++j;
+        if (i == from || j + 1 == to) return 0.0;
+        const SpectrumPoint& a = points[i - 1];
+        const SpectrumPoint& b = points[i];
+        const SpectrumPoint& c = points[j];
+        const SpectrumPoint& d = points[j + 1];
+        const double left = a.mz + (level - a.intensity) / (b.intensity - a.intensity) * (b.mz - a.mz);
+        const double right = c.mz + (c.intensity - level) / (c.intensity - d.intensity) * (d.mz - c.mz);
+        return 0.5 * (right - left);
+      };
+      // Above 0 where the run is wider at the threshold than a bell on the floor F gives.
+      const auto excess = [&](double floor, bool& known) {
+        const double half = halfWidth(0.5 * (height + floor));
+        known = half > 0.0;
+        if (!known) return 0.0;
+        return crossing / half - std::sqrt(std::log((height - floor) / (ends - floor)) / std::log(2.0));
+      };
+      bool lowKnown = false;
+      bool highKnown = false;
+      double low = 0.0;
+      double high = 0.999 * ends;
+      const double atLow = excess(low, lowKnown);
+      const double atHigh = excess(high, highKnown);
+      if (lowKnown && highKnown) {
+        if (!(atLow > 0.0)) {
+          floors.push_back(0.0);
+        } else if (atHigh > 0.0) {
+          floors.push_back(ends);
+        } else {
+          for (int step = 0; step < 40; ++step) {
+            const double middle = 0.5 * (low + high);
+            bool known = false;
+            const double at = excess(middle, known);
+            if (!known) break;
+            (at > 0.0 ? low : high) = middle;
+          }
+          floors.push_back(0.5 * (low + high));
+        }
+      }
+    }
+    from = to;
+  }
+  if (floors.size() < kFloorShapeRuns) return -1.0;
+  return math_xtra::median(floors);
+}
+
+// With `averaged`, for a grid whose points each average many points as sampled: there the level
+// stands in the grid, beside and under the peaks, and where the peaks' shapes show the floor
+// under the threshold lower than half the least point kept (a threshold far above the floor, as
+// converters apply one), the floor they show stands for the points left out instead (no less
+// than a hundredth of the least point): half the threshold stood there as a plateau ten times the
+// floor's height, and took the weak fragments under it.
+double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged, bool averaged = false,
+                      bool* lowered = nullptr)
+{
+  if (lowered != nullptr) *lowered = false;
+  // Counts of ions leave out the points that counted none, whether a run holds one ion or many.
+  if (!judged.withoutFloor) return 0.0;
+  if (points.size() < kProfilePointsPerRun * judged.runs && !smallCounts(points)) return 0.0;
+  double least = 0.0;
+  double sampling = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const SpectrumPoint& p = points[i];
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+    if (i > 0) {
+      const double spacing = p.mz - points[i - 1].mz;
+      if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+    }
+  }
+  double level = 0.5 * least;
+  if (averaged && sampling > 0.0 && !smallCounts(points)) {
+    const double floor = floorUnderThreshold(points, sampling);
+    if (floor >= 0.0 && floor < kFloorBelowLevel * level) {
+      level = std::max(floor, 0.01 * least);
+      if (lowered != nullptr) *lowered = true;
+    }
+  }
+  return level;
+}
+
 
 // The points of a profile stored without its floor with the places where it left points out
 // holding 0, as the profile shows them: one sampling step inside each side of every such place
@@ -424,7 +533,8 @@ const double kLeftOutSpacings = 1.5;
 // broad envelopes. What was left out is known only to lie between 0 and the threshold; the noise
 // level and the floor under the envelopes count it at the left-out level (Spectrum::leftOutLevel),
 // and a candidate is judged on the points measured (PeakPicker).
-SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level)
+SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level,
+                                 bool extendFlanks)
 {
   SpectrumPoints result;
   result.reserve(points.size() + points.size() / 4 + 16);
@@ -448,8 +558,23 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
         }
       } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, gap / kGapWidths)) {
         if (spacing > 2.0 * kLeftOutSpacings * sampling) {
-          result.push_back(SpectrumPoint{left.mz + sampling, level});
-          result.push_back(SpectrumPoint{right.mz - sampling, level});
+          double below = sampling;
+          double above = sampling;
+          if (extendFlanks) {
+            // Each flank goes on down past the point it was cut at, at the slope of its last two
+            // points, to the level (no further than half a peak width, nor past the middle).
+            const double reach = std::max(sampling, std::min(0.5 * gap / kGapWidths, 0.5 * (spacing - sampling)));
+            const auto foot = [&](const SpectrumPoint& end, const SpectrumPoint& inner) {
+              const double rise = inner.intensity - end.intensity;
+              const double run = std::fabs(end.mz - inner.mz);
+              if (!(rise > 0.0) || !(run > 0.0) || !(end.intensity > level)) return sampling;
+              return std::min(reach, std::max(sampling, (end.intensity - level) * run / rise));
+            };
+            if (i >= 2) below = foot(left, points[i - 2]);
+            if (i + 1 < n) above = foot(right, points[i + 1]);
+          }
+          result.push_back(SpectrumPoint{left.mz + below, level});
+          result.push_back(SpectrumPoint{right.mz - above, level});
         } else {
           result.push_back(SpectrumPoint{left.mz + 0.5 * spacing, level});
         }
@@ -989,7 +1114,8 @@ void Spectrum::regridPoints(double step)
   const GapsJudged judged = judgedGaps(*source, gap, step);
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
-  const double leftOut = leftOutLevelOf(*source, judged);
+  bool lowered = false;
+  const double leftOut = leftOutLevelOf(*source, judged, countShareOf(*source, step) < 0.5, &lowered);
   // Counts of ions hold 0 again next to every count where the points that counted none were left
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
@@ -997,7 +1123,7 @@ void Spectrum::regridPoints(double step)
   const bool law = counted && ionCounts(*source, step);
   if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
-    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut);
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
@@ -1164,7 +1290,7 @@ void Spectrum::reparsePoints()
       }
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged));
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
     m_countShare = countShareOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
     if (ionCounts(input, m_stepping)) m_ionCounted = true;
