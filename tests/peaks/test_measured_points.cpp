@@ -329,6 +329,8 @@ TEST(MeasuredPoints, TheLawOfCountsJudgesOnlyAFineGridOverACarpet)
       EXPECT_GE(found.first.withCharge, c.withCharge) << name;
       EXPECT_LE(found.first.unexplained, c.unexplained) << name;
     }
+  }
+}
 
 TEST(MeasuredPoints, AtTheDefaultGridAThresholdFarAboveTheFloorKeepsTheWeakFragments)
 {
