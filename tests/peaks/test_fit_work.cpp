@@ -166,7 +166,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1944, 1417, 518380},
+    {"centroided", true, 1247, 720, 518380},
     {"profile", false, 1767, 1260, 531664},
 };
 
@@ -229,7 +229,7 @@ TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
     EXPECT_GT(counted.work.models, counted.work.trials);
     EXPECT_GT(counted.work.positions, 0u);
     EXPECT_GT(counted.work.recalled, 0u);
-    EXPECT_LE(counted.work.models, c.modelCeiling);
+    EXPECT_LE(counted.work.models, c.modelCeiling) << "trials " << counted.work.trials << ", positions " << counted.work.positions;
     EXPECT_LE(counted.work.trials, c.trialCeiling) << "recalled " << counted.work.recalled;
     EXPECT_LE(counted.work.positions, c.positionCeiling);
   }
