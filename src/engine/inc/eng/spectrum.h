@@ -136,6 +136,10 @@ public:
   // (1 on their own sampling or finer; a mean of several points less). For counted points, the
   // variance of a grid point per unit of its value.
   double countShare() const { return m_countShare; }
+  // The points of the grid the points were put on that lie between two points as sampled (1 on
+  // their own sampling or coarser; 10 for a 0.01 Da profile on a grid of 1,000 points per Da):
+  // the grid points between two measured points interpolate between them and vary together.
+  double gridPointsPerSample() const { return m_gridPointsPerSample; }
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -197,6 +201,7 @@ private:
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
   double m_countShare = 1.0;
+  double m_gridPointsPerSample = 1.0;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
