@@ -14,6 +14,8 @@ Options give the shapes of the data users have, each alone or combined (without 
 the output is the clean run above, byte for byte):
   --floor LEVEL SPREAD   a noise floor under every profile point, Gaussian of that mean and
                          spread, written at every step of the scan's m/z range (no gaps)
+  --floor-growth G       with --floor: the floor's spread grows with m/z, SPREAD * (1 + G m/z /
+                         1000) (a noise law that changes over the scan)
   --zero-suppress T      profile points of T or less are left out (the floor stored as most
                          converters store it: only the stretches that rise above T remain)
   --mix                  with --floor and --zero-suppress: every other scan keeps its floor,
@@ -158,7 +160,8 @@ def shaped_profile_points(rng, envs, low, high, shape, keep_floor):
         return [(float(m), float(v)) for m, v in zip(x[kept], values[kept])]
     values = signal * (1.0 + 0.03 * noise.standard_normal(count))
     if shape.floor is not None:
-        values += shape.floor[0] + shape.floor[1] * noise.standard_normal(count)
+        spread = shape.floor[1] * (1.0 + shape.floor_growth * x / 1000.0) if shape.floor_growth else shape.floor[1]
+        values += shape.floor[0] + spread * noise.standard_normal(count)
     else:
         values += numpy.where(signal > 0.0, 20.0 * noise.random(count), 0.0)
     values = numpy.maximum(values, 0.0)
@@ -214,6 +217,7 @@ def main():
     parser.add_argument('--profile', action='store_true')
     parser.add_argument('--seed', type=int, default=59)
     parser.add_argument('--floor', type=float, nargs=2, metavar=('LEVEL', 'SPREAD'))
+    parser.add_argument('--floor-growth', type=float, default=0.0, metavar='G')
     parser.add_argument('--zero-suppress', type=float, metavar='T')
     parser.add_argument('--mix', action='store_true')
     parser.add_argument('--no-charge', action='store_true')
@@ -230,6 +234,8 @@ def main():
     parser.add_argument('--repeat', type=int, default=1)
     args = parser.parse_args()
     ROUND[0] = args.round
+    if args.floor_growth and args.floor is None:
+        parser.error('--floor-growth needs --floor')
     if args.mix and (args.floor is None or args.zero_suppress is None):
         parser.error('--mix needs --floor and --zero-suppress')
     rng = random.Random(args.seed)

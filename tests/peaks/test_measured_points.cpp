@@ -363,3 +363,31 @@ TEST(MeasuredPoints, AtTheDefaultGridAThresholdFarAboveTheFloorKeepsTheWeakFragm
     if (c.farAbove) EXPECT_LE(stored.unexplained, whole.unexplained + 5) << name;
   }
 }
+
+TEST(MeasuredPoints, AWholeFloorOnAGridFinerThanItsSamplingInventsNoPeaks)
+{
+  // A profile that holds its whole floor, every 0.01, regridded finer than its sampling: each grid
+  // point between two measured ones interpolates between them, and a broad envelope (the widest
+  // width, charge 4) laid on the floor passed every test judged per grid point, which counted
+  // each measured point ten times over. At 1,000 points per Da such a scan gave peaks near no
+  // fragment; it gives the fragments the grid of its sampling (100) gives, and no others.
+  struct Case {
+    double level;
+    double spread;
+    uint32_t seed;
+  };
+  for (const Case& c : {Case{20.0, 5.0, 21}, Case{50.0, 10.0, 22}}) {
+    const std::string name = "floor " + std::to_string(static_cast<int>(c.level)) + " +- " +
+                             std::to_string(static_cast<int>(c.spread)) + ", seed " + std::to_string(c.seed);
+    std::vector<Envelope> envelopes = fragments(c.seed, 30, 800.0, 32000.0);
+    envelopes.erase(std::remove_if(envelopes.begin(), envelopes.end(), [](const Envelope& e) { return e.mz > 500.0; }),
+                    envelopes.end());
+    const SpectrumPoints points = peaks_test::syntheticProfile(150.0, 520.0, 100.0, envelopes, c.level, c.spread, c.seed);
+    const Found atSampling = detected(points, envelopes, 100);
+    const Found finer = detected(points, envelopes, 1000);
+    EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
+        << name << ": " << finer.envelopes << " fragments, at 100 points per Da " << atSampling.envelopes;
+    EXPECT_EQ(finer.unexplained, 0u) << name << ": " << finer.peaks << " peaks, " << finer.envelopes << " of "
+                                     << envelopes.size() << " fragments";
+  }
+}

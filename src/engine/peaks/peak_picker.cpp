@@ -49,6 +49,10 @@ const double kFloorShare = 0.5;
 // 0.5).
 const double kSettledRho = 0.9;
 
+// The grid points between two measured points from which a floor stored whole is judged on the
+// points as measured too: on a grid no finer than its sampling the floor test judges it.
+const double kFinerGrid = 2.0;
+
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
   throw PAL::AssertFailure(text, line, kSource);
@@ -540,7 +544,17 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   // (or a baseline subtracted) is judged by the floor's share of a candidate's height, as before.
   // On a grid that averages many points as sampled, as at the default grid, a candidate is judged as
   // before too: such a grid shows neither the points left out nor the counts one by one.
-  if ((out.empty() && countVariance == 0.0) || !resolvesSampling()) return std::numeric_limits<double>::infinity();
+  // A grid finer than the sampling holds several points between two measured ones: each of them
+  // interpolates between the same two, and their deviations are those two points' deviations, not
+  // deviations of their own. Summed per grid point they would count each measured point that many
+  // times over, and its noise would look that many times smaller in variance: the variance is
+  // counted per measured point. A floor stored whole is judged so there too (on such a grid a
+  // broad envelope laid on the floor passes every test judged per grid point).
+  const double perSample = gridPointsPerSample();
+  const bool wholeFloorOnFinerGrid = !floor.empty() && perSample >= kFinerGrid;
+  if ((out.empty() && countVariance == 0.0 && !wholeFloorOnFinerGrid) || !resolvesSampling()) {
+    return std::numeric_limits<double>::infinity();
+  }
   const double* model = m_unitModel.data();
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;
@@ -573,7 +587,7 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
     variance += m * m * std::max(deviation * deviation, countVariance * expected);
   }
   if (!(variance > 0.0)) return std::numeric_limits<double>::infinity();
-  return dot / std::sqrt(variance);
+  return dot / std::sqrt(variance * perSample);
 }
 
 double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)

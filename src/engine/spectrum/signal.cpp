@@ -95,6 +95,7 @@ void Signal::reset()
   m_left_out_threshold = 0.0;
   m_count_variance = 0.0;
   m_resolves_sampling = true;
+  m_grid_points_per_sample = 1.0;
   m_counts.clear();
   m_count_carpet = 0.0;
   m_count_law = false;

@@ -497,6 +497,7 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
     m_resolves_sampling = spectrum.countShare() >= 0.5;
+    m_grid_points_per_sample = spectrum.gridPointsPerSample();
     // Where points were left out the signal holds 0: they are marked, to be judged as what they
     // are (values between 0 and the threshold), not as points measured at 0.
     // Counts of ions leave out the points that counted none: those are measured, at 0.

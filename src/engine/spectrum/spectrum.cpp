@@ -394,6 +394,22 @@ double countShareOf(const SpectrumPoints& points, double step)
   return std::min(1.0, sampling / step);
 }
 
+// The grid points of `step` that lie between two points sampled as `points` are (at least 1): on a
+// grid finer than the sampling, that many grid points interpolate between the same two measured
+// points, and their deviations are one point's.
+double gridPointsPerSampleOf(const SpectrumPoints& points, double step)
+{
+  const double share = countShareOf(points, step);
+  if (share < 1.0) return 1.0;
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
+  return std::max(1.0, sampling / step);
+}
+
 // Points left out between two neighbours of a profile stored without its floor: more than
 // kLeftOutSpacings of the sampling step next to them apart (the lesser of the neighbouring
 // spacings on either side), and more than a peak width apart (a gap's share of it). A few points
@@ -805,6 +821,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   copy->m_fromCentroids = m_fromCentroids;
+  copy->m_gridPointsPerSample = m_gridPointsPerSample;
   return copy;
 }
 
@@ -1127,6 +1144,7 @@ void Spectrum::regridPoints(double step)
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   m_countShare = countShareOf(*source, step);
+  m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
   if (counted) m_counted = true;
   if (law) m_ionCounted = true;
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
@@ -1292,6 +1310,7 @@ void Spectrum::reparsePoints()
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
     m_countShare = countShareOf(input, m_stepping);
+    m_gridPointsPerSample = gridPointsPerSampleOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
     if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
@@ -1327,6 +1346,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_counted = other->m_counted;
       m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
+      m_gridPointsPerSample = other->m_gridPointsPerSample;
       m_points = other->m_points;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
@@ -1530,6 +1550,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_counted = m_counted && other.m_counted;
   m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
+  m_gridPointsPerSample = std::max(m_gridPointsPerSample, other.m_gridPointsPerSample);
 
   if (m_gridState == 0 && other.m_gridState != 0) {
     const SpectrumPoints& merged = *m_points;

@@ -138,6 +138,9 @@ public:
   // Whether the signal's points resolve the points as sampled (a grid no coarser than twice their
   // sampling step, or the points themselves).
   bool resolvesSampling() const { return m_resolves_sampling; }
+  // The signal's points that lie between two points as sampled (Spectrum::gridPointsPerSample; 1 on
+  // the points themselves or a grid no finer than their sampling).
+  double gridPointsPerSample() const { return m_grid_points_per_sample; }
   // With countVariance, the counts as measured (in units of the noise level), one a point.
   const std::vector<double>& counts() const { return m_counts; }
   // With countVariance, the carpet of stray ions the counts stand on where no envelope is, in
@@ -276,6 +279,7 @@ private:
   double m_left_out_threshold = 0.0;
   double m_count_variance = 0.0;
   bool m_resolves_sampling = true;
+  double m_grid_points_per_sample = 1.0;
   std::vector<double> m_counts;
   double m_count_carpet = 0.0;
   bool m_count_law = false;

@@ -146,6 +146,10 @@ public:
   // Whether every point was a centroid when the spectrum was prepared: its grid holds each
   // centroid as a Gaussian of the uncentroiding half-width, and nothing else.
   bool fromCentroids() const { return m_fromCentroids; }
+  // The points of the grid the points were put on that lie between two points as sampled (1 on
+  // their own sampling or coarser; 10 for a 0.01 Da profile on a grid of 1,000 points per Da):
+  // the grid points between two measured points interpolate between them and vary together.
+  double gridPointsPerSample() const { return m_gridPointsPerSample; }
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -209,6 +213,7 @@ private:
   bool m_ionCounted = false;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
+  double m_gridPointsPerSample = 1.0;
   PAL::SmartPtr<SpectrumPoints> m_points;
   ScanType m_scanType;
   double m_precursorMz;
