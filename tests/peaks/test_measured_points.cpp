@@ -391,3 +391,21 @@ TEST(MeasuredPoints, AWholeFloorOnAGridFinerThanItsSamplingInventsNoPeaks)
                                      << envelopes.size() << " fragments";
   }
 }
+
+TEST(MeasuredPoints, AtTheDefaultGridASparseScanFarAboveItsFloorKeepsItsPeaks)
+{
+  // Stored at 300 over a floor of 5, a scan keeps a few hundred points, and only one to four of
+  // its runs rise to a single top: the floor their shapes show was not believed, and half the
+  // least point kept stood in the default grid as a plateau under which every peak was lost.
+  for (const uint32_t seed : {6u, 7u, 8u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 40, 800.0, 32000.0);
+    const Found whole = detected(aboveThreshold(envelopes, seed, -1.0), envelopes, 0);
+    const Found stored = detected(aboveThreshold(envelopes, seed, 300.0), envelopes, 0);
+    const std::string name = "seed " + std::to_string(seed) + ": found " + std::to_string(stored.envelopes) +
+                             " of the whole profile's " + std::to_string(whole.envelopes) + ", " +
+                             std::to_string(stored.unexplained) + " of " + std::to_string(stored.peaks) +
+                             " peaks near no fragment (whole profile " + std::to_string(whole.unexplained) + ")";
+    EXPECT_GE(stored.envelopes * 2, whole.envelopes) << name;
+    EXPECT_LE(stored.unexplained, whole.unexplained + 5) << name;
+  }
+}

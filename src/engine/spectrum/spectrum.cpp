@@ -425,10 +425,13 @@ const double kLeftOutSpacings = 1.5;
 // falling from it, at least kFloorShapePoints points, the top at least kFloorShapeTops times its
 // ends) gives its F; the median of them is the floor, when kFloorShapeRuns runs or more give one
 // (else none: -1). Peaks with heavier tails than a bell's cross the threshold wider and give a
-// higher floor: the estimate errs towards the threshold, never below the floor.
+// higher floor: the estimate errs towards the threshold. One run is enough: a sparse scan stored
+// at a threshold far above its floor (a few hundred points kept, isotope envelopes whose runs
+// hold more than one top) shows only one to four such runs, and half the least point kept stood
+// in its grid as a plateau under which every peak of the scan was lost (no peak at all).
 const std::size_t kFloorShapePoints = 5;
 const double kFloorShapeTops = 4.0;
-const std::size_t kFloorShapeRuns = 5;
+const std::size_t kFloorShapeRuns = 1;
 const double kFloorBelowLevel = 0.5;
 
 double floorUnderThreshold(const SpectrumPoints& points, double sampling)
