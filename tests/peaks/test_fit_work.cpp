@@ -311,6 +311,10 @@ struct StrayCase {
   std::vector<raxoeng::SpectrumPoint> points;
   double mz;
   int16_t charge;
+  // The settings: 0 for the suited ones, else charges up to maxCharge and this uncentroiding
+  // half-width (a wide one, whose peaks are too wide to tell the spacing of the top charge).
+  int16_t maxCharge = 0;
+  double halfWidth = 0.0;
 };
 
 const StrayCase kStrayCases[] = {
@@ -324,13 +328,33 @@ const StrayCase kStrayCases[] = {
     {"2+ with a 1+ a quarter above",
      {{192.0639, 18096.8}, {192.3112, 2682.0}, {192.5653, 4437.1}, {193.0668, 544.0}, {193.3141, 329.2}}, 192.0639,
      2},
+    {"6+ on peaks too wide to tell its spacing, 3+ shown",
+     {{281.1671, 62.8},
+      {285.1678, 77.0},
+      {285.3797, 228.8},
+      {296.3941, 34433.6},
+      {296.5612, 39159.1},
+      {296.7284, 22266.5},
+      {296.8956, 8440.7},
+      {297.0627, 2399.8},
+      {307.4759, 257.0},
+      {308.1814, 262.0},
+      {311.7294, 236.0}},
+     296.3941,
+     6,
+     6,
+     0.05},
 };
 
 TEST(FitWork, CentroidsAStrayPointKeepsTheEnvelopesCharge)
 {
-  const ProcOpts options = suited();
   for (const StrayCase& c : kStrayCases) {
     SCOPED_TRACE(c.name);
+    ProcOpts options = suited();
+    if (c.maxCharge != 0) {
+      options.setMaxPeakCharge(raxoeng::optionScanType(2), c.maxCharge);
+      options.setUncentroidingHalfWidth(raxoeng::optionScanType(2), c.halfWidth);
+    }
     SmartPtr<raxoeng::DsSpectrum> centroidRecord(new raxoeng::DsSpectrum());
     centroidRecord->formatCode = 0;
     *centroidRecord->points = c.points;
