@@ -155,9 +155,10 @@ struct Case {
   bool centroided;
   // The models and trials the fit of this spectrum makes now, refining each candidate only at
   // the charges its points point at, on centroids the charges the envelope's own charge explains
-  // only where its fit does not settle, and ending at the first hopeless candidate (at every
-  // charge 1 to 4: 8038 models in 7536 trials and 9218 in 8707; at the chosen charges, waiting
-  // for the stop rule: 2289 in 1803 and 2614 in 2095): more is work come back.
+  // only where its fit does not settle (or where a deferred charge's first model already matches
+  // as well as that fit), and ending at the first hopeless candidate (at every charge 1 to 4: 8038
+  // models in 7536 trials and 9218 in 8707; at the chosen charges, waiting for the stop rule: 2289
+  // in 1803 and 2614 in 2095): more is work come back.
   uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now, rebuilding templates only about each candidate (over
@@ -166,7 +167,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1247, 720, 518380},
+    {"centroided", true, 1276, 749, 518380},
     {"profile", false, 1767, 1260, 531664},
 };
 
@@ -363,6 +364,100 @@ TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
     EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
     EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
     EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
+  }
+}
+
+// On centroids, a charge waits for the envelope's own charge only where it cannot win: a point
+// a stray centroid or a neighbouring envelope puts a quarter or a half below or above the top
+// of a low-mass envelope (whose first isotope is nearly all of it, so that a fit at a charge
+// twice its own settles too) does not hide its own charge, and the list is the one every
+// charge chosen gives (the same grid taken as a profile).
+struct StrayCase {
+  const char* name;
+  std::vector<raxoeng::SpectrumPoint> points;
+  double mz;
+  int16_t charge;
+  // The settings: 0 for the suited ones, else charges up to maxCharge and this uncentroiding
+  // half-width (a wide one, whose peaks are too wide to tell the spacing of the top charge).
+  int16_t maxCharge = 0;
+  double halfWidth = 0.0;
+};
+
+const StrayCase kStrayCases[] = {
+    {"2+ with a stray a quarter below", {{111.6705, 202.0}, {111.9134, 3917.0}, {112.4148, 557.5}, {112.5448, 690.5}},
+     111.9134, 2},
+    {"1+ with a stray a quarter below", {{147.653, 217.8}, {147.8905, 4179.6}, {148.8934, 393.9}, {149.2253, 1449.8}},
+     147.8905, 1},
+    {"1+ with a 2+ a quarter above",
+     {{252.3345, 67250.2}, {252.5762, 16660.4}, {253.0777, 5378.7}, {253.3374, 10845.3}, {253.5791, 868.2}},
+     252.3345, 1},
+    {"2+ with a 1+ a quarter above",
+     {{192.0639, 18096.8}, {192.3112, 2682.0}, {192.5653, 4437.1}, {193.0668, 544.0}, {193.3141, 329.2}}, 192.0639,
+     2},
+    {"6+ on peaks too wide to tell its spacing, 3+ shown",
+     {{281.1671, 62.8},
+      {285.1678, 77.0},
+      {285.3797, 228.8},
+      {296.3941, 34433.6},
+      {296.5612, 39159.1},
+      {296.7284, 22266.5},
+      {296.8956, 8440.7},
+      {297.0627, 2399.8},
+      {307.4759, 257.0},
+      {308.1814, 262.0},
+      {311.7294, 236.0}},
+     296.3941,
+     6,
+     6,
+     0.05},
+};
+
+TEST(FitWork, CentroidsAStrayPointKeepsTheEnvelopesCharge)
+{
+  for (const StrayCase& c : kStrayCases) {
+    SCOPED_TRACE(c.name);
+    ProcOpts options = suited();
+    if (c.maxCharge != 0) {
+      options.setMaxPeakCharge(raxoeng::optionScanType(2), c.maxCharge);
+      options.setUncentroidingHalfWidth(raxoeng::optionScanType(2), c.halfWidth);
+    }
+    SmartPtr<raxoeng::DsSpectrum> centroidRecord(new raxoeng::DsSpectrum());
+    centroidRecord->formatCode = 0;
+    *centroidRecord->points = c.points;
+    SmartPtr<Spectrum> centroided(new Spectrum(centroidRecord, raxoeng::ScanType(0, 2, 0), 700.0,
+                                               raxoeng::kUnknownCharge, options, raxoeng::EventSocketPtr()));
+    centroided->prepare(raxoeng::EventSocketPtr());
+    ASSERT_TRUE(centroided->fromCentroids());
+    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+    record->formatCode = 1;
+    record->profileState = 0;
+    record->stepValue = centroided->stepping();
+    *record->points = centroided->points();
+    SmartPtr<Spectrum> asProfile(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 700.0, raxoeng::kUnknownCharge,
+                                              options, raxoeng::EventSocketPtr()));
+    asProfile->prepare(raxoeng::EventSocketPtr());
+    auto run = [&](const Spectrum& spectrum) {
+      PeakPicker picker{raxoeng::RefineParams()};
+      raxoeng::CancelFlag cancel;
+      std::vector<raxoeng::TargetMzEntry> none;
+      return picker.findPeaks(spectrum, options, raxoeng::FeatureFlags(false), 0.0, none, cancel,
+                              raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    };
+    const SmartPtr<PeakColln> deferred = run(*centroided);
+    const SmartPtr<PeakColln> every = run(*asProfile);
+    const raxoeng::Peak* found = nullptr;
+    for (const raxoeng::Peak& peak : deferred->peaks()) {
+      if (std::fabs(peak.mz - c.mz) <= 0.01 && (found == nullptr || peak.rank < found->rank)) found = &peak;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::abs(static_cast<int>(found->charge)), c.charge);
+    const std::vector<raxoeng::Peak>& a = deferred->peaks();
+    const std::vector<raxoeng::Peak>& b = every->peaks();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
+      EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
+    }
   }
 }
 

@@ -143,12 +143,17 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
   // The charges whose spacing the points show (judged ones only).
   std::vector<uint8_t>& shown = m_shown;
   shown.assign(count, 0);
+  // The charges whose spacing the points can tell: one they cannot (too close for the width)
+  // may be the envelope's own, and never waits for another.
+  std::vector<uint8_t>& judged = m_judged;
+  judged.assign(count, 0);
   for (std::size_t k = 0; k < count; ++k) {
     const int16_t z = static_cast<int16_t>(minZ + static_cast<int16_t>(k));
     const bool always = z == 1 || z == scoreCharge;
     if (always && !centroids) continue;
     const double spacing = Signal::kIsotopeSpacing / z;
     if (spacing < kResolvable * fwhm || spacing < kMinSteps * step) continue;
+    judged[k] = 1;
     const double tolerance = std::min(std::max(kTolerance * fwhm, 1.5 * step), 0.25 * spacing);
     const std::size_t radius =
         static_cast<std::size_t>(std::ceil(std::min(std::max(kRadius * fwhm, step), spacing / 3.0) / step));
@@ -176,7 +181,7 @@ void CandidateCharges::choose(const Signal& signal, uint32_t position, int16_t s
     }
   }
   if (!anyOwn) return;
-  for (std::size_t k = 0; k < count; ++k) m_deferred[k] = wanted[k] != 0 && m_own[k] == 0 ? 1 : 0;
+  for (std::size_t k = 0; k < count; ++k) m_deferred[k] = wanted[k] != 0 && m_own[k] == 0 && judged[k] != 0 ? 1 : 0;
 }
 
 }  // namespace raxoeng

@@ -849,6 +849,21 @@ void PeakPicker::assignTargets(const SignalPeak& candidate, uint32_t& assigned, 
   }
 }
 
+double PeakPicker::firstModelRho(std::size_t k, double mz, double startMz, double startSigma, double sigmaExpected)
+{
+  const int16_t z = static_cast<int16_t>(minCharge() + static_cast<int16_t>(k));
+  // The range the refinement's rho is measured over, and the one its first model covers.
+  uint32_t first = 0;
+  uint32_t last = 0;
+  peakRange(z * mz, z, sigmaExpected, first, last, true);
+  uint32_t from = 0;
+  uint32_t to = 0;
+  peakRange(z * startMz, z, startSigma, from, to, true);
+  const double score = matchScore(z * startMz, z, startSigma, from, to);
+  const double norm = math_xtra::euclideanNorm(full().data() + first, full().data() + last + 1);
+  return norm > 0.0 ? score / norm : 0.0;
+}
+
 PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spectrum, const ProcOpts& options,
                                                             const FeatureFlags& features, const CancelFlag& cancel,
                                                             const EventSocketPtr& log, const ProgressPtr& progress)
@@ -1009,9 +1024,19 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       settled = settled || m_rho[k] >= kSettledRho;
     }
     if (defer) {
+      // The best fit at a charge not deferred: where it settles, a deferred charge is refined
+      // only if its first model (at the candidate's top and width, where its refinement starts)
+      // already matches the points as well: its refinement can only raise that, and would win.
+      // On a low-mass envelope, nearly all in its first isotope, a fit at twice its charge
+      // settles too, and a stray point a quarter from the top (noise, a neighbouring envelope)
+      // names that charge as the envelope's own.
+      double own = 0.0;
+      for (std::size_t k = 0; k < chargeCount; ++k) {
+        if (m_wanted[k] != 0 && deferred[k] == 0) own = std::max(own, m_rho[k]);
+      }
       for (std::size_t k = 0; k < chargeCount; ++k) {
         if (m_wanted[k] == 0 || deferred[k] == 0) continue;
-        if (settled) {
+        if (settled && firstModelRho(k, mz, startMz, startSigma, sigmaExpected) < own) {
           m_wanted[k] = 0;
         } else {
           refineAt(k);

@@ -66,7 +66,8 @@ public:
   // divisor of z as well: the charges shown that divide no higher charge shown are the
   // envelope's own, and every other charge chosen (a divisor, charge 1 or the score's charge
   // shown by no spacing) is marked deferred(), to be refined only where no fit at an own
-  // charge settles. Without an own charge nothing is deferred.
+  // charge settles. Without an own charge nothing is deferred, nor is a charge whose spacing the
+  // points cannot tell (a higher charge too close for the width may be the envelope's own).
   void choose(const Signal& signal, uint32_t position, int16_t scoreCharge, double sigmaExpected,
               std::vector<uint8_t>& wanted, bool centroids = false);
 
@@ -91,6 +92,7 @@ private:
   Top m_top;
   std::vector<uint8_t> m_shown;
   std::vector<uint8_t> m_own;
+  std::vector<uint8_t> m_judged;
   std::vector<uint8_t> m_deferred;
 };
 

@@ -257,6 +257,10 @@ private:
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);
+  // The rho of the first model a refinement at charge minCharge() + k starts from (the
+  // candidate's top startMz and width startSigma), over the range the refinement's rho is
+  // measured on (about mz): a refinement never ends below it.
+  double firstModelRho(std::size_t k, double mz, double startMz, double startSigma, double sigmaExpected);
 
   std::vector<double> m_mass;   // M_z per charge
   std::vector<double> m_sigma;  // sigma_z per charge
