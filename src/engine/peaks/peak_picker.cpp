@@ -593,13 +593,14 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   double top = 0.0;
   for (std::size_t i = 0; i < count; ++i) top = std::max(top, model[i]);
   if (!(top > 0.0) || !(height > 0.0)) return 1.0;
-  const double carpet = countCarpet();
+  const std::vector<double>& carpets = countCarpets();
   double counted = 0.0;
   double expected = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     if (model[i] < kCountedShare * top) continue;
     const std::size_t at = first + i;
     const double measured = std::max(0.0, counts[at]);
+    const double carpet = carpets[at];
     // What the candidate's own model leaves of the counts is the residue before it was subtracted;
     // the rest the envelopes fitted before explain.
     const double explained =
