@@ -384,3 +384,31 @@ TEST(MeasuredPoints, IonCountsOnACarpetUnevenAlongMzGivePeaksOnlyWhereTheIonsAre
     }
   }
 }
+
+TEST(MeasuredPoints, IonCountsOfLargeEnvelopesBesideSmallOnesGiveEachEnvelopeOnce)
+{
+  // Counts of ions are not all small: envelopes of thousands to a million ions stand beside
+  // envelopes of a few. A top of a few ions shows no charge, and every charge is refined there; a
+  // top of many ions shows its charge as any profile does. Refined at every charge, an envelope of
+  // thousands of ions was fitted twice, the second 0.05 beside the first (runs of 40 scans,
+  // envelopes of 3 to 10^6 ions at their top: 99.5% precise before counts were judged by their law,
+  // 93.7% with it; now 99.7%). Each seed, before / now, near none: 1, 0, 2 / 1, 0, 1 and 1, 1, 0 /
+  // 0, 0, 0.
+  struct Case {
+    double low, high;         // the envelopes' isotope areas, log-uniform
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  for (const Case& c : {Case{20.0, 2.0e6, 16, 1}, Case{2000.0, 2.0e5, 24, 0}}) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, c.low, c.high);
+      const Found found = detected(ionCounts(envelopes, seed, 0.02), envelopes, 100);
+      const std::string name = "areas " + std::to_string(c.low) + " to " + std::to_string(c.high) + ", seed " +
+                               std::to_string(seed) + ": " + std::to_string(found.peaks) + " peaks, " +
+                               std::to_string(found.envelopes) + " envelopes, " +
+                               std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}
