@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -413,4 +414,25 @@ TEST(PoissonTail, EdgesAndCountsBetweenWholeNumbers)
   const double high = math_xtra::poissonTailAtLeast(7.0, 2.0);
   EXPECT_LT(high, between);
   EXPECT_LT(between, low);
+}
+
+TEST(PoissonTail, HugeAndInfiniteCountsAndMeans)
+{
+  // Counts of 10^12 ions at their mean took the series' 100,000 terms and stopped far short: a tail
+  // of 0.04 where it is a half, and a mean that is infinite gave 0 after 100,000 terms.
+  struct Case {
+    double k;
+    double mean;
+    double tail;
+    double tolerance;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{1e12, 1e12, 0.5, 1e-3}, Case{1e15, 1e15, 0.5, 1e-3},
+                        Case{1e12, 1e12 - 2e6, 0.02275, 2e-4}, Case{1e12, 1e12 + 2e6, 0.97725, 2e-4},
+                        Case{1e9, 1e9, 0.5, 1e-3}, Case{1.0, inf, 1.0, 0.0}, Case{inf, 1.0, 0.0, 0.0},
+                        Case{inf, inf, 0.0, 0.0}, Case{1e300, 1.0, 0.0, 0.0}}) {
+    const double tail = math_xtra::poissonTailAtLeast(c.k, c.mean);
+    EXPECT_FALSE(std::isnan(tail)) << c.k << " at mean " << c.mean;
+    EXPECT_NEAR(tail, c.tail, c.tolerance) << c.k << " at mean " << c.mean;
+  }
 }

@@ -409,3 +409,88 @@ TEST(MeasuredPoints, AtTheDefaultGridASparseScanFarAboveItsFloorKeepsItsPeaks)
     EXPECT_LE(stored.unexplained, whole.unexplained + 5) << name;
   }
 }
+
+namespace {
+
+// Ion counts every 0.01 over m/z 100-1500 as ionCounts draws them, on a carpet that changes along
+// m/z: `carpet(mz)` stray ions a point.
+SpectrumPoints ionCountsOnUnevenCarpet(const std::vector<Envelope>& envelopes, uint32_t seed,
+                                       double (*carpet)(double))
+{
+  const SpectrumPoints signal = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 0.0, 0.0, seed);
+  std::mt19937 random(seed + 4000);
+  SpectrumPoints kept;
+  for (const raxoeng::SpectrumPoint& p : signal) {
+    std::poisson_distribution<int> ions(std::max(0.0, p.intensity) + carpet(p.mz));
+    const int count = ions(random);
+    if (count > 0) kept.push_back({p.mz, static_cast<double>(count)});
+  }
+  return kept;
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, IonCountsOnACarpetUnevenAlongMzGivePeaksOnlyWhereTheIonsAre)
+{
+  // A carpet of stray ions is seldom even: dense at low m/z and none above, or a hump of chemical
+  // noise over some tens of Da. Judged against one carpet for the whole spectrum (its median), the
+  // stretches where the carpet is denser counted more ions than that carpet gives by chance, and
+  // their stray ions were reported as peaks by the dozen: 17.6 points of precision lost on a
+  // carpet thinning from 0.5 to none, 29.6 on a hump of one ion a point (runs of 40 scans). The
+  // carpet is measured where each candidate lies. Each seed, before / now, found and near none:
+  // thinning 22/2, 22/1, 21/2 / 22/0, 22/0, 21/0; hump 19/16, 23/14, 23/13 / 21/2, 23/1, 23/0; a
+  // step 22-23/0-1 both.
+  struct Case {
+    const char* name;
+    double (*carpet)(double);
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  const std::vector<Case> cases = {
+      {"0.5 at m/z 100 thinning to none at 1000",
+       [](double mz) { return 0.5 * std::min(1.0, std::max(0.0, (1000.0 - mz) / 900.0)); }, 19, 1},
+      {"0.02 with a hump of 1 at m/z 800, sigma 60",
+       [](double mz) { return 0.02 + std::exp(-0.5 * std::pow((mz - 800.0) / 60.0, 2)); }, 19, 3},
+      {"0.3 below m/z 700, 0.02 above",
+       [](double mz) { return mz < 700.0 ? 0.3 : 0.02; }, 19, 3},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCountsOnUnevenCarpet(envelopes, seed, c.carpet), envelopes, 100);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}
+
+TEST(MeasuredPoints, IonCountsOfLargeEnvelopesBesideSmallOnesGiveEachEnvelopeOnce)
+{
+  // Counts of ions are not all small: envelopes of thousands to a million ions stand beside
+  // envelopes of a few. A top of a few ions shows no charge, and every charge is refined there; a
+  // top of many ions shows its charge as any profile does. Refined at every charge, an envelope of
+  // thousands of ions was fitted twice, the second 0.05 beside the first (runs of 40 scans,
+  // envelopes of 3 to 10^6 ions at their top: 99.5% precise before counts were judged by their law,
+  // 93.7% with it; now 99.7%). Each seed, before / now, near none: 1, 0, 2 / 1, 0, 1 and 1, 1, 0 /
+  // 0, 0, 0.
+  struct Case {
+    double low, high;         // the envelopes' isotope areas, log-uniform
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  for (const Case& c : {Case{20.0, 2.0e6, 16, 1}, Case{2000.0, 2.0e5, 24, 0}}) {
+    for (const uint32_t seed : {5u, 6u, 7u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, c.low, c.high);
+      const Found found = detected(ionCounts(envelopes, seed, 0.02), envelopes, 100);
+      const std::string name = "areas " + std::to_string(c.low) + " to " + std::to_string(c.high) + ", seed " +
+                               std::to_string(seed) + ": " + std::to_string(found.peaks) + " peaks, " +
+                               std::to_string(found.envelopes) + " envelopes, " +
+                               std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}

@@ -9,11 +9,25 @@
 
 namespace math_xtra {
 
+namespace {
+// The count above which the tail is taken from the normal law of the count's cube root.
+const double kLargeCount = 1e8;
+}  // namespace
+
 double poissonTailAtLeast(double atLeast, double mean)
 {
   if (!(atLeast > 0.0)) return 1.0;
   if (!(mean > 0.0)) return 0.0;
+  // No count reaches an infinite one; an infinite mean reaches every finite count.
+  if (std::isinf(atLeast)) return 0.0;
+  if (std::isinf(mean)) return 1.0;
   const double a = atLeast;
+  if (a > kLargeCount) {
+    // The series and the continued fraction take some sqrt(a) terms near x = a; there the law is
+    // normal to far better than a part in a million (Wilson and Hilferty's cube root).
+    const double v = 1.0 / (9.0 * a);
+    return normalCdf((std::cbrt(mean / a) - (1.0 - v)) / std::sqrt(v));
+  }
   const double x = mean;
   // x^a e^-x / Gamma(a), in logarithms so that large counts stay finite.
   const double logFront = a * std::log(x) - x - std::lgamma(a);

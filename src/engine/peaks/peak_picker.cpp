@@ -38,6 +38,10 @@ const double kChanceOfAFalsePeak = 0.01;
 // The points of a candidate whose counts are weighed: where its model reaches this share of its
 // top (the half-height widths of its tallest isotopes).
 const double kCountedShare = 0.5;
+// The ions a candidate's top point counts from which its charge is chosen on counts judged by their
+// law (PeakPicker::choosesCharges): envelopes of a few to some tens of ions at their top show no
+// charge there; envelopes of hundreds of ions and more do.
+const double kIonsShowingCharge = 100.0;
 // The share of a candidate's height that the floor under it may give: a candidate whose floor
 // gives more, and whose part above the floor stays below the minimum signal-to-noise ratio, is
 // that floor (a floor fitted as an envelope is given 0.8 of its height and more, a peak on it far
@@ -612,13 +616,14 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   double top = 0.0;
   for (std::size_t i = 0; i < count; ++i) top = std::max(top, model[i]);
   if (!(top > 0.0) || !(height > 0.0)) return 1.0;
-  const double carpet = countCarpet();
+  const std::vector<double>& carpets = countCarpets();
   double counted = 0.0;
   double expected = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     if (model[i] < kCountedShare * top) continue;
     const std::size_t at = first + i;
     const double measured = std::max(0.0, counts[at]);
+    const double carpet = carpets[at];
     // What the candidate's own model leaves of the counts is the residue before it was subtracted;
     // the rest the envelopes fitted before explain.
     const double explained =
@@ -636,19 +641,25 @@ void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 
 // ---- the candidate search --------------------------------------------------------------------
 
-bool PeakPicker::choosesCharges() const
+bool PeakPicker::choosesCharges(uint32_t position) const
 {
   // Counts judged by their law hold a few ions at a candidate's top: its measured top and the peak
   // one isotope spacing from it are a count or two each, and point at the wrong charge as often as
   // at the right one (a doubly charged envelope of a few ions was taken for two singly charged
-  // peaks, one at its second isotope). Every charge is refined there, as on coarse grids.
-  return m_chooseCharges && !countLaw();
+  // peaks, one at its second isotope). Every charge is refined there, as on coarse grids. A top of
+  // many ions shows its charge as any profile does: refined at every charge, an envelope of
+  // thousands of ions was fitted twice, the second beside the first.
+  if (!m_chooseCharges) return false;
+  if (!countLaw()) return true;
+  const std::vector<double>& counts = this->counts();
+  return position < counts.size() && counts[position] / countVariance() >= kIonsShowingCharge;
 }
 
 void PeakPicker::chooseCharges(uint32_t position, double sigmaExpected)
 {
   const std::size_t count = scores().size();
-  if (!choosesCharges()) {
+  m_choosing = choosesCharges(position);
+  if (!m_choosing) {
     m_wanted.assign(count, 1);
     return;
   }
@@ -998,7 +1009,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // position; else from the position and the expected width.
     double startMz = mz;
     double startSigma = sigmaExpected;
-    if (choosesCharges() && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
+    if (m_choosing && m_charges.top().found && std::fabs(m_charges.top().mz - mz) < sigmaExpected) {
       startMz = m_charges.top().mz;
       startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
     }
@@ -1016,7 +1027,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // On centroids, the charges deferred by the choice are refined after the others, and only
     // where none of those settled.
     const std::vector<uint8_t>& deferred = m_charges.deferred();
-    const bool defer = m_fromCentroids && choosesCharges() && deferred.size() == chargeCount;
+    const bool defer = m_fromCentroids && m_choosing && deferred.size() == chargeCount;
     bool settled = false;
     for (std::size_t k = 0; k < chargeCount; ++k) {
       if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;

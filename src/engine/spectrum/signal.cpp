@@ -98,6 +98,7 @@ void Signal::reset()
   m_grid_points_per_sample = 1.0;
   m_counts.clear();
   m_count_carpet = 0.0;
+  m_count_carpets.clear();
   m_count_law = false;
   m_full.clear();
   m_min_charge = 32767;

@@ -173,6 +173,9 @@ const std::size_t kCarpetBlocks = 16;
 // envelope each, and their median counts the envelopes' ions, not a carpet's.
 const std::size_t kCarpetLongestBlock = 1024;
 
+// Blocks on each side of a block whose counts, with its own, give the carpet where that block lies.
+const std::size_t kCarpetNeighbours = 7;
+
 // The carpet of stray ions under small counts, in counts a point: the median over blocks of
 // points of the counts each block holds, over its length. Envelopes fill a minority of the blocks
 // and move the median little, however many ions they hold; a carpet sparser than a few ions a
@@ -180,10 +183,16 @@ const std::size_t kCarpetLongestBlock = 1024;
 // count is `perCount`) of the points [0, measured) that lie in `ranges` (all of them without
 // ranges). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
 // least) count none at their median, no carpet is measured: 0 (the counts are envelopes alone,
-// whose ions blocks of many envelopes would take for a carpet).
+// whose ions blocks of many envelopes would take for a carpet), and `local` is left empty.
+// Otherwise `local` gets the carpet at each of the points [0, measured): a carpet need not be even
+// along m/z (dense at low m/z and thinning out above, a hump of chemical noise), and where the
+// median of a block and its kCarpetNeighbours on each side counts more than the whole spectrum's,
+// that is the carpet there; elsewhere the whole spectrum's median stands (a stretch without
+// stray ions is not taken for one where a peak of a single ion is unlikely).
 double countCarpetOf(const std::vector<double>& counts, double perCount, std::size_t measured,
-                     const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
+                     const std::vector<std::pair<uint32_t, uint32_t>>& ranges, std::vector<double>& local)
 {
+  local.clear();
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end)
   if (ranges.empty()) {
     spans.emplace_back(0, measured);
@@ -197,19 +206,48 @@ double countCarpetOf(const std::vector<double>& counts, double perCount, std::si
   for (const auto& span : spans) points += span.second - span.first;
   if (points == 0 || !(perCount > 0.0)) return 0.0;
   double carpet = 0.0;
+  std::size_t chosen = 0;
   std::vector<double> sums;
-  for (std::size_t length = kCarpetBlockPoints; length <= std::min(points, kCarpetLongestBlock); length *= 2) {
+  std::vector<std::size_t> begins;
+  const auto blocksOf = [&](std::size_t length) {
     sums.clear();
+    begins.clear();
     for (const auto& span : spans) {
       for (std::size_t begin = span.first; begin + length <= span.second; begin += length) {
         double sum = 0.0;
         for (std::size_t i = begin; i < begin + length; ++i) sum += counts[i];
         sums.push_back(sum / perCount);
+        begins.push_back(begin);
       }
     }
+  };
+  for (std::size_t length = kCarpetBlockPoints; length <= std::min(points, kCarpetLongestBlock); length *= 2) {
+    blocksOf(length);
     if (sums.size() < kCarpetBlocks) break;
-    carpet = math_xtra::median(sums) / static_cast<double>(length);
+    std::vector<double> sorted = sums;
+    carpet = math_xtra::median(sorted) / static_cast<double>(length);
+    chosen = length;
     if (carpet * static_cast<double>(length) >= kCarpetIons) break;
+  }
+  if (!(carpet > 0.0)) return 0.0;
+  blocksOf(chosen);
+  local.assign(measured, carpet * perCount);
+  const std::size_t blocks = sums.size();
+  const std::size_t window = std::min(blocks, 2 * kCarpetNeighbours + 1);
+  std::vector<double> near;
+  std::size_t spanAt = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    // A window of the same length at the ends too: shifted inwards.
+    const std::size_t first = std::min(b > kCarpetNeighbours ? b - kCarpetNeighbours : 0, blocks - window);
+    near.assign(sums.begin() + static_cast<std::ptrdiff_t>(first),
+                sums.begin() + static_cast<std::ptrdiff_t>(first + window));
+    const double here = std::max(carpet, math_xtra::median(near) / static_cast<double>(chosen)) * perCount;
+    // The block's points, and after the last block of a span the points that fill no block.
+    std::size_t end = begins[b] + chosen;
+    while (spanAt < spans.size() && spans[spanAt].second <= begins[b]) ++spanAt;
+    const bool lastOfSpan = b + 1 == blocks || begins[b + 1] >= spans[spanAt].second;
+    if (lastOfSpan) end = spans[spanAt].second;
+    for (std::size_t i = begins[b]; i < end; ++i) local[i] = here;
   }
   return carpet * perCount;
 }
@@ -682,17 +720,21 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (!(m_count_variance > 0.0)) return;
     m_counts = m_full;
     if (!m_count_law) return;
-    m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges);
-    // The envelopes are fitted on what the points count above the carpet. Past the last point
-    // nothing was counted: the carpet stands there, not a repeat of the last count (a plateau of
-    // one ion a point over the whole extension, which the carpet never counts, was fitted as
-    // envelopes at the end of the range).
-    for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i] - m_count_carpet);
-    if (m_count_carpet > 0.0) {
-      for (std::size_t i = n; i < m_full.size(); ++i) {
-        m_full[i] = 0.0;
-        m_counts[i] = m_count_carpet;
-      }
+    m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges, m_count_carpets);
+    if (!(m_count_carpet > 0.0)) {
+      for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i]);
+      return;
+    }
+    // The envelopes are fitted on what the points count above the carpet where they lie. Past the
+    // last point nothing was counted: the carpet there stands, not a repeat of the last count (a
+    // plateau of one ion a point over the whole extension, which the carpet never counts, was
+    // fitted as envelopes at the end of the range).
+    const double last = n > 0 ? m_count_carpets[n - 1] : m_count_carpet;
+    m_count_carpets.resize(m_full.size(), last);
+    for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i] - m_count_carpets[i]);
+    for (std::size_t i = n; i < m_full.size(); ++i) {
+      m_full[i] = 0.0;
+      m_counts[i] = last;
     }
   };
   if (m_ranges.empty()) {

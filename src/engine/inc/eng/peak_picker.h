@@ -251,9 +251,10 @@ private:
   double impliedSnRatio(uint32_t position, double sigmaExpected);
   // The spectrum fitted holds centroids put on the grid (Spectrum::fromCentroids).
   bool m_fromCentroids = false;
-  // Whether the candidates' charges are chosen for this signal: m_chooseCharges, but not on counts
-  // judged by their law (see the .cpp).
-  bool choosesCharges() const;
+  // Whether the charges of the candidate at `position` are chosen: m_chooseCharges, but on counts
+  // judged by their law only where its top counts many ions (see the .cpp).
+  bool choosesCharges(uint32_t position) const;
+  bool m_choosing = true;  // of the last chooseCharges
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
   void chooseCharges(uint32_t position, double sigmaExpected);

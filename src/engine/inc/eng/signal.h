@@ -147,6 +147,9 @@ public:
   // counts a point (a count is 1 / countVariance in units of the noise level): what a point
   // counts where nothing but the carpet is.
   double countCarpet() const { return m_count_carpet; }
+  // With a carpet measured (countCarpet above 0), the carpet at each point of full(): the whole
+  // spectrum's, or more where the points about it count more (a carpet uneven along m/z).
+  const std::vector<double>& countCarpets() const { return m_count_carpets; }
   // With countVariance, whether the counts are judged by their law (Spectrum::ionCounted): the
   // carpet is measured and subtracted, and a candidate is judged by the chance of its counts.
   bool countLaw() const { return m_count_law; }
@@ -282,6 +285,7 @@ private:
   double m_grid_points_per_sample = 1.0;
   std::vector<double> m_counts;
   double m_count_carpet = 0.0;
+  std::vector<double> m_count_carpets;
   bool m_count_law = false;
   std::vector<double> m_full;
   int16_t m_min_charge = 32767;
