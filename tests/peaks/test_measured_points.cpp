@@ -59,9 +59,10 @@ SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t s
 
 // Ion counts every 0.01 over m/z 100-1500: a Poisson draw of the envelopes' signal plus a carpet
 // of `carpet` stray ions a point, the points that counted none left out.
-SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet)
+SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, double from = 100.0,
+                         double to = 1500.0)
 {
-  const SpectrumPoints signal = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 0.0, 0.0, seed);
+  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, 100.0, envelopes, 0.0, 0.0, seed);
   std::mt19937 random(seed + 2000);
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : signal) {
@@ -158,5 +159,22 @@ TEST(MeasuredPoints, AWholeFloorOnAGridFinerThanItsSamplingInventsNoPeaks)
         << name << ": " << finer.envelopes << " fragments, at 100 points per Da " << atSampling.envelopes;
     EXPECT_EQ(finer.unexplained, 0u) << name << ": " << finer.peaks << " peaks, " << finer.envelopes << " of "
                                      << envelopes.size() << " fragments";
+  }
+}
+
+TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
+{
+  // Ion counts every 0.01, envelopes of a few ions at their top, regridded at 1,000 points per
+  // Da: judged as on the grid of their sampling, by their own counting law. Counted once per
+  // measured point instead, their weak envelopes fell below the test, and such a scan gave fewer
+  // peaks than an MS/MS list holds at least (10): its list was given empty.
+  for (const uint32_t seed : {6u, 10u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 10.0, 200.0, 160.0, 300.0);
+    const SpectrumPoints points = ionCounts(envelopes, seed, 0.02, 150.0, 310.0);
+    const Found atSampling = detected(points, envelopes, 100);
+    const Found finer = detected(points, envelopes, 1000);
+    EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
+        << "seed " << seed << ": at 1,000 points per Da " << finer.envelopes << " envelopes of " << finer.peaks
+        << " peaks, at 100 " << atSampling.envelopes << " of " << atSampling.peaks;
   }
 }
