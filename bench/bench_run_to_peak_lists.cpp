@@ -49,6 +49,7 @@
 #include "eng/proc_opts.h"
 #include "eng/scan_group.h"
 #include "eng/scan_pool.h"
+#include "pal/app_error.h"
 #include "pal/code_cvt.h"
 #include "platform/registry/key.h"
 #include "platform/registry/value.h"
@@ -235,7 +236,15 @@ void BM_RunToPeakLists(benchmark::State& state)
     return;
   }
   const std::string outPath = env("RUN_TO_PEAK_LISTS_OUT");
-  const raxoeng::ProcOpts procOpts = jobOptions();
+  // Options out of their range (3,000 points per Da) are refused with the engine's error: the
+  // program says so and fails (a script sees the failure), not ended by an uncaught exception.
+  raxoeng::ProcOpts procOpts;
+  try {
+    procOpts = jobOptions();
+  } catch (const PAL::AppError& e) {
+    std::fprintf(stderr, "the processing options were refused: %s\n", PAL::toUtf8(e.text()).c_str());
+    std::exit(2);
+  }
   std::size_t listCount = 0;
   double openSeconds = 0.0;
   double detectSeconds = 0.0;

@@ -26,12 +26,13 @@ using peaks_test::Envelope;
 using raxoeng::Spectrum;
 using raxoeng::SpectrumPoints;
 
-// Fragments of charge 1 to 4 over m/z 150-1400, FWHM 0.05, each isotope peak's area
-// log-uniform over [low, high].
-std::vector<Envelope> fragments(uint32_t seed, int count, double low, double high)
+// Fragments of charge 1 to 4 over m/z 150-1400 (or [from, to]), FWHM 0.05, each isotope peak's
+// area log-uniform over [low, high].
+std::vector<Envelope> fragments(uint32_t seed, int count, double low, double high, double from = 150.0,
+                                double to = 1400.0)
 {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> where(150.0, 1400.0);
+  std::uniform_real_distribution<double> where(from, to);
   std::uniform_real_distribution<double> logTotal(std::log(low), std::log(high));
   std::vector<Envelope> result;
   for (int i = 0; i < count; ++i) {
@@ -60,9 +61,10 @@ SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t s
 
 // Ion counts every 0.01 over m/z 100-1500: a Poisson draw of the envelopes' signal plus a carpet
 // of `carpet` stray ions a point, the points that counted none left out.
-SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet)
+SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, double from = 100.0,
+                         double to = 1500.0)
 {
-  const SpectrumPoints signal = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 0.0, 0.0, seed);
+  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, 100.0, envelopes, 0.0, 0.0, seed);
   std::mt19937 random(seed + 2000);
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : signal) {
@@ -379,10 +381,10 @@ TEST(MeasuredPoints, AWholeFloorOnAGridFinerThanItsSamplingInventsNoPeaks)
   for (const Case& c : {Case{20.0, 5.0, 21}, Case{50.0, 10.0, 22}}) {
     const std::string name = "floor " + std::to_string(static_cast<int>(c.level)) + " +- " +
                              std::to_string(static_cast<int>(c.spread)) + ", seed " + std::to_string(c.seed);
-    std::vector<Envelope> envelopes = fragments(c.seed, 30, 800.0, 32000.0);
-    envelopes.erase(std::remove_if(envelopes.begin(), envelopes.end(), [](const Envelope& e) { return e.mz > 500.0; }),
-                    envelopes.end());
-    const SpectrumPoints points = peaks_test::syntheticProfile(150.0, 520.0, 100.0, envelopes, c.level, c.spread, c.seed);
+    // A narrow scan keeps the fit cheap; 16 fragments keep its list above the least number of
+    // peaks an MS/MS list holds (10), under which a list is given empty.
+    const std::vector<Envelope> envelopes = fragments(c.seed, 16, 800.0, 32000.0, 160.0, 300.0);
+    const SpectrumPoints points = peaks_test::syntheticProfile(150.0, 310.0, 100.0, envelopes, c.level, c.spread, c.seed);
     const Found atSampling = detected(points, envelopes, 100);
     const Found finer = detected(points, envelopes, 1000);
     EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
@@ -492,5 +494,22 @@ TEST(MeasuredPoints, IonCountsOfLargeEnvelopesBesideSmallOnesGiveEachEnvelopeOnc
       EXPECT_GE(found.envelopes, c.found) << name;
       EXPECT_LE(found.unexplained, c.unexplained) << name;
     }
+  }
+}
+
+TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
+{
+  // Ion counts every 0.01, envelopes of a few ions at their top, regridded at 1,000 points per
+  // Da: judged as on the grid of their sampling, by their own counting law. Counted once per
+  // measured point instead, their weak envelopes fell below the test, and such a scan gave fewer
+  // peaks than an MS/MS list holds at least (10): its list was given empty.
+  for (const uint32_t seed : {6u, 10u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 10.0, 200.0, 160.0, 300.0);
+    const SpectrumPoints points = ionCounts(envelopes, seed, 0.02, 150.0, 310.0);
+    const Found atSampling = detected(points, envelopes, 100);
+    const Found finer = detected(points, envelopes, 1000);
+    EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
+        << "seed " << seed << ": at 1,000 points per Da " << finer.envelopes << " envelopes of " << finer.peaks
+        << " peaks, at 100 " << atSampling.envelopes << " of " << atSampling.peaks;
   }
 }

@@ -554,7 +554,10 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   // times over, and its noise would look that many times smaller in variance: the variance is
   // counted per measured point. A floor stored whole is judged so there too (on such a grid a
   // broad envelope laid on the floor passes every test judged per grid point).
-  const double perSample = gridPointsPerSample();
+  // Counts of ions keep their own law, point by point as the grid holds them: counted per measured
+  // point, the weak envelopes of a count a few ions high fell below the test at 1,000 points per
+  // Da (scans of such counts lost their lists, under the least number of peaks a list holds).
+  const double perSample = countVariance > 0.0 ? 1.0 : gridPointsPerSample();
   const bool wholeFloorOnFinerGrid = !floor.empty() && perSample >= kFinerGrid;
   if ((out.empty() && countVariance == 0.0 && !wholeFloorOnFinerGrid) || !resolvesSampling()) {
     return std::numeric_limits<double>::infinity();
