@@ -73,22 +73,28 @@ const Case kCases[] = {
     {"a held level shows no spacing", 0, 2, {1, 1, 0, 0}},
 };
 
+// The signal of the profile of an envelope of `envelopeCharge`, prepared as the fit prepares it.
+void prepareSignal(Signal& signal, const ProcOpts& opts, int envelopeCharge)
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 1;
+  record->profileState = 0;
+  record->stepValue = kStep;
+  *record->points = profile(envelopeCharge);
+  SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, opts,
+                                           raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  std::vector<raxoeng::TargetMzEntry> none;
+  signal.prepare(*spectrum, opts, 0.0, none, raxoeng::EventSocketPtr());
+}
+
 TEST(CandidateCharges, RefinesTheChargesThePointsShow)
 {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const ProcOpts opts = options();
-    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-    record->formatCode = 1;
-    record->profileState = 0;
-    record->stepValue = kStep;
-    *record->points = profile(c.envelopeCharge);
-    SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, opts,
-                                             raxoeng::EventSocketPtr()));
-    spectrum->prepare(raxoeng::EventSocketPtr());
     Signal signal{raxoeng::RefineParams()};
-    std::vector<raxoeng::TargetMzEntry> none;
-    signal.prepare(*spectrum, opts, 0.0, none, raxoeng::EventSocketPtr());
+    prepareSignal(signal, opts, c.envelopeCharge);
     ASSERT_GT(signal.numPts(), 0u);
     signal.setChargeRange(1, 4);
     const uint32_t position = static_cast<uint32_t>(std::lround(signal.indexOf(600.0, true)));
@@ -138,17 +144,8 @@ TEST(CandidateCharges, OnCentroidsTheOwnChargeIsRefinedFirst)
   for (const DeferredCase& c : kDeferredCases) {
     SCOPED_TRACE(c.name);
     const ProcOpts opts = options();
-    SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-    record->formatCode = 1;
-    record->profileState = 0;
-    record->stepValue = kStep;
-    *record->points = profile(c.envelopeCharge);
-    SmartPtr<Spectrum> spectrum(new Spectrum(record, raxoeng::ScanType(0, 2, 0), 900.0, raxoeng::kUnknownCharge, opts,
-                                             raxoeng::EventSocketPtr()));
-    spectrum->prepare(raxoeng::EventSocketPtr());
     Signal signal{raxoeng::RefineParams()};
-    std::vector<raxoeng::TargetMzEntry> none;
-    signal.prepare(*spectrum, opts, 0.0, none, raxoeng::EventSocketPtr());
+    prepareSignal(signal, opts, c.envelopeCharge);
     ASSERT_GT(signal.numPts(), 0u);
     signal.setChargeRange(1, 4);
     const uint32_t position = static_cast<uint32_t>(std::lround(signal.indexOf(600.0, true)));

@@ -352,19 +352,8 @@ TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
   const Counted every = run(*asProfile);
   EXPECT_LT(3 * deferred.work.trials, 2 * every.work.trials);
   EXPECT_EQ(deferred.work.positions, every.work.positions);
-  const std::vector<raxoeng::Peak>& a = deferred.peaks->peaks();
-  const std::vector<raxoeng::Peak>& b = every.peaks->peaks();
-  ASSERT_GT(a.size(), 20u);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
-    EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
-    EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
-  }
+  ASSERT_GT(deferred.peaks->peaks().size(), 20u);
+  expectSamePeaks(*deferred.peaks, *every.peaks);
 }
 
 // On centroids, a charge waits for the envelope's own charge only where it cannot win: a point
