@@ -17,20 +17,18 @@
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/spectrum.h"
+#include "same_peaks.h"
 #include "synthetic_profile.h"
 
 namespace {
 
 using PAL::SmartPtr;
+using peaks_test::expectSamePeaks;
+using peaks_test::sameBits;
 using raxoeng::PeakColln;
 using raxoeng::PeakPicker;
 using raxoeng::ProcOpts;
 using raxoeng::Spectrum;
-
-bool sameBits(double a, double b)
-{
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 struct Envelope {
   double mz;
@@ -202,22 +200,6 @@ double precision(const PeakColln& peaks)
     }
   }
   return peaks.peaks().empty() ? 0.0 : static_cast<double>(known) / static_cast<double>(peaks.peaks().size());
-}
-
-void expectSamePeaks(const PeakColln& first, const PeakColln& second)
-{
-  const std::vector<raxoeng::Peak>& a = first.peaks();
-  const std::vector<raxoeng::Peak>& b = second.peaks();
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
-    EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
-    EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
-    EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
-  }
 }
 
 TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)

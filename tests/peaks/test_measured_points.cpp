@@ -77,6 +77,19 @@ SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, 
 
 using Found = peaks_test::TruthMatch;
 
+// One MS/MS profile scan as an mzXML scan delivers it (format 3), prepared with `options`.
+SmartPtr<Spectrum> preparedScan(const SpectrumPoints& points, const raxoeng::ProcOpts& options)
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 1;
+  *record->points = points;
+  SmartPtr<Spectrum> spectrum(
+      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return spectrum;
+}
+
 // The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
 // At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
 Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
@@ -86,13 +99,7 @@ Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelo
     options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
     options.setMaxPeakCharge(raxoeng::optionScanType(2), 4);
   }
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  *record->points = points;
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
+  const SmartPtr<Spectrum> spectrum = preparedScan(points, options);
   raxoeng::PeakPicker picker;
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
@@ -192,13 +199,7 @@ std::pair<bool, bool> countedAs(const SpectrumPoints& points, uint32_t pointsPer
 {
   raxoeng::ProcOpts options;
   options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), pointsPerDa);
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  *record->points = points;
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
+  const SmartPtr<Spectrum> spectrum = preparedScan(points, options);
   return {spectrum->counted(), spectrum->ionCounted()};
 }
 

@@ -20,6 +20,7 @@
 #include "eng/signal_kernels.h"
 #include "eng/signal_support.h"
 #include "eng/spectrum.h"
+#include "same_peaks.h"
 #include "synthetic_profile.h"
 
 namespace {
@@ -31,10 +32,7 @@ using raxoeng::ProcOpts;
 using raxoeng::Spectrum;
 namespace kernels = raxoeng::signal_kernels;
 
-bool sameBits(double a, double b)
-{
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using peaks_test::sameBits;
 
 // ---- the map of non-zero blocks ----------------------------------------------------------------
 
@@ -440,16 +438,7 @@ TEST(SparseScoring, SameScoresAndPeaksAsEveryPositionCorrelated)
     const std::vector<raxoeng::Peak>& a = dense.peaks->peaks();
     const std::vector<raxoeng::Peak>& b = sparse.peaks->peaks();
     ASSERT_GT(a.size(), 5u);
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].area, b[i].area)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].sigma, b[i].sigma)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].rho, b[i].rho)) << "peak " << i;
-      EXPECT_TRUE(sameBits(a[i].snRatio, b[i].snRatio)) << "peak " << i;
-      EXPECT_EQ(a[i].rank, b[i].rank) << "peak " << i;
-      EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
-    }
+    peaks_test::expectSamePeaks(*dense.peaks, *sparse.peaks);
     ASSERT_EQ(dense.scores.size(), sparse.scores.size());
     for (std::size_t z = 0; z < dense.scores.size(); ++z) {
       ASSERT_EQ(dense.scores[z].size(), sparse.scores[z].size());
