@@ -129,6 +129,7 @@ struct Search {
   bool chooseCharges = true;
   bool localTemplates = true;
   bool stopWhenHopeless = true;
+  bool polishWinnerOnly = true;
 };
 
 Counted fit(bool centroided, bool recall, const Search& search = Search(), const ProcOpts& options = suited())
@@ -139,6 +140,7 @@ Counted fit(bool centroided, bool recall, const Search& search = Search(), const
   picker.setChooseCharges(search.chooseCharges);
   picker.setLocalTemplates(search.localTemplates);
   picker.setStopWhenHopeless(search.stopWhenHopeless);
+  picker.setPolishWinnerOnly(search.polishWinnerOnly);
   raxoeng::CancelFlag cancel;
   std::vector<raxoeng::TargetMzEntry> none;
   Counted counted;
@@ -154,9 +156,10 @@ struct Case {
   // The models and trials the fit of this spectrum makes now, refining each candidate only at
   // the charges its points point at, on centroids the charges the envelope's own charge explains
   // only where its fit does not settle (or where a deferred charge's first model already matches
-  // as well as that fit), and ending at the first hopeless candidate (at every charge 1 to 4: 8038
-  // models in 7536 trials and 9218 in 8707; at the chosen charges, waiting for the stop rule: 2289
-  // in 1803 and 2614 in 2095): more is work come back.
+  // as well as that fit), ending at the first hopeless candidate, and polishing the winner alone
+  // (at every charge 1 to 4: 8038 models in 7536 trials and 9218 in 8707; at the chosen charges,
+  // waiting for the stop rule: 2289 in 1803 and 2614 in 2095; every charge chosen polished: 1276
+  // in 749 and 1767 in 1260): more is work come back.
   uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now, rebuilding templates only about each candidate (over
@@ -165,8 +168,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1276, 749, 518380},
-    {"profile", false, 1767, 1260, 531664},
+    {"centroided", true, 1251, 724, 518376},
+    {"profile", false, 1486, 979, 531664},
 };
 
 // The share of the envelopes found with their charge: a peak within 0.01 of the monoisotopic
@@ -270,6 +273,29 @@ TEST(FitWork, TemplatesAboutTheCandidateHalveThePositionsAndKeepTheTruth)
   }
 }
 
+// The refinement spends its trials on the candidates that may be kept: each charge's refinement
+// ends after its forward differences, the winner alone is refined with both passes where its
+// height may make it a peak, and a candidate whose score implies a height under the minimum is
+// refined at its named charge alone. That costs fewer trials and models than both passes at every
+// charge chosen (on the profile at least a fifth fewer trials; on centroids most candidates are
+// refined at their own charge alone, the others deferred, and little is saved), and the list
+// holds the envelopes at their charges as well, and no more peaks that are none.
+TEST(FitWork, TheWinnerAlonePolishedKeepsTheTruthForFewerTrials)
+{
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Search everyPolished;
+    everyPolished.polishWinnerOnly = false;
+    const Counted winner = fit(c.centroided, true);
+    const Counted every = fit(c.centroided, true, everyPolished);
+    EXPECT_LT(winner.work.trials, every.work.trials);
+    if (!c.centroided) EXPECT_LT(5 * winner.work.trials, 4 * every.work.trials);
+    EXPECT_LT(winner.work.models, every.work.models);
+    EXPECT_GE(foundWithCharge(*winner.peaks), foundWithCharge(*every.peaks));
+    EXPECT_GE(precision(*winner.peaks), precision(*every.peaks));
+  }
+}
+
 // The end at a hopeless candidate leaves out only candidates that would have been refused: the
 // peaks are the same to the bit, for at least a sixth fewer trials.
 TEST(FitWork, HopelessCandidatesEndTheFitWithTheSamePeaks)
@@ -304,8 +330,10 @@ TEST(FitWork, CoarseGridsSearchAsBefore)
 }
 
 // On centroids the charges the own charge explains wait for its fit, and are not refined where
-// it settles: the fixed centroided spectrum costs a third fewer trials than the same grid taken
-// as a profile (every charge chosen refined), and every peak is the same to the bit.
+// it settles: the fixed centroided spectrum costs three tenths fewer trials than the same grid
+// taken as a profile (every charge chosen refined; the charges that lose end after their forward
+// differences, so a charge left out saves less than a whole refinement), and every peak is the
+// same to the bit.
 TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
 {
   const ProcOpts options = suited();
@@ -332,7 +360,7 @@ TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
   };
   const Counted deferred = run(*centroided);
   const Counted every = run(*asProfile);
-  EXPECT_LT(3 * deferred.work.trials, 2 * every.work.trials);
+  EXPECT_LT(10 * deferred.work.trials, 7 * every.work.trials);
   EXPECT_EQ(deferred.work.positions, every.work.positions);
   ASSERT_GT(deferred.peaks->peaks().size(), 20u);
   expectSamePeaks(*deferred.peaks, *every.peaks);

@@ -134,3 +134,47 @@ TEST(RefineFit, RecoversMassAndWidth)
   EXPECT_GT(rho, 0.99);
   EXPECT_LE(rho, 1.0 + 1e-9);
 }
+
+// A refinement asked for in two calls that share one memory, its forward differences alone and
+// then both passes from the same start, ends where both passes from the start end, to the bit:
+// the second call recalls every point of the first and evaluates only its central differences'.
+// The forward differences alone take fewer trials, for a fit no better.
+TEST(RefineFit, ForwardPassThenBothPassesWithOneMemoryIsTheWholeRefinement)
+{
+  Signal s(RefineParams{});
+  cleanPeak(s);
+  // A little deterministic ripple, so that the fit does not end on the generating model.
+  for (std::size_t i = 0; i < s.full().size(); ++i) s.full()[i] += 0.05 * std::sin(0.7 * static_cast<double>(i));
+  uint32_t first = 0, last = 0;
+  s.peakRange(200.0, 1, 0.03, first, last, true);
+  using raxoeng::RefineObjective;
+  using math_xtra::MinimiserPasses;
+
+  double wholeMass = 200.0, wholeSigma = 0.03;
+  s.resetFitWork();
+  const double wholeRho = s.refineFit(first, last, 0.01, 0.1, 1, wholeMass, wholeSigma);
+  const uint64_t wholeTrials = s.fitWork().trials;
+
+  RefineObjective::Memory memory(RefineObjective::kLongRecall);
+  double forwardMass = 200.0, forwardSigma = 0.03;
+  s.resetFitWork();
+  const double forwardRho =
+      s.refineFit(first, last, 0.01, 0.1, 1, forwardMass, forwardSigma, MinimiserPasses::kForward, &memory);
+  const uint64_t forwardTrials = s.fitWork().trials;
+  EXPECT_LT(forwardTrials, wholeTrials);
+  EXPECT_LE(forwardRho, wholeRho);
+  // The memory holds the forward differences' end point with its score.
+  const RefineObjective::Kept* end = RefineObjective::recall(memory, forwardMass, forwardSigma);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->value, -end->score);
+  EXPECT_GT(end->norm2, 0.0);
+
+  double mass = 200.0, sigma = 0.03;
+  s.resetFitWork();
+  const double rho = s.refineFit(first, last, 0.01, 0.1, 1, mass, sigma, MinimiserPasses::kBoth, &memory);
+  EXPECT_EQ(mass, wholeMass);
+  EXPECT_EQ(sigma, wholeSigma);
+  EXPECT_EQ(rho, wholeRho);
+  EXPECT_GE(s.fitWork().recalled, forwardTrials);
+  EXPECT_EQ(s.fitWork().trials, wholeTrials - forwardTrials);
+}

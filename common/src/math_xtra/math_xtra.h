@@ -108,6 +108,11 @@ void modifyLdl(double* A, int n, double* z, double sigma, double* w, int& rank, 
 void fdGradient(MinimiserObjective& objective, bool central, int n, double* x,
                 const double* scale, double step, double f, double* g, int& evaluations);
 
+// The passes of quasiNewtonMinimise: both (forward differences until they make no more
+// progress, then central differences from there), the forward one alone (a coarser end point
+// for fewer evaluations), or the central one alone (to polish a point a forward pass ended at).
+enum class MinimiserPasses { kBoth, kForward, kCentral };
+
 // Status codes of quasiNewtonMinimise.
 enum MinimiserStatus : int {
   kMinimiserNoProgress = 0,  // both passes ended without further progress
@@ -118,9 +123,11 @@ enum MinimiserStatus : int {
 // Quasi-Newton minimisation with finite-difference gradients and factorised Hessian
 // approximation. mode 1 starts from the identity, 2 is AssertFailure "Mode 2 not
 // implemented", any other uses the factors in A. f passes the previous value in and the
-// best value out; x ends at the best point, g holds the last gradient.
+// best value out; x ends at the best point, g holds the last gradient. `passes` chooses the
+// passes run (see MinimiserPasses).
 int quasiNewtonMinimise(MinimiserObjective& objective, int mode, int n, double* x,
                         const double* scale, double* g, double* A, double& f, double f_redn,
-                        double step, double eps, int max_fn);
+                        double step, double eps, int max_fn,
+                        MinimiserPasses passes = MinimiserPasses::kBoth);
 
 }  // namespace math_xtra

@@ -61,7 +61,7 @@ public:
     m_z = m_w + n;
   }
 
-  int run(double fRedn)
+  int run(double fRedn, MinimiserPasses passes)
   {
     const double fPrev = m_f;
     m_f = m_objective.value(m_n, m_x);
@@ -72,7 +72,9 @@ public:
     if (!(dfn > 0.0)) dfn = 1.0;
 
     int status = kMinimiserNoProgress;
-    for (int pass = 0; pass < 2; ++pass) {
+    const int firstPass = passes == MinimiserPasses::kCentral ? 1 : 0;
+    const int lastPass = passes == MinimiserPasses::kForward ? 0 : 1;
+    for (int pass = firstPass; pass <= lastPass; ++pass) {
       status = runPass(pass == 1, dfn);
       if (status == kMinimiserEvalLimit) return status;
     }
@@ -221,7 +223,7 @@ public:
 
 int quasiNewtonMinimise(MinimiserObjective& objective, int mode, int n, double* x,
                         const double* scale, double* g, double* A, double& f, double f_redn,
-                        double step, double eps, int max_fn)
+                        double step, double eps, int max_fn, MinimiserPasses passes)
 {
   if (n <= 0) throw PAL::AssertFailure(L"n <= 0", PAL_HERE);
   if (mode == 2) throw PAL::AssertFailure(L"Mode 2 not implemented", PAL_HERE);
@@ -234,7 +236,7 @@ int quasiNewtonMinimise(MinimiserObjective& objective, int mode, int n, double* 
   }
   QuasiNewtonRun run(objective, n, x, scale, g, A, f, step, eps, max_fn);
   run.setRank(n);
-  return run.run(f_redn);
+  return run.run(f_redn, passes);
 }
 
 }  // namespace math_xtra

@@ -973,6 +973,8 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     const bool fine = step > 0.0 && sigmaExpected / kSigmaPerFwhm >= CandidateCharges::kMinWidthSteps * step;
     m_localTemplates = m_localRefresh && fine;
     m_stopHopeless = m_stopRule && fine;
+    m_polishWinner = m_polishRule && fine;
+    m_weakOneCharge = m_polishRule && fine;
   }
   InUse blocksInUse(m_blocksReady, true);
   initialScores(sigmaExpected);
@@ -999,7 +1001,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // The best candidate left is the strongest the search will see: when the height its score
     // implies stands far under the minimum signal-to-noise ratio, no candidate left can be
     // kept, and the fit ends here rather than refining the weak ones the stop rule waits for.
-    if (m_stopHopeless && minSn > 0.0 && impliedSnRatio(position, sigmaExpected) < kHopelessShare * minSn) {
+    const double implied = (m_stopHopeless || m_weakOneCharge) && minSn > 0.0
+                               ? impliedSnRatio(position, sigmaExpected)
+                               : std::numeric_limits<double>::infinity();
+    if (m_stopHopeless && implied < kHopelessShare * minSn) {
       m_ranksUsed = rank - 1;
       break;
     }
@@ -1007,6 +1012,19 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // Fit mass and width for every charge the candidate's points point at (all of them
     // without the choice); the lowest charge of the best rho wins.
     chooseCharges(position, sigmaExpected);
+    // A candidate whose score implies a height under the minimum signal-to-noise ratio is
+    // hardly ever kept: it is refined only at the charge whose score named it, where that is
+    // one of the charges chosen.
+    if (m_weakOneCharge && implied < minSn) {
+      std::size_t named = 0;
+      for (std::size_t c = 1; c < chargeCount; ++c) {
+        if (scores()[c][position] > scores()[named][position]) named = c;
+      }
+      if (m_wanted[named] != 0) {
+        std::fill(m_wanted.begin(), m_wanted.end(), 0);
+        m_wanted[named] = 1;
+      }
+    }
     // The refinement starts from the candidate's top as its points show it (its m/z between
     // the points and its width at half height) where the choice measured one near the
     // position; else from the position and the expected width.
@@ -1017,15 +1035,28 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       startSigma = std::min(std::max(m_charges.top().fwhm * kSigmaPerFwhm, sigmaMin), sigmaMax);
     }
     std::size_t winner = chargeCount;
-    auto refineAt = [&](std::size_t k) {
+    // Where the winner alone is polished, each charge's refinement ends after its forward
+    // differences; the winner is then refined again from its start with both passes if it may
+    // be kept, recalling the points of its forward differences (the same fit as both passes
+    // from the start give, for the trials of its central differences).
+    const bool polishWinner = refine && m_polishWinner;
+    const math_xtra::MinimiserPasses passes =
+        polishWinner ? math_xtra::MinimiserPasses::kForward : math_xtra::MinimiserPasses::kBoth;
+    // One memory of the refinement's values per charge, for both of its calls.
+    if (polishWinner) m_memories.assign(chargeCount, RefineObjective::Memory(RefineObjective::kLongRecall));
+    auto refineFrom = [&](std::size_t k, math_xtra::MinimiserPasses which) {
       const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
       uint32_t first = 0;
       uint32_t last = 0;
       peakRange(z * mz, z, sigmaExpected, first, last, true);
-      m_mass[k] = z * startMz;
-      m_sigma[k] = startSigma;
-      m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k])
+      m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k], which,
+                                    polishWinner ? &m_memories[k] : nullptr)
                         : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
+    };
+    auto refineAt = [&](std::size_t k) {
+      m_mass[k] = static_cast<double>(minZ + static_cast<int32_t>(k)) * startMz;
+      m_sigma[k] = startSigma;
+      refineFrom(k, passes);
     };
     // On centroids, the charges deferred by the choice are refined after the others, and only
     // where none of those settled.
@@ -1063,6 +1094,30 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       if (winner == chargeCount || m_rho[k] > m_rho[winner]) winner = k;
     }
     if (winner == chargeCount) fail(L"No charge to fit", __LINE__);
+    // The winner is polished unless the height of its model already stands so far under the
+    // minimum signal-to-noise ratio that no polish could make it a peak.
+    if (polishWinner) {
+      const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));
+      // The height of the model where the forward differences ended, from the refinement's
+      // memory (which holds the end point, its last improvement), else from the model itself.
+      double height = 0.0;
+      if (const RefineObjective::Kept* end = RefineObjective::recall(m_memories[winner], m_mass[winner], m_sigma[winner])) {
+        height = end->norm2 > 0.0 ? end->score / std::sqrt(end->norm2) : 0.0;
+      } else {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        peakRange(m_mass[winner], z, m_sigma[winner], first, last, true);
+        double dot = 0.0;
+        double norm2 = 0.0;
+        modelProducts(m_mass[winner], z, m_sigma[winner], first, last, dot, norm2, m_unitModel);
+        height = norm2 > 0.0 ? dot / norm2 : 0.0;
+      }
+      if (!(height * m_snScale < kPolishShare * minSn)) {
+        m_mass[winner] = static_cast<double>(z) * startMz;
+        m_sigma[winner] = startSigma;
+        refineFrom(winner, math_xtra::MinimiserPasses::kBoth);
+      }
+    }
     const int16_t w = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));
     const double massW = m_mass[winner];
     const double sigmaW = m_sigma[winner];

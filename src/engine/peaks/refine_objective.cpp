@@ -8,9 +8,10 @@
 
 namespace raxoeng {
 
-RefineObjective::RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax)
-    : m_signal(signal), m_charge(charge), m_sigmaMin(sigmaMin), m_sigmaMax(sigmaMax),
-      m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz())
+RefineObjective::RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax,
+                                 Memory* memory)
+    : m_memory(memory != nullptr ? *memory : m_own), m_signal(signal), m_charge(charge), m_sigmaMin(sigmaMin),
+      m_sigmaMax(sigmaMax), m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz())
 {
 }
 
@@ -19,26 +20,36 @@ double RefineObjective::value(int, const double* x)
   const double mass = x[0];
   const double sigma = std::fabs(x[1]) + m_sigmaMin;
   // A point asked for before: the value it had (a NaN never matches, and fails below).
-  for (std::size_t i = 0; i < m_keptCount; ++i) {
-    if (m_kept[i].mass == mass && m_kept[i].sigma == sigma) {
-      m_signal.countRecalled();
-      return m_kept[i].value;
-    }
+  // Without recall every point is evaluated, and the memory still holds the last ones.
+  Memory& memory = m_memory;
+  const Kept* kept = m_signal.m_recallTrials ? recall(memory, mass, sigma) : nullptr;
+  if (kept != nullptr) {
+    m_signal.countRecalled();
+    return kept->value;
   }
-  const double result = evaluate(mass, sigma);
-  if (!m_signal.m_recallTrials) return result;
-  m_kept[m_next] = Kept{mass, sigma, result};
-  m_next = (m_next + 1) % kRecall;
-  if (m_keptCount < kRecall) ++m_keptCount;
+  double score = 0.0;
+  double norm2 = 0.0;
+  const double result = evaluate(mass, sigma, score, norm2);
+  memory.kept[memory.next] = Kept{mass, sigma, result, score, norm2};
+  memory.next = (memory.next + 1) % memory.capacity;
+  if (memory.count < memory.capacity) ++memory.count;
   return result;
 }
 
-double RefineObjective::evaluate(double mass, double sigma) const
+const RefineObjective::Kept* RefineObjective::recall(const Memory& memory, double mass, double sigma)
+{
+  for (std::size_t i = 0; i < memory.count; ++i) {
+    if (memory.kept[i].mass == mass && memory.kept[i].sigma == sigma) return &memory.kept[i];
+  }
+  return nullptr;
+}
+
+double RefineObjective::evaluate(double mass, double sigma, double& score, double& norm2) const
 {
   uint32_t first = 0;
   uint32_t last = 0;
   m_signal.peakRange(mass, m_charge, sigma, first, last, true);
-  const double score = m_signal.matchScore(mass, m_charge, sigma, first, last);
+  score = m_signal.matchScore(mass, m_charge, sigma, first, last, &norm2);
 
   double violation = 0.0;
   if (mass < m_massMin) {

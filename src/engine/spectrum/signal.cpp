@@ -500,7 +500,8 @@ void Signal::productSums(const double* m, uint32_t first, int64_t from, int64_t 
   norm2 = sumNorm2;
 }
 
-double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const
+double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
+                          double* norm2Out) const
 {
   if (std::isnan(mass)) fail(L"mass is NAN", __LINE__);
   if (std::isnan(sigma)) fail(L"width is NAN", __LINE__);
@@ -543,6 +544,7 @@ double Signal::matchScore(double mass, int16_t charge, double sigma, uint32_t fi
     addTerms(n, 1.0, first, model);
     for (const auto& r : m_reach) productSums(model, first, r.first, r.second, dot, norm2);
   }
+  if (norm2Out != nullptr) *norm2Out = norm2;
   return norm2 == 0.0 ? 0.0 : dot / std::sqrt(norm2);
 }
 

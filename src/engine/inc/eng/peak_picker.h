@@ -144,6 +144,15 @@ public:
   // signal-to-noise scale. Off, only the stop rule on the last kSnRing candidates ends it.
   void setStopWhenHopeless(bool stop) { m_stopRule = stop; }
   static constexpr double kHopelessShare = 0.3;
+  // Whether, on a grid fine for the expected width, the refinement spends its trials on the
+  // candidates that may be kept (the default): a candidate's charges are refined with forward
+  // differences alone, and only the winner is then polished with central differences, where
+  // the height of its model reaches kPolishShare of the minimum signal-to-noise ratio; and a
+  // candidate whose score implies a height under that minimum (see setStopWhenHopeless) is
+  // refined only at the charge whose score named it. Off, every charge chosen is refined with
+  // both passes.
+  void setPolishWinnerOnly(bool only) { m_polishRule = only; }
+  static constexpr double kPolishShare = 0.5;
   // What the choice of charges saved since the picker was made.
   const CandidateCharges::Work& chargeWork() const { return m_charges.work(); }
 
@@ -247,6 +256,13 @@ private:
   // The end at a hopeless candidate (setStopWhenHopeless), and whether this fit uses it.
   bool m_stopRule = true;
   bool m_stopHopeless = false;
+  // The winner alone polished (setPolishWinnerOnly), and whether this fit does so.
+  bool m_polishRule = true;
+  bool m_polishWinner = false;
+  // Whether this fit refines a weak candidate at its named charge alone (setPolishWinnerOnly).
+  bool m_weakOneCharge = false;
+  // The refinement's memory of values per charge, for the candidate under way.
+  std::vector<RefineObjective::Memory> m_memories;
   // The signal-to-noise ratio the score at `position` implies (see setStopWhenHopeless).
   double impliedSnRatio(uint32_t position, double sigmaExpected);
   // The spectrum fitted holds centroids put on the grid (Spectrum::fromCentroids).

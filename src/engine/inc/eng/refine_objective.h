@@ -21,24 +21,48 @@ class Signal;
 
 class RefineObjective : public math_xtra::MinimiserObjective {
 public:
-  RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax);
-
-  // n must be 2. A negative or NaN violation is AssertFailure "Negative punishment".
-  double value(int n, const double* x) override;
-
   static constexpr std::size_t kRecall = 16;
-
-private:
-  double evaluate(double mass, double sigma) const;
 
   struct Kept {
     double mass;
     double sigma;
     double value;
+    // The match score there and its model's sum of squares (the least-squares height of the
+    // model is score / sqrt(norm2)).
+    double score;
+    double norm2;
   };
-  Kept m_kept[kRecall] = {};
-  std::size_t m_keptCount = 0;
-  std::size_t m_next = 0;
+  // The values kept, the last `capacity` of them (at most kLongRecall). A refinement asked for
+  // again from the same start (its forward differences alone first, then both passes) keeps one
+  // memory across both calls, long enough to hold every point of the first: the second call
+  // recalls them, takes the same path to the same doubles, and evaluates only the points of its
+  // central differences. The memory belongs to one candidate, charge and range, on a signal that
+  // does not change in between.
+  static constexpr std::size_t kLongRecall = 64;
+  struct Memory {
+    explicit Memory(std::size_t keep = kRecall) : capacity(keep < kLongRecall ? keep : kLongRecall) {}
+    Kept kept[kLongRecall];
+    std::size_t capacity;
+    std::size_t count = 0;
+    std::size_t next = 0;
+  };
+
+  // With `memory`, the values are kept there (and those it holds recalled); else in the
+  // objective's own.
+  RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax, Memory* memory = nullptr);
+
+  // n must be 2. A negative or NaN violation is AssertFailure "Negative punishment".
+  double value(int n, const double* x) override;
+
+  // The value kept for the point of this mass and width (as value() takes them: the width
+  // sigmaMin + |x1|), or null when the memory no longer holds it.
+  static const Kept* recall(const Memory& memory, double mass, double sigma);
+
+private:
+  double evaluate(double mass, double sigma, double& score, double& norm2) const;
+
+  Memory m_own;
+  Memory& m_memory;
   const Signal& m_signal;
   int16_t m_charge;
   double m_sigmaMin;

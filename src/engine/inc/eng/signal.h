@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "ds/datasource_intf.h"
+#include "eng/refine_objective.h"
 #include "eng/refine_params.h"
 #include "eng/signal_axis_index.h"
 #include "eng/signal_kernels.h"
 #include "eng/signal_peak.h"
+#include "math_xtra/math_xtra.h"
 #include "math_xtra/normal_cdf_table.h"
 #include "pal/smart_ptr.h"
 
@@ -96,7 +98,10 @@ public:
                 uint32_t last, std::vector<double>& out) const;
   void modelProducts(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
                      double& dot, double& norm2, std::vector<double>& model) const;
-  double matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last) const;
+  // The model's products with the signal over its reach: sum m x signal / sqrt(sum m^2), 0 where
+  // the model has no mass; with `norm2`, sum m^2 there too.
+  double matchScore(double mass, int16_t charge, double sigma, uint32_t first, uint32_t last,
+                    double* norm2 = nullptr) const;
 
   // ---- preparation and refinement ----------------------------------------------------------
   // Loads a prepared spectrum for fitting; an unusable spectrum leaves m_num_pts 0. With a
@@ -105,9 +110,15 @@ public:
   void prepare(const Spectrum& spectrum, const ProcOpts& options, double tolerance,
                std::vector<TargetMzEntry>& targets, const EventSocketPtr& log,
                const CancelFlag* cancel = nullptr);
-  // Refines mass and width of one candidate for one charge; returns rho.
+  // Refines mass and width of one candidate for one charge; returns rho. `passes` chooses the
+  // minimiser's passes: both (the default), the forward differences' alone (a coarser end
+  // point for fewer trials), or the central differences' alone (polishing such an end point).
+  // With `memory`, the refinement's values are kept there across calls (see
+  // RefineObjective::Memory).
   double refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
-                   double& mass, double& sigma);
+                   double& mass, double& sigma,
+                   math_xtra::MinimiserPasses passes = math_xtra::MinimiserPasses::kBoth,
+                   RefineObjective::Memory* memory = nullptr);
 
   // ---- state -------------------------------------------------------------------------------
   uint32_t origNumPts() const { return m_orig_num_pts; }
