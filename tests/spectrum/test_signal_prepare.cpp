@@ -522,3 +522,34 @@ TEST(SignalPrepare, ReusedSignalEqualsAFreshOne)
   EXPECT_TRUE(reused.full() == fresh.full());
   EXPECT_TRUE(reused.nmean() == fresh.nmean());
 }
+
+// Points out of order and intensities that are no number are refused with the error of the
+// first of them, wherever the other lies.
+TEST(SignalPrepare, TheFirstBadPointNamesTheError)
+{
+  struct Case {
+    const char* name;
+    std::size_t descendingAt;
+    std::size_t notANumberAt;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"out of order first", 3, 7, int32_t(0x8004082D)},
+      {"no number first", 7, 3, Signal::kIntensityHresult},
+      {"no number at the first point", 5, 0, Signal::kIntensityHresult},
+      {"only out of order", 40, 1000, int32_t(0x8004082D)},
+      {"only no number", 1000, 40, Signal::kIntensityHresult},
+  };
+  std::vector<TargetMzEntry> none;
+  Signal signal(RefineParams{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpectrumPoints points;
+    for (int i = 0; i < 60; ++i) points.push_back({100.0 + 0.1 * i, 1.0 + i % 7});
+    if (c.descendingAt < points.size()) points[c.descendingAt].mz = points[c.descendingAt - 1].mz - 0.05;
+    if (c.notANumberAt < points.size()) points[c.notANumberAt].intensity = std::nan("");
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(2, 0, 0, points);
+    s->prepare({});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*s, ProcOpts(), 0.0, none, {}); }), c.error);
+  }
+}
