@@ -24,6 +24,7 @@ namespace {
 
 using PAL::SmartPtr;
 using peaks_test::expectSamePeaks;
+using peaks_test::expectSamePeaksAcrossAxes;
 using peaks_test::sameBits;
 using raxoeng::PeakColln;
 using raxoeng::PeakPicker;
@@ -168,7 +169,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1251, 724, 518376},
+    {"centroided", true, 1251, 724, 518388},
     {"profile", false, 1486, 979, 531664},
 };
 
@@ -361,9 +362,12 @@ TEST(FitWork, CentroidsDeferredChargesChangeNoPeak)
   const Counted deferred = run(*centroided);
   const Counted every = run(*asProfile);
   EXPECT_LT(10 * deferred.work.trials, 7 * every.work.trials);
-  EXPECT_EQ(deferred.work.positions, every.work.positions);
+  // The centroids' grid keeps its own straight axis, the profile's is fitted to the same points:
+  // the scores move in their last bits, and a handful of positions with them.
+  EXPECT_NEAR(static_cast<double>(deferred.work.positions), static_cast<double>(every.work.positions),
+              1e-4 * static_cast<double>(every.work.positions));
   ASSERT_GT(deferred.peaks->peaks().size(), 20u);
-  expectSamePeaks(*deferred.peaks, *every.peaks);
+  expectSamePeaksAcrossAxes(*deferred.peaks, *every.peaks);
 }
 
 // On centroids, a charge waits for the envelope's own charge only where it cannot win: a point
@@ -454,7 +458,8 @@ TEST(FitWork, CentroidsAStrayPointKeepsTheEnvelopesCharge)
     const std::vector<raxoeng::Peak>& b = every->peaks();
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-      EXPECT_TRUE(sameBits(a[i].mz, b[i].mz)) << "peak " << i;
+      // The centroids' own straight axis beside the profile's fitted one (see expectSamePeaksAcrossAxes).
+      EXPECT_NEAR(a[i].mz, b[i].mz, 1e-6) << "peak " << i;
       EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
     }
   }

@@ -415,3 +415,141 @@ TEST(SignalPrepare, AnAxisOfExtremeMzNamesANumber)
     EXPECT_TRUE(std::isfinite(std::stod(argument))) << PAL::toUtf8(argument);
   }
 }
+
+namespace {
+
+// Centroids from 200 to about 1,200 (a few close together, as isotopes), every intensity its own.
+SpectrumPoints centroids()
+{
+  SpectrumPoints points;
+  for (int k = 0; k < 40; ++k) {
+    const double mz = 200.0 + 25.0 * k + 0.123 * (k % 7);
+    points.push_back({mz, 1000.0 + 37.0 * k});
+    points.push_back({mz + 0.5017, 600.0 + 11.0 * k});
+  }
+  return points;
+}
+
+}  // namespace
+
+// The grid that uncentroiding builds is start + k x step: the signal takes that axis as it is,
+// and it gives the m/z of the grid points to 1e-9; a degree-4 axis fitted to the same points
+// strays from them by a few 1e-8 (its power sums over 10^5 points lose that much).
+TEST(SignalPrepare, UncentroidedGridKeepsItsOwnAxis)
+{
+  struct Case {
+    uint32_t perDa;
+    double halfWidth;
+  };
+  for (const Case& c : {Case{100, 0.02}, Case{10, 0.2}}) {
+    SCOPED_TRACE(c.perDa);
+    ProcOpts options;
+    options.setUncentroidingPointsPerDa(ms1(), c.perDa);
+    options.setUncentroidingHalfWidth(ms1(), c.halfWidth);
+    PAL::SmartPtr<Spectrum> made = makeSpectrum(0, -1, 0.0, centroids(), options);
+    made->prepare({});
+    double origin = 0.0;
+    double step = 0.0;
+    ASSERT_TRUE(made->knownGrid(origin, step));
+    EXPECT_EQ(step, 1.0 / c.perDa);
+    const SpectrumPoints& grid = made->points();
+    EXPECT_EQ(origin, grid.front().mz);
+
+    std::vector<TargetMzEntry> none;
+    Signal known(RefineParams{});
+    known.prepare(*made, options, 0.0, none, {});
+    EXPECT_FALSE(known.sqrtAxis());
+    EXPECT_EQ(known.axisCoeffs(), (std::vector<double>{origin, step, 0.0, 0.0, 0.0}));
+    ASSERT_EQ(known.origNumPts(), grid.size());
+
+    // The same points delivered as a profile: not a grid of the spectrum's own, its axis fitted.
+    PAL::SmartPtr<Spectrum> delivered = makeSpectrum(2, 0, 0.0, grid, options);
+    delivered->prepare({});
+    EXPECT_FALSE(delivered->knownGrid(origin, step));
+    Signal fitted(RefineParams{});
+    fitted.prepare(*delivered, options, 0.0, none, {});
+    EXPECT_FALSE(fitted.sqrtAxis());
+    ASSERT_EQ(fitted.numPts(), known.numPts());
+    for (std::size_t i = 0; i < grid.size(); i += 97) {
+      EXPECT_NEAR(known.mzAt(static_cast<double>(i)), grid[i].mz, 1e-9) << i;
+      EXPECT_NEAR(fitted.mzAt(static_cast<double>(i)), grid[i].mz, 5e-8) << i;
+    }
+    EXPECT_NEAR(known.lastMz(), fitted.lastMz(), 5e-8);
+    EXPECT_EQ(known.sd(), fitted.sd());
+    EXPECT_TRUE(known.full() == fitted.full());
+  }
+}
+
+// Only a grid built whole knows its axis: one built in pieces (centroids too far apart for one
+// grid) or put on a grid by regridding is fitted as before.
+TEST(SignalPrepare, GridsBuiltInPiecesOrRegriddedFitTheirAxis)
+{
+  ProcOpts options;
+  options.setUncentroidingPointsPerDa(ms1(), 100);
+  options.setUncentroidingHalfWidth(ms1(), 0.02);
+  PAL::SmartPtr<Spectrum> pieces = makeSpectrum(0, -1, 0.0, {{150.0, 100.0}, {151.0, 50.0}, {9500.0, 80.0}}, options);
+  pieces->prepare({});
+  double origin = 0.0;
+  double step = 0.0;
+  EXPECT_EQ(pieces->gridState(), 1);
+  EXPECT_FALSE(pieces->knownGrid(origin, step));
+
+  SpectrumPoints profile;
+  for (int i = 0; i < 400; ++i) profile.push_back({400.0 + 0.013 * i, 5.0 + (i % 50 == 25 ? 300.0 : i % 3)});
+  PAL::SmartPtr<Spectrum> regridded = makeSpectrum(2, 1, 0.0, profile, options);
+  regridded->prepareOnGrid({}, 0.01);
+  EXPECT_FALSE(regridded->knownGrid(origin, step));
+  std::vector<TargetMzEntry> none;
+  Signal signal(RefineParams{});
+  signal.prepare(*regridded, options, 0.0, none, {});
+  EXPECT_NE(signal.axisCoeffs()[2], 0.0);
+}
+
+// A signal prepared again for another spectrum holds what a fresh one would: nothing of the
+// larger spectrum before it stays behind.
+TEST(SignalPrepare, ReusedSignalEqualsAFreshOne)
+{
+  std::vector<TargetMzEntry> none;
+  Signal reused(RefineParams{});
+  reused.prepare(*preparedSpectrum(6000, false, 250.0), ProcOpts(), 0.0, none, {});
+  const PAL::SmartPtr<Spectrum> second = preparedSpectrum(1500, true, 500.0);
+  reused.prepare(*second, ProcOpts(), 0.0, none, {});
+  Signal fresh(RefineParams{});
+  fresh.prepare(*second, ProcOpts(), 0.0, none, {});
+  EXPECT_EQ(reused.numPts(), fresh.numPts());
+  EXPECT_EQ(reused.axisCoeffs(), fresh.axisCoeffs());
+  EXPECT_EQ(reused.sd(), fresh.sd());
+  EXPECT_TRUE(reused.full() == fresh.full());
+  EXPECT_TRUE(reused.nmean() == fresh.nmean());
+}
+
+// Points out of order and intensities that are no number are refused with the error of the
+// first of them, wherever the other lies.
+TEST(SignalPrepare, TheFirstBadPointNamesTheError)
+{
+  struct Case {
+    const char* name;
+    std::size_t descendingAt;
+    std::size_t notANumberAt;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"out of order first", 3, 7, int32_t(0x8004082D)},
+      {"no number first", 7, 3, Signal::kIntensityHresult},
+      {"no number at the first point", 5, 0, Signal::kIntensityHresult},
+      {"only out of order", 40, 1000, int32_t(0x8004082D)},
+      {"only no number", 1000, 40, Signal::kIntensityHresult},
+  };
+  std::vector<TargetMzEntry> none;
+  Signal signal(RefineParams{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpectrumPoints points;
+    for (int i = 0; i < 60; ++i) points.push_back({100.0 + 0.1 * i, 1.0 + i % 7});
+    if (c.descendingAt < points.size()) points[c.descendingAt].mz = points[c.descendingAt - 1].mz - 0.05;
+    if (c.notANumberAt < points.size()) points[c.notANumberAt].intensity = std::nan("");
+    PAL::SmartPtr<Spectrum> s = makeSpectrum(2, 0, 0, points);
+    s->prepare({});
+    EXPECT_EQ(appErrorCode([&] { signal.prepare(*s, ProcOpts(), 0.0, none, {}); }), c.error);
+  }
+}

@@ -161,6 +161,58 @@ std::vector<double> withLeftOutLevel(const double* values, std::size_t count, do
   return result;
 }
 
+// What one pass over the points finds: whether they ascend with finite intensities (usable),
+// whether two neighbours share an m/z, and the least and largest intensity (over usable points).
+struct PointBounds {
+  bool usable = true;
+  bool duplicates = false;
+  double minIntensity = 0.0;
+  double maxIntensity = 0.0;
+};
+
+// The bounds of the n points (n >= 1), in independent lanes so that the pass runs at the speed of
+// its reads. The least and largest of finite values do not depend on the order they are taken in
+// (but for the sign of a zero, which no caller reads).
+PointBounds pointBounds(const SpectrumPoint* points, std::size_t n)
+{
+  PointBounds bounds;
+  double low = points[0].intensity;
+  double high = points[0].intensity;
+  bool finite = std::isfinite(points[0].intensity);
+  bool descending = false;
+  bool repeats = false;
+  for (std::size_t j = 1; j < n; ++j) {
+    const double x = points[j].mz;
+    const double before = points[j - 1].mz;
+    const double y = points[j].intensity;
+    descending |= x < before;
+    repeats |= x == before;
+    finite &= std::isfinite(y);
+    low = y < low ? y : low;
+    high = y > high ? y : high;
+  }
+  bounds.usable = finite && !descending;
+  bounds.duplicates = repeats;
+  bounds.minIntensity = low;
+  bounds.maxIntensity = high;
+  return bounds;
+}
+
+// The intensities of the points into `out` (emptied first), written once each rather than
+// zeroed and then written; `poll` is read between pieces of kPieceValues values.
+void copyIntensities(const SpectrumPoints& points, std::vector<double>& out, const std::function<void()>& poll)
+{
+  const std::size_t kPieceValues = std::size_t(1) << 16;
+  const std::size_t n = points.size();
+  out.clear();
+  out.reserve(n);
+  for (std::size_t from = 0; from < n; from += kPieceValues) {
+    if (poll) poll();
+    const std::size_t to = std::min(n, from + kPieceValues);
+    for (std::size_t j = from; j < to; ++j) out.push_back(points[j].intensity);
+  }
+}
+
 // Extension points past the n measured points at most: the signal never exceeds 2n + this.
 const uint32_t kMaxExtensionPoints = 4096;
 
@@ -308,6 +360,65 @@ bool Signal::extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceili
   return true;
 }
 
+void Signal::fitAxis(const Spectrum& spectrum, double sigmaMax, const GridCeiling& ceiling, const EventSocketPtr& socket)
+{
+  const SpectrumPoints& points = spectrum.points();
+  const std::size_t n = points.size();
+  const double* mzs = &points[0].mz;
+  double sumS[9] = {};
+  double sumT[5] = {};
+  double sumU[5] = {};
+  signal_kernels::axisPowerSums(mzs, 2, n, sumS, sumT, sumU);
+  // Axis model: square-root and linear degree-4 fits, and their first two coefficients.
+  std::vector<double> rootModel;
+  std::vector<double> linearModel;
+  const std::vector<double> S(std::begin(sumS), std::end(sumS));
+  const std::vector<double> T(std::begin(sumT), std::end(sumT));
+  const std::vector<double> U(std::begin(sumU), std::end(sumU));
+  math_xtra::polyFitFromMoments(S, T, kAxisCoeffs, rootModel);
+  math_xtra::polyFitFromMoments(S, U, kAxisCoeffs, linearModel);
+  if (m_prepareCancel) m_prepareCancel();
+  double residuals[4] = {};
+  signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
+  double a = residuals[0], b = residuals[1], c = residuals[2], d = residuals[3];
+  a = std::sqrt(a / n);
+  b = std::sqrt(b / n);
+  c = std::sqrt(c / n);
+  d = std::sqrt(d / n);
+  // A deviation that is no number (m/z values whose powers leave the finite range, as 1e308
+  // does) names the largest m/z instead: the message never shows nan or inf.
+  const auto axisFails = [&](double deviation, int32_t line) {
+    axisFailure(std::isfinite(deviation) ? deviation : points[n - 1].mz, line);
+  };
+  log(socket, PAL::LogEvent::kDebug1,
+      PAL::Message(0x4C030022).arg(a, 8, 'g').arg(b, 8, 'g').arg(c, 8, 'g').arg(d, 8, 'g').arg(spectrum.format()));
+  if (c > d) {
+    if (!(b <= 0.1)) axisFails(b, __LINE__);
+    m_axis_coeffs = linearModel;
+    m_sqrt_axis = false;
+  } else {
+    if (!(a <= 0.1)) axisFails(a, __LINE__);
+    m_axis_coeffs = rootModel;
+    m_sqrt_axis = true;
+  }
+
+  // A degree-4 axis that cannot be carried over the extension (it turns back or cannot be
+  // inverted there: a fit to few points, extrapolated far past them) is replaced by the straight
+  // line fitted to the same points.
+  if (m_prepareCancel) m_prepareCancel();
+  if (!extendAxis(n, sigmaMax, ceiling)) {
+    std::vector<double> line;
+    math_xtra::polyFitFromMoments(S, m_sqrt_axis ? T : U, 2, line);
+    line.resize(kAxisCoeffs, 0.0);
+    double lineResiduals[4] = {};
+    signal_kernels::axisResidualSums(mzs, 2, n, line.data(), line.data(), lineResiduals);
+    const double deviation = std::sqrt(lineResiduals[m_sqrt_axis ? 0 : 1] / n);
+    if (!(deviation <= 0.1)) axisFails(deviation, __LINE__);
+    m_axis_coeffs = line;
+    if (!extendAxis(n, sigmaMax, ceiling)) axisFails(deviation, __LINE__);
+  }
+}
+
 void Signal::runningFloor(std::size_t length, double leftOut, const std::function<void()>& poll)
 {
   m_floor_level.clear();
@@ -377,11 +488,13 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     return;
   }
 
-  // Order check and intensity bounds, then the power sums of the axis fit.
-  bool duplicates = false;
-  double minIntensity = points[0].intensity;
-  double maxIntensity = points[0].intensity;
-  for (std::size_t j = 0; j < n; ++j) {
+  // Order check and intensity bounds: one pass that only reads, and where it finds points out
+  // of order or an intensity that is no number, the pass below that names the first of them.
+  const PointBounds bounds = pointBounds(points.data(), n);
+  bool duplicates = bounds.duplicates;
+  double minIntensity = bounds.minIntensity;
+  double maxIntensity = bounds.maxIntensity;
+  for (std::size_t j = 0; j < n && !bounds.usable; ++j) {
     const double x = points[j].mz;
     if (j > 0) {
       if (x == points[j - 1].mz) duplicates = true;
@@ -394,11 +507,6 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     maxIntensity = std::max(maxIntensity, points[j].intensity);
   }
   throwIfCancelled();
-  const double* mzs = &points[0].mz;
-  double sumS[9] = {};
-  double sumT[5] = {};
-  double sumU[5] = {};
-  signal_kernels::axisPowerSums(mzs, 2, n, sumS, sumT, sumU);
   if (duplicates) log(socket, PAL::LogEvent::kWarning, PAL::Message(0xC8020012));
   if (maxIntensity == minIntensity) {
     log(socket, PAL::LogEvent::kDebug1, PAL::Message(0x4C030034));
@@ -410,69 +518,34 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     reset();
     return;
   }
-
-  // Axis model: square-root and linear degree-4 fits, and their first two coefficients.
-  std::vector<double> rootModel;
-  std::vector<double> linearModel;
-  const std::vector<double> S(std::begin(sumS), std::end(sumS));
-  const std::vector<double> T(std::begin(sumT), std::end(sumT));
-  const std::vector<double> U(std::begin(sumU), std::end(sumU));
-  math_xtra::polyFitFromMoments(S, T, kAxisCoeffs, rootModel);
-  math_xtra::polyFitFromMoments(S, U, kAxisCoeffs, linearModel);
   // Intensities far from 1 are fitted scaled by a power of two (exact, and undone on the noise
   // level and the baseline below), so that their squares and products stay finite.
   const int scaleExponent = intensityScaleExponent(std::max(std::fabs(minIntensity), std::fabs(maxIntensity)));
   m_full.reserve(static_cast<std::size_t>(1.1 * n));
-  math_xtra::resizePolled(m_full, n, throwIfCancelled);
-  for (std::size_t j = 0; j < n; ++j) m_full[j] = points[j].intensity;
+  copyIntensities(points, m_full, throwIfCancelled);
   if (scaleExponent != 0) {
     for (double& value : m_full) value = std::ldexp(value, -scaleExponent);
   }
 
-  throwIfCancelled();
-  double residuals[4] = {};
-  signal_kernels::axisResidualSums(mzs, 2, n, rootModel.data(), linearModel.data(), residuals);
-  double a = residuals[0], b = residuals[1], c = residuals[2], d = residuals[3];
-  a = std::sqrt(a / n);
-  b = std::sqrt(b / n);
-  c = std::sqrt(c / n);
-  d = std::sqrt(d / n);
-  // A deviation that is no number (m/z values whose powers leave the finite range, as 1e308
-  // does) names the largest m/z instead: the message never shows nan or inf.
-  const auto axisFails = [&](double deviation, int32_t line) {
-    axisFailure(std::isfinite(deviation) ? deviation : points[n - 1].mz, line);
-  };
-  log(socket, PAL::LogEvent::kDebug1,
-      PAL::Message(0x4C030022).arg(a, 8, 'g').arg(b, 8, 'g').arg(c, 8, 'g').arg(d, 8, 'g').arg(spectrum.format()));
-  if (c > d) {
-    if (!(b <= 0.1)) axisFails(b, __LINE__);
-    m_axis_coeffs = linearModel;
-    m_sqrt_axis = false;
-  } else {
-    if (!(a <= 0.1)) axisFails(a, __LINE__);
-    m_axis_coeffs = rootModel;
-    m_sqrt_axis = true;
-  }
-
   // Extension by one singly charged isotope envelope of the widest peak, at most
   // n + kMaxExtensionPoints points, so that an axis finer than its peaks does not make a few
-  // points into a signal of millions. A degree-4 axis that cannot be carried over the extension
-  // (it turns back or cannot be inverted there: a fit to few points, extrapolated far past
-  // them) is replaced by the straight line fitted to the same points.
+  // points into a signal of millions.
   throwIfCancelled();
   const double sigmaMax = options.maxPeakWidth() * kSigmaPerFwhm;
   const GridCeiling ceiling;
-  if (!extendAxis(n, sigmaMax, ceiling)) {
-    std::vector<double> line;
-    math_xtra::polyFitFromMoments(S, m_sqrt_axis ? T : U, 2, line);
-    line.resize(kAxisCoeffs, 0.0);
-    double lineResiduals[4] = {};
-    signal_kernels::axisResidualSums(mzs, 2, n, line.data(), line.data(), lineResiduals);
-    const double deviation = std::sqrt(lineResiduals[m_sqrt_axis ? 0 : 1] / n);
-    if (!(deviation <= 0.1)) axisFails(deviation, __LINE__);
-    m_axis_coeffs = line;
-    if (!extendAxis(n, sigmaMax, ceiling)) axisFails(deviation, __LINE__);
+  // A grid the spectrum built itself (its uncentroiding grid) has the straight axis it was built
+  // on: no axis is fitted to its points.
+  double gridOrigin = 0.0;
+  double gridStep = 0.0;
+  bool axisKnown = false;
+  if (spectrum.knownGrid(gridOrigin, gridStep) && gridStep > 0.0) {
+    m_axis_coeffs.assign(kAxisCoeffs, 0.0);
+    m_axis_coeffs[0] = gridOrigin;
+    m_axis_coeffs[1] = gridStep;
+    m_sqrt_axis = false;
+    axisKnown = extendAxis(n, sigmaMax, ceiling);
   }
+  if (!axisKnown) fitAxis(spectrum, sigmaMax, ceiling, socket);
   // What the measured points cover: from the lower edge of the first to the upper edge of the
   // last (half a point beyond each, where the model's bins end).
   m_measured_first_mz = mzAt(-0.5);

@@ -761,6 +761,8 @@ void Spectrum::setPrecursor(double mz, int16_t charge)
 void Spectrum::replacePoints(SpectrumPoints* points, double stepping)
 {
   m_points = PAL::SmartPtr<SpectrumPoints>(points);
+  // Only the uncentroiding grid, built whole, knows its axis (set after this).
+  m_knownGridPoints = nullptr;
   // Every grid made here (regrid, reparse, uncentroid) ascends.
   m_pointsAscend = true;
   m_format = 1;
@@ -989,8 +991,27 @@ void Spectrum::uncentroidPoints(double halfWidth, uint32_t perDa)
         (*output)[k].intensity += p.intensity * std::exp(-0.5 * z * z);
       }
     }
+    const SpectrumPoints* const built = output.get();
     replacePoints(output.release(), step);
+    m_knownGridPoints = built;
+    m_knownGridSize = built->size();
+    m_knownGridOrigin = origin;
+    m_knownGridStep = step;
   }
+}
+
+bool Spectrum::knownGrid(double& origin, double& step) const
+{
+  // The same vector, of the same size, still ending where the grid ended: nothing replaced or
+  // trimmed it since (a piece of a grid built in pieces is never the spectrum's vector).
+  const SpectrumPoints& points = *m_points;
+  if (m_knownGridPoints == nullptr || m_knownGridPoints != &points || points.size() != m_knownGridSize) return false;
+  if (points.size() < 2) return false;
+  const double last = m_knownGridOrigin + static_cast<double>(points.size() - 1) * m_knownGridStep;
+  if (points.front().mz != m_knownGridOrigin || points.back().mz != last) return false;
+  origin = m_knownGridOrigin;
+  step = m_knownGridStep;
+  return true;
 }
 
 double Spectrum::gapWidth(double step) const
@@ -1351,6 +1372,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_countShare = other->m_countShare;
       m_gridPointsPerSample = other->m_gridPointsPerSample;
       m_points = other->m_points;
+      m_knownGridPoints = nullptr;
       m_pointsAscend = other->m_pointsAscend;
       m_prepared = false;
     } else {

@@ -222,6 +222,10 @@ private:
   // and last m/z; false when the axis cannot be inverted over the extension or does not rise
   // over the whole extended signal.
   bool extendAxis(std::size_t n, double sigmaMax, const GridCeiling& ceiling);
+  // Fits the axis to the m/z of the spectrum's points (square-root or linear, degree 4, else the
+  // straight line where that cannot be carried over the extension) and extends it (extendAxis);
+  // an axis that cannot model the points throws (0x80040827).
+  void fitAxis(const Spectrum& spectrum, double sigmaMax, const GridCeiling& ceiling, const EventSocketPtr& log);
   double axisPoly(double index) const;
   double axisDerivative(double index) const;
   double newtonIndex(double mz) const;

@@ -150,6 +150,11 @@ public:
   // their own sampling or coarser; 10 for a 0.01 Da profile on a grid of 1,000 points per Da):
   // the grid points between two measured points interpolate between them and vary together.
   double gridPointsPerSample() const { return m_gridPointsPerSample; }
+  // Where the points are a grid this spectrum built whole (the uncentroiding grid of its
+  // centroids, in one piece), whose point k lies at origin + k x step: true, with the two. The
+  // axis of such a grid is known and need not be fitted. False for any other points (as
+  // delivered, regridded, built in pieces, or replaced since).
+  bool knownGrid(double& origin, double& step) const;
   // A new spectrum of the points [begin, end) of this one, delivered as a plug-in record of this
   // format with `gridState` and `stepping`, with this scan type, precursor and options, and the
   // stretches of the gap record that lie within the m/z range of those points.
@@ -215,6 +220,11 @@ private:
   bool m_fromCentroids = false;
   double m_gridPointsPerSample = 1.0;
   PAL::SmartPtr<SpectrumPoints> m_points;
+  // The grid knownGrid gives: the point vector it was built as (null: none), its size, origin and step.
+  const SpectrumPoints* m_knownGridPoints = nullptr;
+  std::size_t m_knownGridSize = 0;
+  double m_knownGridOrigin = 0.0;
+  double m_knownGridStep = 0.0;
   ScanType m_scanType;
   double m_precursorMz;
   int16_t m_precursorCharge;
