@@ -362,3 +362,91 @@ TEST(ZeroSuppressedProfiles, AnMsScanWithoutItsFloorGivesTheClustersOfTheWholeSc
     }
   }
 }
+
+namespace {
+
+// 40 fragments of charges 1 to 4 over m/z 150-1400, FWHM 0.05, tops of about 150 to 6,000 (weak
+// fragments a few times the floor of 20), in order of m/z.
+std::vector<Envelope> weakFragments(uint32_t seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> where(150.0, 1400.0);
+  std::uniform_real_distribution<double> logTotal(std::log(800.0), std::log(32000.0));
+  const int16_t charges[] = {1, 1, 2, 2, 2, 3, 3, 4};
+  std::vector<Envelope> result;
+  for (int i = 0; i < 40; ++i) {
+    result.push_back({where(random), charges[i % 8], std::exp(logTotal(random)), 0.05});
+  }
+  std::sort(result.begin(), result.end(), [](const Envelope& a, const Envelope& b) { return a.mz < b.mz; });
+  return result;
+}
+
+// The fragments found (a peak within 0.02 of the monoisotopic m/z) and the peaks listed, for one
+// mzXML scan of `envelopes` on a floor of 20 +- 5 with every point at or below `threshold` left out.
+Found oneScanFound(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold,
+                   const raxoeng::ProcOpts& options)
+{
+  SmartPtr<Spectrum> spectrum = delivered(scan(envelopes, seed, threshold, 5.0), Road::OneScan, options);
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  const peaks_test::TruthMatch match = peaks_test::matchTruth(peaks->peaks(), envelopes);
+  Found found;
+  found.fragments = match.envelopes;
+  found.peaks = match.peaks;
+  return found;
+}
+
+}  // namespace
+
+TEST(ZeroSuppressedProfiles, AFloorCutJustAboveItsMeanGivesNoPeaksOfItsTail)
+{
+  // A floor of 20 +- 5 with every point at or below 30 or 35 left out keeps its upper tail: points
+  // standing alone (or two together) a few spreads above the floor, one every few tenths of a Da,
+  // amid the places left out. At the suited grid each lone point stood as a line several Da long to
+  // its neighbours (at 35), or lines were drawn from one to the next (at 30): broad envelopes of
+  // charge 3 and 4 were fitted on them, 60-120 a scan. The floor's mean and spread are read from
+  // the lone points and the share of places that kept one; a candidate is judged against that
+  // floor, the places left out counted at the floor's mean below the threshold.
+  struct Case {
+    double threshold;
+    uint32_t seed;
+    double meanLow;  // the floor read: its mean and spread within these (the truth 20 and 5)
+    double spreadLow;
+    double spreadHigh;
+  };
+  const raxoeng::ProcOpts options = peaks_test::suitedMsmsOptions();
+  // At 35 (three spreads) fewer points of the floor stand alone, among the lone tops of weak
+  // isotopes: the mean is read lower.
+  for (const Case& c : {Case{30.0, 5u, 17.0, 4.0, 6.0}, Case{35.0, 6u, 12.0, 4.0, 8.0}}) {
+    {
+      const uint32_t seed = c.seed;
+      const std::string name = "threshold " + std::to_string(c.threshold) + ", seed " + std::to_string(seed);
+      const std::vector<Envelope> envelopes = weakFragments(seed);
+      SmartPtr<Spectrum> spectrum = delivered(scan(envelopes, seed * 10, c.threshold, 5.0), Road::OneScan, options);
+      spectrum->prepare(raxoeng::EventSocketPtr());
+      const Spectrum::CensoredFloor& floor = spectrum->censoredFloor();
+      EXPECT_GT(floor.mean, c.meanLow) << name;
+      EXPECT_LT(floor.mean, 23.0) << name;
+      EXPECT_GT(floor.spread, c.spreadLow) << name;
+      EXPECT_LT(floor.spread, c.spreadHigh) << name;
+      const Found whole = oneScanFound(envelopes, seed * 10, 0.0, options);
+      const Found kept = oneScanFound(envelopes, seed * 10, c.threshold, options);
+      ASSERT_GE(whole.fragments, 30u) << name;
+      EXPECT_GE(kept.fragments + 2, whole.fragments) << name << ": " << kept.fragments << " of " << whole.fragments;
+      // Hardly more peaks away from the fragments than the whole profile gives.
+      EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 4)
+          << name << ": " << kept.peaks - kept.fragments << " and " << whole.peaks - whole.fragments;
+    }
+  }
+  // Where no tail stands above the threshold (45 over the same floor) or nothing was left out, no
+  // such floor is read, and the spectrum is judged as before.
+  for (const double threshold : {45.0, 0.0}) {
+    SmartPtr<Spectrum> spectrum =
+        delivered(scan(peaks_test::fortyFragments(5), 50, threshold, 5.0), Road::OneScan, options);
+    spectrum->prepare(raxoeng::EventSocketPtr());
+    EXPECT_EQ(spectrum->censoredFloor().spread, 0.0) << threshold;
+  }
+}

@@ -559,6 +559,14 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   // Da (scans of such counts lost their lists, under the least number of peaks a list holds).
   const double perSample = countVariance > 0.0 ? 1.0 : gridPointsPerSample();
   const bool wholeFloorOnFinerGrid = !floor.empty() && perSample >= kFinerGrid;
+  // Where the points left out were a floor whose upper tail stands above the threshold as lone
+  // points (Signal::censoredFloorSpread), a point measured deviates from what the candidate puts
+  // there by that floor's spread at least, and the candidate stands on that floor's mean at least:
+  // a lone point of the floor's tail is fitted exactly by a broad envelope, which its own
+  // deviation alone would leave with no error at all.
+  double floorMean = 0.0;
+  double spread = 0.0;
+  if (censoredFloorSpread() > 0.0) censoredFloorAt(mzAt(0.5 * (static_cast<double>(first) + last)), floorMean, spread);
   if ((out.empty() && countVariance == 0.0 && !wholeFloorOnFinerGrid) || !resolvesSampling()) {
     return std::numeric_limits<double>::infinity();
   }
@@ -566,14 +574,30 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
   const double* signal = full().data();
   const std::size_t count = static_cast<std::size_t>(last) - first + 1;
   m_aboveFloor.resize(count);
+  // Where the floor left out is known, a place left out holds a value of that floor at or below the
+  // threshold: on average the floor's mean less spread x phi(a) / Phi(a), a the threshold's height
+  // above the mean in spreads (the mean of the normal law cut above at the threshold). It counts
+  // there as a point measured with the floor's spread: an envelope laid over a stretch of the floor
+  // finds its lone points of the upper tail and the places left out between them, which together
+  // are the floor, not only the points that happened to rise above the threshold.
+  double leftOutMean = 0.0;
+  if (spread > 0.0) {
+    const double a = (threshold - floorMean) / spread;
+    const double below = 0.5 * std::erfc(-a / std::sqrt(2.0));
+    const double density = std::exp(-0.5 * a * a) / std::sqrt(2.0 * 3.14159265358979323846);
+    leftOutMean = below > 0.0 ? floorMean - spread * density / below : floorMean;
+  }
   double dot = 0.0;
   double norm2 = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     const double m = model[i];
     if (m == 0.0) continue;
     const std::size_t at = first + i;
-    if (at < out.size() && out[at] != 0) continue;
-    const double above = signal[at] + m * height - (floor.empty() ? 0.0 : floor[at]);
+    const bool isOut = at < out.size() && out[at] != 0;
+    if (isOut && !(spread > 0.0)) continue;
+    const double under = floor.empty() ? 0.0 : floor[at];
+    const double above = spread > 0.0 ? (isOut ? leftOutMean : signal[at] + m * height) - std::max(under, floorMean)
+                                      : signal[at] + m * height - under;
     m_aboveFloor[i] = above;
     dot += m * above;
     norm2 += m * m;
@@ -585,6 +609,12 @@ double PeakPicker::measuredSignificance(uint32_t first, uint32_t last, double he
     const double m = model[i];
     if (m == 0.0) continue;
     const std::size_t at = first + i;
+    if (spread > 0.0) {
+      // Every place, kept or left out, deviates from the candidate by the floor's spread at least.
+      const double deviation = m_aboveFloor[i] - m * amplitude;
+      variance += m * m * std::max(deviation * deviation, spread * spread);
+      continue;
+    }
     const double deviation = at < out.size() && out[at] != 0 ? std::max(0.0, m * amplitude - threshold)
                                                              : m_aboveFloor[i] - m * amplitude;
     // Counts vary by their expected value at least, however well a few of them fit: by what the

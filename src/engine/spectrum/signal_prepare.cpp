@@ -587,6 +587,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // segments was that of the stretches alone, and its weaker fragments were lost; and the floor
   // under the stretches was none.
   const double leftOut = subtractBaseline ? 0.0 : std::ldexp(spectrum.leftOutLevel(), -scaleExponent);
+  const Spectrum::CensoredFloor& floorLeftOut = spectrum.censoredFloor();
+  const bool censoredFloor = !subtractBaseline && floorLeftOut.spread > 0.0;
   if (subtractBaseline) {
     const std::size_t count = unmeasured.empty() ? n : measured.size();
     const std::size_t length = medianLength(count);
@@ -612,7 +614,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     // Where points were left out the signal holds 0: they are marked, to be judged as what they
     // are (values between 0 and the threshold), not as points measured at 0.
     // Counts of ions leave out the points that counted none: those are measured, at 0.
-    if (leftOut > 0.0 && !spectrum.counted()) {
+    // A floor whose upper tail stands above the threshold as lone points (Spectrum::censoredFloor)
+    // left points out too, whether or not a level stands for them.
+    const bool censored = censoredFloor && !spectrum.counted();
+    if ((leftOut > 0.0 || censored) && !spectrum.counted()) {
       // The extension past the last point lies where points were left out too.
       m_left_out.assign(m_num_pts, 1);
       const double tolerance = 1e-9 * leftOut;
@@ -693,6 +698,17 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   m_sd = std::ldexp(scaledSd, scaleExponent);
   // The points left out lay at or below the least point kept, twice the level that stands for them.
   if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
+  // A floor whose upper tail the points kept show: its mean and spread, and the threshold it was
+  // cut at where no level stands for the points left out.
+  if (!m_left_out.empty() && censoredFloor) {
+    m_censored_floor_mean = std::ldexp(floorLeftOut.mean, -scaleExponent) / scaledSd;
+    m_censored_floor_spread = std::ldexp(floorLeftOut.spread, -scaleExponent) / scaledSd;
+    if (!(leftOut > 0.0)) m_left_out_threshold = std::ldexp(floorLeftOut.threshold, -scaleExponent) / scaledSd;
+    for (const Spectrum::CensoredFloor::Piece& piece : floorLeftOut.pieces) {
+      m_censored_floor_pieces.push_back(CensoredPiece{piece.from, std::ldexp(piece.mean, -scaleExponent) / scaledSd,
+                                                      std::ldexp(piece.spread, -scaleExponent) / scaledSd});
+    }
+  }
   // A count's variance is its expected value: in units of the noise level, that value over the level.
   if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
   m_count_law = m_count_variance > 0.0 && spectrum.ionCounted();

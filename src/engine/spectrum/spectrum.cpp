@@ -506,6 +506,149 @@ double floorUnderThreshold(const SpectrumPoints& points, double sampling)
   return math_xtra::median(floors);
 }
 
+// A floor left out below a threshold shows its upper tail: the places where the floor rose above
+// the threshold keep a point, alone or two together, amid places left out (kLoneRun points a run
+// at most), while peaks keep runs of more points. Where such lone runs outnumber the others (and
+// there are at least kLoneRuns of them), the floor is a normal law censored at the threshold T
+// (the least point kept): the share p of its places that kept a point gives T's distance above
+// its mean in spreads, a = Q^-1(p), and the mean height of the lone points above T, which is
+// spread x (phi(a) / Q(a) - a) for that law, gives the spread. A lone point standing above such a
+// floor by a few of its spreads is that floor, whatever the signal-to-noise ratio the noise level
+// of the points kept gives it (PeakPicker::measuredSignificance). A place keeps a point in a lone
+// run with the chance p (1 - p)^2 (1 + 2p), whose largest value is near p = 0.45: the share of the
+// floor's places (those outside the longer runs) held by lone points is solved for p below that.
+const std::size_t kLoneRun = 2;
+const std::size_t kLoneRuns = 32;
+const std::size_t kPieceRuns = 64;
+const double kLoneShareTop = 0.45;
+const double kCensoredSpreads = 1.5;
+
+double upperTail(double a) { return 0.5 * std::erfc(a / std::sqrt(2.0)); }
+
+// The mean and spread of a floor cut at `least`, from the points of its lone runs (`lonePoints`,
+// standing `excess` above `least` in all) among `places` places of the floor; false where they
+// tell none.
+bool censoredEstimate(double lonePoints, double excess, double places, double least, double& mean, double& spread)
+{
+  if (!(lonePoints > 0.0) || !(places > lonePoints)) return false;
+  const double share = lonePoints / places;
+  const auto loneShare = [](double p) { return p * (1.0 - p) * (1.0 - p) * (1.0 + 2.0 * p); };
+  double low = 0.0;
+  double high = kLoneShareTop;
+  if (share >= loneShare(high)) {
+    low = high;
+  } else {
+    for (int step = 0; step < 60; ++step) {
+      const double middle = 0.5 * (low + high);
+      (loneShare(middle) < share ? low : high) = middle;
+    }
+  }
+  const double kept = 0.5 * (low + high);
+  // a = Q^-1(kept), by bisection on the upper tail of the normal law.
+  double below = -8.0;
+  double above = 8.0;
+  for (int step = 0; step < 80; ++step) {
+    const double middle = 0.5 * (below + above);
+    (upperTail(middle) > kept ? below : above) = middle;
+  }
+  const double a = 0.5 * (below + above);
+  const double mills = std::exp(-0.5 * a * a) / std::sqrt(2.0 * 3.14159265358979323846) / upperTail(a);
+  const double meanExcess = excess / lonePoints;
+  if (!(mills - a > 0.0) || !(meanExcess > 0.0)) return false;
+  spread = meanExcess / (mills - a);
+  mean = least - a * spread;
+  // A floor's tail stands a fraction of the threshold above it, over a floor above 0; sticks of
+  // centroided or summed data standing alone spread over decades above their least.
+  return std::isfinite(spread) && std::isfinite(mean) && mean > 0.0 && meanExcess < least;
+}
+
+Spectrum::CensoredFloor censoredFloorOf(const SpectrumPoints& points, const Spectrum::CensoredFloor& before)
+{
+  if (points.size() < 2) return before;
+  double sampling = 0.0;
+  double least = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const SpectrumPoint& p = points[i];
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+    if (i > 0) {
+      const double spacing = p.mz - points[i - 1].mz;
+      if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+    }
+  }
+  if (!(sampling > 0.0) || !(least > 0.0)) return before;
+  // The runs between places left out: first point, end, lone or not.
+  struct Run {
+    std::size_t from;
+    std::size_t to;
+    bool lone;
+  };
+  std::vector<Run> runs;
+  std::size_t loneRuns = 0;
+  const std::size_t n = points.size();
+  std::size_t from = 0;
+  while (from < n) {
+    std::size_t to = from + 1;
+    while (to < n && !(points[to].mz - points[to - 1].mz > kLeftOutSpacings * sampling)) ++to;
+    bool lone = to - from <= kLoneRun;
+    for (std::size_t i = from; lone && i < to; ++i) lone = points[i].intensity > 0.0;
+    runs.push_back(Run{from, to, lone});
+    if (lone) ++loneRuns;
+    from = to;
+  }
+  if (loneRuns < kLoneRuns || 2 * loneRuns <= runs.size()) return before;
+  // The estimate over the runs [r0, r1), from the m/z lo to hi.
+  const auto estimate = [&](std::size_t r0, std::size_t r1, double lo, double hi, double& mean, double& spread) {
+    double lonePoints = 0.0;
+    double otherPoints = 0.0;
+    double excess = 0.0;
+    for (std::size_t r = r0; r < r1; ++r) {
+      const double count = static_cast<double>(runs[r].to - runs[r].from);
+      if (runs[r].lone) {
+        lonePoints += count;
+        for (std::size_t i = runs[r].from; i < runs[r].to; ++i) excess += points[i].intensity - least;
+      } else {
+        otherPoints += count;
+      }
+    }
+    const double places = std::floor((hi - lo) / sampling + 0.5) + 1.0 - otherPoints;
+    return censoredEstimate(lonePoints, excess, places, least, mean, spread);
+  };
+  Spectrum::CensoredFloor floor;
+  floor.threshold = least;
+  if (!estimate(0, runs.size(), points.front().mz, points.back().mz, floor.mean, floor.spread)) return before;
+  // A threshold less than kCensoredSpreads spreads above the floor's mean keeps much of the floor,
+  // in runs as long as a peak's: that floor is judged as one stored whole.
+  if (floor.threshold - floor.mean < kCensoredSpreads * floor.spread) return before;
+  // A floor's spread may change along m/z: pieces of kPieceRuns lone runs each (the last takes
+  // what remains) are estimated alone, each starting halfway between its first run and the run
+  // before; a piece whose points tell none keeps the whole spectrum's.
+  std::size_t r0 = 0;
+  std::size_t lone = 0;
+  std::size_t remaining = loneRuns;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].lone) {
+      ++lone;
+      --remaining;
+    }
+    const bool cut = lone >= kPieceRuns && remaining >= kPieceRuns;
+    if (!cut && r + 1 < runs.size()) continue;
+    const double lo = r0 == 0 ? points.front().mz : 0.5 * (points[runs[r0 - 1].to - 1].mz + points[runs[r0].from].mz);
+    const double hi = r + 1 == runs.size() ? points.back().mz
+                                           : 0.5 * (points[runs[r].to - 1].mz + points[runs[r + 1].from].mz);
+    Spectrum::CensoredFloor::Piece piece{lo, floor.mean, floor.spread};
+    double mean = 0.0;
+    double spread = 0.0;
+    if (estimate(r0, r + 1, lo, hi, mean, spread)) {
+      piece.mean = mean;
+      piece.spread = spread;
+    }
+    floor.pieces.push_back(piece);
+    r0 = r + 1;
+    lone = 0;
+  }
+  return floor;
+}
+
 // With `averaged`, for a grid whose points each average many points as sampled: there the level
 // stands in the grid, beside and under the peaks, and where the peaks' shapes show the floor
 // under the threshold lower than half the least point kept (a threshold far above the floor, as
@@ -541,6 +684,47 @@ double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged, bo
 }
 
 
+// The sampling step at each m/z of `points`: the least spacing of two neighbouring points in its
+// window of kSamplingWindow Da or in any window above it (an instrument's step stays or grows with
+// m/z: no step above an m/z is finer than the step there, so this never takes two points sampled
+// next to each other for points apart). Where points stand alone amid places left out (a floor's
+// upper tail above a threshold, a sparse carpet of counts), their neighbours' spacing is how far
+// apart they stand, not the sampling's.
+const double kSamplingWindow = 10.0;
+
+class SamplingSteps {
+public:
+  explicit SamplingSteps(const SpectrumPoints& points)
+  {
+    const std::size_t n = points.size();
+    if (n < 2) return;
+    m_origin = points.front().mz;
+    m_least.assign(static_cast<std::size_t>(std::max(0.0, (points.back().mz - m_origin) / kSamplingWindow)) + 1,
+                   std::numeric_limits<double>::infinity());
+    for (std::size_t i = 1; i < n; ++i) {
+      const double spacing = points[i].mz - points[i - 1].mz;
+      if (spacing > 0.0) {
+        double& slot = m_least[windowOf(points[i - 1].mz)];
+        slot = std::min(slot, spacing);
+      }
+    }
+    for (std::size_t w = m_least.size() - 1; w > 0; --w) m_least[w - 1] = std::min(m_least[w - 1], m_least[w]);
+  }
+  // The step at mz (infinity where no two neighbouring points at or above it show one).
+  double at(double mz) const
+  {
+    return m_least.empty() ? std::numeric_limits<double>::infinity() : m_least[windowOf(mz)];
+  }
+
+private:
+  std::size_t windowOf(double mz) const
+  {
+    return std::min(m_least.size() - 1, static_cast<std::size_t>(std::max(0.0, (mz - m_origin) / kSamplingWindow)));
+  }
+  double m_origin = 0.0;
+  std::vector<double> m_least;
+};
+
 // The points of a profile stored without its floor with the places where it left points out
 // holding 0, as the profile shows them: one sampling step inside each side of every such place
 // (at the middle where only one was), and one grid `step` inside each side of a stretch wider
@@ -553,11 +737,12 @@ double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged, bo
 // level and the floor under the envelopes count it at the left-out level (Spectrum::leftOutLevel),
 // and a candidate is judged on the points measured (PeakPicker).
 SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level,
-                                 bool extendFlanks)
+                                 bool extendFlanks, bool boundLonePoints)
 {
   SpectrumPoints result;
   result.reserve(points.size() + points.size() / 4 + 16);
   const std::size_t n = points.size();
+  const SamplingSteps steps(boundLonePoints ? points : SpectrumPoints());
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) {
       const SpectrumPoint& left = points[i - 1];
@@ -569,6 +754,13 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
         const double next = points[i + 1].mz - right.mz;
         sampling = sampling > 0.0 ? std::min(sampling, next) : next;
       }
+      // A point that stands alone (its neighbours are points kept farther off, not the points
+      // sampled next to it) is bounded by the sampling step there: with its neighbours' spacing,
+      // a lone point of a floor's upper tail stood as a line several Da long on each side, and
+      // such lines were fitted as broad envelopes. A grid that averages many points as sampled
+      // keeps the lines it had.
+      const double sampled = steps.at(left.mz);
+      if (boundLonePoints && sampling > kLeftOutSpacings * sampled) sampling = sampled;
       const bool zeros = left.intensity == 0.0 && right.intensity == 0.0;
       if (zeros) {
         if (spacing > gap) {
@@ -822,6 +1014,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
     copy->m_unmeasured = within(m_unmeasured, Stretches{{points[begin].mz, points[end - 1].mz}});
   }
   copy->m_leftOutLevel = m_leftOutLevel;
+  copy->m_censoredFloor = m_censoredFloor;
   copy->m_counted = m_counted;
   copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
@@ -1153,7 +1346,6 @@ void Spectrum::regridPoints(double step)
   // aside (withLeftOutPlaces).
   const double gap = gapWidth(step);
   const GapsJudged judged = judgedGaps(*source, gap, step);
-  const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   bool lowered = false;
   const double leftOut = leftOutLevelOf(*source, judged, countShareOf(*source, step) < 0.5, &lowered);
@@ -1163,15 +1355,30 @@ void Spectrum::regridPoints(double step)
   const bool counted = smallCounts(*source);
   const bool law = counted && ionCounts(*source, step);
   if (law) bounded = withCountedZeros(*source, gap, step);
-  if (leftOut > 0.0) {
-    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered);
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
+  // A floor whose upper tail stands above the threshold as lone points left its other points out
+  // (censoredFloorOf): its grid holds 0 where it left them out, as any profile stored without its
+  // floor, even where the points stand too few a run for a level to stand for them. A line drawn
+  // from one lone point to the next (a few tenths of a Da apart) stood as a plateau at the
+  // threshold, fitted as broad envelopes.
+  // On a grid that averages many points as sampled (countShareOf under 0.5) each grid point mixes
+  // points kept and left out, and the floor is judged as before.
+  const bool resolving = countShareOf(*source, step) >= 0.5;
+  const CensoredFloor censored =
+      counted || !resolving ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
+  const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
+  // Its places left out were measured, as low signal: none is a gap where nothing was measured.
+  const Stretches none;
+  const Stretches& gaps = censored.spread > 0.0 ? none : judged.gaps;
+  if (leftOutPlaces) {
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered, resolving);
+    if (leftOut > 0.0) m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
+  if (censored.spread > 0.0) m_censoredFloor = censored;
   m_countShare = countShareOf(*source, step);
   m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
   if (counted) m_counted = true;
   if (law) m_ionCounted = true;
-  for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
+  for (std::size_t i = 1; i < source->size() && !leftOutPlaces && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
     if (!(right.mz - left.mz > gap)) continue;
@@ -1333,6 +1540,9 @@ void Spectrum::reparsePoints()
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
+    if (!smallCounts(input) && countShareOf(input, m_stepping) >= 0.5) {
+      m_censoredFloor = censoredFloorOf(input, m_censoredFloor);
+    }
     m_countShare = countShareOf(input, m_stepping);
     m_gridPointsPerSample = gridPointsPerSampleOf(input, m_stepping);
     if (smallCounts(input)) m_counted = true;
@@ -1367,6 +1577,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_samplingDescriptor = other->m_samplingDescriptor;
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
+      m_censoredFloor = other->m_censoredFloor;
       m_counted = other->m_counted;
       m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
@@ -1571,6 +1782,16 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   addSummedRecord(m_unmeasured, myRange, other.m_unmeasured, theirRange);
   // Where both left points out, the sum's points left out stand at the sum of their levels.
   m_leftOutLevel += other.m_leftOutLevel;
+  // The sum of two floors left out: their means add, and their spreads as independent noise do.
+  // Where only one of them shows its floor, the sum's is not known.
+  if (m_censoredFloor.spread > 0.0 && other.m_censoredFloor.spread > 0.0) {
+    m_censoredFloor.mean += other.m_censoredFloor.mean;
+    m_censoredFloor.spread = std::hypot(m_censoredFloor.spread, other.m_censoredFloor.spread);
+    m_censoredFloor.threshold += other.m_censoredFloor.threshold;
+    m_censoredFloor.pieces.clear();
+  } else {
+    m_censoredFloor = CensoredFloor();
+  }
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
   m_ionCounted = m_ionCounted && other.m_ionCounted;

@@ -143,6 +143,23 @@ public:
   const std::vector<uint8_t>& leftOut() const { return m_left_out; }
   // The threshold below which those points lay (the least point kept), in units of the noise level.
   double leftOutThreshold() const { return m_left_out_threshold; }
+  // Where the points left out were a floor whose upper tail the points kept show
+  // (Spectrum::censoredFloor), that floor's mean and spread in units of the noise level (0 for
+  // every other spectrum, and where a baseline was subtracted or the points are counts).
+  double censoredFloorMean() const { return m_censored_floor_mean; }
+  double censoredFloorSpread() const { return m_censored_floor_spread; }
+  // That floor's mean and spread at an m/z, where it was estimated in pieces along m/z (a spread
+  // that grows with m/z); else the whole spectrum's.
+  void censoredFloorAt(double mz, double& mean, double& spread) const
+  {
+    mean = m_censored_floor_mean;
+    spread = m_censored_floor_spread;
+    for (const CensoredPiece& piece : m_censored_floor_pieces) {
+      if (piece.from > mz) break;
+      mean = piece.mean;
+      spread = piece.spread;
+    }
+  }
   // Where the points are small counts of ions (Spectrum::counted), the variance of a point per unit
   // of its expected value, both in units of the noise level (0 for other spectra).
   double countVariance() const { return m_count_variance; }
@@ -295,6 +312,14 @@ private:
   std::vector<double> m_floor_level;
   std::vector<uint8_t> m_left_out;
   double m_left_out_threshold = 0.0;
+  double m_censored_floor_mean = 0.0;
+  double m_censored_floor_spread = 0.0;
+  struct CensoredPiece {
+    double from;
+    double mean;
+    double spread;
+  };
+  std::vector<CensoredPiece> m_censored_floor_pieces;
   double m_count_variance = 0.0;
   bool m_resolves_sampling = true;
   double m_grid_points_per_sample = 1.0;

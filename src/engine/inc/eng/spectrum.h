@@ -129,6 +129,24 @@ public:
   // spectra summed into it) stands for them where a level of the floor is measured: the noise
   // level and the floor under the envelopes. 0 for every other spectrum.
   double leftOutLevel() const { return m_leftOutLevel; }
+  // The floor a profile stored without its floor left out, as its points as measured and its
+  // threshold show it (estimated when it is put on a grid, in pieces along m/z): where the floor's upper tail stands above the
+  // threshold as points alone or in pairs (more such runs than runs of more points), its mean and
+  // spread estimated from how many of the floor's places kept a point and how far those points
+  // stand above the threshold (its least point kept); all 0 for every other spectrum.
+  struct CensoredFloor {
+    double mean = 0.0;
+    double spread = 0.0;
+    double threshold = 0.0;
+    // The floor along m/z where its spread changes: each piece from its m/z up to the next's.
+    struct Piece {
+      double from;
+      double mean;
+      double spread;
+    };
+    std::vector<Piece> pieces;
+  };
+  const CensoredFloor& censoredFloor() const { return m_censoredFloor; }
   // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
   bool counted() const { return m_counted; }
@@ -214,6 +232,7 @@ private:
   std::vector<double> m_samplingDescriptor;
   std::vector<std::pair<double, double>> m_unmeasured;
   double m_leftOutLevel = 0.0;
+  CensoredFloor m_censoredFloor;
   bool m_counted = false;
   bool m_ionCounted = false;
   double m_countShare = 1.0;
